@@ -1,0 +1,30 @@
+# Small helpers shared by every CMakeLists of the tree.
+
+# kz_warnings(<target>): the warning level of the whole code base.
+function(kz_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# kz_add_tests(<name> SOURCES <files...> LIBRARIES <targets...> [GUI])
+#
+# One test executable per library keeps the build lean: every *_test.cpp of a
+# library goes into the one executable named <name>. GUI selects the test main
+# that creates a QApplication (widgets, printing) instead of a QCoreApplication.
+function(kz_add_tests name)
+    if(NOT KZ_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    kz_warnings(${name})
+    if(ARG_GUI)
+        target_link_libraries(${name} PRIVATE kz_test_main_gui)
+    else()
+        target_link_libraries(${name} PRIVATE kz_test_main_core)
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KZ_PROGRAM_DIR=${CMAKE_BINARY_DIR}/bin;KZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,97 @@
+#pragma once
+// The interface between the formula evaluator and the library of worksheet
+// functions (SUM, IF, VLOOKUP, ...). The evaluator evaluates the arguments and
+// hands each one over as a scalar value or as a reference to a rectangle of
+// cells; the function reads cells only through FunctionContext, so it never
+// sees the engine's storage.
+//
+// Rows and columns count from 1, as everywhere in the sheet layer's interface.
+
+#include "sheet_value.h"
+
+#include <QString>
+#include <functional>
+#include <span>
+
+namespace kz::sheet {
+
+// A rectangle of cells on one sheet (sheet index from 0). A single cell
+// reference is a rectangle of one cell.
+struct RangeRef
+{
+    int sheet = 0;
+    int firstRow = 1, firstColumn = 1;
+    int lastRow = 1, lastColumn = 1;
+
+    int rowCount() const { return lastRow - firstRow + 1; }
+    int columnCount() const { return lastColumn - firstColumn + 1; }
+    bool operator==(const RangeRef &) const = default;
+};
+
+// One evaluated argument: a reference, or a value (a constant, the result of an
+// expression; an inline array is not supported and arrives as #VALUE!).
+class Argument
+{
+public:
+    explicit Argument(const Value &value) : m_value(value) {}
+    explicit Argument(const RangeRef &range) : m_isRange(true), m_range(range) {}
+
+    bool isRange() const { return m_isRange; }
+    const RangeRef &range() const { return m_range; }
+    // For a value argument: the value. For a range, meaningless (use the context).
+    const Value &value() const { return m_value; }
+
+private:
+    bool m_isRange = false;
+    RangeRef m_range;
+    Value m_value;
+};
+
+// What a function may ask of the workbook while it runs.
+class FunctionContext
+{
+public:
+    virtual ~FunctionContext() = default;
+
+    // The value of one cell (Empty when the cell is blank or outside the sheet).
+    virtual Value cellValue(int sheet, int row, int column) const = 0;
+    // Calls `visit` for every non-empty cell of `range`, row by row (row-major
+    // order), skipping blank cells without visiting them: the fast path for
+    // aggregates over long columns.
+    virtual void forEachCell(const RangeRef &range,
+                             const std::function<void(int row, int column, const Value &)> &visit) const = 0;
+    // The cell whose formula is being evaluated.
+    virtual int callerSheet() const = 0;
+    virtual int callerRow() const = 0;
+    virtual int callerColumn() const = 0;
+    // The value of a scalar argument, or for a range argument the value a
+    // spreadsheet takes by implicit intersection with the caller's row or column
+    // (#VALUE! when there is none).
+    virtual Value scalar(const Argument &argument) const = 0;
+};
+
+using FunctionImpl = Value (*)(FunctionContext &context, std::span<const Argument> arguments);
+
+struct FunctionDef
+{
+    const char *name;      // canonical (English) name, upper case
+    int minArguments;
+    int maxArguments;      // -1: no limit (up to 255 in practice)
+    FunctionImpl impl;
+    bool isVolatile;       // TODAY, NOW, RAND: recalculated on every recalculation
+};
+
+// The function named `name` (any case, canonical English name); nullptr when unknown.
+const FunctionDef *findFunction(const QString &name);
+
+// The canonical name of a localised (French) function name: "SOMME" gives "SUM",
+// "SI" gives "IF", "ARRONDI" gives "ROUND". Empty when `name` is not a French
+// function name. Any case.
+QString canonicalFunctionName(const QString &localName);
+// The French name of a canonical function name (the reverse), empty when none.
+QString localFunctionName(const QString &canonicalName);
+
+// Every function, sorted by name (for the formula dialogs and for tests).
+std::span<const FunctionDef> allFunctions();
+
+} // namespace kz::sheet
