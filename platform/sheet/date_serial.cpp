@@ -1,0 +1,108 @@
+// Date serials. Day 1 is 1900-01-01 and day 60 the fictitious 1900-02-29 that
+// spreadsheets keep, so the real calendar is counted from 1899-12-31 before
+// 1900-03-01 and from 1899-12-30 from that day on. Everything else is the
+// proleptic Gregorian calendar of QDate.
+
+#include "date_serial.h"
+
+#include <cmath>
+
+namespace kz::sheet {
+
+namespace {
+
+constexpr qint64 kFictitiousLeapDay = 60;     // 1900-02-29
+constexpr qint64 kLastSerial = 2958465;       // 9999-12-31
+constexpr qint64 kMillisecondsPerDay = 86400000;
+
+// Julian day numbers of the two epochs: day 0 for January and February 1900,
+// and day 0 once the fictitious leap day has been counted.
+constexpr qint64 kEpochBeforeMarch = 2415020; // 1899-12-31
+constexpr qint64 kEpochFromMarch = 2415019;   // 1899-12-30
+constexpr qint64 kMarchFirst1900 = 2415080;
+
+qint64 serialOfRealDate(const QDate &date)
+{
+    const qint64 julianDay = date.toJulianDay();
+    return julianDay - (julianDay < kMarchFirst1900 ? kEpochBeforeMarch : kEpochFromMarch);
+}
+
+// Floor division and modulo, so that month 0 and negative months roll back.
+qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+} // namespace
+
+std::optional<double> serialFromDate(int year, int month, int day)
+{
+    const qint64 monthIndex = qint64(year) * 12 + (month - 1);
+    const qint64 rolledYear = floorDiv(monthIndex, 12);
+    const int rolledMonth = int(monthIndex - rolledYear * 12) + 1;
+    if (rolledYear < 1900 || rolledYear > 9999)
+        return std::nullopt;
+    // The first of the month is always a real date; the days are added in
+    // serial space so that day 29 of February 1900 lands on the fictitious day.
+    const qint64 serial = serialOfRealDate(QDate(int(rolledYear), rolledMonth, 1)) + (qint64(day) - 1);
+    // Day 0 of January 1900 is serial 0, which spreadsheets accept and show as 1900-01-00.
+    if (serial < 0 || serial > kLastSerial)
+        return std::nullopt;
+    return double(serial);
+}
+
+double serialFromDate(const QDate &date)
+{
+    return date.isValid() ? double(serialOfRealDate(date)) : 0.0;
+}
+
+double serialFromDateTime(const QDateTime &dateTime)
+{
+    if (!dateTime.isValid())
+        return 0.0;
+    const double fraction = double(dateTime.time().msecsSinceStartOfDay()) / double(kMillisecondsPerDay);
+    return serialFromDate(dateTime.date()) + fraction;
+}
+
+std::optional<DateParts> dateFromSerial(double serial)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial >= double(kLastSerial + 1))
+        return std::nullopt;
+    qint64 days = qint64(std::floor(serial));
+    qint64 milliseconds = std::llround((serial - double(days)) * double(kMillisecondsPerDay));
+    if (milliseconds >= kMillisecondsPerDay) {
+        ++days;
+        milliseconds -= kMillisecondsPerDay;
+    }
+    if (days > kLastSerial)
+        return std::nullopt;
+
+    DateParts parts;
+    if (days == 0) {
+        parts.day = 0;
+    } else if (days == kFictitiousLeapDay) {
+        parts.month = 2;
+        parts.day = 29;
+    } else {
+        const qint64 epoch = days < kFictitiousLeapDay ? kEpochBeforeMarch : kEpochFromMarch;
+        const QDate date = QDate::fromJulianDay(epoch + days);
+        parts.year = date.year();
+        parts.month = date.month();
+        parts.day = date.day();
+    }
+    parts.hour = int(milliseconds / 3600000);
+    parts.minute = int(milliseconds / 60000 % 60);
+    parts.second = int(milliseconds / 1000 % 60);
+    parts.millisecond = int(milliseconds % 1000);
+    return parts;
+}
+
+int weekdayOfSerial(double serial)
+{
+    // Serial 1 is a Sunday in this count (the fictitious leap day shifts the
+    // real calendar's Monday of 1900-01-01), which keeps WEEKDAY() compatible.
+    const qint64 days = qint64(std::floor(serial));
+    qint64 remainder = (days - 1) % 7;
+    if (remainder < 0)
+        remainder += 7;
+    return int(remainder) + 1;
+}
+
+} // namespace kz::sheet
