@@ -38,7 +38,39 @@ QString runningProgramFolder();
 // Appends "/" to a folder text that does not end with one.
 QString withSlash(const QString &folder);
 
+// The root folder a drive letter of the settings stands for ("D" for the
+// estimates drive D:), with "/": KZ_DRIVE_<letter> when set, else the folder
+// "/media/<letter>/".
+QString driveRoot(QChar letter);
+
+// --- Start-up: the folders and the prologue every program runs ---------------
+
+// Sets SystemPath, TempPath, WindowsPath, CitrixMode and DataPath, then copies
+// the settings files missing from the data folder.
+void InstallMissingSettingsFiles();
+// The common prologue: separators and shared settings file, "KZVARV6.INI",
+// the default database workspace, the write test of the data folder and the
+// current user. Ends the program when the data folder cannot be written.
+void StartUpPrologue();
+
 // The per-user data folder, created when missing (ends the program when it cannot be).
 QString DataFolder();
+// The system folder; also sets TempPath (ends the program when there is none).
+QString SystemFolderAndTemp();
+QString WindowsFolder();
+// Sets EstimatesRoot from the estimates drive and PerUserEstimates of the settings.
+void SetEstimatesRoot();
+// Writes "KZVARV6.INI" of the system folder (nothing on a terminal server).
+void WriteVarsFile();
+// Normalises a path chosen in a file dialog and adds `extension` (".DEV") to
+// its name when the name is longer than four characters and lacks it.
+bool CheckFolderValidity(QString &path, const QString &extension);
+
+// The folders under EstimatesRoot that hold working copies, recovery copies,
+// last-save copies and documents.
+QString cacheFolder();        // EstimatesRoot + "/DuzovURU/"
+QString recoveryFolder();     // EstimatesRoot + "/RecoverKZV/"
+QString lastSaveFolder();     // EstimatesRoot + "/LastSaveKZV/"
+QString documentsFolder();    // EstimatesRoot + "/DocumentsKZV/"
 
 } // namespace kz

@@ -1,0 +1,22 @@
+#pragma once
+// The tail that many failure messages of the suite end with: message 2536, the
+// error number written with six digits ("000053"), a line break and the
+// system's error text.
+
+#include <QString>
+
+namespace kz {
+
+// Error numbers of file operations, as the messages of the suite show them.
+enum FileErrorNumber {
+    kErrorFileNotFound = 53,
+    kErrorInputPastEnd = 62,
+    kErrorTypeMismatch = 13,
+    kErrorPathAccess = 75,
+    kErrorPermissionDenied = 70,
+};
+
+QString errorNumberText(int number);                       // "000053"
+QString errorDetails(int number, const QString &systemText); // msg 2536 + number + "\n" + text
+
+} // namespace kz

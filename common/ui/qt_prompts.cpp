@@ -1,0 +1,92 @@
+#include "qt_prompts.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace kz {
+
+namespace {
+
+struct ButtonRow
+{
+    QList<QMessageBox::StandardButton> buttons;
+    QList<MessageAnswer> answers;
+};
+
+ButtonRow buttonRow(MessageButtons buttons)
+{
+    using B = QMessageBox;
+    using A = MessageAnswer;
+    switch (buttons) {
+    case MessageButtons::Ok: return {{B::Ok}, {A::Ok}};
+    case MessageButtons::OkCancel: return {{B::Ok, B::Cancel}, {A::Ok, A::Cancel}};
+    case MessageButtons::AbortRetryIgnore: return {{B::Abort, B::Retry, B::Ignore}, {A::Abort, A::Retry, A::Ignore}};
+    case MessageButtons::YesNoCancel: return {{B::Yes, B::No, B::Cancel}, {A::Yes, A::No, A::Cancel}};
+    case MessageButtons::YesNo: return {{B::Yes, B::No}, {A::Yes, A::No}};
+    case MessageButtons::RetryCancel: return {{B::Retry, B::Cancel}, {A::Retry, A::Cancel}};
+    }
+    return {{B::Ok}, {A::Ok}};
+}
+
+QMessageBox::Icon qtIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::None: return QMessageBox::NoIcon;
+    case MessageIcon::Critical: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Exclamation: return QMessageBox::Warning;
+    case MessageIcon::Information: return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+
+} // namespace
+
+MessageAnswer QtPrompts::message(const MessageRequest &request)
+{
+    QMessageBox box(qtIcon(request.icon), request.title.isEmpty() ? QApplication::applicationName() : request.title,
+                    request.text, QMessageBox::NoButton, QApplication::activeWindow());
+    const ButtonRow row = buttonRow(request.buttons);
+    for (QMessageBox::StandardButton button : row.buttons)
+        box.addButton(button);
+    const int defaultIndex = qBound(1, request.defaultButton, int(row.buttons.size())) - 1;
+    box.setDefaultButton(row.buttons[defaultIndex]);
+    const auto clicked = QMessageBox::StandardButton(box.exec());
+    const qsizetype index = row.buttons.indexOf(clicked);
+    // Closing the box without a button counts as its escape answer: the last button.
+    return index >= 0 ? row.answers[index] : row.answers.last();
+}
+
+std::optional<QString> QtPrompts::inputText(const QString &prompt, const QString &title, const QString &defaultText)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
+                                               QLineEdit::Normal, defaultText, &ok);
+    return ok ? std::optional<QString>(text) : std::nullopt;
+}
+
+std::optional<QString> QtPrompts::openFileName(const FileRequest &request)
+{
+    const QString start = request.fileName.isEmpty() ? request.folder : request.folder + request.fileName;
+    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title, start, request.filter);
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+std::optional<QString> QtPrompts::saveFileName(const FileRequest &request)
+{
+    const QString start = request.fileName.isEmpty() ? request.folder : request.folder + request.fileName;
+    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), request.title, start, request.filter);
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+std::optional<quint32> QtPrompts::chooseColour(quint32 initial)
+{
+    const QColor colour = QColorDialog::getColor(QColor::fromRgb(initial), QApplication::activeWindow());
+    return colour.isValid() ? std::optional<quint32>(colour.rgb() & 0xFFFFFF) : std::nullopt;
+}
+
+} // namespace kz

@@ -1,0 +1,45 @@
+#pragma once
+// The splash window shown while the main program starts without a command line:
+// the product picture, the version line and a few captions; it closes itself two
+// seconds after the main window has loaded, or at the first command.
+
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+
+namespace kz {
+
+class Presentation : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Presentation(QWidget *parent = nullptr);
+    ~Presentation() override;
+
+    // Puts the splash above all windows and runs its loading steps again (the
+    // two-second timer starts anew).
+    void KeepMeOnTop();
+    void SetSplashCaptions();
+
+    // The loading steps (also run by KeepMeOnTop).
+    void Form_Load();
+    // The tick of the two-second timer: closes the splash.
+    void Timer1_Timer();
+
+    QTimer *timer() { return &m_timer1; }
+    QString versionLine() const;
+    QString editionLine() const;
+
+private:
+    QLabel *m_label1 = nullptr; // version line
+    QLabel *m_label5 = nullptr;
+    QLabel *m_label6 = nullptr;
+    QLabel *m_label7 = nullptr; // edition
+    QLabel *m_label8 = nullptr;
+    QLabel *m_image1 = nullptr; // shown on terminal servers only
+    QLabel *m_picture1 = nullptr;
+    QTimer m_timer1;
+};
+
+} // namespace kz
