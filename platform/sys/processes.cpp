@@ -1,0 +1,127 @@
+#include "processes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kz::sys {
+
+namespace {
+
+constexpr QLatin1StringView kProcFolder("/proc/");
+
+QString fileNameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QByteArray readProcFile(const QString &pid, const char *name)
+{
+    QFile file(kProcFolder + pid + u'/' + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The names under which process `pid` may be known: its command name, the file
+// name of its first argument, the file name of the file it runs.
+QStringList namesOfProcess(const QString &pid)
+{
+    QStringList names;
+    names << QString::fromLocal8Bit(readProcFile(pid, "comm")).trimmed();
+    const QByteArray commandLine = readProcFile(pid, "cmdline");
+    names << fileNameOf(QString::fromLocal8Bit(commandLine.left(commandLine.indexOf('\0'))));
+    const QString executable = QFileInfo(kProcFolder + pid + QLatin1String("/exe")).symLinkTarget();
+    names << fileNameOf(executable);
+    names.removeAll(QString());
+    return names;
+}
+
+QStringList processIds()
+{
+    return QDir(kProcFolder).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether any process of the list runs the file described by `target`.
+bool anyProcessRuns(const struct stat &target)
+{
+    for (const QString &pid : processIds()) {
+        struct stat running{};
+        const QByteArray link = QString(kProcFolder + pid + QLatin1String("/exe")).toLocal8Bit();
+        if (::stat(link.constData(), &running) == 0 && sameFile(running, target))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool startDetached(const QStringList &command, const QString &workingFolder, qint64 *processId)
+{
+    if (command.isEmpty() || command.first().isEmpty())
+        return false;
+    QProcess process;
+    process.setProgram(command.first());
+    process.setArguments(command.mid(1));
+    process.setWorkingDirectory(workingFolder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    qint64 started = 0;
+    if (!process.startDetached(&started))
+        return false;
+    if (processId)
+        *processId = started;
+    return true;
+}
+
+std::optional<bool> isProgramNameRunning(const QString &fileName)
+{
+    const QString wanted = fileName.trimmed();
+    if (!QFileInfo(kProcFolder).isReadable())
+        return std::nullopt;
+    if (wanted.isEmpty())
+        return false;
+    for (const QString &pid : processIds()) {
+        const QStringList names = namesOfProcess(pid);
+        if (names.contains(wanted, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+bool isProgramFileInUse(const QString &path)
+{
+    const QByteArray localPath = path.toLocal8Bit();
+    struct stat target{};
+    if (path.isEmpty() || ::stat(localPath.constData(), &target) != 0 || !S_ISREG(target.st_mode))
+        return false;
+    // The kernel refuses to open a file for writing while a process runs it;
+    // this sees the processes of every user. Without the right to write the
+    // file, look for it among the processes instead.
+    const int fd = ::open(localPath.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    if (errno == ETXTBSY)
+        return true;
+    return anyProcessRuns(target);
+}
+
+bool endProcess(qint64 processId)
+{
+    if (processId <= 0)
+        return false;
+    return ::kill(pid_t(processId), SIGKILL) == 0 || errno == ESRCH;
+}
+
+} // namespace kz::sys

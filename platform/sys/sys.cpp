@@ -1,1 +1,0 @@
-// Placeholder until the system services land.
