@@ -1,0 +1,130 @@
+#include "main_startup.h"
+
+#include "presentation.h"
+#include "program_state.h"
+#include "rorev.h"
+
+#include "common/folders.h"
+#include "common/program_end.h"
+#include "common/scripted_prompts.h"
+#include "common/settings_file.h"
+#include "tests/support/test_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace kz;
+
+namespace {
+
+class StartUpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folders.writeLanguageFile(QStringLiteral("KZResFR.dll"), QStringLiteral("6.07"));
+        // The installation's default settings file, as the packages install it.
+        QStringList installed(15, QString());
+        installed[12] = QStringLiteral(" 1");
+        TestFolders::writeLines(m_folders.system() + QStringLiteral("KZWINV6.INI"), installed);
+        QDir().rmdir(m_folders.data());
+    }
+
+    TestFolders m_folders;
+    ScopedScriptedPrompts m_prompts;
+};
+
+} // namespace
+
+TEST_F(StartUpTest, AFreshMachineGetsItsDataFolderAndSettings)
+{
+    std::unique_ptr<ROREV> window(Main(QStringLiteral("/tmp/devis.dvz")));
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(m_prompts->calls().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(DataPath, m_folders.data());
+    EXPECT_TRUE(QFileInfo(m_folders.data()).isDir());
+    EXPECT_TRUE(QFile::exists(m_folders.data() + QStringLiteral("KZTryWrt.TMP")));
+    EXPECT_EQ(TestFolders::readLines(m_folders.data() + QStringLiteral("VersionInstalled.ini")).value(0),
+              QStringLiteral("6.7.491"));
+    // The installed settings file was copied, read, then rewritten in the
+    // current layout because its version line was not "6.07".
+    const QStringList settings = TestFolders::readLines(m_folders.data() + QStringLiteral("KZWINV6.INI"));
+    ASSERT_EQ(settings.size(), 95);
+    EXPECT_EQ(settings[0], m_folders.program());
+    EXPECT_EQ(settings[43], QStringLiteral("6.07"));
+    EXPECT_EQ(EstimatesRoot + QLatin1Char('/'), m_folders.data());
+    EXPECT_FALSE(window->splash()) << "a command line shows no splash";
+    EXPECT_FALSE(NoCommunication);
+}
+
+TEST_F(StartUpTest, SettingsFilesAreCopiedOnlyWhenMissing)
+{
+    QDir().mkpath(m_folders.data());
+    TestFolders::writeLines(m_folders.data() + QStringLiteral("KZV.INI"), {QStringLiteral("[Vazuziv]"), QStringLiteral("mine")});
+    TestFolders::writeLines(m_folders.windows() + QStringLiteral("KZV.INI"), {QStringLiteral("[Vazuziv]")});
+    TestFolders::writeLines(m_folders.program() + QStringLiteral("DatePrefix.ini"), {QStringLiteral("installed")});
+    TestFolders::writeLines(m_folders.temp() + QStringLiteral("GLBUFFER.TMP"), {QStringLiteral("buffer")});
+
+    InstallMissingSettingsFiles();
+    EXPECT_EQ(TestFolders::readLines(m_folders.data() + QStringLiteral("KZV.INI")).value(1), QStringLiteral("mine"));
+    EXPECT_EQ(TestFolders::readLines(m_folders.data() + QStringLiteral("DatePrefix.ini")).value(0), QStringLiteral("installed"));
+    EXPECT_TRUE(QFile::exists(m_folders.data() + QStringLiteral("GLBUFFER.TMP")));
+    EXPECT_TRUE(QFile::exists(m_folders.data() + QStringLiteral("KZWINV6.INI")));
+}
+
+TEST_F(StartUpTest, AnOversizedScribeWorkbookIsReplacedByTheInstalledOne)
+{
+    const struct {
+        qint64 size;
+        bool installed;
+        qint64 expectedSize; // -1: deleted
+    } cases[] = {{100000, true, 100000}, {100001, true, 10}, {100001, false, -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        TestFolders folders;
+        QFile copy(folders.data() + QStringLiteral("SCRIBEOR.XLS"));
+        copy.open(QIODevice::WriteOnly);
+        copy.write(QByteArray(c.size, 'x'));
+        copy.close();
+        if (c.installed)
+            TestFolders::writeLines(folders.program() + QStringLiteral("SCRIBEOR.XLS"), {QStringLiteral("012345678")});
+        InstallMissingSettingsFiles();
+        const QFileInfo after(folders.data() + QStringLiteral("SCRIBEOR.XLS"));
+        EXPECT_EQ(after.exists() ? after.size() : -1, c.expectedSize);
+    }
+}
+
+TEST_F(StartUpTest, AnUnwritableDataFolderEndsTheProgram)
+{
+    // A folder in the way of the test file refuses the write even to root.
+    QDir().mkpath(m_folders.data() + QStringLiteral("KZTryWrt.TMP/occupied"));
+    EXPECT_THROW(Main(QStringLiteral("x")), ProgramEnd);
+    ASSERT_FALSE(m_prompts->calls().isEmpty());
+    EXPECT_TRUE(m_prompts->calls().last().message.text.contains(m_folders.data()));
+}
+
+TEST_F(StartUpTest, AnEmptyCommandLineShowsTheSplashOverTheMainWindow)
+{
+    std::unique_ptr<ROREV> window(Main(QString()));
+    ASSERT_TRUE(window->splash());
+    EXPECT_TRUE(SplashShowing);
+    EXPECT_TRUE(window->splash()->timer()->isActive());
+    window->splash()->Timer1_Timer();
+    EXPECT_TRUE(SplashClosed);
+}
+
+TEST(AdministratorLock, RegistryValuesDecode)
+{
+    const struct {
+        long long stored;
+        int display, allow;
+    } cases[] = {{1, 1, 1}, {2, 2, 0}, {5, 0, 0}, {0, 0, 0}, {-888, 0, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(decodeAdminDisplay(c.stored), c.display);
+        EXPECT_EQ(decodeAdminAllow(c.stored), c.allow);
+    }
+}
