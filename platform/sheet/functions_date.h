@@ -1,0 +1,35 @@
+#pragma once
+// Date and time worksheet functions, on the serials of date_serial.h: DATE,
+// TIME, TODAY, NOW, YEAR ... WEEKDAY, DAYS360, EDATE, EOMONTH, DATEDIF.
+
+#include "function_api.h"
+
+#include <optional>
+
+namespace kz::sheet {
+
+// The serial of a date or time typed as text, as DATEVALUE, TIMEVALUE and the
+// coercion of texts read them: "31/12/2024" (day first, as the users write
+// dates), "31/12/24", "31.12.2024", "2024-12-31", "14:30", "2:30:15 PM",
+// "31/12/2024 14:30". Nothing for anything else or an impossible date.
+std::optional<double> dateTimeFromText(const QString &text);
+
+Value fnDate(FunctionContext &context, std::span<const Argument> arguments);
+Value fnDateDif(FunctionContext &context, std::span<const Argument> arguments);
+Value fnDateValue(FunctionContext &context, std::span<const Argument> arguments);
+Value fnDay(FunctionContext &context, std::span<const Argument> arguments);
+Value fnDays360(FunctionContext &context, std::span<const Argument> arguments);
+Value fnEdate(FunctionContext &context, std::span<const Argument> arguments);
+Value fnEomonth(FunctionContext &context, std::span<const Argument> arguments);
+Value fnHour(FunctionContext &context, std::span<const Argument> arguments);
+Value fnMinute(FunctionContext &context, std::span<const Argument> arguments);
+Value fnMonth(FunctionContext &context, std::span<const Argument> arguments);
+Value fnNow(FunctionContext &context, std::span<const Argument> arguments);
+Value fnSecond(FunctionContext &context, std::span<const Argument> arguments);
+Value fnTime(FunctionContext &context, std::span<const Argument> arguments);
+Value fnTimeValue(FunctionContext &context, std::span<const Argument> arguments);
+Value fnToday(FunctionContext &context, std::span<const Argument> arguments);
+Value fnWeekday(FunctionContext &context, std::span<const Argument> arguments);
+Value fnYear(FunctionContext &context, std::span<const Argument> arguments);
+
+} // namespace kz::sheet

@@ -1,0 +1,558 @@
+// Coercions, aggregate walks, comparisons, wildcards and criteria shared by the
+// worksheet functions. Numbers are turned into text with 15 significant digits,
+// the precision a spreadsheet keeps, so that 0.1+0.2 reads "0.3".
+
+#include "functions_support.h"
+
+#include "functions_date.h"
+
+#include <QCollator>
+
+#include <charconv>
+#include <cmath>
+
+namespace kz::sheet {
+
+namespace {
+
+// The 15 significant digits of |number| ("267500000000000") and the power of
+// ten of the first one (0 for 2.675).
+struct SignificantDigits
+{
+    char digits[16] = {};
+    int exponent = 0;
+};
+
+SignificantDigits significantDigits(double number)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(number),
+                                      std::chars_format::scientific, 14);
+    // "d.dddddddddddddde+XX"
+    SignificantDigits out;
+    out.digits[0] = buffer[0];
+    std::copy(buffer + 2, buffer + 16, out.digits + 1);
+    std::from_chars(buffer + (buffer[17] == '+' ? 18 : 17), result.ptr, out.exponent);
+    return out;
+}
+
+// Skips a run of digits; returns how many.
+int skipDigits(const QString &text, qsizetype &position)
+{
+    const qsizetype start = position;
+    while (position < text.size() && text.at(position).isDigit() && text.at(position).unicode() < 128)
+        ++position;
+    return int(position - start);
+}
+
+// The plain decimal number of `text` ("-1,234.5e3"), thousands marks only in
+// groups of three; nothing when the text is anything else.
+std::optional<double> plainNumberFromText(const QString &text)
+{
+    QByteArray ascii;
+    qsizetype position = 0;
+    if (position < text.size() && (text.at(position) == u'+' || text.at(position) == u'-'))
+        ascii.append(char(text.at(position++).unicode()));
+    const qsizetype integerStart = position;
+    int digits = skipDigits(text, position);
+    while (position < text.size() && text.at(position) == u',' && digits > 0) {
+        qsizetype groupEnd = position + 1;
+        if (skipDigits(text, groupEnd) != 3)
+            return std::nullopt;
+        position = groupEnd;
+    }
+    for (qsizetype i = integerStart; i < position; ++i)
+        if (text.at(i) != u',')
+            ascii.append(char(text.at(i).unicode()));
+    int fractionDigits = 0;
+    if (position < text.size() && text.at(position) == u'.') {
+        ++position;
+        const qsizetype fractionStart = position;
+        fractionDigits = skipDigits(text, position);
+        ascii.append('.').append(text.mid(fractionStart, fractionDigits).toLatin1());
+    }
+    if (digits + fractionDigits == 0)
+        return std::nullopt;
+    if (position < text.size() && (text.at(position) == u'e' || text.at(position) == u'E')) {
+        qsizetype exponentEnd = position + 1;
+        if (exponentEnd < text.size() && (text.at(exponentEnd) == u'+' || text.at(exponentEnd) == u'-'))
+            ++exponentEnd;
+        if (skipDigits(text, exponentEnd) == 0)
+            return std::nullopt;
+        ascii.append('e').append(text.mid(position + 1, exponentEnd - position - 1).toLatin1());
+        position = exponentEnd;
+    }
+    if (position != text.size())
+        return std::nullopt;
+    double value = 0;
+    const char *begin = ascii.constData();
+    if (*begin == '+')
+        ++begin;
+    const auto result = std::from_chars(begin, ascii.constData() + ascii.size(), value);
+    if (result.ec != std::errc() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QChar foldChar(QChar c) { return QChar(QChar::toCaseFolded(c.unicode())); }
+
+QString foldCase(const QString &text)
+{
+    QString folded = text;
+    for (QChar &c : folded)
+        c = foldChar(c);
+    return folded;
+}
+
+bool isAscii(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 128)
+            return false;
+    return true;
+}
+
+int kindRank(const Value &value)
+{
+    if (value.isNumber())
+        return 1;
+    if (value.isText())
+        return 2;
+    if (value.isBoolean())
+        return 3;
+    if (value.isError())
+        return 4;
+    return 0;
+}
+
+template <typename T>
+int threeWay(const T &a, const T &b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+} // namespace
+
+// Coercions ------------------------------------------------------------------
+
+std::optional<double> numberFromText(const QString &text)
+{
+    QString trimmed = text.trimmed();
+    double scale = 1;
+    if (trimmed.endsWith(u'%')) {
+        trimmed.chop(1);
+        trimmed = trimmed.trimmed();
+        scale = 0.01;
+    }
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (const auto number = plainNumberFromText(trimmed))
+        return *number * scale;
+    if (scale == 1)
+        return dateTimeFromText(trimmed);
+    return std::nullopt;
+}
+
+double roundToSignificant(double number)
+{
+    if (number == 0 || !std::isfinite(number))
+        return number;
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific, 14).ptr;
+    double rounded = number;
+    std::from_chars(buffer, end, rounded);
+    return rounded;
+}
+
+QString generalNumberText(double number)
+{
+    if (number == 0 || !std::isfinite(number))
+        return QStringLiteral("0");
+    const SignificantDigits s = significantDigits(number);
+    int length = 15;
+    while (length > 1 && s.digits[length - 1] == '0')
+        --length;
+    const QString digits = QString::fromLatin1(s.digits, length);
+    QString text = number < 0 ? QStringLiteral("-") : QString();
+    if (s.exponent >= 15 || s.exponent < -9) {
+        text += digits.left(1);
+        if (length > 1)
+            text += u'.' + digits.mid(1);
+        text += QStringLiteral("E%1%2").arg(s.exponent < 0 ? u'-' : u'+')
+                    .arg(std::abs(s.exponent), 2, 10, QLatin1Char('0'));
+    } else if (s.exponent < 0) {
+        text += QStringLiteral("0.") + QString(-s.exponent - 1, u'0') + digits;
+    } else if (length <= s.exponent + 1) {
+        text += digits + QString(s.exponent + 1 - length, u'0');
+    } else {
+        text += digits.left(s.exponent + 1) + u'.' + digits.mid(s.exponent + 1);
+    }
+    return text;
+}
+
+double roundDecimal(double number, int places, Rounding mode)
+{
+    if (number == 0 || !std::isfinite(number) || places > 300)
+        return number;
+    if (places < -300)
+        return 0;
+    const SignificantDigits s = significantDigits(number);
+    const int kept = s.exponent + 1 + places; // digits left of the cut
+    if (kept >= 15)
+        return number;
+    qint64 mantissa = 0;
+    for (int i = 0; i < kept; ++i)
+        mantissa = mantissa * 10 + (s.digits[i] - '0');
+    bool droppedNonZero = false;
+    for (int i = std::max(kept, 0); i < 15; ++i)
+        droppedNonZero = droppedNonZero || s.digits[i] != '0';
+    const bool up = mode == Rounding::AwayFromZero ? droppedNonZero
+                  : mode == Rounding::HalfAwayFromZero ? kept >= 0 && s.digits[kept] >= '5'
+                                                       : false;
+    if (up)
+        ++mantissa;
+    // Dividing by an exact power of ten gives the double nearest the decimal.
+    const double magnitude = places >= 0 ? double(mantissa) / std::pow(10.0, places)
+                                         : double(mantissa) * std::pow(10.0, -places);
+    if (magnitude == 0)
+        return 0;
+    return number < 0 ? -magnitude : magnitude;
+}
+
+Coerced<double> toNumber(const Value &value)
+{
+    if (value.isNumber())
+        return value.number();
+    if (value.isEmpty())
+        return 0.0;
+    if (value.isBoolean())
+        return value.boolean() ? 1.0 : 0.0;
+    if (value.isError())
+        return value.error();
+    if (const auto number = numberFromText(value.text()))
+        return *number;
+    return ErrorCode::Value;
+}
+
+Coerced<QString> toText(const Value &value)
+{
+    if (value.isText())
+        return value.text();
+    if (value.isNumber())
+        return generalNumberText(value.number());
+    if (value.isBoolean())
+        return value.boolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    if (value.isError())
+        return value.error();
+    return QString();
+}
+
+Coerced<bool> toBoolean(const Value &value)
+{
+    if (value.isBoolean())
+        return value.boolean();
+    if (value.isNumber())
+        return value.number() != 0;
+    if (value.isEmpty())
+        return false;
+    if (value.isError())
+        return value.error();
+    if (value.text().compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (value.text().compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+        return false;
+    return ErrorCode::Value;
+}
+
+// Scalar arguments -------------------------------------------------------------
+
+Value scalarArgument(const FunctionContext &context, std::span<const Argument> arguments, std::size_t index)
+{
+    if (index >= arguments.size())
+        return Value();
+    return context.scalar(arguments[index]);
+}
+
+Coerced<double> numberArgument(const FunctionContext &context, std::span<const Argument> arguments,
+                               std::size_t index, double fallback)
+{
+    if (index >= arguments.size())
+        return fallback;
+    return toNumber(context.scalar(arguments[index]));
+}
+
+Coerced<QString> textArgument(const FunctionContext &context, std::span<const Argument> arguments,
+                              std::size_t index)
+{
+    return toText(scalarArgument(context, arguments, index));
+}
+
+Coerced<bool> booleanArgument(const FunctionContext &context, std::span<const Argument> arguments,
+                              std::size_t index, bool fallback)
+{
+    if (index >= arguments.size())
+        return fallback;
+    return toBoolean(context.scalar(arguments[index]));
+}
+
+Coerced<double> integerArgument(const FunctionContext &context, std::span<const Argument> arguments,
+                                std::size_t index, double fallback)
+{
+    const Coerced<double> number = numberArgument(context, arguments, index, fallback);
+    if (!number.ok())
+        return number;
+    return std::trunc(roundToSignificant(*number));
+}
+
+Value numberResult(double number)
+{
+    if (!std::isfinite(number))
+        return ErrorCode::Num;
+    return number == 0 ? 0.0 : number; // never a negative zero
+}
+
+// Aggregates -------------------------------------------------------------------
+
+std::optional<ErrorCode> forEachNumber(const FunctionContext &context, std::span<const Argument> arguments,
+                                       AggregateKind kind, const std::function<void(double)> &visit)
+{
+    const bool errorsCount = kind == AggregateKind::Numbers;
+    for (const Argument &argument : arguments) {
+        if (argument.isRange()) {
+            std::optional<ErrorCode> firstError;
+            context.forEachCell(argument.range(), [&](int, int, const Value &value) {
+                if (value.isNumber())
+                    visit(value.number());
+                else if (value.isError() && !firstError)
+                    firstError = value.error();
+            });
+            if (firstError && errorsCount)
+                return firstError;
+            continue;
+        }
+        const Coerced<double> number = toNumber(argument.value());
+        if (number.ok())
+            visit(*number);
+        else if (errorsCount)
+            return number.error();
+    }
+    return std::nullopt;
+}
+
+Coerced<std::vector<double>> collectNumbers(const FunctionContext &context, std::span<const Argument> arguments,
+                                            AggregateKind kind)
+{
+    std::vector<double> numbers;
+    if (const auto error = forEachNumber(context, arguments, kind, [&](double n) { numbers.push_back(n); }))
+        return *error;
+    return numbers;
+}
+
+// Comparisons -----------------------------------------------------------------
+
+int compareTexts(const QString &a, const QString &b)
+{
+    if (isAscii(a) && isAscii(b))
+        return threeWay(QString::compare(a, b, Qt::CaseInsensitive), 0);
+    // Accented letters sort beside their base letter, as the user's sorts do.
+    thread_local const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::French, QLocale::France));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const int byCollation = threeWay(collator.compare(a, b), 0);
+    return byCollation != 0 ? byCollation : threeWay(QString::compare(a, b, Qt::CaseInsensitive), 0);
+}
+
+int compareValues(const Value &a, const Value &b)
+{
+    const int rankA = kindRank(a), rankB = kindRank(b);
+    if (rankA != rankB)
+        return threeWay(rankA, rankB);
+    if (a.isNumber())
+        return threeWay(a.number(), b.number());
+    if (a.isText())
+        return compareTexts(a.text(), b.text());
+    if (a.isBoolean())
+        return threeWay(a.boolean(), b.boolean());
+    if (a.isError())
+        return threeWay(int(a.error()), int(b.error()));
+    return 0;
+}
+
+bool sameKind(const Value &a, const Value &b) { return kindRank(a) == kindRank(b); }
+
+// Wildcards -------------------------------------------------------------------
+
+WildcardPattern::WildcardPattern(const QString &pattern)
+{
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == u'~' && i + 1 < pattern.size()) {
+            const QChar next = pattern.at(i + 1);
+            if (next == u'*' || next == u'?' || next == u'~') {
+                m_tokens.push_back({next, Token::Literal});
+                ++i;
+                continue;
+            }
+        }
+        if (c == u'*' || c == u'?') {
+            m_tokens.push_back({c, c == u'*' ? Token::AnyRun : Token::AnyOne});
+            m_hasWildcards = true;
+        } else {
+            m_tokens.push_back({foldChar(c), Token::Literal});
+        }
+    }
+}
+
+// The classic matcher with one back-tracking point at the last "*". With
+// `end` set, the pattern may stop before the end of the text (SEARCH).
+bool WildcardPattern::matchFrom(const QString &text, qsizetype textPosition, std::size_t tokenIndex,
+                                qsizetype *end) const
+{
+    qsizetype t = textPosition;
+    std::size_t p = tokenIndex;
+    std::optional<std::size_t> starToken;
+    qsizetype starText = 0;
+    while (true) {
+        if (end && p == m_tokens.size()) {
+            *end = t;
+            return true;
+        }
+        if (t == text.size())
+            break;
+        if (p < m_tokens.size() && m_tokens[p].kind == Token::AnyRun) {
+            starToken = p++;
+            starText = t;
+        } else if (p < m_tokens.size()
+                   && (m_tokens[p].kind == Token::AnyOne || m_tokens[p].character == text.at(t))) {
+            ++p;
+            ++t;
+        } else if (starToken) {
+            p = *starToken + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (p < m_tokens.size() && m_tokens[p].kind == Token::AnyRun)
+        ++p;
+    if (p == m_tokens.size() && end)
+        *end = t;
+    return p == m_tokens.size();
+}
+
+bool WildcardPattern::matches(const QString &text) const
+{
+    return matchFrom(foldCase(text), 0, 0, nullptr);
+}
+
+qsizetype WildcardPattern::search(const QString &text, qsizetype from) const
+{
+    const QString folded = foldCase(text);
+    qsizetype end = 0;
+    for (qsizetype start = from; start <= folded.size(); ++start)
+        if (matchFrom(folded, start, 0, &end))
+            return start;
+    return -1;
+}
+
+// Criteria --------------------------------------------------------------------
+
+Criterion::Criterion(const Value &criterion)
+{
+    if (!criterion.isText()) {
+        // A blank criterion cell stands for 0, as in a spreadsheet.
+        m_operand = criterion.isEmpty() ? Value(0.0) : criterion;
+        m_matchesEmpty = matches(Value());
+        return;
+    }
+    // Longest prefixes first, so that "<=" is not read as "<".
+    static constexpr struct
+    {
+        std::u16string_view text;
+        Operator op;
+    } kPrefixes[] = {
+        {u"<=", Operator::LessOrEqual}, {u">=", Operator::GreaterOrEqual}, {u"<>", Operator::NotEqual},
+        {u"<", Operator::Less},         {u">", Operator::Greater},         {u"=", Operator::Equal},
+    };
+    const QString &text = criterion.text();
+    QString rest = text;
+    bool hasPrefix = false;
+    for (const auto &prefix : kPrefixes) {
+        if (text.startsWith(QStringView(prefix.text))) {
+            m_operator = prefix.op;
+            rest = text.mid(qsizetype(prefix.text.size()));
+            hasPrefix = true;
+            break;
+        }
+    }
+    if (rest.isEmpty() && hasPrefix) {
+        m_operand = Value(); // "=" blank cells only, "<>" every non-blank cell
+    } else if (const auto number = numberFromText(rest)) {
+        m_operand = *number;
+    } else if (const auto error = errorFromText(rest)) {
+        m_operand = *error;
+    } else if (rest.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0
+               || rest.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
+        m_operand = Value::boolean(rest.size() == 4);
+    } else {
+        m_operand = rest;
+        if (m_operator == Operator::Equal || m_operator == Operator::NotEqual)
+            m_pattern.emplace(rest);
+    }
+    m_matchesEmpty = matches(Value());
+}
+
+bool Criterion::compareResult(int comparison) const
+{
+    switch (m_operator) {
+    case Operator::Equal: return comparison == 0;
+    case Operator::NotEqual: return comparison != 0;
+    case Operator::Less: return comparison < 0;
+    case Operator::LessOrEqual: return comparison <= 0;
+    case Operator::Greater: return comparison > 0;
+    case Operator::GreaterOrEqual: return comparison >= 0;
+    }
+    return false;
+}
+
+bool Criterion::matchesNumber(double number) const
+{
+    return compareResult(threeWay(number, m_operand.number()));
+}
+
+bool Criterion::matchesText(const QString &text) const
+{
+    if (m_pattern)
+        return m_pattern->matches(text) == (m_operator == Operator::Equal);
+    return compareResult(compareTexts(text, m_operand.text()));
+}
+
+bool Criterion::matches(const Value &value) const
+{
+    const bool equality = m_operator == Operator::Equal || m_operator == Operator::NotEqual;
+    if (m_operand.isEmpty()) {
+        if (!equality)
+            return false;
+        return value.isEmpty() == (m_operator == Operator::Equal);
+    }
+    if (m_operand.isNumber()) {
+        if (value.isNumber())
+            return matchesNumber(value.number());
+        // A number typed as text in a cell counts as that number for "=" and "<>".
+        if (value.isText() && equality)
+            if (const auto number = numberFromText(value.text()))
+                return matchesNumber(*number);
+        return m_operator == Operator::NotEqual;
+    }
+    if (m_operand.isText()) {
+        if (value.isText())
+            return matchesText(value.text());
+        if (value.isEmpty() && m_operand.text().isEmpty() && m_operator == Operator::Equal)
+            return true; // "" counts the blank cells with the empty texts
+        return m_operator == Operator::NotEqual;
+    }
+    if (sameKind(value, m_operand))
+        return compareResult(compareValues(value, m_operand));
+    return m_operator == Operator::NotEqual;
+}
+
+} // namespace kz::sheet
