@@ -1,11 +1,8 @@
 #include "drives.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
-
-#include <algorithm>
 
 namespace kz::sys {
 
@@ -28,11 +25,6 @@ constexpr FileSystemKind kFileSystemKinds[] = {
     {"udf", DriveKind::CdRom},        {"ramfs", DriveKind::RamDisk},
     {"tmpfs", DriveKind::RamDisk},
 };
-
-QString withSlash(const QString &folder)
-{
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
 
 std::optional<DriveKind> kindOfFileSystem(const QByteArray &type)
 {
@@ -58,34 +50,6 @@ bool isRemovableDevice(const QByteArray &device)
 }
 
 } // namespace
-
-QList<DriveRoot> configuredDrives()
-{
-    QList<DriveRoot> drives;
-    const QString configured = qEnvironmentVariable("KZ_DRIVES");
-    if (configured.isEmpty())
-        return {{u'C', withSlash(QDir::homePath())}};
-    for (const QString &item : configured.split(u';', Qt::SkipEmptyParts)) {
-        const qsizetype equals = item.indexOf(u'=');
-        const QString letter = item.left(equals).trimmed().toUpper();
-        const QString folder = item.mid(equals + 1).trimmed();
-        if (equals < 0 || letter.size() != 1 || !letter[0].isLetter() || folder.isEmpty())
-            continue;
-        drives.removeIf([&letter](const DriveRoot &drive) { return drive.letter == letter[0]; });
-        drives.append({letter[0], withSlash(folder)});
-    }
-    std::sort(drives.begin(), drives.end(),
-              [](const DriveRoot &a, const DriveRoot &b) { return a.letter < b.letter; });
-    return drives;
-}
-
-QString driveFolder(QChar letter)
-{
-    for (const DriveRoot &drive : configuredDrives())
-        if (drive.letter == letter.toUpper())
-            return drive.folder;
-    return {};
-}
 
 DriveKind driveKind(const QString &folder)
 {

@@ -1,29 +1,12 @@
 #pragma once
-// Drives: the suite names storage by drive letter ("C", "D"...), as users of
-// the original system are used to. On Linux each letter stands for a folder
-// chosen in the configuration: KZ_DRIVES lists them as "C=/home/anne;D=/media/cdrom"
-// (letters in any case, entries separated by ";"). Without KZ_DRIVES the one
-// drive C is the user's home folder.
+// Drives: what kind of storage holds a folder, where a network folder comes
+// from, how much room is left. The suite names storage by drive letter; which
+// folder a letter stands for is the common layer's setting (driveRoot).
 
-#include <QChar>
-#include <QList>
 #include <QString>
 #include <optional>
 
 namespace kz::sys {
-
-struct DriveRoot
-{
-    QChar letter;   // upper case
-    QString folder; // ends with "/"
-};
-
-// The configured drives, in alphabetical order of their letters.
-QList<DriveRoot> configuredDrives();
-
-// The folder of drive `letter` (any case), ending with "/"; empty when no such
-// drive is configured.
-QString driveFolder(QChar letter);
 
 // The kinds of drive, with the numbers Windows gives them.
 enum class DriveKind {
