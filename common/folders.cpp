@@ -3,6 +3,7 @@
 #include "message_table.h"
 #include "program_end.h"
 #include "settings_file.h"
+#include "system_services.h"
 #include "user_prompts.h"
 
 #include <QCoreApplication>
@@ -185,11 +186,6 @@ QString properCaseWords(const QString &text)
     return result;
 }
 
-QString currentUserName()
-{
-    return qEnvironmentVariable("USER");
-}
-
 } // namespace
 
 QString withSlash(const QString &folder)
@@ -281,7 +277,7 @@ void StartUpPrologue()
     for (int pass = 0; pass < 2; ++pass)
         if (!writeTestPasses())
             endProgramWithMessage(msg(3276) + QLatin1Char(' ') + DataPath + QStringLiteral(" !"), msg(2244));
-    CurrentUser = currentUserName();
+    CurrentUser = GetCurrentUserName();
 }
 
 void SetEstimatesRoot()
@@ -296,7 +292,7 @@ void SetEstimatesRoot()
         EstimatesRoot = dataFolder;
         Settings.PerUserEstimates = false;
     } else if (Settings.PerUserEstimates) {
-        EstimatesRoot = driveRoot(drive[0]) + kDataFolderName + QLatin1Char('/') + currentUserName();
+        EstimatesRoot = driveRoot(drive[0]) + kDataFolderName + QLatin1Char('/') + GetCurrentUserName();
     } else {
         EstimatesRoot = driveRoot(drive[0]);
         EstimatesRoot.chop(1);

@@ -7,6 +7,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/settings_file.h"
+#include "common/system_services.h"
 #include "common/ui/qt_prompts.h"
 
 #include <QApplication>
@@ -34,6 +35,11 @@ ROREV *Main(const QString &commandLine)
     auto *mainWindow = new ROREV;
     mainWindow->setSplash(splash);
     mainWindow->show();
+
+    // The administrator lock of the options dialog.
+    const QString lockKey = QStringLiteral("adminkz\\locking");
+    AdminDisplay = decodeAdminDisplay(ReadRegistryDword(HKEY_CLASSES_ROOT, lockKey, QStringLiteral("DISPLAY"), -888));
+    AdminAllow = decodeAdminAllow(ReadRegistryDword(HKEY_CLASSES_ROOT, lockKey, QStringLiteral("ALLOW"), -888));
 
     if (splash)
         splash->KeepMeOnTop();

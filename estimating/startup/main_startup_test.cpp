@@ -8,6 +8,7 @@
 #include "common/program_end.h"
 #include "common/scripted_prompts.h"
 #include "common/settings_file.h"
+#include "common/system_services.h"
 #include "tests/support/test_folders.h"
 
 #include <QDir>
@@ -114,6 +115,17 @@ TEST_F(StartUpTest, AnEmptyCommandLineShowsTheSplashOverTheMainWindow)
     EXPECT_TRUE(window->splash()->timer()->isActive());
     window->splash()->Timer1_Timer();
     EXPECT_TRUE(SplashClosed);
+}
+
+TEST_F(StartUpTest, TheAdministratorLockComesFromTheMachineRegistry)
+{
+    SystemPath = m_folders.system();
+    DataPath = m_folders.data();
+    WriteRegistryDword(HKEY_CLASSES_ROOT, QStringLiteral("adminkz\\locking"), QStringLiteral("DISPLAY"), 2);
+    WriteRegistryString(HKEY_CLASSES_ROOT, QStringLiteral("adminkz\\locking"), QStringLiteral("ALLOW"), QStringLiteral("1"));
+    std::unique_ptr<ROREV> window(Main(QStringLiteral("x")));
+    EXPECT_EQ(AdminDisplay, 2);
+    EXPECT_EQ(AdminAllow, 0) << "a value that is not a DWORD counts as missing";
 }
 
 TEST(AdministratorLock, RegistryValuesDecode)
