@@ -192,9 +192,10 @@ QString formatValue(const Value &value, const QString &code, const NumberSeparat
     return found->format(value, separators);
 }
 
-NumberSeparators localSeparators()
+namespace {
+
+NumberSeparators separatorsOf(const QLocale &locale)
 {
-    const QLocale locale = QLocale::system();
     NumberSeparators separators;
     const QString group = locale.groupSeparator();
     if (locale.language() == QLocale::C || group.isEmpty()) {
@@ -215,6 +216,15 @@ NumberSeparators localSeparators()
     };
     separators.date = firstSeparator(locale.dateFormat(QLocale::ShortFormat), separators.date);
     separators.time = firstSeparator(locale.timeFormat(QLocale::ShortFormat), separators.time);
+    return separators;
+}
+
+} // namespace
+
+NumberSeparators localSeparators()
+{
+    // The system locale does not change while the program runs; TEXT() asks often.
+    static const NumberSeparators separators = separatorsOf(QLocale::system());
     return separators;
 }
 

@@ -8,9 +8,8 @@
 
 #include "number_format_code.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace kz::sheet::numfmt {
@@ -31,19 +30,28 @@ struct Decimal
     QString fractionPart(int decimals) const;  // exactly `decimals` digits
 };
 
+// The 15 significant digits as "d.dddddddddddddde+XX", whatever the C locale says.
+std::string fifteenDigits(double magnitude)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14);
+    return std::string(buffer, result.ptr);
+}
+
 Decimal Decimal::fromDouble(double magnitude)
 {
     Decimal decimal;
-    if (!(magnitude > 0))
+    if (!(magnitude > 0) || !std::isfinite(magnitude))
         return decimal;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.14e", magnitude);
-    // "d.dddddddddddddde+XX"
-    decimal.digits.push_back(buffer[0]);
-    const char *p = buffer + 2;
-    while (*p != 'e')
-        decimal.digits.push_back(*p++);
-    decimal.point = std::atoi(p + 1) + 1;
+    const std::string text = fifteenDigits(magnitude);
+    const size_t exponentMark = text.find('e');
+    decimal.digits = text.substr(0, 1) + text.substr(2, exponentMark - 2);
+    int exponent = 0;
+    const char *exponentText = text.data() + exponentMark + 1;
+    if (*exponentText == '+')
+        ++exponentText;
+    std::from_chars(exponentText, text.data() + text.size(), exponent);
+    decimal.point = exponent + 1;
     while (!decimal.digits.empty() && decimal.digits.back() == '0')
         decimal.digits.pop_back();
     return decimal;
@@ -101,9 +109,10 @@ QString Decimal::fractionPart(int decimals) const
 
 double roundedTo15Digits(double magnitude)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.14e", magnitude);
-    return std::strtod(buffer, nullptr);
+    const std::string text = fifteenDigits(magnitude);
+    double value = magnitude;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
 QString withoutTrailingZeros(QString digits)

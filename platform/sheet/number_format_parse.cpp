@@ -25,7 +25,7 @@ struct Raw
 {
     RawKind kind = RawKind::Literal;
     QString text;          // what the code says (the literal's text, the letters, ...)
-    QString alternative;   // the "PM" of an AM/PM marker
+    QString am, pm;        // the texts an AM/PM marker shows
     QChar letter;          // lowercase date letter, or the placeholder character
     int count = 1;         // letters in a run, zeros of a fraction of second
     bool showPlus = false; // "E+" rather than "E-"
@@ -269,7 +269,8 @@ bool Lexer::readQuoted()
 bool Lexer::readDot()
 {
     // "ss.00": fractions of a second, when the dot follows the seconds.
-    const bool afterSeconds = !pieces().isEmpty() && pieces().last().kind == RawKind::DateLetters
+    const bool afterSeconds = !pieces().isEmpty()
+        && (pieces().last().kind == RawKind::DateLetters || pieces().last().kind == RawKind::Elapsed)
         && pieces().last().letter == QLatin1Char('s');
     if (afterSeconds && at(m_i + 1) == QLatin1Char('0')) {
         qsizetype end = m_i + 1;
@@ -297,8 +298,8 @@ void Lexer::readLetters(QChar c)
         const bool full = startsWithAt(m_code, m_i, QLatin1String("AM/PM"));
         const qsizetype length = full ? 5 : 3;
         Raw raw = makeRaw(RawKind::AmPm, m_code.mid(m_i, length));
-        raw.text = m_code.mid(m_i, full ? 2 : 1);
-        raw.alternative = m_code.mid(m_i + (full ? 3 : 2), full ? 2 : 1);
+        raw.am = m_code.mid(m_i, full ? 2 : 1);
+        raw.pm = m_code.mid(m_i + (full ? 3 : 2), full ? 2 : 1);
         pieces().append(raw);
         m_i += length;
         return;
@@ -637,8 +638,8 @@ void compileDateTime(const QList<Raw> &pieces, Section &section)
         }
         case RawKind::AmPm:
             token.kind = TokenKind::AmPm;
-            token.text = raw.text;
-            token.alternative = raw.alternative;
+            token.text = raw.am;
+            token.alternative = raw.pm;
             section.twelveHour = true;
             break;
         case RawKind::SubSecond:

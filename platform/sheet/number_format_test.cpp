@@ -117,6 +117,8 @@ TEST(NumberFormat, BlankSeparatedThousands)
         {1234567, "000 000", &kFrench, "1\u00a0234\u00a0567"},
         {612345678, "0# ## ## ## ##", &kFrench, "06 12 34 56 78"},
         {1234, "0 \"m\"", &kFrench, "1234 m"},
+        {1.5, "0.0 h", &kFrench, "1,5 h"},                  // date letters among digits are text
+        {5, "0 AM/PM", &kDot, "5 AM/PM"},
     };
     expectShown(std::begin(cases), std::end(cases));
 }
@@ -220,6 +222,7 @@ TEST(NumberFormat, DatesAndTimes)
         {1.5, "[h]:mm", &kDot, "36:00"},
         {0.5, "[mm]:ss", &kDot, "720:00"},
         {1.0 / 24, "[ss]", &kDot, "3600"},
+        {1.0 / 24 + halfSecond, "[ss].0", &kFrench, "3600,5"},
         {60, "yyyy-mm-dd", &kDot, "1900-02-29"},
         {0, "dd/mm/yyyy", &kDot, "00/01/1900"},
         {2958465, "yyyy", &kDot, "9999"},
