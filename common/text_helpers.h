@@ -1,0 +1,52 @@
+#pragma once
+// Small text conversions shared by every program: quotes made safe for SQL and
+// formulas, spreadsheet column letters, the depth of a task code, old DOS
+// accented letters, and the random multiples of 13 that name temporary files.
+
+#include <QString>
+#include <QVariant>
+#include <utility>
+
+namespace kz {
+
+// Quotes
+
+// Copy of `text` with every double quote turned into an apostrophe, so that a
+// text typed by the user cannot end a quoted SQL value or formula string.
+QString QuotesToApostrophes(const QString &text);
+// The same done on the caller's value itself; the text is also returned. A
+// null value (an empty database field) stays null and gives an empty text.
+QString QuotesToApostrophesVar(QVariant &value);
+
+// Spreadsheet columns
+
+// Letters of column `column` (1 "A", 26 "Z", 27 "AA", 256 "IV"). Numbers
+// outside 1 to 256 give what the letter arithmetic gives (0 "@", 257 "IW").
+QString ColumnLetters(int column);
+// The column 1 to 256 whose letters are `text` (blanks trimmed, any case); 0
+// when none is.
+int ColumnNumber(const QString &text);
+
+// Task codes
+
+// Number of used levels (0 to 8) of a 16-character task code: the pairs before
+// the first "00". A code of any other length is reported to the user and gives 0.
+int TaskIndexDepth(const QString &taskCode);
+
+// Old texts
+
+// Copy of `text` with the accented letters of DOS code page 850 (texts of old
+// files read byte for byte) turned into the same letters of Windows-1252.
+QString OemToAnsiText(const QString &text);
+
+// A random whole number from 1 to 2147483646 that is a multiple of 13.
+qint32 RandomMultipleOf13();
+
+// Exchanges two values of any type.
+template <typename T>
+void SwapValues(T &first, T &second)
+{
+    std::swap(first, second);
+}
+
+} // namespace kz
