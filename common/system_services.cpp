@@ -7,6 +7,7 @@
 #include "platform/sys/processes.h"
 #include "platform/sys/registry_store.h"
 #include "platform/sys/shell_open.h"
+#include "platform/sys/system_colours.h"
 #include "platform/sys/user_account.h"
 
 #include <QFile>
@@ -419,6 +420,13 @@ QString DriveNetworkPath(const QString &driveName)
         return networkLookupFailed(NetworkLookupFailure::BadDevice);
     const auto source = sys::networkSource(driveRoot(*letter));
     return source ? TextBeforeNul(*source) : networkLookupFailed(NetworkLookupFailure::NotConnected);
+}
+
+// --- Screen --------------------------------------------------------------------------
+
+quint32 SystemColor(qint32 index)
+{
+    return sys::systemColour(index);
 }
 
 // --- Office programs ---------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 // What the suite asks of the operating system: the registry, the user's name,
 // opening documents and web pages, special folders, programs (running, starting,
-// ending), drives, and where the office programs are.
+// ending), drives, colours of window elements, and where the office programs are.
 //
 // Each operation is a thin call of the system layer (platform/sys) with a fixed
 // handling of its result: failures come back as the default, an empty text,
@@ -119,6 +119,12 @@ QString DriveTypeText(const QString &root);
 // an information message for a drive that is not a valid name or not on the
 // network.
 QString DriveNetworkPath(const QString &driveName);
+
+// --- Screen --------------------------------------------------------------------------
+
+// The colour the desktop gives a window element (Windows numbering: 15 the face
+// of buttons), as red + 256 x green + 65536 x blue; 0 for an unknown element.
+quint32 SystemColor(qint32 index);
 
 // --- Office programs ---------------------------------------------------------------
 
