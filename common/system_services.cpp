@@ -1,6 +1,7 @@
 #include "system_services.h"
 
 #include "folders.h"
+#include "path_helpers.h"
 #include "user_prompts.h"
 
 #include "platform/sys/drives.h"
@@ -124,12 +125,6 @@ constexpr SpecialFolder kSpecialFolders[] = {
 // Programs recognised by their file being run rather than by their name in the
 // process list: the work follow-up program and the report generator.
 constexpr const char *kProgramsKnownByTheirFile[] = {"KZXPORT", "KZ6RGN"};
-
-QString fileNameOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : path.mid(slash + 1).trimmed();
-}
 
 // --- Office programs --------------------------------------------------------------
 
@@ -369,7 +364,7 @@ QString FolderOfCommand(const QString &text)
 
 bool IsProgramRunning(const QString &programPath)
 {
-    const QString name = fileNameOf(programPath).toUpper();
+    const QString name = FileNameOfPath(programPath).toUpper();
     for (const char *special : kProgramsKnownByTheirFile)
         if (name == QLatin1String(special))
             return sys::isProgramFileInUse(programPath);
