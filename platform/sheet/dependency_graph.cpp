@@ -1,0 +1,176 @@
+#include "dependency_graph.h"
+
+#include "cell_address.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace kz::sheet {
+namespace {
+
+constexpr int kCellBlockBits = 6;      // 64 rows
+constexpr int kRangeBlockBits = 12;    // 4096 rows
+constexpr int kWideColumns = 8;
+
+struct CellEntry
+{
+    int row;
+    int formula;
+};
+
+struct RangeEntry
+{
+    int sheetId = -1;                  // -1: removed
+    Area area;
+    int formula = -1;
+};
+
+struct SheetListeners
+{
+    // [column][row block] -> single-cell listeners
+    std::vector<std::vector<std::vector<CellEntry>>> cells;
+    // [column][row block] -> range listener ids
+    std::vector<std::vector<std::vector<int>>> ranges;
+    std::vector<int> wideRanges;
+
+    SheetListeners() : cells(kMaxColumns + 1), ranges(kMaxColumns + 1) {}
+};
+
+template <typename T>
+std::vector<T> &bucket(std::vector<std::vector<T>> &blocks, int block, int blockCount)
+{
+    if (blocks.empty())
+        blocks.resize(blockCount);
+    return blocks[block];
+}
+
+} // namespace
+
+struct DependencyGraph::Impl
+{
+    std::unordered_map<int, SheetListeners> sheets;
+    std::vector<RangeEntry> ranges;
+    std::vector<int> freeRanges;
+
+    SheetListeners &sheet(int sheetId) { return sheets[sheetId]; }
+
+    static bool validCell(int row, int column)
+    {
+        return row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns;
+    }
+
+    std::vector<int> *rangeBucket(SheetListeners &s, int column, int block)
+    {
+        return &bucket(s.ranges[column], block, (kMaxRows >> kRangeBlockBits) + 1);
+    }
+
+    template <typename F>
+    void forEachRangeBucket(SheetListeners &s, const Area &a, F f)
+    {
+        if (a.columnCount() > kWideColumns) {
+            f(s.wideRanges);
+            return;
+        }
+        for (int c = a.firstColumn; c <= a.lastColumn; ++c)
+            for (int b = a.firstRow >> kRangeBlockBits; b <= a.lastRow >> kRangeBlockBits; ++b)
+                f(*rangeBucket(s, c, b));
+    }
+};
+
+DependencyGraph::DependencyGraph() : d(std::make_unique<Impl>()) {}
+DependencyGraph::~DependencyGraph() = default;
+
+void DependencyGraph::addCell(int sheetId, int row, int column, int formula)
+{
+    if (!Impl::validCell(row, column))
+        return;
+    SheetListeners &s = d->sheet(sheetId);
+    bucket(s.cells[column], row >> kCellBlockBits, (kMaxRows >> kCellBlockBits) + 1)
+        .push_back({row, formula});
+}
+
+void DependencyGraph::removeCell(int sheetId, int row, int column, int formula)
+{
+    if (!Impl::validCell(row, column))
+        return;
+    auto it = d->sheets.find(sheetId);
+    if (it == d->sheets.end() || it->second.cells[column].empty())
+        return;
+    auto &entries = it->second.cells[column][row >> kCellBlockBits];
+    auto found = std::find_if(entries.begin(), entries.end(), [&](const CellEntry &e) {
+        return e.row == row && e.formula == formula;
+    });
+    if (found != entries.end()) {
+        *found = entries.back();
+        entries.pop_back();
+    }
+}
+
+int DependencyGraph::addRange(int sheetId, const Area &area, int formula)
+{
+    Area a = area;
+    a.firstRow = std::clamp(a.firstRow, 1, kMaxRows);
+    a.lastRow = std::clamp(a.lastRow, 1, kMaxRows);
+    a.firstColumn = std::clamp(a.firstColumn, 1, kMaxColumns);
+    a.lastColumn = std::clamp(a.lastColumn, 1, kMaxColumns);
+    int id;
+    if (!d->freeRanges.empty()) {
+        id = d->freeRanges.back();
+        d->freeRanges.pop_back();
+    } else {
+        id = int(d->ranges.size());
+        d->ranges.emplace_back();
+    }
+    d->ranges[id] = {sheetId, a, formula};
+    d->forEachRangeBucket(d->sheet(sheetId), a, [id](std::vector<int> &ids) { ids.push_back(id); });
+    return id;
+}
+
+void DependencyGraph::removeRange(int id)
+{
+    RangeEntry &entry = d->ranges[id];
+    if (entry.sheetId < 0)
+        return;
+    d->forEachRangeBucket(d->sheet(entry.sheetId), entry.area, [id](std::vector<int> &ids) {
+        auto found = std::find(ids.begin(), ids.end(), id);
+        if (found != ids.end()) {
+            *found = ids.back();
+            ids.pop_back();
+        }
+    });
+    entry.sheetId = -1;
+    d->freeRanges.push_back(id);
+}
+
+void DependencyGraph::listeners(int sheetId, int row, int column, std::vector<int> &formulas) const
+{
+    if (!Impl::validCell(row, column))
+        return;
+    auto it = d->sheets.find(sheetId);
+    if (it == d->sheets.end())
+        return;
+    const SheetListeners &s = it->second;
+    if (!s.cells[column].empty())
+        for (const CellEntry &e : s.cells[column][row >> kCellBlockBits])
+            if (e.row == row)
+                formulas.push_back(e.formula);
+    auto test = [&](int id) {
+        const RangeEntry &r = d->ranges[id];
+        if (r.area.contains(row, column))
+            formulas.push_back(r.formula);
+    };
+    if (!s.ranges[column].empty())
+        for (int id : s.ranges[column][row >> kRangeBlockBits])
+            test(id);
+    for (int id : s.wideRanges)
+        test(id);
+}
+
+void DependencyGraph::clear()
+{
+    d->sheets.clear();
+    d->ranges.clear();
+    d->freeRanges.clear();
+}
+
+} // namespace kz::sheet

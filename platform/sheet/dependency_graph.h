@@ -1,0 +1,39 @@
+#pragma once
+// Who listens to which cells: the dependency graph of the recalculation. A
+// formula listens to each single cell it reads and to each rectangle it reads
+// as a whole; a rectangle is one listener however many cells it covers, so
+// SUM(E2:E50001) or SUM(G:G) costs one entry, not one per cell.
+//
+// Listeners are found through buckets: single cells by column and block of 64
+// rows, rectangles by column and block of 4096 rows (rectangles wider than 8
+// columns are kept in one list per sheet and tested one by one).
+
+#include "page_setup.h"
+
+#include <memory>
+#include <vector>
+
+namespace kz::sheet {
+
+class DependencyGraph
+{
+public:
+    DependencyGraph();
+    ~DependencyGraph();
+
+    void addCell(int sheetId, int row, int column, int formula);
+    void removeCell(int sheetId, int row, int column, int formula);
+    // Returns the listener's id, for removeRange.
+    int addRange(int sheetId, const Area &area, int formula);
+    void removeRange(int id);
+    // Appends to `formulas` every formula listening to the cell (a formula may
+    // come more than once).
+    void listeners(int sheetId, int row, int column, std::vector<int> &formulas) const;
+    void clear();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kz::sheet

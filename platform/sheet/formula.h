@@ -1,0 +1,117 @@
+#pragma once
+// Compiled formulas. A formula is parsed once into a sequence of tokens in
+// reverse Polish order; the evaluator runs it, the printer turns it back into
+// text in the engine's own syntax or in the user's localised one.
+//
+// References are held relative to the cell that owns the formula (a relative
+// row or column is an offset, an absolute one the row or column itself), so
+// the same tokens serve every cell of a filled column: copying a formula to
+// another cell copies its tokens unchanged, and identical compiled formulas are
+// shared between cells.
+
+#include "function_api.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace kz::sheet {
+
+enum class TokenKind : quint8 {
+    Number, Text, Boolean, Error, MissingArgument,
+    Reference,          // one cell
+    Area,               // a rectangle, whole columns or whole rows
+    ExternalReference,  // a reference into another workbook: kept as text, #REF! as a value
+    Name,               // a defined name, by its id in the workbook
+    Function,
+    Paren,              // parentheses the user wrote: no effect on the value, kept for the text
+    Add, Subtract, Multiply, Divide, Power, Concatenate,
+    Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual,
+    Negate, UnaryPlus, Percent,
+};
+
+// One corner of a reference: an offset from the owning cell where relative, the
+// row or column itself where absolute.
+struct RefCorner
+{
+    qint32 row = 0;
+    qint32 column = 0;
+    bool rowAbsolute = false;
+    bool columnAbsolute = false;
+    bool operator==(const RefCorner &) const = default;
+};
+
+enum TokenFlag : quint8 {
+    kWholeColumns = 1,  // "A:C": rows 1 to the last
+    kWholeRows = 2,     // "2:5": columns 1 to the last
+    kDeletedRef = 4,    // the target was deleted: "#REF!"
+    kExternalArea = 8,  // ExternalReference: a rectangle rather than one cell
+};
+
+struct Token
+{
+    TokenKind kind = TokenKind::Number;
+    quint8 flags = 0;
+    quint16 argumentCount = 0;          // Function
+    qint32 sheet = -1;                  // Reference, Area: the sheet's id, -1 for the owner's sheet
+    qint32 index = 0;                   // Text, ExternalReference, unknown Function: index in texts;
+                                        // Name: the name's id; Boolean: 0 or 1; Error: ErrorCode
+    RefCorner first, last;              // Reference: first only
+    double number = 0;                  // Number
+    const FunctionDef *function = nullptr; // Function; nullptr for an unknown name (#NAME?)
+    bool operator==(const Token &) const = default;
+};
+
+struct Formula
+{
+    std::vector<Token> tokens;          // reverse Polish order
+    QStringList texts;                  // text constants and names kept as written
+    bool isVolatile = false;            // calls a volatile function
+    bool operator==(const Formula &) const = default;
+};
+
+// The engine's own syntax: "," between arguments, "." as decimal mark, English
+// function names. The localised (French) syntax: ";" between arguments, ","
+// as decimal mark, French function names, VRAI/FAUX.
+enum class FormulaSyntax { Own, Local };
+
+// What parsing and printing need from the workbook: sheets by name and id, the
+// defined names by text and id.
+class FormulaNames
+{
+public:
+    virtual ~FormulaNames() = default;
+    virtual int sheetIdByName(const QString &name) const = 0;   // -1 when unknown
+    virtual QString sheetNameById(int id) const = 0;            // empty when deleted
+    // The id of a defined name, creating an undefined slot for a name not yet
+    // defined (a formula may use a name before it is defined: #NAME? until then).
+    virtual int nameId(const QString &name) = 0;
+    virtual QString nameText(int id) const = 0;
+};
+
+// Parses `text` (without "=") for the cell at (ownerRow, ownerColumn); nothing
+// when the text is not a formula.
+std::optional<Formula> parseFormula(QStringView text, FormulaSyntax syntax, int ownerRow, int ownerColumn,
+                                    FormulaNames &names);
+
+// The text of a formula (without "=") as seen from the cell at (ownerRow,
+// ownerColumn).
+QString formulaText(const Formula &formula, FormulaSyntax syntax, int ownerRow, int ownerColumn,
+                    const FormulaNames &names);
+
+// The sheet name as a formula writes it: quoted ('Bill 2'!A1) when it is not a
+// plain word.
+QString quotedSheetName(const QString &name);
+
+// The absolute row and column a corner designates from (ownerRow, ownerColumn).
+inline int absoluteRow(const RefCorner &corner, int ownerRow)
+{
+    return corner.rowAbsolute ? corner.row : ownerRow + corner.row;
+}
+inline int absoluteColumn(const RefCorner &corner, int ownerColumn)
+{
+    return corner.columnAbsolute ? corner.column : ownerColumn + corner.column;
+}
+
+} // namespace kz::sheet

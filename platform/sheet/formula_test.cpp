@@ -1,0 +1,203 @@
+// Formulas of a workbook: operators and precedence, references, the French
+// syntax, the text a formula reads back as, and errors.
+
+#include "workbook.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz::sheet;
+
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// A1=2, A2=3, A3="abc", A4=TRUE, A5 empty, B1="5", B2=-4, C1:C3 = 1, 2, 3.
+void fillSample(Workbook &book)
+{
+    book.setNumber(1, 1, 1, 2);
+    book.setNumber(1, 2, 1, 3);
+    book.setText(1, 3, 1, QStringLiteral("abc"));
+    book.setValue(1, 4, 1, Value::boolean(true));
+    book.setText(1, 1, 2, QStringLiteral("5"));
+    book.setNumber(1, 2, 2, -4);
+    for (int r = 1; r <= 3; ++r)
+        book.setNumber(1, r, 3, r);
+}
+
+QString shown(const Value &v)
+{
+    if (v.isNumber())
+        return QString::number(v.number(), 'g', 15);
+    if (v.isText())
+        return u'"' + v.text() + u'"';
+    if (v.isBoolean())
+        return v.boolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    if (v.isError())
+        return errorText(v.error());
+    return QStringLiteral("<empty>");
+}
+
+} // namespace
+
+TEST(Formula, OperatorsAndPrecedence)
+{
+    const struct
+    {
+        const char *formula;
+        const char *expected;
+    } cases[] = {
+        {"1+2*3", "7"},
+        {"(1+2)*3", "9"},
+        {"-2^2", "4"},
+        {"2^3^2", "64"},
+        {"-A1^2", "4"},
+        {"2*-3", "-6"},
+        {"50%", "0.5"},
+        {"10+20%", "10.2"},
+        {"A1+A2*B2", "-10"},
+        {"B1+1", "6"},
+        {"A3+1", "#VALUE!"},
+        {"A4+1", "2"},
+        {"A5+1", "1"},
+        {"1/0", "#DIV/0!"},
+        {"0^0", "#NUM!"},
+        {"(-8)^0.5", "#NUM!"},
+        {"1&2", "\"12\""},
+        {"\"a\"\"b\"&A3", "\"a\"babc\""},
+        {"A1&\"\"", "\"2\""},
+        {"1+2&3", "\"33\""},
+        {"1=1", "TRUE"},
+        {"\"ABC\"=A3", "TRUE"},
+        {"\"b\">\"A\"", "TRUE"},
+        {"1<\"a\"", "TRUE"},
+        {"\"z\"<TRUE", "TRUE"},
+        {"A5=0", "TRUE"},
+        {"A5=\"\"", "TRUE"},
+        {"0.1+0.2=0.3", "TRUE"},
+        {"1<>1", "FALSE"},
+        {"3>=3", "TRUE"},
+        {"2<=1", "FALSE"},
+        {"1+2=3", "TRUE"},
+        {"#N/A+1", "#N/A"},
+        {"1/0+#N/A", "#DIV/0!"},
+        {"SUM(C1:C3)", "6"},
+        {"SUM(C:C)", "6"},
+        {"SUM(1:2)", "4"},
+        {"SUM($C$1:C2,10)", "13"},
+        {"SUM(C3:C1)", "6"},
+        {"ROUND(2.345,2)", "2.35"},
+        {"C2:C3", "#VALUE!"},
+        {"C1:D1", "#VALUE!"},
+        {"C1:E1", "0"},
+        {"NOSUCHFUNCTION(1)", "#NAME?"},
+        {"UndefinedName+1", "#NAME?"},
+        {"TRUE", "TRUE"},
+        {"1E3", "1000"},
+        {"  1 +  2 ", "3"},
+    };
+    Workbook book;
+    fillSample(book);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula);
+        ASSERT_EQ(book.setFormula(1, 10, 5, QString::fromUtf8(c.formula)), SheetError::None);
+        EXPECT_EQ(shown(book.value(1, 10, 5)), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(Formula, RefusedTextsLeaveTheCell)
+{
+    const char *refused[] = {"1+", "(1", "SUM(1", "\"abc", "A1:", "Nowhere!A1", "1 2", "ROUND(1)", ""};
+    Workbook book;
+    book.setNumber(1, 1, 1, 7);
+    for (const char *text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(book.setFormula(1, 1, 1, QString::fromUtf8(text)), SheetError::BadFormula);
+        EXPECT_EQ(book.number(1, 1, 1), 7);
+        EXPECT_FALSE(book.hasFormula(1, 1, 1));
+    }
+}
+
+TEST(Formula, TextReadBack)
+{
+    const struct
+    {
+        const char *written;
+        const char *readBack;
+    } cases[] = {
+        {"=A1+$B$2*C$3-$D4", "A1+$B$2*C$3-$D4"},
+        {"sum(a1:b2)", "SUM(A1:B2)"},
+        {"SUM(G:G)+SUM($1:$3)", "SUM(G:G)+SUM($1:$3)"},
+        {"(1+2)*-3%", "(1+2)*-3%"},
+        {"\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\""},
+        {"Bill!A1+'Sheet 2'!B2:C3", "Bill!A1+'Sheet 2'!B2:C3"},
+        {"'Bill'!A1", "Bill!A1"},
+        {"IF(A1,,2)", "IF(A1,,2)"},
+        {"0.5*1E+20", "0.5*1e+20"},
+        {"#REF!+1", "#REF!+1"},
+        {"'[Book1]Sheet 2'!A1", "'[Book1]Sheet 2'!A1"},
+    };
+    Workbook book;
+    book.insertSheets(2, 2);
+    book.setSheetName(2, QStringLiteral("Bill"));
+    book.setSheetName(3, QStringLiteral("Sheet 2"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.written);
+        ASSERT_EQ(book.setFormula(1, 5, 5, QString::fromUtf8(c.written)), SheetError::None);
+        EXPECT_EQ(book.formula(1, 5, 5), QString::fromUtf8(c.readBack));
+    }
+}
+
+TEST(Formula, FrenchSyntax)
+{
+    const struct
+    {
+        const char *local;
+        const char *own;
+        const char *expected;
+    } cases[] = {
+        {"SOMME(C1:C3;1,5)", "SUM(C1:C3,1.5)", "7.5"},
+        {"ARRONDI(2,345;2)", "ROUND(2.345,2)", "2.35"},
+        {"ARRONDI.SUP(2,341;2)&\"€\"", "ROUNDUP(2.341,2)&\"€\"", "\"2.35€\""},
+        {"VRAI", "TRUE", "TRUE"},
+        {"#VALEUR!", "#VALUE!", "#VALUE!"},
+        {"SUM(C1:C3)", "SUM(C1:C3)", "6"},
+    };
+    Workbook book;
+    fillSample(book);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.local);
+        ASSERT_EQ(book.setFormulaLocal(1, 6, 6, QString::fromUtf8(c.local)), SheetError::None);
+        EXPECT_EQ(book.formula(1, 6, 6), QString::fromUtf8(c.own));
+        EXPECT_EQ(book.formula(1, 6, 6, FormulaSyntax::Local).isEmpty(), false);
+        EXPECT_EQ(shown(book.value(1, 6, 6)), QString::fromUtf8(c.expected));
+    }
+    // The own syntax, refused in the localised reading, is the fallback.
+    ASSERT_EQ(book.setFormulaLocal(1, 6, 6, QStringLiteral("ROUND(2.345,1)")), SheetError::None);
+    EXPECT_EQ(book.number(1, 6, 6), 2.3);
+    book.setFormula(1, 6, 6, QStringLiteral("ROUND(C1/3,2)+0.5"));
+    EXPECT_EQ(book.formula(1, 6, 6, FormulaSyntax::Local), QStringLiteral("ARRONDI(C1/3;2)+0,5"));
+}
+
+TEST(Formula, UserEntries)
+{
+    const struct
+    {
+        const char *entry;
+        const char *expected;
+        bool isFormula;
+    } cases[] = {
+        {"12.5", "12.5", false},   {"12,5", "12.5", false}, {"-3", "-3", false},
+        {"1e3", "1000", false},    {"abc", "\"abc\"", false}, {"12 kg", "\"12 kg\"", false},
+        {"=1,5*2", "3", true},     {"=SOMME(1;2)", "3", true}, {"vrai", "TRUE", false},
+    };
+    Workbook book;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        ASSERT_EQ(book.setEntry(1, 1, 1, QString::fromUtf8(c.entry)), SheetError::None);
+        EXPECT_EQ(shown(book.value(1, 1, 1)), QString::fromUtf8(c.expected));
+        EXPECT_EQ(book.hasFormula(1, 1, 1), c.isFormula);
+    }
+}

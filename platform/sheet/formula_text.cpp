@@ -1,0 +1,236 @@
+// The formula printer: rebuilds the text of a compiled formula from its reverse
+// Polish tokens. Parentheses are tokens of their own, so the text comes back as
+// the user wrote it, without any precedence reasoning here.
+
+#include "formula.h"
+
+#include "cell_address.h"
+
+#include <vector>
+
+namespace kz::sheet {
+namespace {
+
+struct OperatorText
+{
+    TokenKind kind;
+    const char16_t *text;
+};
+
+constexpr OperatorText kOperatorTexts[] = {
+    {TokenKind::Add, u"+"},          {TokenKind::Subtract, u"-"},   {TokenKind::Multiply, u"*"},
+    {TokenKind::Divide, u"/"},       {TokenKind::Power, u"^"},      {TokenKind::Concatenate, u"&"},
+    {TokenKind::Equal, u"="},        {TokenKind::NotEqual, u"<>"},  {TokenKind::Less, u"<"},
+    {TokenKind::LessEqual, u"<="},   {TokenKind::Greater, u">"},    {TokenKind::GreaterEqual, u">="},
+};
+
+const char16_t *binaryOperatorText(TokenKind kind)
+{
+    for (const OperatorText &op : kOperatorTexts)
+        if (op.kind == kind)
+            return op.text;
+    return nullptr;
+}
+
+// French error texts where they differ from the English ones.
+QString localErrorText(ErrorCode code)
+{
+    switch (code) {
+    case ErrorCode::Value: return QStringLiteral("#VALEUR!");
+    case ErrorCode::Name: return QStringLiteral("#NOM?");
+    case ErrorCode::Num: return QStringLiteral("#NOMBRE!");
+    case ErrorCode::Null: return QStringLiteral("#NUL!");
+    default: return errorText(code);
+    }
+}
+
+QString numberText(double number, FormulaSyntax syntax)
+{
+    QString text = QString::number(number, 'g', 15);
+    if (syntax == FormulaSyntax::Local)
+        text.replace(u'.', u',');
+    return text;
+}
+
+bool looksLikeReference(const QString &name)
+{
+    if (parseCellAddress(name))
+        return true;
+    // R1C1-looking names would be ambiguous in the other notation.
+    const QString upper = name.toUpper();
+    return upper == u"R" || upper == u"C";
+}
+
+class Printer
+{
+public:
+    Printer(FormulaSyntax syntax, int ownerRow, int ownerColumn, const FormulaNames &names,
+            const Formula &formula)
+        : m_syntax(syntax), m_ownerRow(ownerRow), m_ownerColumn(ownerColumn), m_names(names),
+          m_formula(formula)
+    {
+    }
+
+    QString print()
+    {
+        for (const Token &t : m_formula.tokens)
+            printToken(t);
+        return m_stack.empty() ? QString() : m_stack.back();
+    }
+
+private:
+    QString pop()
+    {
+        QString s = std::move(m_stack.back());
+        m_stack.pop_back();
+        return s;
+    }
+
+    void printToken(const Token &t)
+    {
+        if (const char16_t *op = binaryOperatorText(t.kind)) {
+            const QString right = pop();
+            const QString left = pop();
+            m_stack.push_back(left + QString::fromUtf16(op) + right);
+            return;
+        }
+        switch (t.kind) {
+        case TokenKind::Number: m_stack.push_back(numberText(t.number, m_syntax)); break;
+        case TokenKind::Text: m_stack.push_back(quotedText(m_formula.texts.value(t.index))); break;
+        case TokenKind::Boolean: m_stack.push_back(booleanText(t.index != 0)); break;
+        case TokenKind::Error: m_stack.push_back(errorConstantText(ErrorCode(t.index))); break;
+        case TokenKind::MissingArgument: m_stack.push_back(QString()); break;
+        case TokenKind::Reference:
+        case TokenKind::Area: m_stack.push_back(referenceText(t)); break;
+        case TokenKind::ExternalReference: m_stack.push_back(externalText(t)); break;
+        case TokenKind::Name: m_stack.push_back(m_names.nameText(t.index)); break;
+        case TokenKind::Function: printFunction(t); break;
+        case TokenKind::Paren: m_stack.push_back(u'(' + pop() + u')'); break;
+        case TokenKind::Negate: m_stack.push_back(u'-' + pop()); break;
+        case TokenKind::UnaryPlus: m_stack.push_back(u'+' + pop()); break;
+        case TokenKind::Percent: m_stack.push_back(pop() + u'%'); break;
+        default: break;
+        }
+    }
+
+    void printFunction(const Token &t)
+    {
+        QStringList arguments;
+        for (int i = 0; i < t.argumentCount; ++i)
+            arguments.prepend(pop());
+        QString name;
+        if (!t.function)
+            name = m_formula.texts.value(t.index);
+        else if (m_syntax == FormulaSyntax::Local)
+            name = localFunctionName(QString::fromLatin1(t.function->name));
+        if (name.isEmpty())
+            name = QString::fromLatin1(t.function->name);
+        const QString separator = m_syntax == FormulaSyntax::Local ? QStringLiteral(";") : QStringLiteral(",");
+        m_stack.push_back(name + u'(' + arguments.join(separator) + u')');
+    }
+
+    static QString quotedText(QString text)
+    {
+        text.replace(u'"', QStringLiteral("\"\""));
+        return u'"' + text + u'"';
+    }
+
+    QString booleanText(bool b) const
+    {
+        if (m_syntax == FormulaSyntax::Local)
+            return b ? QStringLiteral("VRAI") : QStringLiteral("FAUX");
+        return b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    }
+
+    QString errorConstantText(ErrorCode code) const
+    {
+        return m_syntax == FormulaSyntax::Local ? localErrorText(code) : errorText(code);
+    }
+
+    QString cornerText(const RefCorner &c, bool withRow, bool withColumn, bool *outside) const
+    {
+        const int row = absoluteRow(c, m_ownerRow);
+        const int column = absoluteColumn(c, m_ownerColumn);
+        QString text;
+        if (withColumn) {
+            if (column < 1 || column > kMaxColumns)
+                *outside = true;
+            text += (c.columnAbsolute ? QStringLiteral("$") : QString()) + columnName(column);
+        }
+        if (withRow) {
+            if (row < 1 || row > kMaxRows)
+                *outside = true;
+            text += (c.rowAbsolute ? QStringLiteral("$") : QString()) + QString::number(row);
+        }
+        return text;
+    }
+
+    // The reference part alone ("A1", "A1:B2", "A:B", "2:5"), empty when it
+    // points outside the sheet.
+    QString plainReference(const Token &t, bool isArea) const
+    {
+        bool outside = false;
+        const bool columns = t.flags & kWholeColumns;
+        const bool rows = t.flags & kWholeRows;
+        QString text = cornerText(t.first, !columns, !rows, &outside);
+        if (isArea)
+            text += u':' + cornerText(t.last, !columns, !rows, &outside);
+        return outside ? QString() : text;
+    }
+
+    QString referenceText(const Token &t) const
+    {
+        const QString plain = (t.flags & kDeletedRef) ? QString()
+                                                      : plainReference(t, t.kind == TokenKind::Area);
+        QString sheetPrefix;
+        if (t.sheet >= 0) {
+            const QString sheetName = m_names.sheetNameById(t.sheet);
+            if (sheetName.isEmpty())
+                return errorConstantText(ErrorCode::Ref);
+            sheetPrefix = quotedSheetName(sheetName) + u'!';
+        }
+        if (plain.isEmpty())
+            return sheetPrefix + errorConstantText(ErrorCode::Ref);
+        return sheetPrefix + plain;
+    }
+
+    QString externalText(const Token &t) const
+    {
+        QString bookAndSheet = m_formula.texts.value(t.index);
+        bookAndSheet.replace(u'\'', QStringLiteral("''"));
+        const QString plain = plainReference(t, t.flags & kExternalArea);
+        return u'\'' + bookAndSheet + QStringLiteral("'!")
+            + (plain.isEmpty() ? errorConstantText(ErrorCode::Ref) : plain);
+    }
+
+    FormulaSyntax m_syntax;
+    int m_ownerRow;
+    int m_ownerColumn;
+    const FormulaNames &m_names;
+    const Formula &m_formula;
+    std::vector<QString> m_stack;
+};
+
+} // namespace
+
+QString quotedSheetName(const QString &name)
+{
+    bool plain = !name.isEmpty() && (name.front().isLetter() || name.front() == u'_')
+        && !looksLikeReference(name);
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u'.'))
+            plain = false;
+    if (plain)
+        return name;
+    QString quoted = name;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + quoted + u'\'';
+}
+
+QString formulaText(const Formula &formula, FormulaSyntax syntax, int ownerRow, int ownerColumn,
+                    const FormulaNames &names)
+{
+    return Printer(syntax, ownerRow, ownerColumn, names, formula).print();
+}
+
+} // namespace kz::sheet

@@ -1,0 +1,431 @@
+// Recalculation: the dependency graph's upkeep, dirty marking and the
+// computation of dirty formulas.
+//
+// A change marks the formulas listening to the changed cell dirty, and theirs
+// in turn, at once. Computing happens later, before the next read when
+// automatic recalculation is on, or at recalc() otherwise: the dirty list is
+// sorted by sheet, column and row (a filled column then computes top-down with
+// its precedents mostly ready), and a formula whose precedent is still dirty
+// computes that precedent first, recursively up to a depth limit, past which
+// the precedent is deferred to an explicit stack so that long chains never
+// exhaust the call stack.
+//
+// A formula that reads a formula being computed closes a circle: it takes that
+// cell's last value, and both are remembered as cells of a circle; with
+// iterative calculation on, the circle is then computed again until no value
+// moves by more than the maximum change, or the maximum number of iterations.
+
+#include "workbook_impl.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kz::sheet {
+namespace {
+
+constexpr int kMaxRecursion = 128;
+constexpr int kMaxNameDepth = 16;
+
+} // namespace
+
+// Formula slots and the graph
+// ---------------------------
+
+int Workbook::Impl::allocateFormula(int sheetId, int row, int column, std::shared_ptr<const Formula> formula)
+{
+    int f;
+    if (!freeFormulas.empty()) {
+        f = freeFormulas.back();
+        freeFormulas.pop_back();
+    } else {
+        f = int(formulas.size());
+        formulas.emplace_back();
+    }
+    FormulaCell &cell = formulas[f];
+    cell.sheetId = sheetId;
+    cell.row = row;
+    cell.column = column;
+    cell.formula = std::move(formula);
+    cell.value = Value();
+    cell.state = FormulaState::Dirty;
+    cell.inCycle = false;
+    dirty.push_back(f);
+    if (cell.formula->isVolatile)
+        volatileFormulas.insert(f);
+    registerFormula(f);
+    return f;
+}
+
+void Workbook::Impl::releaseFormula(int f)
+{
+    unregisterFormula(f);
+    volatileFormulas.erase(f);
+    FormulaCell &cell = formulas[f];
+    cell.sheetId = -1;
+    cell.formula.reset();
+    cell.value = Value();
+    cell.state = FormulaState::Clean;
+    freeFormulas.push_back(f);
+}
+
+void Workbook::Impl::registerFormula(int f)
+{
+    FormulaCell &cell = formulas[f];
+    registerTokens(f, *cell.formula, cell.sheetId, cell.row, cell.column, 0);
+}
+
+// Registers what the tokens read: single cells, rectangles, and through names
+// what their definitions read (a name's definition is seen from A1 of the
+// calling cell's sheet).
+void Workbook::Impl::registerTokens(int f, const Formula &formula, int sheetId, int row, int column, int depth)
+{
+    for (const Token &t : formula.tokens) {
+        if (t.kind == TokenKind::Name) {
+            if (t.index < 0 || t.index >= int(names.size()))
+                continue;
+            DefinedName &name = names[t.index];
+            name.users.insert(f);
+            if (name.definition && depth < kMaxNameDepth)
+                registerTokens(f, *name.definition, sheetId, 1, 1, depth + 1);
+            continue;
+        }
+        if ((t.kind != TokenKind::Reference && t.kind != TokenKind::Area) || (t.flags & kDeletedRef))
+            continue;
+        const int target = t.sheet >= 0 ? t.sheet : sheetId;
+        const int r1 = absoluteRow(t.first, row), c1 = absoluteColumn(t.first, column);
+        FormulaCell &cell = formulas[f];
+        if (t.kind == TokenKind::Reference) {
+            graph.addCell(target, r1, c1, f);
+            cell.listenedCells.push_back({target, r1, c1});
+        } else {
+            const Area area{r1, c1, absoluteRow(t.last, row), absoluteColumn(t.last, column)};
+            cell.listenedRanges.push_back(graph.addRange(target, area, f));
+        }
+    }
+}
+
+void Workbook::Impl::unregisterFormula(int f)
+{
+    FormulaCell &cell = formulas[f];
+    for (const CellKey &k : cell.listenedCells)
+        graph.removeCell(k.sheetId, k.row, k.column, f);
+    for (int id : cell.listenedRanges)
+        graph.removeRange(id);
+    cell.listenedCells.clear();
+    cell.listenedRanges.clear();
+    if (cell.formula)
+        for (const Token &t : cell.formula->tokens)
+            if (t.kind == TokenKind::Name && t.index >= 0 && t.index < int(names.size()))
+                names[t.index].users.erase(f);
+}
+
+void Workbook::Impl::rebuildGraph()
+{
+    graph.clear();
+    for (DefinedName &name : names)
+        name.users.clear();
+    for (int f = 0; f < int(formulas.size()); ++f) {
+        FormulaCell &cell = formulas[f];
+        cell.listenedCells.clear();
+        cell.listenedRanges.clear();
+        if (cell.sheetId >= 0)
+            registerFormula(f);
+    }
+}
+
+// Dirty marking
+// -------------
+
+void Workbook::Impl::markDirty(int f)
+{
+    FormulaCell &cell = formulas[f];
+    if (cell.state != FormulaState::Clean || cell.sheetId < 0)
+        return;
+    cell.state = FormulaState::Dirty;
+    dirty.push_back(f);
+    work.push_back(f);
+    while (!work.empty()) {
+        const int g = work.back();
+        work.pop_back();
+        const FormulaCell &from = formulas[g];
+        scratch.clear();
+        graph.listeners(from.sheetId, from.row, from.column, scratch);
+        for (int h : scratch) {
+            FormulaCell &dependent = formulas[h];
+            if (dependent.state == FormulaState::Clean && dependent.sheetId >= 0) {
+                dependent.state = FormulaState::Dirty;
+                dirty.push_back(h);
+                work.push_back(h);
+            }
+        }
+    }
+}
+
+void Workbook::Impl::cellChanged(int sheetId, int row, int column)
+{
+    std::vector<int> listeners;
+    graph.listeners(sheetId, row, column, listeners);
+    for (int f : listeners)
+        markDirty(f);
+}
+
+// Computing
+// ---------
+
+void Workbook::Impl::settle()
+{
+    if (autoRecalc && !dirty.empty() && !calculating)
+        computeDirty();
+}
+
+void Workbook::Impl::computeDirty()
+{
+    calculating = true;
+    for (int f : volatileFormulas)
+        markDirty(f);
+    for (int round = 0; round < 2 && !dirty.empty(); ++round) {
+        while (!dirty.empty()) {
+            std::vector<int> list;
+            list.swap(dirty);
+            std::sort(list.begin(), list.end(), [this](int a, int b) {
+                const FormulaCell &x = formulas[a], &y = formulas[b];
+                return std::tie(x.sheetId, x.column, x.row) < std::tie(y.sheetId, y.column, y.row);
+            });
+            for (int f : list)
+                if (formulas[f].sheetId >= 0 && formulas[f].state == FormulaState::Dirty)
+                    computeFromStack(f);
+        }
+        if (iteration && !cycleCells.empty())
+            iterateCycles();
+    }
+    for (int f : cycleCells)
+        formulas[f].inCycle = false;
+    cycleCells.clear();
+    calculating = false;
+}
+
+void Workbook::Impl::computeFromStack(int f)
+{
+    std::vector<int> stack{f};
+    formulas[f].onStack = true;
+    while (!stack.empty()) {
+        const int g = stack.back();
+        if (formulas[g].state != FormulaState::Dirty) {
+            formulas[g].onStack = false;
+            stack.pop_back();
+            continue;
+        }
+        deferred = -1;
+        try {
+            computeFormula(g);
+        } catch (const DeferredEvaluation &) {
+            if (formulas[deferred].onStack) {
+                // A circle longer than the depth limit: compute with what is there.
+                noRecursion = true;
+                computeFormula(g);
+                noRecursion = false;
+            } else {
+                formulas[deferred].onStack = true;
+                stack.push_back(deferred);
+            }
+        }
+    }
+}
+
+void Workbook::Impl::computeFormula(int f)
+{
+    if (int(frames.size()) >= kMaxRecursion) {
+        deferred = f;
+        throw DeferredEvaluation();
+    }
+    FormulaCell &cell = formulas[f];
+    const int sheet = sheetIndexOfId(cell.sheetId);
+    cell.state = FormulaState::Computing;
+    frames.push_back({sheet, cell.row, cell.column, f});
+    Value result;
+    try {
+        const std::shared_ptr<const Formula> formula = cell.formula; // kept alive while it runs
+        const Argument r = evaluateFormula(*formula, *this, sheet, cell.row, cell.column);
+        result = r.isRange() ? scalar(r) : r.value();
+    } catch (...) {
+        frames.pop_back();
+        formulas[f].state = FormulaState::Dirty;
+        throw;
+    }
+    frames.pop_back();
+    FormulaCell &done = formulas[f];
+    if (result.isEmpty())
+        result = Value(0.0);   // a formula reading a blank cell shows 0
+    done.value = std::move(result);
+    done.state = FormulaState::Clean;
+}
+
+const Value &Workbook::Impl::formulaValue(int f)
+{
+    FormulaCell &cell = formulas[f];
+    if (cell.state == FormulaState::Dirty && calculating && !noRecursion) {
+        computeFormula(f);
+    } else if (cell.state == FormulaState::Computing
+               || (cell.state == FormulaState::Dirty && noRecursion)) {
+        if (!cell.inCycle) {
+            cell.inCycle = true;
+            cycleCells.push_back(f);
+        }
+        if (!frames.empty() && !formulas[frames.back().formula].inCycle) {
+            formulas[frames.back().formula].inCycle = true;
+            cycleCells.push_back(frames.back().formula);
+        }
+    }
+    return formulas[f].value;
+}
+
+// Runs the cells of circles again until they settle, then lets what depends on
+// them follow.
+void Workbook::Impl::iterateCycles()
+{
+    std::vector<int> circle = cycleCells;
+    std::sort(circle.begin(), circle.end());
+    circle.erase(std::unique(circle.begin(), circle.end()), circle.end());
+    for (int i = 0; i < maxIterations; ++i) {
+        double largest = 0;
+        for (int f : circle) {
+            if (formulas[f].sheetId < 0)
+                continue;
+            const Value before = formulas[f].value;
+            formulas[f].state = FormulaState::Dirty;
+            noRecursion = true;
+            computeFormula(f);
+            noRecursion = false;
+            const Value &after = formulas[f].value;
+            if (before.isNumber() && after.isNumber())
+                largest = std::max(largest, std::abs(after.number() - before.number()));
+            else if (!(before == after))
+                largest = HUGE_VAL;
+        }
+        if (largest <= maxChange)
+            break;
+    }
+    // Dependents outside the circle were computed from unsettled values.
+    for (int f : circle) {
+        scratch.clear();
+        graph.listeners(formulas[f].sheetId, formulas[f].row, formulas[f].column, scratch);
+        const std::vector<int> dependents = scratch;
+        for (int g : dependents)
+            if (!formulas[g].inCycle)
+                markDirty(g);
+    }
+}
+
+// Evaluation host
+// ---------------
+
+int Workbook::Impl::sheetIndexOfId(int sheetId) const
+{
+    return sheetId >= 0 && sheetId < int(sheetIndexById.size()) ? sheetIndexById[sheetId] : -1;
+}
+
+const Value &Workbook::Impl::slotValue(const CellSlot &slot)
+{
+    return slot.formula >= 0 ? formulaValue(slot.formula) : slot.value;
+}
+
+Value Workbook::Impl::cellValue(int sheet, int row, int column) const
+{
+    if (sheet < 0 || sheet >= int(sheets.size()) || column < 1 || column > kMaxColumns)
+        return Value();
+    const CellSlot *slot = sheets[sheet]->columns[column].find(row);
+    return slot ? self()->slotValue(*slot) : Value();
+}
+
+void Workbook::Impl::forEachCell(const RangeRef &range,
+                                 const std::function<void(int row, int column, const Value &)> &visit) const
+{
+    if (range.sheet < 0 || range.sheet >= int(sheets.size()))
+        return;
+    SheetData &sheet = *sheets[range.sheet];
+    const int firstColumn = std::max(range.firstColumn, 1), lastColumn = std::min(range.lastColumn, kMaxColumns);
+    if (firstColumn == lastColumn) {
+        const Column &column = sheet.columns[firstColumn];
+        for (std::size_t i = column.lowerBound(range.firstRow);
+             i < column.cells.size() && column.cells[i].row <= range.lastRow; ++i) {
+            const CellSlot &slot = column.cells[i];
+            const Value &v = self()->slotValue(slot);
+            if (!v.isEmpty())
+                visit(slot.row, firstColumn, v);
+        }
+        return;
+    }
+    // Several columns: gather, then visit row by row.
+    struct Hit
+    {
+        int row, column;
+        const CellSlot *slot;
+    };
+    std::vector<Hit> hits;
+    for (int c = firstColumn; c <= lastColumn; ++c) {
+        const Column &column = sheet.columns[c];
+        for (std::size_t i = column.lowerBound(range.firstRow);
+             i < column.cells.size() && column.cells[i].row <= range.lastRow; ++i)
+            hits.push_back({column.cells[i].row, c, &column.cells[i]});
+    }
+    std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
+        return std::tie(a.row, a.column) < std::tie(b.row, b.column);
+    });
+    for (const Hit &h : hits) {
+        const Value &v = self()->slotValue(*h.slot);
+        if (!v.isEmpty())
+            visit(h.row, h.column, v);
+    }
+}
+
+int Workbook::Impl::callerSheet() const
+{
+    return frames.empty() ? 0 : frames.back().sheet;
+}
+
+int Workbook::Impl::callerRow() const
+{
+    return frames.empty() ? 1 : frames.back().row;
+}
+
+int Workbook::Impl::callerColumn() const
+{
+    return frames.empty() ? 1 : frames.back().column;
+}
+
+// A rectangle used where one value is wanted: its single cell, or the cell in
+// the caller's row (one column) or column (one row).
+Value Workbook::Impl::scalar(const Argument &argument) const
+{
+    if (!argument.isRange())
+        return argument.value();
+    const RangeRef &r = argument.range();
+    if (r.rowCount() == 1 && r.columnCount() == 1)
+        return cellValue(r.sheet, r.firstRow, r.firstColumn);
+    if (r.columnCount() == 1 && callerRow() >= r.firstRow && callerRow() <= r.lastRow)
+        return cellValue(r.sheet, callerRow(), r.firstColumn);
+    if (r.rowCount() == 1 && callerColumn() >= r.firstColumn && callerColumn() <= r.lastColumn)
+        return cellValue(r.sheet, r.firstRow, callerColumn());
+    return Value(ErrorCode::Value);
+}
+
+Argument Workbook::Impl::nameResult(int id)
+{
+    if (id < 0 || id >= int(names.size()) || !names[id].definition)
+        return Argument(Value(ErrorCode::Name));
+    if (nameDepth >= kMaxNameDepth)
+        return Argument(Value(ErrorCode::Ref));
+    ++nameDepth;
+    const std::shared_ptr<const Formula> definition = names[id].definition;
+    Argument result(Value{});
+    try {
+        result = evaluateFormula(*definition, *this, callerSheet(), 1, 1);
+    } catch (...) {
+        --nameDepth;
+        throw;
+    }
+    --nameDepth;
+    return result;
+}
+
+} // namespace kz::sheet

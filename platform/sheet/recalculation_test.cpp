@@ -1,0 +1,123 @@
+// Recalculation: what a change recomputes, manual calculation, long chains,
+// circles with and without iteration, defined names.
+
+#include "workbook.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz::sheet;
+
+TEST(Recalculation, ChangeReachesEveryDependent)
+{
+    Workbook book;
+    book.insertSheets(2, 1);
+    for (int r = 1; r <= 100; ++r) {
+        book.setNumber(1, r, 1, r);
+        book.setFormula(1, r, 2, QStringLiteral("A%1*2").arg(r));
+    }
+    book.setFormula(1, 1, 3, QStringLiteral("SUM(B:B)"));
+    book.setFormula(2, 1, 1, QStringLiteral("Sheet1!C1+Sheet1!B50"));
+    EXPECT_EQ(book.number(2, 1, 1), 10100 + 100);
+    book.setNumber(1, 50, 1, 1000);
+    EXPECT_EQ(book.number(1, 1, 3), 10100 - 100 + 2000);
+    EXPECT_EQ(book.number(2, 1, 1), 10000 + 2000 + 2000);
+    // A formula replaced by a number stops following its old precedents.
+    book.setNumber(1, 50, 2, 1);
+    book.setNumber(1, 50, 1, 5);
+    EXPECT_EQ(book.number(1, 1, 3), 10100 - 100 + 1);
+}
+
+TEST(Recalculation, ManualCalculationWaitsForRecalc)
+{
+    Workbook book;
+    book.setNumber(1, 1, 1, 1);
+    book.setFormula(1, 1, 2, QStringLiteral("A1+1"));
+    book.setAutoRecalc(false);
+    book.setNumber(1, 1, 1, 10);
+    EXPECT_EQ(book.number(1, 1, 2), 2);
+    book.setFormula(1, 1, 3, QStringLiteral("A1*3"));
+    EXPECT_EQ(book.number(1, 1, 3), 30);   // a new formula shows its result at once
+    book.recalc();
+    EXPECT_EQ(book.number(1, 1, 2), 11);
+    book.setAutoRecalc(true);
+    book.setNumber(1, 1, 1, 20);
+    EXPECT_EQ(book.number(1, 1, 2), 21);
+}
+
+TEST(Recalculation, LongChainsInEitherDirection)
+{
+    const int length = 5000;
+    Workbook book;
+    book.setNumber(1, 1, 1, 1);
+    for (int r = 2; r <= length; ++r)
+        book.setFormula(1, r, 1, QStringLiteral("A%1+1").arg(r - 1));
+    // Column B runs upwards: B1 depends on B2, which depends on B3...
+    book.setNumber(1, length, 2, 1);
+    for (int r = length - 1; r >= 1; --r)
+        book.setFormula(1, r, 2, QStringLiteral("B%1+1").arg(r + 1));
+    EXPECT_EQ(book.number(1, length, 1), length);
+    EXPECT_EQ(book.number(1, 1, 2), length);
+    book.setNumber(1, length, 2, 101);
+    EXPECT_EQ(book.number(1, 1, 2), length + 100);
+}
+
+TEST(Recalculation, IterationConverges)
+{
+    const struct
+    {
+        bool iterate;
+        double expectedA1;
+    } cases[] = {{true, 20.0}, {false, -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.iterate);
+        Workbook book;
+        book.setIteration(c.iterate, 200, 1e-9);
+        // A1 = B1/2 + 10 and B1 = A1: the fixed point is 20.
+        book.setFormula(1, 1, 1, QStringLiteral("B1/2+10"));
+        book.setFormula(1, 1, 2, QStringLiteral("A1"));
+        book.setFormula(1, 1, 3, QStringLiteral("A1*2"));
+        if (c.iterate) {
+            EXPECT_NEAR(book.number(1, 1, 1), c.expectedA1, 1e-6);
+            EXPECT_NEAR(book.number(1, 1, 3), 2 * c.expectedA1, 1e-6);
+        } else {
+            // Without iteration a circle gives no error and no endless loop.
+            EXPECT_TRUE(book.value(1, 1, 1).isNumber());
+        }
+    }
+}
+
+TEST(Recalculation, NamesFollowTheirDefinitions)
+{
+    Workbook book;
+    book.setSheetName(1, QStringLiteral("Totals"));
+    book.setNumber(1, 7, 3, 4);
+    book.setFormula(1, 1, 1, QStringLiteral("Taux_Été*2+Cellule"));
+    EXPECT_EQ(book.value(1, 1, 1), Value(ErrorCode::Name));
+    ASSERT_EQ(book.defineName(QStringLiteral("Taux_Été"), QStringLiteral("12.5")), SheetError::None);
+    ASSERT_EQ(book.defineName(QStringLiteral("Cellule"), QStringLiteral("'Totals'!$C$7")), SheetError::None);
+    EXPECT_EQ(book.number(1, 1, 1), 29);
+    book.setNumber(1, 7, 3, 10);
+    EXPECT_EQ(book.number(1, 1, 1), 35);
+    EXPECT_EQ(book.nameCount(), 2);
+    EXPECT_EQ(book.nameAt(1), QStringLiteral("Cellule"));
+    EXPECT_EQ(book.nameDefinition(QStringLiteral("cellule")), QStringLiteral("Totals!$C$7"));
+    ASSERT_EQ(book.defineName(QStringLiteral("Taux_Été"), QStringLiteral("\"x\"")), SheetError::None);
+    EXPECT_EQ(book.value(1, 1, 1), Value(ErrorCode::Value));
+    ASSERT_EQ(book.deleteName(QStringLiteral("Cellule")), SheetError::None);
+    EXPECT_EQ(book.nameCount(), 1);
+    EXPECT_EQ(book.defineName(QStringLiteral("A1"), QStringLiteral("1")), SheetError::BadName);
+    EXPECT_EQ(book.defineName(QStringLiteral("2x"), QStringLiteral("1")), SheetError::BadName);
+    EXPECT_EQ(book.defineName(QStringLiteral("ok"), QStringLiteral("1+")), SheetError::BadFormula);
+}
+
+TEST(Recalculation, DeletedSheetGivesRefError)
+{
+    Workbook book;
+    book.insertSheets(2, 1);
+    book.setNumber(2, 1, 1, 5);
+    book.setFormula(1, 1, 1, QStringLiteral("Sheet2!A1+1"));
+    EXPECT_EQ(book.number(1, 1, 1), 6);
+    ASSERT_EQ(book.deleteSheets(2, 1), SheetError::None);
+    EXPECT_EQ(book.value(1, 1, 1), Value(ErrorCode::Ref));
+    EXPECT_EQ(book.formula(1, 1, 1), QStringLiteral("#REF!+1"));
+}

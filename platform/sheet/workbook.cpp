@@ -1,0 +1,920 @@
+// Workbook: sheets, cells, formats, names, objects and page set-up. The
+// recalculation, structural editing, clipboard, sort and the file live in
+// files of their own over the same Impl (workbook_impl.h).
+
+#include "workbook_impl.h"
+
+#include "cell_address.h"
+#include "functions_support.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace kz::sheet {
+namespace {
+
+// The 56 colours of the default palette.
+constexpr QRgb kDefaultPalette[56] = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
+    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
+    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
+    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
+};
+
+constexpr double kDefaultColumnWidth = 8.43;
+constexpr double kDefaultRowHeight = 255; // twentieths of a point
+
+template <typename T>
+void combine(std::size_t &seed, const T &v)
+{
+    seed ^= std::hash<T>()(v) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+void combineText(std::size_t &seed, const QString &text)
+{
+    combine(seed, std::size_t(qHash(text)));
+}
+
+bool validName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[\\p{L}_\\\\][\\p{L}\\p{N}_.]*$"));
+    if (name.size() > 255 || !pattern.match(name).hasMatch())
+        return false;
+    const QString upper = name.toUpper();
+    if (upper == u"TRUE" || upper == u"FALSE" || upper == u"R" || upper == u"C")
+        return false;
+    return !parseCellAddress(name);
+}
+
+} // namespace
+
+// Column
+// ------
+
+std::size_t Column::lowerBound(int row) const
+{
+    if (!cells.empty() && cells.back().row < row)
+        return cells.size();
+    return std::lower_bound(cells.begin(), cells.end(), row,
+                            [](const CellSlot &s, int r) { return s.row < r; })
+        - cells.begin();
+}
+
+CellSlot *Column::find(int row)
+{
+    const std::size_t i = lowerBound(row);
+    return i < cells.size() && cells[i].row == row ? &cells[i] : nullptr;
+}
+
+const CellSlot *Column::find(int row) const
+{
+    return const_cast<Column *>(this)->find(row);
+}
+
+CellSlot &Column::obtain(int row)
+{
+    const std::size_t i = lowerBound(row);
+    if (i < cells.size() && cells[i].row == row)
+        return cells[i];
+    CellSlot slot;
+    slot.row = row;
+    return *cells.insert(cells.begin() + i, std::move(slot));
+}
+
+void Column::erase(int row)
+{
+    const std::size_t i = lowerBound(row);
+    if (i < cells.size() && cells[i].row == row)
+        cells.erase(cells.begin() + i);
+}
+
+// Hashes for interning
+// --------------------
+
+std::size_t hashFormula(const Formula &formula)
+{
+    std::size_t seed = formula.tokens.size();
+    for (const Token &t : formula.tokens) {
+        combine(seed, int(t.kind) | (t.flags << 8) | (t.argumentCount << 16));
+        combine(seed, t.sheet);
+        combine(seed, t.index);
+        combine(seed, t.first.row);
+        combine(seed, t.first.column);
+        combine(seed, t.last.row);
+        combine(seed, t.last.column);
+        combine(seed, t.number);
+        combine(seed, reinterpret_cast<std::uintptr_t>(t.function));
+    }
+    for (const QString &text : formula.texts)
+        combineText(seed, text);
+    return seed;
+}
+
+std::size_t hashFormat(const CellFormat &f)
+{
+    std::size_t seed = 0;
+    combineText(seed, f.numberFormat);
+    combineText(seed, f.fontName);
+    combine(seed, int(f.horizontal) | int(f.vertical) << 4 | f.orientation << 8 | f.wrapText << 12
+                      | f.bold << 13 | f.italic << 14 | f.underline << 15 | f.strikeOut << 16
+                      | f.locked << 17 | f.hidden << 18 | f.pattern << 20);
+    combine(seed, f.fontSize);
+    combine(seed, f.fontColor);
+    combine(seed, f.patternForeground);
+    combine(seed, f.patternBackground);
+    for (const Border &b : {f.left, f.right, f.top, f.bottom}) {
+        combine(seed, b.style);
+        combine(seed, b.color);
+    }
+    return seed;
+}
+
+// Impl: sheets and cells
+// ----------------------
+
+Workbook::Impl::Impl()
+{
+    separators = localSeparators();
+    reset();
+}
+
+void Workbook::Impl::reset()
+{
+    sheets.clear();
+    sheetIndexById.clear();
+    formulas.clear();
+    freeFormulas.clear();
+    formulaPool.clear();
+    graph.clear();
+    dirty.clear();
+    volatileFormulas.clear();
+    names.clear();
+    nameIds.clear();
+    formatRecords.assign(1, CellFormat());
+    formatIndex.clear();
+    formatIndex.emplace(hashFormat(formatRecords[0]), 0);
+    compiledFormats.clear();
+    for (int i = 0; i < 56; ++i)
+        palette[i + 1] = 0xff000000 | kDefaultPalette[i];
+    defaultFont = FontSpec();
+    autoRecalc = true;
+    iteration = false;
+    maxIterations = 100;
+    maxChange = 0.001;
+    currentSheet = 1;
+    addSheet(defaultSheetName());
+}
+
+QString Workbook::Impl::defaultSheetName() const
+{
+    for (int n = int(sheets.size()) + 1;; ++n) {
+        const QString candidate = QStringLiteral("Sheet%1").arg(n);
+        if (sheetIdByName(candidate) < 0)
+            return candidate;
+    }
+}
+
+int Workbook::Impl::addSheet(const QString &sheetName)
+{
+    auto sheet = std::make_unique<SheetData>();
+    sheet->id = int(sheetIndexById.size());
+    sheet->name = sheetName;
+    sheetIndexById.push_back(int(sheets.size()));
+    sheets.push_back(std::move(sheet));
+    return sheets.back()->id;
+}
+
+SheetData *Workbook::Impl::sheetAt(int sheet) const
+{
+    return sheet >= 1 && sheet <= int(sheets.size()) ? sheets[sheet - 1].get() : nullptr;
+}
+
+bool Workbook::Impl::validCell(int sheet, int row, int column) const
+{
+    return sheetAt(sheet) && row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns;
+}
+
+CellSlot *Workbook::Impl::slotAt(int sheet, int row, int column) const
+{
+    if (!validCell(sheet, row, column))
+        return nullptr;
+    return sheetAt(sheet)->columns[column].find(row);
+}
+
+void Workbook::Impl::clearContent(SheetData &sheet, int row, int column)
+{
+    CellSlot *slot = sheet.columns[column].find(row);
+    if (!slot)
+        return;
+    if (slot->formula >= 0) {
+        releaseFormula(slot->formula);
+        slot->formula = -1;
+    }
+    slot->value = Value();
+}
+
+void Workbook::Impl::dropIfEmpty(SheetData &sheet, int row, int column)
+{
+    const CellSlot *slot = sheet.columns[column].find(row);
+    if (slot && slot->formula < 0 && slot->format == 0 && slot->value.isEmpty())
+        sheet.columns[column].erase(row);
+}
+
+void Workbook::Impl::setConstant(SheetData &sheet, int row, int column, const Value &value)
+{
+    CellSlot *existing = sheet.columns[column].find(row);
+    if (!existing && value.isEmpty())
+        return;
+    CellSlot &slot = existing ? *existing : sheet.columns[column].obtain(row);
+    if (slot.formula >= 0) {
+        releaseFormula(slot.formula);
+        slot.formula = -1;
+    }
+    slot.value = value;
+    dropIfEmpty(sheet, row, column);
+    cellChanged(sheet.id, row, column);
+}
+
+std::shared_ptr<const Formula> Workbook::Impl::intern(Formula &&formula)
+{
+    const std::size_t hash = hashFormula(formula);
+    auto [first, last] = formulaPool.equal_range(hash);
+    for (auto it = first; it != last; ++it)
+        if (*it->second == formula)
+            return it->second;
+    if (formulaPool.size() >= poolPruneSize) {
+        std::erase_if(formulaPool, [](const auto &entry) { return entry.second.use_count() == 1; });
+        poolPruneSize = std::max<std::size_t>(1024, formulaPool.size() * 2);
+    }
+    auto shared = std::make_shared<const Formula>(std::move(formula));
+    formulaPool.emplace(hash, shared);
+    return shared;
+}
+
+void Workbook::Impl::setCompiledFormula(SheetData &sheet, int row, int column,
+                                        std::shared_ptr<const Formula> formula)
+{
+    CellSlot &slot = sheet.columns[column].obtain(row);
+    if (slot.formula >= 0)
+        releaseFormula(slot.formula);
+    slot.value = Value();
+    slot.formula = allocateFormula(sheet.id, row, column, std::move(formula));
+    const int f = slot.formula;
+    cellChanged(sheet.id, row, column);
+    if (!autoRecalc && !calculating) {
+        // Manual calculation still shows a new formula's result at once.
+        calculating = true;
+        computeFromStack(f);
+        calculating = false;
+    }
+}
+
+SheetError Workbook::Impl::setFormulaText(SheetData &sheet, int row, int column, const QString &text,
+                                          FormulaSyntax syntax)
+{
+    std::optional<Formula> parsed = parseFormula(text, syntax, row, column, *this);
+    if (!parsed)
+        return SheetError::BadFormula;
+    setCompiledFormula(sheet, row, column, intern(std::move(*parsed)));
+    return SheetError::None;
+}
+
+QString Workbook::Impl::displayText(const CellSlot &slot)
+{
+    const Value &v = slotValue(slot);
+    if (v.isEmpty())
+        return QString();
+    if (v.isError())
+        return errorText(v.error());
+    return numberFormat(slot.format).format(v, separators);
+}
+
+quint32 Workbook::Impl::internFormat(const CellFormat &format)
+{
+    const std::size_t hash = hashFormat(format);
+    auto [first, last] = formatIndex.equal_range(hash);
+    for (auto it = first; it != last; ++it)
+        if (formatRecords[it->second] == format)
+            return it->second;
+    formatRecords.push_back(format);
+    const quint32 id = quint32(formatRecords.size() - 1);
+    formatIndex.emplace(hash, id);
+    return id;
+}
+
+const NumberFormat &Workbook::Impl::numberFormat(quint32 format) const
+{
+    if (compiledFormats.size() < formatRecords.size())
+        compiledFormats.resize(formatRecords.size());
+    auto &compiled = compiledFormats[format];
+    if (!compiled)
+        compiled = std::make_unique<NumberFormat>(formatRecords[format].numberFormat);
+    return *compiled;
+}
+
+// FormulaNames
+// ------------
+
+int Workbook::Impl::sheetIdByName(const QString &sheetName) const
+{
+    for (const auto &sheet : sheets)
+        if (sheet->name.compare(sheetName, Qt::CaseInsensitive) == 0)
+            return sheet->id;
+    return -1;
+}
+
+QString Workbook::Impl::sheetNameById(int id) const
+{
+    const int index = sheetIndexOfId(id);
+    return index >= 0 ? sheets[index]->name : QString();
+}
+
+int Workbook::Impl::findName(const QString &text) const
+{
+    return nameIds.value(text.toUpper(), -1);
+}
+
+int Workbook::Impl::nameId(const QString &text)
+{
+    const int found = findName(text);
+    if (found >= 0)
+        return found;
+    names.push_back({text, nullptr, {}});
+    nameIds.insert(text.toUpper(), int(names.size() - 1));
+    return int(names.size() - 1);
+}
+
+QString Workbook::Impl::nameText(int id) const
+{
+    return id >= 0 && id < int(names.size()) ? names[id].name : QStringLiteral("#NAME?");
+}
+
+void Workbook::Impl::nameChanged(int id)
+{
+    const std::vector<int> users(names[id].users.begin(), names[id].users.end());
+    for (int f : users) {
+        unregisterFormula(f);
+        registerFormula(f);
+        formulas[f].state = FormulaState::Clean;
+        markDirty(f);
+    }
+}
+
+// Workbook: identity and sheets
+// -----------------------------
+
+Workbook::Workbook() : d(std::make_unique<Impl>()) {}
+Workbook::~Workbook() = default;
+
+QString Workbook::name() const { return d->name; }
+void Workbook::setName(const QString &name) { d->name = name; }
+
+int Workbook::sheetCount() const { return int(d->sheets.size()); }
+
+QString Workbook::sheetName(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? s->name : QString();
+}
+
+SheetError Workbook::setSheetName(int sheet, const QString &name)
+{
+    SheetData *s = d->sheetAt(sheet);
+    const int other = d->sheetIdByName(name);
+    if (!s || name.trimmed().isEmpty() || name.size() > 31 || (other >= 0 && other != s->id)
+        || name.contains(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]"))))
+        return SheetError::BadArgument;
+    s->name = name;
+    return SheetError::None;
+}
+
+int Workbook::sheetIndex(const QString &name) const
+{
+    return d->sheetIndexOfId(d->sheetIdByName(name)) + 1;
+}
+
+SheetError Workbook::insertSheets(int before, int count)
+{
+    if (before < 1 || before > sheetCount() + 1 || count < 1)
+        return SheetError::BadArgument;
+    for (int i = 0; i < count; ++i) {
+        d->addSheet(d->defaultSheetName());
+        std::rotate(d->sheets.begin() + before - 1 + i, d->sheets.end() - 1, d->sheets.end());
+    }
+    for (int i = 0; i < int(d->sheets.size()); ++i)
+        d->sheetIndexById[d->sheets[i]->id] = i;
+    return SheetError::None;
+}
+
+SheetError Workbook::deleteSheets(int first, int count)
+{
+    if (first < 1 || count < 1 || first + count - 1 > sheetCount() || count >= sheetCount())
+        return SheetError::BadArgument;
+    for (int i = first - 1; i < first - 1 + count; ++i) {
+        SheetData &sheet = *d->sheets[i];
+        for (Column &column : sheet.columns)
+            for (CellSlot &slot : column.cells)
+                if (slot.formula >= 0)
+                    d->releaseFormula(slot.formula);
+        d->sheetIndexById[sheet.id] = -1;
+    }
+    d->sheets.erase(d->sheets.begin() + first - 1, d->sheets.begin() + first - 1 + count);
+    for (int i = 0; i < int(d->sheets.size()); ++i)
+        d->sheetIndexById[d->sheets[i]->id] = i;
+    d->currentSheet = std::min(d->currentSheet, sheetCount());
+    d->recalcEverything();
+    return SheetError::None;
+}
+
+int Workbook::currentSheet() const { return d->currentSheet; }
+
+void Workbook::setCurrentSheet(int sheet)
+{
+    if (d->sheetAt(sheet))
+        d->currentSheet = sheet;
+}
+
+void Workbook::clear()
+{
+    const QString name = d->name;
+    d->reset();
+    d->name = name;
+}
+
+// Cells
+// -----
+
+Value Workbook::value(int sheet, int row, int column) const
+{
+    const CellSlot *slot = d->slotAt(sheet, row, column);
+    if (!slot)
+        return Value();
+    d->settle();
+    return d->slotValue(*slot);
+}
+
+double Workbook::number(int sheet, int row, int column) const
+{
+    const Value v = value(sheet, row, column);
+    if (v.isNumber())
+        return v.number();
+    return v.isBoolean() ? double(v.boolean()) : 0.0;
+}
+
+QString Workbook::text(int sheet, int row, int column) const
+{
+    const CellSlot *slot = d->slotAt(sheet, row, column);
+    if (!slot)
+        return QString();
+    d->settle();
+    return d->displayText(*slot);
+}
+
+CellType Workbook::cellType(int sheet, int row, int column) const
+{
+    const Value v = value(sheet, row, column);
+    if (v.isNumber())
+        return CellType::Number;
+    if (v.isText())
+        return CellType::Text;
+    if (v.isBoolean())
+        return CellType::Boolean;
+    if (v.isError())
+        return CellType::Error;
+    return CellType::Empty;
+}
+
+bool Workbook::hasFormula(int sheet, int row, int column) const
+{
+    const CellSlot *slot = d->slotAt(sheet, row, column);
+    return slot && slot->formula >= 0;
+}
+
+QString Workbook::formula(int sheet, int row, int column, FormulaSyntax syntax) const
+{
+    const CellSlot *slot = d->slotAt(sheet, row, column);
+    if (!slot || slot->formula < 0)
+        return QString();
+    return formulaText(*d->formulas[slot->formula].formula, syntax, row, column, *d);
+}
+
+SheetError Workbook::setValue(int sheet, int row, int column, const Value &value)
+{
+    if (!d->validCell(sheet, row, column))
+        return SheetError::BadArgument;
+    d->setConstant(*d->sheetAt(sheet), row, column, value);
+    return SheetError::None;
+}
+
+SheetError Workbook::setNumber(int sheet, int row, int column, double number)
+{
+    return setValue(sheet, row, column, Value(number));
+}
+
+SheetError Workbook::setText(int sheet, int row, int column, const QString &text)
+{
+    return setValue(sheet, row, column, text.isEmpty() ? Value() : Value(text));
+}
+
+SheetError Workbook::setFormula(int sheet, int row, int column, const QString &formula, FormulaSyntax syntax)
+{
+    if (!d->validCell(sheet, row, column))
+        return SheetError::BadArgument;
+    QString text = formula.trimmed();
+    if (text.startsWith(u'='))
+        text.remove(0, 1);
+    return d->setFormulaText(*d->sheetAt(sheet), row, column, text, syntax);
+}
+
+SheetError Workbook::setFormulaLocal(int sheet, int row, int column, const QString &formula)
+{
+    const SheetError local = setFormula(sheet, row, column, formula, FormulaSyntax::Local);
+    if (local != SheetError::BadFormula)
+        return local;
+    return setFormula(sheet, row, column, formula, FormulaSyntax::Own);
+}
+
+SheetError Workbook::setEntry(int sheet, int row, int column, const QString &entry)
+{
+    if (!d->validCell(sheet, row, column))
+        return SheetError::BadArgument;
+    const QString trimmed = entry.trimmed();
+    if (trimmed.startsWith(u'=') && trimmed.size() > 1)
+        return setFormulaLocal(sheet, row, column, trimmed.mid(1));
+    if (entry.isEmpty())
+        return setValue(sheet, row, column, Value());
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)([eE][+-]?\\d+)?$"));
+    if (number.match(trimmed).hasMatch()) {
+        QString plain = trimmed;
+        plain.replace(u',', u'.');
+        return setNumber(sheet, row, column, plain.toDouble());
+    }
+    const QString upper = trimmed.toUpper();
+    if (upper == u"TRUE" || upper == u"VRAI" || upper == u"FALSE" || upper == u"FAUX")
+        return setValue(sheet, row, column, Value::boolean(upper == u"TRUE" || upper == u"VRAI"));
+    return setText(sheet, row, column, entry);
+}
+
+int Workbook::lastRow(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    int last = 0;
+    if (s)
+        for (const Column &column : s->columns)
+            if (!column.cells.empty())
+                last = std::max(last, column.cells.back().row);
+    return last;
+}
+
+int Workbook::lastColumn(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    if (s)
+        for (int c = kMaxColumns; c >= 1; --c)
+            if (!s->columns[c].cells.empty())
+                return c;
+    return 0;
+}
+
+SheetError Workbook::clearRange(int sheet, const Area &area, ClearKind kind)
+{
+    SheetData *s = d->sheetAt(sheet);
+    if (!s || area.firstRow < 1 || area.firstColumn < 1 || area.lastColumn > kMaxColumns)
+        return SheetError::BadArgument;
+    for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
+        Column &column = s->columns[c];
+        std::vector<int> rows;
+        for (std::size_t i = column.lowerBound(area.firstRow);
+             i < column.cells.size() && column.cells[i].row <= area.lastRow; ++i)
+            rows.push_back(column.cells[i].row);
+        for (int r : rows) {
+            if (kind != ClearKind::Formats) {
+                d->clearContent(*s, r, c);
+                d->cellChanged(s->id, r, c);
+            }
+            if (kind != ClearKind::Contents)
+                column.find(r)->format = 0;
+            d->dropIfEmpty(*s, r, c);
+        }
+    }
+    return SheetError::None;
+}
+
+// Formats
+// -------
+
+CellFormat Workbook::format(int sheet, int row, int column) const
+{
+    const CellSlot *slot = d->slotAt(sheet, row, column);
+    return d->formatRecords[slot ? slot->format : 0];
+}
+
+SheetError Workbook::setFormat(int sheet, const Area &area, const CellFormat &format)
+{
+    return changeFormat(sheet, area, [&format](CellFormat &f) { f = format; });
+}
+
+SheetError Workbook::changeFormat(int sheet, const Area &area, const std::function<void(CellFormat &)> &change)
+{
+    SheetData *s = d->sheetAt(sheet);
+    if (!s || area.firstRow < 1 || area.firstColumn < 1 || area.lastRow > kMaxRows
+        || area.lastColumn > kMaxColumns || area.firstRow > area.lastRow)
+        return SheetError::BadArgument;
+    std::unordered_map<quint32, quint32> changed; // old record -> new record
+    auto changedFormat = [&](quint32 old) {
+        auto it = changed.find(old);
+        if (it != changed.end())
+            return it->second;
+        CellFormat f = d->formatRecords[old];
+        change(f);
+        return changed[old] = d->internFormat(f);
+    };
+    for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
+        Column &column = s->columns[c];
+        for (int r = area.firstRow; r <= area.lastRow; ++r) {
+            CellSlot *slot = column.find(r);
+            const quint32 target = changedFormat(slot ? slot->format : 0);
+            if (!slot && target == 0)
+                continue;
+            (slot ? *slot : column.obtain(r)).format = target;
+            d->dropIfEmpty(*s, r, c);
+        }
+    }
+    return SheetError::None;
+}
+
+QRgb Workbook::paletteColor(int index) const
+{
+    return index >= 1 && index <= 56 ? d->palette[index] : 0;
+}
+
+void Workbook::setPaletteColor(int index, QRgb color)
+{
+    if (index >= 1 && index <= 56)
+        d->palette[index] = color;
+}
+
+FontSpec Workbook::defaultFont() const { return d->defaultFont; }
+void Workbook::setDefaultFont(const FontSpec &font) { d->defaultFont = font; }
+
+double Workbook::columnWidth(int sheet, int column) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    if (!s)
+        return 0;
+    auto it = s->columnWidths.find(column);
+    return it == s->columnWidths.end() ? kDefaultColumnWidth : it->second;
+}
+
+void Workbook::setColumnWidth(int sheet, int firstColumn, int lastColumn, double width)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        for (int c = std::max(1, firstColumn); c <= std::min(lastColumn, kMaxColumns); ++c)
+            s->columnWidths[c] = width;
+}
+
+double Workbook::rowHeight(int sheet, int row) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    if (!s)
+        return 0;
+    auto it = s->rowHeights.find(row);
+    return it == s->rowHeights.end() ? kDefaultRowHeight : it->second;
+}
+
+void Workbook::setRowHeight(int sheet, int firstRow, int lastRow, double height)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        for (int r = std::max(1, firstRow); r <= std::min(lastRow, kMaxRows); ++r)
+            s->rowHeights[r] = height;
+}
+
+bool Workbook::isRowHidden(int sheet, int row) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s && s->hiddenRows.count(row);
+}
+
+void Workbook::setRowsHidden(int sheet, int firstRow, int lastRow, bool hidden)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        for (int r = std::max(1, firstRow); r <= std::min(lastRow, kMaxRows); ++r)
+            hidden ? void(s->hiddenRows.insert(r)) : void(s->hiddenRows.erase(r));
+}
+
+bool Workbook::isColumnHidden(int sheet, int column) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s && s->hiddenColumns.count(column);
+}
+
+void Workbook::setColumnsHidden(int sheet, int firstColumn, int lastColumn, bool hidden)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        for (int c = std::max(1, firstColumn); c <= std::min(lastColumn, kMaxColumns); ++c)
+            hidden ? void(s->hiddenColumns.insert(c)) : void(s->hiddenColumns.erase(c));
+}
+
+bool Workbook::isSheetProtected(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s && s->isProtected;
+}
+
+void Workbook::setSheetProtected(int sheet, bool isProtected)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        s->isProtected = isProtected;
+}
+
+SheetError Workbook::mergeCells(int sheet, const Area &area)
+{
+    SheetData *s = d->sheetAt(sheet);
+    if (!s || area.firstRow > area.lastRow || area.firstColumn > area.lastColumn)
+        return SheetError::BadArgument;
+    unmergeCells(sheet, area);
+    s->merged.push_back(area);
+    return SheetError::None;
+}
+
+void Workbook::unmergeCells(int sheet, const Area &area)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        std::erase_if(s->merged, [&](const Area &m) {
+            return m.firstRow <= area.lastRow && area.firstRow <= m.lastRow
+                && m.firstColumn <= area.lastColumn && area.firstColumn <= m.lastColumn;
+        });
+}
+
+std::vector<Area> Workbook::mergedAreas(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? s->merged : std::vector<Area>();
+}
+
+// Defined names
+// -------------
+
+SheetError Workbook::defineName(const QString &name, const QString &definition)
+{
+    if (!validName(name))
+        return SheetError::BadName;
+    QString text = definition.trimmed();
+    if (text.startsWith(u'='))
+        text.remove(0, 1);
+    const int id = d->nameId(name);
+    std::optional<Formula> parsed = parseFormula(text, FormulaSyntax::Own, 1, 1, *d);
+    if (!parsed)
+        return SheetError::BadFormula;
+    d->names[id].name = name;
+    d->names[id].definition = std::make_shared<const Formula>(std::move(*parsed));
+    d->nameChanged(id);
+    return SheetError::None;
+}
+
+SheetError Workbook::deleteName(const QString &name)
+{
+    const int id = d->findName(name);
+    if (id < 0 || !d->names[id].definition)
+        return SheetError::BadName;
+    d->names[id].definition.reset();
+    d->nameChanged(id);
+    return SheetError::None;
+}
+
+namespace {
+
+std::vector<const DefinedName *> definedNamesSorted(const std::vector<DefinedName> &names)
+{
+    std::vector<const DefinedName *> defined;
+    for (const DefinedName &n : names)
+        if (n.definition)
+            defined.push_back(&n);
+    std::sort(defined.begin(), defined.end(), [](const DefinedName *a, const DefinedName *b) {
+        return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
+    });
+    return defined;
+}
+
+} // namespace
+
+int Workbook::nameCount() const
+{
+    return int(definedNamesSorted(d->names).size());
+}
+
+QString Workbook::nameAt(int n) const
+{
+    const auto defined = definedNamesSorted(d->names);
+    return n >= 1 && n <= int(defined.size()) ? defined[n - 1]->name : QString();
+}
+
+QString Workbook::nameDefinition(const QString &name) const
+{
+    const int id = d->findName(name);
+    if (id < 0 || !d->names[id].definition)
+        return QString();
+    return formulaText(*d->names[id].definition, FormulaSyntax::Own, 1, 1, *d);
+}
+
+// Calculation
+// -----------
+
+bool Workbook::autoRecalc() const { return d->autoRecalc; }
+
+void Workbook::setAutoRecalc(bool on)
+{
+    // What was changed while automatic calculation was on is computed before it stops.
+    d->settle();
+    d->autoRecalc = on;
+}
+
+void Workbook::recalc()
+{
+    if (!d->calculating)
+        d->computeDirty();
+}
+
+void Workbook::recalcAll()
+{
+    d->recalcEverything();
+    recalc();
+}
+
+void Workbook::Impl::recalcEverything()
+{
+    for (int f = 0; f < int(formulas.size()); ++f)
+        if (formulas[f].sheetId >= 0 && formulas[f].state == FormulaState::Clean) {
+            formulas[f].state = FormulaState::Dirty;
+            dirty.push_back(f);
+        }
+}
+
+void Workbook::setIteration(bool on, int maxIterations, double maxChange)
+{
+    d->iteration = on;
+    d->maxIterations = std::max(1, maxIterations);
+    d->maxChange = std::max(0.0, maxChange);
+}
+
+bool Workbook::iteration() const { return d->iteration; }
+int Workbook::maxIterations() const { return d->maxIterations; }
+double Workbook::maxChange() const { return d->maxChange; }
+
+// Drawn objects and page set-up
+// -----------------------------
+
+int Workbook::addObject(int sheet, const DrawnObject &object)
+{
+    SheetData *s = d->sheetAt(sheet);
+    if (!s)
+        return 0;
+    DrawnObject o = object;
+    o.id = s->nextObjectId++;
+    s->objects.push_back(o);
+    return o.id;
+}
+
+std::vector<DrawnObject> Workbook::objects(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? s->objects : std::vector<DrawnObject>();
+}
+
+SheetError Workbook::moveObject(int sheet, int id, double column1, double row1, double column2, double row2)
+{
+    SheetData *s = d->sheetAt(sheet);
+    if (!s)
+        return SheetError::BadArgument;
+    for (DrawnObject &o : s->objects)
+        if (o.id == id) {
+            o.column1 = column1, o.row1 = row1, o.column2 = column2, o.row2 = row2;
+            return SheetError::None;
+        }
+    return SheetError::BadArgument;
+}
+
+SheetError Workbook::deleteObject(int sheet, int id)
+{
+    SheetData *s = d->sheetAt(sheet);
+    if (!s || !std::erase_if(s->objects, [id](const DrawnObject &o) { return o.id == id; }))
+        return SheetError::BadArgument;
+    return SheetError::None;
+}
+
+PageSetup Workbook::pageSetup(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? s->pageSetup : PageSetup();
+}
+
+void Workbook::setPageSetup(int sheet, const PageSetup &setup)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        s->pageSetup = setup;
+}
+
+} // namespace kz::sheet

@@ -1,0 +1,221 @@
+#pragma once
+// A workbook: the spreadsheet engine without its window. Sheets of up to
+// 65,536 rows and 256 columns hold numbers, texts, booleans, errors and
+// formulas; formulas are compiled once and recalculated through a dependency
+// graph, so a change recomputes only what depends on it. Storage is sparse:
+// memory and time follow the cells used, not the size of the sheet.
+//
+// Sheets, rows and columns all count from 1 in this interface. Operations the
+// caller may see refused return a SheetError rather than throwing.
+
+#include "cell_format.h"
+#include "drawn_objects.h"
+#include "formula.h"
+#include "page_setup.h"
+#include "sheet_value.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kz::sheet {
+
+enum class SheetError {
+    None = 0,
+    BadFormula = 20101,      // the formula text could not be parsed
+    BadName = 20102,         // not a valid defined name or definition
+    BadArgument = 20103,     // a sheet, row, column or range outside the workbook
+    WouldLoseData = 20104,   // an insertion would push cells off the sheet
+    WriteFailed = 20105,
+    ReadFailed = 20106,      // unreadable or not a workbook file
+    UnsupportedFileType = 20107,
+    SheetProtected = 20108,
+};
+
+// File types of the workbook interface.
+enum class FileType {
+    Workbook = 12,           // our own format (".VTS")
+    ExcelWorkbook = 11,
+    ExcelOlderWorkbook = 4,
+    Csv = 6,
+};
+
+enum class CellType { Empty, Number, Text, Boolean, Error };
+enum class ClearKind { All, Contents, Formats };
+enum class PasteKind { All, Formulas, Values, Formats };
+enum class ShiftKind { Rows, Columns, CellsDown, CellsRight };
+
+struct SortKey
+{
+    int column = 1;          // a column of the sheet inside the sorted range
+    bool ascending = true;
+};
+
+struct CellPosition
+{
+    int row = 0, column = 0;
+    bool operator==(const CellPosition &) const = default;
+};
+
+class Workbook
+{
+public:
+    Workbook();
+    ~Workbook();
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
+
+    // Identity: the name other workbooks see in references copied from this one
+    // ("'[Name]Sheet'!A1").
+    QString name() const;
+    void setName(const QString &name);
+
+    // Sheets
+    // ------
+    int sheetCount() const;
+    QString sheetName(int sheet) const;
+    SheetError setSheetName(int sheet, const QString &name);
+    int sheetIndex(const QString &name) const;           // 0 when none
+    // Inserts `count` empty sheets before sheet `before` (sheetCount() + 1 appends).
+    SheetError insertSheets(int before, int count);
+    // Formulas that referred to a deleted sheet show #REF!.
+    SheetError deleteSheets(int first, int count);
+    int currentSheet() const;
+    void setCurrentSheet(int sheet);
+    // One empty sheet, no names, default settings.
+    void clear();
+
+    // Cells
+    // -----
+    Value value(int sheet, int row, int column) const;
+    double number(int sheet, int row, int column) const; // 0 for what is no number
+    QString text(int sheet, int row, int column) const;  // as displayed
+    CellType cellType(int sheet, int row, int column) const;
+    bool hasFormula(int sheet, int row, int column) const;
+    QString formula(int sheet, int row, int column, FormulaSyntax syntax = FormulaSyntax::Own) const;
+
+    SheetError setValue(int sheet, int row, int column, const Value &value);
+    SheetError setNumber(int sheet, int row, int column, double number);
+    SheetError setText(int sheet, int row, int column, const QString &text);
+    // The formula without "=". A refused text leaves the cell unchanged.
+    SheetError setFormula(int sheet, int row, int column, const QString &formula,
+                          FormulaSyntax syntax = FormulaSyntax::Own);
+    // A formula in the user's localised syntax, read in the engine's own syntax
+    // when the localised reading refuses it.
+    SheetError setFormulaLocal(int sheet, int row, int column, const QString &formula);
+    // What a user types: "=..." a localised formula, a number written with "."
+    // or "," a number, "" clears the contents, anything else a text.
+    SheetError setEntry(int sheet, int row, int column, const QString &entry);
+
+    int lastRow(int sheet) const;            // 0 for an empty sheet
+    int lastColumn(int sheet) const;
+    SheetError clearRange(int sheet, const Area &area, ClearKind kind);
+
+    // Formats
+    // -------
+    CellFormat format(int sheet, int row, int column) const;
+    SheetError setFormat(int sheet, const Area &area, const CellFormat &format);
+    // Changes some attributes over a range, keeping the others of each cell.
+    SheetError changeFormat(int sheet, const Area &area, const std::function<void(CellFormat &)> &change);
+    QRgb paletteColor(int index) const;      // 1 to 56
+    void setPaletteColor(int index, QRgb color);
+    FontSpec defaultFont() const;
+    void setDefaultFont(const FontSpec &font);
+    double columnWidth(int sheet, int column) const;     // in characters
+    void setColumnWidth(int sheet, int firstColumn, int lastColumn, double width);
+    double rowHeight(int sheet, int row) const;          // in twentieths of a point
+    void setRowHeight(int sheet, int firstRow, int lastRow, double height);
+    bool isRowHidden(int sheet, int row) const;
+    void setRowsHidden(int sheet, int firstRow, int lastRow, bool hidden);
+    bool isColumnHidden(int sheet, int column) const;
+    void setColumnsHidden(int sheet, int firstColumn, int lastColumn, bool hidden);
+    bool isSheetProtected(int sheet) const;
+    void setSheetProtected(int sheet, bool isProtected);
+    SheetError mergeCells(int sheet, const Area &area);
+    void unmergeCells(int sheet, const Area &area);
+    std::vector<Area> mergedAreas(int sheet) const;
+
+    // Defined names
+    // -------------
+    // The definition is a formula or a constant ("12.5", "\"text\"",
+    // "'Totals'!$C$7"); its numbers always use ".".
+    SheetError defineName(const QString &name, const QString &definition);
+    SheetError deleteName(const QString &name);
+    int nameCount() const;
+    QString nameAt(int n) const;             // 1 to nameCount(), in order of definition
+    QString nameDefinition(const QString &name) const;
+
+    // Calculation
+    // -----------
+    bool autoRecalc() const;
+    void setAutoRecalc(bool on);
+    // Recalculates what changed since the last calculation and every volatile formula.
+    void recalc();
+    // Recalculates every formula.
+    void recalcAll();
+    void setIteration(bool on, int maxIterations = 100, double maxChange = 0.001);
+    bool iteration() const;
+    int maxIterations() const;
+    double maxChange() const;
+
+    // Structural editing: every formula, name and reference of every sheet follows;
+    // references to deleted cells become #REF!.
+    // ---------------------------------------------------------------------------
+    SheetError insertRows(int sheet, int row, int count);
+    SheetError deleteRows(int sheet, int row, int count);
+    SheetError insertColumns(int sheet, int column, int count);
+    SheetError deleteColumns(int sheet, int column, int count);
+    // Inserts or deletes the cells of `area`, shifting the others as `shift`
+    // says (Rows and Columns act on whole rows or columns through the area).
+    SheetError insertCells(int sheet, const Area &area, ShiftKind shift);
+    SheetError deleteCells(int sheet, const Area &area, ShiftKind shift);
+
+    // Copy and paste. The clipboard is internal and shared by every workbook of
+    // the program. Relative references move with the copy, absolute ones stay;
+    // references to other sheets of another workbook arrive as "'[Name]Sheet'!A1".
+    // ---------------------------------------------------------------------------
+    SheetError copy(int sheet, const Area &area) const;
+    SheetError cut(int sheet, const Area &area);
+    // Pastes at (row, column); a clipboard of one cell fills a larger `area`.
+    SheetError paste(int sheet, const Area &area, PasteKind kind = PasteKind::All);
+    SheetError copyRange(const Workbook &source, int sourceSheet, const Area &from, int sheet, int row,
+                         int column, PasteKind kind = PasteKind::All);
+
+    // Sort and find
+    // -------------
+    // Sorts the rows of `area` on up to five keys.
+    SheetError sortRows(int sheet, const Area &area, const std::vector<SortKey> &keys);
+    // The first cell at or after `from` (row by row) whose entry contains `text`.
+    std::optional<CellPosition> findText(int sheet, const Area &area, const QString &text,
+                                         CellPosition from = {}, bool matchCase = false) const;
+    // Replaces `text` in the entries of the texts and formulas of `area`
+    // (formulas read with their "="); the number of cells changed.
+    int replaceText(int sheet, const Area &area, const QString &text, const QString &replacement,
+                    bool matchCase = false);
+
+    // Drawn objects and page set-up
+    // -----------------------------
+    int addObject(int sheet, const DrawnObject &object);   // the new object's id
+    std::vector<DrawnObject> objects(int sheet) const;
+    SheetError moveObject(int sheet, int id, double column1, double row1, double column2, double row2);
+    SheetError deleteObject(int sheet, int id);
+    PageSetup pageSetup(int sheet) const;
+    void setPageSetup(int sheet, const PageSetup &setup);
+
+    // Files
+    // -----
+    // Writes atomically: an existing file is only replaced by a complete one.
+    SheetError write(const QString &path, FileType type = FileType::Workbook) const;
+    // Replaces every sheet with the file's; `type` receives the file's type.
+    SheetError read(const QString &path, FileType *type = nullptr);
+
+    struct Impl;
+    Impl &impl() const { return *d; }
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kz::sheet

@@ -1,0 +1,211 @@
+#pragma once
+// Private to the engine: the state behind Workbook, shared by the files that
+// implement its parts (cells, recalculation, structural editing, clipboard,
+// sort and find, the file).
+//
+// Invariants:
+// - Each column of a sheet holds its cells sorted by row; a cell exists only
+//   while it has a value, a formula or a format other than the default (0).
+// - A formula cell's value lives in its FormulaCell; its CellSlot value is unused.
+// - A dirty formula's dependents are dirty too (marking propagates at once), so
+//   computing the dirty list in any order, with precedents computed on demand,
+//   gives every formula its value from up-to-date precedents.
+// - Formulas refer to sheets by id, never by position: inserting, moving or
+//   deleting sheets rewrites no formula.
+
+#include "cell_address.h"
+#include "dependency_graph.h"
+#include "evaluator.h"
+#include "number_format.h"
+#include "workbook.h"
+
+#include <QHash>
+#include <array>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kz::sheet {
+
+struct CellSlot
+{
+    qint32 row = 0;
+    qint32 formula = -1;     // index in Impl::formulas, -1 for a constant
+    quint32 format = 0;      // index in Impl::formatRecords, 0 the default
+    Value value;
+};
+
+struct Column
+{
+    std::vector<CellSlot> cells;   // sorted by row
+
+    std::size_t lowerBound(int row) const;
+    CellSlot *find(int row);
+    const CellSlot *find(int row) const;
+    CellSlot &obtain(int row);
+    void erase(int row);
+};
+
+struct SheetData
+{
+    int id = 0;
+    QString name;
+    std::vector<Column> columns = std::vector<Column>(kMaxColumns + 1); // by column; 0 unused
+    std::map<int, double> columnWidths;
+    std::map<int, double> rowHeights;
+    std::set<int> hiddenRows, hiddenColumns;
+    bool isProtected = false;
+    std::vector<Area> merged;
+    PageSetup pageSetup;
+    std::vector<DrawnObject> objects;
+    int nextObjectId = 1;
+};
+
+enum class FormulaState : quint8 { Clean, Dirty, Computing };
+
+struct CellKey
+{
+    int sheetId, row, column;
+};
+
+struct FormulaCell
+{
+    int sheetId = -1;        // -1: a free slot
+    int row = 0, column = 0;
+    std::shared_ptr<const Formula> formula;
+    Value value;
+    FormulaState state = FormulaState::Clean;
+    bool inCycle = false;
+    bool onStack = false;
+    // What the cell was registered under in the dependency graph.
+    std::vector<CellKey> listenedCells;
+    std::vector<int> listenedRanges;
+};
+
+struct DefinedName
+{
+    QString name;
+    std::shared_ptr<const Formula> definition;   // nullptr: used in a formula but not defined
+    std::unordered_set<int> users;               // formula cells that use the name
+};
+
+// Thrown when evaluation reaches the depth limit: the driver computes the
+// deferred precedent first, from its own explicit stack, and starts again.
+struct DeferredEvaluation
+{
+};
+
+struct Workbook::Impl final : FormulaNames, EvaluationHost
+{
+    Impl();
+
+    QString name;
+    std::vector<std::unique_ptr<SheetData>> sheets;
+    std::vector<int> sheetIndexById;     // 0-based index, -1 for a deleted sheet
+    int currentSheet = 1;
+
+    std::vector<FormulaCell> formulas;
+    std::vector<int> freeFormulas;
+    std::unordered_multimap<std::size_t, std::shared_ptr<const Formula>> formulaPool;
+    std::size_t poolPruneSize = 1024;
+    DependencyGraph graph;
+    std::vector<int> dirty;
+    std::unordered_set<int> volatileFormulas;
+    bool autoRecalc = true;
+    bool iteration = false;
+    int maxIterations = 100;
+    double maxChange = 0.001;
+
+    std::vector<DefinedName> names;
+    QHash<QString, int> nameIds;                 // by upper-case name
+
+    std::vector<CellFormat> formatRecords;
+    std::unordered_multimap<std::size_t, quint32> formatIndex;
+    mutable std::vector<std::unique_ptr<NumberFormat>> compiledFormats;
+    std::array<QRgb, 57> palette{};
+    FontSpec defaultFont;
+    NumberSeparators separators;
+
+    // Evaluation state.
+    struct Frame
+    {
+        int sheet, row, column, formula;
+    };
+    std::vector<Frame> frames;
+    bool calculating = false;
+    bool noRecursion = false;
+    int deferred = -1;
+    int nameDepth = 0;
+    std::vector<int> cycleCells;
+    std::vector<int> scratch;
+    std::vector<int> work;
+
+    // Sheets (index from 1 as in the interface)
+    SheetData *sheetAt(int sheet) const;
+    int addSheet(const QString &name);   // the new sheet's id; appends
+    QString defaultSheetName() const;
+    void reset();
+    void recalcEverything();            // marks every formula dirty
+
+    // Cells
+    bool validCell(int sheet, int row, int column) const;
+    CellSlot *slotAt(int sheet, int row, int column) const;
+    // Replaces the cell's content (value or formula), keeping its format.
+    void clearContent(SheetData &sheet, int row, int column);
+    void setConstant(SheetData &sheet, int row, int column, const Value &value);
+    void setCompiledFormula(SheetData &sheet, int row, int column, std::shared_ptr<const Formula> formula);
+    SheetError setFormulaText(SheetData &sheet, int row, int column, const QString &text, FormulaSyntax syntax);
+    void dropIfEmpty(SheetData &sheet, int row, int column);
+    const Value &slotValue(const CellSlot &slot);
+    QString displayText(const CellSlot &slot);
+    std::shared_ptr<const Formula> intern(Formula &&formula);
+
+    // Formats
+    quint32 internFormat(const CellFormat &format);
+    const NumberFormat &numberFormat(quint32 format) const;
+
+    // Recalculation
+    int allocateFormula(int sheetId, int row, int column, std::shared_ptr<const Formula> formula);
+    void releaseFormula(int formula);
+    void registerFormula(int formula);
+    void unregisterFormula(int formula);
+    void registerTokens(int formula, const Formula &tokens, int sheetId, int row, int column, int depth);
+    void rebuildGraph();
+    void markDirty(int formula);
+    void cellChanged(int sheetId, int row, int column);
+    void settle();                      // automatic recalculation before a read
+    void computeDirty();
+    void computeFromStack(int formula);
+    void computeFormula(int formula);
+    void iterateCycles();
+    const Value &formulaValue(int formula);
+
+    // Names
+    int findName(const QString &name) const;   // -1 when unknown
+    void nameChanged(int nameId);
+
+    // FormulaNames
+    int sheetIdByName(const QString &name) const override;
+    QString sheetNameById(int id) const override;
+    int nameId(const QString &name) override;
+    QString nameText(int id) const override;
+
+    // EvaluationHost
+    int sheetIndexOfId(int sheetId) const override;
+    Argument nameResult(int nameId) override;
+    Value cellValue(int sheet, int row, int column) const override;
+    void forEachCell(const RangeRef &range,
+                     const std::function<void(int row, int column, const Value &)> &visit) const override;
+    int callerSheet() const override;
+    int callerRow() const override;
+    int callerColumn() const override;
+    Value scalar(const Argument &argument) const override;
+
+    Impl *self() const { return const_cast<Impl *>(this); }
+};
+
+std::size_t hashFormula(const Formula &formula);
+std::size_t hashFormat(const CellFormat &format);
+
+} // namespace kz::sheet
