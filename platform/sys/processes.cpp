@@ -28,11 +28,23 @@ QByteArray readProcFile(const QString &pid, const char *name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Whether process `pid` has ended and only waits for its parent to collect its
+// exit status (state "Z" after the command name in "stat").
+bool isEnded(const QString &pid)
+{
+    const QByteArray stat = readProcFile(pid, "stat");
+    const qsizetype state = stat.lastIndexOf(')') + 2;
+    return state < 2 || state >= stat.size() || stat[state] == 'Z' || stat[state] == 'X';
+}
+
 // The names under which process `pid` may be known: its command name, the file
-// name of its first argument, the file name of the file it runs.
+// name of its first argument, the file name of the file it runs. None for a
+// process that has ended.
 QStringList namesOfProcess(const QString &pid)
 {
     QStringList names;
+    if (isEnded(pid))
+        return names;
     names << QString::fromLocal8Bit(readProcFile(pid, "comm")).trimmed();
     const QByteArray commandLine = readProcFile(pid, "cmdline");
     names << fileNameOf(QString::fromLocal8Bit(commandLine.left(commandLine.indexOf('\0'))));

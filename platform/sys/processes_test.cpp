@@ -97,6 +97,11 @@ TEST(Processes, ARunningProgramIsFoundByItsFileNameInAnyCase)
     EXPECT_EQ(isProgramNameRunning(QString()), false);
     EXPECT_TRUE(endProcess(started.id));
     started.id = 0;
+    // The end is asynchronous: wait (within a generous limit) for it to show.
+    QDeadlineTimer deadline(20000);
+    while (isProgramNameRunning(name) == true && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(isProgramNameRunning(name), false);
 }
 
 TEST(Processes, AProgramFileInUseIsThatFileAndNotAnotherCopy)
