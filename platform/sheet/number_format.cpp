@@ -179,6 +179,17 @@ QString NumberFormat::format(const Value &value, const NumberSeparators &separat
     return QString();
 }
 
+int NumberFormat::colourIndex(const Value &value) const
+{
+    if (!d->compiled.valid)
+        return 0;
+    if (value.isText())
+        return d->textSection ? d->textSection->colour : 0;
+    if (!value.isNumber() || d->numeric.isEmpty())
+        return 0;
+    return chooseSection(d->numeric, value.number()).section->colour;
+}
+
 QString formatValue(const Value &value, const QString &code, const NumberSeparators &separators)
 {
     // TEXT() formats with a handful of codes over and over: keep the last ones compiled.

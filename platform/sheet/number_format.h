@@ -44,6 +44,11 @@ public:
     // booleans show "TRUE"/"FALSE" as the caller passes them, errors their text).
     QString format(const Value &value, const NumberSeparators &separators) const;
 
+    // The colour the code asks for `value` ("[Red]" in "0.00;[Red]-0.00"), as an
+    // index in the 56-entry palette (Black 1, White 2, Red 3, Green 4, Blue 5,
+    // Yellow 6, Magenta 7, Cyan 8, [ColorN] N); 0 when the code names none.
+    int colourIndex(const Value &value) const;
+
 private:
     struct Impl;
     Impl *d;

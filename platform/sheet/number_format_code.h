@@ -72,6 +72,7 @@ struct Section
     SectionKind kind = SectionKind::Number;
     QList<Token> tokens;
     std::optional<Condition> condition;   // written in the code: [>=1000]
+    int colour = 0;                       // [Red], [Color10]: index in the 56-entry palette, 0 for none
     bool grouping = false;                // thousands separators in the integer part
     int decimalShift = 0;                 // +2 per "%", -3 per scaling ","
     int integerDigits = 0;                // placeholders per group

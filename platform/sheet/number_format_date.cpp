@@ -63,7 +63,10 @@ std::optional<Moment> momentOf(double serial, int subSecondDigits)
 
 QString padded(qint64 number, int width)
 {
-    return QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0'));
+    QString text = QString::number(number);
+    if (text.size() < width)
+        text.prepend(QString(width - text.size(), QLatin1Char('0')));
+    return text;
 }
 
 // QLocale counts days from Monday = 1 to Sunday = 7.
@@ -78,9 +81,8 @@ int twelveHour(int hour)
     return h == 0 ? 12 : h;
 }
 
-QString datePartText(const Token &token, const Section &section, const Moment &moment)
+QString datePartText(const Token &token, const Section &section, const Moment &moment, const QLocale &locale)
 {
-    const QLocale locale;
     const int hour = int(moment.secondsOfDay / 3600);
     const int shownHour = section.twelveHour ? twelveHour(hour) : hour;
     const int minute = int(moment.secondsOfDay / 60 % 60);
@@ -125,11 +127,13 @@ std::optional<QString> renderDateTime(const Section &section, double serial, con
     const std::optional<Moment> moment = momentOf(serial, section.subSecondDigits);
     if (!moment)
         return std::nullopt;
+    const QLocale locale;
     QString out;
+    out.reserve(32);
     for (const Token &token : section.tokens) {
         switch (token.kind) {
         case TokenKind::DatePart:
-            out += datePartText(token, section, *moment);
+            out += datePartText(token, section, *moment, locale);
             break;
         case TokenKind::SubSecond:
             out += separators.decimal + subSecondText(token, section, *moment);

@@ -157,8 +157,9 @@ void appendRightAligned(QString &out, const Token &token, const QString &digits,
 // Decimals fill their placeholders from the left; trailing zeros follow the placeholder.
 void appendFractionDigit(QString &out, const Token &token, const QString &digits)
 {
-    const QString rest = digits.mid(token.position);
-    const bool trailingZero = std::all_of(rest.begin(), rest.end(), [](QChar c) { return c == QLatin1Char('0'); });
+    bool trailingZero = true;
+    for (qsizetype i = token.position; i < digits.size() && trailingZero; ++i)
+        trailingZero = digits.at(i) == QLatin1Char('0');
     const QChar c = trailingZero ? padding(token.placeholder) : digits.at(token.position);
     if (!c.isNull())
         out += c;
@@ -206,6 +207,7 @@ void appendDigit(QString &out, const Section &section, const Token &token, const
 QString renderTokens(const Section &section, const Digits &digits, double magnitude, const NumberSeparators &separators)
 {
     QString out;
+    out.reserve(32);
     for (const Token &token : section.tokens) {
         switch (token.kind) {
         case TokenKind::Digit:

@@ -43,6 +43,7 @@ struct RawSection
 {
     QList<Raw> pieces;
     std::optional<Condition> condition;
+    int colour = 0;
 };
 
 bool isBlank(QChar c)
@@ -64,8 +65,9 @@ bool startsWithAt(const QString &code, qsizetype i, QLatin1String word)
 
 // ----- brackets: conditions, colours, elapsed times, currencies ------------
 
-constexpr const char *kColourNames[] = {
-    "black", "blue", "cyan", "green", "magenta", "red", "white", "yellow",
+// The named colours and their places in the 56-entry palette ([Color1] to [Color56]).
+constexpr struct { const char *name; int index; } kColourNames[] = {
+    {"black", 1}, {"blue", 5}, {"cyan", 8}, {"green", 4}, {"magenta", 7}, {"red", 3}, {"white", 2}, {"yellow", 6},
 };
 
 struct ComparisonText
@@ -95,17 +97,18 @@ std::optional<Condition> parseCondition(const QString &content)
     return std::nullopt;
 }
 
-bool isColour(const QString &lower)
+// The palette index a colour bracket names, 0 when it names none.
+int colourIndex(const QString &lower)
 {
-    for (const char *name : kColourNames) {
-        if (lower == QLatin1String(name))
-            return true;
+    for (const auto &colour : kColourNames) {
+        if (lower == QLatin1String(colour.name))
+            return colour.index;
     }
     if (!lower.startsWith(QLatin1String("color")))
-        return false;
+        return 0;
     bool ok = false;
     const int index = lower.mid(5).toInt(&ok);
-    return ok && index >= 1 && index <= 56;
+    return ok && index >= 1 && index <= 56 ? index : 0;
 }
 
 bool isElapsed(const QString &lower)
@@ -143,8 +146,12 @@ bool readBracket(const QString &content, RawSection &section)
         section.pieces.append(raw);
         return true;
     }
-    // Colours belong to the view; the native digit shapes do not apply to our text.
-    return isColour(lower) || lower.startsWith(QLatin1String("dbnum")) || lower.startsWith(QLatin1String("natnum"));
+    if (const int colour = colourIndex(lower)) {
+        section.colour = colour;
+        return true;
+    }
+    // The native digit shapes do not apply to our text.
+    return lower.startsWith(QLatin1String("dbnum")) || lower.startsWith(QLatin1String("natnum"));
 }
 
 // ----- the lexer ------------------------------------------------------------
@@ -682,6 +689,7 @@ std::optional<Section> compileSection(const RawSection &raw)
 {
     Section section;
     section.condition = raw.condition;
+    section.colour = raw.colour;
     const QList<Raw> &pieces = raw.pieces;
     const bool hasDigits = has(pieces, {RawKind::Digit});
     const bool hasDate = has(pieces, {RawKind::DateLetters, RawKind::Elapsed, RawKind::SubSecond});

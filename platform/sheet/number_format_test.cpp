@@ -284,6 +284,7 @@ TEST(NumberFormat, ValidityAndKind)
         {"\"abc", false, false, false},
         {"[Red", false, false, false},
         {"[Foo]0", false, false, false},
+        {"[Color57]0", false, false, false},
         {"[>abc]0", false, false, false},
         {"[>1][<2]0", false, false, false},
         {"0;0;0;@;0", false, false, false},
@@ -299,6 +300,25 @@ TEST(NumberFormat, ValidityAndKind)
         EXPECT_EQ(format.isValid(), c.valid);
         EXPECT_EQ(format.isDateOrTime(), c.dateOrTime);
         EXPECT_EQ(format.isText(), c.text);
+    }
+}
+
+TEST(NumberFormat, ColourOfTheSectionShowingTheValue)
+{
+    const struct { Value value; const char *code; int colour; } cases[] = {
+        {Value(5), "0.00;[Red]-0.00", 0},
+        {Value(-5), "0.00;[Red]-0.00", 3},
+        {Value(-5), "[Blue]0;[red]-0", 3},
+        {Value(5), "[Blue]0;[red]-0", 5},
+        {Value(0), "0;-0;[Color10]0", 10},
+        {Value(1500), "[>=1000][Green]0;0", 4},
+        {Value(QStringLiteral("abc")), "0;0;0;[Magenta]@", 7},
+        {Value::boolean(true), "[Red]0", 0},
+        {Value(5), "[Red", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(NumberFormat(QString::fromUtf8(c.code)).colourIndex(c.value), c.colour);
     }
 }
 
