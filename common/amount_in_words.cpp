@@ -344,8 +344,9 @@ QString frenchPluralCent(const QString &text, const Words &words, const NumberWo
     return text;
 }
 
-QString frenchText(const SplitAmount &amount, const Words &words, NumberWords &table,
-                   Language language)
+// Whole units and currency word: "vingt-et-une livres", "un euro".
+QString frenchUnitsText(const SplitAmount &amount, const Words &words, NumberWords &table,
+                        Language language)
 {
     const QString &cur = words.multipleCur;
     QString text = frenchUpperGroups(amount, table);
@@ -364,50 +365,69 @@ QString frenchText(const SplitAmount &amount, const Words &words, NumberWords &t
         if (text.startsWith(article + cur))
             text = article + words.singleCur + text.mid(article.size() + cur.size());
     }
+    return text;
+}
 
-    if (amount.cents > 0) {
-        const QString cents = table[amount.cents];
-        text += (words.numberAlone ? QStringLiteral(" virgule ") : QStringLiteral(" et ")) + cents
-            + QLatin1Char(' ')
-            + (cents == QLatin1String("un") ? words.singleCent : words.multipleCent);
-    }
+// Appends the cents: "et vingt-et-une centimes", "virgule cinquante".
+QString withFrenchCents(const QString &units, const SplitAmount &amount, const Words &words,
+                        const NumberWords &table)
+{
+    if (amount.cents == 0)
+        return units;
+    const QString cents = table[amount.cents];
+    QString text = units
+        + (words.numberAlone ? QStringLiteral(" virgule ") : QStringLiteral(" et ")) + cents
+        + QLatin1Char(' ') + (cents == QLatin1String("un") ? words.singleCent : words.multipleCent);
     if (words.gender & CentIsFeminine) {
         text = replaceFirst(text, QStringLiteral("un ") + words.multipleCent,
                             QStringLiteral("une ") + words.multipleCent);
         text = replaceFirst(text, QStringLiteral("un ") + words.singleCent,
                             QStringLiteral("une ") + words.singleCent);
     }
+    return text;
+}
 
-    text = tidy(text);
+// No whole units: "cinquante centimes", or "zéro euro" without cents. The
+// number alone keeps its decimals: "zéro virgule cinq".
+QString frenchZero(const QString &text, const Words &words)
+{
+    const QString &cur = words.multipleCur;
+    if (!text.startsWith(cur))
+        return text;
+    if (words.numberAlone)
+        return QStringLiteral("zéro ") + words.singleCur + text.mid(cur.size());
+    const qsizetype et = text.indexOf(QLatin1String("et"));
+    return et >= 0 ? text.mid(et + 3) : QStringLiteral("zéro ") + words.singleCur;
+}
+
+// The singular of the big groups after "un", and "de" before the currency:
+// "vingt-et-un million de euros".
+QString frenchBigGroups(const QString &written, const Words &words)
+{
+    QString text = tidy(written);
     text = replaceFirst(text, QStringLiteral("un milliards"), QStringLiteral("un milliard"));
     text = replaceFirst(text, QStringLiteral("un millions"), QStringLiteral("un million"));
     text = replaceFirst(text, QStringLiteral("un billions"), QStringLiteral("un billion"));
-    text = tidy(text);
-
-    if (text.startsWith(cur)) {
-        // No whole units: "cinquante centimes", or "zéro euro" without cents.
-        // The number alone keeps its decimals: "zéro virgule cinq".
-        const qsizetype et = text.indexOf(QLatin1String("et"));
-        if (words.numberAlone)
-            text = QStringLiteral("zéro ") + words.singleCur + text.mid(cur.size());
-        else if (et >= 0)
-            text = text.mid(et + 3);
-        else
-            text = QStringLiteral("zéro ") + words.singleCur;
-    }
-
+    text = frenchZero(tidy(text), words);
     for (const char16_t *big : {u"millions", u"million", u"milliards", u"milliard", u"billions",
                                 u"billion"}) {
-        text = replaceFirst(text, word(big) + QLatin1Char(' ') + cur,
-                            word(big) + QStringLiteral(" de ") + cur);
+        text = replaceFirst(text, word(big) + QLatin1Char(' ') + words.multipleCur,
+                            word(big) + QStringLiteral(" de ") + words.multipleCur);
     }
+    return text;
+}
 
+QString frenchText(const SplitAmount &amount, const Words &words, NumberWords &table,
+                   Language language)
+{
+    const QString units = frenchUnitsText(amount, words, table, language);
+    QString text = frenchBigGroups(withFrenchCents(units, amount, words, table), words);
+    // One cent word for both forms: "et un centimes" becomes "et un centime".
     if (words.singleCent == words.multipleCent) {
         const qsizetype at = text.indexOf(QStringLiteral("et un ") + words.singleCent);
         if (at >= 0)
-            text = text.left(at + 13); // "et un centime"
+            text = text.left(at + 13);
     }
-
     return frenchPluralCent(tidy(text), words, table);
 }
 
@@ -632,15 +652,23 @@ QString languageText(Language language, const SplitAmount &amount, const Words &
     }
 }
 
-// Number alone: the markers go, a round tenth of decimals is written with its
-// digit ("douze virgule cinq" for 12.50), and the whole text is lower case.
-QString numberAloneText(const QString &written, Language language, const NumberWords &table)
+// The text without the markers, each taken with the character after it.
+QString withoutMarkers(const QString &written)
 {
     QString text = written;
     for (qsizetype at = text.indexOf(kMarker); at >= 0; at = text.indexOf(kMarker)) {
         text.remove(at, kMarker.size() + 1);
         text = trimBlanks(text);
     }
+    return text;
+}
+
+// Number alone: the markers go, a round tenth of decimals is written with its
+// digit ("douze virgule cinq" for 12.50), and the whole text is lower case
+// (so no capital letter is needed before).
+QString numberAloneText(const QString &written, Language language, const NumberWords &table)
+{
+    QString text = withoutMarkers(written);
     const QString joiner = word(traitsOf(language).decimalJoiner);
     const qsizetype at = text.indexOf(joiner);
     if (at >= 0) {
@@ -655,15 +683,28 @@ QString numberAloneText(const QString &written, Language language, const NumberW
     return text.toLower();
 }
 
+// Fills a missing word of a pair from the other one ("euro" for "euros"); a
+// pair missing altogether takes the marker, so that the rules of agreement
+// never compare with an empty word, and it is removed at the end.
+void completePair(QString &single, QString &multiple)
+{
+    if (single.isEmpty())
+        single = multiple;
+    if (multiple.isEmpty())
+        multiple = single;
+    if (single.isEmpty())
+        single = multiple = kMarker;
+}
+
 Words wordsOfCall(const QString &multipleCur, int gender, const QString &singleCur,
                   const QString &singleCent, const QString &multipleCent)
 {
     Words words{multipleCur.trimmed(), singleCur.trimmed(), singleCent.trimmed(),
                 multipleCent.trimmed(), gender, false};
-    if (words.multipleCur.isEmpty() && words.singleCur.isEmpty() && words.singleCent.isEmpty()
-        && words.multipleCent.isEmpty()) {
-        words = Words{kMarker, kMarker, kMarker, kMarker, gender, true};
-    }
+    words.numberAlone = words.multipleCur.isEmpty() && words.singleCur.isEmpty()
+        && words.singleCent.isEmpty() && words.multipleCent.isEmpty();
+    completePair(words.singleCur, words.multipleCur);
+    completePair(words.singleCent, words.multipleCent);
     return words;
 }
 
@@ -690,10 +731,11 @@ QString AmountInWords(double ValueGiven, const QString &LanguageOfLetters,
     QString text = languageText(language, amount, words, table);
     if (amount.negative)
         text = word(traitsOf(language).negativePrefix) + text;
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
     if (words.numberAlone)
         return numberAloneText(text, language, table);
+    text = tidy(withoutMarkers(text));
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
     return text + QLatin1Char('.');
 }
 

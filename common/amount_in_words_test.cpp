@@ -26,6 +26,9 @@ constexpr WordSet kLireF{"lire", 1, "lira", "centesimo", "centesimi"};
 constexpr WordSet kLireCentF{"lire", 2, "lira", "centesimo", "centesimi"};
 constexpr WordSet kPesos{"pesos", 0, "peso", "centavo", "centavos"};
 constexpr WordSet kNone{"", 0, "", "", ""};
+constexpr WordSet kCentsOnly{"", 0, "", "centime", "centimes"};
+constexpr WordSet kPluralsOnly{"euros", 0, "", "", "centimes"};
+constexpr WordSet kCurrencyOnly{"dollars", 0, "dollar", "", ""};
 
 constexpr const char *kFr = "Français (Standard)";
 constexpr const char *kBe = "Français (Belgique)";
@@ -164,6 +167,16 @@ const AmountCase kCases[] = {
     {91, kIt, kLire, "Novantuno lire."},
     {-4, kIt, kLire, "Meno quattro lire."},
     {12.50, kIt, kNone, "dodici cinquanta"},
+    // Some words missing: a missing form takes the other one of its pair, a
+    // missing pair is left out
+    {200, kFr, kCentsOnly, "Deux cents."},
+    {0.50, kFr, kCentsOnly, "Cinquante centimes."},
+    {2000000, kFr, kCentsOnly, "Deux millions de."},
+    {1.01, kFr, kPluralsOnly, "Un euros et un centime."},
+    {1000000, kEn, kCurrencyOnly, "One million dollars."},
+    {1.50, kEn, kCurrencyOnly, "One dollar and fifty."},
+    {0.50, kDe, kCentsOnly, "Nui und fünfzig centimes."},
+    {12, kIt, kCentsOnly, "Dodici."},
     // Refusals and rounding
     {1e15, kFr, kEuros, "Number to long."},
     {1e15, kEn, kEuros, "Number to long."},
