@@ -209,7 +209,12 @@ qint32 DiskFreeMegabytes(const QString &drive)
 {
     if (drive.size() != 1)
         return 0;
-    const QStorageInfo storage(QStringLiteral("/"));
+    // A letter names its configured root; "/", the first character of every
+    // Linux path, names the root of the file tree.
+    const QString root = drive == QLatin1String("/") ? drive : driveRoot(drive[0]);
+    if (!QFileInfo(root).isDir())
+        return 0;
+    const QStorageInfo storage(root);
     if (!storage.isValid() || !storage.isReady())
         return 0;
     const double megabytes = static_cast<double>(storage.bytesAvailable()) / kBytesPerMegabyte;

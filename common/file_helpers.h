@@ -50,10 +50,10 @@ void DeleteBlobIndexFiles();
 // Drives and databases
 
 // Free space, in megabytes of 1048576 bytes rounded to a whole number, of the
-// drive named by the one character `drive` (either case; "/" names the root
-// of the file tree); anything but one character, or a drive that cannot be
-// queried, gives 0. Every drive letter lies on the one file tree of the
-// machine, so each letter measures the file system holding "/".
+// file system holding the root of the drive named by the one character
+// `drive` (a letter of either case, see driveRoot; "/" the root of the file
+// tree); anything but one character, or a drive that cannot be queried
+// (its root folder missing), gives 0.
 qint32 DiskFreeMegabytes(const QString &drive);
 
 // Whether two price-database names are the same. Without the flag (any value

@@ -203,13 +203,25 @@ TEST_F(FileHelpersTest, DeleteBlobIndexFilesEmptiesOnlyItsOwnFiles)
     EXPECT_EQ(QDir(TempPath).entryList(QDir::Files), QStringList{QStringLiteral("Other.tmp")});
 }
 
-TEST_F(FileHelpersTest, DiskFreeMegabytesWantsOneCharacter)
+TEST_F(FileHelpersTest, DiskFreeMegabytesMeasuresTheRootOfOneDriveLetter)
 {
+    const QByteArray savedC = qgetenv("KZ_DRIVE_C");
+    const QByteArray savedQ = qgetenv("KZ_DRIVE_Q");
+    qputenv("KZ_DRIVE_C", m_work.toUtf8());
+    qputenv("KZ_DRIVE_Q", (m_root.path() + QStringLiteral("/no-such-drive/")).toUtf8());
     EXPECT_GT(DiskFreeMegabytes(QStringLiteral("C")), 0);
     EXPECT_EQ(DiskFreeMegabytes(QStringLiteral("c")), DiskFreeMegabytes(QStringLiteral("C")));
+    EXPECT_GT(DiskFreeMegabytes(QStringLiteral("/")), 0);
+    EXPECT_EQ(DiskFreeMegabytes(QStringLiteral("Q")), 0);
     EXPECT_EQ(DiskFreeMegabytes(QStringLiteral("C:")), 0);
     EXPECT_EQ(DiskFreeMegabytes(QStringLiteral("C:/")), 0);
     EXPECT_EQ(DiskFreeMegabytes(QString()), 0);
+    for (const auto &[name, saved] : {std::pair{"KZ_DRIVE_C", savedC}, std::pair{"KZ_DRIVE_Q", savedQ}}) {
+        if (saved.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, saved);
+    }
 }
 
 TEST(SameDatabaseName, ComparesNamesOrTheirDateTags)
