@@ -1,7 +1,7 @@
 #pragma once
 // Small text conversions shared by every program: quotes made safe for SQL and
 // formulas, spreadsheet column letters, the depth of a task code, old DOS
-// accented letters, and the random multiples of 13 that name temporary files.
+// accented letters, and a random multiple of 13.
 
 #include <QString>
 #include <QVariant>
