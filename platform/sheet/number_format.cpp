@@ -203,9 +203,7 @@ QString formatValue(const Value &value, const QString &code, const NumberSeparat
     return found->format(value, separators);
 }
 
-namespace {
-
-NumberSeparators separatorsOf(const QLocale &locale)
+NumberSeparators numfmt::separatorsOfLocale(const QLocale &locale)
 {
     NumberSeparators separators;
     const QString group = locale.groupSeparator();
@@ -230,12 +228,10 @@ NumberSeparators separatorsOf(const QLocale &locale)
     return separators;
 }
 
-} // namespace
-
 NumberSeparators localSeparators()
 {
     // The system locale does not change while the program runs; TEXT() asks often.
-    static const NumberSeparators separators = separatorsOf(QLocale::system());
+    static const NumberSeparators separators = separatorsOfLocale(QLocale::system());
     return separators;
 }
 

@@ -13,6 +13,7 @@
 #include "number_format.h"
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -105,5 +106,8 @@ QString renderGeneral(double magnitude, const NumberSeparators &separators);
 // Rendering of a date serial with a DateTime section; nothing when the serial
 // is outside the calendar (negative, past 9999-12-31).
 std::optional<QString> renderDateTime(const Section &section, double serial, const NumberSeparators &separators);
+
+// The separators of `locale`; French ones where it has no thousands separator (C).
+NumberSeparators separatorsOfLocale(const QLocale &locale);
 
 } // namespace kz::sheet::numfmt

@@ -1,4 +1,5 @@
 #include "number_format.h"
+#include "number_format_code.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@ namespace {
 const NumberSeparators kDot{QLatin1Char('.'), QLatin1Char(','), QLatin1Char('/'), QLatin1Char(':')};
 // French as desktops give it: a non-breaking space between thousands.
 const NumberSeparators kFrench{QLatin1Char(','), QChar(0x00A0), QLatin1Char('/'), QLatin1Char(':')};
+// The accounting format of French workbooks: four sections, padding and fill.
+const char *const kFrenchAccounting =
+    "_-* #,##0.00\\ \"\u20ac\"_-;\\-* #,##0.00\\ \"\u20ac\"_-;_-* \"-\"??\\ \"\u20ac\"_-;_-@_-";
 const NumberSeparators kDashedDates{QLatin1Char('.'), QLatin1Char(','), QLatin1Char('-'), QLatin1Char('.')};
 
 struct Case
@@ -178,6 +182,12 @@ TEST(NumberFormat, SectionsLiteralsAndConditions)
         {5, "**0", &kDot, "5"},
         {5, "_-* #,##0.00 \u20ac_-", &kFrench, " 5,00 \u20ac "},
         {-5, "_-* #,##0.00 \u20ac_-;-* #,##0.00 \u20ac_-", &kFrench, "-5,00 \u20ac "},
+        {1234.5, kFrenchAccounting, &kFrench, " 1\u00a0234,50 \u20ac "},
+        {-1234.5, kFrenchAccounting, &kFrench, "-1\u00a0234,50 \u20ac "},
+        {0, kFrenchAccounting, &kFrench, " -   \u20ac "},
+        {5, "0.0\\%", &kDot, "5.0%"},
+        {5, "0.0\"%\"", &kDot, "5.0%"},
+        {5, "0.", &kDot, "5."},
         {1234, "[$\u20ac-40C] #,##0", &kDot, "\u20ac 1,234"},
         {1234, "[$-40C]#,##0", &kDot, "1,234"},
         {5, "[Red]0.00", &kDot, "5.00"},
@@ -226,6 +236,8 @@ TEST(NumberFormat, DatesAndTimes)
         {60, "yyyy-mm-dd", &kDot, "1900-02-29"},
         {0, "dd/mm/yyyy", &kDot, "00/01/1900"},
         {2958465, "yyyy", &kDot, "9999"},
+        {0.5208333333, "hh\"h\"mm", &kDot, "12h30"},
+        {newYear2024, "[$-40C]d mmmm yyyy;@", &kDot, "1 January 2024"},
         {-1, "dd/mm/yyyy", &kDot, "########"},
         {2958466, "dd/mm/yyyy", &kDot, "########"},
     };
@@ -254,6 +266,7 @@ TEST(NumberFormat, TextsBooleansErrorsAndEmpty)
         {Value(QStringLiteral("abc")), "0.00", "abc"},
         {Value(QStringLiteral("abc")), "0;0;0;\"x\"", "x"},
         {Value(QStringLiteral("abc")), "General", "abc"},
+        {Value(QStringLiteral("abc")), kFrenchAccounting, " abc "},
         {Value(1234.5), "@", "1234.5"},
         {Value(1234.5), "0.00;@", "1234.50"},
         {Value::boolean(true), "0.00", "TRUE"},
@@ -277,6 +290,7 @@ TEST(NumberFormat, ValidityAndKind)
         {"#,##0.00;[Red]-#,##0.00", true, false, false},
         {"[h]:mm:ss", true, true, false},
         {"dd/mm/yy hh:mm:ss", true, true, false},
+        {"dd/mm/yyyy;@", true, true, false},
         {"@", true, false, true},
         {"\"x\"@", true, false, true},
         {"0.00;@", true, false, false},
@@ -342,12 +356,22 @@ TEST(NumberFormat, CopiesFormatAlike)
     EXPECT_EQ(NumberFormat().format(Value(0.5), kDot), QStringLiteral("0.5"));
 }
 
-TEST(NumberFormat, LocalSeparatorsAreDistinctCharacters)
+TEST(NumberFormat, SeparatorsOfLocales)
 {
-    const NumberSeparators separators = localSeparators();
-    EXPECT_NE(separators.decimal, separators.thousands);
-    EXPECT_FALSE(separators.decimal.isNull());
-    EXPECT_FALSE(separators.thousands.isNull());
+    const struct { QLocale locale; char16_t decimal, thousands, date, time; } cases[] = {
+        {QLocale(QLocale::French, QLocale::France), u',', u'\u202f', u'/', u':'},
+        {QLocale(QLocale::English, QLocale::UnitedStates), u'.', u',', u'/', u':'},
+        {QLocale(QLocale::German, QLocale::Germany), u',', u'.', u'.', u':'},
+        {QLocale::c(), u',', u' ', u'/', u':'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        const NumberSeparators separators = numfmt::separatorsOfLocale(c.locale);
+        EXPECT_EQ(separators.decimal, QChar(c.decimal));
+        EXPECT_EQ(separators.thousands, QChar(c.thousands));
+        EXPECT_EQ(separators.date, QChar(c.date));
+        EXPECT_EQ(separators.time, QChar(c.time));
+    }
 }
 
 } // namespace
