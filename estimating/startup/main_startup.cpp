@@ -4,14 +4,17 @@
 #include "program_state.h"
 #include "rorev.h"
 
+#include "common/field_catalogue.h"
 #include "common/folders.h"
 #include "common/message_table.h"
+#include "common/program_end.h"
 #include "common/settings_file.h"
 #include "common/system_services.h"
 #include "common/ui/qt_prompts.h"
 
 #include <QApplication>
 #include <QFile>
+#include <memory>
 
 namespace kz {
 
@@ -27,14 +30,22 @@ ROREV *Main(const QString &commandLine)
     InstallMissingSettingsFiles();
     CheckInstalledVersion();
     StartUpPrologue();
+    BuildFieldCatalogue();
 
     NoCommunication = QFile::exists(ProgramPath + QStringLiteral("NOCOM.INF"));
     QCoreApplication::processEvents();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto *mainWindow = new ROREV;
+    auto mainWindow = std::make_unique<ROREV>();
     mainWindow->setSplash(splash);
     mainWindow->show();
+    try {
+        mainWindow->MDIForm_Load(commandLine);
+    } catch (const ProgramEnd &) {
+        QApplication::restoreOverrideCursor();
+        delete splash;
+        throw;
+    }
 
     // The administrator lock of the options dialog.
     const QString lockKey = QStringLiteral("adminkz\\locking");
@@ -47,7 +58,7 @@ ROREV *Main(const QString &commandLine)
 
     if (Settings.SettingsFileVersion.trimmed().toUpper() != versionText())
         WriteSettingsFile();
-    return mainWindow;
+    return mainWindow.release();
 }
 
 int runMainProgram(QApplication &app)

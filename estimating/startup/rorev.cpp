@@ -3,19 +3,194 @@
 #include "presentation.h"
 #include "program_state.h"
 
+#include "common/folders.h"
+#include "common/ini_file.h"
 #include "common/message_table.h"
+#include "common/program_end.h"
+#include "common/settings_file.h"
+#include "common/user_prompts.h"
+#include "common/window_helpers.h"
+#include "estimating/commandbar/interface_state.h"
+#include "estimating/commandbar/window_registry.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMdiArea>
+#include <QProgressBar>
+#include <QStatusBar>
 
 namespace kz {
 
-ROREV::ROREV(QWidget *parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this))
+QString ConfigurationRequest;
+QString NewTaskText = QStringLiteral("A");
+QString NewSubTaskText = QStringLiteral(".1");
+int ProgressCeiling = 0;
+
+namespace {
+
+// Program-wide temporary files that a run left in the TEMP folder: the program
+// cannot work with them in the way, so a file that cannot be deleted ends it.
+void deleteOrEnd(const QString &name, const QString &message)
+{
+    const QString path = TempPath + name;
+    if (QFile::exists(path) && !QFile::remove(path))
+        endProgramWithMessage(message);
+}
+
+} // namespace
+
+ROREV::ROREV(QWidget *parent)
+    : QMainWindow(parent), m_mdiArea(new QMdiArea(this)), m_progressBar(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("ROREV"));
+    setMainWindowForInterfaceState(this);
     setCentralWidget(m_mdiArea);
-    setWindowTitle(QStringLiteral("Vazuziv %1").arg(versionText()));
+    setWindowTitle(QStringLiteral("Vazuziv V6 Enterprise Edition"));
     resize(1024, 720);
+    statusBar()->addPermanentWidget(m_progressBar);
+    m_progressBar->hide();
+
+    m_timer1.setInterval(1000);
+    connect(&m_timer1, &QTimer::timeout, this, &ROREV::Timer1_Timer);
+    m_timer2.setInterval(2000);
+    connect(&m_timer2, &QTimer::timeout, this, &ROREV::Timer2_Timer);
+}
+
+ROREV::~ROREV() = default;
+
+void ROREV::MDIForm_Load(const QString &commandLine)
+{
+    QFile::remove(handOffFilePath());
+    setStatusMessage(QStringLiteral(" "));
+
+    if (!m_instanceLock.acquire()) {
+        if (commandLine.isEmpty())
+            showMessage(msg(3159) + QLatin1Char('\n') + msg(5325), MessageIcon::Exclamation);
+        else
+            writeHandOffFile(commandLine);
+        QFile::remove(TempPath + QStringLiteral("BaseTemp.TMP"));
+        throw ProgramEnd(QStringLiteral("another instance runs"), 0);
+    }
+
+    SetEstimatesRoot();
+    EstimateWindows.reset();
+    ArticleWindowRegistry.reset();
+    GroupWindowRegistry.reset();
+    WindowsDisabled = 0;
+
+    // The default estimates file left by an installation, or the one chosen
+    // in the settings of an older version.
+    const QString defaults = QStringLiteral("DefaultEstimates.ini");
+    if (!QFile::exists(DataPath + defaults) && QFile::exists(TempPath + defaults))
+        QFile::copy(TempPath + defaults, DataPath + defaults);
+    if (Settings.DefaultEstimateSet && !QFile::exists(DataPath + defaults) && !Settings.DefaultEstimatePath.isEmpty()) {
+        QFile file(DataPath + defaults);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Text))
+            file.write(Settings.DefaultEstimatePath.toUtf8() + '\n');
+    }
+    Settings.DefaultEstimateSet = false;
+
+    m_progressBar->hide();
+    const IniFile kzv(DataPath + QStringLiteral("KZV.INI"));
+    NewTaskText = kzv.value(QStringLiteral("NewTask"), QStringLiteral("TextTask"));
+    if (NewTaskText.isEmpty())
+        NewTaskText = QStringLiteral("A");
+    NewSubTaskText = kzv.value(QStringLiteral("NewTask"), QStringLiteral("TextSTask"));
+    if (NewSubTaskText.isEmpty())
+        NewSubTaskText = QStringLiteral(".1");
+
+    QFile::remove(TempPath + QStringLiteral("KZMINUTE.TMP"));
+    deleteStaleTemporaryFiles();
+    openCommandLine(commandLine);
+    QFile::remove(ProgramPath + QStringLiteral("updatedocEE.inf"));
+
+    m_timer1.start();
+    m_timer2.start();
+}
+
+void ROREV::deleteStaleTemporaryFiles()
+{
+    const QString details = QStringLiteral("\n\n") + msg(2561);
+    deleteOrEnd(QStringLiteral("XASTERSH.TMP"), msg(4174) + QLatin1Char(' ') + TempPath + msg(6983) + details);
+    deleteOrEnd(QStringLiteral("MASTERSH.TMP"), msg(4174) + QLatin1Char(' ') + TempPath + msg(4608) + details);
+    for (int i = 0; i <= 20; ++i) {
+        const QString name = QStringLiteral("DATS%1.TMP").arg(i, 4, 10, QLatin1Char('0'));
+        deleteOrEnd(name, msg(4174) + QLatin1Char(' ') + TempPath + name.left(8) + msg(582) + details);
+    }
+}
+
+void ROREV::openCommandLine(const QString &commandLine)
+{
+    if (commandLine.isEmpty())
+        return;
+    const CommandLineRequest request = parseCommandLineRequest(commandLine);
+    if (request.isConfigurationRequest) {
+        ConfigurationRequest = request.text;
+        ForConfigurationDirectCall = true;
+        if (m_fileCommands.createForConfigurationRequest)
+            m_fileCommands.createForConfigurationRequest(ConfigurationRequest);
+        ForConfigurationDirectCall = false;
+        return;
+    }
+    WaitSeconds(1);
+    PathToOpen = request.text;
+    ForConfigurationDirectCall = false;
+    if (m_fileCommands.openEstimate)
+        m_fileCommands.openEstimate(PathToOpen);
+}
+
+void ROREV::Timer1_Timer()
+{
+    if (++m_statusTicks > 3) {
+        setStatusMessage(QStringLiteral(" "));
+        m_statusTicks = 0;
+    }
+    if (m_progressBar->value() <= 95 && m_progressBar->value() <= ProgressCeiling)
+        m_progressBar->setValue(m_progressBar->value() + 1);
+}
+
+void ROREV::Timer2_Timer()
+{
+    // The tick may open an estimate, which processes events: the poll must not
+    // run again inside it.
+    m_timer2.stop();
+    HandOffTarget target;
+    target.openWindowCount = [] { return int(EstimateWindows.slotsInUse().size()); };
+    target.readyForHandOff = [this] {
+        return WindowsDisabled == 0 && m_fileCommands.fileCommandsAvailable && m_fileCommands.fileCommandsAvailable();
+    };
+    target.openEstimate = [this](const QString &path) {
+        PathToOpen = path;
+        ForConfigurationDirectCall = false;
+        if (m_fileCommands.openEstimate)
+            m_fileCommands.openEstimate(path);
+    };
+    target.createForConfigurationRequest = [this](const QString &request) {
+        ConfigurationRequest = request;
+        ForConfigurationDirectCall = true;
+        if (m_fileCommands.createForConfigurationRequest)
+            m_fileCommands.createForConfigurationRequest(request);
+        ForConfigurationDirectCall = false;
+    };
+    target.setMainWindowOnTop = [this](bool onTop) {
+        if (onTop) {
+            raise();
+            activateWindow();
+        }
+    };
+    pollHandOffFile(target);
+    m_timer2.start();
+}
+
+void ROREV::setStatusMessage(const QString &text)
+{
+    statusBar()->showMessage(text);
+    m_statusTicks = 0;
+}
+
+QString ROREV::statusMessage() const
+{
+    return statusBar()->currentMessage();
 }
 
 void ROREV::ManageUnloadPres()

@@ -1,24 +1,49 @@
 #pragma once
 // ROREV, the main window of the estimating program: an MDI frame in which every
-// open estimate has its window. The command bar, the window registry, the
-// single-instance hand-off and the file commands join it as they are built.
+// open estimate has its window. Its loading makes the program single-instance
+// (a second start hands its command line over and ends), prepares the window
+// registries and the scratch files, opens the estimate named on the command
+// line, and starts the timers that run for the program's whole life: Timer1
+// (status message and progress) and Timer2 (the hand-off poll).
+
+#include "hand_off.h"
+#include "presentation.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
 class QMdiArea;
+class QProgressBar;
 
 namespace kz {
 
-class Presentation;
+
+// The file commands of the main window that the loading and the hand-off call
+// (open an estimate, create one for a configuration request). They are
+// installed by the estimate documents; until then a hand-off is refused.
+struct MainWindowFileCommands
+{
+    std::function<void(const QString &path)> openEstimate;
+    std::function<void(const QString &request)> createForConfigurationRequest;
+    // True while the command bar offers the open command and a file menu.
+    std::function<bool()> fileCommandsAvailable;
+};
 
 class ROREV : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit ROREV(QWidget *parent = nullptr);
+    ~ROREV() override;
 
     QMdiArea *mdiArea() const { return m_mdiArea; }
+    MainWindowFileCommands &fileCommands() { return m_fileCommands; }
+
+    // The loading of the main window for the program's trimmed command line.
+    // A second instance hands the command line over and ends here (ProgramEnd
+    // with exit code 0).
+    void MDIForm_Load(const QString &commandLine);
 
     // The splash window while it is shown (nullptr otherwise).
     void setSplash(Presentation *splash) { m_splash = splash; }
@@ -26,9 +51,43 @@ public:
     // Closes the splash at once (the first command of the user does so).
     void ManageUnloadPres();
 
+    // The timers' ticks (tests call them directly).
+    void Timer1_Timer();
+    void Timer2_Timer();
+    QTimer *timer1() { return &m_timer1; }
+    QTimer *timer2() { return &m_timer2; }
+
+    // Shows a text in the first panel of the status bar (cleared about four
+    // seconds later by Timer1).
+    void setStatusMessage(const QString &text);
+    QString statusMessage() const;
+
+    // The path the open command takes (File command 11), and whether a
+    // configuration request is being turned into a new estimate.
+    QString PathToOpen;
+    bool ForConfigurationDirectCall = false;
+
 private:
+    void deleteStaleTemporaryFiles();
+    void openCommandLine(const QString &commandLine);
+
     QMdiArea *m_mdiArea;
+    QProgressBar *m_progressBar;
     QPointer<Presentation> m_splash;
+    QTimer m_timer1;
+    QTimer m_timer2;
+    int m_statusTicks = 0;
+    InstanceLock m_instanceLock;
+    MainWindowFileCommands m_fileCommands;
 };
+
+// The text of a configuration request (after "{SIS}" on the command line or in
+// a hand-off), read by the creation of the new estimate.
+extern QString ConfigurationRequest;
+// The default texts of a new task and a new sub-task ("KZV.INI", section "NewTask").
+extern QString NewTaskText;
+extern QString NewSubTaskText;
+// The progress bar of the main window advances by itself up to this value.
+extern int ProgressCeiling;
 
 } // namespace kz

@@ -1,0 +1,148 @@
+#include "interface_state.h"
+
+#include "window_registry.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace kz {
+
+qint16 OperationInProgress = 0;
+qint16 WindowClosing = 0;
+qint16 WindowsDisabled = 0;
+qint16 HighlighterColour = 0;
+qint16 CommandBarReady = 0;
+
+namespace {
+
+QPointer<QWidget> &mainWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+std::function<void(bool)> &commandBarEnabler()
+{
+    static std::function<void(bool)> enabler;
+    return enabler;
+}
+
+std::function<void()> &highlighterEnder()
+{
+    static std::function<void()> ender;
+    return ender;
+}
+
+// The window, its tree and its grids 2, 1, 0 in that order.
+void setWindowControls(RegisteredEstimateWindow *window, bool windowEnabled, bool controlsEnabled)
+{
+    window->setWindowEnabled(windowEnabled);
+    window->setTreeEnabled(controlsEnabled);
+    for (int grid = 2; grid >= 0; --grid)
+        window->setGridEnabled(grid, controlsEnabled);
+}
+
+} // namespace
+
+void setMainWindowForInterfaceState(QWidget *window)
+{
+    mainWindow() = window;
+}
+
+void setCommandBarEnabler(std::function<void(bool)> enabler)
+{
+    commandBarEnabler() = std::move(enabler);
+}
+
+void setHighlighterEnder(std::function<void()> ender)
+{
+    highlighterEnder() = std::move(ender);
+}
+
+void SetWindowsEnabled(qint16 enabled)
+{
+    const bool enabling = enabled != 0;
+    if (HighlighterColour > 0)
+        EndHighlighterMode();
+    if (enabling) {
+        if (OperationInProgress == -1 || WindowClosing == -1)
+            return;
+        if (mainWindow() && !mainWindow()->isEnabled())
+            mainWindow()->setEnabled(true);
+    }
+
+    const qint16 remembered = CurrentWindowIndex;
+    if (commandBarEnabler())
+        commandBarEnabler()(enabling);
+    CommandBarReady = enabled;
+
+    // Every other window follows the switch, but after enabling only the
+    // active window has live controls.
+    for (int slot = 0; slot <= EstimateWindows.upperBound(); ++slot) {
+        if (slot == remembered || !EstimateWindows.isInUse(slot) || !EstimateWindows[slot].SlotWindow)
+            continue;
+        setWindowControls(EstimateWindows[slot].SlotWindow, enabling, false);
+    }
+    if (EstimateWindows.isInUse(remembered) && EstimateWindows[remembered].SlotWindow)
+        setWindowControls(EstimateWindows[remembered].SlotWindow, enabling, enabling);
+
+    WindowsDisabled = enabling ? 0 : -1;
+    CurrentWindowIndex = remembered;
+}
+
+void FocusActiveView()
+{
+    const QString view = WhereAmI();
+    RegisteredEstimateWindow *window = activeEstimateWindow();
+    if (view == QLatin1String("X")) {
+        if (mainWindow())
+            mainWindow()->setFocus();
+        return;
+    }
+    if (!window)
+        return;
+    if (view == QLatin1String("M") || view == QLatin1String("N"))
+        window->focusGrid(2);
+    else if (view == QLatin1String("E"))
+        window->focusGrid(1);
+    else if (view == QLatin1String("A") || view == QLatin1String("B"))
+        window->focusGrid(0);
+    else if (view == QLatin1String("T"))
+        window->focusTree();
+}
+
+void EndHighlighterMode()
+{
+    if (!EstimateWindows.isInUse(CurrentWindowIndex))
+        return;
+    HighlighterColour = 0;
+    if (highlighterEnder())
+        highlighterEnder()();
+}
+
+QString ShortenForCaption(const QString &text, int width)
+{
+    if (width < 4)
+        return QStringLiteral("?");
+    QString result = text.right(width - 3);
+    if (result.size() < text.size())
+        result.prepend(QStringLiteral("..."));
+    // Proper case: words are separated by blanks, tabs and line breaks.
+    result = result.toLower();
+    bool startOfWord = true;
+    for (QChar &c : result) {
+        if (startOfWord)
+            c = c.toUpper();
+        startOfWord = c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    }
+    return result;
+}
+
+int FindInText(const QString &text, const QString &toFind)
+{
+    if (toFind.isEmpty())
+        return text.isEmpty() ? 0 : 1;
+    return int(text.indexOf(toFind, 0, Qt::CaseSensitive)) + 1;
+}
+
+} // namespace kz

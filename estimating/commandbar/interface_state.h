@@ -1,0 +1,54 @@
+#pragma once
+// The interface switch of the main program. Every long or modal operation runs
+// on the one user-interface thread; meanwhile the user must reach neither the
+// command bar nor any estimate window, and afterwards only the active estimate
+// window's controls are live. The protocol of a long operation:
+//
+//     SetWindowsEnabled(0); OperationInProgress = -1;
+//     ... the work (inner routines may call SetWindowsEnabled(-1): no effect) ...
+//     OperationInProgress = 0; SetWindowsEnabled(-1);
+//
+// The calls do not nest: one enabling call undoes any number of disabling calls;
+// nesting is carried by OperationInProgress and WindowClosing alone. Event
+// handlers that must ignore the user while the interface is disabled test
+// WindowsDisabled first.
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace kz {
+
+// -1 while a long operation runs with the interface disabled.
+extern qint16 OperationInProgress;
+// -1 while an estimate window is being closed.
+extern qint16 WindowClosing;
+// -1 after the last SetWindowsEnabled disabled the interface, 0 after it enabled it.
+extern qint16 WindowsDisabled;
+// The highlighter mode of the active quotation grid: 0 off, 1 to 6 a colour, 7 the eraser.
+extern qint16 HighlighterColour;
+// -1 while clicks on the command bar are to be handled, 0 while code changes its tools.
+extern qint16 CommandBarReady;
+
+// The main window (never disabled by the switch) and the command bar's own
+// enabling, installed by the main window and the command bar.
+void setMainWindowForInterfaceState(QWidget *mainWindow);
+void setCommandBarEnabler(std::function<void(bool enabled)> enabler);
+// Ends the highlighter mode of the active quotation grid (installed by the
+// quotation sheet; until then it only clears HighlighterColour).
+void setHighlighterEnder(std::function<void()> ender);
+
+// Enables (-1) or disables (0) the command bar and every open estimate window.
+void SetWindowsEnabled(qint16 enabled);
+// Gives the focus to the control of the active view.
+void FocusActiveView();
+void EndHighlighterMode();
+
+// `text` cut to its last (width - 3) characters behind "..." when longer, in
+// proper case; "?" for a width below 4.
+QString ShortenForCaption(const QString &text, int width);
+// The 1-based position of `toFind` in `text` (exact comparison); 0 when absent.
+int FindInText(const QString &text, const QString &toFind);
+
+} // namespace kz

@@ -1,0 +1,121 @@
+#include "interface_state.h"
+
+#include "window_registry.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz;
+
+namespace {
+
+// Records the enabled state the switch leaves on each part of a window.
+class SwitchedWindow : public RegisteredEstimateWindow
+{
+public:
+    bool window = true, tree = true, grids[3] = {true, true, true};
+    int focused = -2; // -1 tree, 0..2 a grid
+
+    QString TheWhereAmIString() const override { return view; }
+    void unloadWindow() override {}
+    void setWindowEnabled(bool enabled) override { window = enabled; }
+    void setTreeEnabled(bool enabled) override { tree = enabled; }
+    void setGridEnabled(int grid, bool enabled) override { grids[grid] = enabled; }
+    void focusTree() override { focused = -1; }
+    void focusGrid(int grid) override { focused = grid; }
+    void closeEstimate() override {}
+    void commitAndBeginTransaction() override {}
+    void activateWindow() override {}
+    bool controlsLive() const { return tree && grids[0] && grids[1] && grids[2]; }
+    QString view = QStringLiteral("A");
+};
+
+class InterfaceStateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EstimateWindows.reset();
+        OperationInProgress = WindowClosing = WindowsDisabled = HighlighterColour = CommandBarReady = 0;
+        setCommandBarEnabler([this](bool enabled) { m_barEnabled = enabled; });
+        for (int i = 0; i < 2; ++i) {
+            const int slot = AllocEstimateWindowSlot();
+            EstimateWindows[slot].SlotWindow = &m_windows[i];
+            EstimateWindows[slot].WindowInUse = -1;
+        }
+        CurrentWindowIndex = 1;
+    }
+    void TearDown() override
+    {
+        setCommandBarEnabler({});
+        EstimateWindows.reset();
+        OperationInProgress = WindowClosing = WindowsDisabled = 0;
+    }
+
+    SwitchedWindow m_windows[2];
+    bool m_barEnabled = true;
+};
+
+} // namespace
+
+TEST_F(InterfaceStateTest, OnlyTheActiveWindowHasLiveControlsAfterEnabling)
+{
+    SetWindowsEnabled(0);
+    EXPECT_FALSE(m_barEnabled);
+    EXPECT_EQ(WindowsDisabled, -1);
+    EXPECT_EQ(CommandBarReady, 0);
+    EXPECT_FALSE(m_windows[0].window || m_windows[1].window);
+
+    SetWindowsEnabled(-1);
+    EXPECT_TRUE(m_barEnabled);
+    EXPECT_EQ(CommandBarReady, -1);
+    EXPECT_TRUE(m_windows[0].window && m_windows[1].window);
+    EXPECT_FALSE(m_windows[0].tree || m_windows[0].grids[0]) << "the inactive window's controls stay off";
+    EXPECT_TRUE(m_windows[1].controlsLive());
+    EXPECT_EQ(CurrentWindowIndex, 1);
+}
+
+TEST_F(InterfaceStateTest, ABusyFlagKeepsTheInterfaceDisabled)
+{
+    for (qint16 *flag : {&OperationInProgress, &WindowClosing}) {
+        SetWindowsEnabled(0);
+        *flag = -1;
+        HighlighterColour = 3;
+        SetWindowsEnabled(-1);
+        EXPECT_FALSE(m_barEnabled);
+        EXPECT_EQ(CommandBarReady, 0);
+        EXPECT_EQ(WindowsDisabled, -1);
+        EXPECT_EQ(HighlighterColour, 0) << "the highlighter ends even when the call is skipped";
+        SetWindowsEnabled(0);
+        EXPECT_EQ(WindowsDisabled, -1) << "disabling works while busy";
+        *flag = 0;
+        SetWindowsEnabled(-1);
+        EXPECT_EQ(WindowsDisabled, 0) << "one enabling call undoes the disabling calls";
+    }
+}
+
+TEST_F(InterfaceStateTest, FocusFollowsTheView)
+{
+    const struct {
+        QString view;
+        int focused;
+    } cases[] = {{QStringLiteral("M"), 2}, {QStringLiteral("N"), 2}, {QStringLiteral("E"), 1},
+                 {QStringLiteral("A"), 0}, {QStringLiteral("B"), 0}, {QStringLiteral("T"), -1}};
+    for (const auto &c : cases) {
+        m_windows[1].view = c.view;
+        m_windows[1].focused = -2;
+        FocusActiveView();
+        EXPECT_EQ(m_windows[1].focused, c.focused) << c.view.toStdString();
+    }
+}
+
+TEST(InterfaceTexts, ShortenForCaptionAndFindInText)
+{
+    EXPECT_EQ(ShortenForCaption(QStringLiteral("abc"), 3), QStringLiteral("?"));
+    EXPECT_EQ(ShortenForCaption(QStringLiteral("mon DEVIS"), 12), QStringLiteral("Mon Devis"));
+    EXPECT_EQ(ShortenForCaption(QStringLiteral("abcdefghij"), 10), QStringLiteral("...defghij")) << "the word begins with its dots);
+    EXPECT_EQ(ShortenForCaption(QStringLiteral("abcdefghij"), 10).size(), 10);
+    EXPECT_EQ(FindInText(QStringLiteral("abc"), QString()), 1);
+    EXPECT_EQ(FindInText(QString(), QStringLiteral("a")), 0);
+    EXPECT_EQ(FindInText(QStringLiteral("ABC"), QStringLiteral("abc")), 0);
+    EXPECT_EQ(FindInText(QStringLiteral("xxabc"), QStringLiteral("abc")), 3);
+}

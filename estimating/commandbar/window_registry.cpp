@@ -1,0 +1,218 @@
+#include "window_registry.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "common/window_helpers.h"
+
+#include <QWidget>
+
+namespace kz {
+
+EstimateWindowRegistry EstimateWindows;
+BrowserWindowRegistry ArticleWindowRegistry;
+BrowserWindowRegistry GroupWindowRegistry;
+qint16 CurrentWindowIndex = 0;
+qint16 WindowOpening = 0;
+
+QString fixedText(const QString &value, int width)
+{
+    return value.leftJustified(width, QLatin1Char(' '), true);
+}
+
+void EstimateWindowSlot::resetForClose()
+{
+    SupplyKindCoeff.fill(0);
+    TimeKindCoeff.fill(0);
+    LevelFontName.fill(QStringLiteral("Arial"));
+    LevelFontSize.fill(8);
+    LevelFontType.fill(0);
+    CurrencyRate.fill(0);
+    CurrencyCode.fill(fixedText({}, 3));
+    SupplyKindName.fill({});
+    HoursRateInBasis.fill(0);
+    HoursRateUnitPerHour.fill(0);
+    HoursRateValue.fill(0);
+    HoursRateCurrency.fill(0);
+    HoursRateName.fill({});
+    HoursRateUnitName.fill({});
+    QuotedTaskCode = fixedText({}, 18);
+    OpenTaskCode = fixedText({}, 16);
+    WalkTaskCode = fixedText({}, 16);
+    TaskCodeToOpen = fixedText({}, 16);
+    WindowFilePath.clear();
+    WindowArchivePath.clear();
+    WindowIsZipped = 0;
+}
+
+// --- Estimate windows ----------------------------------------------------------
+
+bool EstimateWindowRegistry::isInUse(int slot) const
+{
+    return slot >= 0 && slot <= upperBound() && m_slots[size_t(slot)].WindowInUse == -1;
+}
+
+bool EstimateWindowRegistry::anyInUse() const
+{
+    for (const EstimateWindowSlot &slot : m_slots)
+        if (slot.WindowInUse == -1)
+            return true;
+    return false;
+}
+
+std::vector<int> EstimateWindowRegistry::slotsInUse() const
+{
+    std::vector<int> inUse;
+    for (int i = 0; i <= upperBound(); ++i)
+        if (isInUse(i))
+            inUse.push_back(i);
+    return inUse;
+}
+
+int EstimateWindowRegistry::AllocEstimateWindowSlot()
+{
+    // A slot whose window is still loading counts as free: its load either
+    // finishes (and marks it) or fails (and frees it) before the next open.
+    for (int i = 0; i <= upperBound(); ++i)
+        if (m_slots[size_t(i)].WindowInUse == 0)
+            return i;
+    m_slots.emplace_back();
+    return upperBound();
+}
+
+void EstimateWindowRegistry::FreeEstimateWindowSlot(int slot)
+{
+    if (slot < 0 || slot > upperBound())
+        return;
+    EstimateWindowSlot &entry = m_slots[size_t(slot)];
+    if (RegisteredEstimateWindow *window = entry.SlotWindow) {
+        entry.SlotWindow = nullptr;
+        window->unloadWindow();
+    }
+    entry.WindowInUse = 0;
+    entry.WindowFilePath.clear();
+    entry.WindowArchivePath.clear();
+    entry.WindowIsZipped = 0;
+    WindowOpening = 0;
+
+    if (slot > 0 && slot == upperBound())
+        m_slots.pop_back();
+
+    for (int i = upperBound(); i >= 0; --i) {
+        if (isInUse(i)) {
+            CurrentWindowIndex = qint16(i);
+            break;
+        }
+    }
+}
+
+void EstimateWindowRegistry::reset()
+{
+    m_slots.clear();
+    m_slots.resize(1);
+}
+
+// --- Browser windows -----------------------------------------------------------------
+
+bool BrowserWindowRegistry::isInUse(int slot) const
+{
+    return slot >= 0 && slot <= upperBound() && m_slots[size_t(slot)].inUse == -1;
+}
+
+QWidget *BrowserWindowRegistry::window(int slot) const
+{
+    return slot >= 0 && slot <= upperBound() ? m_slots[size_t(slot)].window.data() : nullptr;
+}
+
+void BrowserWindowRegistry::setWindow(int slot, QWidget *window)
+{
+    if (slot >= 0 && slot <= upperBound())
+        m_slots[size_t(slot)].window = window;
+}
+
+int BrowserWindowRegistry::allocate()
+{
+    int slot = 0;
+    while (slot <= upperBound() && m_slots[size_t(slot)].inUse != 0)
+        ++slot;
+    if (slot > upperBound())
+        m_slots.emplace_back();
+    m_slots[size_t(slot)].inUse = -1;
+    return slot;
+}
+
+bool BrowserWindowRegistry::release(int slot)
+{
+    if (slot < 0 || slot > upperBound())
+        return false;
+    m_slots[size_t(slot)].window = nullptr;
+    m_slots[size_t(slot)].inUse = 0;
+    if (slot > 0 && slot == upperBound())
+        m_slots.pop_back();
+    return true;
+}
+
+void BrowserWindowRegistry::reset()
+{
+    m_slots.clear();
+    m_slots.resize(1);
+}
+
+// --- The program's registries --------------------------------------------------------
+
+int AllocEstimateWindowSlot()
+{
+    return EstimateWindows.AllocEstimateWindowSlot();
+}
+
+void FreeEstimateWindowSlot(int slot)
+{
+    EstimateWindows.FreeEstimateWindowSlot(slot);
+}
+
+int AllocArticleWindowSlot()
+{
+    return ArticleWindowRegistry.allocate();
+}
+
+int AllocGroupWindowSlot()
+{
+    return GroupWindowRegistry.allocate();
+}
+
+void FreeArticleWindowSlot(int slot)
+{
+    if (!ArticleWindowRegistry.release(slot))
+        showMessage(msg(3445), MessageIcon::Critical);
+}
+
+void FreeGroupWindowSlot(int slot)
+{
+    if (!GroupWindowRegistry.release(slot))
+        showMessage(msg(3446), MessageIcon::Critical);
+}
+
+RegisteredEstimateWindow *activeEstimateWindow()
+{
+    return EstimateWindows.isInUse(CurrentWindowIndex) ? EstimateWindows[CurrentWindowIndex].SlotWindow : nullptr;
+}
+
+QString WhereAmI()
+{
+    if (!EstimateWindows.anyInUse())
+        return QStringLiteral("X");
+    auto currentView = [] {
+        const int slot = CurrentWindowIndex;
+        if (slot < 0 || slot > EstimateWindows.upperBound() || !EstimateWindows[slot].SlotWindow)
+            return QString();
+        return EstimateWindows[slot].SlotWindow->TheWhereAmIString();
+    };
+    QString view = currentView();
+    // A window that is still opening has no view yet: give it two seconds.
+    for (int wait = 0; wait < 2 && view.isEmpty(); ++wait) {
+        WaitSeconds(1);
+        view = currentView();
+    }
+    return view.isEmpty() ? QStringLiteral("A") : view;
+}
+
+} // namespace kz
