@@ -61,13 +61,11 @@ public:
     void forEachCell(const RangeRef &range,
                      const std::function<void(int, int, const Value &)> &visit) const override
     {
-        for (int row = range.firstRow; row <= range.lastRow; ++row) {
-            auto it = m_cells.lower_bound({range.sheet, row, range.firstColumn});
-            for (; it != m_cells.end() && std::get<0>(it->first) == range.sheet && std::get<1>(it->first) == row
-                   && std::get<2>(it->first) <= range.lastColumn;
-                 ++it)
-                if (!it->second.isEmpty())
-                    visit(row, std::get<2>(it->first), it->second);
+        const auto end = m_cells.upper_bound({range.sheet, range.lastRow, range.lastColumn});
+        for (auto it = m_cells.lower_bound({range.sheet, range.firstRow, range.firstColumn}); it != end; ++it) {
+            const auto [sheet, row, column] = it->first;
+            if (column >= range.firstColumn && column <= range.lastColumn && !it->second.isEmpty())
+                visit(row, column, it->second);
         }
     }
     int callerSheet() const override { return 0; }

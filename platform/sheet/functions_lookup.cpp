@@ -1,0 +1,288 @@
+// Lookup functions. The searched cells form a line: one column or one row of a
+// range. An exact search visits only the line's non-blank cells; a search in a
+// sorted line is a binary search reading a few cells, so a table of many
+// lookups into a long column costs n log n, not n squared, also when the range
+// is drawn down the whole column past the end of the table.
+
+#include "functions_lookup.h"
+
+#include "functions_support.h"
+
+#include <cmath>
+
+namespace kz::sheet {
+
+namespace {
+
+// A column (vertical) or a row of cells, its cells counted from 0.
+struct CellLine
+{
+    int sheet = 0;
+    bool vertical = true;
+    int fixed = 1;         // the column of a vertical line, the row of a horizontal one
+    int first = 1, last = 1;
+
+    int size() const { return last - first + 1; }
+    Value at(const FunctionContext &context, int index) const
+    {
+        return vertical ? context.cellValue(sheet, first + index, fixed) : context.cellValue(sheet, fixed, first + index);
+    }
+    RangeRef range() const
+    {
+        return vertical ? RangeRef{sheet, first, fixed, last, fixed} : RangeRef{sheet, fixed, first, fixed, last};
+    }
+    int indexOf(int row, int column) const { return (vertical ? row : column) - first; }
+};
+
+CellLine columnOf(const RangeRef &range, int column)
+{
+    return CellLine{range.sheet, true, column, range.firstRow, range.lastRow};
+}
+
+CellLine rowOf(const RangeRef &range, int row)
+{
+    return CellLine{range.sheet, false, row, range.firstColumn, range.lastColumn};
+}
+
+// Whether `cell` equals `sought` for an exact search: texts without regard to
+// case and with wildcards, numbers to 15 significant digits.
+class ExactMatcher
+{
+public:
+    explicit ExactMatcher(const Value &sought) : m_sought(sought)
+    {
+        if (sought.isText())
+            m_pattern.emplace(sought.text());
+        else if (sought.isNumber())
+            m_number = roundToSignificant(sought.number());
+    }
+    bool matches(const Value &cell) const
+    {
+        if (m_pattern)
+            return cell.isText() && m_pattern->matches(cell.text());
+        if (m_sought.isNumber())
+            return cell.isNumber() && roundToSignificant(cell.number()) == m_number;
+        return cell == m_sought;
+    }
+
+private:
+    Value m_sought;
+    std::optional<WildcardPattern> m_pattern;
+    double m_number = 0;
+};
+
+std::optional<int> exactPosition(const FunctionContext &context, const CellLine &line, const Value &sought)
+{
+    const ExactMatcher matcher(sought);
+    std::optional<int> found;
+    context.forEachCell(line.range(), [&](int row, int column, const Value &value) {
+        if (!found && matcher.matches(value))
+            found = line.indexOf(row, column);
+    });
+    return found;
+}
+
+// How far a binary search looks back from a blank cell for the last cell of
+// the table before taking the blank for the end of the table.
+constexpr int kBlankProbes = 16;
+
+// The last position whose cell is on the sought side: at or below `sought` in
+// an ascending line, at or above it in a descending one. A blank cell met in
+// the middle is passed over by looking at the cells before it (a gap in the
+// table); after more than kBlankProbes blanks it is the end of the table, so a
+// range drawn down the whole column is searched in log n reads, not n.
+std::optional<int> sortedPosition(const FunctionContext &context, const CellLine &line, const Value &sought,
+                                  bool descending)
+{
+    int low = 0, high = line.size() - 1;
+    std::optional<int> found;
+    while (low <= high) {
+        const int middle = low + (high - low) / 2;
+        int probe = middle;
+        Value cell = line.at(context, probe);
+        while (cell.isEmpty() && probe > low && middle - probe < kBlankProbes)
+            cell = line.at(context, --probe);
+        if (cell.isEmpty()) {
+            high = probe - 1; // a blank run: the table ends before it
+            continue;
+        }
+        const int comparison = compareValues(cell, sought);
+        if (descending ? comparison >= 0 : comparison <= 0) {
+            found = probe;
+            low = middle + 1;
+        } else {
+            high = probe - 1;
+        }
+    }
+    // Only a cell of the sought kind answers: 5 is never found among texts.
+    if (found && !sameKind(line.at(context, *found), sought))
+        return std::nullopt;
+    return found;
+}
+
+// What a formula returns for a cell it passes through: a blank cell reads 0.
+Value passedThrough(const Value &value) { return value.isEmpty() ? Value(0.0) : value; }
+
+// VLOOKUP and HLOOKUP: search the first column (row) of the table, return the
+// cell `index` columns (rows) across.
+Value tableLookup(FunctionContext &context, std::span<const Argument> arguments, bool vertical)
+{
+    const Value sought = scalarArgument(context, arguments, 0);
+    if (sought.isError())
+        return sought;
+    if (!arguments[1].isRange())
+        return ErrorCode::NA;
+    const RangeRef &table = arguments[1].range();
+    const Coerced<double> index = integerArgument(context, arguments, 2);
+    if (!index.ok())
+        return index.error();
+    const Coerced<bool> sorted = booleanArgument(context, arguments, 3, true);
+    if (!sorted.ok())
+        return sorted.error();
+    if (*index < 1)
+        return ErrorCode::Value;
+    if (*index > (vertical ? table.columnCount() : table.rowCount()))
+        return ErrorCode::Ref;
+    if (sought.isEmpty())
+        return ErrorCode::NA;
+    const CellLine line = vertical ? columnOf(table, table.firstColumn) : rowOf(table, table.firstRow);
+    const std::optional<int> found = *sorted ? sortedPosition(context, line, sought, false)
+                                             : exactPosition(context, line, sought);
+    if (!found)
+        return ErrorCode::NA;
+    const int offset = int(*index) - 1;
+    return passedThrough(vertical ? context.cellValue(table.sheet, table.firstRow + *found, table.firstColumn + offset)
+                                  : context.cellValue(table.sheet, table.firstRow + offset, table.firstColumn + *found));
+}
+
+// The line of a one-row or one-column range; nothing for a wider block.
+std::optional<CellLine> lineOf(const RangeRef &range)
+{
+    if (range.columnCount() == 1)
+        return columnOf(range, range.firstColumn);
+    if (range.rowCount() == 1)
+        return rowOf(range, range.firstRow);
+    return std::nullopt;
+}
+
+} // namespace
+
+Value fnChoose(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<double> index = integerArgument(c, a, 0);
+    if (!index.ok())
+        return index.error();
+    if (*index < 1 || *index >= double(a.size()))
+        return ErrorCode::Value;
+    return passedThrough(c.scalar(a[std::size_t(*index)]));
+}
+
+Value fnColumn(FunctionContext &c, std::span<const Argument> a)
+{
+    if (a.empty())
+        return double(c.callerColumn());
+    return a[0].isRange() ? Value(double(a[0].range().firstColumn)) : Value(ErrorCode::Value);
+}
+
+Value fnColumns(FunctionContext &, std::span<const Argument> a)
+{
+    if (!a[0].isRange())
+        return a[0].value().isError() ? a[0].value() : Value(1.0);
+    return double(a[0].range().columnCount());
+}
+
+Value fnHlookup(FunctionContext &c, std::span<const Argument> a) { return tableLookup(c, a, false); }
+
+// INDEX(range, row, column): the cell at that row and column of the range; in
+// a one-row range a single index counts columns. 0 stands for the whole row
+// or column, which only a one-cell-wide range can give as a value.
+Value fnIndex(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<double> rowIndex = integerArgument(c, a, 1);
+    const Coerced<double> columnIndex = integerArgument(c, a, 2);
+    if (!rowIndex.ok())
+        return rowIndex.error();
+    if (!columnIndex.ok())
+        return columnIndex.error();
+    double row = *rowIndex, column = *columnIndex;
+    if (!a[0].isRange())
+        return (row <= 1 && column <= 1 && row >= 0 && column >= 0) ? a[0].value() : Value(ErrorCode::Ref);
+    const RangeRef &range = a[0].range();
+    if (a.size() == 2 && range.rowCount() == 1) {
+        column = row;
+        row = 1;
+    }
+    if (row == 0 && range.rowCount() == 1)
+        row = 1;
+    if (column == 0 && range.columnCount() == 1)
+        column = 1;
+    if (row < 0 || column < 0 || row > range.rowCount() || column > range.columnCount())
+        return ErrorCode::Ref;
+    if (row == 0 || column == 0)
+        return ErrorCode::Value;
+    return passedThrough(c.cellValue(range.sheet, range.firstRow + int(row) - 1, range.firstColumn + int(column) - 1));
+}
+
+// LOOKUP(value, sorted line, result line), or LOOKUP(value, table): the table's
+// first column is searched and its last column returned when it is taller than
+// wide, its first row and last row otherwise.
+Value fnLookup(FunctionContext &c, std::span<const Argument> a)
+{
+    const Value sought = scalarArgument(c, a, 0);
+    if (sought.isError())
+        return sought;
+    if (!a[1].isRange() || (a.size() > 2 && !a[2].isRange()))
+        return ErrorCode::NA;
+    const RangeRef &searched = a[1].range();
+    const bool vertical = searched.rowCount() >= searched.columnCount();
+    const CellLine line = vertical ? columnOf(searched, searched.firstColumn) : rowOf(searched, searched.firstRow);
+    const std::optional<int> found = sortedPosition(c, line, sought, false);
+    if (!found)
+        return ErrorCode::NA;
+    if (a.size() < 3)
+        return passedThrough(vertical ? c.cellValue(searched.sheet, searched.firstRow + *found, searched.lastColumn)
+                                      : c.cellValue(searched.sheet, searched.lastRow, searched.firstColumn + *found));
+    const RangeRef &result = a[2].range();
+    const bool resultVertical = result.rowCount() >= result.columnCount();
+    return passedThrough(resultVertical ? c.cellValue(result.sheet, result.firstRow + *found, result.firstColumn)
+                                        : c.cellValue(result.sheet, result.firstRow, result.firstColumn + *found));
+}
+
+// MATCH(value, line, kind): kind 1 the last value at or below in an ascending
+// line, 0 the first equal value (wildcards in texts), -1 the last value at or
+// above in a descending line. The position counts from 1.
+Value fnMatch(FunctionContext &c, std::span<const Argument> a)
+{
+    const Value sought = scalarArgument(c, a, 0);
+    if (sought.isError())
+        return sought;
+    const Coerced<double> kind = integerArgument(c, a, 2, 1);
+    if (!kind.ok())
+        return kind.error();
+    if (!a[1].isRange() || sought.isEmpty())
+        return ErrorCode::NA;
+    const std::optional<CellLine> line = lineOf(a[1].range());
+    if (!line)
+        return ErrorCode::NA;
+    const std::optional<int> found = *kind == 0 ? exactPosition(c, *line, sought)
+                                                : sortedPosition(c, *line, sought, *kind < 0);
+    return found ? Value(double(*found + 1)) : Value(ErrorCode::NA);
+}
+
+Value fnRow(FunctionContext &c, std::span<const Argument> a)
+{
+    if (a.empty())
+        return double(c.callerRow());
+    return a[0].isRange() ? Value(double(a[0].range().firstRow)) : Value(ErrorCode::Value);
+}
+
+Value fnRows(FunctionContext &, std::span<const Argument> a)
+{
+    if (!a[0].isRange())
+        return a[0].value().isError() ? a[0].value() : Value(1.0);
+    return double(a[0].range().rowCount());
+}
+
+Value fnVlookup(FunctionContext &c, std::span<const Argument> a) { return tableLookup(c, a, true); }
+
+} // namespace kz::sheet

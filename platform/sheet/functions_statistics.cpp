@@ -1,0 +1,362 @@
+// Statistical worksheet functions. The conditional aggregates visit only the
+// non-blank cells of one of their ranges (FunctionContext::forEachCell) and read
+// the matching cells of the others, so a criterion over a whole column costs
+// what the column holds. Blank cells matter only to a criterion that blank cells
+// meet ("", "=", "<>x"): COUNTIF then counts them as the range's size less the
+// non-blank cells that fail.
+
+#include "functions_statistics.h"
+
+#include "functions_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace kz::sheet {
+
+namespace {
+
+// Criteria ranges of one shape with their criteria; positions are offsets from
+// each range's top-left cell.
+class Conditions
+{
+public:
+    void add(const RangeRef &range, const Value &criterion)
+    {
+        m_ranges.push_back(range);
+        m_criteria.emplace_back(criterion);
+    }
+    const RangeRef &shape() const { return m_ranges.front(); }
+    bool sameShapes() const
+    {
+        return std::all_of(m_ranges.begin(), m_ranges.end(), [this](const RangeRef &r) {
+            return r.rowCount() == shape().rowCount() && r.columnCount() == shape().columnCount();
+        });
+    }
+    bool allMatchAt(const FunctionContext &context, int rowOffset, int columnOffset) const
+    {
+        for (std::size_t i = 0; i < m_ranges.size(); ++i) {
+            const RangeRef &r = m_ranges[i];
+            if (!m_criteria[i].matches(context.cellValue(r.sheet, r.firstRow + rowOffset, r.firstColumn + columnOffset)))
+                return false;
+        }
+        return true;
+    }
+    // A range whose criterion no blank cell meets: its non-blank cells hold
+    // every match.
+    const RangeRef *selectiveRange() const
+    {
+        for (std::size_t i = 0; i < m_ranges.size(); ++i)
+            if (!m_criteria[i].matchesEmpty())
+                return &m_ranges[i];
+        return nullptr;
+    }
+    // Calls `visit` with the offsets of the non-blank cells of `range` where
+    // every criterion matches.
+    void forEachMatchIn(const FunctionContext &context, const RangeRef &range,
+                        const std::function<void(int, int)> &visit) const
+    {
+        context.forEachCell(range, [&](int row, int column, const Value &) {
+            const int rowOffset = row - range.firstRow, columnOffset = column - range.firstColumn;
+            if (allMatchAt(context, rowOffset, columnOffset))
+                visit(rowOffset, columnOffset);
+        });
+    }
+    // The number of positions where every criterion matches.
+    double count(const FunctionContext &context) const
+    {
+        if (const RangeRef *range = selectiveRange()) {
+            double matches = 0;
+            forEachMatchIn(context, *range, [&](int, int) { ++matches; });
+            return matches;
+        }
+        // Every blank position matches: count the non-blank ones that fail.
+        const int columns = shape().columnCount();
+        std::unordered_set<qint64> failing, seen;
+        for (const RangeRef &range : m_ranges)
+            context.forEachCell(range, [&](int row, int column, const Value &) {
+                const qint64 key = qint64(row - range.firstRow) * columns + (column - range.firstColumn);
+                if (seen.insert(key).second
+                    && !allMatchAt(context, row - range.firstRow, column - range.firstColumn))
+                    failing.insert(key);
+            });
+        return double(shape().rowCount()) * columns - double(failing.size());
+    }
+
+private:
+    std::vector<RangeRef> m_ranges;
+    std::vector<Criterion> m_criteria;
+};
+
+RangeRef resized(const RangeRef &range, const RangeRef &shape)
+{
+    return RangeRef{range.sheet, range.firstRow, range.firstColumn, range.firstRow + shape.rowCount() - 1,
+                    range.firstColumn + shape.columnCount() - 1};
+}
+
+struct SumAndCount
+{
+    double sum = 0;
+    double count = 0;
+    std::optional<ErrorCode> error;
+};
+
+// The numbers of `values` (a range of the conditions' shape) where every
+// criterion matches; the first error there is the result.
+SumAndCount sumWhere(const FunctionContext &context, const Conditions &conditions, const RangeRef &values)
+{
+    SumAndCount result;
+    const RangeRef *selective = conditions.selectiveRange();
+    conditions.forEachMatchIn(context, selective ? *selective : values, [&](int rowOffset, int columnOffset) {
+        const Value value = context.cellValue(values.sheet, values.firstRow + rowOffset, values.firstColumn + columnOffset);
+        if (value.isNumber()) {
+            result.sum += value.number();
+            ++result.count;
+        } else if (value.isError() && !result.error) {
+            result.error = value.error();
+        }
+    });
+    return result;
+}
+
+// SUMIF and AVERAGEIF: (range, criterion, values range resized to the first).
+Coerced<SumAndCount> singleCriterion(FunctionContext &context, std::span<const Argument> arguments)
+{
+    if (!arguments[0].isRange() || (arguments.size() > 2 && !arguments[2].isRange()))
+        return ErrorCode::Value;
+    Conditions conditions;
+    conditions.add(arguments[0].range(), context.scalar(arguments[1]));
+    const RangeRef values = arguments.size() > 2 ? resized(arguments[2].range(), arguments[0].range())
+                                                 : arguments[0].range();
+    const SumAndCount result = sumWhere(context, conditions, values);
+    if (result.error)
+        return *result.error;
+    return result;
+}
+
+// The pairs (range, criterion) from argument `first` on, for COUNTIFS,
+// SUMIFS and AVERAGEIFS; every range of one shape.
+Coerced<Conditions> criteriaPairs(FunctionContext &context, std::span<const Argument> arguments, std::size_t first)
+{
+    if ((arguments.size() - first) % 2 != 0 || arguments.size() <= first)
+        return ErrorCode::Value;
+    Conditions conditions;
+    for (std::size_t i = first; i < arguments.size(); i += 2) {
+        if (!arguments[i].isRange())
+            return ErrorCode::Value;
+        conditions.add(arguments[i].range(), context.scalar(arguments[i + 1]));
+    }
+    if (!conditions.sameShapes())
+        return ErrorCode::Value;
+    return conditions;
+}
+
+// SUMIFS and AVERAGEIFS: (values range, range, criterion, range, criterion ...).
+Coerced<SumAndCount> severalCriteria(FunctionContext &context, std::span<const Argument> arguments)
+{
+    const Coerced<Conditions> conditions = criteriaPairs(context, arguments, 1);
+    if (!conditions.ok())
+        return conditions.error();
+    if (!arguments[0].isRange())
+        return ErrorCode::Value;
+    const RangeRef &values = arguments[0].range();
+    if (values.rowCount() != conditions->shape().rowCount() || values.columnCount() != conditions->shape().columnCount())
+        return ErrorCode::Value;
+    const SumAndCount result = sumWhere(context, *conditions, values);
+    if (result.error)
+        return *result.error;
+    return result;
+}
+
+Value average(const Coerced<SumAndCount> &result)
+{
+    if (!result.ok())
+        return result.error();
+    return result->count == 0 ? Value(ErrorCode::Div0) : numberResult(result->sum / result->count);
+}
+
+Value extreme(FunctionContext &context, std::span<const Argument> arguments, bool maximum)
+{
+    std::optional<double> best;
+    const auto error = forEachNumber(context, arguments, AggregateKind::Numbers, [&](double n) {
+        if (!best || (maximum ? n > *best : n < *best))
+            best = n;
+    });
+    if (error)
+        return *error;
+    return best.value_or(0);
+}
+
+// The variance of the numbers, of the sample (n - 1) or of the population.
+Coerced<double> variance(FunctionContext &context, std::span<const Argument> arguments, bool sample)
+{
+    const Coerced<std::vector<double>> numbers = collectNumbers(context, arguments);
+    if (!numbers.ok())
+        return numbers.error();
+    const std::size_t count = numbers->size();
+    if (count < (sample ? 2u : 1u))
+        return ErrorCode::Div0;
+    double mean = 0;
+    for (double n : *numbers)
+        mean += n;
+    mean /= double(count);
+    double squares = 0;
+    for (double n : *numbers)
+        squares += (n - mean) * (n - mean);
+    return squares / double(sample ? count - 1 : count);
+}
+
+Value varianceResult(FunctionContext &context, std::span<const Argument> arguments, bool sample, bool root)
+{
+    const Coerced<double> v = variance(context, arguments, sample);
+    if (!v.ok())
+        return v.error();
+    return numberResult(root ? std::sqrt(*v) : *v);
+}
+
+// LARGE and SMALL: the k-th number from the top or the bottom.
+Value kth(FunctionContext &context, std::span<const Argument> arguments, bool fromTop)
+{
+    Coerced<std::vector<double>> numbers = collectNumbers(context, arguments.first(1));
+    if (!numbers.ok())
+        return numbers.error();
+    const Coerced<double> k = numberArgument(context, arguments, 1);
+    if (!k.ok())
+        return k.error();
+    std::vector<double> sorted = *numbers;
+    const double position = std::ceil(*k);
+    if (position < 1 || position > double(sorted.size()))
+        return ErrorCode::Num;
+    const auto nth = sorted.begin() + std::ptrdiff_t(position - 1);
+    if (fromTop)
+        std::nth_element(sorted.begin(), nth, sorted.end(), std::greater<double>());
+    else
+        std::nth_element(sorted.begin(), nth, sorted.end());
+    return *nth;
+}
+
+} // namespace
+
+Value fnAverage(FunctionContext &c, std::span<const Argument> a)
+{
+    SumAndCount total;
+    if (const auto error = forEachNumber(c, a, AggregateKind::Numbers, [&](double n) { total.sum += n; ++total.count; }))
+        return *error;
+    return average(total);
+}
+
+Value fnAverageIf(FunctionContext &c, std::span<const Argument> a) { return average(singleCriterion(c, a)); }
+Value fnAverageIfs(FunctionContext &c, std::span<const Argument> a) { return average(severalCriteria(c, a)); }
+
+Value fnCount(FunctionContext &c, std::span<const Argument> a)
+{
+    double count = 0;
+    forEachNumber(c, a, AggregateKind::CountNumbers, [&count](double) { ++count; });
+    return count;
+}
+
+Value fnCountA(FunctionContext &c, std::span<const Argument> a)
+{
+    double count = 0;
+    for (const Argument &argument : a) {
+        if (argument.isRange())
+            c.forEachCell(argument.range(), [&count](int, int, const Value &) { ++count; });
+        else if (!argument.value().isEmpty())
+            ++count;
+    }
+    return count;
+}
+
+// Blank cells and cells holding an empty text.
+Value fnCountBlank(FunctionContext &c, std::span<const Argument> a)
+{
+    if (!a[0].isRange())
+        return ErrorCode::Value;
+    const RangeRef &range = a[0].range();
+    double filled = 0;
+    c.forEachCell(range, [&filled](int, int, const Value &value) {
+        if (!(value.isText() && value.text().isEmpty()))
+            ++filled;
+    });
+    return double(range.rowCount()) * range.columnCount() - filled;
+}
+
+Value fnCountIf(FunctionContext &c, std::span<const Argument> a)
+{
+    if (!a[0].isRange())
+        return ErrorCode::Value;
+    Conditions conditions;
+    conditions.add(a[0].range(), c.scalar(a[1]));
+    return conditions.count(c);
+}
+
+Value fnCountIfs(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<Conditions> conditions = criteriaPairs(c, a, 0);
+    return conditions.ok() ? Value(conditions->count(c)) : Value(conditions.error());
+}
+
+Value fnLarge(FunctionContext &c, std::span<const Argument> a) { return kth(c, a, true); }
+Value fnMax(FunctionContext &c, std::span<const Argument> a) { return extreme(c, a, true); }
+
+Value fnMedian(FunctionContext &c, std::span<const Argument> a)
+{
+    Coerced<std::vector<double>> collected = collectNumbers(c, a);
+    if (!collected.ok())
+        return collected.error();
+    std::vector<double> numbers = *collected;
+    if (numbers.empty())
+        return ErrorCode::Num;
+    std::sort(numbers.begin(), numbers.end());
+    const std::size_t half = numbers.size() / 2;
+    return numbers.size() % 2 ? numbers[half] : (numbers[half - 1] + numbers[half]) / 2;
+}
+
+Value fnMin(FunctionContext &c, std::span<const Argument> a) { return extreme(c, a, false); }
+
+// RANK(number, range, ascending): 1 for the largest number (the smallest when
+// ascending); equal numbers share the best rank; #N/A when the number is not
+// in the range.
+Value fnRank(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<double> number = numberArgument(c, a, 0);
+    if (!number.ok())
+        return number.error();
+    const Coerced<bool> ascending = booleanArgument(c, a, 2);
+    if (!ascending.ok())
+        return ascending.error();
+    if (!a[1].isRange())
+        return ErrorCode::Value;
+    double before = 0;
+    bool present = false;
+    const auto error = forEachNumber(c, a.subspan(1, 1), AggregateKind::Numbers, [&](double n) {
+        present = present || n == *number;
+        if (*ascending ? n < *number : n > *number)
+            ++before;
+    });
+    if (error)
+        return *error;
+    return present ? Value(before + 1) : Value(ErrorCode::NA);
+}
+
+Value fnSmall(FunctionContext &c, std::span<const Argument> a) { return kth(c, a, false); }
+Value fnStdev(FunctionContext &c, std::span<const Argument> a) { return varianceResult(c, a, true, true); }
+Value fnStdevP(FunctionContext &c, std::span<const Argument> a) { return varianceResult(c, a, false, true); }
+
+Value fnSumIf(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<SumAndCount> result = singleCriterion(c, a);
+    return result.ok() ? numberResult(result->sum) : Value(result.error());
+}
+
+Value fnSumIfs(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<SumAndCount> result = severalCriteria(c, a);
+    return result.ok() ? numberResult(result->sum) : Value(result.error());
+}
+
+Value fnVar(FunctionContext &c, std::span<const Argument> a) { return varianceResult(c, a, true, false); }
+Value fnVarP(FunctionContext &c, std::span<const Argument> a) { return varianceResult(c, a, false, false); }
+
+} // namespace kz::sheet

@@ -1,0 +1,335 @@
+// Text worksheet functions. CHAR and CODE use the Windows-1252 character set,
+// the one of the workbooks users bring. TEXT and FIXED show numbers with the
+// user's decimal and thousands marks, as the cell they feed will; a number
+// turned into text anywhere else (LEN(1.5), CONCATENATE) uses ".".
+
+#include "functions_text.h"
+
+#include "functions_support.h"
+#include "number_format.h"
+
+#include <cmath>
+
+namespace kz::sheet {
+
+namespace {
+
+constexpr qsizetype kMaximumTextLength = 32767;
+
+// Windows-1252 codes 128 to 159 (0 where the code is unused).
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+
+// Arguments read in order: the first error met is the function's result.
+struct TextArguments
+{
+    FunctionContext &context;
+    std::span<const Argument> arguments;
+    std::optional<ErrorCode> error;
+
+    QString text(std::size_t index)
+    {
+        const Coerced<QString> t = textArgument(context, arguments, index);
+        if (!t.ok() && !error)
+            error = t.error();
+        return t.ok() ? *t : QString();
+    }
+    // A whole number (a count or a position), `fallback` when left out.
+    qint64 integer(std::size_t index, double fallback)
+    {
+        const Coerced<double> number = integerArgument(context, arguments, index, fallback);
+        if (!number.ok() && !error)
+            error = number.error();
+        if (!number.ok())
+            return 0;
+        return qint64(std::clamp(*number, -1e9, 1e9));
+    }
+    bool fails(bool invalid)
+    {
+        if (invalid && !error)
+            error = ErrorCode::Value;
+        return error.has_value();
+    }
+};
+
+Value textResult(QString text)
+{
+    if (text.size() > kMaximumTextLength)
+        return ErrorCode::Value;
+    return Value(std::move(text));
+}
+
+// LEFT and RIGHT.
+Value textEnd(FunctionContext &context, std::span<const Argument> arguments, bool fromLeft)
+{
+    TextArguments args{context, arguments, {}};
+    const QString text = args.text(0);
+    const qint64 count = args.integer(1, 1);
+    if (args.fails(count < 0))
+        return *args.error;
+    return fromLeft ? text.left(count) : text.right(count);
+}
+
+// FIND and SEARCH: the position of `sought` from `start` (1 = the first
+// character), #VALUE! when it is not there.
+Value findText(FunctionContext &context, std::span<const Argument> arguments, bool caseAndWildcards)
+{
+    TextArguments args{context, arguments, {}};
+    const QString sought = args.text(0);
+    const QString within = args.text(1);
+    const qint64 start = args.integer(2, 1);
+    if (args.fails(start < 1 || start > within.size() + 1))
+        return *args.error;
+    if (sought.isEmpty())
+        return double(start);
+    const qsizetype found = caseAndWildcards ? WildcardPattern(sought).search(within, start - 1)
+                                             : within.indexOf(sought, start - 1, Qt::CaseSensitive);
+    return found < 0 ? Value(ErrorCode::Value) : Value(double(found + 1));
+}
+
+template <typename F>
+Value mapText(FunctionContext &context, std::span<const Argument> arguments, F transform)
+{
+    const Coerced<QString> text = textArgument(context, arguments, 0);
+    return text.ok() ? Value(transform(*text)) : Value(text.error());
+}
+
+QString properCase(const QString &text)
+{
+    QString result = text;
+    bool afterLetter = false;
+    for (QChar &c : result) {
+        c = afterLetter ? c.toLower() : c.toUpper();
+        afterLetter = c.isLetter();
+    }
+    return result;
+}
+
+// Only the blank (code 32) is trimmed, as in a spreadsheet: a non-breaking
+// space stays.
+QString trimBlanks(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u' ' && (result.isEmpty() || result.back() == u' '))
+            continue;
+        result.append(c);
+    }
+    if (result.endsWith(u' '))
+        result.chop(1);
+    return result;
+}
+
+QString withoutControlCharacters(const QString &text)
+{
+    QString result = text;
+    result.removeIf([](QChar c) { return c.unicode() < 32; });
+    return result;
+}
+
+// The digits of |number| rounded to `decimals`, with the user's marks, and
+// thousands grouped unless `grouped` is false.
+QString fixedText(double number, int decimals, bool grouped)
+{
+    const NumberSeparators separators = localSeparators();
+    const double rounded = roundDecimal(number, decimals, Rounding::HalfAwayFromZero);
+    QString digits = QString::number(std::fabs(rounded), 'f', std::max(decimals, 0));
+    const qsizetype point = digits.indexOf(u'.');
+    QString integerPart = point < 0 ? digits : digits.left(point);
+    const QString fraction = point < 0 ? QString() : separators.decimal + digits.mid(point + 1);
+    if (grouped)
+        for (qsizetype i = integerPart.size() - 3; i > 0; i -= 3)
+            integerPart.insert(i, separators.thousands);
+    return (rounded < 0 ? QStringLiteral("-") : QString()) + integerPart + fraction;
+}
+
+} // namespace
+
+Value fnChar(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<double> code = integerArgument(c, a, 0);
+    if (!code.ok())
+        return code.error();
+    if (*code < 1 || *code > 255)
+        return ErrorCode::Value;
+    const int n = int(*code);
+    const char16_t unicode = (n >= 128 && n < 160) ? kWindows1252High[n - 128] : char16_t(n);
+    return QString(QChar(unicode ? unicode : char16_t(n)));
+}
+
+Value fnClean(FunctionContext &c, std::span<const Argument> a) { return mapText(c, a, withoutControlCharacters); }
+
+Value fnCode(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<QString> text = textArgument(c, a, 0);
+    if (!text.ok())
+        return text.error();
+    if (text->isEmpty())
+        return ErrorCode::Value;
+    const char16_t first = text->at(0).unicode();
+    if (first < 128 || (first >= 160 && first < 256))
+        return double(first);
+    for (int i = 0; i < 32; ++i)
+        if (kWindows1252High[i] == first)
+            return double(128 + i);
+    return double('?');
+}
+
+Value fnConcatenate(FunctionContext &c, std::span<const Argument> a)
+{
+    TextArguments args{c, a, {}};
+    QString result;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        result += args.text(i);
+    if (args.error)
+        return *args.error;
+    return textResult(std::move(result));
+}
+
+Value fnExact(FunctionContext &c, std::span<const Argument> a)
+{
+    TextArguments args{c, a, {}};
+    const QString first = args.text(0), second = args.text(1);
+    if (args.error)
+        return *args.error;
+    return Value::boolean(first == second);
+}
+
+Value fnFind(FunctionContext &c, std::span<const Argument> a) { return findText(c, a, false); }
+
+// FIXED(number, decimals = 2, no thousands marks = FALSE).
+Value fnFixed(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<double> number = numberArgument(c, a, 0);
+    if (!number.ok())
+        return number.error();
+    const Coerced<double> decimals = integerArgument(c, a, 1, 2);
+    if (!decimals.ok())
+        return decimals.error();
+    const Coerced<bool> noGrouping = booleanArgument(c, a, 2);
+    if (!noGrouping.ok())
+        return noGrouping.error();
+    if (*decimals > 127)
+        return ErrorCode::Value;
+    return fixedText(*number, int(std::max(*decimals, -300.0)), !*noGrouping);
+}
+
+Value fnLeft(FunctionContext &c, std::span<const Argument> a) { return textEnd(c, a, true); }
+
+Value fnLen(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<QString> text = textArgument(c, a, 0);
+    return text.ok() ? Value(double(text->size())) : Value(text.error());
+}
+
+Value fnLower(FunctionContext &c, std::span<const Argument> a)
+{
+    return mapText(c, a, [](const QString &t) { return t.toLower(); });
+}
+
+Value fnMid(FunctionContext &c, std::span<const Argument> a)
+{
+    TextArguments args{c, a, {}};
+    const QString text = args.text(0);
+    const qint64 start = args.integer(1, 1);
+    const qint64 count = args.integer(2, 0);
+    if (args.fails(start < 1 || count < 0))
+        return *args.error;
+    return text.mid(std::min<qint64>(start - 1, text.size()), count);
+}
+
+Value fnProper(FunctionContext &c, std::span<const Argument> a) { return mapText(c, a, properCase); }
+
+// REPLACE(text, start, count, new): `count` characters from `start` replaced.
+Value fnReplace(FunctionContext &c, std::span<const Argument> a)
+{
+    TextArguments args{c, a, {}};
+    const QString text = args.text(0);
+    const qint64 start = args.integer(1, 1);
+    const qint64 count = args.integer(2, 0);
+    const QString replacement = args.text(3);
+    if (args.fails(start < 1 || count < 0))
+        return *args.error;
+    const qsizetype from = std::min<qint64>(start - 1, text.size());
+    return textResult(text.left(from) + replacement + text.mid(std::min<qint64>(from + count, text.size())));
+}
+
+Value fnRept(FunctionContext &c, std::span<const Argument> a)
+{
+    TextArguments args{c, a, {}};
+    const QString text = args.text(0);
+    const qint64 times = args.integer(1, 0);
+    if (args.fails(times < 0 || text.size() * times > kMaximumTextLength))
+        return *args.error;
+    return text.repeated(times);
+}
+
+Value fnRight(FunctionContext &c, std::span<const Argument> a) { return textEnd(c, a, false); }
+
+Value fnSearch(FunctionContext &c, std::span<const Argument> a) { return findText(c, a, true); }
+
+// SUBSTITUTE(text, old, new, occurrence): every occurrence of `old` (exact
+// case), or only the given one.
+Value fnSubstitute(FunctionContext &c, std::span<const Argument> a)
+{
+    TextArguments args{c, a, {}};
+    const QString text = args.text(0), old = args.text(1), replacement = args.text(2);
+    const bool onlyOne = a.size() > 3;
+    const qint64 occurrence = onlyOne ? args.integer(3, 1) : 0;
+    if (args.fails(onlyOne && occurrence < 1))
+        return *args.error;
+    if (old.isEmpty())
+        return text;
+    if (!onlyOne)
+        return textResult(QString(text).replace(old, replacement, Qt::CaseSensitive));
+    qsizetype position = -old.size();
+    for (qint64 i = 0; i < occurrence; ++i) {
+        position = text.indexOf(old, position + old.size(), Qt::CaseSensitive);
+        if (position < 0)
+            return text;
+    }
+    return textResult(text.left(position) + replacement + text.mid(position + old.size()));
+}
+
+// TEXT(value, format code): the code is written with "." and "," as in the
+// formats of cells; a number typed as text is formatted as the number.
+Value fnText(FunctionContext &c, std::span<const Argument> a)
+{
+    Value value = scalarArgument(c, a, 0);
+    const Coerced<QString> code = textArgument(c, a, 1);
+    if (value.isError())
+        return value;
+    if (!code.ok())
+        return code.error();
+    if (value.isText())
+        if (const auto number = numberFromText(value.text()))
+            value = *number;
+    if (value.isEmpty())
+        value = 0.0;
+    return formatValue(value, *code, localSeparators());
+}
+
+Value fnTrim(FunctionContext &c, std::span<const Argument> a) { return mapText(c, a, trimBlanks); }
+
+Value fnUpper(FunctionContext &c, std::span<const Argument> a)
+{
+    return mapText(c, a, [](const QString &t) { return t.toUpper(); });
+}
+
+Value fnValue(FunctionContext &c, std::span<const Argument> a)
+{
+    const Value value = scalarArgument(c, a, 0);
+    if (value.isNumber() || value.isError())
+        return value;
+    if (value.isEmpty())
+        return 0.0;
+    if (value.isText())
+        if (const auto number = numberFromText(value.text()))
+            return *number;
+    return ErrorCode::Value;
+}
+
+} // namespace kz::sheet
