@@ -112,7 +112,7 @@ TEST(InterfaceTexts, ShortenForCaptionAndFindInText)
 {
     EXPECT_EQ(ShortenForCaption(QStringLiteral("abc"), 3), QStringLiteral("?"));
     EXPECT_EQ(ShortenForCaption(QStringLiteral("mon DEVIS"), 12), QStringLiteral("Mon Devis"));
-    EXPECT_EQ(ShortenForCaption(QStringLiteral("abcdefghij"), 10), QStringLiteral("...defghij")) << "the word begins with its dots);
+    EXPECT_EQ(ShortenForCaption(QStringLiteral("abcdefghij"), 10), QStringLiteral("...defghij")) << "the word begins with its dots";
     EXPECT_EQ(ShortenForCaption(QStringLiteral("abcdefghij"), 10).size(), 10);
     EXPECT_EQ(FindInText(QStringLiteral("abc"), QString()), 1);
     EXPECT_EQ(FindInText(QString(), QStringLiteral("a")), 0);
