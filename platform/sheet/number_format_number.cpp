@@ -28,6 +28,7 @@ struct Decimal
     void roundTo(int decimals);
     QString integerPart() const;               // "" when below 1
     QString fractionPart(int decimals) const;  // exactly `decimals` digits
+    QString plainText(QChar decimalSeparator) const;  // all its digits, "0" for zero, "0,05"
 };
 
 // The 15 significant digits as "d.dddddddddddddde+XX", whatever the C locale says.
@@ -107,19 +108,29 @@ QString Decimal::fractionPart(int decimals) const
     return text;
 }
 
+QString Decimal::plainText(QChar decimalSeparator) const
+{
+    QString text;
+    text.reserve(int(digits.size()) + std::abs(point) + 2);
+    const int size = int(digits.size());
+    if (point <= 0)
+        text += QLatin1Char('0');
+    for (int i = 0; i < point; ++i)
+        text += i < size ? QLatin1Char(digits[size_t(i)]) : QLatin1Char('0');
+    if (size > point) {
+        text += decimalSeparator;
+        for (int i = point; i < size; ++i)
+            text += i < 0 ? QLatin1Char('0') : QLatin1Char(digits[size_t(i)]);
+    }
+    return text;
+}
+
 double roundedTo15Digits(double magnitude)
 {
     const std::string text = fifteenDigits(magnitude);
     double value = magnitude;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
-}
-
-QString withoutTrailingZeros(QString digits)
-{
-    while (digits.endsWith(QLatin1Char('0')))
-        digits.chop(1);
-    return digits;
 }
 
 // ----- the digits each group shows -------------------------------------------
@@ -368,10 +379,7 @@ QString generalScientific(const Decimal &decimal, const NumberSeparators &separa
         if (exponentWidth(exponent) == width)
             break;
     }
-    QString text = mantissa.integerPart();
-    const QString decimals = withoutTrailingZeros(mantissa.fractionPart(kGeneralWidth));
-    if (!decimals.isEmpty())
-        text += separators.decimal + decimals;
+    QString text = mantissa.plainText(separators.decimal);
     text += exponent < 0 ? QStringLiteral("E-") : QStringLiteral("E+");
     return text + QStringLiteral("%1").arg(std::abs(exponent), 2, 10, QLatin1Char('0'));
 }
@@ -390,13 +398,7 @@ QString renderGeneral(double magnitude, const NumberSeparators &separators)
     fixed.roundTo(std::max(0, kGeneralWidth - integerWidth - 1));
     if (fixed.point > kGeneralWidth)
         return generalScientific(decimal, separators);
-    QString text = fixed.integerPart();
-    if (text.isEmpty())
-        text = QStringLiteral("0");
-    const QString decimals = withoutTrailingZeros(fixed.fractionPart(kGeneralWidth));
-    if (!decimals.isEmpty())
-        text += separators.decimal + decimals;
-    return text;
+    return fixed.plainText(separators.decimal);
 }
 
 QString renderNumber(const Section &section, double magnitude, const NumberSeparators &separators)
@@ -406,6 +408,9 @@ QString renderNumber(const Section &section, double magnitude, const NumberSepar
         return renderTokens(section, scientificDigits(section, magnitude), magnitude, separators);
     case SectionKind::Fraction:
         return renderTokens(section, fractionDigits(section, magnitude), magnitude, separators);
+    case SectionKind::General:
+        return section.tokens.size() == 1 ? renderGeneral(magnitude, separators)
+                                          : renderTokens(section, Digits{}, magnitude, separators);
     default:
         return renderTokens(section, fixedDigits(section, magnitude), magnitude, separators);
     }

@@ -53,14 +53,12 @@ bool isBlank(QChar c)
 
 bool isDateLetter(QChar c)
 {
-    static constexpr char kLetters[] = "ymdhs";
-    const char lower = c.toLower().toLatin1();
-    return lower != 0 && std::find(std::begin(kLetters), std::end(kLetters) - 1, lower) != std::end(kLetters) - 1;
+    return QLatin1String("ymdhs").contains(c.toLower());
 }
 
 bool startsWithAt(const QString &code, qsizetype i, QLatin1String word)
 {
-    return code.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    return QStringView(code).mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0;
 }
 
 // ----- brackets: conditions, colours, elapsed times, currencies ------------
