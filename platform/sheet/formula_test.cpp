@@ -1,16 +1,13 @@
 // Formulas of a workbook: operators and precedence, references, the French
 // syntax, the text a formula reads back as, and errors.
 
+#include "sheet_test_support.h"
 #include "workbook.h"
 
 #include <gtest/gtest.h>
 
 using namespace kz::sheet;
 
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

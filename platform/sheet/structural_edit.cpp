@@ -1,0 +1,412 @@
+// Structural editing: inserting and deleting rows, columns and cells.
+//
+// Every such edit is one Shift: along one axis (rows move or columns move),
+// from position `at`, by `count` (positive inserts, negative deletes), within
+// a band of the other axis (the whole sheet for whole rows or columns). The
+// cells move first; then every formula of every sheet and every defined name
+// is re-encoded: each reference is made absolute from the formula's old
+// position, moved by the shift, and encoded again from the formula's new
+// position. A formula whose references keep the same encoding keeps its shared
+// compiled form, so a filled column costs nothing to move.
+
+#include "workbook_impl.h"
+
+#include <algorithm>
+
+namespace kz::sheet {
+namespace {
+
+struct Shift
+{
+    int sheetId = 0;
+    bool rows = true;        // rows move (down or up); otherwise columns move
+    int at = 1;
+    int count = 0;           // > 0 inserted, < 0 deleted
+    int bandFirst = 1, bandLast = kMaxColumns;
+
+    int limit() const { return rows ? kMaxRows : kMaxColumns; }
+    int deletedLast() const { return at - count - 1; }
+};
+
+// The new position along the shifted axis, nothing when deleted.
+std::optional<int> movedPosition(int p, const Shift &s)
+{
+    if (s.count > 0)
+        return p >= s.at ? p + s.count : p;
+    if (p < s.at)
+        return p;
+    if (p <= s.deletedLast())
+        return std::nullopt;
+    return p + s.count;
+}
+
+// A span [first, last] along the shifted axis; nothing when wholly deleted.
+std::optional<std::pair<int, int>> movedSpan(int first, int last, const Shift &s)
+{
+    if (s.count > 0) {
+        const int newFirst = first >= s.at ? first + s.count : first;
+        const int newLast = std::min(last >= s.at ? last + s.count : last, s.limit());
+        if (newFirst > s.limit())
+            return std::nullopt;
+        return std::make_pair(newFirst, newLast);
+    }
+    const int a = s.at, b = s.deletedLast(), n = -s.count;
+    const int newFirst = first < a ? first : (first > b ? first - n : a);
+    const int newLast = last < a ? last : (last > b ? last - n : a - 1);
+    if (newFirst > newLast)
+        return std::nullopt;
+    return std::make_pair(newFirst, newLast);
+}
+
+bool isPositionDependent(const Formula &formula)
+{
+    for (const Token &t : formula.tokens)
+        if (t.kind == TokenKind::Function && t.function
+            && (qstrcmp(t.function->name, "ROW") == 0 || qstrcmp(t.function->name, "COLUMN") == 0))
+            return true;
+    return false;
+}
+
+struct Rewrite
+{
+    std::optional<Formula> formula;   // set when the tokens changed
+    bool extentChanged = false;       // a reference now covers other cells, or none
+};
+
+class Reencoder
+{
+public:
+    Reencoder(const Shift &shift, int ownerSheetId, int oldRow, int oldColumn, int newRow, int newColumn)
+        : m_shift(shift), m_ownerSheet(ownerSheetId), m_oldRow(oldRow), m_oldColumn(oldColumn),
+          m_newRow(newRow), m_newColumn(newColumn)
+    {
+    }
+
+    Rewrite run(const Formula &formula)
+    {
+        Rewrite result;
+        Formula copy = formula;
+        for (Token &t : copy.tokens)
+            if ((t.kind == TokenKind::Reference || t.kind == TokenKind::Area) && !(t.flags & kDeletedRef))
+                reencode(t, result.extentChanged);
+        if (!(copy == formula))
+            result.formula = std::move(copy);
+        return result;
+    }
+
+private:
+    // Corner coordinates as (along the shifted axis, across it).
+    void reencode(Token &t, bool &extentChanged)
+    {
+        const bool isArea = t.kind == TokenKind::Area;
+        int r1 = absoluteRow(t.first, m_oldRow), c1 = absoluteColumn(t.first, m_oldColumn);
+        int r2 = isArea ? absoluteRow(t.last, m_oldRow) : r1;
+        int c2 = isArea ? absoluteColumn(t.last, m_oldColumn) : c1;
+        const int target = t.sheet >= 0 ? t.sheet : m_ownerSheet;
+        const bool wholeAlong = m_shift.rows ? (t.flags & kWholeColumns) : (t.flags & kWholeRows);
+        if (target == m_shift.sheetId) {
+            int &along1 = m_shift.rows ? r1 : c1, &along2 = m_shift.rows ? r2 : c2;
+            const int across1 = m_shift.rows ? c1 : r1, across2 = m_shift.rows ? c2 : r2;
+            const bool followsCells = across1 >= m_shift.bandFirst && across2 <= m_shift.bandLast;
+            // Cells moved within (or out of) a reference that does not move with
+            // them: its value may change.
+            if ((wholeAlong || !followsCells) && across1 <= m_shift.bandLast && across2 >= m_shift.bandFirst
+                && along2 >= m_shift.at)
+                extentChanged = true;
+            if (followsCells && !wholeAlong) {
+                const auto span = movedSpan(along1, along2, m_shift);
+                if (!span) {
+                    t.flags |= kDeletedRef;
+                    extentChanged = true;
+                    return;
+                }
+                if (span->second - span->first != along2 - along1)
+                    extentChanged = true;
+                along1 = span->first;
+                along2 = span->second;
+            }
+        }
+        encode(t.first, r1, c1);
+        if (isArea)
+            encode(t.last, r2, c2);
+    }
+
+    void encode(RefCorner &corner, int row, int column) const
+    {
+        corner.row = corner.rowAbsolute ? row : row - m_newRow;
+        corner.column = corner.columnAbsolute ? column : column - m_newColumn;
+    }
+
+    const Shift &m_shift;
+    int m_ownerSheet, m_oldRow, m_oldColumn, m_newRow, m_newColumn;
+};
+
+// Applies a shift to cells, formulas, names and sheet settings.
+struct ShiftApplier
+{
+    Workbook::Impl &d;
+    SheetData &sheet;
+    Shift shift;
+
+    bool inBand(int across) const { return across >= shift.bandFirst && across <= shift.bandLast; }
+
+    // Whether an insertion would push a used cell off the sheet.
+    bool wouldLoseData() const
+    {
+        if (shift.count < 0)
+            return false;
+        const int firstLost = shift.limit() - shift.count + 1;
+        for (int c = 1; c <= kMaxColumns; ++c) {
+            const Column &column = sheet.columns[c];
+            if (column.cells.empty())
+                continue;
+            if (shift.rows) {
+                if (inBand(c) && column.cells.back().row >= firstLost)
+                    return true;
+            } else if (c >= firstLost) {
+                for (const CellSlot &slot : column.cells)
+                    if (inBand(slot.row))
+                        return true;
+            }
+        }
+        return false;
+    }
+
+    void clearDeleted()
+    {
+        if (shift.count > 0)
+            return;
+        for (int c = 1; c <= kMaxColumns; ++c) {
+            Column &column = sheet.columns[c];
+            for (CellSlot &slot : column.cells) {
+                const int along = shift.rows ? slot.row : c, across = shift.rows ? c : slot.row;
+                if (inBand(across) && along >= shift.at && along <= shift.deletedLast() && slot.formula >= 0) {
+                    d.releaseFormula(slot.formula);
+                    slot.formula = -1;
+                }
+            }
+        }
+    }
+
+    void moveRowsOfColumns()
+    {
+        for (int c = shift.bandFirst; c <= shift.bandLast; ++c) {
+            std::vector<CellSlot> &cells = sheet.columns[c].cells;
+            std::vector<CellSlot> kept;
+            kept.reserve(cells.size());
+            for (CellSlot &slot : cells)
+                if (const auto row = movedPosition(slot.row, shift)) {
+                    slot.row = *row;
+                    kept.push_back(std::move(slot));
+                }
+            cells = std::move(kept);
+        }
+    }
+
+    void moveColumnsOfRows()
+    {
+        std::vector<Column> moved(kMaxColumns + 1);
+        for (int c = 1; c <= kMaxColumns; ++c)
+            for (CellSlot &slot : sheet.columns[c].cells) {
+                if (!inBand(slot.row)) {
+                    moved[c].cells.push_back(std::move(slot));
+                } else if (const auto column = movedPosition(c, shift)) {
+                    moved[*column].cells.push_back(std::move(slot));
+                }
+            }
+        for (Column &column : moved)
+            std::sort(column.cells.begin(), column.cells.end(),
+                      [](const CellSlot &a, const CellSlot &b) { return a.row < b.row; });
+        sheet.columns = std::move(moved);
+    }
+
+    template <typename Map>
+    void shiftKeys(Map &map)
+    {
+        Map shifted;
+        for (const auto &entry : map)
+            if (const auto p = movedPosition(entry.first, shift))
+                shifted.insert(shifted.end(), {*p, entry.second});
+        map = std::move(shifted);
+    }
+
+    void shiftSheetSettings()
+    {
+        const bool wholeLines = shift.bandFirst == 1 && shift.bandLast == (shift.rows ? kMaxColumns : kMaxRows);
+        if (!wholeLines)
+            return;
+        if (shift.rows) {
+            shiftKeys(sheet.rowHeights);
+            std::set<int> hidden;
+            for (int r : sheet.hiddenRows)
+                if (const auto p = movedPosition(r, shift))
+                    hidden.insert(*p);
+            sheet.hiddenRows = std::move(hidden);
+        } else {
+            shiftKeys(sheet.columnWidths);
+            std::set<int> hidden;
+            for (int c : sheet.hiddenColumns)
+                if (const auto p = movedPosition(c, shift))
+                    hidden.insert(*p);
+            sheet.hiddenColumns = std::move(hidden);
+        }
+        std::vector<Area> merged;
+        for (Area a : sheet.merged) {
+            const auto span = shift.rows ? movedSpan(a.firstRow, a.lastRow, shift)
+                                         : movedSpan(a.firstColumn, a.lastColumn, shift);
+            if (!span)
+                continue;
+            (shift.rows ? a.firstRow : a.firstColumn) = span->first;
+            (shift.rows ? a.lastRow : a.lastColumn) = span->second;
+            merged.push_back(a);
+        }
+        sheet.merged = std::move(merged);
+    }
+
+    // Re-encodes every formula; returns those whose value may change.
+    std::vector<int> reencodeFormulas()
+    {
+        std::vector<int> changed;
+        for (int f = 0; f < int(d.formulas.size()); ++f) {
+            FormulaCell &cell = d.formulas[f];
+            if (cell.sheetId < 0)
+                continue;
+            int newRow = cell.row, newColumn = cell.column;
+            const bool ownerMoves = cell.sheetId == shift.sheetId && inBand(shift.rows ? cell.column : cell.row);
+            if (ownerMoves) {
+                const int along = shift.rows ? cell.row : cell.column;
+                (shift.rows ? newRow : newColumn) = movedPosition(along, shift).value_or(along);
+            }
+            Rewrite rewrite = Reencoder(shift, cell.sheetId, cell.row, cell.column, newRow, newColumn)
+                                  .run(*cell.formula);
+            const bool moved = newRow != cell.row || newColumn != cell.column;
+            cell.row = newRow;
+            cell.column = newColumn;
+            if (rewrite.formula)
+                cell.formula = d.intern(std::move(*rewrite.formula));
+            if (rewrite.extentChanged || (moved && isPositionDependent(*cell.formula)))
+                changed.push_back(f);
+        }
+        return changed;
+    }
+
+    void reencodeNames()
+    {
+        for (DefinedName &name : d.names) {
+            if (!name.definition)
+                continue;
+            // A name's references without a sheet belong to the calling cell's
+            // sheet, which no single shift describes: only those with a sheet move.
+            Shift named = shift;
+            Formula copy = *name.definition;
+            bool anyChange = false;
+            for (Token &t : copy.tokens) {
+                if ((t.kind != TokenKind::Reference && t.kind != TokenKind::Area) || t.sheet < 0)
+                    continue;
+                Formula one;
+                one.tokens.push_back(t);
+                Rewrite r = Reencoder(named, t.sheet, 1, 1, 1, 1).run(one);
+                if (r.formula) {
+                    t = r.formula->tokens.front();
+                    anyChange = true;
+                }
+            }
+            if (anyChange)
+                name.definition = std::make_shared<const Formula>(std::move(copy));
+        }
+    }
+
+    void apply()
+    {
+        clearDeleted();
+        if (shift.rows)
+            moveRowsOfColumns();
+        else
+            moveColumnsOfRows();
+        shiftSheetSettings();
+        const std::vector<int> changed = reencodeFormulas();
+        reencodeNames();
+        d.rebuildGraph();
+        for (int f : changed) {
+            d.formulas[f].state = FormulaState::Clean;
+            d.markDirty(f);
+        }
+    }
+};
+
+SheetError applyShift(Workbook::Impl &d, int sheet, Shift shift)
+{
+    SheetData *s = d.sheetAt(sheet);
+    if (!s || shift.count == 0 || shift.at < 1 || shift.at > shift.limit()
+        || (shift.count < 0 && shift.deletedLast() > shift.limit()) || shift.bandFirst > shift.bandLast)
+        return SheetError::BadArgument;
+    shift.sheetId = s->id;
+    ShiftApplier applier{d, *s, shift};
+    if (applier.wouldLoseData())
+        return SheetError::WouldLoseData;
+    applier.apply();
+    return SheetError::None;
+}
+
+Shift wholeRows(int row, int count)
+{
+    return {0, true, row, count, 1, kMaxColumns};
+}
+
+Shift wholeColumns(int column, int count)
+{
+    return {0, false, column, count, 1, kMaxRows};
+}
+
+Shift cellShift(const Area &area, ShiftKind kind, int sign)
+{
+    switch (kind) {
+    case ShiftKind::Rows: return wholeRows(area.firstRow, sign * area.rowCount());
+    case ShiftKind::Columns: return wholeColumns(area.firstColumn, sign * area.columnCount());
+    case ShiftKind::CellsDown:
+        return {0, true, area.firstRow, sign * area.rowCount(), area.firstColumn, area.lastColumn};
+    case ShiftKind::CellsRight:
+        return {0, false, area.firstColumn, sign * area.columnCount(), area.firstRow, area.lastRow};
+    }
+    return {};
+}
+
+} // namespace
+
+SheetError Workbook::insertRows(int sheet, int row, int count)
+{
+    return count < 1 ? SheetError::BadArgument : applyShift(*d, sheet, wholeRows(row, count));
+}
+
+SheetError Workbook::deleteRows(int sheet, int row, int count)
+{
+    return count < 1 ? SheetError::BadArgument : applyShift(*d, sheet, wholeRows(row, -count));
+}
+
+SheetError Workbook::insertColumns(int sheet, int column, int count)
+{
+    return count < 1 ? SheetError::BadArgument : applyShift(*d, sheet, wholeColumns(column, count));
+}
+
+SheetError Workbook::deleteColumns(int sheet, int column, int count)
+{
+    return count < 1 ? SheetError::BadArgument : applyShift(*d, sheet, wholeColumns(column, -count));
+}
+
+SheetError Workbook::insertCells(int sheet, const Area &area, ShiftKind shift)
+{
+    if (area.firstRow > area.lastRow || area.firstColumn > area.lastColumn || area.firstColumn < 1
+        || area.lastColumn > kMaxColumns || area.firstRow < 1 || area.lastRow > kMaxRows)
+        return SheetError::BadArgument;
+    return applyShift(*d, sheet, cellShift(area, shift, 1));
+}
+
+SheetError Workbook::deleteCells(int sheet, const Area &area, ShiftKind shift)
+{
+    if (area.firstRow > area.lastRow || area.firstColumn > area.lastColumn || area.firstColumn < 1
+        || area.lastColumn > kMaxColumns || area.firstRow < 1 || area.lastRow > kMaxRows)
+        return SheetError::BadArgument;
+    return applyShift(*d, sheet, cellShift(area, shift, -1));
+}
+
+} // namespace kz::sheet

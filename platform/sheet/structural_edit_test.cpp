@@ -1,0 +1,136 @@
+// Inserting and deleting rows, columns and cells: formulas of every sheet and
+// names follow, deleted targets become #REF!.
+
+#include "cell_address.h"
+#include "sheet_test_support.h"
+#include "workbook.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz::sheet;
+
+
+namespace {
+
+enum class Edit { InsertRows, DeleteRows, InsertColumns, DeleteColumns, InsertCellsDown, DeleteCellsUp,
+                  InsertCellsRight };
+
+// Sheet1: A1:A10 = 1..10, B5 = A5+A6, C1 = SUM(A:A).
+// Sheet2: A1 = SUM(Sheet1!A2:A9), A2 = Sheet1!A5*2, A3 = Sheet1!$A$10.
+// Name Cell = Sheet1!$A$5.
+void build(Workbook &book)
+{
+    book.insertSheets(2, 1);
+    for (int r = 1; r <= 10; ++r)
+        book.setNumber(1, r, 1, r);
+    book.setFormula(1, 5, 2, QStringLiteral("A5+A6"));
+    book.setFormula(1, 1, 3, QStringLiteral("SUM(A:A)"));
+    book.setFormula(2, 1, 1, QStringLiteral("SUM(Sheet1!A2:A9)"));
+    book.setFormula(2, 2, 1, QStringLiteral("Sheet1!A5*2"));
+    book.setFormula(2, 3, 1, QStringLiteral("Sheet1!$A$10"));
+    book.defineName(QStringLiteral("Cell"), QStringLiteral("Sheet1!$A$5"));
+    book.setFormula(2, 4, 1, QStringLiteral("Cell+1"));
+}
+
+SheetError apply(Workbook &book, Edit edit, int at, int count)
+{
+    switch (edit) {
+    case Edit::InsertRows: return book.insertRows(1, at, count);
+    case Edit::DeleteRows: return book.deleteRows(1, at, count);
+    case Edit::InsertColumns: return book.insertColumns(1, at, count);
+    case Edit::DeleteColumns: return book.deleteColumns(1, at, count);
+    case Edit::InsertCellsDown: return book.insertCells(1, {at, 1, at + count - 1, 1}, ShiftKind::CellsDown);
+    case Edit::DeleteCellsUp: return book.deleteCells(1, {at, 1, at + count - 1, 1}, ShiftKind::CellsDown);
+    case Edit::InsertCellsRight:
+        return book.insertCells(1, {at, 1, at, count}, ShiftKind::CellsRight);
+    }
+    return SheetError::BadArgument;
+}
+
+} // namespace
+
+TEST(StructuralEdit, FormulasAndNamesFollow)
+{
+    const struct
+    {
+        const char *story;
+        Edit edit;
+        int at, count;
+        const char *sum, *times2, *absolute, *name, *local;  // Sheet2 A1..A3, the name, the moved B5
+        int localRow, localColumn;
+        double sumValue, columnSum;     // Sheet2!A1, Sheet1!C1
+    } cases[] = {
+        {"insert 2 rows at 3", Edit::InsertRows, 3, 2, "SUM(Sheet1!A2:A11)", "Sheet1!A7*2", "Sheet1!$A$12",
+         "Sheet1!$A$7", "A7+A8", 7, 2, 44, 55},
+        {"insert rows below", Edit::InsertRows, 11, 5, "SUM(Sheet1!A2:A9)", "Sheet1!A5*2", "Sheet1!$A$10",
+         "Sheet1!$A$5", "A5+A6", 5, 2, 44, 55},
+        {"insert at the first row", Edit::InsertRows, 2, 1, "SUM(Sheet1!A3:A10)", "Sheet1!A6*2",
+         "Sheet1!$A$11", "Sheet1!$A$6", "A6+A7", 6, 2, 44, 55},
+        {"delete rows inside", Edit::DeleteRows, 3, 2, "SUM(Sheet1!A2:A7)", "Sheet1!A3*2", "Sheet1!$A$8",
+         "Sheet1!$A$3", "A3+A4", 3, 2, 37, 48},
+        {"delete the referenced row", Edit::DeleteRows, 5, 1, "SUM(Sheet1!A2:A8)", "Sheet1!#REF!*2",
+         "Sheet1!$A$9", "Sheet1!#REF!", "", 0, 0, 39, 50},
+        {"delete a whole range", Edit::DeleteRows, 1, 10, "SUM(Sheet1!#REF!)", "Sheet1!#REF!*2",
+         "Sheet1!#REF!", "Sheet1!#REF!", "", 0, 0, -1, -1},
+        {"insert a column before A", Edit::InsertColumns, 1, 1, "SUM(Sheet1!B2:B9)", "Sheet1!B5*2",
+         "Sheet1!$B$10", "Sheet1!$B$5", "B5+B6", 5, 3, 44, -1},
+        {"delete column B", Edit::DeleteColumns, 2, 1, "SUM(Sheet1!A2:A9)", "Sheet1!A5*2", "Sheet1!$A$10",
+         "Sheet1!$A$5", "", 0, 0, 44, -1},
+        {"insert cells down in column A", Edit::InsertCellsDown, 1, 1, "SUM(Sheet1!A3:A10)", "Sheet1!A6*2",
+         "Sheet1!$A$11", "Sheet1!$A$6", "A6+A7", 5, 2, 44, 55},
+        {"delete cells up in column A", Edit::DeleteCellsUp, 1, 1, "SUM(Sheet1!A1:A8)", "Sheet1!A4*2",
+         "Sheet1!$A$9", "Sheet1!$A$4", "A4+A5", 5, 2, 44, 54},
+        {"insert cells right in row 5", Edit::InsertCellsRight, 5, 2, "SUM(Sheet1!A2:A9)", "Sheet1!C5*2",
+         "Sheet1!$A$10", "Sheet1!$C$5", "C5+A6", 5, 4, 39, 50},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        Workbook book;
+        build(book);
+        ASSERT_EQ(apply(book, c.edit, c.at, c.count), SheetError::None);
+        EXPECT_EQ(book.formula(2, 1, 1), QString::fromUtf8(c.sum));
+        EXPECT_EQ(book.formula(2, 2, 1), QString::fromUtf8(c.times2));
+        EXPECT_EQ(book.formula(2, 3, 1), QString::fromUtf8(c.absolute));
+        EXPECT_EQ(book.nameDefinition(QStringLiteral("Cell")), QString::fromUtf8(c.name));
+        if (c.localRow)
+            EXPECT_EQ(book.formula(1, c.localRow, c.localColumn), QString::fromUtf8(c.local));
+        if (c.sumValue >= 0) {
+            EXPECT_EQ(book.number(2, 1, 1), c.sumValue);
+        } else {
+            EXPECT_EQ(book.value(2, 1, 1), Value(ErrorCode::Ref));
+        }
+        if (c.columnSum >= 0)
+            EXPECT_EQ(book.number(1, 1, 3), c.columnSum);
+        const bool cellDeleted = QString::fromUtf8(c.name).contains(u'#');
+        EXPECT_EQ(book.value(2, 4, 1).isError(), cellDeleted);
+    }
+}
+
+TEST(StructuralEdit, SumOfAColumnKeepsItsTotal)
+{
+    Workbook book;
+    for (int r = 2; r <= 101; ++r)
+        book.setNumber(1, r, 5, 1);
+    book.setFormula(1, 1, 10, QStringLiteral("SUM(E2:E101)"));
+    book.setFormula(1, 1, 11, QStringLiteral("SUM(E:E)"));
+    ASSERT_EQ(book.insertRows(1, 50, 10), SheetError::None);
+    EXPECT_EQ(book.formula(1, 1, 10), QStringLiteral("SUM(E2:E111)"));
+    EXPECT_EQ(book.formula(1, 1, 11), QStringLiteral("SUM(E:E)"));
+    book.setNumber(1, 55, 5, 7);
+    EXPECT_EQ(book.number(1, 1, 10), 107);
+    EXPECT_EQ(book.number(1, 1, 11), 107);
+    ASSERT_EQ(book.deleteRows(1, 2, 20), SheetError::None);
+    EXPECT_EQ(book.number(1, 1, 10), 107 - 20);
+    EXPECT_EQ(book.number(1, 1, 11), 107 - 20);
+}
+
+TEST(StructuralEdit, RefusesToPushCellsOffTheSheet)
+{
+    Workbook book;
+    book.setNumber(1, kMaxRows, 1, 1);
+    book.setNumber(1, 1, kMaxColumns, 1);
+    EXPECT_EQ(book.insertRows(1, 1, 1), SheetError::WouldLoseData);
+    EXPECT_EQ(book.insertColumns(1, 1, 1), SheetError::WouldLoseData);
+    EXPECT_EQ(book.number(1, kMaxRows, 1), 1);
+    EXPECT_EQ(book.insertRows(1, 2, 0), SheetError::BadArgument);
+}
