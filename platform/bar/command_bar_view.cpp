@@ -1,0 +1,339 @@
+#include "command_bar_view.h"
+
+#include "command_bar.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QWidgetAction>
+
+namespace kz::bar {
+
+namespace {
+
+constexpr int kSmallIcon = 16;
+constexpr int kLargeIcon = 32;
+
+// A combo box that tells the model before its list opens.
+class BarComboBox : public QComboBox
+{
+public:
+    BarComboBox(CommandBar &bar, const QString &id, QWidget *parent)
+        : QComboBox(parent), m_bar(bar), m_id(id)
+    {
+    }
+    void showPopup() override
+    {
+        m_bar.notifyComboDropDown(m_id);
+        QComboBox::showPopup();
+    }
+
+private:
+    CommandBar &m_bar;
+    QString m_id;
+};
+
+// A combo tool: one combo box per placement, all showing the one model tool.
+class ComboAction : public QWidgetAction
+{
+public:
+    ComboAction(CommandBar &bar, const QString &id, QObject *parent)
+        : QWidgetAction(parent), m_bar(bar), m_id(id)
+    {
+    }
+
+    void update(const Tool &tool)
+    {
+        for (QWidget *widget : createdWidgets())
+            updateCombo(*static_cast<QComboBox *>(widget), tool);
+    }
+
+protected:
+    QWidget *createWidget(QWidget *parent) override
+    {
+        auto *combo = new BarComboBox(m_bar, m_id, parent);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setMinimumContentsLength(8);
+        if (const Tool *tool = m_bar.tool(m_id))
+            updateCombo(*combo, *tool);
+        connect(combo, &QComboBox::activated, this, [this](int index) { m_bar.notifyComboChange(m_id, index); });
+        connect(combo->lineEdit(), &QLineEdit::returnPressed, this,
+                [this, combo] { m_bar.notifyComboTextChange(m_id, combo->currentText()); });
+        return combo;
+    }
+
+private:
+    static void updateCombo(QComboBox &combo, const Tool &tool)
+    {
+        const QSignalBlocker blocker(&combo);
+        if (QStringList(tool.listEntries()) != comboEntries(combo)) {
+            combo.clear();
+            combo.addItems(tool.listEntries());
+        }
+        combo.setCurrentIndex(tool.listIndex());
+        combo.setEditText(tool.text());
+        combo.setToolTip(tool.toolTip());
+    }
+
+    static QStringList comboEntries(const QComboBox &combo)
+    {
+        QStringList entries;
+        for (int i = 0; i < combo.count(); ++i)
+            entries.append(combo.itemText(i));
+        return entries;
+    }
+
+    CommandBar &m_bar;
+    QString m_id;
+};
+
+Qt::ToolBarArea toolBarArea(DockArea area)
+{
+    switch (area) {
+    case DockArea::Bottom: return Qt::BottomToolBarArea;
+    case DockArea::Left: return Qt::LeftToolBarArea;
+    case DockArea::Right: return Qt::RightToolBarArea;
+    case DockArea::Top:
+    case DockArea::Floating: break;
+    }
+    return Qt::TopToolBarArea;
+}
+
+DockArea dockAreaOf(Qt::ToolBarArea area)
+{
+    switch (area) {
+    case Qt::BottomToolBarArea: return DockArea::Bottom;
+    case Qt::LeftToolBarArea: return DockArea::Left;
+    case Qt::RightToolBarArea: return DockArea::Right;
+    default: return DockArea::Top;
+    }
+}
+
+} // namespace
+
+// Whether the tool bar is docked elsewhere than its band says (a floating band
+// stays where the user left it).
+bool CommandBarView::placedElsewhere(const QToolBar &toolBar, const Band &band) const
+{
+    if (band.dockArea() == DockArea::Floating || toolBar.isFloating())
+        return false;
+    return dockAreaOf(m_window.toolBarArea(&toolBar)) != band.dockArea();
+}
+
+CommandBarView::CommandBarView(CommandBar &bar, QMainWindow &window)
+    : QObject(&window), m_bar(bar), m_window(window)
+{
+    connect(&bar, &CommandBar::arrangementChanged, this, &CommandBarView::rebuild);
+    connect(&bar, &CommandBar::toolsChanged, this, &CommandBarView::updateTools);
+    connect(&bar, &CommandBar::barChanged, this, &CommandBarView::updateBar);
+    connect(&bar, &CommandBar::popUpRequested, this, &CommandBarView::showPopUp);
+    rebuild();
+}
+
+CommandBarView::~CommandBarView() = default;
+
+QAction *CommandBarView::action(const QString &toolId) const
+{
+    const Tool *tool = m_bar.tool(toolId);
+    return tool ? m_actions.value(tool->id()) : nullptr;
+}
+
+QMenu *CommandBarView::menu(const QString &toolId) const
+{
+    const Tool *tool = m_bar.tool(toolId);
+    return tool ? m_menus.value(tool->id()) : nullptr;
+}
+
+QToolBar *CommandBarView::toolBar(const QString &bandName) const
+{
+    const Band *band = m_bar.band(bandName);
+    return band ? m_toolBars.value(band->name()) : nullptr;
+}
+
+// --- Building -------------------------------------------------------------------
+
+void CommandBarView::rebuild()
+{
+    const bool updating = std::exchange(m_updating, true);
+    createMissingActions();
+    for (auto it = m_menus.begin(); it != m_menus.end(); ++it) {
+        if (const Tool *tool = m_bar.tool(it.key()))
+            fillMenu(*it.value(), tool->menuEntries());
+    }
+    fillMenuBar();
+    for (int i = 0; i < m_bar.bandCount(); ++i) {
+        if (!m_bar.bandAt(i)->isMenuBar())
+            fillToolBar(m_bar.bandAt(i)->name());
+    }
+    QStringList ids;
+    for (int i = 0; i < m_bar.toolCount(); ++i)
+        ids.append(m_bar.toolAt(i)->id());
+    m_updating = updating;
+    updateTools(ids);
+    updateBar();
+}
+
+void CommandBarView::createMissingActions()
+{
+    // Tools removed from the model lose their widgets.
+    for (auto it = m_actions.begin(); it != m_actions.end();) {
+        if (m_bar.tool(it.key())) {
+            ++it;
+            continue;
+        }
+        delete m_menus.take(it.key());
+        if (it.value())
+            it.value()->deleteLater();
+        it = m_actions.erase(it);
+    }
+    for (int i = 0; i < m_bar.toolCount(); ++i) {
+        Tool &tool = *m_bar.toolAt(i);
+        if (!m_actions.contains(tool.id()))
+            m_actions.insert(tool.id(), createAction(tool));
+    }
+}
+
+QAction *CommandBarView::createAction(Tool &tool)
+{
+    const QString id = tool.id();
+    if (tool.kind() == ToolKind::Combo)
+        return new ComboAction(m_bar, id, this);
+    if (tool.kind() == ToolKind::Menu) {
+        auto *menu = new QMenu(&m_window);
+        m_menus.insert(id, menu);
+        return menu->menuAction();
+    }
+    auto *action = new QAction(this);
+    action->setCheckable(tool.kind() == ToolKind::StateButton);
+    connect(action, &QAction::triggered, this, [this, id] { m_bar.notifyToolClick(id); });
+    return action;
+}
+
+void CommandBarView::fillMenu(QMenu &menu, const QStringList &entries)
+{
+    menu.clear();
+    for (const QString &entry : entries) {
+        if (isSeparator(entry))
+            menu.addSeparator();
+        else if (QAction *action = m_actions.value(entry))
+            menu.addAction(action);
+    }
+}
+
+void CommandBarView::fillMenuBar()
+{
+    QMenuBar *menuBar = m_window.menuBar();
+    menuBar->clear();
+    for (int i = 0; i < m_bar.bandCount(); ++i) {
+        const Band *band = m_bar.bandAt(i);
+        if (!band->isMenuBar())
+            continue;
+        for (const QString &entry : band->entries()) {
+            if (QAction *action = m_actions.value(entry); action && !isSeparator(entry))
+                menuBar->addAction(action);
+        }
+        menuBar->setVisible(band->isVisible());
+    }
+}
+
+void CommandBarView::fillToolBar(const QString &bandName)
+{
+    const Band *band = m_bar.band(bandName);
+    QToolBar *toolBar = m_toolBars.value(band->name());
+    const bool isNew = !toolBar;
+    if (isNew) {
+        toolBar = new QToolBar(band->name(), &m_window);
+        toolBar->setObjectName(band->name());
+        m_toolBars.insert(band->name(), toolBar);
+        connect(toolBar, &QToolBar::visibilityChanged, this,
+                [this, toolBar](bool visible) { toolBarVisibilityChanged(toolBar, visible); });
+        connect(toolBar, &QToolBar::topLevelChanged, this, [this, toolBar] { toolBarMoved(toolBar); });
+        connect(toolBar, &QToolBar::orientationChanged, this, [this, toolBar] { toolBarMoved(toolBar); });
+    }
+    if (isNew || placedElsewhere(*toolBar, *band))
+        m_window.addToolBar(toolBarArea(band->dockArea()), toolBar);
+    toolBar->clear();
+    for (const QString &entry : band->entries()) {
+        if (isSeparator(entry))
+            toolBar->addSeparator();
+        else if (QAction *action = m_actions.value(entry))
+            toolBar->addAction(action);
+    }
+    toolBar->setVisible(band->isVisible());
+}
+
+// --- Following the model ----------------------------------------------------------
+
+void CommandBarView::updateTools(const QStringList &ids)
+{
+    for (const QString &id : ids) {
+        if (const Tool *tool = m_bar.tool(id))
+            updateTool(*tool);
+    }
+}
+
+void CommandBarView::updateTool(const Tool &tool)
+{
+    QAction *action = m_actions.value(tool.id());
+    if (!action)
+        return;
+    const QSignalBlocker blocker(action);
+    action->setText(tool.caption());
+    action->setToolTip(m_bar.settings().showToolTips ? tool.toolTip() : QString());
+    action->setIcon(tool.picture().isEmpty() ? QIcon() : QIcon(tool.picture()));
+    action->setVisible(tool.isVisible());
+    action->setEnabled(tool.isEnabled() && tool.kind() != ToolKind::Label);
+    action->setChecked(tool.isChecked());
+    if (tool.kind() == ToolKind::Combo)
+        static_cast<ComboAction *>(action)->update(tool);
+}
+
+void CommandBarView::updateBar()
+{
+    const int size = m_bar.settings().largeIcons ? kLargeIcon : kSmallIcon;
+    m_window.menuBar()->setEnabled(m_bar.isEnabled());
+    for (QToolBar *toolBar : std::as_const(m_toolBars)) {
+        toolBar->setEnabled(m_bar.isEnabled());
+        toolBar->setIconSize(QSize(size, size));
+    }
+}
+
+void CommandBarView::showPopUp(const QString &id)
+{
+    if (QMenu *menu = m_menus.value(id))
+        menu->popup(QCursor::pos());
+}
+
+// --- What the user does with the bands ---------------------------------------------
+
+void CommandBarView::toolBarVisibilityChanged(QToolBar *toolBar, bool visible)
+{
+    // Only a tool bar the user closed counts: hiding the whole window hides
+    // its tool bars too, but leaves them visible to the window.
+    if (m_updating || visible || toolBar->isVisibleTo(&m_window))
+        return;
+    if (Band *band = m_bar.band(toolBar->objectName()))
+        band->setVisible(false);
+}
+
+void CommandBarView::toolBarMoved(QToolBar *toolBar)
+{
+    Band *band = m_bar.band(toolBar->objectName());
+    if (m_updating || !band)
+        return;
+    m_bar.notifyLayoutChange(LayoutChangeBegun, band->name());
+    m_updating = true;
+    band->setDock(toolBar->isFloating() ? DockArea::Floating : dockAreaOf(m_window.toolBarArea(toolBar)),
+                  band->dockLine());
+    m_updating = false;
+    m_bar.notifyLayoutChange(LayoutChangeEnded, band->name());
+}
+
+} // namespace kz::bar

@@ -1,0 +1,89 @@
+#include "command_bar_view.h"
+
+#include "command_bar.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace kz::bar {
+namespace {
+
+class CommandBarViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        bar.addTool("ID_File", ToolKind::Menu)->setCaption("&Fichier");
+        bar.addTool("ID_Save", ToolKind::Button)->setCaption("&Enregistrer");
+        bar.addTool("ID_Bold", ToolKind::StateButton);
+        bar.addTool("ID_Size", ToolKind::Combo);
+        bar.tool("ID_File")->setMenuEntries({"ID_Save", separatorEntry(), "ID_Bold"});
+        bar.addBand("Menu", true)->setEntries({"ID_File"});
+        bar.addBand("General")->setEntries({"ID_Save", separatorEntry(), "ID_Bold", "ID_Size"});
+        view = std::make_unique<CommandBarView>(bar, window);
+    }
+
+    QMainWindow window;
+    CommandBar bar;
+    std::unique_ptr<CommandBarView> view;
+};
+
+TEST_F(CommandBarViewTest, OneActionServesEveryPlacement)
+{
+    QAction *save = view->action("ID_Save");
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(view->menu("ID_File")->actions().contains(save));
+    EXPECT_TRUE(view->toolBar("General")->actions().contains(save));
+    bar.tool("ID_Save")->setVisible(false);
+    EXPECT_FALSE(save->isVisible());
+    EXPECT_EQ(window.menuBar()->actions().first()->text(), QString("&Fichier"));
+}
+
+TEST_F(CommandBarViewTest, TheViewWaitsForRedraw)
+{
+    bar.setRedraw(false);
+    bar.tool("ID_Save")->setCaption("Sauver");
+    EXPECT_EQ(view->action("ID_Save")->text(), QString("&Enregistrer"));
+    bar.setRedraw(true);
+    EXPECT_EQ(view->action("ID_Save")->text(), QString("Sauver"));
+}
+
+TEST_F(CommandBarViewTest, TriggeringAnActionReachesTheModel)
+{
+    QStringList clicked;
+    QObject::connect(&bar, &CommandBar::toolClick, [&](Tool *tool) { clicked.append(tool->id()); });
+    view->action("ID_Bold")->trigger();
+    EXPECT_EQ(clicked, QStringList({"ID_Bold"}));
+    EXPECT_TRUE(bar.tool("ID_Bold")->isChecked());
+    EXPECT_TRUE(view->action("ID_Bold")->isChecked());
+}
+
+TEST_F(CommandBarViewTest, ComboBoxesFollowTheComboTool)
+{
+    window.show();
+    bar.tool("ID_Size")->addListEntry("10");
+    bar.tool("ID_Size")->addListEntry("12");
+    bar.tool("ID_Size")->setListIndex(1);
+    const QList<QComboBox *> combos = view->toolBar("General")->findChildren<QComboBox *>();
+    ASSERT_EQ(combos.size(), 1);
+    EXPECT_EQ(combos.first()->count(), 2);
+    EXPECT_EQ(combos.first()->currentText(), QString("12"));
+}
+
+TEST_F(CommandBarViewTest, ClosingAToolBarClosesItsBand)
+{
+    window.show();
+    QList<int> codes;
+    QObject::connect(&bar, &CommandBar::layoutChange, [&](int code, const QString &) { codes.append(code); });
+    view->toolBar("General")->close();
+    EXPECT_FALSE(bar.band("General")->isVisible());
+    EXPECT_EQ(codes, QList<int>({BandClosed}));
+}
+
+} // namespace
+} // namespace kz::bar
