@@ -476,8 +476,9 @@ void NumberCompiler::readCommas()
 }
 
 // "# ##0.00": a blank between integer placeholders groups thousands when every
-// such blank stands where a thousands separator would; otherwise ("0# ## ## ##",
-// a telephone number) the blanks are text placed between the digits.
+// such blank stands where a thousands separator would, or when commas already
+// group them ("### #,##0.00"); otherwise ("0# ## ## ##", a telephone number)
+// the blanks are text placed between the digits.
 void NumberCompiler::readBlanks()
 {
     QList<qsizetype> blanks;
@@ -491,7 +492,7 @@ void NumberCompiler::readBlanks()
         int digitsToTheRight = 0;
         for (qsizetype i = blank + 1; i < m_pieces.size(); ++i)
             digitsToTheRight += isIntegerDigit(i) ? 1 : 0;
-        if (digitsToTheRight % 3 != 0)
+        if (digitsToTheRight % 3 != 0 && !m_section.grouping)
             return;
     }
     m_section.grouping = true;
