@@ -2,6 +2,7 @@
 
 #include "presentation.h"
 #include "program_state.h"
+#include "shutdown.h"
 
 #include "common/folders.h"
 #include "common/ini_file.h"
@@ -14,6 +15,7 @@
 #include "estimating/commandbar/window_registry.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QMdiArea>
 #include <QProgressBar>
@@ -180,6 +182,24 @@ void ROREV::Timer2_Timer()
     };
     pollHandOffFile(target);
     m_timer2.start();
+}
+
+void ROREV::closeEvent(QCloseEvent *event)
+{
+    if (m_programEnded) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    MDIForm_QueryUnload(*this, CloseRequestSource::User);
+}
+
+void ROREV::endProgram()
+{
+    m_programEnded = true;
+    m_timer1.stop();
+    m_timer2.stop();
+    QCoreApplication::quit();
 }
 
 void ROREV::setStatusMessage(const QString &text)

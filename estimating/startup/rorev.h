@@ -62,10 +62,19 @@ public:
     void setStatusMessage(const QString &text);
     QString statusMessage() const;
 
+    // Ends the program (the event loop returns); `programEnded` tells tests.
+    void endProgram();
+    bool programEnded() const { return m_programEnded; }
+
     // The path the open command takes (File command 11), and whether a
     // configuration request is being turned into a new estimate.
     QString PathToOpen;
     bool ForConfigurationDirectCall = false;
+
+protected:
+    // The close box never destroys the main window: it runs the shut-down,
+    // which ends the program when every estimate window has closed.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void deleteStaleTemporaryFiles();
@@ -77,6 +86,7 @@ private:
     QTimer m_timer1;
     QTimer m_timer2;
     int m_statusTicks = 0;
+    bool m_programEnded = false;
     InstanceLock m_instanceLock;
     MainWindowFileCommands m_fileCommands;
 };
