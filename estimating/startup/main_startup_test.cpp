@@ -140,3 +140,18 @@ TEST(AdministratorLock, RegistryValuesDecode)
         EXPECT_EQ(decodeAdminAllow(c.stored), c.allow);
     }
 }
+
+TEST_F(StartUpTest, CrashCopiesGoToTheRecoveryFolderFourAtATime)
+{
+    for (int i = 1; i <= 5; ++i)
+        TestFolders::writeLines(m_folders.temp() + QStringLiteral("Devis%1~.dvz").arg(i), {QStringLiteral("zip")});
+    std::unique_ptr<ROREV> window(Main(QStringLiteral("x")));
+    const QStringList left = QDir(m_folders.temp()).entryList({QStringLiteral("*~.dvz")}, QDir::Files);
+    EXPECT_EQ(left.size(), 1) << "the fifth waits for the next start";
+    EXPECT_EQ(QDir(recoveryFolder()).entryList({QStringLiteral("*~.dvz")}, QDir::Files).size(), 4);
+    EXPECT_EQ(m_prompts->calls().size(), 1) << "one message for all";
+    const QStringList kzv = TestFolders::readLines(m_folders.data() + QStringLiteral("KZV.INI"));
+    EXPECT_TRUE(kzv.contains(QStringLiteral("RecentFile4=") + recoveryFolder() + QStringLiteral("Devis1~.dvz")))
+        << kzv.join('|').toStdString();
+    EXPECT_TRUE(kzv.contains(QStringLiteral("RecentFile1=") + recoveryFolder() + QStringLiteral("Devis4~.dvz")));
+}

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QProgressBar>
@@ -92,6 +93,7 @@ void ROREV::MDIForm_Load(const QString &commandLine)
     }
     Settings.DefaultEstimateSet = false;
 
+    moveCrashCopiesToRecovery();
     m_progressBar->hide();
     const IniFile kzv(DataPath + QStringLiteral("KZV.INI"));
     NewTaskText = kzv.value(QStringLiteral("NewTask"), QStringLiteral("TextTask"));
@@ -119,6 +121,36 @@ void ROREV::deleteStaleTemporaryFiles()
         const QString name = QStringLiteral("DATS%1.TMP").arg(i, 4, 10, QLatin1Char('0'));
         deleteOrEnd(name, msg(4174) + QLatin1Char(' ') + TempPath + name.left(8) + msg(582) + details);
     }
+}
+
+// Archives of estimates that were open when a run stopped are left in the TEMP
+// folder as "*~.dvz": at most four a start go to the recovery folder and head
+// the recent files, the first copy at the top.
+void ROREV::moveCrashCopiesToRecovery()
+{
+    const QDir temp(TempPath);
+    const QStringList copies = temp.entryList({QStringLiteral("*~.dvz")}, QDir::Files);
+    if (copies.isEmpty())
+        return;
+    const QString recovery = recoveryFolder();
+    QDir().mkpath(recovery);
+    IniFile kzv(DataPath + QStringLiteral("KZV.INI"));
+    int handled = 0;
+    for (const QString &name : copies) {
+        if (handled == 4)
+            break;
+        const QString target = recovery + name;
+        QFile::remove(target);
+        if (!QFile::copy(temp.filePath(name), target))
+            continue;
+        if (handled == 0)
+            showMessage(msg(6512) + QLatin1Char(' ') + name + msg(541) + QStringLiteral("\n\n") + msg(6952),
+                        MessageIcon::Information, msg(2853));
+        QFile::remove(temp.filePath(name));
+        kzv.setValue(QStringLiteral("Vazuziv"), QStringLiteral("RecentFile%1").arg(4 - handled), target);
+        ++handled;
+    }
+    kzv.save();
 }
 
 void ROREV::openCommandLine(const QString &commandLine)

@@ -78,6 +78,7 @@ protected:
 
 private:
     void deleteStaleTemporaryFiles();
+    void moveCrashCopiesToRecovery();
     void openCommandLine(const QString &commandLine);
 
     QMdiArea *m_mdiArea;
