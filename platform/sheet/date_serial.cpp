@@ -34,10 +34,12 @@ qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) !
 
 std::optional<double> serialFromDate(int year, int month, int day)
 {
-    const qint64 monthIndex = qint64(year) * 12 + (month - 1);
+    const qint64 monthIndex = qint64(year) * 12 + (qint64(month) - 1);
     const qint64 rolledYear = floorDiv(monthIndex, 12);
     const int rolledMonth = int(monthIndex - rolledYear * 12) + 1;
-    if (rolledYear < 1900 || rolledYear > 9999)
+    // Days may bring a month outside 1900-9999 back inside (1899-12-32 is
+    // 1900-01-01); beyond a few thousand years nothing can come back.
+    if (rolledYear < -100000 || rolledYear > 100000)
         return std::nullopt;
     // The first of the month is always a real date; the days are added in
     // serial space so that day 29 of February 1900 lands on the fictitious day.

@@ -26,6 +26,12 @@ TEST(DateSerial, SerialFromDateRollsOverAsDateDoes)
         {2024, 1, -1, 45290},      // 2023-12-30
         {2025, 2, 29, 45717},      // 2025-03-01
         {9999, 12, 31, 2958465},
+        {1899, 12, 32, 1},         // days bring the month before 1900 back
+        {1900, 1, 61, 61},         // counting through the fictitious leap day
+        {1900, 3, -1, 59},
+        {10000, 1, -1, 2958464},   // 9999-12-30
+        {9999, 13, -1, 2958464},
+        {1900, 1, 2958465, 2958465},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.year << '-' << c.month << '-' << c.day);
@@ -38,7 +44,8 @@ TEST(DateSerial, SerialFromDateRollsOverAsDateDoes)
 TEST(DateSerial, SerialFromDateRefusesDatesOutsideTheCalendar)
 {
     const struct { int year, month, day; } cases[] = {
-        {1899, 12, 31}, {1900, 0, 1}, {1900, 1, -1}, {10000, 1, 1}, {9999, 12, 32}, {0, 1, 1}, {-5, 1, 1},
+        {1899, 12, 30}, {1900, 0, 1}, {1900, 1, -1}, {10000, 1, 1}, {9999, 12, 32}, {0, 1, 1}, {-5, 1, 1},
+        {2024, 2147483647, 1}, {2024, -2147483647 - 1, 1}, {1900, 1, 2958467}, {-2147483647 - 1, 1, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.year << '-' << c.month << '-' << c.day);
