@@ -175,7 +175,7 @@ QString generalNumberText(double number)
         text += digits.left(1);
         if (length > 1)
             text += u'.' + digits.mid(1);
-        text += QStringLiteral("E%1%2").arg(s.exponent < 0 ? u'-' : u'+')
+        text += QStringLiteral("E%1%2").arg(QChar(s.exponent < 0 ? u'-' : u'+'))
                     .arg(std::abs(s.exponent), 2, 10, QLatin1Char('0'));
     } else if (s.exponent < 0) {
         text += QStringLiteral("0.") + QString(-s.exponent - 1, u'0') + digits;

@@ -1,0 +1,116 @@
+// The coercions, the general text of numbers, wildcards and criteria shared by
+// the worksheet functions.
+
+#include "functions_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz::sheet;
+
+TEST(FunctionSupport, GeneralNumberText)
+{
+    const struct
+    {
+        double number;
+        const char *text;
+    } cases[] = {
+        {0, "0"},
+        {1.5, "1.5"},
+        {-42, "-42"},
+        {0.1 + 0.2, "0.3"},
+        {1.0 / 3, "0.333333333333333"},
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1E+15"},
+        {1.5e20, "1.5E+20"},
+        {0.000001, "0.000001"},
+        {1.25e-10, "1.25E-10"},
+        {100, "100"},
+        {242315.535, "242315.535"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(generalNumberText(c.number), QString::fromLatin1(c.text)) << c.text;
+}
+
+TEST(FunctionSupport, NumbersReadFromText)
+{
+    const struct
+    {
+        const char *text;
+        std::optional<double> number;
+    } cases[] = {
+        {"12", 12},         {" -1.5 ", -1.5},   {"+3", 3},       {"1e3", 1000},     {"1.5E-2", 0.015},
+        {"1,234,567.5", 1234567.5},             {"50%", 0.5},    {".5", 0.5},       {"5.", 5},
+        {"1,23", {}},       {"1,2345", {}},     {"", {}},        {"%", {}},         {"1e", {}},
+        {"abc", {}},        {"12abc", {}},      {"--1", {}},     {"1 000", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(numberFromText(QString::fromUtf8(c.text)), c.number);
+    }
+}
+
+TEST(FunctionSupport, Coercions)
+{
+    EXPECT_EQ(*toNumber(Value()), 0);
+    EXPECT_EQ(*toNumber(Value::boolean(true)), 1);
+    EXPECT_EQ(toNumber(Value(QStringLiteral("x"))).error(), ErrorCode::Value);
+    EXPECT_EQ(toNumber(Value(ErrorCode::Ref)).error(), ErrorCode::Ref);
+    EXPECT_EQ(*toText(Value::boolean(false)), QStringLiteral("FALSE"));
+    EXPECT_EQ(*toText(Value()), QString());
+    EXPECT_EQ(*toBoolean(Value(QStringLiteral("true"))), true);
+    EXPECT_EQ(*toBoolean(Value(2.5)), true);
+    EXPECT_EQ(toBoolean(Value(QStringLiteral("oui"))).error(), ErrorCode::Value);
+}
+
+TEST(FunctionSupport, WildcardPatterns)
+{
+    const struct
+    {
+        const char *pattern, *text;
+        bool matches;
+    } cases[] = {
+        {"a*", "ABC", true},     {"a*", "bac", false},   {"*c", "abc", true},    {"a?c", "abc", true},
+        {"a?c", "ac", false},    {"*", "", true},        {"?", "", false},       {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false}, {"~*", "*", true},    {"~*", "a", false},     {"~?", "?", true},
+        {"a~~", "a~", true},     {"é*", "École", true},  {"e*", "école", false},  {"abc", "abcd", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " / " + c.text);
+        EXPECT_EQ(WildcardPattern(QString::fromUtf8(c.pattern)).matches(QString::fromUtf8(c.text)), c.matches);
+    }
+    EXPECT_EQ(WildcardPattern(QStringLiteral("b?d")).search(QStringLiteral("abcbed"), 0), 3);
+    EXPECT_EQ(WildcardPattern(QStringLiteral("z")).search(QStringLiteral("abc"), 0), -1);
+}
+
+TEST(FunctionSupport, Criteria)
+{
+    const Value blank;
+    const Value ten(10), tenText(QStringLiteral("10")), word(QStringLiteral("Pose")), yes = Value::boolean(true);
+    const Value emptyText{QString()};
+    const struct
+    {
+        Value criterion;
+        Value value;
+        bool matches;
+    } cases[] = {
+        {QStringLiteral(">=10"), ten, true},   {QStringLiteral(">10"), ten, false},
+        {QStringLiteral(">=10"), tenText, false}, {QStringLiteral("10"), tenText, true},
+        {QStringLiteral("=10"), ten, true},    {QStringLiteral("<>10"), ten, false},
+        {QStringLiteral("<>10"), blank, true}, {Value(10), ten, true},
+        {QStringLiteral("pose"), word, true},  {QStringLiteral("p*"), word, true},
+        {QStringLiteral("<>p*"), word, false}, {QStringLiteral("<q"), word, true},
+        {QStringLiteral("<q"), ten, false},    {QStringLiteral(""), blank, true},
+        {QStringLiteral(""), emptyText, true}, {QStringLiteral("="), emptyText, false},
+        {QStringLiteral("="), blank, true},    {QStringLiteral("<>"), emptyText, true},
+        {QStringLiteral("<>"), blank, false},  {QStringLiteral("TRUE"), yes, true},
+        {QStringLiteral("true"), Value(1), false}, {blank, Value(0), true},
+        {QStringLiteral("#DIV/0!"), Value(ErrorCode::Div0), true},
+        {QStringLiteral(">=01/01/2024"), Value(45292), true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Criterion criterion(cases[i].criterion);
+        EXPECT_EQ(criterion.matches(cases[i].value), cases[i].matches);
+        EXPECT_EQ(criterion.matchesEmpty(), criterion.matches(blank));
+    }
+}
