@@ -1,0 +1,129 @@
+#pragma once
+// The database engine layer of the suite: the Jet/DAO model the suite's code
+// is written against (workspaces, databases, table definitions, recordsets),
+// stored in SQLite files.
+//
+// What it guarantees:
+// - Every file is in WAL mode with a busy timeout: a reader never blocks, a
+//   short write of another connection or process is waited for.
+// - A workspace transaction spans every database opened in the workspace and
+//   nests ("commit twice" closes two levels). It begins deferred: an undo point
+//   that writes nothing holds no write lock.
+// - A database opened exclusively cannot be opened by anybody else, in this
+//   process or another, until it is closed (engine error 3356 for them); an
+//   exclusive open of a file others have open fails with 3045.
+// - Values from users and files reach SQL only as bound parameters; another
+//   database is read by a path given as a value, never spliced into SQL.
+// - Text columns and indexes compare as compareText() does (text_compare.h).
+
+#include "error.h"
+#include "recordset.h"
+#include "schema.h"
+#include "value.h"
+
+#include <memory>
+
+namespace kz::db {
+
+struct DatabaseState;
+struct WorkspaceState;
+
+struct OpenOptions
+{
+    bool exclusive = false;
+    bool readOnly = false;
+    QString connect; // the engine's connect text (";LANGID=..."); accepted and ignored
+};
+
+class Database
+{
+public:
+    Database() = default;
+
+    bool isOpen() const;
+    void close();
+    QString path() const;
+    // The format version text: "3.0" or "2.0".
+    QString version() const;
+    bool isReadOnly() const;
+
+    // --- SQL ---------------------------------------------------------------
+    // Runs INSERT, UPDATE, DELETE (also "DELETE * FROM") with `?` parameters;
+    // returns the number of rows changed.
+    int execute(const QString &sql, const Params &params = {});
+    // INSERT INTO targetTable SELECT * FROM sourceTable of the database at
+    // sourcePath [WHERE condition], the condition's `?` bound to params: the
+    // engine's "... IN "path"" copies. Reads what is committed in the source.
+    int copyRowsFrom(const QString &targetTable, const QString &sourcePath, const QString &sourceTable,
+                     const QString &condition = {}, const Params &params = {});
+
+    // --- Recordsets ----------------------------------------------------------
+    Recordset openTable(const QString &table);
+    Recordset openRecordset(const QString &sql, const Params &params = {},
+                            RecordsetType type = RecordsetType::Dynaset);
+
+    // --- Table definitions ---------------------------------------------------
+    QStringList tableNames() const;
+    bool hasTable(const QString &table) const;
+    TableDef tableDef(const QString &table) const;
+    void createTable(const TableDef &table); // fields, then its indexes
+    void deleteTable(const QString &table);
+    void renameTable(const QString &table, const QString &newName);
+    void appendField(const QString &table, const FieldDef &field);
+    void deleteField(const QString &table, const QString &field);
+    void createIndex(const QString &table, const IndexDef &index);
+
+private:
+    friend class Workspace;
+    explicit Database(std::shared_ptr<DatabaseState> state) : m_state(std::move(state)) {}
+    DatabaseState &state() const;
+    std::shared_ptr<DatabaseState> m_state;
+};
+
+class Workspace
+{
+public:
+    Workspace();
+    ~Workspace(); // rolls back what is pending and closes its databases
+    Workspace(const Workspace &) = delete;
+    Workspace &operator=(const Workspace &) = delete;
+
+    // The engine's default workspace, open for the whole run.
+    static Workspace &defaultWorkspace();
+
+    Database openDatabase(const QString &path, const OpenOptions &options = {});
+    // Creates a new file (error 3204 when it exists) and opens it exclusively.
+    Database createDatabase(const QString &path, FormatVersion format = FormatVersion::Jet3,
+                            const QString &locale = QString::fromLatin1(kGeneralLocale));
+
+    void beginTrans();
+    void commitTrans();   // error 3034 when no transaction is open
+    void rollback();      // error 3034 when no transaction is open
+    int transactionLevel() const;
+
+    // Copies the database at sourcePath into a new file at targetPath, in the
+    // given format; the source must not be open anywhere (3356 / 3045).
+    static void compactDatabase(const QString &sourcePath, const QString &targetPath,
+                                FormatVersion format = FormatVersion::Jet3);
+
+private:
+    std::shared_ptr<WorkspaceState> m_state;
+};
+
+// Rolls the workspace's transaction back when it leaves scope uncommitted:
+//   TransactionGuard guard(workspace); ...; guard.commit();
+class TransactionGuard
+{
+public:
+    explicit TransactionGuard(Workspace &workspace) : m_workspace(workspace) { m_workspace.beginTrans(); }
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard &) = delete;
+    TransactionGuard &operator=(const TransactionGuard &) = delete;
+    void commit();
+
+private:
+    Workspace &m_workspace;
+    bool m_done = false;
+};
+
+} // namespace kz::db

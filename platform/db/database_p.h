@@ -1,0 +1,152 @@
+#pragma once
+// Private state of the layer, shared by its .cpp files.
+
+#include "database.h"
+
+#include <sqlite3.h>
+
+#include <QHash>
+#include <vector>
+
+namespace kz::db {
+
+struct RecordsetState;
+
+// A table as the layer knows it: its definition and the SQLite name of each index.
+struct TableInfo
+{
+    TableDef def;
+    QStringList sqliteIndexNames; // parallel to def.indexes
+    int indexOf(QStringView indexName) const;
+};
+
+// Case-blind field lookup without allocation (hot path of every field access).
+class FieldLookup
+{
+public:
+    void build(const QList<FieldDef> &fields);
+    int find(QStringView name) const;
+
+private:
+    static size_t hashOf(QStringView name);
+    QList<QString> m_names;
+    std::vector<int> m_buckets; // ordinal + 1, 0 = empty
+};
+
+// Throws the layer's error for an SQLite result (with the connection's message).
+[[noreturn]] void throwSqlite(sqlite3 *db, int rc, const QString &context = {});
+// The engine number for an SQLite extended result code and message.
+int engineNumberFor(int extendedCode, const QString &message);
+void execSql(sqlite3 *db, const char *sql);
+
+// A value read from a column, converted by the field's type.
+Value readColumn(sqlite3_stmt *stmt, int column, FieldType type);
+// Binds a value at a 1-based parameter index.
+void bindValue(sqlite3_stmt *stmt, int index, const Value &value);
+// The value a field stores for what the caller wrote (errors 3163, 3315, 3349, 3421).
+Value coerceForField(const FieldDef &field, const Value &value);
+// The same for a Seek key: converted but not range-checked.
+Value coerceKey(const FieldDef &field, const Value &value);
+
+QString quoteIdentifier(const QString &name);
+
+struct WorkspaceState
+{
+    int level = 0;
+    std::vector<DatabaseState *> databases;
+};
+
+struct DatabaseState
+{
+    ~DatabaseState();
+
+    sqlite3 *db = nullptr;
+    QString path;
+    QString lockPath; // canonical path under which the open is registered
+    bool readOnly = false;
+    bool exclusive = false;
+    std::shared_ptr<WorkspaceState> workspace;
+    int level = 0;               // transaction levels applied on this connection
+    quint64 generation = 1;      // grows with every write: cached rows compare it
+    std::vector<RecordsetState *> recordsets;
+    mutable QHash<QString, std::shared_ptr<const TableInfo>> tables; // by lower-case name
+    QHash<QString, sqlite3_stmt *> statements;                      // execute() cache
+
+    void requireOpen() const;
+    void requireWritable() const;
+    std::shared_ptr<const TableInfo> table(const QString &name) const;
+    void forgetSchema() { tables.clear(); }
+
+    sqlite3_stmt *cachedStatement(const QString &sql);
+    // Detaches the live cursors of every recordset but `keep`.
+    void releaseCursors(RecordsetState *keep = nullptr);
+    // Steps a write statement: frees what would hold an old snapshot, waits for
+    // another writer, restarts a transaction that has not written yet when its
+    // snapshot is stale. Returns the rows changed; the statement is reset.
+    int runWrite(sqlite3_stmt *stmt, RecordsetState *writer = nullptr, bool writerKeepsCursor = false);
+
+    void enterLevel(int target);
+    void commitLevel();
+    void rollbackLevel();
+    void restartTransaction();
+    void closeConnection();
+};
+
+// Recordset behaviour shared by table recordsets and query recordsets.
+struct RecordsetState
+{
+    explicit RecordsetState(std::shared_ptr<DatabaseState> database);
+    virtual ~RecordsetState();
+
+    std::shared_ptr<DatabaseState> database;
+    QList<FieldDef> fields;
+    FieldLookup lookup;
+    bool closed = false;
+    bool noMatch = false;
+    QString lastModified;
+    EditMode editMode = EditMode::None;
+    std::vector<std::pair<int, Value>> edits; // changed fields while editing or adding
+
+    void requireOpen() const;
+    int requireField(QStringView name) const;
+    const Value *editedValue(int ordinal) const;
+    void setEdited(int ordinal, const Value &value);
+
+    virtual RecordsetType type() const = 0;
+    virtual void detachCursor() {}
+    virtual void moveFirst() = 0;
+    virtual void moveLast() = 0;
+    virtual void moveNext() = 0;
+    virtual void movePrevious() = 0;
+    virtual bool bof() const = 0;
+    virtual bool eof() const = 0;
+    virtual int recordCount() const = 0;
+    virtual double percentPosition() const = 0;
+    virtual void setPercentPosition(double percent) = 0;
+    virtual QString bookmark() const = 0;
+    virtual void setBookmark(const QString &bookmark) = 0;
+    virtual std::shared_ptr<RecordsetState> clone() const = 0;
+    virtual void requery() = 0;
+    virtual void setIndex(const QString &) { throw Error(engine::kOperationNotSupported, QStringLiteral("Seek needs a table recordset")); }
+    virtual QString index() const { return {}; }
+    virtual bool seek(SeekComparison, const Params &) { throw Error(engine::kOperationNotSupported, QStringLiteral("Seek needs a table recordset")); }
+    virtual bool find(const QString &, const Params &, bool, bool) { throw Error(engine::kOperationNotSupported, QStringLiteral("Find needs a dynaset or a snapshot")); }
+    virtual Value storedValue(int ordinal) const = 0; // the current record's value
+    virtual bool updatable() const = 0;
+    virtual bool hasCurrentRecord() const = 0;
+    virtual void writeEdits() = 0;   // update()
+    virtual void deleteCurrent() = 0;
+};
+
+std::shared_ptr<RecordsetState> openTableRecordset(std::shared_ptr<DatabaseState> database, const QString &table);
+std::shared_ptr<RecordsetState> openQueryRecordset(std::shared_ptr<DatabaseState> database, const QString &sql,
+                                                   const Params &params, RecordsetType type);
+
+} // namespace kz::db
+
+namespace kz::db {
+// A raw connection with the layer's settings (busy timeout, collation); no open lock.
+sqlite3 *openConnection(const QString &path, int flags);
+// Throws 3024, 3049 or 3051 for a file that cannot be opened so.
+void checkFileToOpen(const QString &path, bool writable);
+} // namespace kz::db

@@ -1,0 +1,429 @@
+#include "platform/db/database.h"
+#include "platform/db/text_compare.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kz::db;
+
+namespace {
+
+// A small table of minute-like lines with a composite unique index.
+TableDef linesTable()
+{
+    TableDef table;
+    table.name = QStringLiteral("Lines");
+    FieldDef task = textField(QStringLiteral("TaskIndex"), 16);
+    task.allowZeroLength = false;
+    table.fields = {task,
+                    numberField(QStringLiteral("LineNumber"), FieldType::Long),
+                    textField(QStringLiteral("Description"), 20),
+                    numberField(QStringLiteral("Kind"), FieldType::Integer),
+                    numberField(QStringLiteral("Ratio"), FieldType::Single, 1),
+                    numberField(QStringLiteral("Amount"), FieldType::Double),
+                    memoField(QStringLiteral("Notes")),
+                    numberField(QStringLiteral("Blob"), FieldType::LongBinary, Value())};
+    table.indexes = {{QStringLiteral("ByTaskAndLine"), {QStringLiteral("TaskIndex"), QStringLiteral("LineNumber")}, false, true},
+                     {QStringLiteral("ByDescription"), {QStringLiteral("Description")}, false, false}};
+    return table;
+}
+
+class DatabaseTest : public ::testing::Test
+{
+protected:
+    QString path(const QString &name = QStringLiteral("test.db")) const { return m_dir.filePath(name); }
+
+    Database createLines(Workspace &workspace, const QString &file = QStringLiteral("test.db"))
+    {
+        Database db = workspace.createDatabase(path(file));
+        db.createTable(linesTable());
+        return db;
+    }
+
+    void addLine(Database &db, const QString &task, int line, const Value &description = {})
+    {
+        db.execute(QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber, Description) VALUES (?, ?, ?)"),
+                   {task, line, description});
+    }
+
+    QTemporaryDir m_dir;
+    Workspace m_workspace;
+};
+
+int errorNumberOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Error &error) {
+        return error.number();
+    }
+    return 0;
+}
+
+TEST(TextCompareTest, CaseAndAccentsFoldAsTheEngineDid)
+{
+    const struct { const char *a, *b; int sign; } cases[] = {
+        {"élément", "ÉLÉMENT", 0}, {"Abc", "aBC", 0}, {"e", "é", -1}, {"é", "f", -1},
+        {"élan", "elbe", -1},      {"cote", "côte", -1}, {"œuvre", "OEUVRE", 0}, {"", "a", -1},
+        {"a", "a ", -1},           {"Zèbre", "zebre", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        const int result = compareText(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
+        EXPECT_EQ((result > 0) - (result < 0), c.sign);
+    }
+}
+
+TEST(TextCompareTest, JetLikePatterns)
+{
+    const struct { const char *pattern, *text; bool match; } cases[] = {
+        {"ab*", "ABCD", true},   {"*cd", "abcd", true},  {"a?c", "abc", true},    {"a?c", "ac", false},
+        {"#*", "7 tubes", true}, {"#*", "x7", false},    {"[a-c]*", "Bois", true}, {"[!a-c]*", "bois", false},
+        {"[!a-c]*", "Dalle", true}, {"*[*]*", "a*b", true}, {"élé*", "ÉLÉMENT", true}, {"*e*", "élan", false},
+        {"%", "abc", false},     {"a*b*c", "axxbyyc", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " / " + c.text);
+        EXPECT_EQ(jetLikeMatch(QString::fromUtf8(c.pattern), QString::fromUtf8(c.text)), c.match);
+    }
+}
+
+TEST_F(DatabaseTest, TableDefinitionsReadBackExactly)
+{
+    Database db = createLines(m_workspace);
+    db.close();
+    db = m_workspace.openDatabase(path());
+    const TableDef read = db.tableDef(QStringLiteral("lines"));
+    const TableDef written = linesTable();
+    ASSERT_EQ(read.fields.size(), written.fields.size());
+    for (int i = 0; i < written.fields.size(); ++i)
+        EXPECT_EQ(read.fields[i], written.fields[i]) << i;
+    EXPECT_EQ(read.indexes, written.indexes);
+    EXPECT_EQ(db.version(), QStringLiteral("3.0"));
+    EXPECT_EQ(db.tableNames(), QStringList{QStringLiteral("Lines")});
+}
+
+TEST_F(DatabaseTest, FieldsAreAppendedDeletedAndTablesRenamed)
+{
+    Database db = createLines(m_workspace);
+    addLine(db, QStringLiteral("T1"), 1);
+    db.appendField(QStringLiteral("Lines"), numberField(QStringLiteral("Extra"), FieldType::Double, 5));
+    db.deleteField(QStringLiteral("Lines"), QStringLiteral("Kind"));
+    EXPECT_EQ(errorNumberOf([&] { db.deleteField(QStringLiteral("Lines"), QStringLiteral("LineNumber")); }), engine::kFieldInIndex);
+    db.renameTable(QStringLiteral("Lines"), QStringLiteral("OldLines"));
+    db.createTable(linesTable()); // the same index names again
+    const TableDef old = db.tableDef(QStringLiteral("OldLines"));
+    EXPECT_EQ(old.fields.size(), 8);
+    EXPECT_EQ(old.fields.last().name, QStringLiteral("Extra"));
+    EXPECT_EQ(old.fieldIndex(u"ratio"), 3);
+    Recordset rs = db.openTable(QStringLiteral("OldLines"));
+    EXPECT_EQ(rs.value(u"EXTRA").toDouble(), 5.0);
+    db.deleteTable(QStringLiteral("OldLines"));
+    EXPECT_FALSE(db.hasTable(QStringLiteral("OldLines")));
+}
+
+TEST_F(DatabaseTest, SeekAndMovesFollowTheCompositeIndex)
+{
+    Database db = createLines(m_workspace);
+    const struct { const char *task; int line; } rows[] = {{"b", 2}, {"A", 1}, {"é", 1}, {"B", 1}, {"a", 3}, {"f", 0}};
+    for (const auto &row : rows)
+        addLine(db, QString::fromUtf8(row.task), row.line);
+    Recordset rs = db.openTable(QStringLiteral("Lines"));
+    rs.setIndex(QStringLiteral("ByTaskAndLine"));
+    QStringList order;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        order << rs.value(u"TaskIndex").toString() + rs.value(u"LineNumber").toString();
+    EXPECT_EQ(order, QStringList({"A1", "a3", "B1", "b2", "é1", "f0"}));
+
+    const struct { SeekComparison op; Params key; const char *found; } seeks[] = {
+        {SeekComparison::Equal, {"É", 1}, "é1"},          {SeekComparison::Equal, {"b"}, "B1"},
+        {SeekComparison::GreaterOrEqual, {"a", 2}, "a3"}, {SeekComparison::Greater, {"a"}, "B1"},
+        {SeekComparison::LessOrEqual, {"b", 10000}, "b2"}, {SeekComparison::Less, {"b", 2}, "B1"},
+        {SeekComparison::LessOrEqual, {"e", 1}, "b2"},    {SeekComparison::Equal, {"c", 1}, nullptr},
+        {SeekComparison::Greater, {"f"}, nullptr},
+    };
+    for (const auto &seek : seeks) {
+        SCOPED_TRACE(seek.found ? seek.found : "none");
+        EXPECT_EQ(rs.seek(seek.op, seek.key), seek.found != nullptr);
+        EXPECT_EQ(rs.noMatch(), seek.found == nullptr);
+        if (seek.found)
+            EXPECT_EQ(rs.value(u"TaskIndex").toString() + rs.value(u"LineNumber").toString(), QString::fromUtf8(seek.found));
+        else
+            EXPECT_EQ(errorNumberOf([&] { rs.value(0); }), engine::kNoCurrentRecord);
+    }
+    rs.seek(SeekComparison::Equal, {"B", 1});
+    rs.moveNext();
+    EXPECT_EQ(rs.value(u"LineNumber").toInt(), 2);
+    rs.movePrevious();
+    rs.movePrevious();
+    EXPECT_EQ(rs.value(u"taskindex").toString(), QStringLiteral("a"));
+    rs.moveLast();
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
+    rs.movePrevious();
+    EXPECT_EQ(rs.value(u"TaskIndex").toString(), QStringLiteral("f"));
+}
+
+TEST_F(DatabaseTest, NullKeysSortFirstAndAreFoundBackwards)
+{
+    Database db = createLines(m_workspace);
+    addLine(db, QStringLiteral("A"), 1, QStringLiteral("m"));
+    addLine(db, QStringLiteral("B"), 1);
+    addLine(db, QStringLiteral("C"), 1, QStringLiteral("z"));
+    Recordset rs = db.openTable(QStringLiteral("Lines"));
+    rs.setIndex(QStringLiteral("ByDescription"));
+    QStringList order;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        order << rs.value(u"TaskIndex").toString();
+    EXPECT_EQ(order, QStringList({"B", "A", "C"}));
+    ASSERT_TRUE(rs.seek(SeekComparison::Less, {"m"}));
+    EXPECT_EQ(rs.value(u"TaskIndex").toString(), QStringLiteral("B"));
+    rs.moveLast();
+    order.clear();
+    for (; !rs.bof(); rs.movePrevious())
+        order << rs.value(u"TaskIndex").toString();
+    EXPECT_EQ(order, QStringList({"C", "A", "B"}));
+}
+
+TEST_F(DatabaseTest, TableRecordsetSeesWritesAtOnceAndKeepsItsPlace)
+{
+    Database db = createLines(m_workspace);
+    for (int line = 1; line <= 5; ++line)
+        addLine(db, QStringLiteral("T"), line * 10);
+    Recordset rs = db.openTable(QStringLiteral("Lines"));
+    rs.setIndex(QStringLiteral("ByTaskAndLine"));
+    Recordset clone = rs.clone();
+    rs.seek(SeekComparison::Equal, {"T", 20});
+    addLine(db, QStringLiteral("T"), 25);
+    rs.moveNext();
+    EXPECT_EQ(rs.value(u"LineNumber").toInt(), 25);
+
+    const QString mark = rs.bookmark();
+    rs.edit();
+    rs.setValue(u"LineNumber", 45);
+    rs.update();
+    rs.moveNext();
+    EXPECT_EQ(rs.value(u"LineNumber").toInt(), 50);
+    rs.setBookmark(mark);
+    EXPECT_EQ(rs.value(u"LineNumber").toInt(), 45);
+    rs.deleteRecord();
+    EXPECT_EQ(errorNumberOf([&] { rs.value(0); }), engine::kNoCurrentRecord);
+    rs.moveNext();
+    EXPECT_EQ(rs.value(u"LineNumber").toInt(), 50);
+
+    EXPECT_EQ(clone.value(u"LineNumber").toInt(), 10); // its own position
+    EXPECT_EQ(clone.recordCount(), 5);
+    rs.addNew();
+    rs.setValue(u"TaskIndex", QStringLiteral("T"));
+    rs.setValue(u"LineNumber", 60);
+    EXPECT_EQ(rs.value(u"Ratio").toDouble(), 1.0); // the default shows while adding
+    rs.update();
+    EXPECT_EQ(rs.value(u"LineNumber").toInt(), 50); // the current record stays
+    rs.setBookmark(rs.lastModified());
+    EXPECT_EQ(rs.value(u"LineNumber").toInt(), 60);
+    rs.moveFirst();
+    EXPECT_EQ(rs.percentPosition(), 0.0);
+    rs.setPercentPosition(50);
+    EXPECT_EQ(rs.value(u"LineNumber").toInt(), 40);
+}
+
+TEST_F(DatabaseTest, ValuesAreCheckedAndKeptByFieldType)
+{
+    Database db = createLines(m_workspace);
+    Recordset rs = db.openTable(QStringLiteral("Lines"));
+    rs.addNew();
+    const struct { const char *field; Value value; int error; } writes[] = {
+        {"Kind", 40000, engine::kNumericOverflow}, {"Description", QString(21, QLatin1Char('x')), engine::kFieldTooSmall},
+        {"TaskIndex", QString(), engine::kZeroLength}, {"Amount", QStringLiteral("abc"), engine::kTypeConversion},
+    };
+    for (const auto &write : writes)
+        EXPECT_EQ(errorNumberOf([&] { rs.setValue(QString::fromLatin1(write.field), write.value); }), write.error) << write.field;
+    rs.setValue(u"TaskIndex", QStringLiteral("007"));
+    rs.setValue(u"Ratio", 0.1);
+    rs.setValue(u"Kind", 2.5);
+    rs.setValue(u"Amount", QStringLiteral("12.5"));
+    rs.update();
+    rs.moveFirst();
+    EXPECT_EQ(rs.value(u"TaskIndex").toString(), QStringLiteral("007"));
+    EXPECT_EQ(rs.value(u"Ratio").toDouble(), double(0.1f));
+    EXPECT_EQ(rs.value(u"Kind").toInt(), 2);
+    EXPECT_EQ(rs.value(u"Amount").toDouble(), 12.5);
+    EXPECT_TRUE(rs.value(u"Description").isNull());
+    EXPECT_EQ(errorNumberOf([&] { db.execute(QStringLiteral("UPDATE Lines SET Kind = 99999")); }), engine::kNumericOverflow);
+    EXPECT_EQ(errorNumberOf([&] { addLine(db, QStringLiteral("007"), 0); }), engine::kDuplicateKey);
+    EXPECT_EQ(errorClassOf(engine::kDuplicateKey), ErrorClass::DuplicateKey);
+}
+
+TEST_F(DatabaseTest, MemoAndLongBinaryKeepEveryByte)
+{
+    Database db = createLines(m_workspace);
+    QByteArray bytes;
+    for (int i = 0; i < 70000; ++i)
+        bytes.append(char(i * 7 % 256));
+    Recordset rs = db.openTable(QStringLiteral("Lines"));
+    rs.addNew();
+    rs.setValue(u"TaskIndex", QStringLiteral("T"));
+    for (qsizetype offset = 0; offset < bytes.size(); offset += 16384)
+        rs.appendChunk(u"Notes", bytes.mid(offset, 16384));
+    rs.setValue(u"Blob", bytes);
+    rs.update();
+    db.close();
+    db = m_workspace.openDatabase(path());
+    rs = db.openTable(QStringLiteral("Lines"));
+    EXPECT_EQ(rs.byteSize(u"Notes"), bytes.size());
+    QByteArray read;
+    for (qint64 offset = 0; offset < rs.byteSize(u"Notes"); offset += 5000)
+        read += rs.chunk(u"Notes", offset, 5000);
+    EXPECT_EQ(read, bytes);
+    EXPECT_EQ(rs.value(u"Blob").toByteArray(), bytes);
+}
+
+TEST_F(DatabaseTest, WorkspaceTransactionsUndoAndNest)
+{
+    Database db = createLines(m_workspace);
+    Database other = createLines(m_workspace, QStringLiteral("other.db"));
+    addLine(db, QStringLiteral("T"), 1);
+    m_workspace.beginTrans();
+    addLine(db, QStringLiteral("T"), 2);
+    addLine(other, QStringLiteral("T"), 2);
+    m_workspace.beginTrans();
+    addLine(db, QStringLiteral("T"), 3);
+    m_workspace.rollback(); // the inner level only
+    m_workspace.beginTrans();
+    addLine(db, QStringLiteral("T"), 4);
+    m_workspace.commitTrans();
+    m_workspace.commitTrans(); // "commit twice" closes both levels
+    EXPECT_EQ(errorNumberOf([&] { m_workspace.commitTrans(); }), engine::kNoTransaction);
+    EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 3);
+    {
+        TransactionGuard guard(m_workspace);
+        db.execute(QStringLiteral("DELETE * FROM Lines"));
+        other.execute(QStringLiteral("DELETE FROM Lines"));
+    } // not committed: undone in both
+    EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 3);
+    EXPECT_EQ(other.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 1);
+}
+
+TEST_F(DatabaseTest, DynasetsFindAndWriteThroughTheirTable)
+{
+    Database db = createLines(m_workspace);
+    for (int line = 1; line <= 4; ++line)
+        addLine(db, QStringLiteral("T"), line, line % 2 ? QStringLiteral("Élément") : QStringLiteral("tube"));
+    Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Lines WHERE LineNumber > ? ORDER BY LineNumber DESC"), {1});
+    EXPECT_TRUE(rs.updatable());
+    EXPECT_EQ(rs.recordCount(), 3);
+    ASSERT_TRUE(rs.findFirst(QStringLiteral("Description = ?"), {QStringLiteral("élément")}));
+    EXPECT_EQ(rs.value(u"LineNumber").toInt(), 3);
+    EXPECT_FALSE(rs.findNext(QStringLiteral("Description = ?"), {QStringLiteral("ÉLÉMENT")}));
+    ASSERT_TRUE(rs.findFirst(jetLikeCondition(QStringLiteral("Description")), {QStringLiteral("t*")}));
+    EXPECT_EQ(rs.value(u"LineNumber").toInt(), 4);
+    rs.edit();
+    rs.setValue(u"Description", QStringLiteral("changed"));
+    rs.update();
+    EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT Description FROM Lines WHERE LineNumber = 4")).value(0).toString(),
+              QStringLiteral("changed"));
+    Recordset snapshot = db.openRecordset(QStringLiteral("SELECT count(*) AS n FROM Lines"), {}, RecordsetType::Snapshot);
+    EXPECT_EQ(snapshot.value(u"n").toInt(), 4);
+    EXPECT_EQ(errorNumberOf([&] { snapshot.edit(); }), engine::kReadOnlyObject);
+}
+
+TEST_F(DatabaseTest, RowsAreCopiedFromAnotherDatabaseByPath)
+{
+    Database source = createLines(m_workspace, QStringLiteral("source's \"copy\".db"));
+    for (int line = 0; line < 3; ++line)
+        addLine(source, QStringLiteral("S"), line);
+    addLine(source, QStringLiteral("X"), 0);
+    Database target = createLines(m_workspace);
+    EXPECT_EQ(target.copyRowsFrom(QStringLiteral("Lines"), source.path(), QStringLiteral("Lines"), QStringLiteral("TaskIndex = ?"), {"s"}), 3);
+    m_workspace.beginTrans(); // inside the undo transaction too
+    EXPECT_EQ(target.copyRowsFrom(QStringLiteral("Lines"), source.path(), QStringLiteral("Lines"), QStringLiteral("TaskIndex = ?"), {"X"}), 1);
+    m_workspace.rollback();
+    EXPECT_EQ(target.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 3);
+    EXPECT_EQ(errorNumberOf([&] { target.copyRowsFrom(QStringLiteral("Lines"), source.path(), QStringLiteral("Lines")); }),
+              engine::kDuplicateKey);
+    EXPECT_EQ(target.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 3); // all or nothing
+}
+
+TEST_F(DatabaseTest, OpeningErrorsTellTheirClass)
+{
+    createLines(m_workspace).close();
+    QFile junk(path(QStringLiteral("junk.db")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a database at all, only text");
+    junk.close();
+    EXPECT_EQ(errorNumberOf([&] { m_workspace.openDatabase(path(QStringLiteral("junk.db"))); }), engine::kNotADatabase);
+    EXPECT_EQ(errorNumberOf([&] { m_workspace.openDatabase(path(QStringLiteral("missing.db"))); }), engine::kFileNotFound);
+    EXPECT_EQ(errorNumberOf([&] { m_workspace.createDatabase(path()); }), engine::kDatabaseExists);
+
+    Database exclusive = m_workspace.openDatabase(path(), {true, false, {}});
+    EXPECT_EQ(errorNumberOf([&] { m_workspace.openDatabase(path()); }), engine::kOpenedExclusively);
+    exclusive.close();
+    Database shared = m_workspace.openDatabase(path());
+    EXPECT_EQ(errorNumberOf([&] { m_workspace.openDatabase(path(), {true, false, {}}); }), engine::kFileInUse);
+    shared.close();
+
+    QFile::setPermissions(path(), QFile::ReadOwner);
+    if (geteuid() != 0) { // root writes whatever the permissions say
+        EXPECT_EQ(errorClassOf(errorNumberOf([&] { m_workspace.openDatabase(path()); })), ErrorClass::ReadOnly);
+    }
+    Database readOnly = m_workspace.openDatabase(path(), {false, true, {}});
+    EXPECT_EQ(errorNumberOf([&] { readOnly.execute(QStringLiteral("DELETE FROM Lines")); }), engine::kReadOnlyObject);
+}
+
+TEST_F(DatabaseTest, CompactionWritesANewFileInTheAskedFormat)
+{
+    Database db = createLines(m_workspace);
+    addLine(db, QStringLiteral("T"), 1, QStringLiteral("kept"));
+    EXPECT_EQ(errorNumberOf([&] { Workspace::compactDatabase(path(), path(QStringLiteral("c.db"))); }), engine::kFileInUse);
+    db.close();
+    Workspace::compactDatabase(path(), path(QStringLiteral("c.db")), FormatVersion::Jet2);
+    Database compacted = m_workspace.openDatabase(path(QStringLiteral("c.db")));
+    EXPECT_EQ(compacted.version(), QStringLiteral("2.0"));
+    EXPECT_EQ(compacted.openTable(QStringLiteral("Lines")).value(u"Description").toString(), QStringLiteral("kept"));
+}
+
+// Another process writes while this one holds an undo transaction that has only
+// read; both writes go through, and an exclusive open is refused across processes.
+TEST_F(DatabaseTest, TwoProcessesShareOneFile)
+{
+    Database held = createLines(m_workspace, QStringLiteral("held.db"));
+    held.close();
+    held = m_workspace.openDatabase(path(QStringLiteral("held.db")), {true, false, {}});
+    Database db = createLines(m_workspace);
+    addLine(db, QStringLiteral("T"), 1);
+    m_workspace.beginTrans();
+    Recordset rs = db.openTable(QStringLiteral("Lines"));
+    EXPECT_EQ(rs.value(u"LineNumber").toInt(), 1);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        int code = 0;
+        try {
+            Workspace workspace;
+            Database mine = workspace.openDatabase(path());
+            mine.execute(QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber) VALUES ('C', 1)"));
+            try {
+                workspace.openDatabase(path(QStringLiteral("held.db")));
+                code = 2;
+            } catch (const Error &error) {
+                code = error.number() == engine::kOpenedExclusively ? 0 : 3;
+            }
+        } catch (...) {
+            code = 1;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    addLine(db, QStringLiteral("T"), 2); // our snapshot was older: the transaction restarts
+    m_workspace.commitTrans();
+    EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 3);
+}
+
+} // namespace

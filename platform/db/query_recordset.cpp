@@ -1,0 +1,391 @@
+// Dynasets and snapshots: the rows of a query, read once. A dynaset over one
+// table keeps each row's rowid, fetches a row again when the database was
+// written since it was read, and writes through that rowid; a snapshot is a
+// read-only copy. Clones share the rows (an added row shows in both).
+#include "database_p.h"
+#include "text_functions_p.h"
+
+#include <QRegularExpression>
+
+namespace kz::db {
+
+namespace {
+
+struct QueryRow
+{
+    qint64 rowid = 0;
+    quint64 generation = 0;
+    bool deleted = false;
+    QList<Value> values;
+};
+
+struct QueryRows
+{
+    QString sql;
+    Params params;
+    QString baseTable;            // empty for a snapshot or a query that is not updatable
+    QStringList baseColumns;      // the table column behind each field
+    std::vector<QueryRow> rows;
+};
+
+class QueryRecordset : public RecordsetState
+{
+public:
+    QueryRecordset(std::shared_ptr<DatabaseState> database, std::shared_ptr<QueryRows> rows, RecordsetType type)
+        : RecordsetState(std::move(database)), m_rows(std::move(rows)), m_type(type)
+    {
+    }
+
+    void load(const QString &sql, const Params &params)
+    {
+        m_rows->sql = sql;
+        m_rows->params = params;
+        requery();
+    }
+
+    RecordsetType type() const override { return m_type; }
+
+    void moveFirst() override { moveTo(nextLive(-1, true), true); }
+    void moveLast() override { moveTo(nextLive(int(m_rows->rows.size()), false), false); }
+    void moveNext() override
+    {
+        if (eof())
+            throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+        moveTo(nextLive(m_current, true), true);
+    }
+    void movePrevious() override
+    {
+        if (bof())
+            throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+        moveTo(nextLive(m_current, false), false);
+    }
+    bool bof() const override { return m_current < 0 || liveCount() == 0; }
+    bool eof() const override { return m_current >= int(m_rows->rows.size()) || liveCount() == 0; }
+    bool hasCurrentRecord() const override { return !bof() && !eof() && !m_rows->rows[size_t(m_current)].deleted; }
+
+    int recordCount() const override { return liveCount(); }
+
+    double percentPosition() const override
+    {
+        const int total = liveCount();
+        if (total == 0 || !hasCurrentRecord())
+            return 0;
+        int before = 0;
+        for (int i = 0; i < m_current; ++i)
+            before += m_rows->rows[size_t(i)].deleted ? 0 : 1;
+        return 100.0 * before / total;
+    }
+
+    void setPercentPosition(double percent) override
+    {
+        const int total = liveCount();
+        if (total == 0)
+            return;
+        int target = qBound(0, int(percent / 100.0 * total), total - 1);
+        for (int i = 0; i < int(m_rows->rows.size()); ++i)
+            if (!m_rows->rows[size_t(i)].deleted && target-- == 0)
+                return moveTo(i, true);
+    }
+
+    QString bookmark() const override
+    {
+        if (!hasCurrentRecord())
+            throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+        return QString::number(m_current);
+    }
+
+    void setBookmark(const QString &bookmark) override
+    {
+        bool ok = false;
+        const int row = bookmark.toInt(&ok);
+        if (!ok || row < 0 || row >= int(m_rows->rows.size()) || m_rows->rows[size_t(row)].deleted)
+            throw Error(engine::kInvalidBookmark, QStringLiteral("Not a valid bookmark"));
+        moveTo(row, true);
+    }
+
+    std::shared_ptr<RecordsetState> clone() const override
+    {
+        auto copy = std::make_shared<QueryRecordset>(database, m_rows, m_type);
+        copy->fields = fields;
+        copy->lookup = lookup;
+        copy->m_current = m_current;
+        return copy;
+    }
+
+    void requery() override
+    {
+        database->requireOpen();
+        editMode = EditMode::None;
+        runQuery();
+        moveFirst();
+    }
+
+    bool find(const QString &condition, const Params &params, bool fromEnd, bool forward) override
+    {
+        // Each row's values stand in a one-row subquery named like the fields,
+        // with the field's collation, so the condition reads as plain SQL.
+        QStringList columns;
+        for (int i = 0; i < fields.size(); ++i) {
+            const bool text = fields[i].type == FieldType::Text || fields[i].type == FieldType::Memo;
+            columns << QStringLiteral("?%1%2 AS %3").arg(i + 1)
+                           .arg(text ? QLatin1String(" COLLATE ") + QLatin1String(kCollationName) : QString(),
+                                quoteIdentifier(fields[i].name));
+        }
+        const QByteArray sql = QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE (%2)")
+                                   .arg(columns.join(QLatin1String(", ")), condition).toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        int rc = sqlite3_prepare_v2(database->db, sql.constData(), int(sql.size()), &stmt, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqlite(database->db, rc, QStringLiteral("condition"));
+        const int size = int(m_rows->rows.size());
+        int row = fromEnd ? (forward ? -1 : size) : m_current;
+        bool found = false;
+        try {
+            for (row = nextLive(row, forward); row >= 0 && row < size; row = nextLive(row, forward)) {
+                const QList<Value> &values = rowValues(row);
+                for (int i = 0; i < values.size(); ++i)
+                    bindValue(stmt, i + 1, values[i]);
+                for (int i = 0; i < params.size(); ++i)
+                    bindValue(stmt, int(values.size()) + i + 1, params[i]);
+                rc = sqlite3_step(stmt);
+                sqlite3_reset(stmt);
+                if (rc == SQLITE_ROW) {
+                    found = true;
+                    break;
+                }
+                if (rc != SQLITE_DONE)
+                    throwSqlite(database->db, rc, QStringLiteral("condition"));
+            }
+        } catch (...) {
+            sqlite3_finalize(stmt);
+            throw;
+        }
+        sqlite3_finalize(stmt);
+        noMatch = !found;
+        if (found)
+            moveTo(row, true);
+        return found;
+    }
+
+    Value storedValue(int ordinal) const override
+    {
+        if (!hasCurrentRecord())
+            throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+        return rowValues(m_current).at(ordinal);
+    }
+
+    bool updatable() const override
+    {
+        return m_type == RecordsetType::Dynaset && !m_rows->baseTable.isEmpty() && !database->readOnly;
+    }
+
+    void writeEdits() override
+    {
+        if (edits.empty() && editMode == EditMode::Editing)
+            return;
+        QStringList columns, marks;
+        Params values;
+        for (const auto &[ordinal, value] : edits) {
+            columns << quoteIdentifier(m_rows->baseColumns[ordinal]);
+            marks << QStringLiteral("?");
+            values.append(value);
+        }
+        const QString table = quoteIdentifier(m_rows->baseTable);
+        QString sql;
+        if (editMode == EditMode::Adding)
+            sql = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        else
+            sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(table, columns.join(QLatin1String(" = ?, ")));
+        if (editMode == EditMode::Editing)
+            values.append(Value(m_rows->rows[size_t(m_current)].rowid));
+        sqlite3_stmt *stmt = database->cachedStatement(sql);
+        for (int i = 0; i < values.size(); ++i)
+            bindValue(stmt, i + 1, values[i]);
+        database->runWrite(stmt, this);
+        if (editMode == EditMode::Adding) {
+            QueryRow row;
+            row.rowid = sqlite3_last_insert_rowid(database->db);
+            m_rows->rows.push_back(row);
+            lastModified = QString::number(m_rows->rows.size() - 1);
+        } else {
+            lastModified = QString::number(m_current);
+        }
+    }
+
+    void deleteCurrent() override
+    {
+        const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_rows->baseTable));
+        sqlite3_stmt *stmt = database->cachedStatement(sql);
+        sqlite3_bind_int64(stmt, 1, m_rows->rows[size_t(m_current)].rowid);
+        database->runWrite(stmt, this);
+        m_rows->rows[size_t(m_current)].deleted = true;
+    }
+
+private:
+    int liveCount() const
+    {
+        int count = 0;
+        for (const QueryRow &row : m_rows->rows)
+            count += row.deleted ? 0 : 1;
+        return count;
+    }
+
+    int nextLive(int from, bool forward) const
+    {
+        const int size = int(m_rows->rows.size());
+        for (int row = from + (forward ? 1 : -1); row >= 0 && row < size; row += forward ? 1 : -1)
+            if (!m_rows->rows[size_t(row)].deleted)
+                return row;
+        return forward ? size : -1;
+    }
+
+    void moveTo(int row, bool)
+    {
+        editMode = EditMode::None;
+        m_current = row;
+    }
+
+    // A dynaset row written since it was read is read again.
+    const QList<Value> &rowValues(int index) const
+    {
+        QueryRow &row = m_rows->rows[size_t(index)];
+        if (m_rows->baseTable.isEmpty() || row.generation == database->generation)
+            return row.values;
+        QStringList columns;
+        for (const QString &column : m_rows->baseColumns)
+            columns << quoteIdentifier(column);
+        sqlite3_stmt *stmt = database->cachedStatement(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                                           .arg(columns.join(QLatin1String(", ")), quoteIdentifier(m_rows->baseTable)));
+        sqlite3_bind_int64(stmt, 1, row.rowid);
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(stmt);
+            row.deleted = true;
+            throw Error(engine::kRecordDeleted, QStringLiteral("Record is deleted"));
+        }
+        row.values.clear();
+        for (int i = 0; i < fields.size(); ++i)
+            row.values.append(readColumn(stmt, i, fields[i].type));
+        sqlite3_reset(stmt);
+        row.generation = database->generation;
+        return row.values;
+    }
+
+    // Whether the query is the rows of one table, and which.
+    void findBaseTable(sqlite3_stmt *stmt)
+    {
+        m_rows->baseTable.clear();
+        m_rows->baseColumns.clear();
+        static const QRegularExpression notUpdatable(QStringLiteral("\\b(DISTINCT|GROUP\\s+BY|UNION|INTERSECT|EXCEPT|JOIN|HAVING)\\b"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+        if (m_type != RecordsetType::Dynaset || notUpdatable.match(m_rows->sql).hasMatch())
+            return;
+        QString table;
+        QStringList columns;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            const char *tableName = sqlite3_column_table_name(stmt, i);
+            const char *origin = sqlite3_column_origin_name(stmt, i);
+            const char *schema = sqlite3_column_database_name(stmt, i);
+            if (!tableName || !origin || !schema || qstrcmp(schema, "main") != 0)
+                return;
+            const QString name = QString::fromUtf8(tableName);
+            if (!table.isEmpty() && table != name)
+                return;
+            table = name;
+            columns << QString::fromUtf8(origin);
+        }
+        m_rows->baseTable = table;
+        m_rows->baseColumns = columns;
+    }
+
+    QString withRowid(const QString &sql) const
+    {
+        static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\s"), QRegularExpression::CaseInsensitiveOption);
+        QString rewritten = sql;
+        return rewritten.replace(select, QStringLiteral("SELECT rowid AS kz_rowid, "));
+    }
+
+    void runQuery()
+    {
+        const QByteArray utf8 = m_rows->sql.toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        int rc = sqlite3_prepare_v2(database->db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqlite(database->db, rc);
+        findBaseTable(stmt);
+        std::shared_ptr<const TableInfo> info;
+        if (!m_rows->baseTable.isEmpty()) {
+            info = database->table(m_rows->baseTable);
+            const QByteArray keyed = withRowid(m_rows->sql).toUtf8();
+            sqlite3_stmt *withKeys = nullptr;
+            if (sqlite3_prepare_v2(database->db, keyed.constData(), int(keyed.size()), &withKeys, nullptr) == SQLITE_OK
+                && sqlite3_column_count(withKeys) == sqlite3_column_count(stmt) + 1) {
+                sqlite3_finalize(stmt);
+                stmt = withKeys;
+            } else {
+                sqlite3_finalize(withKeys);
+                m_rows->baseTable.clear();
+                m_rows->baseColumns.clear();
+            }
+        }
+        const int offset = m_rows->baseTable.isEmpty() ? 0 : 1;
+        fields.clear();
+        for (int i = offset; i < sqlite3_column_count(stmt); ++i) {
+            FieldDef field;
+            field.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+            const int ordinal = info ? info->def.fieldIndex(m_rows->baseColumns[i - offset]) : -1;
+            if (ordinal >= 0) {
+                const QString name = field.name;
+                field = info->def.fields[ordinal];
+                field.name = name;
+            } else {
+                const char *declared = sqlite3_column_decltype(stmt, i);
+                const QString type = declared ? QString::fromUtf8(declared).toUpper() : QString();
+                field.type = type.contains(QLatin1String("INT")) ? FieldType::Long
+                             : type.contains(QLatin1String("REAL")) ? FieldType::Double
+                             : type.contains(QLatin1String("BLOB")) ? FieldType::LongBinary
+                             : type.contains(QLatin1String("TEXT")) ? FieldType::Text : FieldType::Memo;
+            }
+            fields.append(field);
+        }
+        lookup.build(fields);
+        try {
+            if (sqlite3_bind_parameter_count(stmt) != m_rows->params.size())
+                throw Error(3061, QStringLiteral("Expected %1 parameters").arg(sqlite3_bind_parameter_count(stmt)));
+            for (int i = 0; i < m_rows->params.size(); ++i)
+                bindValue(stmt, i + 1, m_rows->params[i]);
+            m_rows->rows.clear();
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                QueryRow row;
+                row.rowid = offset ? sqlite3_column_int64(stmt, 0) : 0;
+                row.generation = database->generation;
+                for (int i = 0; i < fields.size(); ++i)
+                    row.values.append(readColumn(stmt, i + offset, fields[i].type));
+                m_rows->rows.push_back(std::move(row));
+            }
+            if (rc != SQLITE_DONE)
+                throwSqlite(database->db, rc);
+        } catch (...) {
+            sqlite3_finalize(stmt);
+            throw;
+        }
+        sqlite3_finalize(stmt);
+    }
+
+    std::shared_ptr<QueryRows> m_rows;
+    RecordsetType m_type;
+    int m_current = -1;
+};
+
+} // namespace
+
+std::shared_ptr<RecordsetState> openQueryRecordset(std::shared_ptr<DatabaseState> database, const QString &sql,
+                                                   const Params &params, RecordsetType type)
+{
+    auto recordset = std::make_shared<QueryRecordset>(database, std::make_shared<QueryRows>(), type);
+    recordset->load(sql, params);
+    return recordset;
+}
+
+} // namespace kz::db

@@ -1,0 +1,226 @@
+// The Recordset handle and the editing rules shared by every kind of recordset.
+#include "database_p.h"
+
+namespace kz::db {
+
+SeekComparison seekComparison(QStringView text)
+{
+    static const struct { const char *text; SeekComparison comparison; } kTexts[] = {
+        {"=", SeekComparison::Equal},      {">=", SeekComparison::GreaterOrEqual}, {">", SeekComparison::Greater},
+        {"<=", SeekComparison::LessOrEqual}, {"<", SeekComparison::Less},
+    };
+    const QString trimmed = text.trimmed().toString();
+    for (const auto &entry : kTexts)
+        if (trimmed == QLatin1String(entry.text))
+            return entry.comparison;
+    throw Error(3001, QStringLiteral("Invalid comparison '%1'").arg(trimmed));
+}
+
+// --- RecordsetState -----------------------------------------------------------------
+
+RecordsetState::RecordsetState(std::shared_ptr<DatabaseState> db) : database(std::move(db))
+{
+    database->recordsets.push_back(this);
+}
+
+RecordsetState::~RecordsetState()
+{
+    auto &list = database->recordsets;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void RecordsetState::requireOpen() const
+{
+    if (closed || !database->db)
+        throw Error(engine::kObjectClosed, QStringLiteral("The recordset is closed"));
+}
+
+int RecordsetState::requireField(QStringView name) const
+{
+    const int ordinal = lookup.find(name);
+    if (ordinal < 0)
+        throw Error(engine::kItemNotFound, QStringLiteral("Item '%1' not found in this collection").arg(name));
+    return ordinal;
+}
+
+const Value *RecordsetState::editedValue(int ordinal) const
+{
+    for (const auto &[field, value] : edits)
+        if (field == ordinal)
+            return &value;
+    return nullptr;
+}
+
+void RecordsetState::setEdited(int ordinal, const Value &value)
+{
+    for (auto &[field, stored] : edits)
+        if (field == ordinal) {
+            stored = value;
+            return;
+        }
+    edits.emplace_back(ordinal, value);
+}
+
+// --- Recordset ------------------------------------------------------------------------
+
+RecordsetState &Recordset::state() const
+{
+    if (!m_state)
+        throw Error(engine::kObjectClosed, QStringLiteral("No recordset"));
+    m_state->requireOpen();
+    return *m_state;
+}
+
+bool Recordset::isOpen() const { return m_state && !m_state->closed && m_state->database->db; }
+
+void Recordset::close()
+{
+    if (m_state) {
+        m_state->detachCursor();
+        m_state->closed = true;
+    }
+}
+
+RecordsetType Recordset::type() const { return state().type(); }
+void Recordset::moveFirst() { state().moveFirst(); }
+void Recordset::moveLast() { state().moveLast(); }
+void Recordset::moveNext() { state().moveNext(); }
+void Recordset::movePrevious() { state().movePrevious(); }
+bool Recordset::bof() const { return state().bof(); }
+bool Recordset::eof() const { return state().eof(); }
+int Recordset::recordCount() const { return state().recordCount(); }
+double Recordset::percentPosition() const { return state().percentPosition(); }
+void Recordset::setPercentPosition(double percent) { state().setPercentPosition(percent); }
+QString Recordset::bookmark() const { return state().bookmark(); }
+void Recordset::setBookmark(const QString &bookmark) { state().setBookmark(bookmark); }
+QString Recordset::lastModified() const { return state().lastModified; }
+Recordset Recordset::clone() const { return Recordset(state().clone()); }
+void Recordset::requery() { state().requery(); }
+void Recordset::setIndex(const QString &indexName) { state().setIndex(indexName); }
+QString Recordset::index() const { return state().index(); }
+bool Recordset::noMatch() const { return state().noMatch; }
+
+bool Recordset::seek(SeekComparison comparison, const Params &key)
+{
+    return state().seek(comparison, key);
+}
+
+bool Recordset::findFirst(const QString &condition, const Params &params) { return state().find(condition, params, true, true); }
+bool Recordset::findLast(const QString &condition, const Params &params) { return state().find(condition, params, true, false); }
+bool Recordset::findNext(const QString &condition, const Params &params) { return state().find(condition, params, false, true); }
+bool Recordset::findPrevious(const QString &condition, const Params &params) { return state().find(condition, params, false, false); }
+
+int Recordset::fieldCount() const { return int(state().fields.size()); }
+
+const FieldDef &Recordset::field(int ordinal) const
+{
+    RecordsetState &s = state();
+    if (ordinal < 0 || ordinal >= s.fields.size())
+        throw Error(engine::kItemNotFound, QStringLiteral("Item %1 not found in this collection").arg(ordinal));
+    return s.fields[ordinal];
+}
+
+int Recordset::fieldIndex(QStringView name) const { return state().lookup.find(name); }
+
+Value Recordset::value(int ordinal) const
+{
+    RecordsetState &s = state();
+    field(ordinal);
+    if (s.editMode != EditMode::None) {
+        if (const Value *edited = s.editedValue(ordinal))
+            return *edited;
+        if (s.editMode == EditMode::Adding)
+            return s.fields[ordinal].defaultValue.isNull() ? Value() : coerceKey(s.fields[ordinal], s.fields[ordinal].defaultValue);
+    }
+    return s.storedValue(ordinal);
+}
+
+Value Recordset::value(QStringView name) const { return value(state().requireField(name)); }
+
+void Recordset::setValue(int ordinal, const Value &value)
+{
+    RecordsetState &s = state();
+    field(ordinal);
+    if (s.editMode == EditMode::None)
+        throw Error(engine::kUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit"));
+    s.setEdited(ordinal, coerceForField(s.fields[ordinal], value));
+}
+
+void Recordset::setValue(QStringView name, const Value &value) { setValue(state().requireField(name), value); }
+
+qint64 Recordset::byteSize(QStringView name) const { return value(name).toByteArray().size(); }
+
+QByteArray Recordset::chunk(QStringView name, qint64 offset, qint64 length) const
+{
+    return value(name).toByteArray().mid(offset, length);
+}
+
+void Recordset::appendChunk(QStringView name, const QByteArray &bytes)
+{
+    RecordsetState &s = state();
+    const int ordinal = s.requireField(name);
+    const FieldType type = s.fields[ordinal].type;
+    if (type != FieldType::Memo && type != FieldType::LongBinary)
+        throw Error(engine::kTypeConversion, QStringLiteral("AppendChunk needs a Memo or LongBinary field"));
+    if (s.editMode == EditMode::None)
+        throw Error(engine::kUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit"));
+    // The first chunk of an edit replaces the stored value, as the engine did.
+    const Value *edited = s.editedValue(ordinal);
+    QByteArray whole = edited ? edited->toByteArray() : QByteArray();
+    whole += bytes;
+    s.setEdited(ordinal, Value(whole));
+}
+
+bool Recordset::updatable() const { return state().updatable(); }
+EditMode Recordset::editMode() const { return state().editMode; }
+
+void Recordset::addNew()
+{
+    RecordsetState &s = state();
+    if (!s.updatable())
+        throw Error(engine::kReadOnlyObject, QStringLiteral("Cannot update: the object is read-only"));
+    s.edits.clear();
+    s.editMode = EditMode::Adding;
+}
+
+void Recordset::edit()
+{
+    RecordsetState &s = state();
+    if (!s.updatable())
+        throw Error(engine::kReadOnlyObject, QStringLiteral("Cannot update: the object is read-only"));
+    if (!s.hasCurrentRecord())
+        throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+    s.edits.clear();
+    s.editMode = EditMode::Editing;
+}
+
+void Recordset::update()
+{
+    RecordsetState &s = state();
+    if (s.editMode == EditMode::None)
+        throw Error(engine::kUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit"));
+    s.writeEdits();
+    s.edits.clear();
+    s.editMode = EditMode::None;
+}
+
+void Recordset::cancelUpdate()
+{
+    RecordsetState &s = state();
+    s.edits.clear();
+    s.editMode = EditMode::None;
+}
+
+void Recordset::deleteRecord()
+{
+    RecordsetState &s = state();
+    if (!s.updatable())
+        throw Error(engine::kReadOnlyObject, QStringLiteral("Cannot update: the object is read-only"));
+    if (!s.hasCurrentRecord())
+        throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+    s.editMode = EditMode::None;
+    s.edits.clear();
+    s.deleteCurrent();
+}
+
+} // namespace kz::db

@@ -1,0 +1,646 @@
+// Table recordsets: a table read through its current index.
+//
+// Invariants:
+// - Order is the index's fields, then rowid; Null sorts first. A position is
+//   (key values, rowid), so every move is "the next row after this position",
+//   whatever was written since.
+// - A live cursor is a statement stepping in that order. The database detaches
+//   it (capturing the position) before any write, so a recordset sees at once
+//   what was written through its database; the one exception is the recordset's
+//   own update of its current row inside a transaction when no key field
+//   changed, which cannot move the row.
+// - A position range is a list of segments, each an index range without Null
+//   comparisons ("k IS ?" prefixes and one range test), so Null keys order and
+//   seek correctly and every segment uses the index.
+// - Statements select rowid, the key fields and the fields read so far: a field
+//   read for the first time comes from a fetch by rowid, and the next move
+//   prepares statements that carry it.
+#include "database_p.h"
+
+#include <QHash>
+
+namespace kz::db {
+
+namespace {
+
+Value rawColumn(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER: return Value(qint64(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: return readColumn(stmt, column, FieldType::Text);
+    case SQLITE_BLOB: return readColumn(stmt, column, FieldType::LongBinary);
+    default: return {};
+    }
+}
+
+// One index range of a position search: SQL condition and which of the
+// search values it binds.
+struct SegmentShape
+{
+    QString where;
+    std::vector<int> binds;
+};
+
+class TableRecordset : public RecordsetState
+{
+public:
+    TableRecordset(std::shared_ptr<DatabaseState> database, std::shared_ptr<const TableInfo> table)
+        : RecordsetState(std::move(database)), m_table(std::move(table))
+    {
+        fields = m_table->def.fields;
+        lookup.build(fields);
+        m_wanted.assign(size_t(fields.size()), 0);
+        rebuildColumns();
+        moveFirst();
+    }
+
+    ~TableRecordset() override
+    {
+        detachCursor();
+        for (sqlite3_stmt *stmt : std::as_const(m_statements))
+            sqlite3_finalize(stmt);
+    }
+
+    RecordsetType type() const override { return RecordsetType::Table; }
+
+    // --- Cursor -------------------------------------------------------------
+    void detachCursor() override
+    {
+        if (m_live && m_where == Where::OnRecord) {
+            m_keys = liveKeys();
+            m_hasPosition = true;
+        }
+        if (m_cursor.stmt)
+            sqlite3_reset(m_cursor.stmt);
+        m_cursor.stmt = nullptr;
+        m_live = false;
+    }
+
+    // --- Moves --------------------------------------------------------------
+    void moveFirst() override { openCursor({QString(), {}}, {}, true, true), settle(true); }
+    void moveLast() override { openCursor({QString(), {}}, {}, false, true), settle(false); }
+
+    void moveNext() override
+    {
+        if (m_eof)
+            throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+        if (m_where == Where::BeforeFirst)
+            return moveFirst();
+        stepFrom(true);
+    }
+
+    void movePrevious() override
+    {
+        if (m_bof)
+            throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+        if (m_where == Where::AfterLast)
+            return moveLast();
+        stepFrom(false);
+    }
+
+    bool bof() const override { return m_bof; }
+    bool eof() const override { return m_eof; }
+    bool hasCurrentRecord() const override { return m_where == Where::OnRecord; }
+
+    int recordCount() const override
+    {
+        if (m_countGeneration != database->generation) {
+            m_count = int(countWhere({QString(), {}}, {}));
+            m_countGeneration = database->generation;
+        }
+        return m_count;
+    }
+
+    double percentPosition() const override
+    {
+        if (m_where != Where::OnRecord)
+            return 0;
+        const int total = recordCount();
+        if (total == 0)
+            return 0;
+        const Params position = positionValues();
+        qint64 before = 0;
+        for (const SegmentShape &segment : buildSegments(position, false, false))
+            before += countWhere(segment, position);
+        return 100.0 * double(before) / double(total);
+    }
+
+    void setPercentPosition(double percent) override
+    {
+        const int total = recordCount();
+        if (total == 0)
+            return;
+        const qint64 offset = qBound(qint64(0), qint64(percent / 100.0 * total), qint64(total - 1));
+        sqlite3_stmt *stmt = statement(QStringLiteral("SELECT rowid FROM %1 %2 LIMIT 1 OFFSET ?")
+                                           .arg(quoteIdentifier(m_table->def.name), orderBy(true)));
+        sqlite3_bind_int64(stmt, 1, offset);
+        const int rc = sqlite3_step(stmt);
+        const qint64 rowid = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+        sqlite3_reset(stmt);
+        if (rc == SQLITE_ROW)
+            goToRowid(rowid);
+    }
+
+    QString bookmark() const override
+    {
+        requireRecord();
+        return QString::number(m_rowid);
+    }
+
+    void setBookmark(const QString &bookmark) override
+    {
+        bool ok = false;
+        const qint64 rowid = bookmark.toLongLong(&ok);
+        if (!ok || !goToRowid(rowid))
+            throw Error(engine::kInvalidBookmark, QStringLiteral("Not a valid bookmark"));
+    }
+
+    std::shared_ptr<RecordsetState> clone() const override
+    {
+        auto copy = std::make_shared<TableRecordset>(database, m_table);
+        copy->m_wanted = m_wanted;
+        if (m_index >= 0)
+            copy->setIndex(m_table->def.indexes[m_index].name);
+        copy->detachCursor();
+        copy->m_where = m_where;
+        copy->m_bof = m_bof;
+        copy->m_eof = m_eof;
+        copy->m_rowid = m_rowid;
+        copy->m_hasPosition = m_hasPosition || m_where == Where::OnRecord;
+        if (copy->m_hasPosition)
+            copy->m_keys = positionKeys();
+        return copy;
+    }
+
+    void requery() override { moveFirst(); }
+
+    // --- Index and Seek ---------------------------------------------------------
+    void setIndex(const QString &indexName) override
+    {
+        const int index = m_table->indexOf(indexName);
+        if (index < 0)
+            throw Error(3800, QStringLiteral("'%1' is not an index in this table").arg(indexName));
+        const bool onRecord = m_where == Where::OnRecord;
+        const qint64 rowid = m_rowid;
+        detachCursor();
+        m_index = index;
+        m_shapes.clear();
+        m_keyFields.clear();
+        for (const QString &name : m_table->def.indexes[index].fields)
+            m_keyFields.push_back(m_table->def.fieldIndex(name));
+        rebuildColumns();
+        if (onRecord && goToRowid(rowid))
+            return;
+        moveFirst();
+    }
+
+    QString index() const override { return m_index >= 0 ? m_table->def.indexes[m_index].name : QString(); }
+
+    bool seek(SeekComparison comparison, const Params &key) override
+    {
+        if (m_index < 0)
+            throw Error(engine::kNoCurrentIndex, QStringLiteral("Operation invalid without a current index"));
+        if (key.isEmpty() || key.size() > qsizetype(m_keyFields.size()))
+            throw Error(3001, QStringLiteral("Seek needs one to %1 key values").arg(m_keyFields.size()));
+        Params values;
+        values.reserve(key.size());
+        for (qsizetype i = 0; i < key.size(); ++i)
+            values.append(coerceKey(fields[m_keyFields[size_t(i)]], key[i]));
+        editMode = EditMode::None;
+        const bool forward = comparison == SeekComparison::Equal || comparison == SeekComparison::GreaterOrEqual
+                             || comparison == SeekComparison::Greater;
+        const bool inclusive = comparison != SeekComparison::Greater && comparison != SeekComparison::Less;
+        const bool found = comparison == SeekComparison::Equal
+                               ? openCursor(cachedEqualPrefix(int(values.size())), values, true, false)
+                               : openCursorOver(buildSegments(values, inclusive, forward, false), values, forward);
+        noMatch = !found;
+        m_bof = m_eof = false;
+        if (!found) {
+            m_where = Where::Gone;
+            m_hasPosition = false;
+        }
+        return found;
+    }
+
+    // --- Values -------------------------------------------------------------------
+    Value storedValue(int ordinal) const override
+    {
+        requireRecord();
+        if (m_live && m_cursor.columnsVersion == m_columnsVersion && m_columnOf[size_t(ordinal)] >= 0)
+            return readColumn(m_cursor.stmt, m_columnOf[size_t(ordinal)], fields[ordinal].type);
+        if (!m_wanted[size_t(ordinal)]) {
+            // Carried by the statements of the next move.
+            m_wanted[size_t(ordinal)] = 1;
+            const_cast<TableRecordset *>(this)->rebuildColumns();
+        }
+        return cachedRow().at(ordinal);
+    }
+
+    bool updatable() const override { return !database->readOnly; }
+
+    void writeEdits() override
+    {
+        if (editMode == EditMode::Adding)
+            return insertRecord();
+        if (edits.empty())
+            return;
+        requireRecord();
+        bool keyChanged = false;
+        QStringList assignments;
+        Params values;
+        for (const auto &[ordinal, value] : edits) {
+            keyChanged = keyChanged || std::find(m_keyFields.begin(), m_keyFields.end(), ordinal) != m_keyFields.end();
+            assignments << quoteIdentifier(fields[ordinal].name) + QLatin1String(" = ?");
+            values.append(value);
+        }
+        sqlite3_stmt *stmt = statement(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                           .arg(quoteIdentifier(m_table->def.name), assignments.join(QLatin1String(", "))));
+        for (qsizetype i = 0; i < values.size(); ++i)
+            bindValue(stmt, int(i + 1), values[i]);
+        sqlite3_bind_int64(stmt, int(values.size() + 1), m_rowid);
+        const bool keepCursor = !keyChanged && m_live;
+        if (!keepCursor)
+            detachCursor();
+        database->runWrite(stmt, this, keepCursor);
+        if (keyChanged) {
+            for (size_t k = 0; k < m_keyFields.size(); ++k)
+                if (const Value *edited = editedValue(m_keyFields[k]))
+                    m_keys[qsizetype(k)] = *edited;
+        }
+        lastModified = QString::number(m_rowid);
+    }
+
+    void deleteCurrent() override
+    {
+        requireRecord();
+        detachCursor();
+        sqlite3_stmt *stmt = statement(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_table->def.name)));
+        sqlite3_bind_int64(stmt, 1, m_rowid);
+        database->runWrite(stmt, this, false);
+        m_where = Where::Gone;
+        m_hasPosition = true;
+    }
+
+private:
+    enum class Where { BeforeFirst, OnRecord, AfterLast, Gone };
+
+    struct Cursor
+    {
+        std::vector<SegmentShape> segments;
+        Params values;
+        size_t next = 0;
+        sqlite3_stmt *stmt = nullptr;
+        bool forward = true;
+        bool complete = true; // covers every row after the position in its direction
+        int columnsVersion = 0;
+    };
+
+    void requireRecord() const
+    {
+        if (m_where != Where::OnRecord)
+            throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+    }
+
+    // The names the order is made of: the index fields, then rowid.
+    QStringList keyNames(bool withRowid) const
+    {
+        QStringList names;
+        for (int ordinal : m_keyFields)
+            names << quoteIdentifier(fields[ordinal].name);
+        if (withRowid)
+            names << QStringLiteral("rowid");
+        return names;
+    }
+
+    QString orderBy(bool forward) const
+    {
+        QStringList terms = keyNames(true);
+        if (!forward)
+            for (QString &term : terms)
+                term += QLatin1String(" DESC");
+        return QLatin1String("ORDER BY ") + terms.join(QLatin1String(", "));
+    }
+
+    void rebuildColumns()
+    {
+        m_columnOf.assign(size_t(fields.size()), -1);
+        QStringList columns{QStringLiteral("rowid")};
+        for (int ordinal : m_keyFields) {
+            m_columnOf[size_t(ordinal)] = int(columns.size());
+            columns << quoteIdentifier(fields[ordinal].name);
+        }
+        for (int ordinal = 0; ordinal < fields.size(); ++ordinal)
+            if (m_wanted[size_t(ordinal)] && m_columnOf[size_t(ordinal)] < 0) {
+                m_columnOf[size_t(ordinal)] = int(columns.size());
+                columns << quoteIdentifier(fields[ordinal].name);
+            }
+        m_select = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1String(", ")), quoteIdentifier(m_table->def.name));
+        ++m_columnsVersion;
+    }
+
+    sqlite3_stmt *statement(const QString &sql) const
+    {
+        if (sqlite3_stmt *stmt = m_statements.value(sql))
+            return stmt;
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc = sqlite3_prepare_v3(database->db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqlite(database->db, rc);
+        m_statements.insert(sql, stmt);
+        return stmt;
+    }
+
+    // --- Segments ---------------------------------------------------------------
+    SegmentShape equalPrefix(int count) const
+    {
+        const QStringList names = keyNames(true);
+        SegmentShape shape;
+        QStringList terms;
+        for (int i = 0; i < count; ++i) {
+            terms << names[i] + QLatin1String(" IS ?");
+            shape.binds.push_back(i);
+        }
+        shape.where = terms.join(QLatin1String(" AND "));
+        return shape;
+    }
+
+    const SegmentShape &cachedEqualPrefix(int count) const
+    {
+        const quint32 key = 0x80000000u | quint32(count);
+        auto found = m_shapes.find(key);
+        if (found == m_shapes.end())
+            found = m_shapes.insert(key, {equalPrefix(count)});
+        return found.value().front();
+    }
+
+    static SegmentShape withTerm(SegmentShape shape, const QString &term, int bind = -1)
+    {
+        shape.where = shape.where.isEmpty() ? term : shape.where + QLatin1String(" AND ") + term;
+        if (bind >= 0)
+            shape.binds.push_back(bind);
+        return shape;
+    }
+
+    // The segments of the rows after (or from) `values` in one direction;
+    // `withRowid` when the last value is a rowid.
+    std::vector<SegmentShape> buildSegments(const Params &values, bool inclusive, bool forward, bool withRowid = true) const
+    {
+        const int count = int(values.size());
+        const QStringList names = keyNames(true);
+        quint32 shapeKey = (forward ? 1u : 0u) | (inclusive ? 2u : 0u) | (withRowid ? 4u : 0u) | (quint32(count) << 3);
+        bool anyNull = false;
+        for (int i = 0; i < count; ++i)
+            if (values[i].isNull()) {
+                shapeKey |= 1u << (8 + i);
+                anyNull = true;
+            }
+        if (auto found = m_shapes.find(shapeKey); found != m_shapes.end())
+            return found.value();
+        std::vector<SegmentShape> segments;
+        if (forward && !anyNull) {
+            // Rows with a Null key sort first, and a row value comparison
+            // leaves them out: one range is exact here.
+            SegmentShape shape;
+            QStringList marks, columns;
+            for (int i = 0; i < count; ++i) {
+                columns << names[i];
+                marks << QStringLiteral("?");
+                shape.binds.push_back(i);
+            }
+            shape.where = QStringLiteral("(%1) %2 (%3)").arg(columns.join(QLatin1String(", ")),
+                                                             inclusive ? QStringLiteral(">=") : QStringLiteral(">"),
+                                                             marks.join(QLatin1String(", ")));
+            segments.push_back(shape);
+        } else {
+            if (inclusive)
+                segments.push_back(equalPrefix(count));
+            for (int j = count - 1; j >= 0; --j) {
+                const SegmentShape prefix = equalPrefix(j);
+                const bool isRowid = withRowid && j == count - 1;
+                if (forward) {
+                    segments.push_back(values[j].isNull() ? withTerm(prefix, names[j] + QLatin1String(" IS NOT NULL"))
+                                                          : withTerm(prefix, names[j] + QLatin1String(" > ?"), j));
+                } else if (!values[j].isNull()) {
+                    segments.push_back(withTerm(prefix, names[j] + QLatin1String(" < ?"), j));
+                    if (!isRowid)
+                        segments.push_back(withTerm(prefix, names[j] + QLatin1String(" IS NULL")));
+                }
+            }
+        }
+        m_shapes.insert(shapeKey, segments);
+        return segments;
+    }
+
+    qint64 countWhere(const SegmentShape &segment, const Params &values) const
+    {
+        sqlite3_stmt *stmt = statement(QStringLiteral("SELECT count(*) FROM %1%2").arg(
+            quoteIdentifier(m_table->def.name), segment.where.isEmpty() ? QString() : QLatin1String(" WHERE ") + segment.where));
+        for (size_t i = 0; i < segment.binds.size(); ++i)
+            bindValue(stmt, int(i + 1), values[segment.binds[i]]);
+        const int rc = sqlite3_step(stmt);
+        const qint64 count = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_ROW)
+            throwSqlite(database->db, rc);
+        return count;
+    }
+
+    // --- Cursor work ------------------------------------------------------------------
+    bool openCursor(const SegmentShape &segment, const Params &values, bool forward, bool complete)
+    {
+        const bool found = openCursorOver({segment}, values, forward);
+        m_cursor.complete = complete;
+        return found;
+    }
+
+    bool openCursorOver(std::vector<SegmentShape> segments, const Params &values, bool forward)
+    {
+        detachCursor();
+        m_cursor = Cursor{std::move(segments), values, 0, nullptr, forward, true, m_columnsVersion};
+        return advance();
+    }
+
+    bool advance()
+    {
+        for (;;) {
+            if (m_cursor.stmt) {
+                const int rc = sqlite3_step(m_cursor.stmt);
+                if (rc == SQLITE_ROW) {
+                    m_live = true;
+                    m_where = Where::OnRecord;
+                    m_rowid = sqlite3_column_int64(m_cursor.stmt, 0);
+                    return true;
+                }
+                sqlite3_reset(m_cursor.stmt);
+                m_cursor.stmt = nullptr;
+                if (rc != SQLITE_DONE)
+                    throwSqlite(database->db, rc);
+            }
+            if (m_cursor.next >= m_cursor.segments.size()) {
+                m_live = false;
+                return false;
+            }
+            const SegmentShape &segment = m_cursor.segments[m_cursor.next++];
+            QString sql = m_select;
+            if (!segment.where.isEmpty())
+                sql += QLatin1String(" WHERE ") + segment.where;
+            sql += QLatin1Char(' ') + orderBy(m_cursor.forward);
+            m_cursor.stmt = statement(sql);
+            for (size_t i = 0; i < segment.binds.size(); ++i)
+                bindValue(m_cursor.stmt, int(i + 1), m_cursor.values[segment.binds[i]]);
+        }
+    }
+
+    // After moveFirst / moveLast.
+    void settle(bool forward)
+    {
+        editMode = EditMode::None;
+        if (m_live) {
+            m_bof = m_eof = false;
+            return;
+        }
+        m_where = forward ? Where::AfterLast : Where::BeforeFirst;
+        m_bof = m_eof = true; // no record at all
+    }
+
+    void stepFrom(bool forward)
+    {
+        editMode = EditMode::None;
+        if (m_where == Where::Gone && !m_hasPosition)
+            throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+        bool found;
+        if (m_live && m_cursor.forward == forward && m_cursor.complete && m_cursor.columnsVersion == m_columnsVersion) {
+            found = advance();
+        } else {
+            const Params position = positionValues();
+            found = openCursorOver(buildSegments(position, false, forward), position, forward);
+        }
+        if (found) {
+            m_bof = m_eof = false;
+            return;
+        }
+        m_where = forward ? Where::AfterLast : Where::BeforeFirst;
+        (forward ? m_eof : m_bof) = true;
+    }
+
+    Params liveKeys() const
+    {
+        Params keys;
+        keys.reserve(qsizetype(m_keyFields.size()));
+        for (size_t i = 0; i < m_keyFields.size(); ++i)
+            keys.append(rawColumn(m_cursor.stmt, int(i + 1)));
+        return keys;
+    }
+
+    Params positionKeys() const { return m_live && m_where == Where::OnRecord ? liveKeys() : m_keys; }
+
+    Params positionValues() const
+    {
+        Params values = positionKeys();
+        values.append(Value(m_rowid));
+        return values;
+    }
+
+    bool goToRowid(qint64 rowid)
+    {
+        QStringList keys = keyNames(false);
+        sqlite3_stmt *stmt = statement(QStringLiteral("SELECT 1%1 FROM %2 WHERE rowid = ?")
+                                           .arg(keys.isEmpty() ? QString() : QLatin1String(", ") + keys.join(QLatin1String(", ")),
+                                                quoteIdentifier(m_table->def.name)));
+        sqlite3_bind_int64(stmt, 1, rowid);
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(stmt);
+            return false;
+        }
+        detachCursor();
+        m_keys.clear();
+        for (size_t i = 0; i < m_keyFields.size(); ++i)
+            m_keys.append(rawColumn(stmt, int(i + 1)));
+        sqlite3_reset(stmt);
+        m_rowid = rowid;
+        m_where = Where::OnRecord;
+        m_hasPosition = true;
+        m_bof = m_eof = false;
+        editMode = EditMode::None;
+        return true;
+    }
+
+    const QList<Value> &cachedRow() const
+    {
+        if (m_rowRowid == m_rowid && m_rowGeneration == database->generation && !m_row.isEmpty())
+            return m_row;
+        sqlite3_stmt *stmt = statement(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_table->def.name)));
+        sqlite3_bind_int64(stmt, 1, m_rowid);
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(stmt);
+            throw Error(engine::kRecordDeleted, QStringLiteral("Record is deleted"));
+        }
+        m_row.clear();
+        for (int i = 0; i < fields.size(); ++i)
+            m_row.append(readColumn(stmt, i, fields[i].type));
+        sqlite3_reset(stmt);
+        m_rowRowid = m_rowid;
+        m_rowGeneration = database->generation;
+        return m_row;
+    }
+
+    void insertRecord()
+    {
+        QStringList columns, marks;
+        for (const auto &[ordinal, value] : edits) {
+            columns << quoteIdentifier(fields[ordinal].name);
+            marks << QStringLiteral("?");
+        }
+        const QString table = quoteIdentifier(m_table->def.name);
+        sqlite3_stmt *stmt = statement(columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                               .arg(table, columns.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
+        int i = 1;
+        for (const auto &[ordinal, value] : edits)
+            bindValue(stmt, i++, value);
+        detachCursor();
+        database->runWrite(stmt, this, false);
+        lastModified = QString::number(sqlite3_last_insert_rowid(database->db));
+    }
+
+    std::shared_ptr<const TableInfo> m_table;
+    int m_index = -1;
+    std::vector<int> m_keyFields;
+    mutable std::vector<char> m_wanted;
+    int m_columnsVersion = 0;
+    std::vector<int> m_columnOf;
+    QString m_select;
+    mutable QHash<QString, sqlite3_stmt *> m_statements;
+    mutable QHash<quint32, std::vector<SegmentShape>> m_shapes;
+
+    Cursor m_cursor;
+    bool m_live = false;
+    Where m_where = Where::BeforeFirst;
+    bool m_bof = true;
+    bool m_eof = true;
+    qint64 m_rowid = 0;
+    Params m_keys;
+    bool m_hasPosition = false;
+
+    mutable QList<Value> m_row;
+    mutable qint64 m_rowRowid = 0;
+    mutable quint64 m_rowGeneration = 0;
+    mutable int m_count = 0;
+    mutable quint64 m_countGeneration = 0;
+};
+
+} // namespace
+
+std::shared_ptr<RecordsetState> openTableRecordset(std::shared_ptr<DatabaseState> database, const QString &table)
+{
+    if (!database)
+        throw Error(engine::kObjectClosed, QStringLiteral("No database"));
+    database->requireOpen();
+    return std::make_shared<TableRecordset>(database, database->table(table));
+}
+
+} // namespace kz::db

@@ -1,0 +1,25 @@
+#pragma once
+// Text comparison of the suite's databases: without regard to case, also for
+// accented letters ("élément" = "ÉLÉMENT"), with accents told apart only when
+// the letters are otherwise equal, so that "élan" sorts among the "e" words
+// (e < é < f). The same rule orders indexes, answers "=" and Seek, and drives
+// the Jet LIKE patterns users type in filters.
+
+#include <QString>
+
+namespace kz::db {
+
+// Negative, 0 or positive, as a sorts before, with or after b.
+int compareText(QStringView a, QStringView b);
+
+// Jet LIKE: "*" any run, "?" one character, "#" one digit, "[a-z]" one
+// character of a range or list, "[!a-z]" one character outside it ("[*]" is a
+// literal star). Letters compare as compareText does.
+bool jetLikeMatch(QStringView pattern, QStringView text);
+
+// The SQL condition that matches `columnSql` against a Jet pattern passed as
+// the next bound value: "kz_like(?, <column>)". The pattern never enters the
+// SQL text.
+QString jetLikeCondition(const QString &columnSql);
+
+} // namespace kz::db

@@ -1,0 +1,450 @@
+// Opening, creating and compacting files, the cross-process open locks, and
+// workspace transactions.
+//
+// Invariants:
+// - Every DatabaseState of a workspace carries `level` == the workspace level
+//   (databases opened inside a transaction join it at the current level).
+// - A file's open lock fd is never closed while the process runs: closing any
+//   descriptor of a file would drop the POSIX locks SQLite holds on it.
+#include "database_p.h"
+#include "text_functions_p.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kz::db {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+// The byte the layer locks to mark opens; far from SQLite's own lock bytes.
+constexpr off_t kOpenLockOffset = 0x50000000;
+constexpr int kLayerFormat = 1;
+
+// --- Open locks ----------------------------------------------------------------
+
+struct OpenLock
+{
+    int fd = -1;
+    bool writableFd = false;
+    int shared = 0;
+    int exclusive = 0;
+    short held = F_UNLCK;
+};
+
+QHash<QString, OpenLock> &openLocks()
+{
+    static QHash<QString, OpenLock> locks;
+    return locks;
+}
+
+bool setOfdLock(int fd, short type)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kOpenLockOffset;
+    lock.l_len = 1;
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+short lockHeldElsewhere(int fd, short wanted)
+{
+    struct flock lock = {};
+    lock.l_type = wanted;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kOpenLockOffset;
+    lock.l_len = 1;
+    if (fcntl(fd, F_OFD_GETLK, &lock) != 0)
+        return F_WRLCK;
+    return lock.l_type;
+}
+
+void applyLock(OpenLock &entry)
+{
+    const short wanted = entry.exclusive > 0 ? F_WRLCK : entry.shared > 0 ? F_RDLCK : F_UNLCK;
+    if (wanted != entry.held && entry.fd >= 0 && setOfdLock(entry.fd, wanted))
+        entry.held = wanted;
+}
+
+// Registers one open of the file; throws 3045, 3356 or 3051 when refused.
+void acquireOpen(const QString &key, bool exclusive)
+{
+    OpenLock &entry = openLocks()[key];
+    if (entry.fd < 0) {
+        const QByteArray native = QFile::encodeName(key);
+        entry.fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+        entry.writableFd = entry.fd >= 0;
+        if (entry.fd < 0)
+            entry.fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (entry.fd < 0)
+            throw Error(engine::kFileNotFound, QStringLiteral("Could not find file '%1'").arg(key));
+    }
+    if (entry.exclusive > 0)
+        throw Error(engine::kOpenedExclusively, QStringLiteral("'%1' is opened exclusively").arg(key));
+    if (exclusive && entry.shared > 0)
+        throw Error(engine::kFileInUse, QStringLiteral("'%1' is already in use").arg(key));
+    if (exclusive && !entry.writableFd)
+        throw Error(engine::kCannotOpenForWriting, QStringLiteral("'%1' cannot be opened for writing").arg(key));
+    const short wanted = exclusive ? F_WRLCK : F_RDLCK;
+    if (entry.held != F_WRLCK && entry.held != wanted) {
+        if (!setOfdLock(entry.fd, wanted)) {
+            const short other = lockHeldElsewhere(entry.fd, wanted);
+            if (other == F_WRLCK)
+                throw Error(engine::kOpenedExclusively, QStringLiteral("'%1' is opened exclusively by another user").arg(key));
+            throw Error(engine::kFileInUse, QStringLiteral("'%1' is already in use").arg(key));
+        }
+        entry.held = wanted;
+    }
+    ++(exclusive ? entry.exclusive : entry.shared);
+}
+
+void releaseOpen(const QString &key, bool exclusive)
+{
+    auto it = openLocks().find(key);
+    if (it == openLocks().end())
+        return;
+    --(exclusive ? it->exclusive : it->shared);
+    applyLock(*it);
+}
+
+QString lockKeyOf(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+}
+
+// Holds one registered open for the life of a scope (compaction).
+class ScopedOpen
+{
+public:
+    ScopedOpen(const QString &key, bool exclusive) : m_key(key), m_exclusive(exclusive)
+    {
+        acquireOpen(key, exclusive);
+    }
+    ~ScopedOpen() { releaseOpen(m_key, m_exclusive); }
+
+private:
+    QString m_key;
+    bool m_exclusive;
+};
+
+QString readVersion(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT value FROM kz_meta WHERE key = 'format'", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        const int extended = sqlite3_extended_errcode(db);
+        if ((extended & 0xFF) == SQLITE_ERROR) // no kz_meta: a file of somebody else
+            throw Error(engine::kNotADatabase, QStringLiteral("Not a database of the suite"));
+        throwSqlite(db, rc);
+    }
+    QString version = QStringLiteral("3.0");
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        version = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throwSqlite(db, rc);
+    return version;
+}
+
+QString versionText(FormatVersion format)
+{
+    return format == FormatVersion::Jet3 ? QStringLiteral("3.0") : QStringLiteral("2.0");
+}
+
+void writeMeta(sqlite3 *db, const char *key, const QString &value)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kz_meta (key, value) VALUES (?, ?)", -1, &stmt, nullptr) != SQLITE_OK)
+        throwSqlite(db, SQLITE_ERROR);
+    sqlite3_bind_text(stmt, 1, key, -1, SQLITE_STATIC);
+    const QByteArray utf8 = value.toUtf8();
+    sqlite3_bind_text(stmt, 2, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        throwSqlite(db, rc);
+}
+
+constexpr const char *kMetaSchema[] = {
+    "PRAGMA journal_mode=WAL",
+    "CREATE TABLE kz_meta (key TEXT PRIMARY KEY, value TEXT)",
+    "CREATE TABLE kz_fields (table_name TEXT NOT NULL COLLATE NOCASE, position INTEGER NOT NULL,"
+    " name TEXT NOT NULL, type INTEGER NOT NULL, size INTEGER NOT NULL, required INTEGER NOT NULL,"
+    " allow_zero_length INTEGER NOT NULL, default_value ANY, attributes INTEGER NOT NULL,"
+    " PRIMARY KEY (table_name, position))",
+    "CREATE TABLE kz_indexes (table_name TEXT NOT NULL COLLATE NOCASE, position INTEGER NOT NULL,"
+    " name TEXT NOT NULL, sqlite_name TEXT NOT NULL UNIQUE, fields TEXT NOT NULL, is_primary INTEGER NOT NULL,"
+    " is_unique INTEGER NOT NULL, PRIMARY KEY (table_name, position))",
+};
+
+} // namespace
+
+// --- Connections ------------------------------------------------------------------
+
+static bool hasSqliteHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // let SQLite report what it finds
+    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+sqlite3 *openConnection(const QString &path, int flags)
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const int extended = db ? sqlite3_extended_errcode(db) : rc;
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+        sqlite3_close_v2(db);
+        throw Error(engineNumberFor(extended, message), message + QLatin1String(": ") + path);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    registerTextFunctions(db);
+    return db;
+}
+
+void checkFileToOpen(const QString &path, bool writable)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw Error(engine::kFileNotFound, QStringLiteral("Could not find file '%1'").arg(path));
+    if (!hasSqliteHeader(path))
+        throw Error(engine::kNotADatabase, QStringLiteral("'%1' is not a database").arg(path));
+    if (writable && !info.isWritable())
+        throw Error(engine::kCannotOpenForWriting, QStringLiteral("'%1' cannot be opened for writing").arg(path));
+}
+
+// --- DatabaseState --------------------------------------------------------------------
+
+DatabaseState::~DatabaseState()
+{
+    closeConnection();
+}
+
+void DatabaseState::closeConnection()
+{
+    if (!db)
+        return;
+    for (RecordsetState *recordset : recordsets)
+        recordset->detachCursor();
+    for (sqlite3_stmt *stmt : std::as_const(statements))
+        sqlite3_finalize(stmt);
+    statements.clear();
+    sqlite3_close_v2(db); // rolls back what is pending
+    db = nullptr;
+    releaseOpen(lockPath, exclusive);
+    if (workspace) {
+        auto &list = workspace->databases;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    tables.clear();
+}
+
+void DatabaseState::enterLevel(int target)
+{
+    while (level < target) {
+        const int next = level + 1;
+        const QByteArray sql = next == 1 ? QByteArray("BEGIN DEFERRED") : "SAVEPOINT kz" + QByteArray::number(next);
+        execSql(db, sql.constData());
+        level = next;
+    }
+}
+
+void DatabaseState::commitLevel()
+{
+    releaseCursors();
+    const QByteArray sql = level == 1 ? QByteArray("COMMIT") : "RELEASE kz" + QByteArray::number(level);
+    execSql(db, sql.constData());
+    --level;
+}
+
+void DatabaseState::rollbackLevel()
+{
+    releaseCursors();
+    if (level == 1) {
+        execSql(db, "ROLLBACK");
+    } else {
+        const QByteArray name = "kz" + QByteArray::number(level);
+        execSql(db, ("ROLLBACK TO " + name).constData());
+        execSql(db, ("RELEASE " + name).constData());
+    }
+    --level;
+    ++generation;
+    forgetSchema();
+}
+
+void DatabaseState::restartTransaction()
+{
+    const int target = level;
+    execSql(db, "ROLLBACK");
+    level = 0;
+    enterLevel(target);
+}
+
+// --- Workspace --------------------------------------------------------------------------
+
+Workspace::Workspace() : m_state(std::make_shared<WorkspaceState>()) {}
+
+Workspace::~Workspace()
+{
+    while (m_state->level > 0) {
+        try {
+            rollback();
+        } catch (const Error &) {
+            break;
+        }
+    }
+    const std::vector<DatabaseState *> databases = m_state->databases;
+    for (DatabaseState *database : databases) {
+        database->closeConnection();
+        database->workspace.reset();
+    }
+}
+
+Workspace &Workspace::defaultWorkspace()
+{
+    static Workspace workspace;
+    return workspace;
+}
+
+Database Workspace::openDatabase(const QString &path, const OpenOptions &options)
+{
+    checkFileToOpen(path, !options.readOnly);
+    auto state = std::make_shared<DatabaseState>();
+    state->path = path;
+    state->lockPath = lockKeyOf(path);
+    state->readOnly = options.readOnly;
+    acquireOpen(state->lockPath, options.exclusive);
+    state->exclusive = options.exclusive;
+    try {
+        state->db = openConnection(path, options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+        execSql(state->db, "PRAGMA synchronous=NORMAL");
+        readVersion(state->db);
+    } catch (...) {
+        if (state->db)
+            sqlite3_close_v2(state->db);
+        state->db = nullptr;
+        releaseOpen(state->lockPath, options.exclusive);
+        throw;
+    }
+    state->workspace = m_state;
+    m_state->databases.push_back(state.get());
+    state->enterLevel(m_state->level);
+    return Database(state);
+}
+
+Database Workspace::createDatabase(const QString &path, FormatVersion format, const QString &locale)
+{
+    const QFileInfo info(path);
+    if (path.trimmed().isEmpty() || !info.absoluteDir().exists())
+        throw Error(engine::kInvalidPath, QStringLiteral("'%1' is not a valid path").arg(path));
+    if (info.exists())
+        throw Error(engine::kDatabaseExists, QStringLiteral("Database '%1' already exists").arg(path));
+    sqlite3 *db = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE);
+    try {
+        for (const char *sql : kMetaSchema)
+            execSql(db, sql);
+        writeMeta(db, "layer_format", QString::number(kLayerFormat));
+        writeMeta(db, "format", versionText(format));
+        writeMeta(db, "locale", locale);
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    sqlite3_close_v2(db);
+    return openDatabase(path);
+}
+
+void Workspace::beginTrans()
+{
+    const int target = m_state->level + 1;
+    for (DatabaseState *database : m_state->databases)
+        database->enterLevel(target);
+    m_state->level = target;
+}
+
+void Workspace::commitTrans()
+{
+    if (m_state->level == 0)
+        throw Error(engine::kNoTransaction, QStringLiteral("Commit without a transaction"));
+    for (DatabaseState *database : m_state->databases)
+        database->commitLevel();
+    --m_state->level;
+}
+
+void Workspace::rollback()
+{
+    if (m_state->level == 0)
+        throw Error(engine::kNoTransaction, QStringLiteral("Rollback without a transaction"));
+    for (DatabaseState *database : m_state->databases)
+        database->rollbackLevel();
+    --m_state->level;
+}
+
+int Workspace::transactionLevel() const
+{
+    return m_state->level;
+}
+
+void Workspace::compactDatabase(const QString &sourcePath, const QString &targetPath, FormatVersion format)
+{
+    if (QFileInfo::exists(targetPath))
+        throw Error(engine::kDatabaseExists, QStringLiteral("Database '%1' already exists").arg(targetPath));
+    checkFileToOpen(sourcePath, false);
+    ScopedOpen hold(lockKeyOf(sourcePath), true);
+    sqlite3 *source = openConnection(sourcePath, SQLITE_OPEN_READONLY);
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(source, "VACUUM INTO ?", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray target = QFile::encodeName(targetPath);
+        sqlite3_bind_text(stmt, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        try {
+            throwSqlite(source, rc);
+        } catch (...) {
+            sqlite3_close_v2(source);
+            throw;
+        }
+    }
+    sqlite3_close_v2(source);
+    sqlite3 *target = openConnection(targetPath, SQLITE_OPEN_READWRITE);
+    try {
+        execSql(target, "PRAGMA journal_mode=WAL");
+        writeMeta(target, "format", versionText(format));
+    } catch (...) {
+        sqlite3_close_v2(target);
+        throw;
+    }
+    sqlite3_close_v2(target);
+}
+
+TransactionGuard::~TransactionGuard()
+{
+    if (!m_done) {
+        try {
+            m_workspace.rollback();
+        } catch (const Error &) {
+        }
+    }
+}
+
+void TransactionGuard::commit()
+{
+    m_workspace.commitTrans();
+    m_done = true;
+}
+
+} // namespace kz::db
