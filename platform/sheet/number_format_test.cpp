@@ -289,6 +289,21 @@ TEST(NumberFormat, TextsBooleansErrorsAndEmpty)
     }
 }
 
+TEST(NumberFormat, ErrorsShowTheirTextsWhichReadBack)
+{
+    const struct { ErrorCode code; const char *text; } cases[] = {
+        {ErrorCode::Null, "#NULL!"}, {ErrorCode::Div0, "#DIV/0!"}, {ErrorCode::Value, "#VALUE!"},
+        {ErrorCode::Ref, "#REF!"}, {ErrorCode::Name, "#NAME?"}, {ErrorCode::Num, "#NUM!"}, {ErrorCode::NA, "#N/A"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(formatValue(Value(c.code), QStringLiteral("0.00"), kFrench).toStdString(), c.text);
+        EXPECT_EQ(errorFromText(QString::fromLatin1(c.text).toLower()), c.code);
+    }
+    for (const char *text : {"#N/A!", "N/A", "", "#DIV/0"})
+        EXPECT_FALSE(errorFromText(QString::fromLatin1(text)).has_value()) << text;
+}
+
 TEST(NumberFormat, ValidityAndKind)
 {
     const struct { const char *code; bool valid, dateOrTime, text; } cases[] = {
