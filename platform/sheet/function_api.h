@@ -68,6 +68,13 @@ public:
     // spreadsheet takes by implicit intersection with the caller's row or column
     // (#VALUE! when there is none).
     virtual Value scalar(const Argument &argument) const = 0;
+
+    // For SUBTOTAL, which leaves out the cells whose formula holds a SUBTOTAL of
+    // its own (so that the subtotals of blocks and a grand total over them do
+    // not count twice) and, for its codes 101 to 111, the hidden rows. The
+    // defaults leave out nothing.
+    virtual bool holdsSubtotal(int sheet, int row, int column) const { return false; }
+    virtual bool isRowHidden(int sheet, int row) const { return false; }
 };
 
 using FunctionImpl = Value (*)(FunctionContext &context, std::span<const Argument> arguments);

@@ -188,23 +188,28 @@ Value extreme(FunctionContext &context, std::span<const Argument> arguments, boo
     return best.value_or(0);
 }
 
-// The variance of the numbers, of the sample (n - 1) or of the population.
+// The variance of `numbers`, of the sample (n - 1) or of the population.
+Coerced<double> varianceOf(const std::vector<double> &numbers, bool sample)
+{
+    const std::size_t count = numbers.size();
+    if (count < (sample ? 2u : 1u))
+        return ErrorCode::Div0;
+    double mean = 0;
+    for (double n : numbers)
+        mean += n;
+    mean /= double(count);
+    double squares = 0;
+    for (double n : numbers)
+        squares += (n - mean) * (n - mean);
+    return squares / double(sample ? count - 1 : count);
+}
+
 Coerced<double> variance(FunctionContext &context, std::span<const Argument> arguments, bool sample)
 {
     const Coerced<std::vector<double>> numbers = collectNumbers(context, arguments);
     if (!numbers.ok())
         return numbers.error();
-    const std::size_t count = numbers->size();
-    if (count < (sample ? 2u : 1u))
-        return ErrorCode::Div0;
-    double mean = 0;
-    for (double n : *numbers)
-        mean += n;
-    mean /= double(count);
-    double squares = 0;
-    for (double n : *numbers)
-        squares += (n - mean) * (n - mean);
-    return squares / double(sample ? count - 1 : count);
+    return varianceOf(*numbers, sample);
 }
 
 Value varianceResult(FunctionContext &context, std::span<const Argument> arguments, bool sample, bool root)
@@ -235,6 +240,58 @@ Value kth(FunctionContext &context, std::span<const Argument> arguments, bool fr
         std::nth_element(sorted.begin(), nth, sorted.end());
     return *nth;
 }
+
+// SUBTOTAL's summaries of the numbers it gathered, by function code 1 to 11
+// (COUNT and COUNTA, codes 2 and 3, count cells and are handled apart).
+Value subtotalAverage(const std::vector<double> &numbers)
+{
+    double sum = 0;
+    for (double n : numbers)
+        sum += n;
+    return numbers.empty() ? Value(ErrorCode::Div0) : numberResult(sum / double(numbers.size()));
+}
+
+Value subtotalMax(const std::vector<double> &numbers)
+{
+    return numbers.empty() ? 0.0 : *std::max_element(numbers.begin(), numbers.end());
+}
+
+Value subtotalMin(const std::vector<double> &numbers)
+{
+    return numbers.empty() ? 0.0 : *std::min_element(numbers.begin(), numbers.end());
+}
+
+Value subtotalProduct(const std::vector<double> &numbers)
+{
+    double product = 1;
+    for (double n : numbers)
+        product *= n;
+    return numbers.empty() ? 0.0 : numberResult(product);
+}
+
+Value subtotalSum(const std::vector<double> &numbers)
+{
+    double sum = 0;
+    for (double n : numbers)
+        sum += n;
+    return numberResult(sum);
+}
+
+template <bool Sample, bool Root>
+Value subtotalSpread(const std::vector<double> &numbers)
+{
+    const Coerced<double> v = varianceOf(numbers, Sample);
+    if (!v.ok())
+        return v.error();
+    return numberResult(Root ? std::sqrt(*v) : *v);
+}
+
+using Summary = Value (*)(const std::vector<double> &);
+constexpr Summary kSubtotalSummaries[11] = {
+    subtotalAverage, nullptr, nullptr, subtotalMax, subtotalMin, subtotalProduct,
+    subtotalSpread<true, true>, subtotalSpread<false, true>, subtotalSum,
+    subtotalSpread<true, false>, subtotalSpread<false, false>,
+};
 
 } // namespace
 
@@ -343,6 +400,44 @@ Value fnRank(FunctionContext &c, std::span<const Argument> a)
 Value fnSmall(FunctionContext &c, std::span<const Argument> a) { return kth(c, a, false); }
 Value fnStdev(FunctionContext &c, std::span<const Argument> a) { return varianceResult(c, a, true, true); }
 Value fnStdevP(FunctionContext &c, std::span<const Argument> a) { return varianceResult(c, a, false, true); }
+
+// SUBTOTAL(code, range, ...): code 1 AVERAGE, 2 COUNT, 3 COUNTA, 4 MAX, 5 MIN,
+// 6 PRODUCT, 7 STDEV, 8 STDEVP, 9 SUM, 10 VAR, 11 VARP over the ranges, leaving
+// out the cells of other SUBTOTALs; codes 101 to 111 also leave out hidden rows.
+Value fnSubtotal(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<double> code = integerArgument(c, a, 0);
+    if (!code.ok())
+        return code.error();
+    const bool skipHidden = *code > 100;
+    const int kind = int(skipHidden ? *code - 100 : *code);
+    if (kind < 1 || kind > 11)
+        return ErrorCode::Value;
+    std::vector<double> numbers;
+    double filled = 0;
+    std::optional<ErrorCode> error;
+    for (const Argument &argument : a.subspan(1)) {
+        if (!argument.isRange())
+            return ErrorCode::Value;
+        const int sheet = argument.range().sheet;
+        c.forEachCell(argument.range(), [&](int row, int column, const Value &value) {
+            if (c.holdsSubtotal(sheet, row, column) || (skipHidden && c.isRowHidden(sheet, row)))
+                return;
+            ++filled;
+            if (value.isNumber())
+                numbers.push_back(value.number());
+            else if (value.isError() && !error)
+                error = value.error();
+        });
+    }
+    if (kind == 2)
+        return double(numbers.size());
+    if (kind == 3)
+        return filled;
+    if (error)
+        return *error;
+    return kSubtotalSummaries[kind - 1](numbers);
+}
 
 Value fnSumIf(FunctionContext &c, std::span<const Argument> a)
 {

@@ -23,6 +23,7 @@ Value fnRank(FunctionContext &context, std::span<const Argument> arguments);
 Value fnSmall(FunctionContext &context, std::span<const Argument> arguments);
 Value fnStdev(FunctionContext &context, std::span<const Argument> arguments);
 Value fnStdevP(FunctionContext &context, std::span<const Argument> arguments);
+Value fnSubtotal(FunctionContext &context, std::span<const Argument> arguments);
 Value fnSumIf(FunctionContext &context, std::span<const Argument> arguments);
 Value fnSumIfs(FunctionContext &context, std::span<const Argument> arguments);
 Value fnVar(FunctionContext &context, std::span<const Argument> arguments);

@@ -113,3 +113,31 @@ TEST(FunctionStatistics, ConditionalAggregates)
     };
     expectCases(sheet, cases);
 }
+
+// SUBTOTAL leaves out the cells of other SUBTOTALs, so that a grand total over
+// blocks with their subtotals counts each amount once; codes above 100 also
+// leave out hidden rows.
+TEST(FunctionStatistics, SubtotalLeavesOutOtherSubtotals)
+{
+    FakeSheets sheet;
+    sheet.setColumn("A1", {Value(10), Value(20), Value(30), Value(60), Value(5), text("x"), Value(5)});
+    sheet.markSubtotal("A4");
+    sheet.markSubtotal("A7");
+    sheet.hideRow(2);
+    const FunctionCase cases[] = {
+        {"SUBTOTAL", {n(9), r("A1:A7")}, 65},
+        {"SUBTOTAL", {n(109), r("A1:A7")}, 45},
+        {"SUBTOTAL", {n(1), r("A1:A7")}, 16.25},
+        {"SUBTOTAL", {n(2), r("A1:A7")}, 4},
+        {"SUBTOTAL", {n(3), r("A1:A7")}, 5},
+        {"SUBTOTAL", {n(4), r("A1:A7")}, 30},
+        {"SUBTOTAL", {n(105), r("A1:A7")}, 5},
+        {"SUBTOTAL", {n(6), r("A1:A3")}, 6000},
+        {"SUBTOTAL", {n(10), r("A1:A3")}, 100},
+        {"SUBTOTAL", {n(8), r("A1:A3")}, std::sqrt(200.0 / 3)},
+        {"SUBTOTAL", {n(9), r("B1:B9")}, 0},
+        {"SUBTOTAL", {n(12), r("A1:A7")}, ErrorCode::Value},
+        {"SUBTOTAL", {n(9), n(4)}, ErrorCode::Value},
+    };
+    expectCases(sheet, cases);
+}

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
             m_cells[{sheet, row++, column}] = value;
     }
     void setCaller(int row, int column) { m_callerRow = row; m_callerColumn = column; }
+    // Marks a cell as holding a SUBTOTAL formula, a row as hidden.
+    void markSubtotal(const char *a1) { m_subtotals.insert(cellOf(a1)); }
+    void hideRow(int row) { m_hiddenRows.insert(row); }
 
     Value cellValue(int sheet, int row, int column) const override
     {
@@ -85,8 +89,16 @@ public:
         return ErrorCode::Value;
     }
 
+    bool holdsSubtotal(int sheet, int row, int column) const override
+    {
+        return sheet == 0 && m_subtotals.count({row, column});
+    }
+    bool isRowHidden(int sheet, int row) const override { return sheet == 0 && m_hiddenRows.count(row); }
+
 private:
     std::map<std::tuple<int, int, int>, Value> m_cells;
+    std::set<std::pair<int, int>> m_subtotals;
+    std::set<int> m_hiddenRows;
     int m_callerRow = 100, m_callerColumn = 100;
 };
 
