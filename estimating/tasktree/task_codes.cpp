@@ -1,0 +1,97 @@
+#include "task_codes.h"
+
+namespace kz {
+
+namespace {
+
+int hexDigit(QChar c)
+{
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        return c.unicode() - '0';
+    if (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+        return c.unicode() - 'A' + 10;
+    return 0;
+}
+
+bool isUsedPair(const QString &pair)
+{
+    return pair.compare(QLatin1String("FF"), Qt::CaseInsensitive) == 0 || HexPairValue(pair) > 0;
+}
+
+QString pairText(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+int HexPairValue(const QString &pair)
+{
+    if (pair.size() < 2)
+        return pair.isEmpty() ? 0 : hexDigit(pair[0]);
+    return hexDigit(pair[0]) * 16 + hexDigit(pair[1]);
+}
+
+QString taskCodePair(const QString &code, int k)
+{
+    return code.mid(2 * (k - 1), 2);
+}
+
+int ReturnIndent(const QString &VariableIndex)
+{
+    int level = 0;
+    while (level < kMaxTaskLevel && isUsedPair(taskCodePair(VariableIndex, level + 1)))
+        ++level;
+    return level;
+}
+
+QString parentTaskCode(const QString &code)
+{
+    const int level = ReturnIndent(code);
+    if (level <= 1)
+        return {};
+    QString parent = code.left(kTaskCodeLength);
+    parent.replace(2 * (level - 1), 2, QStringLiteral("00"));
+    return parent;
+}
+
+QString descendantsUpperBound(const QString &code)
+{
+    const int level = ReturnIndent(code);
+    return (code.left(2 * level) + QStringLiteral("FF")).leftJustified(kTaskCodeLength, QLatin1Char('0'), true);
+}
+
+bool isDescendantCode(const QString &candidate, const QString &code)
+{
+    const int level = ReturnIndent(code);
+    return level < kMaxTaskLevel && candidate.startsWith(code.left(2 * level))
+        && isUsedPair(taskCodePair(candidate, level + 1));
+}
+
+QString childTaskCode(const QString &parentCode, int ordinal)
+{
+    const int level = ReturnIndent(parentCode);
+    if (level >= kMaxTaskLevel || ordinal < 1 || ordinal > 254)
+        return {};
+    return (parentCode.left(2 * level) + pairText(ordinal)).leftJustified(kTaskCodeLength, QLatin1Char('0'), true);
+}
+
+bool isTreeTaskCode(const QString &code)
+{
+    return !code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive)
+        && !code.startsWith(QLatin1String("ZZ"), Qt::CaseInsensitive);
+}
+
+QString nodeKeyOfPosition(int position)
+{
+    return QString::number(position) + QLatin1Char('A');
+}
+
+int positionOfNodeKey(const QString &key)
+{
+    bool ok = false;
+    const int position = key.left(key.size() - 1).toInt(&ok);
+    return ok ? position : -1;
+}
+
+} // namespace kz

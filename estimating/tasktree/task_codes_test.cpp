@@ -1,0 +1,56 @@
+#include "task_codes.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz;
+
+TEST(TaskCodes, LevelCountsTheLeadingUsedPairs)
+{
+    const struct {
+        const char *code;
+        int level;
+    } cases[] = {
+        {"0100000000000000", 1}, {"0101000000000000", 2}, {"01020304050607FE", 8},
+        {"0000000000000000", 0}, {"0100050000000000", 1}, {"FF00000000000000", 1},
+        {"ff00000000000000", 1}, {"01", 1},               {"", 0},
+        {"0aff000000000000", 0}, // lower-case digits count 0, lower-case "ff" is still used
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(ReturnIndent(QString::fromLatin1(c.code)), c.level);
+    }
+    EXPECT_EQ(HexPairValue(QStringLiteral("FE")), 254);
+    EXPECT_EQ(HexPairValue(QStringLiteral("0G")), 0);
+}
+
+TEST(TaskCodes, RelationsFollowTheCodeOrder)
+{
+    const QString task = QStringLiteral("0102030000000000");
+    EXPECT_EQ(parentTaskCode(task), QStringLiteral("0102000000000000"));
+    EXPECT_EQ(parentTaskCode(kRootTaskCode), QString());
+    EXPECT_EQ(descendantsUpperBound(task), QStringLiteral("010203FF00000000"));
+    EXPECT_TRUE(isDescendantCode(QStringLiteral("0102030100000000"), task));
+    EXPECT_TRUE(isDescendantCode(QStringLiteral("0102030105000000"), task));
+    EXPECT_FALSE(isDescendantCode(task, task));
+    EXPECT_FALSE(isDescendantCode(QStringLiteral("0102040000000000"), task));
+    // Every descendant sorts between the task and its upper bound.
+    const QString child = childTaskCode(task, 254);
+    EXPECT_EQ(child, QStringLiteral("010203FE00000000"));
+    EXPECT_LT(task, child);
+    EXPECT_LT(child, descendantsUpperBound(task));
+    EXPECT_EQ(childTaskCode(QStringLiteral("0101010101010101"), 1), QString()) << "no ninth level";
+    EXPECT_EQ(childTaskCode(task, 255), QString());
+    EXPECT_FALSE(isTreeTaskCode(QStringLiteral("FF01000000000000")));
+    EXPECT_FALSE(isTreeTaskCode(QStringLiteral("zz00000000000000")));
+    EXPECT_TRUE(isTreeTaskCode(kRootTaskCode));
+}
+
+TEST(TaskCodes, PositionsKeysAndRows)
+{
+    EXPECT_EQ(nodeKeyOfPosition(0), QStringLiteral("0A"));
+    EXPECT_EQ(nodeKeyOfPosition(120), QStringLiteral("120A"));
+    EXPECT_EQ(positionOfNodeKey(QStringLiteral("120A")), 120);
+    EXPECT_EQ(positionOfNodeKey(QStringLiteral("A")), -1);
+    EXPECT_EQ(treeSheetRowOfPosition(120), 123);
+    EXPECT_EQ(positionOfTreeSheetRow(3), 0);
+}
