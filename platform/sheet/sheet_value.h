@@ -4,6 +4,7 @@
 // the number-format engine.
 
 #include <QString>
+#include <optional>
 #include <variant>
 
 namespace kz::sheet {
