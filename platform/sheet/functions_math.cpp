@@ -362,6 +362,10 @@ Value fnSumProduct(FunctionContext &c, std::span<const Argument> a)
         const int rowOffset = row - first.range().firstRow;
         const int columnOffset = column - first.range().firstColumn;
         for (std::size_t i = 1; i < a.size() && product != 0; ++i) {
+            if (!a[i].isRange()) { // beside a one-cell range
+                product *= productFactor(a[i].value());
+                continue;
+            }
             const RangeRef &range = a[i].range();
             product *= productFactor(c.cellValue(range.sheet, range.firstRow + rowOffset,
                                                  range.firstColumn + columnOffset));

@@ -75,6 +75,7 @@ TEST(FunctionMath, Aggregates)
         {"SUMPRODUCT", {r("C1:C3"), r("D1:D2")}, ErrorCode::Value},
         {"SUMPRODUCT", {r("C1:C3"), r("B1:B3")}, ErrorCode::Div0},
         {"SUMPRODUCT", {n(3), n(4)}, 12},
+        {"SUMPRODUCT", {r("C2"), n(4)}, 12},
     };
     expectCases(sheet, cases);
 }

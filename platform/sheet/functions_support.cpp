@@ -6,8 +6,6 @@
 
 #include "functions_date.h"
 
-#include <QCollator>
-
 #include <charconv>
 #include <cmath>
 
@@ -104,12 +102,19 @@ QString foldCase(const QString &text)
     return folded;
 }
 
-bool isAscii(const QString &text)
+// The character's base letter in lower case ('É' gives 'e'), its folded case
+// for anything without a base letter.
+char16_t sortKey(QChar c)
 {
-    for (QChar c : text)
-        if (c.unicode() >= 128)
-            return false;
-    return true;
+    const char16_t code = c.unicode();
+    if (code < 128)
+        return (code >= 'A' && code <= 'Z') ? char16_t(code + 32) : code;
+    if (c.decompositionTag() == QChar::Canonical) {
+        const QString decomposition = c.decomposition();
+        if (!decomposition.isEmpty())
+            return sortKey(decomposition.at(0));
+    }
+    return QChar::toCaseFolded(code);
 }
 
 int kindRank(const Value &value)
@@ -349,16 +354,19 @@ Coerced<std::vector<double>> collectNumbers(const FunctionContext &context, std:
 
 int compareTexts(const QString &a, const QString &b)
 {
-    if (isAscii(a) && isAscii(b))
-        return threeWay(QString::compare(a, b, Qt::CaseInsensitive), 0);
-    // Accented letters sort beside their base letter, as the user's sorts do.
-    thread_local const QCollator collator = [] {
-        QCollator c(QLocale(QLocale::French, QLocale::France));
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    const int byCollation = threeWay(collator.compare(a, b), 0);
-    return byCollation != 0 ? byCollation : threeWay(QString::compare(a, b, Qt::CaseInsensitive), 0);
+    // Letters first by their base letter, without regard to case or accent, so
+    // that "Béton" sorts between "Bas" and "Bois"; equal bases then by accent
+    // and case, which keeps the order total.
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t keyA = sortKey(a.at(i)), keyB = sortKey(b.at(i));
+        if (keyA != keyB)
+            return threeWay(keyA, keyB);
+    }
+    if (a.size() != b.size())
+        return threeWay(a.size(), b.size());
+    const int byAccent = threeWay(QString::compare(a, b, Qt::CaseInsensitive), 0);
+    return byAccent != 0 ? byAccent : threeWay(QString::compare(a, b, Qt::CaseSensitive), 0);
 }
 
 int compareValues(const Value &a, const Value &b)

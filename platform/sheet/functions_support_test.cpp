@@ -114,3 +114,24 @@ TEST(FunctionSupport, Criteria)
         EXPECT_EQ(criterion.matchesEmpty(), criterion.matches(blank));
     }
 }
+
+// The order of sorted lookups: without regard to case, accented letters beside
+// their base letter, numbers before texts before booleans.
+TEST(FunctionSupport, OrderOfValues)
+{
+    const std::vector<Value> ascending = {
+        Value(-1), Value(2), Value(QStringLiteral("")), Value(QStringLiteral("1")), Value(QStringLiteral("a")),
+        Value(QStringLiteral("Bas")), Value(QStringLiteral("Béton")), Value(QStringLiteral("béton")),
+        Value(QStringLiteral("Bois")), Value(QStringLiteral("bois2")), Value(QStringLiteral("Élan")),
+        Value(QStringLiteral("zinc")), Value::boolean(false), Value::boolean(true),
+    };
+    for (std::size_t i = 0; i < ascending.size(); ++i)
+        for (std::size_t j = 0; j < ascending.size(); ++j) {
+            SCOPED_TRACE(std::to_string(i) + " " + std::to_string(j));
+            const int expected = i < j ? -1 : (i > j ? 1 : 0);
+            EXPECT_EQ(compareValues(ascending[i], ascending[j]), expected);
+        }
+    EXPECT_EQ(compareTexts(QStringLiteral("POSE"), QStringLiteral("pose")) != 0, true);
+    EXPECT_TRUE(sameKind(Value(1), Value(2.5)));
+    EXPECT_FALSE(sameKind(Value(1), Value(QStringLiteral("1"))));
+}
