@@ -43,7 +43,7 @@ int compareForOperator(Value a, Value b)
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (a.isText())
-        return compareTexts(a.text(), b.text());
+        return a.text().compare(b.text(), Qt::CaseInsensitive);
     return int(a.boolean()) - int(b.boolean());
 }
 

@@ -134,10 +134,11 @@ private:
 
     const BinaryOperator *binaryOperatorHere(int level) const
     {
+        const QChar first = peek(), second = peek(1);
         for (const BinaryOperator &op : kBinaryOperators) {
-            const QStringView spelling(op.text);
-            if (m_text.mid(m_pos).startsWith(spelling))
-                return op.level == level ? &op : nullptr;
+            if (op.text[0] != first.unicode() || (op.text[1] && op.text[1] != second.unicode()))
+                continue;
+            return op.level == level ? &op : nullptr;
         }
         return nullptr;
     }

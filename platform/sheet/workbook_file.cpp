@@ -1,0 +1,573 @@
+// The workbook file (type 12, ".VTS"): our own versioned binary format, written
+// through QDataStream and QSaveFile so that an existing file is only ever
+// replaced by a complete new one. docs/workbook-format.md describes the layout.
+//
+// Formulas are stored once per distinct compiled form (a filled column of
+// "=C2*D2", "=C3*D3", ... is one entry, its references being relative), as
+// tokens naming their sheets by position, their functions and defined names by
+// text; each formula cell refers to its entry and carries its last value, so
+// reading needs neither parsing nor recalculation.
+
+#include "workbook_impl.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QSaveFile>
+#include <limits>
+
+namespace kz::sheet {
+namespace {
+
+constexpr char kMagic[8] = {'K', 'Z', 'V', 'T', 'S', '\r', '\n', '\x1a'};
+constexpr quint32 kFormatVersion = 1;
+constexpr qint32 kDeletedSheet = -2;     // a reference to a sheet deleted before writing
+constexpr auto kStreamVersion = QDataStream::Qt_6_4;
+
+enum CellKind : quint8 { KindEmpty, KindNumber, KindText, KindBoolean, KindError, KindFormula };
+
+void writeValue(QDataStream &out, const Value &v)
+{
+    if (v.isNumber())
+        out << quint8(KindNumber) << v.number();
+    else if (v.isText())
+        out << quint8(KindText) << v.text();
+    else if (v.isBoolean())
+        out << quint8(KindBoolean) << v.boolean();
+    else if (v.isError())
+        out << quint8(KindError) << quint8(v.error());
+    else
+        out << quint8(KindEmpty);
+}
+
+Value readValue(QDataStream &in, quint8 kind)
+{
+    switch (kind) {
+    case KindNumber: { double n; in >> n; return Value(n); }
+    case KindText: { QString t; in >> t; return Value(std::move(t)); }
+    case KindBoolean: { bool b; in >> b; return Value::boolean(b); }
+    case KindError: {
+        quint8 e;
+        in >> e;
+        if (e < quint8(ErrorCode::Null) || e > quint8(ErrorCode::NA))
+            in.setStatus(QDataStream::ReadCorruptData);
+        return Value(ErrorCode(e));
+    }
+    default: return Value();
+    }
+}
+
+QDataStream &operator<<(QDataStream &out, const Border &b) { return out << b.style << b.color; }
+QDataStream &operator>>(QDataStream &in, Border &b) { return in >> b.style >> b.color; }
+
+QDataStream &operator<<(QDataStream &out, const CellFormat &f)
+{
+    out << f.numberFormat << quint8(f.horizontal) << quint8(f.vertical) << f.wrapText << f.orientation;
+    out << f.fontName << qint32(f.fontSize) << f.bold << f.italic << f.underline << f.strikeOut << f.fontColor;
+    out << f.pattern << f.patternForeground << f.patternBackground;
+    out << f.left << f.right << f.top << f.bottom << f.locked << f.hidden;
+    return out;
+}
+
+QDataStream &operator>>(QDataStream &in, CellFormat &f)
+{
+    quint8 horizontal, vertical;
+    qint32 fontSize;
+    in >> f.numberFormat >> horizontal >> vertical >> f.wrapText >> f.orientation;
+    in >> f.fontName >> fontSize >> f.bold >> f.italic >> f.underline >> f.strikeOut >> f.fontColor;
+    in >> f.pattern >> f.patternForeground >> f.patternBackground;
+    in >> f.left >> f.right >> f.top >> f.bottom >> f.locked >> f.hidden;
+    f.horizontal = HorizontalAlignment(horizontal);
+    f.vertical = VerticalAlignment(vertical);
+    f.fontSize = fontSize;
+    return in;
+}
+
+QDataStream &operator<<(QDataStream &out, const Area &a)
+{
+    return out << qint32(a.firstRow) << qint32(a.firstColumn) << qint32(a.lastRow) << qint32(a.lastColumn);
+}
+
+QDataStream &operator>>(QDataStream &in, Area &a)
+{
+    qint32 r1, c1, r2, c2;
+    in >> r1 >> c1 >> r2 >> c2;
+    a = {r1, c1, r2, c2};
+    return in;
+}
+
+QDataStream &operator<<(QDataStream &out, const DrawnObject &o);
+QDataStream &operator>>(QDataStream &in, DrawnObject &o);
+
+template <typename T>
+void writeList(QDataStream &out, const std::vector<T> &items)
+{
+    out << quint32(items.size());
+    for (const T &item : items)
+        out << item;
+}
+
+template <typename T>
+void readList(QDataStream &in, std::vector<T> &items)
+{
+    quint32 count = 0;
+    in >> count;
+    items.clear();
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        T item{};
+        in >> item;
+        items.push_back(item);
+    }
+}
+
+QDataStream &operator<<(QDataStream &out, const PageSetup &p)
+{
+    out << p.header << p.footer << p.leftMargin << p.rightMargin << p.topMargin << p.bottomMargin
+        << p.headerMargin << p.footerMargin;
+    writeList(out, p.printAreas);
+    out << qint32(p.titleFirstRow) << qint32(p.titleLastRow) << qint32(p.titleFirstColumn)
+        << qint32(p.titleLastColumn) << qint32(p.scale) << p.fitToPages << qint32(p.fitWidth)
+        << qint32(p.fitHeight) << p.landscape << qint32(p.paper) << p.centerHorizontally << p.centerVertically
+        << p.gridLines << p.headings;
+    writeList(out, p.rowBreaks);
+    writeList(out, p.columnBreaks);
+    return out;
+}
+
+QDataStream &operator>>(QDataStream &in, PageSetup &p)
+{
+    in >> p.header >> p.footer >> p.leftMargin >> p.rightMargin >> p.topMargin >> p.bottomMargin
+        >> p.headerMargin >> p.footerMargin;
+    readList(in, p.printAreas);
+    in >> p.titleFirstRow >> p.titleLastRow >> p.titleFirstColumn >> p.titleLastColumn >> p.scale
+        >> p.fitToPages >> p.fitWidth >> p.fitHeight >> p.landscape >> p.paper >> p.centerHorizontally
+        >> p.centerVertically >> p.gridLines >> p.headings;
+    readList(in, p.rowBreaks);
+    readList(in, p.columnBreaks);
+    return in;
+}
+
+QDataStream &operator<<(QDataStream &out, const DrawnObject &o)
+{
+    return out << qint32(o.id) << quint8(o.kind) << o.column1 << o.row1 << o.column2 << o.row2 << o.color
+               << qint32(o.lineStyle) << o.text << o.items << o.sourceRange << qint32(o.state);
+}
+
+QDataStream &operator>>(QDataStream &in, DrawnObject &o)
+{
+    quint8 kind;
+    in >> o.id >> kind >> o.column1 >> o.row1 >> o.column2 >> o.row2 >> o.color >> o.lineStyle >> o.text
+        >> o.items >> o.sourceRange >> o.state;
+    o.kind = DrawnObjectKind(kind);
+    return in;
+}
+
+template <typename Map>
+void writeMap(QDataStream &out, const Map &map)
+{
+    out << quint32(map.size());
+    for (const auto &[key, value] : map)
+        out << qint32(key) << value;
+}
+
+template <typename Map>
+void readMap(QDataStream &in, Map &map)
+{
+    quint32 count = 0;
+    in >> count;
+    map.clear();
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        qint32 key;
+        typename Map::mapped_type value;
+        in >> key >> value;
+        map[key] = value;
+    }
+}
+
+void writeSet(QDataStream &out, const std::set<int> &set)
+{
+    out << quint32(set.size());
+    for (int v : set)
+        out << qint32(v);
+}
+
+void readSet(QDataStream &in, std::set<int> &set)
+{
+    quint32 count = 0;
+    in >> count;
+    set.clear();
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        qint32 v;
+        in >> v;
+        set.insert(v);
+    }
+}
+
+// Writer and reader
+// -----------------
+
+void writeSettings(QDataStream &out, const Workbook::Impl &d)
+{
+    out << d.autoRecalc << d.iteration << qint32(d.maxIterations) << d.maxChange << qint32(d.currentSheet);
+    out << d.defaultFont.name << qint32(d.defaultFont.size);
+    for (int i = 1; i <= 56; ++i)
+        out << d.palette[i];
+    writeList(out, d.formatRecords);
+}
+
+void writeSheet(QDataStream &out, const SheetData &s)
+{
+    out << s.name << s.isProtected;
+    writeMap(out, s.columnWidths);
+    writeMap(out, s.rowHeights);
+    writeSet(out, s.hiddenRows);
+    writeSet(out, s.hiddenColumns);
+    writeList(out, s.merged);
+    out << s.pageSetup;
+    writeList(out, s.objects);
+    out << qint32(s.nextObjectId);
+}
+
+// The distinct compiled formulas of the workbook, in order of first use.
+struct FormulaTable
+{
+    std::unordered_map<const Formula *, quint32> index;
+    std::vector<const Formula *> formulas;
+
+    explicit FormulaTable(const Workbook::Impl &d)
+    {
+        for (const auto &sheet : d.sheets)
+            for (const Column &column : sheet->columns)
+                for (const CellSlot &slot : column.cells)
+                    if (slot.formula >= 0) {
+                        const Formula *f = d.formulas[slot.formula].formula.get();
+                        if (index.emplace(f, quint32(formulas.size())).second)
+                            formulas.push_back(f);
+                    }
+    }
+};
+
+void writeCorner(QDataStream &out, const RefCorner &c)
+{
+    out << qint32(c.row) << qint32(c.column) << quint8(c.rowAbsolute | c.columnAbsolute << 1);
+}
+
+void readCorner(QDataStream &in, RefCorner &c)
+{
+    qint32 row, column;
+    quint8 absolute;
+    in >> row >> column >> absolute;
+    c = {row, column, bool(absolute & 1), bool(absolute & 2)};
+}
+
+void writeFormula(QDataStream &out, const Formula &f, const Workbook::Impl &d)
+{
+    out << f.texts << quint32(f.tokens.size());
+    for (const Token &t : f.tokens) {
+        out << quint8(t.kind) << t.flags << t.argumentCount;
+        switch (t.kind) {
+        case TokenKind::Number: out << t.number; break;
+        case TokenKind::Text:
+        case TokenKind::Boolean:
+        case TokenKind::Error: out << qint32(t.index); break;
+        case TokenKind::Name: out << d.nameText(t.index); break;
+        case TokenKind::Function:
+            out << QString(t.function ? QString::fromLatin1(t.function->name) : f.texts.value(t.index));
+            break;
+        case TokenKind::Reference:
+        case TokenKind::Area:
+        case TokenKind::ExternalReference: {
+            const int sheet = t.sheet < 0 ? -1 : d.sheetIndexOfId(t.sheet);
+            out << qint32(t.sheet < 0 ? -1 : (sheet < 0 ? kDeletedSheet : sheet)) << qint32(t.index);
+            writeCorner(out, t.first);
+            writeCorner(out, t.last);
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+std::optional<Formula> readFormula(QDataStream &in, Workbook::Impl &d)
+{
+    Formula f;
+    quint32 count = 0;
+    in >> f.texts >> count;
+    if (count > 100000)
+        return std::nullopt;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        Token t;
+        quint8 kind;
+        in >> kind >> t.flags >> t.argumentCount;
+        if (kind > quint8(TokenKind::Percent))
+            return std::nullopt;
+        t.kind = TokenKind(kind);
+        switch (t.kind) {
+        case TokenKind::Number: in >> t.number; break;
+        case TokenKind::Text:
+        case TokenKind::Boolean:
+        case TokenKind::Error: in >> t.index; break;
+        case TokenKind::Name: {
+            QString name;
+            in >> name;
+            t.index = d.nameId(name);
+            break;
+        }
+        case TokenKind::Function: {
+            QString name;
+            in >> name;
+            t.function = findFunction(name);
+            if (!t.function) {
+                f.texts.append(name);
+                t.index = int(f.texts.size() - 1);
+            } else if (t.function->isVolatile) {
+                f.isVolatile = true;
+            }
+            break;
+        }
+        case TokenKind::Reference:
+        case TokenKind::Area:
+        case TokenKind::ExternalReference: {
+            qint32 sheet;
+            in >> sheet >> t.index;
+            if (sheet >= int(d.sheets.size()))
+                return std::nullopt;
+            t.sheet = sheet == -1 ? -1 : (sheet == kDeletedSheet ? std::numeric_limits<qint32>::max()
+                                                                : d.sheets[sheet]->id);
+            readCorner(in, t.first);
+            readCorner(in, t.last);
+            break;
+        }
+        default: break;
+        }
+        f.tokens.push_back(t);
+    }
+    if (in.status() != QDataStream::Ok)
+        return std::nullopt;
+    return f;
+}
+
+void writeFormulaTable(QDataStream &out, const Workbook::Impl &d, const FormulaTable &table)
+{
+    out << quint32(table.formulas.size());
+    for (const Formula *f : table.formulas)
+        writeFormula(out, *f, d);
+}
+
+bool readFormulaTable(QDataStream &in, Workbook::Impl &d, std::vector<std::shared_ptr<const Formula>> &table)
+{
+    quint32 count = 0;
+    in >> count;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        std::optional<Formula> f = readFormula(in, d);
+        if (!f)
+            return false;
+        table.push_back(d.intern(std::move(*f)));
+    }
+    return in.status() == QDataStream::Ok;
+}
+
+void writeCells(QDataStream &out, const Workbook::Impl &d, const SheetData &s, const FormulaTable &table)
+{
+    quint32 count = 0;
+    for (const Column &column : s.columns)
+        count += quint32(column.cells.size());
+    out << count;
+    for (int c = 1; c <= kMaxColumns; ++c)
+        for (const CellSlot &slot : s.columns[c].cells) {
+            out << qint32(slot.row) << quint16(c) << quint32(slot.format);
+            if (slot.formula >= 0) {
+                const FormulaCell &cell = d.formulas[slot.formula];
+                out << quint8(KindFormula) << table.index.at(cell.formula.get());
+                writeValue(out, cell.value);
+            } else {
+                writeValue(out, slot.value);
+            }
+        }
+}
+
+void writeNames(QDataStream &out, const Workbook::Impl &d)
+{
+    quint32 count = 0;
+    for (const DefinedName &n : d.names)
+        count += n.definition ? 1 : 0;
+    out << count;
+    for (const DefinedName &n : d.names)
+        if (n.definition)
+            out << n.name << formulaText(*n.definition, FormulaSyntax::Own, 1, 1, d);
+}
+
+bool readSettings(QDataStream &in, Workbook::Impl &d)
+{
+    qint32 maxIterations, currentSheet, fontSize;
+    in >> d.autoRecalc >> d.iteration >> maxIterations >> d.maxChange >> currentSheet;
+    in >> d.defaultFont.name >> fontSize;
+    d.maxIterations = maxIterations;
+    d.currentSheet = currentSheet;
+    d.defaultFont.size = fontSize;
+    for (int i = 1; i <= 56; ++i)
+        in >> d.palette[i];
+    readList(in, d.formatRecords);
+    if (d.formatRecords.empty())
+        return false;
+    d.formatIndex.clear();
+    for (quint32 i = 0; i < d.formatRecords.size(); ++i)
+        d.formatIndex.emplace(hashFormat(d.formatRecords[i]), i);
+    return in.status() == QDataStream::Ok;
+}
+
+void readSheet(QDataStream &in, SheetData &s)
+{
+    in >> s.name >> s.isProtected;
+    readMap(in, s.columnWidths);
+    readMap(in, s.rowHeights);
+    readSet(in, s.hiddenRows);
+    readSet(in, s.hiddenColumns);
+    readList(in, s.merged);
+    in >> s.pageSetup;
+    readList(in, s.objects);
+    in >> s.nextObjectId;
+}
+
+bool readCells(QDataStream &in, Workbook::Impl &d, SheetData &s,
+               const std::vector<std::shared_ptr<const Formula>> &table)
+{
+    quint32 count = 0;
+    in >> count;
+    for (quint32 i = 0; i < count; ++i) {
+        qint32 row;
+        quint16 column;
+        quint32 format;
+        quint8 kind;
+        in >> row >> column >> format >> kind;
+        if (in.status() != QDataStream::Ok || row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns
+            || format >= d.formatRecords.size())
+            return false;
+        Column &target = s.columns[column];
+        if (!target.cells.empty() && target.cells.back().row >= row)
+            return false;
+        CellSlot slot;
+        slot.row = row;
+        slot.format = format;
+        if (kind == KindFormula) {
+            quint32 index;
+            quint8 valueKind;
+            in >> index >> valueKind;
+            if (index >= table.size())
+                return false;
+            slot.formula = d.allocateFormula(s.id, row, column, table[index]);
+            d.formulas[slot.formula].value = readValue(in, valueKind);
+            d.formulas[slot.formula].state = FormulaState::Clean;
+        } else {
+            slot.value = readValue(in, kind);
+        }
+        target.cells.push_back(std::move(slot));
+    }
+    return in.status() == QDataStream::Ok;
+}
+
+bool readNames(QDataStream &in, Workbook::Impl &d)
+{
+    quint32 count = 0;
+    in >> count;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString name, definition;
+        in >> name >> definition;
+        const int id = d.nameId(name);
+        std::optional<Formula> parsed = parseFormula(definition, FormulaSyntax::Own, 1, 1, d);
+        if (!parsed)
+            return false;
+        d.names[id].definition = std::make_shared<const Formula>(std::move(*parsed));
+    }
+    return in.status() == QDataStream::Ok;
+}
+
+bool readWorkbook(QDataStream &in, Workbook::Impl &d)
+{
+    quint32 version = 0;
+    in >> version;
+    if (version == 0 || version > kFormatVersion || !readSettings(in, d))
+        return false;
+    quint32 sheetCount = 0;
+    in >> sheetCount;
+    if (sheetCount < 1 || sheetCount > 4096)
+        return false;
+    d.sheets.clear();
+    d.sheetIndexById.clear();
+    for (quint32 i = 0; i < sheetCount; ++i) {
+        d.addSheet(QString());
+        readSheet(in, *d.sheets.back());
+    }
+    std::vector<std::shared_ptr<const Formula>> table;
+    if (!readNames(in, d) || !readFormulaTable(in, d, table))
+        return false;
+    for (auto &sheet : d.sheets)
+        if (!readCells(in, d, *sheet, table))
+            return false;
+    d.dirty.clear();
+    d.currentSheet = std::clamp(d.currentSheet, 1, int(d.sheets.size()));
+    return in.status() == QDataStream::Ok;
+}
+
+// The type of a file that is not ours, from its first bytes.
+FileType foreignType(const QByteArray &head)
+{
+    if (head.startsWith("\xD0\xCF\x11\xE0") || head.startsWith("PK\x03\x04"))
+        return FileType::ExcelWorkbook;
+    if (head.size() >= 2 && quint8(head[0]) == 0x09 && (quint8(head[1]) & 0xF0) == 0)
+        return FileType::ExcelOlderWorkbook;
+    return FileType::Csv;
+}
+
+} // namespace
+
+SheetError Workbook::write(const QString &path, FileType type) const
+{
+    if (type != FileType::Workbook)
+        return SheetError::UnsupportedFileType;
+    d->settle();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return SheetError::WriteFailed;
+    QDataStream out(&file);
+    out.setVersion(kStreamVersion);
+    out.writeRawData(kMagic, sizeof kMagic);
+    out << kFormatVersion;
+    writeSettings(out, *d);
+    out << quint32(d->sheets.size());
+    for (const auto &sheet : d->sheets)
+        writeSheet(out, *sheet);
+    writeNames(out, *d);
+    const FormulaTable table(*d);
+    writeFormulaTable(out, *d, table);
+    for (const auto &sheet : d->sheets)
+        writeCells(out, *d, *sheet, table);
+    if (out.status() != QDataStream::Ok || !file.commit())
+        return SheetError::WriteFailed;
+    return SheetError::None;
+}
+
+SheetError Workbook::read(const QString &path, FileType *type)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return SheetError::ReadFailed;
+    const QByteArray head = file.peek(sizeof kMagic);
+    if (head != QByteArray(kMagic, sizeof kMagic)) {
+        if (type)
+            *type = foreignType(head);
+        return SheetError::UnsupportedFileType;
+    }
+    if (type)
+        *type = FileType::Workbook;
+    QDataStream in(&file);
+    in.setVersion(kStreamVersion);
+    in.skipRawData(sizeof kMagic);
+    auto loaded = std::make_unique<Impl>();
+    if (!readWorkbook(in, *loaded))
+        return SheetError::ReadFailed;
+    loaded->name = d->name;
+    d = std::move(loaded);
+    return SheetError::None;
+}
+
+} // namespace kz::sheet

@@ -1,0 +1,195 @@
+// The workbook file: a workbook using every feature reads back exactly; bad
+// files are refused without touching the workbook.
+
+#include "cell_address.h"
+#include "sheet_test_support.h"
+#include "workbook.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kz::sheet;
+
+namespace {
+
+void buildEverything(Workbook &book)
+{
+    book.insertSheets(2, 2);
+    book.setSheetName(1, QStringLiteral("Arborescence"));
+    book.setSheetName(2, QStringLiteral("Édition 2"));
+    book.setNumber(1, 1, 1, 12.5);
+    book.setText(1, 2, 1, QStringLiteral("Libellé \"x\""));
+    book.setValue(1, 3, 1, Value::boolean(true));
+    book.setValue(1, 4, 3, Value(ErrorCode::NA));
+    book.setNumber(1, kMaxRows, kMaxColumns, -1e-300);
+    book.setFormula(1, 1, 2, QStringLiteral("A1*2+Taux"));
+    book.setFormula(2, 1, 1, QStringLiteral("SUM(Arborescence!A:A)+'Édition 2'!B1"));
+    book.setFormula(2, 2, 1, QStringLiteral("'[Book9]Feuil 1'!A1:B2"));
+    book.setFormula(2, 3, 1, QStringLiteral("Sheet3!A1"));
+    book.setFormula(2, 4, 1, QStringLiteral("NOTAFUNCTION(1)&\"a\"\"b\""));
+    book.defineName(QStringLiteral("Taux"), QStringLiteral("0.196"));
+    book.defineName(QStringLiteral("WRITE_Été"), QStringLiteral("Arborescence!$A$1"));
+    book.deleteSheets(3, 1);   // Sheet3!A1 becomes #REF!
+
+    CellFormat format;
+    format.numberFormat = QStringLiteral("# ##0.00;-# ##0.00;\"x\"");
+    format.horizontal = HorizontalAlignment::CenterAcrossSelection;
+    format.vertical = VerticalAlignment::Top;
+    format.wrapText = true;
+    format.orientation = 2;
+    format.fontName = QStringLiteral("Times New Roman");
+    format.fontSize = 240;
+    format.bold = format.italic = format.underline = format.strikeOut = true;
+    format.fontColor = 0xff112233;
+    format.pattern = 1;
+    format.patternForeground = 0xffff0000;
+    format.patternBackground = 0xff00ff00;
+    format.left = {1, 0xff000001};
+    format.right = {2, 0xff000002};
+    format.top = {5, 0xff000003};
+    format.bottom = {6, 0xff000004};
+    format.locked = false;
+    format.hidden = true;
+    book.setFormat(1, {1, 1, 3, 2}, format);
+    book.setPaletteColor(54, 0xff123456);
+    book.setDefaultFont({QStringLiteral("Verdana"), 180});
+    book.setColumnWidth(1, 3, 4, 20.5);
+    book.setRowHeight(1, 7, 7, 600);
+    book.setRowsHidden(1, 9, 10, true);
+    book.setColumnsHidden(2, 5, 5, true);
+    book.setSheetProtected(2, true);
+    book.mergeCells(1, {20, 1, 21, 3});
+    DrawnObject line;
+    line.kind = DrawnObjectKind::Line;
+    line.column1 = 1.5, line.row1 = 2.25, line.column2 = 4.75, line.row2 = 2.25;
+    line.color = 0xff0000ff;
+    line.lineStyle = 1;
+    book.addObject(1, line);
+    DrawnObject list;
+    list.kind = DrawnObjectKind::ListBox;
+    list.items = QStringList{QStringLiteral("un"), QStringLiteral("deux")};
+    list.sourceRange = QStringLiteral("A1:A2");
+    list.state = 1;
+    book.addObject(2, list);
+    PageSetup page;
+    page.header = QStringLiteral("&L&D&C&F&RPage &P");
+    page.footer = QStringLiteral("&CPied");
+    page.leftMargin = 0.5;
+    page.printAreas = {{1, 1, 10, 5}, {20, 1, 30, 5}};
+    page.titleFirstRow = 1, page.titleLastRow = 2;
+    page.scale = 80;
+    page.fitToPages = true, page.fitWidth = 1, page.fitHeight = 0;
+    page.landscape = true;
+    page.paper = 8;
+    page.rowBreaks = {40, 80};
+    page.columnBreaks = {6};
+    book.setPageSetup(1, page);
+    book.setIteration(true, 50, 0.01);
+    book.setCurrentSheet(2);
+}
+
+void expectSameCells(const Workbook &a, const Workbook &b)
+{
+    ASSERT_EQ(a.sheetCount(), b.sheetCount());
+    for (int s = 1; s <= a.sheetCount(); ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(a.sheetName(s), b.sheetName(s));
+        EXPECT_EQ(a.lastRow(s), b.lastRow(s));
+        EXPECT_EQ(a.lastColumn(s), b.lastColumn(s));
+        for (int r = 1; r <= 30; ++r)
+            for (int c = 1; c <= 6; ++c) {
+                SCOPED_TRACE(cellAddressText(r, c).toStdString());
+                EXPECT_EQ(a.value(s, r, c), b.value(s, r, c));
+                EXPECT_EQ(a.formula(s, r, c), b.formula(s, r, c));
+                EXPECT_EQ(a.text(s, r, c), b.text(s, r, c));
+                EXPECT_EQ(a.format(s, r, c), b.format(s, r, c));
+                EXPECT_EQ(a.rowHeight(s, r), b.rowHeight(s, r));
+                EXPECT_EQ(a.isRowHidden(s, r), b.isRowHidden(s, r));
+                EXPECT_EQ(a.columnWidth(s, c), b.columnWidth(s, c));
+                EXPECT_EQ(a.isColumnHidden(s, c), b.isColumnHidden(s, c));
+            }
+        EXPECT_EQ(a.isSheetProtected(s), b.isSheetProtected(s));
+        EXPECT_EQ(a.mergedAreas(s), b.mergedAreas(s));
+        EXPECT_EQ(a.objects(s), b.objects(s));
+        EXPECT_EQ(a.pageSetup(s), b.pageSetup(s));
+    }
+}
+
+} // namespace
+
+TEST(WorkbookFile, EveryFeatureReadsBack)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ZivuZazu.VTS"));
+    Workbook written;
+    buildEverything(written);
+    ASSERT_EQ(written.write(path), SheetError::None);
+
+    Workbook read;
+    FileType type = FileType::Csv;
+    ASSERT_EQ(read.read(path, &type), SheetError::None);
+    EXPECT_EQ(type, FileType::Workbook);
+    expectSameCells(written, read);
+    EXPECT_EQ(read.value(1, kMaxRows, kMaxColumns), Value(-1e-300));
+    EXPECT_EQ(read.formula(2, 2, 1), QStringLiteral("'[Book9]Feuil 1'!A1:B2"));
+    EXPECT_EQ(read.formula(2, 3, 1), QStringLiteral("#REF!"));
+    EXPECT_EQ(read.nameCount(), 2);
+    EXPECT_EQ(read.nameDefinition(QStringLiteral("WRITE_Été")), QStringLiteral("Arborescence!$A$1"));
+    EXPECT_EQ(read.paletteColor(54), 0xff123456u);
+    EXPECT_EQ(read.defaultFont(), (FontSpec{QStringLiteral("Verdana"), 180}));
+    EXPECT_TRUE(read.iteration());
+    EXPECT_EQ(read.maxIterations(), 50);
+    EXPECT_EQ(read.maxChange(), 0.01);
+    EXPECT_EQ(read.currentSheet(), 2);
+
+    // The formulas read back are live.
+    read.setNumber(1, 1, 1, 100);
+    EXPECT_DOUBLE_EQ(read.number(1, 1, 2), 200.196);
+    EXPECT_DOUBLE_EQ(read.number(2, 1, 1), 100);
+}
+
+TEST(WorkbookFile, BadFilesLeaveTheWorkbook)
+{
+    QTemporaryDir folder;
+    const QString good = folder.filePath(QStringLiteral("good.vts"));
+    Workbook source;
+    buildEverything(source);
+    ASSERT_EQ(source.write(good), SheetError::None);
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    const struct
+    {
+        const char *story;
+        QByteArray content;
+        SheetError error;
+        FileType type;
+    } cases[] = {
+        {"truncated", bytes.left(bytes.size() / 2), SheetError::ReadFailed, FileType::Workbook},
+        {"header only", bytes.left(12), SheetError::ReadFailed, FileType::Workbook},
+        {"a newer version", bytes.left(8) + QByteArray("\0\0\0\x09", 4) + bytes.mid(12),
+         SheetError::ReadFailed, FileType::Workbook},
+        {"an Excel workbook", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), SheetError::UnsupportedFileType,
+         FileType::ExcelWorkbook},
+        {"a text file", QByteArray("a;b\n1;2\n"), SheetError::UnsupportedFileType, FileType::Csv},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        const QString path = folder.filePath(QStringLiteral("bad.vts"));
+        QFile bad(path);
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        bad.write(c.content);
+        bad.close();
+        Workbook book;
+        book.setNumber(1, 1, 1, 42);
+        FileType type = FileType::Workbook;
+        EXPECT_EQ(book.read(path, &type), c.error);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(book.number(1, 1, 1), 42);
+    }
+    Workbook book;
+    EXPECT_EQ(book.read(folder.filePath(QStringLiteral("missing.vts"))), SheetError::ReadFailed);
+    EXPECT_EQ(book.write(folder.filePath(QStringLiteral("no/such/folder.vts"))), SheetError::WriteFailed);
+}
