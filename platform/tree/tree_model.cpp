@@ -1,0 +1,479 @@
+// The tree is held as one hidden root whose children are the top-level nodes.
+//
+// Invariants, for every node n of the tree:
+//   (1) n->parent->children[n->row] == n      (rows make sibling steps O(1))
+//   (2) collection[n->index - 1] == n         (indexes make index lookups O(1))
+//   (3) byId[n->id] == n; byKey[n->key] == n when the key is not empty
+// Adding a last child keeps them in O(1); inserting among siblings renumbers
+// the rows after it; removing renumbers the collection once per call.
+
+#include "tree_model.h"
+
+#include <QHash>
+#include <vector>
+
+namespace kz::tree {
+
+TreeError::TreeError(Kind kind)
+    : std::runtime_error(kind == DuplicateKey  ? "the key is already used by another node"
+                         : kind == NoSuchNode  ? "no such node"
+                                               : "a node cannot move under itself or its descendants"),
+      m_kind(kind)
+{
+}
+
+namespace {
+
+struct NodeData
+{
+    quint64 id = 0;
+    QString key;
+    QString text;
+    int image = 0;
+    int selectedImage = 0;
+    int expandedImage = 0;
+    bool expanded = false;
+    NodeData *parent = nullptr;
+    std::vector<NodeData *> children;
+    int row = 0;
+    int index = 0;
+};
+
+TreeEvents g_noEvents;
+
+class NullObserver : public TreeObserver
+{
+public:
+    void aboutToInsert(Node, int) override {}
+    void inserted() override {}
+    void aboutToRemove(Node, int) override {}
+    void removed() override {}
+    void aboutToMove(Node, int, Node, int) override {}
+    void moved() override {}
+    void aboutToReset() override {}
+    void reset() override {}
+    void changed(Node) override {}
+    void expandedChanged(Node) override {}
+    void selectionChanged(Node, Node) override {}
+    void dropHighlightChanged(Node, Node) override {}
+};
+
+NullObserver g_noObserver;
+
+// Invariants (1) and (2) for one node, in debug builds.
+[[maybe_unused]] bool isPlaced(const NodeData *node, const std::vector<std::unique_ptr<NodeData>> &collection)
+{
+    return node->parent->children[size_t(node->row)] == node
+           && collection[size_t(node->index - 1)].get() == node;
+}
+
+void renumberRows(NodeData *parent, int fromRow)
+{
+    for (int row = fromRow; row < int(parent->children.size()); ++row)
+        parent->children[size_t(row)]->row = row;
+}
+
+void detach(NodeData *node)
+{
+    auto &siblings = node->parent->children;
+    siblings.erase(siblings.begin() + node->row);
+    renumberRows(node->parent, node->row);
+    node->parent = nullptr;
+}
+
+void attach(NodeData *node, NodeData *parent, int row)
+{
+    parent->children.insert(parent->children.begin() + row, node);
+    node->parent = parent;
+    renumberRows(parent, row);
+}
+
+// The node and all its descendants.
+std::vector<NodeData *> subtreeOf(NodeData *top)
+{
+    std::vector<NodeData *> nodes{top};
+    for (size_t at = 0; at < nodes.size(); ++at)
+        nodes.insert(nodes.end(), nodes[at]->children.begin(), nodes[at]->children.end());
+    return nodes;
+}
+
+} // namespace
+
+struct TreeModel::Private
+{
+    NodeData root;
+    std::vector<std::unique_ptr<NodeData>> collection; // in order of addition
+    QHash<quint64, NodeData *> byId;
+    QHash<QString, NodeData *> byKey;
+    quint64 lastId = 0; // handles are never reused
+    NodeData *selected = nullptr;
+    NodeData *dropHighlight = nullptr;
+    TreeEvents *events = &g_noEvents;
+    TreeObserver *observer = &g_noObserver;
+
+    NodeData *data(Node node) const
+    {
+        NodeData *found = byId.value(node.id());
+        if (!found)
+            throw TreeError(TreeError::NoSuchNode);
+        return found;
+    }
+
+    // The parent as views see it: null for the top level.
+    Node handleOf(const NodeData *node) const
+    {
+        return node == &root || !node ? Node() : Node::fromId(node->id);
+    }
+
+    NodeData *parentOrRoot(Node parent)
+    {
+        return parent.isNull() ? &root : data(parent);
+    }
+
+    void checkKeyFree(const QString &key, const NodeData *owner) const
+    {
+        if (key.isEmpty())
+            return;
+        const NodeData *holder = byKey.value(key);
+        if (holder && holder != owner)
+            throw TreeError(TreeError::DuplicateKey);
+    }
+
+    struct Place
+    {
+        NodeData *parent;
+        int row;
+    };
+
+    Place placeFor(Node relative, Relation relation)
+    {
+        if (relation == Relation::First && relative.isNull())
+            return {&root, 0};
+        NodeData *other = data(relative);
+        switch (relation) {
+        case Relation::First: return {other->parent, 0};
+        case Relation::Next: return {other->parent, other->row + 1};
+        case Relation::Child: return {other, int(other->children.size())};
+        }
+        return {&root, 0};
+    }
+
+    void forget(NodeData *node)
+    {
+        byId.remove(node->id);
+        if (!node->key.isEmpty())
+            byKey.remove(node->key);
+        if (selected == node)
+            selected = nullptr;
+        if (dropHighlight == node)
+            dropHighlight = nullptr;
+        node->index = 0; // marks it for the collection's sweep
+    }
+
+    void sweepCollection()
+    {
+        std::erase_if(collection, [](const std::unique_ptr<NodeData> &node) { return node->index == 0; });
+        for (size_t at = 0; at < collection.size(); ++at)
+            collection[at]->index = int(at) + 1;
+    }
+};
+
+TreeModel::TreeModel() : d(std::make_unique<Private>()) {}
+
+TreeModel::~TreeModel() = default;
+
+void TreeModel::setEvents(TreeEvents *events)
+{
+    d->events = events ? events : &g_noEvents;
+}
+
+TreeEvents &TreeModel::events() const
+{
+    return *d->events;
+}
+
+/* Nodes. */
+
+Node TreeModel::add(Node relative, Relation relation, const QString &key, const QString &text, int image,
+                    int selectedImage)
+{
+    d->checkKeyFree(key, nullptr);
+    const Private::Place place = d->placeFor(relative, relation);
+    auto node = std::make_unique<NodeData>();
+    node->id = ++d->lastId;
+    node->key = key;
+    node->text = text;
+    node->image = image;
+    node->selectedImage = selectedImage;
+    node->index = int(d->collection.size()) + 1;
+    NodeData *added = node.get();
+    d->observer->aboutToInsert(d->handleOf(place.parent), place.row);
+    attach(added, place.parent, place.row);
+    d->collection.push_back(std::move(node));
+    d->byId.insert(added->id, added);
+    if (!key.isEmpty())
+        d->byKey.insert(key, added);
+    Q_ASSERT(isPlaced(added, d->collection));
+    d->observer->inserted();
+    return Node::fromId(added->id);
+}
+
+void TreeModel::clear()
+{
+    d->observer->aboutToReset();
+    d->root.children.clear();
+    d->collection.clear();
+    d->byId.clear();
+    d->byKey.clear();
+    d->selected = nullptr;
+    d->dropHighlight = nullptr;
+    d->observer->reset();
+}
+
+void TreeModel::remove(Node node)
+{
+    NodeData *top = d->data(node);
+    d->observer->aboutToRemove(d->handleOf(top->parent), top->row);
+    detach(top);
+    for (NodeData *gone : subtreeOf(top))
+        d->forget(gone);
+    d->sweepCollection();
+    d->observer->removed();
+}
+
+Node TreeModel::node(const QString &key) const
+{
+    const Node found = find(key);
+    if (found.isNull())
+        throw TreeError(TreeError::NoSuchNode);
+    return found;
+}
+
+Node TreeModel::node(int index) const
+{
+    if (index < 1 || index > count())
+        throw TreeError(TreeError::NoSuchNode);
+    return Node::fromId(d->collection[size_t(index - 1)]->id);
+}
+
+Node TreeModel::find(const QString &key) const
+{
+    const NodeData *found = key.isEmpty() ? nullptr : d->byKey.value(key);
+    return found ? Node::fromId(found->id) : Node();
+}
+
+int TreeModel::count() const
+{
+    return int(d->collection.size());
+}
+
+/* Node properties. */
+
+QString TreeModel::key(Node node) const
+{
+    return d->data(node)->key;
+}
+
+void TreeModel::setKey(Node node, const QString &key)
+{
+    NodeData *data = d->data(node);
+    d->checkKeyFree(key, data);
+    if (!data->key.isEmpty())
+        d->byKey.remove(data->key);
+    data->key = key;
+    if (!key.isEmpty())
+        d->byKey.insert(key, data);
+}
+
+QString TreeModel::text(Node node) const
+{
+    return d->data(node)->text;
+}
+
+void TreeModel::setText(Node node, const QString &text)
+{
+    d->data(node)->text = text;
+    d->observer->changed(node);
+}
+
+int TreeModel::image(Node node) const
+{
+    return d->data(node)->image;
+}
+
+void TreeModel::setImage(Node node, int image)
+{
+    d->data(node)->image = image;
+    d->observer->changed(node);
+}
+
+int TreeModel::selectedImage(Node node) const
+{
+    return d->data(node)->selectedImage;
+}
+
+void TreeModel::setSelectedImage(Node node, int image)
+{
+    d->data(node)->selectedImage = image;
+    d->observer->changed(node);
+}
+
+int TreeModel::expandedImage(Node node) const
+{
+    return d->data(node)->expandedImage;
+}
+
+void TreeModel::setExpandedImage(Node node, int image)
+{
+    d->data(node)->expandedImage = image;
+    d->observer->changed(node);
+}
+
+bool TreeModel::isExpanded(Node node) const
+{
+    return d->data(node)->expanded;
+}
+
+void TreeModel::setExpanded(Node node, bool expanded)
+{
+    NodeData *data = d->data(node);
+    if (data->expanded == expanded)
+        return;
+    data->expanded = expanded;
+    d->observer->expandedChanged(node);
+    if (data->children.empty())
+        return;
+    if (expanded)
+        d->events->expand(node);
+    else
+        d->events->collapse(node);
+}
+
+bool TreeModel::isSelected(Node node) const
+{
+    return d->data(node) == d->selected;
+}
+
+void TreeModel::setSelected(Node node, bool selected)
+{
+    if (selected)
+        setSelectedNode(node);
+    else if (isSelected(node))
+        setSelectedNode(Node());
+}
+
+int TreeModel::index(Node node) const
+{
+    return d->data(node)->index;
+}
+
+/* Family. */
+
+int TreeModel::childCount(Node node) const
+{
+    return int(d->data(node)->children.size());
+}
+
+Node TreeModel::firstChild(Node node) const
+{
+    const NodeData *data = d->data(node);
+    return data->children.empty() ? Node() : d->handleOf(data->children.front());
+}
+
+Node TreeModel::firstSibling(Node node) const
+{
+    return d->handleOf(d->data(node)->parent->children.front());
+}
+
+Node TreeModel::lastSibling(Node node) const
+{
+    return d->handleOf(d->data(node)->parent->children.back());
+}
+
+Node TreeModel::next(Node node) const
+{
+    const NodeData *data = d->data(node);
+    const auto &siblings = data->parent->children;
+    return size_t(data->row + 1) < siblings.size() ? d->handleOf(siblings[size_t(data->row + 1)]) : Node();
+}
+
+Node TreeModel::parent(Node node) const
+{
+    return d->handleOf(d->data(node)->parent);
+}
+
+void TreeModel::setParent(Node node, Node newParent)
+{
+    NodeData *moving = d->data(node);
+    NodeData *target = d->data(newParent);
+    for (const NodeData *up = target; up; up = up->parent) {
+        if (up == moving)
+            throw TreeError(TreeError::InvalidParent);
+    }
+    if (moving->parent == target && moving == target->children.back())
+        return; // already its last child
+    d->observer->aboutToMove(d->handleOf(moving->parent), moving->row, newParent, int(target->children.size()));
+    detach(moving);
+    attach(moving, target, int(target->children.size()));
+    Q_ASSERT(isPlaced(moving, d->collection));
+    d->observer->moved();
+}
+
+/* Tree state. */
+
+Node TreeModel::selectedNode() const
+{
+    return d->handleOf(d->selected);
+}
+
+void TreeModel::setSelectedNode(Node node)
+{
+    NodeData *selected = node.isNull() ? nullptr : d->data(node);
+    if (selected == d->selected)
+        return;
+    const Node previous = d->handleOf(d->selected);
+    d->selected = selected;
+    d->observer->selectionChanged(previous, node);
+}
+
+Node TreeModel::dropHighlight() const
+{
+    return d->handleOf(d->dropHighlight);
+}
+
+void TreeModel::setDropHighlight(Node node)
+{
+    NodeData *highlighted = node.isNull() ? nullptr : d->data(node);
+    if (highlighted == d->dropHighlight)
+        return;
+    const Node previous = d->handleOf(d->dropHighlight);
+    d->dropHighlight = highlighted;
+    d->observer->dropHighlightChanged(previous, node);
+}
+
+/* For views. */
+
+int TreeModel::row(Node node) const
+{
+    return d->data(node)->row;
+}
+
+int TreeModel::rowCount(Node parent) const
+{
+    return int(d->parentOrRoot(parent)->children.size());
+}
+
+Node TreeModel::childAt(Node parent, int row) const
+{
+    const NodeData *data = d->parentOrRoot(parent);
+    if (row < 0 || size_t(row) >= data->children.size())
+        return Node();
+    return d->handleOf(data->children[size_t(row)]);
+}
+
+void TreeModel::setObserver(TreeObserver *observer)
+{
+    d->observer = observer ? observer : &g_noObserver;
+}
+
+} // namespace kz::tree

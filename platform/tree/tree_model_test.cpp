@@ -1,0 +1,309 @@
+#include "tree_model.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace kz::tree;
+
+namespace {
+
+// The tree written as keys, each node's children in brackets, walked through
+// first children and next siblings only: "0A[1A[2A 3A] 4A]".
+QString describe(const TreeModel &tree, Node first)
+{
+    QStringList parts;
+    for (Node node = first; node; node = tree.next(node)) {
+        QString part = tree.key(node);
+        if (const Node child = tree.firstChild(node))
+            part += QLatin1Char('[') + describe(tree, child) + QLatin1Char(']');
+        parts.append(part);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString describe(const TreeModel &tree)
+{
+    return describe(tree, tree.childAt(Node(), 0));
+}
+
+// The keys in index order.
+QString keysByIndex(const TreeModel &tree)
+{
+    QStringList keys;
+    for (int index = 1; index <= tree.count(); ++index)
+        keys.append(tree.key(tree.node(index)));
+    return keys.join(QLatin1Char(' '));
+}
+
+// The estimate's shape: one root, tasks with sub-tasks, built in screen order
+// the way the task tree is built, each node the last child of its parent.
+void buildEstimate(TreeModel &tree)
+{
+    const Node root = tree.add(Node(), Relation::First, "0A", "Estimate", 1);
+    const Node walls = tree.add(root, Relation::Child, "1A", "Walls", 3);
+    tree.add(walls, Relation::Child, "2A", "Bricks", 3);
+    tree.add(walls, Relation::Child, "3A", "Mortar", 3);
+    tree.add(root, Relation::Child, "4A", "Roof", 3);
+}
+
+struct RecordedEvents : TreeEvents
+{
+    QStringList calls;
+    const TreeModel *tree = nullptr;
+    void expand(Node node) override { calls.append("expand " + tree->key(node)); }
+    void collapse(Node node) override { calls.append("collapse " + tree->key(node)); }
+};
+
+} // namespace
+
+TEST(TreeModel, BuildingInScreenOrderGivesTheTreeAndTheIndexes)
+{
+    TreeModel tree;
+    buildEstimate(tree);
+    EXPECT_EQ(describe(tree), "0A[1A[2A 3A] 4A]");
+    EXPECT_EQ(tree.count(), 5);
+    EXPECT_EQ(keysByIndex(tree), "0A 1A 2A 3A 4A");
+
+    const Node bricks = tree.node("2A");
+    EXPECT_EQ(tree.index(bricks), 3);
+    EXPECT_EQ(tree.text(bricks), "Bricks");
+    EXPECT_EQ(tree.parent(bricks), tree.node("1A"));
+    EXPECT_EQ(tree.parent(tree.node("0A")), Node());
+    EXPECT_EQ(tree.firstSibling(tree.node("3A")), bricks);
+    EXPECT_EQ(tree.lastSibling(bricks), tree.node("3A"));
+    EXPECT_EQ(tree.next(tree.node("3A")), Node());
+    EXPECT_EQ(tree.childCount(tree.node("1A")), 2);
+    EXPECT_EQ(tree.childCount(bricks), 0);
+    EXPECT_EQ(tree.firstChild(bricks), Node());
+    EXPECT_EQ(tree.find("9A"), Node());
+}
+
+TEST(TreeModel, NewNodesGoWhereTheirRelationSays)
+{
+    const struct
+    {
+        const char *relative; // null: none
+        Relation relation;
+        const char *tree;
+    } cases[] = {
+        {nullptr, Relation::First, "X 0A[1A[2A 3A] 4A]"},
+        {"2A", Relation::First, "0A[1A[X 2A 3A] 4A]"},
+        {"2A", Relation::Next, "0A[1A[2A X 3A] 4A]"},
+        {"3A", Relation::Next, "0A[1A[2A 3A X] 4A]"},
+        {"0A", Relation::Next, "0A[1A[2A 3A] 4A] X"},
+        {"1A", Relation::Child, "0A[1A[2A 3A X] 4A]"},
+        {"4A", Relation::Child, "0A[1A[2A 3A] 4A[X]]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tree);
+        TreeModel tree;
+        buildEstimate(tree);
+        const Node relative = c.relative ? tree.node(QString::fromLatin1(c.relative)) : Node();
+        const Node added = tree.add(relative, c.relation, "X", "new");
+        EXPECT_EQ(describe(tree), c.tree);
+        EXPECT_EQ(tree.index(added), 6);
+        EXPECT_EQ(tree.node(6), added);
+        // Rows follow the insertion: every node is found again at its own row.
+        for (int index = 1; index <= tree.count(); ++index) {
+            const Node node = tree.node(index);
+            EXPECT_EQ(tree.childAt(tree.parent(node), tree.row(node)), node);
+        }
+    }
+}
+
+TEST(TreeModel, RefusedAdditionsRaiseTheirErrorAndChangeNothing)
+{
+    const struct
+    {
+        const char *label;
+        const char *relative; // null: none; "gone": a removed node
+        Relation relation;
+        const char *key;
+        TreeError::Kind error;
+    } cases[] = {
+        {"duplicate key", "1A", Relation::Child, "2A", TreeError::DuplicateKey},
+        {"duplicate at the top", nullptr, Relation::First, "0A", TreeError::DuplicateKey},
+        {"no relative for a child", nullptr, Relation::Child, "X", TreeError::NoSuchNode},
+        {"no relative for a sibling", nullptr, Relation::Next, "X", TreeError::NoSuchNode},
+        {"removed relative", "gone", Relation::Child, "X", TreeError::NoSuchNode},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        TreeModel tree;
+        buildEstimate(tree);
+        Node relative;
+        if (c.relative && QByteArray(c.relative) == "gone") {
+            relative = tree.add(tree.node("0A"), Relation::Child, "G", "gone");
+            tree.remove(relative);
+        } else if (c.relative) {
+            relative = tree.node(QString::fromLatin1(c.relative));
+        }
+        try {
+            tree.add(relative, c.relation, QString::fromLatin1(c.key), "refused");
+            ADD_FAILURE() << "no error";
+        } catch (const TreeError &error) {
+            EXPECT_EQ(error.kind(), c.error);
+        }
+        EXPECT_EQ(describe(tree), "0A[1A[2A 3A] 4A]");
+        EXPECT_EQ(tree.count(), 5);
+    }
+}
+
+TEST(TreeModel, MissingNodesAreErrorsForLookupsAndFindGivesNone)
+{
+    TreeModel tree;
+    buildEstimate(tree);
+    const auto kindOf = [](const auto &call) {
+        try {
+            call();
+        } catch (const TreeError &error) {
+            return int(error.kind());
+        }
+        return -1;
+    };
+    EXPECT_EQ(kindOf([&] { tree.node("5A"); }), TreeError::NoSuchNode);
+    EXPECT_EQ(kindOf([&] { tree.node(0); }), TreeError::NoSuchNode);
+    EXPECT_EQ(kindOf([&] { tree.node(6); }), TreeError::NoSuchNode);
+    EXPECT_EQ(kindOf([&] { tree.text(Node()); }), TreeError::NoSuchNode);
+    EXPECT_EQ(kindOf([&] { tree.setKey(tree.node("4A"), "1A"); }), TreeError::DuplicateKey);
+    EXPECT_EQ(tree.key(tree.node(5)), "4A");
+}
+
+TEST(TreeModel, SettingAParentMovesTheWholeSubtree)
+{
+    TreeModel tree;
+    buildEstimate(tree);
+    tree.setParent(tree.node("1A"), tree.node("4A"));
+    EXPECT_EQ(describe(tree), "0A[4A[1A[2A 3A]]]");
+    EXPECT_EQ(tree.parent(tree.node("3A")), tree.node("1A"));
+    EXPECT_EQ(keysByIndex(tree), "0A 1A 2A 3A 4A"); // a move keeps the indexes
+
+    // The drop "place after the target": a new node after the target takes the
+    // dragged node's children one by one from the last, then its key.
+    const Node dragged = tree.node("1A");
+    const Node placed = tree.add(tree.node("4A"), Relation::Next, "SKEY", tree.text(dragged));
+    while (tree.childCount(dragged) > 0)
+        tree.setParent(tree.lastSibling(tree.firstChild(dragged)), placed);
+    tree.remove(dragged);
+    tree.setKey(placed, "1A");
+    EXPECT_EQ(describe(tree), "0A[4A 1A[3A 2A]]");
+    EXPECT_EQ(tree.find("SKEY"), Node());
+    EXPECT_EQ(tree.node("1A"), placed);
+}
+
+TEST(TreeModel, ANodeCannotMoveUnderItselfOrItsDescendants)
+{
+    for (const char *target : {"1A", "2A"}) {
+        SCOPED_TRACE(target);
+        TreeModel tree;
+        buildEstimate(tree);
+        try {
+            tree.setParent(tree.node("1A"), tree.node(QString::fromLatin1(target)));
+            ADD_FAILURE() << "no error";
+        } catch (const TreeError &error) {
+            EXPECT_EQ(error.kind(), TreeError::InvalidParent);
+        }
+        EXPECT_EQ(describe(tree), "0A[1A[2A 3A] 4A]");
+    }
+}
+
+TEST(TreeModel, RemovingANodeTakesItsChildrenAndClosesUpTheIndexes)
+{
+    TreeModel tree;
+    buildEstimate(tree);
+    const Node walls = tree.node("1A");
+    const Node mortar = tree.node("3A");
+    tree.setSelectedNode(mortar);
+    tree.setDropHighlight(walls);
+    tree.remove(walls);
+    EXPECT_EQ(describe(tree), "0A[4A]");
+    EXPECT_EQ(keysByIndex(tree), "0A 4A");
+    EXPECT_EQ(tree.index(tree.node("4A")), 2);
+    EXPECT_EQ(tree.selectedNode(), Node());
+    EXPECT_EQ(tree.dropHighlight(), Node());
+    EXPECT_THROW(tree.text(mortar), TreeError);
+    // The keys are free again, and the new node is not taken for the old one.
+    const Node again = tree.add(tree.node("0A"), Relation::Child, "1A", "Walls again");
+    EXPECT_NE(again, walls);
+    tree.clear();
+    EXPECT_EQ(tree.count(), 0);
+    EXPECT_EQ(tree.find("0A"), Node());
+}
+
+TEST(TreeModel, ExpandingOrCollapsingByCodeRaisesTheEvents)
+{
+    TreeModel tree;
+    RecordedEvents events;
+    events.tree = &tree;
+    tree.setEvents(&events);
+    buildEstimate(tree);
+    const struct
+    {
+        const char *key;
+        bool expanded;
+        const char *event; // null: none
+    } steps[] = {
+        {"1A", true, "expand 1A"},
+        {"1A", true, nullptr},     // no change
+        {"0A", true, "expand 0A"},
+        {"1A", false, "collapse 1A"},
+        {"2A", true, nullptr},     // no children: state kept, nothing to show
+        {"0A", false, "collapse 0A"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(std::string(step.key) + (step.expanded ? " expand" : " collapse"));
+        events.calls.clear();
+        const Node node = tree.node(QString::fromLatin1(step.key));
+        tree.setExpanded(node, step.expanded);
+        EXPECT_EQ(tree.isExpanded(node), step.expanded);
+        EXPECT_EQ(events.calls, step.event ? QStringList{step.event} : QStringList());
+    }
+}
+
+TEST(TreeModel, SelectionAndPropertiesAreKeptPerNode)
+{
+    TreeModel tree;
+    buildEstimate(tree);
+    const Node roof = tree.node("4A");
+    tree.setImage(roof, 11);
+    tree.setSelectedImage(roof, 12);
+    tree.setExpandedImage(roof, 13);
+    tree.setText(roof, "Roof and gutters");
+    EXPECT_EQ(tree.image(roof), 11);
+    EXPECT_EQ(tree.selectedImage(roof), 12);
+    EXPECT_EQ(tree.expandedImage(roof), 13);
+    EXPECT_EQ(tree.text(roof), "Roof and gutters");
+
+    tree.setSelected(roof, true);
+    EXPECT_EQ(tree.selectedNode(), roof);
+    tree.setSelectedNode(tree.node("2A"));
+    EXPECT_FALSE(tree.isSelected(roof));
+    tree.setSelected(roof, false); // not selected: the selection stays
+    EXPECT_EQ(tree.selectedNode(), tree.node("2A"));
+    tree.setSelected(tree.node("2A"), false);
+    EXPECT_EQ(tree.selectedNode(), Node());
+}
+
+TEST(TreeModel, ALargeTreeKeepsItsIndexesAndRows)
+{
+    // Ten thousand tasks, in groups of ten under groups of a hundred.
+    TreeModel tree;
+    const Node root = tree.add(Node(), Relation::First, "0A", "root");
+    Node group;
+    Node subGroup;
+    for (int position = 1; position < 10000; ++position) {
+        const QString key = QString::number(position) + QLatin1Char('A');
+        if (position % 100 == 1)
+            group = subGroup = tree.add(root, Relation::Child, key, key);
+        else if (position % 10 == 1)
+            subGroup = tree.add(group, Relation::Child, key, key);
+        else
+            tree.add(subGroup, Relation::Child, key, key);
+    }
+    ASSERT_EQ(tree.count(), 10000);
+    for (int position = 0; position < 10000; position += 37) {
+        const Node node = tree.node(QString::number(position) + QLatin1Char('A'));
+        EXPECT_EQ(tree.index(node), position + 1);
+        EXPECT_EQ(tree.childAt(tree.parent(node), tree.row(node)), node);
+    }
+}
