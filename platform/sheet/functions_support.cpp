@@ -355,8 +355,8 @@ Coerced<std::vector<double>> collectNumbers(const FunctionContext &context, std:
 int compareTexts(const QString &a, const QString &b)
 {
     // Letters first by their base letter, without regard to case or accent, so
-    // that "Béton" sorts between "Bas" and "Bois"; equal bases then by accent
-    // and case, which keeps the order total.
+    // that "Béton" sorts between "Bas" and "Bois"; equal bases then by accent.
+    // Texts that differ only in case are equal.
     const qsizetype common = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < common; ++i) {
         const char16_t keyA = sortKey(a.at(i)), keyB = sortKey(b.at(i));
@@ -365,8 +365,7 @@ int compareTexts(const QString &a, const QString &b)
     }
     if (a.size() != b.size())
         return threeWay(a.size(), b.size());
-    const int byAccent = threeWay(QString::compare(a, b, Qt::CaseInsensitive), 0);
-    return byAccent != 0 ? byAccent : threeWay(QString::compare(a, b, Qt::CaseSensitive), 0);
+    return threeWay(QString::compare(a, b, Qt::CaseInsensitive), 0);
 }
 
 int compareValues(const Value &a, const Value &b)

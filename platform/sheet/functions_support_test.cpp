@@ -121,7 +121,7 @@ TEST(FunctionSupport, OrderOfValues)
 {
     const std::vector<Value> ascending = {
         Value(-1), Value(2), Value(QStringLiteral("")), Value(QStringLiteral("1")), Value(QStringLiteral("a")),
-        Value(QStringLiteral("Bas")), Value(QStringLiteral("Béton")), Value(QStringLiteral("béton")),
+        Value(QStringLiteral("Bas")), Value(QStringLiteral("Beton")), Value(QStringLiteral("béton")),
         Value(QStringLiteral("Bois")), Value(QStringLiteral("bois2")), Value(QStringLiteral("Élan")),
         Value(QStringLiteral("zinc")), Value::boolean(false), Value::boolean(true),
     };
@@ -131,7 +131,8 @@ TEST(FunctionSupport, OrderOfValues)
             const int expected = i < j ? -1 : (i > j ? 1 : 0);
             EXPECT_EQ(compareValues(ascending[i], ascending[j]), expected);
         }
-    EXPECT_EQ(compareTexts(QStringLiteral("POSE"), QStringLiteral("pose")) != 0, true);
+    EXPECT_EQ(compareTexts(QStringLiteral("POSE"), QStringLiteral("pose")), 0);
+    EXPECT_EQ(compareTexts(QStringLiteral("BÉTON"), QStringLiteral("béton")), 0);
     EXPECT_TRUE(sameKind(Value(1), Value(2.5)));
     EXPECT_FALSE(sameKind(Value(1), Value(QStringLiteral("1"))));
 }
