@@ -1,0 +1,132 @@
+#include "bar_composition.h"
+
+#include <QSet>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+using bar::ToolKind;
+
+TEST(BarComposition, ToolTableIsSortedAndUniqueWithoutRegardToCase)
+{
+    const auto tools = commandBarTools();
+    EXPECT_EQ(int(tools.size()), kCommandBarToolCount);
+    QSet<QString> folded;
+    for (size_t i = 0; i < tools.size(); ++i) {
+        SCOPED_TRACE(tools[i].id);
+        if (i > 0) {
+            EXPECT_LT(std::strcmp(tools[i - 1].id, tools[i].id), 0);
+        }
+        EXPECT_FALSE(folded.contains(QString::fromUtf8(tools[i].id).toCaseFolded()));
+        folded.insert(QString::fromUtf8(tools[i].id).toCaseFolded());
+    }
+}
+
+TEST(BarComposition, ToolsOfEachKind)
+{
+    const struct { ToolKind kind; int count; } cases[] = {
+        {ToolKind::StateButton, 19}, {ToolKind::Combo, 9}, {ToolKind::Label, 3},
+        {ToolKind::Menu, 36},        {ToolKind::Button, 244},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        int count = 0;
+        for (const ToolDefinition &tool : commandBarTools())
+            count += tool.kind == c.kind ? 1 : 0;
+        EXPECT_EQ(count, c.count);
+    }
+}
+
+class ComposedBar : public ::testing::Test
+{
+protected:
+    void SetUp() override { ComposeCommandBar(bar); }
+    bar::CommandBar bar;
+};
+
+TEST_F(ComposedBar, EveryToolExistsWithItsKind)
+{
+    EXPECT_EQ(bar.toolCount(), kCommandBarToolCount);
+    for (const ToolDefinition &definition : commandBarTools()) {
+        const bar::Tool *tool = bar.tool(QString::fromUtf8(definition.id));
+        ASSERT_NE(tool, nullptr) << definition.id;
+        EXPECT_EQ(tool->kind(), definition.kind) << definition.id;
+    }
+}
+
+TEST_F(ComposedBar, BandsHoldTheirToolsInOrder)
+{
+    const struct { const char *band; int tools; int separators; const char *first; const char *last; } cases[] = {
+        {"Menu", 29, 0, "ID_Fichier", "ID_HiddenRows"},
+        {"General", 36, 8, "ID_NouveauDevis", "ID_Réindexerledevis"},
+        {"Poste", 52, 14, "ID_Total_Unite", "ID_Mode"},
+        {"Marqueurs", 7, 0, "ID_GommeStabilo", "ID_Mauve"},
+        {"WordControl", 11, 3, "ID_DocumentMsWord", "ID_KillArray"},
+    };
+    ASSERT_EQ(bar.bandCount(), 5);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.band);
+        const bar::Band *band = bar.band(QString::fromUtf8(c.band));
+        ASSERT_NE(band, nullptr);
+        const QStringList entries = band->entries();
+        EXPECT_EQ(entries.count(QString()), c.separators);
+        EXPECT_EQ(entries.size() - entries.count(QString()), c.tools);
+        EXPECT_EQ(entries.first(), QString::fromUtf8(c.first));
+        EXPECT_EQ(entries.last(), QString::fromUtf8(c.last));
+    }
+    EXPECT_TRUE(bar.band("Menu")->isMenuBar());
+    EXPECT_FALSE(bar.band("General")->isMenuBar());
+}
+
+TEST_F(ComposedBar, MenusAndSubMenus)
+{
+    const struct { const char *menu; int entries; const char *caption; } cases[] = {
+        {"ID_Fichier", 25, "&Fichier"},
+        {"ID_Ligne", 4, "&Hauteur de ligne"},
+        {"ID_Supprimertouslesprixforcés...", 2, "&Supp&rimer tous les prix forcés..."},
+        {"ID_PopUpSpecial", 2, "PopUpSpecial"},
+        {"ID_Fonctionsdesuivi", 6, "Fonctions de suivi de chantier"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.menu);
+        const bar::Tool *menu = bar.tool(QString::fromUtf8(c.menu));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->menuEntryCount(), c.entries);
+        EXPECT_EQ(menu->caption(), QString::fromUtf8(c.caption));
+    }
+}
+
+TEST_F(ComposedBar, OneToolInSeveralPlacesIsOneObject)
+{
+    // ID_Interligne: in ID_Format, in its sub-menu ID_Ligne and in the Poste band.
+    EXPECT_TRUE(bar.tool("ID_Format")->menuEntries().contains("ID_Interligne"));
+    EXPECT_TRUE(bar.tool("ID_Ligne")->menuEntries().contains("ID_Interligne"));
+    EXPECT_GE(bar.band("Poste")->position("ID_Interligne"), 0);
+    // ID_Save: General band and the three File menus; hiding it hides them all.
+    bar.tool("ID_Save")->setVisible(false);
+    for (const char *menu : {"ID_Fichier", "ID_Fichierminutes", "ID_Fichierenvironnement"})
+        EXPECT_TRUE(bar.tool(menu)->menuEntries().contains("ID_Save")) << menu;
+    EXPECT_EQ(bar.band("General")->position("ID_Save"), 2);
+    EXPECT_FALSE(bar.tool("id_save")->isVisible());
+    // ID_PresMinutes and ID_Presentationdesminutes are two tools.
+    EXPECT_NE(bar.tool("ID_PresMinutes"), bar.tool("ID_Presentationdesminutes"));
+}
+
+TEST_F(ComposedBar, FontSizesAtDesign)
+{
+    const bar::Tool *sizes = bar.tool("ID_Size");
+    EXPECT_EQ(sizes->listCount(), 16);
+    EXPECT_EQ(sizes->listEntry(0), QString("8"));
+    EXPECT_EQ(sizes->text(), QString("72"));
+}
+
+TEST_F(ComposedBar, DesignLabels)
+{
+    EXPECT_EQ(bar.tool("ID_ContextLabel")->caption(), QString("CONTEXTE"));
+    EXPECT_EQ(bar.tool("ID_HiddenRows")->caption(), QString("LIGNES MASQUEES"));
+}
+
+} // namespace
+} // namespace kz
