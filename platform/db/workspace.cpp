@@ -15,6 +15,7 @@
 #include <QHash>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kz::db {
@@ -72,32 +73,37 @@ void applyLock(OpenLock &entry)
         entry.held = wanted;
 }
 
+QString fileOf(const QString &key)
+{
+    return key.left(key.lastIndexOf(QLatin1Char('#')));
+}
+
 // Registers one open of the file; throws 3045, 3356 or 3051 when refused.
 void acquireOpen(const QString &key, bool exclusive)
 {
     OpenLock &entry = openLocks()[key];
     if (entry.fd < 0) {
-        const QByteArray native = QFile::encodeName(key);
+        const QByteArray native = QFile::encodeName(fileOf(key));
         entry.fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
         entry.writableFd = entry.fd >= 0;
         if (entry.fd < 0)
             entry.fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
         if (entry.fd < 0)
-            throw Error(engine::kFileNotFound, QStringLiteral("Could not find file '%1'").arg(key));
+            throw Error(engine::kFileNotFound, QStringLiteral("Could not find file '%1'").arg(fileOf(key)));
     }
     if (entry.exclusive > 0)
-        throw Error(engine::kOpenedExclusively, QStringLiteral("'%1' is opened exclusively").arg(key));
+        throw Error(engine::kOpenedExclusively, QStringLiteral("'%1' is opened exclusively").arg(fileOf(key)));
     if (exclusive && entry.shared > 0)
-        throw Error(engine::kFileInUse, QStringLiteral("'%1' is already in use").arg(key));
+        throw Error(engine::kFileInUse, QStringLiteral("'%1' is already in use").arg(fileOf(key)));
     if (exclusive && !entry.writableFd)
-        throw Error(engine::kCannotOpenForWriting, QStringLiteral("'%1' cannot be opened for writing").arg(key));
+        throw Error(engine::kCannotOpenForWriting, QStringLiteral("'%1' cannot be opened for writing").arg(fileOf(key)));
     const short wanted = exclusive ? F_WRLCK : F_RDLCK;
     if (entry.held != F_WRLCK && entry.held != wanted) {
         if (!setOfdLock(entry.fd, wanted)) {
             const short other = lockHeldElsewhere(entry.fd, wanted);
             if (other == F_WRLCK)
-                throw Error(engine::kOpenedExclusively, QStringLiteral("'%1' is opened exclusively by another user").arg(key));
-            throw Error(engine::kFileInUse, QStringLiteral("'%1' is already in use").arg(key));
+                throw Error(engine::kOpenedExclusively, QStringLiteral("'%1' is opened exclusively by another user").arg(fileOf(key)));
+            throw Error(engine::kFileInUse, QStringLiteral("'%1' is already in use").arg(fileOf(key)));
         }
         entry.held = wanted;
     }
@@ -113,10 +119,16 @@ void releaseOpen(const QString &key, bool exclusive)
     applyLock(*it);
 }
 
+// The registry key of a file: its path and inode, so that a file deleted and
+// created again under the same name is a new entry.
 QString lockKeyOf(const QString &path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+    const QString name = canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+    struct stat info = {};
+    const QByteArray native = QFile::encodeName(name);
+    const qulonglong inode = ::stat(native.constData(), &info) == 0 ? qulonglong(info.st_ino) : 0;
+    return name + QLatin1Char('#') + QString::number(inode);
 }
 
 // Holds one registered open for the life of a scope (compaction).
