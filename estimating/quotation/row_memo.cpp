@@ -1,0 +1,129 @@
+#include "row_memo.h"
+
+namespace kz {
+
+namespace {
+
+const QString kSeparator = QStringLiteral("|~|");
+constexpr int kFieldsPerRow = 14;
+
+QString numberField(int value)
+{
+    return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
+}
+
+QString encodeText(QString text)
+{
+    return text.replace(QLatin1Char('~'), QStringLiteral("~~"));
+}
+
+QString decodeText(QString text)
+{
+    return text.replace(QStringLiteral("~~"), QStringLiteral("~"));
+}
+
+// Reads a number leniently; a field that is no number keeps `previous`.
+int numberOf(const QString &field, int previous)
+{
+    bool ok = false;
+    const double value = field.trimmed().toDouble(&ok);
+    return ok ? int(value) : previous;
+}
+
+void appendRow(QString &out, const BillRowLook &row)
+{
+    const QString fields[kFieldsPerRow] = {
+        encodeText(row.text),          numberField(row.horizontalAlignment), numberField(row.wordWrap),
+        numberField(row.verticalAlignment), numberField(row.orientation), encodeText(row.fontName),
+        numberField(row.fontSize),     numberField(row.bold),           numberField(row.italic),
+        numberField(row.underline),    numberField(row.strikeOut),      numberField(row.colour),
+        numberField(row.outline),      numberField(row.shadow),
+    };
+    for (const QString &field : fields)
+        out += field + kSeparator;
+}
+
+BillRowLook readRow(const QStringList &fields, qsizetype first)
+{
+    BillRowLook row;
+    // A field past the end of a short memo reads as empty, which keeps the
+    // default of a number; a missing text keeps its default too.
+    auto field = [&](int i) { return fields.value(first + i); };
+    if (first < fields.size())
+        row.text = decodeText(field(0));
+    row.horizontalAlignment = numberOf(field(1), row.horizontalAlignment);
+    row.wordWrap = numberOf(field(2), row.wordWrap);
+    row.verticalAlignment = numberOf(field(3), row.verticalAlignment);
+    row.orientation = numberOf(field(4), row.orientation);
+    if (first + 5 < fields.size())
+        row.fontName = decodeText(field(5));
+    row.fontSize = numberOf(field(6), row.fontSize);
+    row.bold = numberOf(field(7), row.bold);
+    row.italic = numberOf(field(8), row.italic);
+    row.underline = numberOf(field(9), row.underline);
+    row.strikeOut = numberOf(field(10), row.strikeOut);
+    row.colour = numberOf(field(11), row.colour);
+    row.outline = numberOf(field(12), row.outline);
+    row.shadow = numberOf(field(13), row.shadow);
+    return row;
+}
+
+} // namespace
+
+QString defaultRowMemoText()
+{
+    return QStringLiteral("1|~| |~| 2|~|-1|~| 3|~| 0|~|Arial|~| 200|~| 0|~| 0|~| 0|~| 0|~| 0|~| 0|~| 0|~| ");
+}
+
+QString formatRowMemo(const RowMemo &memo)
+{
+    QString out = numberField(int(memo.rows.size())) + kSeparator;
+    for (const BillRowLook &row : memo.rows)
+        appendRow(out, row);
+    for (const QString &text : memo.firstColumnTexts)
+        out += encodeText(text) + kSeparator;
+    return out;
+}
+
+RowMemo parseRowMemo(const QString &text)
+{
+    const QString source = text.trimmed().isEmpty() ? defaultRowMemoText() : text;
+    const QStringList fields = source.split(kSeparator);
+    const int rowCount = std::max(1, numberOf(fields.value(0), 1));
+    RowMemo memo;
+    memo.rows.clear();
+    for (int i = 0; i < rowCount; ++i)
+        memo.rows.push_back(readRow(fields, 1 + qsizetype(i) * kFieldsPerRow));
+    const qsizetype textsStart = 1 + qsizetype(rowCount) * kFieldsPerRow;
+    for (int i = 0; i < rowCount - 1; ++i)
+        memo.firstColumnTexts << decodeText(fields.value(textsStart + i));
+    return memo;
+}
+
+QStringList rowMemoPieces(const QString &text)
+{
+    const QString source = text.trimmed().isEmpty() ? defaultRowMemoText() : text;
+    QStringList pieces;
+    for (qsizetype at = 0; at < source.size(); at += kRowMemoPieceLength)
+        pieces << source.mid(at, kRowMemoPieceLength).leftJustified(kRowMemoPieceLength, QLatin1Char(' '));
+    return pieces;
+}
+
+QString joinRowMemoPieces(const QString &field, bool *stoppedAtBlankPiece)
+{
+    QString text;
+    bool stopped = false;
+    for (qsizetype at = 0; at < field.size(); at += kRowMemoPieceLength) {
+        const QString piece = field.mid(at, kRowMemoPieceLength);
+        if (piece.trimmed().isEmpty()) {
+            stopped = true;
+            break;
+        }
+        text += piece;
+    }
+    if (stoppedAtBlankPiece)
+        *stoppedAtBlankPiece = stopped;
+    return text;
+}
+
+} // namespace kz

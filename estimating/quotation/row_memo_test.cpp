@@ -1,0 +1,67 @@
+#include "row_memo.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz;
+
+TEST(RowMemo, TheDefaultMemoIsOneLeftAlignedArialRow)
+{
+    const RowMemo memo = parseRowMemo(QString());
+    ASSERT_EQ(memo.rows.size(), 1u);
+    EXPECT_EQ(memo.rows[0], BillRowLook());
+    EXPECT_TRUE(memo.firstColumnTexts.isEmpty());
+    EXPECT_EQ(parseRowMemo(formatRowMemo(memo)), memo);
+}
+
+TEST(RowMemo, EveryAttributeReadsBackAndSeparatorsInTextsDoNotShiftFields)
+{
+    RowMemo memo;
+    BillRowLook first;
+    first.text = QStringLiteral("Maçonnerie |~| gros œuvre ~ niveau 1");
+    first.horizontalAlignment = 3;
+    first.wordWrap = 0;
+    first.verticalAlignment = 2;
+    first.orientation = 90;
+    first.fontName = QStringLiteral("Times New Roman");
+    first.fontSize = 240;
+    first.bold = first.italic = first.underline = first.strikeOut = first.outline = first.shadow = -1;
+    first.colour = 255;
+    BillRowLook second;
+    second.text = QStringLiteral("|~|");
+    memo.rows = {first, second, BillRowLook()};
+    memo.firstColumnTexts = {QStringLiteral("a|~|b"), QStringLiteral("~")};
+
+    const QString text = formatRowMemo(memo);
+    EXPECT_TRUE(text.startsWith(QStringLiteral(" 3|~|")));
+    EXPECT_EQ(parseRowMemo(text), memo);
+}
+
+TEST(RowMemo, UnreadableFieldsKeepTheirDefaults)
+{
+    const RowMemo memo = parseRowMemo(QStringLiteral("1|~|x|~|abc|~|-1|~| 3|~| 0|~|Arial|~| 200|~|"));
+    EXPECT_EQ(memo.rows[0].text, QStringLiteral("x"));
+    EXPECT_EQ(memo.rows[0].horizontalAlignment, 2) << "not a number";
+    EXPECT_EQ(memo.rows[0].shadow, 0) << "missing fields";
+}
+
+TEST(RowMemo, PiecesOf128Characters)
+{
+    const struct {
+        int length;
+        int pieces;
+    } cases[] = {{128, 1}, {129, 2}, {256, 2}, {300, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.length);
+        const QString text(c.length, QLatin1Char('x'));
+        const QStringList pieces = rowMemoPieces(text);
+        ASSERT_EQ(pieces.size(), c.pieces);
+        for (const QString &piece : pieces)
+            EXPECT_EQ(piece.size(), kRowMemoPieceLength);
+        EXPECT_EQ(joinRowMemoPieces(pieces.join(QString())).trimmed(), text);
+    }
+    bool stopped = false;
+    const QString field = QString(128, QLatin1Char('a')) + QString(128, QLatin1Char(' ')) + QString(128, QLatin1Char('b'));
+    EXPECT_EQ(joinRowMemoPieces(field, &stopped), QString(128, QLatin1Char('a')));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(rowMemoPieces(QStringLiteral("  ")).join(QString()).trimmed(), defaultRowMemoText().trimmed());
+}
