@@ -11,7 +11,7 @@ qint16 OperationInProgress = 0;
 qint16 WindowClosing = 0;
 qint16 WindowsDisabled = 0;
 qint16 HighlighterColour = 0;
-qint16 CommandBarReady = 0;
+// CommandBarReady belongs to the command bar's set-up.
 
 namespace {
 
