@@ -12,7 +12,7 @@
 
 namespace kz {
 
-bool CommandBarReady = false;
+qint16 CommandBarReady = 0;
 
 namespace {
 
@@ -218,12 +218,12 @@ void ApplyCommandBarRestrictions(bar::CommandBar &bar, CommandBarHost &host)
 void ArmCommandBar(bar::CommandBar &bar)
 {
     { const RedrawHold hold(bar); }
-    CommandBarReady = true;
+    CommandBarReady = -1;
 }
 
 void SetCommandBarEnabled(bar::CommandBar &bar, bool value)
 {
-    CommandBarReady = value;
+    CommandBarReady = value ? -1 : 0;
     bar.setRedraw(false);
     bar.setEnabled(value);
     bar.setRedraw(true);

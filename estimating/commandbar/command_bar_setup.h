@@ -22,9 +22,9 @@
 
 namespace kz {
 
-// False while code rebuilds tools: the command dispatcher ignores every tool
-// click until the bar is armed again.
-extern bool CommandBarReady;
+// 0 while code rebuilds tools, -1 when the bar is armed: the command
+// dispatcher ignores every tool click while it is 0.
+extern qint16 CommandBarReady;
 
 // The tag that marks a tool hidden by the user's restriction list; the tool
 // sets never show a tool that carries it.
@@ -64,7 +64,7 @@ void HideRestrictedTools(bar::CommandBar &bar);
 // The restriction list, the recent files and, with an estimate window, arming.
 void ApplyCommandBarRestrictions(bar::CommandBar &bar, CommandBarHost &host);
 void ArmCommandBar(bar::CommandBar &bar);
-// Enables or disables the whole bar and sets CommandBarReady to match;
+// Enables or disables the whole bar and sets CommandBarReady to match (-1 / 0);
 // redraw is on afterwards, whatever it was.
 void SetCommandBarEnabled(bar::CommandBar &bar, bool value);
 

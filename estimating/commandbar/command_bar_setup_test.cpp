@@ -42,7 +42,7 @@ protected:
         for (const int n : {737, 862, 4820})
             setMessageForTests(n, QStringLiteral("m%1").arg(n));
         ComposeCommandBar(bar);
-        CommandBarReady = false;
+        CommandBarReady = 0;
     }
     void TearDown() override { clearMessageTableForTests(); }
 
@@ -139,10 +139,10 @@ TEST_F(CommandBarSetup, RestrictionsByViewLetter)
         bar.tool("ID_Save")->setVisible(true);
         host.viewLetter = QString::fromLatin1(c.letter);
         host.calls.clear();
-        CommandBarReady = false;
+        CommandBarReady = 0;
         ApplyCommandBarRestrictions(bar, host);
         EXPECT_EQ(host.calls.join(','), QString::fromLatin1(c.calls));
-        EXPECT_EQ(CommandBarReady, c.armed);
+        EXPECT_EQ(CommandBarReady, c.armed ? -1 : 0);
         EXPECT_EQ(bar.tool("ID_Save")->isVisible(), *c.calls == '\0');
     }
 }
@@ -152,11 +152,11 @@ TEST_F(CommandBarSetup, EnablingTheBarLeavesRedrawOn)
     bar.setRedraw(false);
     SetCommandBarEnabled(bar, false);
     EXPECT_FALSE(bar.isEnabled());
-    EXPECT_FALSE(CommandBarReady);
+    EXPECT_EQ(CommandBarReady, 0);
     bar.setRedraw(false);
     SetCommandBarEnabled(bar, true);
     EXPECT_TRUE(bar.isEnabled());
-    EXPECT_TRUE(CommandBarReady);
+    EXPECT_EQ(CommandBarReady, -1);
     EXPECT_TRUE(bar.redraw());
 }
 
@@ -164,7 +164,7 @@ TEST_F(CommandBarSetup, ArmingKeepsTheRedrawSwitch)
 {
     bar.setRedraw(false);
     ArmCommandBar(bar);
-    EXPECT_TRUE(CommandBarReady);
+    EXPECT_EQ(CommandBarReady, -1);
     EXPECT_FALSE(bar.redraw());
 }
 
