@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <set>
 
 namespace kz::sheet {
 
@@ -108,6 +109,35 @@ Value shiftMonths(FunctionContext &context, std::span<const Argument> arguments,
 bool isLastDayOfFebruary(const DateParts &date)
 {
     return date.month == 2 && date.day == daysInMonth(date.year, 2);
+}
+
+// Working days: Monday to Friday, less the holidays listed.
+constexpr double kLongestSpan = 1e6; // days walked at most, about 2,700 years
+
+bool isWeekend(double serial)
+{
+    const int weekday = weekdayOfSerial(serial);
+    return weekday == 1 || weekday == 7;
+}
+
+// The whole serials of the holidays argument (a range or one value).
+Coerced<std::set<double>> holidays(const FunctionContext &context, std::span<const Argument> arguments,
+                                   std::size_t index)
+{
+    std::set<double> days;
+    if (index >= arguments.size())
+        return days;
+    const Coerced<std::vector<double>> serials = collectNumbers(context, arguments.subspan(index, 1));
+    if (!serials.ok())
+        return serials.error();
+    for (double serial : *serials)
+        days.insert(std::floor(serial));
+    return days;
+}
+
+bool isWorkingDay(double serial, const std::set<double> &offDays)
+{
+    return !isWeekend(serial) && !offDays.count(serial);
 }
 
 } // namespace
@@ -242,6 +272,27 @@ Value fnMonth(FunctionContext &c, std::span<const Argument> a)
     return fromDateParts(c, a, [](const DateParts &p) { return p.month; });
 }
 
+// NETWORKDAYS(start, end, holidays): the working days from start to end, both
+// counted; negative when the end comes first.
+Value fnNetworkDays(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<double> start = numberArgument(c, a, 0), end = numberArgument(c, a, 1);
+    if (!start.ok())
+        return start.error();
+    if (!end.ok())
+        return end.error();
+    const Coerced<std::set<double>> offDays = holidays(c, a, 2);
+    if (!offDays.ok())
+        return offDays.error();
+    const double first = std::floor(std::min(*start, *end)), last = std::floor(std::max(*start, *end));
+    if (first < 0 || last - first > kLongestSpan)
+        return ErrorCode::Num;
+    double count = 0;
+    for (double day = first; day <= last; ++day)
+        count += isWorkingDay(day, *offDays) ? 1 : 0;
+    return *end < *start ? -count : count;
+}
+
 Value fnNow(FunctionContext &, std::span<const Argument>)
 {
     return serialFromDateTime(QDateTime::currentDateTime());
@@ -301,6 +352,33 @@ Value fnWeekday(FunctionContext &c, std::span<const Argument> a)
     if (*kind == 3)
         return double(mondayFirst - 1);
     return ErrorCode::Num;
+}
+
+// WORKDAY(start, days, holidays): the working day `days` working days after
+// (before, when negative) the start.
+Value fnWorkday(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<double> start = numberArgument(c, a, 0);
+    const Coerced<double> days = integerArgument(c, a, 1);
+    if (!start.ok())
+        return start.error();
+    if (!days.ok())
+        return days.error();
+    const Coerced<std::set<double>> offDays = holidays(c, a, 2);
+    if (!offDays.ok())
+        return offDays.error();
+    if (*start < 0 || std::fabs(*days) > kLongestSpan / 2)
+        return ErrorCode::Num;
+    const double step = *days < 0 ? -1 : 1;
+    double day = std::floor(*start);
+    for (double left = std::fabs(*days); left > 0;) {
+        day += step;
+        if (day < 1)
+            return ErrorCode::Num;
+        if (isWorkingDay(day, *offDays))
+            --left;
+    }
+    return day;
 }
 
 Value fnYear(FunctionContext &c, std::span<const Argument> a)

@@ -1,6 +1,7 @@
 #pragma once
 // Date and time worksheet functions, on the serials of date_serial.h: DATE,
-// TIME, TODAY, NOW, YEAR ... WEEKDAY, DAYS360, EDATE, EOMONTH, DATEDIF.
+// TIME, TODAY, NOW, YEAR ... WEEKDAY, DAYS360, EDATE, EOMONTH, DATEDIF and the
+// working days of NETWORKDAYS and WORKDAY.
 
 #include "function_api.h"
 
@@ -24,12 +25,14 @@ Value fnEomonth(FunctionContext &context, std::span<const Argument> arguments);
 Value fnHour(FunctionContext &context, std::span<const Argument> arguments);
 Value fnMinute(FunctionContext &context, std::span<const Argument> arguments);
 Value fnMonth(FunctionContext &context, std::span<const Argument> arguments);
+Value fnNetworkDays(FunctionContext &context, std::span<const Argument> arguments);
 Value fnNow(FunctionContext &context, std::span<const Argument> arguments);
 Value fnSecond(FunctionContext &context, std::span<const Argument> arguments);
 Value fnTime(FunctionContext &context, std::span<const Argument> arguments);
 Value fnTimeValue(FunctionContext &context, std::span<const Argument> arguments);
 Value fnToday(FunctionContext &context, std::span<const Argument> arguments);
 Value fnWeekday(FunctionContext &context, std::span<const Argument> arguments);
+Value fnWorkday(FunctionContext &context, std::span<const Argument> arguments);
 Value fnYear(FunctionContext &context, std::span<const Argument> arguments);
 
 } // namespace kz::sheet

@@ -15,6 +15,7 @@ TEST(FunctionDate, Cases)
 {
     FakeSheets sheet;
     sheet.set("A1", 45292.75); // 2024-01-01 18:00
+    sheet.setColumn("B1", {Value(45299), Value(45298)}); // Monday 2024-01-08, Sunday 2024-01-07
     const FunctionCase cases[] = {
         {"DATE", {n(2024), n(1), n(1)}, 45292},
         {"DATE", {n(2024), n(13), n(1)}, 45658},
@@ -70,6 +71,16 @@ TEST(FunctionDate, Cases)
         {"DATEDIF", {s("2024-01-20"), s("2024-03-10"), s("MD")}, 19},
         {"DATEDIF", {s("2024-03-01"), s("2024-01-01"), s("D")}, ErrorCode::Num},
         {"DATEDIF", {s("2024-01-01"), s("2024-03-01"), s("W")}, ErrorCode::Num},
+        // Working days; B1:B2 holds two holidays, one on a Sunday.
+        {"NETWORKDAYS", {s("2024-01-01"), s("2024-01-31")}, 23},
+        {"NETWORKDAYS", {s("2024-01-01"), s("2024-01-31"), r("B1:B2")}, 22},
+        {"NETWORKDAYS", {s("2024-01-31"), s("2024-01-01")}, -23},
+        {"NETWORKDAYS", {s("2024-01-06"), s("2024-01-07")}, 0},
+        {"NETWORKDAYS", {s("x"), s("2024-01-07")}, ErrorCode::Value},
+        {"WORKDAY", {s("2024-01-05"), n(1)}, 45299},                               // Friday to Monday 8th
+        {"WORKDAY", {s("2024-01-05"), n(1), r("B1:B2")}, 45300},                   // the 8th is a holiday
+        {"WORKDAY", {s("2024-01-08"), n(-1)}, 45296},
+        {"WORKDAY", {s("2024-01-05"), n(0)}, 45296},
     };
     expectCases(sheet, cases);
 }

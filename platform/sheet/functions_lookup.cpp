@@ -8,6 +8,7 @@
 
 #include "functions_support.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kz::sheet {
@@ -165,7 +166,57 @@ std::optional<CellLine> lineOf(const RangeRef &range)
     return std::nullopt;
 }
 
+QString columnLetters(int column)
+{
+    QString letters;
+    for (; column > 0; column = (column - 1) / 26)
+        letters.prepend(QChar(u'A' + (column - 1) % 26));
+    return letters;
+}
+
+// A sheet name as a reference writes it: quoted when it holds anything but
+// letters, digits and "_", a quote doubled.
+QString sheetPrefix(const QString &sheet)
+{
+    if (sheet.isEmpty())
+        return QString();
+    const bool plain = std::all_of(sheet.begin(), sheet.end(), [](QChar c) { return c.isLetterOrNumber() || c == u'_'; });
+    if (plain && !sheet.at(0).isDigit())
+        return sheet + u'!';
+    return u'\'' + QString(sheet).replace(QStringLiteral("'"), QStringLiteral("''")) + QStringLiteral("'!");
+}
+
 } // namespace
+
+// ADDRESS(row, column, kind, A1 style, sheet): the text of a cell reference;
+// kind 1 "$A$1", 2 "A$1", 3 "$A1", 4 "A1" (in R1C1 style "R1C1", "R1C[1]",
+// "R[1]C1", "R[1]C[1]").
+Value fnAddress(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<double> row = integerArgument(c, a, 0), column = integerArgument(c, a, 1);
+    const Coerced<double> kind = integerArgument(c, a, 2, 1);
+    const Coerced<bool> a1Style = booleanArgument(c, a, 3, true);
+    const Coerced<QString> sheet = textArgument(c, a, 4);
+    for (const auto *number : {&row, &column, &kind})
+        if (!number->ok())
+            return number->error();
+    if (!a1Style.ok())
+        return a1Style.error();
+    if (!sheet.ok())
+        return sheet.error();
+    if (*row < 1 || *row > 65536 || *column < 1 || *column > 256 || *kind < 1 || *kind > 4)
+        return ErrorCode::Value;
+    const bool absoluteRow = *kind == 1 || *kind == 2, absoluteColumn = *kind == 1 || *kind == 3;
+    const int r = int(*row), col = int(*column);
+    QString reference;
+    if (*a1Style)
+        reference = (absoluteColumn ? QStringLiteral("$") : QString()) + columnLetters(col)
+                  + (absoluteRow ? QStringLiteral("$") : QString()) + QString::number(r);
+    else
+        reference = (absoluteRow ? QStringLiteral("R%1").arg(r) : QStringLiteral("R[%1]").arg(r))
+                  + (absoluteColumn ? QStringLiteral("C%1").arg(col) : QStringLiteral("C[%1]").arg(col));
+    return sheetPrefix(*sheet) + reference;
+}
 
 Value fnChoose(FunctionContext &c, std::span<const Argument> a)
 {

@@ -88,6 +88,15 @@ TEST(FunctionLookup, Cases)
         {"ROWS", {r("B3:C9")}, 7},
         {"COLUMNS", {r("B3:C9")}, 2},
         {"ROWS", {n(5)}, 1},
+        {"ADDRESS", {n(3), n(28)}, text("$AB$3")},
+        {"ADDRESS", {n(3), n(2), n(2)}, text("B$3")},
+        {"ADDRESS", {n(3), n(2), n(3)}, text("$B3")},
+        {"ADDRESS", {n(3), n(2), n(4), b(true), s("Feuil1")}, text("Feuil1!B3")},
+        {"ADDRESS", {n(3), n(2), n(1), b(true), s("Prix d'achat")}, text("'Prix d''achat'!$B$3")},
+        {"ADDRESS", {n(3), n(2), n(4), b(false)}, text("R[3]C[2]")},
+        {"ADDRESS", {n(3), n(2), n(1), b(false)}, text("R3C2")},
+        {"ADDRESS", {n(0), n(2)}, ErrorCode::Value},
+        {"ADDRESS", {n(1), n(257)}, ErrorCode::Value},
     };
     expectCases(sheet, cases);
 }

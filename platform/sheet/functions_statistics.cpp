@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <unordered_set>
 
 namespace kz::sheet {
@@ -371,6 +372,29 @@ Value fnMedian(FunctionContext &c, std::span<const Argument> a)
 }
 
 Value fnMin(FunctionContext &c, std::span<const Argument> a) { return extreme(c, a, false); }
+
+// MODE: the number met most often, the first met among equals; #N/A when no
+// number comes twice.
+Value fnMode(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<std::vector<double>> numbers = collectNumbers(c, a);
+    if (!numbers.ok())
+        return numbers.error();
+    std::map<double, std::pair<int, std::size_t>> seen; // number: count, first position
+    for (std::size_t i = 0; i < numbers->size(); ++i) {
+        auto &entry = seen.try_emplace((*numbers)[i], 0, i).first->second;
+        ++entry.first;
+    }
+    std::optional<std::pair<int, std::size_t>> best;
+    double mode = 0;
+    for (const auto &[number, entry] : seen)
+        if (entry.first > 1 && (!best || entry.first > best->first
+                                || (entry.first == best->first && entry.second < best->second))) {
+            best = entry;
+            mode = number;
+        }
+    return best ? Value(mode) : Value(ErrorCode::NA);
+}
 
 // RANK(number, range, ascending): 1 for the largest number (the smallest when
 // ascending); equal numbers share the best rank; #N/A when the number is not

@@ -19,6 +19,7 @@ Value fnLarge(FunctionContext &context, std::span<const Argument> arguments);
 Value fnMax(FunctionContext &context, std::span<const Argument> arguments);
 Value fnMedian(FunctionContext &context, std::span<const Argument> arguments);
 Value fnMin(FunctionContext &context, std::span<const Argument> arguments);
+Value fnMode(FunctionContext &context, std::span<const Argument> arguments);
 Value fnRank(FunctionContext &context, std::span<const Argument> arguments);
 Value fnSmall(FunctionContext &context, std::span<const Argument> arguments);
 Value fnStdev(FunctionContext &context, std::span<const Argument> arguments);

@@ -63,6 +63,9 @@ TEST(FunctionStatistics, Aggregates)
         {"RANK", {n(5), r("A1:A8")}, 4},
         {"RANK", {n(5), r("A1:A8"), n(1)}, 1},
         {"RANK", {n(7), r("A1:A8")}, ErrorCode::NA},
+        {"MODE", {n(3), n(1), n(3), n(1), n(2)}, 3},
+        {"MODE", {n(1), n(2), n(2), n(1)}, 1},
+        {"MODE", {r("C1:C8")}, ErrorCode::NA},
     };
     expectCases(sheet, cases);
 }
