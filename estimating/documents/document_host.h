@@ -1,0 +1,60 @@
+#pragma once
+// What the estimate documents need of the program around them and cannot own:
+// the main window's status bar, its Timer1 and progress bar, the creation of an
+// estimate window, the conversion of older estimates and the recent-file tools
+// of the command bar. The main window installs these hooks (see
+// main_file_commands.h); until then each does nothing, which is what tests
+// and the companion programs want.
+
+#include <QString>
+#include <functional>
+
+namespace kz {
+
+class RegisteredEstimateWindow;
+
+struct DocumentHost
+{
+    // The first panel of the main window's status bar.
+    std::function<void(const QString &text)> showStatus;
+    std::function<QString()> statusText;
+    // Holds the main window's Timer1 off (true) or lets it run again (false).
+    std::function<void(bool held)> holdTimer;
+    // The progress bar of the main window, 0 to 100.
+    std::function<void(int percent)> progress;
+
+    // Creates and shows the estimate window of `slot` (its Form_Load); the
+    // window implements RegisteredEstimateWindow and EstimateDocument.
+    std::function<RegisteredEstimateWindow *(int slot)> createEstimateWindow;
+    // Converts an estimate of an older format in place (its working copy);
+    // false when the conversion failed and told the user why. Sets
+    // `resetLayout` when the layout of the quotation sheet must be reset.
+    std::function<bool(const QString &workingCopy, bool &resetLayout)> convertOldEstimate;
+
+    // The recent-file tools "ID_RecentFile1" to "ID_RecentFile4" (n = 1..4).
+    std::function<void(int n, const QString &caption, const QString &tooltip)> showRecentFileTool;
+    std::function<void(int n)> hideRecentFileTool;
+};
+
+DocumentHost &documentHost();
+
+// Shorthands that do nothing while a hook is missing.
+void showDocumentStatus(const QString &text);
+QString documentStatusText();
+void holdDocumentTimer(bool held);
+
+// Holds Timer1 off and keeps the status text for the life of a scope, as
+// every step that touches an estimate's files does.
+class StatusAndTimerHold
+{
+public:
+    explicit StatusAndTimerHold(const QString &status = {});
+    ~StatusAndTimerHold();
+    StatusAndTimerHold(const StatusAndTimerHold &) = delete;
+    StatusAndTimerHold &operator=(const StatusAndTimerHold &) = delete;
+
+private:
+    QString m_previous;
+};
+
+} // namespace kz

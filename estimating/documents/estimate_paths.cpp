@@ -1,0 +1,81 @@
+#include "estimate_paths.h"
+
+#include "common/folders.h"
+#include "common/path_helpers.h"
+#include "estimating/commandbar/window_registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kz {
+
+bool hasExtension(const QString &path, const QString &extension)
+{
+    return path.size() >= 4 && path.endsWith(extension, Qt::CaseInsensitive);
+}
+
+QString baseOfPath(const QString &path)
+{
+    return path.size() >= 4 ? path.left(path.size() - 4) : path;
+}
+
+QString siblingPath(const QString &base, const QString &extension)
+{
+    const QString upper = base + QLatin1Char('.') + extension.toUpper();
+    const QString lower = base + QLatin1Char('.') + extension.toLower();
+    if (QFileInfo::exists(upper))
+        return upper;
+    if (QFileInfo::exists(lower))
+        return lower;
+    return upper;
+}
+
+QString estimateBaseName(const QString &path)
+{
+    const QString base = baseOfPath(path);
+    const QString name = FileNameOfPath(base);
+    return name.isEmpty() ? base : name;
+}
+
+bool samePathText(const QString &first, const QString &second)
+{
+    return first.trimmed().compare(second.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+bool isInsideCacheFolder(const QString &path)
+{
+    if (path.trimmed().isEmpty() || EstimatesRoot.isEmpty())
+        return false;
+    const QFileInfo file(path);
+    const QString cache = QFileInfo(cacheFolder()).canonicalFilePath();
+    if (cache.isEmpty())
+        return false;
+    const QString real = file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
+    return QFileInfo(real).absolutePath() == cache && !QFileInfo(real).isDir();
+}
+
+QString workingCopyStamp(const QDateTime &now)
+{
+    return QLatin1Char('~') + QString::number(now.time().msecsSinceStartOfDay() / 1000);
+}
+
+QString GetWindowFileName(int slot)
+{
+    if (slot < 0 || slot > EstimateWindows.upperBound())
+        return {};
+    const EstimateWindowSlot &entry = EstimateWindows[slot];
+    if (!entry.WindowArchivePath.isEmpty() && !entry.WindowFilePath.isEmpty())
+        return entry.WindowArchivePath;
+    return entry.WindowFilePath;
+}
+
+bool isEstimateOpenInWindow(const QString &path, int exceptSlot)
+{
+    for (int slot = 0; slot <= EstimateWindows.upperBound(); ++slot) {
+        if (slot != exceptSlot && !GetWindowFileName(slot).isEmpty() && samePathText(GetWindowFileName(slot), path))
+            return true;
+    }
+    return false;
+}
+
+} // namespace kz

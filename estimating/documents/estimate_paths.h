@@ -1,0 +1,43 @@
+#pragma once
+// The names of an estimate's files and the tests that decide which of them may
+// be trusted. An estimate has a user-facing file (an archive ".DVZ" or a plain
+// database ".DEV") and, while it is open, a working copy in the cache folder
+// named after it. Names are compared trimmed and without regard to case where
+// they decide identity, but a path is never re-cased: the file system is
+// case-sensitive, so the path that is opened is always the one that exists.
+
+#include <QDateTime>
+#include <QString>
+
+namespace kz {
+
+// Whether `path` ends with `extension` (".DVZ"), compared case-blind; a path
+// of fewer than four characters never does.
+bool hasExtension(const QString &path, const QString &extension);
+// `path` without its four-character extension.
+QString baseOfPath(const QString &path);
+// The file next to `base` with extension `extension` ("DEV", "DVZ", "BAK"):
+// the one that exists among the upper-case and lower-case spellings, else the
+// upper-case spelling.
+QString siblingPath(const QString &base, const QString &extension);
+// The file name of the base of `path` (B: "Devis" for "/x/Devis.dvz").
+QString estimateBaseName(const QString &path);
+
+// Two paths name the same estimate file (trimmed, case-blind).
+bool samePathText(const QString &first, const QString &second);
+
+// Whether `path` is a file directly inside the cache folder (symbolic links
+// and ".." resolved). Only such a path may be taken as a working copy when it
+// is read back from an archive comment or from "Full_Name_In_Cache".
+bool isInsideCacheFolder(const QString &path);
+
+// "~" followed by the whole number of seconds since midnight of `now`.
+QString workingCopyStamp(const QDateTime &now);
+
+// The file name shown for the estimate of a slot: its archive path when both
+// paths are set, else its working path; empty for a free slot.
+QString GetWindowFileName(int slot);
+// Whether any slot other than `exceptSlot` shows `path` (trimmed, case-blind).
+bool isEstimateOpenInWindow(const QString &path, int exceptSlot = -1);
+
+} // namespace kz
