@@ -38,6 +38,12 @@ void combineText(std::size_t &seed, const QString &text)
     combine(seed, std::size_t(qHash(text)));
 }
 
+quint64 nextSerial()
+{
+    static quint64 counter = 0;
+    return ++counter;
+}
+
 bool validName(const QString &name)
 {
     static const QRegularExpression pattern(QStringLiteral("^[\\p{L}_\\\\][\\p{L}\\p{N}_.]*$"));
@@ -135,7 +141,7 @@ std::size_t hashFormat(const CellFormat &f)
 // Impl: sheets and cells
 // ----------------------
 
-Workbook::Impl::Impl()
+Workbook::Impl::Impl() : serial(nextSerial())
 {
     separators = localSeparators();
     reset();

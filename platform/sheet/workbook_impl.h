@@ -100,6 +100,7 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
 {
     Impl();
 
+    const quint64 serial;                // tells workbooks apart, even at a reused address
     QString name;
     std::vector<std::unique_ptr<SheetData>> sheets;
     std::vector<int> sheetIndexById;     // 0-based index, -1 for a deleted sheet
