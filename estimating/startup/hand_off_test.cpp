@@ -10,6 +10,7 @@
 #include "estimating/commandbar/interface_state.h"
 #include "tests/support/test_folders.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -85,7 +86,8 @@ TEST_F(HandOffTest, TheRunningProgramTakesTheHandOffOnce)
 
 TEST_F(HandOffTest, ASecondStartHandsItsCommandLineToTheRunningProgram)
 {
-    const QString binFolder = qEnvironmentVariable("KZ_BUILD_BIN_DIR");
+    // The build lays the programs out beside the test executables' folder.
+    const QString binFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
     TestFolders folders;
     QStringList installed(15, QString());
     installed[12] = QStringLiteral(" 1");
