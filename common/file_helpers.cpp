@@ -111,14 +111,28 @@ QString deleteMatchingFiles(const QStringList &paths)
     return firstError;
 }
 
+} // namespace
+
+QString findFileAnyCase(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return {};
+    if (QFileInfo(dir.filePath(name)).isFile())
+        return dir.filePath(name);
+    const QStringList matches = dir.entryList({name}, QDir::Files | QDir::Hidden);
+    return matches.isEmpty() ? QString() : dir.filePath(matches.first());
+}
+
+namespace {
+
 QString copyIntoDataFolder(const QString &sourceFolder, const QString &fileName)
 {
-    const QString target = DataPath + fileName;
-    const QString source = withSlash(sourceFolder) + fileName;
-    if (QFileInfo::exists(target) || !QFileInfo(source).isFile())
+    const QString source = findFileAnyCase(sourceFolder, fileName);
+    if (!findFileAnyCase(DataPath, fileName).isEmpty() || source.isEmpty())
         return QString();
     QFile file(source);
-    return file.copy(target) ? QString() : file.errorString();
+    return file.copy(DataPath + QFileInfo(source).fileName()) ? QString() : file.errorString();
 }
 
 // The six characters "[xxxx]" of a name, or a null text when it has no date tag.

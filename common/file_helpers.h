@@ -19,6 +19,10 @@ namespace kz {
 // never matched. Callers use a non-empty result as "the file exists".
 QString LookForFile(const QString &pathOrPattern);
 
+// The path of the file of `folder` named `name` in any case (the suite names
+// its files in upper case, an installation may not); empty when there is none.
+QString findFileAnyCase(const QString &folder, const QString &name);
+
 // True when the running program's folder holds "KZCITRIX.INF" with a line
 // reading "CITRIX=INSTALLED" (blanks and case aside).
 bool IsCitrixInstalled();

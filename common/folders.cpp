@@ -1,9 +1,11 @@
 #include "folders.h"
 
+#include "file_helpers.h"
 #include "message_table.h"
 #include "program_end.h"
 #include "settings_file.h"
 #include "system_services.h"
+#include "text_helpers.h"
 #include "user_prompts.h"
 
 #include <QCoreApplication>
@@ -60,54 +62,29 @@ constexpr InstalledFile kInstalledFiles[] = {
     {"GLBUFFER.TMP", Source::Temp},      {"KZV.INI", Source::Windows},
 };
 
-// An old, large scenario workbook is replaced by the installed one.
 const char *const kScribeWorkbook = "SCRIBEOR.XLS";
 constexpr qint64 kScribeWorkbookMaxSize = 100000;
-
-QString folderOf(Source source)
-{
-    switch (source) {
-    case Source::System: return SystemPath;
-    case Source::Program: return runningProgramFolder();
-    case Source::Temp: return TempPath;
-    case Source::Windows: return WindowsPath;
-    }
-    return {};
-}
-
-// The file of `folder` whose name is `name` in any case (the installed names
-// and the names in the table need not agree on case), or "".
-QString findInFolder(const QString &folder, const QString &name)
-{
-    const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
-        return {};
-    if (dir.exists(name))
-        return dir.filePath(name);
-    const QStringList matches = dir.entryList({name}, QDir::Files | QDir::Hidden);
-    return matches.isEmpty() ? QString() : dir.filePath(matches.first());
-}
 
 void copyWhenMissing(const InstalledFile &file)
 {
     const QString name = QString::fromLatin1(file.name);
-    if (!findInFolder(DataPath, name).isEmpty())
-        return;
-    const QString source = findInFolder(folderOf(file.source), name);
-    if (!source.isEmpty())
-        QFile::copy(source, DataPath + QFileInfo(source).fileName());
+    switch (file.source) {
+    case Source::System: CopyFromSystemFolder(name); break;
+    case Source::Program: CopyFromProgramFolder(name); break;
+    case Source::Temp: CopyFromTempFolder(name); break;
+    case Source::Windows: CopyFromWindowsFolder(name); break;
+    }
 }
 
+// An old, large scenario workbook is replaced by the installed one.
 void replaceLargeScribeWorkbook()
 {
     const QString name = QString::fromLatin1(kScribeWorkbook);
-    const QString copy = findInFolder(DataPath, name);
+    const QString copy = findFileAnyCase(DataPath, name);
     if (copy.isEmpty() || QFileInfo(copy).size() <= kScribeWorkbookMaxSize)
         return;
     QFile::remove(copy);
-    const QString installed = findInFolder(runningProgramFolder(), name);
-    if (!installed.isEmpty())
-        QFile::copy(installed, DataPath + QFileInfo(installed).fileName());
+    CopyFromProgramFolder(name);
 }
 
 // The installation's own folders: the parent of the program folder holds etc/
@@ -173,18 +150,6 @@ bool writeTestPasses()
     return written && file.error() == QFileDevice::NoError;
 }
 
-// Trimmed, first letter of every blank-separated word upper case, the rest lower case.
-QString properCaseWords(const QString &text)
-{
-    QString result = text.trimmed().toLower();
-    bool startOfWord = true;
-    for (QChar &c : result) {
-        if (startOfWord)
-            c = c.toUpper();
-        startOfWord = c == QLatin1Char(' ');
-    }
-    return result;
-}
 
 } // namespace
 
@@ -246,14 +211,7 @@ void InstallMissingSettingsFiles()
     SystemPath = SystemFolderAndTemp();
     WindowsPath = WindowsFolder();
 
-    CitrixMode = false;
-    QFile citrix(runningProgramFolder() + QStringLiteral("KZCITRIX.INF"));
-    if (citrix.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream in(&citrix);
-        while (!in.atEnd())
-            if (in.readLine().trimmed().toUpper() == QLatin1String("CITRIX=INSTALLED"))
-                CitrixMode = true;
-    }
+    CitrixMode = IsCitrixInstalled();
 
     DataPath = DataFolder();
     for (const InstalledFile &file : kInstalledFiles) {
@@ -312,7 +270,7 @@ void WriteVarsFile()
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return;
     QTextStream out(&file);
-    out << properCaseWords(runningProgramFolder()) << '\n'
+    out << ProperCase(runningProgramFolder().trimmed()) << '\n'
         << kVersionMajor << '\n' << kVersionMinor << '\n' << kVersionRevision << '\n';
 }
 

@@ -5,6 +5,7 @@
 #include "message_table.h"
 #include "program_end.h"
 #include "separators.h"
+#include "text_helpers.h"
 #include "user_prompts.h"
 
 #include <QDate>
@@ -204,17 +205,6 @@ void writeInstallFile()
                          &unused);
 }
 
-QString properCase(const QString &text)
-{
-    QString result = text.toLower();
-    bool startOfWord = true;
-    for (QChar &c : result) {
-        if (startOfWord)
-            c = c.toUpper();
-        startOfWord = c == QLatin1Char(' ');
-    }
-    return result;
-}
 
 // Makes ProgramPath name the folder of the running program; returns true when
 // the settings file must be rewritten because of it.
@@ -232,9 +222,9 @@ bool checkProgramFolder()
         return true;
     }
 
-    const QString question = msg(4041) + QLatin1Char(' ') + properCase(DataPath + kSettingsName) + QLatin1Char(' ')
-        + msg(5384) + QLatin1Char(' ') + properCase(ProgramPath) + QLatin1Char('\n') + msg(976) + QLatin1Char(' ')
-        + properCase(running) + QStringLiteral("\n\n") + msg(6794);
+    const QString question = msg(4041) + QLatin1Char(' ') + ProperCase(DataPath + kSettingsName) + QLatin1Char(' ')
+        + msg(5384) + QLatin1Char(' ') + ProperCase(ProgramPath) + QLatin1Char('\n') + msg(976) + QLatin1Char(' ')
+        + ProperCase(running) + QStringLiteral("\n\n") + msg(6794);
     const MessageAnswer answer =
         showMessage(question, MessageIcon::Critical, msg(1713), MessageButtons::YesNo, 2);
     if (answer != MessageAnswer::Yes)

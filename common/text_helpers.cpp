@@ -113,4 +113,16 @@ qint32 RandomMultipleOf13()
     return 13 * QRandomGenerator::global()->bounded(1, largestFactor + 1);
 }
 
+QString ProperCase(const QString &text)
+{
+    QString result = text.toLower();
+    bool startOfWord = true;
+    for (QChar &c : result) {
+        if (startOfWord)
+            c = c.toUpper();
+        startOfWord = c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    }
+    return result;
+}
+
 } // namespace kz

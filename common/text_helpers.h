@@ -14,6 +14,10 @@ namespace kz {
 // Copy of `text` with every double quote turned into an apostrophe, so that a
 // text typed by the user cannot end a quoted SQL value or formula string.
 QString QuotesToApostrophes(const QString &text);
+
+// Proper case: the first letter of every word upper case, the others lower
+// case; words are separated by blanks, tabs and line breaks.
+QString ProperCase(const QString &text);
 // The same done on the caller's value itself; the text is also returned. A
 // null value (an empty database field) stays null and gives an empty text.
 QString QuotesToApostrophesVar(QVariant &value);

@@ -2,6 +2,8 @@
 
 #include "window_registry.h"
 
+#include "common/text_helpers.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -127,15 +129,7 @@ QString ShortenForCaption(const QString &text, int width)
     QString result = text.right(width - 3);
     if (result.size() < text.size())
         result.prepend(QStringLiteral("..."));
-    // Proper case: words are separated by blanks, tabs and line breaks.
-    result = result.toLower();
-    bool startOfWord = true;
-    for (QChar &c : result) {
-        if (startOfWord)
-            c = c.toUpper();
-        startOfWord = c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
-    }
-    return result;
+    return ProperCase(result);
 }
 
 int FindInText(const QString &text, const QString &toFind)
