@@ -1,0 +1,156 @@
+#include "rights_and_discounts.h"
+
+#include "common/folders.h"
+
+#include <QDir>
+#include <cmath>
+#include <QFile>
+
+namespace kz {
+
+using namespace db;
+
+qint32 DiscountWarningDays = 0;
+bool DiscountInfoLoaded = false;
+
+namespace {
+
+constexpr int kRecordLength = 75;
+constexpr int kUserNameLength = 50;
+constexpr int kRightLength = 5;
+constexpr int kMaxRecords = 95;
+constexpr double kNoPeriod = 10000000;
+
+struct RightColumn
+{
+    const char *kind;
+    int start; // 0-based character of the right in the record
+};
+
+constexpr RightColumn kRightColumns[] = {{"DISCOUNTS", 50}, {"ARTICLES", 55}, {"GROUPS", 60}, {"VIRTUAL", 65}};
+
+// A file of the folder, its name compared without regard to case.
+QString fileInFolder(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    if (dir.exists(name))
+        return dir.filePath(name);
+    const QStringList matches = dir.entryList({name}, QDir::Files);
+    return matches.isEmpty() ? QString() : dir.filePath(matches.first());
+}
+
+bool sameKey(const Value &field, const QString &key)
+{
+    return field.toString().trimmed().toUpper() == key;
+}
+
+void loadDiscountInfo()
+{
+    DiscountWarningDays = 0;
+    const QString path = fileInFolder(PathTable.value(9), QStringLiteral("remises.rem"));
+    if (!path.isEmpty()) {
+        try {
+            Database discounts = Workspace::defaultWorkspace().openDatabase(path);
+            Recordset information = discounts.openTable(QStringLiteral("Information"));
+            information.setIndex(QStringLiteral("FieldIndex"));
+            if (information.seek(SeekComparison::Equal, {QStringLiteral("T2")}))
+                DiscountWarningDays = qint32(information.value(u"TheNumericValueOfField").toLongLong());
+        } catch (const Error &) {
+        }
+    }
+    DiscountInfoLoaded = true;
+}
+
+// The shortest dated discount of a context valid on the reference day; -1
+// when none is.
+double datedDiscount(Recordset &contextual, const QString &context, const QString &maker, const QString &family,
+                     double referenceDay, bool markEndingSoon, DiscountFlags &flags)
+{
+    try {
+        if (!contextual.seek(SeekComparison::Equal, {context, maker, family}))
+            return -1;
+    } catch (const Error &) {
+        return -1;
+    }
+    double best = kNoPeriod, rate = -1;
+    for (; !contextual.eof(); contextual.moveNext()) {
+        if (!sameKey(contextual.value(0), context) || !sameKey(contextual.value(1), maker) || !sameKey(contextual.value(2), family))
+            break;
+        const Value lower = contextual.value(u"lowerdate"), upper = contextual.value(u"upperdate");
+        const Value rebate = contextual.value(u"rebate");
+        if (lower.isNull() || upper.isNull() || rebate.isNull())
+            continue;
+        const bool valid = lower.toDouble() <= referenceDay && referenceDay <= upper.toDouble()
+                           && rebate.toDouble() >= 0 && rebate.toDouble() <= 99;
+        const double period = upper.toDouble() - lower.toDouble();
+        if (!valid || period >= best)
+            continue;
+        best = period;
+        rate = rebate.toDouble();
+        if (markEndingSoon && referenceDay > upper.toDouble() - DiscountWarningDays)
+            flags.DiscountEndsSoon = true;
+        const Value publicPrice = contextual.value(u"PublicPrice");
+        flags.PublicPriceGiven = !publicPrice.isNull() && publicPrice.toDouble() >= 0;
+        flags.PublicPrice = flags.PublicPriceGiven ? publicPrice.toDouble() : 0;
+        flags.DiscountInvalid = false;
+    }
+    return rate;
+}
+
+} // namespace
+
+QString GetUserRights(const QString &folder, const QString &kind)
+{
+    const QString path = fileInFolder(folder, QStringLiteral("KZRIGHTS.RGT"));
+    if (path.isEmpty())
+        return QStringLiteral("RW");
+    QString answer = QStringLiteral("RO");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return answer;
+    const QString records = QString::fromUtf8(file.readAll());
+    const QString user = CurrentUser.trimmed().toUpper();
+    for (int record = 0; record < kMaxRecords; ++record) {
+        const qsizetype start = qsizetype(record) * kRecordLength;
+        if (start + kRecordLength > records.size())
+            break;
+        if (records.mid(start, kUserNameLength).trimmed().toUpper() != user)
+            continue;
+        for (const RightColumn &column : kRightColumns)
+            if (kind == QLatin1String(column.kind))
+                answer = records.mid(start + column.start, kRightLength).trimmed().toUpper();
+        break;
+    }
+    return answer;
+}
+
+double LookUpDiscount(Recordset &contextual, Recordset &supplier, const DiscountContext &estimate, DiscountFlags &flags)
+{
+    flags = DiscountFlags{};
+    if (estimate.estimateWindowOpen && !estimate.StringDiscountContext.trimmed().isEmpty()) {
+        if (!DiscountInfoLoaded)
+            loadDiscountInfo();
+        const QString maker = supplier.value(u"code_fab").toString().trimmed().toUpper();
+        const QString family = supplier.value(u"fampr").toString().trimmed().toUpper();
+        const double referenceDay = estimate.ContextDate != 0 ? std::trunc(estimate.ContextDate)
+                                                              : dateSerial(QDate::currentDate());
+        double rate = datedDiscount(contextual, estimate.StringDiscountContext.trimmed().toUpper(), maker, family,
+                                    referenceDay, true, flags);
+        if (rate >= 0)
+            return rate;
+        rate = datedDiscount(contextual, QStringLiteral("Tarif Générique").toUpper(), maker, family, referenceDay, false, flags);
+        if (rate >= 0)
+            return rate;
+    }
+    const Value current = supplier.value(u"CurrentMonth");
+    if (current.isNull()) {
+        flags.DiscountInvalid = flags.DiscountMissing = true;
+        return 0;
+    }
+    if (current.toDouble() >= 0 && current.toDouble() <= 99)
+        return current.toDouble();
+    flags.DiscountInvalid = true;
+    return 0;
+}
+
+} // namespace kz
