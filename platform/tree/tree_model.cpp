@@ -14,15 +14,14 @@
 
 namespace kz::tree {
 
-TreeError::TreeError(Kind kind)
-    : std::runtime_error(kind == DuplicateKey  ? "the key is already used by another node"
-                         : kind == NoSuchNode  ? "no such node"
-                                               : "a node cannot move under itself or its descendants"),
-      m_kind(kind)
-{
-}
-
 namespace {
+
+// Indexed by TreeError::Kind.
+constexpr const char *kErrorTexts[] = {
+    "the key is already used by another node",
+    "no such node",
+    "a node cannot move under itself or its descendants",
+};
 
 struct NodeData
 {
@@ -98,6 +97,8 @@ std::vector<NodeData *> subtreeOf(NodeData *top)
 }
 
 } // namespace
+
+TreeError::TreeError(Kind kind) : std::runtime_error(kErrorTexts[kind]), m_kind(kind) {}
 
 struct TreeModel::Private
 {

@@ -42,6 +42,16 @@ protected:
     {
         m_events.tree = &m_tree;
         m_tree.setEvents(&m_events);
+        build();
+        m_view = std::make_unique<TreeView>(m_tree);
+        m_view->resize(300, 200);
+        m_view->show();
+        QApplication::processEvents();
+        m_events.calls.clear();
+    }
+
+    void build()
+    {
         const Node root = m_tree.add(Node(), Relation::First, "0A", "Estimate");
         m_tree.setExpanded(root, true);
         const Node walls = m_tree.add(root, Relation::Child, "1A", "Walls");
@@ -49,11 +59,6 @@ protected:
         m_tree.add(walls, Relation::Child, "2A", "Bricks");
         m_tree.add(walls, Relation::Child, "3A", "Mortar");
         m_tree.add(root, Relation::Child, "4A", "Roof");
-        m_view = std::make_unique<TreeView>(m_tree);
-        m_view->resize(300, 200);
-        m_view->show();
-        QApplication::processEvents();
-        m_events.calls.clear();
     }
 
     QModelIndex indexOf(const char *text) const
@@ -102,9 +107,17 @@ TEST_F(TreeViewTest, HitTestGivesTheNodeUnderALabelAndNoneElsewhere)
         const char *text;
         const char *key;
     } cases[] = {{"Estimate", "0A"}, {"Walls", "1A"}, {"Bricks", "2A"}, {"Mortar", "3A"}, {"Roof", "4A"}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(hitAt(labelCentre(c.text)), m_tree.node(c.key));
+    // Built before the view was made, then again while it shows the tree.
+    for (const char *when : {"before", "while shown"}) {
+        if (QByteArray(when) != "before") {
+            m_tree.clear();
+            build();
+            QApplication::processEvents();
+        }
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(when) + " " + c.text);
+            EXPECT_EQ(hitAt(labelCentre(c.text)), m_tree.node(c.key));
+        }
     }
     const QRect mortar = m_view->visualRect(indexOf("Mortar"));
     EXPECT_EQ(hitAt(QPoint(mortar.left() - 5, mortar.center().y())), Node()); // indentation
