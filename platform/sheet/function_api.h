@@ -75,6 +75,14 @@ public:
     // defaults leave out nothing.
     virtual bool holdsSubtotal(int sheet, int row, int column) const { return false; }
     virtual bool isRowHidden(int sheet, int row) const { return false; }
+
+    // A number that changes whenever a cell value of `sheet` changes (an entry
+    // or a formula's result), drawn from one counter for every sheet of every
+    // workbook, so that an equal number means the very same cells. While it
+    // stays the same, exact lookups (VLOOKUP(..., FALSE), MATCH(..., 0)) keep an
+    // index of the searched column instead of reading it again on every call.
+    // 0, the default, means unknown: the cells are read each time.
+    virtual quint64 sheetVersion(int sheet) const { return 0; }
 };
 
 using FunctionImpl = Value (*)(FunctionContext &context, std::span<const Argument> arguments);

@@ -1,5 +1,6 @@
 // Lookup functions. The searched cells form a line: one column or one row of a
-// range. An exact search visits only the line's non-blank cells; a search in a
+// range. An exact search visits only the line's non-blank cells, and keeps an
+// index of them while their sheet does not change; a search in a
 // sorted line is a binary search reading a few cells, so a table of many
 // lookups into a long column costs n log n, not n squared, also when the range
 // is drawn down the whole column past the end of the table.
@@ -8,8 +9,14 @@
 
 #include "functions_support.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace kz::sheet {
 
@@ -72,7 +79,7 @@ private:
     double m_number = 0;
 };
 
-std::optional<int> exactPosition(const FunctionContext &context, const CellLine &line, const Value &sought)
+std::optional<int> scanForExact(const FunctionContext &context, const CellLine &line, const Value &sought)
 {
     const ExactMatcher matcher(sought);
     std::optional<int> found;
@@ -80,6 +87,113 @@ std::optional<int> exactPosition(const FunctionContext &context, const CellLine 
         if (!found && matcher.matches(value))
             found = line.indexOf(row, column);
     });
+    return found;
+}
+
+// The first position of every value of a line, for exact searches without
+// wildcards: texts by their folded case, numbers to 15 significant digits.
+class LineIndex
+{
+public:
+    LineIndex(const FunctionContext &context, const CellLine &line)
+    {
+        context.forEachCell(line.range(), [&](int row, int column, const Value &value) {
+            const int position = line.indexOf(row, column);
+            if (value.isText()) {
+                const QString key = foldCase(value.text());
+                if (!m_texts.contains(key))
+                    m_texts.insert(key, position);
+            } else if (value.isNumber())
+                m_numbers.try_emplace(roundToSignificant(value.number()), position);
+            else if (value.isBoolean())
+                m_booleans[value.boolean()] = std::min(m_booleans[value.boolean()], position);
+        });
+    }
+    std::optional<int> find(const Value &sought) const
+    {
+        if (sought.isText()) {
+            const auto it = m_texts.constFind(foldCase(sought.text()));
+            return it == m_texts.constEnd() ? std::nullopt : std::optional<int>(*it);
+        }
+        if (sought.isNumber()) {
+            const auto it = m_numbers.find(roundToSignificant(sought.number()));
+            return it == m_numbers.end() ? std::nullopt : std::optional<int>(it->second);
+        }
+        if (sought.isBoolean() && m_booleans[sought.boolean()] != kNone)
+            return m_booleans[sought.boolean()];
+        return std::nullopt;
+    }
+
+private:
+    static constexpr int kNone = std::numeric_limits<int>::max();
+    QHash<QString, int> m_texts;
+    std::unordered_map<double, int> m_numbers;
+    int m_booleans[2] = {kNone, kNone};
+};
+
+// The indexes of the lines searched last, each valid for one version of its
+// sheet (FunctionContext::sheetVersion). A handful is enough: a calculation
+// sheet looks up a few tables, over and over.
+class LineIndexCache
+{
+public:
+    std::shared_ptr<const LineIndex> find(quint64 version, const RangeRef &range)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->version == version && it->range == range) {
+                std::rotate(m_entries.begin(), it, it + 1); // most recent first
+                return m_entries.front().index;
+            }
+        }
+        return nullptr;
+    }
+    void store(quint64 version, const RangeRef &range, std::shared_ptr<const LineIndex> index)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_entries.insert(m_entries.begin(), Entry{version, range, std::move(index)});
+        if (m_entries.size() > kCapacity)
+            m_entries.pop_back();
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 8;
+    struct Entry
+    {
+        quint64 version;
+        RangeRef range;
+        std::shared_ptr<const LineIndex> index;
+    };
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+LineIndexCache &lineIndexCache()
+{
+    static LineIndexCache cache;
+    return cache;
+}
+
+bool hasWildcardCharacters(const QString &text)
+{
+    return text.contains(u'*') || text.contains(u'?') || text.contains(u'~');
+}
+
+// The first position of `sought` in the line: through the line's index while
+// its sheet is unchanged, by reading the line otherwise (or for a pattern).
+std::optional<int> exactPosition(const FunctionContext &context, const CellLine &line, const Value &sought)
+{
+    const quint64 version = context.sheetVersion(line.sheet);
+    if (version == 0 || (sought.isText() && hasWildcardCharacters(sought.text())))
+        return scanForExact(context, line, sought);
+    if (const auto index = lineIndexCache().find(version, line.range()))
+        return index->find(sought);
+    auto index = std::make_shared<const LineIndex>(context, line);
+    const std::optional<int> found = index->find(sought);
+    // Reading the line may have computed formulas of the sheet: keep the index
+    // only if it saw the version it is stored under.
+    if (context.sheetVersion(line.sheet) == version)
+        lineIndexCache().store(version, line.range(), std::move(index));
     return found;
 }
 

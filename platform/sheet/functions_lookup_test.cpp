@@ -29,9 +29,18 @@ FakeSheets lookupSheet()
 
 } // namespace
 
-TEST(FunctionLookup, Cases)
+// Run with and without the sheets' versions: exact searches through the
+// column's index and by reading the column give the same answers.
+class FunctionLookup : public ::testing::TestWithParam<bool>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutIndex, FunctionLookup, ::testing::Bool());
+
+TEST_P(FunctionLookup, Cases)
 {
     FakeSheets sheet = lookupSheet();
+    sheet.setVersionsKnown(GetParam());
     sheet.setCaller(7, 4);
     const FunctionCase cases[] = {
         {"VLOOKUP", {n(30), r("A2:C6"), n(2), b(false)}, text("Bois")},
@@ -103,9 +112,10 @@ TEST(FunctionLookup, Cases)
 
 // Thousands of lookups into a long sorted column: the binary search and the
 // exact search both find the right rows.
-TEST(FunctionLookup, LongSortedColumn)
+TEST_P(FunctionLookup, LongSortedColumn)
 {
     FakeSheets sheet;
+    sheet.setVersionsKnown(GetParam());
     constexpr int kRows = 10000;
     for (int row = 1; row <= kRows; ++row) {
         const std::string a = "A" + std::to_string(row), b = "B" + std::to_string(row);
@@ -120,4 +130,26 @@ TEST(FunctionLookup, LongSortedColumn)
         const Value position = callFunction(sheet, "MATCH", {n(row * 2), r("A1:A10000"), n(0)});
         ASSERT_EQ(position, Value(row)) << row;
     }
+}
+
+// While the sheet is unchanged, exact lookups search the column's index and do
+// not read the column again; a change of a cell is seen at once.
+TEST(FunctionLookupIndex, FollowsChangesWithoutReadingAgain)
+{
+    FakeSheets sheet = lookupSheet();
+    EXPECT_EQ(callFunction(sheet, "VLOOKUP", {s("bois"), r("B2:C6"), n(1), b(false)}), text("Bois"));
+    const long visitedOnce = sheet.visitedCells();
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(callFunction(sheet, "MATCH", {s("VERRE"), r("B2:B6"), n(0)}), Value(5));
+        EXPECT_EQ(callFunction(sheet, "VLOOKUP", {n(40), r("A2:C6"), n(3), b(false)}), Value(12));
+    }
+    EXPECT_LE(sheet.visitedCells(), 2 * visitedOnce);
+
+    sheet.set("B3", text("Verre"));
+    EXPECT_EQ(callFunction(sheet, "MATCH", {s("VERRE"), r("B2:B6"), n(0)}), Value(2));
+    sheet.set("B3", text("Acier"));
+    sheet.set("B6", Value(5));
+    EXPECT_EQ(callFunction(sheet, "MATCH", {s("VERRE"), r("B2:B6"), n(0)}), Value(ErrorCode::NA));
+    EXPECT_EQ(callFunction(sheet, "MATCH", {s("5"), r("B2:B6"), n(0)}), Value(ErrorCode::NA));
+    EXPECT_EQ(callFunction(sheet, "MATCH", {n(5), r("B2:B6"), n(0)}), Value(5));
 }

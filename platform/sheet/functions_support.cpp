@@ -94,14 +94,6 @@ std::optional<double> plainNumberFromText(const QString &text)
 
 QChar foldChar(QChar c) { return QChar(QChar::toCaseFolded(c.unicode())); }
 
-QString foldCase(const QString &text)
-{
-    QString folded = text;
-    for (QChar &c : folded)
-        c = foldChar(c);
-    return folded;
-}
-
 // The character's base letter in lower case ('É' gives 'e'), its folded case
 // for anything without a base letter.
 char16_t sortKey(QChar c)
@@ -351,6 +343,14 @@ Coerced<std::vector<double>> collectNumbers(const FunctionContext &context, std:
 }
 
 // Comparisons -----------------------------------------------------------------
+
+QString foldCase(const QString &text)
+{
+    QString folded = text;
+    for (QChar &c : folded)
+        c = foldChar(c);
+    return folded;
+}
 
 int compareTexts(const QString &a, const QString &b)
 {

@@ -104,6 +104,9 @@ Coerced<std::vector<double>> collectNumbers(const FunctionContext &context,
 // Comparison of values
 // --------------------
 
+// The text with every character in its folded case, the form in which texts
+// are compared without regard to case ("Éte" and "éTE" give the same).
+QString foldCase(const QString &text);
 // Texts compared without regard to case: <0, 0, >0.
 int compareTexts(const QString &a, const QString &b);
 // The order of a spreadsheet's sorts and lookups: numbers, then texts (any

@@ -44,6 +44,7 @@ public:
     {
         const auto [row, column] = cellOf(a1);
         m_cells[{sheet, row, column}] = value;
+        m_versions[sheet] = nextVersion();
     }
     // Fills a column downward from `a1`.
     void setColumn(const char *a1, std::initializer_list<Value> values, int sheet = 0)
@@ -51,11 +52,16 @@ public:
         auto [row, column] = cellOf(a1);
         for (const Value &value : values)
             m_cells[{sheet, row++, column}] = value;
+        m_versions[sheet] = nextVersion();
     }
     void setCaller(int row, int column) { m_callerRow = row; m_callerColumn = column; }
     // Marks a cell as holding a SUBTOTAL formula, a row as hidden.
     void markSubtotal(const char *a1) { m_subtotals.insert(cellOf(a1)); }
     void hideRow(int row) { m_hiddenRows.insert(row); }
+    // Whether the sheets tell their version (the lookups then keep indexes).
+    void setVersionsKnown(bool known) { m_versionsKnown = known; }
+    // How many cells forEachCell has visited so far.
+    long visitedCells() const { return m_visited; }
 
     Value cellValue(int sheet, int row, int column) const override
     {
@@ -68,8 +74,10 @@ public:
         const auto end = m_cells.upper_bound({range.sheet, range.lastRow, range.lastColumn});
         for (auto it = m_cells.lower_bound({range.sheet, range.firstRow, range.firstColumn}); it != end; ++it) {
             const auto [sheet, row, column] = it->first;
-            if (column >= range.firstColumn && column <= range.lastColumn && !it->second.isEmpty())
+            if (column >= range.firstColumn && column <= range.lastColumn && !it->second.isEmpty()) {
+                ++m_visited;
                 visit(row, column, it->second);
+            }
         }
     }
     int callerSheet() const override { return 0; }
@@ -94,11 +102,27 @@ public:
         return sheet == 0 && m_subtotals.count({row, column});
     }
     bool isRowHidden(int sheet, int row) const override { return sheet == 0 && m_hiddenRows.count(row); }
+    quint64 sheetVersion(int sheet) const override
+    {
+        if (!m_versionsKnown)
+            return 0;
+        const auto found = m_versions.find(sheet);
+        return found == m_versions.end() ? m_createdVersion : found->second;
+    }
 
 private:
     std::map<std::tuple<int, int, int>, Value> m_cells;
     std::set<std::pair<int, int>> m_subtotals;
     std::set<int> m_hiddenRows;
+    static quint64 nextVersion()
+    {
+        static quint64 counter = 0;
+        return ++counter;
+    }
+    std::map<int, quint64> m_versions;
+    quint64 m_createdVersion = nextVersion();
+    bool m_versionsKnown = true;
+    mutable long m_visited = 0;
     int m_callerRow = 100, m_callerColumn = 100;
 };
 
