@@ -40,6 +40,7 @@ int Workbook::Impl::allocateFormula(int sheetId, int row, int column, std::share
     } else {
         f = int(formulas.size());
         formulas.emplace_back();
+        formulaLinks.emplace_back();
     }
     FormulaCell &cell = formulas[f];
     cell.sheetId = sheetId;
@@ -93,13 +94,13 @@ void Workbook::Impl::registerTokens(int f, const Formula &formula, int sheetId, 
             continue;
         const int target = t.sheet >= 0 ? t.sheet : sheetId;
         const int r1 = absoluteRow(t.first, row), c1 = absoluteColumn(t.first, column);
-        FormulaCell &cell = formulas[f];
+        FormulaLinks &links = formulaLinks[f];
         if (t.kind == TokenKind::Reference) {
             graph.addCell(target, r1, c1, f);
-            cell.listenedCells.push_back({target, r1, c1});
+            links.listenedCells.push_back({target, r1, c1});
         } else {
             const Area area{r1, c1, absoluteRow(t.last, row), absoluteColumn(t.last, column)};
-            cell.listenedRanges.push_back(graph.addRange(target, area, f));
+            links.listenedRanges.push_back(graph.addRange(target, area, f));
         }
     }
 }
@@ -107,12 +108,13 @@ void Workbook::Impl::registerTokens(int f, const Formula &formula, int sheetId, 
 void Workbook::Impl::unregisterFormula(int f)
 {
     FormulaCell &cell = formulas[f];
-    for (const CellKey &k : cell.listenedCells)
+    FormulaLinks &links = formulaLinks[f];
+    for (const CellKey &k : links.listenedCells)
         graph.removeCell(k.sheetId, k.row, k.column, f);
-    for (int id : cell.listenedRanges)
+    for (int id : links.listenedRanges)
         graph.removeRange(id);
-    cell.listenedCells.clear();
-    cell.listenedRanges.clear();
+    links.listenedCells.clear();
+    links.listenedRanges.clear();
     if (cell.formula)
         for (const Token &t : cell.formula->tokens)
             if (t.kind == TokenKind::Name && t.index >= 0 && t.index < int(names.size()))
@@ -125,10 +127,9 @@ void Workbook::Impl::rebuildGraph()
     for (DefinedName &name : names)
         name.users.clear();
     for (int f = 0; f < int(formulas.size()); ++f) {
-        FormulaCell &cell = formulas[f];
-        cell.listenedCells.clear();
-        cell.listenedRanges.clear();
-        if (cell.sheetId >= 0)
+        formulaLinks[f].listenedCells.clear();
+        formulaLinks[f].listenedRanges.clear();
+        if (formulas[f].sheetId >= 0)
             registerFormula(f);
     }
 }
@@ -185,13 +186,15 @@ void Workbook::Impl::computeDirty()
         markDirty(f);
     for (int round = 0; round < 2 && !dirty.empty(); ++round) {
         while (!dirty.empty()) {
-            std::vector<int> list;
-            list.swap(dirty);
-            std::sort(list.begin(), list.end(), [this](int a, int b) {
-                const FormulaCell &x = formulas[a], &y = formulas[b];
-                return std::tie(x.sheetId, x.column, x.row) < std::tie(y.sheetId, y.column, y.row);
-            });
-            for (int f : list)
+            std::vector<std::pair<quint64, int>> list;
+            list.reserve(dirty.size());
+            for (int f : dirty) {
+                const FormulaCell &x = formulas[f];
+                list.emplace_back(quint64(quint32(x.sheetId)) << 32 | quint64(x.column) << 20 | quint64(x.row), f);
+            }
+            dirty.clear();
+            std::sort(list.begin(), list.end());
+            for (const auto &[key, f] : list)
                 if (formulas[f].sheetId >= 0 && formulas[f].state == FormulaState::Dirty)
                     computeFromStack(f);
         }

@@ -62,11 +62,16 @@ bool validName(const QString &name)
 
 std::size_t Column::lowerBound(int row) const
 {
-    if (!cells.empty() && cells.back().row < row)
-        return cells.size();
-    return std::lower_bound(cells.begin(), cells.end(), row,
+    const std::size_t size = cells.size();
+    if (size == 0 || cells.back().row < row)
+        return size;
+    for (std::size_t i = hint; i < size && i <= hint + 1; ++i)
+        if (cells[i].row >= row && (i == 0 || cells[i - 1].row < row))
+            return hint = i;
+    hint = std::lower_bound(cells.begin(), cells.end(), row,
                             [](const CellSlot &s, int r) { return s.row < r; })
         - cells.begin();
+    return hint;
 }
 
 CellSlot *Column::find(int row)
@@ -152,6 +157,7 @@ void Workbook::Impl::reset()
     sheets.clear();
     sheetIndexById.clear();
     formulas.clear();
+    formulaLinks.clear();
     freeFormulas.clear();
     formulaPool.clear();
     graph.clear();

@@ -39,6 +39,9 @@ struct CellSlot
 struct Column
 {
     std::vector<CellSlot> cells;   // sorted by row
+    // Where the last search ended: formulas of a filled column read their
+    // neighbours row after row, so the next search usually ends one further.
+    mutable std::size_t hint = 0;
 
     std::size_t lowerBound(int row) const;
     CellSlot *find(int row);
@@ -78,7 +81,12 @@ struct FormulaCell
     FormulaState state = FormulaState::Clean;
     bool inCycle = false;
     bool onStack = false;
-    // What the cell was registered under in the dependency graph.
+};
+
+// What a formula cell was registered under in the dependency graph: kept apart
+// from FormulaCell so that the cells read during a recalculation stay small.
+struct FormulaLinks
+{
     std::vector<CellKey> listenedCells;
     std::vector<int> listenedRanges;
 };
@@ -107,6 +115,7 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     int currentSheet = 1;
 
     std::vector<FormulaCell> formulas;
+    std::vector<FormulaLinks> formulaLinks;    // parallel to formulas
     std::vector<int> freeFormulas;
     std::unordered_multimap<std::size_t, std::shared_ptr<const Formula>> formulaPool;
     std::size_t poolPruneSize = 1024;
