@@ -1,5 +1,6 @@
 #include "folders.h"
 
+#include "database_engine.h"
 #include "file_helpers.h"
 #include "message_table.h"
 #include "program_end.h"
@@ -232,6 +233,7 @@ void StartUpPrologue()
 
     ReadSettingsFile();
     WriteVarsFile();
+    OpenDefaultWorkspace();
     for (int pass = 0; pass < 2; ++pass)
         if (!writeTestPasses())
             endProgramWithMessage(msg(3276) + QLatin1Char(' ') + DataPath + QStringLiteral(" !"), msg(2244));
