@@ -24,6 +24,7 @@ public:
     {
         for (int number = 101; number < 10000; ++number)
             setMessageForTests(number, QStringLiteral("<%1>").arg(number));
+        setMessageForTests(7002, QStringLiteral("French"));
         DataPath = m_folders.data();
         TempPath = m_folders.temp();
         EstimatesRoot = m_folders.data() + QStringLiteral("estimates");

@@ -1,0 +1,68 @@
+#pragma once
+// The options of an estimate: the settings of its window that live inside the
+// estimate database, numeric ones in `OptionsTable` and texts in
+// `OptionsTextTable`, one row per label. They are read once when the window
+// opens (LoadEstimateOptions) and written back by every save
+// (writeEstimateOptions); in between the window's values are the truth.
+//
+// The vocabulary (each label, what loading does with a missing or
+// out-of-range value, how saving writes it) is one table in the .cpp. Values
+// are kept by label in the form the file stores them ("Not_PrecisionDisplayed"
+// stays inverted, flags are -1 / 0); the values that belong to the window's
+// registry slot (kind coefficients, level fonts, environment variables, grid
+// fonts) go to the slot.
+//
+// Reading follows a continue-on-error rule: a missing row or an unreadable
+// value changes nothing and shows nothing, unless the table names a value for
+// a missing row. Writing is find-or-add, and a failed row never stops the step.
+
+#include "platform/db/database.h"
+
+#include <QHash>
+#include <QString>
+
+namespace kz {
+
+struct EstimateWindowSlot;
+
+struct EstimateOptions
+{
+    QHash<QString, double> numbers; // numeric options by label, as stored
+    QHash<QString, QString> texts;  // text options by label
+
+    double number(const QString &label) const { return numbers.value(label); }
+    QString text(const QString &label) const { return texts.value(label); }
+
+    // Set by loading.
+    qint16 LoadedDevisIsFrom16Bits = 0;  // the file is of the older engine format
+    qint16 MustChangeTheLang = 0;        // the estimate was saved under another language
+    QString TheTempOptAndVarForReindex;  // the title of the options and variants row
+    // The stored column layouts could not be read: the defaults must be used.
+    bool minuteLayoutMissing = false;
+    bool nomenclatureLayoutMissing = false;
+};
+
+// The remembered print area of the bill sheet (one for the program).
+extern QString BillPrintArea;
+
+// Loads the options of the estimate database at `path` into `options` and
+// `slot`. False when the database cannot be opened (the open-failure message
+// has been shown). Sets "Error_In_File" to -1 in the file when the row exists:
+// the file is then marked as the working copy of an open window.
+bool LoadEstimateOptions(const QString &path, EstimateOptions &options, EstimateWindowSlot &slot);
+
+// Writes every option of `options` and `slot` into `database` (the option step
+// of a save), "Error_In_File" as -1. Applies the corrections saving makes to
+// the held values (for example "Arrondi_Word" below 1 becomes 1).
+void writeEstimateOptions(db::Database &database, EstimateOptions &options, EstimateWindowSlot &slot);
+
+// One numeric option of an open database: 0 when the row is missing and on any
+// error; its twin writes find-or-add and ignores every error.
+double ReadOptionValue(db::Database &database, const QString &label);
+void WriteOptionValue(db::Database &database, const QString &label, double value);
+
+// Shows the failure to open an estimate database: message 4077, the file name
+// and 2607 when another user holds it exclusively, 4857 otherwise.
+void ReportEstimateOpenError(const QString &path, const db::Error &error);
+
+} // namespace kz

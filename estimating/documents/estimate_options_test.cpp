@@ -1,0 +1,192 @@
+#include "estimate_options.h"
+
+#include "documents_test_support.h"
+#include "option_rows.h"
+
+#include "estimating/commandbar/window_registry.h"
+
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+class EstimateOptionsTest : public ::testing::Test
+{
+protected:
+    EstimateOptionsTest() : m_path(m_bed.user() + QStringLiteral("Options.DEV"))
+    {
+        DocumentsTestBed::makeEstimate(m_path);
+    }
+
+    db::Database open() { return db::Workspace::defaultWorkspace().openDatabase(m_path); }
+
+    void setRows(const QList<QPair<QString, double>> &numbers, const QList<QPair<QString, QString>> &texts = {})
+    {
+        db::Database database = open();
+        for (const auto &[label, value] : numbers)
+            writeNumberOption(database, label, value);
+        for (const auto &[label, value] : texts)
+            writeTextOption(database, label, value);
+        database.close();
+    }
+
+    void load()
+    {
+        m_options = EstimateOptions();
+        m_slot = EstimateWindowSlot();
+        ASSERT_TRUE(LoadEstimateOptions(m_path, m_options, m_slot));
+    }
+
+    DocumentsTestBed m_bed;
+    QString m_path;
+    EstimateOptions m_options;
+    EstimateWindowSlot m_slot;
+};
+
+TEST_F(EstimateOptionsTest, LoadingMarksTheFileAsAnOpenWorkingCopy)
+{
+    db::Database before = open();
+    EXPECT_EQ(ReadOptionValue(before, QStringLiteral("Error_In_File")), 0);
+    before.close();
+    load();
+    db::Database after = open();
+    EXPECT_EQ(ReadOptionValue(after, QStringLiteral("Error_In_File")), -1);
+}
+
+TEST_F(EstimateOptionsTest, OptionsWrittenReadBackEqual)
+{
+    load();
+    m_options.numbers.insert(QStringLiteral("Envir_Mode"), 3);
+    m_options.numbers.insert(QStringLiteral("TVA_Double"), 19.6);
+    m_options.numbers.insert(QStringLiteral("Tra_Gestion_MAB"), 2);
+    m_options.texts.insert(QStringLiteral("Name_One_Database"), QStringLiteral("Tarif général"));
+    m_options.texts.insert(QStringLiteral("Bookmark07"), QStringLiteral("Gros Œuvre"));
+    m_slot.TimeKindCoeff[42] = 1.25;
+    m_slot.LevelFontName[3] = QStringLiteral("Times");
+    m_slot.EnvVarValues[99] = QStringLiteral("12,5");
+    {
+        db::Database database = open();
+        writeEstimateOptions(database, m_options, m_slot);
+    }
+    const EstimateOptions written = m_options;
+    const EstimateWindowSlot writtenSlot = m_slot;
+    load();
+    for (auto it = written.numbers.begin(); it != written.numbers.end(); ++it)
+        EXPECT_EQ(m_options.number(it.key()), it.value()) << it.key().toStdString();
+    for (auto it = written.texts.begin(); it != written.texts.end(); ++it)
+        EXPECT_EQ(m_options.text(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(m_slot.TimeKindCoeff, writtenSlot.TimeKindCoeff);
+    EXPECT_EQ(m_slot.LevelFontName, writtenSlot.LevelFontName);
+    EXPECT_EQ(m_slot.EnvVarValues, writtenSlot.EnvVarValues);
+    EXPECT_EQ(m_options.number(QStringLiteral("Error_In_File")), -1);
+}
+
+TEST_F(EstimateOptionsTest, OutOfRangeValuesAreCorrectedOnLoading)
+{
+    const struct { const char *label; double stored; double loaded; } cases[] = {
+        {"Tra_Gestion_MAB", 2, 2},   {"Tra_Gestion_MAB", 5, 0},  {"Write_The_PVs", 3, 0},
+        {"Write_The_PVs", 1, 1},     {"Free_Bottom_Lines", 111, 0}, {"Free_Bottom_Lines", 110, 110},
+        {"Shared_NbDecQty", 5, 0},   {"Shared_AlignThePrices", 0, 2}, {"NOMGroupTheRows", -3, 1},
+        {"Arrondi_Word", 0, 1},      {"FCATBCompensated", 5, -1}, {"TheDefaultCurrency", 100, 0},
+        {"Forced_Cells_Color", 0, 65535},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        setRows({{QString::fromLatin1(c.label), c.stored}});
+        load();
+        EXPECT_EQ(m_options.number(QString::fromLatin1(c.label)), c.loaded);
+    }
+}
+
+TEST_F(EstimateOptionsTest, LevelSizesOutsideFourToTwentyFourBecomeEight)
+{
+    setRows({{QStringLiteral("Shared_SizeLevel_3"), 30}, {QStringLiteral("Shared_SizeLevel_4"), 4}});
+    load();
+    EXPECT_EQ(m_slot.LevelFontSize[3], 8);
+    EXPECT_EQ(m_slot.LevelFontSize[4], 4);
+}
+
+TEST_F(EstimateOptionsTest, WithoutTheRoundedMinuteBitMinuteQuantitiesKeepSixDecimals)
+{
+    setRows({{QStringLiteral("Envir_Word"), 0}, {QStringLiteral("Shared_RQtyInMin"), 2},
+             {QStringLiteral("Shared_Rounded_Minute"), 4}});
+    load();
+    EXPECT_EQ(m_options.number(QStringLiteral("Shared_RQtyInMin")), 6);
+    EXPECT_EQ(m_options.number(QStringLiteral("Shared_Rounded_Minute")), 0);
+}
+
+TEST_F(EstimateOptionsTest, EqualForcedAndUnforcedColoursAreToldApart)
+{
+    const struct { double colour; double forced; } cases[] = {
+        {0x888888, 0x444444}, {0x500000, 0x500000 - 0x444444}, {0x444444, 0x444444}, {0x100000, 0x444444},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.colour);
+        setRows({{QStringLiteral("Forced_Cells_Color"), c.colour}, {QStringLiteral("UnForced_Cells_Color"), c.colour}});
+        load();
+        EXPECT_EQ(m_options.number(QStringLiteral("Forced_Cells_Color")), c.forced);
+    }
+}
+
+TEST_F(EstimateOptionsTest, CurrencyCodeAndWords)
+{
+    const struct { const char *code; const char *loaded; const char *words[4]; } cases[] = {
+        {"€", "EUR", {"euro", "euros", "cent", "cents"}},
+        {"ffr", "FRF", {"FRF", "FRF", "centime", "centimes"}},
+        {"usd", "USD", {"USD", "USD", "centime", "centimes"}},
+    };
+    const QString wordLabels[] = {QStringLiteral("Double_Cur"), QStringLiteral("Multiple_Cur"),
+                                  QStringLiteral("Double_Cent"), QStringLiteral("Multiple_Cent")};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        setRows({}, {{QStringLiteral("MasterMoneyIn"), QString::fromUtf8(c.code)}, {wordLabels[0], {}},
+                     {wordLabels[1], {}}, {wordLabels[2], {}}, {wordLabels[3], {}}});
+        load();
+        EXPECT_EQ(m_options.text(QStringLiteral("MasterMoneyIn")), QString::fromUtf8(c.loaded));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(m_options.text(wordLabels[i]), QString::fromUtf8(c.words[i]));
+    }
+}
+
+TEST_F(EstimateOptionsTest, AnEstimateWithoutOptionRowsTakesTheNamedDefaults)
+{
+    {
+        db::Database database = open();
+        database.execute(QStringLiteral("DELETE FROM OptionsTable"));
+        database.execute(QStringLiteral("DELETE FROM OptionsTextTable"));
+    }
+    load();
+    EXPECT_EQ(m_options.number(QStringLiteral("Write_The_PVs")), 2);
+    EXPECT_EQ(m_options.number(QStringLiteral("Not_PrecisionDisplayed")), 0);
+    EXPECT_EQ(m_options.number(QStringLiteral("SheetTwoToFreeze")), 1);
+    EXPECT_EQ(m_options.text(QStringLiteral("ColLockOneToForty")), QStringLiteral(" XX XXXXX XXXXX  XXXX         X  X XXXXX"));
+    EXPECT_EQ(m_options.text(QStringLiteral("ColLockEightyOneToEnd")).trimmed(), QString(15, QLatin1Char('X')));
+    EXPECT_EQ(m_options.text(QStringLiteral("LockEnvironString")), QString(50, QLatin1Char('X')));
+    EXPECT_EQ(m_options.text(QStringLiteral("Tab1Plural")), QStringLiteral("<7704>"));
+    EXPECT_TRUE(m_options.minuteLayoutMissing);
+    EXPECT_TRUE(m_options.nomenclatureLayoutMissing);
+    EXPECT_EQ(m_slot.LevelFontName[0], QStringLiteral("Arial"));
+}
+
+TEST_F(EstimateOptionsTest, AnotherLanguageIsToldOnce)
+{
+    const struct { const char *saved; bool told; } cases[] = {{"Français", false}, {"French", false}, {"Deutsch", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.saved);
+        m_bed.prompts().clear();
+        setRows({}, {{QStringLiteral("Last_Language_Used"), QString::fromUtf8(c.saved)}});
+        load();
+        EXPECT_EQ(m_bed.shown(1339), c.told);
+        EXPECT_EQ(m_options.MustChangeTheLang, c.told ? -1 : 0);
+    }
+}
+
+TEST_F(EstimateOptionsTest, AFileThatIsNotADatabaseIsReported)
+{
+    DocumentsTestBed::writeContent(m_bed.user() + QStringLiteral("Broken.DEV"), "not a database at all");
+    EXPECT_FALSE(LoadEstimateOptions(m_bed.user() + QStringLiteral("Broken.DEV"), m_options, m_slot));
+    EXPECT_TRUE(m_bed.shown(4857));
+}
+
+} // namespace
+} // namespace kz
