@@ -1,5 +1,13 @@
 #include "bar_composition.h"
 
+#include "platform/bar/command_bar_view.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
 #include <QSet>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -78,6 +86,36 @@ TEST_F(ComposedBar, BandsHoldTheirToolsInOrder)
     }
     EXPECT_TRUE(bar.band("Menu")->isMenuBar());
     EXPECT_FALSE(bar.band("General")->isMenuBar());
+}
+
+TEST_F(ComposedBar, EveryBandAndMenuHoldsItsDesignEntries)
+{
+    const auto designEntries = [](const ListDefinition &list) {
+        QStringList entries;
+        for (const char *entry : list.entries)
+            entries.append(QString::fromUtf8(entry));
+        return entries;
+    };
+    for (const ListDefinition &band : commandBarBands())
+        EXPECT_EQ(bar.band(QString::fromUtf8(band.name))->entries(), designEntries(band)) << band.name;
+    EXPECT_EQ(int(commandBarMenus().size()), 36);
+    for (const ListDefinition &menu : commandBarMenus())
+        EXPECT_EQ(bar.tool(QString::fromUtf8(menu.name))->menuEntries(), designEntries(menu)) << menu.name;
+}
+
+TEST_F(ComposedBar, ShownInAMainWindow)
+{
+    QMainWindow window;
+    bar::CommandBarView view(bar, window);
+    QAction *save = view.action("ID_Save");
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(view.toolBar("General")->actions().contains(save));
+    for (const char *menu : {"ID_Fichier", "ID_Fichierminutes", "ID_Fichierenvironnement"})
+        EXPECT_TRUE(view.menu(menu)->actions().contains(save)) << menu;
+    EXPECT_EQ(view.toolBar("Poste")->actions().size(), 66);
+    EXPECT_EQ(window.menuBar()->actions().size(), 29);
+    // A sub-menu is its menu's action inside the parent menu.
+    EXPECT_TRUE(view.menu("ID_Format")->actions().contains(view.menu("ID_Ligne")->menuAction()));
 }
 
 TEST_F(ComposedBar, MenusAndSubMenus)

@@ -2,6 +2,8 @@
 
 #include "bar_layout.h"
 
+#include <algorithm>
+
 // Invariants:
 //  - m_toolsByFoldedId holds exactly the tools of m_tools, keyed by the case
 //    folded id, so no two tools differ only by case.
@@ -498,8 +500,25 @@ void CommandBar::markBarChanged()
         flush();
 }
 
+// Debug builds check the invariants at the top of this file whenever the
+// views are told of changes.
+void CommandBar::checkInvariants() const
+{
+#ifndef NDEBUG
+    Q_ASSERT(m_toolsByFoldedId.size() == qsizetype(m_tools.size()));
+    const auto placed = [this](const QString &entry) { return isSeparator(entry) || tool(entry); };
+    for (const auto &band : m_bands)
+        Q_ASSERT(std::all_of(band->m_entries.cbegin(), band->m_entries.cend(), placed));
+    for (const auto &t : m_tools) {
+        Q_ASSERT(m_toolsByFoldedId.value(folded(t->id())) == t.get());
+        Q_ASSERT(std::all_of(t->m_menuEntries.cbegin(), t->m_menuEntries.cend(), placed));
+    }
+#endif
+}
+
 void CommandBar::flush()
 {
+    checkInvariants();
     if (m_arrangementChanged) {
         m_arrangementChanged = false;
         emit arrangementChanged();

@@ -270,6 +270,7 @@ private:
     void markArrangementChanged();
     void markBarChanged();
     void flush();
+    void checkInvariants() const;
     void removeEverywhere(const QString &id);
 
     std::vector<std::unique_ptr<Tool>> m_tools;
