@@ -115,7 +115,8 @@ TEST(FunctionDate, DatesAndTimesReadFromText)
         SCOPED_TRACE(c.text);
         const auto serial = dateTimeFromText(QString::fromUtf8(c.text));
         ASSERT_EQ(serial.has_value(), c.serial.has_value());
-        if (serial)
+        if (serial) {
             EXPECT_NEAR(*serial, *c.serial, 1e-9);
+        }
     }
 }

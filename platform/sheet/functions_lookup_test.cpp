@@ -18,9 +18,9 @@ FakeSheets lookupSheet()
     sheet.setColumn("C1", {text("Price"), Value(95.5), Value(1.2), Value(), Value(12), Value(30)});
     const char *letters[] = {"a", "b", "c", "d", "e"};
     for (int i = 0; i < 5; ++i) {
-        const char column = char('E' + i);
-        sheet.set((std::string(1, column) + "1").c_str(), Value(i + 1));
-        sheet.set((std::string(1, column) + "2").c_str(), text(letters[i]));
+        const char top[] = {char('E' + i), '1', 0}, bottom[] = {char('E' + i), '2', 0};
+        sheet.set(top, Value(i + 1));
+        sheet.set(bottom, text(letters[i]));
     }
     sheet.setColumn("K1", {Value(100), Value(50), Value(20), Value(5)});
     sheet.setColumn("M1", {text("apple"), text("banana"), text("cherry"), text("date")});
@@ -118,9 +118,8 @@ TEST_P(FunctionLookup, LongSortedColumn)
     sheet.setVersionsKnown(GetParam());
     constexpr int kRows = 10000;
     for (int row = 1; row <= kRows; ++row) {
-        const std::string a = "A" + std::to_string(row), b = "B" + std::to_string(row);
-        sheet.set(a.c_str(), Value(row * 2));
-        sheet.set(b.c_str(), Value(row));
+        sheet.setCell(row, 1, Value(row * 2));
+        sheet.setCell(row, 2, Value(row));
     }
     for (int i = 1; i <= 1000; ++i) {
         const int row = i * 9;

@@ -25,8 +25,9 @@ TEST(FunctionNames, EveryFunctionHasItsFrenchNameBothWays)
         const QString french = localFunctionName(name);
         ASSERT_FALSE(french.isEmpty());
         EXPECT_EQ(canonicalFunctionName(french), name);
-        if (def.maxArguments >= 0)
+        if (def.maxArguments >= 0) {
             EXPECT_LE(def.minArguments, def.maxArguments);
+        }
     }
 }
 

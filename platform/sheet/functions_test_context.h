@@ -43,6 +43,10 @@ public:
     void set(const char *a1, const Value &value, int sheet = 0)
     {
         const auto [row, column] = cellOf(a1);
+        setCell(row, column, value, sheet);
+    }
+    void setCell(int row, int column, const Value &value, int sheet = 0)
+    {
         m_cells[{sheet, row, column}] = value;
         m_versions[sheet] = nextVersion();
     }
@@ -174,8 +178,9 @@ inline Value callFunction(FunctionContext &context, const char *name, const std:
         return Value();
     }
     EXPECT_GE(int(arguments.size()), def->minArguments) << name;
-    if (def->maxArguments >= 0)
+    if (def->maxArguments >= 0) {
         EXPECT_LE(int(arguments.size()), def->maxArguments) << name;
+    }
     return def->impl(context, arguments);
 }
 
