@@ -669,6 +669,9 @@ void Workbook::setPaletteColor(int index, QRgb color)
         d->palette[index] = color;
 }
 
+NumberSeparators Workbook::separators() const { return d->separators; }
+void Workbook::setSeparators(const NumberSeparators &separators) { d->separators = separators; }
+
 FontSpec Workbook::defaultFont() const { return d->defaultFont; }
 void Workbook::setDefaultFont(const FontSpec &font) { d->defaultFont = font; }
 

@@ -11,6 +11,7 @@
 #include "cell_format.h"
 #include "drawn_objects.h"
 #include "formula.h"
+#include "number_format.h"
 #include "page_setup.h"
 #include "sheet_value.h"
 
@@ -121,6 +122,9 @@ public:
     SheetError changeFormat(int sheet, const Area &area, const std::function<void(CellFormat &)> &change);
     QRgb paletteColor(int index) const;      // 1 to 56
     void setPaletteColor(int index, QRgb color);
+    // The separators of displayed numbers: the user's locale unless set.
+    NumberSeparators separators() const;
+    void setSeparators(const NumberSeparators &separators);
     FontSpec defaultFont() const;
     void setDefaultFont(const FontSpec &font);
     double columnWidth(int sheet, int column) const;     // in characters

@@ -1,0 +1,97 @@
+// Formats kept per cell: changing some attributes keeps the others, the text
+// shown follows the number format, clearing contents keeps formats, and row
+// and column settings follow structural edits.
+
+#include "sheet_test_support.h"
+#include "workbook.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz::sheet;
+
+TEST(Formats, ChangesKeepOtherAttributes)
+{
+    Workbook book;
+    book.setNumber(1, 2, 2, 1);
+    ASSERT_EQ(book.changeFormat(1, {1, 1, 3, 3}, [](CellFormat &f) { f.bold = true; }), SheetError::None);
+    book.changeFormat(1, {2, 2, 2, 2}, [](CellFormat &f) {
+        f.numberFormat = QStringLiteral("0.00");
+        f.horizontal = HorizontalAlignment::Right;
+    });
+    const CellFormat centre = book.format(1, 2, 2);
+    EXPECT_TRUE(centre.bold);
+    EXPECT_EQ(centre.numberFormat, QStringLiteral("0.00"));
+    EXPECT_EQ(centre.horizontal, HorizontalAlignment::Right);
+    EXPECT_TRUE(book.format(1, 3, 3).bold);
+    EXPECT_EQ(book.format(1, 3, 3).numberFormat, QStringLiteral("General"));
+    EXPECT_FALSE(book.format(1, 4, 4).bold);
+    // Formatted empty cells do not count as used for values, but are kept.
+    EXPECT_EQ(book.cellType(1, 3, 3), CellType::Empty);
+
+    book.clearRange(1, {2, 2, 2, 2}, ClearKind::Contents);
+    EXPECT_TRUE(book.format(1, 2, 2).bold);
+    book.clearRange(1, {1, 1, 3, 3}, ClearKind::Formats);
+    EXPECT_EQ(book.format(1, 2, 2), CellFormat());
+    EXPECT_EQ(book.lastRow(1), 0);
+}
+
+TEST(Formats, TextShownFollowsTheNumberFormat)
+{
+    const struct
+    {
+        double value;
+        const char *code;
+        const char *shown;
+    } cases[] = {
+        {1234.5, "#,##0.00", "1 234,50"},
+        {0.25, "0%", "25%"},
+        {7, "0000", "0007"},
+        {-2, "0.00;-0.00;\"x\"", "-2,00"},
+        {0, "0.00;-0.00;\"x\"", "x"},
+        {1.5, "General", "1,5"},
+    };
+    Workbook book;
+    book.setSeparators({u',', u' ', u'/', u':'});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        book.setNumber(1, 1, 1, c.value);
+        book.changeFormat(1, {1, 1, 1, 1}, [&](CellFormat &f) { f.numberFormat = QString::fromUtf8(c.code); });
+        EXPECT_EQ(book.text(1, 1, 1), QString::fromUtf8(c.shown));
+    }
+    book.setFormula(1, 2, 1, QStringLiteral("NA()"));
+    EXPECT_EQ(book.text(1, 2, 1), QStringLiteral("#N/A"));
+}
+
+TEST(Formats, RowsAndColumnsFollowStructuralEdits)
+{
+    Workbook book;
+    book.setRowHeight(1, 5, 5, 500);
+    book.setRowsHidden(1, 6, 6, true);
+    book.setColumnWidth(1, 3, 3, 30);
+    book.mergeCells(1, {5, 1, 6, 2});
+    book.changeFormat(1, {5, 1, 5, 1}, [](CellFormat &f) { f.italic = true; });
+    book.insertRows(1, 2, 3);
+    book.insertColumns(1, 1, 1);
+    EXPECT_EQ(book.rowHeight(1, 8), 500);
+    EXPECT_TRUE(book.isRowHidden(1, 9));
+    EXPECT_FALSE(book.isRowHidden(1, 6));
+    EXPECT_EQ(book.columnWidth(1, 4), 30);
+    EXPECT_EQ(book.mergedAreas(1), (std::vector<Area>{{8, 2, 9, 3}}));
+    EXPECT_TRUE(book.format(1, 8, 2).italic);
+    // A new merge over an old one replaces it.
+    book.mergeCells(1, {9, 3, 10, 4});
+    EXPECT_EQ(book.mergedAreas(1), (std::vector<Area>{{9, 3, 10, 4}}));
+}
+
+TEST(Formats, PaletteAndDefaults)
+{
+    Workbook book;
+    EXPECT_EQ(book.paletteColor(1), 0xff000000u);
+    EXPECT_EQ(book.paletteColor(3), 0xffff0000u);
+    EXPECT_EQ(book.paletteColor(57), 0u);
+    book.setPaletteColor(56, 0xff101010);
+    EXPECT_EQ(book.paletteColor(56), 0xff101010u);
+    book.clear();
+    EXPECT_EQ(book.paletteColor(56), 0xff333333u);
+    EXPECT_EQ(book.sheetCount(), 1);
+}
