@@ -188,8 +188,10 @@ void CommandBarView::createMissingActions()
             ++it;
             continue;
         }
-        delete m_menus.take(it.key());
-        if (it.value())
+        // A menu tool's action belongs to its menu and goes with it.
+        if (QMenu *menu = m_menus.take(it.key()))
+            menu->deleteLater();
+        else
             it.value()->deleteLater();
         it = m_actions.erase(it);
     }

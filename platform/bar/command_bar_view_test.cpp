@@ -44,6 +44,19 @@ TEST_F(CommandBarViewTest, OneActionServesEveryPlacement)
     EXPECT_EQ(window.menuBar()->actions().first()->text(), QString("&Fichier"));
 }
 
+TEST_F(CommandBarViewTest, RemovedToolsLeaveTheView)
+{
+    ASSERT_TRUE(bar.removeTool("ID_File"));
+    ASSERT_TRUE(bar.removeTool("ID_Save"));
+    EXPECT_EQ(view->menu("ID_File"), nullptr);
+    EXPECT_EQ(view->action("ID_Save"), nullptr);
+    EXPECT_TRUE(window.menuBar()->actions().isEmpty());
+    bar.addTool("ID_File", ToolKind::Menu)->setCaption("&Fichier");
+    bar.band("Menu")->insertEntry(0, "ID_File");
+    ASSERT_NE(view->menu("ID_File"), nullptr);
+    EXPECT_EQ(window.menuBar()->actions().size(), 1);
+}
+
 TEST_F(CommandBarViewTest, TheViewWaitsForRedraw)
 {
     bar.setRedraw(false);
