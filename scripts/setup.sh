@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev libgl-dev
     libsqlite3-dev libzip-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    poppler-utils
 )
 
 missing=()

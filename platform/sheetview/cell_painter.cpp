@@ -1,0 +1,232 @@
+#include "cell_painter.h"
+
+#include "platform/sheet/number_format.h"
+#include "sheet_geometry.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <cmath>
+
+namespace kz::sheet {
+
+namespace {
+
+// Space between a cell's edge and its text: 2 screen pixels at 100 %.
+constexpr double kTextMarginTwips = 30;
+
+// Brush styles of the fill patterns 2 onwards; pattern 1 is solid.
+constexpr Qt::BrushStyle kPatternStyles[] = {
+    Qt::Dense4Pattern, Qt::Dense5Pattern, Qt::Dense3Pattern, Qt::HorPattern, Qt::VerPattern,
+    Qt::BDiagPattern,  Qt::FDiagPattern,  Qt::CrossPattern,  Qt::DiagCrossPattern,
+    Qt::Dense6Pattern, Qt::Dense7Pattern, Qt::Dense2Pattern, Qt::Dense1Pattern,
+};
+
+struct BorderLook
+{
+    double widthTwips;
+    Qt::PenStyle style;
+    bool isDouble;
+};
+
+// Border styles 1 to 7: thin, medium, dashed, dotted, thick, double, hair.
+constexpr BorderLook kBorderLooks[] = {
+    {15, Qt::SolidLine, false}, {30, Qt::SolidLine, false}, {15, Qt::DashLine, false},
+    {15, Qt::DotLine, false},   {45, Qt::SolidLine, false}, {15, Qt::SolidLine, true},
+    {8, Qt::DotLine, false},
+};
+
+Qt::Alignment horizontalFlags(HorizontalAlignment alignment, const Value &value)
+{
+    switch (alignment) {
+    case HorizontalAlignment::Left:
+    case HorizontalAlignment::Fill:
+    case HorizontalAlignment::Justify:
+        return Qt::AlignLeft;
+    case HorizontalAlignment::Center:
+    case HorizontalAlignment::CenterAcrossSelection:
+        return Qt::AlignHCenter;
+    case HorizontalAlignment::Right:
+        return Qt::AlignRight;
+    case HorizontalAlignment::General:
+        break;
+    }
+    if (value.isNumber())
+        return Qt::AlignRight;
+    if (value.isBoolean() || value.isError())
+        return Qt::AlignHCenter;
+    return Qt::AlignLeft;
+}
+
+Qt::Alignment verticalFlags(VerticalAlignment alignment)
+{
+    switch (alignment) {
+    case VerticalAlignment::Top:
+        return Qt::AlignTop;
+    case VerticalAlignment::Center:
+        return Qt::AlignVCenter;
+    case VerticalAlignment::Bottom:
+        break;
+    }
+    return Qt::AlignBottom;
+}
+
+} // namespace
+
+struct CellPainter::Impl
+{
+    const Workbook &workbook;
+    int sheet;
+    CellPaintOptions options;
+    NumberSeparators separators = localSeparators();
+
+    QColor colour(QRgb rgb) const { return options.blackAndWhite ? QColor(Qt::black) : QColor::fromRgb(rgb); }
+    double px(double twips) const { return twips * options.pixelsPerTwip; }
+
+    QFont fontOf(const CellFormat &format) const
+    {
+        const FontSpec fallback = workbook.defaultFont();
+        QFont font(format.fontName.isEmpty() ? fallback.name : format.fontName);
+        const int size = format.fontSize > 0 ? format.fontSize : fallback.size;
+        font.setPixelSize(std::max(1, int(std::lround(px(size)))));
+        font.setBold(format.bold);
+        font.setItalic(format.italic);
+        font.setUnderline(format.underline);
+        font.setStrikeOut(format.strikeOut);
+        return font;
+    }
+
+    QColor textColour(const CellFormat &format, const Value &value) const
+    {
+        if (options.blackAndWhite)
+            return Qt::black;
+        if (!value.isEmpty()) {
+            const int index = NumberFormat(format.numberFormat).colourIndex(value);
+            if (index > 0)
+                return QColor::fromRgb(workbook.paletteColor(index));
+        }
+        return QColor::fromRgb(format.fontColor);
+    }
+
+    void paintFill(QPainter &painter, const QRectF &rect, const CellFormat &format) const
+    {
+        if (format.pattern == 0 || options.blackAndWhite)
+            return;
+        if (format.pattern == 1) {
+            painter.fillRect(rect, QColor::fromRgb(format.patternForeground));
+            return;
+        }
+        painter.fillRect(rect, QColor::fromRgb(format.patternBackground));
+        const size_t index = std::min<size_t>(format.pattern - 2, std::size(kPatternStyles) - 1);
+        painter.fillRect(rect, QBrush(QColor::fromRgb(format.patternForeground), kPatternStyles[index]));
+    }
+
+    void paintBorderLine(QPainter &painter, const Border &border, QPointF from, QPointF to,
+                         QPointF inward) const
+    {
+        if (border.style == 0 || border.style > std::size(kBorderLooks))
+            return;
+        const BorderLook &look = kBorderLooks[border.style - 1];
+        QPen pen(colour(border.color));
+        pen.setWidthF(std::max(1.0, px(look.widthTwips)));
+        pen.setStyle(look.style);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.drawLine(from, to);
+        if (look.isDouble) {
+            const QPointF step = inward * std::max(2.0, px(30));
+            painter.drawLine(from + step, to + step);
+        }
+    }
+};
+
+CellPainter::CellPainter(const Workbook &workbook, int sheet, const CellPaintOptions &options)
+    : d(new Impl{workbook, sheet, options})
+{
+}
+
+CellPainter::~CellPainter() = default;
+
+QString CellPainter::shownText(int row, int column) const
+{
+    const QString text = d->workbook.text(d->sheet, row, column);
+    if (!d->options.showZeroValues && d->workbook.cellType(d->sheet, row, column) == CellType::Number
+        && d->workbook.number(d->sheet, row, column) == 0)
+        return QString();
+    return text;
+}
+
+bool CellPainter::overflowsRight(int row, int column) const
+{
+    if (d->workbook.cellType(d->sheet, row, column) != CellType::Text)
+        return false;
+    const CellFormat format = d->workbook.format(d->sheet, row, column);
+    return !format.wrapText && format.orientation == 0
+        && (format.horizontal == HorizontalAlignment::General || format.horizontal == HorizontalAlignment::Left);
+}
+
+void CellPainter::paintContent(QPainter &painter, const QRectF &rect, const QRectF &textClip, int row,
+                               int column) const
+{
+    const CellFormat format = d->workbook.format(d->sheet, row, column);
+    d->paintFill(painter, rect, format);
+    QString text = shownText(row, column);
+    if (text.isEmpty())
+        return;
+    const Value value = d->workbook.value(d->sheet, row, column);
+    painter.save();
+    painter.setClipRect(textClip, Qt::IntersectClip);
+    painter.setFont(d->fontOf(format));
+    painter.setPen(d->textColour(format, value));
+    const double margin = d->px(kTextMarginTwips);
+    QRectF area = rect.adjusted(margin, 0, -margin, 0);
+    if (textClip.right() > rect.right())
+        area.setRight(std::max(area.right(), textClip.right() - margin));
+    int flags = int(horizontalFlags(format.horizontal, value) | verticalFlags(format.vertical));
+    if (format.wrapText || format.horizontal == HorizontalAlignment::Justify)
+        flags |= Qt::TextWordWrap;
+    if (format.horizontal == HorizontalAlignment::Fill) {
+        const double width = painter.fontMetrics().horizontalAdvance(text);
+        const int copies = width > 0 ? std::max(1, int((rect.width() - 2 * margin) / width)) : 1;
+        text = text.repeated(copies);
+    }
+    switch (format.orientation) {
+    case 1:
+        painter.drawText(rect, int(Qt::AlignHCenter | verticalFlags(format.vertical)),
+                         text.split(QString()).join(u'\n').trimmed());
+        break;
+    case 2:
+    case 3: {
+        // Turn the painter about the cell's centre and lay the text along the
+        // cell's height.
+        painter.translate(rect.center());
+        painter.rotate(format.orientation == 2 ? -90 : 90);
+        const QRectF turned(-rect.height() / 2, -rect.width() / 2, rect.height(), rect.width());
+        painter.drawText(turned, int(Qt::AlignHCenter | Qt::AlignVCenter), text);
+        break;
+    }
+    default:
+        painter.drawText(area, flags, text);
+        break;
+    }
+    painter.restore();
+}
+
+void CellPainter::paintBorders(QPainter &painter, const QRectF &rect, int row, int column) const
+{
+    const CellFormat format = d->workbook.format(d->sheet, row, column);
+    if (!format.left.style && !format.right.style && !format.top.style && !format.bottom.style)
+        return;
+    painter.save();
+    // Lines sit on the last pixel row or column of the cell, where the grid
+    // line would be.
+    const double right = rect.right() - 0.5, bottom = rect.bottom() - 0.5;
+    const double left = rect.left() + 0.5, top = rect.top() + 0.5;
+    d->paintBorderLine(painter, format.left, {left, rect.top()}, {left, rect.bottom()}, {1, 0});
+    d->paintBorderLine(painter, format.right, {right, rect.top()}, {right, rect.bottom()}, {-1, 0});
+    d->paintBorderLine(painter, format.top, {rect.left(), top}, {rect.right(), top}, {0, 1});
+    d->paintBorderLine(painter, format.bottom, {rect.left(), bottom}, {rect.right(), bottom}, {0, -1});
+    painter.restore();
+}
+
+} // namespace kz::sheet

@@ -1,0 +1,50 @@
+#pragma once
+// Draws cells with their formats: fill pattern, text with its font, number
+// format colour and alignment, and borders. The screen view and the printer
+// share it, so a cell looks the same in both; only the scale differs.
+//
+// A cell is drawn in two passes over a region: first every cell's content
+// (fill, then text), then every cell's borders, so that a neighbour's fill
+// never hides a border.
+
+#include "platform/sheet/workbook.h"
+
+#include <QRectF>
+
+class QPainter;
+
+namespace kz::sheet {
+
+struct CellPaintOptions
+{
+    double pixelsPerTwip = 1.0 / 15;   // device pixels for one twip
+    bool blackAndWhite = false;        // fills dropped, every colour black
+    bool showZeroValues = true;
+};
+
+class CellPainter
+{
+public:
+    CellPainter(const Workbook &workbook, int sheet, const CellPaintOptions &options);
+    ~CellPainter();
+    CellPainter(const CellPainter &) = delete;
+    CellPainter &operator=(const CellPainter &) = delete;
+
+    // Fill and text of the cell at (row, column) drawn into `rect` (the whole
+    // merged area when the cell heads one). Text is clipped to `textClip`, which
+    // may reach over empty neighbours so that a long text can overflow.
+    void paintContent(QPainter &painter, const QRectF &rect, const QRectF &textClip, int row,
+                      int column) const;
+    void paintBorders(QPainter &painter, const QRectF &rect, int row, int column) const;
+
+    // The text the cell shows, and whether it may overflow into empty cells on
+    // its right (a left-aligned text that does not wrap).
+    QString shownText(int row, int column) const;
+    bool overflowsRight(int row, int column) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kz::sheet

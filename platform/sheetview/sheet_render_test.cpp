@@ -1,0 +1,126 @@
+// Paints a small formatted sheet offscreen and checks a few pixels: a fill,
+// a border and where texts land in their cells.
+#include "sheet_view.h"
+#include "test_printers.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace kz::sheet {
+namespace {
+
+class SheetRenderTest : public ::testing::Test
+{
+protected:
+    Workbook workbook;
+    SheetView view;
+    QImage image;
+
+    void SetUp() override
+    {
+        view.resize(640, 400);
+        view.setWorkbook(&workbook);
+        SheetDisplay display = view.display();
+        display.selections = false;
+        view.setDisplay(display);
+    }
+
+    void render()
+    {
+        image = QImage(view.viewport()->size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        view.render(painter);
+    }
+
+    QRect cellPixels(int row, int column) const
+    {
+        const RangeRect r = view.rangeToTwips({row, column, row, column});
+        return QRect(r.left / 15, r.top / 15, r.width / 15, r.height / 15);
+    }
+
+    // Whether some pixel of `rect` is much darker than white.
+    bool hasInk(const QRect &rect) const
+    {
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    }
+};
+
+TEST_F(SheetRenderTest, SolidFillCoversTheCellAndHidesItsGridLines)
+{
+    workbook.changeFormat(1, {2, 2, 2, 2}, [](CellFormat &f) {
+        f.pattern = 1;
+        f.patternForeground = qRgb(255, 0, 0);
+    });
+    render();
+    const QRect cell = cellPixels(2, 2);
+    EXPECT_EQ(QColor(image.pixel(cell.center())), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(image.pixel(cell.right(), cell.center().y())), QColor(255, 0, 0));
+    const QRect plain = cellPixels(2, 4);
+    EXPECT_EQ(QColor(image.pixel(plain.center())), QColor(Qt::white));
+    EXPECT_EQ(QColor(image.pixel(plain.right(), plain.center().y())), QColor(0xc0, 0xc0, 0xc0));
+}
+
+TEST_F(SheetRenderTest, BordersAreDrawnOnTheCellEdgesInTheirColour)
+{
+    workbook.changeFormat(1, {3, 3, 3, 3}, [](CellFormat &f) {
+        f.bottom = Border{5, qRgb(0, 0, 255)};
+        f.left = Border{1, qRgb(0, 128, 0)};
+    });
+    render();
+    const QRect cell = cellPixels(3, 3);
+    EXPECT_EQ(QColor(image.pixel(cell.center().x(), cell.bottom())), QColor(0, 0, 255));
+    EXPECT_EQ(QColor(image.pixel(cell.left(), cell.center().y())), QColor(0, 128, 0));
+    EXPECT_EQ(QColor(image.pixel(cell.center())), QColor(Qt::white));
+}
+
+TEST_F(SheetRenderTest, TextsLandWhereTheirAlignmentSays)
+{
+    const struct
+    {
+        const char *name;
+        int column;
+        bool isNumber;
+        HorizontalAlignment alignment;
+        bool inkLeft, inkRight;
+    } cases[] = {
+        {"general text left", 2, false, HorizontalAlignment::General, true, false},
+        {"general number right", 4, true, HorizontalAlignment::General, false, true},
+        {"right text", 6, false, HorizontalAlignment::Right, false, true},
+    };
+    for (const auto &c : cases) {
+        if (c.isNumber)
+            workbook.setNumber(1, 2, c.column, 7);
+        else
+            workbook.setText(1, 2, c.column, QStringLiteral("ab"));
+        workbook.changeFormat(1, {2, c.column, 2, c.column}, [&](CellFormat &f) { f.horizontal = c.alignment; });
+    }
+    render();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect cell = cellPixels(2, c.column).adjusted(1, 1, -2, -2);
+        const QRect left(cell.left(), cell.top(), cell.width() / 3, cell.height());
+        const QRect right(cell.right() - cell.width() / 3, cell.top(), cell.width() / 3, cell.height());
+        EXPECT_EQ(hasInk(left), c.inkLeft);
+        EXPECT_EQ(hasInk(right), c.inkRight);
+    }
+}
+
+TEST_F(SheetRenderTest, ALongTextOverflowsIntoAnEmptyNeighbourOnly)
+{
+    workbook.setText(1, 2, 2, QStringLiteral("WWWWWWWWWWWWWWWWWWWW"));
+    workbook.setText(1, 3, 2, QStringLiteral("WWWWWWWWWWWWWWWWWWWW"));
+    workbook.setText(1, 3, 3, QStringLiteral("x"));
+    render();
+    const QRect besideFree = cellPixels(2, 3).adjusted(1, 1, -2, -2);
+    const QRect besideFull = cellPixels(3, 3).adjusted(besideFree.width() / 2, 1, -2, -2);
+    EXPECT_TRUE(hasInk(besideFree));
+    EXPECT_FALSE(hasInk(besideFull));
+}
+
+} // namespace
+} // namespace kz::sheet

@@ -1,0 +1,612 @@
+// The view's layout, painting, selection and scrolling. Keys, mouse and the
+// edit cycle are in sheet_view_input.cpp.
+//
+// Invariants: 1 <= activeRow <= kMaxRows and the active cell lies inside
+// selections.front(); topRow > display.frozenRows and leftColumn >
+// display.frozenColumns; the scroll bars' values are topRow and leftColumn.
+
+#include "sheet_view_impl.h"
+
+#include "object_painter.h"
+#include "platform/sheet/cell_address.h"
+#include "area_text.h"
+#include "sheet_clipboard.h"
+
+#include <QGuiApplication>
+#include <QClipboard>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+
+namespace kz::sheet {
+
+namespace {
+
+const QColor kHeadingFill(0xe8, 0xe8, 0xe8);
+const QColor kHeadingLine(0x9a, 0x9a, 0x9a);
+const QColor kSelectionTint(0x33, 0x66, 0xcc, 0x40);
+const QColor kActiveFrame(Qt::black);
+
+Area normalised(int row1, int column1, int row2, int column2)
+{
+    return {std::min(row1, row2), std::min(column1, column2), std::max(row1, row2), std::max(column1, column2)};
+}
+
+} // namespace
+
+// Layout
+// ------
+
+std::vector<Band> SheetView::Impl::visibleRows(double height) const
+{
+    if (!workbook)
+        return {};
+    const double ppt = pixelsPerTwip();
+    std::vector<Band> rows =
+        rowBands(*workbook, sheetNumber(), 1, display.frozenRows, headingHeight(), height, ppt);
+    const double top = rows.empty() ? headingHeight() : rows.back().end();
+    const std::vector<Band> scrolled = rowBands(*workbook, sheetNumber(), topRow, kMaxRows, top, height, ppt);
+    rows.insert(rows.end(), scrolled.begin(), scrolled.end());
+    return rows;
+}
+
+std::vector<Band> SheetView::Impl::visibleColumns(double width) const
+{
+    if (!workbook)
+        return {};
+    const double ppt = pixelsPerTwip();
+    std::vector<Band> columns =
+        columnBands(*workbook, sheetNumber(), 1, display.frozenColumns, headingWidth(), width, ppt);
+    const double left = columns.empty() ? headingWidth() : columns.back().end();
+    const std::vector<Band> scrolled =
+        columnBands(*workbook, sheetNumber(), leftColumn, kMaxColumns, left, width, ppt);
+    columns.insert(columns.end(), scrolled.begin(), scrolled.end());
+    return columns;
+}
+
+double SheetView::Impl::scrolledRowsTop() const
+{
+    double top = headingHeight();
+    for (int row = 1; row <= display.frozenRows; ++row)
+        top += rowHeightTwips(*workbook, sheetNumber(), row) * pixelsPerTwip();
+    return top;
+}
+
+double SheetView::Impl::scrolledColumnsLeft() const
+{
+    double left = headingWidth();
+    for (int column = 1; column <= display.frozenColumns; ++column)
+        left += columnWidthTwips(*workbook, sheetNumber(), column) * pixelsPerTwip();
+    return left;
+}
+
+double SheetView::Impl::xOfColumn(double column) const
+{
+    const int whole = int(column);
+    double twips = 0;
+    for (int c = leftColumn; c < whole; ++c)
+        twips += columnWidthTwips(*workbook, sheetNumber(), c);
+    for (int c = whole; c < leftColumn; ++c)
+        twips -= columnWidthTwips(*workbook, sheetNumber(), c);
+    twips += (column - whole) * columnWidthTwips(*workbook, sheetNumber(), whole);
+    return scrolledColumnsLeft() + twips * pixelsPerTwip();
+}
+
+double SheetView::Impl::yOfRow(double row) const
+{
+    const int whole = int(row);
+    double twips = 0;
+    for (int r = topRow; r < whole; ++r)
+        twips += rowHeightTwips(*workbook, sheetNumber(), r);
+    for (int r = whole; r < topRow; ++r)
+        twips -= rowHeightTwips(*workbook, sheetNumber(), r);
+    twips += (row - whole) * rowHeightTwips(*workbook, sheetNumber(), whole);
+    return scrolledRowsTop() + twips * pixelsPerTwip();
+}
+
+QRectF SheetView::Impl::cellRect(int row, int column, const std::vector<Band> &rows,
+                                 const std::vector<Band> &columns) const
+{
+    auto findBand = [](const std::vector<Band> &bands, int index) -> const Band * {
+        for (const Band &band : bands)
+            if (band.index == index)
+                return &band;
+        return nullptr;
+    };
+    const Band *r = findBand(rows, row), *c = findBand(columns, column);
+    if (!r || !c)
+        return {};
+    return QRectF(c->start, r->start, c->size, r->size);
+}
+
+// Cursor
+// ------
+
+void SheetView::Impl::changeSelection(std::vector<Area> areas, int row, int column)
+{
+    if (areas.empty())
+        areas.push_back({row, column, row, column});
+    if (areas == selections && row == activeRow && column == activeColumn)
+        return;
+    selections = std::move(areas);
+    activeRow = row;
+    activeColumn = column;
+    q->viewport()->update();
+    events().selectionChanged();
+}
+
+void SheetView::Impl::syncScrollBars()
+{
+    QScrollBar *vertical = q->verticalScrollBar(), *horizontal = q->horizontalScrollBar();
+    const QSignalBlocker blockVertical(vertical), blockHorizontal(horizontal);
+    vertical->setRange(display.frozenRows + 1, kMaxRows);
+    horizontal->setRange(display.frozenColumns + 1, kMaxColumns);
+    const int rows = std::max(1, int(visibleRows(q->viewport()->height()).size()) - display.frozenRows - 1);
+    const int columns =
+        std::max(1, int(visibleColumns(q->viewport()->width()).size()) - display.frozenColumns - 1);
+    vertical->setPageStep(rows);
+    horizontal->setPageStep(columns);
+    vertical->setValue(topRow);
+    horizontal->setValue(leftColumn);
+}
+
+void SheetView::Impl::setTopLeft(int row, int column)
+{
+    row = std::clamp(row, display.frozenRows + 1, kMaxRows);
+    column = std::clamp(column, display.frozenColumns + 1, kMaxColumns);
+    if (row == topRow && column == leftColumn)
+        return;
+    topRow = row;
+    leftColumn = column;
+    syncScrollBars();
+    q->viewport()->update();
+    events().topLeftChanged();
+}
+
+void SheetView::Impl::showCell(int row, int column)
+{
+    if (!workbook)
+        return;
+    int newTop = topRow, newLeft = leftColumn;
+    if (row > display.frozenRows) {
+        if (row < topRow) {
+            newTop = row;
+        } else {
+            // The lowest top row that still shows `row` whole.
+            const double room = q->viewport()->height() - scrolledRowsTop();
+            double used = rowHeightTwips(*workbook, sheetNumber(), row) * pixelsPerTwip();
+            int top = row;
+            while (top - 1 > display.frozenRows) {
+                const double next = rowHeightTwips(*workbook, sheetNumber(), top - 1) * pixelsPerTwip();
+                if (used + next > room)
+                    break;
+                used += next;
+                --top;
+            }
+            newTop = std::max(topRow, top);
+        }
+    }
+    if (column > display.frozenColumns) {
+        if (column < leftColumn) {
+            newLeft = column;
+        } else {
+            const double room = q->viewport()->width() - scrolledColumnsLeft();
+            double used = columnWidthTwips(*workbook, sheetNumber(), column) * pixelsPerTwip();
+            int left = column;
+            while (left - 1 > display.frozenColumns) {
+                const double next = columnWidthTwips(*workbook, sheetNumber(), left - 1) * pixelsPerTwip();
+                if (used + next > room)
+                    break;
+                used += next;
+                --left;
+            }
+            newLeft = std::max(leftColumn, left);
+        }
+    }
+    setTopLeft(newTop, newLeft);
+}
+
+int SheetView::Impl::stepRow(int row, int delta) const
+{
+    int next = row;
+    for (int moved = 0; moved < std::abs(delta);) {
+        const int candidate = next + (delta > 0 ? 1 : -1);
+        if (candidate < 1 || candidate > kMaxRows)
+            break;
+        next = candidate;
+        if (!workbook->isRowHidden(sheetNumber(), next))
+            ++moved;
+    }
+    return workbook->isRowHidden(sheetNumber(), next) ? row : next;
+}
+
+int SheetView::Impl::stepColumn(int column, int delta) const
+{
+    int next = column;
+    for (int moved = 0; moved < std::abs(delta);) {
+        const int candidate = next + (delta > 0 ? 1 : -1);
+        if (candidate < 1 || candidate > kMaxColumns)
+            break;
+        next = candidate;
+        if (!workbook->isColumnHidden(sheetNumber(), next))
+            ++moved;
+    }
+    return workbook->isColumnHidden(sheetNumber(), next) ? column : next;
+}
+
+// Painting
+// --------
+
+void SheetView::Impl::paint(QPainter &painter, const QSize &size)
+{
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    if (!workbook)
+        return;
+    const std::vector<Band> rows = visibleRows(size.height());
+    const std::vector<Band> columns = visibleColumns(size.width());
+    painter.save();
+    painter.setClipRect(QRectF(headingWidth(), headingHeight(), size.width(), size.height()));
+    RegionOptions options;
+    options.cell.pixelsPerTwip = pixelsPerTwip();
+    options.cell.showZeroValues = display.zeroValues;
+    options.gridLines = display.gridLines;
+    paintRegion(painter, *workbook, sheetNumber(), rows, columns, options);
+    paintObjects(painter, size);
+    if (display.selections)
+        paintSelection(painter, rows, columns);
+    if (editing)
+        paintEditor(painter, rows, columns);
+    if (display.frozenRows > 0 || display.frozenColumns > 0) {
+        painter.setPen(QPen(Qt::black, 1));
+        if (display.frozenRows > 0)
+            painter.drawLine(QPointF(0, scrolledRowsTop() - 0.5), QPointF(size.width(), scrolledRowsTop() - 0.5));
+        if (display.frozenColumns > 0)
+            painter.drawLine(QPointF(scrolledColumnsLeft() - 0.5, 0),
+                             QPointF(scrolledColumnsLeft() - 0.5, size.height()));
+    }
+    painter.restore();
+    paintHeadings(painter, rows, columns, size);
+}
+
+void SheetView::Impl::paintHeadings(QPainter &painter, const std::vector<Band> &rows,
+                                    const std::vector<Band> &columns, const QSize &size) const
+{
+    QFont font(workbook->defaultFont().name);
+    font.setPixelSize(std::max(1, int(workbook->defaultFont().size * pixelsPerTwip())));
+    painter.setFont(font);
+    const double width = headingWidth(), height = headingHeight();
+    auto paintBox = [&](const QRectF &box, const QString &text, bool selected) {
+        painter.fillRect(box, selected ? kHeadingFill.darker(115) : kHeadingFill);
+        painter.setPen(kHeadingLine);
+        painter.drawLine(QPointF(box.right() - 0.5, box.top()), QPointF(box.right() - 0.5, box.bottom()));
+        painter.drawLine(QPointF(box.left(), box.bottom() - 0.5), QPointF(box.right(), box.bottom() - 0.5));
+        painter.setPen(Qt::black);
+        painter.drawText(box, Qt::AlignCenter, text);
+    };
+    const Area &selected = selections.front();
+    if (height > 0)
+        for (const Band &column : columns) {
+            auto it = columnHeadings.find(column.index);
+            const QString text = it != columnHeadings.end() ? it->second : columnName(column.index);
+            paintBox(QRectF(column.start, 0, column.size, height), text,
+                     column.index >= selected.firstColumn && column.index <= selected.lastColumn);
+        }
+    if (width > 0)
+        for (const Band &row : rows) {
+            auto it = rowHeadings.find(row.index);
+            const QString text = it != rowHeadings.end() ? it->second : QString::number(row.index);
+            paintBox(QRectF(0, row.start, width, row.size), text,
+                     row.index >= selected.firstRow && row.index <= selected.lastRow);
+        }
+    if (width > 0 && height > 0)
+        paintBox(QRectF(0, 0, width, height), QString(), false);
+    Q_UNUSED(size);
+}
+
+void SheetView::Impl::paintSelection(QPainter &painter, const std::vector<Band> &rows,
+                                     const std::vector<Band> &columns) const
+{
+    for (const Area &area : selections) {
+        if (area.rowCount() == 1 && area.columnCount() == 1)
+            continue;
+        for (const Band &row : rows) {
+            if (row.index < area.firstRow || row.index > area.lastRow)
+                continue;
+            for (const Band &column : columns)
+                if (column.index >= area.firstColumn && column.index <= area.lastColumn
+                    && !(row.index == activeRow && column.index == activeColumn))
+                    painter.fillRect(QRectF(column.start, row.start, column.size, row.size), kSelectionTint);
+        }
+    }
+    const QRectF active = cellRect(activeRow, activeColumn, rows, columns);
+    if (active.isEmpty())
+        return;
+    painter.setPen(QPen(kActiveFrame, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(active.adjusted(0, 0, -1, -1));
+}
+
+void SheetView::Impl::paintEditor(QPainter &painter, const std::vector<Band> &rows,
+                                  const std::vector<Band> &columns) const
+{
+    const QRectF cell = cellRect(activeRow, activeColumn, rows, columns);
+    if (cell.isEmpty())
+        return;
+    QFont font(workbook->defaultFont().name);
+    font.setPixelSize(std::max(1, int(std::lround(workbook->defaultFont().size * pixelsPerTwip()))));
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const double margin = 2 * pixelsPerTwip() * kTwipsPerPixel;
+    QRectF box = cell;
+    box.setWidth(std::max(cell.width(), metrics.horizontalAdvance(editText) + 3 * margin));
+    painter.fillRect(box, Qt::white);
+    painter.setPen(QPen(kActiveFrame, 2));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.setPen(Qt::black);
+    const QRectF textBox = box.adjusted(margin, 0, -margin, 0);
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, editText);
+    const double x = textBox.left() + metrics.horizontalAdvance(editText.left(editCursor));
+    painter.drawLine(QPointF(x, box.top() + 2), QPointF(x, box.bottom() - 3));
+}
+
+void SheetView::Impl::paintObjects(QPainter &painter, const QSize &size) const
+{
+    for (const DrawnObject &object : workbook->objects(sheetNumber())) {
+        const QRectF rect(QPointF(xOfColumn(object.column1), yOfRow(object.row1)),
+                          QPointF(xOfColumn(object.column2), yOfRow(object.row2)));
+        if (rect.normalized().intersects(QRectF(QPointF(0, 0), size)) || rect.width() == 0 || rect.height() == 0)
+            paintDrawnObject(painter, object, rect, *workbook, sheetNumber(), pixelsPerTwip());
+    }
+}
+
+// SheetView
+// ---------
+
+SheetView::SheetView(QWidget *parent) : QAbstractScrollArea(parent), d(new Impl(this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setMouseTracking(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    d->syncScrollBars();
+}
+
+SheetView::~SheetView() = default;
+
+void SheetView::setWorkbook(Workbook *workbook)
+{
+    d->editing = false;
+    d->workbook = workbook;
+    d->topRow = d->display.frozenRows + 1;
+    d->leftColumn = d->display.frozenColumns + 1;
+    d->selections = {Area{}};
+    d->activeRow = d->activeColumn = d->anchorRow = d->anchorColumn = 1;
+    d->syncScrollBars();
+    viewport()->update();
+}
+
+Workbook *SheetView::workbook() const { return d->workbook; }
+void SheetView::setListener(SheetViewListener *listener) { d->listener = listener; }
+int SheetView::sheet() const { return d->sheetNumber(); }
+
+void SheetView::setSheet(int sheet)
+{
+    if (!d->workbook || sheet < 1 || sheet > d->workbook->sheetCount() || sheet == d->sheetNumber())
+        return;
+    if (d->editing && !d->commitEdit())
+        return;
+    d->workbook->setCurrentSheet(sheet);
+    viewport()->update();
+    d->events().selectionChanged();
+}
+
+int SheetView::activeRow() const { return d->activeRow; }
+int SheetView::activeColumn() const { return d->activeColumn; }
+
+void SheetView::setActiveCell(int row, int column)
+{
+    if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns)
+        return;
+    d->anchorRow = row;
+    d->anchorColumn = column;
+    d->changeSelection({{row, column, row, column}}, row, column);
+}
+
+std::vector<Area> SheetView::selections() const { return d->selections; }
+Area SheetView::selection() const { return d->selections.front(); }
+void SheetView::setSelection(const Area &area) { setSelection(area, area.firstRow, area.firstColumn); }
+
+void SheetView::setSelection(const Area &area, int activeRow, int activeColumn)
+{
+    const Area range = normalised(area.firstRow, area.firstColumn, area.lastRow, area.lastColumn);
+    if (range.firstRow < 1 || range.lastRow > kMaxRows || range.firstColumn < 1 || range.lastColumn > kMaxColumns
+        || !range.contains(activeRow, activeColumn))
+        return;
+    d->anchorRow = range.firstRow;
+    d->anchorColumn = range.firstColumn;
+    d->changeSelection({range}, activeRow, activeColumn);
+}
+
+QString SheetView::selectionText() const { return areasText(d->selections); }
+
+bool SheetView::setSelectionText(const QString &text)
+{
+    const std::optional<std::vector<Area>> areas = parseAreasText(text);
+    if (!areas || areas->empty())
+        return false;
+    const Area &first = areas->front();
+    d->anchorRow = first.firstRow;
+    d->anchorColumn = first.firstColumn;
+    d->changeSelection(*areas, first.firstRow, first.firstColumn);
+    return true;
+}
+
+int SheetView::topRow() const { return d->topRow; }
+int SheetView::leftColumn() const { return d->leftColumn; }
+void SheetView::setTopLeft(int row, int column) { d->setTopLeft(row, column); }
+void SheetView::showActiveCell() { d->showCell(d->activeRow, d->activeColumn); }
+
+SheetDisplay SheetView::display() const { return d->display; }
+
+void SheetView::setDisplay(const SheetDisplay &display)
+{
+    d->display = display;
+    d->topRow = std::max(d->topRow, display.frozenRows + 1);
+    d->leftColumn = std::max(d->leftColumn, display.frozenColumns + 1);
+    d->syncScrollBars();
+    viewport()->update();
+}
+
+SheetInteraction SheetView::interaction() const { return d->interaction; }
+void SheetView::setInteraction(const SheetInteraction &interaction) { d->interaction = interaction; }
+int SheetView::viewScale() const { return d->scale; }
+
+void SheetView::setViewScale(int percent)
+{
+    d->scale = std::clamp(percent, 10, 400);
+    d->syncScrollBars();
+    viewport()->update();
+}
+
+bool SheetView::repaintEnabled() const { return d->repaint; }
+
+void SheetView::setRepaintEnabled(bool on)
+{
+    d->repaint = on;
+    viewport()->setUpdatesEnabled(on);
+    if (on)
+        viewport()->update();
+}
+
+void SheetView::setColumnHeadingText(int column, const QString &text)
+{
+    if (text.isEmpty())
+        d->columnHeadings.erase(column);
+    else
+        d->columnHeadings[column] = text;
+    viewport()->update();
+}
+
+void SheetView::setRowHeadingText(int row, const QString &text)
+{
+    if (text.isEmpty())
+        d->rowHeadings.erase(row);
+    else
+        d->rowHeadings[row] = text;
+    viewport()->update();
+}
+
+RangeRect SheetView::rangeToTwips(const Area &area) const
+{
+    RangeRect result;
+    if (!d->workbook)
+        return result;
+    const QSize size = viewport()->size();
+    const std::vector<Band> rows = d->visibleRows(size.height());
+    const std::vector<Band> columns = d->visibleColumns(size.width());
+    const double left = d->xOfColumn(area.firstColumn), right = d->xOfColumn(area.lastColumn + 1);
+    const double top = d->yOfRow(area.firstRow), bottom = d->yOfRow(area.lastRow + 1);
+    const double toTwips = 1 / d->pixelsPerTwip();
+    result.left = int(std::lround(left * toTwips));
+    result.top = int(std::lround(top * toTwips));
+    result.width = int(std::lround((right - left) * toTwips));
+    result.height = int(std::lround((bottom - top) * toTwips));
+    result.shown = left >= d->scrolledColumnsLeft() && top >= d->scrolledRowsTop() && right <= size.width()
+                && bottom <= size.height();
+    if (area.lastRow <= d->display.frozenRows || area.lastColumn <= d->display.frozenColumns) {
+        const QRectF first = d->cellRect(area.firstRow, area.firstColumn, rows, columns);
+        const QRectF last = d->cellRect(area.lastRow, area.lastColumn, rows, columns);
+        result.shown = !first.isEmpty() && !last.isEmpty() && last.right() <= size.width()
+                    && last.bottom() <= size.height();
+    }
+    return result;
+}
+
+CellPosition SheetView::cellAt(int xTwips, int yTwips) const
+{
+    if (!d->workbook)
+        return {-1, -1};
+    const double x = xTwips * d->pixelsPerTwip(), y = yTwips * d->pixelsPerTwip();
+    const QSize size = viewport()->size();
+    auto find = [](const std::vector<Band> &bands, double at, double heading) {
+        if (at < heading)
+            return 0;
+        for (const Band &band : bands)
+            if (at >= band.start && at < band.end())
+                return band.index;
+        return -1;
+    };
+    return {find(d->visibleRows(size.height()), y, d->headingHeight()),
+            find(d->visibleColumns(size.width()), x, d->headingWidth())};
+}
+
+int SheetView::rowAtHeight(int yTwips) const { return cellAt(int(d->headingWidth() / d->pixelsPerTwip()), yTwips).row; }
+
+void SheetView::copy()
+{
+    if (!d->workbook)
+        return;
+    const Area area = selection();
+    d->workbook->copy(sheet(), area);
+    d->lastClipboardText = rangeAsTabText(*d->workbook, sheet(), area);
+    QGuiApplication::clipboard()->setText(d->lastClipboardText);
+}
+
+void SheetView::cut()
+{
+    if (!d->workbook)
+        return;
+    const Area area = selection();
+    d->lastClipboardText = rangeAsTabText(*d->workbook, sheet(), area);
+    if (d->workbook->cut(sheet(), area) != SheetError::None)
+        return;
+    QGuiApplication::clipboard()->setText(d->lastClipboardText);
+    d->notifyModified();
+}
+
+void SheetView::paste(PasteKind kind)
+{
+    if (!d->workbook)
+        return;
+    const QString desktop = QGuiApplication::clipboard()->text();
+    SheetError result;
+    if (!desktop.isEmpty() && desktop != d->lastClipboardText)
+        result = pasteTabText(*d->workbook, sheet(), d->activeRow, d->activeColumn, desktop);
+    else
+        result = d->workbook->paste(sheet(), selection(), kind);
+    if (result == SheetError::None)
+        d->notifyModified();
+}
+
+void SheetView::clearSelection(ClearKind kind)
+{
+    if (!d->workbook)
+        return;
+    bool changed = false;
+    for (const Area &area : d->selections)
+        changed |= d->workbook->clearRange(sheet(), area, kind) == SheetError::None;
+    if (changed)
+        d->notifyModified();
+}
+
+void SheetView::render(QPainter &painter) { d->paint(painter, viewport()->size()); }
+
+void SheetView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    d->paint(painter, viewport()->size());
+}
+
+void SheetView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    d->syncScrollBars();
+}
+
+void SheetView::scrollContentsBy(int, int)
+{
+    d->setTopLeft(verticalScrollBar()->value(), horizontalScrollBar()->value());
+}
+
+} // namespace kz::sheet

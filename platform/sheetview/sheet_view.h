@@ -1,0 +1,147 @@
+#pragma once
+// The window of a workbook: a custom-painted grid over the engine that paints
+// only the rows and columns in sight (a sheet of 65,536 rows scrolls as fast
+// as one of ten), edits cells in place and raises the grid's events through a
+// SheetViewListener. It knows nothing of what the program keeps in its
+// sheets.
+//
+// The view does not own the workbook. Code that changes the selection, the
+// active cell or the first row shown raises the same events as the user does.
+
+#include "platform/sheet/workbook.h"
+
+#include <QAbstractScrollArea>
+#include <memory>
+#include <vector>
+
+namespace kz::sheet {
+
+class SheetViewListener;
+
+// What the view shows.
+struct SheetDisplay
+{
+    bool gridLines = true;
+    bool rowHeadings = true;
+    bool columnHeadings = true;
+    bool selections = true;        // the selection and active cell are drawn
+    bool zeroValues = true;
+    bool sheetTabs = false;
+    int headingHeight = 255;       // twips
+    int headingWidth = 600;        // twips
+    int frozenRows = 0;            // rows 1..n stay at the top
+    int frozenColumns = 0;
+};
+
+// What the user may do.
+struct SheetInteraction
+{
+    bool inCellEditing = true;
+    bool selection = true;
+    bool resize = true;            // drag heading borders
+    bool deleting = true;          // Delete clears the selection
+    bool arrowKeys = true;
+    bool enterMovesDown = true;
+};
+
+// The rectangle of a range in twips from the view's top-left corner, and
+// whether the whole range is in sight.
+struct RangeRect
+{
+    int left = 0, top = 0, width = 0, height = 0;
+    bool shown = false;
+};
+
+class SheetView : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    explicit SheetView(QWidget *parent = nullptr);
+    ~SheetView() override;
+
+    // Workbook and events
+    void setWorkbook(Workbook *workbook);
+    Workbook *workbook() const;
+    void setListener(SheetViewListener *listener);
+    int sheet() const;                     // the workbook's current sheet
+    void setSheet(int sheet);
+
+    // Cursor and selection
+    int activeRow() const;
+    int activeColumn() const;
+    void setActiveCell(int row, int column);
+    // The ranges selected, the first holding the active cell.
+    std::vector<Area> selections() const;
+    Area selection() const;
+    void setSelection(const Area &area);   // active cell: its top-left
+    void setSelection(const Area &area, int activeRow, int activeColumn);
+    // "B2:C5,E1" and back; false for a text that names no range.
+    QString selectionText() const;
+    bool setSelectionText(const QString &text);
+    int topRow() const;
+    int leftColumn() const;
+    void setTopLeft(int row, int column);
+    void showActiveCell();
+
+    // Display
+    SheetDisplay display() const;
+    void setDisplay(const SheetDisplay &display);
+    SheetInteraction interaction() const;
+    void setInteraction(const SheetInteraction &interaction);
+    int viewScale() const;                 // percent, 10 to 400
+    void setViewScale(int percent);
+    bool repaintEnabled() const;
+    void setRepaintEnabled(bool on);       // off: changes are not drawn until on again
+    void setColumnHeadingText(int column, const QString &text);   // empty: the letters
+    void setRowHeadingText(int row, const QString &text);         // empty: the number
+
+    // In-cell editing
+    bool isEditing() const;
+    QString editText() const;
+    // Starts an edit as F2 does: the cell's entry is kept and the arrow keys
+    // move inside the text. False when refused.
+    bool startEdit();
+    // Ends the edit: keeping the entry raises endEdit and stores it; false
+    // when the handler refused it. Dropping it is cancelEdit().
+    bool endEdit();
+    void cancelEdit();
+
+    // Geometry
+    RangeRect rangeToTwips(const Area &area) const;
+    // The cell under a point in twips; 0 for a heading, -1 outside the cells.
+    CellPosition cellAt(int xTwips, int yTwips) const;
+    // The row shown at `yTwips` from the top of the view (0 in the headings).
+    int rowAtHeight(int yTwips) const;
+
+    // Clipboard: the engine's clipboard plus tab-separated text on the desktop's.
+    void copy();
+    void cut();
+    void paste(PasteKind kind = PasteKind::All);
+    void clearSelection(ClearKind kind);
+
+    // Draws the view as it stands into any device (an image for a test, a
+    // picture for the clipboard).
+    void render(QPainter &painter);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+
+public:
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kz::sheet

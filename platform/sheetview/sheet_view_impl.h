@@ -1,0 +1,90 @@
+#pragma once
+// The state of a SheetView, shared by its two halves: sheet_view.cpp (layout,
+// painting, selection, scrolling) and sheet_view_input.cpp (keys, mouse and
+// the edit cycle). Not part of the library's interface.
+
+#include "region_painter.h"
+#include "sheet_geometry.h"
+#include "sheet_view.h"
+#include "sheet_view_listener.h"
+
+#include <map>
+
+namespace kz::sheet {
+
+struct SheetView::Impl
+{
+    SheetView *q;
+    Workbook *workbook = nullptr;
+    SheetViewListener *listener = nullptr;
+    SheetViewListener silent;                 // stands in while no listener is set
+    SheetDisplay display;
+    SheetInteraction interaction;
+    int scale = 100;
+    bool repaint = true;
+    std::map<int, QString> columnHeadings, rowHeadings;
+
+    // Cursor: the active cell lies in selections.front(); the anchor is the
+    // corner a Shift move or a drag extends from.
+    int activeRow = 1, activeColumn = 1;
+    std::vector<Area> selections{Area{}};
+    int anchorRow = 1, anchorColumn = 1;
+    int topRow = 1, leftColumn = 1;           // first rows and columns past the frozen ones
+
+    // In-cell edit.
+    bool editing = false;
+    QString editText;
+    int editCursor = 0;
+    bool arrowsMoveCursor = false;            // an F2 edit: the arrows stay in the text
+    bool endingEdit = false;
+
+    // Mouse.
+    bool dragging = false;
+    QString lastClipboardText;                // what copy put on the desktop clipboard
+
+    explicit Impl(SheetView *view) : q(view) {}
+
+    SheetViewListener &events() { return listener ? *listener : silent; }
+    int sheetNumber() const { return workbook ? workbook->currentSheet() : 1; }
+    double pixelsPerTwip() const { return scale / 100.0 / kTwipsPerPixel; }
+    double headingWidth() const { return display.rowHeadings ? display.headingWidth * pixelsPerTwip() : 0; }
+    double headingHeight() const
+    {
+        return display.columnHeadings ? display.headingHeight * pixelsPerTwip() : 0;
+    }
+
+    // Layout of what is in sight, in viewport pixels.
+    std::vector<Band> visibleRows(double height) const;
+    std::vector<Band> visibleColumns(double width) const;
+    double scrolledRowsTop() const;           // below the headings and frozen rows
+    double scrolledColumnsLeft() const;
+    double xOfColumn(double column) const;    // fractional column, scrolled pane
+    double yOfRow(double row) const;
+
+    // Cursor.
+    void changeSelection(std::vector<Area> areas, int row, int column);
+    void setTopLeft(int row, int column);
+    void syncScrollBars();
+    void showCell(int row, int column);
+    int stepRow(int row, int delta) const;    // skips hidden rows
+    int stepColumn(int column, int delta) const;
+
+    // Edit cycle.
+    QString entryOf(int row, int column) const;
+    bool cellIsProtected(int row, int column) const;
+    bool beginEdit(const QString &initial, bool keepArrows);
+    bool commitEdit();
+    void dropEdit();
+    void notifyModified();
+
+    // Painting.
+    void paint(QPainter &painter, const QSize &size);
+    void paintHeadings(QPainter &painter, const std::vector<Band> &rows, const std::vector<Band> &columns,
+                       const QSize &size) const;
+    void paintSelection(QPainter &painter, const std::vector<Band> &rows, const std::vector<Band> &columns) const;
+    void paintEditor(QPainter &painter, const std::vector<Band> &rows, const std::vector<Band> &columns) const;
+    void paintObjects(QPainter &painter, const QSize &size) const;
+    QRectF cellRect(int row, int column, const std::vector<Band> &rows, const std::vector<Band> &columns) const;
+};
+
+} // namespace kz::sheet

@@ -1,0 +1,503 @@
+// The view's keys, mouse and edit cycle. Every user action raises its events
+// first and then acts, so a handler can swallow a key or refuse an edit before
+// the view does anything; docs/sheet-view.md lists the resulting orders.
+
+#include "sheet_view_impl.h"
+
+#include "object_painter.h"
+#include "platform/sheet/cell_address.h"
+#include "platform/sheet/number_format.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace kz::sheet {
+
+namespace {
+
+// Virtual key codes of the grid's key events.
+enum KeyCode {
+    kBackspace = 8, kTab = 9, kEnter = 13, kEscape = 27, kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36,
+    kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kDelete = 46, kF2 = 113,
+};
+
+struct KeyMapping
+{
+    int qtKey;
+    int code;
+};
+
+constexpr KeyMapping kKeys[] = {
+    {Qt::Key_Backspace, kBackspace}, {Qt::Key_Tab, kTab},         {Qt::Key_Backtab, kTab},
+    {Qt::Key_Return, kEnter},        {Qt::Key_Enter, kEnter},     {Qt::Key_Shift, 16},
+    {Qt::Key_Control, 17},           {Qt::Key_Alt, 18},           {Qt::Key_Escape, kEscape},
+    {Qt::Key_Space, 32},             {Qt::Key_PageUp, kPageUp},   {Qt::Key_PageDown, kPageDown},
+    {Qt::Key_End, kEnd},             {Qt::Key_Home, kHome},       {Qt::Key_Left, kLeft},
+    {Qt::Key_Up, kUp},               {Qt::Key_Right, kRight},     {Qt::Key_Down, kDown},
+    {Qt::Key_Insert, 45},            {Qt::Key_Delete, kDelete},
+};
+
+int keyCodeOf(int qtKey)
+{
+    for (const KeyMapping &mapping : kKeys)
+        if (mapping.qtKey == qtKey)
+            return mapping.code;
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
+        return qtKey;
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return 112 + (qtKey - Qt::Key_F1);
+    return 0;
+}
+
+int shiftOf(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
+         | (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+int buttonOf(Qt::MouseButtons buttons)
+{
+    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0)
+         | (buttons & Qt::MiddleButton ? 4 : 0);
+}
+
+// A move of the active cell asked by a key: rows and columns to step, or a
+// jump to an edge.
+struct Move
+{
+    int rows = 0, columns = 0;
+    bool toFirstColumn = false, toFirstCell = false;
+};
+
+} // namespace
+
+// Edit cycle
+// ----------
+
+QString SheetView::Impl::entryOf(int row, int column) const
+{
+    const int s = sheetNumber();
+    if (workbook->hasFormula(s, row, column))
+        return u'=' + workbook->formula(s, row, column, FormulaSyntax::Local);
+    const Value value = workbook->value(s, row, column);
+    if (value.isNumber()) {
+        QString text = QString::number(value.number(), 'g', 15);
+        return text.replace(u'.', localSeparators().decimal);
+    }
+    if (value.isText())
+        return value.text();
+    return workbook->text(s, row, column);
+}
+
+bool SheetView::Impl::cellIsProtected(int row, int column) const
+{
+    return workbook->isSheetProtected(sheetNumber()) && workbook->format(sheetNumber(), row, column).locked;
+}
+
+bool SheetView::Impl::beginEdit(const QString &initial, bool keepArrows)
+{
+    if (!workbook || editing || !interaction.inCellEditing)
+        return false;
+    if (cellIsProtected(activeRow, activeColumn)) {
+        QApplication::beep();
+        return false;
+    }
+    QString text = initial;
+    bool cancel = false;
+    events().startEdit(text, cancel);
+    if (cancel)
+        return false;
+    editing = true;
+    editText = text;
+    editCursor = int(text.size());
+    arrowsMoveCursor = keepArrows;
+    q->viewport()->update();
+    return true;
+}
+
+bool SheetView::Impl::commitEdit()
+{
+    if (!editing)
+        return true;
+    if (endingEdit)
+        return false;
+    QString text = editText;
+    bool cancel = false;
+    endingEdit = true;
+    events().endEdit(text, cancel);
+    endingEdit = false;
+    if (!editing)              // the handler cancelled the edit
+        return false;
+    if (cancel) {
+        editText = text;
+        editCursor = std::min<int>(editCursor, int(text.size()));
+        q->viewport()->update();
+        return false;
+    }
+    if (workbook->setEntry(sheetNumber(), activeRow, activeColumn, text) != SheetError::None) {
+        // A formula the engine refuses stays in the editor to be corrected.
+        editText = text;
+        QApplication::beep();
+        q->viewport()->update();
+        return false;
+    }
+    editing = false;
+    notifyModified();
+    return true;
+}
+
+void SheetView::Impl::dropEdit()
+{
+    if (!editing)
+        return;
+    editing = false;
+    q->viewport()->update();
+    events().cancelEdit();
+}
+
+void SheetView::Impl::notifyModified()
+{
+    q->viewport()->update();
+    events().modified();
+    if (workbook->autoRecalc())
+        events().recalcEnded();
+}
+
+bool SheetView::isEditing() const { return d->editing; }
+QString SheetView::editText() const { return d->editText; }
+bool SheetView::startEdit() { return d->workbook && d->beginEdit(d->entryOf(d->activeRow, d->activeColumn), true); }
+bool SheetView::endEdit() { return d->commitEdit(); }
+void SheetView::cancelEdit() { d->dropEdit(); }
+
+// Keys
+// ----
+
+namespace {
+
+// Keys while an edit is open. Returns false when the key is no edit key.
+bool editKey(SheetView::Impl &d, int code, const QString &text, Move &move)
+{
+    switch (code) {
+    case kEscape:
+        d.dropEdit();
+        return true;
+    case kBackspace:
+        if (d.editCursor > 0)
+            d.editText.remove(--d.editCursor, 1);
+        return true;
+    case kDelete:
+        d.editText.remove(d.editCursor, 1);
+        return true;
+    case kHome:
+        d.editCursor = 0;
+        return true;
+    case kEnd:
+        d.editCursor = int(d.editText.size());
+        return true;
+    case kLeft:
+    case kRight:
+        if (d.arrowsMoveCursor) {
+            d.editCursor = std::clamp(d.editCursor + (code == kLeft ? -1 : 1), 0, int(d.editText.size()));
+            return true;
+        }
+        break;
+    case kUp:
+    case kDown:
+        if (d.arrowsMoveCursor)
+            return true;
+        break;
+    default:
+        break;
+    }
+    Q_UNUSED(move);
+    if (!text.isEmpty() && text.front().isPrint()) {
+        d.editText.insert(d.editCursor, text);
+        d.editCursor += int(text.size());
+        return true;
+    }
+    return false;
+}
+
+// The move a navigation key asks for; false for any other key.
+bool navigationMove(const SheetView::Impl &d, int code, int shift, Move &move)
+{
+    const bool ctrl = shift & 2, backwards = shift & 1;
+    switch (code) {
+    case kEnter:
+        if (d.interaction.enterMovesDown)
+            move.rows = backwards ? -1 : 1;
+        return true;
+    case kTab:
+        move.columns = backwards ? -1 : 1;
+        return true;
+    case kHome:
+        (ctrl ? move.toFirstCell : move.toFirstColumn) = true;
+        return true;
+    default:
+        break;
+    }
+    if (!d.interaction.arrowKeys)
+        return false;
+    switch (code) {
+    case kUp: move.rows = -1; return true;
+    case kDown: move.rows = 1; return true;
+    case kLeft: move.columns = -1; return true;
+    case kRight: move.columns = 1; return true;
+    case kPageUp:
+    case kPageDown: {
+        const int page = std::max(1, d.q->verticalScrollBar()->pageStep());
+        move.rows = code == kPageUp ? -page : page;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void applyMove(SheetView::Impl &d, const Move &move, bool extend)
+{
+    int row = d.activeRow, column = d.activeColumn;
+    if (move.toFirstCell)
+        row = column = 1;
+    if (move.toFirstColumn || move.toFirstCell)
+        column = d.stepColumn(0, 1);
+    row = d.stepRow(row, move.rows);
+    column = d.stepColumn(column, move.columns);
+    if (extend && d.interaction.selection) {
+        const Area area{std::min(row, d.anchorRow), std::min(column, d.anchorColumn), std::max(row, d.anchorRow),
+                        std::max(column, d.anchorColumn)};
+        d.showCell(row, column);
+        d.changeSelection({area}, d.anchorRow, d.anchorColumn);
+        return;
+    }
+    d.anchorRow = row;
+    d.anchorColumn = column;
+    d.showCell(row, column);
+    d.changeSelection({{row, column, row, column}}, row, column);
+}
+
+bool isExtendingMove(int code, int shift)
+{
+    return (shift & 1) && code != kEnter && code != kTab;
+}
+
+} // namespace
+
+void SheetView::keyPressEvent(QKeyEvent *event)
+{
+    if (!d->workbook)
+        return;
+    int code = keyCodeOf(event->key());
+    const int shift = shiftOf(event->modifiers());
+    if (code != 0) {
+        d->events().keyDown(code, shift);
+        if (code == 0)
+            return;
+    }
+    Move move;
+    if (d->editing) {
+        if (editKey(*d, code, event->text(), move)) {
+            viewport()->update();
+            return;
+        }
+        if (!navigationMove(*d, code, shift, move) || !d->commitEdit())
+            return;
+        applyMove(*d, move, false);
+        return;
+    }
+    if (event->matches(QKeySequence::Copy))
+        return copy();
+    if (event->matches(QKeySequence::Cut))
+        return cut();
+    if (event->matches(QKeySequence::Paste))
+        return paste();
+    if (code == kF2)
+        return void(startEdit());
+    if (code == kDelete && d->interaction.deleting) {
+        for (const Area &area : d->selections)
+            for (int row = area.firstRow; row <= std::min(area.lastRow, d->workbook->lastRow(sheet())); ++row)
+                for (int column = area.firstColumn; column <= area.lastColumn; ++column)
+                    if (d->cellIsProtected(row, column))
+                        return QApplication::beep();
+        return clearSelection(ClearKind::Contents);
+    }
+    if (navigationMove(*d, code, shift, move))
+        applyMove(*d, move, isExtendingMove(code, shift));
+    const QString text = event->text();
+    if (text.isEmpty() || (shift & 2))
+        return;
+    int ascii = text.front().unicode();
+    d->events().keyPress(ascii);
+    if (ascii >= 32 && !d->editing)
+        d->beginEdit(ascii == text.front().unicode() ? text : QString(QChar(ascii)), false);
+}
+
+void SheetView::keyReleaseEvent(QKeyEvent *event)
+{
+    int code = keyCodeOf(event->key());
+    if (code != 0 && !event->isAutoRepeat())
+        d->events().keyUp(code, shiftOf(event->modifiers()));
+}
+
+void SheetView::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QString text = event->commitString();
+    if (text.isEmpty())
+        return;
+    if (d->editing) {
+        d->editText.insert(d->editCursor, text);
+        d->editCursor += int(text.size());
+        viewport()->update();
+    } else {
+        d->beginEdit(text, false);
+    }
+}
+
+// Mouse
+// -----
+
+namespace {
+
+QPoint twipsOf(const SheetView::Impl &d, QPointF pixels)
+{
+    return {int(std::lround(pixels.x() * kTwipsPerPixel)), int(std::lround(pixels.y() * kTwipsPerPixel))};
+}
+
+// The drawn object under a point, from the topmost down.
+std::optional<DrawnObject> objectUnder(const SheetView::Impl &d, QPointF point, QRectF *rectOut)
+{
+    const std::vector<DrawnObject> objects = d.workbook->objects(d.sheetNumber());
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        const QRectF rect(QPointF(d.xOfColumn(it->column1), d.yOfRow(it->row1)),
+                          QPointF(d.xOfColumn(it->column2), d.yOfRow(it->row2)));
+        if (objectContains(*it, rect, point)) {
+            *rectOut = rect;
+            return *it;
+        }
+    }
+    return std::nullopt;
+}
+
+// Clicking a check box toggles it and a list box picks the item: the object's
+// state changes in the workbook and objectValueChanged follows objectClicked.
+bool clickObject(SheetView::Impl &d, QPointF point)
+{
+    QRectF rect;
+    std::optional<DrawnObject> object = objectUnder(d, point, &rect);
+    if (!object)
+        return false;
+    d.events().objectClicked(object->id);
+    int state = object->state;
+    if (object->kind == DrawnObjectKind::CheckBox)
+        state = state ? 0 : 1;
+    else if (const auto item = listBoxItemAt(*object, rect, point, d.pixelsPerTwip()))
+        state = *item;
+    if (state != object->state) {
+        object->state = state;
+        d.workbook->deleteObject(d.sheetNumber(), object->id);
+        // Re-adding gives a new id; the state change is kept through the view.
+        DrawnObject changed = *object;
+        const int id = d.workbook->addObject(d.sheetNumber(), changed);
+        d.q->viewport()->update();
+        d.events().objectValueChanged(id);
+    }
+    return true;
+}
+
+} // namespace
+
+void SheetView::mousePressEvent(QMouseEvent *event)
+{
+    if (!d->workbook)
+        return;
+    const QPoint at = twipsOf(*d, event->position());
+    d->events().mouseDown(buttonOf(event->button()), shiftOf(event->modifiers()), at.x(), at.y());
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (d->editing && !d->commitEdit())
+        return;
+    if (clickObject(*d, event->position()))
+        return;
+    const CellPosition cell = cellAt(at.x(), at.y());
+    if (cell.row < 0 || cell.column < 0 || !d->interaction.selection)
+        return;
+    const int row = std::max(cell.row, 1), column = std::max(cell.column, 1);
+    Area area{row, column, row, column};
+    if (cell.row == 0)
+        area = {1, column, kMaxRows, column};
+    if (cell.column == 0)
+        area = {row, 1, row, kMaxColumns};
+    if (cell.row == 0 && cell.column == 0)
+        area = {1, 1, kMaxRows, kMaxColumns};
+    if ((event->modifiers() & Qt::ShiftModifier) && cell.row > 0 && cell.column > 0) {
+        area = {std::min(row, d->anchorRow), std::min(column, d->anchorColumn), std::max(row, d->anchorRow),
+                std::max(column, d->anchorColumn)};
+        d->changeSelection({area}, d->anchorRow, d->anchorColumn);
+    } else {
+        d->anchorRow = area.firstRow;
+        d->anchorColumn = area.firstColumn;
+        d->changeSelection({area}, area.firstRow, area.firstColumn);
+    }
+    d->dragging = cell.row > 0 && cell.column > 0;
+}
+
+void SheetView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!d->workbook)
+        return;
+    const QPoint at = twipsOf(*d, event->position());
+    d->events().mouseMove(buttonOf(event->buttons()), shiftOf(event->modifiers()), at.x(), at.y());
+    if (!d->dragging || !(event->buttons() & Qt::LeftButton))
+        return;
+    const CellPosition cell = cellAt(at.x(), at.y());
+    if (cell.row < 1 || cell.column < 1)
+        return;
+    const Area area{std::min(cell.row, d->anchorRow), std::min(cell.column, d->anchorColumn),
+                    std::max(cell.row, d->anchorRow), std::max(cell.column, d->anchorColumn)};
+    d->changeSelection({area}, d->anchorRow, d->anchorColumn);
+}
+
+void SheetView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!d->workbook)
+        return;
+    const QPoint at = twipsOf(*d, event->position());
+    d->events().mouseUp(buttonOf(event->button()), shiftOf(event->modifiers()), at.x(), at.y());
+    const bool wasDragging = d->dragging;
+    d->dragging = false;
+    const CellPosition cell = cellAt(at.x(), at.y());
+    if (event->button() == Qt::LeftButton && cell.row >= 0 && cell.column >= 0 && (wasDragging || cell.row == 0 || cell.column == 0))
+        d->events().click(cell.row, cell.column);
+}
+
+void SheetView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!d->workbook || event->button() != Qt::LeftButton)
+        return;
+    const QPoint at = twipsOf(*d, event->position());
+    const CellPosition cell = cellAt(at.x(), at.y());
+    if (cell.row < 0 || cell.column < 0)
+        return;
+    d->events().doubleClick(cell.row, cell.column);
+    if (cell.row > 0 && cell.column > 0 && cell.row == d->activeRow && cell.column == d->activeColumn && !d->editing)
+        startEdit();
+}
+
+void SheetView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    d->events().gotFocus();
+}
+
+void SheetView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    d->events().lostFocus();
+}
+
+} // namespace kz::sheet

@@ -1,0 +1,275 @@
+#include "sheet_view.h"
+#include "sheet_view_listener.h"
+#include "test_printers.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kz::sheet {
+namespace {
+
+// Writes every event as one line, so a test compares whole sequences.
+class RecordingListener : public SheetViewListener
+{
+public:
+    SheetView *view = nullptr;
+    bool refuseStart = false, refuseEnd = false, cancelInEnd = false;
+    QString replaceEnd;                       // stored instead of the typed text when set
+    QStringList log;
+
+    void startEdit(QString &text, bool &cancel) override
+    {
+        log << QStringLiteral("StartEdit ") + text;
+        cancel = refuseStart;
+    }
+    void endEdit(QString &text, bool &cancel) override
+    {
+        log << QStringLiteral("EndEdit ") + text;
+        if (!replaceEnd.isEmpty())
+            text = replaceEnd;
+        cancel = refuseEnd || cancelInEnd;
+        if (cancelInEnd)
+            view->cancelEdit();
+    }
+    void cancelEdit() override { log << QStringLiteral("CancelEdit"); }
+    void selectionChanged() override
+    {
+        log << QStringLiteral("SelChange %1 %2").arg(view->activeRow()).arg(view->activeColumn());
+    }
+    void topLeftChanged() override { log << QStringLiteral("TopLeftChanged"); }
+    void keyDown(int &keyCode, int shift) override { log << QStringLiteral("KeyDown %1 %2").arg(keyCode).arg(shift); }
+    void keyPress(int &keyAscii) override { log << QStringLiteral("KeyPress %1").arg(keyAscii); }
+    void keyUp(int &keyCode, int shift) override { log << QStringLiteral("KeyUp %1").arg(keyCode); }
+    void mouseDown(int button, int, int, int) override { log << QStringLiteral("MouseDown %1").arg(button); }
+    void mouseUp(int button, int, int, int) override { log << QStringLiteral("MouseUp %1").arg(button); }
+    void click(int row, int column) override { log << QStringLiteral("Click %1 %2").arg(row).arg(column); }
+    void doubleClick(int row, int column) override { log << QStringLiteral("DblClick %1 %2").arg(row).arg(column); }
+    void modified() override { log << QStringLiteral("Modified"); }
+    void recalcEnded() override { log << QStringLiteral("RecalcEnded"); }
+};
+
+class SheetViewTest : public ::testing::Test
+{
+protected:
+    Workbook workbook;
+    SheetView view;
+    RecordingListener listener;
+
+    void SetUp() override
+    {
+        view.resize(640, 400);
+        view.setWorkbook(&workbook);
+        listener.view = &view;
+        view.setListener(&listener);
+        view.setActiveCell(2, 2);
+        listener.log.clear();
+    }
+
+    // The centre of a cell in viewport pixels.
+    QPoint centreOf(int row, int column) const
+    {
+        const RangeRect rect = view.rangeToTwips({row, column, row, column});
+        return {(rect.left + rect.width / 2) / 15, (rect.top + rect.height / 2) / 15};
+    }
+};
+
+TEST_F(SheetViewTest, TypingIntoACellRaisesTheEditCycleInOrder)
+{
+    QTest::keyClick(&view, Qt::Key_5);
+    QTest::keyClick(&view, Qt::Key_Return);
+    const QStringList expected{"KeyDown 53 0", "KeyPress 53", "StartEdit 5", "KeyUp 53",
+                               "KeyDown 13 0", "EndEdit 5",   "Modified",    "RecalcEnded",
+                               "SelChange 3 2", "KeyUp 13"};
+    EXPECT_EQ(listener.log, expected);
+    EXPECT_EQ(workbook.number(1, 2, 2), 5);
+    EXPECT_FALSE(view.isEditing());
+}
+
+TEST_F(SheetViewTest, TheTextLeftByTheEndHandlerIsStored)
+{
+    listener.replaceEnd = QStringLiteral("forty");
+    QTest::keyClicks(&view, QStringLiteral("42"));
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(workbook.text(1, 2, 2), QStringLiteral("forty"));
+    EXPECT_EQ(view.activeColumn(), 3);
+}
+
+TEST_F(SheetViewTest, EscapeCancelsTheEditAndKeepsTheCell)
+{
+    workbook.setText(1, 2, 2, QStringLiteral("old"));
+    QTest::keyClick(&view, Qt::Key_7);
+    listener.log.clear();
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(listener.log, (QStringList{"KeyDown 27 0", "CancelEdit", "KeyUp 27"}));
+    EXPECT_EQ(workbook.text(1, 2, 2), QStringLiteral("old"));
+    EXPECT_FALSE(view.isEditing());
+}
+
+TEST_F(SheetViewTest, ARefusedEndKeepsTheOldContentAndTheEditOpen)
+{
+    workbook.setText(1, 2, 2, QStringLiteral("old"));
+    listener.refuseEnd = true;
+    QTest::keyClick(&view, Qt::Key_9);
+    listener.log.clear();
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(listener.log, (QStringList{"KeyDown 13 0", "EndEdit 9", "KeyUp 13"}));
+    EXPECT_EQ(workbook.text(1, 2, 2), QStringLiteral("old"));
+    EXPECT_TRUE(view.isEditing());
+    EXPECT_EQ(view.activeRow(), 2);
+}
+
+TEST_F(SheetViewTest, AnEndHandlerThatCancelsClosesTheEdit)
+{
+    workbook.setText(1, 2, 2, QStringLiteral("old"));
+    listener.cancelInEnd = true;
+    QTest::keyClick(&view, Qt::Key_9);
+    listener.log.clear();
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(listener.log, (QStringList{"KeyDown 13 0", "EndEdit 9", "CancelEdit", "KeyUp 13"}));
+    EXPECT_EQ(workbook.text(1, 2, 2), QStringLiteral("old"));
+    EXPECT_FALSE(view.isEditing());
+}
+
+TEST_F(SheetViewTest, ARefusedStartOpensNoEdit)
+{
+    listener.refuseStart = true;
+    QTest::keyClick(&view, Qt::Key_A);
+    EXPECT_FALSE(view.isEditing());
+    EXPECT_TRUE(workbook.text(1, 2, 2).isEmpty());
+}
+
+TEST_F(SheetViewTest, F2StartsFromTheEntryAndTheArrowsStayInTheText)
+{
+    workbook.setFormula(1, 2, 2, QStringLiteral("1+2"));
+    QTest::keyClick(&view, Qt::Key_F2);
+    ASSERT_TRUE(view.isEditing());
+    EXPECT_TRUE(listener.log.contains(QStringLiteral("StartEdit =1+2"))) << listener.log.join(u',').toStdString();
+    QTest::keyClick(&view, Qt::Key_Left);
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_TRUE(view.isEditing());
+    EXPECT_EQ(view.editText(), QStringLiteral("=12"));
+    EXPECT_EQ(view.activeRow(), 2);
+}
+
+TEST_F(SheetViewTest, KeysMoveTheActiveCell)
+{
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool enterMovesDown;
+        int row, column;
+    } cases[] = {
+        {"down", Qt::Key_Down, Qt::NoModifier, true, 3, 2},
+        {"up", Qt::Key_Up, Qt::NoModifier, true, 1, 2},
+        {"left", Qt::Key_Left, Qt::NoModifier, true, 2, 1},
+        {"right", Qt::Key_Right, Qt::NoModifier, true, 2, 3},
+        {"enter moves down", Qt::Key_Return, Qt::NoModifier, true, 3, 2},
+        {"enter stays", Qt::Key_Return, Qt::NoModifier, false, 2, 2},
+        {"shift enter moves up", Qt::Key_Return, Qt::ShiftModifier, true, 1, 2},
+        {"tab", Qt::Key_Tab, Qt::NoModifier, false, 2, 3},
+        {"home", Qt::Key_Home, Qt::NoModifier, true, 2, 1},
+        {"ctrl home", Qt::Key_Home, Qt::ControlModifier, true, 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.setActiveCell(2, 2);
+        SheetInteraction interaction = view.interaction();
+        interaction.enterMovesDown = c.enterMovesDown;
+        view.setInteraction(interaction);
+        listener.log.clear();
+        QTest::keyClick(&view, c.key, c.modifiers);
+        EXPECT_EQ(view.activeRow(), c.row);
+        EXPECT_EQ(view.activeColumn(), c.column);
+        const bool moved = c.row != 2 || c.column != 2;
+        EXPECT_EQ(listener.log.contains(QStringLiteral("SelChange %1 %2").arg(c.row).arg(c.column)), moved);
+    }
+}
+
+TEST_F(SheetViewTest, EnterAfterAnEditStaysWhenEnterDoesNotMoveDown)
+{
+    SheetInteraction interaction = view.interaction();
+    interaction.enterMovesDown = false;
+    view.setInteraction(interaction);
+    QTest::keyClick(&view, Qt::Key_4);
+    QTest::keyClick(&view, Qt::Key_Enter);
+    EXPECT_EQ(workbook.number(1, 2, 2), 4);
+    EXPECT_EQ(view.activeRow(), 2);
+    EXPECT_FALSE(listener.log.join(u',').contains(QStringLiteral("SelChange")));
+}
+
+TEST_F(SheetViewTest, MovesSkipHiddenRows)
+{
+    workbook.setRowsHidden(1, 3, 4, true);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.activeRow(), 5);
+}
+
+TEST_F(SheetViewTest, CodeChangingTheSelectionRaisesSelChangeOnce)
+{
+    view.setActiveCell(4, 3);
+    EXPECT_EQ(listener.log, QStringList{"SelChange 4 3"});
+    view.setActiveCell(4, 3);
+    EXPECT_EQ(listener.log.size(), 1);
+    ASSERT_TRUE(view.setSelectionText(QStringLiteral("B2:C5,E1")));
+    EXPECT_EQ(listener.log.last(), QStringLiteral("SelChange 2 2"));
+    EXPECT_EQ(view.selectionText(), QStringLiteral("B2:C5,E1"));
+    EXPECT_FALSE(view.setSelectionText(QStringLiteral("nowhere")));
+}
+
+TEST_F(SheetViewTest, AMouseClickSelectsThenReportsTheClick)
+{
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(4, 3));
+    EXPECT_EQ(listener.log, (QStringList{"MouseDown 1", "SelChange 4 3", "MouseUp 1", "Click 4 3"}));
+}
+
+TEST_F(SheetViewTest, ClickingAnotherCellEndsTheEditFirst)
+{
+    QTest::keyClick(&view, Qt::Key_8);
+    listener.log.clear();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(5, 2));
+    EXPECT_EQ(listener.log,
+              (QStringList{"MouseDown 1", "EndEdit 8", "Modified", "RecalcEnded", "SelChange 5 2", "MouseUp 1",
+                           "Click 5 2"}));
+    EXPECT_EQ(workbook.number(1, 2, 2), 8);
+}
+
+TEST_F(SheetViewTest, ScrollingByCodeMovesTheTopLeftCell)
+{
+    view.setTopLeft(60000, 3);
+    EXPECT_EQ(listener.log, QStringList{"TopLeftChanged"});
+    EXPECT_EQ(view.topRow(), 60000);
+    const CellPosition cell = view.cellAt(view.rangeToTwips({60000, 3, 60000, 3}).left + 30,
+                                          view.rangeToTwips({60000, 3, 60000, 3}).top + 30);
+    EXPECT_EQ(cell, (CellPosition{60000, 3}));
+    view.setActiveCell(2, 2);
+    view.showActiveCell();
+    EXPECT_EQ(view.topRow(), 2);
+}
+
+TEST_F(SheetViewTest, RangeRectangleIsInTwipsWithAShownFlag)
+{
+    const RangeRect rect = view.rangeToTwips({1, 1, 2, 2});
+    EXPECT_EQ(rect.left, 600);                // the row headings' width
+    EXPECT_EQ(rect.top, 255);                 // the column headings' height
+    EXPECT_EQ(rect.height, 510);
+    EXPECT_EQ(rect.width, 2 * 960);
+    EXPECT_TRUE(rect.shown);
+    EXPECT_FALSE(view.rangeToTwips({1, 1, 500, 1}).shown);
+    EXPECT_EQ(view.rowAtHeight(255 + 300), 2);
+}
+
+TEST_F(SheetViewTest, DeleteLeavesLockedCellsOfAProtectedSheet)
+{
+    workbook.setText(1, 2, 2, QStringLiteral("kept"));
+    workbook.setSheetProtected(1, true);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    QTest::keyClick(&view, Qt::Key_X);
+    EXPECT_EQ(workbook.text(1, 2, 2), QStringLiteral("kept"));
+    EXPECT_FALSE(view.isEditing());
+}
+
+} // namespace
+} // namespace kz::sheet
