@@ -242,6 +242,8 @@ SheetError pasteData(Workbook &book, Workbook::Impl &d, int sheetIndex, const Ar
     SheetData *sheet = d.sheetAt(sheetIndex);
     if (!sheet || !validArea(target))
         return SheetError::BadArgument;
+    if (d.lockedByProtection(*sheet, target))
+        return SheetError::SheetProtected;
     const int rows = data.area.rowCount(), columns = data.area.columnCount();
     // A target that is a whole multiple of the copied block is filled with it.
     const int down = target.rowCount() % rows == 0 ? target.rowCount() / rows : 1;
@@ -271,6 +273,8 @@ SheetError Workbook::copy(int sheet, const Area &area) const
 
 SheetError Workbook::cut(int sheet, const Area &area)
 {
+    if (const SheetData *s = d->sheetAt(sheet); s && d->lockedByProtection(*s, area))
+        return SheetError::SheetProtected;
     const SheetError error = copy(sheet, area);
     if (error == SheetError::None)
         clipboard().cut = true;

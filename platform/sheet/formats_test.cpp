@@ -6,6 +6,7 @@
 #include "workbook.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace kz::sheet;
 
@@ -94,4 +95,35 @@ TEST(Formats, PaletteAndDefaults)
     book.clear();
     EXPECT_EQ(book.paletteColor(56), 0xff333333u);
     EXPECT_EQ(book.sheetCount(), 1);
+}
+
+TEST(Formats, ProtectionRefusesTheUsersChangesToLockedCells)
+{
+    Workbook book;
+    book.setNumber(1, 1, 1, 1);
+    book.changeFormat(1, {2, 1, 2, 3}, [](CellFormat &f) { f.locked = false; });
+    book.setSheetProtected(1, true);
+    const struct
+    {
+        const char *story;
+        std::function<SheetError(Workbook &)> edit;
+        SheetError expected;
+    } cases[] = {
+        {"typing into a locked cell", [](Workbook &b) { return b.setEntry(1, 1, 1, QStringLiteral("2")); },
+         SheetError::SheetProtected},
+        {"typing into an unlocked cell", [](Workbook &b) { return b.setEntry(1, 2, 2, QStringLiteral("2")); },
+         SheetError::None},
+        {"pasting over locked cells", [](Workbook &b) { b.copy(1, {2, 2, 2, 2}); return b.paste(1, {1, 1, 1, 1}); },
+         SheetError::SheetProtected},
+        {"pasting over unlocked cells",
+         [](Workbook &b) { b.copy(1, {1, 1, 1, 1}); return b.paste(1, {2, 1, 2, 3}); }, SheetError::None},
+        {"inserting rows", [](Workbook &b) { return b.insertRows(1, 5, 1); }, SheetError::SheetProtected},
+        {"the program's own write", [](Workbook &b) { return b.setNumber(1, 1, 1, 5); }, SheetError::None},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        EXPECT_EQ(c.edit(book), c.expected);
+    }
+    book.setSheetProtected(1, false);
+    EXPECT_EQ(book.setEntry(1, 1, 1, QStringLiteral("3")), SheetError::None);
 }

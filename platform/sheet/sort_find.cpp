@@ -65,6 +65,8 @@ SheetError Workbook::sortRows(int sheet, const Area &area, const std::vector<Sor
     for (const SortKey &k : keys)
         if (k.column < area.firstColumn || k.column > area.lastColumn)
             return SheetError::BadArgument;
+    if (d->lockedByProtection(*s, area))
+        return SheetError::SheetProtected;
     d->settle();
     const int lastUsed = std::min(area.lastRow, lastRow(sheet));
     if (lastUsed <= area.firstRow)

@@ -237,6 +237,7 @@ struct ShiftApplier
             return;
         if (shift.rows) {
             shiftKeys(sheet.rowHeights);
+            shiftKeys(sheet.rowHeadings);
             std::set<int> hidden;
             for (int r : sheet.hiddenRows)
                 if (const auto p = movedPosition(r, shift))
@@ -244,6 +245,7 @@ struct ShiftApplier
             sheet.hiddenRows = std::move(hidden);
         } else {
             shiftKeys(sheet.columnWidths);
+            shiftKeys(sheet.columnHeadings);
             std::set<int> hidden;
             for (int c : sheet.hiddenColumns)
                 if (const auto p = movedPosition(c, shift))
@@ -340,6 +342,8 @@ SheetError applyShift(Workbook::Impl &d, int sheet, Shift shift)
     if (!s || shift.count == 0 || shift.at < 1 || shift.at > shift.limit()
         || (shift.count < 0 && shift.deletedLast() > shift.limit()) || shift.bandFirst > shift.bandLast)
         return SheetError::BadArgument;
+    if (s->isProtected)
+        return SheetError::SheetProtected;
     shift.sheetId = s->id;
     ShiftApplier applier{d, *s, shift};
     if (applier.wouldLoseData())

@@ -553,6 +553,9 @@ SheetError Workbook::setEntry(int sheet, int row, int column, const QString &ent
 {
     if (!d->validCell(sheet, row, column))
         return SheetError::BadArgument;
+    const CellSlot *slot = d->slotAt(sheet, row, column);
+    if (d->sheetAt(sheet)->isProtected && d->formatRecords[slot ? slot->format : 0].locked)
+        return SheetError::SheetProtected;
     const QString trimmed = entry.trimmed();
     if (trimmed.startsWith(u'=') && trimmed.size() > 1)
         return setFormulaLocal(sheet, row, column, trimmed.mid(1));
@@ -743,6 +746,90 @@ void Workbook::setSheetProtected(int sheet, bool isProtected)
 {
     if (SheetData *s = d->sheetAt(sheet))
         s->isProtected = isProtected;
+}
+
+int Workbook::maxRow(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? s->maxRow : 0;
+}
+
+int Workbook::maxColumn(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? s->maxColumn : 0;
+}
+
+void Workbook::setMaxRow(int sheet, int row)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        s->maxRow = std::clamp(row, 1, kMaxRows);
+}
+
+void Workbook::setMaxColumn(int sheet, int column)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        s->maxColumn = std::clamp(column, 1, kMaxColumns);
+}
+
+namespace {
+
+QString heading(const std::map<int, QString> &headings, int index)
+{
+    auto it = headings.find(index);
+    return it == headings.end() ? QString() : it->second;
+}
+
+void setHeading(std::map<int, QString> &headings, int index, const QString &text)
+{
+    if (text.isEmpty())
+        headings.erase(index);
+    else
+        headings[index] = text;
+}
+
+} // namespace
+
+QString Workbook::rowHeading(int sheet, int row) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? heading(s->rowHeadings, row) : QString();
+}
+
+void Workbook::setRowHeading(int sheet, int row, const QString &text)
+{
+    if (SheetData *s = d->sheetAt(sheet); s && row >= 1 && row <= kMaxRows)
+        setHeading(s->rowHeadings, row, text);
+}
+
+QString Workbook::columnHeading(int sheet, int column) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? heading(s->columnHeadings, column) : QString();
+}
+
+void Workbook::setColumnHeading(int sheet, int column, const QString &text)
+{
+    if (SheetData *s = d->sheetAt(sheet); s && column >= 1 && column <= kMaxColumns)
+        setHeading(s->columnHeadings, column, text);
+}
+
+bool Workbook::Impl::lockedByProtection(const SheetData &sheet, const Area &area) const
+{
+    if (!sheet.isProtected)
+        return false;
+    qint64 unlocked = 0;
+    for (int c = std::max(1, area.firstColumn); c <= std::min(area.lastColumn, kMaxColumns); ++c) {
+        const Column &column = sheet.columns[c];
+        for (std::size_t i = column.lowerBound(area.firstRow);
+             i < column.cells.size() && column.cells[i].row <= area.lastRow; ++i) {
+            if (formatRecords[column.cells[i].format].locked)
+                return true;
+            ++unlocked;
+        }
+    }
+    // Cells without a record carry the default format.
+    return formatRecords[0].locked && unlocked < qint64(area.rowCount()) * area.columnCount();
 }
 
 SheetError Workbook::mergeCells(int sheet, const Area &area)

@@ -135,8 +135,22 @@ public:
     void setRowsHidden(int sheet, int firstRow, int lastRow, bool hidden);
     bool isColumnHidden(int sheet, int column) const;
     void setColumnsHidden(int sheet, int firstColumn, int lastColumn, bool hidden);
+    // A protected sheet refuses what a user does to its locked cells (typed
+    // entries, paste, cut) and structural edits; the other setters of this
+    // interface still write, as the program's own routines do.
     bool isSheetProtected(int sheet) const;
     void setSheetProtected(int sheet, bool isProtected);
+    // The sheet's extent as the view shows it (at most 65,536 rows, 256 columns).
+    int maxRow(int sheet) const;
+    int maxColumn(int sheet) const;
+    void setMaxRow(int sheet, int row);
+    void setMaxColumn(int sheet, int column);
+    // Texts shown in the row and column headings instead of the numbers and
+    // letters; empty for the default. Row headings follow inserted and deleted rows.
+    QString rowHeading(int sheet, int row) const;
+    void setRowHeading(int sheet, int row, const QString &text);
+    QString columnHeading(int sheet, int column) const;
+    void setColumnHeading(int sheet, int column, const QString &text);
     SheetError mergeCells(int sheet, const Area &area);
     void unmergeCells(int sheet, const Area &area);
     std::vector<Area> mergedAreas(int sheet) const;

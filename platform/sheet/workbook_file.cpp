@@ -216,7 +216,9 @@ void writeSettings(QDataStream &out, const Workbook::Impl &d)
 
 void writeSheet(QDataStream &out, const SheetData &s)
 {
-    out << s.name << s.isProtected;
+    out << s.name << s.isProtected << qint32(s.maxRow) << qint32(s.maxColumn);
+    writeMap(out, s.rowHeadings);
+    writeMap(out, s.columnHeadings);
     writeMap(out, s.columnWidths);
     writeMap(out, s.rowHeights);
     writeSet(out, s.hiddenRows);
@@ -417,7 +419,9 @@ bool readSettings(QDataStream &in, Workbook::Impl &d)
 
 void readSheet(QDataStream &in, SheetData &s)
 {
-    in >> s.name >> s.isProtected;
+    in >> s.name >> s.isProtected >> s.maxRow >> s.maxColumn;
+    readMap(in, s.rowHeadings);
+    readMap(in, s.columnHeadings);
     readMap(in, s.columnWidths);
     readMap(in, s.rowHeights);
     readSet(in, s.hiddenRows);

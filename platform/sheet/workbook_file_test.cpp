@@ -59,6 +59,10 @@ void buildEverything(Workbook &book)
     book.setRowsHidden(1, 9, 10, true);
     book.setColumnsHidden(2, 5, 5, true);
     book.setSheetProtected(2, true);
+    book.setMaxRow(1, 300);
+    book.setMaxColumn(2, 9);
+    book.setRowHeading(1, 12, QStringLiteral("."));
+    book.setColumnHeading(2, 4, QStringLiteral("Quantité"));
     book.mergeCells(1, {20, 1, 21, 3});
     DrawnObject line;
     line.kind = DrawnObjectKind::Line;
@@ -110,6 +114,12 @@ void expectSameCells(const Workbook &a, const Workbook &b)
                 EXPECT_EQ(a.isColumnHidden(s, c), b.isColumnHidden(s, c));
             }
         EXPECT_EQ(a.isSheetProtected(s), b.isSheetProtected(s));
+        EXPECT_EQ(a.maxRow(s), b.maxRow(s));
+        EXPECT_EQ(a.maxColumn(s), b.maxColumn(s));
+        for (int i = 1; i <= 30; ++i) {
+            EXPECT_EQ(a.rowHeading(s, i), b.rowHeading(s, i));
+            EXPECT_EQ(a.columnHeading(s, i), b.columnHeading(s, i));
+        }
         EXPECT_EQ(a.mergedAreas(s), b.mergedAreas(s));
         EXPECT_EQ(a.objects(s), b.objects(s));
         EXPECT_EQ(a.pageSetup(s), b.pageSetup(s));
@@ -142,6 +152,8 @@ TEST(WorkbookFile, EveryFeatureReadsBack)
     EXPECT_EQ(read.maxIterations(), 50);
     EXPECT_EQ(read.maxChange(), 0.01);
     EXPECT_EQ(read.currentSheet(), 2);
+    EXPECT_EQ(read.rowHeading(1, 12), QStringLiteral("."));
+    EXPECT_EQ(read.maxColumn(2), 9);
 
     // The formulas read back are live.
     read.setNumber(1, 1, 1, 100);

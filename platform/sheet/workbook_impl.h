@@ -59,6 +59,9 @@ struct SheetData
     std::map<int, double> rowHeights;
     std::set<int> hiddenRows, hiddenColumns;
     bool isProtected = false;
+    int maxRow = kMaxRows;
+    int maxColumn = kMaxColumns;
+    std::map<int, QString> rowHeadings, columnHeadings;
     std::vector<Area> merged;
     PageSetup pageSetup;
     std::vector<DrawnObject> objects;
@@ -167,6 +170,8 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     void setCompiledFormula(SheetData &sheet, int row, int column, std::shared_ptr<const Formula> formula);
     SheetError setFormulaText(SheetData &sheet, int row, int column, const QString &text, FormulaSyntax syntax);
     void dropIfEmpty(SheetData &sheet, int row, int column);
+    // Whether a user's change to `area` is refused by the sheet's protection.
+    bool lockedByProtection(const SheetData &sheet, const Area &area) const;
     const Value &slotValue(const CellSlot &slot);
     QString displayText(const CellSlot &slot);
     std::shared_ptr<const Formula> intern(Formula &&formula);
