@@ -184,6 +184,21 @@ QString generalNumberText(double number)
     return text;
 }
 
+// Rounding at the 15th significant digit or further: the decimal text has no
+// more digits to look at, the binary value is rounded instead.
+double roundBeyondSignificant(double number, int places, Rounding mode)
+{
+    const double scale = std::pow(10.0, places);
+    const double scaled = number * scale;
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9007199254740992.0) // 2^53: already whole
+        return number;
+    const double magnitude = std::fabs(scaled);
+    const double rounded = mode == Rounding::HalfAwayFromZero ? std::round(magnitude)
+                         : mode == Rounding::AwayFromZero ? std::ceil(magnitude)
+                                                          : std::floor(magnitude);
+    return std::copysign(rounded, number) / scale;
+}
+
 double roundDecimal(double number, int places, Rounding mode)
 {
     if (number == 0 || !std::isfinite(number) || places > 300)
@@ -193,7 +208,7 @@ double roundDecimal(double number, int places, Rounding mode)
     const SignificantDigits s = significantDigits(number);
     const int kept = s.exponent + 1 + places; // digits left of the cut
     if (kept >= 15)
-        return number;
+        return roundBeyondSignificant(number, places, mode);
     qint64 mantissa = 0;
     for (int i = 0; i < kept; ++i)
         mantissa = mantissa * 10 + (s.digits[i] - '0');

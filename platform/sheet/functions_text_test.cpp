@@ -104,6 +104,8 @@ TEST(FunctionText, TextAndFixedUseTheLocalMarks)
         {"TEXT", {s("3"), s("000")}, text("003")},
         {"TEXT", {s("abc"), s("0.00")}, text("abc")},
         {"TEXT", {e(ErrorCode::NA), s("0")}, ErrorCode::NA},
+        {"TEXT", {n(45292.75), s("yyyy-mm-dd hh:mm")}, Value(QStringLiteral("2024-01-01 18:00").replace(u':', marks.time))},
+        {"TEXT", {n(0.256), s("0.0%")}, local("25.6%")},
     };
     expectCases(sheet, cases);
 }
