@@ -4,6 +4,7 @@
 #include "program_state.h"
 #include "rorev.h"
 
+#include "common/databases/estimate_database.h"
 #include "common/folders.h"
 #include "common/program_end.h"
 #include "common/scripted_prompts.h"
@@ -154,4 +155,20 @@ TEST_F(StartUpTest, CrashCopiesGoToTheRecoveryFolderFourAtATime)
     EXPECT_TRUE(kzv.contains(QStringLiteral("RecentFile4=") + recoveryFolder() + QStringLiteral("Devis1~.dvz")))
         << kzv.join('|').toStdString();
     EXPECT_TRUE(kzv.contains(QStringLiteral("RecentFile1=") + recoveryFolder() + QStringLiteral("Devis4~.dvz")));
+}
+
+TEST_F(StartUpTest, AnOlderBufferDatabaseIsRebuiltSilently)
+{
+    QDir().mkpath(m_folders.data());
+    const QString buffer = m_folders.data() + QStringLiteral("GLBUFFER.TMP");
+    {
+        db::Workspace workspace;
+        db::Database old = workspace.createDatabase(buffer);
+        old.createTable({QStringLiteral("WordProc"), {db::textField(QStringLiteral("WPRIndex"), 16)}, {}});
+    }
+    std::unique_ptr<ROREV> window(Main(QStringLiteral("x")));
+    EXPECT_TRUE(m_prompts->calls().isEmpty());
+    ASSERT_TRUE(window->bufferDatabase().isOpen());
+    EXPECT_GE(window->bufferRecordset().fieldCount(), 246);
+    EXPECT_TRUE(BufferDatabaseIsUsable(buffer));
 }

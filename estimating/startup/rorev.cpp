@@ -4,6 +4,8 @@
 #include "program_state.h"
 #include "shutdown.h"
 
+#include "common/database_engine.h"
+#include "common/databases/estimate_database.h"
 #include "common/folders.h"
 #include "common/ini_file.h"
 #include "common/message_table.h"
@@ -103,6 +105,7 @@ void ROREV::MDIForm_Load(const QString &commandLine)
     if (NewSubTaskText.isEmpty())
         NewSubTaskText = QStringLiteral(".1");
 
+    prepareBufferDatabase();
     QFile::remove(TempPath + QStringLiteral("KZMINUTE.TMP"));
     deleteStaleTemporaryFiles();
     openCommandLine(commandLine);
@@ -151,6 +154,35 @@ void ROREV::moveCrashCopiesToRecovery()
         ++handled;
     }
     kzv.save();
+}
+
+// The buffer database is rebuilt whenever it is missing or damaged. A file
+// that fails again and again is given up after a few attempts: the program
+// runs on, and the commands that need the buffer report their own failure.
+void ROREV::prepareBufferDatabase()
+{
+    constexpr int kAttempts = 3;
+    const QString path = DataPath + QStringLiteral("GLBUFFER.TMP");
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        bool created = false;
+        try {
+            if (!QFile::exists(path)) {
+                CreateBufferDatabase(path);
+                created = true;
+            }
+            if (created || BufferDatabaseIsUsable(path)) {
+                m_bufferDatabase = DefaultWorkspace->openDatabase(path);
+                m_bufferRecordset = m_bufferDatabase.openTable(QStringLiteral("WordProc"));
+                return;
+            }
+        } catch (const db::Error &) {
+            showMessage(msg(5591), MessageIcon::Critical, msg(6597));
+        }
+        m_bufferRecordset = db::Recordset();
+        m_bufferDatabase.close();
+        if (QFile::exists(path) && !QFile::remove(path))
+            throw ProgramEnd(QStringLiteral("the buffer database cannot be deleted"));
+    }
 }
 
 void ROREV::openCommandLine(const QString &commandLine)

@@ -7,6 +7,7 @@
 // (status message and progress) and Timer2 (the hand-off poll).
 
 #include "hand_off.h"
+#include "platform/db/database.h"
 #include "presentation.h"
 
 #include <QMainWindow>
@@ -68,6 +69,11 @@ public:
 
     // The path the open command takes (File command 11), and whether a
     // configuration request is being turned into a new estimate.
+    // The buffer database of minute lines ("GLBUFFER.TMP") and its WordProc,
+    // open while the main window lives: the task clipboard of every window.
+    db::Database &bufferDatabase() { return m_bufferDatabase; }
+    db::Recordset &bufferRecordset() { return m_bufferRecordset; }
+
     QString PathToOpen;
     bool ForConfigurationDirectCall = false;
 
@@ -79,6 +85,7 @@ protected:
 private:
     void deleteStaleTemporaryFiles();
     void moveCrashCopiesToRecovery();
+    void prepareBufferDatabase();
     void openCommandLine(const QString &commandLine);
 
     QMdiArea *m_mdiArea;
@@ -90,6 +97,8 @@ private:
     bool m_programEnded = false;
     InstanceLock m_instanceLock;
     MainWindowFileCommands m_fileCommands;
+    db::Database m_bufferDatabase;
+    db::Recordset m_bufferRecordset;
 };
 
 // The text of a configuration request (after "{SIS}" on the command line or in
