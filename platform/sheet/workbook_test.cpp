@@ -1,0 +1,100 @@
+// The workbook's sheets, cells and drawn objects as stories.
+
+#include "sheet_test_support.h"
+#include "workbook.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz::sheet;
+
+TEST(Workbook, SheetsInsertedRenamedAndDeleted)
+{
+    Workbook book;
+    ASSERT_EQ(book.sheetCount(), 1);
+    ASSERT_EQ(book.insertSheets(2, 2), SheetError::None);
+    ASSERT_EQ(book.insertSheets(1, 1), SheetError::None);
+    EXPECT_EQ(book.sheetCount(), 4);
+    EXPECT_EQ(book.sheetName(2), QStringLiteral("Sheet1"));
+    book.setNumber(2, 1, 1, 5);
+    book.setFormula(1, 1, 1, QStringLiteral("Sheet1!A1*2"));
+    const struct
+    {
+        const char *name;
+        SheetError expected;
+    } names[] = {
+        {"Arborescence", SheetError::None}, {"", SheetError::BadArgument}, {"a/b", SheetError::BadArgument},
+        {"sheet2", SheetError::BadArgument}, {"Édition", SheetError::None},
+    };
+    for (const auto &n : names) {
+        SCOPED_TRACE(n.name);
+        EXPECT_EQ(book.setSheetName(2, QString::fromUtf8(n.name)), n.expected);
+    }
+    EXPECT_EQ(book.formula(1, 1, 1), QStringLiteral("Édition!A1*2"));
+    EXPECT_EQ(book.sheetIndex(QStringLiteral("ÉDITION")), 2);
+    EXPECT_EQ(book.number(1, 1, 1), 10);
+    // Deleting a sheet before it leaves the formula pointing at the same sheet.
+    book.setCurrentSheet(4);
+    ASSERT_EQ(book.deleteSheets(1, 1), SheetError::None);
+    EXPECT_EQ(book.sheetIndex(QStringLiteral("Édition")), 1);
+    EXPECT_EQ(book.currentSheet(), 3);
+    EXPECT_EQ(book.deleteSheets(1, 3), SheetError::BadArgument);   // a workbook keeps one sheet
+}
+
+TEST(Workbook, CellsAndTheirTypes)
+{
+    Workbook book;
+    const struct
+    {
+        const char *story;
+        Value value;
+        CellType type;
+        const char *shown;
+    } cases[] = {
+        {"number", Value(2.5), CellType::Number, "2.5"},
+        {"text", Value(QStringLiteral("abc")), CellType::Text, "abc"},
+        {"error", Value(ErrorCode::NA), CellType::Error, "#N/A"},
+        {"empty", Value(), CellType::Empty, ""},
+    };
+    book.setSeparators({u'.', u',', u'/', u':'});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        book.setValue(1, 3, 3, c.value);
+        EXPECT_EQ(book.cellType(1, 3, 3), c.type);
+        EXPECT_EQ(book.text(1, 3, 3), QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(book.lastRow(1), 0);
+    book.setNumber(1, 7, 2, 1);
+    book.setText(1, 3, 9, QStringLiteral("x"));
+    EXPECT_EQ(book.lastRow(1), 7);
+    EXPECT_EQ(book.lastColumn(1), 9);
+    // A number replaces a formula.
+    book.setFormula(1, 1, 1, QStringLiteral("1+1"));
+    book.setNumber(1, 1, 1, 4);
+    EXPECT_FALSE(book.hasFormula(1, 1, 1));
+    EXPECT_EQ(book.formula(1, 1, 1), QString());
+    EXPECT_EQ(book.setNumber(2, 1, 1, 1), SheetError::BadArgument);
+    EXPECT_EQ(book.setNumber(1, 65537, 1, 1), SheetError::BadArgument);
+    EXPECT_EQ(book.setNumber(1, 1, 257, 1), SheetError::BadArgument);
+}
+
+TEST(Workbook, DrawnObjectsListedMovedAndDeleted)
+{
+    Workbook book;
+    DrawnObject line;
+    line.column1 = 2.5, line.row1 = 3, line.column2 = 6.25, line.row2 = 3;
+    const int first = book.addObject(1, line);
+    DrawnObject box;
+    box.kind = DrawnObjectKind::CheckBox;
+    box.text = QStringLiteral("Option");
+    const int second = book.addObject(1, box);
+    EXPECT_NE(first, second);
+    ASSERT_EQ(book.objects(1).size(), 2u);
+    ASSERT_EQ(book.moveObject(1, first, 1, 1, 2, 2), SheetError::None);
+    EXPECT_EQ(book.objects(1)[0].column2, 2);
+    ASSERT_EQ(book.deleteObject(1, first), SheetError::None);
+    EXPECT_EQ(book.deleteObject(1, first), SheetError::BadArgument);
+    ASSERT_EQ(book.objects(1).size(), 1u);
+    EXPECT_EQ(book.objects(1)[0].text, QStringLiteral("Option"));
+    // Ids are not reused.
+    EXPECT_GT(book.addObject(1, line), second);
+}
