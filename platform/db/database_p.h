@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QHash>
+#include <array>
 #include <vector>
 
 namespace kz::db {
@@ -31,6 +32,15 @@ private:
     static size_t hashOf(QStringView name);
     QList<QString> m_names;
     std::vector<int> m_buckets; // ordinal + 1, 0 = empty
+    // Names asked lately, as the caller spelled them: loops ask the same
+    // literals row after row, and an exact comparison is cheaper than folding.
+    struct Recent
+    {
+        QString name;
+        int ordinal = -1;
+    };
+    mutable std::array<Recent, 8> m_recent;
+    mutable unsigned m_nextRecent = 0;
 };
 
 // Throws the layer's error for an SQLite result (with the connection's message).
@@ -103,7 +113,7 @@ struct RecordsetState
     FieldLookup lookup;
     bool closed = false;
     bool noMatch = false;
-    QString lastModified;
+    qint64 lastModified = -1; // bookmark number of the record last added or changed
     EditMode editMode = EditMode::None;
     std::vector<std::pair<int, Value>> edits; // changed fields while editing or adding
 

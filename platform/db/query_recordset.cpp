@@ -197,19 +197,19 @@ public:
                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         else
             sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(table, columns.join(QLatin1String(" = ?, ")));
-        if (editMode == EditMode::Editing)
-            values.append(Value(m_rows->rows[size_t(m_current)].rowid));
         sqlite3_stmt *stmt = database->cachedStatement(sql);
         for (int i = 0; i < values.size(); ++i)
             bindValue(stmt, i + 1, values[i]);
+        if (editMode == EditMode::Editing)
+            sqlite3_bind_int64(stmt, int(values.size()) + 1, m_rows->rows[size_t(m_current)].rowid);
         database->runWrite(stmt, this);
         if (editMode == EditMode::Adding) {
             QueryRow row;
             row.rowid = sqlite3_last_insert_rowid(database->db);
             m_rows->rows.push_back(row);
-            lastModified = QString::number(m_rows->rows.size() - 1);
+            lastModified = qint64(m_rows->rows.size()) - 1;
         } else {
-            lastModified = QString::number(m_current);
+            lastModified = m_current;
         }
     }
 

@@ -93,7 +93,11 @@ double Recordset::percentPosition() const { return state().percentPosition(); }
 void Recordset::setPercentPosition(double percent) { state().setPercentPosition(percent); }
 QString Recordset::bookmark() const { return state().bookmark(); }
 void Recordset::setBookmark(const QString &bookmark) { state().setBookmark(bookmark); }
-QString Recordset::lastModified() const { return state().lastModified; }
+QString Recordset::lastModified() const
+{
+    const qint64 mark = state().lastModified;
+    return mark < 0 ? QString() : QString::number(mark);
+}
 Recordset Recordset::clone() const { return Recordset(state().clone()); }
 void Recordset::requery() { state().requery(); }
 void Recordset::setIndex(const QString &indexName) { state().setIndex(indexName); }
@@ -122,10 +126,10 @@ const FieldDef &Recordset::field(int ordinal) const
 
 int Recordset::fieldIndex(QStringView name) const { return state().lookup.find(name); }
 
-Value Recordset::value(int ordinal) const
+namespace {
+
+Value valueAt(RecordsetState &s, int ordinal)
 {
-    RecordsetState &s = state();
-    field(ordinal);
     if (s.editMode != EditMode::None) {
         if (const Value *edited = s.editedValue(ordinal))
             return *edited;
@@ -135,7 +139,19 @@ Value Recordset::value(int ordinal) const
     return s.storedValue(ordinal);
 }
 
-Value Recordset::value(QStringView name) const { return value(state().requireField(name)); }
+} // namespace
+
+Value Recordset::value(int ordinal) const
+{
+    field(ordinal);
+    return valueAt(*m_state, ordinal);
+}
+
+Value Recordset::value(QStringView name) const
+{
+    RecordsetState &s = state();
+    return valueAt(s, s.requireField(name));
+}
 
 void Recordset::setValue(int ordinal, const Value &value)
 {

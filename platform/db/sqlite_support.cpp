@@ -268,6 +268,7 @@ size_t FieldLookup::hashOf(QStringView name)
 
 void FieldLookup::build(const QList<FieldDef> &fields)
 {
+    m_recent = {};
     m_names.clear();
     for (const FieldDef &field : fields)
         m_names.append(field.name);
@@ -289,13 +290,19 @@ void FieldLookup::build(const QList<FieldDef> &fields)
 
 int FieldLookup::find(QStringView name) const
 {
+    for (const Recent &recent : m_recent)
+        if (recent.ordinal >= 0 && recent.name.size() == name.size()
+            && std::equal(name.begin(), name.end(), recent.name.begin()))
+            return recent.ordinal;
     if (m_buckets.empty())
         return -1;
     const size_t mask = m_buckets.size() - 1;
     for (size_t slot = hashOf(name) & mask; m_buckets[slot] != 0; slot = (slot + 1) & mask) {
         const int ordinal = m_buckets[slot] - 1;
-        if (name.compare(m_names[ordinal], Qt::CaseInsensitive) == 0)
+        if (name.compare(m_names[ordinal], Qt::CaseInsensitive) == 0) {
+            m_recent[m_nextRecent++ % m_recent.size()] = {name.toString(), ordinal};
             return ordinal;
+        }
     }
     return -1;
 }

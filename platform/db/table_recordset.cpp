@@ -40,7 +40,11 @@ struct SegmentShape
 {
     QString where;
     std::vector<int> binds;
+    bool forward = true;
+    mutable sqlite3_stmt *stmt = nullptr; // for the columns version below
+    mutable int stmtVersion = -1;
 };
+using Segments = std::shared_ptr<const std::vector<SegmentShape>>;
 
 class TableRecordset : public RecordsetState
 {
@@ -78,8 +82,8 @@ public:
     }
 
     // --- Moves --------------------------------------------------------------
-    void moveFirst() override { openCursor({QString(), {}}, {}, true, true), settle(true); }
-    void moveLast() override { openCursor({QString(), {}}, {}, false, true), settle(false); }
+    void moveFirst() override { openCursor(wholeTable(true), {}, true, true), settle(true); }
+    void moveLast() override { openCursor(wholeTable(false), {}, false, true), settle(false); }
 
     void moveNext() override
     {
@@ -121,7 +125,7 @@ public:
             return 0;
         const Params position = positionValues();
         qint64 before = 0;
-        for (const SegmentShape &segment : buildSegments(position, false, false))
+        for (const SegmentShape &segment : *buildSegments(position, false, false))
             before += countWhere(segment, position);
         return 100.0 * double(before) / double(total);
     }
@@ -185,7 +189,7 @@ public:
         const qint64 rowid = m_rowid;
         detachCursor();
         m_index = index;
-        m_shapes.clear();
+        m_shapes.clear(); // the statements stay owned by m_statements
         m_keyFields.clear();
         for (const QString &name : m_table->def.indexes[index].fields)
             m_keyFields.push_back(m_table->def.fieldIndex(name));
@@ -247,18 +251,19 @@ public:
             return;
         requireRecord();
         bool keyChanged = false;
-        QStringList assignments;
-        Params values;
-        for (const auto &[ordinal, value] : edits) {
+        for (const auto &[ordinal, value] : edits)
             keyChanged = keyChanged || std::find(m_keyFields.begin(), m_keyFields.end(), ordinal) != m_keyFields.end();
-            assignments << quoteIdentifier(fields[ordinal].name) + QLatin1String(" = ?");
-            values.append(value);
-        }
-        sqlite3_stmt *stmt = statement(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                           .arg(quoteIdentifier(m_table->def.name), assignments.join(QLatin1String(", "))));
-        for (qsizetype i = 0; i < values.size(); ++i)
-            bindValue(stmt, int(i + 1), values[i]);
-        sqlite3_bind_int64(stmt, int(values.size() + 1), m_rowid);
+        sqlite3_stmt *stmt = editStatement(m_updateStatement, [this] {
+            QStringList assignments;
+            for (const auto &[ordinal, value] : edits)
+                assignments << quoteIdentifier(fields[ordinal].name) + QLatin1String(" = ?");
+            return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                .arg(quoteIdentifier(m_table->def.name), assignments.join(QLatin1String(", ")));
+        });
+        int parameter = 1;
+        for (const auto &[ordinal, value] : edits)
+            bindValue(stmt, parameter++, value);
+        sqlite3_bind_int64(stmt, parameter, m_rowid);
         const bool keepCursor = !keyChanged && m_live;
         if (!keepCursor)
             detachCursor();
@@ -268,7 +273,7 @@ public:
                 if (const Value *edited = editedValue(m_keyFields[k]))
                     m_keys[qsizetype(k)] = *edited;
         }
-        lastModified = QString::number(m_rowid);
+        lastModified = m_rowid;
     }
 
     void deleteCurrent() override
@@ -287,7 +292,7 @@ private:
 
     struct Cursor
     {
-        std::vector<SegmentShape> segments;
+        Segments segments;
         Params values;
         size_t next = 0;
         sqlite3_stmt *stmt = nullptr;
@@ -357,6 +362,7 @@ private:
     {
         const QStringList names = keyNames(true);
         SegmentShape shape;
+        shape.forward = true;
         QStringList terms;
         for (int i = 0; i < count; ++i) {
             terms << names[i] + QLatin1String(" IS ?");
@@ -366,13 +372,23 @@ private:
         return shape;
     }
 
-    const SegmentShape &cachedEqualPrefix(int count) const
+    // One segment, cached under its own key.
+    Segments cachedSegment(quint32 key, const std::function<SegmentShape()> &make) const
     {
-        const quint32 key = 0x80000000u | quint32(count);
         auto found = m_shapes.find(key);
         if (found == m_shapes.end())
-            found = m_shapes.insert(key, {equalPrefix(count)});
-        return found.value().front();
+            found = m_shapes.insert(key, std::make_shared<const std::vector<SegmentShape>>(1, make()));
+        return found.value();
+    }
+
+    Segments cachedEqualPrefix(int count) const
+    {
+        return cachedSegment(0x80000000u | quint32(count), [&] { return equalPrefix(count); });
+    }
+
+    Segments wholeTable(bool forward) const
+    {
+        return cachedSegment(0x40000000u | (forward ? 1u : 0u), [&] { return SegmentShape{QString(), {}, forward}; });
     }
 
     static SegmentShape withTerm(SegmentShape shape, const QString &term, int bind = -1)
@@ -385,7 +401,7 @@ private:
 
     // The segments of the rows after (or from) `values` in one direction;
     // `withRowid` when the last value is a rowid.
-    std::vector<SegmentShape> buildSegments(const Params &values, bool inclusive, bool forward, bool withRowid = true) const
+    Segments buildSegments(const Params &values, bool inclusive, bool forward, bool withRowid = true) const
     {
         const int count = int(values.size());
         const QStringList names = keyNames(true);
@@ -429,8 +445,11 @@ private:
                 }
             }
         }
-        m_shapes.insert(shapeKey, segments);
-        return segments;
+        for (SegmentShape &segment : segments)
+            segment.forward = forward;
+        auto shared = std::make_shared<const std::vector<SegmentShape>>(std::move(segments));
+        m_shapes.insert(shapeKey, shared);
+        return shared;
     }
 
     qint64 countWhere(const SegmentShape &segment, const Params &values) const
@@ -448,18 +467,38 @@ private:
     }
 
     // --- Cursor work ------------------------------------------------------------------
-    bool openCursor(const SegmentShape &segment, const Params &values, bool forward, bool complete)
+    bool openCursor(Segments segments, const Params &values, bool forward, bool complete)
     {
-        const bool found = openCursorOver({segment}, values, forward);
+        const bool found = openCursorOver(std::move(segments), values, forward);
         m_cursor.complete = complete;
         return found;
     }
 
-    bool openCursorOver(std::vector<SegmentShape> segments, const Params &values, bool forward)
+    bool openCursorOver(Segments segments, const Params &values, bool forward)
     {
         detachCursor();
-        m_cursor = Cursor{std::move(segments), values, 0, nullptr, forward, true, m_columnsVersion};
+        m_cursor.segments = std::move(segments);
+        m_cursor.values = values;
+        m_cursor.next = 0;
+        m_cursor.stmt = nullptr;
+        m_cursor.forward = forward;
+        m_cursor.complete = true;
+        m_cursor.columnsVersion = m_columnsVersion;
         return advance();
+    }
+
+    // The statement of a segment for the current columns, prepared once.
+    sqlite3_stmt *segmentStatement(const SegmentShape &segment) const
+    {
+        if (segment.stmt && segment.stmtVersion == m_columnsVersion)
+            return segment.stmt;
+        QString sql = m_select;
+        if (!segment.where.isEmpty())
+            sql += QLatin1String(" WHERE ") + segment.where;
+        sql += QLatin1Char(' ') + orderBy(segment.forward);
+        segment.stmt = statement(sql);
+        segment.stmtVersion = m_columnsVersion;
+        return segment.stmt;
     }
 
     bool advance()
@@ -478,16 +517,12 @@ private:
                 if (rc != SQLITE_DONE)
                     throwSqlite(database->db, rc);
             }
-            if (m_cursor.next >= m_cursor.segments.size()) {
+            if (m_cursor.next >= m_cursor.segments->size()) {
                 m_live = false;
                 return false;
             }
-            const SegmentShape &segment = m_cursor.segments[m_cursor.next++];
-            QString sql = m_select;
-            if (!segment.where.isEmpty())
-                sql += QLatin1String(" WHERE ") + segment.where;
-            sql += QLatin1Char(' ') + orderBy(m_cursor.forward);
-            m_cursor.stmt = statement(sql);
+            const SegmentShape &segment = (*m_cursor.segments)[m_cursor.next++];
+            m_cursor.stmt = segmentStatement(segment);
             for (size_t i = 0; i < segment.binds.size(); ++i)
                 bindValue(m_cursor.stmt, int(i + 1), m_cursor.values[segment.binds[i]]);
         }
@@ -588,23 +623,48 @@ private:
         return m_row;
     }
 
+    // The last INSERT or UPDATE statement and the fields it writes: loops that
+    // write the same fields row after row reuse it without building SQL.
+    struct EditStatement
+    {
+        std::vector<int> ordinals;
+        sqlite3_stmt *stmt = nullptr;
+    };
+
+    template <typename MakeSql>
+    sqlite3_stmt *editStatement(EditStatement &cache, MakeSql makeSql)
+    {
+        bool same = cache.stmt && cache.ordinals.size() == edits.size();
+        for (size_t i = 0; same && i < edits.size(); ++i)
+            same = cache.ordinals[i] == edits[i].first;
+        if (same)
+            return cache.stmt;
+        cache.stmt = statement(makeSql());
+        cache.ordinals.clear();
+        for (const auto &edit : edits)
+            cache.ordinals.push_back(edit.first);
+        return cache.stmt;
+    }
+
     void insertRecord()
     {
-        QStringList columns, marks;
-        for (const auto &[ordinal, value] : edits) {
-            columns << quoteIdentifier(fields[ordinal].name);
-            marks << QStringLiteral("?");
-        }
-        const QString table = quoteIdentifier(m_table->def.name);
-        sqlite3_stmt *stmt = statement(columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                               .arg(table, columns.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
+        sqlite3_stmt *stmt = editStatement(m_insertStatement, [this] {
+            QStringList columns, marks;
+            for (const auto &[ordinal, value] : edits) {
+                columns << quoteIdentifier(fields[ordinal].name);
+                marks << QStringLiteral("?");
+            }
+            const QString table = quoteIdentifier(m_table->def.name);
+            return columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                           .arg(table, columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+        });
         int i = 1;
         for (const auto &[ordinal, value] : edits)
             bindValue(stmt, i++, value);
         detachCursor();
         database->runWrite(stmt, this, false);
-        lastModified = QString::number(sqlite3_last_insert_rowid(database->db));
+        lastModified = sqlite3_last_insert_rowid(database->db);
     }
 
     std::shared_ptr<const TableInfo> m_table;
@@ -615,7 +675,9 @@ private:
     std::vector<int> m_columnOf;
     QString m_select;
     mutable QHash<QString, sqlite3_stmt *> m_statements;
-    mutable QHash<quint32, std::vector<SegmentShape>> m_shapes;
+    mutable QHash<quint32, Segments> m_shapes;
+    EditStatement m_insertStatement;
+    EditStatement m_updateStatement;
 
     Cursor m_cursor;
     bool m_live = false;

@@ -1,0 +1,314 @@
+// The database layer against plain SQLite on the Minute table of an estimate:
+// 100,000 lines inserted in one transaction, scanned in IndexOnTaskAndLine
+// order, sought by 100,000 random keys, and updated one by one. Both sides
+// read and write the same fields into the same Qt types, so the ratio of each
+// BM_Layer_* to its BM_Sqlite_* is the layer's own cost.
+#include "common/databases/estimate_database.h"
+#include "platform/db/database.h"
+#include "platform/db/text_functions_p.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <random>
+
+using namespace kz::db;
+
+namespace {
+
+constexpr int kLines = 100000;
+constexpr int kLinesPerTask = 100;
+
+QString taskCode(int task)
+{
+    return QStringLiteral("01%10000000000").arg(task, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+struct Line
+{
+    QString task;
+    int line;
+    QString description;
+    double quantity;
+};
+
+const std::vector<Line> &lines()
+{
+    static const std::vector<Line> all = [] {
+        std::vector<Line> result;
+        result.reserve(kLines);
+        for (int i = 0; i < kLines; ++i)
+            result.push_back({taskCode(i / kLinesPerTask), i % kLinesPerTask + 1,
+                              QStringLiteral("Tube cuivre écroui %1 mm").arg(i % 97), double(i % 13) + 0.5});
+        return result;
+    }();
+    return all;
+}
+
+const std::vector<int> &randomOrder()
+{
+    static const std::vector<int> order = [] {
+        std::vector<int> result(kLines);
+        std::mt19937 random(42);
+        for (int &i : result)
+            i = int(random() % kLines);
+        return result;
+    }();
+    return order;
+}
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString databasePath(const char *name)
+{
+    const QString path = folder().filePath(QString::fromLatin1(name));
+    if (!QFile::exists(path))
+        kz::CreateEstimateDatabase(path, true, true, false);
+    return path;
+}
+
+// --- Layer --------------------------------------------------------------------
+
+Database &layerDatabase()
+{
+    static Database db = Workspace::defaultWorkspace().openDatabase(databasePath("layer.dev"));
+    return db;
+}
+
+void layerInsertAll()
+{
+    Workspace &workspace = Workspace::defaultWorkspace();
+    TransactionGuard guard(workspace);
+    Recordset rs = layerDatabase().openTable(QStringLiteral("Minute"));
+    for (const Line &line : lines()) {
+        rs.addNew();
+        rs.setValue(u"TaskIndex", line.task);
+        rs.setValue(u"LineNumber", line.line);
+        rs.setValue(u"Description", line.description);
+        rs.setValue(u"Quantity", line.quantity);
+        rs.update();
+    }
+    guard.commit();
+}
+
+void ensureLayerRows()
+{
+    if (layerDatabase().openTable(QStringLiteral("Minute")).recordCount() == 0)
+        layerInsertAll();
+}
+
+void BM_Layer_Insert(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        layerDatabase().execute(QStringLiteral("DELETE FROM Minute"));
+        state.ResumeTiming();
+        layerInsertAll();
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_Layer_Scan(benchmark::State &state)
+{
+    ensureLayerRows();
+    for (auto _ : state) {
+        Recordset rs = layerDatabase().openTable(QStringLiteral("Minute"));
+        rs.setIndex(QStringLiteral("IndexOnTaskAndLine"));
+        double total = 0;
+        qsizetype characters = 0;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            characters += rs.value(u"TaskIndex").toString().size() + rs.value(u"Description").toString().size();
+            total += rs.value(u"LineNumber").toInt() + rs.value(u"Quantity").toDouble();
+        }
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(characters);
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_Layer_Seek(benchmark::State &state)
+{
+    ensureLayerRows();
+    Recordset rs = layerDatabase().openTable(QStringLiteral("Minute"));
+    rs.setIndex(QStringLiteral("IndexOnTaskAndLine"));
+    for (auto _ : state) {
+        double total = 0;
+        for (int i : randomOrder()) {
+            const Line &line = lines()[size_t(i)];
+            if (rs.seek(SeekComparison::Equal, {line.task, line.line}))
+                total += rs.value(u"Quantity").toDouble();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_Layer_Update(benchmark::State &state)
+{
+    ensureLayerRows();
+    Workspace &workspace = Workspace::defaultWorkspace();
+    for (auto _ : state) {
+        TransactionGuard guard(workspace);
+        Recordset rs = layerDatabase().openTable(QStringLiteral("Minute"));
+        rs.setIndex(QStringLiteral("IndexOnTaskAndLine"));
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            rs.edit();
+            rs.setValue(u"Quantity", rs.value(u"Quantity").toDouble() + 1);
+            rs.update();
+        }
+        guard.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+// --- Plain SQLite -----------------------------------------------------------------
+
+sqlite3 *plainDatabase()
+{
+    static sqlite3 *db = [] {
+        sqlite3 *opened = nullptr;
+        sqlite3_open_v2(QFile::encodeName(databasePath("plain.dev")).constData(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+        kz::db::registerTextFunctions(opened); // the table's columns use the layer's collation
+        sqlite3_exec(opened, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        return opened;
+    }();
+    return db;
+}
+
+sqlite3_stmt *prepare(const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(plainDatabase(), sql, -1, &stmt, nullptr);
+    return stmt;
+}
+
+void bindText(sqlite3_stmt *stmt, int index, const QString &text)
+{
+    sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+QString columnText(sqlite3_stmt *stmt, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column));
+}
+
+void plainInsertAll()
+{
+    sqlite3_exec(plainDatabase(), "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = prepare("INSERT INTO Minute (TaskIndex, LineNumber, Description, Quantity) VALUES (?, ?, ?, ?)");
+    for (const Line &line : lines()) {
+        bindText(insert, 1, line.task);
+        sqlite3_bind_int(insert, 2, line.line);
+        bindText(insert, 3, line.description);
+        sqlite3_bind_double(insert, 4, line.quantity);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(plainDatabase(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void ensurePlainRows()
+{
+    sqlite3_stmt *count = prepare("SELECT count(*) FROM Minute");
+    sqlite3_step(count);
+    const bool empty = sqlite3_column_int(count, 0) == 0;
+    sqlite3_finalize(count);
+    if (empty)
+        plainInsertAll();
+}
+
+void BM_Sqlite_Insert(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3_exec(plainDatabase(), "DELETE FROM Minute", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        plainInsertAll();
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_Sqlite_Scan(benchmark::State &state)
+{
+    ensurePlainRows();
+    for (auto _ : state) {
+        sqlite3_stmt *scan = prepare("SELECT TaskIndex, LineNumber, Quantity, Description FROM Minute ORDER BY TaskIndex, LineNumber");
+        double total = 0;
+        qsizetype characters = 0;
+        while (sqlite3_step(scan) == SQLITE_ROW) {
+            characters += columnText(scan, 0).size() + columnText(scan, 3).size();
+            total += sqlite3_column_int(scan, 1) + sqlite3_column_double(scan, 2);
+        }
+        sqlite3_finalize(scan);
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(characters);
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_Sqlite_Seek(benchmark::State &state)
+{
+    ensurePlainRows();
+    sqlite3_stmt *seek = prepare("SELECT Quantity FROM Minute WHERE TaskIndex = ? AND LineNumber = ?");
+    for (auto _ : state) {
+        double total = 0;
+        for (int i : randomOrder()) {
+            const Line &line = lines()[size_t(i)];
+            bindText(seek, 1, line.task);
+            sqlite3_bind_int(seek, 2, line.line);
+            if (sqlite3_step(seek) == SQLITE_ROW)
+                total += sqlite3_column_double(seek, 0);
+            sqlite3_reset(seek);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    sqlite3_finalize(seek);
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_Sqlite_Update(benchmark::State &state)
+{
+    ensurePlainRows();
+    for (auto _ : state) {
+        sqlite3_exec(plainDatabase(), "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *scan = prepare("SELECT rowid, Quantity FROM Minute ORDER BY TaskIndex, LineNumber");
+        sqlite3_stmt *update = prepare("UPDATE Minute SET Quantity = ? WHERE rowid = ?");
+        while (sqlite3_step(scan) == SQLITE_ROW) {
+            sqlite3_bind_double(update, 1, sqlite3_column_double(scan, 1) + 1);
+            sqlite3_bind_int64(update, 2, sqlite3_column_int64(scan, 0));
+            sqlite3_step(update);
+            sqlite3_reset(update);
+        }
+        sqlite3_finalize(scan);
+        sqlite3_finalize(update);
+        sqlite3_exec(plainDatabase(), "COMMIT", nullptr, nullptr, nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+} // namespace
+
+BENCHMARK(BM_Layer_Insert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_Insert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layer_Scan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_Scan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layer_Seek)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_Seek)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layer_Update)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_Update)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
