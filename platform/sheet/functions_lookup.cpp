@@ -246,7 +246,7 @@ Value tableLookup(FunctionContext &context, std::span<const Argument> arguments,
     if (sought.isError())
         return sought;
     if (!arguments[1].isRange())
-        return ErrorCode::NA;
+        return rangeError(arguments[1], ErrorCode::NA);
     const RangeRef &table = arguments[1].range();
     const Coerced<double> index = integerArgument(context, arguments, 2);
     if (!index.ok())
@@ -346,7 +346,7 @@ Value fnColumn(FunctionContext &c, std::span<const Argument> a)
 {
     if (a.empty())
         return double(c.callerColumn());
-    return a[0].isRange() ? Value(double(a[0].range().firstColumn)) : Value(ErrorCode::Value);
+    return a[0].isRange() ? Value(double(a[0].range().firstColumn)) : Value(rangeError(a[0]));
 }
 
 Value fnColumns(FunctionContext &, std::span<const Argument> a)
@@ -396,8 +396,10 @@ Value fnLookup(FunctionContext &c, std::span<const Argument> a)
     const Value sought = scalarArgument(c, a, 0);
     if (sought.isError())
         return sought;
-    if (!a[1].isRange() || (a.size() > 2 && !a[2].isRange()))
-        return ErrorCode::NA;
+    if (!a[1].isRange())
+        return rangeError(a[1], ErrorCode::NA);
+    if (a.size() > 2 && !a[2].isRange())
+        return rangeError(a[2], ErrorCode::NA);
     const RangeRef &searched = a[1].range();
     const bool vertical = searched.rowCount() >= searched.columnCount();
     const CellLine line = vertical ? columnOf(searched, searched.firstColumn) : rowOf(searched, searched.firstRow);
@@ -424,7 +426,9 @@ Value fnMatch(FunctionContext &c, std::span<const Argument> a)
     const Coerced<double> kind = integerArgument(c, a, 2, 1);
     if (!kind.ok())
         return kind.error();
-    if (!a[1].isRange() || sought.isEmpty())
+    if (!a[1].isRange())
+        return rangeError(a[1], ErrorCode::NA);
+    if (sought.isEmpty())
         return ErrorCode::NA;
     const std::optional<CellLine> line = lineOf(a[1].range());
     if (!line)
@@ -438,7 +442,7 @@ Value fnRow(FunctionContext &c, std::span<const Argument> a)
 {
     if (a.empty())
         return double(c.callerRow());
-    return a[0].isRange() ? Value(double(a[0].range().firstRow)) : Value(ErrorCode::Value);
+    return a[0].isRange() ? Value(double(a[0].range().firstRow)) : Value(rangeError(a[0]));
 }
 
 Value fnRows(FunctionContext &, std::span<const Argument> a)

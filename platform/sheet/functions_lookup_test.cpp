@@ -97,6 +97,13 @@ TEST_P(FunctionLookup, Cases)
         {"ROWS", {r("B3:C9")}, 7},
         {"COLUMNS", {r("B3:C9")}, 2},
         {"ROWS", {n(5)}, 1},
+        // A reference to deleted cells arrives as #REF!, which the result keeps.
+        {"VLOOKUP", {n(30), e(ErrorCode::Ref), n(2)}, ErrorCode::Ref},
+        {"MATCH", {n(30), e(ErrorCode::Ref), n(0)}, ErrorCode::Ref},
+        {"LOOKUP", {n(30), r("A2:A6"), e(ErrorCode::Ref)}, ErrorCode::Ref},
+        {"ROW", {e(ErrorCode::Ref)}, ErrorCode::Ref},
+        {"COLUMNS", {e(ErrorCode::Ref)}, ErrorCode::Ref},
+        {"INDEX", {e(ErrorCode::Ref), n(1)}, ErrorCode::Ref},
         {"ADDRESS", {n(3), n(28)}, text("$AB$3")},
         {"ADDRESS", {n(3), n(2), n(2)}, text("B$3")},
         {"ADDRESS", {n(3), n(2), n(3)}, text("$B3")},

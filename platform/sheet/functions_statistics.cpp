@@ -124,8 +124,10 @@ SumAndCount sumWhere(const FunctionContext &context, const Conditions &condition
 // SUMIF and AVERAGEIF: (range, criterion, values range resized to the first).
 Coerced<SumAndCount> singleCriterion(FunctionContext &context, std::span<const Argument> arguments)
 {
-    if (!arguments[0].isRange() || (arguments.size() > 2 && !arguments[2].isRange()))
-        return ErrorCode::Value;
+    if (!arguments[0].isRange())
+        return rangeError(arguments[0]);
+    if (arguments.size() > 2 && !arguments[2].isRange())
+        return rangeError(arguments[2]);
     Conditions conditions;
     conditions.add(arguments[0].range(), context.scalar(arguments[1]));
     const RangeRef values = arguments.size() > 2 ? resized(arguments[2].range(), arguments[0].range())
@@ -145,7 +147,7 @@ Coerced<Conditions> criteriaPairs(FunctionContext &context, std::span<const Argu
     Conditions conditions;
     for (std::size_t i = first; i < arguments.size(); i += 2) {
         if (!arguments[i].isRange())
-            return ErrorCode::Value;
+            return rangeError(arguments[i]);
         conditions.add(arguments[i].range(), context.scalar(arguments[i + 1]));
     }
     if (!conditions.sameShapes())
@@ -156,11 +158,11 @@ Coerced<Conditions> criteriaPairs(FunctionContext &context, std::span<const Argu
 // SUMIFS and AVERAGEIFS: (values range, range, criterion, range, criterion ...).
 Coerced<SumAndCount> severalCriteria(FunctionContext &context, std::span<const Argument> arguments)
 {
+    if (!arguments[0].isRange())
+        return rangeError(arguments[0]);
     const Coerced<Conditions> conditions = criteriaPairs(context, arguments, 1);
     if (!conditions.ok())
         return conditions.error();
-    if (!arguments[0].isRange())
-        return ErrorCode::Value;
     const RangeRef &values = arguments[0].range();
     if (values.rowCount() != conditions->shape().rowCount() || values.columnCount() != conditions->shape().columnCount())
         return ErrorCode::Value;
@@ -330,7 +332,7 @@ Value fnCountA(FunctionContext &c, std::span<const Argument> a)
 Value fnCountBlank(FunctionContext &c, std::span<const Argument> a)
 {
     if (!a[0].isRange())
-        return ErrorCode::Value;
+        return rangeError(a[0]);
     const RangeRef &range = a[0].range();
     double filled = 0;
     c.forEachCell(range, [&filled](int, int, const Value &value) {
@@ -343,7 +345,7 @@ Value fnCountBlank(FunctionContext &c, std::span<const Argument> a)
 Value fnCountIf(FunctionContext &c, std::span<const Argument> a)
 {
     if (!a[0].isRange())
-        return ErrorCode::Value;
+        return rangeError(a[0]);
     Conditions conditions;
     conditions.add(a[0].range(), c.scalar(a[1]));
     return conditions.count(c);
@@ -408,7 +410,7 @@ Value fnRank(FunctionContext &c, std::span<const Argument> a)
     if (!ascending.ok())
         return ascending.error();
     if (!a[1].isRange())
-        return ErrorCode::Value;
+        return rangeError(a[1]);
     double before = 0;
     bool present = false;
     const auto error = forEachNumber(c, a.subspan(1, 1), AggregateKind::Numbers, [&](double n) {
@@ -442,7 +444,7 @@ Value fnSubtotal(FunctionContext &c, std::span<const Argument> a)
     std::optional<ErrorCode> error;
     for (const Argument &argument : a.subspan(1)) {
         if (!argument.isRange())
-            return ErrorCode::Value;
+            return rangeError(argument);
         const int sheet = argument.range().sheet;
         c.forEachCell(argument.range(), [&](int row, int column, const Value &value) {
             if (c.holdsSubtotal(sheet, row, column) || (skipHidden && c.isRowHidden(sheet, row)))

@@ -113,6 +113,14 @@ TEST(FunctionStatistics, ConditionalAggregates)
         {"SUMIFS", {r("C1:C8"), r("B1:B8"), s("po*"), r("C1:C8"), s("<5")}, 7},
         {"SUMIFS", {r("C1:C8"), r("B1:B8"), s("po*"), r("C1:C8")}, ErrorCode::Value},
         {"AVERAGEIFS", {r("C1:C8"), r("B1:B8"), s("po*"), r("C1:C8"), s("<5")}, 7.0 / 3},
+        // A reference to deleted cells arrives as #REF!, which the result keeps.
+        {"COUNTIF", {e(ErrorCode::Ref), n(1)}, ErrorCode::Ref},
+        {"SUMIF", {r("C1:C8"), n(1), e(ErrorCode::Ref)}, ErrorCode::Ref},
+        {"SUMIFS", {e(ErrorCode::Ref), r("B1:B8"), s("x")}, ErrorCode::Ref},
+        {"COUNTIFS", {r("B1:B8"), s("x"), e(ErrorCode::Ref), s("y")}, ErrorCode::Ref},
+        {"COUNTBLANK", {e(ErrorCode::Ref)}, ErrorCode::Ref},
+        {"RANK", {n(1), e(ErrorCode::Ref)}, ErrorCode::Ref},
+        {"SUBTOTAL", {n(9), e(ErrorCode::Ref)}, ErrorCode::Ref},
     };
     expectCases(sheet, cases);
 }

@@ -313,6 +313,11 @@ Coerced<double> integerArgument(const FunctionContext &context, std::span<const 
     return std::trunc(roundToSignificant(*number));
 }
 
+ErrorCode rangeError(const Argument &argument, ErrorCode otherwise)
+{
+    return argument.value().isError() ? argument.value().error() : otherwise;
+}
+
 Value numberResult(double number)
 {
     if (!std::isfinite(number))

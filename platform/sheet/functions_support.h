@@ -77,6 +77,11 @@ Coerced<bool> booleanArgument(const FunctionContext &context, std::span<const Ar
 Coerced<double> integerArgument(const FunctionContext &context, std::span<const Argument> arguments,
                                 std::size_t index, double fallback = 0);
 
+// The error of a function given a value where it needs a range: the value's
+// own error when it is one (a reference to deleted cells reads #REF!), else
+// `otherwise`.
+ErrorCode rangeError(const Argument &argument, ErrorCode otherwise = ErrorCode::Value);
+
 // A finite number as a result, #NUM! for an infinity or a NaN.
 Value numberResult(double number);
 
