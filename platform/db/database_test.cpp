@@ -189,6 +189,31 @@ TEST_F(DatabaseTest, NullKeysSortFirstAndAreFoundBackwards)
     EXPECT_EQ(order, QStringList({"C", "A", "B"}));
 }
 
+TEST_F(DatabaseTest, EqualKeysAreWalkedOnceEachAcrossWrites)
+{
+    Database db = createLines(m_workspace);
+    for (int line = 1; line <= 6; ++line)
+        addLine(db, QStringLiteral("T"), line, line % 2 ? QStringLiteral("Same") : QStringLiteral("same"));
+    addLine(db, QStringLiteral("T"), 7, QStringLiteral("a"));
+    Recordset rs = db.openTable(QStringLiteral("Lines"));
+    rs.setIndex(QStringLiteral("ByDescription"));
+    QList<int> forward, backward;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        forward << rs.value(u"LineNumber").toInt();
+        db.execute(QStringLiteral("UPDATE Lines SET Amount = Amount + 1")); // every move seeks again
+    }
+    for (rs.moveLast(); !rs.bof(); rs.movePrevious()) {
+        backward.prepend(rs.value(u"LineNumber").toInt());
+        db.execute(QStringLiteral("UPDATE Lines SET Amount = Amount + 1"));
+    }
+    EXPECT_EQ(forward, QList<int>({7, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(backward, forward);
+    ASSERT_TRUE(rs.seek(SeekComparison::Equal, {"SAME"}));
+    EXPECT_EQ(rs.value(u"LineNumber").toInt(), 1);
+    ASSERT_TRUE(rs.seek(SeekComparison::LessOrEqual, {"same"}));
+    EXPECT_EQ(rs.value(u"LineNumber").toInt(), 6);
+}
+
 TEST_F(DatabaseTest, TableRecordsetSeesWritesAtOnceAndKeepsItsPlace)
 {
     Database db = createLines(m_workspace);
