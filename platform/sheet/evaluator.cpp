@@ -125,7 +125,8 @@ private:
         case TokenKind::ExternalReference: push(Value(ErrorCode::Ref)); return;
         case TokenKind::Name: m_stack.push_back(m_host.nameResult(t.index)); return;
         case TokenKind::Function: call(t); return;
-        case TokenKind::Paren: return;
+        case TokenKind::Paren:
+        case TokenKind::Union: return;
         case TokenKind::Negate: unaryOperator(-1); return;
         case TokenKind::UnaryPlus: return;
         case TokenKind::Percent: percent(); return;

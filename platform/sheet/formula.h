@@ -29,6 +29,8 @@ enum class TokenKind : quint8 {
     Add, Subtract, Multiply, Divide, Power, Concatenate,
     Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual,
     Negate, UnaryPlus, Percent,
+    Union,              // "(A1:A3,C1)" as a function argument: its argumentCount parts are
+                        // handed to the function as that many arguments
 };
 
 // One corner of a reference: an offset from the owning cell where relative, the

@@ -528,11 +528,16 @@ private:
         } else {
             for (;;) {
                 skipBlanks();
-                if (peek() == argumentSeparator() || peek() == u')')
+                if (peek() == argumentSeparator() || peek() == u')') {
                     emitKind(TokenKind::MissingArgument);
-                else if (!comparison())
+                    ++count;
+                } else if (const int parts = unionArgument()) {
+                    count += parts;
+                } else if (comparison()) {
+                    ++count;
+                } else {
                     return false;
-                ++count;
+                }
                 skipBlanks();
                 if (peek() == u')') {
                     ++m_pos;
@@ -550,6 +555,43 @@ private:
         call.argumentCount = quint16(count);
         emitToken(call);
         return true;
+    }
+
+    // "(A1:A3,C1,...)" as a whole argument: the number of its parts, 0 (and the
+    // position unchanged) when the argument is something else.
+    int unionArgument()
+    {
+        if (peek() != u'(')
+            return 0;
+        const qsizetype start = m_pos;
+        const std::size_t tokens = m_formula.tokens.size();
+        ++m_pos;
+        int parts = 0;
+        for (;;) {
+            if (!comparison())
+                break;
+            ++parts;
+            skipBlanks();
+            if (peek() == argumentSeparator()) {
+                ++m_pos;
+                continue;
+            }
+            if (peek() == u')' && parts >= 2) {
+                ++m_pos;
+                skipBlanks();
+                if (peek() == argumentSeparator() || peek() == u')') {
+                    Token t;
+                    t.kind = TokenKind::Union;
+                    t.argumentCount = quint16(parts);
+                    emitToken(t);
+                    return parts;
+                }
+            }
+            break;
+        }
+        m_pos = start;
+        m_formula.tokens.resize(tokens);
+        return 0;
     }
 
     QStringView m_text;

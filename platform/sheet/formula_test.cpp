@@ -132,6 +132,7 @@ TEST(Formula, TextReadBack)
         {"Bill!A1+'Sheet 2'!B2:C3", "Bill!A1+'Sheet 2'!B2:C3"},
         {"'Bill'!A1", "Bill!A1"},
         {"IF(A1,,2)", "IF(A1,,2)"},
+        {"SUM((A1:A3,C1),(B2))+SUM(1,(2))", "SUM((A1:A3,C1),(B2))+SUM(1,(2))"},
         {"0.5*1E+20", "0.5*1e+20"},
         {"#REF!+1", "#REF!+1"},
         {"'[Book1]Sheet 2'!A1", "'[Book1]Sheet 2'!A1"},
@@ -161,6 +162,7 @@ TEST(Formula, FrenchSyntax)
         {"VRAI", "TRUE", "TRUE"},
         {"#VALEUR!", "#VALUE!", "#VALUE!"},
         {"SUM(C1:C3)", "SUM(C1:C3)", "6"},
+        {"SOMME((C1;C3);0,5)", "SUM((C1,C3),0.5)", "4.5"},
     };
     Workbook book;
     fillSample(book);

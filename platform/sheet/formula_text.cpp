@@ -73,8 +73,10 @@ public:
 
     QString print()
     {
-        for (const Token &t : m_formula.tokens)
+        for (const Token &t : m_formula.tokens) {
             printToken(t);
+            m_weights.resize(m_stack.size(), 1);
+        }
         return m_stack.empty() ? QString() : m_stack.back();
     }
 
@@ -83,6 +85,7 @@ private:
     {
         QString s = std::move(m_stack.back());
         m_stack.pop_back();
+        m_weights.pop_back();
         return s;
     }
 
@@ -106,6 +109,7 @@ private:
         case TokenKind::Name: m_stack.push_back(m_names.nameText(t.index)); break;
         case TokenKind::Function: printFunction(t); break;
         case TokenKind::Paren: m_stack.push_back(u'(' + pop() + u')'); break;
+        case TokenKind::Union: printUnion(t); break;
         case TokenKind::Negate: m_stack.push_back(u'-' + pop()); break;
         case TokenKind::UnaryPlus: m_stack.push_back(u'+' + pop()); break;
         case TokenKind::Percent: m_stack.push_back(pop() + u'%'); break;
@@ -113,11 +117,29 @@ private:
         }
     }
 
+    // A union stands for as many arguments as it has parts: its text carries
+    // that weight so that the function around it takes the right count.
+    void printUnion(const Token &t)
+    {
+        QStringList parts;
+        for (int i = 0; i < t.argumentCount; ++i)
+            parts.prepend(pop());
+        m_stack.push_back(u'(' + parts.join(separator()) + u')');
+        m_weights.push_back(t.argumentCount);
+    }
+
+    QString separator() const
+    {
+        return m_syntax == FormulaSyntax::Local ? QStringLiteral(";") : QStringLiteral(",");
+    }
+
     void printFunction(const Token &t)
     {
         QStringList arguments;
-        for (int i = 0; i < t.argumentCount; ++i)
+        for (int taken = 0; taken < t.argumentCount;) {
+            taken += m_weights.back();
             arguments.prepend(pop());
+        }
         QString name;
         if (!t.function)
             name = m_formula.texts.value(t.index);
@@ -125,8 +147,7 @@ private:
             name = localFunctionName(QString::fromLatin1(t.function->name));
         if (name.isEmpty())
             name = QString::fromLatin1(t.function->name);
-        const QString separator = m_syntax == FormulaSyntax::Local ? QStringLiteral(";") : QStringLiteral(",");
-        m_stack.push_back(name + u'(' + arguments.join(separator) + u')');
+        m_stack.push_back(name + u'(' + arguments.join(separator()) + u')');
     }
 
     static QString quotedText(QString text)
@@ -209,6 +230,7 @@ private:
     const FormulaNames &m_names;
     const Formula &m_formula;
     std::vector<QString> m_stack;
+    std::vector<int> m_weights;       // how many evaluation entries each text stands for
 };
 
 } // namespace

@@ -300,7 +300,7 @@ std::optional<Formula> readFormula(QDataStream &in, Workbook::Impl &d)
         Token t;
         quint8 kind;
         in >> kind >> t.flags >> t.argumentCount;
-        if (kind > quint8(TokenKind::Percent))
+        if (kind > quint8(TokenKind::Union))
             return std::nullopt;
         t.kind = TokenKind(kind);
         switch (t.kind) {
