@@ -4,6 +4,8 @@
 #include "program_state.h"
 #include "rorev.h"
 
+#include "platform/bar/command_bar.h"
+
 #include "common/databases/estimate_database.h"
 #include "common/folders.h"
 #include "common/program_end.h"
@@ -171,4 +173,23 @@ TEST_F(StartUpTest, AnOlderBufferDatabaseIsRebuiltSilently)
     ASSERT_TRUE(window->bufferDatabase().isOpen());
     EXPECT_GE(window->bufferRecordset().fieldCount(), 246);
     EXPECT_TRUE(BufferDatabaseIsUsable(buffer));
+}
+
+TEST_F(StartUpTest, TheMainWindowCarriesItsComposedCommandBar)
+{
+    std::unique_ptr<ROREV> window(Main(QStringLiteral("x")));
+    bar::CommandBar &bar = window->commandBar().bar();
+    const bar::Tool *zoom = bar.tool(QStringLiteral("id_zoom..."));
+    ASSERT_TRUE(zoom);
+    ASSERT_EQ(zoom->listCount(), 21);
+    EXPECT_EQ(zoom->listEntry(0), QStringLiteral(" 50 %"));
+    EXPECT_EQ(zoom->listEntry(20), QStringLiteral(" 150 %"));
+    EXPECT_GT(bar.tool(QStringLiteral("ID_Font"))->listCount(), 0);
+    EXPECT_EQ(bar.tool(QStringLiteral("ID_Mode"))->listCount(), 3);
+    EXPECT_EQ(bar.dialogText(59), QStringLiteral("Vazuziv"));
+
+    // The hand-off waits while the open command cannot be clicked.
+    EXPECT_TRUE(window->fileCommands().fileCommandsAvailable());
+    bar.tool(QStringLiteral("ID_Open..."))->setEnabled(false);
+    EXPECT_FALSE(window->fileCommands().fileCommandsAvailable());
 }

@@ -49,6 +49,9 @@ ROREV::ROREV(QWidget *parent)
 {
     setObjectName(QStringLiteral("ROREV"));
     setMainWindowForInterfaceState(this);
+    m_commandBar = std::make_unique<MainCommandBar>(*this);
+    m_commandBar->closeStartWindowsHandler = [this] { ManageUnloadPres(); };
+    m_fileCommands.fileCommandsAvailable = [this] { return m_commandBar->fileCommandsAvailable(); };
     setCentralWidget(m_mdiArea);
     setWindowTitle(QStringLiteral("Vazuziv V6 Enterprise Edition"));
     resize(1024, 720);
@@ -81,6 +84,7 @@ void ROREV::MDIForm_Load(const QString &commandLine)
     EstimateWindows.reset();
     ArticleWindowRegistry.reset();
     GroupWindowRegistry.reset();
+    m_commandBar->localize();
     WindowsDisabled = 0;
 
     // The default estimates file left by an installation, or the one chosen
@@ -94,6 +98,9 @@ void ROREV::MDIForm_Load(const QString &commandLine)
             file.write(Settings.DefaultEstimatePath.toUtf8() + '\n');
     }
     Settings.DefaultEstimateSet = false;
+
+    m_commandBar->loadSettings();
+    m_commandBar->fillComboTools();
 
     moveCrashCopiesToRecovery();
     m_progressBar->hide();
@@ -110,6 +117,7 @@ void ROREV::MDIForm_Load(const QString &commandLine)
     deleteStaleTemporaryFiles();
     openCommandLine(commandLine);
     QFile::remove(ProgramPath + QStringLiteral("updatedocEE.inf"));
+    m_commandBar->setOptionalToolGroups();
 
     m_timer1.start();
     m_timer2.start();

@@ -7,6 +7,7 @@
 // (status message and progress) and Timer2 (the hand-off poll).
 
 #include "hand_off.h"
+#include "main_command_bar.h"
 #include "platform/db/database.h"
 #include "presentation.h"
 
@@ -39,6 +40,7 @@ public:
     ~ROREV() override;
 
     QMdiArea *mdiArea() const { return m_mdiArea; }
+    MainCommandBar &commandBar() { return *m_commandBar; }
     MainWindowFileCommands &fileCommands() { return m_fileCommands; }
 
     // The loading of the main window for the program's trimmed command line.
@@ -89,6 +91,7 @@ private:
     void openCommandLine(const QString &commandLine);
 
     QMdiArea *m_mdiArea;
+    std::unique_ptr<MainCommandBar> m_commandBar;
     QProgressBar *m_progressBar;
     QPointer<Presentation> m_splash;
     QTimer m_timer1;

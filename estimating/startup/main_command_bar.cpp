@@ -1,0 +1,135 @@
+#include "main_command_bar.h"
+
+#include "common/message_table.h"
+#include "estimating/commandbar/bar_composition.h"
+#include "estimating/commandbar/customize_dialogs.h"
+#include "estimating/commandbar/interface_state.h"
+#include "estimating/commandbar/tool_texts.h"
+#include "estimating/commandbar/window_registry.h"
+
+#include "platform/bar/command_bar_view.h"
+
+#include <QFontDatabase>
+#include <QMainWindow>
+
+namespace kz {
+
+namespace {
+
+// The messages of the bar's 62 dialog texts, by index (0 for the fixed ones).
+constexpr int kDialogTextMessages[] = {
+    991,  1293, 244,  354,  6183, 2077, 265,  801,  1653, 4741, 339,  5072, 5105, 342,  5785, 5784,
+    412,  1649, 906,  124,  4983, 6155, 1206, 154,  185,  184,  6830, 6813, 389,  435,  327,  5208,
+    6242, 4600, 3217, 5049, 2630, 2046, 5866, 5857, 2040, 2199, 5712, 916,  2789, 4637, 895,  907,
+    392,  1189, 946,  407,  2171, 1193, 6828, 480,  962,  2057, 2197, 0,    0,    0};
+constexpr int kDialogTextCount = int(std::size(kDialogTextMessages));
+
+void fillList(bar::CommandBar &bar, const char *id, const QStringList &entries)
+{
+    if (bar::Tool *tool = bar.tool(QString::fromLatin1(id))) {
+        tool->clearList();
+        for (const QString &entry : entries)
+            tool->addListEntry(entry);
+    }
+}
+
+} // namespace
+
+QString commandBarDialogText(int index)
+{
+    switch (index) {
+    case 45:
+    case 49: return QLatin1Char(' ') + msg(kDialogTextMessages[index]);
+    case 59: return QStringLiteral("Vazuziv");
+    case 60: return QStringLiteral("CC");
+    case 61: return QStringLiteral("DD");
+    default: return index >= 0 && index < kDialogTextCount ? msg(kDialogTextMessages[index]) : QString();
+    }
+}
+
+MainCommandBar::MainCommandBar(QMainWindow &window) : m_window(window)
+{
+    ComposeCommandBar(m_bar);
+    m_view = std::make_unique<bar::CommandBarView>(m_bar, window);
+    m_events = std::make_unique<CommandBarEvents>(m_bar, *this);
+    setCommandBarEnabler([this](bool enabled) { SetCommandBarEnabled(m_bar, enabled); });
+}
+
+MainCommandBar::~MainCommandBar()
+{
+    setCommandBarEnabler({});
+}
+
+void MainCommandBar::localize()
+{
+    LocalizeCommandBar(m_bar);
+}
+
+void MainCommandBar::loadSettings()
+{
+    LoadCommandBarSettings(m_bar);
+    ApplyViewToolSet(false);
+    for (int i = 0; i < kDialogTextCount; ++i)
+        m_bar.setDialogText(i, commandBarDialogText(i));
+}
+
+void MainCommandBar::fillComboTools()
+{
+    fillList(m_bar, "ID_Font", QFontDatabase::families());
+    QStringList zooms;
+    for (int percent = 50; percent <= 150; percent += 5)
+        zooms << QStringLiteral(" %1 %").arg(percent);
+    fillList(m_bar, "ID_Zoom...", zooms);
+    fillList(m_bar, "ID_Mode", {msg(2433), msg(2429), msg(1613)});
+    fillList(m_bar, "ID_GroupedStatus", {msg(4498), msg(3063), msg(6340)});
+    fillList(m_bar, "ID_SelectTheTree", {msg(2177)});
+}
+
+void MainCommandBar::setOptionalToolGroups()
+{
+    SetOptionalToolGroups(m_bar);
+}
+
+bool MainCommandBar::fileCommandsAvailable() const
+{
+    auto clickable = [this](const char *id) {
+        const bar::Tool *tool = m_bar.tool(QString::fromLatin1(id));
+        return tool && tool->isVisible() && tool->isEnabled();
+    };
+    return clickable("ID_Open...")
+        && (clickable("ID_Fichier") || clickable("ID_FichierMinutes") || clickable("ID_Fichierenvironnement"));
+}
+
+QString MainCommandBar::WhereAmI() const
+{
+    return kz::WhereAmI();
+}
+
+void MainCommandBar::ApplyViewToolSet(bool)
+{
+    // The tool sets of the views come with the estimate window's commands.
+}
+
+void MainCommandBar::LoadRecentFilesMenu()
+{
+    if (recentFilesLoader)
+        recentFilesLoader();
+}
+
+void MainCommandBar::BuildWindowListTools()
+{
+    // The window list comes with the window commands of the bar.
+}
+
+void MainCommandBar::closeStartWindows()
+{
+    if (closeStartWindowsHandler)
+        closeStartWindowsHandler();
+}
+
+void MainCommandBar::showCustomizeDialog()
+{
+    runCustomizeDialogs(m_bar, *this, &m_window);
+}
+
+} // namespace kz
