@@ -1,5 +1,7 @@
 #include "field_catalogue.h"
 
+#include "tests/support/language_file.h"
+
 #include "message_table.h"
 
 #include <QFile>
@@ -130,14 +132,11 @@ TEST(FieldCatalogueMessages, EveryCaptionHasADistinctFrenchText)
     // Captions are looked up by their trimmed, upper-cased text, so two fields
     // must never share one. The texts are those this module adds to the
     // language file.
-    QFile fragment(QFileInfo(QStringLiteral(__FILE__)).absolutePath()
-                   + QStringLiteral("/../resources/messages-sys.tsv"));
-    ASSERT_TRUE(fragment.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QMap<int, QString> messages = languageFileMessages();
     QList<int> loaded;
-    for (const QString &line : QString::fromUtf8(fragment.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
-        const int number = line.section(u'\t', 0, 0).toInt();
-        setMessageForTests(number, line.section(u'\t', 1));
-        loaded << number;
+    for (auto it = messages.cbegin(); it != messages.cend(); ++it) {
+        setMessageForTests(it.key(), it.value());
+        loaded << it.key();
     }
     BuildFieldCatalogue();
     QSet<QString> captions;

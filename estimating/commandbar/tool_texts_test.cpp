@@ -1,5 +1,7 @@
 #include "tool_texts.h"
 
+#include "tests/support/language_file.h"
+
 #include "bar_composition.h"
 #include "common/message_table.h"
 
@@ -93,17 +95,7 @@ TEST_F(LocalizedBar, CaptionsAndToolTipsFromTheirMessages)
 
 TEST(ToolTextsFile, EveryMessageOfTheTablesHasAFrenchText)
 {
-    // The source tree: from the test environment, else from this file's place.
-    const QString source = qEnvironmentVariable(
-        "KZ_SOURCE_DIR", QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../.."));
-    QFile file(source + QStringLiteral("/resources/messages-bar.tsv"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-    QSet<int> numbers;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() == 2 && !fields[1].trimmed().isEmpty())
-            numbers.insert(fields[0].toInt());
-    }
+    const QList<int> numbers = languageFileMessages().keys();
     for (const ToolTextDefinition &row : toolTextDefinitions()) {
         SCOPED_TRACE(row.id);
         if (row.captionMessage) {
