@@ -215,10 +215,12 @@ int DatabaseState::runWrite(sqlite3_stmt *stmt, RecordsetState *writer, bool wri
     // Outside a transaction an open cursor would keep the write uncommitted
     // and hold an old snapshot: every cursor goes.
     releaseCursors(level > 0 && writerKeepsCursor ? writer : nullptr);
+    const bool readingOnly = sqlite3_txn_state(db, "main") == SQLITE_TXN_READ;
     int rc = sqlite3_step(stmt);
-    if ((rc & 0xFF) == SQLITE_BUSY && sqlite3_txn_state(db, "main") != SQLITE_TXN_WRITE) {
-        // Our snapshot is older than another connection's commit, or a read
-        // lock stopped the busy wait: nothing is written yet, so start again.
+    if ((rc & 0xFF) == SQLITE_BUSY && readingOnly) {
+        // A connection that holds a read snapshot is not let wait for the
+        // write lock, and its snapshot may be older than another connection's
+        // commit: nothing is written yet, so start again from no snapshot.
         sqlite3_reset(stmt);
         releaseCursors();
         if (level > 0)

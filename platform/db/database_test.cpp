@@ -451,4 +451,37 @@ TEST_F(DatabaseTest, TwoProcessesShareOneFile)
     EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 3);
 }
 
+// A write waits for another process's short write instead of failing.
+TEST_F(DatabaseTest, AWriteWaitsForAnotherWriter)
+{
+    Database db = createLines(m_workspace);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        int code = 1;
+        try {
+            Workspace workspace;
+            Database mine = workspace.openDatabase(path());
+            workspace.beginTrans();
+            mine.execute(QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber) VALUES ('C', 1)"));
+            (void)!write(ready[1], "x", 1); // holds the write lock now
+            usleep(300 * 1000);
+            workspace.commitTrans();
+            code = 0;
+        } catch (...) {
+        }
+        _exit(code);
+    }
+    char signal = 0;
+    ASSERT_EQ(read(ready[0], &signal, 1), 1);
+    addLine(db, QStringLiteral("P"), 1); // waits for the child's commit
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 2);
+    close(ready[0]);
+    close(ready[1]);
+}
+
 } // namespace

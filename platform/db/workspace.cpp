@@ -38,10 +38,12 @@ struct OpenLock
     short held = F_UNLCK;
 };
 
+// Never destroyed: databases held in static storage close after every other
+// static of the program.
 QHash<QString, OpenLock> &openLocks()
 {
-    static QHash<QString, OpenLock> locks;
-    return locks;
+    static auto *locks = new QHash<QString, OpenLock>;
+    return *locks;
 }
 
 bool setOfdLock(int fd, short type)
