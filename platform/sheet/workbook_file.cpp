@@ -532,7 +532,9 @@ SheetError Workbook::write(const QString &path, FileType type) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return SheetError::WriteFailed;
-    QDataStream out(&file);
+    // Many small writes cost less into memory than through the device.
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(kStreamVersion);
     out.writeRawData(kMagic, sizeof kMagic);
     out << kFormatVersion;
@@ -545,7 +547,7 @@ SheetError Workbook::write(const QString &path, FileType type) const
     writeFormulaTable(out, *d, table);
     for (const auto &sheet : d->sheets)
         writeCells(out, *d, *sheet, table);
-    if (out.status() != QDataStream::Ok || !file.commit())
+    if (out.status() != QDataStream::Ok || file.write(bytes) != bytes.size() || !file.commit())
         return SheetError::WriteFailed;
     return SheetError::None;
 }
@@ -563,7 +565,8 @@ SheetError Workbook::read(const QString &path, FileType *type)
     }
     if (type)
         *type = FileType::Workbook;
-    QDataStream in(&file);
+    const QByteArray bytes = file.readAll();
+    QDataStream in(bytes);
     in.setVersion(kStreamVersion);
     in.skipRawData(sizeof kMagic);
     auto loaded = std::make_unique<Impl>();
