@@ -10,6 +10,7 @@
 #include "common/program_end.h"
 #include "common/settings_file.h"
 #include "common/system_services.h"
+#include "common/workbook_files.h"
 #include "common/ui/qt_prompts.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ ROREV *Main(const QString &commandLine)
     }
 
     LoadMessageTable();
+    setWorkbookReadBack(true);
     InstallMissingSettingsFiles();
     CheckInstalledVersion();
     StartUpPrologue();

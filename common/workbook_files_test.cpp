@@ -1,0 +1,33 @@
+#include "workbook_files.h"
+
+#include "platform/sheet/workbook.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kz;
+
+TEST(WorkbookFiles, AWrittenWorkbookIsCheckedByReadingItBack)
+{
+    QTemporaryDir dir;
+    setWorkbookReadBack(true);
+    sheet::Workbook quotation;
+    quotation.setNumber(1, 2, 3, 12.5);
+    const WorkbookControl control{quotation, QStringLiteral("F1Book1"), 0};
+    const QString path = dir.filePath(QStringLiteral("SpredRep.VTS"));
+    QFile::copy(QStringLiteral("/etc/hostname"), path); // an old file in the way is replaced
+
+    EXPECT_FALSE(SaveWorkbookFile(control, path, 12));
+    sheet::Workbook back;
+    ASSERT_EQ(back.read(path), sheet::SheetError::None);
+    EXPECT_EQ(back.number(1, 2, 3), 12.5);
+    EXPECT_EQ(bufferWorkbook(1).lastRow(1), 0) << "the buffer is left cleared";
+
+    EXPECT_FALSE(WorkbookFileReadable(control, dir.filePath(QStringLiteral("none.VTS"))));
+    const WorkbookControl environment{quotation, QStringLiteral("F1Book1"), 1};
+    EXPECT_TRUE(WorkbookFileReadable(environment, dir.filePath(QStringLiteral("none.VTS"))))
+        << "environment workbooks are not checked";
+    EXPECT_TRUE(SaveWorkbookFile(control, dir.filePath(QStringLiteral("no/folder/x.VTS")), 12));
+    setWorkbookReadBack(false);
+}
