@@ -31,6 +31,10 @@ struct DocumentHost
     // `resetLayout` when the layout of the quotation sheet must be reset.
     std::function<bool(const QString &workingCopy, bool &resetLayout)> convertOldEstimate;
 
+    // Shows the recovery notice for a moment (the estimate left behind by a
+    // run that did not end normally is being taken up).
+    std::function<void()> showRecoveryNotice;
+
     // The recent-file tools "ID_RecentFile1" to "ID_RecentFile4" (n = 1..4).
     std::function<void(int n, const QString &caption, const QString &tooltip)> showRecentFileTool;
     std::function<void(int n)> hideRecentFileTool;

@@ -10,12 +10,72 @@
 #include "common/scripted_prompts.h"
 #include "estimating/commandbar/window_registry.h"
 #include "estimating/documents/document_host.h"
+#include "estimating/documents/estimate_document.h"
 #include "tests/support/test_folders.h"
 
 #include <QDir>
 #include <QFile>
+#include <memory>
+#include <vector>
 
 namespace kz {
+
+// An estimate window without a screen: it keeps its document state and its
+// database connection on the working copy, and records what was asked of it.
+class FakeEstimateWindow : public RegisteredEstimateWindow, public EstimateDocument
+{
+public:
+    explicit FakeEstimateWindow(int slot) : m_slot(slot) {}
+
+    QString TheWhereAmIString() const override { return m_view; }
+    void unloadWindow() override
+    {
+        m_database.close();
+        m_state.fileLock.release();
+        unloaded = true;
+    }
+    void setWindowEnabled(bool) override {}
+    void setTreeEnabled(bool) override {}
+    void setGridEnabled(int, bool) override {}
+    void focusTree() override {}
+    void focusGrid(int) override {}
+    void closeEstimate() override {}
+    void commitAndBeginTransaction() override {}
+    void activateWindow() override { activated = true; }
+
+    EstimateDocumentState &documentState() override { return m_state; }
+    void loadEstimate() override
+    {
+        loaded = true;
+        reopenDatabase();
+    }
+    void closeDatabase() override { m_database.close(); }
+    void reopenDatabase() override
+    {
+        m_database = db::Workspace::defaultWorkspace().openDatabase(EstimateWindows[m_slot].WindowFilePath);
+    }
+    db::Database database() override { return m_database; }
+    void prepareForSave() override { ++preparedForSave; }
+    QString storeWorkbooks() override { return storeError; }
+    bool usesNewerTreeColumns() override { return newerColumns; }
+    void closeOpenMinute() override { ++minuteClosed; }
+    void setFileCaption(const QString &path) override { caption = path; }
+
+    QString m_view = QStringLiteral("A");
+    bool loaded = false;
+    bool activated = false;
+    bool unloaded = false;
+    int preparedForSave = 0;
+    int minuteClosed = 0;
+    QString storeError;
+    bool newerColumns = false;
+    QString caption;
+
+private:
+    int m_slot;
+    EstimateDocumentState m_state;
+    db::Database m_database;
+};
 
 class DocumentsTestBed
 {
@@ -25,14 +85,19 @@ public:
         for (int number = 101; number < 10000; ++number)
             setMessageForTests(number, QStringLiteral("<%1>").arg(number));
         setMessageForTests(7002, QStringLiteral("French"));
+        setMessageForTests(5588, QStringLiteral("Vazuziv"));
         DataPath = m_folders.data();
         TempPath = m_folders.temp();
-        EstimatesRoot = m_folders.data() + QStringLiteral("estimates");
+        SetEstimatesRoot();
         for (const QString &folder : {cacheFolder(), recoveryFolder(), lastSaveFolder(), documentsFolder(), user()})
             QDir().mkpath(folder);
         EstimateWindows.reset();
         CurrentWindowIndex = 0;
         documentHost() = DocumentHost();
+        documentHost().createEstimateWindow = [this](int slot) -> RegisteredEstimateWindow * {
+            m_windows.push_back(std::make_unique<FakeEstimateWindow>(slot));
+            return m_windows.back().get();
+        };
     }
     ~DocumentsTestBed()
     {
@@ -74,9 +139,12 @@ public:
         return QDir(folder).entryList(QDir::Files, QDir::Name);
     }
 
+    FakeEstimateWindow *window(int slot) { return dynamic_cast<FakeEstimateWindow *>(EstimateWindows[slot].SlotWindow); }
+
 private:
     TestFolders m_folders;
     ScopedScriptedPrompts m_prompts;
+    std::vector<std::unique_ptr<FakeEstimateWindow>> m_windows;
 };
 
 } // namespace kz

@@ -78,4 +78,20 @@ bool isEstimateOpenInWindow(const QString &path, int exceptSlot)
     return false;
 }
 
+bool isInTempFolder(const QString &path)
+{
+    if (path.trimmed().isEmpty() || TempPath.isEmpty())
+        return false;
+    if (samePathText(FolderOfPath(path), TempPath))
+        return true;
+    const QString temp = QFileInfo(TempPath).canonicalFilePath();
+    const QString folder = QFileInfo(FolderOfPath(path)).canonicalFilePath();
+    return !temp.isEmpty() && !folder.isEmpty() && (folder == temp || folder.startsWith(temp + QLatin1Char('/')));
+}
+
+bool IsEstimateInTempFolder()
+{
+    return isInTempFolder(GetWindowFileName(CurrentWindowIndex));
+}
+
 } // namespace kz

@@ -40,4 +40,9 @@ QString GetWindowFileName(int slot);
 // Whether any slot other than `exceptSlot` shows `path` (trimmed, case-blind).
 bool isEstimateOpenInWindow(const QString &path, int exceptSlot = -1);
 
+// Whether the active window's estimate has no name of its own yet: its file
+// lies in the TEMP folder or one of its sub-folders (links resolved).
+bool IsEstimateInTempFolder();
+bool isInTempFolder(const QString &path);
+
 } // namespace kz

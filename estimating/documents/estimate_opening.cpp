@@ -1,0 +1,560 @@
+#include "estimate_opening.h"
+
+#include "document_host.h"
+#include "estimate_archive.h"
+#include "estimate_document.h"
+#include "estimate_options.h"
+#include "estimate_paths.h"
+#include "option_rows.h"
+#include "recent_files.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/path_helpers.h"
+#include "common/settings_file.h"
+#include "common/user_prompts.h"
+#include "estimating/commandbar/interface_state.h"
+#include "estimating/commandbar/window_registry.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace kz {
+
+qint16 ReadOnlyModeActive = 0;
+qint16 ResetLayoutOnLoad = 0;
+qint16 EstimateWasConverted = 0;
+QString ConversionSourcePath;
+
+namespace {
+
+const QString kBlank = QStringLiteral(" ");
+const QString kNewLine = QStringLiteral("\n");
+constexpr qint64 kMinimumFreeMegabytes = 100;
+
+// --- Preparing the estimates root ----------------------------------------------
+
+bool makeFolder(const QString &folder)
+{
+    if (QDir().mkpath(folder))
+        return true;
+    showMessage(msg(3523) + kBlank + folder, MessageIcon::Critical);
+    return false;
+}
+
+void deleteMatching(const QString &folder, const QString &extension)
+{
+    const QStringList names = QDir(folder).entryList(QDir::Files);
+    for (const QString &name : names) {
+        if (name.endsWith(extension, Qt::CaseInsensitive))
+            QFile::remove(folder + name);
+    }
+}
+
+qint64 freeMegabytes()
+{
+    const QStorageInfo storage(EstimatesRoot);
+    return storage.isValid() ? storage.bytesAvailable() / (1024 * 1024) : 0;
+}
+
+bool acceptLowSpace(qint64 free)
+{
+    const QString drive = EstimatesRoot;
+    const QString text = msg(3922) + QString::number(free) + QStringLiteral(" MB)") + kNewLine + msg(5609) + kNewLine +
+                         kNewLine + msg(2766) + kBlank + drive + kBlank + msg(2364) + kBlank + cacheFolder() + kBlank +
+                         msg(5157) + kNewLine + kNewLine + msg(2104);
+    return showMessage(text, MessageIcon::Critical, msg(4565), MessageButtons::YesNo, 2) == MessageAnswer::Yes;
+}
+
+// --- The command's frame ---------------------------------------------------------
+
+// Holds the windows disabled for the whole command and undoes, on every way
+// out, what the command had taken: its slot, the opening flag, the read-only mode.
+class OpeningCommand
+{
+public:
+    OpeningCommand()
+    {
+        SetWindowsEnabled(0);
+        OperationInProgress = -1;
+    }
+    ~OpeningCommand()
+    {
+        if (m_slot >= 0 && !m_opened)
+            FreeEstimateWindowSlot(m_slot);
+        if (!m_madeWorkingCopy.isEmpty() && !m_opened && m_dropWorkingCopy)
+            QFile::remove(m_madeWorkingCopy);
+        WindowOpening = 0;
+        OperationInProgress = 0;
+        SetWindowsEnabled(-1);
+        ReadOnlyModeActive = 0;
+    }
+    OpeningCommand(const OpeningCommand &) = delete;
+    OpeningCommand &operator=(const OpeningCommand &) = delete;
+
+    int refuse(const QString &text, MessageIcon icon, const QString &title = {})
+    {
+        showMessage(text, icon, title);
+        return -1;
+    }
+    int allocateSlot()
+    {
+        m_slot = AllocEstimateWindowSlot();
+        CurrentWindowIndex = qint16(m_slot);
+        return m_slot;
+    }
+    int slot() const { return m_slot; }
+    EstimateWindowSlot &entry() { return EstimateWindows[m_slot]; }
+    void madeWorkingCopy(const QString &path) { m_madeWorkingCopy = path; }
+    // A working copy made by this opening is deleted when the opening fails at the password.
+    void dropWorkingCopyOnFailure() { m_dropWorkingCopy = true; }
+    int opened()
+    {
+        m_opened = true;
+        return m_slot;
+    }
+
+private:
+    int m_slot = -1;
+    bool m_opened = false;
+    bool m_dropWorkingCopy = false;
+    QString m_madeWorkingCopy;
+};
+
+// The state carried from step to step.
+struct Opening
+{
+    OpeningRequest request;
+    QString path;       // the file chosen (PathToOpen)
+    bool zipped = false;
+    QString takenUp;    // a working copy left behind, found in the archive's comment
+    QString archive;    // the archive when zipped
+};
+
+// --- Choosing and checking the file ----------------------------------------------
+
+QString dialogFolder()
+{
+    if (!Settings.estimateDialogFolder.trimmed().isEmpty())
+        return Settings.estimateDialogFolder;
+    if (!SecondPath.isEmpty() && !samePathText(SecondPath, TempPath))
+        return SecondPath;
+    return QDir::homePath();
+}
+
+std::optional<QString> chooseFile()
+{
+    FileRequest request;
+    request.title = msg(5197);
+    request.folder = dialogFolder();
+    request.filter = msg(2867);
+    return prompts().openFileName(request);
+}
+
+bool folderCanBeWritten(const QString &folder)
+{
+    QFile probe(folder + QStringLiteral("KZtryfl0.tmp"));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = probe.write("Check write\n") > 0;
+    probe.close();
+    return probe.remove() && written;
+}
+
+// Steps 11 to 14: may the file be opened, and how.
+bool checkAccess(OpeningCommand &command, const QString &path)
+{
+    const QString folder = FolderOfPath(path);
+    if (!QFileInfo(folder).isDir()) {
+        command.refuse(msg(4121) + kBlank + path + kBlank + msg(2570), MessageIcon::Critical, msg(2847));
+        return false;
+    }
+    const bool writable = folderCanBeWritten(folder);
+    if (!writable)
+        ReadOnlyModeActive = -1;
+    const QFileInfo file(path);
+    if (file.exists() && (!writable || !file.isWritable())) {
+        const QString text = msg(4121) + kBlank + path + kBlank + msg(2586) + kNewLine + kNewLine + msg(6953) +
+                             kNewLine + kNewLine + msg(2094);
+        if (showMessage(text, MessageIcon::Question, msg(4319), MessageButtons::YesNo, 2) != MessageAnswer::Yes)
+            return false;
+        ReadOnlyModeActive = -1;
+    }
+    // A ".DEV" and a ".DVZ" of the same base are the same estimate.
+    const QString stem = path.size() < 3 ? QStringLiteral("ABC") : path.left(path.size() - 3);
+    for (int slot : EstimateWindows.slotsInUse()) {
+        const QString name = GetWindowFileName(slot);
+        if (samePathText(name.left(name.size() - 3), stem)) {
+            command.refuse(msg(4077) + kBlank + path + kBlank + msg(hasExtension(path, QStringLiteral(".DEV")) ? 5165 : 5166),
+                           MessageIcon::Information, msg(3562));
+            return false;
+        }
+    }
+    if (estimateFileIsLocked(path)) {
+        command.refuse(msg(4077) + kBlank + path + kBlank + msg(2607), MessageIcon::Critical);
+        return false;
+    }
+    return true;
+}
+
+// Step 15: an archive is unzipped into the cache folder, unless a working
+// copy it records is taken up.
+void bringArchiveIntoCache(Opening &opening)
+{
+    opening.zipped = true;
+    opening.archive = opening.path;
+    opening.takenUp = ReadFullNameInCache(opening.path, true);
+    if (opening.takenUp.isEmpty())
+        ZipOrUnzipEstimate({}, opening.path, ArchiveMode::DezipInCache);
+    opening.path = baseOfPath(opening.path) + QStringLiteral(".DEV");
+}
+
+QString cachedDatabaseOf(const QString &path)
+{
+    return cacheFolder() + estimateBaseName(path) + QStringLiteral(".DEV");
+}
+
+// Steps 18 to 22 for a file that is not taken up.
+bool finalChecks(OpeningCommand &command, Opening &opening)
+{
+    const QString &path = opening.path;
+    if (samePathText(FolderOfPath(path), cacheFolder())) {
+        command.refuse(msg(3143) + kNewLine + kNewLine + msg(2042), MessageIcon::Critical);
+        return false;
+    }
+    if (isEstimateOpenInWindow(path)) {
+        command.refuse(msg(4077) + kBlank + path + kBlank + msg(2578), MessageIcon::Information, msg(3562));
+        return false;
+    }
+    WindowOpening = -1;
+    QString checked = path;
+    if (!CheckFolderValidity(checked, QStringLiteral(".DEV")))
+        return false;
+    const QString found = opening.zipped ? cachedDatabaseOf(path) : path;
+    if (!QFileInfo::exists(found)) {
+        if (opening.zipped)
+            command.refuse(msg(4142) + kBlank + EstimatesRoot + QStringLiteral("/DuzovURU !"), MessageIcon::Critical);
+        else
+            command.refuse(msg(hasExtension(path, QStringLiteral(".DEV")) ? 4164 : 4165), MessageIcon::Information);
+        return false;
+    }
+    command.allocateSlot();
+    showDocumentStatus(msg(5190));
+    command.entry().WindowFilePath = found;
+    if (!opening.zipped) {
+        SecondPath = FolderOfPath(path);
+        WriteSettingsFile();
+    }
+    if (documentHost().convertOldEstimate) {
+        ConversionSourcePath = opening.zipped ? opening.archive : path;
+        bool resetLayout = false;
+        const bool converted = documentHost().convertOldEstimate(found, resetLayout);
+        ConversionSourcePath.clear();
+        if (resetLayout)
+            ResetLayoutOnLoad = -1;
+        if (!converted) {
+            showDocumentStatus(msg(5453));
+            return false;
+        }
+        if (opening.request.source == OpeningRequest::Source::NewFromDefault && resetLayout)
+            showMessage(msg(4090), MessageIcon::Exclamation, msg(4615));
+    }
+    command.entry().WindowFilePath = path;
+    return true;
+}
+
+// --- The working copy --------------------------------------------------------------
+
+QString recoveryCopyName(const QString &source)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy,hh-mm-ss"));
+    return recoveryFolder() + estimateBaseName(source) + kBlank + msg(2519) + kBlank + stamp +
+           source.right(4).toUpper();
+}
+
+// Step 27: a working copy left behind is taken up, after a dated copy of the
+// estimate's file has been put in the recovery folder.
+void takeUpWorkingCopy(Opening &opening, EstimateWindowSlot &entry, const QString &recorded)
+{
+    const QString base = baseOfPath(entry.WindowFilePath);
+    QString source = entry.WindowFilePath;
+    if (!QFileInfo::exists(source))
+        source = siblingPath(base, opening.zipped ? QStringLiteral("DVZ") : QStringLiteral("DEV"));
+    if (!QFile::copy(source, recoveryCopyName(source)))
+        showMessage(msg(3352) + kBlank + source + kBlank + msg(1910) + kBlank + recoveryFolder(), MessageIcon::Critical);
+    {
+        StatusAndTimerHold hold(msg(5701));
+        if (documentHost().showRecoveryNotice)
+            documentHost().showRecoveryNotice();
+    }
+    entry.WindowFilePath = recorded;
+    entry.WindowArchivePath = opening.zipped ? opening.archive : source;
+    entry.WindowIsZipped = opening.zipped ? -1 : 0;
+}
+
+// Step 28: a new working copy, recorded in the estimate's file.
+bool makeWorkingCopy(OpeningCommand &command, Opening &opening, EstimateWindowSlot &entry)
+{
+    const QString name = estimateBaseName(entry.WindowFilePath);
+    const QString copy = cacheFolder() + name + workingCopyStamp(QDateTime::currentDateTime()) + QStringLiteral(".dev");
+    StatusAndTimerHold hold(msg(opening.zipped ? 879 : 6410));
+    const QString userFile = opening.zipped ? opening.archive : entry.WindowFilePath;
+    QFile::remove(copy);
+    if (opening.zipped) {
+        if (!QFile::rename(cachedDatabaseOf(entry.WindowFilePath), copy)) {
+            command.refuse(msg(3472), MessageIcon::Critical, msg(5702));
+            return false;
+        }
+    } else if (!QFile::copy(entry.WindowFilePath, copy)) {
+        command.refuse(msg(3401), MessageIcon::Critical);
+        return false;
+    }
+    command.madeWorkingCopy(copy);
+    bool zipped = opening.zipped;
+    if (!ReadOnlyModeActive && !WriteFullNameInCache(userFile, copy, zipped)) {
+        command.refuse(msg(opening.zipped ? 3329 : 3330), MessageIcon::Critical);
+        return false;
+    }
+    entry.WindowFilePath = copy;
+    entry.WindowArchivePath = userFile;
+    entry.WindowIsZipped = opening.zipped ? -1 : 0;
+    return true;
+}
+
+// Steps 23 to 28.
+bool prepareWorkingCopy(OpeningCommand &command, Opening &opening)
+{
+    EstimateWindowSlot &entry = command.entry();
+    entry.WindowArchivePath.clear();
+    entry.WindowIsZipped = 0;
+    if (isEstimateOpenInWindow(GetWindowFileName(command.slot()), command.slot())) {
+        command.refuse(msg(4099), MessageIcon::Critical);
+        return false;
+    }
+    if (!QFileInfo(cacheFolder()).isDir() && !QDir().mkpath(cacheFolder())) {
+        command.refuse(msg(3527), MessageIcon::Critical);
+        return false;
+    }
+    QString checked = entry.WindowFilePath;
+    if (!CheckFolderValidity(checked, QStringLiteral(".DEV")))
+        return false;
+    if (opening.zipped && !QFileInfo::exists(opening.archive)) {
+        command.refuse(msg(4121) + kBlank + baseOfPath(opening.archive) + msg(580), MessageIcon::Critical);
+        return false;
+    }
+    if (!opening.zipped && !QFileInfo::exists(entry.WindowFilePath)) {
+        command.refuse(msg(4121) + kBlank + entry.WindowFilePath + kBlank + msg(5929), MessageIcon::Critical);
+        return false;
+    }
+    if (samePathText(FolderOfPath(entry.WindowFilePath), cacheFolder())) {
+        command.refuse(msg(3143) + kNewLine + kNewLine + msg(2042), MessageIcon::Critical);
+        return false;
+    }
+    const QString recorded = !opening.takenUp.isEmpty() ? opening.takenUp
+                                                        : ReadFullNameInCache(entry.WindowFilePath, opening.zipped);
+    if (!recorded.isEmpty()) {
+        takeUpWorkingCopy(opening, entry, recorded);
+        return true;
+    }
+    command.dropWorkingCopyOnFailure();
+    return makeWorkingCopy(command, opening, entry);
+}
+
+// --- Password, window and lock ------------------------------------------------------
+
+bool askPassword(const QString &password)
+{
+    if (password.isEmpty())
+        return true;
+    const std::optional<QString> typed = prompts().inputText(msg(2418) + kBlank, msg(4823), {});
+    if (typed && samePathText(*typed, password))
+        return true;
+    if (typed && !typed->isEmpty())
+        showMessage(msg(4819), MessageIcon::Critical, msg(2439));
+    return false;
+}
+
+void setLoadingMembers(EstimateDocumentState &state, const Opening &opening, int slot, const EstimateFileInfo &info)
+{
+    state.QuotationID = qint16(slot);
+    state.MyFileIsReadOnly = ReadOnlyModeActive;
+    state.AdevisIsLoaded = -1;
+    state.CalcReallyEverything = 0;
+    state.AlreadyCollapsed = 0;
+    state.MasterDoNotCalcTree = -1;
+    state.RecordEnvironSheet = 0;
+    state.DoNotReLaunchSIS = opening.request.configurationCall ? -1 : 0;
+    if (opening.request.source == OpeningRequest::Source::NewEmpty)
+        state.TaskCurrentlyOpen.clear();
+    if (info.fileErrorFlag) {
+        state.ErrorWhileLoadingIt = -1;
+        state.ErrorMyTimeDev = info.errorCopy;
+    }
+}
+
+// Steps 31 to 39.
+int createWindow(OpeningCommand &command, const Opening &opening, const EstimateFileInfo &info)
+{
+    const int slot = command.slot();
+    EstimateWindowSlot &entry = command.entry();
+    showDocumentStatus(msg(1495));
+    RegisteredEstimateWindow *window =
+        documentHost().createEstimateWindow ? documentHost().createEstimateWindow(slot) : nullptr;
+    entry.SlotWindow = window;
+    EstimateDocument *document = estimateDocument(slot);
+    if (!document)
+        return -1;
+    EstimateDocumentState &state = document->documentState();
+    if (!LoadEstimateOptions(entry.WindowFilePath, state.options, entry))
+        return -1;
+    const QString userFile = entry.WindowArchivePath.isEmpty() ? entry.WindowFilePath : entry.WindowArchivePath;
+    if (!state.fileLock.lock(userFile))
+        return command.refuse(msg(4077) + kBlank + userFile + kBlank + msg(2607), MessageIcon::Critical);
+    AddToRecentFiles();
+    LoadRecentFilesMenu();
+    setLoadingMembers(state, opening, slot, info);
+    document->loadEstimate();
+    QFile::remove(TempPath + QStringLiteral("DATS%1.TMP").arg(slot, 4, 10, QLatin1Char('0')));
+    entry.WindowInUse = -1;
+    WindowOpening = 0;
+    state.RecordEnvironSheet = 0;
+    state.MasterDoNotCalcTree = 0;
+    window->activateWindow();
+    showDocumentStatus(msg(5453));
+    return command.opened();
+}
+
+// Steps 29 to 42 once the working copy is there.
+int openWorkingCopy(OpeningCommand &command, const Opening &opening)
+{
+    EstimateWindowSlot &entry = command.entry();
+    const EstimateFileInfo info = ReadEstimateFileInfo(entry.WindowFilePath);
+    if (info.cannotOpen || info.errorCopyFailed)
+        return -1;
+    if (!askPassword(info.password))
+        return -1;
+    return createWindow(command, opening, info);
+}
+
+} // namespace
+
+bool prepareEstimatesRoot()
+{
+    EstimateWasConverted = 0;
+    ResetLayoutOnLoad = 0;
+    ReadOnlyModeActive = 0;
+    if (Settings.EstimatesDrive.size() != 1) {
+        showMessage(msg(4007), MessageIcon::Critical);
+        return false;
+    }
+    SetEstimatesRoot();
+    if (!makeFolder(EstimatesRoot))
+        return false;
+    for (const QString &folder : {cacheFolder(), recoveryFolder(), lastSaveFolder(), documentsFolder()}) {
+        if (!makeFolder(folder))
+            return false;
+    }
+    for (const QString &folder : {cacheFolder(), recoveryFolder(), lastSaveFolder()})
+        deleteMatching(folder, QStringLiteral(".LDB"));
+    deleteMatching(documentsFolder(), QStringLiteral(".TMP"));
+    qint64 free = freeMegabytes();
+    if (free >= kMinimumFreeMegabytes)
+        return true;
+    for (PrunedFolder kind : {PrunedFolder::Cache, PrunedFolder::Recovery, PrunedFolder::LastSave})
+        PruneCacheFolder(kind);
+    free = freeMegabytes();
+    return free >= kMinimumFreeMegabytes || acceptLowSpace(free);
+}
+
+int openEstimateFile(const OpeningRequest &request)
+{
+    using Source = OpeningRequest::Source;
+    const bool newEmpty = request.source == Source::NewEmpty;
+    if (!newEmpty && request.source != Source::NewFromDefault && !prepareEstimatesRoot())
+        return -1;
+    OpeningCommand command;
+    Opening opening{request, request.path.trimmed(), false, {}, {}};
+    if (newEmpty) {
+        // The new database exists: straight to the working copy.
+        command.allocateSlot();
+        command.entry().WindowFilePath = opening.path;
+        if (!prepareWorkingCopy(command, opening))
+            return -1;
+        return openWorkingCopy(command, opening);
+    }
+    if (request.source == Source::Dialog) {
+        const std::optional<QString> chosen = chooseFile();
+        if (!chosen)
+            return -1;
+        opening.path = chosen->trimmed();
+    }
+    if (opening.path.size() < 4)
+        return -1;
+    if (request.source != Source::TenderImport && !checkAccess(command, opening.path))
+        return -1;
+    if (hasExtension(opening.path, QStringLiteral(".DVZ")))
+        bringArchiveIntoCache(opening);
+    SecondPath = FolderOfPath(opening.path);
+    if (!opening.takenUp.isEmpty()) {
+        command.allocateSlot();
+        command.entry().WindowFilePath = opening.path;
+    } else if (!finalChecks(command, opening)) {
+        return -1;
+    }
+    if (!prepareWorkingCopy(command, opening))
+        return -1;
+    return openWorkingCopy(command, opening);
+}
+
+EstimateFileInfo ReadEstimateFileInfo(const QString &path, bool readingAnotherEstimate)
+{
+    EstimateFileInfo info;
+    db::Database database;
+    try {
+        database = db::Workspace::defaultWorkspace().openDatabase(path, {true, false, {}});
+    } catch (const db::Error &error) {
+        ReportEstimateOpenError(path, error);
+        info.cannotOpen = true;
+        return info;
+    }
+    info.version = int(readNumberOption(database, QStringLiteral("VersionIdentifier")).value_or(0));
+    info.fileErrorFlag = readNumberOption(database, QStringLiteral("Error_In_File")).value_or(0) != 0;
+    try {
+        if (info.version == 603 && database.tableDef(QStringLiteral("Minute")).fields.size() < 90)
+            info.version = 501;
+    } catch (const db::Error &) {
+        info.version = 501;
+    }
+    info.password = readTextOption(database, QStringLiteral("QuotePassword")).value_or(QString()).trimmed();
+    info.language = readTextOption(database, QStringLiteral("Last_Language_Used")).value_or(QStringLiteral("French"));
+    try {
+        db::Recordset tasks = database.openTable(QStringLiteral("WordProc"));
+        tasks.setIndex(QStringLiteral("ScreenIndex"));
+        tasks.moveFirst();
+        if (tasks.eof() || tasks.fieldIndex(u"WPRWholeMinuteIndex") < 0)
+            info.version = 0;
+        else
+            tasks.value(u"WPRWholeMinuteIndex");
+    } catch (const db::Error &) {
+        info.version = 0;
+    }
+    database.close();
+    const QString bak = path.left(path.size() - 3) + QStringLiteral("BAK");
+    if (info.fileErrorFlag && !readingAnotherEstimate && QFileInfo::exists(bak)) {
+        const QDateTime now = QDateTime::currentDateTime();
+        info.errorCopy = FolderOfPath(path) + FileNameOfPath(path) + kBlank + msg(2253) + kBlank +
+                         now.toString(QStringLiteral("dd.MM.yy")) + kBlank + msg(767) + kBlank +
+                         now.toString(QStringLiteral("hh.mm.ss")) + QStringLiteral(".DEV");
+        // A failure here fails this opening only: the other windows keep their work.
+        if (!QFile::rename(bak, info.errorCopy)) {
+            showMessage(msg(3476) + kNewLine + msg(5215) + kNewLine + msg(2558));
+            info.errorCopyFailed = true;
+        }
+    }
+    return info;
+}
+
+} // namespace kz

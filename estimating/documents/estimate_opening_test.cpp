@@ -1,0 +1,209 @@
+#include "estimate_opening.h"
+
+#include "documents_test_support.h"
+#include "estimate_archive.h"
+#include "estimate_lock.h"
+#include "estimate_paths.h"
+#include "option_rows.h"
+
+#include "common/ini_file.h"
+#include "estimating/commandbar/interface_state.h"
+#include "platform/zip/archive.h"
+
+#include <QRegularExpression>
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+double optionOf(const QString &path, const char *label)
+{
+    db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {false, true, {}});
+    return readNumberOption(database, QString::fromLatin1(label)).value_or(-99);
+}
+
+class EstimateOpeningTest : public ::testing::Test
+{
+protected:
+    QString user(const QString &name) const { return m_bed.user() + name; }
+
+    // An archive of a new estimate database, as saving leaves it.
+    QString makeArchive(const QString &name)
+    {
+        const QString dev = user(name + QStringLiteral(".DEV"));
+        DocumentsTestBed::makeEstimate(dev);
+        EXPECT_TRUE(ZipOrUnzipEstimate(dev, {}, ArchiveMode::Beside));
+        return user(name + QStringLiteral(".DVZ"));
+    }
+
+    int open(const QString &path)
+    {
+        OpeningRequest request;
+        request.path = path;
+        return openEstimateFile(request);
+    }
+
+    // A run that ends without closing its window: the lock and the connection
+    // go, the working copy and the recorded path stay.
+    void crash()
+    {
+        for (int slot : EstimateWindows.slotsInUse())
+            m_bed.window(slot)->unloadWindow();
+        EstimateWindows.reset();
+    }
+
+    // The databases of the cache folder (without the engine's journal files).
+    QStringList cacheFiles() const
+    {
+        return DocumentsTestBed::filesIn(cacheFolder()).filter(QRegularExpression(QStringLiteral("\\.dev$"),
+                                                                                 QRegularExpression::CaseInsensitiveOption));
+    }
+
+    DocumentsTestBed m_bed;
+};
+
+TEST_F(EstimateOpeningTest, OpeningAnArchiveWorksOnOneRecordedWorkingCopy)
+{
+    const QString archive = makeArchive(QStringLiteral("Devis"));
+    const int slot = open(archive);
+    ASSERT_GE(slot, 0) << m_bed.prompts().messageTexts().join('|').toStdString();
+    const EstimateWindowSlot &entry = EstimateWindows[slot];
+    ASSERT_EQ(cacheFiles().size(), 1);
+    EXPECT_TRUE(cacheFiles().at(0).startsWith(QStringLiteral("Devis~")));
+    EXPECT_TRUE(cacheFiles().at(0).endsWith(QStringLiteral(".dev")));
+    EXPECT_EQ(entry.WindowFilePath, cacheFolder() + cacheFiles().at(0));
+    EXPECT_EQ(entry.WindowArchivePath, archive);
+    EXPECT_EQ(entry.WindowIsZipped, -1);
+    EXPECT_EQ(entry.WindowInUse, -1);
+    EXPECT_EQ(GetCommentInZip(archive), entry.WindowFilePath);
+    EXPECT_EQ(optionOf(entry.WindowFilePath, "Error_In_File"), -1);
+    EXPECT_TRUE(estimateFileIsLocked(archive));
+    EXPECT_TRUE(m_bed.window(slot)->loaded);
+    EXPECT_EQ(ReadIniValue(QStringLiteral("Vazuziv"), QStringLiteral("RecentFile1"), DataPath + QStringLiteral("KZV.INI")),
+              user(QStringLiteral("Devis.dvz")));
+    EXPECT_TRUE(m_bed.prompts().calls().isEmpty());
+}
+
+TEST_F(EstimateOpeningTest, AWorkingCopyLeftBehindIsTakenUpWithARecoveryCopy)
+{
+    const QString archive = makeArchive(QStringLiteral("Devis"));
+    const int first = open(archive);
+    ASSERT_GE(first, 0);
+    const QString workingCopy = EstimateWindows[first].WindowFilePath;
+    crash();
+
+    const int slot = open(archive);
+    ASSERT_GE(slot, 0) << m_bed.prompts().messageTexts().join('|').toStdString();
+    EXPECT_EQ(EstimateWindows[slot].WindowFilePath, workingCopy);
+    EXPECT_EQ(EstimateWindows[slot].WindowArchivePath, archive);
+    EXPECT_EQ(cacheFiles().size(), 1);
+    const QStringList recovered = DocumentsTestBed::filesIn(recoveryFolder());
+    ASSERT_EQ(recovered.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Devis <2519> \\d\\d-\\d\\d-\\d{4},\\d\\d-\\d\\d-\\d\\d\\.DVZ$"))
+                    .match(recovered.at(0)).hasMatch())
+        << recovered.at(0).toStdString();
+    EXPECT_EQ(DocumentsTestBed::contentOf(recoveryFolder() + recovered.at(0)), DocumentsTestBed::contentOf(archive));
+}
+
+TEST_F(EstimateOpeningTest, APlainDatabaseLeftOpenIsTakenUpToo)
+{
+    const QString dev = user(QStringLiteral("Plain.DEV"));
+    DocumentsTestBed::makeEstimate(dev);
+    const int first = open(dev);
+    ASSERT_GE(first, 0) << m_bed.prompts().messageTexts().join('|').toStdString();
+    const QString workingCopy = EstimateWindows[first].WindowFilePath;
+    EXPECT_TRUE(isInsideCacheFolder(workingCopy));
+    EXPECT_EQ(EstimateWindows[first].WindowArchivePath, dev);
+    crash();
+
+    const int slot = open(dev);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(EstimateWindows[slot].WindowFilePath, workingCopy);
+    EXPECT_EQ(DocumentsTestBed::filesIn(recoveryFolder()).size(), 1);
+}
+
+TEST_F(EstimateOpeningTest, RefusalsShowTheirMessageAndLoseNothing)
+{
+    const QString archive = makeArchive(QStringLiteral("Good"));
+    const QString corrupt = user(QStringLiteral("Corrupt.dvz"));
+    DocumentsTestBed::writeContent(corrupt, "this is not a zip archive");
+    const struct { QString path; int message; } cases[] = {
+        {corrupt, 2491},
+        {user(QStringLiteral("Missing.dvz")), 2592},
+        {user(QStringLiteral("Missing.DEV")), 4164},
+        {cacheFolder() + QStringLiteral("Inside.DEV"), 3143},
+    };
+    DocumentsTestBed::makeEstimate(cacheFolder() + QStringLiteral("Inside.DEV"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        m_bed.prompts().clear();
+        const QByteArray before = DocumentsTestBed::contentOf(c.path);
+        EXPECT_EQ(open(c.path), -1);
+        EXPECT_TRUE(m_bed.shown(c.message)) << m_bed.prompts().messageTexts().join('|').toStdString();
+        EXPECT_EQ(DocumentsTestBed::contentOf(c.path), before);
+        EXPECT_TRUE(EstimateWindows.slotsInUse().empty());
+        EXPECT_EQ(OperationInProgress, 0);
+    }
+    EXPECT_EQ(DocumentsTestBed::contentOf(archive).isEmpty(), false);
+}
+
+TEST_F(EstimateOpeningTest, ACommentPointingOutsideTheCacheGetsAFreshWorkingCopy)
+{
+    const QString archive = makeArchive(QStringLiteral("Devis"));
+    const QString outside = user(QStringLiteral("Precious.dev"));
+    DocumentsTestBed::writeContent(outside, "the user's own file");
+    ASSERT_TRUE(AddCommentToZip(archive, outside).isEmpty());
+
+    const int slot = open(archive);
+    ASSERT_GE(slot, 0);
+    EXPECT_TRUE(isInsideCacheFolder(EstimateWindows[slot].WindowFilePath));
+    EXPECT_EQ(GetCommentInZip(archive), EstimateWindows[slot].WindowFilePath);
+    EXPECT_EQ(DocumentsTestBed::contentOf(outside), "the user's own file");
+    EXPECT_TRUE(DocumentsTestBed::filesIn(recoveryFolder()).isEmpty());
+}
+
+TEST_F(EstimateOpeningTest, AnEstimateIsOpenedOnceWhateverItsForm)
+{
+    const QString archive = makeArchive(QStringLiteral("Devis"));
+    ASSERT_GE(open(archive), 0);
+    DocumentsTestBed::makeEstimate(user(QStringLiteral("Devis.DEV")));
+    const struct { QString path; int message; } cases[] = {
+        {archive, 5166},
+        {user(QStringLiteral("Devis.DEV")), 5165},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        m_bed.prompts().clear();
+        EXPECT_EQ(open(c.path), -1);
+        EXPECT_TRUE(m_bed.shown(c.message));
+    }
+    EXPECT_EQ(EstimateWindows.slotsInUse().size(), 1u);
+}
+
+TEST_F(EstimateOpeningTest, AWrongPasswordOpensNothingAndRemovesTheWorkingCopy)
+{
+    const QString dev = user(QStringLiteral("Secret.DEV"));
+    DocumentsTestBed::makeEstimate(dev);
+    {
+        db::Database database = db::Workspace::defaultWorkspace().openDatabase(dev);
+        writeTextOption(database, QStringLiteral("QuotePassword"), QStringLiteral("Sesame"));
+    }
+    const struct { std::optional<QString> typed; bool told; int slotFound; } cases[] = {
+        {QStringLiteral("wrong"), true, -1},
+        {std::nullopt, false, -1},
+        {QStringLiteral(" sesame "), false, 0},
+    };
+    for (const auto &c : cases) {
+        m_bed.prompts().clear();
+        m_bed.prompts().queueInput(c.typed);
+        const int slot = open(dev);
+        EXPECT_EQ(slot, c.slotFound);
+        EXPECT_EQ(m_bed.shown(4819), c.told);
+        EXPECT_EQ(cacheFiles().size(), slot < 0 ? 0 : 1);
+    }
+}
+
+} // namespace
+} // namespace kz

@@ -1,0 +1,150 @@
+#include "recent_files.h"
+
+#include "estimate_paths.h"
+#include "document_host.h"
+
+#include "common/folders.h"
+#include "common/ini_file.h"
+#include "common/message_table.h"
+#include "common/settings_file.h"
+#include "estimating/commandbar/window_registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace kz {
+
+namespace {
+
+const QString kRecentSection = QStringLiteral("Vazuziv");
+constexpr int kRecentCount = 4;
+
+QString kzvPath() { return DataPath + QStringLiteral("KZV.INI"); }
+QString recentKey(int n) { return QStringLiteral("RecentFile%1").arg(n); }
+
+// The section AddToRecentFiles writes is named by a message; the readers use
+// the literal, so an empty message falls back on it.
+QString writtenSection()
+{
+    const QString section = msg(5588);
+    return section.isEmpty() ? kRecentSection : section;
+}
+
+struct PrunedKind
+{
+    PrunedFolder kind;
+    QString (*folder)();
+    const char *pattern;
+};
+
+const PrunedKind kPrunedKinds[] = {
+    {PrunedFolder::Cache, &cacheFolder, "*.DEV"},
+    {PrunedFolder::Recovery, &recoveryFolder, "*.DVZ"},
+    {PrunedFolder::LastSave, &lastSaveFolder, "*.DVZ"},
+};
+
+int clampedKeepCount()
+{
+    Settings.CacheKeepCount = std::clamp(Settings.CacheKeepCount, 20, 99);
+    return Settings.CacheKeepCount;
+}
+
+} // namespace
+
+void addPathToRecentFiles(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    IniFile kzv(kzvPath());
+    const QString section = writtenSection();
+    QStringList entries;
+    for (int n = 1; n <= kRecentCount; ++n)
+        entries.append(kzv.value(section, recentKey(n)));
+    if (entries.at(0) == path)
+        return;
+    // The entries above the path's old place move down one; the last is
+    // dropped when the path is new.
+    qsizetype oldPlace = entries.indexOf(path);
+    if (oldPlace < 0)
+        oldPlace = kRecentCount - 1;
+    for (qsizetype n = oldPlace; n > 0; --n)
+        kzv.setValue(section, recentKey(int(n) + 1), entries.at(n - 1));
+    kzv.setValue(section, recentKey(1), path);
+    kzv.save();
+}
+
+void AddToRecentFiles()
+{
+    const int slot = CurrentWindowIndex;
+    if (slot < 0 || slot > EstimateWindows.upperBound() || IsEstimateInTempFolder())
+        return;
+    QString path = GetWindowFileName(slot);
+    if (EstimateWindows[slot].WindowIsZipped && !path.isEmpty())
+        path = baseOfPath(path) + QStringLiteral(".dvz");
+    addPathToRecentFiles(path);
+}
+
+void LoadRecentFilesMenu()
+{
+    const IniFile kzv(kzvPath());
+    for (int n = 1; n <= kRecentCount; ++n) {
+        const QString path = kzv.value(kRecentSection, recentKey(n)).left(255);
+        if (path.isEmpty()) {
+            if (documentHost().hideRecentFileTool)
+                documentHost().hideRecentFileTool(n);
+            continue;
+        }
+        const QString shortened = ShortenPathForMenu(path);
+        if (documentHost().showRecentFileTool)
+            documentHost().showRecentFileTool(n, QStringLiteral("&%1 ").arg(n) + shortened,
+                                              msg(5195) + QLatin1Char(' ') + shortened);
+    }
+}
+
+QString ShortenPathForMenu(const QString &path)
+{
+    if (path.size() <= 50)
+        return path;
+    const qsizetype last = path.lastIndexOf(QLatin1Char('/'));
+    if (last == path.size() - 1)
+        return {};
+    QString tail = last < 0 ? path : path.mid(last);
+    if (tail.size() > 50)
+        tail = tail.right(50);
+    return path.left(53 - tail.size()) + QStringLiteral(" ...") + tail;
+}
+
+void PruneCacheFolder(PrunedFolder kind)
+{
+    const int keep = clampedKeepCount();
+    const PrunedKind *pruned = &kPrunedKinds[2];
+    for (const PrunedKind &candidate : kPrunedKinds) {
+        if (candidate.kind == kind)
+            pruned = &candidate;
+    }
+    const QString folder = pruned->folder();
+    QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Unsorted);
+    // Extensions compare case-blind, as the folders hold both spellings.
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const QFileInfo &file) {
+                                   return !file.fileName().endsWith(QString::fromLatin1(pruned->pattern).mid(1),
+                                                                    Qt::CaseInsensitive);
+                               }),
+                files.end());
+    if (files.size() > 251)
+        files.resize(251);
+    if (files.size() > keep + 1) {
+        std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
+            return a.lastModified() > b.lastModified();
+        });
+        for (qsizetype i = files.size() - 1; i > keep; --i)
+            QFile::remove(files.at(i).absoluteFilePath());
+    }
+    const QStringList locks = QDir(folder).entryList({QStringLiteral("*.LDB"), QStringLiteral("*.ldb")}, QDir::Files);
+    for (const QString &lock : locks)
+        QFile::remove(folder + lock);
+}
+
+} // namespace kz

@@ -1,0 +1,112 @@
+#include "recent_files.h"
+
+#include "documents_test_support.h"
+#include "estimate_archive.h"
+#include "estimate_opening.h"
+
+#include "common/ini_file.h"
+#include "common/settings_file.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+class RecentFilesTest : public ::testing::Test
+{
+protected:
+    QStringList recentList() const
+    {
+        QStringList entries;
+        for (int n = 1; n <= 4; ++n)
+            entries.append(ReadIniValue(QStringLiteral("Vazuziv"), QStringLiteral("RecentFile%1").arg(n),
+                                        DataPath + QStringLiteral("KZV.INI")));
+        return entries;
+    }
+
+    // `count` files of the last-save folder, one minute apart, the newest first by name.
+    void makeDatedFiles(int count)
+    {
+        const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+        for (int i = 0; i < count; ++i) {
+            const QString path = lastSaveFolder() + QStringLiteral("copy%1.dvz").arg(i, 3, 10, QLatin1Char('0'));
+            DocumentsTestBed::writeContent(path, "x");
+            QFile file(path);
+            file.open(QIODevice::ReadWrite);
+            file.setFileTime(start.addSecs(60 * (count - i)), QFileDevice::FileModificationTime);
+        }
+    }
+
+    DocumentsTestBed m_bed;
+};
+
+TEST_F(RecentFilesTest, AnEntryMovesToTheTopAndTheOthersMoveDown)
+{
+    const struct { const char *added; QStringList expected; } steps[] = {
+        {"a", {"a", "", "", ""}},
+        {"b", {"b", "a", "", ""}},
+        {"c", {"c", "b", "a", ""}},
+        {"d", {"d", "c", "b", "a"}},
+        {"b", {"b", "d", "c", "a"}},
+        {"b", {"b", "d", "c", "a"}},
+        {"e", {"e", "b", "d", "c"}},
+        {"E", {"E", "e", "b", "d"}},
+        {"d", {"d", "E", "e", "b"}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.added);
+        addPathToRecentFiles(QString::fromLatin1(step.added));
+        EXPECT_EQ(recentList(), step.expected);
+    }
+}
+
+TEST_F(RecentFilesTest, OpeningFiveEstimatesKeepsTheLastFourNewestFirst)
+{
+    QStringList archives;
+    for (int i = 1; i <= 5; ++i) {
+        const QString dev = m_bed.user() + QStringLiteral("Devis%1.DEV").arg(i);
+        DocumentsTestBed::makeEstimate(dev);
+        ASSERT_TRUE(ZipOrUnzipEstimate(dev, {}, ArchiveMode::Beside));
+        OpeningRequest request;
+        request.path = m_bed.user() + QStringLiteral("Devis%1.DVZ").arg(i);
+        ASSERT_GE(openEstimateFile(request), 0);
+        archives.prepend(m_bed.user() + QStringLiteral("Devis%1.dvz").arg(i));
+    }
+    EXPECT_EQ(recentList(), archives.mid(0, 4));
+}
+
+TEST_F(RecentFilesTest, LongPathsAreShortenedAroundTheirLastComponent)
+{
+    const QString fifty = QStringLiteral("/") + QString(44, QLatin1Char('a')) + QStringLiteral("/b.dv");
+    ASSERT_EQ(fifty.size(), 50);
+    EXPECT_EQ(ShortenPathForMenu(fifty), fifty);
+    const QString tail = QStringLiteral("/Estimate.dvz");
+    const QString sixty = QString(47, QLatin1Char('c')) + tail;
+    ASSERT_EQ(sixty.size(), 60);
+    EXPECT_EQ(ShortenPathForMenu(sixty), sixty.left(40) + QStringLiteral(" ...") + tail);
+    EXPECT_EQ(ShortenPathForMenu(QString(60, QLatin1Char('d')) + QStringLiteral("/")), QString());
+}
+
+TEST_F(RecentFilesTest, PruningKeepsTheNewestFilesTheSettingsAllow)
+{
+    const struct { int setting; int files; int kept; } cases[] = {
+        {20, 30, 21}, {20, 21, 21}, {5, 30, 21}, {150, 120, 100}, {50, 60, 51},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting);
+        QDir(lastSaveFolder()).removeRecursively();
+        QDir().mkpath(lastSaveFolder());
+        makeDatedFiles(c.files);
+        DocumentsTestBed::writeContent(lastSaveFolder() + QStringLiteral("old.LDB"), "lock");
+        Settings.CacheKeepCount = c.setting;
+        PruneCacheFolder(PrunedFolder::LastSave);
+        const QStringList left = DocumentsTestBed::filesIn(lastSaveFolder());
+        ASSERT_EQ(left.size(), c.kept);
+        // The newest are the lowest numbers.
+        EXPECT_EQ(left.last(), QStringLiteral("copy%1.dvz").arg(c.kept - 1, 3, 10, QLatin1Char('0')));
+    }
+}
+
+} // namespace
+} // namespace kz
