@@ -1,0 +1,33 @@
+#pragma once
+// The print preview: one printed page at a time in a window, with buttons to
+// page through, print (through the print dialog) and close. The pages are the
+// printer's own (SheetPrinter), drawn at screen resolution.
+
+#include "sheet_printer.h"
+
+#include <QDialog>
+#include <QImage>
+
+namespace kz::sheet {
+
+class PrintPreview : public QDialog
+{
+    Q_OBJECT
+public:
+    PrintPreview(const Workbook &workbook, int sheet, const PrintOptions &options = {}, QWidget *parent = nullptr);
+    ~PrintPreview() override;
+
+    int pageCount() const;
+    int currentPage() const;           // from 0
+    void showPage(int index);
+    void nextPage();
+    void previousPage();
+    // The page as drawn in the window: white paper at `dotsPerInch`.
+    QImage pageImage(int index, double dotsPerInch) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kz::sheet

@@ -1,0 +1,280 @@
+#include "sheet_printer.h"
+
+#include "header_footer.h"
+#include "object_painter.h"
+#include "platform/sheet/cell_address.h"
+#include "region_painter.h"
+#include "sheet_geometry.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <optional>
+
+namespace kz::sheet {
+
+namespace {
+
+const QColor kPrintedGrid(0x80, 0x80, 0x80);
+constexpr int kHeaderPointSize = 10;
+
+// One page's frame in device pixels.
+struct PageFrame
+{
+    double dotsPerInch;
+    double pixelsPerTwip;      // at the print scale
+    QSizeF paper;
+    QRectF printable;          // inside the margins
+};
+
+std::vector<Band> bandsOf(const Workbook &workbook, int sheet, int first, int last, double origin,
+                          double pixelsPerTwip, bool rows)
+{
+    return rows ? rowBands(workbook, sheet, first, last, origin, 1e12, pixelsPerTwip)
+                : columnBands(workbook, sheet, first, last, origin, 1e12, pixelsPerTwip);
+}
+
+std::optional<double> positionIn(const std::vector<Band> &bands, double fractional)
+{
+    const int whole = int(fractional);
+    for (const Band &band : bands)
+        if (band.index == whole)
+            return band.start + (fractional - whole) * band.size;
+    if (!bands.empty() && whole == bands.back().index + 1 && fractional == whole)
+        return bands.back().end();
+    return std::nullopt;
+}
+
+} // namespace
+
+struct SheetPrinter::Impl
+{
+    const Workbook &workbook;
+    int sheet;
+    PrintOptions options;
+    PageSetup setup;
+    PrintLayout layout;
+
+    PageFrame frameFor(double dotsPerInch) const
+    {
+        PageFrame frame;
+        frame.dotsPerInch = dotsPerInch;
+        frame.pixelsPerTwip = pixelsPerTwip(dotsPerInch, layout.scale);
+        frame.paper = layout.paper * (dotsPerInch / 72.0);
+        frame.printable = QRectF(QPointF(setup.leftMargin * dotsPerInch, setup.topMargin * dotsPerInch),
+                                 QPointF(frame.paper.width() - setup.rightMargin * dotsPerInch,
+                                         frame.paper.height() - setup.bottomMargin * dotsPerInch));
+        return frame;
+    }
+
+    void paintSection(QPainter &painter, const std::vector<TextRun> &runs, const QRectF &line, Qt::Alignment side,
+                      double dotsPerInch) const
+    {
+        // Lay the runs side by side, then shift them to the section's side.
+        double width = 0;
+        std::vector<std::pair<QFont, double>> fonts;
+        for (const TextRun &run : runs) {
+            QFont font(run.fontName.isEmpty() ? workbook.defaultFont().name : run.fontName);
+            font.setPixelSize(std::max(1, int((run.pointSize > 0 ? run.pointSize : kHeaderPointSize) * dotsPerInch / 72)));
+            font.setBold(run.bold);
+            font.setItalic(run.italic);
+            font.setUnderline(run.underline);
+            font.setStrikeOut(run.strikeOut);
+            const double advance = QFontMetricsF(font, painter.device()).horizontalAdvance(run.text);
+            fonts.push_back({font, advance});
+            width += advance;
+        }
+        double x = line.left();
+        if (side == Qt::AlignHCenter)
+            x = line.center().x() - width / 2;
+        else if (side == Qt::AlignRight)
+            x = line.right() - width;
+        painter.setPen(Qt::black);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            painter.setFont(fonts[i].first);
+            painter.drawText(QRectF(x, line.top(), fonts[i].second + 1, line.height()),
+                             int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextDontClip, runs[i].text);
+            x += fonts[i].second;
+        }
+    }
+
+    void paintHeaderFooter(QPainter &painter, const QString &code, int index, const PageFrame &frame,
+                           bool isHeader) const
+    {
+        if (code.isEmpty())
+            return;
+        HeaderContext context;
+        context.page = options.firstPageNumber + index;
+        context.pages = int(layout.pages.size());
+        context.date = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+        context.time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+        context.fileName = options.fileName.isEmpty() ? workbook.name() : QFileInfo(options.fileName).fileName();
+        context.sheetName = workbook.sheetName(sheet);
+        const HeaderSections sections = expandHeader(code, context);
+        const double height = kHeaderPointSize * 1.6 * frame.dotsPerInch / 72;
+        const double left = setup.leftMargin * frame.dotsPerInch;
+        const double right = frame.paper.width() - setup.rightMargin * frame.dotsPerInch;
+        const double top = isHeader ? setup.headerMargin * frame.dotsPerInch
+                                    : frame.paper.height() - setup.footerMargin * frame.dotsPerInch - height;
+        const QRectF line(QPointF(left, top), QPointF(right, top + height));
+        paintSection(painter, sections.left, line, Qt::AlignLeft, frame.dotsPerInch);
+        paintSection(painter, sections.center, line, Qt::AlignHCenter, frame.dotsPerInch);
+        paintSection(painter, sections.right, line, Qt::AlignRight, frame.dotsPerInch);
+    }
+
+    void paintHeadings(QPainter &painter, const std::vector<Band> &rows, const std::vector<Band> &columns,
+                       const QPointF &corner, const PageFrame &frame) const
+    {
+        QFont font(workbook.defaultFont().name);
+        font.setPixelSize(std::max(1, int(workbook.defaultFont().size * frame.pixelsPerTwip)));
+        painter.setFont(font);
+        painter.setPen(QPen(kPrintedGrid, 0));
+        const double width = kPrintedRowHeadingTwips * frame.pixelsPerTwip;
+        const double height = kPrintedColumnHeadingTwips * frame.pixelsPerTwip;
+        for (const Band &column : columns) {
+            const QRectF box(column.start, corner.y(), column.size, height);
+            painter.drawRect(box);
+            painter.drawText(box, Qt::AlignCenter, columnName(column.index));
+        }
+        for (const Band &row : rows) {
+            const QRectF box(corner.x(), row.start, width, row.size);
+            painter.drawRect(box);
+            painter.drawText(box, Qt::AlignCenter, QString::number(row.index));
+        }
+    }
+
+    void paintObjects(QPainter &painter, const std::vector<Band> &rows, const std::vector<Band> &columns,
+                      const PageFrame &frame) const
+    {
+        for (const DrawnObject &object : workbook.objects(sheet)) {
+            const auto x1 = positionIn(columns, object.column1), x2 = positionIn(columns, object.column2);
+            const auto y1 = positionIn(rows, object.row1), y2 = positionIn(rows, object.row2);
+            if (x1 && x2 && y1 && y2)
+                paintDrawnObject(painter, object, QRectF(QPointF(*x1, *y1), QPointF(*x2, *y2)), workbook, sheet,
+                                 frame.pixelsPerTwip);
+        }
+    }
+
+    void paintCells(QPainter &painter, const PrintedPage &page, const PageFrame &frame) const
+    {
+        const double ppt = frame.pixelsPerTwip;
+        const bool titleRows = setup.titleFirstRow >= 1 && page.cells.firstRow > setup.titleLastRow;
+        const bool titleColumns = setup.titleFirstColumn >= 1 && page.cells.firstColumn > setup.titleLastColumn;
+        double blockWidth = 0, blockHeight = 0;
+        for (int c = page.cells.firstColumn; c <= page.cells.lastColumn; ++c)
+            blockWidth += columnWidthTwips(workbook, sheet, c);
+        for (int r = page.cells.firstRow; r <= page.cells.lastRow; ++r)
+            blockHeight += rowHeightTwips(workbook, sheet, r);
+        blockWidth += (titleColumns ? titleColumnsTwips(workbook, sheet, setup) : 0)
+                    + (setup.headings ? kPrintedRowHeadingTwips : 0);
+        blockHeight += (titleRows ? titleRowsTwips(workbook, sheet, setup) : 0)
+                     + (setup.headings ? kPrintedColumnHeadingTwips : 0);
+        QPointF corner = frame.printable.topLeft();
+        if (setup.centerHorizontally)
+            corner.rx() += std::max(0.0, (frame.printable.width() - blockWidth * ppt) / 2);
+        if (setup.centerVertically)
+            corner.ry() += std::max(0.0, (frame.printable.height() - blockHeight * ppt) / 2);
+        const double cellsLeft = corner.x() + (setup.headings ? kPrintedRowHeadingTwips * ppt : 0);
+        const double cellsTop = corner.y() + (setup.headings ? kPrintedColumnHeadingTwips * ppt : 0);
+
+        std::vector<Band> rows, columns;
+        if (titleRows)
+            rows = bandsOf(workbook, sheet, setup.titleFirstRow, setup.titleLastRow, cellsTop, ppt, true);
+        const std::vector<Band> bodyRows = bandsOf(workbook, sheet, page.cells.firstRow, page.cells.lastRow,
+                                                   rows.empty() ? cellsTop : rows.back().end(), ppt, true);
+        rows.insert(rows.end(), bodyRows.begin(), bodyRows.end());
+        if (titleColumns)
+            columns = bandsOf(workbook, sheet, setup.titleFirstColumn, setup.titleLastColumn, cellsLeft, ppt, false);
+        const std::vector<Band> bodyColumns =
+            bandsOf(workbook, sheet, page.cells.firstColumn, page.cells.lastColumn,
+                    columns.empty() ? cellsLeft : columns.back().end(), ppt, false);
+        columns.insert(columns.end(), bodyColumns.begin(), bodyColumns.end());
+
+        RegionOptions region;
+        region.cell.pixelsPerTwip = ppt;
+        region.cell.blackAndWhite = options.blackAndWhite;
+        region.gridLines = setup.gridLines;
+        region.gridColour = kPrintedGrid;
+        paintRegion(painter, workbook, sheet, rows, columns, region);
+        paintObjects(painter, bodyRows, bodyColumns, frame);
+        if (setup.headings)
+            paintHeadings(painter, rows, columns, corner, frame);
+    }
+};
+
+SheetPrinter::SheetPrinter(const Workbook &workbook, int sheet, const PrintOptions &options)
+    : d(new Impl{workbook, sheet, options, workbook.pageSetup(sheet), {}})
+{
+    d->layout = layOutPages(workbook, sheet, d->setup);
+}
+
+SheetPrinter::~SheetPrinter() = default;
+
+const PrintLayout &SheetPrinter::layout() const { return d->layout; }
+int SheetPrinter::pageCount() const { return int(d->layout.pages.size()); }
+
+void SheetPrinter::paintPage(QPainter &painter, int index, double dotsPerInch) const
+{
+    if (index < 0 || index >= pageCount())
+        return;
+    const PageFrame frame = d->frameFor(dotsPerInch);
+    painter.save();
+    d->paintCells(painter, d->layout.pages[size_t(index)], frame);
+    d->paintHeaderFooter(painter, d->setup.header, index, frame, true);
+    d->paintHeaderFooter(painter, d->setup.footer, index, frame, false);
+    painter.restore();
+}
+
+void SheetPrinter::preparePrinter(QPrinter &printer) const
+{
+    QSizeF portrait = paperSize(d->setup.paper);
+    const QPageSize size(portrait, QPageSize::Point, QString(), QPageSize::FuzzyMatch);
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(size, d->setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0)));
+    printer.setColorMode(d->options.blackAndWhite ? QPrinter::GrayScale : QPrinter::Color);
+    printer.setDocName(d->workbook.sheetName(d->sheet));
+}
+
+bool SheetPrinter::print(QPrinter &printer) const
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const double dotsPerInch = printer.resolution();
+    for (int index = 0; index < pageCount(); ++index) {
+        if (index > 0 && !printer.newPage())
+            return false;
+        paintPage(painter, index, dotsPerInch);
+    }
+    return painter.end();
+}
+
+bool printSheetToPdf(const Workbook &workbook, int sheet, const QString &path, const PrintOptions &options)
+{
+    const SheetPrinter printer(workbook, sheet, options);
+    QPrinter device(QPrinter::HighResolution);
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setOutputFileName(path);
+    printer.preparePrinter(device);
+    return printer.print(device) && QFileInfo(path).size() > 0;
+}
+
+bool printSheet(const Workbook &workbook, int sheet, bool withDialog, QWidget *parent, const PrintOptions &options)
+{
+    const SheetPrinter printer(workbook, sheet, options);
+    QPrinter device(QPrinter::HighResolution);
+    printer.preparePrinter(device);
+    if (withDialog) {
+        QPrintDialog dialog(&device, parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    return printer.print(device);
+}
+
+} // namespace kz::sheet

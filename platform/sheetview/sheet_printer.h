@@ -1,0 +1,59 @@
+#pragma once
+// Prints a sheet with the page set-up stored with it, through Qt Print
+// Support: to a printer, with or without the print dialog, or to a PDF file.
+// The preview draws the same pages (print_preview.h).
+//
+// The page set-up of the engine lacks the first page number and the black
+// and white switch; they travel here in PrintOptions.
+
+#include "print_layout.h"
+
+#include <QString>
+#include <memory>
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+namespace kz::sheet {
+
+struct PrintOptions
+{
+    int firstPageNumber = 1;   // the number "&P" gives the first page
+    bool blackAndWhite = false;
+    QString fileName;          // what "&F" prints; empty: the workbook's name
+};
+
+class SheetPrinter
+{
+public:
+    SheetPrinter(const Workbook &workbook, int sheet, const PrintOptions &options = {});
+    ~SheetPrinter();
+    SheetPrinter(const SheetPrinter &) = delete;
+    SheetPrinter &operator=(const SheetPrinter &) = delete;
+
+    const PrintLayout &layout() const;
+    int pageCount() const;
+
+    // Draws page `index` (from 0) with the paper's top-left corner at the
+    // painter's origin, for a device of `dotsPerInch`.
+    void paintPage(QPainter &painter, int index, double dotsPerInch) const;
+
+    // Paper, orientation and a full-page layout taken from the set-up.
+    void preparePrinter(QPrinter &printer) const;
+    // Every page to a prepared printer; false when the printer failed.
+    bool print(QPrinter &printer) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The sheet to a PDF file; false when the file could not be written.
+bool printSheetToPdf(const Workbook &workbook, int sheet, const QString &path, const PrintOptions &options = {});
+// The sheet to the default printer, or to the one the print dialog chooses;
+// false when the dialog was cancelled or printing failed.
+bool printSheet(const Workbook &workbook, int sheet, bool withDialog, QWidget *parent = nullptr,
+                const PrintOptions &options = {});
+
+} // namespace kz::sheet

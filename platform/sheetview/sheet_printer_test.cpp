@@ -1,0 +1,225 @@
+// Prints a fixture sheet to PDF and reads the pages back with pdftotext.
+#include "header_footer.h"
+#include "sheet_printer.h"
+#include "test_printers.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kz::sheet {
+namespace {
+
+// 200 rows by 12 columns of "R<row>C<column>", default sizes: at 100 % on A4
+// with the default margins a page holds 54 rows and 10 columns.
+void fillFixture(Workbook &workbook)
+{
+    for (int row = 1; row <= 200; ++row)
+        for (int column = 1; column <= 12; ++column)
+            workbook.setText(1, row, column, QStringLiteral("R%1C%2").arg(row).arg(column));
+}
+
+// The text of each page of a PDF file.
+QStringList pdfPages(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+class SheetPrinterTest : public ::testing::Test
+{
+protected:
+    Workbook workbook;
+    QTemporaryDir folder;
+
+    void SetUp() override { fillFixture(workbook); }
+    QString pdfPath() const { return folder.filePath(QStringLiteral("sheet.pdf")); }
+};
+
+TEST_F(SheetPrinterTest, PagesAreCutByTheScaleOrTheFit)
+{
+    const struct
+    {
+        const char *name;
+        bool fit;
+        int scale, fitWidth, fitHeight;
+        std::vector<int> rowBreaks;
+        int pages, foundScale;
+        Area firstPage, secondPage;
+    } cases[] = {
+        {"100 %", false, 100, 1, 1, {}, 8, 100, {1, 1, 54, 10}, {55, 1, 108, 10}},
+        {"50 %", false, 50, 1, 1, {}, 2, 50, {1, 1, 109, 12}, {110, 1, 200, 12}},
+        {"fit to one page wide", true, 100, 1, 0, {}, 4, 84, {1, 1, 65, 12}, {66, 1, 130, 12}},
+        {"fit to one page", true, 100, 1, 1, {}, 1, 27, {1, 1, 200, 12}, {}},
+        {"manual break", false, 100, 1, 1, {30}, 10, 100, {1, 1, 29, 10}, {30, 1, 83, 10}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PageSetup setup;
+        setup.scale = c.scale;
+        setup.fitToPages = c.fit;
+        setup.fitWidth = c.fitWidth;
+        setup.fitHeight = c.fitHeight;
+        setup.rowBreaks = c.rowBreaks;
+        workbook.setPageSetup(1, setup);
+        const SheetPrinter printer(workbook, 1);
+        ASSERT_EQ(printer.pageCount(), c.pages);
+        EXPECT_EQ(printer.layout().scale, c.foundScale);
+        EXPECT_EQ(printer.layout().pages[0].cells, c.firstPage);
+        if (c.pages > 1) {
+            EXPECT_EQ(printer.layout().pages[1].cells, c.secondPage);
+        }
+
+        ASSERT_TRUE(printSheetToPdf(workbook, 1, pdfPath()));
+        const QStringList pages = pdfPages(pdfPath());
+        ASSERT_EQ(pages.size(), c.pages);
+        const Area &first = c.firstPage;
+        EXPECT_TRUE(pages[0].contains(QStringLiteral("R%1C%2\n").arg(first.lastRow).arg(first.lastColumn))
+                    || pages[0].contains(QStringLiteral("R%1C%2 ").arg(first.lastRow).arg(first.lastColumn)));
+        EXPECT_FALSE(pages[0].contains(QStringLiteral("R%1C1").arg(first.lastRow + 1)));
+    }
+}
+
+TEST_F(SheetPrinterTest, HeaderAndFooterTextsArePrintedOnEveryPage)
+{
+    PageSetup setup;
+    setup.scale = 50;
+    setup.header = QStringLiteral("&LLeft side&CPage &P of &N&R&BRight side");
+    setup.footer = QStringLiteral("&C&F on &A");
+    workbook.setPageSetup(1, setup);
+    workbook.setSheetName(1, QStringLiteral("Bill"));
+    PrintOptions options;
+    options.fileName = QStringLiteral("/somewhere/devis.vts");
+    options.firstPageNumber = 3;
+    ASSERT_TRUE(printSheetToPdf(workbook, 1, pdfPath(), options));
+    const QStringList pages = pdfPages(pdfPath());
+    ASSERT_EQ(pages.size(), 2);
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_TRUE(pages[page].contains(QStringLiteral("Page %1 of 2").arg(page + 3))) << pages[page].toStdString();
+        EXPECT_TRUE(pages[page].contains(QStringLiteral("Left side")));
+        EXPECT_TRUE(pages[page].contains(QStringLiteral("Right side")));
+        EXPECT_TRUE(pages[page].contains(QStringLiteral("devis.vts on Bill"))) << pages[page].toStdString();
+    }
+}
+
+TEST_F(SheetPrinterTest, TitleRowsRepeatOnTheFollowingPages)
+{
+    PageSetup setup;
+    setup.titleFirstRow = 1;
+    setup.titleLastRow = 2;
+    setup.printAreas = {Area{1, 1, 200, 3}};
+    workbook.setPageSetup(1, setup);
+    const SheetPrinter printer(workbook, 1);
+    ASSERT_GE(printer.pageCount(), 2);
+    EXPECT_EQ(printer.layout().pages[0].cells, (Area{1, 1, 52, 3}));
+    ASSERT_TRUE(printSheetToPdf(workbook, 1, pdfPath()));
+    const QStringList pages = pdfPages(pdfPath());
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("R2C3")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("R53C1")));
+}
+
+TEST(HeaderFooterTest, CodesExpandIntoSectionsAndFonts)
+{
+    HeaderContext context;
+    context.page = 4;
+    context.pages = 9;
+    context.date = QStringLiteral("01/02/2026");
+    context.time = QStringLiteral("10:30");
+    context.fileName = QStringLiteral("devis.vts");
+    const struct
+    {
+        const char *code;
+        const char *left, *center, *right;
+    } cases[] = {
+        {"&LPage &P/&N", "Page 4/9", "", ""},
+        {"plain", "", "plain", ""},
+        {"&R&D &T&C&F", "", "devis.vts", "01/02/2026 10:30"},
+        {"&CA && B", "", "A & B", ""},
+        {"&L&\"Arial,Bold\"&12Big&C&B&I&U&Sx", "Big", "x", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        const HeaderSections sections = expandHeader(QString::fromUtf8(c.code), context);
+        EXPECT_EQ(sectionText(sections.left), QString::fromUtf8(c.left));
+        EXPECT_EQ(sectionText(sections.center), QString::fromUtf8(c.center));
+        EXPECT_EQ(sectionText(sections.right), QString::fromUtf8(c.right));
+    }
+    const HeaderSections styled = expandHeader(QStringLiteral("&L&\"Times,Bold\"&14Big&C&B&Ux"), context);
+    ASSERT_EQ(styled.left.size(), 1u);
+    EXPECT_EQ(styled.left[0].fontName, QStringLiteral("Times"));
+    EXPECT_EQ(styled.left[0].pointSize, 14);
+    EXPECT_TRUE(styled.left[0].bold);
+    ASSERT_EQ(styled.center.size(), 1u);
+    EXPECT_TRUE(styled.center[0].bold && styled.center[0].underline);
+}
+
+TEST(PaperTest, PaperCodesGiveTheirSizes)
+{
+    const struct
+    {
+        int code;
+        double width, height;
+    } cases[] = {{1, 612, 792}, {5, 612, 1008}, {8, 841.9, 1190.6}, {9, 595.3, 841.9}, {11, 419.5, 595.3},
+                 {41, 612, 936}, {0, 595.3, 841.9}, {42, 595.3, 841.9}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_NEAR(paperSize(c.code).width(), c.width, 0.1);
+        EXPECT_NEAR(paperSize(c.code).height(), c.height, 0.1);
+    }
+}
+
+} // namespace
+} // namespace kz::sheet
+
+#include "print_preview.h"
+
+namespace kz::sheet {
+namespace {
+
+TEST(PrintPreviewTest, PagesThroughThePrintedPages)
+{
+    Workbook workbook;
+    fillFixture(workbook);
+    workbook.changeFormat(1, {1, 1, 1, 1}, [](CellFormat &f) {
+        f.pattern = 1;
+        f.patternForeground = qRgb(0, 0, 255);
+    });
+    PrintPreview preview(workbook, 1);
+    ASSERT_EQ(preview.pageCount(), 8);
+    preview.previousPage();
+    EXPECT_EQ(preview.currentPage(), 0);
+    preview.nextPage();
+    preview.showPage(42);
+    EXPECT_EQ(preview.currentPage(), 7);
+    // A1's fill sits just inside the top and left margins of the first page.
+    const QImage first = preview.pageImage(0, 72);
+    EXPECT_EQ(QColor(first.pixel(54 + 44, 72 + 6)), QColor(0, 0, 255));
+    EXPECT_EQ(QColor(first.pixel(54 + 20, 72 + 20)), QColor(Qt::white));
+    const QImage second = preview.pageImage(1, 72);
+    EXPECT_EQ(QColor(second.pixel(54 + 44, 72 + 6)), QColor(Qt::white));
+}
+
+TEST(PrintPreviewTest, BlackAndWhiteDropsFills)
+{
+    Workbook workbook;
+    workbook.setText(1, 1, 1, QStringLiteral("x"));
+    workbook.changeFormat(1, {1, 1, 1, 1}, [](CellFormat &f) {
+        f.pattern = 1;
+        f.patternForeground = qRgb(0, 0, 255);
+    });
+    PrintOptions options;
+    options.blackAndWhite = true;
+    const PrintPreview preview(workbook, 1, options);
+    EXPECT_EQ(QColor(preview.pageImage(0, 72).pixel(54 + 40, 72 + 6)), QColor(Qt::white));
+}
+
+} // namespace
+} // namespace kz::sheet
