@@ -66,17 +66,15 @@ void removeDatabaseFile(const QString &path)
 bool convertToCurrentFormat(const QString &path)
 {
     const QString backup = backupPathOf(path);
-    bool renamed = false;
     try {
         removeDatabaseFile(backup);
         if (!renameDatabaseFile(path, backup))
             throw Error(engine::kFileInUse, QStringLiteral("'%1' cannot be renamed").arg(path));
-        renamed = true;
         Workspace::compactDatabase(backup, path, FormatVersion::Jet3);
     } catch (const Error &error) {
+        // After the rename the data stays under the backup name.
         showMessage(msg(3389) + QLatin1Char(' ') + path + kCRLF + kCRLF + msg(1087) + kCRLF + kCRLF + error.description(),
                     MessageIcon::Critical, msg(1783));
-        (void)renamed; // the data stays under the backup name
         return false;
     }
     return true;

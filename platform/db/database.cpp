@@ -518,13 +518,12 @@ void Database::deleteField(const QString &table, const QString &field)
         remove.bind({info->def.name, position});
         remove.step();
         // Two steps, so that no two rows ever share a position.
-        for (const char *shift : {"UPDATE kz_fields SET position = -position WHERE table_name = ? AND position > ?",
-                                  "UPDATE kz_fields SET position = -position - 1 WHERE table_name = ? AND position < 0"}) {
-            Statement renumber(s.db, QString::fromLatin1(shift));
-            renumber.bind(QString::fromLatin1(shift).contains(QLatin1String("> ?")) ? Params{info->def.name, position}
-                                                                                    : Params{info->def.name});
-            renumber.step();
-        }
+        Statement aside(s.db, QStringLiteral("UPDATE kz_fields SET position = -position WHERE table_name = ? AND position > ?"));
+        aside.bind({info->def.name, position});
+        aside.step();
+        Statement back(s.db, QStringLiteral("UPDATE kz_fields SET position = -position - 1 WHERE table_name = ? AND position < 0"));
+        back.bind({info->def.name});
+        back.step();
     });
 }
 

@@ -45,19 +45,19 @@ public:
 
     RecordsetType type() const override { return m_type; }
 
-    void moveFirst() override { moveTo(nextLive(-1, true), true); }
-    void moveLast() override { moveTo(nextLive(int(m_rows->rows.size()), false), false); }
+    void moveFirst() override { moveTo(nextLive(-1, true)); }
+    void moveLast() override { moveTo(nextLive(int(m_rows->rows.size()), false)); }
     void moveNext() override
     {
         if (eof())
             throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
-        moveTo(nextLive(m_current, true), true);
+        moveTo(nextLive(m_current, true));
     }
     void movePrevious() override
     {
         if (bof())
             throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
-        moveTo(nextLive(m_current, false), false);
+        moveTo(nextLive(m_current, false));
     }
     bool bof() const override { return m_current < 0 || liveCount() == 0; }
     bool eof() const override { return m_current >= int(m_rows->rows.size()) || liveCount() == 0; }
@@ -84,7 +84,7 @@ public:
         int target = qBound(0, int(percent / 100.0 * total), total - 1);
         for (int i = 0; i < int(m_rows->rows.size()); ++i)
             if (!m_rows->rows[size_t(i)].deleted && target-- == 0)
-                return moveTo(i, true);
+                return moveTo(i);
     }
 
     QString bookmark() const override
@@ -100,7 +100,7 @@ public:
         const int row = bookmark.toInt(&ok);
         if (!ok || row < 0 || row >= int(m_rows->rows.size()) || m_rows->rows[size_t(row)].deleted)
             throw Error(engine::kInvalidBookmark, QStringLiteral("Not a valid bookmark"));
-        moveTo(row, true);
+        moveTo(row);
     }
 
     std::shared_ptr<RecordsetState> clone() const override
@@ -163,7 +163,7 @@ public:
         sqlite3_finalize(stmt);
         noMatch = !found;
         if (found)
-            moveTo(row, true);
+            moveTo(row);
         return found;
     }
 
@@ -240,7 +240,7 @@ private:
         return forward ? size : -1;
     }
 
-    void moveTo(int row, bool)
+    void moveTo(int row)
     {
         editMode = EditMode::None;
         m_current = row;

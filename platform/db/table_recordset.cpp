@@ -82,8 +82,17 @@ public:
     }
 
     // --- Moves --------------------------------------------------------------
-    void moveFirst() override { openCursor(wholeTable(true), {}, true, true), settle(true); }
-    void moveLast() override { openCursor(wholeTable(false), {}, false, true), settle(false); }
+    void moveFirst() override
+    {
+        openCursor(wholeTable(true), {}, true, true);
+        settle(true);
+    }
+
+    void moveLast() override
+    {
+        openCursor(wholeTable(false), {}, false, true);
+        settle(false);
+    }
 
     void moveNext() override
     {
