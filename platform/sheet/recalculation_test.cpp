@@ -121,3 +121,74 @@ TEST(Recalculation, DeletedSheetGivesRefError)
     EXPECT_EQ(book.value(1, 1, 1), Value(ErrorCode::Ref));
     EXPECT_EQ(book.formula(1, 1, 1), QStringLiteral("#REF!+1"));
 }
+
+// After any sequence of edits, the values kept up to date by the dependency
+// graph equal those of a full recalculation.
+TEST(Recalculation, IncrementalEqualsFull)
+{
+    const int size = 12;
+    quint64 x = 12345;
+    auto next = [&x](int n) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        return int((x >> 33) % quint64(n));
+    };
+    auto cell = [&](int r, int c) { return QStringLiteral("%1%2").arg(QChar(u'A' + c - 1)).arg(r); };
+    // Formulas read only rows above their own, so that no circle can form
+    // (inserted and deleted rows keep that order).
+    auto randomFormula = [&](int row) {
+        const int above = row - 1;
+        auto anyAbove = [&]() { return cell(1 + next(above), 1 + next(size)); };
+        switch (next(4)) {
+        case 0: return anyAbove() + QStringLiteral("+1");
+        case 1: {
+            const int r1 = 1 + next(above), c1 = 1 + next(size);
+            return QStringLiteral("SUM(%1:%2)").arg(cell(r1, c1), cell(r1 + next(above - r1 + 1), c1 + next(size - c1 + 1)));
+        }
+        case 2: return anyAbove() + u'*' + anyAbove();
+        default: return QStringLiteral("ROUND(%1/3,2)").arg(anyAbove());
+        }
+    };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        Workbook book;
+        book.insertSheets(2, 1);
+        // Sheet2 reads Sheet1, never the other way round.
+        for (int r = 1; r <= 4; ++r) {
+            book.setFormula(2, r, 1, QStringLiteral("SUM(Sheet1!%1:%2)").arg(cell(r, 1), cell(r + next(size), 1 + next(size))));
+            book.setFormula(2, r, 2, QStringLiteral("Sheet1!%1*2").arg(cell(1 + next(size), 1 + next(size))));
+        }
+        for (int step = 0; step < 200; ++step) {
+            const int r = 1 + next(size), c = 1 + next(size);
+            switch (next(9)) {
+            case 0: book.insertRows(1, 1 + next(size), 1 + next(2)); break;
+            case 1: book.deleteRows(1, 1 + next(size), 1); break;
+            case 2: book.insertColumns(1, 1 + next(size), 1); break;
+            case 3: book.deleteColumns(1, 1 + next(size), 1); break;
+            case 4:
+                book.copy(1, {r, c, r + next(3), c + next(3)});
+                book.paste(1, {r + 1 + next(3), c, r + 1 + next(3), c});
+                break;
+            case 5:
+            case 6:
+                if (r > 1)
+                    book.setFormula(1, r, c, randomFormula(r));
+                break;
+            default: book.setNumber(1, r, c, next(100)); break;
+            }
+            book.value(1, 1, 1);
+        }
+        std::vector<Value> incremental;
+        for (int s = 1; s <= 2; ++s)
+            for (int r = 1; r <= 2 * size; ++r)
+                for (int c = 1; c <= 2 * size; ++c)
+                    incremental.push_back(book.value(s, r, c));
+        book.recalcAll();
+        std::size_t i = 0;
+        for (int s = 1; s <= 2; ++s)
+            for (int r = 1; r <= 2 * size; ++r)
+                for (int c = 1; c <= 2 * size; ++c, ++i)
+                    if (book.value(s, r, c) != incremental[i])
+                        ADD_FAILURE() << "sheet " << s << " cell " << r << "," << c << " formula "
+                                      << book.formula(s, r, c).toStdString();
+    }
+}
