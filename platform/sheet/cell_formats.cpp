@@ -1,0 +1,255 @@
+// Formats kept per cell (interned records), the palette and default font, and
+// the sheet's row, column, heading, merge and protection settings.
+
+#include "workbook_impl.h"
+
+#include <algorithm>
+
+namespace kz::sheet {
+namespace {
+
+constexpr double kDefaultColumnWidth = 8.43;
+constexpr double kDefaultRowHeight = 255; // twentieths of a point
+
+} // namespace
+
+// Formats
+// -------
+
+CellFormat Workbook::format(int sheet, int row, int column) const
+{
+    const CellSlot *slot = d->slotAt(sheet, row, column);
+    return d->formatRecords[slot ? slot->format : 0];
+}
+
+SheetError Workbook::setFormat(int sheet, const Area &area, const CellFormat &format)
+{
+    return changeFormat(sheet, area, [&format](CellFormat &f) { f = format; });
+}
+
+SheetError Workbook::changeFormat(int sheet, const Area &area, const std::function<void(CellFormat &)> &change)
+{
+    SheetData *s = d->sheetAt(sheet);
+    if (!s || area.firstRow < 1 || area.firstColumn < 1 || area.lastRow > kMaxRows
+        || area.lastColumn > kMaxColumns || area.firstRow > area.lastRow)
+        return SheetError::BadArgument;
+    std::unordered_map<quint32, quint32> changed; // old record -> new record
+    auto changedFormat = [&](quint32 old) {
+        auto it = changed.find(old);
+        if (it != changed.end())
+            return it->second;
+        CellFormat f = d->formatRecords[old];
+        change(f);
+        return changed[old] = d->internFormat(f);
+    };
+    for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
+        Column &column = s->columns[c];
+        for (int r = area.firstRow; r <= area.lastRow; ++r) {
+            CellSlot *slot = column.find(r);
+            const quint32 target = changedFormat(slot ? slot->format : 0);
+            if (!slot && target == 0)
+                continue;
+            (slot ? *slot : column.obtain(r)).format = target;
+            d->dropIfEmpty(*s, r, c);
+        }
+    }
+    return SheetError::None;
+}
+
+QRgb Workbook::paletteColor(int index) const
+{
+    return index >= 1 && index <= 56 ? d->palette[index] : 0;
+}
+
+void Workbook::setPaletteColor(int index, QRgb color)
+{
+    if (index >= 1 && index <= 56)
+        d->palette[index] = color;
+}
+
+NumberSeparators Workbook::separators() const { return d->separators; }
+void Workbook::setSeparators(const NumberSeparators &separators) { d->separators = separators; }
+
+FontSpec Workbook::defaultFont() const { return d->defaultFont; }
+void Workbook::setDefaultFont(const FontSpec &font) { d->defaultFont = font; }
+
+double Workbook::columnWidth(int sheet, int column) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    if (!s)
+        return 0;
+    auto it = s->columnWidths.find(column);
+    return it == s->columnWidths.end() ? kDefaultColumnWidth : it->second;
+}
+
+void Workbook::setColumnWidth(int sheet, int firstColumn, int lastColumn, double width)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        for (int c = std::max(1, firstColumn); c <= std::min(lastColumn, kMaxColumns); ++c)
+            s->columnWidths[c] = width;
+}
+
+double Workbook::rowHeight(int sheet, int row) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    if (!s)
+        return 0;
+    auto it = s->rowHeights.find(row);
+    return it == s->rowHeights.end() ? kDefaultRowHeight : it->second;
+}
+
+void Workbook::setRowHeight(int sheet, int firstRow, int lastRow, double height)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        for (int r = std::max(1, firstRow); r <= std::min(lastRow, kMaxRows); ++r)
+            s->rowHeights[r] = height;
+}
+
+bool Workbook::isRowHidden(int sheet, int row) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s && s->hiddenRows.count(row);
+}
+
+void Workbook::setRowsHidden(int sheet, int firstRow, int lastRow, bool hidden)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        for (int r = std::max(1, firstRow); r <= std::min(lastRow, kMaxRows); ++r)
+            hidden ? void(s->hiddenRows.insert(r)) : void(s->hiddenRows.erase(r));
+}
+
+bool Workbook::isColumnHidden(int sheet, int column) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s && s->hiddenColumns.count(column);
+}
+
+void Workbook::setColumnsHidden(int sheet, int firstColumn, int lastColumn, bool hidden)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        for (int c = std::max(1, firstColumn); c <= std::min(lastColumn, kMaxColumns); ++c)
+            hidden ? void(s->hiddenColumns.insert(c)) : void(s->hiddenColumns.erase(c));
+}
+
+bool Workbook::isSheetProtected(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s && s->isProtected;
+}
+
+void Workbook::setSheetProtected(int sheet, bool isProtected)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        s->isProtected = isProtected;
+}
+
+int Workbook::maxRow(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? s->maxRow : 0;
+}
+
+int Workbook::maxColumn(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? s->maxColumn : 0;
+}
+
+void Workbook::setMaxRow(int sheet, int row)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        s->maxRow = std::clamp(row, 1, kMaxRows);
+}
+
+void Workbook::setMaxColumn(int sheet, int column)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        s->maxColumn = std::clamp(column, 1, kMaxColumns);
+}
+
+namespace {
+
+QString heading(const std::map<int, QString> &headings, int index)
+{
+    auto it = headings.find(index);
+    return it == headings.end() ? QString() : it->second;
+}
+
+void setHeading(std::map<int, QString> &headings, int index, const QString &text)
+{
+    if (text.isEmpty())
+        headings.erase(index);
+    else
+        headings[index] = text;
+}
+
+} // namespace
+
+QString Workbook::rowHeading(int sheet, int row) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? heading(s->rowHeadings, row) : QString();
+}
+
+void Workbook::setRowHeading(int sheet, int row, const QString &text)
+{
+    if (SheetData *s = d->sheetAt(sheet); s && row >= 1 && row <= kMaxRows)
+        setHeading(s->rowHeadings, row, text);
+}
+
+QString Workbook::columnHeading(int sheet, int column) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? heading(s->columnHeadings, column) : QString();
+}
+
+void Workbook::setColumnHeading(int sheet, int column, const QString &text)
+{
+    if (SheetData *s = d->sheetAt(sheet); s && column >= 1 && column <= kMaxColumns)
+        setHeading(s->columnHeadings, column, text);
+}
+
+bool Workbook::Impl::lockedByProtection(const SheetData &sheet, const Area &area) const
+{
+    if (!sheet.isProtected)
+        return false;
+    qint64 unlocked = 0;
+    for (int c = std::max(1, area.firstColumn); c <= std::min(area.lastColumn, kMaxColumns); ++c) {
+        const Column &column = sheet.columns[c];
+        for (std::size_t i = column.lowerBound(area.firstRow);
+             i < column.cells.size() && column.cells[i].row <= area.lastRow; ++i) {
+            if (formatRecords[column.cells[i].format].locked)
+                return true;
+            ++unlocked;
+        }
+    }
+    // Cells without a record carry the default format.
+    return formatRecords[0].locked && unlocked < qint64(area.rowCount()) * area.columnCount();
+}
+
+SheetError Workbook::mergeCells(int sheet, const Area &area)
+{
+    SheetData *s = d->sheetAt(sheet);
+    if (!s || area.firstRow > area.lastRow || area.firstColumn > area.lastColumn)
+        return SheetError::BadArgument;
+    unmergeCells(sheet, area);
+    s->merged.push_back(area);
+    return SheetError::None;
+}
+
+void Workbook::unmergeCells(int sheet, const Area &area)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        std::erase_if(s->merged, [&](const Area &m) {
+            return m.firstRow <= area.lastRow && area.firstRow <= m.lastRow
+                && m.firstColumn <= area.lastColumn && area.firstColumn <= m.lastColumn;
+        });
+}
+
+std::vector<Area> Workbook::mergedAreas(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? s->merged : std::vector<Area>();
+}
+
+} // namespace kz::sheet

@@ -1,0 +1,89 @@
+// Defined names: a name stands for a formula or a constant, defined from its
+// text in the engine's own syntax and seen from cell A1.
+
+#include "workbook_impl.h"
+
+#include "cell_address.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace kz::sheet {
+namespace {
+
+bool validName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[\\p{L}_\\\\][\\p{L}\\p{N}_.]*$"));
+    if (name.size() > 255 || !pattern.match(name).hasMatch())
+        return false;
+    const QString upper = name.toUpper();
+    if (upper == u"TRUE" || upper == u"FALSE" || upper == u"R" || upper == u"C")
+        return false;
+    return !parseCellAddress(name);
+}
+
+} // namespace
+
+SheetError Workbook::defineName(const QString &name, const QString &definition)
+{
+    if (!validName(name))
+        return SheetError::BadName;
+    QString text = definition.trimmed();
+    if (text.startsWith(u'='))
+        text.remove(0, 1);
+    const int id = d->nameId(name);
+    std::optional<Formula> parsed = parseFormula(text, FormulaSyntax::Own, 1, 1, *d);
+    if (!parsed)
+        return SheetError::BadFormula;
+    d->names[id].name = name;
+    d->names[id].definition = std::make_shared<const Formula>(std::move(*parsed));
+    d->nameChanged(id);
+    return SheetError::None;
+}
+
+SheetError Workbook::deleteName(const QString &name)
+{
+    const int id = d->findName(name);
+    if (id < 0 || !d->names[id].definition)
+        return SheetError::BadName;
+    d->names[id].definition.reset();
+    d->nameChanged(id);
+    return SheetError::None;
+}
+
+namespace {
+
+std::vector<const DefinedName *> definedNamesSorted(const std::vector<DefinedName> &names)
+{
+    std::vector<const DefinedName *> defined;
+    for (const DefinedName &n : names)
+        if (n.definition)
+            defined.push_back(&n);
+    std::sort(defined.begin(), defined.end(), [](const DefinedName *a, const DefinedName *b) {
+        return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
+    });
+    return defined;
+}
+
+} // namespace
+
+int Workbook::nameCount() const
+{
+    return int(definedNamesSorted(d->names).size());
+}
+
+QString Workbook::nameAt(int n) const
+{
+    const auto defined = definedNamesSorted(d->names);
+    return n >= 1 && n <= int(defined.size()) ? defined[n - 1]->name : QString();
+}
+
+QString Workbook::nameDefinition(const QString &name) const
+{
+    const int id = d->findName(name);
+    if (id < 0 || !d->names[id].definition)
+        return QString();
+    return formulaText(*d->names[id].definition, FormulaSyntax::Own, 1, 1, *d);
+}
+
+} // namespace kz::sheet

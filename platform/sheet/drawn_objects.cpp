@@ -1,0 +1,60 @@
+// Drawn objects and page set-up: data kept with each sheet for the view and
+// the print module.
+
+#include "workbook_impl.h"
+
+#include <algorithm>
+
+namespace kz::sheet {
+
+int Workbook::addObject(int sheet, const DrawnObject &object)
+{
+    SheetData *s = d->sheetAt(sheet);
+    if (!s)
+        return 0;
+    DrawnObject o = object;
+    o.id = s->nextObjectId++;
+    s->objects.push_back(o);
+    return o.id;
+}
+
+std::vector<DrawnObject> Workbook::objects(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? s->objects : std::vector<DrawnObject>();
+}
+
+SheetError Workbook::moveObject(int sheet, int id, double column1, double row1, double column2, double row2)
+{
+    SheetData *s = d->sheetAt(sheet);
+    if (!s)
+        return SheetError::BadArgument;
+    for (DrawnObject &o : s->objects)
+        if (o.id == id) {
+            o.column1 = column1, o.row1 = row1, o.column2 = column2, o.row2 = row2;
+            return SheetError::None;
+        }
+    return SheetError::BadArgument;
+}
+
+SheetError Workbook::deleteObject(int sheet, int id)
+{
+    SheetData *s = d->sheetAt(sheet);
+    if (!s || !std::erase_if(s->objects, [id](const DrawnObject &o) { return o.id == id; }))
+        return SheetError::BadArgument;
+    return SheetError::None;
+}
+
+PageSetup Workbook::pageSetup(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? s->pageSetup : PageSetup();
+}
+
+void Workbook::setPageSetup(int sheet, const PageSetup &setup)
+{
+    if (SheetData *s = d->sheetAt(sheet))
+        s->pageSetup = setup;
+}
+
+} // namespace kz::sheet
