@@ -66,8 +66,9 @@ TEST_F(PriceChecksTest, ArticleBaseAnswersByLayoutAndUpgrades)
         EXPECT_EQ(articles.fields[4].size, 20); // other text fields keep their size
         EXPECT_EQ(articles.indexes.size(), 5);
         EXPECT_FALSE(db.hasTable(QStringLiteral("ArticlesBefore")));
-        if (c.withRow)
+        if (c.withRow) {
             EXPECT_EQ(db.openTable(QStringLiteral("Articles")).value(u"Reference").toString(), QStringLiteral("T-12"));
+        }
     }
 }
 

@@ -30,12 +30,12 @@ enum class FieldType {
 
 struct FieldDef
 {
-    QString name;
+    QString name{};
     FieldType type = FieldType::Text;
     int size = 0;                 // characters, for Text; 0 otherwise
     bool required = false;        // Null refused
     bool allowZeroLength = true;  // Text and Memo: "" accepted
-    Value defaultValue;           // Null: no default
+    Value defaultValue{};         // Null: no default
     int attributes = 0;           // kept as given
 
     bool operator==(const FieldDef &) const = default;
@@ -43,8 +43,8 @@ struct FieldDef
 
 struct IndexDef
 {
-    QString name;
-    QStringList fields; // ascending, one to five
+    QString name{};
+    QStringList fields{}; // ascending, one to five
     bool primary = false;
     bool unique = false;
 
@@ -53,9 +53,9 @@ struct IndexDef
 
 struct TableDef
 {
-    QString name;
-    QList<FieldDef> fields;
-    QList<IndexDef> indexes;
+    QString name{};
+    QList<FieldDef> fields{};
+    QList<IndexDef> indexes{};
 
     // The position of a field, compared without regard to case; -1 when absent.
     int fieldIndex(QStringView fieldName) const;
