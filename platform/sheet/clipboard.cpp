@@ -293,8 +293,14 @@ SheetError Workbook::paste(int sheet, const Area &area, PasteKind kind)
     data = ClipboardData();
     SheetData *target = d->sheetAt(sheet);
     const int sourceSheet = d->sheetIndexOfId(moved.sourceSheetId) + 1;
-    if (!target || moved.sourceSerial != d->serial || sourceSheet < 1)
-        return pasteData(*this, *d, sheet, area, moved, kind, nullptr);
+    if (!target || moved.sourceSerial != d->serial || sourceSheet < 1) {
+        const SheetError error = pasteData(*this, *d, sheet, area, moved, kind, nullptr);
+        Impl *source = Impl::bySerial(moved.sourceSerial);
+        const int sourceIndex = source ? source->sheetIndexOfId(moved.sourceSheetId) : -1;
+        if (error == SheetError::None && source && source != d.get() && sourceIndex >= 0)
+            source->clearArea(*source->sheets[sourceIndex], moved.area, ClearKind::All);
+        return error;
+    }
     const Move move{moved.sourceSheetId, moved.area, target->id, area.firstRow - moved.area.firstRow,
                     area.firstColumn - moved.area.firstColumn};
     clearRange(sourceSheet, moved.area, ClearKind::All);

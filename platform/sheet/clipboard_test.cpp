@@ -116,3 +116,22 @@ TEST(Clipboard, BetweenWorkbooks)
     EXPECT_EQ(target.formula(1, 6, 3), QStringLiteral("C5+Totaux!C5"));
     EXPECT_EQ(target.number(1, 6, 3), 2 + 2);
 }
+
+TEST(Clipboard, CutIntoAnotherWorkbookEmptiesTheSource)
+{
+    Workbook target;
+    {
+        Workbook source;
+        source.setNumber(1, 1, 1, 5);
+        source.setFormula(1, 1, 2, QStringLiteral("A1+1"));
+        ASSERT_EQ(source.cut(1, {1, 1, 1, 1}), SheetError::None);
+        ASSERT_EQ(target.paste(1, {3, 3, 3, 3}), SheetError::None);
+        EXPECT_EQ(target.number(1, 3, 3), 5);
+        EXPECT_EQ(source.cellType(1, 1, 1), CellType::Empty);
+        EXPECT_EQ(source.number(1, 1, 2), 1);
+        ASSERT_EQ(source.cut(1, {1, 2, 1, 2}), SheetError::None);
+    }
+    // The source is gone: the paste still arrives.
+    ASSERT_EQ(target.paste(1, {4, 4, 4, 4}), SheetError::None);
+    EXPECT_EQ(target.formula(1, 4, 4), QStringLiteral("C4+1"));
+}

@@ -133,10 +133,30 @@ std::size_t hashFormat(const CellFormat &f)
 // Impl: sheets and cells
 // ----------------------
 
+// The live workbooks by serial: a cut pasted into another workbook empties
+// its source only while that source still exists.
+std::unordered_map<quint64, Workbook::Impl *> &liveWorkbooks()
+{
+    static std::unordered_map<quint64, Workbook::Impl *> live;
+    return live;
+}
+
 Workbook::Impl::Impl() : serial(nextSerial())
 {
     separators = localSeparators();
     reset();
+    liveWorkbooks()[serial] = this;
+}
+
+Workbook::Impl::~Impl()
+{
+    liveWorkbooks().erase(serial);
+}
+
+Workbook::Impl *Workbook::Impl::bySerial(quint64 serial)
+{
+    auto it = liveWorkbooks().find(serial);
+    return it == liveWorkbooks().end() ? nullptr : it->second;
 }
 
 void Workbook::Impl::reset()
@@ -586,23 +606,28 @@ SheetError Workbook::clearRange(int sheet, const Area &area, ClearKind kind)
     SheetData *s = d->sheetAt(sheet);
     if (!s || area.firstRow < 1 || area.firstColumn < 1 || area.lastColumn > kMaxColumns)
         return SheetError::BadArgument;
-    for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
-        Column &column = s->columns[c];
+    d->clearArea(*s, area, kind);
+    return SheetError::None;
+}
+
+void Workbook::Impl::clearArea(SheetData &sheet, const Area &area, ClearKind kind)
+{
+    for (int c = std::max(1, area.firstColumn); c <= std::min(area.lastColumn, kMaxColumns); ++c) {
+        Column &column = sheet.columns[c];
         std::vector<int> rows;
         for (std::size_t i = column.lowerBound(area.firstRow);
              i < column.cells.size() && column.cells[i].row <= area.lastRow; ++i)
             rows.push_back(column.cells[i].row);
         for (int r : rows) {
             if (kind != ClearKind::Formats) {
-                d->clearContent(*s, r, c);
-                d->cellChanged(s->id, r, c);
+                clearContent(sheet, r, c);
+                cellChanged(sheet.id, r, c);
             }
             if (kind != ClearKind::Contents)
                 column.find(r)->format = 0;
-            d->dropIfEmpty(*s, r, c);
+            dropIfEmpty(sheet, r, c);
         }
     }
-    return SheetError::None;
 }
 
 // Calculation

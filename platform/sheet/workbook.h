@@ -195,6 +195,8 @@ public:
     // references to other sheets of another workbook arrive as "'[Name]Sheet'!A1".
     // ---------------------------------------------------------------------------
     SheetError copy(int sheet, const Area &area) const;
+    // A cut is pasted once: the cells move, and within one workbook the
+    // formulas that read them follow them.
     SheetError cut(int sheet, const Area &area);
     // Pastes at (row, column); a clipboard of one cell fills a larger `area`.
     SheetError paste(int sheet, const Area &area, PasteKind kind = PasteKind::All);

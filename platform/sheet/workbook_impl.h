@@ -110,6 +110,8 @@ struct DeferredEvaluation
 struct Workbook::Impl final : FormulaNames, EvaluationHost
 {
     Impl();
+    ~Impl();
+    static Impl *bySerial(quint64 serial);   // a live workbook, nullptr when gone
 
     const quint64 serial;                // tells workbooks apart, even at a reused address
     QString name;
@@ -170,6 +172,7 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     void setCompiledFormula(SheetData &sheet, int row, int column, std::shared_ptr<const Formula> formula);
     SheetError setFormulaText(SheetData &sheet, int row, int column, const QString &text, FormulaSyntax syntax);
     void dropIfEmpty(SheetData &sheet, int row, int column);
+    void clearArea(SheetData &sheet, const Area &area, ClearKind kind);
     // Whether a user's change to `area` is refused by the sheet's protection.
     bool lockedByProtection(const SheetData &sheet, const Area &area) const;
     const Value &slotValue(const CellSlot &slot);
