@@ -40,7 +40,7 @@ ROREV *Main(const QString &commandLine)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto mainWindow = std::make_unique<ROREV>();
     mainWindow->setSplash(splash);
-    mainWindow->show();
+    mainWindow->showMaximized();
     try {
         mainWindow->MDIForm_Load(commandLine);
     } catch (const ProgramEnd &) {
