@@ -92,7 +92,8 @@ public:
     static Workspace &defaultWorkspace();
 
     Database openDatabase(const QString &path, const OpenOptions &options = {});
-    // Creates a new file (error 3204 when it exists) and opens it exclusively.
+    // Creates a new file (error 3204 when it exists, 3044 when its folder does
+    // not) and opens it.
     Database createDatabase(const QString &path, FormatVersion format = FormatVersion::Jet3,
                             const QString &locale = QString::fromLatin1(kGeneralLocale));
 
