@@ -79,6 +79,25 @@ TEST(Formats, RowsAndColumnsFollowStructuralEdits)
     EXPECT_EQ(book.columnWidth(1, 4), 30);
     EXPECT_EQ(book.mergedAreas(1), (std::vector<Area>{{8, 2, 9, 3}}));
     EXPECT_TRUE(book.format(1, 8, 2).italic);
+    PageSetup page;
+    page.printAreas = {{1, 1, 20, 5}};
+    page.titleFirstRow = 3, page.titleLastRow = 4;
+    page.rowBreaks = {10};
+    book.setPageSetup(1, page);
+    DrawnObject line;
+    line.row1 = 10.5, line.row2 = 12;
+    book.addObject(1, line);
+    book.insertRows(1, 4, 2);
+    EXPECT_EQ(book.pageSetup(1).printAreas, (std::vector<Area>{{1, 1, 22, 5}}));
+    EXPECT_EQ(book.pageSetup(1).titleLastRow, 6);
+    EXPECT_EQ(book.pageSetup(1).rowBreaks, (std::vector<int>{12}));
+    EXPECT_EQ(book.objects(1)[0].row1, 12.5);
+    book.deleteRows(1, 1, 13);
+    EXPECT_EQ(book.pageSetup(1).printAreas, (std::vector<Area>{{1, 1, 9, 5}}));
+    EXPECT_EQ(book.pageSetup(1).titleFirstRow, 0);
+    EXPECT_TRUE(book.pageSetup(1).rowBreaks.empty());
+    EXPECT_EQ(book.objects(1)[0].row1, 1);
+    EXPECT_EQ(book.objects(1)[0].row2, 1);
     // A new merge over an old one replaces it.
     book.mergeCells(1, {9, 3, 10, 4});
     EXPECT_EQ(book.mergedAreas(1), (std::vector<Area>{{9, 3, 10, 4}}));

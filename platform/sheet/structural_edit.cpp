@@ -263,6 +263,50 @@ struct ShiftApplier
             merged.push_back(a);
         }
         sheet.merged = std::move(merged);
+        shiftPageSetup(sheet.pageSetup);
+        for (DrawnObject &o : sheet.objects) {
+            double &a = shift.rows ? o.row1 : o.column1, &b = shift.rows ? o.row2 : o.column2;
+            a = movedFraction(a);
+            b = movedFraction(b);
+        }
+    }
+
+    // A fractional position (3.5: the middle of row or column 3) moves with its
+    // row or column; inside deleted lines it goes to where they were.
+    double movedFraction(double position) const
+    {
+        const int line = int(position);
+        if (const auto moved = movedPosition(line, shift))
+            return position + (*moved - line);
+        return shift.at;
+    }
+
+    void shiftPageSetup(PageSetup &page) const
+    {
+        std::vector<Area> areas;
+        for (Area a : page.printAreas) {
+            const auto span = shift.rows ? movedSpan(a.firstRow, a.lastRow, shift)
+                                         : movedSpan(a.firstColumn, a.lastColumn, shift);
+            if (!span)
+                continue;
+            (shift.rows ? a.firstRow : a.firstColumn) = span->first;
+            (shift.rows ? a.lastRow : a.lastColumn) = span->second;
+            areas.push_back(a);
+        }
+        page.printAreas = std::move(areas);
+        int &titleFirst = shift.rows ? page.titleFirstRow : page.titleFirstColumn;
+        int &titleLast = shift.rows ? page.titleLastRow : page.titleLastColumn;
+        if (titleFirst > 0) {
+            const auto span = movedSpan(titleFirst, titleLast, shift);
+            titleFirst = span ? span->first : 0;
+            titleLast = span ? span->second : 0;
+        }
+        std::vector<int> &breaks = shift.rows ? page.rowBreaks : page.columnBreaks;
+        std::vector<int> moved;
+        for (int b : breaks)
+            if (const auto p = movedPosition(b, shift))
+                moved.push_back(*p);
+        breaks = std::move(moved);
     }
 
     // Re-encodes every formula; returns those whose value may change.
