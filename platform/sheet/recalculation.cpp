@@ -168,6 +168,9 @@ void Workbook::Impl::cellChanged(int sheetId, int row, int column)
     graph.listeners(sheetId, row, column, listeners);
     for (int f : listeners)
         markDirty(f);
+    // Every recalculation recomputes the volatile formulas, and an edit is one.
+    for (int f : volatileFormulas)
+        markDirty(f);
 }
 
 // Computing

@@ -192,3 +192,29 @@ TEST(Recalculation, IncrementalEqualsFull)
                                       << book.formula(s, r, c).toStdString();
     }
 }
+
+TEST(Recalculation, VolatileFormulasRecomputeOnEveryRecalculation)
+{
+    Workbook book;
+    book.setFormula(1, 1, 1, QStringLiteral("RAND()"));
+    book.setFormula(1, 1, 2, QStringLiteral("A1*0+C1"));
+    book.setNumber(1, 5, 5, 1);               // a cell nothing reads
+    const double first = book.number(1, 1, 1);
+    EXPECT_EQ(book.number(1, 1, 1), first);   // reading does not recompute
+    bool changed = false;
+    for (int i = 0; i < 10 && !changed; ++i) {
+        book.recalc();
+        changed = book.number(1, 1, 1) != first;
+    }
+    EXPECT_TRUE(changed);
+    // An edit anywhere recalculates volatile formulas with it.
+    const double before = book.number(1, 1, 1);
+    changed = false;
+    for (int i = 0; i < 10 && !changed; ++i) {
+        book.setNumber(1, 5, 5, i);
+        changed = book.number(1, 1, 1) != before;
+    }
+    EXPECT_TRUE(changed);
+    book.setNumber(1, 1, 3, 7);
+    EXPECT_EQ(book.number(1, 1, 2), 7);
+}
