@@ -1,0 +1,409 @@
+#include "estimate_file_commands.h"
+
+#include "document_host.h"
+#include "estimate_archive.h"
+#include "estimate_document.h"
+#include "estimate_paths.h"
+#include "estimate_saving.h"
+#include "option_rows.h"
+#include "recent_files.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/path_helpers.h"
+#include "common/program_end.h"
+#include "common/settings_file.h"
+#include "common/user_prompts.h"
+#include "estimating/commandbar/interface_state.h"
+#include "estimating/commandbar/window_registry.h"
+#include "estimating/startup/shutdown.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kz {
+
+namespace {
+
+const QString kBlank = QStringLiteral(" ");
+const QString kNewLine = QStringLiteral("\n");
+
+void (*g_forwardToMainWindow)(int item) = nullptr;
+
+void forwardToMainWindow(int item)
+{
+    if (g_forwardToMainWindow)
+        g_forwardToMainWindow(item);
+}
+
+void pruneAfterSave()
+{
+    PruneCacheFolder(PrunedFolder::LastSave);
+    PruneCacheFolder(PrunedFolder::Recovery);
+}
+
+void pruneAll()
+{
+    PruneCacheFolder(PrunedFolder::Cache);
+    PruneCacheFolder(PrunedFolder::Recovery);
+    PruneCacheFolder(PrunedFolder::LastSave);
+}
+
+// --- Save and save under another name ------------------------------------------------
+
+void reportSaveAsFailure(EstimateDocumentState &state, SaveResult result)
+{
+    if (result == SaveResult::Failed)
+        showMessage(msg(4091), MessageIcon::Critical);
+    state.NeedToSave = -1;
+}
+
+void saveUnderAnotherName(EstimateDocument &document)
+{
+    EstimateDocumentState &state = document.documentState();
+    document.closeOpenMinute();
+    const bool unnamed = IsEstimateInTempFolder();
+    const QString oldName = GetWindowFileName(CurrentWindowIndex);
+    const QString path = SaveAs();
+    if (!path.isEmpty()) {
+        SaveResult result = SaveEstimate(path);
+        if (result == SaveResult::Saved && unnamed) {
+            result = SaveEstimate();
+            if (result == SaveResult::Saved && !oldName.isEmpty())
+                QFile::remove(oldName);
+        }
+        if (result != SaveResult::Saved) {
+            reportSaveAsFailure(state, result);
+        } else {
+            pruneAfterSave();
+            state.MyFileIsReadOnly = 0;
+        }
+    }
+    AddToRecentFiles();
+    LoadRecentFilesMenu();
+}
+
+void save(EstimateDocument &document)
+{
+    if (IsEstimateInTempFolder()) {
+        saveUnderAnotherName(document);
+        return;
+    }
+    if (SaveEstimate() != SaveResult::Saved) {
+        showMessage(msg(4092), MessageIcon::Critical);
+        document.documentState().NeedToSave = -1;
+        return;
+    }
+    pruneAfterSave();
+}
+
+// --- The save dialog -------------------------------------------------------------------
+
+QString withoutFileNameCharacters(QString text)
+{
+    for (QChar c : QStringLiteral("\\/:*?\"<>|"))
+        text.replace(c, QLatin1Char('-'));
+    return text;
+}
+
+QString properCaseWords(const QString &text)
+{
+    QString result = text.toLower();
+    bool wordStart = true;
+    for (QChar &c : result) {
+        if (wordStart && c.isLetter())
+            c = c.toUpper();
+        wordStart = c.isSpace();
+    }
+    return result;
+}
+
+// The name proposed for an unnamed estimate: its quotation number and title.
+QString proposedName(EstimateDocument &document)
+{
+    try {
+        db::Database database = document.database();
+        db::Recordset rows = database.openRecordset(QStringLiteral("SELECT * FROM ManagementQuotationTable"));
+        if (rows.eof())
+            return {};
+        const QString number = rows.value(u"QUO-QuotationNumber").toString().trimmed();
+        const QString title = withoutFileNameCharacters(rows.value(u"QUO-Title").toString().trimmed().left(25));
+        return withoutFileNameCharacters(properCaseWords((number + kBlank + title).trimmed()));
+    } catch (const db::Error &) {
+        return {};
+    }
+}
+
+} // namespace
+
+void setMainFileCommandForwarder(void (*forward)(int item))
+{
+    g_forwardToMainWindow = forward;
+}
+
+void SetNeedToSave(EstimateDocument &document)
+{
+    EstimateDocumentState &state = document.documentState();
+    state.NeedToSave = -1;
+    state.NeedANomRefresh = -1;
+    state.NeedAStatisticRefresh = -1;
+    if (WhereAmI().compare(QStringLiteral("E"), Qt::CaseInsensitive) == 0) {
+        state.UnloadIsOver = 0;
+        state.RecordEnvironSheet = -1;
+    }
+}
+
+QString SaveAs()
+{
+    EstimateDocument *document = estimateDocument(CurrentWindowIndex);
+    if (!document)
+        return {};
+    FileRequest request;
+    request.filter = msg(EstimateWindows[CurrentWindowIndex].WindowIsZipped ? 2178 : 2185);
+    request.title = msg(2404);
+    if (!Settings.estimateDialogFolder.trimmed().isEmpty())
+        request.folder = Settings.estimateDialogFolder;
+    else if (!SecondPath.isEmpty() && !samePathText(SecondPath, TempPath))
+        request.folder = SecondPath;
+    else
+        request.folder = QDir::homePath();
+    if (IsEstimateInTempFolder())
+        request.fileName = proposedName(*document);
+    return prompts().saveFileName(request).value_or(QString());
+}
+
+void estimateFileCommand(int index)
+{
+    EstimateDocument *document = estimateDocument(CurrentWindowIndex);
+    switch (index) {
+    case 0: forwardToMainWindow(1); return;
+    case 2: forwardToMainWindow(2); return;
+    case 22: case 23: case 24: case 25: case 26: forwardToMainWindow(index - 2); return;
+    default: break;
+    }
+    if (!document)
+        return;
+    switch (index) {
+    case 3:
+        SetWindowsEnabled(0);
+        OperationInProgress = -1;
+        WindowClosing = -1;
+        document->closeOpenMinute();
+        if (!CloseEstimateWindow())
+            document->documentState().Quitting = 0;
+        OperationInProgress = 0;
+        WindowClosing = 0;
+        SetWindowsEnabled(-1);
+        return;
+    case 4: save(*document); return;
+    case 5: saveUnderAnotherName(*document); return;
+    case 33:
+        showDocumentStatus(msg(2792));
+        SetWindowsEnabled(0);
+        OperationInProgress = -1;
+        WindowClosing = -1;
+        if (!CloseEstimateWindow()) {
+            document->documentState().Quitting = 0;
+            QuitRefused = true;
+            OperationInProgress = 0;
+            SetWindowsEnabled(-1);
+            showDocumentStatus(msg(5453));
+        }
+        WindowClosing = 0;
+        return;
+    default: return;
+    }
+}
+
+namespace {
+
+enum class ReleaseKind { Saved, FirstSave, NotSaved };
+
+QString closedCopyName(const QString &workingCopy, const QString &fileName, int message, bool cut)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QString name = FileNameOfPath(fileName) + kBlank + msg(message) + kBlank + now.toString(QStringLiteral("dd-MM-yy")) +
+                   kBlank + msg(765) + kBlank + now.toString(QStringLiteral("hh-mm-ss")) + QStringLiteral(").DEV");
+    if (cut && name.size() > 127)
+        name = name.right(127);
+    return FolderOfPath(workingCopy) + name;
+}
+
+// A plain database closed without saving gets its backup back in its place.
+void restoreBackup(const QString &database)
+{
+    const QString backup = database.left(database.size() - 3) + QStringLiteral("Bak");
+    const QString moved = database.left(database.size() - 3) + QStringLiteral("BkT");
+    bool restored = false;
+    if (QFileInfo::exists(backup)) {
+        QFile::remove(moved);
+        restored = QFile::rename(backup, moved) && QFile::rename(moved, backup) &&
+                   (!QFileInfo::exists(database) || QFile::remove(database)) && QFile::rename(backup, database);
+    }
+    if (!restored)
+        showMessage(msg(3516) + kBlank + backup + msg(563), MessageIcon::Critical);
+}
+
+// Steps 7 to 10 of the close question; false when the close is refused.
+bool releaseEstimate(EstimateDocument &document, ReleaseKind kind, bool unchanged)
+{
+    EstimateDocumentState &state = document.documentState();
+    EstimateWindowSlot &entry = EstimateWindows[CurrentWindowIndex];
+    document.closeDatabase();
+    const QString fileName = GetWindowFileName(CurrentWindowIndex);
+    const QString working = entry.WindowFilePath;
+    const bool separate = working != fileName && !fileName.isEmpty();
+    if (!separate) {
+        state.fileLock.release();
+        if (kind == ReleaseKind::NotSaved)
+            restoreBackup(fileName);
+        return true;
+    }
+    state.fileLock.release();
+    bool zipped = entry.WindowIsZipped != 0;
+    if (!state.MyFileIsReadOnly && !WriteFullNameInCache(fileName, {}, zipped) && kind == ReleaseKind::NotSaved) {
+        showMessage(msg(3272) + kBlank + fileName, MessageIcon::Critical);
+        return false;
+    }
+    // A read-only estimate keeps its working copy under its name.
+    if (!state.MyFileIsReadOnly && QFileInfo::exists(working)) {
+        const int message = kind == ReleaseKind::NotSaved && !unchanged ? 487 : 486;
+        QFile::rename(working, closedCopyName(working, fileName, message, kind == ReleaseKind::FirstSave));
+    }
+    pruneAll();
+    return true;
+}
+
+bool refuseClose(EstimateDocumentState &state)
+{
+    if (state.Quitting) {
+        state.Quitting = 0;
+        QuitRefused = true;
+    }
+    showDocumentStatus(msg(5453));
+    return false;
+}
+
+MessageAnswer askToSave(EstimateDocumentState &state)
+{
+    QString text;
+    if (state.AddAMessageToSave)
+        text = msg(6029) + kNewLine + kNewLine + msg(6590) + kNewLine + kNewLine;
+    if (IsEstimateInTempFolder())
+        text += msg(6788);
+    else
+        text += msg(6789) + kBlank + GetWindowFileName(CurrentWindowIndex).trimmed() + QStringLiteral(" ?");
+    return showMessage(text, state.AddAMessageToSave ? MessageIcon::Exclamation : MessageIcon::Question, msg(2399),
+                       MessageButtons::YesNoCancel);
+}
+
+bool saveNamedBeforeClose(EstimateDocument &document)
+{
+    SaveCompleted = 0;
+    if (SaveEstimate() == SaveResult::Saved && SaveCompleted == -1) {
+        pruneAfterSave();
+        document.closeOpenMinute();
+        return releaseEstimate(document, ReleaseKind::Saved, false);
+    }
+    document.documentState().NeedToSave = -1;
+    return false;
+}
+
+bool saveUnnamedBeforeClose(EstimateDocument &document)
+{
+    EstimateDocumentState &state = document.documentState();
+    document.closeOpenMinute();
+    const QString path = SaveAs();
+    if (path.isEmpty())
+        return refuseClose(state);
+    const QString oldName = GetWindowFileName(CurrentWindowIndex);
+    if (SaveEstimate(path) != SaveResult::Saved || SaveEstimate() != SaveResult::Saved) {
+        state.NeedToSave = -1;
+        return refuseClose(state);
+    }
+    if (!oldName.isEmpty())
+        QFile::remove(oldName);
+    pruneAfterSave();
+    return releaseEstimate(document, ReleaseKind::FirstSave, false);
+}
+
+} // namespace
+
+bool AskSaveAndReleaseEstimate()
+{
+    EstimateDocument *document = estimateDocument(CurrentWindowIndex);
+    if (!document)
+        return true;
+    EstimateDocumentState &state = document->documentState();
+    SetWindowsEnabled(0);
+    OperationInProgress = -1;
+    const bool unchanged = !state.NeedToSave;
+    MessageAnswer answer = MessageAnswer::No;
+    if (!state.MyFileIsReadOnly && state.NeedToSave)
+        answer = askToSave(state);
+    bool released = false;
+    if (answer == MessageAnswer::Yes) {
+        released = IsEstimateInTempFolder() ? saveUnnamedBeforeClose(*document) : saveNamedBeforeClose(*document);
+    } else if (answer == MessageAnswer::No) {
+        document->closeOpenMinute();
+        released = releaseEstimate(*document, ReleaseKind::NotSaved, unchanged);
+    } else {
+        refuseClose(state);
+    }
+    OperationInProgress = 0;
+    SetWindowsEnabled(-1);
+    return released;
+}
+
+bool NoOtherWindowOpen(int slot)
+{
+    for (int used : EstimateWindows.slotsInUse()) {
+        if (used != slot)
+            return false;
+    }
+    return true;
+}
+
+bool CloseEstimateWindow()
+{
+    const int slot = CurrentWindowIndex;
+    EstimateDocument *document = estimateDocument(slot);
+    if (!document)
+        return false;
+    EstimateDocumentState &state = document->documentState();
+    state.AdevisIsLoaded = 0;
+    if (!AskSaveAndReleaseEstimate()) {
+        state.AdevisIsLoaded = -1;
+        state.Quitting = 0;
+        return false;
+    }
+    EstimateWindowSlot &entry = EstimateWindows[slot];
+    SetWindowsEnabled(0);
+    state.options.numbers.insert(QStringLiteral("GPVIsWrong"), 0);
+    if (!state.ErrorWhileLoadingIt && !entry.WindowIsZipped)
+        setNumberOptionsOfFile(GetWindowFileName(slot),
+                               {{QStringLiteral("Error_In_File"), 0}, {QStringLiteral("VersionIdentifier"), 603}});
+    // The closed estimate goes to the top of the recent files.
+    AddToRecentFiles();
+    LoadRecentFilesMenu();
+    entry.resetForClose();
+    if (NoOtherWindowOpen(slot) && QFileInfo::exists(DataPath + QStringLiteral("KZWINV6.INI"))) {
+        // Settings changed by other programs meanwhile take effect now.
+        try {
+            ReadSettingsFile();
+        } catch (const ProgramEnd &) {
+        }
+    }
+    showDocumentStatus(msg(5453));
+    state.Quitting = -1;
+    FreeEstimateWindowSlot(slot);
+    if (RegisteredEstimateWindow *active = activeEstimateWindow())
+        active->activateWindow();
+    OperationInProgress = 0;
+    SetWindowsEnabled(-1);
+    return true;
+}
+
+} // namespace kz
