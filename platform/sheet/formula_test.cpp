@@ -133,7 +133,7 @@ TEST(Formula, TextReadBack)
         {"'Bill'!A1", "Bill!A1"},
         {"IF(A1,,2)", "IF(A1,,2)"},
         {"SUM((A1:A3,C1),(B2))+SUM(1,(2))", "SUM((A1:A3,C1),(B2))+SUM(1,(2))"},
-        {"0.5*1E+20", "0.5*1e+20"},
+        {"0.5*1E+20+1e-5", "0.5*1E+20+1E-05"},
         {"#REF!+1", "#REF!+1"},
         {"'[Book1]Sheet 2'!A1", "'[Book1]Sheet 2'!A1"},
     };

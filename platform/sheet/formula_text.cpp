@@ -46,7 +46,7 @@ QString localErrorText(ErrorCode code)
 
 QString numberText(double number, FormulaSyntax syntax)
 {
-    QString text = QString::number(number, 'g', 15);
+    QString text = QString::number(number, 'g', 15).toUpper();
     if (syntax == FormulaSyntax::Local)
         text.replace(u'.', u',');
     return text;
