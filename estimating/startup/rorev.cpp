@@ -1,6 +1,7 @@
 #include "rorev.h"
 
 #include "presentation.h"
+#include "accent_colours.h"
 #include "program_state.h"
 #include "shutdown.h"
 
@@ -11,10 +12,14 @@
 #include "common/message_table.h"
 #include "common/program_end.h"
 #include "common/settings_file.h"
+#include "common/system_services.h"
+#include "common/workbook_files.h"
 #include "common/user_prompts.h"
 #include "common/window_helpers.h"
 #include "estimating/commandbar/interface_state.h"
 #include "estimating/commandbar/window_registry.h"
+
+#include "platform/sheet/workbook.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -84,6 +89,9 @@ void ROREV::MDIForm_Load(const QString &commandLine)
     EstimateWindows.reset();
     ArticleWindowRegistry.reset();
     GroupWindowRegistry.reset();
+    const AccentColours accents = accentColoursFor(SystemColor(8));
+    GridAccentColour1 = accents.first;
+    GridAccentColour2 = accents.second;
     m_commandBar->localize();
     WindowsDisabled = 0;
 
@@ -114,6 +122,7 @@ void ROREV::MDIForm_Load(const QString &commandLine)
 
     prepareBufferDatabase();
     QFile::remove(TempPath + QStringLiteral("KZMINUTE.TMP"));
+    loadSavedBufferWorkbook();
     deleteStaleTemporaryFiles();
     openCommandLine(commandLine);
     QFile::remove(ProgramPath + QStringLiteral("updatedocEE.inf"));
@@ -190,6 +199,18 @@ void ROREV::prepareBufferDatabase()
         m_bufferDatabase.close();
         if (QFile::exists(path) && !QFile::remove(path))
             throw ProgramEnd(QStringLiteral("the buffer database cannot be deleted"));
+    }
+}
+
+// The task clipboard's workbook of an earlier run, taken up again.
+void ROREV::loadSavedBufferWorkbook()
+{
+    const QString saved = TempPath + QStringLiteral("SavBuffr.TMP");
+    if (!QFile::exists(saved))
+        return;
+    if (bufferWorkbook(0).read(saved) != sheet::SheetError::None) {
+        showMessage(msg(5591), MessageIcon::Critical, msg(6597));
+        QFile::remove(saved);
     }
 }
 

@@ -88,6 +88,7 @@ private:
     void deleteStaleTemporaryFiles();
     void moveCrashCopiesToRecovery();
     void prepareBufferDatabase();
+    void loadSavedBufferWorkbook();
     void openCommandLine(const QString &commandLine);
 
     QMdiArea *m_mdiArea;
