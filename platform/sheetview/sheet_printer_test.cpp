@@ -202,7 +202,7 @@ TEST(PrintPreviewTest, PagesThroughThePrintedPages)
     // A1's fill sits just inside the top and left margins of the first page.
     const QImage first = preview.pageImage(0, 72);
     EXPECT_EQ(QColor(first.pixel(54 + 44, 72 + 6)), QColor(0, 0, 255));
-    EXPECT_EQ(QColor(first.pixel(54 + 20, 72 + 20)), QColor(Qt::white));
+    EXPECT_EQ(QColor(first.pixel(54 + 44, 72 + 20)), QColor(Qt::white));
     const QImage second = preview.pageImage(1, 72);
     EXPECT_EQ(QColor(second.pixel(54 + 44, 72 + 6)), QColor(Qt::white));
 }
