@@ -257,6 +257,7 @@ SheetError pasteData(Workbook &book, Workbook::Impl &d, int sheetIndex, const Ar
     for (int i = 0; i < down; ++i)
         for (int j = 0; j < across; ++j)
             pasteBlock(d, *sheet, data, target.firstRow + i * rows, target.firstColumn + j * columns, kind, move);
+    d.checkInvariants();
     return SheetError::None;
 }
 

@@ -122,6 +122,7 @@ SheetError Workbook::sortRows(int sheet, const Area &area, const std::vector<Sor
     for (int c = used.firstColumn; c <= used.lastColumn; ++c)
         for (int r = used.firstRow; r <= used.lastRow; ++r)
             d->cellChanged(s->id, r, c);
+    d->checkInvariants();
     return SheetError::None;
 }
 

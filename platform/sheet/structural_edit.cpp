@@ -377,6 +377,7 @@ struct ShiftApplier
             d.formulas[f].state = FormulaState::Clean;
             d.markDirty(f);
         }
+        d.checkInvariants();
     }
 };
 

@@ -187,6 +187,34 @@ void Workbook::Impl::reset()
     addSheet(defaultSheetName());
 }
 
+void Workbook::Impl::checkInvariants() const
+{
+#ifndef NDEBUG
+    int formulaCells = 0;
+    for (const auto &sheet : sheets) {
+        Q_ASSERT(sheetIndexById[sheet->id] >= 0 && sheets[sheetIndexById[sheet->id]].get() == sheet.get());
+        for (int c = 1; c <= kMaxColumns; ++c) {
+            const std::vector<CellSlot> &cells = sheet->columns[c].cells;
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const CellSlot &slot = cells[i];
+                Q_ASSERT(slot.row >= 1 && slot.row <= kMaxRows);
+                Q_ASSERT(i == 0 || cells[i - 1].row < slot.row);
+                Q_ASSERT(slot.format < formatRecords.size());
+                Q_ASSERT(slot.formula >= 0 || slot.format != 0 || !slot.value.isEmpty());
+                if (slot.formula >= 0) {
+                    const FormulaCell &cell = formulas[slot.formula];
+                    Q_ASSERT(cell.sheetId == sheet->id && cell.row == slot.row && cell.column == c);
+                    ++formulaCells;
+                }
+            }
+        }
+    }
+    Q_ASSERT(formulaCells + int(freeFormulas.size()) == int(formulas.size()));
+    for (const FormulaCell &cell : formulas)
+        Q_ASSERT(cell.sheetId < 0 || cell.state != FormulaState::Computing || calculating);
+#endif
+}
+
 QString Workbook::Impl::defaultSheetName() const
 {
     for (int n = int(sheets.size()) + 1;; ++n) {

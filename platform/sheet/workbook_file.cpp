@@ -573,6 +573,7 @@ SheetError Workbook::read(const QString &path, FileType *type)
     if (!readWorkbook(in, *loaded))
         return SheetError::ReadFailed;
     loaded->name = d->name;
+    loaded->checkInvariants();
     d = std::move(loaded);
     return SheetError::None;
 }

@@ -161,6 +161,8 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     int addSheet(const QString &name);   // the new sheet's id; appends
     QString defaultSheetName() const;
     void reset();
+    // Checks the invariants above (debug builds only; a no-op otherwise).
+    void checkInvariants() const;
     void recalcEverything();            // marks every formula dirty
 
     // Cells
