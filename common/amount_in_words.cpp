@@ -1,5 +1,7 @@
 #include "amount_in_words.h"
 
+#include "text_helpers.h"
+
 #include <QList>
 #include <array>
 #include <cmath>
@@ -82,17 +84,6 @@ QString replaceFirst(const QString &text, const QString &from, const QString &to
     return result.replace(at, from.size(), to);
 }
 
-QString trimBlanks(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == QLatin1Char(' '))
-        ++first;
-    while (last > first && text[last - 1] == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
-
 // One blank between words, none at the ends.
 QString tidy(const QString &text)
 {
@@ -103,12 +94,12 @@ QString tidy(const QString &text)
             continue;
         result.append(c);
     }
-    return trimBlanks(result);
+    return TrimBlanks(result);
 }
 
 bool isBlank(const QString &text)
 {
-    return trimBlanks(text).isEmpty();
+    return TrimBlanks(text).isEmpty();
 }
 
 // ---------------------------------------------------------------- word tables
@@ -335,7 +326,7 @@ QString frenchPluralCent(const QString &text, const Words &words, const NumberWo
         at = text.indexOf(QStringLiteral("cent ") + words.singleCur);
     if (at <= 0)
         return text;
-    const QString before = trimBlanks(text.left(at));
+    const QString before = TrimBlanks(text.left(at));
     const QString previousWord = before.mid(before.lastIndexOf(QLatin1Char(' ')) + 1);
     for (int digit = 2; digit <= 9; ++digit) {
         if (previousWord == table[digit])
@@ -658,7 +649,7 @@ QString withoutMarkers(const QString &written)
     QString text = written;
     for (qsizetype at = text.indexOf(kMarker); at >= 0; at = text.indexOf(kMarker)) {
         text.remove(at, kMarker.size() + 1);
-        text = trimBlanks(text);
+        text = TrimBlanks(text);
     }
     return text;
 }
@@ -672,7 +663,7 @@ QString numberAloneText(const QString &written, Language language, const NumberW
     const QString joiner = word(traitsOf(language).decimalJoiner);
     const qsizetype at = text.indexOf(joiner);
     if (at >= 0) {
-        const QString decimals = trimBlanks(text.mid(at + joiner.size()));
+        const QString decimals = TrimBlanks(text.mid(at + joiner.size()));
         for (int digit = 1; digit <= 9; ++digit) {
             if (decimals == table[digit * 10]) {
                 text = text.left(at + joiner.size()) + table[digit];

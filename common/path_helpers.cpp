@@ -1,5 +1,7 @@
 #include "path_helpers.h"
 
+#include "text_helpers.h"
+
 namespace kz {
 
 namespace {
@@ -7,22 +9,10 @@ namespace {
 // The longest file name the suite keeps from a path.
 constexpr qsizetype kMaxFileNameLength = 128;
 
-// Blanks only: a tab or line feed in a path is part of the name.
-QString trimBlanks(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == QLatin1Char(' '))
-        ++first;
-    while (last > first && text[last - 1] == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
-
 // Position of the last "/", or -1 when the path is blank or holds none.
 qsizetype lastSlash(const QString &path)
 {
-    if (trimBlanks(path).isEmpty())
+    if (TrimBlanks(path).isEmpty())
         return -1;
     return path.lastIndexOf(QLatin1Char('/'));
 }
@@ -38,7 +28,7 @@ QString FolderOfPath(const QString &path)
 QString FileNameOfPath(const QString &path)
 {
     const qsizetype slash = lastSlash(path);
-    return slash < 0 ? QString() : trimBlanks(path.mid(slash + 1, kMaxFileNameLength));
+    return slash < 0 ? QString() : TrimBlanks(path.mid(slash + 1, kMaxFileNameLength));
 }
 
 } // namespace kz

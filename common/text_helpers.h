@@ -15,6 +15,10 @@ namespace kz {
 // text typed by the user cannot end a quoted SQL value or formula string.
 QString QuotesToApostrophes(const QString &text);
 
+// The text without the blanks at its ends (only blanks: a tab or a line feed
+// is part of the text, as in file names).
+QString TrimBlanks(const QString &text);
+
 // Proper case: the first letter of every word upper case, the others lower
 // case; words are separated by blanks, tabs and line breaks.
 QString ProperCase(const QString &text);
