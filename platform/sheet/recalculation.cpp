@@ -2,8 +2,9 @@
 // computation of dirty formulas.
 //
 // A change marks the formulas listening to the changed cell dirty, and theirs
-// in turn, at once. Computing happens later, before the next read when
-// automatic recalculation is on, or at recalc() otherwise: the dirty list is
+// in turn, at once. Computing happens later: when automatic recalculation is
+// on, a read computes the cell read (and its dirty precedents), and a save, a
+// copy or recalc() computes everything pending; otherwise at recalc(). The dirty list is
 // sorted by sheet, column and row (a filled column then computes top-down with
 // its precedents mostly ready), and a formula whose precedent is still dirty
 // computes that precedent first, recursively up to a depth limit, past which
@@ -180,6 +181,24 @@ void Workbook::Impl::settle()
 {
     if (autoRecalc && !dirty.empty() && !calculating)
         computeDirty();
+}
+
+// Reading one cell computes that cell and what it reads, no more: the other
+// dirty formulas wait for their own reads, a save, a copy or recalc().
+void Workbook::Impl::bringUpToDate(const CellSlot &slot)
+{
+    if (!autoRecalc || calculating || slot.formula < 0 || formulas[slot.formula].state != FormulaState::Dirty)
+        return;
+    calculating = true;
+    computeFromStack(slot.formula);
+    calculating = false;
+    if (!cycleCells.empty()) {
+        computeDirty();   // a circle: iterate it and settle what depends on it
+        return;
+    }
+    // Formulas computed on demand stay listed; drop them before the list outgrows the workbook.
+    if (dirty.size() > 2 * formulas.size() + 4096)
+        std::erase_if(dirty, [this](int f) { return formulas[f].state != FormulaState::Dirty; });
 }
 
 void Workbook::Impl::computeDirty()

@@ -499,7 +499,7 @@ Value Workbook::value(int sheet, int row, int column) const
     const CellSlot *slot = d->slotAt(sheet, row, column);
     if (!slot)
         return Value();
-    d->settle();
+    d->bringUpToDate(*slot);
     return d->slotValue(*slot);
 }
 
@@ -516,7 +516,7 @@ QString Workbook::text(int sheet, int row, int column) const
     const CellSlot *slot = d->slotAt(sheet, row, column);
     if (!slot)
         return QString();
-    d->settle();
+    d->bringUpToDate(*slot);
     return d->displayText(*slot);
 }
 

@@ -194,7 +194,8 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     void rebuildGraph();
     void markDirty(int formula);
     void cellChanged(int sheetId, int row, int column);
-    void settle();                      // automatic recalculation before a read
+    void settle();                      // automatic recalculation of everything pending
+    void bringUpToDate(const CellSlot &slot);   // automatic recalculation of one cell read
     void computeDirty();
     void computeFromStack(int formula);
     void computeFormula(int formula);
