@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace kz {
 
@@ -30,6 +31,10 @@ struct DocumentHost
     // false when the conversion failed and told the user why. Sets
     // `resetLayout` when the layout of the quotation sheet must be reset.
     std::function<bool(const QString &workingCopy, bool &resetLayout)> convertOldEstimate;
+
+    // The choice among several default estimates: the chosen line, an empty
+    // text for none, nothing when the user cancelled.
+    std::function<std::optional<QString>()> chooseDefaultEstimate;
 
     // Shows the recovery notice for a moment (the estimate left behind by a
     // run that did not end normally is being taken up).

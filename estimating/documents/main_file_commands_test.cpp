@@ -1,0 +1,110 @@
+#include "main_file_commands.h"
+
+#include "documents_test_support.h"
+#include "estimate_archive.h"
+#include "estimate_opening.h"
+#include "estimate_paths.h"
+
+#include "common/settings_file.h"
+#include "estimating/startup/rorev.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+class MainFileCommandsTest : public ::testing::Test
+{
+protected:
+    QString user(const QString &name) const { return m_bed.user() + name; }
+    QString errors() { return m_bed.prompts().messageTexts().join('|'); }
+
+    DocumentsTestBed m_bed;
+    ROREV m_main;
+};
+
+TEST_F(MainFileCommandsTest, AnUnnamedNewEstimateIsCreatedInTheTempFolder)
+{
+    Settings.defaultEstimateFirstCheckInverted = true;
+    MnuFileItem_Click(m_main, 1);
+    const std::vector<int> open = EstimateWindows.slotsInUse();
+    ASSERT_EQ(open.size(), 1u) << errors().toStdString();
+    CurrentWindowIndex = qint16(open.front());
+    EXPECT_TRUE(IsEstimateInTempFolder());
+    EXPECT_TRUE(isInsideCacheFolder(EstimateWindows[open.front()].WindowFilePath));
+    EXPECT_EQ(ResetLayoutOnLoad, -1);
+}
+
+TEST_F(MainFileCommandsTest, ANamedNewEstimateIsAlwaysADatabaseOfThatBase)
+{
+    m_bed.prompts().queueFile(user(QStringLiteral("Neuf.dvz")));
+    MnuFileItem_Click(m_main, 1);
+    ASSERT_EQ(EstimateWindows.slotsInUse().size(), 1u) << errors().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(user(QStringLiteral("Neuf.DEV"))));
+    EXPECT_EQ(GetWindowFileName(EstimateWindows.slotsInUse().front()), user(QStringLiteral("Neuf.DEV")));
+}
+
+TEST_F(MainFileCommandsTest, AnExistingEstimateOfTheSameBaseIsReplacedOnlyWhenTheUserAgrees)
+{
+    DocumentsTestBed::writeContent(user(QStringLiteral("Neuf.DVZ")), "older archive");
+    m_bed.prompts().queueFile(user(QStringLiteral("Neuf.dev")));
+    m_bed.prompts().queueAnswer(MessageAnswer::No);
+    MnuFileItem_Click(m_main, 1);
+    EXPECT_TRUE(m_bed.shown(572));
+    EXPECT_TRUE(EstimateWindows.slotsInUse().empty());
+    EXPECT_EQ(DocumentsTestBed::contentOf(user(QStringLiteral("Neuf.DVZ"))), "older archive");
+
+    m_bed.prompts().queueFile(user(QStringLiteral("Neuf.dev")));
+    m_bed.prompts().queueAnswer(MessageAnswer::Yes);
+    MnuFileItem_Click(m_main, 1);
+    EXPECT_EQ(EstimateWindows.slotsInUse().size(), 1u) << errors().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(user(QStringLiteral("Neuf.DVZ"))));
+}
+
+TEST_F(MainFileCommandsTest, ADefaultEstimateMustBeAnArchive)
+{
+    const QString model = user(QStringLiteral("Modele.DEV"));
+    DocumentsTestBed::makeEstimate(model);
+    DocumentsTestBed::writeContent(DataPath + QStringLiteral("DefaultEstimates.ini"), (model + QStringLiteral("/;/Modèle\n")).toUtf8());
+    MnuFileItem_Click(m_main, 1);
+    EXPECT_TRUE(m_bed.shown(6147));
+    EXPECT_TRUE(EstimateWindows.slotsInUse().empty());
+
+    ASSERT_TRUE(ZipOrUnzipEstimate(model, {}, ArchiveMode::Beside));
+    DocumentsTestBed::writeContent(DataPath + QStringLiteral("DefaultEstimates.ini"),
+                                   (user(QStringLiteral("Modele.DVZ")) + QStringLiteral("/;/Modèle\n")).toUtf8());
+    m_bed.prompts().queueFile(user(QStringLiteral("Chantier.dev")));
+    MnuFileItem_Click(m_main, 1);
+    ASSERT_EQ(EstimateWindows.slotsInUse().size(), 1u) << errors().toStdString();
+    EXPECT_EQ(GetWindowFileName(EstimateWindows.slotsInUse().front()), user(QStringLiteral("Chantier.DVZ")));
+    EXPECT_TRUE(QFileInfo::exists(user(QStringLiteral("Modele.DVZ"))));
+}
+
+TEST_F(MainFileCommandsTest, TheInstalledOpenCommandOpensTheHandedOverPath)
+{
+    const QString dev = user(QStringLiteral("Remis.DEV"));
+    DocumentsTestBed::makeEstimate(dev);
+    ASSERT_TRUE(ZipOrUnzipEstimate(dev, {}, ArchiveMode::Beside));
+    installMainWindowFileCommands(m_main);
+    m_main.fileCommands().openEstimate(user(QStringLiteral("Remis.DVZ")));
+    ASSERT_EQ(EstimateWindows.slotsInUse().size(), 1u) << errors().toStdString();
+    EXPECT_EQ(m_main.PathToOpen, user(QStringLiteral("Remis.DVZ")));
+    documentHost() = DocumentHost();
+}
+
+TEST_F(MainFileCommandsTest, UnzippingByDialogPutsTheDatabaseBesideAndRemovesTheArchive)
+{
+    const QString dev = user(QStringLiteral("Archive.DEV"));
+    DocumentsTestBed::makeEstimate(dev);
+    ASSERT_TRUE(ZipOrUnzipEstimate(dev, {}, ArchiveMode::Beside));
+    ASSERT_FALSE(QFileInfo::exists(dev));
+    m_bed.prompts().queueFile(user(QStringLiteral("Archive.DVZ")));
+    UnzipEstimateByDialog();
+    EXPECT_TRUE(QFileInfo::exists(dev)) << errors().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(user(QStringLiteral("Archive.DVZ"))));
+    EXPECT_EQ(LastArchiveToolFile, user(QStringLiteral("Archive.DVZ")));
+}
+
+} // namespace
+} // namespace kz
