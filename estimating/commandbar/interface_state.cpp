@@ -2,7 +2,9 @@
 
 #include "window_registry.h"
 
+#include "common/message_table.h"
 #include "common/text_helpers.h"
+#include "common/user_prompts.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -120,6 +122,16 @@ void EndHighlighterMode()
     HighlighterColour = 0;
     if (highlighterEnder())
         highlighterEnder()();
+}
+
+void NoticeInsertXLGroups()
+{
+    showMessage(msg(3610), MessageIcon::Information, msg(1266));
+}
+
+void WarnStructureLocked()
+{
+    showMessage(msg(1437) + QStringLiteral("\n\n") + msg(6954), MessageIcon::Exclamation, msg(6164));
 }
 
 QString ShortenForCaption(const QString &text, int width)

@@ -45,6 +45,10 @@ void SetWindowsEnabled(qint16 enabled);
 void FocusActiveView();
 void EndHighlighterMode();
 
+// The two notices of the command dispatcher.
+void NoticeInsertXLGroups();
+void WarnStructureLocked();
+
 // `text` cut to its last (width - 3) characters behind "..." when longer, in
 // proper case; "?" for a width below 4.
 QString ShortenForCaption(const QString &text, int width);
