@@ -28,6 +28,12 @@ SheetError pasteTabText(Workbook &workbook, int sheet, int row, int column, cons
         widest = std::max(widest, line.count(u'\t') + 1);
     if (row + lines.size() - 1 > kMaxRows || column + widest - 1 > kMaxColumns)
         return SheetError::WouldLoseData;
+    // Refuse the whole paste rather than stop half-way on a locked cell.
+    if (workbook.isSheetProtected(sheet))
+        for (qsizetype r = 0; r < lines.size(); ++r)
+            for (qsizetype c = 0; c <= lines[r].count(u'\t'); ++c)
+                if (workbook.format(sheet, row + int(r), column + int(c)).locked)
+                    return SheetError::SheetProtected;
     for (qsizetype r = 0; r < lines.size(); ++r) {
         const QStringList fields = lines[r].split(u'\t');
         for (qsizetype c = 0; c < fields.size(); ++c) {

@@ -8,8 +8,9 @@
 namespace kz::sheet {
 
 QString rangeAsTabText(const Workbook &workbook, int sheet, const Area &area);
-// Each field becomes the entry of its cell from (row, column) on; rows or
-// columns past the sheet's end are refused whole.
+// Each field becomes the entry of its cell from (row, column) on; a text
+// reaching past the sheet's end or onto a locked cell of a protected sheet
+// is refused whole.
 SheetError pasteTabText(Workbook &workbook, int sheet, int row, int column, const QString &text);
 
 } // namespace kz::sheet

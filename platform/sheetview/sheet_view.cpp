@@ -27,6 +27,25 @@ const QColor kHeadingLine(0x9a, 0x9a, 0x9a);
 const QColor kSelectionTint(0x33, 0x66, 0xcc, 0x40);
 const QColor kActiveFrame(Qt::black);
 
+// What the last copy of any view put on the desktop clipboard. The engine's
+// clipboard is shared by every workbook of the program, so a paste finding
+// this text there takes the engine's copy, formulas and formats included;
+// any other text came from elsewhere and is pasted as typed entries.
+QString &lastCopiedText()
+{
+    static QString text;
+    return text;
+}
+
+// The part of a range inside the used rows and columns: a whole column
+// copied gives the desktop its used cells, not 65,536 lines.
+Area usedPart(const Workbook &workbook, int sheet, Area area)
+{
+    area.lastRow = std::max(area.firstRow, std::min(area.lastRow, workbook.lastRow(sheet)));
+    area.lastColumn = std::max(area.firstColumn, std::min(area.lastColumn, workbook.lastColumn(sheet)));
+    return area;
+}
+
 Area normalised(int row1, int column1, int row2, int column2)
 {
     return {std::min(row1, row2), std::min(column1, column2), std::max(row1, row2), std::max(column1, column2)};
@@ -83,25 +102,37 @@ double SheetView::Impl::scrolledColumnsLeft() const
 double SheetView::Impl::xOfColumn(double column) const
 {
     const int whole = int(column);
+    const int s = sheetNumber();
+    const double fraction = (column - whole) * columnWidthTwips(*workbook, s, whole);
     double twips = 0;
+    if (whole <= display.frozenColumns) {
+        for (int c = 1; c < whole; ++c)
+            twips += columnWidthTwips(*workbook, s, c);
+        return headingWidth() + (twips + fraction) * pixelsPerTwip();
+    }
     for (int c = leftColumn; c < whole; ++c)
-        twips += columnWidthTwips(*workbook, sheetNumber(), c);
+        twips += columnWidthTwips(*workbook, s, c);
     for (int c = whole; c < leftColumn; ++c)
-        twips -= columnWidthTwips(*workbook, sheetNumber(), c);
-    twips += (column - whole) * columnWidthTwips(*workbook, sheetNumber(), whole);
-    return scrolledColumnsLeft() + twips * pixelsPerTwip();
+        twips -= columnWidthTwips(*workbook, s, c);
+    return scrolledColumnsLeft() + (twips + fraction) * pixelsPerTwip();
 }
 
 double SheetView::Impl::yOfRow(double row) const
 {
     const int whole = int(row);
+    const int s = sheetNumber();
+    const double fraction = (row - whole) * rowHeightTwips(*workbook, s, whole);
     double twips = 0;
+    if (whole <= display.frozenRows) {
+        for (int r = 1; r < whole; ++r)
+            twips += rowHeightTwips(*workbook, s, r);
+        return headingHeight() + (twips + fraction) * pixelsPerTwip();
+    }
     for (int r = topRow; r < whole; ++r)
-        twips += rowHeightTwips(*workbook, sheetNumber(), r);
+        twips += rowHeightTwips(*workbook, s, r);
     for (int r = whole; r < topRow; ++r)
-        twips -= rowHeightTwips(*workbook, sheetNumber(), r);
-    twips += (row - whole) * rowHeightTwips(*workbook, sheetNumber(), whole);
-    return scrolledRowsTop() + twips * pixelsPerTwip();
+        twips -= rowHeightTwips(*workbook, s, r);
+    return scrolledRowsTop() + (twips + fraction) * pixelsPerTwip();
 }
 
 QRectF SheetView::Impl::cellRect(int row, int column, const std::vector<Band> &rows,
@@ -131,7 +162,7 @@ void SheetView::Impl::changeSelection(std::vector<Area> areas, int row, int colu
     selections = std::move(areas);
     activeRow = row;
     activeColumn = column;
-    q->viewport()->update();
+    refresh();
     events().selectionChanged();
 }
 
@@ -159,7 +190,7 @@ void SheetView::Impl::setTopLeft(int row, int column)
     topRow = row;
     leftColumn = column;
     syncScrollBars();
-    q->viewport()->update();
+    refresh();
     events().topLeftChanged();
 }
 
@@ -367,8 +398,7 @@ SheetView::SheetView(QWidget *parent) : QAbstractScrollArea(parent), d(new Impl(
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setMouseTracking(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    d->applyDisplayChrome();
     d->syncScrollBars();
 }
 
@@ -382,8 +412,9 @@ void SheetView::setWorkbook(Workbook *workbook)
     d->leftColumn = d->display.frozenColumns + 1;
     d->selections = {Area{}};
     d->activeRow = d->activeColumn = d->anchorRow = d->anchorColumn = 1;
+    d->refreshTabs();
     d->syncScrollBars();
-    viewport()->update();
+    d->refresh();
 }
 
 Workbook *SheetView::workbook() const { return d->workbook; }
@@ -394,10 +425,13 @@ void SheetView::setSheet(int sheet)
 {
     if (!d->workbook || sheet < 1 || sheet > d->workbook->sheetCount() || sheet == d->sheetNumber())
         return;
-    if (d->editing && !d->commitEdit())
+    if (d->editing && !d->commitEdit()) {
+        d->refreshTabs();
         return;
+    }
     d->workbook->setCurrentSheet(sheet);
-    viewport()->update();
+    d->refreshTabs();
+    d->refresh();
     d->events().selectionChanged();
 }
 
@@ -454,8 +488,9 @@ void SheetView::setDisplay(const SheetDisplay &display)
     d->display = display;
     d->topRow = std::max(d->topRow, display.frozenRows + 1);
     d->leftColumn = std::max(d->leftColumn, display.frozenColumns + 1);
+    d->applyDisplayChrome();
     d->syncScrollBars();
-    viewport()->update();
+    d->refresh();
 }
 
 SheetInteraction SheetView::interaction() const { return d->interaction; }
@@ -466,7 +501,7 @@ void SheetView::setViewScale(int percent)
 {
     d->scale = std::clamp(percent, 10, 400);
     d->syncScrollBars();
-    viewport()->update();
+    d->refresh();
 }
 
 bool SheetView::repaintEnabled() const { return d->repaint; }
@@ -476,7 +511,7 @@ void SheetView::setRepaintEnabled(bool on)
     d->repaint = on;
     viewport()->setUpdatesEnabled(on);
     if (on)
-        viewport()->update();
+        d->refresh();
 }
 
 void SheetView::setColumnHeadingText(int column, const QString &text)
@@ -485,7 +520,7 @@ void SheetView::setColumnHeadingText(int column, const QString &text)
         d->columnHeadings.erase(column);
     else
         d->columnHeadings[column] = text;
-    viewport()->update();
+    d->refresh();
 }
 
 void SheetView::setRowHeadingText(int row, const QString &text)
@@ -494,7 +529,7 @@ void SheetView::setRowHeadingText(int row, const QString &text)
         d->rowHeadings.erase(row);
     else
         d->rowHeadings[row] = text;
-    viewport()->update();
+    d->refresh();
 }
 
 RangeRect SheetView::rangeToTwips(const Area &area) const
@@ -503,23 +538,31 @@ RangeRect SheetView::rangeToTwips(const Area &area) const
     if (!d->workbook)
         return result;
     const QSize size = viewport()->size();
-    const std::vector<Band> rows = d->visibleRows(size.height());
-    const std::vector<Band> columns = d->visibleColumns(size.width());
-    const double left = d->xOfColumn(area.firstColumn), right = d->xOfColumn(area.lastColumn + 1);
-    const double top = d->yOfRow(area.firstRow), bottom = d->yOfRow(area.lastRow + 1);
+    // The far edges are measured from the last row and column, which may be
+    // frozen while the next one scrolls.
+    const int s = sheet();
+    const double ppt = d->pixelsPerTwip();
+    const double left = d->xOfColumn(area.firstColumn);
+    const double right = d->xOfColumn(area.lastColumn) + columnWidthTwips(*d->workbook, s, area.lastColumn) * ppt;
+    const double top = d->yOfRow(area.firstRow);
+    const double bottom = d->yOfRow(area.lastRow) + rowHeightTwips(*d->workbook, s, area.lastRow) * ppt;
     const double toTwips = 1 / d->pixelsPerTwip();
     result.left = int(std::lround(left * toTwips));
     result.top = int(std::lround(top * toTwips));
     result.width = int(std::lround((right - left) * toTwips));
     result.height = int(std::lround((bottom - top) * toTwips));
-    result.shown = left >= d->scrolledColumnsLeft() && top >= d->scrolledRowsTop() && right <= size.width()
-                && bottom <= size.height();
-    if (area.lastRow <= d->display.frozenRows || area.lastColumn <= d->display.frozenColumns) {
-        const QRectF first = d->cellRect(area.firstRow, area.firstColumn, rows, columns);
-        const QRectF last = d->cellRect(area.lastRow, area.lastColumn, rows, columns);
-        result.shown = !first.isEmpty() && !last.isEmpty() && last.right() <= size.width()
-                    && last.bottom() <= size.height();
-    }
+    // A span is in sight when no part of it is scrolled away behind the
+    // frozen panes and its far edge is inside the view.
+    auto spanShown = [](int first, int last, int frozen, int firstScrolled, double end, double limit) {
+        if (first <= frozen && last > frozen && firstScrolled != frozen + 1)
+            return false;
+        if (first > frozen && first < firstScrolled)
+            return false;
+        return end <= limit;
+    };
+    result.shown = spanShown(area.firstColumn, area.lastColumn, d->display.frozenColumns, d->leftColumn, right,
+                             size.width())
+                && spanShown(area.firstRow, area.lastRow, d->display.frozenRows, d->topRow, bottom, size.height());
     return result;
 }
 
@@ -548,9 +591,10 @@ void SheetView::copy()
     if (!d->workbook)
         return;
     const Area area = selection();
-    d->workbook->copy(sheet(), area);
-    d->lastClipboardText = rangeAsTabText(*d->workbook, sheet(), area);
-    QGuiApplication::clipboard()->setText(d->lastClipboardText);
+    if (d->workbook->copy(sheet(), area) != SheetError::None)
+        return;
+    lastCopiedText() = rangeAsTabText(*d->workbook, sheet(), usedPart(*d->workbook, sheet(), area));
+    QGuiApplication::clipboard()->setText(lastCopiedText());
 }
 
 void SheetView::cut()
@@ -558,10 +602,11 @@ void SheetView::cut()
     if (!d->workbook)
         return;
     const Area area = selection();
-    d->lastClipboardText = rangeAsTabText(*d->workbook, sheet(), area);
+    const QString text = rangeAsTabText(*d->workbook, sheet(), usedPart(*d->workbook, sheet(), area));
     if (d->workbook->cut(sheet(), area) != SheetError::None)
         return;
-    QGuiApplication::clipboard()->setText(d->lastClipboardText);
+    lastCopiedText() = text;
+    QGuiApplication::clipboard()->setText(text);
     d->notifyModified();
 }
 
@@ -571,7 +616,7 @@ void SheetView::paste(PasteKind kind)
         return;
     const QString desktop = QGuiApplication::clipboard()->text();
     SheetError result;
-    if (!desktop.isEmpty() && desktop != d->lastClipboardText)
+    if (!desktop.isEmpty() && desktop != lastCopiedText())
         result = pasteTabText(*d->workbook, sheet(), d->activeRow, d->activeColumn, desktop);
     else
         result = d->workbook->paste(sheet(), selection(), kind);
@@ -601,6 +646,7 @@ void SheetView::paintEvent(QPaintEvent *)
 void SheetView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    d->applyDisplayChrome();
     d->syncScrollBars();
 }
 

@@ -27,6 +27,9 @@ struct SheetDisplay
     bool selections = true;        // the selection and active cell are drawn
     bool zeroValues = true;
     bool sheetTabs = false;
+    bool editBar = false;          // the active cell's entry above the grid
+    bool horizontalScrollBar = true;
+    bool verticalScrollBar = true;
     int headingHeight = 255;       // twips
     int headingWidth = 600;        // twips
     int frozenRows = 0;            // rows 1..n stay at the top
@@ -94,6 +97,11 @@ public:
     void setRepaintEnabled(bool on);       // off: changes are not drawn until on again
     void setColumnHeadingText(int column, const QString &text);   // empty: the letters
     void setRowHeadingText(int row, const QString &text);         // empty: the number
+    // Reads the workbook again (sheet names, sizes) and repaints.
+    void refresh();
+    // A program's own pointer over the cells; reset gives back the arrow.
+    void setMousePointer(const QCursor &cursor);
+    void resetMousePointer();
 
     // In-cell editing
     bool isEditing() const;
@@ -136,6 +144,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 public:
     struct Impl;

@@ -10,6 +10,9 @@
 
 #include <map>
 
+class QLineEdit;
+class QTabBar;
+
 namespace kz::sheet {
 
 struct SheetView::Impl
@@ -38,9 +41,15 @@ struct SheetView::Impl
     bool arrowsMoveCursor = false;            // an F2 edit: the arrows stay in the text
     bool endingEdit = false;
 
-    // Mouse.
+    // Mouse: a selection being dragged, or a heading border being moved.
     bool dragging = false;
-    QString lastClipboardText;                // what copy put on the desktop clipboard
+    int resizingColumn = 0, resizingRow = 0;
+    double resizeStart = 0;        // the band's start, in viewport pixels
+
+    // Edit bar and sheet tabs, made when first shown.
+    QLineEdit *editBar = nullptr;
+    QTabBar *tabs = nullptr;
+    bool syncingChrome = false;
 
     explicit Impl(SheetView *view) : q(view) {}
 
@@ -76,6 +85,14 @@ struct SheetView::Impl
     bool commitEdit();
     void dropEdit();
     void notifyModified();
+
+    // Edit bar and tabs (sheet_view_chrome.cpp).
+    void refresh();                           // repaint and bring the edit bar up to date
+    void syncEditBar();
+    void refreshTabs();
+    void applyDisplayChrome();
+    void editBarEdited(const QString &text);
+    void editBarReturn();
 
     // Painting.
     void paint(QPainter &painter, const QSize &size);

@@ -116,7 +116,7 @@ bool SheetView::Impl::beginEdit(const QString &initial, bool keepArrows)
     editText = text;
     editCursor = int(text.size());
     arrowsMoveCursor = keepArrows;
-    q->viewport()->update();
+    refresh();
     return true;
 }
 
@@ -136,14 +136,14 @@ bool SheetView::Impl::commitEdit()
     if (cancel) {
         editText = text;
         editCursor = std::min<int>(editCursor, int(text.size()));
-        q->viewport()->update();
+        refresh();
         return false;
     }
     if (workbook->setEntry(sheetNumber(), activeRow, activeColumn, text) != SheetError::None) {
         // A formula the engine refuses stays in the editor to be corrected.
         editText = text;
         QApplication::beep();
-        q->viewport()->update();
+        refresh();
         return false;
     }
     editing = false;
@@ -156,13 +156,13 @@ void SheetView::Impl::dropEdit()
     if (!editing)
         return;
     editing = false;
-    q->viewport()->update();
+    refresh();
     events().cancelEdit();
 }
 
 void SheetView::Impl::notifyModified()
 {
-    q->viewport()->update();
+    refresh();
     events().modified();
     if (workbook->autoRecalc())
         events().recalcEnded();
@@ -302,7 +302,7 @@ void SheetView::keyPressEvent(QKeyEvent *event)
     Move move;
     if (d->editing) {
         if (editKey(*d, code, event->text(), move)) {
-            viewport()->update();
+            d->refresh();
             return;
         }
         if (!navigationMove(*d, code, shift, move) || !d->commitEdit())
@@ -352,7 +352,7 @@ void SheetView::inputMethodEvent(QInputMethodEvent *event)
     if (d->editing) {
         d->editText.insert(d->editCursor, text);
         d->editCursor += int(text.size());
-        viewport()->update();
+        d->refresh();
     } else {
         d->beginEdit(text, false);
     }
@@ -403,10 +403,49 @@ bool clickObject(SheetView::Impl &d, QPointF point)
         // Re-adding gives a new id; the state change is kept through the view.
         DrawnObject changed = *object;
         const int id = d.workbook->addObject(d.sheetNumber(), changed);
-        d.q->viewport()->update();
+        d.refresh();
         d.events().objectValueChanged(id);
     }
     return true;
+}
+
+// The row or column whose far border lies within a few pixels of `at`.
+const Band *borderNear(const std::vector<Band> &bands, double at)
+{
+    for (const Band &band : bands)
+        if (std::abs(at - band.end()) <= 3)
+            return &band;
+    return nullptr;
+}
+
+// A press on a heading border starts resizing that row or column.
+bool startResize(SheetView::Impl &d, const CellPosition &cell, QPointF point)
+{
+    if (!d.interaction.resize || (cell.row == 0) == (cell.column == 0))
+        return false;
+    const QSize size = d.q->viewport()->size();
+    const bool columns = cell.row == 0;
+    const std::vector<Band> bands = columns ? d.visibleColumns(size.width()) : d.visibleRows(size.height());
+    const Band *band = borderNear(bands, columns ? point.x() : point.y());
+    if (!band)
+        return false;
+    (columns ? d.resizingColumn : d.resizingRow) = band->index;
+    d.resizeStart = band->start;
+    return true;
+}
+
+void continueResize(SheetView::Impl &d, QPointF point)
+{
+    const int sheet = d.sheetNumber();
+    if (d.resizingColumn > 0) {
+        const int twips = int(std::max(0.0, point.x() - d.resizeStart) / d.pixelsPerTwip());
+        d.workbook->setColumnWidth(sheet, d.resizingColumn, d.resizingColumn, columnWidthFromTwips(twips));
+    } else {
+        const int twips = int(std::max(0.0, point.y() - d.resizeStart) / d.pixelsPerTwip());
+        d.workbook->setRowHeight(sheet, d.resizingRow, d.resizingRow, twips);
+    }
+    d.syncScrollBars();
+    d.refresh();
 }
 
 } // namespace
@@ -424,6 +463,8 @@ void SheetView::mousePressEvent(QMouseEvent *event)
     if (clickObject(*d, event->position()))
         return;
     const CellPosition cell = cellAt(at.x(), at.y());
+    if (startResize(*d, cell, event->position()))
+        return;
     if (cell.row < 0 || cell.column < 0 || !d->interaction.selection)
         return;
     const int row = std::max(cell.row, 1), column = std::max(cell.column, 1);
@@ -452,6 +493,8 @@ void SheetView::mouseMoveEvent(QMouseEvent *event)
         return;
     const QPoint at = twipsOf(*d, event->position());
     d->events().mouseMove(buttonOf(event->buttons()), shiftOf(event->modifiers()), at.x(), at.y());
+    if ((d->resizingColumn > 0 || d->resizingRow > 0) && (event->buttons() & Qt::LeftButton))
+        return continueResize(*d, event->position());
     if (!d->dragging || !(event->buttons() & Qt::LeftButton))
         return;
     const CellPosition cell = cellAt(at.x(), at.y());
@@ -468,6 +511,10 @@ void SheetView::mouseReleaseEvent(QMouseEvent *event)
         return;
     const QPoint at = twipsOf(*d, event->position());
     d->events().mouseUp(buttonOf(event->button()), shiftOf(event->modifiers()), at.x(), at.y());
+    if (d->resizingColumn > 0 || d->resizingRow > 0) {
+        d->resizingColumn = d->resizingRow = 0;
+        return;
+    }
     const bool wasDragging = d->dragging;
     d->dragging = false;
     const CellPosition cell = cellAt(at.x(), at.y());

@@ -2,6 +2,10 @@
 #include "sheet_view_listener.h"
 #include "test_printers.h"
 
+#include <QLineEdit>
+#include <QTabBar>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -44,6 +48,8 @@ public:
     void mouseUp(int button, int, int, int) override { log << QStringLiteral("MouseUp %1").arg(button); }
     void click(int row, int column) override { log << QStringLiteral("Click %1 %2").arg(row).arg(column); }
     void doubleClick(int row, int column) override { log << QStringLiteral("DblClick %1 %2").arg(row).arg(column); }
+    void objectClicked(int id) override { log << QStringLiteral("ObjectClicked %1").arg(id); }
+    void objectValueChanged(int id) override { log << QStringLiteral("ObjectValueChanged %1").arg(id); }
     void modified() override { log << QStringLiteral("Modified"); }
     void recalcEnded() override { log << QStringLiteral("RecalcEnded"); }
 };
@@ -269,6 +275,95 @@ TEST_F(SheetViewTest, DeleteLeavesLockedCellsOfAProtectedSheet)
     QTest::keyClick(&view, Qt::Key_X);
     EXPECT_EQ(workbook.text(1, 2, 2), QStringLiteral("kept"));
     EXPECT_FALSE(view.isEditing());
+}
+
+TEST_F(SheetViewTest, FrozenRowsAndColumnsStayWhileTheRestScrolls)
+{
+    SheetDisplay display = view.display();
+    display.frozenRows = 2;
+    display.frozenColumns = 1;
+    view.setDisplay(display);
+    view.setTopLeft(100, 10);
+    const RangeRect frozen = view.rangeToTwips({2, 1, 2, 1});
+    EXPECT_EQ(view.cellAt(frozen.left + 30, frozen.top + 30), (CellPosition{2, 1}));
+    const RangeRect scrolled = view.rangeToTwips({100, 10, 100, 10});
+    EXPECT_EQ(scrolled.top, frozen.top + frozen.height);
+    EXPECT_EQ(scrolled.left, frozen.left + frozen.width);
+    EXPECT_EQ(view.cellAt(scrolled.left + 30, scrolled.top + 30), (CellPosition{100, 10}));
+    view.setTopLeft(1, 1);
+    EXPECT_EQ(view.topRow(), 3);
+    EXPECT_EQ(view.leftColumn(), 2);
+}
+
+TEST_F(SheetViewTest, DraggingAHeadingBorderResizesTheColumn)
+{
+    const RangeRect b = view.rangeToTwips({1, 2, 1, 2});
+    const QPoint border((b.left + b.width) / 15 - 1, 5);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, border);
+    QMouseEvent move(QEvent::MouseMove, QPointF(border + QPoint(40, 0)), QPointF(), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, border + QPoint(40, 0));
+    EXPECT_NEAR(view.rangeToTwips({1, 2, 1, 2}).width, b.width + 40 * 15, 2 * 15 + 10);
+    EXPECT_EQ(view.activeColumn(), 2);
+}
+
+TEST_F(SheetViewTest, ClickingACheckBoxTogglesItAndReportsTheChange)
+{
+    DrawnObject box;
+    box.kind = DrawnObjectKind::CheckBox;
+    box.column1 = 4;
+    box.row1 = 4;
+    box.column2 = 6;
+    box.row2 = 5;
+    box.text = QStringLiteral("Option");
+    const int id = workbook.addObject(1, box);
+    const RangeRect cell = view.rangeToTwips({4, 4, 4, 4});
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left / 15 + 20, cell.top / 15 + 8));
+    ASSERT_EQ(workbook.objects(1).size(), 1u);
+    EXPECT_EQ(workbook.objects(1)[0].state, 1);
+    EXPECT_EQ(listener.log.mid(0, 2),
+              (QStringList{"MouseDown 1", QStringLiteral("ObjectClicked %1").arg(id)}));
+    EXPECT_TRUE(listener.log.contains(QStringLiteral("ObjectValueChanged %1").arg(workbook.objects(1)[0].id)));
+    EXPECT_EQ(view.activeRow(), 2);
+}
+
+TEST_F(SheetViewTest, TypingInTheEditBarRunsTheEditCycle)
+{
+    SheetDisplay display = view.display();
+    display.editBar = true;
+    view.setDisplay(display);
+    view.show();
+    workbook.setText(1, 2, 2, QStringLiteral("old"));
+    view.refresh();
+    QLineEdit *bar = view.findChild<QLineEdit *>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), QStringLiteral("old"));
+    QTest::keyClicks(bar, QStringLiteral("er"));
+    EXPECT_TRUE(view.isEditing());
+    QTest::keyClick(bar, Qt::Key_Return);
+    EXPECT_EQ(workbook.text(1, 2, 2), QStringLiteral("older"));
+    EXPECT_TRUE(listener.log.contains(QStringLiteral("StartEdit old")));
+    EXPECT_TRUE(listener.log.contains(QStringLiteral("EndEdit older")));
+}
+
+TEST_F(SheetViewTest, SheetTabsSwitchTheSheet)
+{
+    workbook.insertSheets(2, 1);
+    workbook.setSheetName(2, QStringLiteral("Totaux"));
+    SheetDisplay display = view.display();
+    display.sheetTabs = true;
+    view.setDisplay(display);
+    QTabBar *tabs = view.findChild<QTabBar *>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Totaux"));
+    listener.log.clear();
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(view.sheet(), 2);
+    EXPECT_EQ(listener.log.size(), 1);
+    view.setSheet(1);
+    EXPECT_EQ(tabs->currentIndex(), 0);
 }
 
 } // namespace
