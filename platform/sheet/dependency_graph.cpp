@@ -52,7 +52,18 @@ struct DependencyGraph::Impl
     std::vector<RangeEntry> ranges;
     std::vector<int> freeRanges;
 
-    SheetListeners &sheet(int sheetId) { return sheets[sheetId]; }
+    // Consecutive calls mostly name the same sheet.
+    int lastSheetId = -1;
+    SheetListeners *lastSheet = nullptr;
+
+    SheetListeners &sheet(int sheetId)
+    {
+        if (sheetId != lastSheetId || !lastSheet) {
+            lastSheet = &sheets[sheetId];
+            lastSheetId = sheetId;
+        }
+        return *lastSheet;
+    }
 
     static bool validCell(int row, int column)
     {
@@ -168,6 +179,8 @@ void DependencyGraph::listeners(int sheetId, int row, int column, std::vector<in
 
 void DependencyGraph::clear()
 {
+    d->lastSheet = nullptr;
+    d->lastSheetId = -1;
     d->sheets.clear();
     d->ranges.clear();
     d->freeRanges.clear();

@@ -70,6 +70,7 @@ struct Formula
     std::vector<Token> tokens;          // reverse Polish order
     QStringList texts;                  // text constants and names kept as written
     bool isVolatile = false;            // calls a volatile function
+    bool usesPosition = false;          // calls ROW() or COLUMN(): its value depends on where it stands
     bool operator==(const Formula &) const = default;
 };
 

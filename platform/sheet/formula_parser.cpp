@@ -520,6 +520,8 @@ private:
             call.index = addText(name);
         else if (call.function->isVolatile)
             m_formula.isVolatile = true;
+        if (call.function && (qstrcmp(call.function->name, "ROW") == 0 || qstrcmp(call.function->name, "COLUMN") == 0))
+            m_formula.usesPosition = true;
         ++m_pos; // "("
         skipBlanks();
         int count = 0;

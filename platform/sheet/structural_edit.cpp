@@ -58,19 +58,11 @@ std::optional<std::pair<int, int>> movedSpan(int first, int last, const Shift &s
     return std::make_pair(newFirst, newLast);
 }
 
-bool isPositionDependent(const Formula &formula)
-{
-    for (const Token &t : formula.tokens)
-        if (t.kind == TokenKind::Function && t.function
-            && (qstrcmp(t.function->name, "ROW") == 0 || qstrcmp(t.function->name, "COLUMN") == 0))
-            return true;
-    return false;
-}
-
 struct Rewrite
 {
     std::optional<Formula> formula;   // set when the tokens changed
     bool extentChanged = false;       // a reference now covers other cells, or none
+    bool targetsMoved = false;        // a reference now designates other rows or columns
 };
 
 class Reencoder
@@ -82,22 +74,32 @@ public:
     {
     }
 
+    // Most formulas of a shift keep their tokens: they are copied only on the
+    // first token that changes.
     Rewrite run(const Formula &formula)
     {
         Rewrite result;
-        Formula copy = formula;
-        for (Token &t : copy.tokens)
-            if ((t.kind == TokenKind::Reference || t.kind == TokenKind::Area) && !(t.flags & kDeletedRef))
-                reencode(t, result.extentChanged);
-        if (!(copy == formula))
-            result.formula = std::move(copy);
+        for (std::size_t i = 0; i < formula.tokens.size(); ++i) {
+            const Token &original = formula.tokens[i];
+            if ((original.kind != TokenKind::Reference && original.kind != TokenKind::Area)
+                || (original.flags & kDeletedRef))
+                continue;
+            Token t = original;
+            reencode(t, result);
+            if (t == original)
+                continue;
+            if (!result.formula)
+                result.formula = formula;
+            result.formula->tokens[i] = t;
+        }
         return result;
     }
 
 private:
     // Corner coordinates as (along the shifted axis, across it).
-    void reencode(Token &t, bool &extentChanged)
+    void reencode(Token &t, Rewrite &result)
     {
+        bool &extentChanged = result.extentChanged;
         const bool isArea = t.kind == TokenKind::Area;
         int r1 = absoluteRow(t.first, m_oldRow), c1 = absoluteColumn(t.first, m_oldColumn);
         int r2 = isArea ? absoluteRow(t.last, m_oldRow) : r1;
@@ -118,10 +120,13 @@ private:
                 if (!span) {
                     t.flags |= kDeletedRef;
                     extentChanged = true;
+                    result.targetsMoved = true;
                     return;
                 }
                 if (span->second - span->first != along2 - along1)
                     extentChanged = true;
+                if (span->first != along1 || span->second != along2)
+                    result.targetsMoved = true;
                 along1 = span->first;
                 along2 = span->second;
             }
@@ -188,18 +193,20 @@ struct ShiftApplier
         }
     }
 
+    // Rows move in place: the cells below the shift keep their order.
     void moveRowsOfColumns()
     {
         for (int c = shift.bandFirst; c <= shift.bandLast; ++c) {
-            std::vector<CellSlot> &cells = sheet.columns[c].cells;
-            std::vector<CellSlot> kept;
-            kept.reserve(cells.size());
-            for (CellSlot &slot : cells)
-                if (const auto row = movedPosition(slot.row, shift)) {
-                    slot.row = *row;
-                    kept.push_back(std::move(slot));
-                }
-            cells = std::move(kept);
+            Column &column = sheet.columns[c];
+            std::vector<CellSlot> &cells = column.cells;
+            std::size_t from = column.lowerBound(shift.at);
+            if (shift.count < 0) {
+                const std::size_t end = column.lowerBound(shift.deletedLast() + 1);
+                cells.erase(cells.begin() + from, cells.begin() + end);
+            }
+            for (std::size_t i = from; i < cells.size(); ++i)
+                cells[i].row += shift.count;
+            column.hint = 0;
         }
     }
 
@@ -309,8 +316,9 @@ struct ShiftApplier
         breaks = std::move(moved);
     }
 
-    // Re-encodes every formula; returns those whose value may change.
-    std::vector<int> reencodeFormulas()
+    // Re-encodes every formula; returns those whose value may change, and in
+    // `moved` those whose references now designate other cells.
+    std::vector<int> reencodeFormulas(std::vector<int> &moved)
     {
         std::vector<int> changed;
         for (int f = 0; f < int(d.formulas.size()); ++f) {
@@ -325,19 +333,23 @@ struct ShiftApplier
             }
             Rewrite rewrite = Reencoder(shift, cell.sheetId, cell.row, cell.column, newRow, newColumn)
                                   .run(*cell.formula);
-            const bool moved = newRow != cell.row || newColumn != cell.column;
+            const bool ownerMoved = newRow != cell.row || newColumn != cell.column;
             cell.row = newRow;
             cell.column = newColumn;
             if (rewrite.formula)
                 cell.formula = d.intern(std::move(*rewrite.formula));
-            if (rewrite.extentChanged || (moved && isPositionDependent(*cell.formula)))
+            if (rewrite.targetsMoved)
+                moved.push_back(f);
+            if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
                 changed.push_back(f);
         }
         return changed;
     }
 
-    void reencodeNames()
+    // Returns whether a name's definition changed.
+    bool reencodeNames()
     {
+        bool anyName = false;
         for (DefinedName &name : d.names) {
             if (!name.definition)
                 continue;
@@ -357,8 +369,25 @@ struct ShiftApplier
                     anyChange = true;
                 }
             }
-            if (anyChange)
+            if (anyChange) {
                 name.definition = std::make_shared<const Formula>(std::move(copy));
+                anyName = true;
+            }
+        }
+        return anyName;
+    }
+
+    // The graph follows the moved references: formula by formula when few
+    // moved, rebuilt whole when many did (or a name moved).
+    void updateGraph(const std::vector<int> &moved, bool namesChanged)
+    {
+        if (namesChanged || moved.size() * 4 > d.formulas.size()) {
+            d.rebuildGraph();
+            return;
+        }
+        for (int f : moved) {
+            d.unregisterFormula(f);
+            d.registerFormula(f);
         }
     }
 
@@ -370,9 +399,9 @@ struct ShiftApplier
         else
             moveColumnsOfRows();
         shiftSheetSettings();
-        const std::vector<int> changed = reencodeFormulas();
-        reencodeNames();
-        d.rebuildGraph();
+        std::vector<int> moved;
+        const std::vector<int> changed = reencodeFormulas(moved);
+        updateGraph(moved, reencodeNames());
         for (int f : changed) {
             d.formulas[f].state = FormulaState::Clean;
             d.markDirty(f);

@@ -134,3 +134,17 @@ TEST(StructuralEdit, RefusesToPushCellsOffTheSheet)
     EXPECT_EQ(book.number(1, kMaxRows, 1), 1);
     EXPECT_EQ(book.insertRows(1, 2, 0), SheetError::BadArgument);
 }
+
+TEST(StructuralEdit, PositionFormulasFollowTheirCell)
+{
+    Workbook book;
+    book.setFormula(1, 5, 2, QStringLiteral("ROW()*100+COLUMN()"));
+    book.setFormula(1, 6, 2, QStringLiteral("B5+0"));
+    EXPECT_EQ(book.number(1, 6, 2), 502);
+    book.insertRows(1, 2, 3);
+    book.insertColumns(1, 1, 1);
+    EXPECT_EQ(book.number(1, 8, 3), 803);
+    EXPECT_EQ(book.number(1, 9, 3), 803);
+    book.deleteRows(1, 1, 1);
+    EXPECT_EQ(book.number(1, 8, 3), 703);
+}

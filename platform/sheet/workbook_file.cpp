@@ -321,8 +321,10 @@ std::optional<Formula> readFormula(QDataStream &in, Workbook::Impl &d)
             if (!t.function) {
                 f.texts.append(name);
                 t.index = int(f.texts.size() - 1);
-            } else if (t.function->isVolatile) {
-                f.isVolatile = true;
+            } else {
+                f.isVolatile = f.isVolatile || t.function->isVolatile;
+                f.usesPosition = f.usesPosition || qstrcmp(t.function->name, "ROW") == 0
+                    || qstrcmp(t.function->name, "COLUMN") == 0;
             }
             break;
         }
