@@ -397,6 +397,7 @@ SheetView::SheetView(QWidget *parent) : QAbstractScrollArea(parent), d(new Impl(
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setAcceptDrops(true);
     viewport()->setMouseTracking(true);
     d->applyDisplayChrome();
     d->syncScrollBars();

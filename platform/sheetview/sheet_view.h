@@ -127,6 +127,10 @@ public:
     void paste(PasteKind kind = PasteKind::All);
     void clearSelection(ClearKind kind);
 
+    // Starts dragging the view itself onto another control (returns when
+    // dropped or abandoned).
+    void beginDrag();
+
     // Draws the view as it stands into any device (an image for a test, a
     // picture for the clipboard).
     void render(QPainter &painter);
@@ -145,6 +149,10 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 public:
     struct Impl;

@@ -8,6 +8,7 @@
 #include "sheet_view.h"
 #include "sheet_view_listener.h"
 
+#include <QPointer>
 #include <map>
 
 class QLineEdit;
@@ -50,6 +51,8 @@ struct SheetView::Impl
     QLineEdit *editBar = nullptr;
     QTabBar *tabs = nullptr;
     bool syncingChrome = false;
+
+    QPointer<QWidget> draggedOver;            // the control dragged over the view
 
     explicit Impl(SheetView *view) : q(view) {}
 

@@ -4,11 +4,13 @@
 
 #include "sheet_view_impl.h"
 
+#include "control_drag.h"
 #include "object_painter.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/number_format.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -533,6 +535,56 @@ void SheetView::mouseDoubleClickEvent(QMouseEvent *event)
     d->events().doubleClick(cell.row, cell.column);
     if (cell.row > 0 && cell.column > 0 && cell.row == d->activeRow && cell.column == d->activeColumn && !d->editing)
         startEdit();
+}
+
+// Drags of controls
+// -----------------
+
+void SheetView::beginDrag()
+{
+    auto *drag = new QDrag(this);
+    drag->setMimeData(controlDragData(this));
+    drag->exec(Qt::MoveAction);
+}
+
+void SheetView::dragEnterEvent(QDragEnterEvent *event)
+{
+    QWidget *source = controlDragSource(event->mimeData());
+    if (!source)
+        return event->ignore();
+    const QPoint at = twipsOf(*d, event->position());
+    d->draggedOver = source;
+    d->events().dragOver(source, at.x(), at.y(), 0);
+    event->acceptProposedAction();
+}
+
+void SheetView::dragMoveEvent(QDragMoveEvent *event)
+{
+    QWidget *source = controlDragSource(event->mimeData());
+    if (!source)
+        return event->ignore();
+    const QPoint at = twipsOf(*d, event->position());
+    d->events().dragOver(source, at.x(), at.y(), 2);
+    event->acceptProposedAction();
+}
+
+void SheetView::dragLeaveEvent(QDragLeaveEvent *)
+{
+    // Qt does not say what left: it is what entered last.
+    if (QWidget *source = d->draggedOver.data())
+        d->events().dragOver(source, 0, 0, 1);
+    d->draggedOver.clear();
+}
+
+void SheetView::dropEvent(QDropEvent *event)
+{
+    QWidget *source = controlDragSource(event->mimeData());
+    if (!source)
+        return event->ignore();
+    const QPoint at = twipsOf(*d, event->position());
+    d->draggedOver.clear();
+    d->events().dragDrop(source, at.x(), at.y());
+    event->acceptProposedAction();
 }
 
 void SheetView::focusInEvent(QFocusEvent *event)

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace kz::sheet {
 
 class SheetViewListener
@@ -56,6 +58,11 @@ public:
     // A drawn object was clicked; a check box or list box changed its state.
     virtual void objectClicked(int id) {}
     virtual void objectValueChanged(int id) {}
+
+    // A control of the program dragged over the view (`state` 0 entering, 1
+    // leaving, 2 moving over) and dropped on it; see control_drag.h.
+    virtual void dragOver(QWidget *source, int x, int y, int state) {}
+    virtual void dragDrop(QWidget *source, int x, int y) {}
 };
 
 } // namespace kz::sheet

@@ -1,3 +1,4 @@
+#include "control_drag.h"
 #include "sheet_view.h"
 #include "sheet_view_listener.h"
 #include "test_printers.h"
@@ -5,6 +6,7 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QApplication>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -50,6 +52,11 @@ public:
     void doubleClick(int row, int column) override { log << QStringLiteral("DblClick %1 %2").arg(row).arg(column); }
     void objectClicked(int id) override { log << QStringLiteral("ObjectClicked %1").arg(id); }
     void objectValueChanged(int id) override { log << QStringLiteral("ObjectValueChanged %1").arg(id); }
+    void dragOver(QWidget *source, int, int, int state) override
+    {
+        log << QStringLiteral("DragOver %1 %2").arg(source->objectName()).arg(state);
+    }
+    void dragDrop(QWidget *source, int, int) override { log << QStringLiteral("DragDrop %1").arg(source->objectName()); }
     void modified() override { log << QStringLiteral("Modified"); }
     void recalcEnded() override { log << QStringLiteral("RecalcEnded"); }
 };
@@ -364,6 +371,26 @@ TEST_F(SheetViewTest, SheetTabsSwitchTheSheet)
     EXPECT_EQ(listener.log.size(), 1);
     view.setSheet(1);
     EXPECT_EQ(tabs->currentIndex(), 0);
+}
+
+TEST_F(SheetViewTest, AControlDraggedOverAndDroppedIsReported)
+{
+    QWidget tree;
+    tree.setObjectName(QStringLiteral("Catalog"));
+    std::unique_ptr<QMimeData> data(controlDragData(&tree));
+    const QPoint at = centreOf(3, 2);
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &drop);
+    EXPECT_EQ(listener.log, (QStringList{"DragOver Catalog 0", "DragOver Catalog 2", "DragDrop Catalog"}));
+    QMimeData foreign;
+    foreign.setText(QStringLiteral("text from elsewhere"));
+    QDragEnterEvent other(at, Qt::CopyAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &other);
+    EXPECT_EQ(listener.log.size(), 3);
 }
 
 } // namespace
