@@ -268,6 +268,8 @@ bool printSheet(const Workbook &workbook, int sheet, bool withDialog, QWidget *p
 {
     const SheetPrinter printer(workbook, sheet, options);
     QPrinter device(QPrinter::HighResolution);
+    if (!options.printerName.isEmpty())
+        device.setPrinterName(options.printerName);
     printer.preparePrinter(device);
     if (withDialog) {
         QPrintDialog dialog(&device, parent);

@@ -22,6 +22,7 @@ struct PrintOptions
     int firstPageNumber = 1;   // the number "&P" gives the first page
     bool blackAndWhite = false;
     QString fileName;          // what "&F" prints; empty: the workbook's name
+    QString printerName;       // empty: the default printer
 };
 
 class SheetPrinter

@@ -385,8 +385,14 @@ void SheetView::Impl::paintObjects(QPainter &painter, const QSize &size) const
     for (const DrawnObject &object : workbook->objects(sheetNumber())) {
         const QRectF rect(QPointF(xOfColumn(object.column1), yOfRow(object.row1)),
                           QPointF(xOfColumn(object.column2), yOfRow(object.row2)));
-        if (rect.normalized().intersects(QRectF(QPointF(0, 0), size)) || rect.width() == 0 || rect.height() == 0)
-            paintDrawnObject(painter, object, rect, *workbook, sheetNumber(), pixelsPerTwip());
+        if (!rect.normalized().adjusted(-1, -1, 1, 1).intersects(QRectF(QPointF(0, 0), size)))
+            continue;
+        paintDrawnObject(painter, object, rect, *workbook, sheetNumber(), pixelsPerTwip());
+        if (object.id != selectedObject)
+            continue;
+        const QPointF corners[] = {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()};
+        for (const QPointF &corner : corners)
+            painter.fillRect(QRectF(corner - QPointF(3, 3), QSizeF(6, 6)), Qt::black);
     }
 }
 
@@ -475,6 +481,27 @@ bool SheetView::setSelectionText(const QString &text)
     d->anchorColumn = first.firstColumn;
     d->changeSelection(*areas, first.firstRow, first.firstColumn);
     return true;
+}
+
+int SheetView::selectedObject() const { return d->selectedObject; }
+
+void SheetView::selectObject(int id)
+{
+    d->selectedObject = 0;
+    if (d->workbook)
+        for (const DrawnObject &object : d->workbook->objects(sheet()))
+            if (object.id == id)
+                d->selectedObject = id;
+    d->refresh();
+}
+
+void SheetView::recalc()
+{
+    if (!d->workbook)
+        return;
+    d->workbook->recalc();
+    d->refresh();
+    d->events().recalcEnded();
 }
 
 int SheetView::topRow() const { return d->topRow; }

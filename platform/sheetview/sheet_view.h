@@ -114,6 +114,13 @@ public:
     bool endEdit();
     void cancelEdit();
 
+    // Drawn objects: the one selected (0 none) shows handles; Delete removes it.
+    int selectedObject() const;
+    void selectObject(int id);
+
+    // Calculation: recalculates the workbook, repaints and raises recalcEnded.
+    void recalc();
+
     // Geometry
     RangeRect rangeToTwips(const Area &area) const;
     // The cell under a point in twips; 0 for a heading, -1 outside the cells.

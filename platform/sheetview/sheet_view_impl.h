@@ -52,7 +52,8 @@ struct SheetView::Impl
     QTabBar *tabs = nullptr;
     bool syncingChrome = false;
 
-    QPointer<QWidget> draggedOver;            // the control dragged over the view
+    QPointer<QWidget> draggedOver;
+    int selectedObject = 0;                   // id of the drawn object selected, 0 none            // the control dragged over the view
 
     explicit Impl(SheetView *view) : q(view) {}
 

@@ -320,6 +320,14 @@ void SheetView::keyPressEvent(QKeyEvent *event)
         return paste();
     if (code == kF2)
         return void(startEdit());
+    if (d->selectedObject != 0 && (code == kDelete || code == kEscape)) {
+        if (code == kDelete && d->interaction.deleting
+            && d->workbook->deleteObject(sheet(), d->selectedObject) == SheetError::None) {
+            d->selectedObject = 0;
+            return d->notifyModified();
+        }
+        return selectObject(0);
+    }
     if (code == kDelete && d->interaction.deleting) {
         for (const Area &area : d->selections)
             for (int row = area.firstRow; row <= std::min(area.lastRow, d->workbook->lastRow(sheet())); ++row)
@@ -393,6 +401,8 @@ bool clickObject(SheetView::Impl &d, QPointF point)
     std::optional<DrawnObject> object = objectUnder(d, point, &rect);
     if (!object)
         return false;
+    d.selectedObject = object->id;
+    d.refresh();
     d.events().objectClicked(object->id);
     int state = object->state;
     if (object->kind == DrawnObjectKind::CheckBox)
@@ -405,6 +415,7 @@ bool clickObject(SheetView::Impl &d, QPointF point)
         // Re-adding gives a new id; the state change is kept through the view.
         DrawnObject changed = *object;
         const int id = d.workbook->addObject(d.sheetNumber(), changed);
+        d.selectedObject = id;
         d.refresh();
         d.events().objectValueChanged(id);
     }
@@ -464,6 +475,10 @@ void SheetView::mousePressEvent(QMouseEvent *event)
         return;
     if (clickObject(*d, event->position()))
         return;
+    if (d->selectedObject != 0) {
+        d->selectedObject = 0;
+        d->refresh();
+    }
     const CellPosition cell = cellAt(at.x(), at.y());
     if (startResize(*d, cell, event->position()))
         return;

@@ -333,6 +333,10 @@ TEST_F(SheetViewTest, ClickingACheckBoxTogglesItAndReportsTheChange)
               (QStringList{"MouseDown 1", QStringLiteral("ObjectClicked %1").arg(id)}));
     EXPECT_TRUE(listener.log.contains(QStringLiteral("ObjectValueChanged %1").arg(workbook.objects(1)[0].id)));
     EXPECT_EQ(view.activeRow(), 2);
+    EXPECT_EQ(view.selectedObject(), workbook.objects(1)[0].id);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_TRUE(workbook.objects(1).empty());
+    EXPECT_EQ(view.selectedObject(), 0);
 }
 
 TEST_F(SheetViewTest, TypingInTheEditBarRunsTheEditCycle)
