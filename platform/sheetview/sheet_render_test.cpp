@@ -1,5 +1,6 @@
 // Paints a small formatted sheet offscreen and checks a few pixels: a fill,
 // a border and where texts land in their cells.
+#include "platform/sheet/cell_address.h"
 #include "sheet_view.h"
 #include "test_printers.h"
 
@@ -120,6 +121,36 @@ TEST_F(SheetRenderTest, ALongTextOverflowsIntoAnEmptyNeighbourOnly)
     const QRect besideFull = cellPixels(3, 3).adjusted(besideFree.width() / 2, 1, -2, -2);
     EXPECT_TRUE(hasInk(besideFree));
     EXPECT_FALSE(hasInk(besideFull));
+}
+
+TEST_F(SheetRenderTest, TheLastRowsOfAFullSheetPaintWhenScrolledTo)
+{
+    workbook.changeFormat(1, {kMaxRows, 2, kMaxRows, 2}, [](CellFormat &f) {
+        f.pattern = 1;
+        f.patternForeground = qRgb(0, 160, 0);
+    });
+    view.setTopLeft(kMaxRows - 5, 1);
+    render();
+    EXPECT_EQ(QColor(image.pixel(cellPixels(kMaxRows, 2).center())), QColor(0, 160, 0));
+    EXPECT_EQ(view.cellAt(view.rangeToTwips({kMaxRows, 2, kMaxRows, 2}).left + 15,
+                          view.rangeToTwips({kMaxRows, 2, kMaxRows, 2}).top + 15),
+              (CellPosition{kMaxRows, 2}));
+}
+
+TEST_F(SheetRenderTest, DrawnLinesAreDrawnBetweenTheirFractionalCells)
+{
+    DrawnObject line;
+    line.kind = DrawnObjectKind::Line;
+    line.column1 = 2.5;
+    line.row1 = 3;
+    line.column2 = 2.5;
+    line.row2 = 6;
+    line.color = qRgb(255, 0, 255);
+    workbook.addObject(1, line);
+    render();
+    const QRect cell = cellPixels(4, 2);
+    EXPECT_EQ(QColor(image.pixel(cell.left() + cell.width() / 2, cell.center().y())), QColor(255, 0, 255));
+    EXPECT_EQ(QColor(image.pixel(cell.left() + 5, cell.center().y())), QColor(Qt::white));
 }
 
 } // namespace

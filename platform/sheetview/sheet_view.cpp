@@ -380,13 +380,31 @@ void SheetView::Impl::paintEditor(QPainter &painter, const std::vector<Band> &ro
     painter.drawLine(QPointF(x, box.top() + 2), QPointF(x, box.bottom() - 3));
 }
 
-void SheetView::Impl::paintObjects(QPainter &painter, const QSize &size) const
+std::vector<std::pair<DrawnObject, QRectF>> SheetView::Impl::objectsInSight(const QSize &size) const
 {
+    std::vector<std::pair<DrawnObject, QRectF>> result;
+    const std::vector<Band> rows = visibleRows(size.height()), columns = visibleColumns(size.width());
+    if (rows.empty() || columns.empty())
+        return result;
+    const int firstRow = display.frozenRows > 0 ? 1 : topRow, lastRow = rows.back().index + 1;
+    const int firstColumn = display.frozenColumns > 0 ? 1 : leftColumn, lastColumn = columns.back().index + 1;
+    const QRectF view(QPointF(0, 0), size);
     for (const DrawnObject &object : workbook->objects(sheetNumber())) {
+        if (std::max(object.row1, object.row2) < firstRow || std::min(object.row1, object.row2) > lastRow
+            || std::max(object.column1, object.column2) < firstColumn
+            || std::min(object.column1, object.column2) > lastColumn)
+            continue;
         const QRectF rect(QPointF(xOfColumn(object.column1), yOfRow(object.row1)),
                           QPointF(xOfColumn(object.column2), yOfRow(object.row2)));
-        if (!rect.normalized().adjusted(-1, -1, 1, 1).intersects(QRectF(QPointF(0, 0), size)))
-            continue;
+        if (rect.normalized().adjusted(-1, -1, 1, 1).intersects(view))
+            result.push_back({object, rect});
+    }
+    return result;
+}
+
+void SheetView::Impl::paintObjects(QPainter &painter, const QSize &size) const
+{
+    for (const auto &[object, rect] : objectsInSight(size)) {
         paintDrawnObject(painter, object, rect, *workbook, sheetNumber(), pixelsPerTwip());
         if (object.id != selectedObject)
             continue;

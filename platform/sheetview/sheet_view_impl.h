@@ -73,6 +73,10 @@ struct SheetView::Impl
     double scrolledColumnsLeft() const;
     double xOfColumn(double column) const;    // fractional column, scrolled pane
     double yOfRow(double row) const;
+    // The drawn objects that reach into the view, with their rectangles, in
+    // drawing order. Objects far outside are skipped before being measured,
+    // so a sheet of many link lines paints as fast as one of a few.
+    std::vector<std::pair<DrawnObject, QRectF>> objectsInSight(const QSize &size) const;
 
     // Cursor.
     void changeSelection(std::vector<Area> areas, int row, int column);

@@ -182,7 +182,7 @@ void SheetView::cancelEdit() { d->dropEdit(); }
 namespace {
 
 // Keys while an edit is open. Returns false when the key is no edit key.
-bool editKey(SheetView::Impl &d, int code, const QString &text, Move &move)
+bool editKey(SheetView::Impl &d, int code, const QString &text)
 {
     switch (code) {
     case kEscape:
@@ -216,7 +216,6 @@ bool editKey(SheetView::Impl &d, int code, const QString &text, Move &move)
     default:
         break;
     }
-    Q_UNUSED(move);
     if (!text.isEmpty() && text.front().isPrint()) {
         d.editText.insert(d.editCursor, text);
         d.editCursor += int(text.size());
@@ -303,7 +302,7 @@ void SheetView::keyPressEvent(QKeyEvent *event)
     }
     Move move;
     if (d->editing) {
-        if (editKey(*d, code, event->text(), move)) {
+        if (editKey(*d, code, event->text())) {
             d->refresh();
             return;
         }
@@ -381,15 +380,12 @@ QPoint twipsOf(const SheetView::Impl &d, QPointF pixels)
 // The drawn object under a point, from the topmost down.
 std::optional<DrawnObject> objectUnder(const SheetView::Impl &d, QPointF point, QRectF *rectOut)
 {
-    const std::vector<DrawnObject> objects = d.workbook->objects(d.sheetNumber());
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-        const QRectF rect(QPointF(d.xOfColumn(it->column1), d.yOfRow(it->row1)),
-                          QPointF(d.xOfColumn(it->column2), d.yOfRow(it->row2)));
-        if (objectContains(*it, rect, point)) {
-            *rectOut = rect;
-            return *it;
+    const auto objects = d.objectsInSight(d.q->viewport()->size());
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if (objectContains(it->first, it->second, point)) {
+            *rectOut = it->second;
+            return it->first;
         }
-    }
     return std::nullopt;
 }
 
