@@ -91,8 +91,8 @@ SheetError applyFormatPages(Workbook &workbook, int sheet, const std::vector<Are
 
 SheetError applyRangeBorders(Workbook &workbook, int sheet, const Area &area, const RangeBorders &borders)
 {
-    // Each line is written on both cells that share it, so that the cell on
-    // either side shows it whatever is changed later.
+    // A line inside the range is written on both cells that share it, so the
+    // cell on either side shows it whatever is changed later.
     struct Edge
     {
         const std::optional<Border> &border;

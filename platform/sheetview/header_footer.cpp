@@ -57,8 +57,8 @@ QString fieldText(QChar code, const HeaderContext &context)
 qsizetype readFont(const QString &code, qsizetype at, TextRun &style)
 {
     const qsizetype end = code.indexOf(u'"', at);
-    const QString spec = code.mid(at, end < 0 ? -1 : end - at);
-    const QStringList parts = spec.split(u',');
+    const QString fontText = code.mid(at, end < 0 ? -1 : end - at);
+    const QStringList parts = fontText.split(u',');
     if (!parts.value(0).trimmed().isEmpty() && parts.value(0).trimmed() != u'-')
         style.fontName = parts.value(0).trimmed();
     const QString weight = parts.value(1).toLower();

@@ -296,11 +296,11 @@ void SheetView::Impl::paint(QPainter &painter, const QSize &size)
                              QPointF(scrolledColumnsLeft() - 0.5, size.height()));
     }
     painter.restore();
-    paintHeadings(painter, rows, columns, size);
+    paintHeadings(painter, rows, columns);
 }
 
 void SheetView::Impl::paintHeadings(QPainter &painter, const std::vector<Band> &rows,
-                                    const std::vector<Band> &columns, const QSize &size) const
+                                    const std::vector<Band> &columns) const
 {
     QFont font(workbook->defaultFont().name);
     font.setPixelSize(std::max(1, int(workbook->defaultFont().size * pixelsPerTwip())));
@@ -331,7 +331,6 @@ void SheetView::Impl::paintHeadings(QPainter &painter, const std::vector<Band> &
         }
     if (width > 0 && height > 0)
         paintBox(QRectF(0, 0, width, height), QString(), false);
-    Q_UNUSED(size);
 }
 
 void SheetView::Impl::paintSelection(QPainter &painter, const std::vector<Band> &rows,

@@ -104,8 +104,7 @@ struct SheetView::Impl
 
     // Painting.
     void paint(QPainter &painter, const QSize &size);
-    void paintHeadings(QPainter &painter, const std::vector<Band> &rows, const std::vector<Band> &columns,
-                       const QSize &size) const;
+    void paintHeadings(QPainter &painter, const std::vector<Band> &rows, const std::vector<Band> &columns) const;
     void paintSelection(QPainter &painter, const std::vector<Band> &rows, const std::vector<Band> &columns) const;
     void paintEditor(QPainter &painter, const std::vector<Band> &rows, const std::vector<Band> &columns) const;
     void paintObjects(QPainter &painter, const QSize &size) const;
