@@ -1,0 +1,105 @@
+#include "fitted_sizes.h"
+
+#include "cell_painter.h"
+#include "sheet_geometry.h"
+
+#include <QFontMetricsF>
+#include <QStringList>
+
+#include <cmath>
+
+namespace kz::sheet {
+
+namespace {
+
+constexpr double kLineFactor = 1.275;
+constexpr double kTextMarginTwips = 30;      // as the cell painter leaves on each side
+
+QFont measuringFont(const Workbook &workbook, const CellFormat &format)
+{
+    const FontSpec fallback = workbook.defaultFont();
+    QFont font(format.fontName.isEmpty() ? fallback.name : format.fontName);
+    const int size = format.fontSize > 0 ? format.fontSize : fallback.size;
+    font.setPixelSize(std::max(1, int(std::lround(double(size) / kTwipsPerPixel))));
+    font.setBold(format.bold);
+    font.setItalic(format.italic);
+    return font;
+}
+
+int fontSizeOf(const Workbook &workbook, const CellFormat &format)
+{
+    return format.fontSize > 0 ? format.fontSize : workbook.defaultFont().size;
+}
+
+// Lines a text takes when wrapped into `widthPixels`, word by word.
+int wrappedLines(const QString &text, const QFontMetricsF &metrics, double widthPixels)
+{
+    int lines = 0;
+    for (const QString &paragraph : text.split(u'\n')) {
+        ++lines;
+        double used = 0;
+        for (const QString &word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const double width = metrics.horizontalAdvance(word + u' ');
+            if (used > 0 && used + width > widthPixels) {
+                ++lines;
+                used = 0;
+            }
+            used += width;
+        }
+    }
+    return std::max(lines, 1);
+}
+
+} // namespace
+
+double fittedColumnWidth(const Workbook &workbook, int sheet, int column)
+{
+    double widest = 0;
+    const CellPainter cells(workbook, sheet, {});
+    for (int row = 1; row <= workbook.lastRow(sheet); ++row) {
+        const QString text = cells.shownText(row, column);
+        if (text.isEmpty())
+            continue;
+        const CellFormat format = workbook.format(sheet, row, column);
+        const QFontMetricsF metrics(measuringFont(workbook, format));
+        double width = 0;
+        for (const QString &line : text.split(u'\n'))
+            width = std::max(width, metrics.horizontalAdvance(line));
+        widest = std::max(widest, width * kTwipsPerPixel + 2 * kTextMarginTwips);
+    }
+    if (widest == 0)
+        return workbook.columnWidth(sheet, column);
+    return columnWidthFromTwips(int(std::ceil(widest)));
+}
+
+double fittedRowHeight(const Workbook &workbook, int sheet, int row)
+{
+    double tallest = workbook.defaultFont().size * kLineFactor;
+    const CellPainter cells(workbook, sheet, {});
+    for (int column = 1; column <= workbook.lastColumn(sheet); ++column) {
+        const QString text = cells.shownText(row, column);
+        const CellFormat format = workbook.format(sheet, row, column);
+        double lines = 1;
+        if (format.wrapText && !text.isEmpty()) {
+            const double width = (columnWidthTwips(workbook, sheet, column) - 2 * kTextMarginTwips) / kTwipsPerPixel;
+            lines = wrappedLines(text, QFontMetricsF(measuringFont(workbook, format)), std::max(width, 1.0));
+        }
+        if (!text.isEmpty() || format.fontSize > 0)
+            tallest = std::max(tallest, lines * fontSizeOf(workbook, format) * kLineFactor);
+    }
+    return std::round(tallest);
+}
+
+void fitColumns(Workbook &workbook, int sheet, int firstColumn, int lastColumn)
+{
+    for (int column = firstColumn; column <= lastColumn; ++column)
+        workbook.setColumnWidth(sheet, column, column, fittedColumnWidth(workbook, sheet, column));
+}
+
+void fitRows(Workbook &workbook, int sheet, int firstRow, int lastRow)
+{
+    for (int row = firstRow; row <= lastRow; ++row)
+        workbook.setRowHeight(sheet, row, row, fittedRowHeight(workbook, sheet, row));
+}
+
+} // namespace kz::sheet

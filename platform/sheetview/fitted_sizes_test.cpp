@@ -1,0 +1,50 @@
+#include "fitted_sizes.h"
+
+#include <gtest/gtest.h>
+
+namespace kz::sheet {
+namespace {
+
+TEST(FittedSizesTest, RowsGrowWithTheirFontsAndWrappedLines)
+{
+    Workbook workbook;
+    workbook.setText(1, 2, 1, QStringLiteral("big"));
+    workbook.changeFormat(1, {2, 1, 2, 1}, [](CellFormat &f) { f.fontSize = 400; });
+    workbook.setText(1, 3, 2, QStringLiteral("one two three four five six seven eight nine ten"));
+    workbook.changeFormat(1, {3, 2, 3, 2}, [](CellFormat &f) { f.wrapText = true; });
+    workbook.setText(1, 4, 2, QStringLiteral("short"));
+    workbook.changeFormat(1, {4, 2, 4, 2}, [](CellFormat &f) { f.wrapText = true; });
+    const struct
+    {
+        int row;
+        double height;
+    } cases[] = {{1, 255}, {2, 510}, {4, 255}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(fittedRowHeight(workbook, 1, c.row), c.height);
+    }
+    const double wrapped = fittedRowHeight(workbook, 1, 3);
+    EXPECT_GE(wrapped, 3 * 255);
+    EXPECT_EQ(std::fmod(wrapped, 255), 0);
+    fitRows(workbook, 1, 1, 3);
+    EXPECT_EQ(workbook.rowHeight(1, 2), 510);
+}
+
+TEST(FittedSizesTest, ColumnsWidenToTheirLongestTextOnly)
+{
+    Workbook workbook;
+    workbook.setText(1, 1, 1, QStringLiteral("a"));
+    workbook.setText(1, 5, 1, QStringLiteral("a much longer text than the column holds"));
+    workbook.setText(1, 1, 2, QStringLiteral("a"));
+    workbook.setColumnWidth(1, 3, 3, 12);
+    const double longer = fittedColumnWidth(workbook, 1, 1);
+    const double shorter = fittedColumnWidth(workbook, 1, 2);
+    EXPECT_GT(longer, 20);
+    EXPECT_LT(shorter, 3);
+    EXPECT_EQ(fittedColumnWidth(workbook, 1, 3), 12);   // nothing shown: kept
+    fitColumns(workbook, 1, 1, 2);
+    EXPECT_EQ(workbook.columnWidth(1, 1), longer);
+}
+
+} // namespace
+} // namespace kz::sheet
