@@ -3,6 +3,7 @@
 #include "platform/sheet/number_format.h"
 #include "sheet_geometry.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPen>
 
@@ -78,7 +79,9 @@ struct CellPainter::Impl
     const Workbook &workbook;
     int sheet;
     CellPaintOptions options;
-    NumberSeparators separators = localSeparators();
+    // Compiled format codes: a region shows few distinct codes, and parsing
+    // one per cell would cost more than drawing it.
+    mutable QHash<QString, NumberFormat> compiled;
 
     QColor colour(QRgb rgb) const { return options.blackAndWhite ? QColor(Qt::black) : QColor::fromRgb(rgb); }
     double px(double twips) const { return twips * options.pixelsPerTwip; }
@@ -101,7 +104,10 @@ struct CellPainter::Impl
         if (options.blackAndWhite)
             return Qt::black;
         if (!value.isEmpty()) {
-            const int index = NumberFormat(format.numberFormat).colourIndex(value);
+            auto it = compiled.find(format.numberFormat);
+            if (it == compiled.end())
+                it = compiled.insert(format.numberFormat, NumberFormat(format.numberFormat));
+            const int index = it->colourIndex(value);
             if (index > 0)
                 return QColor::fromRgb(workbook.paletteColor(index));
         }
@@ -141,7 +147,7 @@ struct CellPainter::Impl
 };
 
 CellPainter::CellPainter(const Workbook &workbook, int sheet, const CellPaintOptions &options)
-    : d(new Impl{workbook, sheet, options})
+    : d(new Impl{workbook, sheet, options, {}})
 {
 }
 

@@ -111,6 +111,26 @@ TEST_F(SheetRenderTest, TextsLandWhereTheirAlignmentSays)
     }
 }
 
+TEST_F(SheetRenderTest, TheFormatCodeColoursTheText)
+{
+    workbook.setNumber(1, 2, 2, -88);
+    workbook.setNumber(1, 3, 2, 88);
+    workbook.changeFormat(1, {2, 2, 3, 2}, [](CellFormat &f) { f.numberFormat = QStringLiteral("0;[Red]-0"); });
+    render();
+    auto hasRed = [this](const QRect &rect) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor c(image.pixel(x, y));
+                if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(hasRed(cellPixels(2, 2).adjusted(1, 1, -2, -2)));
+    EXPECT_FALSE(hasRed(cellPixels(3, 2).adjusted(1, 1, -2, -2)));
+    EXPECT_TRUE(hasInk(cellPixels(3, 2).adjusted(1, 1, -2, -2)));
+}
+
 TEST_F(SheetRenderTest, ALongTextOverflowsIntoAnEmptyNeighbourOnly)
 {
     workbook.setText(1, 2, 2, QStringLiteral("WWWWWWWWWWWWWWWWWWWW"));
