@@ -591,7 +591,7 @@ RangeRect SheetView::rangeToTwips(const Area &area) const
     const double right = d->xOfColumn(area.lastColumn) + columnWidthTwips(*d->workbook, s, area.lastColumn) * ppt;
     const double top = d->yOfRow(area.firstRow);
     const double bottom = d->yOfRow(area.lastRow) + rowHeightTwips(*d->workbook, s, area.lastRow) * ppt;
-    const double toTwips = 1 / d->pixelsPerTwip();
+    const double toTwips = kTwipsPerPixel;      // screen twips, as the mouse reports them
     result.left = int(std::lround(left * toTwips));
     result.top = int(std::lround(top * toTwips));
     result.width = int(std::lround((right - left) * toTwips));
@@ -615,7 +615,7 @@ CellPosition SheetView::cellAt(int xTwips, int yTwips) const
 {
     if (!d->workbook)
         return {-1, -1};
-    const double x = xTwips * d->pixelsPerTwip(), y = yTwips * d->pixelsPerTwip();
+    const double x = double(xTwips) / kTwipsPerPixel, y = double(yTwips) / kTwipsPerPixel;
     const QSize size = viewport()->size();
     auto find = [](const std::vector<Band> &bands, double at, double heading) {
         if (at < heading)
@@ -629,7 +629,10 @@ CellPosition SheetView::cellAt(int xTwips, int yTwips) const
             find(d->visibleColumns(size.width()), x, d->headingWidth())};
 }
 
-int SheetView::rowAtHeight(int yTwips) const { return cellAt(int(d->headingWidth() / d->pixelsPerTwip()), yTwips).row; }
+int SheetView::rowAtHeight(int yTwips) const
+{
+    return cellAt(int(d->headingWidth() * kTwipsPerPixel), yTwips).row;
+}
 
 void SheetView::copy()
 {

@@ -48,7 +48,9 @@ struct SheetInteraction
 };
 
 // The rectangle of a range in twips from the view's top-left corner, and
-// whether the whole range is in sight.
+// whether the whole range is in sight. These are screen twips (15 to a
+// pixel), as mouse positions are: at a zoom of 200 % a row of 255 twips is
+// 510 high on screen. Heading sizes are given at 100 % and grow with the zoom.
 struct RangeRect
 {
     int left = 0, top = 0, width = 0, height = 0;

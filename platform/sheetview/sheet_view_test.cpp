@@ -274,6 +274,18 @@ TEST_F(SheetViewTest, RangeRectangleIsInTwipsWithAShownFlag)
     EXPECT_EQ(view.rowAtHeight(255 + 300), 2);
 }
 
+TEST_F(SheetViewTest, ZoomScalesTheScreenTwipsOfRangesAndHeadings)
+{
+    view.setViewScale(200);
+    const RangeRect rect = view.rangeToTwips({2, 1, 2, 1});
+    EXPECT_EQ(rect.top, 2 * 255 + 2 * 255);
+    EXPECT_EQ(rect.height, 2 * 255);
+    EXPECT_EQ(rect.left, 2 * 600);
+    EXPECT_EQ(view.cellAt(rect.left + 30, rect.top + 30), (CellPosition{2, 1}));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(5, 3));
+    EXPECT_EQ((CellPosition{view.activeRow(), view.activeColumn()}), (CellPosition{5, 3}));
+}
+
 TEST_F(SheetViewTest, DeleteLeavesLockedCellsOfAProtectedSheet)
 {
     workbook.setText(1, 2, 2, QStringLiteral("kept"));
