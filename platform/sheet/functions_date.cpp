@@ -96,6 +96,8 @@ Value shiftMonths(FunctionContext &context, std::span<const Argument> arguments,
     const Coerced<double> months = integerArgument(context, arguments, 1);
     if (!months.ok())
         return months.error();
+    if (std::fabs(*months) > 120000)
+        return ErrorCode::Num;
     const qint64 monthIndex = qint64(start->year) * 12 + (start->month - 1) + qint64(*months);
     if (monthIndex < 1900 * 12 || monthIndex >= 10000 * 12)
         return ErrorCode::Num;
@@ -112,7 +114,7 @@ bool isLastDayOfFebruary(const DateParts &date)
 }
 
 // Working days: Monday to Friday, less the holidays listed.
-constexpr double kLongestSpan = 1e6; // days walked at most, about 2,700 years
+constexpr double kLastSerial = 2958465; // 9999-12-31
 
 bool isWeekend(double serial)
 {
@@ -285,7 +287,7 @@ Value fnNetworkDays(FunctionContext &c, std::span<const Argument> a)
     if (!offDays.ok())
         return offDays.error();
     const double first = std::floor(std::min(*start, *end)), last = std::floor(std::max(*start, *end));
-    if (first < 0 || last - first > kLongestSpan)
+    if (first < 0 || last > kLastSerial)
         return ErrorCode::Num;
     double count = 0;
     for (double day = first; day <= last; ++day)
@@ -341,7 +343,7 @@ Value fnWeekday(FunctionContext &c, std::span<const Argument> a)
         return serial.error();
     if (!kind.ok())
         return kind.error();
-    if (*serial < 0)
+    if (*serial < 0 || *serial > kLastSerial + 1)
         return ErrorCode::Num;
     const int sundayFirst = weekdayOfSerial(std::floor(*serial));
     const int mondayFirst = (sundayFirst + 5) % 7 + 1;
@@ -367,13 +369,13 @@ Value fnWorkday(FunctionContext &c, std::span<const Argument> a)
     const Coerced<std::set<double>> offDays = holidays(c, a, 2);
     if (!offDays.ok())
         return offDays.error();
-    if (*start < 0 || std::fabs(*days) > kLongestSpan / 2)
+    if (*start < 0 || *start > kLastSerial || std::fabs(*days) > kLastSerial)
         return ErrorCode::Num;
     const double step = *days < 0 ? -1 : 1;
     double day = std::floor(*start);
     for (double left = std::fabs(*days); left > 0;) {
         day += step;
-        if (day < 1)
+        if (day < 1 || day > kLastSerial)
             return ErrorCode::Num;
         if (isWorkingDay(day, *offDays))
             --left;

@@ -81,6 +81,10 @@ TEST(FunctionDate, Cases)
         {"WORKDAY", {s("2024-01-05"), n(1), r("B1:B2")}, 45300},                   // the 8th is a holiday
         {"WORKDAY", {s("2024-01-08"), n(-1)}, 45296},
         {"WORKDAY", {s("2024-01-05"), n(0)}, 45296},
+        {"NETWORKDAYS", {n(1e300), n(1e300)}, ErrorCode::Num},
+        {"WORKDAY", {n(2958465), n(1)}, ErrorCode::Num},
+        {"WEEKDAY", {n(1e300)}, ErrorCode::Num},
+        {"EDATE", {n(45292), n(1e300)}, ErrorCode::Num},
     };
     expectCases(sheet, cases);
 }

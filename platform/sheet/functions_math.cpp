@@ -42,7 +42,7 @@ Value binary(FunctionContext &context, std::span<const Argument> arguments, doub
 Value roundWith(FunctionContext &context, std::span<const Argument> arguments, Rounding mode)
 {
     return binary(context, arguments, 0, [mode](double x, double places) -> Value {
-        return numberResult(roundDecimal(x, int(std::trunc(places)), mode));
+        return numberResult(roundDecimal(x, int(std::clamp(std::trunc(places), -400.0, 400.0)), mode));
     });
 }
 
@@ -65,7 +65,7 @@ Value foldWholeNumbers(FunctionContext &context, std::span<const Argument> argum
     std::optional<double> result;
     for (double n : *numbers) {
         n = std::trunc(n);
-        if (n < 0 || n >= 9007199254740992.0)
+        if (!(n >= 0 && n < 9007199254740992.0))
             return ErrorCode::Num;
         result = result ? combine(*result, n) : n;
     }

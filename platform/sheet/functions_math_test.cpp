@@ -136,6 +136,7 @@ TEST(FunctionMath, RoundingAndIntegers)
         {"FACT", {n(171)}, ErrorCode::Num},
         {"GCD", {n(24), n(36)}, 12},
         {"GCD", {n(24), n(-36)}, ErrorCode::Num},
+        {"ROUND", {n(2.5), n(1e300)}, 2.5},
         {"LCM", {n(4), n(6), n(10)}, 60},
     };
     expectCases(sheet, cases);

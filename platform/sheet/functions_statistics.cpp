@@ -436,9 +436,10 @@ Value fnSubtotal(FunctionContext &c, std::span<const Argument> a)
     if (!code.ok())
         return code.error();
     const bool skipHidden = *code > 100;
-    const int kind = int(skipHidden ? *code - 100 : *code);
-    if (kind < 1 || kind > 11)
+    const double number = skipHidden ? *code - 100 : *code;
+    if (number < 1 || number > 11)
         return ErrorCode::Value;
+    const int kind = int(number);
     std::vector<double> numbers;
     double filled = 0;
     std::optional<ErrorCode> error;

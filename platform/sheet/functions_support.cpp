@@ -231,7 +231,7 @@ double roundDecimal(double number, int places, Rounding mode)
 Coerced<double> toNumber(const Value &value)
 {
     if (value.isNumber())
-        return value.number();
+        return std::isfinite(value.number()) ? Coerced<double>(value.number()) : Coerced<double>(ErrorCode::Num);
     if (value.isEmpty())
         return 0.0;
     if (value.isBoolean())
