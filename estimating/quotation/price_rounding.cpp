@@ -1,0 +1,243 @@
+#include "price_rounding.h"
+
+#include "common/message_table.h"
+#include "common/number_text.h"
+#include "estimating/tasktree/task_codes.h"
+#include "rollup_p.h"
+
+#include <cmath>
+
+namespace kz {
+
+namespace {
+
+// Decimals of selling prices by ArrondiWord 1 to 9.
+constexpr int kSellingDecimals[] = {2, 1, 0, -1, -2, -3, -4, -5, -6};
+constexpr int kLastRoundingWord = 9;
+
+// Decimals of quantities by RoundedQtyInBordereau 0 to 7 (any other: 6).
+constexpr int kQuantityDecimals[] = {2, 1, 0, 6, 3, 4, 5, 6};
+constexpr int kDefaultQuantityDecimals = 6;
+// Quantities are compared at the four decimals the sheet keeps of them.
+constexpr int kComparedQuantityDecimals = 4;
+
+constexpr int kMsgCompensationFailed = 6846, kMsgCompensationReason = 5880, kMsgCompensationHint = 6027;
+
+QString fourDecimals(double value) { return QString::number(value, 'f', kComparedQuantityDecimals); }
+
+bool countsAsUnforcedLeaf(const TaskPrices &task) { return task.isAMinute && !countsAsForced(task); }
+
+double marginOf(double selling, double cost) { return selling != 0 ? 100 * (selling - cost) / selling : 0.0; }
+
+void reportFailedCompensation(RollupRun &run)
+{
+    if (run.result.MsgErrorDisp || run.state.NoMoreMessage)
+        return;
+    if (!run.state.NoMessageAtAll)
+        run.addMessage({{kMsgCompensationFailed, kMsgCompensationReason, kMsgCompensationHint},
+                        msg(kMsgCompensationFailed) + QStringLiteral("\n\n") + msg(kMsgCompensationReason) + QLatin1Char('\n')
+                            + msg(kMsgCompensationHint),
+                        MessageIcon::Critical, 0});
+    run.result.sellingPricesOutOfDate = true;
+    run.result.MsgErrorDisp = true;
+    if (run.state.FromCalculGlobal || run.state.FromCalculPR)
+        run.state.NoMoreMessage = true;
+    run.result.exchangeValueCleared = true;
+}
+
+// The sums of the rounding pass for one parent.
+struct RoundedSums
+{
+    double selling = 0, forcedSelling = 0, afterCoeffs = 0;
+
+    void add(const RollupRun &run, const TaskPrices &task)
+    {
+        selling += run.settings.ForcedPriceHasToBeCompensated ? task.forcedSellingTotalPrice : task.sellingTotalPrice;
+        if (run.billMode)
+            afterCoeffs += task.pvAfterCoeffs;
+        forcedSelling += task.forcedSellingTotalPrice;
+    }
+};
+
+void roundLeaf(RollupRun &run, TaskPrices &task)
+{
+    const int decimals = run.sellingDecimals;
+    const double quantity = task.quantity.value_or(0);
+    task.sellingPricePerUnit = RoundValue(task.sellingPricePerUnit, decimals);
+    task.forcedSellingPricePerUnit = RoundValue(task.forcedSellingPricePerUnit, decimals);
+    run.assign(task.sellingTotalPrice, quantity * task.sellingPricePerUnit);
+    run.assign(task.forcedSellingTotalPrice, quantity * task.forcedSellingPricePerUnit);
+    if (run.billMode)
+        run.assign(task.pvAfterCoeffs,
+                   RoundValue(quantity * RoundValue(run.valueAfterCoeffs(task.sellingPricePerUnit, task), decimals),
+                              decimals));
+}
+
+// Parents are never rounded themselves: their prices are sums of rounded
+// leaf prices times their quantity.
+void writeRoundedParent(RollupRun &run, TaskPrices &task, const RoundedSums &sums)
+{
+    const double quantity = task.quantity.value_or(0);
+    task.sellingPricePerUnit = sums.selling;
+    if (run.billMode)
+        task.pvAfterCoeffs = quantity * RoundValue(sums.afterCoeffs, run.sellingDecimals);
+    task.forcedSellingPricePerUnit = sums.forcedSelling;
+    task.sellingTotalPrice = quantity * task.sellingPricePerUnit;
+    task.forcedSellingTotalPrice = quantity * task.forcedSellingPricePerUnit;
+    run.assignSingle(task.coeff, marginOf(task.sellingTotalPrice, task.totalPrice));
+    float forcedCoeff = 0;
+    if (run.assignSingle(forcedCoeff, marginOf(task.forcedSellingTotalPrice, task.forcedTotalPrice.value_or(0))))
+        task.forcedCoeff = forcedCoeff;
+}
+
+} // namespace
+
+int normalizedArrondiWord(int ArrondiWord) { return ArrondiWord < 1 ? 1 : ArrondiWord; }
+
+int sellingPriceDecimals(int ArrondiWord)
+{
+    const int word = normalizedArrondiWord(ArrondiWord);
+    return word <= kLastRoundingWord ? kSellingDecimals[word - 1] : 0;
+}
+
+bool sellingPricesAreRounded(int ArrondiWord)
+{
+    const int word = normalizedArrondiWord(ArrondiWord);
+    return word <= kLastRoundingWord;
+}
+
+int GetNbDecRoundedQtyInBordereau(int RoundedQtyInBordereau)
+{
+    if (RoundedQtyInBordereau < 0 || RoundedQtyInBordereau >= int(std::size(kQuantityDecimals)))
+        return kDefaultQuantityDecimals;
+    return kQuantityDecimals[RoundedQtyInBordereau];
+}
+
+double roundHalfEvenTo(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return roundHalfEven(value * scale) / scale;
+}
+
+std::optional<double> shapedQuantity(std::optional<double> quantity, int decimals)
+{
+    if (!quantity)
+        return 1.0;
+    const double rounded = roundHalfEvenTo(*quantity, decimals);
+    if (fourDecimals(rounded) == fourDecimals(*quantity))
+        return std::nullopt;
+    return fourDecimals(rounded).toDouble();
+}
+
+/* Finishing steps of the roll-up */
+
+bool CompensateForcedPrices(RollupRun &run)
+{
+    std::vector<TaskPrices> &tasks = run.tasks;
+    const int last = run.shape.lastIndex();
+    bool forcedLeafFound = false;
+    for (int i = last; i >= 0 && !forcedLeafFound; --i)
+        forcedLeafFound = tasks[i].isAMinute && countsAsForced(tasks[i]);
+    if (!forcedLeafFound)
+        return false;
+
+    // The selling value the unforced leaves bring into the whole estimate.
+    double sum = 0;
+    for (int i = last; i >= 0; --i) {
+        const TaskPrices &task = tasks[i];
+        if (countsAsUnforcedLeaf(task))
+            run.assign(sum, sum + task.internalQuantity * (task.byTotal ? task.sellingTotalPrice : task.sellingPricePerUnit));
+    }
+    if (sum == 0) {
+        reportFailedCompensation(run);
+        return true;
+    }
+    const TaskPrices &root = tasks[0];
+    float ratio = 1;
+    if (!run.assignSingle(ratio, (sum + root.sellingTotalPrice - root.forcedSellingTotalPrice) / sum))
+        return true;
+    for (int i = last; i >= 0; --i) {
+        TaskPrices &task = tasks[i];
+        if (!countsAsUnforcedLeaf(task))
+            continue;
+        run.assign(task.sellingPricePerUnit, double(ratio) * task.sellingPricePerUnit);
+        run.assign(task.sellingTotalPrice, double(ratio) * task.sellingTotalPrice);
+        run.assignSingle(task.coeff, marginOf(task.sellingTotalPrice, task.totalPrice));
+    }
+    for (int i = last; i >= 0; --i) {
+        TaskPrices &task = tasks[i];
+        if (task.isAMinute)
+            continue;
+        task.forcedCoeff = task.coeff;
+        task.forcedPricePerUnit = task.pricePerUnit;
+        task.forcedTotalPrice = task.totalPrice;
+        task.forcedSellingPricePerUnit = task.sellingPricePerUnit;
+        task.forcedSellingTotalPrice = task.sellingTotalPrice;
+    }
+    return true;
+}
+
+void copyComputedSellingPrices(RollupRun &run, const std::vector<int> &indexes)
+{
+    for (int i : indexes) {
+        TaskPrices &task = run.tasks[i];
+        if (task.forcedMode)
+            continue;
+        task.forcedSellingPricePerUnit = task.sellingPricePerUnit;
+        task.forcedSellingTotalPrice = task.sellingTotalPrice;
+    }
+}
+
+// The level walk of the roll-up again: leaves of level n rounded, every
+// record of level n summed into the group's parent.
+void RoundSellingPrices(RollupRun &run)
+{
+    const int last = run.shape.lastIndex();
+    for (int n = kMaxTaskLevel; n >= 2; --n) {
+        RoundedSums sums;
+        bool inGroup = false;
+        for (int i = last; i >= 0; --i) {
+            const int level = run.shape.levels[i];
+            if (!inGroup) {
+                sums = RoundedSums();
+                if (level < n)
+                    continue;
+                inGroup = true;
+            }
+            if (level > n)
+                continue;
+            TaskPrices &task = run.tasks[i];
+            if (level == n) {
+                if (task.isAMinute)
+                    roundLeaf(run, task);
+                sums.add(run, task);
+                continue;
+            }
+            writeRoundedParent(run, task, sums);
+            inGroup = false;
+        }
+    }
+}
+
+void roundSellingPricesOfBranch(RollupRun &run, int leaf)
+{
+    if (run.tasks[leaf].isAMinute && run.shape.levels[leaf] >= 2)
+        roundLeaf(run, run.tasks[leaf]);
+    for (int parent = run.shape.parents[leaf]; parent >= 0; parent = run.shape.parents[parent]) {
+        RoundedSums sums;
+        const std::vector<int> &children = run.shape.children[parent];
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            sums.add(run, run.tasks[*child]);
+        writeRoundedParent(run, run.tasks[parent], sums);
+    }
+}
+
+void applyRootCoefficients(RollupRun &run)
+{
+    if (run.tasks.empty() || !run.billMode || !(run.settings.EnvirWord & kRootCoefficientsForTotalBit))
+        return;
+    TaskPrices &root = run.tasks[0];
+    root.pvAfterCoeffs = RoundValue(run.valueAfterCoeffs(root.sellingTotalPrice, root), run.sellingDecimals);
+}
+
+} // namespace kz

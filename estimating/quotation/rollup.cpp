@@ -1,0 +1,811 @@
+#include "rollup_p.h"
+
+#include "coefficient_chain.h"
+#include "common/message_table.h"
+#include "common/number_text.h"
+#include "estimating/tasktree/task_codes.h"
+#include "price_rounding.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <unordered_map>
+
+// Invariants of a run:
+// - every task is computed after all its descendants: the walk takes the
+//   levels from 8 up to 2, each from the last task backward, and a parent's
+//   unit prices are written from the sums of the group of its children just
+//   walked; the root is computed last;
+// - link masters are computed before the walk, so that every follower copies
+//   a computed master, whatever their places in the tree;
+// - a task computed twice with the same inputs gives the same prices (the walk
+//   recomputes selling prices from costs and rates, never from the last
+//   run's), which is what lets one changed leaf be rolled up alone.
+
+namespace kz {
+
+namespace {
+
+constexpr int kMarginBound = 95;
+// The global margin rate reaches every task as text with seven decimals.
+constexpr int kGlobalCoeffDecimals = 7;
+
+/* Messages */
+constexpr int kMsgQuantitiesCorrected = 4216;
+constexpr int kMsgGroupLimit = 7160, kMsgGroupLimitHint = 7161, kMsgGroupLimitTitle = 7162;
+constexpr int kMsgOptionQuantity = 4240, kMsgOptionQuantityEnd = 4840, kMsgOptionQuantityTitle = 995;
+constexpr int kMsgParentsSetToOne = 2070, kMsgParentsSetToOneHint = 6014, kMsgParentsSetToOneTitle = 5577;
+constexpr int kMsgOverflow = 4411, kMsgOverflowHint = 6679;
+constexpr int kMsgFailure = 6580, kMsgFailureHint = 2560, kMsgErrorNumber = 2538;
+
+// The system's texts of the failures other than an overflow.
+constexpr struct { int number; const char *text; } kFailureTexts[] = {
+    {kFailureDivisionByZero, "Division par zéro"},
+};
+
+QString failureText(int number)
+{
+    for (const auto &entry : kFailureTexts) {
+        if (entry.number == number)
+            return QString::fromUtf8(entry.text);
+    }
+    return QString();
+}
+
+QString sixDigits(int number) { return QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')); }
+
+float boundedMargin(float rate) { return qBound(float(-kMarginBound), rate, float(kMarginBound)); }
+
+double globalCoefficient(double coeffMajor)
+{
+    return QString::number(coeffMajor, 'f', kGlobalCoeffDecimals).toDouble();
+}
+
+} // namespace
+
+/* Tree shape */
+
+void ParentSums::add(const TaskShare &share)
+{
+    cost += share.cost;
+    forcedCost += share.forcedCost;
+    selling += share.selling;
+    forcedSelling += share.forcedSelling;
+    afterCoeffs += share.afterCoeffs;
+    stale = stale || share.stale;
+    forced = forced || share.forced;
+}
+
+TaskTreeShape TaskTreeShape::of(const std::vector<TaskPrices> &tasks)
+{
+    TaskTreeShape shape;
+    const int count = int(tasks.size());
+    shape.levels.resize(count);
+    shape.hasChildren.assign(count, 0);
+    shape.parents.assign(count, -1);
+    shape.children.resize(count);
+    std::array<int, kMaxTaskLevel + 2> latestOfLevel;
+    latestOfLevel.fill(-1);
+    for (int i = 0; i < count; ++i) {
+        const int level = qBound(1, ReturnIndent(tasks[i].code), kMaxTaskLevel);
+        shape.levels[i] = level;
+        for (int above = level - 1; above >= 1 && shape.parents[i] < 0; --above)
+            shape.parents[i] = latestOfLevel[above];
+        // Only tasks at or above the new level can be parents of later tasks.
+        for (int below = level; below <= kMaxTaskLevel; ++below)
+            latestOfLevel[below] = -1;
+        latestOfLevel[level] = i;
+        const int parent = shape.parents[i];
+        if (parent >= 0) {
+            shape.children[parent].push_back(i);
+            shape.hasChildren[parent] = 1;
+            shape.wellFormed = shape.wellFormed && shape.levels[parent] == level - 1;
+        } else {
+            shape.wellFormed = shape.wellFormed && i == 0 && level == 1;
+        }
+    }
+    return shape;
+}
+
+/* One run: failures and guarded assignments */
+
+RollupRun::RollupRun(std::vector<TaskPrices> &tasks, const std::vector<TaskKindCosts> &kindCosts,
+                     const TaskTreeShape &shape, const RollupSettings &settings, RollupRunState &state,
+                     RollupResult &result)
+    : tasks(tasks), kindCosts(kindCosts), shape(shape), settings(settings), state(state), result(result),
+      sellingDecimals(sellingPriceDecimals(settings.ArrondiWord)), billMode(settings.billCoefficientMode())
+{
+}
+
+void RollupRun::fail(int failureNumber)
+{
+    m_failed = true;
+    if (m_failureReported)
+        return;
+    m_failureReported = true;
+    if (state.NoMoreMessage)
+        return;
+    if (!state.NoMessageAtAll) {
+        RollupMessage message;
+        message.icon = MessageIcon::Critical;
+        if (failureNumber == kFailureOverflow) {
+            message.numbers = {kMsgOverflow, kMsgOverflowHint, kMsgErrorNumber};
+            message.text = msg(kMsgOverflow) + QLatin1Char('\n') + msg(kMsgOverflowHint) + QStringLiteral("\n\n") + msg(kMsgErrorNumber)
+                + sixDigits(failureNumber);
+        } else {
+            message.numbers = {kMsgFailure, kMsgFailureHint, kMsgErrorNumber};
+            message.text = msg(kMsgFailure) + QLatin1Char('\n') + msg(kMsgFailureHint) + QStringLiteral("\n\n") + msg(kMsgErrorNumber)
+                + sixDigits(failureNumber) + QStringLiteral("  ") + failureText(failureNumber);
+        }
+        addMessage(message);
+    }
+    result.sellingPricesOutOfDate = true;
+    if (state.FromCalculGlobal || state.FromCalculPR)
+        state.NoMoreMessage = true;
+    result.exchangeValueCleared = true;
+}
+
+bool RollupRun::takeFailure()
+{
+    const bool failed = m_failed;
+    m_failed = false;
+    return failed;
+}
+
+bool RollupRun::assign(double &field, double value)
+{
+    if (!std::isfinite(value)) {
+        fail(kFailureOverflow);
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+bool RollupRun::assignSingle(float &field, double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > double(FLT_MAX)) {
+        fail(kFailureOverflow);
+        return false;
+    }
+    field = float(value);
+    return true;
+}
+
+bool RollupRun::assignQuotient(double &field, double numerator, double denominator)
+{
+    if (denominator == 0) {
+        fail(kFailureDivisionByZero);
+        return false;
+    }
+    return assign(field, numerator / denominator);
+}
+
+double RollupRun::valueAfterCoeffs(double price, const TaskPrices &task) const
+{
+    return GetValueAfterCoeffs(price, task, settings.SharedRoundedMinute);
+}
+
+void RollupRun::addMessage(RollupMessage message)
+{
+    result.messages.append(std::move(message));
+}
+
+/* The roll-up */
+
+// The tasks and what the roll-up keeps of them between runs.
+struct RollupModel
+{
+    std::vector<TaskPrices> tasks;
+    std::vector<TaskKindCosts> kindCosts;
+    TaskTreeShape shape;
+    std::unordered_map<QString, int> indexOfCode;
+    // The share of each task in its parent's sums at the last walk, for
+    // summing a parent again without walking its other children.
+    std::vector<TaskShare> shares;
+    // What a one-task roll-up relies on from the last run.
+    bool lastRunComplete = false;
+    RollupSettings lastSettings;
+
+    const TaskKindCosts &costsOf(int index) const;
+    bool branchRollUpGivesTheSame(int index, const RollupSettings &settings, const RollupRunState &state) const;
+};
+
+struct PriceRollup::Impl : RollupModel
+{
+};
+
+namespace {
+
+const TaskKindCosts kNoKindCosts{};
+
+// The steps of one computing run over all tasks or over one branch.
+class RollupWalk
+{
+public:
+    RollupWalk(RollupModel &model, RollupRun &run) : m_model(model), m_run(run), m_tasks(model.tasks) {}
+
+    void shapeQuantities(int from, int to);
+    void computeLinkMasters();
+    void setGlobalCoefficient(int index);
+    void walkLevels();
+    void computeRoot();
+    void checkParentQuantities();
+    void recomputeBranch(int leaf);
+    bool quantityCorrected() const { return m_quantityCorrected; }
+    bool parentQuantitiesChanged() const { return m_parentQuantitiesChanged; }
+
+private:
+    TaskShare ComputeTaskPrices(int index);
+    void computeLeafLink(int index);
+    void computeLeafCost(TaskPrices &task, double &unit, double &total);
+    bool computeLeafSelling(TaskPrices &task, int index);
+    void computeLeafMarginFromResult(TaskPrices &task, float &margin);
+    void computeParentTotals(TaskPrices &task);
+    TaskShare shareOf(const TaskPrices &task) const;
+    void writeParent(int index, const ParentSums &sums);
+    void computeInto(int index, ParentSums &sums);
+
+    RollupModel &m_model;
+    RollupRun &m_run;
+    std::vector<TaskPrices> &m_tasks;
+    std::vector<int> m_masterOfGroup = std::vector<int>(kMaxLinkGroup + 1, -1);
+    bool m_quantityCorrected = false;
+    bool m_parentQuantitiesChanged = false;
+    bool m_groupLimitReported = false;
+};
+
+// Quantities are put in shape before any is used: Null becomes 1, and a
+// quantity with more decimals than the sheet shows is rounded to them.
+void RollupWalk::shapeQuantities(int from, int to)
+{
+    const int decimals = GetNbDecRoundedQtyInBordereau(m_run.settings.RoundedQtyInBordereau);
+    for (int i = from; i <= to; ++i) {
+        if (const std::optional<double> shaped = shapedQuantity(m_tasks[i].quantity, decimals)) {
+            m_tasks[i].quantity = shaped;
+            m_run.result.quantityRewrites.push_back(i);
+            m_quantityCorrected = true;
+        }
+    }
+}
+
+// Masters first, so that followers met earlier in the walk copy computed prices.
+void RollupWalk::computeLinkMasters()
+{
+    if (m_run.billMode)
+        return;
+    for (int i = 0; i < int(m_tasks.size()); ++i) {
+        if (!isLinkMaster(m_tasks[i]))
+            continue;
+        const int group = linkGroupOf(m_tasks[i]);
+        if (group > kMaxLinkGroup) {
+            if (!m_groupLimitReported && !m_run.state.NoMessageAtAll)
+                m_run.addMessage({{kMsgGroupLimit, kMsgGroupLimitHint},
+                                  msg(kMsgGroupLimit) + QStringLiteral("\n\n") + msg(kMsgGroupLimitHint), MessageIcon::Information,
+                                  kMsgGroupLimitTitle});
+            m_groupLimitReported = true;
+        } else if (group >= 1) {
+            ComputeTaskPrices(i);
+            m_masterOfGroup[group] = i;
+            m_run.takeFailure();
+        }
+    }
+}
+
+void RollupWalk::setGlobalCoefficient(int index)
+{
+    if (m_run.settings.PVMode == 0)
+        m_tasks[index].coeff = float(globalCoefficient(m_run.settings.CoeffMajor));
+}
+
+// For n = 8 down to 2, backward from the last task: a record of level n or
+// deeper opens a group, deeper records are passed over, records of level n
+// are computed into the sums, and the first record of a lower level is the
+// group's parent.
+void RollupWalk::walkLevels()
+{
+    const int last = m_run.shape.lastIndex();
+    for (int n = kMaxTaskLevel; n >= 2; --n) {
+        ParentSums sums;
+        bool inGroup = false;
+        for (int i = last; i >= 0; --i) {
+            const int level = m_run.shape.levels[i];
+            if (!inGroup) {
+                sums = ParentSums();
+                if (level < n)
+                    continue;
+                inGroup = true;
+            }
+            if (level > n)
+                continue;
+            if (level == n) {
+                computeInto(i, sums);
+                continue;
+            }
+            writeParent(i, sums);
+            inGroup = false;
+        }
+    }
+}
+
+void RollupWalk::computeRoot()
+{
+    if (m_tasks.empty())
+        return;
+    m_model.shares[0] = ComputeTaskPrices(0);
+    m_run.takeFailure();
+}
+
+// Tasks with sub-tasks must count once per unit of their parent; an option's
+// quantity must be 0 (it is reported, not changed).
+void RollupWalk::checkParentQuantities()
+{
+    if (!m_run.settings.ProhibitsQtyDiffOne || m_run.state.NoMessageAtAll)
+        return;
+    bool changed = false;
+    for (int i = 0; i < int(m_tasks.size()); ++i) {
+        TaskPrices &task = m_tasks[i];
+        if (task.isAMinute || !m_run.shape.hasChildren[i])
+            continue;
+        if (task.optionMode == 1) {
+            if (task.quantity && *task.quantity != 0)
+                m_run.addMessage({{kMsgOptionQuantity, kMsgOptionQuantityEnd},
+                                  msg(kMsgOptionQuantity) + QLatin1Char(' ') + task.label + QLatin1Char(' ') + msg(kMsgOptionQuantityEnd),
+                                  MessageIcon::Critical, kMsgOptionQuantityTitle});
+        } else if (!task.quantity || *task.quantity != 1) {
+            task.quantity = 1.0;
+            m_run.result.quantityRewrites.push_back(i);
+            changed = true;
+        }
+    }
+    m_parentQuantitiesChanged = changed;
+    if (changed)
+        m_run.addMessage({{kMsgParentsSetToOne, kMsgParentsSetToOneHint},
+                          msg(kMsgParentsSetToOne) + QStringLiteral("\n\n") + msg(kMsgParentsSetToOneHint), MessageIcon::Exclamation,
+                          kMsgParentsSetToOneTitle});
+}
+
+// One leaf changed: the leaf, then each ancestor summed again from the shares
+// its children left at the last walk.
+void RollupWalk::recomputeBranch(int leaf)
+{
+    m_model.shares[leaf] = ComputeTaskPrices(leaf);
+    m_model.shares[leaf].stale = m_model.shares[leaf].stale || m_run.takeFailure();
+    for (int parent = m_run.shape.parents[leaf]; parent >= 0; parent = m_run.shape.parents[parent]) {
+        ParentSums sums;
+        // In the walk's order, so that the sums come out to the last bit.
+        const std::vector<int> &children = m_run.shape.children[parent];
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            sums.add(m_model.shares[*child]);
+        writeParent(parent, sums);
+        if (parent == 0) {
+            computeRoot();
+        } else {
+            m_model.shares[parent] = ComputeTaskPrices(parent);
+            m_model.shares[parent].stale = m_model.shares[parent].stale || m_run.takeFailure();
+        }
+    }
+}
+
+void RollupWalk::computeInto(int index, ParentSums &sums)
+{
+    TaskShare share = ComputeTaskPrices(index);
+    share.stale = share.stale || m_run.takeFailure();
+    m_model.shares[index] = share;
+    sums.add(share);
+}
+
+// A parent is priced per unit at the sums of its children's totals.
+void RollupWalk::writeParent(int index, const ParentSums &sums)
+{
+    TaskPrices &task = m_tasks[index];
+    task.dataIsWrong = sums.stale;
+    task.pricePerUnit = sums.cost;
+    task.prDataFromMinute = sums.cost;
+    task.forcedPricePerUnit = sums.forcedCost;
+    task.sellingPricePerUnit = sums.selling;
+    task.forcedSellingPricePerUnit = sums.forcedSelling;
+    if (m_run.billMode)
+        task.pvAfterCoeffs = task.quantity.value_or(0) * RoundValue(sums.afterCoeffs, m_run.sellingDecimals);
+    task.byTotal = false;
+    task.isAMinute = false;
+    task.forcedMode = sums.forced;
+}
+
+TaskShare RollupWalk::ComputeTaskPrices(int index)
+{
+    TaskPrices &task = m_tasks[index];
+    if (!task.isAMinute) {
+        computeParentTotals(task);
+    } else {
+        if (!m_run.billMode)
+            computeLeafLink(index);
+        task.coeff = boundedMargin(task.coeff);
+        if (task.forcedCoeff)
+            task.forcedCoeff = boundedMargin(*task.forcedCoeff);
+        float margin = task.forcedCoeff.value_or(task.coeff);
+        double unit = 0, total = 0;
+        computeLeafCost(task, unit, total);
+        if (computeLeafSelling(task, index)) {
+            computeLeafMarginFromResult(task, margin);
+        }
+        const double divisor = 1.0 - double(margin) / 100.0;
+        m_run.assignQuotient(task.forcedSellingPricePerUnit, unit, divisor);
+        m_run.assignQuotient(task.forcedSellingTotalPrice, total, divisor);
+        if (m_run.billMode) {
+            const int decimals = m_run.sellingDecimals;
+            m_run.assign(task.pvAfterCoeffs,
+                         RoundValue(task.quantity.value_or(0)
+                                        * RoundValue(m_run.valueAfterCoeffs(task.sellingPricePerUnit, task), decimals),
+                                    decimals));
+        }
+    }
+    if (!task.forcedMode) {
+        task.forcedPricePerUnit = task.pricePerUnit;
+        task.forcedTotalPrice = task.totalPrice;
+        task.forcedSellingPricePerUnit = task.sellingPricePerUnit;
+        task.forcedSellingTotalPrice = task.sellingTotalPrice;
+    }
+    return shareOf(task);
+}
+
+// A follower is priced with its master's unit prices at its own quantity.
+void RollupWalk::computeLeafLink(int self)
+{
+    TaskPrices &task = m_tasks[self];
+    if (!isLinkedTask(task))
+        return;
+    const int group = linkGroupOf(task);
+    if (group < 1 || group > kMaxLinkGroup)
+        return;
+    if (task.code == task.bordText01) {
+        m_masterOfGroup[group] = self;
+        task.byTotal = false;
+        return;
+    }
+    const int master = m_masterOfGroup[group];
+    if (master < 0)
+        return;
+    const TaskPrices &from = m_tasks[master];
+    task.pricePerUnit = from.pricePerUnit;
+    task.totalPrice = from.totalPrice;
+    task.coeff = from.coeff;
+    task.byTotal = from.byTotal;
+    task.forcedMode = from.forcedMode;
+    task.forcedPricePerUnit = from.forcedPricePerUnit;
+    task.forcedTotalPrice = from.forcedTotalPrice;
+    task.forcedCoeff = from.forcedCoeff;
+    task.dataIsWrong = from.dataIsWrong;
+    task.prDataFromMinute = from.prDataFromMinute;
+    task.isAMinute = from.isAMinute;
+    task.sellingPricePerUnit = from.sellingPricePerUnit;
+    task.sellingTotalPrice = from.sellingTotalPrice;
+    task.forcedSellingPricePerUnit = from.forcedSellingPricePerUnit;
+    task.forcedSellingTotalPrice = from.forcedSellingTotalPrice;
+    if (m_run.settings.PVMode > 0 && !m_model.kindCosts.empty())
+        m_model.kindCosts[self] = m_model.kindCosts[master];
+    task.pvFromMinute = from.pvFromMinute;
+    task.byTotal = false;
+    task.internalQuantity = 0;
+}
+
+// The forced cost (from the fields as they stood) and the cost from the minute.
+void RollupWalk::computeLeafCost(TaskPrices &task, double &unit, double &total)
+{
+    const double quantity = task.quantity.value_or(0);
+    if (!task.byTotal) {
+        unit = task.forcedPricePerUnit.value_or(task.pricePerUnit);
+        total = quantity * unit;
+        task.pricePerUnit = task.prDataFromMinute;
+        m_run.assign(task.totalPrice, quantity * task.pricePerUnit);
+        task.forcedTotalPrice = total;
+        return;
+    }
+    total = task.forcedTotalPrice.value_or(task.totalPrice);
+    unit = quantity != 0 ? total / quantity : 0;
+    task.forcedPricePerUnit = unit;
+    task.totalPrice = task.prDataFromMinute;
+    if (quantity != 0) {
+        task.pricePerUnit = task.totalPrice / quantity;
+        task.forcedPricePerUnit = total / quantity;
+    } else {
+        task.pricePerUnit = task.totalPrice = 0;
+        task.forcedPricePerUnit = task.forcedTotalPrice = 0.0;
+    }
+}
+
+// The selling price by mode and selling price from the minute; false when
+// the margin rate must not be taken back from the result (mode 0 from rates).
+bool RollupWalk::computeLeafSelling(TaskPrices &task, int index)
+{
+    const double quantity = task.quantity.value_or(0);
+    const std::optional<double> fromMinute = task.pvFromMinute;
+    auto setFrom = [&](double price) {
+        if (!task.byTotal) {
+            task.sellingPricePerUnit = price;
+            m_run.assign(task.sellingTotalPrice, quantity * price);
+        } else {
+            task.sellingTotalPrice = price;
+            task.sellingPricePerUnit = quantity != 0 ? price / quantity : 0;
+        }
+    };
+    if (m_run.settings.PVMode == 0 && fromMinute == 0.0) {
+        const double divisor = 1.0 - double(task.coeff) / 100.0;
+        m_run.assign(task.sellingPricePerUnit, task.pricePerUnit / divisor);
+        m_run.assign(task.sellingTotalPrice, task.totalPrice / divisor);
+        return false;
+    }
+    if ((m_run.settings.PVMode == 1 || m_run.settings.PVMode == 2) && fromMinute == 0.0) {
+        const TaskKindCosts &costs = m_model.costsOf(index);
+        double sum = 0;
+        for (int kind = 0; kind < kCostKindCount; ++kind)
+            sum += double(costs.hours[kind]) * m_run.settings.TimeKindCoeff[kind]
+                + double(costs.supplies[kind]) * m_run.settings.SupplyKindCoeff[kind];
+        setFrom(sum);
+    } else if (!fromMinute || *fromMinute == kNoSellingPrice) {
+        task.sellingPricePerUnit = task.sellingTotalPrice = 0;
+    } else {
+        setFrom(*fromMinute);
+    }
+    return true;
+}
+
+// The margin rate that the selling price gives, in single precision.
+void RollupWalk::computeLeafMarginFromResult(TaskPrices &task, float &margin)
+{
+    float ratio = 0;
+    if (task.totalPrice != 0 && !m_run.assignSingle(ratio, task.sellingTotalPrice / task.totalPrice))
+        return;
+    if (ratio == 0)
+        task.coeff = 0;
+    else
+        m_run.assignSingle(task.coeff, (1.0 - 1.0 / double(ratio)) * 100.0);
+    if (!task.forcedCoeff)
+        margin = task.coeff;
+}
+
+void RollupWalk::computeParentTotals(TaskPrices &task)
+{
+    const double quantity = task.quantity.value_or(0);
+    m_run.assign(task.totalPrice, quantity * task.pricePerUnit);
+    m_run.assign(task.sellingTotalPrice, quantity * task.sellingPricePerUnit);
+    m_run.assign(task.forcedSellingTotalPrice, quantity * task.forcedSellingPricePerUnit);
+    double forcedTotal = 0;
+    if (m_run.assign(forcedTotal, quantity * task.forcedPricePerUnit.value_or(0)))
+        task.forcedTotalPrice = forcedTotal;
+    const auto marginOf = [](double selling, double cost) { return selling != 0 ? 100 * (selling - cost) / selling : 0.0; };
+    m_run.assignSingle(task.coeff, marginOf(task.sellingTotalPrice, task.totalPrice));
+    float forcedCoeff = 0;
+    if (m_run.assignSingle(forcedCoeff, marginOf(task.forcedSellingTotalPrice, forcedTotal)))
+        task.forcedCoeff = forcedCoeff;
+}
+
+TaskShare RollupWalk::shareOf(const TaskPrices &task) const
+{
+    TaskShare share;
+    share.stale = task.dataIsWrong;
+    share.cost = task.totalPrice;
+    share.selling = task.sellingTotalPrice;
+    if (m_run.billMode)
+        share.afterCoeffs = task.pvAfterCoeffs;
+    share.forced = task.forcedMode;
+    if (!task.forcedMode) {
+        share.forcedCost = task.totalPrice;
+        share.forcedSelling = task.sellingTotalPrice;
+    } else if (!task.byTotal) {
+        share.forcedCost = task.forcedTotalPrice.value_or(0);
+        share.forcedSelling = task.forcedSellingTotalPrice;
+    } else {
+        const double quantity = task.quantity.value_or(0);
+        share.forcedCost = quantity * task.forcedPricePerUnit.value_or(0);
+        share.forcedSelling = quantity * task.forcedSellingPricePerUnit;
+    }
+    return share;
+}
+
+// The finishing steps after the walk, in their order.
+void finishRun(RollupRun &run, const std::vector<int> &touched, bool wholeTree, int changedLeaf)
+{
+    bool forcedLeafFound = false;
+    if (wholeTree && run.settings.ForcedPriceHasToBeCompensated)
+        forcedLeafFound = CompensateForcedPrices(run);
+    copyComputedSellingPrices(run, touched);
+    if (!run.tasks.empty()) {
+        run.result.MainUnforcedSellingDevisPrice = run.tasks[0].sellingTotalPrice;
+        run.result.MainUnforcedPRDevisPrice = run.tasks[0].totalPrice;
+    }
+    if (sellingPricesAreRounded(run.settings.ArrondiWord) || forcedLeafFound) {
+        if (wholeTree)
+            RoundSellingPrices(run);
+        else
+            roundSellingPricesOfBranch(run, changedLeaf);
+    }
+    applyRootCoefficients(run);
+    run.takeFailure();
+}
+
+void showQuantityCorrection(RollupRun &run, bool corrected)
+{
+    if (corrected && !run.state.NoMessageAtAll)
+        run.addMessage({{kMsgQuantitiesCorrected}, msg(kMsgQuantitiesCorrected), MessageIcon::Information, 0});
+}
+
+} // namespace
+
+const TaskKindCosts &RollupModel::costsOf(int index) const
+{
+    return kindCosts.empty() ? kNoKindCosts : kindCosts[index];
+}
+
+PriceRollup::PriceRollup(std::vector<TaskPrices> tasks, std::vector<TaskKindCosts> kindCosts) : d(new Impl)
+{
+    d->tasks = std::move(tasks);
+    d->kindCosts = std::move(kindCosts);
+    if (!d->kindCosts.empty())
+        d->kindCosts.resize(d->tasks.size());
+    d->shape = TaskTreeShape::of(d->tasks);
+    d->shares.resize(d->tasks.size());
+    d->indexOfCode.reserve(d->tasks.size());
+    for (int i = 0; i < int(d->tasks.size()); ++i)
+        d->indexOfCode.emplace(d->tasks[i].code, i);
+}
+
+PriceRollup::~PriceRollup() = default;
+PriceRollup::PriceRollup(PriceRollup &&) noexcept = default;
+PriceRollup &PriceRollup::operator=(PriceRollup &&) noexcept = default;
+
+int PriceRollup::taskCount() const { return int(d->tasks.size()); }
+const std::vector<TaskPrices> &PriceRollup::tasks() const { return d->tasks; }
+const TaskPrices &PriceRollup::task(int index) const { return d->tasks[index]; }
+TaskPrices &PriceRollup::task(int index) { return d->tasks[index]; }
+const TaskKindCosts &PriceRollup::kindCosts(int index) const { return d->costsOf(index); }
+int PriceRollup::level(int index) const { return d->shape.levels[index]; }
+bool PriceRollup::hasChildren(int index) const { return d->shape.hasChildren[index] != 0; }
+int PriceRollup::parentOf(int index) const { return d->shape.parents[index]; }
+
+int PriceRollup::indexOfCode(const QString &code) const
+{
+    const auto found = d->indexOfCode.find(code);
+    return found == d->indexOfCode.end() ? -1 : found->second;
+}
+
+namespace {
+
+void listChanges(const std::vector<TaskPrices> &before, const std::vector<TaskPrices> &after,
+                 const std::vector<int> &indexes, std::vector<int> &changed)
+{
+    for (size_t k = 0; k < indexes.size(); ++k) {
+        if (!(before[k] == after[indexes[k]]))
+            changed.push_back(indexes[k]);
+    }
+}
+
+// The leaf rows of the tree sheet settle their forced state when they are
+// written, which every run ends with.
+void settleLeaves(std::vector<TaskPrices> &tasks, const TaskTreeShape &shape, const std::vector<int> &indexes)
+{
+    for (int i : indexes) {
+        if (!shape.hasChildren[i])
+            settleForcedState(tasks[i]);
+    }
+}
+
+} // namespace
+
+RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRunState &state)
+{
+    RollupSettings settings = given;
+    settings.ArrondiWord = normalizedArrondiWord(given.ArrondiWord);
+    RollupResult result;
+    result.ArrondiWord = settings.ArrondiWord;
+    result.wholeTreeWalked = true;
+    const std::vector<TaskPrices> before = d->tasks;
+    std::vector<int> all(d->tasks.size());
+    for (int i = 0; i < int(all.size()); ++i)
+        all[i] = i;
+
+    RollupRun run(d->tasks, d->kindCosts, d->shape, settings, state, result);
+    RollupWalk walk(*d, run);
+    // Quantities and the global margin rate are set before the link masters
+    // are computed: a follower copies its master's rate and prices, which must
+    // not be those of the last run.
+    walk.shapeQuantities(0, d->shape.lastIndex());
+    for (int i : all)
+        walk.setGlobalCoefficient(i);
+    walk.computeLinkMasters();
+    for (int i : all)
+        d->tasks[i].isAMinute = true;
+    walk.walkLevels();
+    walk.computeRoot();
+    result.messages += RecallInternalQuantities(d->tasks, false, run.billMode, state);
+    walk.checkParentQuantities();
+    finishRun(run, all, true, -1);
+    settleLeaves(d->tasks, d->shape, all);
+    showQuantityCorrection(run, walk.quantityCorrected());
+    listChanges(before, d->tasks, all, result.changedTasks);
+
+    // Parents set to quantity 1 after they were priced are priced again by
+    // the next whole run only.
+    d->lastRunComplete = !walk.parentQuantitiesChanged();
+    d->lastSettings = settings;
+    return result;
+}
+
+bool RollupModel::branchRollUpGivesTheSame(int index, const RollupSettings &settings,
+                                                 const RollupRunState &state) const
+{
+    const TaskPrices &changed = tasks[index];
+    const bool optionsDue = !state.InternalQTIsOk && (state.FromCalculGlobal || state.FromCalculPR)
+        && !state.SetOptionsOk;
+    if (!lastRunComplete || !(settings == lastSettings) || !shape.wellFormed || index <= 0
+        || shape.hasChildren[index] || optionsDue)
+        return false;
+    if (isLinkedTask(changed) && !settings.billCoefficientMode())
+        return false;
+    if (!settings.ForcedPriceHasToBeCompensated)
+        return true;
+    // Compensation reaches every unforced leaf once one leaf counts as forced.
+    if (changed.forcedMode && changed.byTotal && changed.quantity.value_or(0) == 0)
+        return false;
+    for (int i = 0; i < int(tasks.size()); ++i) {
+        if (!shape.hasChildren[i] && countsAsForced(tasks[i]))
+            return false;
+    }
+    return true;
+}
+
+RollupResult PriceRollup::rollUpAfterTaskChange(int index, const RollupSettings &given, RollupRunState &state)
+{
+    RollupSettings settings = given;
+    settings.ArrondiWord = normalizedArrondiWord(given.ArrondiWord);
+    if (!d->branchRollUpGivesTheSame(index, settings, state))
+        return CalcAllAndUpdate(given, state);
+
+    std::vector<int> branch;
+    for (int i = index; i >= 0; i = d->shape.parents[i])
+        branch.push_back(i);
+    std::sort(branch.begin(), branch.end());
+    // The internal quantities, when due, are recomputed for every task.
+    std::vector<int> all;
+    if (!state.InternalQTIsOk) {
+        all.resize(d->tasks.size());
+        for (int i = 0; i < int(all.size()); ++i)
+            all[i] = i;
+    }
+    const std::vector<int> &watched = state.InternalQTIsOk ? branch : all;
+    std::vector<TaskPrices> before;
+    before.reserve(watched.size());
+    for (int i : watched)
+        before.push_back(d->tasks[i]);
+
+    RollupResult result;
+    result.ArrondiWord = settings.ArrondiWord;
+    RollupRun run(d->tasks, d->kindCosts, d->shape, settings, state, result);
+    RollupWalk walk(*d, run);
+    walk.shapeQuantities(index, index);
+    walk.setGlobalCoefficient(index);
+    d->tasks[index].isAMinute = true;
+    walk.recomputeBranch(index);
+    result.messages += RecallInternalQuantities(d->tasks, false, run.billMode, state);
+    walk.checkParentQuantities();
+    finishRun(run, branch, false, index);
+    settleLeaves(d->tasks, d->shape, branch);
+    showQuantityCorrection(run, walk.quantityCorrected());
+    listChanges(before, d->tasks, watched, result.changedTasks);
+    d->lastRunComplete = !walk.parentQuantitiesChanged();
+    return result;
+}
+
+bool RollupSettings::billCoefficientMode() const
+{
+    return (EnvirWord & kBillCoefficientModeBit) != 0;
+}
+
+void showRollupMessages(const QList<RollupMessage> &messages, UserPrompts &prompts)
+{
+    for (const RollupMessage &message : messages)
+        prompts.message({message.text, message.titleNumber ? msg(message.titleNumber) : QString(), message.icon,
+                         MessageButtons::Ok, 1});
+}
+
+} // namespace kz

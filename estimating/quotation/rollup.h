@@ -1,0 +1,81 @@
+#pragma once
+// The price roll-up of an estimate: from the task records' costs, quantities,
+// margin rates, forced prices, links and options to every task's cost and
+// selling prices, per unit and in total, and the estimate's totals.
+//
+// Leaves take their cost from their minute (or from the master of their link
+// group) and their selling price from the minute or the margin rates; a task
+// with sub-tasks is priced per unit at the sums of its children's totals, so
+// a child's quantity counts per one unit of its parent. After the tree walk
+// come the finishing steps: compensation of forced prices, copy of computed
+// selling prices into the forced ones, the estimate totals, the rounding of
+// selling prices summed again, and the root's bill coefficients.
+//
+// The roll-up works on an in-memory copy of the tasks (task_prices.h), with
+// the estimate's settings and the window's flags passed in
+// (rollup_settings.h); it knows neither the database nor the workbook. The
+// result says which tasks changed, so that only those are written back and
+// their tree-sheet rows redrawn.
+
+#include "rollup_settings.h"
+#include "task_prices.h"
+
+#include <memory>
+#include <vector>
+
+namespace kz {
+
+struct RollupResult
+{
+    bool MsgErrorDisp = false;          // the compensation of forced prices failed
+    bool sellingPricesOutOfDate = false; // SetGlobalPVIsWrong True is due
+    bool exchangeValueCleared = false;  // a failure: the running calculation's prices are not valid
+    double MainUnforcedSellingDevisPrice = 0;
+    double MainUnforcedPRDevisPrice = 0;
+    int ArrondiWord = 1;                // the option as the run stored it back
+    std::vector<int> changedTasks;      // indexes, in code order
+    std::vector<int> quantityRewrites;  // tasks whose quantity cell (column 4) must be rewritten
+    QList<RollupMessage> messages;      // in the order they are due
+    bool wholeTreeWalked = false;       // false: only the changed task and its ancestors
+};
+
+class PriceRollup
+{
+public:
+    // `tasks` are the tree's tasks in code order (the root first, no "FF" or
+    // "ZZ" records); `kindCosts` is empty or holds one entry per task.
+    explicit PriceRollup(std::vector<TaskPrices> tasks, std::vector<TaskKindCosts> kindCosts = {});
+    ~PriceRollup();
+    PriceRollup(PriceRollup &&) noexcept;
+    PriceRollup &operator=(PriceRollup &&) noexcept;
+
+    /* The tasks */
+    int taskCount() const;
+    const std::vector<TaskPrices> &tasks() const;
+    const TaskPrices &task(int index) const;
+    // For changing a task's inputs before rollUpAfterTaskChange.
+    TaskPrices &task(int index);
+    const TaskKindCosts &kindCosts(int index) const;
+    int indexOfCode(const QString &code) const; // -1 when absent
+    int level(int index) const;
+    bool hasChildren(int index) const;
+    int parentOf(int index) const;              // -1 for the root
+
+    /* Rolling up */
+    // The whole roll-up (CalcAllAndUpdate), every task computed.
+    RollupResult CalcAllAndUpdate(const RollupSettings &settings, RollupRunState &state);
+    // The roll-up after the inputs of one task changed (its minute cost, price,
+    // quantity, forcing or coefficient): the task and its ancestors only, when
+    // that gives what a whole roll-up would give; otherwise the whole
+    // roll-up. A whole roll-up is needed the first time, after a change of
+    // settings or of the tree, for a task with sub-tasks or in a link group,
+    // while forced prices are compensated, and after a run that corrected
+    // quantities or is due to mark options.
+    RollupResult rollUpAfterTaskChange(int index, const RollupSettings &settings, RollupRunState &state);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kz

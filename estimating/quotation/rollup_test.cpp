@@ -1,0 +1,369 @@
+#include "rollup.h"
+
+#include "rollup_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz;
+using namespace kz::rolluptest;
+
+namespace {
+
+struct Expected
+{
+    const char *code;
+    const char *field;
+    const char *value;
+};
+
+struct RollupCase
+{
+    const char *name;
+    std::vector<TaskPrices> tasks;
+    RollupSettings settings;
+    std::vector<Expected> expected;
+};
+
+RollupSettings compensating(RollupSettings settings)
+{
+    settings.ForcedPriceHasToBeCompensated = true;
+    return settings;
+}
+
+RollupSettings withQuantityDecimals(RollupSettings settings, int roundedQtyInBordereau)
+{
+    settings.RoundedQtyInBordereau = roundedQtyInBordereau;
+    return settings;
+}
+
+RollupSettings inBillMode(RollupSettings settings)
+{
+    settings.EnvirWord = kBillCoefficientModeBit;
+    return settings;
+}
+
+std::vector<RollupCase> rollupCases()
+{
+    return {
+        {"forced prices compensated over the unforced leaves",
+         estimate({Task("01"), Task("0101").cost(240).forcedCoeff(40), Task("0102").cost(720)}),
+         compensating(settingsWith(1, 20)),
+         {{"0101", "sellingTotalPrice", "300"},
+          {"0101", "forcedSellingTotalPrice", "400"},
+          {"0102", "sellingTotalPrice", "800"},
+          {"0102", "forcedSellingTotalPrice", "800"},
+          {"01", "sellingTotalPrice", "1200"},
+          {"01", "forcedSellingTotalPrice", "1200"},
+          {"01", "totalPrice", "960"}}},
+        {"without compensation the forced price adds its gap",
+         estimate({Task("01"), Task("0101").cost(240).forcedCoeff(40), Task("0102").cost(720)}),
+         settingsWith(1, 20),
+         {{"0102", "sellingTotalPrice", "900"},
+          {"01", "sellingTotalPrice", "1200"},
+          {"01", "forcedSellingTotalPrice", "1300"},
+          {"01", "forcedMode", "-1"}}},
+        {"a total of 100 over a quantity of 3 rounds to 33.33 a unit",
+         estimate({Task("01"), Task("0101", 3).byTotal().cost(60).sellingFromMinute(100)}),
+         settingsWith(1),
+         {{"0101", "sellingPricePerUnit", "33.33"},
+          {"0101", "sellingTotalPrice", "99.99"},
+          {"0101", "pricePerUnit", "20"},
+          {"01", "sellingTotalPrice", "99.99"}}},
+        {"halves of selling prices round away from zero",
+         estimate({Task("01"), Task("0101").cost(5).sellingFromMinute(10.005)}),
+         settingsWith(1),
+         {{"0101", "sellingPricePerUnit", "10.01"}}},
+        {"ArrondiWord 4 rounds selling prices to tens",
+         estimate({Task("01"), Task("0101").cost(5).sellingFromMinute(1234.5)}),
+         settingsWith(4),
+         {{"0101", "sellingPricePerUnit", "1230"}, {"01", "sellingTotalPrice", "1230"}}},
+        {"ArrondiWord 10 leaves selling prices as computed",
+         estimate({Task("01"), Task("0101").cost(5).sellingFromMinute(10.005)}),
+         settingsWith(10),
+         {{"0101", "sellingPricePerUnit", "10.005"}}},
+        {"a margin rate of 100 is held at 95",
+         estimate({Task("01"), Task("0101").cost(10)}),
+         settingsWith(1, 100),
+         {{"0101", "coeff", "95"}, {"0101", "sellingPricePerUnit", "200"}}},
+        {"a selling price of none from the minute gives 0",
+         estimate({Task("01"), Task("0101").cost(10).sellingFromMinute(kNoSellingPrice),
+                   Task("0102").cost(10).sellingFromMinute(std::nullopt)}),
+         settingsWith(1, 0, 1),
+         {{"0101", "sellingTotalPrice", "0"},
+          {"0101", "coeff", "0"},
+          {"0102", "sellingTotalPrice", "0"},
+          {"01", "sellingTotalPrice", "0"}}},
+        {"mode 1 takes the margin rate back from the selling price",
+         estimate({Task("01"), Task("0101", 2).cost(80).sellingFromMinute(100)}),
+         settingsWith(1, 0, 1),
+         {{"0101", "coeff", "20"}, {"0101", "sellingTotalPrice", "200"}, {"01", "coeff", "20"}}},
+        {"priced by total with quantity 0",
+         estimate({Task("01"), Task("0101", 0).byTotal().cost(50).forcedCoeff(10)}),
+         settingsWith(1, 20),
+         {{"0101", "pricePerUnit", "0"},
+          {"0101", "totalPrice", "0"},
+          {"0101", "forcedPricePerUnit", "0"},
+          {"0101", "forcedTotalPrice", "0"},
+          {"0101", "sellingPricePerUnit", "0"}}},
+        {"a forced rate applies to the unit cost as it stood before the run",
+         estimate({Task("01"), Task("0101").cost(60).oldUnitCost(50).forcedCoeff(50)}),
+         settingsWith(10),
+         {{"0101", "pricePerUnit", "60"},
+          {"0101", "sellingPricePerUnit", "60"},
+          {"0101", "forcedSellingPricePerUnit", "100"},
+          {"0101", "forcedPricePerUnit", "Null"}}},
+        {"a parent sums the forced price of one child and the computed prices of the others",
+         estimate({Task("01"), Task("0101"), Task("010101").cost(10).forcedUnitPrice(15), Task("010102").cost(20)}),
+         settingsWith(10),
+         {{"0101", "pricePerUnit", "30"},
+          {"0101", "forcedPricePerUnit", "35"},
+          {"0101", "forcedMode", "-1"},
+          {"0101", "isAMinute", "0"},
+          {"010101", "forcedTotalPrice", "15"},
+          {"01", "forcedTotalPrice", "35"},
+          {"01", "totalPrice", "30"}}},
+        {"a child's quantity counts per unit of its parent",
+         estimate({Task("01"), Task("0101", 2), Task("010101", 3).cost(10), Task("0102", 0.5).cost(4)}),
+         settingsWith(1, 20),
+         {{"0101", "pricePerUnit", "30"},
+          {"0101", "totalPrice", "60"},
+          {"0101", "sellingTotalPrice", "75"},
+          {"01", "totalPrice", "62"},
+          {"01", "sellingTotalPrice", "77.5"}}},
+        {"quantities are rounded to the sheet's decimals, halves to even",
+         estimate({Task("01"), Task("0101", 0.125).cost(1), Task("0102", 1.2346).cost(1), Task("0103").noQuantity()}),
+         withQuantityDecimals(settingsWith(1), 0),
+         {{"0101", "quantity", "0.12"}, {"0102", "quantity", "1.23"}, {"0103", "quantity", "1"}}},
+        {"with four decimals and more no quantity changes",
+         estimate({Task("01"), Task("0101", 1.23456).cost(1)}),
+         withQuantityDecimals(settingsWith(1), 5),
+         {{"0101", "quantity", "1.23456"}}},
+        {"internal quantities multiply the ancestors' quantities",
+         estimate({Task("01"), Task("0101", 2), Task("010101", 3).cost(1), Task("010102", 3).byTotal().cost(1),
+                   Task("010103", 0).byTotal().cost(1)}),
+         settingsWith(1),
+         {{"010101", "internalQuantity", "6"}, {"010102", "internalQuantity", "2"}, {"010103", "internalQuantity", "0"}}},
+        {"a link follower is priced with its master's unit prices at its own quantity",
+         estimate({Task("01"), Task("0101", 2).cost(10).linked("0101", 5), Task("0102", 3).cost(99).linked("0101", 5)}),
+         settingsWith(1, 20),
+         {{"0102", "pricePerUnit", "10"},
+          {"0102", "totalPrice", "30"},
+          {"0102", "sellingTotalPrice", "37.5"},
+          {"0101", "internalQuantity", "5"},
+          {"0102", "internalQuantity", "0"},
+          {"01", "totalPrice", "50"}}},
+        {"bill coefficients apply step by step in bill-coefficient mode",
+         estimate({Task("01"), Task("0101").cost(100).billCoefficients({1.1, std::nullopt, 0.0, 1.05, 1.0})}),
+         inBillMode(settingsWith(1)),
+         {{"0101", "pvAfterCoeffs", "115.5"}, {"01", "pvAfterCoeffs", "115.5"}, {"01", "sellingTotalPrice", "100"}}},
+        {"an estimate of the root alone prices the root as a leaf",
+         estimate({Task("01").cost(10)}),
+         settingsWith(1, 20),
+         {{"01", "isAMinute", "-1"}, {"01", "sellingTotalPrice", "12.5"}}},
+    };
+}
+
+std::string differences(const TaskPrices &a, const TaskPrices &b)
+{
+    std::string text;
+    for (const char *field : {"quantity", "internalQuantity", "optionMode", "isAMinute", "forcedMode", "dataIsWrong",
+                              "pricePerUnit", "totalPrice", "forcedPricePerUnit", "forcedTotalPrice", "coeff",
+                              "forcedCoeff", "sellingPricePerUnit", "sellingTotalPrice", "forcedSellingPricePerUnit",
+                              "forcedSellingTotalPrice", "pvAfterCoeffs", "bordText01", "bordText02", "linkGroup"}) {
+        const QString left = fieldText(a, QString::fromLatin1(field)), right = fieldText(b, QString::fromLatin1(field));
+        if (left != right)
+            text += std::string(field) + ": " + left.toStdString() + " / " + right.toStdString() + "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(Rollup, CasesWithTheirFigures)
+{
+    for (const RollupCase &c : rollupCases()) {
+        SCOPED_TRACE(c.name);
+        PriceRollup rollup(c.tasks);
+        RollupRunState state;
+        rollup.CalcAllAndUpdate(c.settings, state);
+        for (const Expected &e : c.expected) {
+            SCOPED_TRACE(std::string(e.code) + " " + e.field);
+            const int index = rollup.indexOfCode(fullCode(e.code));
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(fieldText(rollup.task(index), QString::fromLatin1(e.field)).toStdString(), e.value);
+        }
+    }
+}
+
+TEST(Rollup, EstimateTotalsAreTakenBeforeRounding)
+{
+    PriceRollup rollup(estimate({Task("01"), Task("0101", 3).byTotal().cost(60).sellingFromMinute(100)}));
+    RollupRunState state;
+    const RollupResult result = rollup.CalcAllAndUpdate(settingsWith(1), state);
+    EXPECT_EQ(amount(result.MainUnforcedSellingDevisPrice), QStringLiteral("100"));
+    EXPECT_EQ(amount(result.MainUnforcedPRDevisPrice), QStringLiteral("60"));
+    EXPECT_EQ(amount(rollup.task(0).sellingTotalPrice), QStringLiteral("99.99"));
+}
+
+TEST(Rollup, MessagesOfARun)
+{
+    RollupSettings prohibiting = settingsWith(1, 20);
+    prohibiting.ProhibitsQtyDiffOne = true;
+    const struct {
+        const char *name;
+        std::vector<TaskPrices> tasks;
+        RollupSettings settings;
+        QList<int> firstMessage;
+        bool msgErrorDisp;
+    } cases[] = {
+        {"every leaf forced: the compensation fails",
+         estimate({Task("01"), Task("0101").cost(10).forcedUnitPrice(12)}), compensating(settingsWith(1, 20)),
+         {6846, 5880, 6027}, true},
+        {"a link group beyond 10000",
+         estimate({Task("01"), Task("0101").cost(1).linked("0101", 10001), Task("0102").cost(1).linked("0102", 10002)}),
+         settingsWith(1), {7160, 7161}, false},
+        {"a corrected quantity", estimate({Task("01"), Task("0101").noQuantity()}), settingsWith(1), {4216}, false},
+        {"a parent set to quantity 1", estimate({Task("01"), Task("0101", 2), Task("010101").cost(1)}), prohibiting,
+         {2070, 6014}, false},
+        {"an option with a quantity", estimate({Task("01"), Task("0101", 2).option(1), Task("010101").cost(1)}),
+         prohibiting, {4240, 4840}, false},
+        {"a division by zero", estimate({Task("01"), Task("0101").cost(0.01).sellingFromMinute(1e6)}),
+         settingsWith(1, 0, 1), {6580, 2560, 2538}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PriceRollup rollup(c.tasks);
+        RollupRunState state;
+        const RollupResult result = rollup.CalcAllAndUpdate(c.settings, state);
+        ASSERT_EQ(result.messages.size(), 1);
+        EXPECT_EQ(result.messages.front().numbers, c.firstMessage);
+        EXPECT_EQ(result.MsgErrorDisp, c.msgErrorDisp);
+
+        PriceRollup silent(c.tasks);
+        RollupRunState quiet;
+        quiet.NoMessageAtAll = true;
+        EXPECT_TRUE(silent.CalcAllAndUpdate(c.settings, quiet).messages.isEmpty());
+    }
+}
+
+TEST(Rollup, AFailureMarksTheParentStaleAndThePricesOutOfDate)
+{
+    PriceRollup rollup(estimate({Task("01"), Task("0101").cost(0.01).sellingFromMinute(1e6), Task("0102").cost(1)}));
+    RollupRunState state;
+    state.FromCalculGlobal = true;
+    const RollupResult result = rollup.CalcAllAndUpdate(settingsWith(1, 0, 1), state);
+    EXPECT_TRUE(rollup.task(0).dataIsWrong);
+    EXPECT_TRUE(result.sellingPricesOutOfDate);
+    EXPECT_TRUE(result.exchangeValueCleared);
+    EXPECT_TRUE(state.NoMoreMessage);
+    EXPECT_TRUE(result.messages.front().text.contains(QStringLiteral("000011")));
+
+    // A later run of the same calculation stays silent.
+    PriceRollup again(estimate({Task("01"), Task("0101").cost(0.01).sellingFromMinute(1e6)}));
+    EXPECT_TRUE(again.CalcAllAndUpdate(settingsWith(1, 0, 1), state).messages.isEmpty());
+}
+
+TEST(Rollup, ASecondRunWithoutChangeChangesNothing)
+{
+    const std::vector<TaskPrices> tasks =
+        estimate({Task("01"), Task("0101", 2), Task("010101", 3).cost(10.333), Task("010102").byTotal().cost(7),
+                  Task("0102").cost(240).forcedCoeff(40), Task("0103", 1.5).cost(3).linked("0103", 2),
+                  Task("0104", 2).cost(8).linked("0103", 2)});
+    for (bool compensate : {false, true}) {
+        SCOPED_TRACE(compensate);
+        PriceRollup rollup(tasks);
+        RollupRunState state;
+        RollupSettings settings = settingsWith(1, 12.5);
+        settings.ForcedPriceHasToBeCompensated = compensate;
+        EXPECT_FALSE(rollup.CalcAllAndUpdate(settings, state).changedTasks.empty());
+        EXPECT_TRUE(rollup.CalcAllAndUpdate(settings, state).changedTasks.empty());
+    }
+}
+
+// One changed leaf rolled up alone must give what the whole roll-up gives.
+TEST(Rollup, OneLeafRolledUpAloneMatchesTheWholeRollup)
+{
+    const std::vector<TaskPrices> tasks = estimate(
+        {Task("01"), Task("0101", 2), Task("010101", 3).cost(10.333), Task("010102").byTotal().cost(7),
+         Task("01010201", 4).cost(1.25), Task("0102").cost(240).sellingFromMinute(333.333), Task("0103", 1.5).cost(3),
+         Task("0104", 0.5).cost(17.77)});
+    RollupSettings billMode = inBillMode(settingsWith(1, 15));
+    billMode.SharedRoundedMinute = 1;
+    const struct {
+        const char *name;
+        RollupSettings settings;
+    } cases[] = {
+        {"rounded to cents", settingsWith(1, 12.5)},
+        {"rounded to tens", settingsWith(4, 12.5)},
+        {"not rounded", settingsWith(10, 12.5)},
+        {"compensation without forced leaves", compensating(settingsWith(1, 12.5))},
+        {"selling prices from the kinds", settingsWith(1, 0, 2)},
+        {"bill-coefficient mode", billMode},
+    };
+    const int changedLeaf = 4; // 01010201
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PriceRollup branch(tasks);
+        RollupRunState branchState;
+        branch.CalcAllAndUpdate(c.settings, branchState);
+        branch.task(changedLeaf).prDataFromMinute = 2.5;
+        branch.task(changedLeaf).pricePerUnit = 2.5;
+        const RollupResult result = branch.rollUpAfterTaskChange(changedLeaf, c.settings, branchState);
+        EXPECT_FALSE(result.wholeTreeWalked);
+        EXPECT_EQ(result.changedTasks, (std::vector<int>{0, 1, 3, 4}));
+
+        PriceRollup whole(tasks);
+        RollupRunState wholeState;
+        whole.CalcAllAndUpdate(c.settings, wholeState);
+        whole.task(changedLeaf).prDataFromMinute = 2.5;
+        whole.task(changedLeaf).pricePerUnit = 2.5;
+        const RollupResult expected = whole.CalcAllAndUpdate(c.settings, wholeState);
+        for (int i = 0; i < whole.taskCount(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(branch.task(i), whole.task(i)) << differences(branch.task(i), whole.task(i));
+        }
+        EXPECT_EQ(amount(result.MainUnforcedSellingDevisPrice), amount(expected.MainUnforcedSellingDevisPrice));
+    }
+}
+
+TEST(Rollup, ChangesThatReachOtherTasksRollUpTheWholeTree)
+{
+    const std::vector<TaskPrices> tasks =
+        estimate({Task("01"), Task("0101").cost(10).forcedCoeff(30), Task("0102").cost(20),
+                  Task("0103").cost(5).linked("0103", 1), Task("0104").cost(5).linked("0103", 1)});
+    const struct {
+        const char *name;
+        int index;
+        RollupSettings settings;
+    } cases[] = {
+        {"a task with sub-tasks", 0, settingsWith(1)},
+        {"forced prices compensated", 2, compensating(settingsWith(1))},
+        {"a task in a link group", 3, settingsWith(1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PriceRollup rollup(tasks);
+        RollupRunState state;
+        rollup.CalcAllAndUpdate(c.settings, state);
+        EXPECT_TRUE(rollup.rollUpAfterTaskChange(c.index, c.settings, state).wholeTreeWalked);
+    }
+    PriceRollup fresh(tasks);
+    RollupRunState state;
+    EXPECT_TRUE(fresh.rollUpAfterTaskChange(2, settingsWith(1), state).wholeTreeWalked) << "no run before";
+    EXPECT_FALSE(fresh.rollUpAfterTaskChange(2, settingsWith(1), state).wholeTreeWalked);
+    EXPECT_TRUE(fresh.rollUpAfterTaskChange(2, settingsWith(2), state).wholeTreeWalked) << "other settings";
+}
+
+TEST(Rollup, TreeShapeFromCodes)
+{
+    PriceRollup rollup(estimate({Task("01"), Task("0101"), Task("010101"), Task("0102"), Task("010201"),
+                                 Task("01020101")}));
+    const struct { int index, level, parent; bool hasChildren; } cases[] = {
+        {0, 1, -1, true}, {1, 2, 0, true}, {2, 3, 1, false}, {3, 2, 0, true}, {4, 3, 3, true}, {5, 4, 4, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(rollup.level(c.index), c.level);
+        EXPECT_EQ(rollup.parentOf(c.index), c.parent);
+        EXPECT_EQ(rollup.hasChildren(c.index), c.hasChildren);
+    }
+}

@@ -1,0 +1,131 @@
+#include "task_prices.h"
+
+#include "common/number_text.h"
+#include "estimating/tasktree/task_codes.h"
+
+namespace kz {
+
+namespace {
+
+// The bill's selling prices in bill-coefficient mode are shown at two decimals.
+constexpr int kBillModeUnitDecimals = 2;
+// EHPrintWord bit that shows the cost price instead of the selling price in
+// the typed price cell of bill-coefficient mode.
+constexpr int kShowCostInBillModeBit = 0x200;
+constexpr int kUnitPriceColumn = 5;
+constexpr int kTotalPriceColumn = 6;
+
+bool billMode(int envirWord) { return (envirWord & kBillCoefficientModeBit) != 0; }
+
+const std::optional<double> &forcedCostOfMode(const TaskPrices &task)
+{
+    return task.byTotal ? task.forcedTotalPrice : task.forcedPricePerUnit;
+}
+
+std::optional<double> costOrStale(const TaskPrices &task, double cost)
+{
+    if (task.dataIsWrong)
+        return std::nullopt;
+    return cost;
+}
+
+std::optional<double> typedLeafPrice(const TaskPrices &task, const TreeSheetPriceSettings &settings)
+{
+    if (task.forcedMode && forcedCostOfMode(task))
+        return forcedCostOfMode(task);
+    if (!task.forcedMode && billMode(settings.envirWord) && !(settings.ehPrintWord & kShowCostInBillModeBit))
+        return costOrStale(task, task.byTotal ? task.forcedSellingTotalPrice : task.forcedSellingPricePerUnit);
+    return costOrStale(task, task.prDataFromMinute);
+}
+
+double billCoefficientProduct(const TaskPrices &task)
+{
+    double product = 1;
+    for (const std::optional<double> &value : task.bordValues) {
+        if (value)
+            product *= *value;
+    }
+    return product;
+}
+
+void fillSellingPrices(TreeSheetPrices &row, const TaskPrices &task, bool hasChildren,
+                       const TreeSheetPriceSettings &settings)
+{
+    if (!billMode(settings.envirWord)) {
+        row.sellingPrices = {task.sellingPricePerUnit, task.sellingTotalPrice, task.forcedSellingPricePerUnit,
+                             task.forcedSellingTotalPrice};
+        return;
+    }
+    const double quantity = task.quantity.value_or(0);
+    if (quantity == 0) {
+        row.sellingPrices = {0.0, 0.0, 0.0, 0.0};
+        return;
+    }
+    const double unit = RoundValue(task.pvAfterCoeffs / quantity, kBillModeUnitDecimals);
+    row.sellingPrices = {unit, quantity * unit, unit, quantity * unit};
+    if (hasChildren)
+        row.coefficient = 0;
+    else if (settings.envirWord & kRootCoefficientsForTotalBit)
+        row.coefficient = settings.sharedBordereauCoeff;
+    else
+        row.coefficient = billCoefficientProduct(task);
+}
+
+} // namespace
+
+bool isLinkedTask(const TaskPrices &task)
+{
+    return task.bordText02 == kLinkedMark && !task.bordText01.isNull() && task.bordValues[0].has_value();
+}
+
+int linkGroupOf(const TaskPrices &task)
+{
+    return int(roundHalfEven(task.bordValues[0].value_or(0)));
+}
+
+bool isLinkMaster(const TaskPrices &task)
+{
+    return isLinkedTask(task) && task.code == task.bordText01;
+}
+
+bool countsAsForced(const TaskPrices &task)
+{
+    return task.forcedMode && (task.forcedCoeff || forcedCostOfMode(task));
+}
+
+bool settleForcedState(TaskPrices &task)
+{
+    const TaskPrices before = task;
+    if (!task.forcedMode) {
+        task.forcedCoeff.reset();
+        task.forcedPricePerUnit.reset();
+        task.forcedTotalPrice.reset();
+    } else if (!countsAsForced(task)) {
+        task.forcedMode = false;
+    }
+    return !(task == before);
+}
+
+TreeSheetPrices treeSheetPrices(const TaskPrices &original, bool hasChildren, const TreeSheetPriceSettings &settings)
+{
+    TaskPrices task = original;
+    TreeSheetPrices row;
+    row.level = qMax(1, ReturnIndent(task.code));
+    if (!hasChildren) {
+        settleForcedState(task);
+        row.typedPriceColumn = task.byTotal ? kTotalPriceColumn : kUnitPriceColumn;
+        row.typedPrice = typedLeafPrice(task, settings);
+        row.coefficient = task.forcedMode && task.forcedCoeff ? *task.forcedCoeff : task.coeff;
+        if (isLinkedTask(task) && !billMode(settings.envirWord))
+            row.linkGroup = linkGroupOf(task);
+    }
+    row.levelTotal = costOrStale(task, task.totalPrice);
+    row.byTotalFlag = task.byTotal ? -1 : 0;
+    row.forcedFlag = task.forcedMode ? -1 : 0;
+    row.optionFlag = task.optionMode != 0 ? -1 : 0;
+    row.pvFromMinuteFlag = task.totalPVFromMinute ? -1 : 0;
+    fillSellingPrices(row, task, hasChildren, settings);
+    return row;
+}
+
+} // namespace kz

@@ -1,0 +1,212 @@
+#include "task_prices_table.h"
+
+#include "estimating/tasktree/task_codes.h"
+#include "platform/db/recordset.h"
+
+namespace kz {
+
+using db::Value;
+
+namespace {
+
+/* Conversions between field values and members */
+
+QString textOf(const Value &value)
+{
+    if (value.isNull())
+        return QString();
+    const QString text = value.toString();
+    return text.isNull() ? QString(QLatin1String("")) : text;
+}
+Value textValue(const QString &text) { return text.isNull() ? Value() : Value(text); }
+
+std::optional<double> optionalOf(const Value &value)
+{
+    return value.isNull() ? std::nullopt : std::optional<double>(value.toDouble());
+}
+Value optionalValue(const std::optional<double> &number) { return number ? Value(*number) : Value(); }
+
+template <QString TaskPrices::*Member>
+void readText(TaskPrices &task, const Value &value) { task.*Member = textOf(value); }
+template <QString TaskPrices::*Member>
+Value writeText(const TaskPrices &task) { return textValue(task.*Member); }
+
+template <double TaskPrices::*Member>
+void readDouble(TaskPrices &task, const Value &value) { task.*Member = value.toDouble(); }
+template <double TaskPrices::*Member>
+Value writeDouble(const TaskPrices &task) { return task.*Member; }
+
+template <std::optional<double> TaskPrices::*Member>
+void readOptional(TaskPrices &task, const Value &value) { task.*Member = optionalOf(value); }
+template <std::optional<double> TaskPrices::*Member>
+Value writeOptional(const TaskPrices &task) { return optionalValue(task.*Member); }
+
+template <bool TaskPrices::*Member>
+void readBool(TaskPrices &task, const Value &value) { task.*Member = value.toBool(); }
+template <bool TaskPrices::*Member>
+Value writeBool(const TaskPrices &task) { return task.*Member; }
+
+template <int TaskPrices::*Member>
+void readInt(TaskPrices &task, const Value &value) { task.*Member = value.toInt(); }
+template <int TaskPrices::*Member>
+Value writeInt(const TaskPrices &task) { return task.*Member; }
+
+void readCoeff(TaskPrices &task, const Value &value) { task.coeff = float(value.toDouble()); }
+Value writeCoeff(const TaskPrices &task) { return double(task.coeff); }
+void readForcedCoeff(TaskPrices &task, const Value &value)
+{
+    task.forcedCoeff = value.isNull() ? std::nullopt : std::optional<float>(float(value.toDouble()));
+}
+Value writeForcedCoeff(const TaskPrices &task)
+{
+    return task.forcedCoeff ? Value(double(*task.forcedCoeff)) : Value();
+}
+
+template <int N>
+void readBordValue(TaskPrices &task, const Value &value) { task.bordValues[N] = optionalOf(value); }
+template <int N>
+Value writeBordValue(const TaskPrices &task) { return optionalValue(task.bordValues[N]); }
+
+struct FieldBinding
+{
+    const char16_t *name;
+    void (*read)(TaskPrices &, const Value &);
+    Value (*write)(const TaskPrices &);  // nullptr: read only
+};
+
+// The fields of WordProc that TaskPrices holds; identity fields are never written.
+const FieldBinding kFields[] = {
+    {u"WPRIndex", &readText<&TaskPrices::code>, nullptr},
+    {u"WPRPosOnScreen", &readInt<&TaskPrices::position>, nullptr},
+    {u"WPRLabel", &readText<&TaskPrices::label>, nullptr},
+    {u"WPRThirdLines", &readText<&TaskPrices::thirdLines>, nullptr},
+    {u"WPRTotalPVFromMinute", &readBool<&TaskPrices::totalPVFromMinute>, nullptr},
+    {u"WPRQuantity", &readOptional<&TaskPrices::quantity>, &writeOptional<&TaskPrices::quantity>},
+    {u"WPRInternalQuantity", &readDouble<&TaskPrices::internalQuantity>, &writeDouble<&TaskPrices::internalQuantity>},
+    {u"WPRIsAnOption", &readInt<&TaskPrices::optionMode>, &writeInt<&TaskPrices::optionMode>},
+    {u"WPRByTotal", &readBool<&TaskPrices::byTotal>, &writeBool<&TaskPrices::byTotal>},
+    {u"WPRIsAMinute", &readBool<&TaskPrices::isAMinute>, &writeBool<&TaskPrices::isAMinute>},
+    {u"WPRForcedMode", &readBool<&TaskPrices::forcedMode>, &writeBool<&TaskPrices::forcedMode>},
+    {u"WPRDataIsWrong", &readBool<&TaskPrices::dataIsWrong>, &writeBool<&TaskPrices::dataIsWrong>},
+    {u"WPRPRDataFromMinute", &readDouble<&TaskPrices::prDataFromMinute>, &writeDouble<&TaskPrices::prDataFromMinute>},
+    {u"WPRPricePerUnit", &readDouble<&TaskPrices::pricePerUnit>, &writeDouble<&TaskPrices::pricePerUnit>},
+    {u"WPRtotalPrice", &readDouble<&TaskPrices::totalPrice>, &writeDouble<&TaskPrices::totalPrice>},
+    {u"WPRForcedPricePerUnit", &readOptional<&TaskPrices::forcedPricePerUnit>,
+     &writeOptional<&TaskPrices::forcedPricePerUnit>},
+    {u"WPRForcedTotalPrice", &readOptional<&TaskPrices::forcedTotalPrice>, &writeOptional<&TaskPrices::forcedTotalPrice>},
+    {u"WPRCoeff", &readCoeff, &writeCoeff},
+    {u"WPRForcedCoeff", &readForcedCoeff, &writeForcedCoeff},
+    {u"WPRPVFromMinute", &readOptional<&TaskPrices::pvFromMinute>, &writeOptional<&TaskPrices::pvFromMinute>},
+    {u"WPRSellingPricePerUnit", &readDouble<&TaskPrices::sellingPricePerUnit>,
+     &writeDouble<&TaskPrices::sellingPricePerUnit>},
+    {u"WPRSellingTotalPrice", &readDouble<&TaskPrices::sellingTotalPrice>, &writeDouble<&TaskPrices::sellingTotalPrice>},
+    {u"WPRForcedSellingPricePerUnit", &readDouble<&TaskPrices::forcedSellingPricePerUnit>,
+     &writeDouble<&TaskPrices::forcedSellingPricePerUnit>},
+    {u"WPRForcedSellingTotalPrice", &readDouble<&TaskPrices::forcedSellingTotalPrice>,
+     &writeDouble<&TaskPrices::forcedSellingTotalPrice>},
+    {u"WPRPVAfterCoeffs", &readDouble<&TaskPrices::pvAfterCoeffs>, &writeDouble<&TaskPrices::pvAfterCoeffs>},
+    {u"WPRBordText01", &readText<&TaskPrices::bordText01>, &writeText<&TaskPrices::bordText01>},
+    {u"WPRBordText02", &readText<&TaskPrices::bordText02>, &writeText<&TaskPrices::bordText02>},
+    {u"WPRBordValue01", &readBordValue<0>, &writeBordValue<0>},
+    {u"WPRBordValue02", &readBordValue<1>, &writeBordValue<1>},
+    {u"WPRBordValue03", &readBordValue<2>, &writeBordValue<2>},
+    {u"WPRBordValue04", &readBordValue<3>, &writeBordValue<3>},
+    {u"WPRBordValue05", &readBordValue<4>, &writeBordValue<4>},
+};
+
+QString kindFieldName(const char *prefix, int kind)
+{
+    return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(kind, 2, 10, QLatin1Char('0'));
+}
+
+// Field ordinals of the open recordset, looked up once.
+struct Ordinals
+{
+    std::vector<int> fields;
+    std::vector<int> hours, supplies;
+
+    explicit Ordinals(const db::Recordset &records)
+    {
+        for (const FieldBinding &binding : kFields)
+            fields.push_back(records.fieldIndex(binding.name));
+        for (int kind = 0; kind < kCostKindCount; ++kind) {
+            hours.push_back(records.fieldIndex(kindFieldName("WPRHoursK", kind)));
+            supplies.push_back(records.fieldIndex(kindFieldName("WPRSupplyK", kind)));
+        }
+    }
+};
+
+TaskKindCosts readKindCosts(const db::Recordset &records, const Ordinals &ordinals)
+{
+    TaskKindCosts costs;
+    for (int kind = 0; kind < kCostKindCount; ++kind) {
+        costs.hours[kind] = float(records.value(ordinals.hours[kind]).toDouble());
+        costs.supplies[kind] = float(records.value(ordinals.supplies[kind]).toDouble());
+    }
+    return costs;
+}
+
+void writeKindCosts(db::Recordset &records, const Ordinals &ordinals, const TaskKindCosts &before,
+                    const TaskKindCosts &after)
+{
+    for (int kind = 0; kind < kCostKindCount; ++kind) {
+        if (before.hours[kind] != after.hours[kind])
+            records.setValue(ordinals.hours[kind], double(after.hours[kind]));
+        if (before.supplies[kind] != after.supplies[kind])
+            records.setValue(ordinals.supplies[kind], double(after.supplies[kind]));
+    }
+}
+
+} // namespace
+
+TaskPricesTable readTaskPrices(db::Database &database, bool withKindCosts)
+{
+    TaskPricesTable table;
+    db::Recordset records = database.openTable(QStringLiteral("WordProc"));
+    records.setIndex(QStringLiteral("MasterIndex"));
+    const Ordinals ordinals(records);
+    if (records.recordCount() > 0)
+        records.moveFirst();
+    for (; !records.eof(); records.moveNext()) {
+        TaskPrices task;
+        for (size_t k = 0; k < std::size(kFields); ++k)
+            kFields[k].read(task, records.value(ordinals.fields[k]));
+        if (!isTreeTaskCode(task.code))
+            break;
+        table.tasks.push_back(std::move(task));
+        if (withKindCosts)
+            table.kindCosts.push_back(readKindCosts(records, ordinals));
+    }
+    return table;
+}
+
+int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const std::vector<TaskPrices> &after,
+                    const std::vector<TaskKindCosts> &afterKindCosts, const std::vector<int> &changed)
+{
+    db::Recordset records = database.openTable(QStringLiteral("WordProc"));
+    records.setIndex(QStringLiteral("MasterIndex"));
+    const Ordinals ordinals(records);
+    const bool withKindCosts = !before.kindCosts.empty() && before.kindCosts.size() == afterKindCosts.size();
+    int written = 0;
+    for (int index : changed) {
+        const TaskPrices &old = before.tasks[index];
+        const TaskPrices &now = after[index];
+        if (!records.seek(db::SeekComparison::Equal, {old.code}))
+            continue;
+        records.edit();
+        for (size_t k = 0; k < std::size(kFields); ++k) {
+            if (!kFields[k].write)
+                continue;
+            const Value value = kFields[k].write(now);
+            if (!(value == kFields[k].write(old)))
+                records.setValue(ordinals.fields[k], value);
+        }
+        if (withKindCosts)
+            writeKindCosts(records, ordinals, before.kindCosts[index], afterKindCosts[index]);
+        records.update();
+        ++written;
+    }
+    return written;
+}
+
+} // namespace kz

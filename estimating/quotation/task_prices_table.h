@@ -1,0 +1,33 @@
+#pragma once
+// The task records of an estimate database (table WordProc) as the price
+// roll-up sees them: read into TaskPrices in code order, and the tasks a
+// roll-up changed written back, each field only when its value changed, so
+// that a run that changed two tasks writes two records.
+
+#include "task_prices.h"
+
+#include "platform/db/database.h"
+
+#include <vector>
+
+namespace kz {
+
+struct TaskPricesTable
+{
+    std::vector<TaskPrices> tasks;          // the tree's tasks in code order
+    std::vector<TaskKindCosts> kindCosts;   // empty unless asked for
+};
+
+// Reads the tasks of the tree: the records of WordProc in MasterIndex order,
+// up to the first whose code is not a tree code ("FF...", "ZZ..."). The 200
+// per-kind costs are read only when asked for (selling-price modes 1 and 2).
+// Engine errors reach the caller as db::Error.
+TaskPricesTable readTaskPrices(db::Database &database, bool withKindCosts);
+
+// Writes back the tasks listed in `changed` (indexes into both tables): for
+// each, the fields whose value differs between `before` and `after`. Tasks
+// are found by code. Returns the number of records written.
+int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const std::vector<TaskPrices> &after,
+                    const std::vector<TaskKindCosts> &afterKindCosts, const std::vector<int> &changed);
+
+} // namespace kz
