@@ -85,8 +85,8 @@ public:
     {
         if (m_slot >= 0 && !m_opened)
             FreeEstimateWindowSlot(m_slot);
-        if (!m_madeWorkingCopy.isEmpty() && !m_opened && m_dropWorkingCopy)
-            QFile::remove(m_madeWorkingCopy);
+        if (!m_madeWorkingCopy.isEmpty() && !m_opened)
+            dropWorkingCopy();
         WindowOpening = 0;
         OperationInProgress = 0;
         SetWindowsEnabled(-1);
@@ -108,9 +108,16 @@ public:
     }
     int slot() const { return m_slot; }
     EstimateWindowSlot &entry() { return EstimateWindows[m_slot]; }
-    void madeWorkingCopy(const QString &path) { m_madeWorkingCopy = path; }
-    // A working copy made by this opening is deleted when the opening fails at the password.
-    void dropWorkingCopyOnFailure() { m_dropWorkingCopy = true; }
+    // A working copy made by this opening is deleted, and forgotten by the
+    // estimate's file, when the opening fails later: it holds nothing the
+    // file does not hold.
+    void madeWorkingCopy(const QString &path, const QString &userFile, bool zipped, bool recorded)
+    {
+        m_madeWorkingCopy = path;
+        m_userFile = userFile;
+        m_zipped = zipped;
+        m_recorded = recorded;
+    }
     int opened()
     {
         m_opened = true;
@@ -118,10 +125,20 @@ public:
     }
 
 private:
+    void dropWorkingCopy()
+    {
+        QFile::remove(m_madeWorkingCopy);
+        bool zipped = m_zipped;
+        if (m_recorded)
+            WriteFullNameInCache(m_userFile, {}, zipped);
+    }
+
     int m_slot = -1;
     bool m_opened = false;
-    bool m_dropWorkingCopy = false;
     QString m_madeWorkingCopy;
+    QString m_userFile;
+    bool m_zipped = false;
+    bool m_recorded = false;
 };
 
 // The state carried from step to step.
@@ -312,12 +329,13 @@ bool makeWorkingCopy(OpeningCommand &command, Opening &opening, EstimateWindowSl
         command.refuse(msg(3401), MessageIcon::Critical);
         return false;
     }
-    command.madeWorkingCopy(copy);
+    command.madeWorkingCopy(copy, userFile, opening.zipped, false);
     bool zipped = opening.zipped;
     if (!ReadOnlyModeActive && !WriteFullNameInCache(userFile, copy, zipped)) {
         command.refuse(msg(opening.zipped ? 3329 : 3330), MessageIcon::Critical);
         return false;
     }
+    command.madeWorkingCopy(copy, userFile, opening.zipped, !ReadOnlyModeActive);
     entry.WindowFilePath = copy;
     entry.WindowArchivePath = userFile;
     entry.WindowIsZipped = opening.zipped ? -1 : 0;
@@ -359,7 +377,6 @@ bool prepareWorkingCopy(OpeningCommand &command, Opening &opening)
         takeUpWorkingCopy(opening, entry, recorded);
         return true;
     }
-    command.dropWorkingCopyOnFailure();
     return makeWorkingCopy(command, opening, entry);
 }
 
@@ -410,6 +427,12 @@ int createWindow(OpeningCommand &command, const Opening &opening, const Estimate
     EstimateDocumentState &state = document->documentState();
     if (!LoadEstimateOptions(entry.WindowFilePath, state.options, entry))
         return -1;
+    if (state.options.upgradedWhileLoading) {
+        // The window has no view yet: the environment workbook is not concerned.
+        state.NeedToSave = -1;
+        state.NeedANomRefresh = -1;
+        state.NeedAStatisticRefresh = -1;
+    }
     const QString userFile = entry.WindowArchivePath.isEmpty() ? entry.WindowFilePath : entry.WindowArchivePath;
     if (!state.fileLock.lock(userFile))
         return command.refuse(msg(4077) + kBlank + userFile + kBlank + msg(2607), MessageIcon::Critical);

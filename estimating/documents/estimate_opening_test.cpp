@@ -99,6 +99,8 @@ TEST_F(EstimateOpeningTest, AWorkingCopyLeftBehindIsTakenUpWithARecoveryCopy)
     EXPECT_EQ(EstimateWindows[slot].WindowFilePath, workingCopy);
     EXPECT_EQ(EstimateWindows[slot].WindowArchivePath, archive);
     EXPECT_EQ(cacheFiles().size(), 1);
+    // The copy left behind was still marked open: the window knows it loaded a damaged estimate.
+    EXPECT_EQ(m_bed.window(slot)->documentState().ErrorWhileLoadingIt, -1);
     const QStringList recovered = DocumentsTestBed::filesIn(recoveryFolder());
     ASSERT_EQ(recovered.size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Devis <2519> \\d\\d-\\d\\d-\\d{4},\\d\\d-\\d\\d-\\d\\d\\.DVZ$"))
@@ -202,6 +204,28 @@ TEST_F(EstimateOpeningTest, AWrongPasswordOpensNothingAndRemovesTheWorkingCopy)
         EXPECT_EQ(slot, c.slotFound);
         EXPECT_EQ(m_bed.shown(4819), c.told);
         EXPECT_EQ(cacheFiles().size(), slot < 0 ? 0 : 1);
+    }
+}
+
+TEST_F(EstimateOpeningTest, TheSafetyCopyOfAFileLeftOpenIsPutAsideUnderADatedName)
+{
+    const QString dev = user(QStringLiteral("Work~1.dev"));
+    DocumentsTestBed::makeEstimate(dev);
+    setNumberOptionsOfFile(dev, {{QStringLiteral("Error_In_File"), -1}});
+    const QString bak = user(QStringLiteral("Work~1.BAK"));
+    const struct { bool anotherEstimate; bool moved; } cases[] = {{true, false}, {false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.anotherEstimate);
+        DocumentsTestBed::writeContent(bak, "safety copy");
+        const EstimateFileInfo info = ReadEstimateFileInfo(dev, c.anotherEstimate);
+        EXPECT_TRUE(info.fileErrorFlag);
+        EXPECT_EQ(info.version, 603);
+        EXPECT_EQ(QFileInfo::exists(bak), !c.moved);
+        EXPECT_EQ(!info.errorCopy.isEmpty(), c.moved);
+        if (c.moved) {
+            EXPECT_TRUE(info.errorCopy.contains(QStringLiteral("<2253>")));
+            EXPECT_EQ(DocumentsTestBed::contentOf(info.errorCopy), "safety copy");
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "estimate_options.h"
 
+#include "column_layouts.h"
+#include "loading_upgrades.h"
 #include "option_rows.h"
 
 #include "common/message_table.h"
@@ -551,10 +553,17 @@ bool LoadEstimateOptions(const QString &path, EstimateOptions &options, Estimate
     Holder holder{options, slot};
     loadNumericOptions(database, holder);
     loadTextOptions(database, holder);
-    if (!options.texts.contains(QStringLiteral("NMFontName")))
+    // A missing grid font or language row means the layouts were never stored.
+    if (!readTextOption(database, QStringLiteral("NMFontName")) ||
+        !readTextOption(database, QStringLiteral("Last_Language_Used")))
         options.minuteLayoutMissing = true;
-    if (!options.texts.contains(QStringLiteral("NNFontName")))
+    if (!readTextOption(database, QStringLiteral("NNFontName")))
         options.nomenclatureLayoutMissing = true;
+    const UpgradeOutcome upgrade = upgradeEstimateWhileLoading(database);
+    if (upgrade.failed)
+        return false;
+    options.upgradedWhileLoading = upgrade.changed;
+    loadColumnLayouts(database, options, slot);
     database.close();
     return true;
 }
@@ -568,6 +577,7 @@ void writeEstimateOptions(db::Database &database, EstimateOptions &options, Esti
             WriteOptionValue(database, label, asStored(def, label, holder.get(def, label, index), options));
         }
     }
+    writeColumnLayouts(database, slot);
     for (const TextOption &def : kTextOptions) {
         for (int index = 0; index < familySize(def.family, def.label); ++index) {
             const QString label = labelOf(def.label, def.family, index);

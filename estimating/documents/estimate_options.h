@@ -37,6 +37,8 @@ struct EstimateOptions
     qint16 LoadedDevisIsFrom16Bits = 0;  // the file is of the older engine format
     qint16 MustChangeTheLang = 0;        // the estimate was saved under another language
     QString TheTempOptAndVarForReindex;  // the title of the options and variants row
+    // Loading added or removed tables or fields: the window counts as modified.
+    bool upgradedWhileLoading = false;
     // The stored column layouts could not be read: the defaults must be used.
     bool minuteLayoutMissing = false;
     bool nomenclatureLayoutMissing = false;
@@ -46,8 +48,9 @@ struct EstimateOptions
 extern QString BillPrintArea;
 
 // Loads the options of the estimate database at `path` into `options` and
-// `slot`. False when the database cannot be opened (the open-failure message
-// has been shown). Sets "Error_In_File" to -1 in the file when the row exists:
+// `slot`, upgrades an estimate of an older release and reads the stored
+// column layouts. False when the database cannot be opened or its upgrade
+// fails (the message has been shown). Sets "Error_In_File" to -1 in the file when the row exists:
 // the file is then marked as the working copy of an open window.
 bool LoadEstimateOptions(const QString &path, EstimateOptions &options, EstimateWindowSlot &slot);
 

@@ -188,5 +188,40 @@ TEST_F(EstimateOptionsTest, AFileThatIsNotADatabaseIsReported)
     EXPECT_TRUE(m_bed.shown(4857));
 }
 
+TEST_F(EstimateOptionsTest, AnOlderEstimateIsUpgradedWhileLoading)
+{
+    {
+        db::Database database = open();
+        database.deleteTable(QStringLiteral("ManagementVersionTable"));
+        database.deleteField(QStringLiteral("WordProc"), QStringLiteral("TheAlternateQty5"));
+        database.deleteField(QStringLiteral("WordProc"), QStringLiteral("TheAlternateQty4"));
+    }
+    load();
+    EXPECT_TRUE(m_options.upgradedWhileLoading);
+    db::Database database = open();
+    EXPECT_TRUE(database.hasTable(QStringLiteral("ManagementVersionTable")));
+    const db::TableDef tasks = database.tableDef(QStringLiteral("WordProc"));
+    ASSERT_EQ(tasks.fields.size(), 247);
+    EXPECT_EQ(tasks.fields.last().name, QStringLiteral("TheAlternateQty5"));
+}
+
+TEST_F(EstimateOptionsTest, ASurplusTaskFieldIsRemoved)
+{
+    {
+        db::Database database = open();
+        database.appendField(QStringLiteral("WordProc"), db::numberField(QStringLiteral("Surplus"), db::FieldType::Long));
+    }
+    load();
+    EXPECT_TRUE(m_options.upgradedWhileLoading);
+    db::Database database = open();
+    EXPECT_EQ(database.tableDef(QStringLiteral("WordProc")).fields.size(), 247);
+}
+
+TEST_F(EstimateOptionsTest, ACurrentEstimateNeedsNoUpgrade)
+{
+    load();
+    EXPECT_FALSE(m_options.upgradedWhileLoading);
+}
+
 } // namespace
 } // namespace kz

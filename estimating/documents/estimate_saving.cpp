@@ -253,14 +253,22 @@ void completePlainSave(Saving &saving, const QString &oldUserFile)
 
 // --- Save As ----------------------------------------------------------------------
 
+// The chosen name; an archive is always saved as an archive.
+QString forcedTarget(const EstimateWindowSlot &entry, const QString &newPath)
+{
+    const QString target = newPath.trimmed();
+    if (!entry.WindowIsZipped || target.isEmpty())
+        return target;
+    const bool estimateName = hasExtension(target, QStringLiteral(".DEV")) || hasExtension(target, QStringLiteral(".DVZ"));
+    return (estimateName ? baseOfPath(target) : target) + QStringLiteral(".dvz");
+}
+
 // Checks the chosen name; the target to write, or empty when the save stops.
 QString checkedTarget(Saving &saving, const QString &newPath, SaveResult *result)
 {
     *result = SaveResult::Failed;
     const bool zipped = saving.entry.WindowIsZipped != 0;
-    QString target = newPath.trimmed();
-    if (zipped)
-        target = baseOfPath(target) + QStringLiteral(".dvz");
+    QString target = forcedTarget(saving.entry, newPath);
     if (!CheckFolderValidity(target, zipped ? QStringLiteral(".DVZ") : QStringLiteral(".DEV")))
         return {};
     const QString sibling = siblingPath(baseOfPath(target), zipped ? QStringLiteral("DEV") : QStringLiteral("DVZ"));
@@ -414,7 +422,7 @@ SaveResult SaveEstimate(const QString &requestedPath)
         return SaveResult::Failed;
     }
     // Save As onto the estimate's own file is a plain save that does not count as done.
-    const bool ontoItself = !newPath.isEmpty() && samePathText(newPath, saving.userFile);
+    const bool ontoItself = !newPath.isEmpty() && samePathText(forcedTarget(saving.entry, newPath), saving.userFile);
     if (ontoItself)
         newPath.clear();
     SaveCompleted = 0;

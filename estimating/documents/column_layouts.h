@@ -1,0 +1,31 @@
+#pragma once
+// The two stored column layouts of an estimate's minute grid (descriptors 0
+// to 95 for the minute view, 100 to 195 for the nomenclature view) and the
+// ten summary slots of the minute, kept inside the estimate database in
+// `MinColsDefinition` (one row per descriptor, keyed by `HardColumn`) and
+// `MinColsAttribs` (one row per summary slot). Saving creates both tables when
+// the file lacks them. Columns that show a catalogue field take the
+// catalogue's caption in the current language: it is written, never read back;
+// the user-defined field (21) and the free fields (36 to 95) keep the names of
+// the estimate.
+
+#include "platform/db/database.h"
+
+namespace kz {
+
+struct EstimateOptions;
+struct EstimateWindowSlot;
+
+// Reads the stored layouts into `slot` after the options were read; a layout
+// that is missing or incomplete (as `options` tells, or as the tables show)
+// becomes the default one. Then the minute layout becomes the current one.
+void loadColumnLayouts(db::Database &database, EstimateOptions &options, EstimateWindowSlot &slot);
+// Writes the summary slots and both layouts (texts are first cut to their
+// field sizes, and the slot keeps the cut texts). A failed row never stops the step.
+void writeColumnLayouts(db::Database &database, EstimateWindowSlot &slot);
+
+// The default layouts built from the field catalogue.
+void ResetMinuteColumnLayout(EstimateWindowSlot &slot);
+void ResetNomenclatureColumnLayout(EstimateWindowSlot &slot);
+
+} // namespace kz
