@@ -124,7 +124,7 @@ std::optional<double> shapedQuantity(std::optional<double> quantity, int decimal
     if (!quantity)
         return 1.0;
     const double rounded = roundHalfEvenTo(*quantity, decimals);
-    if (fourDecimals(rounded) == fourDecimals(*quantity))
+    if (rounded == *quantity || fourDecimals(rounded) == fourDecimals(*quantity))
         return std::nullopt;
     return fourDecimals(rounded).toDouble();
 }

@@ -243,16 +243,25 @@ private:
     void computeLeafMarginFromResult(TaskPrices &task, float &margin);
     void computeParentTotals(TaskPrices &task);
     TaskShare shareOf(const TaskPrices &task) const;
+    void setMasterOfGroup(int group, int index)
+    {
+        if (m_masterOfGroup.empty())
+            m_masterOfGroup.assign(kMaxLinkGroup + 1, -1);
+        m_masterOfGroup[group] = index;
+    }
     void writeParent(int index, const ParentSums &sums);
     void computeInto(int index, ParentSums &sums);
 
     RollupModel &m_model;
     RollupRun &m_run;
     std::vector<TaskPrices> &m_tasks;
-    std::vector<int> m_masterOfGroup = std::vector<int>(kMaxLinkGroup + 1, -1);
+    // The master of each link group met so far (LinkMasterCodes), made on
+    // the first master met.
+    std::vector<int> m_masterOfGroup;
     bool m_quantityCorrected = false;
     bool m_parentQuantitiesChanged = false;
     bool m_groupLimitReported = false;
+    const float m_globalCoefficient = float(globalCoefficient(m_run.settings.CoeffMajor));
 };
 
 // Quantities are put in shape before any is used: Null becomes 1, and a
@@ -286,7 +295,7 @@ void RollupWalk::computeLinkMasters()
             m_groupLimitReported = true;
         } else if (group >= 1) {
             ComputeTaskPrices(i);
-            m_masterOfGroup[group] = i;
+            setMasterOfGroup(group, i);
             m_run.takeFailure();
         }
     }
@@ -295,7 +304,7 @@ void RollupWalk::computeLinkMasters()
 void RollupWalk::setGlobalCoefficient(int index)
 {
     if (m_run.settings.PVMode == 0)
-        m_tasks[index].coeff = float(globalCoefficient(m_run.settings.CoeffMajor));
+        m_tasks[index].coeff = m_globalCoefficient;
 }
 
 // For n = 8 down to 2, backward from the last task: a record of level n or
@@ -459,11 +468,11 @@ void RollupWalk::computeLeafLink(int self)
     if (group < 1 || group > kMaxLinkGroup)
         return;
     if (task.code == task.bordText01) {
-        m_masterOfGroup[group] = self;
+        setMasterOfGroup(group, self);
         task.byTotal = false;
         return;
     }
-    const int master = m_masterOfGroup[group];
+    const int master = m_masterOfGroup.empty() ? -1 : m_masterOfGroup[group];
     if (master < 0)
         return;
     const TaskPrices &from = m_tasks[master];
