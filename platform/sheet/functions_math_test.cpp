@@ -68,7 +68,7 @@ TEST(FunctionMath, Aggregates)
         {"SUM", {r("A1:A4"), s("x")}, ErrorCode::Value},
         {"SUM", {r("A1:B1")}, ErrorCode::Div0},
         {"SUM", {r("E1:E65536")}, 0},
-        {"SUM", {s(" 1,234.5 "), s("50%")}, 1235},
+        {"SUM", {s(" 1234.5 "), s("50%")}, 1235},
         {"PRODUCT", {r("C1:C3")}, 24},
         {"PRODUCT", {r("E1:E3")}, 0},
         {"PRODUCT", {r("C1:C3"), n(0.5)}, 12},

@@ -5,6 +5,7 @@
 #include "functions_support.h"
 
 #include "functions_date.h"
+#include "number_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -43,9 +44,10 @@ int skipDigits(const QString &text, qsizetype &position)
     return int(position - start);
 }
 
-// The plain decimal number of `text` ("-1,234.5e3"), thousands marks only in
-// groups of three; nothing when the text is anything else.
-std::optional<double> plainNumberFromText(const QString &text)
+// The plain decimal number of `text` ("-1,234.5e3" with "." and ","), marks of
+// thousands (any character of `grouping`) only between groups of three digits;
+// nothing when the text is anything else.
+std::optional<double> plainNumberFromText(const QString &text, QChar decimal, QStringView grouping)
 {
     QByteArray ascii;
     qsizetype position = 0;
@@ -53,17 +55,17 @@ std::optional<double> plainNumberFromText(const QString &text)
         ascii.append(char(text.at(position++).unicode()));
     const qsizetype integerStart = position;
     int digits = skipDigits(text, position);
-    while (position < text.size() && text.at(position) == u',' && digits > 0) {
+    while (position < text.size() && grouping.contains(text.at(position)) && digits > 0) {
         qsizetype groupEnd = position + 1;
         if (skipDigits(text, groupEnd) != 3)
             return std::nullopt;
         position = groupEnd;
     }
     for (qsizetype i = integerStart; i < position; ++i)
-        if (text.at(i) != u',')
+        if (!grouping.contains(text.at(i)))
             ascii.append(char(text.at(i).unicode()));
     int fractionDigits = 0;
-    if (position < text.size() && text.at(position) == u'.') {
+    if (position < text.size() && text.at(position) == decimal) {
         ++position;
         const qsizetype fractionStart = position;
         fractionDigits = skipDigits(text, position);
@@ -90,6 +92,20 @@ std::optional<double> plainNumberFromText(const QString &text)
     if (result.ec != std::errc() || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// A number written with the user's marks ("1 234,5" in French), or with the
+// "." of formulas and no thousands marks ("1234.5").
+std::optional<double> localNumberFromText(const QString &text)
+{
+    static const QString kSpaces = QStringLiteral(" \u00A0\u202F");
+    const NumberSeparators marks = localSeparators();
+    const QString grouping = kSpaces.contains(marks.thousands) ? kSpaces : QString(marks.thousands);
+    if (const auto number = plainNumberFromText(text, marks.decimal, grouping))
+        return number;
+    if (marks.decimal != u'.')
+        return plainNumberFromText(text, u'.', QStringView());
+    return std::nullopt;
 }
 
 QChar foldChar(QChar c) { return QChar(QChar::toCaseFolded(c.unicode())); }
@@ -140,7 +156,7 @@ std::optional<double> numberFromText(const QString &text)
     }
     if (trimmed.isEmpty())
         return std::nullopt;
-    if (const auto number = plainNumberFromText(trimmed))
+    if (const auto number = localNumberFromText(trimmed))
         return *number * scale;
     if (scale == 1)
         return dateTimeFromText(trimmed);

@@ -32,7 +32,8 @@ private:
 // ---------------------------------------------------------------------------
 
 // Empty gives 0, a boolean 1 or 0, a text its number ("12", " 1.5e3 ", "50%",
-// "1,234.5", a date or time text) or #VALUE!, an error itself.
+// "1 234,5" with the user's marks, "1234.5", a date or time text) or #VALUE!,
+// an error itself.
 Coerced<double> toNumber(const Value &value);
 // Empty gives "", a number its general text ("0.1", "1E+20"), a boolean
 // "TRUE" or "FALSE", an error itself.

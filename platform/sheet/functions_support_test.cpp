@@ -3,6 +3,8 @@
 
 #include "functions_support.h"
 
+#include "number_format.h"
+
 #include <gtest/gtest.h>
 
 using namespace kz::sheet;
@@ -38,15 +40,40 @@ TEST(FunctionSupport, NumbersReadFromText)
         const char *text;
         std::optional<double> number;
     } cases[] = {
-        {"12", 12},         {" -1.5 ", -1.5},   {"+3", 3},       {"1e3", 1000},     {"1.5E-2", 0.015},
-        {"1,234,567.5", 1234567.5},             {"50%", 0.5},    {".5", 0.5},       {"5.", 5},
-        {"1,23", {}},       {"1,2345", {}},     {"", {}},        {"%", {}},         {"1e", {}},
-        {"abc", {}},        {"12abc", {}},      {"--1", {}},     {"1 000", {}},
+        {"12", 12},      {" -1.5 ", -1.5}, {"+3", 3},       {"1e3", 1000},   {"1.5E-2", 0.015},
+        {"50%", 0.5},    {".5", 0.5},      {"5.", 5},       {"", {}},        {"%", {}},
+        {"1e", {}},      {"abc", {}},      {"12abc", {}},   {"--1", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(numberFromText(QString::fromUtf8(c.text)), c.number);
     }
+}
+
+// Texts written with the user's marks are numbers too, as they are when typed
+// into a cell: "1 234,5" in French.
+TEST(FunctionSupport, NumbersReadFromTextWithTheLocalMarks)
+{
+    const NumberSeparators marks = localSeparators();
+    const auto local = [&marks](const char *text) {
+        QString result = QString::fromUtf8(text);
+        for (QChar &c : result)
+            c = c == u'T' ? marks.thousands : (c == u'D' ? marks.decimal : c);
+        return result;
+    };
+    const struct
+    {
+        const char *text;
+        std::optional<double> number;
+    } cases[] = {
+        {"1T234T567D5", 1234567.5}, {"0D25", 0.25}, {"-1D5%", -0.015}, {"1T234", 1234},
+        {"12T34", {}},              {"1D2D3", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(numberFromText(local(c.text)), c.number);
+    }
+    EXPECT_EQ(numberFromText(QStringLiteral("1234.5")), 1234.5);
 }
 
 TEST(FunctionSupport, Coercions)

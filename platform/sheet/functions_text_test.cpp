@@ -68,14 +68,12 @@ TEST(FunctionText, Cases)
         {"CODE", {s("é")}, 233},
         {"CODE", {s("")}, ErrorCode::Value},
         {"VALUE", {s(" 12.5 ")}, 12.5},
-        {"VALUE", {s("1,234")}, 1234},
         {"VALUE", {s("1e3")}, 1000},
         {"VALUE", {s("25%")}, 0.25},
         {"VALUE", {s("-.5")}, -0.5},
         {"VALUE", {s("12:00")}, 0.5},
         {"VALUE", {s("01/01/1900")}, 1},
         {"VALUE", {s("abc")}, ErrorCode::Value},
-        {"VALUE", {s("1,23")}, ErrorCode::Value},
         {"VALUE", {n(3)}, 3},
     };
     expectCases(sheet, cases);
