@@ -207,6 +207,18 @@ TEST_F(EstimateOpeningTest, AWrongPasswordOpensNothingAndRemovesTheWorkingCopy)
     }
 }
 
+TEST_F(EstimateOpeningTest, AnOpeningThatFailsLateForgetsTheWorkingCopyItMade)
+{
+    const QString archive = makeArchive(QStringLiteral("Devis"));
+    const QByteArray before = DocumentsTestBed::contentOf(archive);
+    documentHost().createEstimateWindow = [](int) -> RegisteredEstimateWindow * { return nullptr; };
+    EXPECT_EQ(open(archive), -1);
+    EXPECT_TRUE(cacheFiles().isEmpty());
+    EXPECT_EQ(GetCommentInZip(archive), QString());
+    EXPECT_TRUE(EstimateWindows.slotsInUse().empty());
+    EXPECT_FALSE(estimateFileIsLocked(archive));
+}
+
 TEST_F(EstimateOpeningTest, TheSafetyCopyOfAFileLeftOpenIsPutAsideUnderADatedName)
 {
     const QString dev = user(QStringLiteral("Work~1.dev"));

@@ -193,5 +193,35 @@ TEST_F(EstimateSavingTest, AReadOnlyEstimateIsNeverSavedInPlace)
     EXPECT_EQ(DocumentsTestBed::contentOf(archive), before);
 }
 
+TEST_F(EstimateSavingTest, CompactingKeepsTheOldWorkingCopyUnderADatedName)
+{
+    const QString archive = makeArchive(QStringLiteral("Devis"));
+    const int slot = open(archive);
+    ASSERT_GE(slot, 0);
+    const QString working = EstimateWindows[slot].WindowFilePath;
+    state(slot).options.numbers.insert(QStringLiteral("Envir_Mode"), 7);
+    CompactOnSave = -1;
+    const SaveResult result = SaveEstimate();
+    CompactOnSave = 0;
+    EXPECT_EQ(result, SaveResult::Saved) << m_bed.prompts().messageTexts().join('|').toStdString();
+    EXPECT_EQ(EstimateWindows[slot].WindowFilePath, working);
+    const QStringList dated = DocumentsTestBed::filesIn(cacheFolder()).filter(QStringLiteral("<1197>"));
+    ASSERT_EQ(dated.size(), 1);
+    EXPECT_TRUE(dated.at(0).endsWith(QStringLiteral(".dev")));
+    EXPECT_EQ(optionOf(databaseOf(archive), "Envir_Mode"), 7);
+    EXPECT_FALSE(QFileInfo::exists(cacheFolder() + QStringLiteral("Last compacted.dev")));
+}
+
+TEST_F(EstimateSavingTest, SaveAsOntoItsOwnFileSavesButDoesNotCountAsDone)
+{
+    const QString archive = makeArchive(QStringLiteral("Devis"));
+    const int slot = open(archive);
+    ASSERT_GE(slot, 0);
+    SetNeedToSave(*m_bed.window(slot));
+    EXPECT_EQ(SaveEstimate(user(QStringLiteral("Devis.DEV"))), SaveResult::Failed);
+    EXPECT_EQ(state(slot).NeedToSave, 0);
+    EXPECT_EQ(DocumentsTestBed::filesIn(lastSaveFolder()).size(), 1);
+}
+
 } // namespace
 } // namespace kz
