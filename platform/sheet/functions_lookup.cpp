@@ -359,8 +359,9 @@ Value fnColumns(FunctionContext &, std::span<const Argument> a)
 Value fnHlookup(FunctionContext &c, std::span<const Argument> a) { return tableLookup(c, a, false); }
 
 // INDEX(range, row, column): the cell at that row and column of the range; in
-// a one-row range a single index counts columns. 0 stands for the whole row
-// or column, which only a one-cell-wide range can give as a value.
+// a one-row range a single index counts columns. 0 stands for the whole column
+// (row), of which a formula takes the cell in its own row (column), as with
+// any range given where one value is expected.
 Value fnIndex(FunctionContext &c, std::span<const Argument> a)
 {
     const Coerced<double> rowIndex = integerArgument(c, a, 1);
@@ -383,8 +384,16 @@ Value fnIndex(FunctionContext &c, std::span<const Argument> a)
         column = 1;
     if (row < 0 || column < 0 || row > range.rowCount() || column > range.columnCount())
         return ErrorCode::Ref;
-    if (row == 0 || column == 0)
+    if (row == 0 && column == 0)
         return ErrorCode::Value;
+    if (row == 0 || column == 0) {
+        RangeRef line = range;
+        if (row == 0)
+            line.firstColumn = line.lastColumn = range.firstColumn + int(column) - 1;
+        else
+            line.firstRow = line.lastRow = range.firstRow + int(row) - 1;
+        return passedThrough(c.scalar(Argument(line)));
+    }
     return passedThrough(c.cellValue(range.sheet, range.firstRow + int(row) - 1, range.firstColumn + int(column) - 1));
 }
 

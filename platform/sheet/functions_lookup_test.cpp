@@ -42,6 +42,7 @@ TEST_P(FunctionLookup, Cases)
     FakeSheets sheet = lookupSheet();
     sheet.setVersionsKnown(GetParam());
     sheet.setCaller(7, 4);
+    sheet.set("B7", text("row seven"));
     const FunctionCase cases[] = {
         {"VLOOKUP", {n(30), r("A2:C6"), n(2), b(false)}, text("Bois")},
         {"VLOOKUP", {s("30"), r("A2:C6"), n(2), b(false)}, ErrorCode::NA},
@@ -82,7 +83,9 @@ TEST_P(FunctionLookup, Cases)
         {"INDEX", {r("E2:I2"), n(4)}, text("d")},
         {"INDEX", {r("A2:A6"), n(4), n(0)}, 40},
         {"INDEX", {r("A2:C6"), n(6), n(1)}, ErrorCode::Ref},
-        {"INDEX", {r("A2:C6"), n(0), n(1)}, ErrorCode::Value},
+        {"INDEX", {r("A2:C6"), n(0), n(1)}, ErrorCode::Value}, // the caller's row 7 is outside
+        {"INDEX", {r("A1:C9"), n(0), n(2)}, text("row seven")},
+        {"INDEX", {r("A2:C6"), n(0), n(0)}, ErrorCode::Value},
         {"INDEX", {r("A2:C6"), n(3), n(3)}, 0},
         {"CHOOSE", {n(2), s("a"), s("b"), s("c")}, text("b")},
         {"CHOOSE", {n(2.9), s("a"), s("b")}, text("b")},
