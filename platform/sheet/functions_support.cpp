@@ -98,9 +98,12 @@ std::optional<double> plainNumberFromText(const QString &text, QChar decimal, QS
 // "." of formulas and no thousands marks ("1234.5").
 std::optional<double> localNumberFromText(const QString &text)
 {
-    static const QString kSpaces = QStringLiteral(" \u00A0\u202F");
-    const NumberSeparators marks = localSeparators();
-    const QString grouping = kSpaces.contains(marks.thousands) ? kSpaces : QString(marks.thousands);
+    // The user's marks do not change while the program runs.
+    static const NumberSeparators marks = localSeparators();
+    static const QString grouping = [] {
+        const QString spaces = QStringLiteral(" \u00A0\u202F");
+        return spaces.contains(marks.thousands) ? spaces : QString(marks.thousands);
+    }();
     if (const auto number = plainNumberFromText(text, marks.decimal, grouping))
         return number;
     if (marks.decimal != u'.')
