@@ -1,0 +1,60 @@
+#include "task_prices_markers.h"
+
+#include "common/message_table.h"
+#include "estimating/tasktree/task_codes.h"
+
+namespace kz {
+
+namespace {
+
+constexpr int kUnitPriceColumn = 5;
+constexpr int kTotalPriceColumn = 6;
+constexpr int kMsgCannotBeUndone = 1710;
+
+// The question and the statements of each kind of forced price.
+const struct {
+    int question;
+    ForcedPricesRemoval removal;
+    const char *statements[2];
+} kRemovals[] = {
+    {6352, ForcedPricesRemoval::TaskPrices, {"UPDATE WordProc SET WPRForcedMode = 0", nullptr}},
+    {6353,
+     ForcedPricesRemoval::MinutePrices,
+     {"UPDATE Minute SET SupplyKind = 0 WHERE LineNumber = 0", "UPDATE Minute SET FreeDouble2 = 0"}},
+};
+
+} // namespace
+
+void markAllTaskTotalsStale(db::Database &database)
+{
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1"));
+}
+
+int staleMarkerColumn(bool byTotal) { return byTotal ? kTotalPriceColumn : kUnitPriceColumn; }
+
+void MarkWorkbooksToBeCalculated(db::Database &database, const QString &TaskToSelect)
+{
+    if (TaskToSelect.size() == kTaskCodeLength)
+        database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 0 WHERE LineNumber = 0 AND TaskIndex = ?"),
+                         {TaskToSelect.toUpper()});
+    else
+        database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 0 WHERE LineNumber = 0"));
+}
+
+ForcedPricesRemoval RemoveAllForcedPrices(int Index, db::Database &database, UserPrompts &prompts)
+{
+    if (Index < 0 || Index >= int(std::size(kRemovals)))
+        return ForcedPricesRemoval::Nothing;
+    const auto &removal = kRemovals[Index];
+    const MessageAnswer answer = prompts.message({msg(removal.question) + QStringLiteral("\n\n") + msg(kMsgCannotBeUndone),
+                                                  QString(), MessageIcon::Question, MessageButtons::YesNo, 2});
+    if (answer != MessageAnswer::Yes)
+        return ForcedPricesRemoval::Nothing;
+    for (const char *statement : removal.statements) {
+        if (statement)
+            database.execute(QString::fromLatin1(statement));
+    }
+    return removal.removal;
+}
+
+} // namespace kz
