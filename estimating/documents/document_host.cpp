@@ -38,4 +38,10 @@ StatusAndTimerHold::~StatusAndTimerHold()
     holdDocumentTimer(false);
 }
 
+void refreshDocumentCommandBar()
+{
+    if (documentHost().refreshCommandBar)
+        documentHost().refreshCommandBar();
+}
+
 } // namespace kz

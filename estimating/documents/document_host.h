@@ -40,6 +40,13 @@ struct DocumentHost
     // run that did not end normally is being taken up).
     std::function<void()> showRecoveryNotice;
 
+    // The command bar follows the windows: the tool set of the active view and
+    // the list of open windows.
+    std::function<void()> refreshCommandBar;
+    // The management record dialog of the active estimate (a new estimate
+    // opens it when the settings ask for it).
+    std::function<void()> showManagementDialog;
+
     // The recent-file tools "ID_RecentFile1" to "ID_RecentFile4" (n = 1..4).
     std::function<void(int n, const QString &caption, const QString &tooltip)> showRecentFileTool;
     std::function<void(int n)> hideRecentFileTool;
@@ -51,6 +58,7 @@ DocumentHost &documentHost();
 void showDocumentStatus(const QString &text);
 QString documentStatusText();
 void holdDocumentTimer(bool held);
+void refreshDocumentCommandBar();
 
 // Holds Timer1 off and keeps the status text for the life of a scope, as
 // every step that touches an estimate's files does.

@@ -34,6 +34,7 @@ struct EstimateDocumentState
     qint16 MasterDoNotCalcTree = 0;    // -1 while the window loads
     qint16 DoNotReLaunchSIS = 0;       // driven by the configuration tool
     QString TaskCurrentlyOpen;
+    QString TheGlobalSharingUSER;      // the user named between braces in the file's name
     EstimateOptions options;
     EstimateFileLock fileLock;         // held on the user-facing file while open
 };

@@ -78,7 +78,10 @@ void saveUnderAnotherName(EstimateDocument &document)
             reportSaveAsFailure(state, result);
         } else {
             pruneAfterSave();
-            state.MyFileIsReadOnly = 0;
+            if (state.MyFileIsReadOnly) {
+                state.MyFileIsReadOnly = 0;
+                refreshDocumentCommandBar();
+            }
         }
     }
     AddToRecentFiles();
@@ -399,6 +402,7 @@ bool CloseEstimateWindow()
     showDocumentStatus(msg(5453));
     state.Quitting = -1;
     FreeEstimateWindowSlot(slot);
+    refreshDocumentCommandBar();
     if (RegisteredEstimateWindow *active = activeEstimateWindow())
         active->activateWindow();
     OperationInProgress = 0;

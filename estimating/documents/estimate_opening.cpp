@@ -446,6 +446,12 @@ int createWindow(OpeningCommand &command, const Opening &opening, const Estimate
     state.RecordEnvironSheet = 0;
     state.MasterDoNotCalcTree = 0;
     window->activateWindow();
+    const bool newEstimate = opening.request.source == OpeningRequest::Source::NewEmpty ||
+                             opening.request.source == OpeningRequest::Source::NewFromDefault;
+    if (newEstimate && !opening.request.configurationCall && Settings.defaultUsesManagementDatabase &&
+        documentHost().showManagementDialog)
+        documentHost().showManagementDialog();
+    refreshDocumentCommandBar();
     showDocumentStatus(msg(5453));
     return command.opened();
 }

@@ -1,5 +1,7 @@
 #include "estimate_paths.h"
 
+#include "estimate_document.h"
+
 #include "common/folders.h"
 #include "common/path_helpers.h"
 #include "estimating/commandbar/window_registry.h"
@@ -59,14 +61,33 @@ QString workingCopyStamp(const QDateTime &now)
     return QLatin1Char('~') + QString::number(now.time().msecsSinceStartOfDay() / 1000);
 }
 
+namespace {
+
+// The user named between the first "{" and the following "}" of a file name.
+QString sharingUser(const QString &name)
+{
+    const qsizetype open = name.indexOf(QLatin1Char('{'));
+    const qsizetype close = open < 0 ? -1 : name.indexOf(QLatin1Char('}'), open + 1);
+    if (close < 0)
+        return {};
+    return name.mid(open + 1, close - open - 1).trimmed().toUpper();
+}
+
+} // namespace
+
 QString GetWindowFileName(int slot)
 {
     if (slot < 0 || slot > EstimateWindows.upperBound())
         return {};
     const EstimateWindowSlot &entry = EstimateWindows[slot];
-    if (!entry.WindowArchivePath.isEmpty() && !entry.WindowFilePath.isEmpty())
-        return entry.WindowArchivePath;
-    return entry.WindowFilePath;
+    const QString name = !entry.WindowArchivePath.isEmpty() && !entry.WindowFilePath.isEmpty()
+                             ? entry.WindowArchivePath
+                             : entry.WindowFilePath;
+    if (slot == CurrentWindowIndex) {
+        if (EstimateDocument *document = estimateDocument(slot))
+            document->documentState().TheGlobalSharingUSER = sharingUser(name);
+    }
+    return name;
 }
 
 bool isEstimateOpenInWindow(const QString &path, int exceptSlot)

@@ -35,7 +35,9 @@ bool isInsideCacheFolder(const QString &path);
 QString workingCopyStamp(const QDateTime &now);
 
 // The file name shown for the estimate of a slot: its archive path when both
-// paths are set, else its working path; empty for a free slot.
+// paths are set, else its working path; empty for a free slot. For the active
+// window it also takes the user named between braces in that name (a file
+// shared for "{USER}") as the window's sharing user.
 QString GetWindowFileName(int slot);
 // Whether any slot other than `exceptSlot` shows `path` (trimmed, case-blind).
 bool isEstimateOpenInWindow(const QString &path, int exceptSlot = -1);

@@ -1,6 +1,7 @@
 #include "estimate_paths.h"
 
 #include "documents_test_support.h"
+#include "estimate_opening.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -58,6 +59,20 @@ TEST(EstimatePaths, TheShownNameIsTheArchiveWhenThereIsOne)
     EXPECT_TRUE(isEstimateOpenInWindow(QStringLiteral(" ") + (bed.user() + QStringLiteral("devis.dvz ")).toUpper()));
     EXPECT_FALSE(isEstimateOpenInWindow(bed.user() + QStringLiteral("Devis.dvz"), slot));
     EXPECT_EQ(GetWindowFileName(slot + 1), QString());
+}
+
+TEST(EstimatePaths, TheSharingUserIsTakenFromTheActiveWindowsFileName)
+{
+    DocumentsTestBed bed;
+    OpeningRequest request;
+    const QString dev = bed.user() + QStringLiteral("Devis {durand }.DEV");
+    DocumentsTestBed::makeEstimate(dev);
+    request.path = dev;
+    const int slot = openEstimateFile(request);
+    ASSERT_GE(slot, 0);
+    CurrentWindowIndex = qint16(slot);
+    GetWindowFileName(slot);
+    EXPECT_EQ(bed.window(slot)->documentState().TheGlobalSharingUSER, QStringLiteral("DURAND"));
 }
 
 } // namespace

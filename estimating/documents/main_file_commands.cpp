@@ -282,6 +282,10 @@ void installDocumentHost(ROREV &main)
         else
             main.timer1()->start();
     };
+    host.refreshCommandBar = [&main] {
+        main.commandBar().ApplyViewToolSet(false);
+        main.commandBar().BuildWindowListTools();
+    };
     host.showRecentFileTool = [&main](int n, const QString &caption, const QString &tooltip) {
         if (bar::Tool *tool = main.commandBar().bar().tool(QStringLiteral("ID_RecentFile%1").arg(n))) {
             tool->setCaption(caption);
