@@ -1,6 +1,7 @@
 #include "estimate_archive.h"
 
 #include "document_host.h"
+#include "estimate_lock.h"
 #include "estimate_paths.h"
 #include "option_rows.h"
 
@@ -92,6 +93,10 @@ bool unzipEstimate(const QString &dvzPath, ArchiveMode mode)
     const QString name = estimateBaseName(dvzPath);
     if (!QFileInfo::exists(dvzPath))
         return reportMissingArchive(dvzPath, base);
+    if (mode == ArchiveMode::KillArchive && estimateFileIsLocked(dvzPath)) {
+        showError(msg(4121) + kBlank + dvzPath + kBlank + msg(2606));
+        return false;
+    }
 
     QString target = siblingPath(base, QStringLiteral("DEV"));
     if (mode == ArchiveMode::DezipInCache) {
@@ -165,7 +170,7 @@ void deleteSource(const QString &path, const QString &name, int reason)
 
 bool zipEstimate(const QString &devPath, const QString &dvzPath, ArchiveMode mode)
 {
-    if (mode != ArchiveMode::ZipCurrentFile && isEstimateOpenInWindow(devPath)) {
+    if (mode != ArchiveMode::ZipCurrentFile && (isEstimateOpenInWindow(devPath) || estimateFileIsLocked(devPath))) {
         showError(msg(4121) + kBlank + devPath + kBlank + msg(2606) + kNewLine + kNewLine + msg(2795));
         return false;
     }

@@ -1,6 +1,7 @@
 #include "estimate_archive.h"
 
 #include "documents_test_support.h"
+#include "estimate_lock.h"
 #include "estimate_paths.h"
 #include "option_rows.h"
 
@@ -129,6 +130,23 @@ TEST_F(EstimateArchiveTest, ADatabaseOpenInAWindowIsZippedOnlyAsTheCurrentFile)
                                    ArchiveMode::ZipCurrentFile));
     EXPECT_TRUE(QFileInfo::exists(user("Devis.DEV")));
     EXPECT_TRUE(QFileInfo::exists(lastSaveFolder() + QStringLiteral("copy.dvz")));
+}
+
+TEST_F(EstimateArchiveTest, AFileLockedByAnOpenEstimateIsNeitherZippedNorUnzippedAway)
+{
+    DocumentsTestBed::writeContent(user("Devis.DEV"), "held elsewhere");
+    EstimateFileLock held;
+    ASSERT_TRUE(held.lock(user("Devis.DEV")));
+    EXPECT_FALSE(ZipOrUnzipEstimate(user("Devis.DEV"), {}, ArchiveMode::Beside));
+    EXPECT_TRUE(QFileInfo::exists(user("Devis.DEV")));
+    held.release();
+    QFile::remove(user("Devis.DEV"));
+
+    makeArchive(user("Other.dvz"), {{"a.dev", "zero"}, {"a.bak", "one"}});
+    ASSERT_TRUE(held.lock(user("Other.dvz")));
+    EXPECT_FALSE(ZipOrUnzipEstimate({}, user("Other.dvz"), ArchiveMode::KillArchive));
+    EXPECT_TRUE(QFileInfo::exists(user("Other.dvz")));
+    EXPECT_FALSE(QFileInfo::exists(user("Other.DEV")));
 }
 
 TEST_F(EstimateArchiveTest, AFailedZipLeavesTheOldArchiveIntact)
