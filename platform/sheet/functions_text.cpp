@@ -146,6 +146,52 @@ QString fixedText(double number, int decimals, bool grouped)
     return (rounded < 0 ? QStringLiteral("-") : QString()) + integerPart + fraction;
 }
 
+// Calls `visit` with the position of every character of a format code that
+// is part of the code's syntax: not in a quoted text, after a backslash or
+// in brackets ("[Red]", "[>=1000]").
+template <typename Visit>
+void forEachSyntaxCharacter(const QString &code, Visit visit)
+{
+    bool quoted = false, bracketed = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (quoted) {
+            quoted = c != u'"';
+        } else if (bracketed) {
+            bracketed = c != u']';
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u'[') {
+            bracketed = true;
+        } else if (c == u'\\') {
+            ++i;
+        } else {
+            visit(i);
+        }
+    }
+}
+
+// A format code as the format engine reads it ("." decimal mark). Where the
+// user's decimal mark is a comma, a code typed into TEXT without any "." is
+// taken as written with the user's marks, as French users write them:
+// "# ##0,00" is "# ##0.00".
+QString canonicalFormatCode(const QString &code)
+{
+    static const bool commaIsDecimal = localSeparators().decimal == u',';
+    if (!commaIsDecimal)
+        return code;
+    bool hasPoint = false;
+    forEachSyntaxCharacter(code, [&](qsizetype i) { hasPoint = hasPoint || code.at(i) == u'.'; });
+    if (hasPoint)
+        return code;
+    QString canonical = code;
+    forEachSyntaxCharacter(code, [&](qsizetype i) {
+        if (code.at(i) == u',')
+            canonical[i] = u'.';
+    });
+    return canonical;
+}
+
 } // namespace
 
 Value fnChar(FunctionContext &c, std::span<const Argument> a)
@@ -295,7 +341,8 @@ Value fnSubstitute(FunctionContext &c, std::span<const Argument> a)
 }
 
 // TEXT(value, format code): the code is written with "." and "," as in the
-// formats of cells; a number typed as text is formatted as the number.
+// formats of cells, or with the user's marks (see canonicalFormatCode); a
+// number typed as text is formatted as the number.
 Value fnText(FunctionContext &c, std::span<const Argument> a)
 {
     Value value = scalarArgument(c, a, 0);
@@ -309,7 +356,7 @@ Value fnText(FunctionContext &c, std::span<const Argument> a)
             value = *number;
     if (value.isEmpty())
         value = 0.0;
-    return formatValue(value, *code, localSeparators());
+    return formatValue(value, canonicalFormatCode(*code), localSeparators());
 }
 
 Value fnTrim(FunctionContext &c, std::span<const Argument> a) { return mapText(c, a, trimBlanks); }

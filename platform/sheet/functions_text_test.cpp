@@ -107,3 +107,26 @@ TEST(FunctionText, TextAndFixedUseTheLocalMarks)
     };
     expectCases(sheet, cases);
 }
+
+// Where the decimal mark is a comma, a format code typed without any "." is
+// read with the user's marks, as French users type them into TEXTE.
+TEST(FunctionText, TextReadsCodesWrittenWithACommaAsDecimalMark)
+{
+    const NumberSeparators marks = localSeparators();
+    if (marks.decimal != u',')
+        GTEST_SKIP() << "the user's decimal mark is not a comma";
+    const auto local = [&marks](const char *text) {
+        QString result = QString::fromUtf8(text);
+        result.replace(u'T', marks.thousands);
+        return Value(result);
+    };
+    FakeSheets sheet;
+    const FunctionCase cases[] = {
+        {"TEXT", {n(1234.5), s("# ##0,00")}, local("1T234,50")},
+        {"TEXT", {n(1234.5), s("0,0 \"m²\"")}, text("1234,5 m²")},
+        {"TEXT", {n(1234.5), s("0.00")}, text("1234,50")},
+        {"TEXT", {n(0.5), s("hh:mm")}, Value(QStringLiteral("12") + marks.time + QStringLiteral("00"))},
+        {"TEXT", {n(3), s("\"a,b\" 0")}, text("a,b 3")},
+    };
+    expectCases(sheet, cases);
+}
