@@ -179,10 +179,11 @@ Value average(const Coerced<SumAndCount> &result)
     return result->count == 0 ? Value(ErrorCode::Div0) : numberResult(result->sum / result->count);
 }
 
-Value extreme(FunctionContext &context, std::span<const Argument> arguments, bool maximum)
+Value extreme(FunctionContext &context, std::span<const Argument> arguments, bool maximum,
+              AggregateKind kind = AggregateKind::Numbers)
 {
     std::optional<double> best;
-    const auto error = forEachNumber(context, arguments, AggregateKind::Numbers, [&](double n) {
+    const auto error = forEachNumber(context, arguments, kind, [&](double n) {
         if (!best || (maximum ? n > *best : n < *best))
             best = n;
     });
@@ -296,15 +297,18 @@ constexpr Summary kSubtotalSummaries[11] = {
     subtotalSpread<true, false>, subtotalSpread<false, false>,
 };
 
-} // namespace
-
-Value fnAverage(FunctionContext &c, std::span<const Argument> a)
+Value averageOf(FunctionContext &context, std::span<const Argument> arguments, AggregateKind kind)
 {
     SumAndCount total;
-    if (const auto error = forEachNumber(c, a, AggregateKind::Numbers, [&](double n) { total.sum += n; ++total.count; }))
+    if (const auto error = forEachNumber(context, arguments, kind, [&](double n) { total.sum += n; ++total.count; }))
         return *error;
     return average(total);
 }
+
+} // namespace
+
+Value fnAverage(FunctionContext &c, std::span<const Argument> a) { return averageOf(c, a, AggregateKind::Numbers); }
+Value fnAverageA(FunctionContext &c, std::span<const Argument> a) { return averageOf(c, a, AggregateKind::AllValues); }
 
 Value fnAverageIf(FunctionContext &c, std::span<const Argument> a) { return average(singleCriterion(c, a)); }
 Value fnAverageIfs(FunctionContext &c, std::span<const Argument> a) { return average(severalCriteria(c, a)); }
@@ -359,6 +363,7 @@ Value fnCountIfs(FunctionContext &c, std::span<const Argument> a)
 
 Value fnLarge(FunctionContext &c, std::span<const Argument> a) { return kth(c, a, true); }
 Value fnMax(FunctionContext &c, std::span<const Argument> a) { return extreme(c, a, true); }
+Value fnMaxA(FunctionContext &c, std::span<const Argument> a) { return extreme(c, a, true, AggregateKind::AllValues); }
 
 Value fnMedian(FunctionContext &c, std::span<const Argument> a)
 {
@@ -374,6 +379,7 @@ Value fnMedian(FunctionContext &c, std::span<const Argument> a)
 }
 
 Value fnMin(FunctionContext &c, std::span<const Argument> a) { return extreme(c, a, false); }
+Value fnMinA(FunctionContext &c, std::span<const Argument> a) { return extreme(c, a, false, AggregateKind::AllValues); }
 
 // MODE: the number met most often, the first met among equals; #N/A when no
 // number comes twice.

@@ -8,6 +8,7 @@
 namespace kz::sheet {
 
 Value fnAverage(FunctionContext &context, std::span<const Argument> arguments);
+Value fnAverageA(FunctionContext &context, std::span<const Argument> arguments);
 Value fnAverageIf(FunctionContext &context, std::span<const Argument> arguments);
 Value fnAverageIfs(FunctionContext &context, std::span<const Argument> arguments);
 Value fnCount(FunctionContext &context, std::span<const Argument> arguments);
@@ -17,8 +18,10 @@ Value fnCountIf(FunctionContext &context, std::span<const Argument> arguments);
 Value fnCountIfs(FunctionContext &context, std::span<const Argument> arguments);
 Value fnLarge(FunctionContext &context, std::span<const Argument> arguments);
 Value fnMax(FunctionContext &context, std::span<const Argument> arguments);
+Value fnMaxA(FunctionContext &context, std::span<const Argument> arguments);
 Value fnMedian(FunctionContext &context, std::span<const Argument> arguments);
 Value fnMin(FunctionContext &context, std::span<const Argument> arguments);
+Value fnMinA(FunctionContext &context, std::span<const Argument> arguments);
 Value fnMode(FunctionContext &context, std::span<const Argument> arguments);
 Value fnRank(FunctionContext &context, std::span<const Argument> arguments);
 Value fnSmall(FunctionContext &context, std::span<const Argument> arguments);

@@ -47,6 +47,13 @@ TEST(FunctionStatistics, Aggregates)
         {"MIN", {r("A1:A8"), n(-1)}, -1},
         {"MIN", {r("A1:A8"), s("x")}, ErrorCode::Value},
         {"MEDIAN", {r("C1:C8")}, 4.5},
+        // The A forms count the texts of ranges as 0 and their booleans as 1.
+        {"AVERAGEA", {r("A1:A8")}, 51.0 / 7},
+        {"MAXA", {r("B1:B3")}, 0},
+        {"MINA", {r("A1:A8")}, 0},
+        {"MINA", {r("A1:A2"), r("A4")}, 1},
+        {"MAXA", {r("A1:A8"), s("x")}, ErrorCode::Value},
+        {"AVERAGEA", {r("C1:D1")}, ErrorCode::NA},
         {"MEDIAN", {n(3), n(1), n(2)}, 2},
         {"MEDIAN", {r("E1:E3")}, ErrorCode::Num},
         {"VAR", {r("C1:C8")}, 6},

@@ -349,7 +349,7 @@ Value numberResult(double number)
 std::optional<ErrorCode> forEachNumber(const FunctionContext &context, std::span<const Argument> arguments,
                                        AggregateKind kind, const std::function<void(double)> &visit)
 {
-    const bool errorsCount = kind == AggregateKind::Numbers;
+    const bool errorsCount = kind != AggregateKind::CountNumbers;
     for (const Argument &argument : arguments) {
         if (argument.isRange()) {
             std::optional<ErrorCode> firstError;
@@ -358,6 +358,10 @@ std::optional<ErrorCode> forEachNumber(const FunctionContext &context, std::span
                     visit(value.number());
                 else if (value.isError() && !firstError)
                     firstError = value.error();
+                else if (kind == AggregateKind::AllValues && value.isBoolean())
+                    visit(value.boolean() ? 1 : 0);
+                else if (kind == AggregateKind::AllValues && value.isText())
+                    visit(0);
             });
             if (firstError && errorsCount)
                 return firstError;

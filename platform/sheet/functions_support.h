@@ -96,6 +96,9 @@ enum class AggregateKind {
     Numbers,
     // COUNT: as Numbers, but what does not coerce is skipped, never an error.
     CountNumbers,
+    // AVERAGEA, MAXA, MINA: as Numbers, but the texts of ranges count as 0 and
+    // their booleans as 1 and 0.
+    AllValues,
 };
 
 // Calls `visit` for every number the arguments give, in order; returns the
