@@ -181,6 +181,20 @@ TEST_F(EstimateSavingTest, SaveAsMovesTheWindowOntoTheNewArchive)
     EXPECT_EQ(m_bed.window(slot)->caption, newArchive);
 }
 
+TEST_F(EstimateSavingTest, SaveAsRefusesANameWhoseOtherFormExists)
+{
+    const QString dev = user(QStringLiteral("Plain.DEV"));
+    DocumentsTestBed::makeEstimate(dev);
+    const int slot = open(dev);
+    ASSERT_GE(slot, 0);
+    DocumentsTestBed::writeContent(user(QStringLiteral("Taken.DVZ")), "someone's archive");
+    EXPECT_EQ(SaveEstimate(user(QStringLiteral("Taken.DEV"))), SaveResult::Failed);
+    EXPECT_TRUE(m_bed.shown(6510));
+    EXPECT_FALSE(QFileInfo::exists(user(QStringLiteral("Taken.DEV"))));
+    EXPECT_EQ(DocumentsTestBed::contentOf(user(QStringLiteral("Taken.DVZ"))), "someone's archive");
+    EXPECT_EQ(GetWindowFileName(slot), dev);
+}
+
 TEST_F(EstimateSavingTest, AReadOnlyEstimateIsNeverSavedInPlace)
 {
     const QString archive = makeArchive(QStringLiteral("Devis"));

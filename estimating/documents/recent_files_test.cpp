@@ -3,6 +3,7 @@
 #include "documents_test_support.h"
 #include "estimate_archive.h"
 #include "estimate_opening.h"
+#include "document_host.h"
 
 #include "common/ini_file.h"
 #include "common/settings_file.h"
@@ -74,6 +75,22 @@ TEST_F(RecentFilesTest, OpeningFiveEstimatesKeepsTheLastFourNewestFirst)
         archives.prepend(m_bed.user() + QStringLiteral("Devis%1.dvz").arg(i));
     }
     EXPECT_EQ(recentList(), archives.mid(0, 4));
+}
+
+TEST_F(RecentFilesTest, TheToolsShowTheFilledEntriesAndHideTheEmptyOnes)
+{
+    addPathToRecentFiles(QStringLiteral("/b/Second.dvz"));
+    addPathToRecentFiles(QStringLiteral("/a/First.dvz"));
+    QStringList shown;
+    QList<int> hidden;
+    documentHost().showRecentFileTool = [&](int n, const QString &caption, const QString &tooltip) {
+        shown.append(QStringLiteral("%1|%2|%3").arg(n).arg(caption, tooltip));
+    };
+    documentHost().hideRecentFileTool = [&](int n) { hidden.append(n); };
+    LoadRecentFilesMenu();
+    EXPECT_EQ(shown, QStringList({QStringLiteral("1|&1 /a/First.dvz|<5195> /a/First.dvz"),
+                                  QStringLiteral("2|&2 /b/Second.dvz|<5195> /b/Second.dvz")}));
+    EXPECT_EQ(hidden, QList<int>({3, 4}));
 }
 
 TEST_F(RecentFilesTest, LongPathsAreShortenedAroundTheirLastComponent)
