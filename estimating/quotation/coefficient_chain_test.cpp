@@ -1,0 +1,141 @@
+#include "coefficient_chain.h"
+
+#include "rollup_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz;
+using namespace kz::rolluptest;
+
+namespace {
+
+QString field(const std::vector<TaskPrices> &tasks, const char *code, const char *name)
+{
+    for (const TaskPrices &task : tasks) {
+        if (task.code == fullCode(code))
+            return fieldText(task, QString::fromLatin1(name));
+    }
+    return QStringLiteral("no task");
+}
+
+} // namespace
+
+TEST(CoefficientChain, EachStepIsRoundedOnItsOwn)
+{
+    using Coefficients = std::array<std::optional<double>, 5>;
+    const struct {
+        double price;
+        Coefficients coefficients;
+        int sharedRoundedMinute;
+        const char *expected;
+    } cases[] = {
+        {100, {1.1, std::nullopt, 0.0, 1.05, 1.0}, 0, "115.5"},
+        {1234, {}, 3, "1230"},
+        {1234.567, {}, 0, "1234.57"},
+        {10, {1.234, 1.234}, 1, "15.2"},      // 12.3, then 15.18 rounded again
+        {1234.5, {}, 7, "1235"},              // any other setting: whole numbers
+        {149, {}, 4, "100"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        TaskPrices task;
+        task.bordValues = c.coefficients;
+        EXPECT_EQ(amount(GetValueAfterCoeffs(c.price, task, c.sharedRoundedMinute)).toStdString(), c.expected);
+    }
+}
+
+TEST(CoefficientChain, StepDecimals)
+{
+    const int expected[] = {2, 1, 0, -1, -2};
+    for (int setting = 0; setting < 5; ++setting)
+        EXPECT_EQ(coefficientStepDecimals(setting), expected[setting]);
+    EXPECT_EQ(coefficientStepDecimals(5), 0);
+    EXPECT_EQ(coefficientStepDecimals(-1), 0);
+}
+
+TEST(InternalQuantities, OptionsAreMarkedOnceDuringACalculation)
+{
+    std::vector<TaskPrices> tasks = estimate({Task("01"), Task("0101", 2).option(1), Task("010101", 3),
+                                              Task("01010101", 2), Task("0102", 4)});
+    RollupRunState state;
+    state.FromCalculGlobal = true;
+    RecallInternalQuantities(tasks, true, false, state);
+    EXPECT_EQ(field(tasks, "0101", "quantity"), QStringLiteral("0"));
+    EXPECT_EQ(field(tasks, "0101", "optionMode"), QStringLiteral("1"));
+    EXPECT_EQ(field(tasks, "010101", "optionMode"), QStringLiteral("3"));
+    EXPECT_EQ(field(tasks, "01010101", "optionMode"), QStringLiteral("3"));
+    EXPECT_EQ(field(tasks, "0102", "optionMode"), QStringLiteral("0"));
+    EXPECT_EQ(amount(tasks[1].bordValues[4]), QStringLiteral("1")) << "the option counts once";
+    EXPECT_EQ(amount(tasks[2].bordValues[4]), QStringLiteral("3"));
+    EXPECT_EQ(field(tasks, "010101", "internalQuantity"), QStringLiteral("6"));
+    EXPECT_TRUE(state.SetOptionsOk);
+    EXPECT_TRUE(state.InternalQTIsOk);
+
+    // Up to date: nothing is done, unless option quantities are asked for.
+    tasks[4].quantity = 5;
+    RecallInternalQuantities(tasks, false, false, state);
+    EXPECT_EQ(field(tasks, "0102", "internalQuantity"), QStringLiteral("4"));
+    RecallInternalQuantities(tasks, true, false, state);
+    EXPECT_EQ(field(tasks, "0102", "internalQuantity"), QStringLiteral("5"));
+}
+
+TEST(InternalQuantities, LinkGroupsAreRepaired)
+{
+    const struct {
+        const char *name;
+        std::vector<TaskPrices> tasks;
+        const char *code;
+        const char *field;
+        const char *expected;
+        QList<int> warning;
+    } cases[] = {
+        {"the master gathers its group's quantity",
+         estimate({Task("01"), Task("0101", 2).linked("0101", 5), Task("0102", 4).linked("0101", 5)}),
+         "0101", "internalQuantity", "6", {}},
+        {"a follower counts 0",
+         estimate({Task("01"), Task("0101", 2).linked("0101", 5), Task("0102", 4).linked("0101", 5)}),
+         "0102", "internalQuantity", "0", {}},
+        {"the first member becomes the master",
+         estimate({Task("01"), Task("0101", 2).linked("0102", 5), Task("0102", 4).linked("0102", 5)}),
+         "0101", "bordText01", "0101000000000000", {7648, 7649}},
+        {"a linked task with sub-tasks loses its link",
+         estimate({Task("01"), Task("0101").linked("0101", 4), Task("010101").linked("010101", 4),
+                   Task("0102").linked("010101", 4)}),
+         "0101", "bordText02", "", {}},
+        {"a group of one loses its link",
+         estimate({Task("01"), Task("0101").linked("0101", 7), Task("0102")}),
+         "0101", "linkGroup", "0", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TaskPrices> tasks = c.tasks;
+        RollupRunState state;
+        const QList<RollupMessage> warnings = RecallInternalQuantities(tasks, false, false, state);
+        EXPECT_EQ(field(tasks, c.code, c.field).toStdString(), c.expected);
+        EXPECT_EQ(warnings.isEmpty() ? QList<int>() : warnings.front().numbers, c.warning);
+    }
+}
+
+TEST(InternalQuantities, BillCoefficientModeLeavesLinkFieldsAlone)
+{
+    std::vector<TaskPrices> tasks =
+        estimate({Task("01"), Task("0101", 2).billCoefficients({1.5, 1.2, 1.1, 1.0, 1.3}), Task("0102", 3)});
+    RollupRunState state;
+    state.ThirdEnvirWordOptionQuantities = true;
+    RecallInternalQuantities(tasks, true, true, state);
+    EXPECT_EQ(field(tasks, "0101", "internalQuantity"), QStringLiteral("2"));
+    EXPECT_EQ(amount(tasks[1].bordValues[1]), QStringLiteral("1.2"));
+    EXPECT_EQ(amount(tasks[1].bordValues[4]), QStringLiteral("1.3"));
+    EXPECT_FALSE(state.ThirdEnvirWordOptionQuantities);
+}
+
+TEST(InternalQuantities, AnEstimateOfOneTask)
+{
+    std::vector<TaskPrices> tasks = estimate({Task("01", 3).option(1)});
+    RollupRunState state;
+    RecallInternalQuantities(tasks, true, false, state);
+    EXPECT_EQ(field(tasks, "01", "internalQuantity"), QStringLiteral("3"));
+    EXPECT_EQ(amount(tasks[0].bordValues[1]), QStringLiteral("3"));
+    EXPECT_EQ(amount(tasks[0].bordValues[4]), QStringLiteral("1"));
+    EXPECT_EQ(field(tasks, "01", "optionMode"), QStringLiteral("0"));
+}

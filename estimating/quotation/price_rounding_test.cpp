@@ -1,0 +1,82 @@
+#include "price_rounding.h"
+
+#include "rollup_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz;
+using namespace kz::rolluptest;
+
+TEST(PriceRounding, DecimalsOfSellingPrices)
+{
+    const struct { int arrondiWord, decimals; bool rounded; } cases[] = {
+        {-3, 2, true}, {0, 2, true}, {1, 2, true}, {2, 1, true}, {3, 0, true}, {4, -1, true},
+        {5, -2, true}, {8, -5, true}, {9, -6, true}, {10, 0, false}, {25, 0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arrondiWord);
+        EXPECT_EQ(sellingPriceDecimals(c.arrondiWord), c.decimals);
+        EXPECT_EQ(sellingPricesAreRounded(c.arrondiWord), c.rounded);
+    }
+}
+
+TEST(PriceRounding, DecimalsOfQuantities)
+{
+    const int expected[] = {2, 1, 0, 6, 3, 4, 5, 6};
+    for (int setting = 0; setting < 8; ++setting)
+        EXPECT_EQ(GetNbDecRoundedQtyInBordereau(setting), expected[setting]);
+    EXPECT_EQ(GetNbDecRoundedQtyInBordereau(8), 6);
+    EXPECT_EQ(GetNbDecRoundedQtyInBordereau(-1), 6);
+}
+
+TEST(PriceRounding, QuantitiesAreShapedToTheSheet)
+{
+    const struct { std::optional<double> quantity; int decimals; const char *expected; } cases[] = {
+        {std::nullopt, 2, "1"}, {0.125, 2, "0.12"}, {1.2346, 2, "1.23"}, {1.23456, 4, "unchanged"},
+        {1.23456, 6, "unchanged"}, {2.5, 0, "2"}, {3.5, 0, "4"}, {7, 0, "unchanged"}, {0.00004, 2, "unchanged"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        const std::optional<double> shaped = shapedQuantity(c.quantity, c.decimals);
+        EXPECT_EQ(shaped ? amount(*shaped).toStdString() : std::string("unchanged"), c.expected);
+    }
+}
+
+TEST(PriceRounding, CompensationAndTheRoundingPass)
+{
+    RollupSettings compensatedTens = settingsWith(10, 20);
+    compensatedTens.ForcedPriceHasToBeCompensated = true;
+    RollupSettings compensatedCents = settingsWith(1, 20);
+    compensatedCents.ForcedPriceHasToBeCompensated = true;
+    const struct {
+        const char *name;
+        std::vector<TaskPrices> tasks;
+        RollupSettings settings;
+        const char *code;
+        const char *field;
+        const char *expected;
+    } cases[] = {
+        {"no forced leaf: nothing compensated, prices rounded as usual",
+         estimate({Task("01"), Task("0101").cost(5).sellingFromMinute(10.005), Task("0102").cost(8)}),
+         compensatedCents, "0101", "sellingPricePerUnit", "10.01"},
+        {"forced mode with nothing forced is scaled like an unforced leaf",
+         estimate({Task("01"), Task("0101").cost(240).forcedCoeff(40), Task("0102").cost(720).forcedModeOnly()}),
+         compensatedCents, "0102", "sellingTotalPrice", "800"},
+        {"a forced leaf starts the rounding pass even when prices are not rounded",
+         estimate({Task("01"), Task("0101").cost(80).forcedCoeff(60), Task("0102").cost(160.3)}),
+         compensatedTens, "0102", "sellingPricePerUnit", "100"},
+        {"without a forced leaf prices are not rounded",
+         estimate({Task("01"), Task("0101").cost(80), Task("0102").cost(160.3)}),
+         compensatedTens, "0102", "sellingPricePerUnit", "200.375"},
+        {"compensated sums use the forced selling prices",
+         estimate({Task("01"), Task("0101").cost(80).forcedCoeff(60), Task("0102").cost(160.3)}),
+         compensatedTens, "01", "sellingTotalPrice", "300"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PriceRollup rollup(c.tasks);
+        RollupRunState state;
+        rollup.CalcAllAndUpdate(c.settings, state);
+        EXPECT_EQ(fieldText(rollup.task(rollup.indexOfCode(fullCode(c.code))), QString::fromLatin1(c.field)).toStdString(),
+                  c.expected);
+    }
+}
