@@ -346,36 +346,6 @@ Value numberResult(double number)
 
 // Aggregates -------------------------------------------------------------------
 
-std::optional<ErrorCode> forEachNumber(const FunctionContext &context, std::span<const Argument> arguments,
-                                       AggregateKind kind, const std::function<void(double)> &visit)
-{
-    const bool errorsCount = kind != AggregateKind::CountNumbers;
-    for (const Argument &argument : arguments) {
-        if (argument.isRange()) {
-            std::optional<ErrorCode> firstError;
-            context.forEachCell(argument.range(), [&](int, int, const Value &value) {
-                if (value.isNumber())
-                    visit(value.number());
-                else if (value.isError() && !firstError)
-                    firstError = value.error();
-                else if (kind == AggregateKind::AllValues && value.isBoolean())
-                    visit(value.boolean() ? 1 : 0);
-                else if (kind == AggregateKind::AllValues && value.isText())
-                    visit(0);
-            });
-            if (firstError && errorsCount)
-                return firstError;
-            continue;
-        }
-        const Coerced<double> number = toNumber(argument.value());
-        if (number.ok())
-            visit(*number);
-        else if (errorsCount)
-            return number.error();
-    }
-    return std::nullopt;
-}
-
 Coerced<std::vector<double>> collectNumbers(const FunctionContext &context, std::span<const Argument> arguments,
                                             AggregateKind kind)
 {

@@ -101,10 +101,41 @@ enum class AggregateKind {
     AllValues,
 };
 
-// Calls `visit` for every number the arguments give, in order; returns the
-// first error met (the aggregate's result), nothing when there is none.
+// Calls `visit(double)` for every number the arguments give, in order;
+// returns the first error met (the aggregate's result), nothing when there is
+// none. A template, so that summing a long column costs one indirect call per
+// cell (the context's), not two.
+template <typename Visit>
 std::optional<ErrorCode> forEachNumber(const FunctionContext &context, std::span<const Argument> arguments,
-                                       AggregateKind kind, const std::function<void(double)> &visit);
+                                       AggregateKind kind, Visit &&visit)
+{
+    const bool errorsCount = kind != AggregateKind::CountNumbers;
+    const bool allValues = kind == AggregateKind::AllValues;
+    for (const Argument &argument : arguments) {
+        if (argument.isRange()) {
+            std::optional<ErrorCode> firstError;
+            context.forEachCell(argument.range(), [&](int, int, const Value &value) {
+                if (value.isNumber())
+                    visit(value.number());
+                else if (value.isError() && !firstError)
+                    firstError = value.error();
+                else if (allValues && value.isBoolean())
+                    visit(value.boolean() ? 1.0 : 0.0);
+                else if (allValues && value.isText())
+                    visit(0.0);
+            });
+            if (firstError && errorsCount)
+                return firstError;
+            continue;
+        }
+        const Coerced<double> number = toNumber(argument.value());
+        if (number.ok())
+            visit(*number);
+        else if (errorsCount)
+            return number.error();
+    }
+    return std::nullopt;
+}
 // The numbers of the arguments collected (for MEDIAN, LARGE, STDEV).
 Coerced<std::vector<double>> collectNumbers(const FunctionContext &context,
                                             std::span<const Argument> arguments,
