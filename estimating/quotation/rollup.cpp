@@ -234,6 +234,8 @@ public:
     void recomputeBranch(int leaf);
     bool quantityCorrected() const { return m_quantityCorrected; }
     bool parentQuantitiesChanged() const { return m_parentQuantitiesChanged; }
+    // Followers whose per-kind costs were copied from their master.
+    const std::vector<int> &kindCostsCopied() const { return m_kindCostsCopied; }
 
 private:
     TaskShare ComputeTaskPrices(int index);
@@ -258,6 +260,7 @@ private:
     // The master of each link group met so far (LinkMasterCodes), made on
     // the first master met.
     std::vector<int> m_masterOfGroup;
+    std::vector<int> m_kindCostsCopied;
     bool m_quantityCorrected = false;
     bool m_parentQuantitiesChanged = false;
     bool m_groupLimitReported = false;
@@ -491,8 +494,11 @@ void RollupWalk::computeLeafLink(int self)
     task.sellingTotalPrice = from.sellingTotalPrice;
     task.forcedSellingPricePerUnit = from.forcedSellingPricePerUnit;
     task.forcedSellingTotalPrice = from.forcedSellingTotalPrice;
-    if (m_run.settings.PVMode > 0 && !m_model.kindCosts.empty())
+    if (m_run.settings.PVMode > 0 && !m_model.kindCosts.empty()
+        && !(m_model.kindCosts[self] == m_model.kindCosts[master])) {
         m_model.kindCosts[self] = m_model.kindCosts[master];
+        m_kindCostsCopied.push_back(self);
+    }
     task.pvFromMinute = from.pvFromMinute;
     task.byTotal = false;
     task.internalQuantity = 0;
@@ -732,6 +738,12 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
     settleLeaves(d->tasks, d->shape, all);
     showQuantityCorrection(run, walk.quantityCorrected());
     listChanges(before, d->tasks, all, result.changedTasks);
+    if (!walk.kindCostsCopied().empty()) {
+        result.changedTasks.insert(result.changedTasks.end(), walk.kindCostsCopied().begin(), walk.kindCostsCopied().end());
+        std::sort(result.changedTasks.begin(), result.changedTasks.end());
+        result.changedTasks.erase(std::unique(result.changedTasks.begin(), result.changedTasks.end()),
+                                  result.changedTasks.end());
+    }
 
     // Parents set to quantity 1 after they were priced are priced again by
     // the next whole run only.

@@ -1,5 +1,6 @@
 #include "task_prices_table.h"
 
+#include "estimating/quotation/rollup.h"
 #include "estimating/tasktree/task_codes.h"
 #include "platform/db/recordset.h"
 
@@ -207,6 +208,21 @@ int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const
         ++written;
     }
     return written;
+}
+
+RollupResult rollUpEstimateDatabase(db::Database &database, const RollupSettings &settings, RollupRunState &state)
+{
+    const TaskPricesTable table = readTaskPrices(database, settings.PVMode > 0);
+    PriceRollup rollup(table.tasks, table.kindCosts);
+    RollupResult result = rollup.CalcAllAndUpdate(settings, state);
+    std::vector<TaskKindCosts> kindCosts;
+    if (!table.kindCosts.empty()) {
+        kindCosts.reserve(table.kindCosts.size());
+        for (int i = 0; i < rollup.taskCount(); ++i)
+            kindCosts.push_back(rollup.kindCosts(i));
+    }
+    writeTaskPrices(database, table, rollup.tasks(), kindCosts, result.changedTasks);
+    return result;
 }
 
 } // namespace kz

@@ -30,4 +30,13 @@ TaskPricesTable readTaskPrices(db::Database &database, bool withKindCosts);
 int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const std::vector<TaskPrices> &after,
                     const std::vector<TaskKindCosts> &afterKindCosts, const std::vector<int> &changed);
 
+struct RollupSettings;
+struct RollupRunState;
+struct RollupResult;
+
+// The whole roll-up of an estimate database: its tasks read, rolled up with
+// `settings`, and the changed ones written back. Engine errors reach the
+// caller as db::Error.
+RollupResult rollUpEstimateDatabase(db::Database &database, const RollupSettings &settings, RollupRunState &state);
+
 } // namespace kz

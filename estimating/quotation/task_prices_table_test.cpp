@@ -159,3 +159,25 @@ TEST_F(SmallEstimate, RemovingForcedPricesAfterConfirmation)
         EXPECT_EQ(minuteValue("FreeDouble2", "0101000000000000", 1), c.markOfLineOne);
     }
 }
+
+TEST_F(SmallEstimate, SellingPricesFromTheKindsAndTheirCopyOnALinkFollower)
+{
+    const QString master = QStringLiteral("0102000000000000");
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRHoursK03 = 10 WHERE WPRIndex = ?"), {master});
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRBordText02 = 'LINKED', WPRBordText01 = ?, WPRBordValue01 = 2"
+                                      " WHERE WPRIndex IN (?, ?)"),
+                       {master, master, QStringLiteral("01A1000000000000")});
+    RollupSettings settings = rolluptest::settingsWith(1, 0, 2);
+    settings.TimeKindCoeff[3] = 1.5;
+    RollupRunState state;
+    rollUpEstimateDatabase(m_database, settings, state);
+
+    Recordset follower = m_database.openRecordset(
+        QStringLiteral("SELECT WPRHoursK03, WPRSellingTotalPrice, WPRPricePerUnit FROM WordProc WHERE WPRIndex = ?"),
+        {QStringLiteral("01A1000000000000")}, RecordsetType::Snapshot);
+    EXPECT_EQ(rolluptest::amount(follower.value(0).toDouble()), QStringLiteral("10"));
+    EXPECT_EQ(rolluptest::amount(follower.value(1).toDouble()), QStringLiteral("15"));
+    EXPECT_EQ(rolluptest::amount(follower.value(2).toDouble()), QStringLiteral("10"));
+    const TaskPricesTable reread = readTaskPrices(m_database, false);
+    EXPECT_EQ(rolluptest::amount(reread.tasks[2].sellingTotalPrice), QStringLiteral("37.5"));
+}
