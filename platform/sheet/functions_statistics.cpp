@@ -297,6 +297,23 @@ constexpr Summary kSubtotalSummaries[11] = {
     subtotalSpread<true, false>, subtotalSpread<false, false>,
 };
 
+// The k-th fraction (0 to 1) of the numbers of argument 0, interpolated
+// between the two nearest of them.
+Value percentileOf(FunctionContext &context, std::span<const Argument> arguments, double fraction)
+{
+    Coerced<std::vector<double>> collected = collectNumbers(context, arguments.first(1));
+    if (!collected.ok())
+        return collected.error();
+    std::vector<double> numbers = *collected;
+    if (numbers.empty() || fraction < 0 || fraction > 1)
+        return ErrorCode::Num;
+    std::sort(numbers.begin(), numbers.end());
+    const double rank = fraction * double(numbers.size() - 1);
+    const std::size_t below = std::size_t(std::floor(rank));
+    const std::size_t above = std::min(below + 1, numbers.size() - 1);
+    return numbers[below] + (rank - double(below)) * (numbers[above] - numbers[below]);
+}
+
 Value averageOf(FunctionContext &context, std::span<const Argument> arguments, AggregateKind kind)
 {
     SumAndCount total;
@@ -402,6 +419,25 @@ Value fnMode(FunctionContext &c, std::span<const Argument> a)
             mode = number;
         }
     return best ? Value(mode) : Value(ErrorCode::NA);
+}
+
+Value fnPercentile(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<double> fraction = numberArgument(c, a, 1);
+    if (!fraction.ok())
+        return fraction.error();
+    return percentileOf(c, a, *fraction);
+}
+
+// QUARTILE(numbers, 0 to 4): the minimum, the quartiles, the maximum.
+Value fnQuartile(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<double> quarter = integerArgument(c, a, 1);
+    if (!quarter.ok())
+        return quarter.error();
+    if (*quarter < 0 || *quarter > 4)
+        return ErrorCode::Num;
+    return percentileOf(c, a, *quarter / 4);
 }
 
 // RANK(number, range, ascending): 1 for the largest number (the smallest when

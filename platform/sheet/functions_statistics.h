@@ -23,6 +23,8 @@ Value fnMedian(FunctionContext &context, std::span<const Argument> arguments);
 Value fnMin(FunctionContext &context, std::span<const Argument> arguments);
 Value fnMinA(FunctionContext &context, std::span<const Argument> arguments);
 Value fnMode(FunctionContext &context, std::span<const Argument> arguments);
+Value fnPercentile(FunctionContext &context, std::span<const Argument> arguments);
+Value fnQuartile(FunctionContext &context, std::span<const Argument> arguments);
 Value fnRank(FunctionContext &context, std::span<const Argument> arguments);
 Value fnSmall(FunctionContext &context, std::span<const Argument> arguments);
 Value fnStdev(FunctionContext &context, std::span<const Argument> arguments);
