@@ -39,7 +39,8 @@ RowOrder rowOrderOf(const std::vector<TaskPrices> &tasks)
             order.hasChildren[i - 1] = 1;
     }
     const auto byPosition = [&tasks](int a, int b) {
-        return tasks[a].position != tasks[b].position ? tasks[a].position < tasks[b].position : tasks[a].code < tasks[b].code;
+        return tasks[a].position != tasks[b].position ? tasks[a].position < tasks[b].position
+                                                      : tasks[a].code < tasks[b].code;
     };
     if (!std::is_sorted(order.rows.begin(), order.rows.end(), byPosition))
         std::sort(order.rows.begin(), order.rows.end(), byPosition);
@@ -129,9 +130,10 @@ void markOptions(std::vector<TaskPrices> &tasks, const RowOrder &order)
 RollupMessage linkNotMasterWarning(const TaskPrices &task)
 {
     return {{kMsgLinkNotMaster, kMsgLinkNotMasterHint},
-            msg(kMsgLinkNotMaster) + task.label + QStringLiteral(" / ") + task.thirdLines + QString::fromUtf8(kLinkNotMasterText)
-                + QStringLiteral("\n\n") + msg(kMsgLinkNotMasterHint),
-            MessageIcon::Exclamation, kMsgLinkNotMasterTitle};
+            msg(kMsgLinkNotMaster) + task.label + QStringLiteral(" / ") + task.thirdLines
+                + QString::fromUtf8(kLinkNotMasterText) + QStringLiteral("\n\n") + msg(kMsgLinkNotMasterHint),
+            MessageIcon::Exclamation,
+            kMsgLinkNotMasterTitle};
 }
 
 // A link group's work counts once, on its master, for the sum of its

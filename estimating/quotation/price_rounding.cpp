@@ -35,9 +35,10 @@ void reportFailedCompensation(RollupRun &run)
         return;
     if (!run.state.NoMessageAtAll)
         run.addMessage({{kMsgCompensationFailed, kMsgCompensationReason, kMsgCompensationHint},
-                        msg(kMsgCompensationFailed) + QStringLiteral("\n\n") + msg(kMsgCompensationReason) + QLatin1Char('\n')
-                            + msg(kMsgCompensationHint),
-                        MessageIcon::Critical, 0});
+                        msg(kMsgCompensationFailed) + QStringLiteral("\n\n") + msg(kMsgCompensationReason)
+                            + QLatin1Char('\n') + msg(kMsgCompensationHint),
+                        MessageIcon::Critical,
+                        0});
     run.result.sellingPricesOutOfDate = true;
     run.result.MsgErrorDisp = true;
     if (run.state.FromCalculGlobal || run.state.FromCalculPR)
@@ -146,7 +147,8 @@ bool CompensateForcedPrices(RollupRun &run)
     for (int i = last; i >= 0; --i) {
         const TaskPrices &task = tasks[i];
         if (countsAsUnforcedLeaf(task))
-            run.assign(sum, sum + task.internalQuantity * (task.byTotal ? task.sellingTotalPrice : task.sellingPricePerUnit));
+            run.assign(
+                sum, sum + task.internalQuantity * (task.byTotal ? task.sellingTotalPrice : task.sellingPricePerUnit));
     }
     if (sum == 0) {
         reportFailedCompensation(run);

@@ -76,7 +76,8 @@ TEST(PriceRounding, CompensationAndTheRoundingPass)
         PriceRollup rollup(c.tasks);
         RollupRunState state;
         rollup.CalcAllAndUpdate(c.settings, state);
-        EXPECT_EQ(fieldText(rollup.task(rollup.indexOfCode(fullCode(c.code))), QString::fromLatin1(c.field)).toStdString(),
-                  c.expected);
+        EXPECT_EQ(
+            fieldText(rollup.task(rollup.indexOfCode(fullCode(c.code))), QString::fromLatin1(c.field)).toStdString(),
+            c.expected);
     }
 }

@@ -130,12 +130,12 @@ void RollupRun::fail(int failureNumber)
         message.icon = MessageIcon::Critical;
         if (failureNumber == kFailureOverflow) {
             message.numbers = {kMsgOverflow, kMsgOverflowHint, kMsgErrorNumber};
-            message.text = msg(kMsgOverflow) + QLatin1Char('\n') + msg(kMsgOverflowHint) + QStringLiteral("\n\n") + msg(kMsgErrorNumber)
-                + sixDigits(failureNumber);
+            message.text = msg(kMsgOverflow) + QLatin1Char('\n') + msg(kMsgOverflowHint) + QStringLiteral("\n\n")
+                + msg(kMsgErrorNumber) + sixDigits(failureNumber);
         } else {
             message.numbers = {kMsgFailure, kMsgFailureHint, kMsgErrorNumber};
-            message.text = msg(kMsgFailure) + QLatin1Char('\n') + msg(kMsgFailureHint) + QStringLiteral("\n\n") + msg(kMsgErrorNumber)
-                + sixDigits(failureNumber) + QStringLiteral("  ") + failureText(failureNumber);
+            message.text = msg(kMsgFailure) + QLatin1Char('\n') + msg(kMsgFailureHint) + QStringLiteral("\n\n")
+                + msg(kMsgErrorNumber) + sixDigits(failureNumber) + QStringLiteral("  ") + failureText(failureNumber);
         }
         addMessage(message);
     }
@@ -293,7 +293,8 @@ void RollupWalk::computeLinkMasters()
         if (group > kMaxLinkGroup) {
             if (!m_groupLimitReported && !m_run.state.NoMessageAtAll)
                 m_run.addMessage({{kMsgGroupLimit, kMsgGroupLimitHint},
-                                  msg(kMsgGroupLimit) + QStringLiteral("\n\n") + msg(kMsgGroupLimitHint), MessageIcon::Information,
+                                  msg(kMsgGroupLimit) + QStringLiteral("\n\n") + msg(kMsgGroupLimitHint),
+                                  MessageIcon::Information,
                                   kMsgGroupLimitTitle});
             m_groupLimitReported = true;
         } else if (group >= 1) {
@@ -362,8 +363,10 @@ void RollupWalk::checkParentQuantities()
         if (task.optionMode == 1) {
             if (task.quantity && *task.quantity != 0)
                 m_run.addMessage({{kMsgOptionQuantity, kMsgOptionQuantityEnd},
-                                  msg(kMsgOptionQuantity) + QLatin1Char(' ') + task.label + QLatin1Char(' ') + msg(kMsgOptionQuantityEnd),
-                                  MessageIcon::Critical, kMsgOptionQuantityTitle});
+                                  msg(kMsgOptionQuantity) + QLatin1Char(' ') + task.label + QLatin1Char(' ')
+                                      + msg(kMsgOptionQuantityEnd),
+                                  MessageIcon::Critical,
+                                  kMsgOptionQuantityTitle});
         } else if (!task.quantity || *task.quantity != 1) {
             task.quantity = 1.0;
             m_run.result.quantityRewrites.push_back(i);
@@ -373,7 +376,8 @@ void RollupWalk::checkParentQuantities()
     m_parentQuantitiesChanged = changed;
     if (changed)
         m_run.addMessage({{kMsgParentsSetToOne, kMsgParentsSetToOneHint},
-                          msg(kMsgParentsSetToOne) + QStringLiteral("\n\n") + msg(kMsgParentsSetToOneHint), MessageIcon::Exclamation,
+                          msg(kMsgParentsSetToOne) + QStringLiteral("\n\n") + msg(kMsgParentsSetToOneHint),
+                          MessageIcon::Exclamation,
                           kMsgParentsSetToOneTitle});
 }
 
@@ -588,7 +592,8 @@ void RollupWalk::computeParentTotals(TaskPrices &task)
     double forcedTotal = 0;
     if (m_run.assign(forcedTotal, quantity * task.forcedPricePerUnit.value_or(0)))
         task.forcedTotalPrice = forcedTotal;
-    const auto marginOf = [](double selling, double cost) { return selling != 0 ? 100 * (selling - cost) / selling : 0.0; };
+    const auto marginOf
+        = [](double selling, double cost) { return selling != 0 ? 100 * (selling - cost) / selling : 0.0; };
     m_run.assignSingle(task.coeff, marginOf(task.sellingTotalPrice, task.totalPrice));
     float forcedCoeff = 0;
     if (m_run.assignSingle(forcedCoeff, marginOf(task.forcedSellingTotalPrice, forcedTotal)))
@@ -739,7 +744,8 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
     showQuantityCorrection(run, walk.quantityCorrected());
     listChanges(before, d->tasks, all, result.changedTasks);
     if (!walk.kindCostsCopied().empty()) {
-        result.changedTasks.insert(result.changedTasks.end(), walk.kindCostsCopied().begin(), walk.kindCostsCopied().end());
+        result.changedTasks.insert(result.changedTasks.end(), walk.kindCostsCopied().begin(),
+                                   walk.kindCostsCopied().end());
         std::sort(result.changedTasks.begin(), result.changedTasks.end());
         result.changedTasks.erase(std::unique(result.changedTasks.begin(), result.changedTasks.end()),
                                   result.changedTasks.end());

@@ -46,8 +46,9 @@ ForcedPricesRemoval RemoveAllForcedPrices(int Index, db::Database &database, Use
     if (Index < 0 || Index >= int(std::size(kRemovals)))
         return ForcedPricesRemoval::Nothing;
     const auto &removal = kRemovals[Index];
-    const MessageAnswer answer = prompts.message({msg(removal.question) + QStringLiteral("\n\n") + msg(kMsgCannotBeUndone),
-                                                  QString(), MessageIcon::Question, MessageButtons::YesNo, 2});
+    const MessageAnswer answer
+        = prompts.message({msg(removal.question) + QStringLiteral("\n\n") + msg(kMsgCannotBeUndone), QString(),
+                           MessageIcon::Question, MessageButtons::YesNo, 2});
     if (answer != MessageAnswer::Yes)
         return ForcedPricesRemoval::Nothing;
     for (const char *statement : removal.statements) {

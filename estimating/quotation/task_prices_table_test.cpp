@@ -108,8 +108,9 @@ TEST_F(SmallEstimate, RolledUpPricesAreWrittenBackAndReadAgain)
 
     PriceRollup again(reread.tasks);
     EXPECT_TRUE(again.CalcAllAndUpdate(settings, state).changedTasks.empty());
-    Recordset buffered = m_database.openRecordset(QStringLiteral("SELECT WPRSellingTotalPrice FROM WordProc WHERE WPRIndex = ?"),
-                                                  {QStringLiteral("FF00000000000000")}, RecordsetType::Snapshot);
+    Recordset buffered
+        = m_database.openRecordset(QStringLiteral("SELECT WPRSellingTotalPrice FROM WordProc WHERE WPRIndex = ?"),
+                                   {QStringLiteral("FF00000000000000")}, RecordsetType::Snapshot);
     EXPECT_TRUE(buffered.value(0).isNull() || buffered.value(0).toDouble() == 0) << "buffered records are not tasks";
 }
 
@@ -164,9 +165,10 @@ TEST_F(SmallEstimate, SellingPricesFromTheKindsAndTheirCopyOnALinkFollower)
 {
     const QString master = QStringLiteral("0102000000000000");
     m_database.execute(QStringLiteral("UPDATE WordProc SET WPRHoursK03 = 10 WHERE WPRIndex = ?"), {master});
-    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRBordText02 = 'LINKED', WPRBordText01 = ?, WPRBordValue01 = 2"
-                                      " WHERE WPRIndex IN (?, ?)"),
-                       {master, master, QStringLiteral("01A1000000000000")});
+    m_database.execute(
+        QStringLiteral("UPDATE WordProc SET WPRBordText02 = 'LINKED', WPRBordText01 = ?, WPRBordValue01 = 2"
+                       " WHERE WPRIndex IN (?, ?)"),
+        {master, master, QStringLiteral("01A1000000000000")});
     RollupSettings settings = rolluptest::settingsWith(1, 0, 2);
     settings.TimeKindCoeff[3] = 1.5;
     RollupRunState state;

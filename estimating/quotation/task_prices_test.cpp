@@ -33,12 +33,21 @@ TEST(TaskPrices, ForcedStateIsSettledBeforeARowIsWritten)
         bool changed, forcedModeAfter;
         const char *forcedCoeffAfter;
     } cases[] = {
-        {"unforced drops its forced values", [] { TaskPrices t = Task("0101").forcedCoeff(30); t.forcedMode = false; return t; }(),
+        {"unforced drops its forced values",
+         [] {
+             TaskPrices t = Task("0101").forcedCoeff(30);
+             t.forcedMode = false;
+             return t;
+         }(),
          true, false, "Null"},
         {"forced with nothing forced leaves forced mode", Task("0101").forcedModeOnly(), true, false, "Null"},
         {"forced by its rate stays forced", Task("0101").forcedCoeff(30), false, true, "30"},
         {"priced by total, a forced unit price does not count",
-         [] { TaskPrices t = Task("0101").byTotal().forcedUnitPrice(5); return t; }(), true, false, "Null"},
+         [] {
+             TaskPrices t = Task("0101").byTotal().forcedUnitPrice(5);
+             return t;
+         }(),
+         true, false, "Null"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
