@@ -1,5 +1,5 @@
 // The workbook file (type 12, ".VTS"): our own versioned binary format, written
-// through QDataStream and QSaveFile so that an existing file is only ever
+// in the layout of QDataStream and through QSaveFile, so that an existing file is only ever
 // replaced by a complete new one. docs/workbook-format.md describes the layout.
 //
 // Formulas are stored once per distinct compiled form (a filled column of
@@ -10,7 +10,8 @@
 
 #include "workbook_impl.h"
 
-#include <QDataStream>
+#include "binary_stream.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <limits>
@@ -21,11 +22,10 @@ namespace {
 constexpr char kMagic[8] = {'K', 'Z', 'V', 'T', 'S', '\r', '\n', '\x1a'};
 constexpr quint32 kFormatVersion = 1;
 constexpr qint32 kDeletedSheet = -2;     // a reference to a sheet deleted before writing
-constexpr auto kStreamVersion = QDataStream::Qt_6_4;
 
 enum CellKind : quint8 { KindEmpty, KindNumber, KindText, KindBoolean, KindError, KindFormula };
 
-void writeValue(QDataStream &out, const Value &v)
+void writeValue(BinaryWriter &out, const Value &v)
 {
     if (v.isNumber())
         out << quint8(KindNumber) << v.number();
@@ -39,7 +39,7 @@ void writeValue(QDataStream &out, const Value &v)
         out << quint8(KindEmpty);
 }
 
-Value readValue(QDataStream &in, quint8 kind)
+Value readValue(BinaryReader &in, quint8 kind)
 {
     switch (kind) {
     case KindNumber: { double n; in >> n; return Value(n); }
@@ -49,17 +49,17 @@ Value readValue(QDataStream &in, quint8 kind)
         quint8 e;
         in >> e;
         if (e < quint8(ErrorCode::Null) || e > quint8(ErrorCode::NA))
-            in.setStatus(QDataStream::ReadCorruptData);
+            in.setStatus(BinaryReader::ReadCorruptData);
         return Value(ErrorCode(e));
     }
     default: return Value();
     }
 }
 
-QDataStream &operator<<(QDataStream &out, const Border &b) { return out << b.style << b.color; }
-QDataStream &operator>>(QDataStream &in, Border &b) { return in >> b.style >> b.color; }
+BinaryWriter &operator<<(BinaryWriter &out, const Border &b) { return out << b.style << b.color; }
+BinaryReader &operator>>(BinaryReader &in, Border &b) { return in >> b.style >> b.color; }
 
-QDataStream &operator<<(QDataStream &out, const CellFormat &f)
+BinaryWriter &operator<<(BinaryWriter &out, const CellFormat &f)
 {
     out << f.numberFormat << quint8(f.horizontal) << quint8(f.vertical) << f.wrapText << f.orientation;
     out << f.fontName << qint32(f.fontSize) << f.bold << f.italic << f.underline << f.strikeOut << f.fontColor;
@@ -68,7 +68,7 @@ QDataStream &operator<<(QDataStream &out, const CellFormat &f)
     return out;
 }
 
-QDataStream &operator>>(QDataStream &in, CellFormat &f)
+BinaryReader &operator>>(BinaryReader &in, CellFormat &f)
 {
     quint8 horizontal, vertical;
     qint32 fontSize;
@@ -82,12 +82,12 @@ QDataStream &operator>>(QDataStream &in, CellFormat &f)
     return in;
 }
 
-QDataStream &operator<<(QDataStream &out, const Area &a)
+BinaryWriter &operator<<(BinaryWriter &out, const Area &a)
 {
     return out << qint32(a.firstRow) << qint32(a.firstColumn) << qint32(a.lastRow) << qint32(a.lastColumn);
 }
 
-QDataStream &operator>>(QDataStream &in, Area &a)
+BinaryReader &operator>>(BinaryReader &in, Area &a)
 {
     qint32 r1, c1, r2, c2;
     in >> r1 >> c1 >> r2 >> c2;
@@ -95,11 +95,11 @@ QDataStream &operator>>(QDataStream &in, Area &a)
     return in;
 }
 
-QDataStream &operator<<(QDataStream &out, const DrawnObject &o);
-QDataStream &operator>>(QDataStream &in, DrawnObject &o);
+BinaryWriter &operator<<(BinaryWriter &out, const DrawnObject &o);
+BinaryReader &operator>>(BinaryReader &in, DrawnObject &o);
 
 template <typename T>
-void writeList(QDataStream &out, const std::vector<T> &items)
+void writeList(BinaryWriter &out, const std::vector<T> &items)
 {
     out << quint32(items.size());
     for (const T &item : items)
@@ -107,19 +107,19 @@ void writeList(QDataStream &out, const std::vector<T> &items)
 }
 
 template <typename T>
-void readList(QDataStream &in, std::vector<T> &items)
+void readList(BinaryReader &in, std::vector<T> &items)
 {
     quint32 count = 0;
     in >> count;
     items.clear();
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+    for (quint32 i = 0; i < count && in.status() == BinaryReader::Ok; ++i) {
         T item{};
         in >> item;
         items.push_back(item);
     }
 }
 
-QDataStream &operator<<(QDataStream &out, const PageSetup &p)
+BinaryWriter &operator<<(BinaryWriter &out, const PageSetup &p)
 {
     out << p.header << p.footer << p.leftMargin << p.rightMargin << p.topMargin << p.bottomMargin
         << p.headerMargin << p.footerMargin;
@@ -133,7 +133,7 @@ QDataStream &operator<<(QDataStream &out, const PageSetup &p)
     return out;
 }
 
-QDataStream &operator>>(QDataStream &in, PageSetup &p)
+BinaryReader &operator>>(BinaryReader &in, PageSetup &p)
 {
     in >> p.header >> p.footer >> p.leftMargin >> p.rightMargin >> p.topMargin >> p.bottomMargin
         >> p.headerMargin >> p.footerMargin;
@@ -146,13 +146,13 @@ QDataStream &operator>>(QDataStream &in, PageSetup &p)
     return in;
 }
 
-QDataStream &operator<<(QDataStream &out, const DrawnObject &o)
+BinaryWriter &operator<<(BinaryWriter &out, const DrawnObject &o)
 {
     return out << qint32(o.id) << quint8(o.kind) << o.column1 << o.row1 << o.column2 << o.row2 << o.color
                << qint32(o.lineStyle) << o.text << o.items << o.sourceRange << qint32(o.state);
 }
 
-QDataStream &operator>>(QDataStream &in, DrawnObject &o)
+BinaryReader &operator>>(BinaryReader &in, DrawnObject &o)
 {
     quint8 kind;
     in >> o.id >> kind >> o.column1 >> o.row1 >> o.column2 >> o.row2 >> o.color >> o.lineStyle >> o.text
@@ -162,7 +162,7 @@ QDataStream &operator>>(QDataStream &in, DrawnObject &o)
 }
 
 template <typename Map>
-void writeMap(QDataStream &out, const Map &map)
+void writeMap(BinaryWriter &out, const Map &map)
 {
     out << quint32(map.size());
     for (const auto &[key, value] : map)
@@ -170,12 +170,12 @@ void writeMap(QDataStream &out, const Map &map)
 }
 
 template <typename Map>
-void readMap(QDataStream &in, Map &map)
+void readMap(BinaryReader &in, Map &map)
 {
     quint32 count = 0;
     in >> count;
     map.clear();
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+    for (quint32 i = 0; i < count && in.status() == BinaryReader::Ok; ++i) {
         qint32 key;
         typename Map::mapped_type value;
         in >> key >> value;
@@ -183,19 +183,19 @@ void readMap(QDataStream &in, Map &map)
     }
 }
 
-void writeSet(QDataStream &out, const std::set<int> &set)
+void writeSet(BinaryWriter &out, const std::set<int> &set)
 {
     out << quint32(set.size());
     for (int v : set)
         out << qint32(v);
 }
 
-void readSet(QDataStream &in, std::set<int> &set)
+void readSet(BinaryReader &in, std::set<int> &set)
 {
     quint32 count = 0;
     in >> count;
     set.clear();
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+    for (quint32 i = 0; i < count && in.status() == BinaryReader::Ok; ++i) {
         qint32 v;
         in >> v;
         set.insert(v);
@@ -205,7 +205,7 @@ void readSet(QDataStream &in, std::set<int> &set)
 // Writer and reader
 // -----------------
 
-void writeSettings(QDataStream &out, const Workbook::Impl &d)
+void writeSettings(BinaryWriter &out, const Workbook::Impl &d)
 {
     out << d.autoRecalc << d.iteration << qint32(d.maxIterations) << d.maxChange << qint32(d.currentSheet);
     out << d.defaultFont.name << qint32(d.defaultFont.size);
@@ -214,7 +214,7 @@ void writeSettings(QDataStream &out, const Workbook::Impl &d)
     writeList(out, d.formatRecords);
 }
 
-void writeSheet(QDataStream &out, const SheetData &s)
+void writeSheet(BinaryWriter &out, const SheetData &s)
 {
     out << s.name << s.isProtected << qint32(s.maxRow) << qint32(s.maxColumn);
     writeMap(out, s.rowHeadings);
@@ -248,12 +248,12 @@ struct FormulaTable
     }
 };
 
-void writeCorner(QDataStream &out, const RefCorner &c)
+void writeCorner(BinaryWriter &out, const RefCorner &c)
 {
     out << qint32(c.row) << qint32(c.column) << quint8(c.rowAbsolute | c.columnAbsolute << 1);
 }
 
-void readCorner(QDataStream &in, RefCorner &c)
+void readCorner(BinaryReader &in, RefCorner &c)
 {
     qint32 row, column;
     quint8 absolute;
@@ -261,7 +261,7 @@ void readCorner(QDataStream &in, RefCorner &c)
     c = {row, column, bool(absolute & 1), bool(absolute & 2)};
 }
 
-void writeFormula(QDataStream &out, const Formula &f, const Workbook::Impl &d)
+void writeFormula(BinaryWriter &out, const Formula &f, const Workbook::Impl &d)
 {
     out << f.texts << quint32(f.tokens.size());
     for (const Token &t : f.tokens) {
@@ -289,14 +289,14 @@ void writeFormula(QDataStream &out, const Formula &f, const Workbook::Impl &d)
     }
 }
 
-std::optional<Formula> readFormula(QDataStream &in, Workbook::Impl &d)
+std::optional<Formula> readFormula(BinaryReader &in, Workbook::Impl &d)
 {
     Formula f;
     quint32 count = 0;
     in >> f.texts >> count;
     if (count > 100000)
         return std::nullopt;
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+    for (quint32 i = 0; i < count && in.status() == BinaryReader::Ok; ++i) {
         Token t;
         quint8 kind;
         in >> kind >> t.flags >> t.argumentCount;
@@ -345,32 +345,32 @@ std::optional<Formula> readFormula(QDataStream &in, Workbook::Impl &d)
         }
         f.tokens.push_back(t);
     }
-    if (in.status() != QDataStream::Ok)
+    if (in.status() != BinaryReader::Ok)
         return std::nullopt;
     return f;
 }
 
-void writeFormulaTable(QDataStream &out, const Workbook::Impl &d, const FormulaTable &table)
+void writeFormulaTable(BinaryWriter &out, const Workbook::Impl &d, const FormulaTable &table)
 {
     out << quint32(table.formulas.size());
     for (const Formula *f : table.formulas)
         writeFormula(out, *f, d);
 }
 
-bool readFormulaTable(QDataStream &in, Workbook::Impl &d, std::vector<std::shared_ptr<const Formula>> &table)
+bool readFormulaTable(BinaryReader &in, Workbook::Impl &d, std::vector<std::shared_ptr<const Formula>> &table)
 {
     quint32 count = 0;
     in >> count;
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+    for (quint32 i = 0; i < count && in.status() == BinaryReader::Ok; ++i) {
         std::optional<Formula> f = readFormula(in, d);
         if (!f)
             return false;
         table.push_back(d.intern(std::move(*f)));
     }
-    return in.status() == QDataStream::Ok;
+    return in.status() == BinaryReader::Ok;
 }
 
-void writeCells(QDataStream &out, const Workbook::Impl &d, const SheetData &s, const FormulaTable &table)
+void writeCells(BinaryWriter &out, const Workbook::Impl &d, const SheetData &s, const FormulaTable &table)
 {
     quint32 count = 0;
     for (const Column &column : s.columns)
@@ -389,7 +389,7 @@ void writeCells(QDataStream &out, const Workbook::Impl &d, const SheetData &s, c
         }
 }
 
-void writeNames(QDataStream &out, const Workbook::Impl &d)
+void writeNames(BinaryWriter &out, const Workbook::Impl &d)
 {
     quint32 count = 0;
     for (const DefinedName &n : d.names)
@@ -400,7 +400,7 @@ void writeNames(QDataStream &out, const Workbook::Impl &d)
             out << n.name << formulaText(*n.definition, FormulaSyntax::Own, 1, 1, d);
 }
 
-bool readSettings(QDataStream &in, Workbook::Impl &d)
+bool readSettings(BinaryReader &in, Workbook::Impl &d)
 {
     qint32 maxIterations, currentSheet, fontSize;
     in >> d.autoRecalc >> d.iteration >> maxIterations >> d.maxChange >> currentSheet;
@@ -416,10 +416,10 @@ bool readSettings(QDataStream &in, Workbook::Impl &d)
     d.formatIndex.clear();
     for (quint32 i = 0; i < d.formatRecords.size(); ++i)
         d.formatIndex.emplace(hashFormat(d.formatRecords[i]), i);
-    return in.status() == QDataStream::Ok;
+    return in.status() == BinaryReader::Ok;
 }
 
-void readSheet(QDataStream &in, SheetData &s)
+void readSheet(BinaryReader &in, SheetData &s)
 {
     in >> s.name >> s.isProtected >> s.maxRow >> s.maxColumn;
     readMap(in, s.rowHeadings);
@@ -434,7 +434,7 @@ void readSheet(QDataStream &in, SheetData &s)
     in >> s.nextObjectId;
 }
 
-bool readCells(QDataStream &in, Workbook::Impl &d, SheetData &s,
+bool readCells(BinaryReader &in, Workbook::Impl &d, SheetData &s,
                const std::vector<std::shared_ptr<const Formula>> &table)
 {
     quint32 count = 0;
@@ -445,7 +445,7 @@ bool readCells(QDataStream &in, Workbook::Impl &d, SheetData &s,
         quint32 format;
         quint8 kind;
         in >> row >> column >> format >> kind;
-        if (in.status() != QDataStream::Ok || row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns
+        if (in.status() != BinaryReader::Ok || row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns
             || format >= d.formatRecords.size())
             return false;
         Column &target = s.columns[column];
@@ -468,14 +468,14 @@ bool readCells(QDataStream &in, Workbook::Impl &d, SheetData &s,
         }
         target.cells.push_back(std::move(slot));
     }
-    return in.status() == QDataStream::Ok;
+    return in.status() == BinaryReader::Ok;
 }
 
-bool readNames(QDataStream &in, Workbook::Impl &d)
+bool readNames(BinaryReader &in, Workbook::Impl &d)
 {
     quint32 count = 0;
     in >> count;
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+    for (quint32 i = 0; i < count && in.status() == BinaryReader::Ok; ++i) {
         QString name, definition;
         in >> name >> definition;
         const int id = d.nameId(name);
@@ -484,10 +484,10 @@ bool readNames(QDataStream &in, Workbook::Impl &d)
             return false;
         d.names[id].definition = std::make_shared<const Formula>(std::move(*parsed));
     }
-    return in.status() == QDataStream::Ok;
+    return in.status() == BinaryReader::Ok;
 }
 
-bool readWorkbook(QDataStream &in, Workbook::Impl &d)
+bool readWorkbook(BinaryReader &in, Workbook::Impl &d)
 {
     quint32 version = 0;
     in >> version;
@@ -511,7 +511,7 @@ bool readWorkbook(QDataStream &in, Workbook::Impl &d)
             return false;
     d.dirty.clear();
     d.currentSheet = std::clamp(d.currentSheet, 1, int(d.sheets.size()));
-    return in.status() == QDataStream::Ok;
+    return in.status() == BinaryReader::Ok;
 }
 
 // The type of a file that is not ours, from its first bytes.
@@ -534,10 +534,7 @@ SheetError Workbook::write(const QString &path, FileType type) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return SheetError::WriteFailed;
-    // Many small writes cost less into memory than through the device.
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(kStreamVersion);
+    BinaryWriter out;
     out.writeRawData(kMagic, sizeof kMagic);
     out << kFormatVersion;
     writeSettings(out, *d);
@@ -549,7 +546,7 @@ SheetError Workbook::write(const QString &path, FileType type) const
     writeFormulaTable(out, *d, table);
     for (const auto &sheet : d->sheets)
         writeCells(out, *d, *sheet, table);
-    if (out.status() != QDataStream::Ok || file.write(bytes) != bytes.size() || !file.commit())
+    if (file.write(out.bytes()) != out.bytes().size() || !file.commit())
         return SheetError::WriteFailed;
     return SheetError::None;
 }
@@ -568,8 +565,7 @@ SheetError Workbook::read(const QString &path, FileType *type)
     if (type)
         *type = FileType::Workbook;
     const QByteArray bytes = file.readAll();
-    QDataStream in(bytes);
-    in.setVersion(kStreamVersion);
+    BinaryReader in(bytes);
     in.skipRawData(sizeof kMagic);
     auto loaded = std::make_unique<Impl>();
     if (!readWorkbook(in, *loaded))

@@ -1,10 +1,12 @@
 // The workbook file: a workbook using every feature reads back exactly; bad
 // files are refused without touching the workbook.
 
+#include "binary_stream.h"
 #include "cell_address.h"
 #include "sheet_test_support.h"
 #include "workbook.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -204,4 +206,46 @@ TEST(WorkbookFile, BadFilesLeaveTheWorkbook)
     Workbook book;
     EXPECT_EQ(book.read(folder.filePath(QStringLiteral("missing.vts"))), SheetError::ReadFailed);
     EXPECT_EQ(book.write(folder.filePath(QStringLiteral("no/such/folder.vts"))), SheetError::WriteFailed);
+}
+
+// The file's layout is QDataStream's, as the format's documentation says.
+TEST(WorkbookFile, BinaryStreamMatchesQDataStream)
+{
+    const QStringList list{QStringLiteral("un"), QString(), QStringLiteral("Été ∑")};
+    QByteArray expected;
+    {
+        QDataStream out(&expected, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint8(7) << true << quint16(0xBEEF) << quint32(0xDEADBEEF) << qint32(-5) << -1.25e-300
+            << QStringLiteral("Libellé") << QString() << QString(u""_qs) << list;
+    }
+    BinaryWriter writer;
+    writer << quint8(7) << true << quint16(0xBEEF) << quint32(0xDEADBEEF) << qint32(-5) << -1.25e-300
+           << QStringLiteral("Libellé") << QString() << QString(u""_qs) << list;
+    EXPECT_EQ(writer.bytes(), expected);
+
+    BinaryReader reader(expected);
+    quint8 a = 0;
+    bool b = false;
+    quint16 c = 0;
+    quint32 d = 0;
+    qint32 e = 0;
+    double f = 0;
+    QString g, h, i;
+    QStringList j;
+    reader >> a >> b >> c >> d >> e >> f >> g >> h >> i >> j;
+    EXPECT_EQ(reader.status(), BinaryReader::Ok);
+    EXPECT_EQ(a, 7);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(c, 0xBEEF);
+    EXPECT_EQ(d, 0xDEADBEEFu);
+    EXPECT_EQ(e, -5);
+    EXPECT_EQ(f, -1.25e-300);
+    EXPECT_EQ(g, QStringLiteral("Libellé"));
+    EXPECT_TRUE(h.isNull());
+    EXPECT_TRUE(i.isEmpty() && !i.isNull());
+    EXPECT_EQ(j, list);
+    // Past the end, the reader fails and stays failed.
+    reader >> a;
+    EXPECT_EQ(reader.status(), BinaryReader::ReadPastEnd);
 }

@@ -1,0 +1,167 @@
+#pragma once
+// Private to the engine: a writer and a reader of the binary layout that
+// QDataStream (version Qt_6_4) uses for the types of the workbook file, working
+// straight on a byte array. The workbook file streams hundreds of thousands of
+// small values; going through a QIODevice for each costs more than the rest of
+// writing and reading together.
+//
+// Numbers are big-endian; a bool is one byte; a double 8 bytes IEEE 754; a
+// QString its byte length as u32 (0xFFFFFFFF for a null string) and its UTF-16
+// code units; a QStringList its count as u32 and its strings.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QtEndian>
+#include <cstring>
+
+namespace kz::sheet {
+
+class BinaryWriter
+{
+public:
+    BinaryWriter() { m_bytes.reserve(1 << 16); }
+
+    const QByteArray &bytes() const { return m_bytes; }
+    void writeRawData(const char *data, qsizetype size) { m_bytes.append(data, size); }
+
+    BinaryWriter &operator<<(quint8 v) { return raw(v); }
+    BinaryWriter &operator<<(bool v) { return raw(quint8(v ? 1 : 0)); }
+    BinaryWriter &operator<<(quint16 v) { return raw(qToBigEndian(v)); }
+    BinaryWriter &operator<<(quint32 v) { return raw(qToBigEndian(v)); }
+    BinaryWriter &operator<<(qint32 v) { return raw(qToBigEndian(v)); }
+    BinaryWriter &operator<<(double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return raw(qToBigEndian(bits));
+    }
+    BinaryWriter &operator<<(const QString &s)
+    {
+        if (s.isNull())
+            return *this << quint32(0xFFFFFFFF);
+        *this << quint32(s.size() * 2);
+        const qsizetype at = m_bytes.size();
+        m_bytes.resize(at + s.size() * 2);
+        qToBigEndian<quint16>(s.utf16(), s.size(), m_bytes.data() + at);
+        return *this;
+    }
+    BinaryWriter &operator<<(const QStringList &list)
+    {
+        *this << quint32(list.size());
+        for (const QString &s : list)
+            *this << s;
+        return *this;
+    }
+
+private:
+    template <typename T>
+    BinaryWriter &raw(T v)
+    {
+        m_bytes.append(reinterpret_cast<const char *>(&v), sizeof v);
+        return *this;
+    }
+
+    QByteArray m_bytes;
+};
+
+class BinaryReader
+{
+public:
+    enum Status { Ok, ReadPastEnd, ReadCorruptData };
+
+    explicit BinaryReader(const QByteArray &bytes)
+        : m_data(bytes.constData()), m_end(bytes.constData() + bytes.size())
+    {
+    }
+
+    Status status() const { return m_status; }
+    void setStatus(Status status)
+    {
+        if (m_status == Ok)
+            m_status = status;
+    }
+    void skipRawData(qsizetype size) { take(size); }
+
+    BinaryReader &operator>>(quint8 &v) { return raw(v); }
+    BinaryReader &operator>>(bool &v)
+    {
+        quint8 b = 0;
+        raw(b);
+        v = b != 0;
+        return *this;
+    }
+    BinaryReader &operator>>(quint16 &v) { return big(v); }
+    BinaryReader &operator>>(quint32 &v) { return big(v); }
+    BinaryReader &operator>>(qint32 &v) { return big(v); }
+    BinaryReader &operator>>(double &v)
+    {
+        quint64 bits = 0;
+        big(bits);
+        std::memcpy(&v, &bits, sizeof v);
+        return *this;
+    }
+    BinaryReader &operator>>(QString &s)
+    {
+        quint32 bytes = 0;
+        *this >> bytes;
+        if (bytes == 0xFFFFFFFF) {
+            s = QString();
+            return *this;
+        }
+        const char *data = (bytes % 2 == 0) ? take(bytes) : nullptr;
+        if (!data) {
+            setStatus(ReadCorruptData);
+            s = QString();
+            return *this;
+        }
+        s.resize(bytes / 2);
+        qFromBigEndian<quint16>(data, bytes / 2, reinterpret_cast<quint16 *>(s.data()));
+        return *this;
+    }
+    BinaryReader &operator>>(QStringList &list)
+    {
+        quint32 count = 0;
+        *this >> count;
+        list.clear();
+        for (quint32 i = 0; i < count && m_status == Ok; ++i) {
+            QString s;
+            *this >> s;
+            list.append(s);
+        }
+        return *this;
+    }
+
+private:
+    // `size` bytes from the current position; nullptr past the end.
+    const char *take(qsizetype size)
+    {
+        if (m_status != Ok || size < 0 || m_end - m_data < size) {
+            setStatus(ReadPastEnd);
+            return nullptr;
+        }
+        const char *at = m_data;
+        m_data += size;
+        return at;
+    }
+    template <typename T>
+    BinaryReader &raw(T &v)
+    {
+        const char *at = take(sizeof v);
+        v = at ? *reinterpret_cast<const T *>(at) : T();
+        return *this;
+    }
+    template <typename T>
+    BinaryReader &big(T &v)
+    {
+        const char *at = take(sizeof v);
+        v = at ? qFromBigEndian<T>(at) : T();
+        return *this;
+    }
+
+    const char *m_data;
+    const char *m_end;
+    Status m_status = Ok;
+};
+
+} // namespace kz::sheet
