@@ -11,6 +11,7 @@
 #include "common/settings_file.h"
 #include "common/system_services.h"
 #include "common/workbook_files.h"
+#include "estimating/documents/main_file_commands.h"
 #include "common/ui/qt_prompts.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ ROREV *Main(const QString &commandLine)
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto mainWindow = std::make_unique<ROREV>();
+    installMainWindowFileCommands(*mainWindow);
     mainWindow->setSplash(splash);
     mainWindow->showMaximized();
     try {

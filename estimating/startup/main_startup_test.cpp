@@ -47,7 +47,9 @@ TEST_F(StartUpTest, AFreshMachineGetsItsDataFolderAndSettings)
 {
     std::unique_ptr<ROREV> window(Main(QStringLiteral("/tmp/devis.dvz")));
     ASSERT_TRUE(window);
-    EXPECT_TRUE(m_prompts->calls().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    // The estimate named on the command line does not exist: its opening says so, and only that.
+    for (const QString &text : m_prompts->messageTexts())
+        EXPECT_TRUE(text.contains(QStringLiteral("/tmp/devis.dvz"))) << text.toStdString();
     EXPECT_EQ(DataPath, m_folders.data());
     EXPECT_TRUE(QFileInfo(m_folders.data()).isDir());
     EXPECT_TRUE(QFile::exists(m_folders.data() + QStringLiteral("KZTryWrt.TMP")));
