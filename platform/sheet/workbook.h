@@ -2,8 +2,10 @@
 // A workbook: the spreadsheet engine without its window. Sheets of up to
 // 65,536 rows and 256 columns hold numbers, texts, booleans, errors and
 // formulas; formulas are compiled once and recalculated through a dependency
-// graph, so a change recomputes only what depends on it. Storage is sparse:
-// memory and time follow the cells used, not the size of the sheet.
+// graph, so a change recomputes only what depends on it (with automatic
+// recalculation a read computes the cell read and what it depends on; a save,
+// a copy or recalc() computes everything pending). Storage is sparse: memory
+// and time follow the cells used, not the size of the sheet.
 //
 // Sheets, rows and columns all count from 1 in this interface. Operations the
 // caller may see refused return a SheetError rather than throwing.
@@ -23,6 +25,9 @@
 
 namespace kz::sheet {
 
+// The numbers start at 20101, clear of the spreadsheet errors 20054 and 20061
+// that the program's save routine treats as a success (a write here reports
+// None or WriteFailed).
 enum class SheetError {
     None = 0,
     BadFormula = 20101,      // the formula text could not be parsed
@@ -231,8 +236,8 @@ public:
     // Replaces every sheet with the file's; `type` receives the file's type.
     SheetError read(const QString &path, FileType *type = nullptr);
 
+    // The engine's state (workbook_impl.h), named here for the engine's own files.
     struct Impl;
-    Impl &impl() const { return *d; }
 
 private:
     std::unique_ptr<Impl> d;
