@@ -4,6 +4,7 @@
 #include "common/scripted_prompts.h"
 #include "estimating/quotation/rollup.h"
 #include "estimating/quotation/rollup_test_support.h"
+#include "estimating/quotation/task_prices_from_minute.h"
 #include "estimating/quotation/task_prices_markers.h"
 #include "platform/db/recordset.h"
 
@@ -182,4 +183,83 @@ TEST_F(SmallEstimate, SellingPricesFromTheKindsAndTheirCopyOnALinkFollower)
     EXPECT_EQ(rolluptest::amount(follower.value(2).toDouble()), QStringLiteral("10"));
     const TaskPricesTable reread = readTaskPrices(m_database, false);
     EXPECT_EQ(rolluptest::amount(reread.tasks[2].sellingTotalPrice), QStringLiteral("37.5"));
+}
+
+namespace {
+
+struct TaskFields
+{
+    double prFromMinute, pricePerUnit, totalPrice;
+    bool stale;
+};
+
+TaskFields taskFields(Database &database, const char *code)
+{
+    Recordset row = database.openRecordset(QStringLiteral("SELECT WPRPRDataFromMinute, WPRPricePerUnit, WPRtotalPrice,"
+                                                          " WPRDataIsWrong FROM WordProc WHERE WPRIndex = ?"),
+                                           {QString::fromLatin1(code)}, RecordsetType::Snapshot);
+    return {row.value(0).toDouble(), row.value(1).toDouble(), row.value(2).toDouble(), row.value(3).toBool()};
+}
+
+} // namespace
+
+TEST_F(SmallEstimate, AClosedMinuteWritesItsTotalIntoTheTask)
+{
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRByTotal = -1, WPRQuantity = 0 WHERE WPRIndex = ?"),
+                       {QStringLiteral("0103000000000000")});
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = 0 WHERE WPRIndex = ?"),
+                       {QStringLiteral("01A1000000000000")});
+    const struct {
+        const char *name;
+        const char *code;
+        double total;
+        const char *prFromMinute, *pricePerUnit, *totalPrice;
+    } cases[] = {
+        {"priced per unit", "0102000000000000", 12, "12", "12", "30"},
+        {"priced by total with quantity 0", "0103000000000000", 50, "50", "0", "0"},
+        {"priced per unit with quantity 0", "01a1000000000000", 8, "8", "8", "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool stale = false;
+        const MinuteTotalsWritten written =
+            WriteValidDataInWPR(m_database, QString::fromLatin1(c.code), c.total, stale, 0, false);
+        EXPECT_TRUE(written.written);
+        const TaskFields fields = taskFields(m_database, QString::fromLatin1(c.code).toUpper().toLatin1().constData());
+        EXPECT_EQ(rolluptest::amount(fields.prFromMinute).toStdString(), c.prFromMinute);
+        EXPECT_EQ(rolluptest::amount(fields.pricePerUnit).toStdString(), c.pricePerUnit);
+        EXPECT_EQ(rolluptest::amount(fields.totalPrice).toStdString(), c.totalPrice);
+        EXPECT_EQ(written.linkGroup, 0);
+    }
+    bool stale = false;
+    EXPECT_FALSE(WriteValidDataInWPR(m_database, QStringLiteral("0109000000000000"), 1, stale, 0, false).written);
+    EXPECT_FALSE(WriteValidDataInWPR(m_database, QStringLiteral("0102"), 1, stale, 0, false).written);
+}
+
+TEST_F(SmallEstimate, AClosedMinuteOfALinkGroup)
+{
+    const QString master = QStringLiteral("0102000000000000");
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRBordText02 = 'LINKED', WPRBordText01 = ?, WPRBordValue01 = 3,"
+                                      " WPRPRDataFromMinute = 12.5, WPRDataIsWrong = -1 WHERE WPRIndex IN (?, ?)"),
+                       {master, master, QStringLiteral("01A1000000000000")});
+
+    // A follower takes its master's total and stale flag, whatever its own minute says.
+    bool stale = false;
+    WriteValidDataInWPR(m_database, QStringLiteral("01A1000000000000"), 99, stale, 0, false);
+    EXPECT_TRUE(stale);
+    EXPECT_EQ(rolluptest::amount(taskFields(m_database, "01A1000000000000").pricePerUnit), QStringLiteral("12.5"));
+
+    // The master shares its new unit price with its group.
+    stale = false;
+    const MinuteTotalsWritten written = WriteValidDataInWPR(m_database, master, 7.25, stale, 0, false);
+    EXPECT_EQ(written.linkGroup, 3);
+    EXPECT_EQ(rolluptest::amount(written.pricePerUnit), QStringLiteral("7.25"));
+    EXPECT_EQ(rolluptest::amount(taskFields(m_database, "01A1000000000000").pricePerUnit), QStringLiteral("7.25"));
+    EXPECT_FALSE(taskFields(m_database, "0100000000000000").stale);
+
+    // In bill-coefficient mode the same fields are coefficients: nothing is shared.
+    stale = true;
+    EXPECT_EQ(WriteValidDataInWPR(m_database, master, 9, stale, kBillCoefficientModeBit, true).linkGroup, 0);
+    EXPECT_EQ(rolluptest::amount(taskFields(m_database, "01A1000000000000").pricePerUnit), QStringLiteral("7.25"));
+    EXPECT_TRUE(taskFields(m_database, "0100000000000000").stale) << "a stale task marks the root during a global calculation";
 }
