@@ -1,0 +1,121 @@
+#include "estimate_context.h"
+
+#include "estimating/tasktree/task_codes.h"
+#include "platform/sheet/workbook.h"
+#include "platform/tree/tree_model.h"
+
+#include <array>
+
+namespace kz {
+
+struct EstimateContext::Private
+{
+    explicit Private(int slot) { document.QuotationID = qint16(slot); }
+
+    EstimateDocumentState document;
+    EstimateWindowState window;
+    EstimateWindowHooks hooks;
+    db::Workspace workspace;
+    db::Database database;
+    db::Recordset tasks;       // MainTaskRecordset, shared as WPRCloneRecordset
+    db::Recordset mouseTasks;  // WPRMouseRecordset
+    std::array<std::unique_ptr<sheet::Workbook>, 3> workbooks;
+    tree::TreeModel catalog;
+};
+
+EstimateContext::EstimateContext(int slot) : d(std::make_unique<Private>(slot))
+{
+    for (auto &book : d->workbooks)
+        book = std::make_unique<sheet::Workbook>();
+}
+
+EstimateContext::~EstimateContext()
+{
+    closeDatabase();
+}
+
+int EstimateContext::QuotationID() const
+{
+    return d->document.QuotationID;
+}
+
+QString EstimateContext::workspaceName() const
+{
+    return QStringLiteral("#Workspace%1#").arg(QuotationID() + 1, 3, 10, QLatin1Char('0'));
+}
+
+EstimateDocumentState &EstimateContext::document() { return d->document; }
+const EstimateDocumentState &EstimateContext::document() const { return d->document; }
+EstimateWindowState &EstimateContext::window() { return d->window; }
+const EstimateWindowState &EstimateContext::window() const { return d->window; }
+EstimateWindowHooks &EstimateContext::hooks() { return d->hooks; }
+db::Workspace &EstimateContext::MyWorkspace() { return d->workspace; }
+db::Database &EstimateContext::WPRObject() { return d->database; }
+
+void EstimateContext::openDatabase(const QString &path)
+{
+    closeDatabase();
+    d->database = d->workspace.openDatabase(path);
+    d->tasks = d->database.openTable(QStringLiteral("WordProc"));
+    d->tasks.setIndex(QStringLiteral("ScreenIndex"));
+    d->mouseTasks = d->tasks.clone();
+    d->mouseTasks.setIndex(QStringLiteral("MasterIndex"));
+}
+
+void EstimateContext::closeDatabase()
+{
+    d->mouseTasks.close();
+    d->tasks.close();
+    d->database.close();
+}
+
+bool EstimateContext::databaseIsOpen() const
+{
+    return d->database.isOpen();
+}
+
+db::Recordset &EstimateContext::WPRCloneRecordset() { return d->tasks; }
+db::Recordset &EstimateContext::WPRMouseRecordset() { return d->mouseTasks; }
+
+sheet::Workbook &EstimateContext::workbook(int index)
+{
+    return *d->workbooks.at(size_t(index));
+}
+
+tree::TreeModel &EstimateContext::Catalog() { return d->catalog; }
+
+bool EstimateContext::positionHasSubTasks(int position) const
+{
+    const tree::Node node = d->catalog.find(nodeKeyOfPosition(position));
+    return node && d->catalog.childCount(node) > 0;
+}
+
+void EstimateContext::SetNeedToSave()
+{
+    d->document.NeedToSave = -1;
+}
+
+void EstimateContext::GiveFocusTOActiveControl()
+{
+    if (d->hooks.giveFocus)
+        d->hooks.giveFocus();
+}
+
+void EstimateContext::processEvents()
+{
+    if (d->hooks.processEvents)
+        d->hooks.processEvents();
+}
+
+void EstimateContext::showProgress(const QString &label2, const QString &label3)
+{
+    if (d->hooks.progress)
+        d->hooks.progress(label2, label3);
+}
+
+QString trimmedText(const db::Value &value)
+{
+    return value.toString().trimmed();
+}
+
+} // namespace kz

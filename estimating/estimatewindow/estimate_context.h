@@ -1,0 +1,163 @@
+#pragma once
+// The core of an estimate window: what one open estimate owns for the whole
+// life of its window, and the narrow interface through which every subsystem
+// (task tree, quotation sheet, minute, environment, documents) works on it.
+//
+// An EstimateContext holds the window's registry slot, its private database
+// workspace with the working copy opened in it and the recordsets over
+// `WordProc`, its three workbooks (0 quotation, 1 environment, 2 minute grid),
+// the task tree `Catalog`, the view letter and the public variables other
+// code reads and writes. It needs no screen: the window `Poste` owns one and
+// shows it, and tests build one on a fixture estimate. What only the window
+// can do (focus, yielding to events, progress captions) is reached through
+// EstimateWindowHooks, which do nothing until the window installs them.
+
+#include "estimating/documents/estimate_document.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace kz {
+
+namespace sheet {
+class Workbook;
+}
+namespace tree {
+class TreeModel;
+}
+namespace db {
+class Workspace;
+}
+
+// One of the bill's three text styles (ST, MT, NT): the font and alignment of
+// its sample cell.
+struct TextStyle
+{
+    QString pName = QStringLiteral("Arial");
+    int pSize = 8;            // points
+    bool pBold = true;
+    bool pItalic = false, pUnderline = false, pStrikeout = false;
+    quint32 pcrColor = 0;     // colour as stored (0x00BBGGRR)
+    bool pOutline = false, pShadow = false;
+    int HAlign = 4, VAlign = 2;
+    bool bWordWrap = true;
+    int nOrientation = 0;
+};
+
+// The public variables of the estimate window shared by its subsystems. Flags
+// are -1 / 0 as the rest of the program holds them; colours are stored values
+// (0x00BBGGRR).
+struct EstimateWindowState
+{
+    QString TheWhereAmIString = QStringLiteral("A"); // the view letter
+    qint16 WindowLoaded = 0;        // the loader has put the estimate into the window
+    qint16 GlobalPVIsWrong = 0;     // selling prices out of date (mirrored in tree M1)
+    qint16 NeedEnvirRefresh = -1;
+    qint16 NeedAStatisticRefresh = -1;
+    qint16 RunningRecall = 0;       // -1 while code moves the grids' selections
+    qint16 KeepAbnormalTillReindex = 0;
+    qint16 HasBeenCalcSinceLastLoad = 0;
+    qint16 InternalQTIsOk = 0;
+    qint16 MemoCompactedDuringRebuild = 0;
+    qint16 CurrentlyLinking = 0;
+    qint16 EnvironBusy = 0;
+    qint16 NoResize = 0;
+    qint16 PVMode = 0;
+    qint16 MinuteEnterMovesDown = 0, GlobalInterligne = 0, MustChangeTheLang = 0;
+    qint16 CurrentFillColorIndex = 0, CurrentTextColorIndex = 0, RedispatchPV = 0;
+
+    // Bit words of the estimate's calculation and display options.
+    qint32 EnvirWord = 0, SecondEnvirWord = 0, ThirdEnvirWord = 0, FourthEnvirWord = 0;
+    qint32 EHPrintWord = 0;
+
+    // The bill's reserved rows under the grand total and the VAT rate.
+    qint32 FreeBottomLines = 0;
+    qint32 MaxiTotalLine = 0;
+    double TVADouble = 0;
+    QString TVAEuroString;
+
+    // Rounding and alignment of the bill.
+    qint16 SetRowManual = 0;
+    qint16 RoundedQtyInBordereau = 0, NbDecQty = 0, NbDecPrice = 0;
+    qint16 AlignTheQuantity = 0, AlignThePrices = 0;
+    qint16 ArrondiWord = 1;
+    QString MasterMoney;
+
+    quint32 GenHeaderColor = 0, ForcedCellsColor = 0, UnForcedCellsColor = 0;
+    TextStyle ST, MT, NT;
+
+    QString Tab1Plural, Tab2Plural, Tab3Plural, Tab1Singular, Tab2Singular, Tab3Singular;
+    double LastSaveTime = 0;
+    int TreeWidthA = 1500, TreeWidthB = 0, TreeWidthM = 0;
+};
+
+// What only the window on screen can do; each does nothing while missing.
+struct EstimateWindowHooks
+{
+    std::function<void()> giveFocus;                 // GiveFocusTOActiveControl
+    std::function<void()> processEvents;             // yield to pending events
+    std::function<void(const QString &, const QString &)> progress; // Label2, Label3
+};
+
+class EstimateContext
+{
+public:
+    explicit EstimateContext(int slot);
+    ~EstimateContext();
+    EstimateContext(const EstimateContext &) = delete;
+    EstimateContext &operator=(const EstimateContext &) = delete;
+
+    /* Identity */
+    int QuotationID() const;
+    // "#Workspace" and the slot + 1 in three digits and "#": the name of the
+    // window's private workspace.
+    QString workspaceName() const;
+    QString viewLetter() const { return window().TheWhereAmIString; }
+
+    /* State */
+    EstimateDocumentState &document();
+    const EstimateDocumentState &document() const;
+    EstimateWindowState &window();
+    const EstimateWindowState &window() const;
+    EstimateWindowHooks &hooks();
+
+    /* Database: the working copy opened in the window's own workspace. */
+    db::Workspace &MyWorkspace();
+    db::Database &WPRObject();
+    // Opens `path` shared in the workspace with the table recordset over
+    // WordProc; throws db::Error when it cannot be opened.
+    void openDatabase(const QString &path);
+    void closeDatabase();
+    bool databaseIsOpen() const;
+    // The window's one table recordset over WordProc: its current record is
+    // the current task.
+    db::Recordset &WPRCloneRecordset();
+    // A clone with its own current record on MasterIndex, for look-ups that
+    // must not move the current task.
+    db::Recordset &WPRMouseRecordset();
+
+    /* Workbooks: 0 quotation, 1 environment, 2 minute grid. */
+    sheet::Workbook &workbook(int index);
+    sheet::Workbook &quotation() { return workbook(0); }
+
+    /* The task tree `Catalog`. */
+    tree::TreeModel &Catalog();
+    // True when the node of the task at `position` exists and has children.
+    bool positionHasSubTasks(int position) const;
+
+    /* Services */
+    void SetNeedToSave();
+    void GiveFocusTOActiveControl();
+    void processEvents();
+    void showProgress(const QString &label2, const QString &label3);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// A task record read from WordProc as the tree and the sheets need it.
+QString trimmedText(const db::Value &value);
+
+} // namespace kz

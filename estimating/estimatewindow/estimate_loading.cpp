@@ -1,0 +1,272 @@
+#include "estimate_loading.h"
+
+#include "estimate_context.h"
+#include "window_rebuild.h"
+#include "estimating/commandbar/window_registry.h"
+#include "estimating/documents/estimate_options.h"
+#include "estimating/quotation/quotation_build.h"
+#include "estimating/quotation/quotation_layout.h"
+#include "estimating/quotation/vat_rows.h"
+#include "estimating/tasktree/task_codes.h"
+#include "estimating/tasktree/task_table_checks.h"
+#include "estimating/tasktree/task_tree_view.h"
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "platform/sheet/workbook.h"
+
+#include <QFile>
+#include <cmath>
+
+namespace kz {
+
+namespace {
+
+const QString kStoredWorkbookFile = QStringLiteral("MASTERSH.TMP");
+constexpr int kStoredQuotationRecord = 2; // EnvironTable: the second record
+
+QString commonTail()
+{
+    return msg(5622) + QLatin1Char('\r') + msg(7023) + QStringLiteral("\r\r") + msg(5450);
+}
+
+bool askAboutTable(int message, const QString &label, const QString &thirdLines)
+{
+    MessageRequest request;
+    request.text = msg(message) + QStringLiteral("\r\r") + commonTail();
+    request.title = msg(5353) + QLatin1Char(' ') + label + QStringLiteral("  ") + thirdLines;
+    request.buttons = MessageButtons::OkCancel;
+    request.icon = MessageIcon::Critical;
+    request.defaultButton = 2;
+    return prompts().message(request) == MessageAnswer::Ok;
+}
+
+qint32 wholeOption(const EstimateOptions &options, const char *label)
+{
+    return qint32(std::llround(options.number(QString::fromLatin1(label))));
+}
+
+// Opens the working copy and checks its task table; the repairs made.
+TaskTableCheck openAndCheck(EstimateContext &estimate, const QString &path)
+{
+    TaskTableCheck check;
+    {
+        db::Database database = estimate.MyWorkspace().openDatabase(path);
+        check = checkTaskTable(database, askAboutTable);
+    }
+    if (check.refused)
+        throw EstimateLoadError{};
+    estimate.openDatabase(path);
+    return check;
+}
+
+void buildTree(EstimateContext &estimate)
+{
+    try {
+        ReloadingTree(estimate);
+    } catch (const TaskTreeError &error) {
+        throw EstimateLoadError{error.message};
+    }
+    estimate.document().AlreadyCollapsed = -1;
+    estimate.window().CurrentFillColorIndex = 15;
+    estimate.window().CurrentTextColorIndex = 3;
+}
+
+int countTreeTasks(EstimateContext &estimate)
+{
+    db::Recordset tasks = estimate.WPRCloneRecordset().clone();
+    tasks.setIndex(QStringLiteral("ScreenIndex"));
+    int count = 0;
+    for (tasks.moveFirst(); !tasks.eof() && isTreeTaskCode(tasks.value(u"WPRIndex").toString()); tasks.moveNext())
+        ++count;
+    return count;
+}
+
+void rebuild(EstimateContext &estimate, bool fromOrder)
+{
+    try {
+        ReindexCurrentFile(estimate, fromOrder, true, true);
+    } catch (const QuotationTemplateError &error) {
+        throw EstimateLoadError{error.message};
+    }
+}
+
+// The estimate was not closed cleanly: the user decides whether it is rebuilt.
+bool askRebuildAfterError(EstimateContext &estimate, bool checkAskedForRebuild)
+{
+    const EstimateDocumentState &document = estimate.document();
+    MessageRequest request;
+    if (!document.ErrorMyTimeDev.isEmpty() || checkAskedForRebuild)
+        request.text = msg(1341) + document.ErrorMyTimeDev + QStringLiteral("'.\r\r") + msg(1518)
+            + QStringLiteral("\r\r") + msg(5376) + QLatin1Char('\r') + msg(2095);
+    else
+        request.text = msg(1340) + QStringLiteral("\r\r") + msg(5408) + QStringLiteral("\r\r") + msg(2095);
+    request.buttons = MessageButtons::YesNo;
+    request.icon = MessageIcon::Question;
+    return prompts().message(request) == MessageAnswer::Yes;
+}
+
+} // namespace
+
+void applyOptionsToWindow(EstimateContext &estimate)
+{
+    const EstimateOptions &options = estimate.document().options;
+    EstimateWindowState &w = estimate.window();
+    w.EnvirWord = wholeOption(options, "Envir_Word");
+    w.SecondEnvirWord = wholeOption(options, "SecondEnvir_Word");
+    w.ThirdEnvirWord = wholeOption(options, "ThirdEnvir_Word");
+    w.FourthEnvirWord = wholeOption(options, "FourthEnvir_Word");
+    w.EHPrintWord = wholeOption(options, "EHPrint_Word");
+    w.ArrondiWord = qint16(std::max(1, wholeOption(options, "Arrondi_Word")));
+    w.TVADouble = options.number(QStringLiteral("TVA_Double"));
+    w.TVAEuroString = options.text(QStringLiteral("TVA_Euro_String"));
+    w.GenHeaderColor = quint32(wholeOption(options, "Gen_Header_Color"));
+    w.ForcedCellsColor = quint32(wholeOption(options, "Forced_Cells_Color"));
+    w.UnForcedCellsColor = quint32(wholeOption(options, "UnForced_Cells_Color"));
+    w.NbDecQty = qint16(wholeOption(options, "Shared_NbDecQty"));
+    w.NbDecPrice = qint16(wholeOption(options, "Shared_NbDecPrice"));
+    w.AlignTheQuantity = qint16(wholeOption(options, "Shared_AlignTheQuantity"));
+    w.AlignThePrices = qint16(wholeOption(options, "Shared_AlignThePrices"));
+    w.GlobalInterligne = qint16(wholeOption(options, "GlobalInterligne"));
+    w.MasterMoney = options.text(QStringLiteral("MasterMoneyIn"));
+    // Colours left at 0 take the defaults of the sheet.
+    if (w.GenHeaderColor == 0)
+        w.GenHeaderColor = 0xC0C0C0;
+    if (w.ForcedCellsColor == 0)
+        w.ForcedCellsColor = 0x00FFFF;
+    if (w.UnForcedCellsColor == 0)
+        w.UnForcedCellsColor = 0xC0FFFF;
+}
+
+void EmulateFormLoading(EstimateContext &estimate)
+{
+    EstimateDocumentState &document = estimate.document();
+    EstimateWindowState &w = estimate.window();
+    if (document.Quitting == -1)
+        return;
+    w.HasBeenCalcSinceLastLoad = 0;
+    const QString path = EstimateWindows[estimate.QuotationID()].WindowFilePath;
+    applyOptionsToWindow(estimate);
+    TaskTableCheck check;
+    try {
+        check = openAndCheck(estimate, path);
+    } catch (const db::Error &error) {
+        throw EstimateLoadError{msg(4077) + QLatin1Char(' ') + path + QLatin1Char(' ') + error.description()};
+    }
+    buildTree(estimate);
+    const bool mustRebuild = LoadStoredQuotationWorkbook(estimate);
+    if (check.positionsRepaired) {
+        document.ErrorWhileLoadingIt = -1;
+        w.GlobalPVIsWrong = -1;
+    }
+    bool checkAskedForRebuild = false;
+    CheckTVAAndEuro(estimate, checkAskedForRebuild);
+    ImplanteTVAAndEuro(estimate, true);
+    bool rebuilt = false;
+    if (mustRebuild) {
+        rebuild(estimate, false);
+        rebuilt = true;
+    } else if (document.ErrorWhileLoadingIt == -1) {
+        w.KeepAbnormalTillReindex = -1;
+        if (askRebuildAfterError(estimate, checkAskedForRebuild)) {
+            rebuild(estimate, true);
+            rebuilt = true;
+        } else {
+            w.GlobalPVIsWrong = -1;
+        }
+    }
+    sheet::Workbook &book = estimate.quotation();
+    book.setNumber(kBillSheet, 2, kBillVatRateColumn, w.TVADouble);
+    if (!rebuilt && book.maxRow(kTreeSheet) < countTreeTasks(estimate) + 2)
+        rebuild(estimate, true);
+    book.setNumber(kTreeSheet, 1, kTreeStaleFlagCell, w.GlobalPVIsWrong);
+    SyncSheetOutlineWithTree(estimate, true, true);
+    ApplyLevelColoursToSheet(estimate);
+    w.RedispatchPV = -1;
+    w.NeedAStatisticRefresh = -1;
+    w.NeedEnvirRefresh = w.GlobalPVIsWrong == -1 ? -1 : 0;
+    w.WindowLoaded = -1;
+}
+
+bool LoadStoredQuotationWorkbook(EstimateContext &estimate)
+{
+    const QString file = TempPath + kStoredWorkbookFile;
+    if (QFile::exists(file) && !QFile::remove(file))
+        return true;
+    db::Database &database = estimate.WPRObject();
+    QByteArray stored;
+    try {
+        db::Recordset table = database.openTable(QStringLiteral("EnvironTable"));
+        table.moveFirst();
+        for (int k = 1; k < kStoredQuotationRecord && !table.eof(); ++k)
+            table.moveNext();
+        if (table.eof())
+            return true;
+        stored = table.chunk(u"DataString", 0, table.byteSize(u"DataString"));
+    } catch (const db::Error &) {
+        return true;
+    }
+    if (stored.isEmpty())
+        return true;
+    if (ReadOptionValue(database, QStringLiteral("Dont_Load_Bord")) != 0) {
+        MessageRequest request;
+        request.text = msg(4363) + QStringLiteral("\r\n\r\n") + msg(1139);
+        request.title = QStringLiteral("\"");
+        request.icon = MessageIcon::Information;
+        prompts().message(request);
+        return true;
+    }
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(stored) != stored.size())
+        return true;
+    out.close();
+    sheet::Workbook &book = estimate.quotation();
+    const bool read = book.read(file) == sheet::SheetError::None && book.sheetCount() >= 2;
+    QFile::remove(file);
+    if (!read) {
+        MessageRequest request;
+        request.text = msg(3877);
+        request.icon = MessageIcon::Critical;
+        prompts().message(request);
+        book.clear();
+        return true;
+    }
+    book.setCurrentSheet(kTreeSheet);
+    return false;
+}
+
+QString storeQuotationWorkbook(EstimateContext &estimate)
+{
+    const QString file = TempPath + kStoredWorkbookFile;
+    if (estimate.quotation().write(file) != sheet::SheetError::None)
+        return msg(3877);
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return msg(3877);
+    const QByteArray bytes = in.readAll();
+    in.close();
+    QFile::remove(file);
+    try {
+        db::Recordset table = estimate.WPRObject().openTable(QStringLiteral("EnvironTable"));
+        table.moveFirst();
+        if (table.eof()) {
+            table.addNew();
+            table.setValue(u"DataString", QByteArray());
+            table.update();
+            table.moveFirst();
+        }
+        table.moveNext();
+        if (table.eof()) {
+            table.addNew();
+        } else {
+            table.edit();
+        }
+        table.setValue(u"DataString", bytes);
+        table.update();
+    } catch (const db::Error &error) {
+        return error.description();
+    }
+    return {};
+}
+
+} // namespace kz

@@ -1,0 +1,34 @@
+#pragma once
+// Loading an estimate into its window: the working copy is opened in the
+// window's workspace, its task table checked and repaired, the tree built,
+// the quotation workbook stored in the estimate restored (or the window
+// rebuilt from the task table), and the VAT rows laid out. A tree or a
+// template that cannot be read fails the opening of this estimate with its
+// message; other estimates stay open.
+
+#include <QString>
+
+namespace kz {
+
+class EstimateContext;
+
+struct EstimateLoadError
+{
+    QString message;
+};
+
+// The window's variables taken from the estimate's options (colours, VAT,
+// rounding, display words).
+void applyOptionsToWindow(EstimateContext &estimate);
+
+// Loads the estimate of the context's slot (its registry path). Questions go
+// through the user prompts; throws EstimateLoadError when the opening fails.
+void EmulateFormLoading(EstimateContext &estimate);
+
+// Restores the quotation workbook stored in the estimate; true when the
+// window must be rebuilt from the task table instead.
+bool LoadStoredQuotationWorkbook(EstimateContext &estimate);
+// Stores the quotation workbook into the estimate; an error text, empty on success.
+QString storeQuotationWorkbook(EstimateContext &estimate);
+
+} // namespace kz

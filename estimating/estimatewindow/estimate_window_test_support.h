@@ -1,0 +1,99 @@
+#pragma once
+// Test support of the estimate window (used by the *_test.cpp files only): a
+// fresh set of suite folders with the quotation templates in the program
+// folder, every message reading "<n>", scripted prompts, and fixture
+// estimates made by the real database creation with a small task tree.
+
+#include "estimating/commandbar/window_registry.h"
+#include "estimating/quotation/quotation_templates.h"
+#include "common/databases/estimate_database.h"
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/scripted_prompts.h"
+#include "tests/support/test_folders.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace kz {
+
+// One task of a fixture: code, position, label, unit, quantity, the cost
+// price the minute gave and its option mode.
+struct FixtureTask
+{
+    const char *code;
+    int position;
+    const char *label;
+    const char *unit;
+    double quantity;
+    double costFromMinute;
+    int optionMode = 0;
+};
+
+// Root, "Gros oeuvre" with two sub-tasks, and "Peinture".
+inline const std::vector<FixtureTask> kSmallTree = {
+    {"0100000000000000", 0, "", "", 1, 0},
+    {"0101000000000000", 1, "Gros oeuvre", "", 1, 0},
+    {"0101010000000000", 2, "Fondations", "m3", 2, 100},
+    {"0101020000000000", 3, "Murs", "m2", 1, 50},
+    {"0102000000000000", 4, "Peinture", "m2", 3, 10},
+};
+
+class EstimateWindowTestBed
+{
+public:
+    EstimateWindowTestBed()
+    {
+        for (int number = 101; number < 10000; ++number)
+            setMessageForTests(number, QStringLiteral("<%1>").arg(number));
+        ProgramPath = m_folders.program();
+        TempPath = m_folders.temp();
+        DataPath = m_folders.data();
+        QDir().mkpath(ProgramPath);
+        QDir().mkpath(TempPath);
+        writeQuotationTemplates(ProgramPath);
+        EstimateWindows.reset();
+        CurrentWindowIndex = 0;
+    }
+    ~EstimateWindowTestBed()
+    {
+        EstimateWindows.reset();
+        clearMessageTableForTests();
+    }
+
+    // A new estimate whose task table holds `tasks`.
+    QString makeEstimate(const QString &name, const std::vector<FixtureTask> &tasks)
+    {
+        const QString path = m_folders.data() + name;
+        CreateEstimateDatabase(path, true, false, false);
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("DELETE * FROM WordProc"));
+        for (const FixtureTask &task : tasks) {
+            database.execute(
+                QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, WPRQuantity, "
+                               "WPRPRDataFromMinute, WPRIsAnOption, WPRByTotal, WPRForcedMode, WPRCoeff, "
+                               "WPRDataIsWrong) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0)"),
+                {QString::fromLatin1(task.code), task.position, QString::fromUtf8(task.label),
+                 QString::fromUtf8(task.unit), task.quantity, task.costFromMinute, task.optionMode});
+        }
+        database.close();
+        return path;
+    }
+
+    // Takes a registry slot for the estimate at `path`.
+    int registerEstimate(const QString &path)
+    {
+        const int slot = AllocEstimateWindowSlot();
+        EstimateWindows[slot].WindowFilePath = path;
+        return slot;
+    }
+
+    ScriptedPrompts &prompts() { return *m_prompts; }
+
+private:
+    TestFolders m_folders;
+    ScopedScriptedPrompts m_prompts;
+};
+
+} // namespace kz

@@ -1,0 +1,313 @@
+#include "poste.h"
+
+#include "estimate_loading.h"
+#include "focus_routing.h"
+#include "format_bar.h"
+#include "window_captions.h"
+#include "window_rebuild.h"
+#include "estimating/commandbar/interface_state.h"
+#include "estimating/quotation/quotation_build.h"
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+#include "platform/tree/tree_view.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSplitter>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace kz {
+
+namespace {
+
+constexpr int kCloseDelay = 100;   // Timer7, ms
+constexpr int kFinishDelay = 1000; // Timer8, ms
+
+QString slotTemporaryFile(int slot)
+{
+    return TempPath + QStringLiteral("DATS%1.TMP").arg(slot, 4, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+Poste::Poste(int slot, QWidget *parent)
+    : QWidget(parent), m_estimate(std::make_unique<EstimateContext>(slot))
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    buildWidgets();
+    Form_Load();
+}
+
+Poste::~Poste()
+{
+    unloadWindow();
+    // The views show the context's tree and workbook: they go before it.
+    delete m_tree;
+    m_quotationView.reset();
+}
+
+void Poste::buildWidgets()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    m_tree = new tree::TreeView(m_estimate->Catalog(), splitter);
+    m_quotationView = std::make_unique<sheet::SheetView>(splitter);
+    m_quotationView->setWorkbook(&m_estimate->quotation());
+    splitter->addWidget(m_tree);
+    splitter->addWidget(m_quotationView.get());
+    m_viewTabs = new QTabBar(this);
+    m_waitPanel = new QLabel(this);
+    m_waitPanel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_waitPanel);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(m_viewTabs);
+
+    m_timer7.setSingleShot(true);
+    m_timer7.setInterval(kCloseDelay);
+    connect(&m_timer7, &QTimer::timeout, this, [this] { Timer7_Timer(); });
+    m_timer8.setSingleShot(true);
+    m_timer8.setInterval(kFinishDelay);
+    connect(&m_timer8, &QTimer::timeout, this, [this] { Timer8_Timer(); });
+
+    EstimateWindowHooks &hooks = m_estimate->hooks();
+    hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };
+    hooks.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    hooks.progress = [this](const QString &label2, const QString &label3) {
+        m_waitPanel->setText(label3.isEmpty() ? label2 : label2 + QLatin1Char('\n') + label3);
+    };
+}
+
+// The window's initial state, as every new window starts.
+void Poste::Form_Load()
+{
+    EstimateWindowState &w = m_estimate->window();
+    AssignWindowCaptions();
+    w.Tab1Plural = msg(7704);
+    w.Tab2Plural = msg(7705);
+    w.Tab3Plural = msg(7706);
+    w.Tab1Singular = msg(7709);
+    w.Tab2Singular = msg(7710);
+    w.Tab3Singular = msg(7711);
+    w.LastSaveTime = db::dateSerial(QDateTime::currentDateTime());
+    w.TheWhereAmIString = QStringLiteral("A");
+    QFile::remove(slotTemporaryFile(QuotationID()));
+    m_waitPanel->setText(msg(1496));
+    for (int book = 0; book < 2; ++book)
+        m_estimate->workbook(book).setAutoRecalc(true);
+}
+
+void Poste::AssignWindowCaptions()
+{
+    for (const ViewTab &tab : kViewTabs)
+        m_viewTabs->addTab(msg(tab.message));
+    for (const ControlCaption &caption : windowCaptions()) {
+        if (QLatin1String(caption.control) == QLatin1String("SSPanel5"))
+            m_waitPanel->setText(captionText(caption));
+    }
+}
+
+void Poste::EmulateFormLoading()
+{
+    try {
+        kz::EmulateFormLoading(*m_estimate);
+        m_quotationView->refresh();
+        m_timer8.start();
+    } catch (const EstimateLoadError &error) {
+        m_loadingFailed = true;
+        if (!error.message.isEmpty()) {
+            MessageRequest request;
+            request.text = error.message;
+            request.title = msg(2440);
+            request.icon = MessageIcon::Critical;
+            prompts().message(request);
+        }
+    }
+}
+
+void Poste::ReindexCurrentFile(bool FromOrder, bool KeepHidden, bool DoNotRenumer)
+{
+    kz::ReindexCurrentFile(*m_estimate, FromOrder, KeepHidden, DoNotRenumer);
+    m_quotationView->refresh();
+}
+
+void Poste::GiveFocusTOActiveControl()
+{
+    switch (focusTarget(false, false, TheWhereAmIString())) {
+    case FocusTarget::Tree:
+        m_tree->setFocus();
+        break;
+    default:
+        m_quotationView->setFocus();
+        break;
+    }
+}
+
+// Activation makes the window current; another window's pending minute work
+// is committed first.
+void Poste::Form_Activate()
+{
+    if (WindowsDisabled == -1)
+        return;
+    m_viewTabs->setEnabled(true);
+    EndHighlighterMode();
+    m_estimate->window().CurrentlyLinking = 0;
+    const int slot = QuotationID();
+    if (slot != CurrentWindowIndex) {
+        if (RegisteredEstimateWindow *other = activeEstimateWindow())
+            other->commitAndBeginTransaction();
+    }
+    if (WindowOpening != -1)
+        CurrentWindowIndex = qint16(slot);
+    if (documentState().Quitting == -1 || slot > EstimateWindows.upperBound()
+        || EstimateWindows[slot].WindowFilePath.isEmpty())
+        return;
+    SetWindowsEnabled(0);
+    CommandBarReady = -1;
+    SetWindowsEnabled(-1);
+}
+
+void Poste::closeEvent(QCloseEvent *event)
+{
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    // A close from the window's own control box is deferred to Timer7, and
+    // only the active window reacts to it.
+    if (QuotationID() == CurrentWindowIndex)
+        m_timer7.start();
+    event->ignore();
+}
+
+void Poste::Timer7_Timer()
+{
+    m_timer7.stop();
+    const QString view = TheWhereAmIString();
+    if (view == QLatin1String("X"))
+        return;
+    if (view != QLatin1String("E"))
+        commitAndBeginTransaction();
+    closeEstimate();
+}
+
+void Poste::Timer8_Timer()
+{
+    m_timer8.stop();
+    GiveFocusTOActiveControl();
+    m_viewTabs->setEnabled(true);
+    UpdateCBOFontAndSize(*m_estimate, m_quotationView->activeRow(), m_quotationView->activeColumn());
+}
+
+QString Poste::TheWhereAmIString() const
+{
+    return m_estimate->window().TheWhereAmIString;
+}
+
+void Poste::unloadWindow()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_timer7.stop();
+    m_timer8.stop();
+    m_estimate->closeDatabase();
+    m_estimate->document().fileLock.release();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        sub->setWidget(nullptr);
+        sub->close();
+        sub->deleteLater();
+        deleteLater();
+    }
+}
+
+void Poste::setWindowEnabled(bool enabled) { setEnabled(enabled); }
+void Poste::setTreeEnabled(bool enabled) { m_tree->setEnabled(enabled); }
+void Poste::setGridEnabled(int grid, bool enabled)
+{
+    if (grid == 0)
+        m_quotationView->setEnabled(enabled);
+}
+void Poste::focusTree() { m_tree->setFocus(); }
+void Poste::focusGrid(int grid)
+{
+    if (grid == 0)
+        m_quotationView->setFocus();
+}
+
+void Poste::closeEstimate()
+{
+    FreeEstimateWindowSlot(QuotationID());
+}
+
+void Poste::commitAndBeginTransaction()
+{
+    db::Workspace &workspace = m_estimate->MyWorkspace();
+    try {
+        while (workspace.transactionLevel() > 0)
+            workspace.commitTrans();
+    } catch (const db::Error &) {
+        // A workspace already closed has nothing to commit.
+    }
+}
+
+void Poste::activateWindow()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        if (QMdiArea *area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+    }
+    Form_Activate();
+}
+
+EstimateDocumentState &Poste::documentState() { return m_estimate->document(); }
+
+void Poste::loadEstimate()
+{
+    EmulateFormLoading();
+}
+
+void Poste::closeDatabase() { m_estimate->closeDatabase(); }
+
+void Poste::reopenDatabase()
+{
+    try {
+        m_estimate->openDatabase(EstimateWindows[QuotationID()].WindowFilePath);
+    } catch (const db::Error &) {
+        // The caller finds the database closed and tells the user.
+    }
+}
+
+db::Database Poste::database() { return m_estimate->WPRObject(); }
+void Poste::prepareForSave() {}
+QString Poste::storeWorkbooks() { return storeQuotationWorkbook(*m_estimate); }
+bool Poste::usesNewerTreeColumns() { return true; }
+void Poste::closeOpenMinute() {}
+void Poste::setFileCaption(const QString &path)
+{
+    const QString caption = ShortenForCaption(path, std::max(4, width() / 7));
+    setWindowTitle(caption);
+    if (parentWidget())
+        parentWidget()->setWindowTitle(caption);
+}
+
+Poste *createEstimateWindow(int slot, QMdiArea *area)
+{
+    auto *window = new Poste(slot);
+    if (area) {
+        QMdiSubWindow *sub = area->addSubWindow(window);
+        sub->showMaximized();
+    }
+    return window;
+}
+
+} // namespace kz

@@ -1,0 +1,103 @@
+#pragma once
+// The estimate window `Poste`: one per open estimate, an MDI child of the main
+// window. It is a small core: it owns an EstimateContext (its slot, its
+// workspace and database, its three workbooks, its task tree and view letter)
+// and the widgets that show them, and implements what the window registry and
+// the estimate documents ask of a window. The subsystems' commands live in
+// their own folders and work on the window through its EstimateContext.
+
+#include "estimate_context.h"
+#include "estimating/commandbar/window_registry.h"
+#include "estimating/documents/estimate_document.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QStackedWidget;
+class QLabel;
+class QSplitter;
+class QTabBar;
+
+namespace kz {
+
+namespace tree {
+class TreeView;
+}
+namespace sheet {
+class SheetView;
+}
+
+class Poste : public QWidget, public RegisteredEstimateWindow, public EstimateDocument
+{
+    Q_OBJECT
+public:
+    // The window of registry slot `slot`: runs its load (initial state, the
+    // private workspace, captions, the slot's stale temporary file removed).
+    explicit Poste(int slot, QWidget *parent = nullptr);
+    ~Poste() override;
+
+    EstimateContext &estimate() { return *m_estimate; }
+    int QuotationID() const { return m_estimate->QuotationID(); }
+
+    /* Public members other code calls by name. */
+    void EmulateFormLoading();
+    void ReindexCurrentFile(bool FromOrder, bool KeepHidden, bool DoNotRenumer);
+    void GiveFocusTOActiveControl();
+    void Form_Activate();
+    void Timer7_Timer();
+    void Timer8_Timer();
+    // True once a failed loading asked the window to go.
+    bool loadingFailed() const { return m_loadingFailed; }
+
+    /* RegisteredEstimateWindow */
+    QString TheWhereAmIString() const override;
+    void unloadWindow() override;
+    void setWindowEnabled(bool enabled) override;
+    void setTreeEnabled(bool enabled) override;
+    void setGridEnabled(int grid, bool enabled) override;
+    void focusTree() override;
+    void focusGrid(int grid) override;
+    void closeEstimate() override;
+    void commitAndBeginTransaction() override;
+    void activateWindow() override;
+
+    /* EstimateDocument */
+    EstimateDocumentState &documentState() override;
+    void loadEstimate() override;
+    void closeDatabase() override;
+    void reopenDatabase() override;
+    db::Database database() override;
+    void prepareForSave() override;
+    QString storeWorkbooks() override;
+    bool usesNewerTreeColumns() override;
+    void closeOpenMinute() override;
+    void setFileCaption(const QString &path) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Form_Load();
+    void buildWidgets();
+    void AssignWindowCaptions();
+
+    std::unique_ptr<EstimateContext> m_estimate;
+    std::unique_ptr<sheet::SheetView> m_quotationView;
+    tree::TreeView *m_tree = nullptr;
+    QTabBar *m_viewTabs = nullptr;
+    QLabel *m_waitPanel = nullptr;
+    QTimer m_timer7;
+    QTimer m_timer8;
+    bool m_loadingFailed = false;
+    bool m_unloaded = false;
+};
+
+// Creates the estimate window of `slot` inside `area` (the main window's MDI
+// area) and shows it; the window is what the documents' createEstimateWindow
+// hook hands back.
+Poste *createEstimateWindow(int slot, QMdiArea *area);
+
+} // namespace kz

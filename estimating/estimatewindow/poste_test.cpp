@@ -1,0 +1,85 @@
+#include "poste.h"
+
+#include "estimate_window_test_support.h"
+#include "estimating/quotation/quotation_layout.h"
+#include "platform/sheet/workbook.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+// An estimate window opened as the documents open one: a slot, the window,
+// its path in the registry, then its loading.
+Poste *openWindow(EstimateWindowTestBed &bed, const QString &name)
+{
+    const int slot = bed.registerEstimate(bed.makeEstimate(name, kSmallTree));
+    auto *window = new Poste(slot);
+    EstimateWindows[slot].SlotWindow = window;
+    window->loadEstimate();
+    EstimateWindows[slot].WindowInUse = -1;
+    CurrentWindowIndex = qint16(slot);
+    return window;
+}
+
+TEST(Poste, TwoWindowsKeepTheirOwnSlotsWorkbooksAndViews)
+{
+    EstimateWindowTestBed bed;
+    QPointer<Poste> first = openWindow(bed, QStringLiteral("One.DEV"));
+    QPointer<Poste> second = openWindow(bed, QStringLiteral("Two.DEV"));
+    ASSERT_FALSE(first->loadingFailed());
+    ASSERT_FALSE(second->loadingFailed());
+    EXPECT_EQ(first->QuotationID(), 0);
+    EXPECT_EQ(second->QuotationID(), 1);
+    EXPECT_EQ(first->estimate().workspaceName(), QStringLiteral("#Workspace001#"));
+    EXPECT_EQ(second->estimate().workspaceName(), QStringLiteral("#Workspace002#"));
+    EXPECT_NE(&first->estimate().quotation(), &second->estimate().quotation());
+
+    second->estimate().window().TheWhereAmIString = QStringLiteral("B");
+    second->estimate().quotation().setText(kTreeSheet, 5, 1, QStringLiteral("changed"));
+    EXPECT_EQ(first->TheWhereAmIString(), QStringLiteral("A"));
+    EXPECT_EQ(WhereAmI(), QStringLiteral("B"));
+    EXPECT_EQ(first->estimate().quotation().text(kTreeSheet, 5, 1), QStringLiteral("Fondations"));
+
+    FreeEstimateWindowSlot(1);
+    EXPECT_FALSE(EstimateWindows.isInUse(1));
+    EXPECT_TRUE(EstimateWindows.isInUse(0));
+    EXPECT_EQ(CurrentWindowIndex, 0);
+    EXPECT_EQ(WhereAmI(), QStringLiteral("A"));
+    EXPECT_EQ(first->estimate().quotation().text(kTreeSheet, 5, 1), QStringLiteral("Fondations"));
+    FreeEstimateWindowSlot(0);
+    delete first;
+    delete second;
+}
+
+TEST(Poste, ABornWindowDeletesTheStaleFileOfItsSlotOnly)
+{
+    EstimateWindowTestBed bed;
+    for (const char *name : {"DATS0000.TMP", "DATS0003.TMP"}) {
+        QFile file(TempPath + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    Poste window(0);
+    EXPECT_FALSE(QFile::exists(TempPath + QStringLiteral("DATS0000.TMP")));
+    EXPECT_TRUE(QFile::exists(TempPath + QStringLiteral("DATS0003.TMP")));
+}
+
+TEST(Poste, ACloseFromTheControlBoxOfAnInactiveWindowDoesNothing)
+{
+    EstimateWindowTestBed bed;
+    QPointer<Poste> first = openWindow(bed, QStringLiteral("One.DEV"));
+    QPointer<Poste> second = openWindow(bed, QStringLiteral("Two.DEV"));
+    first->close();          // not the active window: refused, no timer
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(EstimateWindows.isInUse(0));
+    first->Timer7_Timer();   // the deferred close of the window itself
+    EXPECT_FALSE(EstimateWindows.isInUse(0));
+    FreeEstimateWindowSlot(1);
+    delete first;
+    delete second;
+}
+
+} // namespace
+} // namespace kz

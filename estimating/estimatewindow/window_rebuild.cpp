@@ -1,0 +1,260 @@
+#include "window_rebuild.h"
+
+#include "estimate_context.h"
+#include "estimating/quotation/quotation_build.h"
+#include "estimating/quotation/quotation_layout.h"
+#include "estimating/quotation/vat_rows.h"
+#include "estimating/tasktree/task_codes.h"
+#include "estimating/tasktree/task_tree_view.h"
+#include "common/message_table.h"
+#include "common/workbook_files.h"
+#include "platform/sheet/cell_address.h"
+#include "platform/sheet/workbook.h"
+#include "platform/tree/tree_model.h"
+
+#include <vector>
+
+namespace kz {
+
+namespace {
+
+constexpr int kDescriptionWidth = 46;
+constexpr int kNoSpecialColumnsBit = 0x800;   // EnvirWord
+constexpr int kForcedSellingPrintBit = 0x200; // EHPrintWord
+
+// Caption messages of rows 1 and 2 of both sheets, by column (0: empty).
+struct Caption
+{
+    int row, column, message;
+};
+constexpr Caption kCaptions[] = {
+    {1, 1, 7563}, {1, 2, 4441}, {1, 3, 6605}, {1, 4, 5558}, {1, 5, 1961}, {1, 7, 3551}, {1, 8, 5457},
+    {2, 1, 0},    {2, 5, 6603}, {2, 6, 6316}, {2, 7, 112},  {2, 8, 6603}, {2, 9, 6316},
+};
+
+// Colours of parent rows by level (0x00BBGGRR as stored); level 8 keeps the previous one.
+constexpr QRgb kLevelColours[] = {
+    0xff000000, // 1 black
+    0xffff0000, // 2 red
+    0xff800000, // 3 dark red
+    0xff800080, // 4 purple
+    0xff008080, // 5 teal
+    0xff0000ff, // 6 blue
+    0xff000080, // 7 navy
+};
+
+struct TaskLine
+{
+    QString code;
+    QString label;
+    QString thirdLines;
+    bool thirdLinesNull;
+};
+
+// The description of a task's minute line 0: its label and the start of its
+// description cut at a blank to what the line can show.
+QString lineZeroDescription(const TaskLine &task)
+{
+    QString text = task.label.trimmed();
+    if (!task.thirdLinesNull) {
+        const int room = std::max(0, kDescriptionWidth - int(text.size()));
+        QString start = task.thirdLines.simplified();
+        if (start.size() > room) {
+            const qsizetype blank = start.left(room + 1).lastIndexOf(QLatin1Char(' '));
+            start = start.left(blank > 0 ? blank : room);
+        }
+        text += QStringLiteral(" - ") + start;
+    }
+    return text.replace(QLatin1Char('"'), QLatin1Char('\''));
+}
+
+// Every leaf task owns lines 0 and 1 of its minute; lines of parent tasks and
+// of vanished tasks go.
+void repairMinuteLines(EstimateContext &estimate)
+{
+    db::Database &database = estimate.WPRObject();
+    database.execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = -1"));
+    std::vector<TaskLine> leaves;
+    {
+        db::Recordset tasks = estimate.WPRCloneRecordset().clone();
+        tasks.setIndex(QStringLiteral("ScreenIndex"));
+        for (tasks.moveFirst(); !tasks.eof(); tasks.moveNext()) {
+            const QString code = tasks.value(u"WPRIndex").toString();
+            if (!isTreeTaskCode(code))
+                break;
+            tasks.edit();
+            tasks.setValue(u"WPRWholeMinuteIndex", 0);
+            tasks.update();
+            if (!estimate.positionHasSubTasks(tasks.value(u"WPRPosOnScreen").toInt()))
+                leaves.push_back({code, tasks.value(u"WPRLabel").toString(), tasks.value(u"WPRThirdLines").toString(),
+                                  tasks.value(u"WPRThirdLines").isNull()});
+        }
+    }
+    const QString insert = QStringLiteral(
+        "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
+        "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute) VALUES (?, ?, '', '', '', '', '', '', '', '', '', 0)");
+    for (const TaskLine &task : leaves) {
+        const auto lineExists = [&](int line) {
+            db::Recordset rs = database.openRecordset(
+                QStringLiteral("SELECT LineNumber FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), {task.code, line},
+                db::RecordsetType::Snapshot);
+            return !rs.eof();
+        };
+        if (!lineExists(0)) {
+            database.execute(insert, {task.code, 0});
+            database.execute(insert, {task.code, 1});
+        } else if (!lineExists(1)) {
+            database.execute(insert, {task.code, 1});
+        }
+        database.execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = 0 WHERE TaskIndex = ?"), {task.code});
+        database.execute(QStringLiteral("UPDATE Minute SET Familly = SUBSTR(COALESCE(Description, ''), 1, 20), "
+                                        "Description = ? WHERE TaskIndex = ? AND LineNumber = 0"),
+                         {lineZeroDescription(task), task.code});
+    }
+    if (!leaves.empty())
+        database.execute(QStringLiteral("DELETE * FROM Minute WHERE IndexForWholeMinute = -1"));
+}
+
+// The user's layout of the bill that a full rebuild keeps: the special
+// columns (in the buffer workbook meanwhile), the widths and hidden states.
+struct BillLayout
+{
+    std::vector<double> widths;
+    std::vector<bool> hidden;
+    int lastRow = 0;
+};
+
+BillLayout saveBillLayout(sheet::Workbook &book)
+{
+    BillLayout layout;
+    for (int column = 1; column <= sheet::kMaxColumns; ++column) {
+        layout.widths.push_back(book.columnWidth(kBillSheet, column));
+        layout.hidden.push_back(book.isColumnHidden(kBillSheet, column));
+    }
+    layout.lastRow = int(book.number(kBillSheet, 1, kBillLastRowCell));
+    sheet::Workbook &buffer = bufferWorkbook(0);
+    buffer.clear();
+    if (layout.lastRow >= 1)
+        buffer.copyRange(book, kBillSheet,
+                         {1, BillColumn::FirstSpecialColumn, layout.lastRow, BillColumn::LastSpecialColumn}, 1, 1,
+                         BillColumn::FirstSpecialColumn);
+    return layout;
+}
+
+void restoreBillLayout(sheet::Workbook &book, const BillLayout &layout)
+{
+    sheet::Workbook &buffer = bufferWorkbook(0);
+    if (layout.lastRow >= 1)
+        book.copyRange(buffer, 1, {1, BillColumn::FirstSpecialColumn, layout.lastRow, BillColumn::LastSpecialColumn},
+                       kBillSheet, 1, BillColumn::FirstSpecialColumn);
+    buffer.clear();
+    for (int column = 1; column <= sheet::kMaxColumns; ++column) {
+        if (column >= BillColumn::Code && column <= BillColumn::LastHiddenColumn)
+            continue;
+        book.setColumnWidth(kBillSheet, column, column, layout.widths[size_t(column - 1)]);
+        book.setColumnsHidden(kBillSheet, column, column, layout.hidden[size_t(column - 1)]);
+    }
+}
+
+void fillHeaderRows(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.quotation();
+    const QRgb header = rgbOfStoredColour(estimate.window().GenHeaderColor);
+    for (int sheetNumber : {kTreeSheet, kBillSheet})
+        book.changeFormat(sheetNumber, {1, 1, 2, 9}, [header](sheet::CellFormat &f) {
+            f.pattern = 1;
+            f.patternForeground = header;
+        });
+}
+
+} // namespace
+
+void writeSheetCaptions(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.quotation();
+    const EstimateWindowState &w = estimate.window();
+    for (int sheetNumber : {kTreeSheet, kBillSheet}) {
+        for (const Caption &caption : kCaptions)
+            book.setText(sheetNumber, caption.row, caption.column,
+                         caption.message ? msg(caption.message).trimmed() : QString());
+        if (w.EnvirWord & kNoSpecialColumnsBit) {
+            book.setText(sheetNumber, 1, 7, msg(1602));
+            book.setText(sheetNumber, 2, 7, msg(4572));
+            book.setText(sheetNumber, 1, 5, msg((w.EHPrintWord & kForcedSellingPrintBit) ? 1961 : 5525));
+        }
+    }
+}
+
+void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidden, bool DoNotRenumer)
+{
+    Q_UNUSED(KeepHidden);
+    Q_UNUSED(DoNotRenumer);
+    EstimateWindowState &w = estimate.window();
+    sheet::Workbook &book = estimate.quotation();
+    bool changed = false;
+    CheckTVAAndEuro(estimate, changed);
+    const int previousSheet = book.currentSheet();
+    w.RunningRecall = -1;
+    w.MemoCompactedDuringRebuild = 0;
+    estimate.showProgress(msg(4692) + QLatin1Char(' '), msg(2361));
+    const bool keepLayout = FromOrder && book.sheetCount() >= 2;
+    BillLayout layout;
+    if (keepLayout)
+        layout = saveBillLayout(book);
+    estimate.showProgress(msg(3110), msg(1952));
+    repairMinuteLines(estimate);
+    if (estimate.Catalog().count() > 0)
+        estimate.Catalog().setSelectedNode(estimate.Catalog().node(1));
+    X_ScanDataFillSpreadSheet(estimate);
+    book.setNumber(kBillSheet, 2, kBillVatRateColumn, w.TVADouble);
+    fillHeaderRows(estimate);
+    if (keepLayout)
+        restoreBillLayout(book, layout);
+    book.setFormula(kTreeSheet, kFirstTaskRow, TreeColumn::PriceBillRow, QStringLiteral("Edition!M%1")
+                        .arg(int(book.number(kTreeSheet, 1, 12))));
+    SyncSheetOutlineWithTree(estimate, false, true);
+    book.setColumnsHidden(kBillSheet, BillColumn::Code, BillColumn::LastHiddenColumn, true);
+    ImplanteTVAAndEuro(estimate, false);
+    if (w.SetRowManual == 0)
+        HideBlankRows(estimate, kFirstTaskRow, book.maxRow(kBillSheet));
+    writeSheetCaptions(estimate);
+    FormatTheColsRounded(estimate);
+    book.recalc();
+    ApplyLevelColoursToSheet(estimate);
+    book.setCurrentSheet(previousSheet >= 1 && previousSheet <= book.sheetCount() ? previousSheet : kTreeSheet);
+    estimate.showProgress(QString(), QString());
+    estimate.document().CalcReallyEverything = -1;
+    estimate.document().ErrorWhileLoadingIt = 0;
+    w.RunningRecall = 0;
+    estimate.SetNeedToSave();
+    estimate.GiveFocusTOActiveControl();
+}
+
+void ApplyLevelColoursToSheet(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.quotation();
+    const int lastRow = book.lastRow(kTreeSheet);
+    if (lastRow < kFirstTaskRow)
+        return;
+    const auto setFont = [&book](int first, int last, bool bold, QRgb colour) {
+        book.changeFormat(kTreeSheet, {first, 1, last, 4}, [bold, colour](sheet::CellFormat &f) {
+            f.fontName = QStringLiteral("Arial");
+            f.fontSize = 160;
+            f.bold = bold;
+            f.italic = f.underline = f.strikeOut = false;
+            f.fontColor = colour;
+        });
+    };
+    setFont(kFirstTaskRow, lastRow, false, 0xff000000);
+    QRgb previous = kLevelColours[0];
+    for (int row = kFirstTaskRow; row <= lastRow; ++row) {
+        if (!estimate.positionHasSubTasks(positionOfTreeSheetRow(row)))
+            continue;
+        const int level = ReturnIndent(book.text(kTreeSheet, row, TreeColumn::Code));
+        if (level >= 1 && level <= 7)
+            previous = kLevelColours[level - 1];
+        setFont(row, row, true, previous);
+    }
+}
+
+} // namespace kz

@@ -1,0 +1,26 @@
+#pragma once
+// Rebuilding an estimate window from its task table after loading and after
+// every change of the tree's structure: the minute lines every task must or
+// must not own are repaired, both sheets of the quotation workbook are
+// refilled, the VAT rows written, the user's special columns and column
+// layout of the bill kept across the refill, and the rows of parent tasks
+// coloured by level.
+
+namespace kz {
+
+class EstimateContext;
+
+// `FromOrder` true: a full rebuild keeping the user's layout of the bill;
+// false: a refill without keeping it. `KeepHidden` leaves the covering panel
+// to the caller; `DoNotRenumer` is accepted and not used. Throws
+// QuotationTemplateError when the template cannot be read.
+void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidden, bool DoNotRenumer);
+
+// Fonts and colours of columns 1 to 4 of the tree sheet: parent tasks bold in
+// the colour of their level.
+void ApplyLevelColoursToSheet(EstimateContext &estimate);
+
+// The caption rows of both sheets from the message table.
+void writeSheetCaptions(EstimateContext &estimate);
+
+} // namespace kz

@@ -1,0 +1,585 @@
+#include "quotation_build.h"
+
+#include "quotation_layout.h"
+#include "quotation_templates.h"
+#include "row_memo.h"
+#include "tree_row_writer.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/tasktree/task_codes.h"
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "platform/sheet/cell_address.h"
+#include "platform/sheet/workbook.h"
+
+#include <array>
+#include <cmath>
+
+namespace kz {
+
+namespace {
+
+constexpr int kTaskRowHeight = 240;     // twips
+constexpr int kTotalRowHeight = 384;
+constexpr int kOptionsHeadingHeight = 512;
+const QString kPageBreakMark = QStringLiteral("&PB&");
+
+// The bill cells of a task's first row and of a subtotal row that refer to
+// its tree row {r}.
+struct BillReference
+{
+    int column;
+    const char *formula;
+};
+constexpr BillReference kLeafRowCells[] = {
+    {3, "Arborescence!C{r}"}, {4, "Arborescence!D{r}"}, {5, "Arborescence!E{r}"},
+    {6, "Arborescence!F{r}"}, {7, "Arborescence!G{r}"}, {8, "Arborescence!H{r}"},
+    {9, "Arborescence!I{r}"}, {10, "Arborescence!J{r}"}, {11, "Arborescence!K{r}"},
+    {12, "Arborescence!K{r}+3"}, {13, "Row()"},
+};
+constexpr BillReference kHeadingRowCells[] = {
+    {11, "Arborescence!K{r}"}, {12, "Arborescence!K{r}+3"}, {13, "Row()"},
+};
+constexpr BillReference kGrandTotalCells[] = {
+    {6, "Arborescence!F3"}, {9, "Arborescence!I3"}, {10, "Arborescence!J3"},
+    {11, "Arborescence!K3"}, {12, "Arborescence!K3+3"}, {13, "Row()"},
+};
+
+void writeReferences(sheet::Workbook &book, int billRow, int treeRow, const BillReference *cells, size_t count)
+{
+    for (size_t k = 0; k < count; ++k)
+        book.setFormula(kBillSheet, billRow, cells[k].column, rowFormula(cells[k].formula, treeRow));
+}
+
+template <size_t N>
+void writeReferences(sheet::Workbook &book, int billRow, int treeRow, const BillReference (&cells)[N])
+{
+    writeReferences(book, billRow, treeRow, cells, N);
+}
+
+void setArial8(sheet::Workbook &book, int sheetNumber, const sheet::Area &area, bool bold)
+{
+    book.changeFormat(sheetNumber, area, [bold](sheet::CellFormat &f) {
+        f.fontName = QStringLiteral("Arial");
+        f.fontSize = 160;
+        f.bold = bold;
+        f.fontColor = 0xff000000;
+    });
+}
+
+void unlock(sheet::Workbook &book, int sheetNumber, const sheet::Area &area)
+{
+    book.changeFormat(sheetNumber, area, [](sheet::CellFormat &f) { f.locked = false; });
+}
+
+void thinGrid(sheet::Workbook &book, int sheetNumber, const sheet::Area &area)
+{
+    book.changeFormat(sheetNumber, area, [](sheet::CellFormat &f) {
+        f.left.style = f.right.style = f.top.style = f.bottom.style = 1;
+    });
+}
+
+// State of one build: the bill row being written and the stack of parent
+// rows whose subtotal is still owed, one entry per level.
+struct Build
+{
+    EstimateContext &estimate;
+    sheet::Workbook &book;
+    int billRow = kFirstTaskRow;
+    int treeRow = 2;
+    std::array<int, kMaxTaskLevel + 1> stack{};
+    int depth = 0;
+
+    void writeSubtotal(int parentRow)
+    {
+        if (parentRow == 0)
+            return;
+        const int b = billRow;
+        book.setFormula(kTreeSheet, parentRow, TreeColumn::PriceBillRow, rowFormula("Edition!M{r}", b));
+        book.setFormula(kBillSheet, b, BillColumn::Text,
+                        QStringLiteral("\"%1 \" & Arborescence!A%2").arg(msg(6130)).arg(parentRow));
+        book.changeFormat(kBillSheet, {b, 2, b, 2}, [](sheet::CellFormat &f) {
+            f.horizontal = sheet::HorizontalAlignment::Right;
+            f.wrapText = true;
+            f.vertical = sheet::VerticalAlignment::Bottom;
+        });
+        writeReferences(book, b, parentRow, kLeafRowCells);
+        setArial8(book, kBillSheet, {b, 1, b, 9}, true);
+        unlock(book, kBillSheet, {b, 3, b, 4});
+        billRow += 2;
+    }
+
+    void popWhileAtLeast(int level)
+    {
+        while (depth >= level && depth > 0) {
+            writeSubtotal(stack[size_t(depth)]);
+            stack[size_t(depth)] = 0;
+            --depth;
+        }
+    }
+
+    void pushParent(int level, int row)
+    {
+        if (depth < level) {
+            ++depth;
+            stack[size_t(depth)] = row;
+        } else {
+            popWhileAtLeast(level);
+            depth = level;
+            stack[size_t(level)] = row;
+        }
+    }
+};
+
+db::Value field(EstimateContext &estimate, const char16_t *name)
+{
+    return estimate.WPRCloneRecordset().value(QStringView(name));
+}
+
+void writeTreeRow(Build &b, bool parent)
+{
+    EstimateContext &estimate = b.estimate;
+    sheet::Workbook &book = b.book;
+    const int i = b.treeRow;
+    thinGrid(book, kTreeSheet, {i, 1, i, 9});
+    book.setText(kTreeSheet, i, TreeColumn::Label, trimmedText(field(estimate, u"WPRLabel")));
+    book.setText(kTreeSheet, i, TreeColumn::Code, field(estimate, u"WPRIndex").toString());
+    book.setNumber(kTreeSheet, i, TreeColumn::Position, field(estimate, u"WPRPosOnScreen").toInt());
+    book.setText(kTreeSheet, i, TreeColumn::Unit, trimmedText(field(estimate, u"WPRUnit")));
+    book.setNumber(kTreeSheet, i, TreeColumn::Quantity, field(estimate, u"WPRQuantity").toDouble());
+    int billRow = b.billRow;
+    X_PullBasicDataInSheet1(estimate, i, true, billRow, false);
+    book.setFormula(kTreeSheet, i, TreeColumn::UnitSelling, rowFormula("IF($M$1=0,AM{r},NA())", i));
+    book.setFormula(kTreeSheet, i, TreeColumn::TotalSelling, rowFormula("IF($M$1=0,AN{r},NA())", i));
+    book.setFormula(kTreeSheet, i, TreeColumn::Description, rowFormula("Edition!B{r}", b.billRow));
+    book.setFormula(kTreeSheet, i, TreeColumn::PriceBillRow, rowFormula("Edition!M{r}", b.billRow));
+    book.setFormula(kTreeSheet, i, TreeColumn::FirstBillRow, rowFormula("Edition!M{r}", b.billRow));
+    Q_UNUSED(parent);
+}
+
+// The bill's price cells take the look of the tree cells they show.
+void copyPriceLook(sheet::Workbook &book, int billRow, int treeRow, int column)
+{
+    const sheet::CellFormat tree = book.format(kTreeSheet, treeRow, column);
+    book.changeFormat(kBillSheet, {billRow, column, billRow, column}, [&tree](sheet::CellFormat &f) {
+        f.fontName = QStringLiteral("Arial");
+        f.fontSize = 160;
+        f.bold = tree.bold;
+        f.fontColor = tree.fontColor;
+        f.pattern = tree.pattern;
+        f.patternForeground = tree.patternForeground;
+        f.locked = tree.locked;
+    });
+}
+
+void writeBillFirstRow(Build &b, bool parent)
+{
+    sheet::Workbook &book = b.book;
+    const int r = b.billRow, i = b.treeRow;
+    book.setFormula(kBillSheet, r, BillColumn::Label, rowFormula("Arborescence!A{r}", i));
+    unlock(book, kBillSheet, {r, 1, r, 1});
+    if (parent) {
+        book.setText(kBillSheet, r, BillColumn::Code, kNodeMark);
+        writeReferences(book, r, i, kHeadingRowCells);
+        return;
+    }
+    writeReferences(book, r, i, kLeafRowCells);
+    unlock(book, kBillSheet, {r, 3, r, 4});
+    for (int column = TreeColumn::UnitPrice; column <= TreeColumn::Coefficient; ++column)
+        copyPriceLook(book, r, i, column);
+}
+
+void writeTask(Build &b, bool parent, int level)
+{
+    ++b.treeRow;
+    setArial8(b.book, kTreeSheet, {b.treeRow, 1, b.treeRow, 9}, parent);
+    if (parent)
+        b.pushParent(level, b.treeRow);
+    else
+        b.popWhileAtLeast(level);
+    writeTreeRow(b, parent);
+    writeBillFirstRow(b, parent);
+    b.estimate.window().RunningRecall = -1;
+    WriteBillRowsFromMemo(b.estimate, b.billRow);
+    b.billRow += 1; // the spacing row
+    b.estimate.processEvents();
+}
+
+void showRecordProgress(EstimateContext &estimate)
+{
+    estimate.showProgress(msg(5780), QStringLiteral("%1 %2  (%3)")
+                                         .arg(msg(6208))
+                                         .arg(field(estimate, u"WPRPosOnScreen").toInt(), 4, 10, QLatin1Char('0'))
+                                         .arg(trimmedText(field(estimate, u"WPRLabel"))));
+}
+
+// One pass over the tasks in screen order: pass 1 the ordinary tasks, pass 2
+// the option tasks. Returns the last tree row written.
+int walkTasks(Build &b, bool optionPass)
+{
+    db::Recordset &tasks = b.estimate.WPRCloneRecordset();
+    b.stack.fill(0);
+    b.depth = 0;
+    b.treeRow = 2;
+    tasks.moveFirst();
+    for (; !tasks.eof(); tasks.moveNext()) {
+        const QString code = field(b.estimate, u"WPRIndex").toString();
+        if (code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive))
+            break;
+        showRecordProgress(b.estimate);
+        const bool option = field(b.estimate, u"WPRIsAnOption").toInt() != 0;
+        const bool parent = b.estimate.positionHasSubTasks(field(b.estimate, u"WPRPosOnScreen").toInt());
+        const int level = ReturnIndent(code);
+        if (!optionPass && option) {
+            ++b.treeRow;
+            continue;
+        }
+        if (optionPass && !option) {
+            if (parent)
+                b.pushParent(level, 0);
+            continue;
+        }
+        if (optionPass) {
+            while (!b.book.text(kTreeSheet, b.treeRow + 1, TreeColumn::Code).isEmpty())
+                ++b.treeRow;
+        }
+        writeTask(b, parent, level);
+    }
+    int lastRow = b.treeRow;
+    while (b.depth >= 2) {
+        b.writeSubtotal(b.stack[size_t(b.depth)]);
+        b.stack[size_t(b.depth)] = 0;
+        --b.depth;
+    }
+    return lastRow;
+}
+
+QString grandTotalCaption(const EstimateContext &estimate, bool vatShown)
+{
+    return msg(vatShown ? 4801 : 4796) + estimate.window().MasterMoney.trimmed().toUpper() + QLatin1Char(')');
+}
+
+int writeGrandTotal(Build &b)
+{
+    sheet::Workbook &book = b.book;
+    const int t = b.billRow;
+    book.setFormula(kTreeSheet, kFirstTaskRow, TreeColumn::PriceBillRow, rowFormula("Edition!M{r}", t));
+    book.setText(kBillSheet, t, BillColumn::Text, grandTotalCaption(b.estimate, false));
+    book.changeFormat(kBillSheet, {t, 2, t, 2}, [](sheet::CellFormat &f) {
+        f.horizontal = sheet::HorizontalAlignment::Right;
+        f.wrapText = true;
+        f.vertical = sheet::VerticalAlignment::Center;
+    });
+    writeReferences(book, t, kFirstTaskRow, kGrandTotalCells);
+    book.setFormula(kBillSheet, 1, kBillTotalRowCell, rowFormula("Edition!M{r}", t));
+    b.billRow = t + b.estimate.window().FreeBottomLines + 4;
+    return t;
+}
+
+void prepareSheets(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.quotation();
+    book.setAutoRecalc(false);
+    for (int sheetNumber : {kTreeSheet, kBillSheet})
+        book.setMaxRow(sheetNumber, sheet::kMaxRows);
+    book.changeFormat(kTreeSheet, {1, 1, sheet::kMaxRows, 12}, [](sheet::CellFormat &f) { f.locked = true; });
+    book.setRowHeight(kTreeSheet, 3, sheet::kMaxRows, kTaskRowHeight);
+    book.changeFormat(kBillSheet, {1, 1, sheet::kMaxRows, 13}, [](sheet::CellFormat &f) { f.locked = true; });
+    makeBillStyleCells(estimate);
+    if (estimate.window().SetRowManual == 0)
+        book.setRowHeight(kBillSheet, 3, sheet::kMaxRows, kTaskRowHeight);
+}
+
+void setPalette(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.quotation();
+    const EstimateWindowState &w = estimate.window();
+    book.setPaletteColor(kPaletteHeader, rgbOfStoredColour(w.GenHeaderColor));
+    book.setPaletteColor(kPaletteForced, rgbOfStoredColour(w.ForcedCellsColor));
+    book.setPaletteColor(kPaletteUnforced, rgbOfStoredColour(w.UnForcedCellsColor));
+}
+
+void loadTemplate(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.quotation();
+    if (book.read(ProgramPath + kQuotationTemplateName) != sheet::SheetError::None || book.sheetCount() < 2)
+        throw QuotationTemplateError{msg(3507) + QLatin1Char(' ') + ProgramPath + msg(5510)};
+    setPalette(estimate);
+    thinGrid(book, kTreeSheet, {1, 1, 2, 9});
+}
+
+void writeOptionsHeading(Build &b, int totalRow)
+{
+    sheet::Workbook &book = b.book;
+    const EstimateWindowState &w = b.estimate.window();
+    const int m = totalRow + w.FreeBottomLines + 1;
+    if (m >= book.maxRow(kBillSheet))
+        return;
+    book.changeFormat(kBillSheet, {m, 1, m, 9}, [&w](sheet::CellFormat &f) {
+        f.bottom.style = 1;
+        f.pattern = 1;
+        f.patternForeground = rgbOfStoredColour(w.GenHeaderColor);
+        f.fontName = QStringLiteral("Arial");
+        f.fontSize = 320;
+        f.bold = false;
+        f.fontColor = 0xff000000;
+        f.horizontal = sheet::HorizontalAlignment::CenterAcrossSelection;
+        f.vertical = sheet::VerticalAlignment::Center;
+    });
+    book.setText(kBillSheet, m, 1, msg(5139));
+    if (w.SetRowManual == 0)
+        book.setRowHeight(kBillSheet, m, m + 1, kOptionsHeadingHeight);
+    if (w.FreeBottomLines > 0)
+        book.changeFormat(kBillSheet, {totalRow + 1, 1, totalRow + w.FreeBottomLines, 9}, [](sheet::CellFormat &f) {
+            f.left = f.right = f.top = f.bottom = sheet::Border();
+        });
+}
+
+void finishSheets(Build &b, int totalRow, int lastTreeRow)
+{
+    sheet::Workbook &book = b.book;
+    EstimateContext &estimate = b.estimate;
+    const int limit = b.billRow;
+    book.setMaxRow(kBillSheet, limit);
+    book.setMaxRow(kTreeSheet, lastTreeRow);
+    thinGrid(book, kTreeSheet, {kFirstTaskRow, 1, lastTreeRow, 9});
+    unlock(book, kTreeSheet, {kFirstTaskRow, 1, lastTreeRow, 4});
+    setArial8(book, kBillSheet, {totalRow, 1, totalRow, 9}, true);
+    if (estimate.window().SetRowManual == 0) {
+        HideBlankRows(estimate, kFirstTaskRow, limit);
+        book.setRowHeight(kBillSheet, totalRow, totalRow, kTotalRowHeight);
+    }
+    thinGrid(book, kBillSheet, {1, 1, 2, 9});
+    thinGrid(book, kBillSheet, {totalRow, 1, totalRow, 9});
+    book.changeFormat(kBillSheet, {totalRow, 4, totalRow, 9}, [](sheet::CellFormat &f) {
+        f.horizontal = sheet::HorizontalAlignment::Right;
+        f.vertical = sheet::VerticalAlignment::Center;
+        f.wrapText = false;
+    });
+    writeOptionsHeading(b, totalRow);
+    book.setText(kBillSheet, limit, BillColumn::Code, kLastRowMark);
+    book.setFormula(kBillSheet, limit, BillColumn::Position, QStringLiteral("ROW()"));
+    book.setFormula(kBillSheet, 1, kBillLastRowCell, rowFormula("K{r}", limit));
+    book.setMaxColumn(kBillSheet, sheet::kMaxColumns);
+    book.setColumnsHidden(kBillSheet, BillColumn::Code, BillColumn::LastHiddenColumn, true);
+    unlock(book, kBillSheet, {1, BillColumn::FirstSpecialColumn, limit, BillColumn::LastSpecialColumn});
+    book.setFormula(kTreeSheet, 1, 11, QStringLiteral("Edition!K1"));
+    book.setFormula(kTreeSheet, 1, 12, QStringLiteral("Edition!M1"));
+    book.setNumber(kTreeSheet, 1, kTreeStaleFlagCell, estimate.window().GlobalPVIsWrong);
+    book.setColumnsHidden(kTreeSheet, TreeColumn::Code, TreeColumn::FirstBillRow, true);
+    book.setMaxColumn(kTreeSheet, 9);
+    for (int sheetNumber : {kTreeSheet, kBillSheet})
+        book.setSheetProtected(sheetNumber, true);
+}
+
+} // namespace
+
+void X_ScanDataFillSpreadSheet(EstimateContext &estimate)
+{
+    EstimateWindowState &w = estimate.window();
+    w.InternalQTIsOk = 0;
+    estimate.SetNeedToSave();
+    w.NeedEnvirRefresh = -1;
+    estimate.showProgress(msg(5780), QString());
+    w.RunningRecall = -1;
+    sheet::Workbook &book = estimate.quotation();
+    const int previousSheet = book.currentSheet();
+    loadTemplate(estimate);
+    prepareSheets(estimate);
+
+    db::Recordset &tasks = estimate.WPRCloneRecordset();
+    const QString previousIndex = tasks.index();
+    tasks.setIndex(QStringLiteral("ScreenIndex"));
+    Build build{estimate, book};
+    const int lastOrdinaryRow = walkTasks(build, false);
+    const int totalRow = writeGrandTotal(build);
+    const int lastOptionRow = walkTasks(build, true);
+    const int lastTreeRow = std::max(lastOrdinaryRow, lastOptionRow);
+    finishSheets(build, totalRow, lastTreeRow);
+    if (!previousIndex.isEmpty())
+        tasks.setIndex(previousIndex);
+    WriteTreeSumFormulas(estimate, kFirstTaskRow, lastTreeRow);
+
+    book.setCurrentSheet(previousSheet >= 1 && previousSheet <= book.sheetCount() ? previousSheet : kTreeSheet);
+    estimate.showProgress(QString(), QString());
+    w.RunningRecall = 0;
+    book.setAutoRecalc(true);
+    book.recalc();
+}
+
+void WriteTreeSumFormulas(EstimateContext &estimate, int FirstLine, int LastLine)
+{
+    if (LastLine < FirstLine)
+        std::swap(FirstLine, LastLine);
+    FirstLine = std::max(FirstLine, kFirstTaskRow);
+    sheet::Workbook &book = estimate.quotation();
+    std::array<int, kMaxTaskLevel + 2> lastOfRun{};
+    int previousLevel = 0;
+    for (int r = LastLine; r >= FirstLine; --r) {
+        const QString code = book.text(kTreeSheet, r, TreeColumn::Code);
+        if (code.isEmpty())
+            continue;
+        const int n = ReturnIndent(code);
+        if (n < previousLevel && n >= 1 && n < kMaxTaskLevel) {
+            const QString total = sheet::columnName(TreeColumn::LevelTotalBase + n + 1);
+            const QString shown = sheet::columnName(TreeColumn::ShownTotalBase + n + 1);
+            const int end = lastOfRun[size_t(n + 1)];
+            book.setFormula(kTreeSheet, r, TreeColumn::ChildSum, QStringLiteral("Sum(%1%2:%1%3)").arg(total).arg(r + 1).arg(end));
+            book.setFormula(kTreeSheet, r, TreeColumn::ShownChildSum, QStringLiteral("Sum(%1%2:%1%3)").arg(shown).arg(r + 1).arg(end));
+            book.setFormula(kTreeSheet, r, TreeColumn::LevelTotalBase + n, rowFormula("D{r}*AA{r}", r));
+            book.setFormula(kTreeSheet, r, TreeColumn::ShownTotalBase + n, rowFormula("D{r}*AJ{r}", r));
+            book.setFormula(kTreeSheet, r, TreeColumn::UnitPrice, rowFormula("AJ{r}", r));
+            book.setFormula(kTreeSheet, r, TreeColumn::TotalPrice, rowFormula("D{r}*E{r}", r));
+            lastOfRun[size_t(n + 1)] = 0;
+        }
+        book.setFormula(kTreeSheet, r, TreeColumn::UnitSelling, rowFormula("IF($M$1=0,AM{r},NA())", r));
+        book.setFormula(kTreeSheet, r, TreeColumn::TotalSelling, rowFormula("IF($M$1=0,AN{r},NA())", r));
+        if (n >= 0 && n <= kMaxTaskLevel && lastOfRun[size_t(n)] == 0)
+            lastOfRun[size_t(n)] = r;
+        previousLevel = n;
+    }
+}
+
+namespace {
+
+// The stored memo of the current task, compacted when it was cut by a blank piece.
+QString readMemoForBill(EstimateContext &estimate)
+{
+    db::Recordset &tasks = estimate.WPRCloneRecordset();
+    const QString field = tasks.value(u"WPRDataMemo").toString();
+    if (field.isEmpty())
+        return defaultRowMemoText();
+    bool stopped = false;
+    const QString text = joinRowMemoPieces(field, &stopped);
+    if (stopped && field.size() > kRowMemoCompactionLength) {
+        estimate.SetNeedToSave();
+        estimate.window().MemoCompactedDuringRebuild = -1;
+        tasks.edit();
+        tasks.setValue(u"WPRDataMemo", rowMemoPieces(text.trimmed()).join(QString()));
+        tasks.update();
+    }
+    return text;
+}
+
+QString shownMemoText(QString text)
+{
+    if (text.startsWith(kPageBreakMark))
+        text = text.mid(kPageBreakMark.size());
+    text = text.left(255);
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+void applyRowLook(sheet::Workbook &book, int row, const BillRowLook &look)
+{
+    book.setText(kBillSheet, row, BillColumn::Text, shownMemoText(look.text));
+    book.changeFormat(kBillSheet, {row, BillColumn::Text, row, BillColumn::Text}, [&look](sheet::CellFormat &f) {
+        f.locked = false;
+        f.horizontal = sheet::HorizontalAlignment(std::clamp(look.horizontalAlignment, 1, 7));
+        f.wrapText = true;
+        f.vertical = sheet::VerticalAlignment(std::clamp(look.verticalAlignment, 1, 3));
+        f.orientation = 0;
+        f.fontName = look.fontName;
+        f.fontSize = int(std::lround(look.fontSize / 20.0)) * 20;
+        f.bold = look.bold != 0;
+        f.italic = look.italic != 0;
+        f.underline = look.underline != 0;
+        f.strikeOut = look.strikeOut != 0;
+        const quint32 colour = look.colour == 0xFFFFFF ? 0u : quint32(look.colour);
+        f.fontColor = rgbOfStoredColour(colour);
+    });
+    book.changeFormat(kBillSheet, {row, BillColumn::Label, row, BillColumn::Label},
+                      [](sheet::CellFormat &f) { f.locked = false; });
+}
+
+} // namespace
+
+void WriteBillRowsFromMemo(EstimateContext &estimate, int &billRow)
+{
+    sheet::Workbook &book = estimate.quotation();
+    const RowMemo memo = parseRowMemo(readMemoForBill(estimate));
+    const int first = billRow;
+    for (const BillRowLook &look : memo.rows)
+        applyRowLook(book, billRow++, look);
+    for (int k = 0; k < memo.firstColumnTexts.size() && k + 1 < int(memo.rows.size()); ++k)
+        book.setText(kBillSheet, first + 1 + k, BillColumn::Label, memo.firstColumnTexts.at(k));
+}
+
+bool GetAutoAdjustQuantities(const EstimateContext &estimate)
+{
+    return estimate.window().RoundedQtyInBordereau == 3;
+}
+
+namespace {
+
+sheet::HorizontalAlignment alignmentOf(int setting)
+{
+    return setting == 1 ? sheet::HorizontalAlignment::Left
+                        : setting == 3 ? sheet::HorizontalAlignment::Center : sheet::HorizontalAlignment::Right;
+}
+
+QString quantityFormat(const EstimateContext &estimate)
+{
+    if (GetAutoAdjustQuantities(estimate))
+        return QStringLiteral("General");
+    const int decimals = estimate.window().NbDecQty;
+    return decimals > 0 ? QStringLiteral("#,##0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("#,##0");
+}
+
+QString priceFormat(int NbDecPrice)
+{
+    switch (NbDecPrice) {
+    case 2: return QStringLiteral("#,##0.0");
+    case 1: return QStringLiteral("#,##0");
+    default: return QStringLiteral("#,##0.00");
+    }
+}
+
+void formatColumn(sheet::Workbook &book, int sheetNumber, int column, int lastRow, const QString &format,
+                  int alignment)
+{
+    book.changeFormat(sheetNumber, {kFirstTaskRow, column, lastRow, column}, [&](sheet::CellFormat &f) {
+        f.numberFormat = format;
+        f.horizontal = alignmentOf(alignment);
+        f.vertical = sheet::VerticalAlignment::Bottom;
+        f.wrapText = false;
+    });
+}
+
+} // namespace
+
+void FormatTheColsRounded(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.quotation();
+    const EstimateWindowState &w = estimate.window();
+    for (int sheetNumber : {kTreeSheet, kBillSheet}) {
+        const int lastRow = std::max(book.lastRow(sheetNumber), kFirstTaskRow);
+        formatColumn(book, sheetNumber, TreeColumn::Quantity, lastRow, quantityFormat(estimate), w.AlignTheQuantity);
+        for (int column : {5, 6, 8, 9})
+            formatColumn(book, sheetNumber, column, lastRow, priceFormat(w.NbDecPrice), w.AlignThePrices);
+    }
+    book.setColumnsHidden(kBillSheet, BillColumn::Code, BillColumn::LastHiddenColumn, true);
+    book.setMaxColumn(kTreeSheet, 9);
+}
+
+void HideBlankRows(EstimateContext &estimate, int Row1, int Row2)
+{
+    static constexpr int kHeights[] = {-1, 128, 64, 32, 0}; // by line-spacing setting; -1: leave
+    EstimateWindowState &w = estimate.window();
+    if (w.GlobalInterligne < 0 || w.GlobalInterligne > 4) {
+        w.GlobalInterligne = 0;
+        return;
+    }
+    const int height = kHeights[w.GlobalInterligne];
+    if (height < 0)
+        return;
+    sheet::Workbook &book = estimate.quotation();
+    Row1 = std::max(Row1, 4);
+    Row2 = std::min(Row2, std::min(65535, book.maxRow(kBillSheet)));
+    for (int i = Row1; i <= Row2; ++i) {
+        if (!book.text(kBillSheet, i, BillColumn::Code).isEmpty())
+            book.setRowHeight(kBillSheet, i - 1, i - 1, height);
+    }
+}
+
+} // namespace kz

@@ -1,0 +1,42 @@
+#pragma once
+// Building the quotation workbook of an estimate window from its task table:
+// the template is loaded, the tree sheet gets one row per task in screen
+// order and the bill one block per task (first row, the description rows of
+// its row memo, a spacing row), a subtotal row after the last sub-task of
+// every task below the first level, the grand total row, the reserved VAT and
+// free rows and the section of option tasks. Also the routines that finish a
+// build and serve other commands afterwards.
+
+#include <QString>
+
+namespace kz {
+
+class EstimateContext;
+
+// The quotation template could not be read from the program folder; the
+// message to show (the opening or rebuild of this estimate fails with it).
+struct QuotationTemplateError
+{
+    QString message;
+};
+
+// Rebuilds both sheets. Throws QuotationTemplateError when the template
+// cannot be loaded.
+void X_ScanDataFillSpreadSheet(EstimateContext &estimate);
+
+// The sum formulas of the parent rows of the tree sheet and the
+// selling-price display formulas, from LastLine up to FirstLine.
+void WriteTreeSumFormulas(EstimateContext &estimate, int FirstLine, int LastLine);
+
+// Writes the description rows of the task on which the WordProc recordset
+// stands from bill row `billRow` on, and advances it past them.
+void WriteBillRowsFromMemo(EstimateContext &estimate, int &billRow);
+
+// Number formats and alignment of the quantity and price columns of both sheets.
+void FormatTheColsRounded(EstimateContext &estimate);
+bool GetAutoAdjustQuantities(const EstimateContext &estimate);
+
+// The height of the bill's spacing rows between Row1 and Row2 (line spacing).
+void HideBlankRows(EstimateContext &estimate, int Row1, int Row2);
+
+} // namespace kz

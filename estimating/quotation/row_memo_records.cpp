@@ -1,0 +1,207 @@
+#include "row_memo_records.h"
+
+#include "quotation_layout.h"
+#include "row_memo.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/tasktree/task_codes.h"
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "platform/sheet/workbook.h"
+
+namespace kz {
+
+namespace {
+
+constexpr int kDescriptionGathered = 240;
+constexpr int kDescriptionLength = 110;
+constexpr int kShortestDescription = 40;
+constexpr int kMinuteDescriptionWidth = 46;
+
+// A stored colour of the bill's font (0x00BBGGRR) from the workbook's colour.
+int storedColour(QRgb colour)
+{
+    return int(qRed(colour) | (qGreen(colour) << 8) | (qBlue(colour) << 16));
+}
+
+BillRowLook lookOfCell(const sheet::Workbook &book, int row)
+{
+    const sheet::CellFormat f = book.format(kBillSheet, row, BillColumn::Text);
+    const sheet::FontSpec font = book.defaultFont();
+    BillRowLook look;
+    look.text = book.text(kBillSheet, row, BillColumn::Text);
+    look.horizontalAlignment = int(f.horizontal);
+    look.wordWrap = f.wrapText ? -1 : 0;
+    look.verticalAlignment = int(f.vertical);
+    look.orientation = f.orientation;
+    look.fontName = f.fontName.isEmpty() ? font.name : f.fontName;
+    look.fontSize = f.fontSize ? f.fontSize : font.size;
+    look.bold = f.bold ? -1 : 0;
+    look.italic = f.italic ? -1 : 0;
+    look.underline = f.underline ? -1 : 0;
+    look.strikeOut = f.strikeOut ? -1 : 0;
+    look.colour = storedColour(f.fontColor);
+    return look;
+}
+
+bool hasCode(const sheet::Workbook &book, int row)
+{
+    return !book.text(kBillSheet, row, BillColumn::Code).isEmpty();
+}
+
+// The code of the task whose bill rows hold `row`, through its tree row.
+QString taskCodeOfBillRow(const sheet::Workbook &book, int row)
+{
+    for (int r = row; r > 2; --r) {
+        const double treeRow = book.number(kBillSheet, r, BillColumn::TreeRow);
+        if (treeRow != 0)
+            return book.text(kTreeSheet, int(treeRow), TreeColumn::Code).trimmed();
+    }
+    return {};
+}
+
+// The minute line 0's description: the label and the start of the description.
+QString minuteLineDescription(const QString &label, const db::Value &thirdLines)
+{
+    QString text = label.trimmed();
+    if (!thirdLines.isNull()) {
+        const int room = std::max(0, kMinuteDescriptionWidth - int(text.size()));
+        QString start = thirdLines.toString().simplified();
+        if (start.size() > room) {
+            const qsizetype blank = start.left(room + 1).lastIndexOf(QLatin1Char(' '));
+            start = start.left(blank > 0 ? blank : room);
+        }
+        text += QStringLiteral(" - ") + start;
+    }
+    return text.replace(QLatin1Char('"'), QLatin1Char('\''));
+}
+
+} // namespace
+
+RowMemo rowMemoOfBillRows(const sheet::Workbook &book, int first, int last)
+{
+    RowMemo memo;
+    memo.rows.clear();
+    for (int row = first; row <= last; ++row)
+        memo.rows.push_back(lookOfCell(book, row));
+    for (int row = first + 1; row <= last; ++row)
+        memo.firstColumnTexts << book.text(kBillSheet, row, BillColumn::Label);
+    return memo;
+}
+
+void X_RecInWPRMemo(EstimateContext &estimate, int &MyRowIn, QString &MyBookMark, int MemoCheckRow)
+{
+    sheet::Workbook &book = estimate.quotation();
+    EstimateWindowState &w = estimate.window();
+    const qint16 recall = w.RunningRecall;
+    w.RunningRecall = -1;
+    if (MyBookMark == kFindTaskFromRow)
+        MyBookMark = taskCodeOfBillRow(book, MemoCheckRow);
+    int first = 0;
+    for (int r = MyRowIn; r >= kFirstTaskRow; --r) {
+        if (hasCode(book, r)) {
+            first = r;
+            break;
+        }
+    }
+    int last = 0;
+    for (int r = MyRowIn + 1; r <= book.maxRow(kBillSheet); ++r) {
+        if (hasCode(book, r)) {
+            last = r - 2;
+            break;
+        }
+    }
+    if (first == 0 || last == 0) {
+        MessageRequest request;
+        request.text = msg(3312);
+        request.icon = MessageIcon::Critical;
+        prompts().message(request);
+        w.RunningRecall = recall;
+        return;
+    }
+    last = std::max(last, first);
+    const RowMemo memo = rowMemoOfBillRows(book, first, last);
+    QString description;
+    for (const BillRowLook &row : memo.rows) {
+        if (description.size() < kDescriptionGathered)
+            description += row.text.trimmed() + QStringLiteral("\r\n");
+    }
+    db::Recordset &tasks = estimate.WPRCloneRecordset();
+    const QString index = tasks.index();
+    const QString bookmark = tasks.eof() || tasks.bof() ? QString() : tasks.bookmark();
+    tasks.setIndex(QStringLiteral("MasterIndex"));
+    if (tasks.seek(db::SeekComparison::GreaterOrEqual, {MyBookMark, 0})
+        && tasks.value(u"WPRIndex").toString() == MyBookMark) {
+        tasks.edit();
+        tasks.setValue(u"WPRDataMemo", rowMemoPieces(formatRowMemo(memo)).join(QString()));
+        tasks.update();
+        WriteThirdLinesOfTask(estimate, description);
+    }
+    if (!index.isEmpty())
+        tasks.setIndex(index);
+    if (!bookmark.isEmpty())
+        tasks.setBookmark(bookmark);
+    w.RunningRecall = recall;
+    estimate.GiveFocusTOActiveControl();
+}
+
+void WriteDataMemo(db::Recordset &target, const QString &memo)
+{
+    const QStringList pieces = rowMemoPieces(memo.trimmed().isEmpty() ? QString() : memo);
+    try {
+        target.setValue(u"WPRDataMemo", target.value(u"WPRDataMemo").toString() + pieces.join(QString()));
+    } catch (const db::Error &) {
+        // A record that is not being edited keeps its memo.
+    }
+}
+
+QString ReadAndCompactDataMemo(EstimateContext &estimate)
+{
+    db::Recordset &tasks = estimate.WPRCloneRecordset();
+    try {
+        const QString field = tasks.value(u"WPRDataMemo").toString();
+        if (field.isEmpty())
+            return {};
+        bool stopped = false;
+        const QString text = joinRowMemoPieces(field, &stopped);
+        if (!stopped || field.size() <= kRowMemoCompactionLength)
+            return text;
+        tasks.edit();
+        tasks.setValue(u"WPRDataMemo", rowMemoPieces(text.trimmed()).join(QString()));
+        tasks.update();
+        estimate.SetNeedToSave();
+        return text.trimmed();
+    } catch (const db::Error &) {
+        return {};
+    }
+}
+
+void WriteThirdLinesOfTask(EstimateContext &estimate, QString &text)
+{
+    text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\b'), QLatin1Char(' '));
+    text = text.left(kDescriptionLength);
+    db::Recordset &tasks = estimate.WPRCloneRecordset();
+    QString stored = text;
+    while (true) {
+        try {
+            tasks.edit();
+            tasks.setValue(u"WPRThirdLines", stored);
+            tasks.update();
+            break;
+        } catch (const db::Error &) {
+            tasks.cancelUpdate();
+            if (stored.size() <= kShortestDescription)
+                return;
+            stored.chop(10);
+        }
+    }
+    try {
+        estimate.WPRObject().execute(
+            QStringLiteral("UPDATE Minute SET Description = ? WHERE TaskIndex = ? AND LineNumber = 0"),
+            {minuteLineDescription(tasks.value(u"WPRLabel").toString(), tasks.value(u"WPRThirdLines")),
+             tasks.value(u"WPRIndex").toString()});
+    } catch (const db::Error &) {
+        // The minute line follows at the next rebuild.
+    }
+}
+
+} // namespace kz

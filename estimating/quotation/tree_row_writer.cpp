@@ -1,0 +1,389 @@
+#include "tree_row_writer.h"
+
+#include "quotation_layout.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/tasktree/task_codes.h"
+#include "platform/sheet/workbook.h"
+
+#include <cmath>
+
+namespace kz {
+
+namespace {
+
+constexpr int kBillEditionLinkBit = 0x800;   // EnvirWord: bill coefficients, links off
+constexpr int kSharedBillCoeffBit = 0x4000;  // EnvirWord: one set of coefficients
+constexpr int kForcedSellingPrintBit = 0x200; // EHPrintWord
+
+// The hidden style cells of the bill: (row, column) and what they look like.
+enum class StyleFont { NtBoldRed, ArialRed, ArialBlack, NtRed, NtBlack };
+enum class StyleFill { Forced, Unforced, White };
+struct StyleCell
+{
+    int row, column;
+    StyleFont font;
+    StyleFill fill;
+    const char *numberFormat;
+};
+constexpr const char *kPriceFormat = "# ##0.00;# ##0.00;0";
+constexpr const char *kCoeffFormat = "0.00000;0.00000;0";
+constexpr StyleCell kStyleCells[] = {
+    {1, 21, StyleFont::NtBoldRed, StyleFill::Forced, kPriceFormat},   // forced unit price on the bill
+    {1, 22, StyleFont::ArialRed, StyleFill::Unforced, kPriceFormat},  // tree price from the minute
+    {1, 23, StyleFont::ArialBlack, StyleFill::Unforced, kPriceFormat},// tree price, normal
+    {1, 24, StyleFont::NtRed, StyleFill::Unforced, kPriceFormat},     // bill price from the minute; forced total
+    {1, 25, StyleFont::NtBlack, StyleFill::Unforced, kPriceFormat},   // bill price, normal
+    {1, 26, StyleFont::NtBlack, StyleFill::White, kPriceFormat},      // bill price of a linked follower
+    {2, 21, StyleFont::NtBlack, StyleFill::White, kCoeffFormat},      // bill coefficient, normal
+    {2, 22, StyleFont::NtBoldRed, StyleFill::Forced, kCoeffFormat},   // bill coefficient, forced
+};
+
+constexpr QRgb kRed = 0xffff0000, kBlack = 0xff000000, kWhite = 0xffffffff;
+
+struct Record
+{
+    db::Recordset &rs;
+    db::Value operator[](const char *name) const { return rs.value(QString::fromLatin1(name)); }
+    bool isTrue(const char *name) const { return rs.value(QString::fromLatin1(name)).toBool(); }
+    bool isNull(const char *name) const { return rs.value(QString::fromLatin1(name)).isNull(); }
+};
+
+void fillCell(sheet::CellFormat &f, QRgb colour)
+{
+    f.pattern = 1;
+    f.patternForeground = colour;
+}
+
+void setArialFont(sheet::CellFormat &f, bool bold, QRgb colour)
+{
+    f.fontName = QStringLiteral("Arial");
+    f.fontSize = 160;
+    f.bold = bold;
+    f.italic = f.underline = f.strikeOut = false;
+    f.fontColor = colour;
+}
+
+// Fonts, fill and protection of a tree cell.
+void styleTreeCell(sheet::Workbook &book, int row, int column, bool bold, QRgb colour, QRgb fill, bool locked)
+{
+    book.changeFormat(kTreeSheet, {row, column, row, column}, [&](sheet::CellFormat &f) {
+        setArialFont(f, bold, colour);
+        fillCell(f, fill);
+        f.locked = locked;
+    });
+}
+
+// Copies the format of a style cell onto a bill cell; the content stays.
+void copyStyleCell(sheet::Workbook &book, int styleRow, int styleColumn, int row, int column)
+{
+    if (row <= 0)
+        return;
+    book.setFormat(kBillSheet, {row, column, row, column}, book.format(kBillSheet, styleRow, styleColumn));
+}
+
+void setCellFormulaOrValue(sheet::Workbook &book, int row, int column, const QString &formula)
+{
+    book.setFormula(kTreeSheet, row, column, formula);
+}
+
+struct RowContext
+{
+    EstimateContext &estimate;
+    sheet::Workbook &book;
+    Record record;
+    int row;
+    int billRow;
+    bool forFilling;
+    bool restyleBill;
+    bool byTotal;
+    bool follower;
+};
+
+// The forced state a leaf row is written with; corrects a record whose
+// forced mode names no forced value.
+bool effectiveForcedMode(Record &record, bool byTotal)
+{
+    if (!record.isTrue("WPRForcedMode")) {
+        record.rs.edit();
+        for (const char *name : {"WPRForcedCoeff", "WPRForcedPricePerUnit", "WPRForcedTotalPrice"})
+            record.rs.setValue(QString::fromLatin1(name), db::Value());
+        record.rs.setValue(u"WPRForcedMode", false);
+        record.rs.update();
+        return false;
+    }
+    const char *forcedPrice = byTotal ? "WPRForcedTotalPrice" : "WPRForcedPricePerUnit";
+    if (record.isNull("WPRForcedCoeff") && record.isNull(forcedPrice)) {
+        record.rs.edit();
+        record.rs.setValue(u"WPRForcedMode", false);
+        record.rs.update();
+        return false;
+    }
+    return true;
+}
+
+void writeLink(RowContext &c)
+{
+    const bool links = (c.estimate.window().EnvirWord & kBillEditionLinkBit) == 0;
+    const bool linked = links && c.record["WPRBordText02"].toString() == QLatin1String("LINKED")
+        && !c.record.isNull("WPRBordValue01") && !c.record.isNull("WPRBordText01");
+    c.book.setNumber(kTreeSheet, c.row, TreeColumn::LinkGroup,
+                     linked ? std::trunc(c.record["WPRBordValue01"].toDouble()) : 0);
+    c.follower = linked && c.record["WPRBordText01"].toString() != c.record["WPRIndex"].toString();
+}
+
+void writeNotForcedPrice(RowContext &c, int priceColumn)
+{
+    const EstimateWindowState &w = c.estimate.window();
+    if (c.record.isTrue("WPRDataIsWrong")) {
+        c.book.setFormula(kTreeSheet, c.row, priceColumn, QStringLiteral("NA()"));
+    } else {
+        const bool forcedSelling = (w.EnvirWord & kBillEditionLinkBit) && !(w.EHPrintWord & kForcedSellingPrintBit);
+        const char *field = forcedSelling
+            ? (c.byTotal ? "WPRForcedSellingTotalPrice" : "WPRForcedSellingPricePerUnit")
+            : "WPRPRDataFromMinute";
+        c.book.setNumber(kTreeSheet, c.row, priceColumn, c.record[field].toDouble());
+    }
+    if (c.forFilling) {
+        const QRgb unforced = rgbOfStoredColour(w.UnForcedCellsColor);
+        styleTreeCell(c.book, c.row, priceColumn, false, kBlack, c.follower ? kWhite : unforced, c.follower);
+        if (c.restyleBill) {
+            copyStyleCell(c.book, 1, c.follower ? 26 : 25, c.billRow, priceColumn);
+            copyStyleCell(c.book, 2, 21, c.billRow, TreeColumn::Coefficient);
+        }
+        styleTreeCell(c.book, c.row, TreeColumn::Coefficient, false, kBlack, kWhite, c.byTotal ? false : c.follower);
+    }
+    c.book.setNumber(kTreeSheet, c.row, TreeColumn::Coefficient, c.record["WPRCoeff"].toDouble());
+}
+
+// The price cell's colour follows whether its selling price comes from the
+// minute; column 17 remembers the last colouring so it is undone once.
+void colourSellingPrice(RowContext &c, int priceColumn)
+{
+    const int billRow = c.forFilling ? c.billRow : int(c.book.number(kTreeSheet, c.row, TreeColumn::FirstBillRow));
+    const db::Value fromMinute = c.record["WPRTotalPVFromMinute"];
+    if (fromMinute.toBool() && billRow > 0) {
+        c.book.setFormat(kTreeSheet, {c.row, priceColumn, c.row, priceColumn}, c.book.format(kBillSheet, 1, 22));
+        copyStyleCell(c.book, 1, 24, billRow, priceColumn);
+    } else if (!fromMinute.toBool() && c.book.number(kTreeSheet, c.row, TreeColumn::PVFromMinute) == -1) {
+        c.book.setFormat(kTreeSheet, {c.row, priceColumn, c.row, priceColumn}, c.book.format(kBillSheet, 1, 23));
+        copyStyleCell(c.book, 1, 25, billRow, priceColumn);
+    }
+}
+
+void writeForcedPrice(RowContext &c, int priceColumn)
+{
+    const EstimateWindowState &w = c.estimate.window();
+    const QRgb forcedFill = rgbOfStoredColour(w.ForcedCellsColor);
+    const QRgb unforced = rgbOfStoredColour(w.UnForcedCellsColor);
+    const db::Value forced = c.record[c.byTotal ? "WPRForcedTotalPrice" : "WPRForcedPricePerUnit"];
+    const bool forcedCoeff = !c.record.isNull("WPRForcedCoeff");
+    const int billCoeffStyle = forcedCoeff ? 22 : 21;
+    if (forced.isNull()) {
+        if (c.record.isTrue("WPRDataIsWrong"))
+            c.book.setFormula(kTreeSheet, c.row, priceColumn, QStringLiteral("NA()"));
+        else
+            c.book.setNumber(kTreeSheet, c.row, priceColumn, c.record["WPRPRDataFromMinute"].toDouble());
+        if (c.forFilling) {
+            styleTreeCell(c.book, c.row, priceColumn, false, kBlack, unforced, false);
+            if (c.restyleBill) {
+                copyStyleCell(c.book, 1, 25, c.billRow, priceColumn);
+                copyStyleCell(c.book, 2, billCoeffStyle, c.billRow, TreeColumn::Coefficient);
+            }
+        }
+    } else {
+        c.book.setNumber(kTreeSheet, c.row, priceColumn, forced.toDouble());
+        if (c.forFilling) {
+            const bool plainFollower = !c.byTotal && c.follower;
+            styleTreeCell(c.book, c.row, priceColumn, !plainFollower, plainFollower ? kBlack : kRed,
+                          plainFollower ? kWhite : forcedFill, plainFollower);
+            if (c.restyleBill) {
+                const int priceStyle = plainFollower ? 26 : (c.byTotal ? 24 : 21);
+                copyStyleCell(c.book, 1, priceStyle, c.billRow, priceColumn);
+                copyStyleCell(c.book, 2, plainFollower ? 21 : billCoeffStyle, c.billRow, TreeColumn::Coefficient);
+            }
+        }
+    }
+    if (!forcedCoeff) {
+        c.book.setNumber(kTreeSheet, c.row, TreeColumn::Coefficient, c.record["WPRCoeff"].toDouble());
+        if (c.forFilling)
+            styleTreeCell(c.book, c.row, TreeColumn::Coefficient, false, kBlack, kWhite, false);
+    } else {
+        c.book.setNumber(kTreeSheet, c.row, TreeColumn::Coefficient, c.record["WPRForcedCoeff"].toDouble());
+        if (c.forFilling)
+            styleTreeCell(c.book, c.row, TreeColumn::Coefficient, !c.follower, c.follower ? kBlack : kRed,
+                          c.follower ? kWhite : forcedFill, c.follower);
+    }
+}
+
+void writeLeafPrices(RowContext &c)
+{
+    const int priceColumn = c.byTotal ? TreeColumn::TotalPrice : TreeColumn::UnitPrice;
+    const int derivedColumn = c.byTotal ? TreeColumn::UnitPrice : TreeColumn::TotalPrice;
+    const bool forced = effectiveForcedMode(c.record, c.byTotal);
+    if (forced)
+        writeForcedPrice(c, priceColumn);
+    else
+        writeNotForcedPrice(c, priceColumn);
+    c.book.setFormula(kTreeSheet, c.row, derivedColumn,
+                      rowFormula(c.byTotal ? "F{r}/D{r}" : "E{r}*D{r}", c.row));
+    if (!forced)
+        colourSellingPrice(c, priceColumn);
+}
+
+QString ownerText(const db::Value &owner)
+{
+    if (owner.isNull())
+        return {};
+    const QString text = owner.toString();
+    const qsizetype cut = text.indexOf(QStringLiteral("[\\"));
+    return cut < 0 ? text : text.left(cut);
+}
+
+void writeOwnerAndQuantities(RowContext &c, bool parent)
+{
+    const QString owner = parent ? QString() : ownerText(c.record["TheTaskOwner"]);
+    c.book.setText(kTreeSheet, c.row, TreeColumn::Owner, owner);
+    const int lastOwnerColumn = parent ? TreeColumn::FirstAlternateQty + 4 : TreeColumn::Owner;
+    c.book.changeFormat(kTreeSheet, {c.row, TreeColumn::Owner, c.row, lastOwnerColumn},
+                        [](sheet::CellFormat &f) { f.locked = false; });
+    const bool optionMode1 = c.record["WPRIsAnOption"].toInt() == 1;
+    for (int k = 1; k <= 5; ++k) {
+        const db::Value qty = c.record[QStringLiteral("TheAlternateQty%1").arg(k).toLatin1().constData()];
+        c.book.setNumber(kTreeSheet, c.row, TreeColumn::FirstAlternateQty + k - 1,
+                         qty.isNull() || optionMode1 ? 0 : qty.toDouble());
+    }
+}
+
+void writeLevelTotals(RowContext &c, int level)
+{
+    for (int n = 1; n <= kMaxTaskLevel; ++n) {
+        c.book.setNumber(kTreeSheet, c.row, TreeColumn::LevelTotalBase + n, 0);
+        c.book.setNumber(kTreeSheet, c.row, TreeColumn::ShownTotalBase + n, 0);
+    }
+    if (level < 1 || level > kMaxTaskLevel)
+        return;
+    c.book.setFormula(kTreeSheet, c.row, TreeColumn::ShownTotalBase + level, rowFormula("F{r}", c.row));
+    if (c.record.isTrue("WPRDataIsWrong"))
+        c.book.setFormula(kTreeSheet, c.row, TreeColumn::LevelTotalBase + level, QStringLiteral("NA()"));
+    else
+        c.book.setNumber(kTreeSheet, c.row, TreeColumn::LevelTotalBase + level, c.record["WPRtotalPrice"].toDouble());
+}
+
+void writeFlags(RowContext &c)
+{
+    c.book.setNumber(kTreeSheet, c.row, TreeColumn::ByTotal, c.byTotal ? -1 : 0);
+    c.book.setNumber(kTreeSheet, c.row, TreeColumn::Forced, c.record.isTrue("WPRForcedMode") ? -1 : 0);
+    c.book.setNumber(kTreeSheet, c.row, TreeColumn::Option, c.record["WPRIsAnOption"].toInt() != 0 ? -1 : 0);
+    c.book.setNumber(kTreeSheet, c.row, TreeColumn::PVFromMinute, c.record.isTrue("WPRTotalPVFromMinute") ? -1 : 0);
+}
+
+double billCoefficientProduct(RowContext &c)
+{
+    double product = 1;
+    for (int k = 1; k <= 5; ++k) {
+        const db::Value v = c.record[QStringLiteral("WPRBordValue0%1").arg(k).toLatin1().constData()];
+        if (!v.isNull())
+            product *= v.toDouble();
+    }
+    return product;
+}
+
+void writeSellingPrices(RowContext &c, bool parent)
+{
+    const EstimateWindowState &w = c.estimate.window();
+    const double quantity = c.record["WPRQuantity"].toDouble();
+    if (w.EnvirWord & kBillEditionLinkBit) {
+        double unit = 0;
+        if (quantity != 0)
+            unit = std::round(c.record["WPRPVAfterCoeffs"].toDouble() / quantity * 100) / 100;
+        const double values[4] = {unit, quantity * unit, unit, quantity * unit};
+        for (int k = 0; k < 4; ++k)
+            c.book.setNumber(kTreeSheet, c.row, TreeColumn::SellingUnit + k, quantity != 0 ? values[k] : 0);
+        if (quantity != 0 && !parent) {
+            const double coefficient = (w.EnvirWord & kSharedBillCoeffBit) ? c.book.number(kTreeSheet, c.row, 7)
+                                                                           : billCoefficientProduct(c);
+            c.book.setNumber(kTreeSheet, c.row, TreeColumn::Coefficient, coefficient);
+        }
+        return;
+    }
+    const char *fields[4] = {"WPRSellingPricePerUnit", "WPRSellingTotalPrice", "WPRForcedSellingPricePerUnit",
+                             "WPRForcedSellingTotalPrice"};
+    for (int k = 0; k < 4; ++k) {
+        const db::Value v = c.record[fields[k]];
+        if (!v.isNull())
+            c.book.setNumber(kTreeSheet, c.row, TreeColumn::SellingUnit + k, v.toDouble());
+    }
+}
+
+void positionOnRow(EstimateContext &estimate, int row)
+{
+    db::Recordset &tasks = estimate.WPRCloneRecordset();
+    if (tasks.index() != QLatin1String("ScreenIndex"))
+        tasks.setIndex(QStringLiteral("ScreenIndex"));
+    tasks.seek(db::SeekComparison::GreaterOrEqual, {positionOfTreeSheetRow(row), QString()});
+}
+
+} // namespace
+
+void makeBillStyleCells(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.quotation();
+    const EstimateWindowState &w = estimate.window();
+    for (const StyleCell &cell : kStyleCells) {
+        book.changeFormat(kBillSheet, {cell.row, cell.column, cell.row, cell.column}, [&](sheet::CellFormat &f) {
+            const bool nt = cell.font != StyleFont::ArialRed && cell.font != StyleFont::ArialBlack;
+            f.fontName = nt ? w.NT.pName : QStringLiteral("Arial");
+            f.fontSize = nt ? w.NT.pSize * 20 : 160;
+            f.italic = nt && w.NT.pItalic;
+            f.underline = nt && w.NT.pUnderline;
+            f.strikeOut = nt && w.NT.pStrikeout;
+            f.bold = cell.font == StyleFont::NtBoldRed;
+            f.fontColor = (cell.font == StyleFont::NtBoldRed || cell.font == StyleFont::ArialRed
+                           || cell.font == StyleFont::NtRed) ? kRed : kBlack;
+            const QRgb fills[3] = {rgbOfStoredColour(w.ForcedCellsColor), rgbOfStoredColour(w.UnForcedCellsColor),
+                                   kWhite};
+            fillCell(f, fills[int(cell.fill)]);
+            f.numberFormat = QString::fromLatin1(cell.numberFormat);
+            f.left.style = f.right.style = 1;
+            f.locked = false;
+            f.horizontal = sheet::HorizontalAlignment::Right;
+            f.vertical = sheet::VerticalAlignment::Bottom;
+        });
+    }
+}
+
+void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, bool ForFilling,
+                             int &RowInSheet2ForReindexing, bool EnsurePositionning)
+{
+    sheet::Workbook &book = estimate.quotation();
+    const int previousSheet = book.currentSheet();
+    const int row = RowRunning;
+    if (EnsurePositionning) {
+        book.setCurrentSheet(kTreeSheet);
+        positionOnRow(estimate, row);
+        RowInSheet2ForReindexing = int(book.number(kTreeSheet, row, TreeColumn::PriceBillRow));
+    }
+    RowContext c{estimate, book, Record{estimate.WPRCloneRecordset()}, row, RowInSheet2ForReindexing,
+                 ForFilling, EnsurePositionning, false, false};
+    c.byTotal = c.record.isTrue("WPRByTotal");
+    const int level = ReturnIndent(c.record["WPRIndex"].toString());
+    const bool parent = estimate.positionHasSubTasks(c.record["WPRPosOnScreen"].toInt());
+    if (parent) {
+        book.changeFormat(kTreeSheet, {row, TreeColumn::UnitPrice, row, TreeColumn::Coefficient},
+                          [row](sheet::CellFormat &f) { f.locked = row == kFirstTaskRow; });
+        book.setNumber(kTreeSheet, row, TreeColumn::LinkGroup, 0);
+    } else {
+        writeLink(c);
+        writeLeafPrices(c);
+    }
+    writeOwnerAndQuantities(c, parent);
+    writeLevelTotals(c, level);
+    writeFlags(c);
+    writeSellingPrices(c, parent);
+    if (parent)
+        book.setNumber(kTreeSheet, row, TreeColumn::Coefficient, 0);
+    if (EnsurePositionning)
+        book.setCurrentSheet(previousSheet);
+}
+
+} // namespace kz

@@ -1,0 +1,23 @@
+#pragma once
+// The tree-sheet row writer: puts one task record into its row of the tree
+// sheet (contents, and with `ForFilling` the fonts, fills and protection of
+// its price and coefficient cells) and restyles the task's price cells on the
+// bill from the bill's hidden style cells.
+
+namespace kz {
+
+class EstimateContext;
+
+// `RowRunning` is the task's tree row r. With `EnsurePositionning` the window's
+// WordProc recordset is put on the task of row r and `RowInSheet2ForReindexing`
+// is read from column 12 of that row; otherwise the caller has put the
+// recordset on the task and gives its bill row. Corrects a record whose forced
+// mode names no forced value (the one write it makes).
+void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, bool ForFilling,
+                             int &RowInSheet2ForReindexing, bool EnsurePositionning);
+
+// Makes the bill's style cells (rows 1 and 2 of columns 21 to 26) from the
+// window's colours and its NT text style.
+void makeBillStyleCells(EstimateContext &estimate);
+
+} // namespace kz
