@@ -69,8 +69,9 @@ public:
     // that gives what a whole roll-up would give; otherwise the whole
     // roll-up. A whole roll-up is needed the first time, after a change of
     // settings or of the tree, for a task with sub-tasks or in a link group,
-    // while forced prices are compensated, and after a run that corrected
-    // quantities or is due to mark options.
+    // while forced prices are compensated, and after a run that set parents'
+    // quantities to 1 or that is due to mark options. After a change of
+    // quantity the caller clears state.InternalQTIsOk, as for a whole run.
     RollupResult rollUpAfterTaskChange(int index, const RollupSettings &settings, RollupRunState &state);
 
 private:
