@@ -15,7 +15,7 @@ class ScriptedPrompts : public UserPrompts
 public:
     struct Call
     {
-        enum Kind { Message, Input, OpenFile, SaveFile, Colour } kind;
+        enum Kind { Message, Input, OpenFile, OpenFiles, SaveFile, Colour } kind;
         MessageRequest message; // for Message
         QString prompt;         // for Input and the file requests (title)
     };
@@ -23,6 +23,7 @@ public:
     void queueAnswer(MessageAnswer answer) { m_answers.push_back(answer); }
     void queueInput(std::optional<QString> text) { m_inputs.push_back(std::move(text)); }
     void queueFile(std::optional<QString> path) { m_files.push_back(std::move(path)); }
+    void queueFiles(std::optional<QStringList> paths) { m_fileLists.push_back(std::move(paths)); }
     void queueColour(std::optional<quint32> colour) { m_colours.push_back(colour); }
 
     const QList<Call> &calls() const { return m_calls; }
@@ -34,6 +35,7 @@ public:
     std::optional<QString> inputText(const QString &prompt, const QString &title,
                                      const QString &defaultText) override;
     std::optional<QString> openFileName(const FileRequest &request) override;
+    std::optional<QStringList> openFileNames(const FileRequest &request) override;
     std::optional<QString> saveFileName(const FileRequest &request) override;
     std::optional<quint32> chooseColour(quint32 initial) override;
 
@@ -45,6 +47,7 @@ private:
     std::deque<MessageAnswer> m_answers;
     std::deque<std::optional<QString>> m_inputs;
     std::deque<std::optional<QString>> m_files;
+    std::deque<std::optional<QStringList>> m_fileLists;
     std::deque<std::optional<quint32>> m_colours;
 };
 

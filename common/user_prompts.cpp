@@ -54,6 +54,7 @@ void ScriptedPrompts::clear()
     m_answers.clear();
     m_inputs.clear();
     m_files.clear();
+    m_fileLists.clear();
     m_colours.clear();
 }
 
@@ -103,6 +104,12 @@ std::optional<QString> ScriptedPrompts::openFileName(const FileRequest &request)
 {
     m_calls.append({Call::OpenFile, {}, request.title});
     return takeFront(m_files);
+}
+
+std::optional<QStringList> ScriptedPrompts::openFileNames(const FileRequest &request)
+{
+    m_calls.append({Call::OpenFiles, {}, request.title});
+    return takeFront(m_fileLists);
 }
 
 std::optional<QString> ScriptedPrompts::saveFileName(const FileRequest &request)

@@ -47,6 +47,8 @@ public:
                                              const QString &defaultText) = 0;
     // The chosen path, or nothing when the user cancelled.
     virtual std::optional<QString> openFileName(const FileRequest &request) = 0;
+    // Several existing files chosen at once (full paths), or nothing when cancelled.
+    virtual std::optional<QStringList> openFileNames(const FileRequest &request) = 0;
     virtual std::optional<QString> saveFileName(const FileRequest &request) = 0;
     // A colour as 0xRRGGBB, or nothing when the user cancelled.
     virtual std::optional<quint32> chooseColour(quint32 initial) = 0;

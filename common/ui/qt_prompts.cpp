@@ -76,6 +76,14 @@ std::optional<QString> QtPrompts::openFileName(const FileRequest &request)
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 
+std::optional<QStringList> QtPrompts::openFileNames(const FileRequest &request)
+{
+    const QString start = request.fileName.isEmpty() ? request.folder : request.folder + request.fileName;
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(QApplication::activeWindow(), request.title, start, request.filter);
+    return paths.isEmpty() ? std::nullopt : std::optional<QStringList>(paths);
+}
+
 std::optional<QString> QtPrompts::saveFileName(const FileRequest &request)
 {
     const QString start = request.fileName.isEmpty() ? request.folder : request.folder + request.fileName;

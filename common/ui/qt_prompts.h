@@ -13,6 +13,7 @@ public:
     std::optional<QString> inputText(const QString &prompt, const QString &title,
                                      const QString &defaultText) override;
     std::optional<QString> openFileName(const FileRequest &request) override;
+    std::optional<QStringList> openFileNames(const FileRequest &request) override;
     std::optional<QString> saveFileName(const FileRequest &request) override;
     std::optional<quint32> chooseColour(quint32 initial) override;
 };

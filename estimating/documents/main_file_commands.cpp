@@ -251,7 +251,7 @@ int openPath(OpeningRequest::Source source, const QString &path)
 
 // --- Zip and unzip by dialog ------------------------------------------------------------------
 
-std::optional<QString> chooseArchiveToolFile(int title, int filter, bool zipping)
+std::optional<QStringList> chooseArchiveToolFiles(int title, int filter, bool zipping)
 {
     FileRequest request;
     request.title = msg(title);
@@ -262,7 +262,7 @@ std::optional<QString> chooseArchiveToolFile(int title, int filter, bool zipping
         request.folder = FolderOfPath(LastArchiveToolFile);
     else
         request.folder = dialogFolder();
-    return prompts().openFileName(request);
+    return prompts().openFileNames(request);
 }
 
 void mainFileCommandForwarded(int item)
@@ -328,28 +328,31 @@ void mainFileCommandFromBar(ROREV &main, int item)
     MnuFileItem_Click(main, item);
 }
 
+// Several files chosen at once are handled in turn; the first failure (already
+// shown to the user) ends the command.
+void zipOrUnzipChosen(const QStringList &files, const QString &extension, bool zipping)
+{
+    for (QString file : files) {
+        if (!CheckFolderValidity(file, extension))
+            return;
+        LastArchiveToolFile = file;
+        const bool done = zipping ? ZipOrUnzipEstimate(file, {}, ArchiveMode::Beside)
+                                  : ZipOrUnzipEstimate({}, file, ArchiveMode::KillArchive);
+        if (!done)
+            return;
+    }
+}
+
 void UnzipEstimateByDialog()
 {
-    const std::optional<QString> chosen = chooseArchiveToolFile(1980, 2178, false);
-    if (!chosen)
-        return;
-    QString file = *chosen;
-    if (!CheckFolderValidity(file, QStringLiteral(".DVZ")))
-        return;
-    LastArchiveToolFile = file;
-    ZipOrUnzipEstimate({}, file, ArchiveMode::KillArchive);
+    if (const std::optional<QStringList> chosen = chooseArchiveToolFiles(1980, 2178, false))
+        zipOrUnzipChosen(*chosen, QStringLiteral(".DVZ"), false);
 }
 
 void ZipEstimateByDialog()
 {
-    const std::optional<QString> chosen = chooseArchiveToolFile(1672, 2865, true);
-    if (!chosen)
-        return;
-    QString file = *chosen;
-    if (!CheckFolderValidity(file, QStringLiteral(".DEV")))
-        return;
-    LastArchiveToolFile = file;
-    ZipOrUnzipEstimate(file, {}, ArchiveMode::Beside);
+    if (const std::optional<QStringList> chosen = chooseArchiveToolFiles(1672, 2865, true))
+        zipOrUnzipChosen(*chosen, QStringLiteral(".DEV"), true);
 }
 
 void installMainWindowFileCommands(ROREV &main)

@@ -93,17 +93,23 @@ TEST_F(MainFileCommandsTest, TheInstalledOpenCommandOpensTheHandedOverPath)
     documentHost() = DocumentHost();
 }
 
-TEST_F(MainFileCommandsTest, UnzippingByDialogPutsTheDatabaseBesideAndRemovesTheArchive)
+TEST_F(MainFileCommandsTest, UnzippingByDialogPutsEachDatabaseBesideAndRemovesItsArchive)
 {
-    const QString dev = user(QStringLiteral("Archive.DEV"));
-    DocumentsTestBed::makeEstimate(dev);
-    ASSERT_TRUE(ZipOrUnzipEstimate(dev, {}, ArchiveMode::Beside));
-    ASSERT_FALSE(QFileInfo::exists(dev));
-    m_bed.prompts().queueFile(user(QStringLiteral("Archive.DVZ")));
+    QStringList archives;
+    for (const char *name : {"Archive", "Second"}) {
+        const QString dev = user(QString::fromLatin1(name) + QStringLiteral(".DEV"));
+        DocumentsTestBed::makeEstimate(dev);
+        ASSERT_TRUE(ZipOrUnzipEstimate(dev, {}, ArchiveMode::Beside));
+        ASSERT_FALSE(QFileInfo::exists(dev));
+        archives << user(QString::fromLatin1(name) + QStringLiteral(".DVZ"));
+    }
+    m_bed.prompts().queueFiles(archives);
     UnzipEstimateByDialog();
-    EXPECT_TRUE(QFileInfo::exists(dev)) << errors().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(user(QStringLiteral("Archive.DVZ"))));
-    EXPECT_EQ(LastArchiveToolFile, user(QStringLiteral("Archive.DVZ")));
+    for (const char *name : {"Archive", "Second"}) {
+        EXPECT_TRUE(QFileInfo::exists(user(QString::fromLatin1(name) + QStringLiteral(".DEV")))) << errors().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(user(QString::fromLatin1(name) + QStringLiteral(".DVZ"))));
+    }
+    EXPECT_EQ(LastArchiveToolFile, archives.last());
 }
 
 } // namespace
