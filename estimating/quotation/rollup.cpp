@@ -206,6 +206,7 @@ struct RollupModel
     // What a one-task roll-up relies on from the last run.
     bool lastRunComplete = false;
     RollupSettings lastSettings;
+    std::vector<char> linkedAtLastRun; // a task unlinked since still has followers priced from it
 
     const TaskKindCosts &costsOf(int index) const;
     bool branchRollUpGivesTheSame(int index, const RollupSettings &settings, const RollupRunState &state) const;
@@ -755,6 +756,9 @@ RollupResult PriceRollup::CalcAllAndUpdate(const RollupSettings &given, RollupRu
     // the next whole run only.
     d->lastRunComplete = !walk.parentQuantitiesChanged();
     d->lastSettings = settings;
+    d->linkedAtLastRun.resize(d->tasks.size());
+    for (int i : all)
+        d->linkedAtLastRun[i] = isLinkedTask(d->tasks[i]);
     return result;
 }
 
@@ -767,7 +771,7 @@ bool RollupModel::branchRollUpGivesTheSame(int index, const RollupSettings &sett
     if (!lastRunComplete || !(settings == lastSettings) || !shape.wellFormed || index <= 0
         || shape.hasChildren[index] || optionsDue)
         return false;
-    if (isLinkedTask(changed) && !settings.billCoefficientMode())
+    if ((isLinkedTask(changed) || linkedAtLastRun[index]) && !settings.billCoefficientMode())
         return false;
     if (!settings.ForcedPriceHasToBeCompensated)
         return true;

@@ -349,6 +349,13 @@ TEST(Rollup, ChangesThatReachOtherTasksRollUpTheWholeTree)
         rollup.CalcAllAndUpdate(c.settings, state);
         EXPECT_TRUE(rollup.rollUpAfterTaskChange(c.index, c.settings, state).wholeTreeWalked);
     }
+    PriceRollup unlinked(tasks);
+    RollupRunState unlinkedState;
+    unlinked.CalcAllAndUpdate(settingsWith(1), unlinkedState);
+    unlinked.task(3).bordText02 = QLatin1String("");
+    EXPECT_TRUE(unlinked.rollUpAfterTaskChange(3, settingsWith(1), unlinkedState).wholeTreeWalked)
+        << "a master unlinked since the last run";
+
     PriceRollup fresh(tasks);
     RollupRunState state;
     EXPECT_TRUE(fresh.rollUpAfterTaskChange(2, settingsWith(1), state).wholeTreeWalked) << "no run before";
