@@ -1,0 +1,160 @@
+#include "special_columns.h"
+
+#include "quotation_layout.h"
+#include "estimating/commandbar/interface_state.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/tasktree/task_codes.h"
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "platform/sheet/cell_address.h"
+#include "platform/sheet/workbook.h"
+
+#include <vector>
+
+namespace kz {
+
+namespace {
+
+constexpr int kMaxChildRows = 257;
+constexpr QRgb kColumnFill = 0xffe0e0e0;
+constexpr QRgb kHeaderFill = 0xffff0000;
+
+void inform(int message, MessageIcon icon)
+{
+    MessageRequest request;
+    request.text = msg(message);
+    request.icon = icon;
+    prompts().message(request);
+}
+
+bool isCodedRow(const sheet::Workbook &book, int row)
+{
+    return book.text(kBillSheet, row, BillColumn::Code).size() == kTaskCodeLength;
+}
+
+void formatColumn(sheet::Workbook &book, int column, int lastRow)
+{
+    const auto common = [](sheet::CellFormat &f) {
+        f.left.style = f.right.style = 1;
+        f.locked = false;
+        f.vertical = sheet::VerticalAlignment::Center;
+        f.fontName = QStringLiteral("Arial");
+        f.fontSize = 160;
+        f.italic = f.underline = f.strikeOut = false;
+        f.fontColor = 0xff000000;
+        f.pattern = 1;
+    };
+    book.clearRange(kBillSheet, {1, column, lastRow, column}, sheet::ClearKind::Formats);
+    book.changeFormat(kBillSheet, {1, column, lastRow, column}, [&](sheet::CellFormat &f) {
+        common(f);
+        f.numberFormat = QStringLiteral("0.00");
+        f.horizontal = sheet::HorizontalAlignment::General;
+        f.wrapText = false;
+        f.bold = false;
+        f.patternForeground = kColumnFill;
+    });
+    book.changeFormat(kBillSheet, {1, column, 2, column}, [&](sheet::CellFormat &f) {
+        common(f);
+        f.horizontal = sheet::HorizontalAlignment::Center;
+        f.wrapText = true;
+        f.bold = true;
+        f.patternForeground = kHeaderFill;
+    });
+}
+
+} // namespace
+
+bool AssignSpecCols(EstimateContext &estimate, int column, const HeaderDialog &dialog)
+{
+    if (column < BillColumn::FirstSpecialColumn) {
+        inform(3727, MessageIcon::Information);
+        return false;
+    }
+    sheet::Workbook &book = estimate.quotation();
+    const SpecialColumnHeader current{book.text(kBillSheet, 1, column), book.text(kBillSheet, 2, column)};
+    const std::optional<SpecialColumnHeader> chosen = dialog ? dialog(current) : std::nullopt;
+    if (!chosen)
+        return false;
+    EstimateWindowState &w = estimate.window();
+    w.RunningRecall = -1;
+    formatColumn(book, column, std::max(2, book.lastRow(kBillSheet)));
+    book.setText(kBillSheet, 1, column, chosen->caption);
+    book.setText(kBillSheet, 2, column, chosen->kinds);
+    w.RunningRecall = 0;
+    estimate.SetNeedToSave();
+    return true;
+}
+
+QString specialColumnSum(EstimateContext &estimate, int column, int row, bool timesQuantity)
+{
+    sheet::Workbook &book = estimate.quotation();
+    if (!isCodedRow(book, row))
+        return {};
+    const int position = int(book.number(kBillSheet, row, BillColumn::Position));
+    if (!estimate.positionHasSubTasks(position))
+        return {};
+    const int level = ReturnIndent(book.text(kBillSheet, row, BillColumn::Code));
+    std::vector<int> children; // the lowest first
+    bool codedBetween = false;
+    for (int r = row - 1; r >= kFirstTaskRow && int(children.size()) < kMaxChildRows; --r) {
+        if (!isCodedRow(book, r))
+            continue;
+        const int n = ReturnIndent(book.text(kBillSheet, r, BillColumn::Code));
+        if (n <= level)
+            break;
+        if (n == level + 1)
+            children.push_back(r);
+        else if (!children.empty())
+            codedBetween = true;
+    }
+    if (children.empty())
+        return {};
+    const QString letters = sheet::columnName(column);
+    // A coded row strictly between two children (a deeper task) needs the written-out form.
+    for (size_t k = 1; k < children.size() && !codedBetween; ++k) {
+        for (int r = children[k] + 1; r < children[k - 1]; ++r)
+            codedBetween = codedBetween || isCodedRow(book, r);
+    }
+    QString sum;
+    if (codedBetween) {
+        QStringList terms;
+        for (int r : children)
+            terms << letters + QString::number(r);
+        sum = terms.join(QLatin1Char('+'));
+    } else {
+        sum = QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(children.front()).arg(children.back());
+    }
+    return timesQuantity && level > 1 ? QStringLiteral("(%1)*D%2").arg(sum).arg(row) : sum;
+}
+
+void InsertSpecialFormulas(EstimateContext &estimate, int column)
+{
+    if (column <= BillColumn::LastHiddenColumn) {
+        inform(4371, MessageIcon::Exclamation);
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    MessageRequest question;
+    question.text = msg(6086);
+    question.title = msg(5575);
+    question.icon = MessageIcon::Question;
+    question.buttons = MessageButtons::YesNoCancel;
+    question.defaultButton = 2;
+    const MessageAnswer answer = prompts().message(question);
+    if (answer == MessageAnswer::Cancel) {
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    SetWindowsEnabled(0);
+    sheet::Workbook &book = estimate.quotation();
+    const int lastRow = book.lastRow(kBillSheet);
+    for (int row = kFirstTaskRow; row <= lastRow; ++row) {
+        const QString sum = specialColumnSum(estimate, column, row, answer == MessageAnswer::Yes);
+        if (!sum.isEmpty())
+            book.setFormula(kBillSheet, row, column, sum);
+    }
+    SetWindowsEnabled(-1);
+    estimate.GiveFocusTOActiveControl();
+}
+
+} // namespace kz

@@ -1,0 +1,51 @@
+#pragma once
+// The special columns of the bill (AA to IV): a header names a kind of
+// per-task sum (cost, selling price, forced price, price times quantity,
+// quantity or hours of supplies, labour or currencies) over a list of kinds;
+// the recalculation fills the task rows, and the sums of the column are
+// written on the rows of tasks with sub-tasks so that it adds up like the prices.
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace kz {
+
+class EstimateContext;
+
+// A special column's header: the caption of row 1 and the "ID:" list of row 2.
+struct SpecialColumnHeader
+{
+    QString caption;
+    QString kinds;
+};
+
+// The twelve kinds of sums and their caption messages.
+struct SpecialColumnKind
+{
+    const char *code;   // "FO-PR" ...
+    int message;
+};
+inline constexpr SpecialColumnKind kSpecialColumnKinds[] = {
+    {"FO-PR", 2915}, {"FO-PV", 2916}, {"MO-PR", 4722}, {"MO-PV", 4723}, {"MN-PR", 4711}, {"MN-PV", 4712},
+    {"MO-HR", 4720}, {"FO-PF", 2913}, {"FO-QT", 2917}, {"MO-QT", 4724}, {"MO-PF", 4721}, {"FO-PP", 2914},
+};
+
+// The header dialog: receives the current header, returns the new one or
+// nothing when cancelled.
+using HeaderDialog = std::function<std::optional<SpecialColumnHeader>(const SpecialColumnHeader &current)>;
+
+// Edits the header of bill column `column` (27 and beyond): message 3727 for
+// a column below 27. False when nothing changed.
+bool AssignSpecCols(EstimateContext &estimate, int column, const HeaderDialog &dialog);
+
+// The sum formula of special column `column` on bill row `row` (a subtotal
+// or the grand total row); empty when the row takes no sum.
+QString specialColumnSum(EstimateContext &estimate, int column, int row, bool timesQuantity);
+
+// Writes the sums of the column on every subtotal row and the grand total
+// row, after asking whether subtotals are multiplied by their task's
+// quantity (message 6086). Message 4371 for a column below 27.
+void InsertSpecialFormulas(EstimateContext &estimate, int column);
+
+} // namespace kz

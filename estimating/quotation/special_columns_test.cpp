@@ -1,0 +1,87 @@
+#include "special_columns.h"
+
+#include "quotation_layout.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimatewindow/estimate_loading.h"
+#include "estimating/estimatewindow/estimate_window_test_support.h"
+#include "platform/sheet/workbook.h"
+
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+// Bill rows: root heading 3; "Lot" heading 5 with "A" 7, "B" heading 9 with
+// "B1" 11 (subtotal of B 13), "C" 15, subtotal of Lot 17; "Seul" heading 19
+// with "S1" 21 (subtotal 23); grand total 25.
+const std::vector<FixtureTask> kBranches = {
+    {"0100000000000000", 0, "", "", 1, 0},
+    {"0101000000000000", 1, "Lot", "", 2, 0},
+    {"0101010000000000", 2, "A", "u", 1, 1},
+    {"0101020000000000", 3, "B", "", 1, 0},
+    {"0101020100000000", 4, "B1", "u", 1, 1},
+    {"0101030000000000", 5, "C", "u", 1, 1},
+    {"0102000000000000", 6, "Seul", "", 3, 0},
+    {"0102010000000000", 7, "S1", "u", 1, 1},
+};
+
+class SpecialColumns : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const int slot = bed.registerEstimate(bed.makeEstimate(QStringLiteral("Special.DEV"), kBranches));
+        estimate = std::make_unique<EstimateContext>(slot);
+        EmulateFormLoading(*estimate);
+        ASSERT_EQ(estimate->quotation().number(kBillSheet, 1, 13), 25);
+    }
+
+    EstimateWindowTestBed bed;
+    std::unique_ptr<EstimateContext> estimate;
+};
+
+TEST_F(SpecialColumns, SumsFollowTheTree)
+{
+    const struct { int row; bool timesQuantity; const char *sum; } cases[] = {
+        {23, false, "SUM(AB21:AB21)"},        // one sub-task
+        {13, false, "SUM(AB11:AB11)"},
+        {17, false, "AB15+AB13+AB7"},          // a sub-task with sub-tasks between
+        {17, true, "(AB15+AB13+AB7)*D17"},
+        {25, true, "AB23+AB17"},               // the grand total is never multiplied
+        {7, false, ""},                        // a leaf takes no sum
+        {5, false, ""},                        // nor a heading row
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(specialColumnSum(*estimate, 28, c.row, c.timesQuantity), QString::fromLatin1(c.sum));
+    }
+}
+
+TEST_F(SpecialColumns, HeadersAreRefusedBeforeColumnAA)
+{
+    bool asked = false;
+    const HeaderDialog dialog = [&](const SpecialColumnHeader &) -> std::optional<SpecialColumnHeader> {
+        asked = true;
+        return SpecialColumnHeader{QStringLiteral("FO-PR"), QStringLiteral("ID:0103")};
+    };
+    EXPECT_FALSE(AssignSpecCols(*estimate, 9, dialog));
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(AssignSpecCols(*estimate, 30, dialog));
+    EXPECT_EQ(estimate->quotation().text(kBillSheet, 2, 30), QStringLiteral("ID:0103"));
+    EXPECT_FALSE(estimate->quotation().format(kBillSheet, 10, 30).locked);
+}
+
+TEST_F(SpecialColumns, WrittenSumsAddUp)
+{
+    sheet::Workbook &book = estimate->quotation();
+    for (int row : {7, 11, 15, 21})
+        book.setNumber(kBillSheet, row, 28, row);
+    bed.prompts().queueAnswer(MessageAnswer::No);
+    InsertSpecialFormulas(*estimate, 28);
+    book.recalc();
+    EXPECT_DOUBLE_EQ(book.number(kBillSheet, 17, 28), 7 + 11 + 15);
+    EXPECT_DOUBLE_EQ(book.number(kBillSheet, 25, 28), 7 + 11 + 15 + 21);
+}
+
+} // namespace
+} // namespace kz
