@@ -4,6 +4,7 @@
 #include "functions_support.h"
 
 #include <cmath>
+#include <deque>
 #include <vector>
 
 namespace kz::sheet {
@@ -85,14 +86,28 @@ bool isComparison(TokenKind kind)
     return kind >= TokenKind::Equal && kind <= TokenKind::GreaterEqual;
 }
 
+// Evaluation stacks are reused: one per level of nested evaluation (a formula
+// whose precedent is computed while it runs), so evaluating allocates nothing
+// once the first formulas have run.
+thread_local std::deque<std::vector<Argument>> t_stacks;   // growing keeps references valid
+thread_local std::size_t t_depth = 0;
+
 class Machine
 {
 public:
     Machine(const Formula &formula, EvaluationHost &host, int sheet, int row, int column)
-        : m_formula(formula), m_host(host), m_sheet(sheet), m_row(row), m_column(column)
+        : m_formula(formula), m_host(host), m_sheet(sheet), m_row(row), m_column(column),
+          m_stack(stackForDepth())
     {
-        m_stack.reserve(8);
+        ++t_depth;
     }
+    ~Machine()
+    {
+        m_stack.clear();
+        --t_depth;
+    }
+    Machine(const Machine &) = delete;
+    Machine &operator=(const Machine &) = delete;
 
     Argument run()
     {
@@ -104,6 +119,15 @@ public:
     }
 
 private:
+    static std::vector<Argument> &stackForDepth()
+    {
+        if (t_stacks.size() <= t_depth)
+            t_stacks.resize(t_depth + 1);
+        std::vector<Argument> &stack = t_stacks[t_depth];
+        stack.clear();
+        return stack;
+    }
+
     Value popScalar()
     {
         Argument a = std::move(m_stack.back());
@@ -190,7 +214,7 @@ private:
     const Formula &m_formula;
     EvaluationHost &m_host;
     int m_sheet, m_row, m_column;
-    std::vector<Argument> m_stack;
+    std::vector<Argument> &m_stack;
 };
 
 } // namespace

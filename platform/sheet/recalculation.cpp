@@ -215,7 +215,8 @@ void Workbook::Impl::computeDirty()
                 list.emplace_back(quint64(quint32(x.sheetId)) << 32 | quint64(x.column) << 20 | quint64(x.row), f);
             }
             dirty.clear();
-            std::sort(list.begin(), list.end());
+            if (!std::is_sorted(list.begin(), list.end()))
+                std::sort(list.begin(), list.end());
             for (const auto &[key, f] : list)
                 if (formulas[f].sheetId >= 0 && formulas[f].state == FormulaState::Dirty)
                     computeFromStack(f);

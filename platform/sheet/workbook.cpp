@@ -682,13 +682,20 @@ void Workbook::recalcAll()
     recalc();
 }
 
+// Listed in the order of computation (sheet, column, row), which spares sorting.
 void Workbook::Impl::recalcEverything()
 {
-    for (int f = 0; f < int(formulas.size()); ++f)
-        if (formulas[f].sheetId >= 0 && formulas[f].state == FormulaState::Clean) {
-            formulas[f].state = FormulaState::Dirty;
-            dirty.push_back(f);
-        }
+    std::vector<const SheetData *> byId;
+    for (const auto &sheet : sheets)
+        byId.push_back(sheet.get());
+    std::sort(byId.begin(), byId.end(), [](const SheetData *a, const SheetData *b) { return a->id < b->id; });
+    for (const SheetData *sheet : byId)
+        for (const Column &column : sheet->columns)
+            for (const CellSlot &slot : column.cells)
+                if (slot.formula >= 0 && formulas[slot.formula].state == FormulaState::Clean) {
+                    formulas[slot.formula].state = FormulaState::Dirty;
+                    dirty.push_back(slot.formula);
+                }
 }
 
 void Workbook::setIteration(bool on, int maxIterations, double maxChange)
