@@ -98,7 +98,7 @@ TEST(Clipboard, CutMovesCellsAndTheirReaders)
 TEST(Clipboard, BetweenWorkbooks)
 {
     Workbook source;
-    source.setName(QStringLiteral("F1Book1(1)"));
+    source.setName(QStringLiteral("Environment"));
     source.insertSheets(2, 1);
     source.setSheetName(2, QStringLiteral("Totaux"));
     source.setNumber(2, 1, 1, 8);
@@ -107,11 +107,11 @@ TEST(Clipboard, BetweenWorkbooks)
     Workbook target;
     ASSERT_EQ(target.copyRange(source, 1, {1, 1, 2, 1}, 1, 5, 3), SheetError::None);
     EXPECT_EQ(target.number(1, 5, 3), 2);
-    EXPECT_EQ(target.formula(1, 6, 3), QStringLiteral("C5+'[F1Book1(1)]Totaux'!C5"));
+    EXPECT_EQ(target.formula(1, 6, 3), QStringLiteral("C5+'[Environment]Totaux'!C5"));
     EXPECT_EQ(target.value(1, 6, 3), Value(ErrorCode::Ref));
     // The caller rewrites the external reference into a local one.
     target.setSheetName(1, QStringLiteral("Totaux"));
-    EXPECT_EQ(target.replaceText(1, {1, 1, 10, 10}, QStringLiteral("'[F1Book1(1)]Totaux'!"),
+    EXPECT_EQ(target.replaceText(1, {1, 1, 10, 10}, QStringLiteral("'[Environment]Totaux'!"),
                                  QStringLiteral("Totaux!")), 1);
     EXPECT_EQ(target.formula(1, 6, 3), QStringLiteral("C5+Totaux!C5"));
     EXPECT_EQ(target.number(1, 6, 3), 2 + 2);
