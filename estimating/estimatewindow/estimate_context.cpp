@@ -5,6 +5,7 @@
 #include "platform/tree/tree_model.h"
 
 #include <array>
+#include <unordered_map>
 
 namespace kz {
 
@@ -21,6 +22,8 @@ struct EstimateContext::Private
     db::Recordset mouseTasks;  // WPRMouseRecordset
     std::array<std::unique_ptr<sheet::Workbook>, 3> workbooks;
     tree::TreeModel catalog;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> subsystemStates;
+    GridCursor cursor{1, 3, 2};
 };
 
 EstimateContext::EstimateContext(int slot) : d(std::make_unique<Private>(slot))
@@ -111,6 +114,29 @@ void EstimateContext::showProgress(const QString &label2, const QString &label3)
 {
     if (d->hooks.progress)
         d->hooks.progress(label2, label3);
+}
+
+std::shared_ptr<void> &EstimateContext::stateSlot(std::type_index type)
+{
+    return d->subsystemStates[type];
+}
+
+GridCursor EstimateContext::quotationCursor()
+{
+    if (d->hooks.quotationCursor)
+        return d->hooks.quotationCursor();
+    d->cursor.sheet = quotation().currentSheet();
+    return d->cursor;
+}
+
+void EstimateContext::setQuotationCursor(const GridCursor &cursor)
+{
+    if (d->hooks.setQuotationCursor) {
+        d->hooks.setQuotationCursor(cursor);
+        return;
+    }
+    d->cursor = cursor;
+    quotation().setCurrentSheet(cursor.sheet);
 }
 
 QString trimmedText(const db::Value &value)

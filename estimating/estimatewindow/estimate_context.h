@@ -17,6 +17,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <typeindex>
 
 namespace kz {
 
@@ -92,12 +93,28 @@ struct EstimateWindowState
     int TreeWidthA = 1500, TreeWidthB = 0, TreeWidthM = 0;
 };
 
-// What only the window on screen can do; each does nothing while missing.
+// A cell of the quotation grid's cursor.
+struct GridCursor
+{
+    int sheet = 1, row = 1, column = 1;
+};
+
+// What only the window on screen, or another subsystem, can do; each does
+// nothing while missing.
 struct EstimateWindowHooks
 {
     std::function<void()> giveFocus;                 // GiveFocusTOActiveControl
     std::function<void()> processEvents;             // yield to pending events
     std::function<void(const QString &, const QString &)> progress; // Label2, Label3
+    // The quotation grid's cursor, read and moved (the sheet shown included).
+    std::function<GridCursor()> quotationCursor;
+    std::function<void(const GridCursor &)> setQuotationCursor;
+    // Reads the current task into the window (ReadInformation 0).
+    std::function<void()> readCurrentTask;
+    // The roll-up of every price through the tree (CalcAllAndUpdate).
+    std::function<void()> rollUpPrices;
+    // Saves the estimate through the command of the current view.
+    std::function<void()> saveEstimate;
 };
 
 class EstimateContext
@@ -146,13 +163,29 @@ public:
     // True when the node of the task at `position` exists and has children.
     bool positionHasSubTasks(int position) const;
 
+    /* State a subsystem keeps per window, made on first use; the core does
+       not know its type. */
+    template <class State>
+    State &subsystemState()
+    {
+        std::shared_ptr<void> &slot = stateSlot(std::type_index(typeid(State)));
+        if (!slot)
+            slot = std::make_shared<State>();
+        return *static_cast<State *>(slot.get());
+    }
+
     /* Services */
     void SetNeedToSave();
     void GiveFocusTOActiveControl();
     void processEvents();
     void showProgress(const QString &label2, const QString &label3);
+    // The quotation grid's cursor; the workbook's current sheet at B3 without a window.
+    GridCursor quotationCursor();
+    void setQuotationCursor(const GridCursor &cursor);
 
 private:
+    std::shared_ptr<void> &stateSlot(std::type_index type);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -7,11 +7,13 @@
 #include "window_rebuild.h"
 #include "estimating/commandbar/interface_state.h"
 #include "estimating/quotation/quotation_build.h"
+#include "estimating/tasktree/tree_sheet_sync.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
+#include "platform/sheetview/sheet_view_listener.h"
 #include "platform/tree/tree_view.h"
 
 #include <QCloseEvent>
@@ -32,6 +34,34 @@ namespace {
 constexpr int kCloseDelay = 100;   // Timer7, ms
 constexpr int kFinishDelay = 1000; // Timer8, ms
 
+// The tree's events reach the task tree subsystem.
+class CatalogEvents : public tree::TreeEvents
+{
+public:
+    explicit CatalogEvents(EstimateContext &estimate) : m_estimate(estimate) {}
+    void collapse(tree::Node node) override { Catalog_Collapse(m_estimate, node); }
+    void expand(tree::Node node) override { Catalog_Expand(m_estimate, node); }
+
+private:
+    EstimateContext &m_estimate;
+};
+
+// The quotation grid's events: a move of the cursor brings the tree along,
+// unless the program itself moves it.
+class QuotationGridEvents : public sheet::SheetViewListener
+{
+public:
+    explicit QuotationGridEvents(EstimateContext &estimate) : m_estimate(estimate) {}
+    void selectionChanged() override
+    {
+        if (m_estimate.window().RunningRecall != -1)
+            ResetTreePosition(m_estimate, false, false);
+    }
+
+private:
+    EstimateContext &m_estimate;
+};
+
 QString slotTemporaryFile(int slot)
 {
     return TempPath + QStringLiteral("DATS%1.TMP").arg(slot, 4, 10, QLatin1Char('0'));
@@ -51,6 +81,8 @@ Poste::~Poste()
 {
     unloadWindow();
     // The views show the context's tree and workbook: they go before it.
+    m_estimate->Catalog().setEvents(nullptr);
+    m_quotationView->setListener(nullptr);
     delete m_tree;
     m_quotationView.reset();
 }
@@ -79,7 +111,24 @@ void Poste::buildWidgets()
     m_timer8.setInterval(kFinishDelay);
     connect(&m_timer8, &QTimer::timeout, this, [this] { Timer8_Timer(); });
 
+    m_catalogEvents = std::make_unique<CatalogEvents>(*m_estimate);
+    m_gridEvents = std::make_unique<QuotationGridEvents>(*m_estimate);
+    m_estimate->Catalog().setEvents(m_catalogEvents.get());
+    m_quotationView->setListener(m_gridEvents.get());
+
     EstimateWindowHooks &hooks = m_estimate->hooks();
+    hooks.quotationCursor = [this] {
+        return GridCursor{m_estimate->quotation().currentSheet(), m_quotationView->activeRow(),
+                          m_quotationView->activeColumn()};
+    };
+    hooks.setQuotationCursor = [this](const GridCursor &cursor) {
+        const qint16 recall = m_estimate->window().RunningRecall;
+        m_estimate->window().RunningRecall = -1;
+        if (m_quotationView->sheet() != cursor.sheet)
+            m_quotationView->setSheet(cursor.sheet);
+        m_quotationView->setActiveCell(cursor.row, cursor.column);
+        m_estimate->window().RunningRecall = recall;
+    };
     hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };
     hooks.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     hooks.progress = [this](const QString &label2, const QString &label3) {

@@ -25,9 +25,11 @@ namespace kz {
 
 namespace tree {
 class TreeView;
+class TreeEvents;
 }
 namespace sheet {
 class SheetView;
+class SheetViewListener;
 }
 
 class Poste : public QWidget, public RegisteredEstimateWindow, public EstimateDocument
@@ -85,6 +87,8 @@ private:
     void AssignWindowCaptions();
 
     std::unique_ptr<EstimateContext> m_estimate;
+    std::unique_ptr<tree::TreeEvents> m_catalogEvents;
+    std::unique_ptr<sheet::SheetViewListener> m_gridEvents;
     std::unique_ptr<sheet::SheetView> m_quotationView;
     tree::TreeView *m_tree = nullptr;
     QTabBar *m_viewTabs = nullptr;

@@ -7,6 +7,7 @@
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "common/message_table.h"
+#include "common/user_prompts.h"
 #include "common/workbook_files.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
@@ -167,6 +168,30 @@ void fillHeaderRows(EstimateContext &estimate)
         });
 }
 
+// A memo compacted on the way is worth saving at once; an estimate loaded with
+// anomalies is told it was mended.
+void noticeAfterRebuild(EstimateContext &estimate)
+{
+    EstimateWindowState &w = estimate.window();
+    if (w.MemoCompactedDuringRebuild == -1) {
+        MessageRequest request;
+        request.text = msg(3729) + QStringLiteral("\r\r") + msg(6110);
+        request.title = msg(5132);
+        request.icon = MessageIcon::Question;
+        request.buttons = MessageButtons::YesNo;
+        if (prompts().message(request) == MessageAnswer::Yes && estimate.hooks().saveEstimate)
+            estimate.hooks().saveEstimate();
+    }
+    if (w.KeepAbnormalTillReindex == -1) {
+        MessageRequest request;
+        request.text = msg(7299) + QStringLiteral("\r\r") + msg(7300);
+        request.title = msg(7301);
+        request.icon = MessageIcon::Information;
+        prompts().message(request);
+        w.KeepAbnormalTillReindex = 0;
+    }
+}
+
 } // namespace
 
 void writeSheetCaptions(EstimateContext &estimate)
@@ -202,6 +227,8 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     if (keepLayout)
         layout = saveBillLayout(book);
     estimate.showProgress(msg(3110), msg(1952));
+    if (estimate.hooks().rollUpPrices)
+        estimate.hooks().rollUpPrices();
     repairMinuteLines(estimate);
     if (estimate.Catalog().count() > 0)
         estimate.Catalog().setSelectedNode(estimate.Catalog().node(1));
@@ -228,6 +255,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     w.RunningRecall = 0;
     estimate.SetNeedToSave();
     estimate.GiveFocusTOActiveControl();
+    noticeAfterRebuild(estimate);
 }
 
 void ApplyLevelColoursToSheet(EstimateContext &estimate)
