@@ -1,0 +1,135 @@
+#include "window_rebuild.h"
+
+#include "estimate_context.h"
+#include "estimate_loading.h"
+#include "estimate_window_test_support.h"
+#include "estimating/quotation/quotation_build.h"
+#include "estimating/quotation/quotation_layout.h"
+#include "platform/sheet/workbook.h"
+
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+class WindowRebuild : public ::testing::Test
+{
+protected:
+    EstimateContext &load(const std::vector<FixtureTask> &tasks = kSmallTree)
+    {
+        path = bed.makeEstimate(QStringLiteral("Rebuild.DEV"), tasks);
+        estimate = std::make_unique<EstimateContext>(bed.registerEstimate(path));
+        EmulateFormLoading(*estimate);
+        return *estimate;
+    }
+    QStringList minuteLines()
+    {
+        db::Recordset rs = estimate->WPRObject().openRecordset(
+            QStringLiteral("SELECT TaskIndex, LineNumber FROM Minute ORDER BY TaskIndex, LineNumber"));
+        QStringList lines;
+        for (; !rs.eof(); rs.moveNext())
+            lines << rs.value(u"TaskIndex").toString().left(6) + QLatin1Char('/') + rs.value(u"LineNumber").toString();
+        return lines;
+    }
+
+    EstimateWindowTestBed bed;
+    QString path;
+    std::unique_ptr<EstimateContext> estimate;
+};
+
+TEST_F(WindowRebuild, OnlyTasksWithoutSubTasksOwnMinuteLines)
+{
+    EstimateContext &context = load();
+    db::Database &database = context.WPRObject();
+    for (const char *code : {"0101000000000000", "0999000000000000"})
+        database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, 5, 'x')"),
+                         {QString::fromLatin1(code)});
+    database.execute(QStringLiteral("DELETE * FROM Minute WHERE TaskIndex = '0102000000000000'"));
+    ReindexCurrentFile(context, true, true, true);
+    EXPECT_EQ(minuteLines(), QStringList({"010101/0", "010101/1", "010102/0", "010102/1", "010200/0", "010200/1"}));
+}
+
+TEST_F(WindowRebuild, LineZeroCarriesTheLabelAndTheStartOfTheDescription)
+{
+    EstimateContext &context = load();
+    context.WPRObject().execute(QStringLiteral("UPDATE WordProc SET WPRLabel = 'Murs.', WPRThirdLines = ? "
+                                               "WHERE WPRIndex = '0101020000000000'"),
+                                {QStringLiteral("Maçonnerie de parpaings creux de vingt centimètres enduits")});
+    ReindexCurrentFile(context, true, true, true);
+    db::Recordset rs = context.WPRObject().openRecordset(QStringLiteral(
+        "SELECT Description FROM Minute WHERE TaskIndex = '0101020000000000' AND LineNumber = 0"));
+    // 46 - 5 = 41 characters at most, cut at a blank.
+    EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("Murs. - Maçonnerie de parpaings creux de vingt"));
+}
+
+TEST_F(WindowRebuild, SpecialColumnsAndWidthsSurviveAFullRebuild)
+{
+    EstimateContext &context = load();
+    sheet::Workbook &book = context.quotation();
+    book.setText(kBillSheet, 1, 30, QStringLiteral("FO-PR"));
+    book.setText(kBillSheet, 2, 30, QStringLiteral("ID:01"));
+    book.setColumnWidth(kBillSheet, 2, 2, 61);
+    ReindexCurrentFile(context, true, true, true);
+    EXPECT_EQ(book.text(kBillSheet, 1, 30), QStringLiteral("FO-PR"));
+    EXPECT_EQ(book.text(kBillSheet, 2, 30), QStringLiteral("ID:01"));
+    EXPECT_EQ(book.columnWidth(kBillSheet, 2), 61);
+    ReindexCurrentFile(context, false, true, true);
+    EXPECT_TRUE(book.text(kBillSheet, 1, 30).isEmpty());
+}
+
+TEST_F(WindowRebuild, HeaderTextsFollowTheBillMode)
+{
+    EstimateContext &context = load();
+    sheet::Workbook &book = context.quotation();
+    EXPECT_EQ(book.text(kBillSheet, 1, 2), QStringLiteral("<4441>"));
+    EXPECT_EQ(book.text(kTreeSheet, 2, 9), QStringLiteral("<6316>"));
+    context.window().EnvirWord = 0x800;
+    writeSheetCaptions(context);
+    EXPECT_EQ(book.text(kTreeSheet, 1, 7), QStringLiteral("<1602>"));
+    EXPECT_EQ(book.text(kBillSheet, 2, 7), QStringLiteral("<4572>"));
+    EXPECT_EQ(book.text(kBillSheet, 1, 5), QStringLiteral("<5525>"));
+}
+
+TEST_F(WindowRebuild, OptionTasksStandUnderTheTotals)
+{
+    std::vector<FixtureTask> tasks = kSmallTree;
+    tasks[3].optionMode = 1; // "Murs" is an option, of quantity 0 as every option
+    tasks[3].quantity = 0;
+    EstimateContext &context = load(tasks);
+    sheet::Workbook &book = context.quotation();
+    // Bill: root 3, "Gros oeuvre" 5, "Fondations" 7, subtotal 9, "Peinture" 11, total 13,
+    // options heading 14, "Murs" 17, last row 19.
+    EXPECT_EQ(book.number(kBillSheet, 1, 13), 13);
+    EXPECT_EQ(book.text(kBillSheet, 14, 1), QStringLiteral("<5139>"));
+    EXPECT_EQ(book.text(kBillSheet, 17, BillColumn::Code), QStringLiteral("0101020000000000"));
+    EXPECT_EQ(book.formula(kBillSheet, 17, 5).toUpper(), QStringLiteral("ARBORESCENCE!E6"));
+    EXPECT_EQ(book.text(kTreeSheet, 6, TreeColumn::Code), QStringLiteral("0101020000000000"));
+    EXPECT_EQ(book.text(kBillSheet, 19, BillColumn::Code), QStringLiteral("LAST ROW"));
+    EXPECT_DOUBLE_EQ(book.number(kBillSheet, 13, 6), 230); // the option stays out of the total
+}
+
+TEST_F(WindowRebuild, LineSpacingAndNumberFormatsFollowTheOptions)
+{
+    EstimateContext &context = load();
+    sheet::Workbook &book = context.quotation();
+    const struct { int spacing; double height; } spacings[] = {{1, 128}, {4, 0}};
+    for (const auto &c : spacings) {
+        context.window().GlobalInterligne = qint16(c.spacing);
+        HideBlankRows(context, 3, book.maxRow(kBillSheet));
+        EXPECT_EQ(book.rowHeight(kBillSheet, 8), c.height) << c.spacing; // spacing row above "Murs"
+    }
+    const struct { int decimals; const char *format; } prices[] = {
+        {0, "#,##0.00"}, {1, "#,##0"}, {2, "#,##0.0"}, {3, "#,##0.00"},
+    };
+    for (const auto &c : prices) {
+        context.window().NbDecPrice = qint16(c.decimals);
+        FormatTheColsRounded(context);
+        EXPECT_EQ(book.format(kBillSheet, 7, 5).numberFormat, QString::fromLatin1(c.format)) << c.decimals;
+    }
+    context.window().RoundedQtyInBordereau = 3;
+    FormatTheColsRounded(context);
+    EXPECT_EQ(book.format(kTreeSheet, 5, 4).numberFormat, QStringLiteral("General"));
+}
+
+} // namespace
+} // namespace kz
