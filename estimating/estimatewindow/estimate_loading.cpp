@@ -16,6 +16,7 @@
 #include "platform/sheet/workbook.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 namespace kz {
@@ -106,6 +107,18 @@ bool askRebuildAfterError(EstimateContext &estimate, bool checkAskedForRebuild)
     return prompts().message(request) == MessageAnswer::Yes;
 }
 
+// A working copy far larger than its tasks explain is worth a repair.
+void warnWhenFileTooLarge(const QString &path, int tasks)
+{
+    const qint64 kilobytes = qRound64(QFileInfo(path).size() / 1024.0);
+    if (!fileTooLargeForTasks(kilobytes, tasks))
+        return;
+    MessageRequest request;
+    request.text = msg(3961) + QStringLiteral("\r\n") + msg(5307) + QStringLiteral("\r\n\r\n") + msg(2797);
+    request.icon = MessageIcon::Exclamation;
+    prompts().message(request);
+}
+
 } // namespace
 
 void applyOptionsToWindow(EstimateContext &estimate)
@@ -153,6 +166,7 @@ void EmulateFormLoading(EstimateContext &estimate)
     } catch (const db::Error &error) {
         throw EstimateLoadError{msg(4077) + QLatin1Char(' ') + path + QLatin1Char(' ') + error.description()};
     }
+    warnWhenFileTooLarge(path, check.tasksLeft);
     buildTree(estimate);
     const bool mustRebuild = LoadStoredQuotationWorkbook(estimate);
     if (check.positionsRepaired) {

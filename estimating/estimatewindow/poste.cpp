@@ -7,6 +7,7 @@
 #include "window_rebuild.h"
 #include "estimating/commandbar/interface_state.h"
 #include "estimating/quotation/quotation_build.h"
+#include "estimating/quotation/quotation_layout.h"
 #include "estimating/tasktree/tree_sheet_sync.h"
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -153,6 +154,8 @@ void Poste::Form_Load()
     m_waitPanel->setText(msg(1496));
     for (int book = 0; book < 2; ++book)
         m_estimate->workbook(book).setAutoRecalc(true);
+    // Headers of the quotation workbook take the colour of buttons.
+    m_estimate->quotation().setPaletteColor(kPaletteHeader, palette().color(QPalette::Button).rgb());
 }
 
 void Poste::AssignWindowCaptions()
@@ -169,6 +172,9 @@ void Poste::EmulateFormLoading()
 {
     try {
         kz::EmulateFormLoading(*m_estimate);
+        const EstimateWindowSlot &entry = EstimateWindows[QuotationID()];
+        setFileCaption(entry.WindowArchivePath.isEmpty() ? entry.WindowFilePath : entry.WindowArchivePath);
+        m_waitPanel->hide();
         m_quotationView->refresh();
         m_timer8.start();
     } catch (const EstimateLoadError &error) {
@@ -221,8 +227,20 @@ void Poste::Form_Activate()
         || EstimateWindows[slot].WindowFilePath.isEmpty())
         return;
     SetWindowsEnabled(0);
+    // The bill shows its headings; the tree sheet does not.
+    sheet::SheetDisplay display = m_quotationView->display();
+    display.rowHeadings = display.columnHeadings = m_estimate->quotation().currentSheet() != kTreeSheet;
+    m_quotationView->setDisplay(display);
     CommandBarReady = -1;
     SetWindowsEnabled(-1);
+}
+
+// Only the active window reacts to input.
+void Poste::Form_Deactivate()
+{
+    m_viewTabs->setEnabled(false);
+    m_quotationView->setEnabled(false);
+    m_tree->setEnabled(false);
 }
 
 void Poste::closeEvent(QCloseEvent *event)
@@ -354,6 +372,13 @@ Poste *createEstimateWindow(int slot, QMdiArea *area)
     auto *window = new Poste(slot);
     if (area) {
         QMdiSubWindow *sub = area->addSubWindow(window);
+        QObject::connect(sub, &QMdiSubWindow::windowStateChanged, window,
+                         [window](Qt::WindowStates before, Qt::WindowStates now) {
+                             if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+                                 window->Form_Activate();
+                             else if (!(now & Qt::WindowActive) && (before & Qt::WindowActive))
+                                 window->Form_Deactivate();
+                         });
         sub->showMaximized();
     }
     return window;

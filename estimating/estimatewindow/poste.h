@@ -49,6 +49,7 @@ public:
     void ReindexCurrentFile(bool FromOrder, bool KeepHidden, bool DoNotRenumer);
     void GiveFocusTOActiveControl();
     void Form_Activate();
+    void Form_Deactivate();
     void Timer7_Timer();
     void Timer8_Timer();
     // True once a failed loading asked the window to go.

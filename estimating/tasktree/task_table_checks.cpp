@@ -171,6 +171,11 @@ QString codeWithoutTrailingPairs(const QString &code)
     return padded;
 }
 
+bool fileTooLargeForTasks(qint64 kilobytes, int tasks)
+{
+    return qint64(tasks) * 200 + 30000 < kilobytes;
+}
+
 TaskTableCheck checkTaskTable(db::Database &database, const TaskTableQuestion &ask)
 {
     TaskTableCheck check;
@@ -189,6 +194,8 @@ TaskTableCheck checkTaskTable(db::Database &database, const TaskTableQuestion &a
     if (!repairPositions(database, questions, check))
         return check;
     splitLoneTask(database, check);
+    db::Recordset count = database.openRecordset(QStringLiteral("SELECT COUNT(*) AS Tasks FROM WordProc"));
+    check.tasksLeft = count.value(u"Tasks").toInt();
     return check;
 }
 

@@ -26,11 +26,16 @@ struct TaskTableCheck
     int codesRepaired = 0;
     bool positionsRepaired = false;
     QString loneTaskMovedFrom;     // the single task's old code when it was moved under a new root
+    int tasksLeft = 0;             // tasks of the table after the scan
 };
 
 // Scans codes in code order, deletes the marked tasks, repairs positions and
 // splits a single-task estimate. `ask` is called at most once.
 TaskTableCheck checkTaskTable(db::Database &database, const TaskTableQuestion &ask);
+
+// True when a working copy of `kilobytes` is far larger than `tasks` tasks
+// explain (each task allowed 200 KB above a base of 30,000 KB).
+bool fileTooLargeForTasks(qint64 kilobytes, int tasks);
 
 // The code with every pair after its first empty one set to "00" (a short
 // code counts as padded with zeros).
