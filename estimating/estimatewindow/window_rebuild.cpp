@@ -116,45 +116,127 @@ void repairMinuteLines(EstimateContext &estimate)
         database.execute(QStringLiteral("DELETE * FROM Minute WHERE IndexForWholeMinute = -1"));
 }
 
-// The user's layout of the bill that a full rebuild keeps: the special
-// columns (in the buffer workbook meanwhile), the widths and hidden states.
-struct BillLayout
+// The user's layout that a full rebuild keeps: the special columns and the
+// free rows under the totals (in the buffer workbook meanwhile), the bill's
+// column widths and hidden states, page set-up, drawn objects and row
+// heights set by hand, the highlighter fills of the tree sheet and the
+// write-back names.
+struct SavedLayout
 {
     std::vector<double> widths;
     std::vector<bool> hidden;
     int lastRow = 0;
+    sheet::PageSetup pageSetup;
+    std::vector<sheet::DrawnObject> objects;
+    std::vector<double> rowHeights;             // SetRowManual only
+    std::vector<std::pair<int, QRgb>> highlights; // tree row, fill
+    std::vector<std::pair<QString, QString>> writeNames;
+    int freeRows = 0;                           // free rows under the totals kept in the buffer
 };
 
-BillLayout saveBillLayout(sheet::Workbook &book)
+constexpr int kFirstUserObject = 7;   // ids below are the sheet's own
+constexpr int kMaxWriteNames = 500;
+const QString kWriteNamePrefix = QStringLiteral("WRITE_");
+constexpr int kBufferFreeAreaColumn = 1; // columns 1 to 9 of the buffer's sheet hold the free rows
+
+void saveWriteNames(sheet::Workbook &book, SavedLayout &layout)
 {
-    BillLayout layout;
+    for (int n = 1; n <= book.nameCount() && int(layout.writeNames.size()) < kMaxWriteNames; ++n) {
+        const QString name = book.nameAt(n);
+        if (name.startsWith(kWriteNamePrefix, Qt::CaseInsensitive))
+            layout.writeNames.push_back({name, book.nameDefinition(name)});
+    }
+    for (const auto &[name, definition] : layout.writeNames)
+        book.deleteName(name);
+}
+
+void saveFreeArea(EstimateContext &estimate, sheet::Workbook &book, SavedLayout &layout)
+{
+    const EstimateWindowState &w = estimate.window();
+    const int total = int(book.number(kBillSheet, 1, kBillTotalRowCell));
+    if (w.FreeBottomLines <= w.MaxiTotalLine || total < kFirstTaskRow)
+        return;
+    const int first = total + w.MaxiTotalLine + 1;
+    layout.freeRows = w.FreeBottomLines - w.MaxiTotalLine;
+    bufferWorkbook(0).copyRange(book, kBillSheet, {first, 1, first + layout.freeRows - 1, 9}, 1, 1,
+                                kBufferFreeAreaColumn);
+}
+
+SavedLayout saveLayout(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.quotation();
+    SavedLayout layout;
     for (int column = 1; column <= sheet::kMaxColumns; ++column) {
         layout.widths.push_back(book.columnWidth(kBillSheet, column));
         layout.hidden.push_back(book.isColumnHidden(kBillSheet, column));
     }
     layout.lastRow = int(book.number(kBillSheet, 1, kBillLastRowCell));
+    layout.pageSetup = book.pageSetup(kBillSheet);
+    for (const sheet::DrawnObject &object : book.objects(kBillSheet)) {
+        if (object.id >= kFirstUserObject)
+            layout.objects.push_back(object);
+    }
+    if (estimate.window().SetRowManual == -1) {
+        for (int row = 1; row <= layout.lastRow; ++row)
+            layout.rowHeights.push_back(book.rowHeight(kBillSheet, row));
+    }
+    for (int row = kFirstTaskRow; row <= book.lastRow(kTreeSheet); ++row) {
+        const sheet::CellFormat f = book.format(kTreeSheet, row, 1);
+        if (f.pattern != 0)
+            layout.highlights.push_back({row, f.patternForeground});
+    }
+    saveWriteNames(book, layout);
     sheet::Workbook &buffer = bufferWorkbook(0);
     buffer.clear();
     if (layout.lastRow >= 1)
         buffer.copyRange(book, kBillSheet,
                          {1, BillColumn::FirstSpecialColumn, layout.lastRow, BillColumn::LastSpecialColumn}, 1, 1,
                          BillColumn::FirstSpecialColumn);
+    saveFreeArea(estimate, book, layout);
     return layout;
 }
 
-void restoreBillLayout(sheet::Workbook &book, const BillLayout &layout)
+// What goes back right after the refill, before the VAT rows.
+void restoreColumnsAndLooks(sheet::Workbook &book, const SavedLayout &layout)
 {
     sheet::Workbook &buffer = bufferWorkbook(0);
     if (layout.lastRow >= 1)
         book.copyRange(buffer, 1, {1, BillColumn::FirstSpecialColumn, layout.lastRow, BillColumn::LastSpecialColumn},
                        kBillSheet, 1, BillColumn::FirstSpecialColumn);
-    buffer.clear();
+    for (const auto &[row, fill] : layout.highlights) {
+        book.changeFormat(kTreeSheet, {row, 1, row, 4}, [fill = fill](sheet::CellFormat &f) {
+            f.pattern = 1;
+            f.patternForeground = fill;
+        });
+    }
     for (int column = 1; column <= sheet::kMaxColumns; ++column) {
         if (column >= BillColumn::Code && column <= BillColumn::LastHiddenColumn)
             continue;
         book.setColumnWidth(kBillSheet, column, column, layout.widths[size_t(column - 1)]);
         book.setColumnsHidden(kBillSheet, column, column, layout.hidden[size_t(column - 1)]);
     }
+    book.setPageSetup(kBillSheet, layout.pageSetup);
+}
+
+// What goes back once the VAT rows are written: the free rows under the new
+// totals (only those that fit), the drawn objects, hand-set row heights and
+// the write-back names.
+void restoreAfterTotals(EstimateContext &estimate, sheet::Workbook &book, const SavedLayout &layout)
+{
+    const EstimateWindowState &w = estimate.window();
+    const int total = int(book.number(kBillSheet, 1, kBillTotalRowCell));
+    const int room = w.FreeBottomLines - w.MaxiTotalLine;
+    const int rows = std::min(layout.freeRows, room);
+    if (rows > 0 && total >= kFirstTaskRow)
+        book.copyRange(bufferWorkbook(0), 1, {1, kBufferFreeAreaColumn, rows, 9}, kBillSheet,
+                       total + w.MaxiTotalLine + 1, 1);
+    bufferWorkbook(0).clear();
+    for (sheet::DrawnObject object : layout.objects)
+        book.addObject(kBillSheet, object);
+    for (size_t k = 0; k < layout.rowHeights.size(); ++k)
+        book.setRowHeight(kBillSheet, int(k) + 1, int(k) + 1, layout.rowHeights[k]);
+    for (const auto &[name, definition] : layout.writeNames)
+        book.defineName(name, definition);
 }
 
 void fillHeaderRows(EstimateContext &estimate)
@@ -223,9 +305,9 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     w.MemoCompactedDuringRebuild = 0;
     estimate.showProgress(msg(4692) + QLatin1Char(' '), msg(2361));
     const bool keepLayout = FromOrder && book.sheetCount() >= 2;
-    BillLayout layout;
+    SavedLayout layout;
     if (keepLayout)
-        layout = saveBillLayout(book);
+        layout = saveLayout(estimate);
     estimate.showProgress(msg(3110), msg(1952));
     if (estimate.hooks().rollUpPrices)
         estimate.hooks().rollUpPrices();
@@ -236,12 +318,14 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     book.setNumber(kBillSheet, 2, kBillVatRateColumn, w.TVADouble);
     fillHeaderRows(estimate);
     if (keepLayout)
-        restoreBillLayout(book, layout);
+        restoreColumnsAndLooks(book, layout);
     book.setFormula(kTreeSheet, kFirstTaskRow, TreeColumn::PriceBillRow, QStringLiteral("Edition!M%1")
                         .arg(int(book.number(kTreeSheet, 1, 12))));
     SyncSheetOutlineWithTree(estimate, false, true);
     book.setColumnsHidden(kBillSheet, BillColumn::Code, BillColumn::LastHiddenColumn, true);
     ImplanteTVAAndEuro(estimate, false);
+    if (keepLayout)
+        restoreAfterTotals(estimate, book, layout);
     if (w.SetRowManual == 0)
         HideBlankRows(estimate, kFirstTaskRow, book.maxRow(kBillSheet));
     writeSheetCaptions(estimate);

@@ -77,6 +77,34 @@ TEST_F(WindowRebuild, SpecialColumnsAndWidthsSurviveAFullRebuild)
     EXPECT_TRUE(book.text(kBillSheet, 1, 30).isEmpty());
 }
 
+TEST_F(WindowRebuild, TheUsersWorkOnTheSheetsSurvivesAFullRebuild)
+{
+    EstimateContext &context = load();
+    sheet::Workbook &book = context.quotation();
+    context.window().TVAEuroString = QStringLiteral("0010000003"); // three free rows
+    ReindexCurrentFile(context, false, true, true);
+    const int total = int(book.number(kBillSheet, 1, 13));
+    book.setText(kBillSheet, total + 2, 2, QStringLiteral("Validité de l'offre : 3 mois"));
+    book.defineName(QStringLiteral("WRITE_Total"), QStringLiteral("Edition!$F$%1").arg(total));
+    book.changeFormat(kTreeSheet, {6, 1, 6, 1}, [](sheet::CellFormat &f) {
+        f.pattern = 1;
+        f.patternForeground = qRgb(255, 255, 0);
+    });
+    sheet::PageSetup setup = book.pageSetup(kBillSheet);
+    setup.header = QStringLiteral("&CDevis");
+    book.setPageSetup(kBillSheet, setup);
+    sheet::DrawnObject logo;
+    logo.kind = sheet::DrawnObjectKind::Line;
+    for (int k = 0; k < 7; ++k)
+        book.addObject(kBillSheet, logo); // the first ones are the sheet's own
+    ReindexCurrentFile(context, true, true, true);
+    EXPECT_EQ(book.text(kBillSheet, total + 2, 2), QStringLiteral("Validité de l'offre : 3 mois"));
+    EXPECT_FALSE(book.nameDefinition(QStringLiteral("WRITE_Total")).isEmpty());
+    EXPECT_EQ(book.format(kTreeSheet, 6, 4).patternForeground, qRgb(255, 255, 0));
+    EXPECT_EQ(book.pageSetup(kBillSheet).header, QStringLiteral("&CDevis"));
+    EXPECT_EQ(book.objects(kBillSheet).size(), 1u);
+}
+
 TEST_F(WindowRebuild, HeaderTextsFollowTheBillMode)
 {
     EstimateContext &context = load();
