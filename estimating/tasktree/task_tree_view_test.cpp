@@ -1,0 +1,71 @@
+#include "task_tree_view.h"
+
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimatewindow/estimate_loading.h"
+#include "estimating/estimatewindow/estimate_window_test_support.h"
+#include "platform/tree/tree_model.h"
+
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+TEST(TaskTreeView, NodeTextsCarryTheDescriptionOnOneLineInViewT)
+{
+    EXPECT_EQ(taskNodeText(QStringLiteral("Murs"), QStringLiteral("a\r\nb "), false), QStringLiteral("Murs"));
+    EXPECT_EQ(taskNodeText(QStringLiteral("Murs"), QStringLiteral(" a\r\nb "), true), QStringLiteral("Murs [a  b] "));
+}
+
+// An option task with a sub-task, and an option task without.
+const std::vector<FixtureTask> kOptions = {
+    {"0100000000000000", 0, "", "", 1, 0},
+    {"0101000000000000", 1, "Variante", "", 0, 0, 1},
+    {"0101010000000000", 2, "Sous-variante", "u", 1, 1, 3},
+    {"0102000000000000", 3, "Option seule", "u", 0, 1, 1},
+    {"0103000000000000", 4, "Base", "u", 1, 1},
+};
+
+TEST(TaskTreeView, PicturesTellParentsLeavesAndOptionsApart)
+{
+    EstimateWindowTestBed bed;
+    EstimateContext estimate(bed.registerEstimate(bed.makeEstimate(QStringLiteral("Options.DEV"), kOptions)));
+    EmulateFormLoading(estimate);
+    TraceCatalog(estimate, true);
+    tree::TreeModel &catalog = estimate.Catalog();
+    const struct { const char *key; int image, selected, expanded; } cases[] = {
+        {"0A", 1, 2, 2},     // the root with its sub-tasks
+        {"1A", 11, 12, 12},  // an option with sub-tasks
+        {"2A", 7, 12, 0},    // its sub-task, within the option
+        {"3A", 7, 7, 0},     // an option alone
+        {"4A", 3, 13, 0},    // a plain task
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        const tree::Node node = catalog.find(QString::fromLatin1(c.key));
+        ASSERT_TRUE(node);
+        EXPECT_EQ(catalog.image(node), c.image);
+        EXPECT_EQ(catalog.selectedImage(node), c.selected);
+        EXPECT_EQ(catalog.expandedImage(node), c.expanded);
+    }
+    EXPECT_TRUE(catalog.isExpanded(catalog.find(QStringLiteral("1A"))));
+    EXPECT_EQ(catalog.text(catalog.find(QStringLiteral("4A"))), QStringLiteral("Base [] "));
+    EXPECT_EQ(catalog.key(catalog.selectedNode()), QStringLiteral("0A"));
+}
+
+TEST(TaskTreeView, RecordsOutsideTheTreeGetNoNode)
+{
+    std::vector<FixtureTask> tasks = {
+        {"0100000000000000", 0, "", "", 1, 0}, {"0101000000000000", 1, "Un", "", 1, 0},
+        {"0102000000000000", 2, "Deux", "", 1, 0},
+    };
+    EstimateWindowTestBed bed;
+    EstimateContext estimate(bed.registerEstimate(bed.makeEstimate(QStringLiteral("Buffered.DEV"), tasks)));
+    estimate.openDatabase(EstimateWindows[estimate.QuotationID()].WindowFilePath);
+    estimate.WPRObject().execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = 20002 WHERE WPRPosOnScreen = 2"));
+    ReloadingTree(estimate);
+    EXPECT_EQ(estimate.Catalog().count(), 2);
+    EXPECT_FALSE(estimate.Catalog().find(QStringLiteral("20002A")));
+}
+
+} // namespace
+} // namespace kz
