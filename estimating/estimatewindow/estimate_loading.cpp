@@ -6,6 +6,7 @@
 #include "estimating/documents/estimate_options.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/quotation/quotation_layout.h"
+#include "estimating/quotation/special_columns.h"
 #include "estimating/quotation/vat_rows.h"
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_table_checks.h"
@@ -119,6 +120,29 @@ void warnWhenFileTooLarge(const QString &path, int tasks)
     prompts().message(request);
 }
 
+// The bill's options-and-variants row written in another language takes the
+// caption of this one.
+void markOptionsRow(EstimateContext &estimate, const QString &title)
+{
+    if (title.isEmpty())
+        return;
+    sheet::Workbook &book = estimate.quotation();
+    for (int row = kFirstTaskRow; row <= book.lastRow(kBillSheet); ++row) {
+        if (book.text(kBillSheet, row, 2).trimmed().compare(title.trimmed(), Qt::CaseInsensitive) == 0) {
+            book.setText(kBillSheet, row, 2, msg(5139));
+            return;
+        }
+    }
+}
+
+void informStaleSheet()
+{
+    MessageRequest request;
+    request.text = msg(769);
+    request.icon = MessageIcon::Information;
+    prompts().message(request);
+}
+
 } // namespace
 
 void applyOptionsToWindow(EstimateContext &estimate)
@@ -177,6 +201,7 @@ void EmulateFormLoading(EstimateContext &estimate)
     CheckTVAAndEuro(estimate, checkAskedForRebuild);
     ImplanteTVAAndEuro(estimate, true);
     bool rebuilt = false;
+    bool refusedRebuild = false;
     if (mustRebuild) {
         rebuild(estimate, false);
         rebuilt = true;
@@ -187,12 +212,22 @@ void EmulateFormLoading(EstimateContext &estimate)
             rebuilt = true;
         } else {
             w.GlobalPVIsWrong = -1;
+            refusedRebuild = true;
         }
     }
     sheet::Workbook &book = estimate.quotation();
     book.setNumber(kBillSheet, 2, kBillVatRateColumn, w.TVADouble);
-    if (!rebuilt && book.maxRow(kTreeSheet) < countTreeTasks(estimate) + 2)
+    EstimateOptions &options = document.options;
+    if (options.MustChangeTheLang) {
+        markOptionsRow(estimate, options.TheTempOptAndVarForReindex);
         rebuild(estimate, true);
+        options.TheTempOptAndVarForReindex.clear();
+        TranslateSpecialColumnCaptions(estimate, options.text(QStringLiteral("TheString_7004")));
+    } else if (!rebuilt && book.maxRow(kTreeSheet) < countTreeTasks(estimate) + 2) {
+        if (refusedRebuild)
+            informStaleSheet();
+        rebuild(estimate, true);
+    }
     book.setNumber(kTreeSheet, 1, kTreeStaleFlagCell, w.GlobalPVIsWrong);
     SyncSheetOutlineWithTree(estimate, true, true);
     ApplyLevelColoursToSheet(estimate);

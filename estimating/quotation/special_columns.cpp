@@ -64,6 +64,41 @@ void formatColumn(sheet::Workbook &book, int column, int lastRow)
 
 } // namespace
 
+namespace {
+
+const QString kFrenchCostCodes = QStringLiteral("/FO-PR/FO-PV/FO-PF/FO-PP/MO-PF/FO-QT/MO-QT/MO-PR/MO-PV/MN-PR/MN-PV/MO-HR/");
+const QString kKindsPrefix = QStringLiteral("ID:");
+
+bool translationNeeded(const QString &writtenCodes)
+{
+    if (writtenCodes.isEmpty())
+        return msg(7002) != QLatin1String("French");
+    return writtenCodes.compare(msg(7004), Qt::CaseInsensitive) != 0;
+}
+
+} // namespace
+
+void TranslateSpecialColumnCaptions(EstimateContext &estimate, const QString &writtenCodes)
+{
+    if (!translationNeeded(writtenCodes))
+        return;
+    const QString list = writtenCodes.isEmpty() ? kFrenchCostCodes : writtenCodes;
+    sheet::Workbook &book = estimate.quotation();
+    for (int column = BillColumn::FirstSpecialColumn; column < BillColumn::LastSpecialColumn; ++column) {
+        if (!book.text(kBillSheet, 2, column).startsWith(kKindsPrefix, Qt::CaseInsensitive))
+            continue;
+        const QString caption = book.text(kBillSheet, 1, column);
+        if (caption.size() != 5)
+            continue;
+        for (const SpecialColumnKind &kind : kSpecialColumnKinds) {
+            if (caption == CVMULTILANG(QString::fromLatin1(kind.code), list)) {
+                book.setText(kBillSheet, 1, column, msg(kind.message));
+                break;
+            }
+        }
+    }
+}
+
 bool AssignSpecCols(EstimateContext &estimate, int column, const HeaderDialog &dialog)
 {
     if (column < BillColumn::FirstSpecialColumn) {

@@ -48,4 +48,10 @@ QString specialColumnSum(EstimateContext &estimate, int column, int row, bool ti
 // quantity (message 6086). Message 4371 for a column below 27.
 void InsertSpecialFormulas(EstimateContext &estimate, int column);
 
+// The estimate was written in another language: the captions of special
+// columns naming a cost code of that language take the caption of the
+// program's language. `writtenCodes` is the estimate's list of cost codes
+// (its text option "TheString_7004"), empty when it has none.
+void TranslateSpecialColumnCaptions(EstimateContext &estimate, const QString &writtenCodes);
+
 } // namespace kz

@@ -85,3 +85,30 @@ TEST_F(SpecialColumns, WrittenSumsAddUp)
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+TEST_F(SpecialColumns, CaptionsWrittenInAnotherLanguageAreTranslated)
+{
+    setMessageForTests(7002, QStringLiteral("French"));
+    setMessageForTests(7004, QStringLiteral("/FO-PR/FO-PV/FO-PF/FO-PP/MO-PF/FO-QT/MO-QT/MO-PR/MO-PV/MN-PR/MN-PV/MO-HR/"));
+    sheet::Workbook &book = estimate->quotation();
+    const QString english = QStringLiteral("/SU-CP/SU-SP/SU-FP/SU-PQ/LA-FP/SU-QT/LA-QT/LA-CP/LA-SP/CU-CP/CU-SP/LA-HR/");
+    const struct { int column; const char *caption; const char *kinds; const char *shown; } cases[] = {
+        {27, "SU-CP", "ID:01", "<2915>"},
+        {28, "LA-HR", "ID:0102", "<4720>"},
+        {29, "SU-CP", "", "SU-CP"},          // not a special column: no "ID:" list
+        {30, "Notes", "ID:01", "Notes"},     // no cost code
+    };
+    for (const auto &c : cases) {
+        book.setText(kBillSheet, 1, c.column, QString::fromLatin1(c.caption));
+        book.setText(kBillSheet, 2, c.column, QString::fromLatin1(c.kinds));
+    }
+    TranslateSpecialColumnCaptions(*estimate, english);
+    for (const auto &c : cases)
+        EXPECT_EQ(book.text(kBillSheet, 1, c.column), QString::fromLatin1(c.shown)) << c.column;
+}
+
+} // namespace
+} // namespace kz
