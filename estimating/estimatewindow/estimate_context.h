@@ -190,7 +190,7 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// A task record read from WordProc as the tree and the sheets need it.
+// A text field of a record, trimmed ("" for Null).
 QString trimmedText(const db::Value &value);
 
 } // namespace kz

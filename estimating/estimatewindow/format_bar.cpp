@@ -2,7 +2,6 @@
 
 #include "estimate_context.h"
 #include "estimating/commandbar/interface_state.h"
-#include "estimating/quotation/quotation_layout.h"
 #include "platform/sheet/workbook.h"
 
 namespace kz {

@@ -33,7 +33,7 @@ constexpr Caption kCaptions[] = {
     {2, 1, 0},    {2, 5, 6603}, {2, 6, 6316}, {2, 7, 112},  {2, 8, 6603}, {2, 9, 6316},
 };
 
-// Colours of parent rows by level (0x00BBGGRR as stored); level 8 keeps the previous one.
+// Colours of parent rows by level 1 to 7; level 8 keeps the colour of the parent row above.
 constexpr QRgb kLevelColours[] = {
     0xff000000, // 1 black
     0xffff0000, // 2 red

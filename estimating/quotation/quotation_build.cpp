@@ -135,7 +135,7 @@ db::Value field(EstimateContext &estimate, const char16_t *name)
     return estimate.WPRCloneRecordset().value(QStringView(name));
 }
 
-void writeTreeRow(Build &b, bool parent)
+void writeTreeRow(Build &b)
 {
     EstimateContext &estimate = b.estimate;
     sheet::Workbook &book = b.book;
@@ -153,7 +153,6 @@ void writeTreeRow(Build &b, bool parent)
     book.setFormula(kTreeSheet, i, TreeColumn::Description, rowFormula("Edition!B{r}", b.billRow));
     book.setFormula(kTreeSheet, i, TreeColumn::PriceBillRow, rowFormula("Edition!M{r}", b.billRow));
     book.setFormula(kTreeSheet, i, TreeColumn::FirstBillRow, rowFormula("Edition!M{r}", b.billRow));
-    Q_UNUSED(parent);
 }
 
 // The bill's price cells take the look of the tree cells they show.
@@ -196,7 +195,7 @@ void writeTask(Build &b, bool parent, int level)
         b.pushParent(level, b.treeRow);
     else
         b.popWhileAtLeast(level);
-    writeTreeRow(b, parent);
+    writeTreeRow(b);
     writeBillFirstRow(b, parent);
     b.estimate.window().RunningRecall = -1;
     WriteBillRowsFromMemo(b.estimate, b.billRow);

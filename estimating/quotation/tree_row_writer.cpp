@@ -81,11 +81,6 @@ void copyStyleCell(sheet::Workbook &book, int styleRow, int styleColumn, int row
     book.setFormat(kBillSheet, {row, column, row, column}, book.format(kBillSheet, styleRow, styleColumn));
 }
 
-void setCellFormulaOrValue(sheet::Workbook &book, int row, int column, const QString &formula)
-{
-    book.setFormula(kTreeSheet, row, column, formula);
-}
-
 struct RowContext
 {
     EstimateContext &estimate;
