@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -34,6 +35,7 @@ namespace {
 
 constexpr int kCloseDelay = 100;   // Timer7, ms
 constexpr int kFinishDelay = 1000; // Timer8, ms
+constexpr int kOnTopDelay = 1000;  // Timer9, ms
 
 // The tree's events reach the task tree subsystem.
 class CatalogEvents : public tree::TreeEvents
@@ -86,6 +88,7 @@ Poste::~Poste()
     m_quotationView->setListener(nullptr);
     delete m_tree;
     m_quotationView.reset();
+    m_environmentView.reset();
 }
 
 void Poste::buildWidgets()
@@ -99,6 +102,17 @@ void Poste::buildWidgets()
     splitter->addWidget(m_tree);
     splitter->addWidget(m_quotationView.get());
     m_viewTabs = new QTabBar(this);
+    // The environment panel: its workbook and the tabs of its shown sheets.
+    m_environmentView = std::make_unique<sheet::SheetView>(this);
+    m_environmentView->setWorkbook(&m_estimate->workbook(1));
+    m_environmentView->hide();
+    m_sheetTabs = new QTabBar(this);
+    m_sheetTabs->hide();
+    connect(m_sheetTabs, &QTabBar::currentChanged, this, [this](int index) {
+        const int sheetNumber = m_sheetTabs->tabData(index).toString().mid(1).toInt();
+        if (sheetNumber > 0 && sheetNumber <= m_estimate->workbook(1).sheetCount())
+            m_environmentView->setSheet(sheetNumber);
+    });
     m_waitPanel = new QLabel(this);
     m_waitPanel->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_waitPanel);
@@ -111,6 +125,9 @@ void Poste::buildWidgets()
     m_timer8.setSingleShot(true);
     m_timer8.setInterval(kFinishDelay);
     connect(&m_timer8, &QTimer::timeout, this, [this] { Timer8_Timer(); });
+    m_timer9.setSingleShot(true);
+    m_timer9.setInterval(kOnTopDelay);
+    connect(&m_timer9, &QTimer::timeout, this, [this] { Timer9_Timer(); });
 
     m_catalogEvents = std::make_unique<CatalogEvents>(*m_estimate);
     m_gridEvents = std::make_unique<QuotationGridEvents>(*m_estimate);
@@ -275,6 +292,64 @@ void Poste::Timer8_Timer()
     UpdateCBOFontAndSize(*m_estimate, m_quotationView->activeRow(), m_quotationView->activeColumn());
 }
 
+void Poste::GiveFocusToOtherWindow()
+{
+    if (QWidget *main = window()) {
+        main->raise();
+        main->QWidget::activateWindow();
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_timer9.start();
+}
+
+void Poste::Timer9_Timer()
+{
+    m_timer9.stop();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    GiveFocusTOActiveControl();
+}
+
+void Poste::FillTheSheetBar()
+{
+    sheet::Workbook &environment = m_estimate->workbook(1);
+    const EstimateWindowState &w = m_estimate->window();
+    QStringList names;
+    for (int sheetNumber = 1; sheetNumber <= environment.sheetCount(); ++sheetNumber)
+        names << environment.sheetName(sheetNumber);
+    int current = environment.currentSheet();
+    const bool shown = m_sheetTabs->isVisible();
+    m_sheetTabs->hide();
+    const QSignalBlocker blocker(m_sheetTabs);
+    while (m_sheetTabs->count() > 0)
+        m_sheetTabs->removeTab(0);
+    int selected = -1;
+    for (const SheetTab &tab : environmentSheetTabs(names, w.EnvirWord, w.SecondEnvirWord, w.ThirdEnvirWord, current)) {
+        const int index = m_sheetTabs->addTab(tab.caption);
+        m_sheetTabs->setTabData(index, tab.key);
+        if (tab.key == QStringLiteral("A%1").arg(current))
+            selected = index;
+    }
+    QFont font = m_sheetTabs->font();
+    font.setBold(true);
+    m_sheetTabs->setFont(font);
+    if (selected >= 0) {
+        m_sheetTabs->setCurrentIndex(selected);
+        environment.setCurrentSheet(current);
+    } else if (m_sheetTabs->count() > 0) {
+        // The current sheet has no tab: the workbook follows the selected one.
+        environment.setCurrentSheet(m_sheetTabs->tabData(m_sheetTabs->currentIndex()).toString().mid(1).toInt());
+    }
+    m_sheetTabs->setVisible(shown);
+}
+
+QStringList Poste::sheetTabKeys() const
+{
+    QStringList keys;
+    for (int index = 0; index < m_sheetTabs->count(); ++index)
+        keys << m_sheetTabs->tabData(index).toString();
+    return keys;
+}
+
 QString Poste::TheWhereAmIString() const
 {
     return m_estimate->window().TheWhereAmIString;
@@ -287,6 +362,7 @@ void Poste::unloadWindow()
     m_unloaded = true;
     m_timer7.stop();
     m_timer8.stop();
+    m_timer9.stop();
     m_estimate->closeDatabase();
     m_estimate->document().fileLock.release();
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {

@@ -52,6 +52,14 @@ public:
     void Form_Deactivate();
     void Timer7_Timer();
     void Timer8_Timer();
+    // Brings the main window and this window to the front after a companion
+    // program ran; Timer9 hands the focus back a second later.
+    void GiveFocusToOtherWindow();
+    void Timer9_Timer();
+    // Rebuilds the sheet tabs of the environment workbook from the display words.
+    void FillTheSheetBar();
+    // The keys of the environment tabs, in order ("A1", "A2", ...).
+    QStringList sheetTabKeys() const;
     // True once a failed loading asked the window to go.
     bool loadingFailed() const { return m_loadingFailed; }
 
@@ -94,8 +102,11 @@ private:
     tree::TreeView *m_tree = nullptr;
     QTabBar *m_viewTabs = nullptr;
     QLabel *m_waitPanel = nullptr;
+    std::unique_ptr<sheet::SheetView> m_environmentView;
+    QTabBar *m_sheetTabs = nullptr;
     QTimer m_timer7;
     QTimer m_timer8;
+    QTimer m_timer9;
     bool m_loadingFailed = false;
     bool m_unloaded = false;
 };

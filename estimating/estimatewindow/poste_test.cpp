@@ -83,3 +83,24 @@ TEST(Poste, ACloseFromTheControlBoxOfAnInactiveWindowDoesNothing)
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+TEST(Poste, TheEnvironmentTabsFollowTheDisplayWords)
+{
+    EstimateWindowTestBed bed;
+    Poste window(0);
+    sheet::Workbook &environment = window.estimate().workbook(1);
+    environment.insertSheets(2, 36);
+    environment.setCurrentSheet(15);
+    window.FillTheSheetBar();
+    EXPECT_EQ(window.sheetTabKeys(), QStringList({"A1", "A2", "A3", "A4", "A8", "A9"}));
+    EXPECT_EQ(environment.currentSheet(), 1); // sheet 15 is never shown
+    window.estimate().window().EnvirWord = 0x2;
+    window.FillTheSheetBar();
+    EXPECT_EQ(window.sheetTabKeys(), QStringList({"A1", "A2", "A3", "A4", "A6", "A8", "A9"}));
+}
+
+} // namespace
+} // namespace kz
