@@ -154,6 +154,7 @@ private:
         case TokenKind::Negate: unaryOperator(-1); return;
         case TokenKind::UnaryPlus: return;
         case TokenKind::Percent: percent(); return;
+        case TokenKind::Intersect: intersect(); return;
         default: binaryOperator(t.kind); return;
         }
     }
@@ -202,6 +203,26 @@ private:
     {
         const Coerced<double> x = toNumber(popScalar());
         push(x.ok() ? Value(*x / 100) : Value(x.error()));
+    }
+
+    // The rectangle two references share; #NULL! when they share none, #VALUE!
+    // when either is no reference.
+    void intersect()
+    {
+        const Argument right = std::move(m_stack.back());
+        m_stack.pop_back();
+        const Argument left = std::move(m_stack.back());
+        m_stack.pop_back();
+        if (!left.isRange() || !right.isRange()) {
+            const Value &error = !left.isRange() ? left.value() : right.value();
+            return push(error.isError() ? error : Value(ErrorCode::Value));
+        }
+        const RangeRef &a = left.range(), &b = right.range();
+        RangeRef shared{a.sheet, std::max(a.firstRow, b.firstRow), std::max(a.firstColumn, b.firstColumn),
+                        std::min(a.lastRow, b.lastRow), std::min(a.lastColumn, b.lastColumn)};
+        if (a.sheet != b.sheet || shared.firstRow > shared.lastRow || shared.firstColumn > shared.lastColumn)
+            return push(Value(ErrorCode::Null));
+        m_stack.emplace_back(shared);
     }
 
     void binaryOperator(TokenKind kind)

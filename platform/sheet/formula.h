@@ -31,6 +31,7 @@ enum class TokenKind : quint8 {
     Negate, UnaryPlus, Percent,
     Union,              // "(A1:A3,C1)" as a function argument: its argumentCount parts are
                         // handed to the function as that many arguments
+    Intersect,          // "A1:C3 B2:D4": the cells both references cover
 };
 
 // One corner of a reference: an offset from the owning cell where relative, the

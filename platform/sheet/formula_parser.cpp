@@ -7,7 +7,8 @@
 //   multiplicative = power { ("*" | "/") power }
 //   power       = unary { "^" unary }
 //   unary       = ("-" | "+") unary | postfix        (-2^2 is 4, as in Excel)
-//   postfix     = primary { "%" }
+//   postfix     = intersection { "%" }
+//   intersection = primary { " " primary }           (between references only)
 //   primary     = number | text | boolean | error | "(" comparison ")"
 //               | function "(" [arguments] ")" | reference | name
 
@@ -154,7 +155,7 @@ private:
             emitKind(negate ? TokenKind::Negate : TokenKind::UnaryPlus);
             return true;
         }
-        if (!primary())
+        if (!intersection())
             return false;
         for (;;) {
             skipBlanks();
@@ -162,6 +163,40 @@ private:
                 return true;
             ++m_pos;
             emitKind(TokenKind::Percent);
+        }
+    }
+
+    // intersection = primary { " " primary }: a blank between two references is
+    // the intersection operator, binding tighter than any other.
+    bool intersection()
+    {
+        if (!primary())
+            return false;
+        for (;;) {
+            const qsizetype before = m_pos;
+            if (!isReferenceToken(m_formula.tokens.back()) || !(peek() == u' '))
+                return true;
+            skipBlanks();
+            const QChar next = peek();
+            if (!(isWordStart(next) || next.isDigit() || next == u'\'' || next == u'(') || !primary()) {
+                m_pos = before;
+                return true;
+            }
+            if (!isReferenceToken(m_formula.tokens.back()))
+                return false;
+            emitKind(TokenKind::Intersect);
+        }
+    }
+
+    static bool isReferenceToken(const Token &t)
+    {
+        switch (t.kind) {
+        case TokenKind::Reference:
+        case TokenKind::Area:
+        case TokenKind::Name:
+        case TokenKind::Intersect:
+        case TokenKind::Paren: return true;
+        default: return false;
         }
     }
 

@@ -22,6 +22,7 @@ constexpr OperatorText kOperatorTexts[] = {
     {TokenKind::Divide, u"/"},       {TokenKind::Power, u"^"},      {TokenKind::Concatenate, u"&"},
     {TokenKind::Equal, u"="},        {TokenKind::NotEqual, u"<>"},  {TokenKind::Less, u"<"},
     {TokenKind::LessEqual, u"<="},   {TokenKind::Greater, u">"},    {TokenKind::GreaterEqual, u">="},
+    {TokenKind::Intersect, u" "},
 };
 
 const char16_t *binaryOperatorText(TokenKind kind)

@@ -300,7 +300,7 @@ std::optional<Formula> readFormula(BinaryReader &in, Workbook::Impl &d)
         Token t;
         quint8 kind;
         in >> kind >> t.flags >> t.argumentCount;
-        if (kind > quint8(TokenKind::Union))
+        if (kind > quint8(TokenKind::Intersect))
             return std::nullopt;
         t.kind = TokenKind(kind);
         switch (t.kind) {
