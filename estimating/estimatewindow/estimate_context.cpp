@@ -95,7 +95,13 @@ bool EstimateContext::positionHasSubTasks(int position) const
 
 void EstimateContext::SetNeedToSave()
 {
+    if (d->hooks.setNeedToSave) {
+        d->hooks.setNeedToSave();
+        return;
+    }
     d->document.NeedToSave = -1;
+    d->document.NeedANomRefresh = -1;
+    d->document.NeedAStatisticRefresh = -1;
 }
 
 void EstimateContext::GiveFocusTOActiveControl()

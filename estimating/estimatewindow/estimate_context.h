@@ -115,6 +115,8 @@ struct EstimateWindowHooks
     std::function<void()> rollUpPrices;
     // Saves the estimate through the command of the current view.
     std::function<void()> saveEstimate;
+    // Marks the estimate changed as the documents do (SetNeedToSave).
+    std::function<void()> setNeedToSave;
 };
 
 class EstimateContext

@@ -135,6 +135,18 @@ void markOptionsRow(EstimateContext &estimate, const QString &title)
     }
 }
 
+// The environment workbook's formulas may name the estimate's file and folder.
+void nameTheFileInTheEnvironment(EstimateContext &estimate)
+{
+    const EstimateWindowSlot &entry = EstimateWindows[estimate.QuotationID()];
+    const QFileInfo file(entry.WindowArchivePath.isEmpty() ? entry.WindowFilePath : entry.WindowArchivePath);
+    sheet::Workbook &environment = estimate.workbook(1);
+    const auto quoted = [](QString text) { return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); };
+    // A name the workbook refuses is left out, as the other optional steps of loading.
+    environment.defineName(msg(2427), quoted(file.fileName()));
+    environment.defineName(msg(2426), quoted(file.absolutePath() + QLatin1Char('/')));
+}
+
 void informStaleSheet()
 {
     MessageRequest request;
@@ -231,6 +243,7 @@ void EmulateFormLoading(EstimateContext &estimate)
     book.setNumber(kTreeSheet, 1, kTreeStaleFlagCell, w.GlobalPVIsWrong);
     SyncSheetOutlineWithTree(estimate, true, true);
     ApplyLevelColoursToSheet(estimate);
+    nameTheFileInTheEnvironment(estimate);
     w.RedispatchPV = -1;
     w.NeedAStatisticRefresh = -1;
     w.NeedEnvirRefresh = w.GlobalPVIsWrong == -1 ? -1 : 0;

@@ -178,3 +178,19 @@ TEST_F(EstimateLoading, TheStoredWorkbookIsRestoredInsteadOfRebuilt)
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+TEST_F(EstimateLoading, TheEnvironmentNamesTheEstimatesFileAndFolder)
+{
+    setMessageForTests(2426, QStringLiteral("Dossier_Devis"));
+    setMessageForTests(2427, QStringLiteral("Fichier_Devis"));
+    EstimateContext &estimate = load(kSmallTree);
+    sheet::Workbook &environment = estimate.workbook(1);
+    EXPECT_EQ(environment.nameDefinition(QStringLiteral("Fichier_Devis")), QStringLiteral("\"Fixture.DEV\""));
+    EXPECT_TRUE(environment.nameDefinition(QStringLiteral("Dossier_Devis")).endsWith(QStringLiteral("/data/\"")));
+}
+
+} // namespace
+} // namespace kz

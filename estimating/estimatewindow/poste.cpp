@@ -6,6 +6,7 @@
 #include "window_captions.h"
 #include "window_rebuild.h"
 #include "estimating/commandbar/interface_state.h"
+#include "estimating/documents/estimate_file_commands.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/quotation/quotation_layout.h"
 #include "estimating/tasktree/tree_sheet_sync.h"
@@ -135,6 +136,7 @@ void Poste::buildWidgets()
     m_quotationView->setListener(m_gridEvents.get());
 
     EstimateWindowHooks &hooks = m_estimate->hooks();
+    hooks.setNeedToSave = [this] { kz::SetNeedToSave(*this); };
     hooks.quotationCursor = [this] {
         return GridCursor{m_estimate->quotation().currentSheet(), m_quotationView->activeRow(),
                           m_quotationView->activeColumn()};
@@ -389,7 +391,9 @@ void Poste::focusGrid(int grid)
 
 void Poste::closeEstimate()
 {
-    FreeEstimateWindowSlot(QuotationID());
+    // The close command acts on the active window.
+    CurrentWindowIndex = qint16(QuotationID());
+    CloseEstimateWindow();
 }
 
 void Poste::commitAndBeginTransaction()

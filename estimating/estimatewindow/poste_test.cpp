@@ -74,8 +74,10 @@ TEST(Poste, ACloseFromTheControlBoxOfAnInactiveWindowDoesNothing)
     first->close();          // not the active window: refused, no timer
     QCoreApplication::processEvents();
     EXPECT_TRUE(EstimateWindows.isInUse(0));
+    bed.prompts().queueAnswer(MessageAnswer::No); // not saved
     first->Timer7_Timer();   // the deferred close of the window itself
     EXPECT_FALSE(EstimateWindows.isInUse(0));
+    EXPECT_TRUE(EstimateWindows.isInUse(1));
     FreeEstimateWindowSlot(1);
     delete first;
     delete second;
