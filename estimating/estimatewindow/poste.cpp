@@ -6,6 +6,7 @@
 #include "window_captions.h"
 #include "window_rebuild.h"
 #include "estimating/commandbar/interface_state.h"
+#include "estimating/documents/document_host.h"
 #include "estimating/documents/estimate_file_commands.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/quotation/quotation_layout.h"
@@ -246,6 +247,8 @@ void Poste::Form_Activate()
         || EstimateWindows[slot].WindowFilePath.isEmpty())
         return;
     SetWindowsEnabled(0);
+    // The tool set of the view and the list of windows follow the active window.
+    refreshDocumentCommandBar();
     // The bill shows its headings; the tree sheet does not.
     sheet::SheetDisplay display = m_quotationView->display();
     display.rowHeadings = display.columnHeadings = m_estimate->quotation().currentSheet() != kTreeSheet;
