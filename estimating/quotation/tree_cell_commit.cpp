@@ -1,0 +1,485 @@
+#include "tree_cell_commit.h"
+#include "tree_cell_commit_p.h"
+
+#include "price_rounding.h"
+#include "quotation_layout.h"
+#include "row_memo_records.h"
+#include "task_prices_markers.h"
+#include "task_record.h"
+#include "tree_row_writer.h"
+#include "common/message_table.h"
+#include "common/number_text.h"
+#include "common/user_prompts.h"
+#include "estimating/commandbar/interface_state.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/tasktree/task_codes.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+#include "platform/tree/tree_model.h"
+
+#include <QApplication>
+#include <cmath>
+
+namespace kz {
+
+namespace {
+
+constexpr int kMaxTypedLength = 250;
+constexpr int kMaxUnitLength = 10;
+constexpr int kMaxOwnerLength = 20;
+constexpr int kMaxDescriptionInMinute = 210;
+constexpr int kSubTasksSumColumn = TreeColumn::ChildSum;
+constexpr QRgb kRed = 0xffff0000, kBlack = 0xff000000;
+
+db::Recordset &currentTask(EstimateContext &estimate)
+{
+    return estimate.WPRCloneRecordset();
+}
+
+void setCursorRow(EstimateContext &estimate, int row)
+{
+    GridCursor cursor = estimate.quotationCursor();
+    cursor.row = row;
+    estimate.setQuotationCursor(cursor);
+}
+
+bool rowHasSubTasks(EstimateContext &estimate, int treeRow)
+{
+    return estimate.positionHasSubTasks(positionOfTreeSheetRow(treeRow));
+}
+
+/* Cell looks of price and coefficient cells */
+
+void forcedLook(EstimateContext &estimate, sheet::CellFormat &f)
+{
+    f.fontName = QStringLiteral("Arial");
+    f.fontSize = 160;
+    f.bold = true;
+    f.fontColor = kRed;
+    f.pattern = 1;
+    f.patternForeground = rgbOfStoredColour(estimate.window().ForcedCellsColor);
+}
+
+void unforcedPriceLook(EstimateContext &estimate, sheet::CellFormat &f, QRgb colour)
+{
+    f.fontName = QStringLiteral("Arial");
+    f.fontSize = 160;
+    f.bold = false;
+    f.fontColor = colour;
+    f.pattern = 1;
+    f.patternForeground = rgbOfStoredColour(estimate.window().UnForcedCellsColor);
+}
+
+void unforcedCoefficientLook(sheet::CellFormat &f)
+{
+    f.fontName = QStringLiteral("Arial");
+    f.fontSize = 160;
+    f.bold = false;
+    f.fontColor = kBlack;
+    f.pattern = 0;
+    f.patternForeground = 0xffffffff;
+}
+
+// The look of the tree cell, then the same on the bill cell of the task's
+// price row, whose formula survives.
+void restyleOnBothSheets(EstimateContext &estimate, int treeRow, int column,
+                         const std::function<void(sheet::CellFormat &)> &look)
+{
+    sheet::Workbook &book = estimate.quotation();
+    book.changeFormat(kTreeSheet, {treeRow, column, treeRow, column}, look);
+    const int billRow = int(book.number(kTreeSheet, treeRow, TreeColumn::PriceBillRow));
+    if (billRow <= 0)
+        return;
+    const TextStyle &normal = estimate.window().NT;
+    book.changeFormat(kBillSheet, {billRow, column, billRow, column}, [&](sheet::CellFormat &f) {
+        const bool plain = !f.bold;
+        look(f);
+        f.fontName = normal.pName;
+        f.fontSize = normal.pSize * 20;
+        if (plain && !f.bold)
+            f.bold = normal.pBold;
+    });
+}
+
+/* Tree-sheet rules, one per kind of column */
+
+struct TreeCommit
+{
+    EstimateContext &estimate;
+    QString &text;
+    int row;
+    int column;
+};
+
+void commitTreeLabel(TreeCommit &c)
+{
+    commitLabel(c.estimate, c.text);
+}
+
+void commitTreeDescription(TreeCommit &c)
+{
+    EstimateWindowState &w = c.estimate.window();
+    QuotationEditState &edit = quotationEditState(c.estimate);
+    sheet::Workbook &book = c.estimate.quotation();
+    w.RunningRecall = -1;
+    c.text = c.text.trimmed();
+    int billRow = int(book.number(kTreeSheet, c.row, TreeColumn::FirstBillRow));
+    book.setText(kBillSheet, billRow, BillColumn::Text, c.text);
+    if (c.text != edit.EditStartEntry) {
+        if (w.SetRowManual == 0)
+            edit.BillRowHeightsStale = true;
+        QString code = kFindTaskFromRow;
+        int memoRow = billRow;
+        X_RecInWPRMemo(c.estimate, memoRow, code, billRow);
+    }
+    w.RunningRecall = 0;
+    book.setFormula(kTreeSheet, c.row, TreeColumn::Description, rowFormula("Edition!B{r}", billRow));
+    c.text = QStringLiteral("=Edition!B") + QString::number(billRow);
+    c.estimate.GiveFocusTOActiveControl();
+}
+
+void commitTreeUnit(TreeCommit &c)
+{
+    commitUnit(c.estimate, c.text);
+}
+
+// The owner of one task: the text, keeping a stored share mark "[\...".
+void applyOwner(db::Recordset &task, const QString &owner)
+{
+    try {
+        const QString stored = task.value(u"TheTaskOwner").toString();
+        const int mark = stored.indexOf(QStringLiteral("[\\"));
+        task.edit();
+        task.setValue(u"TheTaskOwner", mark < 0 ? owner : owner + stored.mid(mark, 10));
+        task.update();
+    } catch (const db::Error &) {
+        task.cancelUpdate();
+    }
+}
+
+void commitTreeOwner(TreeCommit &c)
+{
+    c.text = c.text.trimmed();
+    if (c.text.size() > kMaxOwnerLength) {
+        showMessage(msg(4301), MessageIcon::Exclamation, msg(6302));
+        c.text = c.text.left(kMaxOwnerLength);
+    }
+    if (!rowHasSubTasks(c.estimate, c.row)) {
+        applyOwner(currentTask(c.estimate), c.text);
+        return;
+    }
+    MessageRequest question;
+    question.text = msg(2664) + QLatin1Char(' ') + c.text + QLatin1Char(' ') + msg(785);
+    question.title = msg(1016);
+    question.icon = MessageIcon::Question;
+    question.buttons = MessageButtons::YesNoCancel;
+    if (prompts().message(question) == MessageAnswer::Yes) {
+        sheet::Workbook &book = c.estimate.quotation();
+        const QString code = book.text(kTreeSheet, c.row, TreeColumn::Code);
+        const QString prefix = code.left(2 * ReturnIndent(code));
+        db::Recordset &tasks = c.estimate.WPRMouseRecordset();
+        tasks.setIndex(QStringLiteral("MasterIndex"));
+        for (int r = c.row + 1; r <= book.lastRow(kTreeSheet); ++r) {
+            const QString rowCode = book.text(kTreeSheet, r, TreeColumn::Code);
+            if (!rowCode.startsWith(prefix))
+                break;
+            if (rowHasSubTasks(c.estimate, r)) {
+                book.setText(kTreeSheet, r, TreeColumn::Owner, QString());
+                continue;
+            }
+            if (tasks.seek(db::SeekComparison::GreaterOrEqual, {rowCode, 0})
+                && tasks.value(u"WPRIndex").toString() == rowCode)
+                applyOwner(tasks, c.text);
+            book.setText(kTreeSheet, r, TreeColumn::Owner, c.text);
+        }
+    }
+    c.text.clear();
+}
+
+const char16_t *quantityField(int column)
+{
+    static const char16_t *const fields[] = {u"WPRQuantity", u"TheAlternateQty1", u"TheAlternateQty2",
+                                             u"TheAlternateQty3", u"TheAlternateQty4", u"TheAlternateQty5"};
+    return column == TreeColumn::Quantity ? fields[0] : fields[column - TreeColumn::FirstAlternateQty + 1];
+}
+
+void commitTreeQuantity(TreeCommit &c)
+{
+    EstimateWindowState &w = c.estimate.window();
+    w.InternalQTIsOk = 0;
+    sheet::Workbook &book = c.estimate.quotation();
+    db::Recordset &task = currentTask(c.estimate);
+    const QString field = QString::fromUtf16(quantityField(c.column));
+    const QString old = NumberTextNoTrailingZeros(book.number(kTreeSheet, c.row, c.column));
+    const std::optional<double> value = typedNumber(c.text);
+    if (!value) {
+        c.text = QLatin1Char('=') + old;
+        return;
+    }
+    if (*value < 0) {
+        showMessage(msg(5375), MessageIcon::Exclamation);
+        c.text = formattedQuantity(c.estimate, task.value(field).toDouble());
+        return;
+    }
+    const bool prohibits = c.estimate.document().options.number(QStringLiteral("ProhibitsQtyDiffOne")) != 0;
+    if (prohibits && *value != 1 && rowHasSubTasks(c.estimate, c.row)) {
+        showMessage(msg(3314), MessageIcon::Exclamation, msg(5576));
+        c.text = QLatin1Char('=') + old;
+        return;
+    }
+    c.text = formattedQuantity(c.estimate, std::fabs(*value));
+    double stored = typedNumber(c.text).value_or(0);
+    if (c.row == kFirstTaskRow && stored != 1) {
+        stored = 1;
+        c.text = QStringLiteral("1");
+        showMessage(msg(4244), MessageIcon::Exclamation);
+    }
+    task.edit();
+    task.setValue(field, stored);
+    task.update();
+    if (c.column != TreeColumn::Quantity)
+        return;
+    if (w.PVMode != 2 || w.GlobalPVIsWrong == -1) {
+        SetGlobalPVIsWrong(c.estimate, true);
+        return;
+    }
+    w.NeedEnvirRefresh = -1;
+    c.estimate.document().NeedANomRefresh = -1;
+    startDeferredRollUp(c.estimate);
+}
+
+void commitTreePrice(TreeCommit &c)
+{
+    forceOrUnforce(c.estimate, c.column, c.text, c.row);
+    afterForcing(c.estimate);
+}
+
+// The columns of the tree sheet a commit writes; any other column keeps the
+// text and stores nothing.
+struct TreeColumnRule
+{
+    int first, last;
+    void (*commit)(TreeCommit &);
+};
+constexpr TreeColumnRule kTreeRules[] = {
+    {TreeColumn::Label, TreeColumn::Label, commitTreeLabel},
+    {TreeColumn::Description, TreeColumn::Description, commitTreeDescription},
+    {TreeColumn::Unit, TreeColumn::Unit, commitTreeUnit},
+    {TreeColumn::Quantity, TreeColumn::Quantity, commitTreeQuantity},
+    {TreeColumn::UnitPrice, TreeColumn::Coefficient, commitTreePrice},
+    {TreeColumn::Owner, TreeColumn::Owner, commitTreeOwner},
+    {TreeColumn::FirstAlternateQty, TreeColumn::FirstAlternateQty + 4, commitTreeQuantity},
+};
+
+// The number check of the tree sheet, for columns past the unit (not the owner).
+void checkTreeNumber(EstimateContext &estimate, QString &text, int row, int column)
+{
+    if (column <= TreeColumn::Unit || column == TreeColumn::Owner || text.trimmed().isEmpty())
+        return;
+    if (column == TreeColumn::Quantity && text.startsWith(QLatin1Char('=')))
+        text = valueOfTypedFormula(estimate, kTreeSheet, row, column, text);
+    if (!typedNumber(text))
+        refuseTypedNumber(text);
+}
+
+/* A price typed on a task with sub-tasks: spread over its leaves */
+
+bool showsNotAvailable(const sheet::Workbook &book, int row, int column)
+{
+    return book.text(kTreeSheet, row, column) == QLatin1String("#N/A");
+}
+
+void spreadOverLeaves(EstimateContext &estimate, int row, int column, double ratio, double value)
+{
+    sheet::Workbook &book = estimate.quotation();
+    const QString code = book.text(kTreeSheet, row, TreeColumn::Code);
+    const QString prefix = code.left(2 * ReturnIndent(code));
+    db::Recordset &tasks = currentTask(estimate);
+    const int lastRow = estimate.Catalog().count() + 2;
+    for (int r = row + 1; r <= lastRow; ++r) {
+        if (!book.text(kTreeSheet, r, TreeColumn::Code).startsWith(prefix))
+            break;
+        if (rowHasSubTasks(estimate, r))
+            continue;
+        if (moveToTaskOfTreeRow(estimate, r)) {
+            tasks.edit();
+            if (column == TreeColumn::Coefficient)
+                tasks.setValue(u"WPRForcedCoeff", value);
+            else if (!tasks.value(u"WPRByTotal").toBool())
+                tasks.setValue(u"WPRForcedPricePerUnit", ratio * tasks.value(u"WPRPricePerUnit").toDouble());
+            else
+                tasks.setValue(u"WPRForcedTotalPrice", ratio * tasks.value(u"WPRTotalPrice").toDouble());
+            tasks.setValue(u"WPRForcedMode", true);
+            tasks.update();
+        }
+        int billRow = 0;
+        X_PullBasicDataInSheet1(estimate, r, true, billRow, true);
+    }
+}
+
+void commitParentPrice(EstimateContext &estimate, QString &text, qint16 &cancel, int row, int column)
+{
+    cancel = -1;
+    quotationEditState(estimate).EditedParentCode.clear();
+    MessageRequest question;
+    question.icon = MessageIcon::Question;
+    question.buttons = MessageButtons::YesNo;
+    if (column == TreeColumn::Coefficient) {
+        question.text = msg(3089);
+        question.title = msg(3090);
+    } else {
+        question.text = msg(863) + QLatin1Char(' ') + text.trimmed() + QStringLiteral(" ?");
+        question.title = msg(1485);
+    }
+    const auto finish = [&] {
+        setCursorRow(estimate, row);
+        estimate.GiveFocusTOActiveControl();
+    };
+    if (prompts().message(question) != MessageAnswer::Yes)
+        return finish();
+    sheet::Workbook &book = estimate.quotation();
+    double base = 0;
+    if (column != TreeColumn::Coefficient) {
+        if (showsNotAvailable(book, kFirstTaskRow, TreeColumn::TotalPrice))
+            rollUpWindowPrices(estimate, false, true);
+        if (showsNotAvailable(book, row, TreeColumn::TotalPrice))
+            return setCursorRow(estimate, row);
+        base = book.number(kTreeSheet, row, kSubTasksSumColumn);
+    }
+    const std::optional<double> typed = typedNumber(text.trimmed());
+    if (!typed) {
+        refuseTypedNumber(text);
+        QApplication::beep();
+        return finish();
+    }
+    double value = *typed;
+    if (column == TreeColumn::TotalPrice) {
+        const double quantity = book.number(kTreeSheet, row, TreeColumn::Quantity);
+        value = quantity == 0 ? 0 : value / quantity;
+    }
+    const double ratio = base == 0 ? 0 : value / base;
+    SetWindowsEnabled(0);
+    spreadOverLeaves(estimate, row, column, ratio, value);
+    rollUpWindowPrices(estimate, false, true);
+    SetWindowsEnabled(-1);
+    finish();
+}
+
+void commitTreeCell(EstimateContext &estimate, QString &text, qint16 &cancel, int row, int column)
+{
+    QuotationEditState &edit = quotationEditState(estimate);
+    checkTreeNumber(estimate, text, row, column);
+    const bool parentPrice = column >= TreeColumn::UnitPrice && column <= TreeColumn::Coefficient;
+    if (parentPrice && !edit.EditedParentCode.isEmpty()) {
+        commitParentPrice(estimate, text, cancel, row, column);
+        return;
+    }
+    TreeCommit commit{estimate, text, row, column};
+    for (const TreeColumnRule &rule : kTreeRules) {
+        if (column >= rule.first && column <= rule.last) {
+            rule.commit(commit);
+            break;
+        }
+    }
+    edit.EditedParentCode.clear();
+}
+
+// The finishing steps of every commit that did not end early.
+void finishCommit(EstimateContext &estimate, QString &text, int row, int column)
+{
+    if (column == TreeColumn::UnitPrice)
+        WritePriceInLinkedRows(estimate, typedNumber(text).value_or(0));
+    if (text.trimmed() == QLatin1String("=")) {
+        text = QStringLiteral("=NA()");
+        showMessage(msg(2460), MessageIcon::Exclamation, msg(2440));
+        markAllTaskTotalsStale(estimate.WPRObject());
+    }
+    EstimateWindowState &w = estimate.window();
+    const qint16 running = w.RunningRecall;
+    w.RunningRecall = -1;
+    if (estimate.quotationCursor().row > 3)
+        setCursorRow(estimate, row);
+    w.RunningRecall = running;
+}
+
+} // namespace
+
+QuotationEditState &quotationEditState(EstimateContext &estimate)
+{
+    return estimate.subsystemState<QuotationEditState>();
+}
+
+void CommitQuotationCell(EstimateContext &estimate, QString &text, qint16 &cancel, int &row)
+{
+    QuotationEditState &edit = quotationEditState(estimate);
+    if (estimate.window().RunningRecall == -1) {
+        edit.EditedParentCode.clear();
+        return;
+    }
+    const GridCursor cursor = estimate.quotationCursor();
+    if (row < 1)
+        row = cursor.row;
+    if (text.size() > kMaxTypedLength) {
+        showMessage(msg(4426) + QStringLiteral("\r\r") + msg(6626), MessageIcon::Exclamation);
+        cancel = -1;
+        edit.EditedParentCode.clear();
+        setCursorRow(estimate, row);
+        return;
+    }
+    if (cursor.sheet == kBillSheet) {
+        if (!commitBillCell(estimate, text, row, cursor.column))
+            return;
+    } else {
+        if (!moveToTaskOfTreeRow(estimate, row)) {
+            edit.EditedParentCode.clear();
+            return;
+        }
+        commitTreeCell(estimate, text, cancel, row, cursor.column);
+        if (cancel == -1)
+            return;
+    }
+    finishCommit(estimate, text, row, cursor.column);
+}
+
+QString GetTaskIndexOfBillRow(EstimateContext &estimate)
+{
+    const sheet::Workbook &book = estimate.quotation();
+    for (int row = estimate.quotationCursor().row; row > 2; --row) {
+        const int treeRow = int(book.number(kBillSheet, row, BillColumn::TreeRow));
+        if (treeRow != 0 && !book.text(kBillSheet, row, BillColumn::Code).isEmpty())
+            return book.text(kTreeSheet, treeRow, TreeColumn::Code).trimmed();
+    }
+    return {};
+}
+
+void WritePriceInLinkedRows(EstimateContext &estimate, double value)
+{
+    constexpr int kBillCoefficientMode = 0x800;
+    if (estimate.window().EnvirWord & kBillCoefficientMode)
+        return;
+    sheet::Workbook &book = estimate.quotation();
+    const GridCursor cursor = estimate.quotationCursor();
+    int source = 0;
+    if (cursor.sheet == kTreeSheet) {
+        source = cursor.row;
+    } else {
+        for (int row = cursor.row; row > 2 && source == 0; --row) {
+            if (book.text(kBillSheet, row, BillColumn::Code).size() != kTaskCodeLength)
+                continue;
+            const int treeRow = int(book.number(kBillSheet, row, BillColumn::TreeRow));
+            if (rowHasSubTasks(estimate, treeRow))
+                return;
+            source = treeRow;
+        }
+    }
+    const int group = int(book.number(kTreeSheet, source, TreeColumn::LinkGroup));
+    if (source == 0 || group <= 0)
+        return;
+    const int lastRow = estimate.Catalog().count() + 3;
+    for (int row = kFirstTaskRow; row <= lastRow; ++row) {
+        if (row != source && int(book.number(kTreeSheet, row, TreeColumn::LinkGroup)) == group)
+            book.setNumber(kTreeSheet, row, TreeColumn::UnitPrice, value);
+    }
+}
+
+} // namespace kz

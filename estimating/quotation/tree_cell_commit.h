@@ -1,0 +1,61 @@
+#pragma once
+// Committing what the user typed into the quotation workbook. Every value
+// typed into the tree sheet or the bill goes through CommitQuotationCell,
+// which checks it column by column, writes the task record, restyles the cell
+// on both sheets, keeps the two sheets in step and either marks selling
+// prices out of date or asks for the deferred roll-up; the text it hands back
+// is what the grid stores in the cell. The columns a commit accepts are
+// tables in tree_cell_commit.cpp (tree sheet) and bill_cell_commit.cpp (bill).
+//
+// The cell committed is in the active column of the grid's cursor, on the
+// sheet shown; the task written is the task of the committed row.
+
+#include <QString>
+#include <functional>
+
+namespace kz {
+
+class EstimateContext;
+
+// The edit cycle's state of the quotation grid, per window.
+struct QuotationEditState
+{
+    QString EditedParentCode;      // a price of a task with sub-tasks is being typed
+    QString EditStartEntry;        // the cell's entry when its edit started (columns 1 to 3, 41)
+    bool BillRowHeightsStale = false;
+    int QuotationEditRow = 0;      // row where the edit started; 0 when none
+    bool QuotationEditPending = false;
+    bool ClearToolWasEnabled = false;
+    // The deferred roll-up (Timer15): due until the window runs it.
+    bool deferredRollUpDue = false;
+    // Starts the window's one-shot timer; without it the roll-up waits for runDeferredRollUp.
+    std::function<void()> startDeferredRollUp;
+};
+
+QuotationEditState &quotationEditState(EstimateContext &estimate);
+
+// Commits `text` typed into the active column of `row` (below 1: the
+// cursor's row). On return `text` is what the grid stores; `cancel` -1
+// refuses the entry.
+void CommitQuotationCell(EstimateContext &estimate, QString &text, qint16 &cancel, int &row);
+
+// The task shown on the bill's current row, or on the nearest task row above
+// a description, spacing or subtotal row; empty when none.
+QString GetTaskIndexOfBillRow(EstimateContext &estimate);
+
+// Writes `value` into the unit price of the other tasks of the link group of
+// the current row.
+void WritePriceInLinkedRows(EstimateContext &estimate, double value);
+
+/* The roll-up as the window runs it */
+
+// The whole roll-up of the window's estimate (CalcAllAndUpdate): the task
+// records rolled up and written back, the tree-sheet rows redrawn, the
+// selling prices up to date unless the run says otherwise.
+void rollUpWindowPrices(EstimateContext &estimate, bool MsgErrorDisp, bool NoMessageAtAll);
+// The deferred roll-up when its timer fires (Timer15): the roll-up when the
+// tree holds more than the root and one task, else the selling prices are
+// marked out of date.
+void runDeferredRollUp(EstimateContext &estimate);
+
+} // namespace kz

@@ -1,0 +1,80 @@
+// The roll-up as the estimate window runs it after a commit: the estimate's
+// settings taken from its options and the window, the records rolled up in
+// the database, and the tree sheet redrawn from them.
+
+#include "tree_cell_commit.h"
+#include "tree_cell_commit_p.h"
+
+#include "quotation_layout.h"
+#include "rollup.h"
+#include "rollup_settings.h"
+#include "task_prices_table.h"
+#include "task_record.h"
+#include "tree_row_writer.h"
+#include "common/user_prompts.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/tasktree/task_codes.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+#include "platform/tree/tree_model.h"
+
+namespace kz {
+
+namespace {
+
+RollupSettings settingsOfWindow(EstimateContext &estimate)
+{
+    const EstimateWindowState &w = estimate.window();
+    const EstimateOptions &options = estimate.document().options;
+    RollupSettings settings;
+    settings.PVMode = w.PVMode;
+    settings.EnvirWord = w.EnvirWord;
+    settings.ArrondiWord = w.ArrondiWord;
+    settings.RoundedQtyInBordereau = w.RoundedQtyInBordereau;
+    settings.ProhibitsQtyDiffOne = options.number(QStringLiteral("ProhibitsQtyDiffOne")) != 0;
+    settings.ForcedPriceHasToBeCompensated = options.number(QStringLiteral("FCATBCompensated")) != 0;
+    return settings;
+}
+
+// Redraws every task row of the tree sheet from its record.
+void redrawTreeRows(EstimateContext &estimate)
+{
+    EstimateWindowState &w = estimate.window();
+    const qint16 running = w.RunningRecall;
+    w.RunningRecall = -1;
+    const int lastRow = treeSheetRowOfPosition(estimate.Catalog().count() - 1);
+    for (int row = kFirstTaskRow; row <= lastRow; ++row) {
+        int billRow = 0;
+        X_PullBasicDataInSheet1(estimate, row, false, billRow, true);
+    }
+    w.RunningRecall = running;
+}
+
+} // namespace
+
+void rollUpWindowPrices(EstimateContext &estimate, bool MsgErrorDisp, bool NoMessageAtAll)
+{
+    EstimateWindowState &w = estimate.window();
+    RollupRunState state;
+    state.NoMessageAtAll = NoMessageAtAll;
+    state.InternalQTIsOk = w.InternalQTIsOk != 0;
+    const RollupResult result = rollUpEstimateDatabase(estimate.WPRObject(), settingsOfWindow(estimate), state);
+    w.InternalQTIsOk = state.InternalQTIsOk ? -1 : 0;
+    redrawTreeRows(estimate);
+    SetGlobalPVIsWrong(estimate, result.sellingPricesOutOfDate);
+    estimate.quotation().recalc();
+    if (!MsgErrorDisp || !result.MsgErrorDisp)
+        showRollupMessages(result.messages, prompts());
+    ReadInformation(estimate, false);
+}
+
+void runDeferredRollUp(EstimateContext &estimate)
+{
+    quotationEditState(estimate).deferredRollUpDue = false;
+    if (estimate.Catalog().count() > 2)
+        rollUpWindowPrices(estimate, true, false);
+    else
+        SetGlobalPVIsWrong(estimate, true);
+}
+
+} // namespace kz
