@@ -199,6 +199,7 @@ void Poste::EmulateFormLoading()
         m_timer8.start();
     } catch (const EstimateLoadError &error) {
         m_loadingFailed = true;
+        documentState().Quitting = -1;
         if (!error.message.isEmpty()) {
             MessageRequest request;
             request.text = error.message;
@@ -206,6 +207,12 @@ void Poste::EmulateFormLoading()
             request.icon = MessageIcon::Critical;
             prompts().message(request);
         }
+        // Only this estimate fails: once its opening has returned, its slot goes.
+        const int slot = QuotationID();
+        QTimer::singleShot(0, this, [slot] {
+            EstimateWindows[slot].resetForClose();
+            FreeEstimateWindowSlot(slot);
+        });
     }
 }
 

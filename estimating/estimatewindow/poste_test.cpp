@@ -106,3 +106,31 @@ TEST(Poste, TheEnvironmentTabsFollowTheDisplayWords)
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+TEST(Poste, AnEstimateWhoseTreeCannotBeReadFailsAloneAndFreesItsSlot)
+{
+    EstimateWindowTestBed bed;
+    QPointer<Poste> good = openWindow(bed, QStringLiteral("Good.DEV"));
+    const int slot = bed.registerEstimate(bed.makeEstimate(
+        QStringLiteral("Orphan.DEV"), {{"0100000000000000", 0, "", "", 1, 0}, {"0101010000000000", 1, "Orphan", "", 1, 0}}));
+    auto *bad = new Poste(slot);
+    EstimateWindows[slot].SlotWindow = bad;
+    bad->loadEstimate();
+    EstimateWindows[slot].WindowInUse = -1;
+    EXPECT_TRUE(bad->loadingFailed());
+    ASSERT_FALSE(bed.prompts().messageTexts().isEmpty());
+    EXPECT_TRUE(bed.prompts().messageTexts().last().contains(QStringLiteral("<6753>")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(EstimateWindows.isInUse(slot));
+    EXPECT_TRUE(EstimateWindows.isInUse(0));
+    EXPECT_FALSE(good->loadingFailed());
+    FreeEstimateWindowSlot(0);
+    delete good;
+    delete bad;
+}
+
+} // namespace
+} // namespace kz
