@@ -218,7 +218,17 @@ void Poste::EmulateFormLoading()
 
 void Poste::ReindexCurrentFile(bool FromOrder, bool KeepHidden, bool DoNotRenumer)
 {
-    kz::ReindexCurrentFile(*m_estimate, FromOrder, KeepHidden, DoNotRenumer);
+    try {
+        kz::ReindexCurrentFile(*m_estimate, FromOrder, KeepHidden, DoNotRenumer);
+    } catch (const QuotationTemplateError &error) {
+        // Without its template the sheet cannot be rebuilt; the estimate's
+        // records are untouched and the other windows go on.
+        m_estimate->window().RunningRecall = 0;
+        MessageRequest request;
+        request.text = error.message;
+        request.icon = MessageIcon::Critical;
+        prompts().message(request);
+    }
     m_quotationView->refresh();
 }
 

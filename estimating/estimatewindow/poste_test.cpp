@@ -134,3 +134,23 @@ TEST(Poste, AnEstimateWhoseTreeCannotBeReadFailsAloneAndFreesItsSlot)
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+TEST(Poste, ARebuildWithoutItsTemplateIsToldAndLeavesTheRecords)
+{
+    EstimateWindowTestBed bed;
+    QPointer<Poste> window = openWindow(bed, QStringLiteral("One.DEV"));
+    QFile::remove(ProgramPath + kQuotationTemplateName);
+    window->ReindexCurrentFile(true, false, false);
+    ASSERT_FALSE(bed.prompts().messageTexts().isEmpty());
+    EXPECT_TRUE(bed.prompts().messageTexts().last().contains(QStringLiteral("<3507>")));
+    db::Recordset rs = window->estimate().WPRObject().openRecordset(QStringLiteral("SELECT COUNT(*) AS Tasks FROM WordProc"));
+    EXPECT_EQ(rs.value(u"Tasks").toInt(), 5);
+    FreeEstimateWindowSlot(0);
+    delete window;
+}
+
+} // namespace
+} // namespace kz

@@ -1,0 +1,91 @@
+#include "grid_edit_routing.h"
+
+#include "estimate_context.h"
+#include "estimating/quotation/quotation_layout.h"
+#include "estimating/quotation/tree_cell_commit.h"
+
+namespace kz {
+
+namespace {
+
+// The view tools, all enabled after an edit but the current view's.
+struct ViewTool
+{
+    const char *view;
+    const char *tool;
+};
+constexpr ViewTool kViewTools[] = {
+    {"A", "ID_Gestionnairedeposte"}, {"B", "ID_Bordereau"},     {"M", "ID_Minutes"},
+    {"T", "ID_Reorganiser"},         {"N", "ID_Nomenclatures"}, {"E", "ID_Feuilled'environnement"},
+};
+constexpr const char *kNewTaskTools[] = {"ID_Nouveauposte", "ID_Nouveausous-poste"};
+constexpr const char *kBillEditTools[] = {"ID_Copy", "ID_ButtonCopy", "ID_Paste", "ID_ButtonPaste",
+                                          "ID_Cut",  "ID_Insérer",    "ID_Détruire"};
+const QString kClearTool = QStringLiteral("ID_Effacer");
+
+void add(QStringList &tools, const char *const *ids, size_t count)
+{
+    for (size_t k = 0; k < count; ++k)
+        tools << QString::fromUtf8(ids[k]);
+}
+
+template <size_t N>
+void add(QStringList &tools, const char *const (&ids)[N])
+{
+    add(tools, ids, N);
+}
+
+void addViewTools(EndEditTools &tools, const QString &view)
+{
+    for (const ViewTool &entry : kViewTools)
+        tools.enabled << QString::fromUtf8(entry.tool);
+    tools.viewTabsEnabled = true;
+    tools.disabled = toolOfView(view);
+}
+
+void addClearTool(QStringList &tools, const QString &view)
+{
+    if (view != QLatin1String("N") && !tools.contains(kClearTool))
+        tools << kClearTool;
+}
+
+} // namespace
+
+QString toolOfView(const QString &view)
+{
+    for (const ViewTool &entry : kViewTools) {
+        if (view == QLatin1String(entry.view))
+            return QString::fromUtf8(entry.tool);
+    }
+    return QStringLiteral("ID_Feuilled'environnement");
+}
+
+EndEditTools F1Book1_EndEdit(EstimateContext &estimate, QString &text, qint16 &cancel)
+{
+    CellEditInProgress = 0;
+    QuotationEditState &edit = quotationEditState(estimate);
+    const QString view = estimate.viewLetter();
+    EndEditTools tools;
+    if (edit.ClearToolWasEnabled)
+        addClearTool(tools.enabled, view);
+    int row = edit.QuotationEditRow >= 1 ? edit.QuotationEditRow : estimate.quotationCursor().row;
+    CommitQuotationCell(estimate, text, cancel, row);
+    edit.QuotationEditRow = 0;
+    estimate.window().NeedEnvirRefresh = -1;
+    edit.QuotationEditPending = false;
+
+    estimate.SetNeedToSave();
+    if (estimate.quotationCursor().sheet == kTreeSheet) {
+        add(tools.enabled, kNewTaskTools);
+        addViewTools(tools, view);
+    } else if (cancel == 0) {
+        addClearTool(tools.enabled, view);
+        add(tools.enabled, kBillEditTools);
+        add(tools.enabled, kNewTaskTools);
+        addViewTools(tools, view);
+    }
+    estimate.GiveFocusTOActiveControl();
+    return tools;
+}
+
+} // namespace kz

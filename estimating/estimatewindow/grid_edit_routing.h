@@ -1,0 +1,43 @@
+#pragma once
+// The end of an edit in the estimate window's grids: the typed text goes to
+// the commit of the grid it was typed into, and the command-bar tools that
+// the start of the edit disabled come back. The quotation workbook (grid 0,
+// tree sheet and bill) commits through CommitQuotationCell; the environment
+// workbook (grid 1) and the minute grid (grid 2) have commits of their own,
+// which their subsystems route.
+//
+// The routing changes no tool itself: it says which tools come back, and the
+// window applies that to the command bar with its redrawing switched off.
+
+#include <QString>
+#include <QStringList>
+
+namespace kz {
+
+class EstimateContext;
+
+// True while a cell of any estimate window is being edited.
+inline qint16 CellEditInProgress = 0;
+
+// The grids of an estimate window.
+enum class EstimateGrid { Quotation = 0, Environment = 1, Minute = 2 };
+
+// Tools of the main command bar to enable after an edit, the one tool of the
+// current view to disable after them, and whether the view tabs come back.
+struct EndEditTools
+{
+    QStringList enabled;
+    QString disabled;
+    bool viewTabsEnabled = false;
+};
+
+// The tool of the view shown (view letter), which stays disabled.
+QString toolOfView(const QString &view);
+
+// The end-of-edit notification of the quotation workbook (F1Book1_EndEdit
+// with index 0): commits `text` on the row where the edit started (or the
+// current row), forgets the edit, marks the estimate modified and says which
+// tools come back. `cancel` -1 when the commit refused the entry.
+EndEditTools F1Book1_EndEdit(EstimateContext &estimate, QString &text, qint16 &cancel);
+
+} // namespace kz
