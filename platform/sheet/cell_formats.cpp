@@ -18,8 +18,10 @@ constexpr double kDefaultRowHeight = 255; // twentieths of a point
 
 CellFormat Workbook::format(int sheet, int row, int column) const
 {
-    const CellSlot *slot = d->slotAt(sheet, row, column);
-    return d->formatRecords[slot ? slot->format : 0];
+    const SheetData *s = d->sheetAt(sheet);
+    if (!d->validCell(sheet, row, column))
+        return d->formatRecords[0];
+    return d->formatRecords[d->formatAt(*s, row, column)];
 }
 
 SheetError Workbook::setFormat(int sheet, const Area &area, const CellFormat &format)
@@ -42,14 +44,32 @@ SheetError Workbook::changeFormat(int sheet, const Area &area, const std::functi
         change(f);
         return changed[old] = d->internFormat(f);
     };
+    const bool wholeRows = area.firstColumn == 1 && area.lastColumn == kMaxColumns;
+    const bool wholeColumns = area.firstRow == 1 && area.lastRow == kMaxRows;
+    if (wholeRows || wholeColumns) {
+        // The lines take the format; of the cells, only those with a record change.
+        if (wholeColumns)
+            for (int c = area.firstColumn; c <= area.lastColumn; ++c)
+                s->columnFormats[c] = changedFormat(s->columnFormats.count(c) ? s->columnFormats[c] : 0);
+        else
+            for (int r = area.firstRow; r <= area.lastRow; ++r)
+                s->rowFormats[r] = changedFormat(s->rowFormats.count(r) ? s->rowFormats[r] : 0);
+        for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
+            Column &column = s->columns[c];
+            std::vector<int> rows;
+            for (std::size_t i = column.lowerBound(area.firstRow);
+                 i < column.cells.size() && column.cells[i].row <= area.lastRow; ++i) {
+                column.cells[i].format = changedFormat(column.cells[i].format);
+                rows.push_back(column.cells[i].row);
+            }
+            for (int r : rows)
+                d->dropIfEmpty(*s, r, c);
+        }
+        return SheetError::None;
+    }
     for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
-        Column &column = s->columns[c];
         for (int r = area.firstRow; r <= area.lastRow; ++r) {
-            CellSlot *slot = column.find(r);
-            const quint32 target = changedFormat(slot ? slot->format : 0);
-            if (!slot && target == 0)
-                continue;
-            (slot ? *slot : column.obtain(r)).format = target;
+            d->obtainSlot(*s, r, c).format = changedFormat(d->formatAt(*s, r, c));
             d->dropIfEmpty(*s, r, c);
         }
     }

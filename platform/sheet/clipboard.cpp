@@ -219,7 +219,7 @@ void pasteBlock(Workbook::Impl &d, SheetData &sheet, const ClipboardData &data, 
         if (r > kMaxRows || c > kMaxColumns)
             continue;
         if (formats)
-            sheet.columns[c].obtain(r).format = d.internFormat(cell.format);
+            d.obtainSlot(sheet, r, c).format = d.internFormat(cell.format);
         if (!contents) {
             d.dropIfEmpty(sheet, r, c);
             continue;

@@ -2,6 +2,7 @@
 // shown follows the number format, clearing contents keeps formats, and row
 // and column settings follow structural edits.
 
+#include "cell_address.h"
 #include "sheet_test_support.h"
 #include "workbook.h"
 
@@ -145,4 +146,35 @@ TEST(Formats, ProtectionRefusesTheUsersChangesToLockedCells)
     }
     book.setSheetProtected(1, false);
     EXPECT_EQ(book.setEntry(1, 1, 1, QStringLiteral("3")), SheetError::None);
+}
+
+TEST(Formats, WholeRowsAndColumnsHoldOneFormat)
+{
+    Workbook book;
+    book.setNumber(1, 10, 3, 1);
+    book.changeFormat(1, {10, 3, 10, 3}, [](CellFormat &f) { f.italic = true; });
+    ASSERT_EQ(book.changeFormat(1, {1, 3, kMaxRows, 4}, [](CellFormat &f) { f.bold = true; }), SheetError::None);
+    ASSERT_EQ(book.changeFormat(1, {7, 1, 7, kMaxColumns}, [](CellFormat &f) { f.underline = true; }),
+              SheetError::None);
+    // Nothing was created for the empty cells of the lines.
+    EXPECT_EQ(book.lastRow(1), 10);
+    EXPECT_TRUE(book.format(1, 60000, 4).bold);
+    EXPECT_FALSE(book.format(1, 60000, 5).bold);
+    EXPECT_TRUE(book.format(1, 7, 200).underline);
+    // A cell with a format of its own keeps it and gains the line's change.
+    EXPECT_TRUE(book.format(1, 10, 3).italic);
+    EXPECT_TRUE(book.format(1, 10, 3).bold);
+    // A new cell starts with its line's format.
+    book.setNumber(1, 500, 4, 2);
+    EXPECT_TRUE(book.format(1, 500, 4).bold);
+    book.insertColumns(1, 1, 1);
+    book.insertRows(1, 1, 1);
+    EXPECT_TRUE(book.format(1, 60000, 5).bold);
+    EXPECT_FALSE(book.format(1, 60000, 3).bold);
+    EXPECT_TRUE(book.format(1, 8, 100).underline);
+    EXPECT_TRUE(book.format(1, 11, 4).italic);
+    book.clearRange(1, {1, 4, kMaxRows, 5}, ClearKind::Formats);
+    EXPECT_FALSE(book.format(1, 60000, 5).bold);
+    EXPECT_FALSE(book.format(1, 11, 4).italic);
+    EXPECT_EQ(book.number(1, 11, 4), 1);
 }

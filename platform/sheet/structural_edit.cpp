@@ -245,6 +245,7 @@ struct ShiftApplier
         if (shift.rows) {
             shiftKeys(sheet.rowHeights);
             shiftKeys(sheet.rowHeadings);
+            shiftKeys(sheet.rowFormats);
             std::set<int> hidden;
             for (int r : sheet.hiddenRows)
                 if (const auto p = movedPosition(r, shift))
@@ -253,6 +254,7 @@ struct ShiftApplier
         } else {
             shiftKeys(sheet.columnWidths);
             shiftKeys(sheet.columnHeadings);
+            shiftKeys(sheet.columnFormats);
             std::set<int> hidden;
             for (int c : sheet.hiddenColumns)
                 if (const auto p = movedPosition(c, shift))

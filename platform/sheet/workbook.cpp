@@ -200,7 +200,6 @@ void Workbook::Impl::checkInvariants() const
                 Q_ASSERT(slot.row >= 1 && slot.row <= kMaxRows);
                 Q_ASSERT(i == 0 || cells[i - 1].row < slot.row);
                 Q_ASSERT(slot.format < formatRecords.size());
-                Q_ASSERT(slot.formula >= 0 || slot.format != 0 || !slot.value.isEmpty());
                 if (slot.formula >= 0) {
                     const FormulaCell &cell = formulas[slot.formula];
                     Q_ASSERT(cell.sheetId == sheet->id && cell.row == slot.row && cell.column == c);
@@ -266,8 +265,35 @@ void Workbook::Impl::clearContent(SheetData &sheet, int row, int column)
 void Workbook::Impl::dropIfEmpty(SheetData &sheet, int row, int column)
 {
     const CellSlot *slot = sheet.columns[column].find(row);
-    if (slot && slot->formula < 0 && slot->format == 0 && slot->value.isEmpty())
+    if (slot && slot->formula < 0 && slot->value.isEmpty() && slot->format == inheritedFormat(sheet, row, column))
         sheet.columns[column].erase(row);
+}
+
+quint32 Workbook::Impl::inheritedFormat(const SheetData &sheet, int row, int column) const
+{
+    if (!sheet.rowFormats.empty())
+        if (auto it = sheet.rowFormats.find(row); it != sheet.rowFormats.end())
+            return it->second;
+    if (!sheet.columnFormats.empty())
+        if (auto it = sheet.columnFormats.find(column); it != sheet.columnFormats.end())
+            return it->second;
+    return 0;
+}
+
+CellSlot &Workbook::Impl::obtainSlot(SheetData &sheet, int row, int column)
+{
+    Column &cells = sheet.columns[column];
+    if (CellSlot *slot = cells.find(row))
+        return *slot;
+    CellSlot &slot = cells.obtain(row);
+    slot.format = inheritedFormat(sheet, row, column);
+    return slot;
+}
+
+quint32 Workbook::Impl::formatAt(const SheetData &sheet, int row, int column) const
+{
+    const CellSlot *slot = sheet.columns[column].find(row);
+    return slot ? slot->format : inheritedFormat(sheet, row, column);
 }
 
 void Workbook::Impl::setConstant(SheetData &sheet, int row, int column, const Value &value)
@@ -275,7 +301,7 @@ void Workbook::Impl::setConstant(SheetData &sheet, int row, int column, const Va
     CellSlot *existing = sheet.columns[column].find(row);
     if (!existing && value.isEmpty())
         return;
-    CellSlot &slot = existing ? *existing : sheet.columns[column].obtain(row);
+    CellSlot &slot = existing ? *existing : obtainSlot(sheet, row, column);
     if (slot.formula >= 0) {
         releaseFormula(slot.formula);
         slot.formula = -1;
@@ -304,7 +330,7 @@ std::shared_ptr<const Formula> Workbook::Impl::intern(Formula &&formula)
 void Workbook::Impl::setCompiledFormula(SheetData &sheet, int row, int column,
                                         std::shared_ptr<const Formula> formula)
 {
-    CellSlot &slot = sheet.columns[column].obtain(row);
+    CellSlot &slot = obtainSlot(sheet, row, column);
     if (slot.formula >= 0)
         releaseFormula(slot.formula);
     slot.value = Value();
@@ -588,8 +614,8 @@ SheetError Workbook::setEntry(int sheet, int row, int column, const QString &ent
 {
     if (!d->validCell(sheet, row, column))
         return SheetError::BadArgument;
-    const CellSlot *slot = d->slotAt(sheet, row, column);
-    if (d->sheetAt(sheet)->isProtected && d->formatRecords[slot ? slot->format : 0].locked)
+    const SheetData &target = *d->sheetAt(sheet);
+    if (target.isProtected && d->formatRecords[d->formatAt(target, row, column)].locked)
         return SheetError::SheetProtected;
     const QString trimmed = entry.trimmed();
     if (trimmed.startsWith(u'=') && trimmed.size() > 1)
@@ -656,6 +682,14 @@ void Workbook::Impl::clearArea(SheetData &sheet, const Area &area, ClearKind kin
             dropIfEmpty(sheet, r, c);
         }
     }
+    if (kind == ClearKind::Contents)
+        return;
+    // Whole rows or columns lose their own formats too.
+    if (area.firstColumn <= 1 && area.lastColumn >= kMaxColumns)
+        sheet.rowFormats.erase(sheet.rowFormats.lower_bound(area.firstRow), sheet.rowFormats.upper_bound(area.lastRow));
+    if (area.firstRow <= 1 && area.lastRow >= kMaxRows)
+        sheet.columnFormats.erase(sheet.columnFormats.lower_bound(area.firstColumn),
+                                  sheet.columnFormats.upper_bound(area.lastColumn));
 }
 
 // Calculation

@@ -219,6 +219,8 @@ void writeSheet(BinaryWriter &out, const SheetData &s)
     out << s.name << s.isProtected << qint32(s.maxRow) << qint32(s.maxColumn);
     writeMap(out, s.rowHeadings);
     writeMap(out, s.columnHeadings);
+    writeMap(out, s.rowFormats);
+    writeMap(out, s.columnFormats);
     writeMap(out, s.columnWidths);
     writeMap(out, s.rowHeights);
     writeSet(out, s.hiddenRows);
@@ -424,6 +426,8 @@ void readSheet(BinaryReader &in, SheetData &s)
     in >> s.name >> s.isProtected >> s.maxRow >> s.maxColumn;
     readMap(in, s.rowHeadings);
     readMap(in, s.columnHeadings);
+    readMap(in, s.rowFormats);
+    readMap(in, s.columnFormats);
     readMap(in, s.columnWidths);
     readMap(in, s.rowHeights);
     readSet(in, s.hiddenRows);
@@ -501,7 +505,12 @@ bool readWorkbook(BinaryReader &in, Workbook::Impl &d)
     d.sheetIndexById.clear();
     for (quint32 i = 0; i < sheetCount; ++i) {
         d.addSheet(QString());
-        readSheet(in, *d.sheets.back());
+        SheetData &sheet = *d.sheets.back();
+        readSheet(in, sheet);
+        for (const auto *formats : {&sheet.rowFormats, &sheet.columnFormats})
+            for (const auto &[line, format] : *formats)
+                if (format >= d.formatRecords.size())
+                    return false;
     }
     std::vector<std::shared_ptr<const Formula>> table;
     if (!readNames(in, d) || !readFormulaTable(in, d, table))

@@ -54,6 +54,8 @@ void buildEverything(Workbook &book)
     format.locked = false;
     format.hidden = true;
     book.setFormat(1, {1, 1, 3, 2}, format);
+    book.changeFormat(1, {1, 5, kMaxRows, 5}, [](CellFormat &f) { f.numberFormat = QStringLiteral("0.000"); });
+    book.changeFormat(2, {3, 1, 3, kMaxColumns}, [](CellFormat &f) { f.pattern = 1; });
     book.setPaletteColor(54, 0xff123456);
     book.setDefaultFont({QStringLiteral("Verdana"), 180});
     book.setColumnWidth(1, 3, 4, 20.5);

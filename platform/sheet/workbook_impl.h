@@ -5,7 +5,8 @@
 //
 // Invariants:
 // - Each column of a sheet holds its cells sorted by row; a cell exists only
-//   while it has a value, a formula or a format other than the default (0).
+//   while it has a value, a formula or a format other than the one it inherits
+//   from its row or column (0, the default, when neither has one).
 // - A formula cell's value lives in its FormulaCell; its CellSlot value is unused.
 // - A dirty formula's dependents are dirty too (marking propagates at once), so
 //   computing the dirty list in any order, with precedents computed on demand,
@@ -62,6 +63,10 @@ struct SheetData
     int maxRow = kMaxRows;
     int maxColumn = kMaxColumns;
     std::map<int, QString> rowHeadings, columnHeadings;
+    // Formats of whole rows and columns: what a cell without a record of its
+    // own shows and starts with (a row's before its column's). Formatting a
+    // whole column so costs one entry, not 65,536 cells.
+    std::map<int, quint32> rowFormats, columnFormats;
     std::vector<Area> merged;
     PageSetup pageSetup;
     std::vector<DrawnObject> objects;
@@ -174,6 +179,11 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     void setCompiledFormula(SheetData &sheet, int row, int column, std::shared_ptr<const Formula> formula);
     SheetError setFormulaText(SheetData &sheet, int row, int column, const QString &text, FormulaSyntax syntax);
     void dropIfEmpty(SheetData &sheet, int row, int column);
+    // The format a cell without a record of its own has.
+    quint32 inheritedFormat(const SheetData &sheet, int row, int column) const;
+    // The cell's record, created with its inherited format when missing.
+    CellSlot &obtainSlot(SheetData &sheet, int row, int column);
+    quint32 formatAt(const SheetData &sheet, int row, int column) const;
     void clearArea(SheetData &sheet, const Area &area, ClearKind kind);
     // Whether a user's change to `area` is refused by the sheet's protection.
     bool lockedByProtection(const SheetData &sheet, const Area &area) const;
