@@ -1,0 +1,97 @@
+#include "bill_cell_commit.h"
+
+#include "quotation_layout.h"
+#include "task_record.h"
+#include "tree_cell_commit.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimatewindow/estimate_loading.h"
+#include "estimating/estimatewindow/estimate_window_test_support.h"
+#include "estimating/tasktree/task_codes.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+#include "platform/tree/tree_model.h"
+
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+// The small tree's bill: "Fondations" on row 7, "Murs" 9, the subtotal of
+// "Gros oeuvre" 11, "Peinture" 13, the grand total 15.
+class BillCommit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const int slot = bed.registerEstimate(bed.makeEstimate(QStringLiteral("Bill.DEV"), kSmallTree));
+        context = std::make_unique<EstimateContext>(slot);
+        context->document().options.texts.insert(QStringLiteral("TVA_Euro_String"), QStringLiteral("1010000005"));
+        EmulateFormLoading(*context);
+        context->window().TheWhereAmIString = QStringLiteral("B");
+        bed.prompts().clear();
+    }
+
+    QString type(int row, int column, const QString &typed)
+    {
+        tree::TreeModel &catalog = context->Catalog();
+        catalog.setSelectedNode(catalog.node(nodeKeyOfPosition(3)));
+        ReadInformation(*context, false);
+        context->setQuotationCursor({kBillSheet, row, column});
+        QString text = typed;
+        qint16 cancel = 0;
+        CommitQuotationCell(*context, text, cancel, row);
+        return text;
+    }
+
+    EstimateWindowTestBed bed;
+    std::unique_ptr<EstimateContext> context;
+};
+
+TEST_F(BillCommit, TheFreeAreaUnderTheTotalsTakesAnyText)
+{
+    const int total = int(context->quotation().number(kBillSheet, 1, kBillTotalRowCell));
+    const struct { int first, last, column, expected; } cases[] = {
+        {total + 3, total + 3, 2, 1},  {total + 7, total + 7, 5, 1}, {total + 8, total + 8, 2, 0},
+        {total + 2, total + 2, 2, 0},  {total - 1, total + 3, 2, 2}, {total + 5, total + 9, 2, 2},
+        {total + 3, total + 3, 27, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(InFreeArea(*context, c.first, c.last, c.column), c.expected) << c.first - total << " " << c.column;
+    EXPECT_EQ(type(total + 3, 5, QStringLiteral("Remise 5 %")), QStringLiteral("Remise 5 %"));
+    EXPECT_TRUE(bed.prompts().messageTexts().isEmpty());
+}
+
+TEST_F(BillCommit, ATextInColumnOneOfADescriptionRowStaysInTheBill)
+{
+    sheet::Workbook &book = context->quotation();
+    ASSERT_TRUE(book.text(kBillSheet, 10, BillColumn::Code).isEmpty());
+    context->setQuotationCursor({kBillSheet, 10, 1});
+    EXPECT_EQ(type(10, 1, QStringLiteral("Note")), QStringLiteral("Note"));
+    EXPECT_EQ(book.text(kBillSheet, 10, 1), QStringLiteral("Note"));
+    db::Recordset task = context->WPRObject().openRecordset(
+        QStringLiteral("SELECT WPRLabel FROM WordProc WHERE WPRPosOnScreen = 3"));
+    EXPECT_EQ(task.value(0).toString(), QStringLiteral("Murs"));
+}
+
+TEST_F(BillCommit, TheStatusPanelTellsWhatTheCellHolds)
+{
+    const struct { const char *view; int row, column; bool visible, locked; const char *text; } cases[] = {
+        {"A", 9, 3, false, false, ""},
+        {"B", 9, 6, true, true, "<2305>"},
+        {"B", 9, 3, true, false, "=Arborescence!C6"},
+        {"B", 9, 2, false, false, ""},
+        {"B", 9, 30, false, false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        context->window().TheWhereAmIString = QString::fromLatin1(c.view);
+        context->setQuotationCursor({kBillSheet, c.row, c.column});
+        const BillCellStatus status = ShowBillCellStatus(*context);
+        EXPECT_EQ(status.visible, c.visible);
+        EXPECT_EQ(status.locked, c.locked);
+        EXPECT_EQ(status.text, QString::fromLatin1(c.text));
+    }
+}
+
+} // namespace
+} // namespace kz
