@@ -233,18 +233,27 @@ bool Workbook::Impl::lockedByProtection(const SheetData &sheet, const Area &area
 {
     if (!sheet.isProtected)
         return false;
-    qint64 unlocked = 0;
-    for (int c = std::max(1, area.firstColumn); c <= std::min(area.lastColumn, kMaxColumns); ++c) {
+    const int firstColumn = std::max(1, area.firstColumn), lastColumn = std::min(area.lastColumn, kMaxColumns);
+    const int firstRow = std::max(1, area.firstRow), lastRow = std::min(area.lastRow, kMaxRows);
+    const qint64 cells = qint64(lastRow - firstRow + 1) * (lastColumn - firstColumn + 1);
+    if (cells <= (1 << 20)) {
+        for (int c = firstColumn; c <= lastColumn; ++c)
+            for (int r = firstRow; r <= lastRow; ++r)
+                if (formatRecords[formatAt(sheet, r, c)].locked)
+                    return true;
+        return false;
+    }
+    // A huge area: its cells with records, then what the others inherit from
+    // their columns (rows formatted whole are not looked at one by one).
+    for (int c = firstColumn; c <= lastColumn; ++c) {
         const Column &column = sheet.columns[c];
-        for (std::size_t i = column.lowerBound(area.firstRow);
-             i < column.cells.size() && column.cells[i].row <= area.lastRow; ++i) {
+        for (std::size_t i = column.lowerBound(firstRow); i < column.cells.size() && column.cells[i].row <= lastRow; ++i)
             if (formatRecords[column.cells[i].format].locked)
                 return true;
-            ++unlocked;
-        }
+        if (formatRecords[inheritedFormat(sheet, 0, c)].locked)
+            return true;
     }
-    // Cells without a record carry the default format.
-    return formatRecords[0].locked && unlocked < qint64(area.rowCount()) * area.columnCount();
+    return false;
 }
 
 SheetError Workbook::mergeCells(int sheet, const Area &area)

@@ -122,6 +122,7 @@ TEST(Formats, ProtectionRefusesTheUsersChangesToLockedCells)
     Workbook book;
     book.setNumber(1, 1, 1, 1);
     book.changeFormat(1, {2, 1, 2, 3}, [](CellFormat &f) { f.locked = false; });
+    book.changeFormat(1, {1, 5, kMaxRows, 5}, [](CellFormat &f) { f.locked = false; });
     book.setSheetProtected(1, true);
     const struct
     {
@@ -137,6 +138,10 @@ TEST(Formats, ProtectionRefusesTheUsersChangesToLockedCells)
          SheetError::SheetProtected},
         {"pasting over unlocked cells",
          [](Workbook &b) { b.copy(1, {1, 1, 1, 1}); return b.paste(1, {2, 1, 2, 3}); }, SheetError::None},
+        {"typing into an unlocked column", [](Workbook &b) { return b.setEntry(1, 900, 5, QStringLiteral("1")); },
+         SheetError::None},
+        {"pasting into an unlocked column",
+         [](Workbook &b) { b.copy(1, {1, 1, 1, 1}); return b.paste(1, {70, 5, 80, 5}); }, SheetError::None},
         {"inserting rows", [](Workbook &b) { return b.insertRows(1, 5, 1); }, SheetError::SheetProtected},
         {"the program's own write", [](Workbook &b) { return b.setNumber(1, 1, 1, 5); }, SheetError::None},
     };
