@@ -2,6 +2,7 @@
 
 #include "quotation_layout.h"
 #include "estimating/commandbar/interface_state.h"
+#include "estimating/commandbar/window_registry.h"
 #include "estimating/estimatewindow/estimate_context.h"
 #include "estimating/tasktree/task_codes.h"
 #include "common/message_table.h"
@@ -160,6 +161,34 @@ QString specialColumnSum(EstimateContext &estimate, int column, int row, bool ti
         sum = QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(children.front()).arg(children.back());
     }
     return timesQuantity && level > 1 ? QStringLiteral("(%1)*D%2").arg(sum).arg(row) : sum;
+}
+
+bool InsertSpecialCols(EstimateContext &estimate, int &PopUpSpecialColumn, const HeaderDialog &dialog)
+{
+    if (PopUpSpecialColumn <= BillColumn::LastHiddenColumn) {
+        PopUpSpecialColumn = 0;
+        estimate.GiveFocusTOActiveControl();
+        return false;
+    }
+    sheet::Workbook &book = estimate.quotation();
+    const bool wasProtected = book.isSheetProtected(kBillSheet);
+    book.setSheetProtected(kBillSheet, false);
+    const bool changed = AssignSpecCols(estimate, PopUpSpecialColumn, dialog);
+    book.setSheetProtected(kBillSheet, wasProtected);
+    return changed;
+}
+
+bool PVColsAreShown()
+{
+    constexpr int kFirstSellingField = 26, kLastSellingField = 31; // KSPForSupply to FreeDouble2
+    if (CurrentWindowIndex < 0 || CurrentWindowIndex > EstimateWindows.upperBound())
+        return false;
+    const MinuteColumnLayout &layout = EstimateWindows[CurrentWindowIndex].MinuteColumns;
+    for (int field = kFirstSellingField; field <= kLastSellingField; ++field) {
+        if (layout[size_t(field)].Width > 0)
+            return true;
+    }
+    return false;
 }
 
 void InsertSpecialFormulas(EstimateContext &estimate, int column)

@@ -39,6 +39,15 @@ using HeaderDialog = std::function<std::optional<SpecialColumnHeader>(const Spec
 // a column below 27. False when nothing changed.
 bool AssignSpecCols(EstimateContext &estimate, int column, const HeaderDialog &dialog);
 
+// The same from the bill's pop-up menu on column `PopUpSpecialColumn`: a
+// column of 26 or less is refused silently and the column reset to 0; the
+// bill's protection is off during the edit.
+bool InsertSpecialCols(EstimateContext &estimate, int &PopUpSpecialColumn, const HeaderDialog &dialog);
+
+// Whether the minute grid of the active window shows selling-price columns
+// (any of the catalogue's fields 26 to 31 with a width above 0).
+bool PVColsAreShown();
+
 // The sum formula of special column `column` on bill row `row` (a subtotal
 // or the grand total row); empty when the row takes no sum.
 QString specialColumnSum(EstimateContext &estimate, int column, int row, bool timesQuantity);

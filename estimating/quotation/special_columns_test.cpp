@@ -112,3 +112,38 @@ TEST_F(SpecialColumns, CaptionsWrittenInAnotherLanguageAreTranslated)
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+TEST_F(SpecialColumns, ThePopUpEditsItsColumnOnly)
+{
+    int column = 12;
+    int asked = 0;
+    const HeaderDialog dialog = [&](const SpecialColumnHeader &) -> std::optional<SpecialColumnHeader> {
+        ++asked;
+        return SpecialColumnHeader{QStringLiteral("MO-HR"), QStringLiteral("ID:02")};
+    };
+    EXPECT_FALSE(InsertSpecialCols(*estimate, column, dialog));
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(asked, 0);
+    column = 40;
+    EXPECT_TRUE(InsertSpecialCols(*estimate, column, dialog));
+    EXPECT_EQ(estimate->quotation().text(kBillSheet, 1, 40), QStringLiteral("MO-HR"));
+    EXPECT_TRUE(estimate->quotation().isSheetProtected(kBillSheet));
+}
+
+TEST(SpecialColumnsOfTheMinute, SellingPriceColumnsAreShownWhenOneHasAWidth)
+{
+    EstimateWindows.reset();
+    CurrentWindowIndex = 0;
+    EXPECT_FALSE(PVColsAreShown());
+    EstimateWindows[0].MinuteColumns[25].Width = 900; // FreeField: not a selling-price column
+    EXPECT_FALSE(PVColsAreShown());
+    EstimateWindows[0].MinuteColumns[28].Width = 900; // LineSellingPrice
+    EXPECT_TRUE(PVColsAreShown());
+    EstimateWindows.reset();
+}
+
+} // namespace
+} // namespace kz
