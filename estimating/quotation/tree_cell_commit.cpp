@@ -25,11 +25,8 @@ namespace kz {
 namespace {
 
 constexpr int kMaxTypedLength = 250;
-constexpr int kMaxUnitLength = 10;
 constexpr int kMaxOwnerLength = 20;
-constexpr int kMaxDescriptionInMinute = 210;
 constexpr int kSubTasksSumColumn = TreeColumn::ChildSum;
-constexpr QRgb kRed = 0xffff0000, kBlack = 0xff000000;
 
 db::Recordset &currentTask(EstimateContext &estimate)
 {
@@ -46,59 +43,6 @@ void setCursorRow(EstimateContext &estimate, int row)
 bool rowHasSubTasks(EstimateContext &estimate, int treeRow)
 {
     return estimate.positionHasSubTasks(positionOfTreeSheetRow(treeRow));
-}
-
-/* Cell looks of price and coefficient cells */
-
-void forcedLook(EstimateContext &estimate, sheet::CellFormat &f)
-{
-    f.fontName = QStringLiteral("Arial");
-    f.fontSize = 160;
-    f.bold = true;
-    f.fontColor = kRed;
-    f.pattern = 1;
-    f.patternForeground = rgbOfStoredColour(estimate.window().ForcedCellsColor);
-}
-
-void unforcedPriceLook(EstimateContext &estimate, sheet::CellFormat &f, QRgb colour)
-{
-    f.fontName = QStringLiteral("Arial");
-    f.fontSize = 160;
-    f.bold = false;
-    f.fontColor = colour;
-    f.pattern = 1;
-    f.patternForeground = rgbOfStoredColour(estimate.window().UnForcedCellsColor);
-}
-
-void unforcedCoefficientLook(sheet::CellFormat &f)
-{
-    f.fontName = QStringLiteral("Arial");
-    f.fontSize = 160;
-    f.bold = false;
-    f.fontColor = kBlack;
-    f.pattern = 0;
-    f.patternForeground = 0xffffffff;
-}
-
-// The look of the tree cell, then the same on the bill cell of the task's
-// price row, whose formula survives.
-void restyleOnBothSheets(EstimateContext &estimate, int treeRow, int column,
-                         const std::function<void(sheet::CellFormat &)> &look)
-{
-    sheet::Workbook &book = estimate.quotation();
-    book.changeFormat(kTreeSheet, {treeRow, column, treeRow, column}, look);
-    const int billRow = int(book.number(kTreeSheet, treeRow, TreeColumn::PriceBillRow));
-    if (billRow <= 0)
-        return;
-    const TextStyle &normal = estimate.window().NT;
-    book.changeFormat(kBillSheet, {billRow, column, billRow, column}, [&](sheet::CellFormat &f) {
-        const bool plain = !f.bold;
-        look(f);
-        f.fontName = normal.pName;
-        f.fontSize = normal.pSize * 20;
-        if (plain && !f.bold)
-            f.bold = normal.pBold;
-    });
 }
 
 /* Tree-sheet rules, one per kind of column */

@@ -101,8 +101,9 @@ TEST_F(QuotationCommit, TypedEntriesOfTheTreeSheet)
         EXPECT_EQ(type(kTreeSheet, c.row, c.column, position, QString::fromUtf8(c.typed)), c.stored);
         EXPECT_EQ(field(position, c.field), c.value);
         EXPECT_EQ(messages().value(0), QString::fromUtf8(c.message));
-        if (c.column == 4)
+        if (c.column == 4) {
             EXPECT_FALSE(context->quotation().hasFormula(kTreeSheet, c.row, 4));
+        }
         context.reset();
     }
 }

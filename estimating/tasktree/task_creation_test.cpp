@@ -194,8 +194,9 @@ TEST_F(TaskCreation, ALevelHoldsTwoHundredAndFiftyFourTasks)
         EXPECT_EQ(codeAt(6), full ? QString() : QStringLiteral("0102FE0000000000"));
         EXPECT_EQ(context->Catalog().find(QStringLiteral("AAA")), tree::Node());
         EXPECT_EQ(context->Catalog().count(), full ? 6 : 7);
-        if (full)
+        if (full) {
             EXPECT_EQ(messagesShown().value(0), 3152);
+        }
         context.reset();
     }
 }
