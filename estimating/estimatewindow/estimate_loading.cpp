@@ -3,6 +3,7 @@
 #include "estimate_context.h"
 #include "window_rebuild.h"
 #include "estimating/commandbar/window_registry.h"
+#include "estimating/documents/estimate_opening.h"
 #include "estimating/documents/estimate_options.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/quotation/quotation_layout.h"
@@ -147,6 +148,24 @@ void nameTheFileInTheEnvironment(EstimateContext &estimate)
     environment.defineName(msg(2426), quoted(file.absolutePath() + QLatin1Char('/')));
 }
 
+// The widths of the tree beside the sheets, per view; a reset layout (or a
+// width never set) takes the defaults.
+void resetPanelMeasures(EstimateContext &estimate)
+{
+    constexpr int kDefaultA = 1800, kDefaultB = 2000, kDefaultM = 1500;
+    constexpr int kMinuteTreeWidthColumn = 23; // bill W1
+    EstimateWindowState &w = estimate.window();
+    const bool reset = ResetLayoutOnLoad == -1;
+    if (reset)
+        estimate.quotation().setNumber(kBillSheet, 1, kMinuteTreeWidthColumn, 0);
+    if (reset || w.TreeWidthA < 1)
+        w.TreeWidthA = kDefaultA;
+    if (reset || w.TreeWidthB < 1)
+        w.TreeWidthB = kDefaultB;
+    if (reset || w.TreeWidthM < 1)
+        w.TreeWidthM = kDefaultM;
+}
+
 void informStaleSheet()
 {
     MessageRequest request;
@@ -244,6 +263,11 @@ void EmulateFormLoading(EstimateContext &estimate)
     SyncSheetOutlineWithTree(estimate, true, true);
     ApplyLevelColoursToSheet(estimate);
     nameTheFileInTheEnvironment(estimate);
+    resetPanelMeasures(estimate);
+    if (EstimateWasConverted == -1) {
+        estimate.SetNeedToSave();
+        EstimateWasConverted = 0;
+    }
     w.RedispatchPV = -1;
     w.NeedAStatisticRefresh = -1;
     w.NeedEnvirRefresh = w.GlobalPVIsWrong == -1 ? -1 : 0;

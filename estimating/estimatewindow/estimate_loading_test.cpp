@@ -2,6 +2,7 @@
 
 #include "estimate_context.h"
 #include "estimate_window_test_support.h"
+#include "estimating/documents/estimate_opening.h"
 #include "estimating/quotation/quotation_layout.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
@@ -190,6 +191,23 @@ TEST_F(EstimateLoading, TheEnvironmentNamesTheEstimatesFileAndFolder)
     sheet::Workbook &environment = estimate.workbook(1);
     EXPECT_EQ(environment.nameDefinition(QStringLiteral("Fichier_Devis")), QStringLiteral("\"Fixture.DEV\""));
     EXPECT_TRUE(environment.nameDefinition(QStringLiteral("Dossier_Devis")).endsWith(QStringLiteral("/data/\"")));
+}
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+TEST_F(EstimateLoading, AResetLayoutGivesTheTreeItsDefaultWidths)
+{
+    ResetLayoutOnLoad = -1;
+    EstimateContext &estimate = load(kSmallTree);
+    ResetLayoutOnLoad = 0;
+    EXPECT_EQ(estimate.window().TreeWidthA, 1800);
+    EXPECT_EQ(estimate.window().TreeWidthB, 2000);
+    EXPECT_EQ(estimate.window().TreeWidthM, 1500);
+    EXPECT_EQ(estimate.quotation().number(kBillSheet, 1, 23), 0);
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QSplitter>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -67,6 +68,22 @@ private:
     EstimateContext &m_estimate;
 };
 
+// The pictures of the tree by their numbers: 1 and 2 a task with sub-tasks
+// (closed, open), 3 and 13 a task without (plain, selected), 7 an option,
+// 11 and 12 an option with sub-tasks.
+QList<QIcon> treePictures(QStyle *style)
+{
+    QList<QIcon> pictures(13);
+    pictures[0] = style->standardIcon(QStyle::SP_DirClosedIcon);
+    pictures[1] = style->standardIcon(QStyle::SP_DirOpenIcon);
+    pictures[2] = style->standardIcon(QStyle::SP_FileIcon);
+    pictures[6] = style->standardIcon(QStyle::SP_DialogHelpButton);
+    pictures[10] = style->standardIcon(QStyle::SP_DirLinkIcon);
+    pictures[11] = style->standardIcon(QStyle::SP_DirOpenIcon);
+    pictures[12] = style->standardIcon(QStyle::SP_FileLinkIcon);
+    return pictures;
+}
+
 QString slotTemporaryFile(int slot)
 {
     return TempPath + QStringLiteral("DATS%1.TMP").arg(slot, 4, 10, QLatin1Char('0'));
@@ -99,6 +116,7 @@ void Poste::buildWidgets()
     layout->setContentsMargins(0, 0, 0, 0);
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     m_tree = new tree::TreeView(m_estimate->Catalog(), splitter);
+    m_tree->setImageList(treePictures(style()));
     m_quotationView = std::make_unique<sheet::SheetView>(splitter);
     m_quotationView->setWorkbook(&m_estimate->quotation());
     splitter->addWidget(m_tree);
@@ -309,6 +327,8 @@ void Poste::Timer7_Timer()
 void Poste::Timer8_Timer()
 {
     m_timer8.stop();
+    if (m_estimate->hooks().readCurrentTask)
+        m_estimate->hooks().readCurrentTask();
     GiveFocusTOActiveControl();
     m_viewTabs->setEnabled(true);
     UpdateCBOFontAndSize(*m_estimate, m_quotationView->activeRow(), m_quotationView->activeColumn());
