@@ -157,10 +157,14 @@ void DependencyGraph::listeners(int sheetId, int row, int column, std::vector<in
 {
     if (!Impl::validCell(row, column))
         return;
-    auto it = d->sheets.find(sheetId);
-    if (it == d->sheets.end())
-        return;
-    const SheetListeners &s = it->second;
+    const SheetListeners *found = d->lastSheetId == sheetId ? d->lastSheet : nullptr;
+    if (!found) {
+        auto it = d->sheets.find(sheetId);
+        if (it == d->sheets.end())
+            return;
+        found = &it->second;
+    }
+    const SheetListeners &s = *found;
     if (!s.cells[column].empty())
         for (const CellEntry &e : s.cells[column][row >> kCellBlockBits])
             if (e.row == row)

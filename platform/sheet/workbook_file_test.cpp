@@ -219,11 +219,11 @@ TEST(WorkbookFile, BinaryStreamMatchesQDataStream)
         QDataStream out(&expected, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_4);
         out << quint8(7) << true << quint16(0xBEEF) << quint32(0xDEADBEEF) << qint32(-5) << -1.25e-300
-            << QStringLiteral("Libellé") << QString() << QString(u""_qs) << list;
+            << QStringLiteral("Libellé") << QString() << QStringLiteral("") << list;
     }
     BinaryWriter writer;
     writer << quint8(7) << true << quint16(0xBEEF) << quint32(0xDEADBEEF) << qint32(-5) << -1.25e-300
-           << QStringLiteral("Libellé") << QString() << QString(u""_qs) << list;
+           << QStringLiteral("Libellé") << QString() << QStringLiteral("") << list;
     EXPECT_EQ(writer.bytes(), expected);
 
     BinaryReader reader(expected);
