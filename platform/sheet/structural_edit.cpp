@@ -351,28 +351,16 @@ struct ShiftApplier
     // Returns whether a name's definition changed.
     bool reencodeNames()
     {
+        // A name's references without a sheet belong to the calling cell's
+        // sheet, which no single shift describes: only those with a sheet move.
+        constexpr int kNoSheet = -2;
         bool anyName = false;
         for (DefinedName &name : d.names) {
             if (!name.definition)
                 continue;
-            // A name's references without a sheet belong to the calling cell's
-            // sheet, which no single shift describes: only those with a sheet move.
-            Shift named = shift;
-            Formula copy = *name.definition;
-            bool anyChange = false;
-            for (Token &t : copy.tokens) {
-                if ((t.kind != TokenKind::Reference && t.kind != TokenKind::Area) || t.sheet < 0)
-                    continue;
-                Formula one;
-                one.tokens.push_back(t);
-                Rewrite r = Reencoder(named, t.sheet, 1, 1, 1, 1).run(one);
-                if (r.formula) {
-                    t = r.formula->tokens.front();
-                    anyChange = true;
-                }
-            }
-            if (anyChange) {
-                name.definition = std::make_shared<const Formula>(std::move(copy));
+            Rewrite rewrite = Reencoder(shift, kNoSheet, 1, 1, 1, 1).run(*name.definition);
+            if (rewrite.formula) {
+                name.definition = std::make_shared<const Formula>(std::move(*rewrite.formula));
                 anyName = true;
             }
         }
