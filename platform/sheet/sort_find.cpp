@@ -108,7 +108,7 @@ SheetError Workbook::sortRows(int sheet, const Area &area, const std::vector<Sor
                 if (slot.formula >= 0)
                     d->formulas[slot.formula].row = slot.row;
             }
-        std::sort(cells.begin(), cells.end(), [](const CellSlot &a, const CellSlot &b) { return a.row < b.row; });
+        s->columns[c].sortByRow();
     }
     d->rebuildGraph();
     for (int c = used.firstColumn; c <= used.lastColumn; ++c)

@@ -222,8 +222,7 @@ struct ShiftApplier
                 }
             }
         for (Column &column : moved)
-            std::sort(column.cells.begin(), column.cells.end(),
-                      [](const CellSlot &a, const CellSlot &b) { return a.row < b.row; });
+            column.sortByRow();
         sheet.columns = std::move(moved);
     }
 

@@ -92,15 +92,17 @@ TEST(StructuralEdit, FormulasAndNamesFollow)
         EXPECT_EQ(book.formula(2, 2, 1), QString::fromUtf8(c.times2));
         EXPECT_EQ(book.formula(2, 3, 1), QString::fromUtf8(c.absolute));
         EXPECT_EQ(book.nameDefinition(QStringLiteral("Cell")), QString::fromUtf8(c.name));
-        if (c.localRow)
+        if (c.localRow) {
             EXPECT_EQ(book.formula(1, c.localRow, c.localColumn), QString::fromUtf8(c.local));
+        }
         if (c.sumValue >= 0) {
             EXPECT_EQ(book.number(2, 1, 1), c.sumValue);
         } else {
             EXPECT_EQ(book.value(2, 1, 1), Value(ErrorCode::Ref));
         }
-        if (c.columnSum >= 0)
+        if (c.columnSum >= 0) {
             EXPECT_EQ(book.number(1, 1, 3), c.columnSum);
+        }
         const bool cellDeleted = QString::fromUtf8(c.name).contains(u'#');
         EXPECT_EQ(book.value(2, 4, 1).isError(), cellDeleted);
     }

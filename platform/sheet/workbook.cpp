@@ -82,6 +82,23 @@ CellSlot &Column::obtain(int row)
     return *cells.insert(cells.begin() + i, std::move(slot));
 }
 
+// Sorts through a permutation: moving the cells once each is cheaper than
+// swapping them about.
+void Column::sortByRow()
+{
+    std::vector<std::uint32_t> order(cells.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [this](std::uint32_t a, std::uint32_t b) { return cells[a].row < cells[b].row; });
+    std::vector<CellSlot> sorted;
+    sorted.reserve(cells.size());
+    for (std::uint32_t i : order)
+        sorted.push_back(std::move(cells[i]));
+    cells = std::move(sorted);
+    hint = 0;
+}
+
 void Column::erase(int row)
 {
     const std::size_t i = lowerBound(row);

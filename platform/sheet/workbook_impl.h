@@ -49,6 +49,7 @@ struct Column
     const CellSlot *find(int row) const;
     CellSlot &obtain(int row);
     void erase(int row);
+    void sortByRow();        // after rows were renumbered
 };
 
 struct SheetData
