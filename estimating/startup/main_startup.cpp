@@ -11,7 +11,9 @@
 #include "common/settings_file.h"
 #include "common/system_services.h"
 #include "common/workbook_files.h"
+#include "estimating/documents/document_host.h"
 #include "estimating/documents/main_file_commands.h"
+#include "estimating/estimatewindow/poste.h"
 #include "common/ui/qt_prompts.h"
 
 #include <QApplication>
@@ -41,6 +43,10 @@ ROREV *Main(const QString &commandLine)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto mainWindow = std::make_unique<ROREV>();
     installMainWindowFileCommands(*mainWindow);
+    ROREV *frame = mainWindow.get();
+    documentHost().createEstimateWindow = [frame](int slot) -> RegisteredEstimateWindow * {
+        return createEstimateWindow(slot, frame->mdiArea());
+    };
     mainWindow->setSplash(splash);
     mainWindow->showMaximized();
     try {

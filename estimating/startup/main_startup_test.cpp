@@ -3,6 +3,7 @@
 #include "presentation.h"
 #include "program_state.h"
 #include "rorev.h"
+#include "shutdown.h"
 
 #include "platform/bar/command_bar.h"
 
@@ -12,11 +13,13 @@
 #include "common/scripted_prompts.h"
 #include "common/settings_file.h"
 #include "common/system_services.h"
+#include "estimating/commandbar/window_registry.h"
 #include "tests/support/test_folders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -193,4 +196,19 @@ TEST_F(StartUpTest, TheMainWindowCarriesItsComposedCommandBar)
     EXPECT_TRUE(window->fileCommands().fileCommandsAvailable());
     bar.tool(QStringLiteral("ID_Open..."))->setEnabled(false);
     EXPECT_FALSE(window->fileCommands().fileCommandsAvailable());
+}
+
+TEST_F(StartUpTest, AnEstimateNamedOnTheCommandLineOpensInItsWindow)
+{
+    QDir().mkpath(m_folders.data());
+    const QString estimate = m_folders.data() + QStringLiteral("Villa.DEV");
+    CreateEstimateDatabase(estimate, true, false, false);
+
+    std::unique_ptr<ROREV> window(Main(estimate));
+    EXPECT_EQ(EstimateWindows.slotsInUse().size(), 1u) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(window->mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(WhereAmI(), QStringLiteral("A"));
+    CloseAllAndQuit(*window);
+    EXPECT_FALSE(EstimateWindows.anyInUse());
+    EXPECT_TRUE(window->programEnded());
 }
