@@ -2,12 +2,14 @@
 
 #include "new_task_rows.h"
 #include "quotation_layout.h"
+#include "estimating/commandbar/window_registry.h"
 #include "row_memo_records.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimatewindow/estimate_context.h"
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_labels.h"
+#include "estimating/tasktree/task_positions.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
@@ -114,6 +116,39 @@ void followWithCursor(EstimateContext &estimate, int treeRow)
     if (cursor.row > 0)
         estimate.setQuotationCursor(cursor);
     estimate.GiveFocusTOActiveControl();
+}
+
+// Opens the minute of the task read (the first leaf of its branch for a task
+// with sub-tasks) in place of the one shown.
+void switchMinute(EstimateContext &estimate, TaskRecordState &state, tree::Node selected)
+{
+    if (estimate.viewLetter() == QLatin1String("N") || !state.minute || state.MinuteSwitchFromTree) {
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    if (!state.MinuteViewTaskCode.trimmed().isEmpty())
+        state.minute->CloseTheTask(false, false, false);
+    db::Recordset &tasks = estimate.WPRCloneRecordset();
+    QString code = tasks.value(u"WPRIndex").toString();
+    const bool stale = tasks.value(u"WPRDataIsWrong").toBool();
+    if (estimate.Catalog().childCount(selected) > 0) {
+        const QString leaf = MoveToAdjacentLeafTask(estimate);
+        if (!leaf.isEmpty())
+            code = leaf;
+    }
+    if (code != state.MinuteViewTaskCode) {
+        state.MinuteViewTaskCode = code;
+        estimate.document().TaskCurrentlyOpen = code;
+        state.MinuteSwitchFromTree = true;
+        state.minute->OpenQuotation(code, stale);
+        state.MinuteSwitchFromTree = false;
+    }
+    estimate.GiveFocusTOActiveControl();
+}
+
+bool minuteShown(const EstimateContext &estimate)
+{
+    return estimate.viewLetter() == QLatin1String("M") || estimate.viewLetter() == QLatin1String("N");
 }
 
 /* Creating the record of a new task */
@@ -344,8 +379,12 @@ void ReadInformation(EstimateContext &estimate, bool backward)
     db::Recordset &tasks = estimate.WPRCloneRecordset();
     try {
         const bool found = seekSelectedTask(tasks, k, backward);
-        if (state.TreeClickedWithMouse && found)
-            followWithCursor(estimate, treeSheetRowOfPosition(backward ? tasks.value(u"WPRPosOnScreen").toInt() : k));
+        if (state.TreeClickedWithMouse && found) {
+            if (minuteShown(estimate))
+                switchMinute(estimate, state, selected);
+            else
+                followWithCursor(estimate, treeSheetRowOfPosition(backward ? tasks.value(u"WPRPosOnScreen").toInt() : k));
+        }
         state.TreeClickedWithMouse = false;
         if (!found)
             throw db::Error(db::engine::kNoCurrentRecord, QString());
@@ -377,8 +416,16 @@ TaskRecordOutcome WriteInformation(EstimateContext &estimate)
     if (task.subTask) {
         task.parentFields = fieldsForSubTask(tasks);
         const tree::Node parentNode = catalog.find(nodeKeyOfPosition(tasks.value(u"WPRPosOnScreen").toInt()));
-        if (parentNode && catalog.childCount(parentNode) == 1)
+        if (parentNode && catalog.childCount(parentNode) == 1) {
             firstSubTaskParent = currentCode;
+            // The parent's minute passes to its first sub-task: it must not stay open.
+            if (state.minute && EstimateWindows[estimate.QuotationID()].OpenTaskCode == currentCode) {
+                state.NoReadInformation = true;
+                state.minute->CloseTheTask(true, true, false);
+                estimate.processEvents();
+                state.NoReadInformation = false;
+            }
+        }
         ++level;
     }
 

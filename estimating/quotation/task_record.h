@@ -18,6 +18,20 @@ namespace kz {
 
 class EstimateContext;
 
+// The minute of a task as the tree reaches it: the minute grid's own
+// subsystem implements it for the window; without one no minute is opened.
+class MinuteHost
+{
+public:
+    virtual ~MinuteHost() = default;
+    // CloseTheTask: commits and closes the open minute.
+    virtual void CloseTheTask(bool GiveBackControl, bool HideMinute, bool FromSaving) = 0;
+    // OpenQuotation: opens the minute of task `code`; `ItsWrong` its totals are stale.
+    virtual void OpenQuotation(const QString &code, bool ItsWrong) = 0;
+    // Shows the minute view in place of the quotation workbook.
+    virtual void showMinuteView() = 0;
+};
+
 // The window's state around its current task and the task being created.
 // Flags are the program's -1 / 0 held as booleans.
 struct TaskRecordState
@@ -38,11 +52,16 @@ struct TaskRecordState
     bool TotalUnitePressed = false; // "ID_Total_Unite"
     bool ForcePressed = false;      // "ID_Force"
     bool VariantePressed = false;   // "ID_Variante"
+    // The task whose minute the minute view shows (blank: none).
+    QString MinuteViewTaskCode;
+    bool MinuteSwitchFromTree = false; // a minute is being opened from the tree
+    MinuteHost *minute = nullptr;      // not owned
 };
 
 TaskRecordState &taskRecordState(EstimateContext &estimate);
 
-// Reads the task of the selected node. `backward`: the node may no longer
+// Reads the task of the selected node. After a click on the tree the grid's
+// cursor, or in the minute view the open minute, follows the task. `backward`: the node may no longer
 // match a task (after a deletion or a cut), the task at or before its
 // position is taken; otherwise the first task at or after it.
 void ReadInformation(EstimateContext &estimate, bool backward);

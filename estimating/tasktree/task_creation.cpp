@@ -155,6 +155,10 @@ TaskCreationOutcome NewUnderTask(EstimateContext &estimate)
         warn(5349);
         return TaskCreationOutcome::NoValidCode;
     }
+    if (state.minute && code == state.MinuteViewTaskCode && estimate.viewLetter() == QLatin1String("M")) {
+        state.minute->CloseTheTask(true, false, false);
+        estimate.processEvents();
+    }
     if (ReturnIndent(code) >= kMaxTaskLevel) {
         warn(2357, 0);
         return TaskCreationOutcome::LevelEight;

@@ -1,0 +1,109 @@
+#include "tree_commands.h"
+
+#include "task_positions.h"
+#include "tree_events.h"
+#include "tree_sheet_sync.h"
+#include "common/user_prompts.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimatewindow/window_rebuild.h"
+#include "estimating/quotation/task_prices_markers.h"
+#include "estimating/quotation/task_record.h"
+#include "platform/db/database.h"
+#include "platform/tree/tree_model.h"
+
+namespace kz {
+
+namespace {
+
+// Clears OpeningTask whatever way OpenTask ends.
+class OpeningScope
+{
+public:
+    explicit OpeningScope(EstimateContext &estimate) : m_sync(treeSheetSync(estimate)) { m_sync.OpeningTask = true; }
+    ~OpeningScope() { m_sync.OpeningTask = false; }
+
+private:
+    TreeSheetSync &m_sync;
+};
+
+bool selectedHasSubTasks(EstimateContext &estimate)
+{
+    tree::TreeModel &catalog = estimate.Catalog();
+    const tree::Node selected = catalog.selectedNode();
+    return selected && catalog.childCount(selected) > 0;
+}
+
+QString firstLeafOfSelection(EstimateContext &estimate, const QString &code)
+{
+    if (!selectedHasSubTasks(estimate))
+        return code;
+    const QString leaf = MoveToAdjacentLeafTask(estimate);
+    return leaf.isEmpty() ? code : leaf;
+}
+
+} // namespace
+
+void OpenTask(EstimateContext &estimate)
+{
+    TaskRecordState &state = taskRecordState(estimate);
+    if (!state.minute)
+        return;
+    OpeningScope opening(estimate);
+    if (!SkipTreeClickOnOpen) {
+        Catalog_Click(estimate);
+        estimate.processEvents();
+    }
+    SkipTreeClickOnOpen = false;
+    db::Recordset &tasks = estimate.WPRCloneRecordset();
+    if (tasks.eof() || tasks.bof())
+        tasks.moveFirst();
+    QString code = tasks.value(u"WPRIndex").toString();
+    const bool stale = tasks.value(u"WPRDataIsWrong").toBool();
+    estimate.processEvents();
+    QString &open = estimate.document().TaskCurrentlyOpen;
+    if (!open.isEmpty() && open.compare(code, Qt::CaseInsensitive) == 0) {
+        state.minute->showMinuteView();
+        return;
+    }
+    if (open.isEmpty())
+        treeEventState(estimate).HoverText.clear();
+    code = firstLeafOfSelection(estimate, code);
+    if (!open.isEmpty() && open != QLatin1String(kNoMinuteOpenYet)) {
+        state.minute->CloseTheTask(true, false, false);
+        estimate.processEvents();
+    }
+    state.MinuteViewTaskCode = code;
+    open = code;
+    state.minute->OpenQuotation(code, stale);
+    state.minute->showMinuteView();
+}
+
+void MnuEditItemOpenText_Click(EstimateContext &estimate)
+{
+    try {
+        Catalog_Click(estimate);
+    } catch (const db::Error &) {
+    }
+    estimate.processEvents();
+}
+
+void MnuSubEditItem_Click(EstimateContext &estimate, int Index)
+{
+    db::Database &database = estimate.WPRObject();
+    switch (RemoveAllForcedPrices(Index, database, prompts())) {
+    case ForcedPricesRemoval::TaskPrices:
+        estimate.SetNeedToSave();
+        ReindexCurrentFile(estimate, true, false, false);
+        break;
+    case ForcedPricesRemoval::MinutePrices:
+        estimate.SetNeedToSave();
+        MarkWorkbooksToBeCalculated(database, QStringLiteral("ALL"));
+        markAllTaskTotalsStale(database);
+        SetGlobalPVIsWrong(estimate, true);
+        break;
+    case ForcedPricesRemoval::Nothing:
+        break;
+    }
+}
+
+} // namespace kz
