@@ -297,9 +297,35 @@ private:
 
 } // namespace
 
+// The tree row the cursor stood on: its own row on the tree sheet, the row of
+// the task of its bill row on the bill (0 when none).
+int cursorTreeRow(EstimateContext &estimate, const GridCursor &cursor)
+{
+    if (cursor.sheet == kTreeSheet)
+        return cursor.row;
+    const sheet::Workbook &book = estimate.quotation();
+    for (int row = cursor.row; row > 2; --row) {
+        if (!book.text(kBillSheet, row, BillColumn::Code).isEmpty())
+            return int(book.number(kBillSheet, row, BillColumn::TreeRow));
+    }
+    return 0;
+}
+
+// The cursor returns to the sheet it was on, on the new task's row there, in
+// the column it was in.
+void putCursorOnNewTask(EstimateContext &estimate, GridCursor cursor, int t)
+{
+    cursor.row = cursor.sheet == kTreeSheet ? t
+                                            : int(estimate.quotation().number(kTreeSheet, t, TreeColumn::PriceBillRow));
+    if (cursor.row > 0)
+        estimate.setQuotationCursor(cursor);
+}
+
 void InsertTaskRowsInWorkbook(EstimateContext &estimate, bool sub, bool had)
 {
     estimate.window().InternalQTIsOk = 0;
+    const GridCursor cursor = estimate.quotationCursor();
+    const int cursorRow = cursorTreeRow(estimate, cursor);
     InsertionScope scope(estimate);
     sheet::Workbook &book = estimate.quotation();
     const int shownSheet = book.currentSheet();
@@ -314,6 +340,15 @@ void InsertTaskRowsInWorkbook(EstimateContext &estimate, bool sub, bool had)
         makeHeadingAndSubtotal(estimate, a);
     writeNewLine(estimate, a);
     writeNewTreeRow(estimate, a);
+    if (sub && cursorRow > 0) {
+        const int row = cursorRow >= a.t ? cursorRow + 1 : cursorRow;
+        book.changeFormat(kTreeSheet, {row, 5, row, 9}, [](sheet::CellFormat &f) {
+            f.pattern = 1;
+            f.patternForeground = kWhite;
+            f.bold = false;
+            f.fontColor = kBlack;
+        });
+    }
     writeCodesAndPositions(estimate, a.t);
 
     if (estimate.window().SetRowManual != -1)
@@ -321,6 +356,7 @@ void InsertTaskRowsInWorkbook(EstimateContext &estimate, bool sub, bool had)
     WriteTreeSumFormulas(estimate, kFirstTaskRow, book.lastRow(kTreeSheet));
     book.setRowHeight(kTreeSheet, a.t, a.t, kTaskRowHeight);
     book.setCurrentSheet(shownSheet);
+    putCursorOnNewTask(estimate, cursor, a.t);
     ApplyLevelColoursToSheet(estimate);
     selectNewTask(estimate, positionOfTreeSheetRow(a.t));
     estimate.GiveFocusTOActiveControl();

@@ -47,6 +47,10 @@ QString GetTaskIndexOfBillRow(EstimateContext &estimate);
 // the current row.
 void WritePriceInLinkedRows(EstimateContext &estimate, double value);
 
+// Installs in the window's hooks the reading of the current task and the
+// roll-up, through which the window's core and other subsystems reach them.
+void installQuotationEditingHooks(EstimateContext &estimate);
+
 /* The roll-up as the window runs it */
 
 // The whole roll-up of the window's estimate (CalcAllAndUpdate): the task

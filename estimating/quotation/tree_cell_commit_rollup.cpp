@@ -68,6 +68,13 @@ void rollUpWindowPrices(EstimateContext &estimate, bool MsgErrorDisp, bool NoMes
     ReadInformation(estimate, false);
 }
 
+void installQuotationEditingHooks(EstimateContext &estimate)
+{
+    EstimateWindowHooks &hooks = estimate.hooks();
+    hooks.readCurrentTask = [&estimate] { ReadInformation(estimate, false); };
+    hooks.rollUpPrices = [&estimate] { rollUpWindowPrices(estimate, true, false); };
+}
+
 void runDeferredRollUp(EstimateContext &estimate)
 {
     quotationEditState(estimate).deferredRollUpDue = false;

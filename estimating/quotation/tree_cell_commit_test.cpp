@@ -177,6 +177,33 @@ TEST_F(QuotationCommit, APriceTypedOnATaskWithSubTasksIsSpreadOverItsLeaves)
     EXPECT_TRUE(quotationEditState(*context).EditedParentCode.isEmpty());
 }
 
+TEST_F(QuotationCommit, AUnitPriceGoesToTheOtherTasksOfItsLinkGroup)
+{
+    load();
+    sheet::Workbook &book = context->quotation();
+    for (const auto &[row, group] : {std::pair{5, 2}, std::pair{6, 2}, std::pair{7, 3}})
+        book.setNumber(kTreeSheet, row, TreeColumn::LinkGroup, group);
+    type(kTreeSheet, 5, 5, 2, QStringLiteral("80"));
+    EXPECT_EQ(book.number(kTreeSheet, 6, TreeColumn::UnitPrice), 80.0);
+    EXPECT_EQ(book.number(kTreeSheet, 7, TreeColumn::UnitPrice), 10.0);
+    // With bill coefficients there are no links.
+    context->window().EnvirWord = 0x800;
+    type(kTreeSheet, 5, 5, 2, QStringLiteral("90"));
+    EXPECT_EQ(book.number(kTreeSheet, 6, TreeColumn::UnitPrice), 80.0);
+}
+
+TEST_F(QuotationCommit, TheWindowReachesTheCurrentTaskAndTheRollUpThroughItsHooks)
+{
+    load();
+    installQuotationEditingHooks(*context);
+    tree::TreeModel &catalog = context->Catalog();
+    catalog.setSelectedNode(catalog.node(nodeKeyOfPosition(3)));
+    context->hooks().readCurrentTask();
+    EXPECT_EQ(taskRecordState(*context).CurrentTaskCode, QStringLiteral("0101020000000000"));
+    context->hooks().rollUpPrices();
+    EXPECT_EQ(field(0, "WPRTotalPrice").toDouble(), 280.0);
+}
+
 // The bill's rows: "Fondations" 7, "Murs" 9, "Peinture" 13.
 TEST_F(QuotationCommit, TypedEntriesOfTheBill)
 {

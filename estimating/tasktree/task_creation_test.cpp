@@ -201,6 +201,27 @@ TEST_F(TaskCreation, ALevelHoldsTwoHundredAndFiftyFourTasks)
     }
 }
 
+TEST_F(TaskCreation, TheCursorFollowsTheNewTaskOnTheSheetItWasOn)
+{
+    for (int sheetNumber : {kTreeSheet, kBillSheet}) {
+        SCOPED_TRACE(sheetNumber);
+        load();
+        select(4);
+        const int row = sheetNumber == kTreeSheet ? 7 : 13;
+        context->setQuotationCursor({sheetNumber, row, 3});
+        ASSERT_EQ(NewTask(*context), TaskCreationOutcome::Created);
+        const GridCursor cursor = context->quotationCursor();
+        EXPECT_EQ(cursor.sheet, sheetNumber);
+        EXPECT_EQ(cursor.column, 3);
+        const int treeRow = treeSheetRowOfPosition(5);
+        const sheet::Workbook &book = context->quotation();
+        EXPECT_EQ(cursor.row, sheetNumber == kTreeSheet
+                                  ? treeRow
+                                  : int(book.number(kTreeSheet, treeRow, TreeColumn::PriceBillRow)));
+        context.reset();
+    }
+}
+
 // The original carried on after these failures, which could give two tasks
 // one code or leave rows without a record.
 TEST_F(TaskCreation, AFailedProbeOrRecordStopsTheCreation)
