@@ -206,25 +206,30 @@ struct ShiftedTask
 };
 
 // Moves every task from position q on one row down, from the bottom up so
-// that keys and positions stay unique at every step.
-std::vector<ShiftedTask> ShiftPositionsForNewTask(EstimateContext &estimate, int q)
+// that keys and positions stay unique at every step. `shifted` lists what was
+// moved, so that a failure can move it back.
+void ShiftPositionsForNewTask(EstimateContext &estimate, int q, std::vector<ShiftedTask> &shifted)
 {
     tree::TreeModel &catalog = estimate.Catalog();
     db::Recordset &tasks = estimate.WPRCloneRecordset();
     tasks.setIndex(kScreenIndex);
-    std::vector<ShiftedTask> shifted;
     for (int j = catalog.count(); j >= q; --j) {
-        if (const tree::Node node = catalog.find(nodeKeyOfPosition(j)))
-            catalog.setKey(node, nodeKeyOfPosition(j + 1));
         if (!tasks.seek(db::SeekComparison::GreaterOrEqual, {j, QString()})
             || tasks.value(u"WPRPosOnScreen").toInt() != j)
             continue;
-        shifted.push_back({tasks.value(u"WPRIndex").toString(), j});
+        const QString code = tasks.value(u"WPRIndex").toString();
         tasks.edit();
         tasks.setValue(u"WPRPosOnScreen", j + 1);
-        tasks.update();
+        try {
+            tasks.update();
+        } catch (...) {
+            tasks.cancelUpdate();
+            throw;
+        }
+        if (const tree::Node node = catalog.find(nodeKeyOfPosition(j)))
+            catalog.setKey(node, nodeKeyOfPosition(j + 1));
+        shifted.push_back({code, j});
     }
-    return shifted;
 }
 
 // Puts the tasks and keys moved by ShiftPositionsForNewTask back.
@@ -439,13 +444,14 @@ TaskRecordOutcome WriteInformation(EstimateContext &estimate)
     }
 
     task.position = newTaskPosition(estimate, selected, task.subTask);
-    const std::vector<ShiftedTask> shifted = ShiftPositionsForNewTask(estimate, task.position);
     QString label = catalog.text(selected);
     task.label = Intelligence_key(label, task.subTask, subTaskSuffix());
     const int m = state.NewTaskOptionMode;
     task.optionMode = newTaskOptionMode(m, task.subTask);
-    returnToTask(tasks, currentCode);
+    std::vector<ShiftedTask> shifted;
     try {
+        ShiftPositionsForNewTask(estimate, task.position, shifted);
+        returnToTask(tasks, currentCode);
         addTaskRecord(estimate, state, task);
     } catch (const db::Error &error) {
         showMessage(msg(1229) + QStringLiteral("\r\n     ") + msg(2535) + QLatin1Char(' ')

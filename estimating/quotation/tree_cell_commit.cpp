@@ -370,17 +370,29 @@ void CommitQuotationCell(EstimateContext &estimate, QString &text, qint16 &cance
         setCursorRow(estimate, row);
         return;
     }
-    if (cursor.sheet == kBillSheet) {
-        if (!commitBillCell(estimate, text, row, cursor.column))
-            return;
-    } else {
-        if (!moveToTaskOfTreeRow(estimate, row)) {
-            edit.EditedParentCode.clear();
-            return;
+    try {
+        if (cursor.sheet == kBillSheet) {
+            if (!commitBillCell(estimate, text, row, cursor.column))
+                return;
+        } else {
+            if (!moveToTaskOfTreeRow(estimate, row)) {
+                edit.EditedParentCode.clear();
+                return;
+            }
+            commitTreeCell(estimate, text, cancel, row, cursor.column);
+            if (cancel == -1)
+                return;
         }
-        commitTreeCell(estimate, text, cancel, row, cursor.column);
-        if (cancel == -1)
-            return;
+    } catch (const db::Error &error) {
+        // The task record could not be written: the entry is refused, not lost silently.
+        db::Recordset &tasks = estimate.WPRCloneRecordset();
+        if (tasks.editMode() != db::EditMode::None)
+            tasks.cancelUpdate();
+        showMessage(msg(1229) + QStringLiteral("\r\n") + error.description(), MessageIcon::Critical);
+        cancel = -1;
+        edit.EditedParentCode.clear();
+        estimate.window().RunningRecall = 0;
+        return;
     }
     finishCommit(estimate, text, row, cursor.column);
 }
