@@ -201,6 +201,48 @@ TEST_F(TaskCreation, ALevelHoldsTwoHundredAndFiftyFourTasks)
     }
 }
 
+TEST_F(TaskCreation, AFirstSubTaskTakesItsParentsMinuteAndAnotherGetsFreshLines)
+{
+    load();
+    db::Database &database = context->WPRObject();
+    database.execute(QStringLiteral("DELETE FROM Minute"));
+    for (int line : {0, 1, 2})
+        database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, ?, ?)"),
+                         {QStringLiteral("0102000000000000"), line, QStringLiteral("line %1").arg(line)});
+    const auto linesOf = [&](const char *code) {
+        QStringList lines;
+        db::Recordset minute = database.openRecordset(
+            QStringLiteral("SELECT LineNumber, Description FROM Minute WHERE TaskIndex = ? ORDER BY LineNumber"),
+            {QString::fromLatin1(code)});
+        for (; !minute.eof(); minute.moveNext())
+            lines << minute.value(0).toString() + QLatin1Char(':') + minute.value(1).toString();
+        return lines;
+    };
+    select(4);
+    ASSERT_EQ(NewUnderTask(*context), TaskCreationOutcome::Created);
+    EXPECT_EQ(linesOf("0102010000000000"), (QStringList{"0:Peinture.1", "1:line 1", "2:line 2"}));
+    EXPECT_TRUE(linesOf("0102000000000000").isEmpty());
+    // A second sub-task comes first among its siblings with a code after theirs.
+    select(4);
+    ASSERT_EQ(NewUnderTask(*context), TaskCreationOutcome::Created);
+    EXPECT_EQ(codeAt(5), QStringLiteral("0102020000000000"));
+    EXPECT_EQ(codeAt(6), QStringLiteral("0102010000000000"));
+    EXPECT_EQ(linesOf("0102020000000000"), (QStringList{"0:Peinture.1", "1:"}));
+}
+
+TEST_F(TaskCreation, TheReorganisationViewAddsABareNode)
+{
+    load();
+    select(3);
+    NewTaskTreeView(*context);
+    tree::TreeModel &catalog = context->Catalog();
+    const tree::Node added = catalog.next(catalog.node(nodeKeyOfPosition(3)));
+    ASSERT_FALSE(added.isNull());
+    EXPECT_EQ(catalog.key(added), QStringLiteral("5_"));
+    EXPECT_EQ(catalog.text(added), QStringLiteral("Murt"));
+    EXPECT_EQ(taskCount(), 5);
+}
+
 TEST_F(TaskCreation, TheCursorFollowsTheNewTaskOnTheSheetItWasOn)
 {
     for (int sheetNumber : {kTreeSheet, kBillSheet}) {
