@@ -12,6 +12,8 @@
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 
+#include <algorithm>
+
 namespace kz {
 
 namespace {
@@ -351,6 +353,10 @@ void InsertTaskRowsInWorkbook(EstimateContext &estimate, bool sub, bool had)
     }
     writeCodesAndPositions(estimate, a.t);
 
+    // The sheets' extents follow the rows inserted.
+    book.recalc();
+    book.setMaxRow(kBillSheet, billNumber(book, kBillLastRowCell));
+    book.setMaxRow(kTreeSheet, std::max(book.maxRow(kTreeSheet) + 1, a.t));
     if (estimate.window().SetRowManual != -1)
         HideBlankRows(estimate, kFirstTaskRow, book.maxRow(kBillSheet));
     WriteTreeSumFormulas(estimate, kFirstTaskRow, book.lastRow(kTreeSheet));

@@ -101,6 +101,10 @@ TEST_F(TaskCreation, SubTasksGoDownToTheEighthLevelAndNoFurther)
         EXPECT_EQ(context->Catalog().key(context->Catalog().selectedNode()), nodeKeyOfPosition(position));
         EXPECT_EQ(messagesShown(), QList<int>());
         expectSheetsJoined();
+        const sheet::Workbook &book = context->quotation();
+        EXPECT_EQ(book.maxRow(kTreeSheet), treeSheetRowOfPosition(position));
+        EXPECT_EQ(book.maxRow(kBillSheet), int(book.number(kBillSheet, 1, kBillLastRowCell)));
+        EXPECT_EQ(book.text(kBillSheet, book.maxRow(kBillSheet), BillColumn::Code), kLastRowMark);
     }
     // Labels are cut to 15 characters.
     EXPECT_EQ(labelOf(QStringLiteral("0102010101010101")), QStringLiteral("Peinture.1.1.1."));
