@@ -18,6 +18,7 @@
 #include "platform/tree/tree_model.h"
 
 #include <QLocale>
+#include <cmath>
 
 namespace kz {
 
@@ -89,7 +90,7 @@ std::optional<double> typedNumber(const QString &text)
     plain.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double value = QLocale::c().toDouble(plain, &ok);
-    if (!ok)
+    if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

@@ -82,6 +82,8 @@ TEST_F(QuotationCommit, TypedEntriesOfTheTreeSheet)
         {7, 4, "1.25", local("1.25"), "WPRQuantity", 1.25, ""},
         {7, 4, "-2", QStringLiteral("3"), "WPRQuantity", 3.0, "<5375>"},
         {7, 4, "trois", QStringLiteral("=3"), "WPRQuantity", 3.0, "trois <4866>"},
+        {7, 4, "inf", QStringLiteral("=3"), "WPRQuantity", 3.0, "inf <4866>"},
+        {7, 4, " 1 250,5 ", local("1250.5"), "WPRQuantity", 1250.5, ""},
         {3, 4, "2", QStringLiteral("1"), "WPRQuantity", 1.0, "<4244>"},
         {7, 5, "12,5", QStringLiteral("12,5"), "WPRForcedPricePerUnit", 12.5, ""},
         {7, 6, "40.5", QStringLiteral("40.5"), "WPRForcedTotalPrice", 40.5, ""},
