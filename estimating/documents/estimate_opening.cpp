@@ -153,20 +153,11 @@ struct Opening
 
 // --- Choosing and checking the file ----------------------------------------------
 
-QString dialogFolder()
-{
-    if (!Settings.estimateDialogFolder.trimmed().isEmpty())
-        return Settings.estimateDialogFolder;
-    if (!SecondPath.isEmpty() && !samePathText(SecondPath, TempPath))
-        return SecondPath;
-    return QDir::homePath();
-}
-
 std::optional<QString> chooseFile()
 {
     FileRequest request;
     request.title = msg(5197);
-    request.folder = dialogFolder();
+    request.folder = estimateDialogFolder();
     request.filter = msg(2867);
     return prompts().openFileName(request);
 }

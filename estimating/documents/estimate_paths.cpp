@@ -4,6 +4,7 @@
 
 #include "common/folders.h"
 #include "common/path_helpers.h"
+#include "common/settings_file.h"
 #include "estimating/commandbar/window_registry.h"
 
 #include <QDir>
@@ -113,6 +114,15 @@ bool isInTempFolder(const QString &path)
 bool IsEstimateInTempFolder()
 {
     return isInTempFolder(GetWindowFileName(CurrentWindowIndex));
+}
+
+QString estimateDialogFolder()
+{
+    if (!Settings.estimateDialogFolder.trimmed().isEmpty())
+        return Settings.estimateDialogFolder;
+    if (!SecondPath.isEmpty() && !samePathText(SecondPath, TempPath))
+        return SecondPath;
+    return QDir::homePath();
 }
 
 } // namespace kz

@@ -25,6 +25,10 @@ QString estimateBaseName(const QString &path);
 
 // Two paths name the same estimate file (trimmed, case-blind).
 bool samePathText(const QString &first, const QString &second);
+// The folder the estimate file dialogs start in: the fixed folder of the
+// settings, else the last folder of the file dialogs unless it is the TEMP
+// folder, else the user's home.
+QString estimateDialogFolder();
 
 // Whether `path` is a file directly inside the cache folder (symbolic links
 // and ".." resolved). Only such a path may be taken as a working copy when it

@@ -79,15 +79,6 @@ DefaultChoice chooseDefaultEstimate()
 
 // --- Naming the new estimate ---------------------------------------------------------------
 
-QString dialogFolder()
-{
-    if (!Settings.estimateDialogFolder.trimmed().isEmpty())
-        return Settings.estimateDialogFolder;
-    if (!SecondPath.isEmpty() && !samePathText(SecondPath, TempPath))
-        return SecondPath;
-    return QDir::homePath();
-}
-
 // The new file's name: chosen by the user, or a name of the program's own in
 // the TEMP folder for an unnamed estimate. Empty when the command ends.
 QString newEstimateName(bool configurationCall)
@@ -96,7 +87,7 @@ QString newEstimateName(bool configurationCall)
         FileRequest request;
         request.title = msg(5058);
         request.filter = msg(2867);
-        request.folder = dialogFolder();
+        request.folder = estimateDialogFolder();
         const std::optional<QString> chosen = prompts().saveFileName(request);
         if (!chosen || chosen->trimmed().isEmpty())
             return {};
@@ -261,7 +252,7 @@ std::optional<QStringList> chooseArchiveToolFiles(int title, int filter, bool zi
     else if (!LastArchiveToolFile.isEmpty())
         request.folder = FolderOfPath(LastArchiveToolFile);
     else
-        request.folder = dialogFolder();
+        request.folder = estimateDialogFolder();
     return prompts().openFileNames(request);
 }
 
