@@ -203,6 +203,28 @@ bool prepareHoverText(EstimateContext &estimate, tree::Node nodeUnderMouse, int 
     return true;
 }
 
+int startDrag(EstimateContext &estimate)
+{
+    TreeEventState &state = treeEventState(estimate);
+    state.DraggingTask = false;
+    tree::TreeModel &catalog = estimate.Catalog();
+    const tree::Node selected = catalog.selectedNode();
+    if (estimate.window().RunningRecall == -1 || !inView(estimate, "T") || !selected)
+        return 0;
+    state.DraggingTask = true;
+    state.DraggedNodeKey = catalog.key(selected);
+    return catalog.childCount(selected) > 0 ? 1 : 2;
+}
+
+void Catalog_DragOver(EstimateContext &estimate, tree::Node nodeUnderMouse)
+{
+    if (inView(estimate, "A")) {
+        Catalog_Click(estimate);
+    } else if (inView(estimate, "T") && treeEventState(estimate).DraggingTask && nodeUnderMouse) {
+        estimate.Catalog().setDropHighlight(nodeUnderMouse);
+    }
+}
+
 void dropSplitter(EstimateContext &estimate, int left, int windowWidth)
 {
     TreeEventState &state = treeEventState(estimate);

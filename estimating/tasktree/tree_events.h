@@ -57,6 +57,16 @@ void Catalog_GotFocus(EstimateContext &estimate);
 // that line (`shownTop`, -1 when the box is hidden).
 bool prepareHoverText(EstimateContext &estimate, tree::Node nodeUnderMouse, int x, int y, int treeTop, int shownTop);
 
+/* Dragging */
+
+// Catalog_MouseMove with the left button down in view T starts dragging the
+// selected node: returns the drag picture (1 for a node with children, 2
+// without), 0 when no drag starts.
+int startDrag(EstimateContext &estimate);
+// Catalog_DragOver: in view A the selected task is read as the drag passes;
+// in view T the node under the mouse becomes the drop highlight.
+void Catalog_DragOver(EstimateContext &estimate, tree::Node nodeUnderMouse);
+
 /* Splitters and tasks dropped on the tree */
 
 // A splitter dropped at `left` twips in a window `windowWidth` wide: kept

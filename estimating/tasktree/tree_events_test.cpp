@@ -93,6 +93,21 @@ TEST_F(TreeEvents, SplittersStayInsideTheWindowAndAreStoredInTheBill)
     }
 }
 
+TEST_F(TreeEvents, ADragStartsOnlyInTheReorganisationView)
+{
+    catalog().setSelectedNode(node(1));
+    EXPECT_EQ(startDrag(*context), 0);
+    Catalog_DragOver(*context, node(4));
+    EXPECT_EQ(catalog().dropHighlight(), tree::Node());
+    setView("T");
+    EXPECT_EQ(startDrag(*context), 1);
+    EXPECT_EQ(treeEventState(*context).DraggedNodeKey, QStringLiteral("1A"));
+    Catalog_DragOver(*context, node(4));
+    EXPECT_EQ(catalog().dropHighlight(), node(4));
+    catalog().setSelectedNode(node(3));
+    EXPECT_EQ(startDrag(*context), 2);
+}
+
 TEST_F(TreeEvents, DroppingATaskAfterAnotherMovesItsBranch)
 {
     setView("T");
