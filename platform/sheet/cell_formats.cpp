@@ -133,9 +133,14 @@ bool Workbook::isRowHidden(int sheet, int row) const
 
 void Workbook::setRowsHidden(int sheet, int firstRow, int lastRow, bool hidden)
 {
-    if (SheetData *s = d->sheetAt(sheet))
-        for (int r = std::max(1, firstRow); r <= std::min(lastRow, kMaxRows); ++r)
-            hidden ? void(s->hiddenRows.insert(r)) : void(s->hiddenRows.erase(r));
+    SheetData *s = d->sheetAt(sheet);
+    if (!s)
+        return;
+    const std::size_t before = s->hiddenRows.size();
+    for (int r = std::max(1, firstRow); r <= std::min(lastRow, kMaxRows); ++r)
+        hidden ? void(s->hiddenRows.insert(r)) : void(s->hiddenRows.erase(r));
+    if (s->hiddenRows.size() != before)
+        d->rowVisibilityChanged();
 }
 
 bool Workbook::isColumnHidden(int sheet, int column) const

@@ -19,6 +19,7 @@
 #include "workbook_impl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace kz::sheet {
@@ -27,7 +28,25 @@ namespace {
 constexpr int kMaxRecursion = 128;
 constexpr int kMaxNameDepth = 16;
 
+// Whether the formula calls SUBTOTAL anywhere: a grand SUBTOTAL leaves such a
+// cell out, as it is itself the subtotal of a block.
+bool callsSubtotal(const Formula &formula)
+{
+    static const FunctionDef *const subtotal = findFunction(QStringLiteral("SUBTOTAL"));
+    return std::any_of(formula.tokens.begin(), formula.tokens.end(), [](const Token &t) {
+        return t.kind == TokenKind::Function && t.function == subtotal;
+    });
+}
+
 } // namespace
+
+// Shared by every workbook, so that two sheets never hold the same version
+// and an index kept for one is never taken for another.
+quint64 nextSheetVersion()
+{
+    static std::atomic<quint64> counter = 0;
+    return ++counter;
+}
 
 // Formula slots and the graph
 // ---------------------------
@@ -54,6 +73,8 @@ int Workbook::Impl::allocateFormula(int sheetId, int row, int column, std::share
     dirty.push_back(f);
     if (cell.formula->isVolatile)
         volatileFormulas.insert(f);
+    if (callsSubtotal(*cell.formula))
+        subtotalFormulas.insert(f);
     registerFormula(f);
     return f;
 }
@@ -62,6 +83,7 @@ void Workbook::Impl::releaseFormula(int f)
 {
     unregisterFormula(f);
     volatileFormulas.erase(f);
+    subtotalFormulas.erase(f);
     FormulaCell &cell = formulas[f];
     cell.sheetId = -1;
     cell.formula.reset();
@@ -144,6 +166,7 @@ void Workbook::Impl::markDirty(int f)
     if (cell.state != FormulaState::Clean || cell.sheetId < 0)
         return;
     cell.state = FormulaState::Dirty;
+    valuesChanged(cell.sheetId);
     dirty.push_back(f);
     work.push_back(f);
     while (!work.empty()) {
@@ -156,6 +179,7 @@ void Workbook::Impl::markDirty(int f)
             FormulaCell &dependent = formulas[h];
             if (dependent.state == FormulaState::Clean && dependent.sheetId >= 0) {
                 dependent.state = FormulaState::Dirty;
+                valuesChanged(dependent.sheetId);
                 dirty.push_back(h);
                 work.push_back(h);
             }
@@ -165,12 +189,28 @@ void Workbook::Impl::markDirty(int f)
 
 void Workbook::Impl::cellChanged(int sheetId, int row, int column)
 {
+    valuesChanged(sheetId);
     std::vector<int> listeners;
     graph.listeners(sheetId, row, column, listeners);
     for (int f : listeners)
         markDirty(f);
     // Every recalculation recomputes the volatile formulas, and an edit is one.
     for (int f : volatileFormulas)
+        markDirty(f);
+}
+
+void Workbook::Impl::valuesChanged(int sheetId)
+{
+    const int index = sheetIndexOfId(sheetId);
+    if (index >= 0)
+        sheets[index]->version = nextSheetVersion();
+}
+
+// Hiding or showing rows changes no value but what SUBTOTAL 101 to 111 sum.
+void Workbook::Impl::rowVisibilityChanged()
+{
+    const std::vector<int> subtotals(subtotalFormulas.begin(), subtotalFormulas.end());
+    for (int f : subtotals)
         markDirty(f);
 }
 
@@ -282,6 +322,8 @@ void Workbook::Impl::computeFormula(int f)
     FormulaCell &done = formulas[f];
     if (result.isEmpty())
         result = Value(0.0);   // a formula reading a blank cell shows 0
+    if (!(done.value == result))
+        valuesChanged(done.sheetId);
     done.value = std::move(result);
     done.state = FormulaState::Clean;
 }
@@ -433,6 +475,24 @@ Value Workbook::Impl::scalar(const Argument &argument) const
     if (r.rowCount() == 1 && callerColumn() >= r.firstColumn && callerColumn() <= r.lastColumn)
         return cellValue(r.sheet, r.firstRow, callerColumn());
     return Value(ErrorCode::Value);
+}
+
+bool Workbook::Impl::holdsSubtotal(int sheet, int row, int column) const
+{
+    if (sheet < 0 || sheet >= int(sheets.size()) || column < 1 || column > kMaxColumns)
+        return false;
+    const CellSlot *slot = sheets[sheet]->columns[column].find(row);
+    return slot && slot->formula >= 0 && callsSubtotal(*formulas[slot->formula].formula);
+}
+
+bool Workbook::Impl::isRowHidden(int sheet, int row) const
+{
+    return sheet >= 0 && sheet < int(sheets.size()) && sheets[sheet]->hiddenRows.count(row);
+}
+
+quint64 Workbook::Impl::sheetVersion(int sheet) const
+{
+    return sheet >= 0 && sheet < int(sheets.size()) ? sheets[sheet]->version : 0;
 }
 
 Argument Workbook::Impl::nameResult(int id)

@@ -218,3 +218,104 @@ TEST(Recalculation, VolatileFormulasRecomputeOnEveryRecalculation)
     book.setNumber(1, 1, 3, 7);
     EXPECT_EQ(book.number(1, 1, 2), 7);
 }
+
+// Two blocks with their own subtotals and a grand subtotal over both: the
+// grand one counts each number once, and codes 101 to 111 follow the rows
+// hidden and shown again.
+TEST(Recalculation, SubtotalLeavesOutSubtotalsAndHiddenRows)
+{
+    Workbook book;
+    const double column[] = {1, 2, 3, 0, 10, 20, 0};
+    for (int r = 1; r <= 7; ++r)
+        if (column[r - 1] != 0)
+            book.setNumber(1, r, 1, column[r - 1]);
+    book.setFormula(1, 4, 1, QStringLiteral("SUBTOTAL(9,A1:A3)"));
+    book.setFormula(1, 7, 1, QStringLiteral("SUBTOTAL(9,A5:A6)*1"));
+    const struct
+    {
+        const char *formula;
+        double shown, hidden;   // rows 2 and 5 shown, then hidden
+    } cases[] = {
+        {"SUBTOTAL(9,A1:A7)", 36, 36},
+        {"SUBTOTAL(109,A1:A7)", 36, 24},
+        {"SUBTOTAL(2,A1:A7)", 5, 5},
+        {"SUBTOTAL(102,A1:A7)", 5, 3},
+        {"SUBTOTAL(104,A1:A7)", 20, 20},
+        {"SUBTOTAL(105,A1:A7)", 1, 1},
+        {"SUBTOTAL(101,A1:A7)", 7.2, 8},
+        {"SUM(A1:A7)", 72, 72},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        book.setFormula(1, 10 + i, 2, QString::fromLatin1(cases[i].formula));
+    const auto check = [&](bool hidden) {
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            SCOPED_TRACE(cases[i].formula);
+            EXPECT_DOUBLE_EQ(book.number(1, 10 + i, 2), hidden ? cases[i].hidden : cases[i].shown);
+        }
+    };
+    check(false);
+    book.setRowsHidden(1, 2, 2, true);
+    book.setRowsHidden(1, 5, 5, true);
+    check(true);
+    book.setRowsHidden(1, 1, 7, false);
+    check(false);
+}
+
+// Exact lookups keep an index of their table while its sheet's version stays;
+// every kind of change to the table (an entry, a formula's result, a sort, a
+// cleared cell) must move the version, so that no lookup answers from an old
+// index. Lookups stand on the table's own sheet and on another one.
+TEST(Recalculation, ExactLookupsFollowEveryChangeOfTheirTable)
+{
+    const int rows = 12;
+    Workbook book;
+    book.insertSheets(2, 2);
+    // Half the keys are formulas reading Sheet3, so that their results change.
+    for (int r = 1; r <= rows; ++r) {
+        if (r % 2)
+            book.setNumber(1, r, 1, r);
+        else
+            book.setFormula(1, r, 1, QStringLiteral("Sheet3!A%1").arg(r));
+        book.setFormula(1, r, 2, QStringLiteral("Sheet3!A%1*2").arg(r));
+        book.setNumber(3, r, 1, r);
+        book.setFormula(2, r, 1, QStringLiteral("VLOOKUP(%1,Sheet1!$A$1:$B$%2,2,FALSE)").arg(r).arg(rows));
+        book.setFormula(2, r, 2, QStringLiteral("MATCH(%1,Sheet1!$A$1:$A$%2,0)").arg(r).arg(rows));
+        book.setFormula(1, r, 4, QStringLiteral("VLOOKUP(%1,$A$1:$B$%2,2,FALSE)").arg(r).arg(rows));
+    }
+    const auto expectedRow = [&](int key) {
+        for (int r = 1; r <= rows; ++r)
+            if (book.value(1, r, 1) == Value(double(key)))
+                return r;
+        return 0;
+    };
+    const auto checkLookups = [&] {
+        for (int key = 1; key <= rows; ++key) {
+            SCOPED_TRACE(key);
+            const int row = expectedRow(key);
+            const Value found = row ? book.value(1, row, 2) : Value(ErrorCode::NA);
+            EXPECT_EQ(book.value(2, key, 1), found.isEmpty() ? Value(0.0) : found);
+            EXPECT_EQ(book.value(2, key, 2), row ? Value(double(row)) : Value(ErrorCode::NA));
+            EXPECT_EQ(book.value(1, key, 4), found.isEmpty() ? Value(0.0) : found);
+        }
+    };
+    checkLookups();
+    quint64 x = 987654321;
+    auto next = [&x](int n) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        return int((x >> 33) % quint64(n));
+    };
+    for (int step = 0; step < 150; ++step) {
+        SCOPED_TRACE(step);
+        const int r = 1 + next(rows);
+        switch (next(7)) {
+        case 0: book.setNumber(1, r, 1, 1 + next(rows)); break;                 // a key
+        case 1: book.setNumber(3, r, 1, 1 + next(rows)); break;                 // a formula's result
+        case 2: book.setNumber(1, r, 2, next(1000)); break;                     // a value
+        case 3: book.setFormula(1, r, 2, QStringLiteral("Sheet3!A%1+1").arg(1 + next(rows))); break;
+        case 4: book.setFormula(1, r, 1, QStringLiteral("Sheet3!A%1").arg(1 + next(rows))); break;
+        case 5: book.clearRange(1, {r, 1, r, 2}, ClearKind::Contents); break;
+        default: book.sortRows(1, {1, 1, rows, 2}, {{1 + next(2), next(2) == 0}}); break;
+        }
+        checkLookups();
+    }
+}

@@ -412,6 +412,7 @@ SheetError applyShift(Workbook::Impl &d, int sheet, Shift shift)
     if (applier.wouldLoseData())
         return SheetError::WouldLoseData;
     applier.apply();
+    d.valuesChanged(s->id);   // its constants moved
     return SheetError::None;
 }
 

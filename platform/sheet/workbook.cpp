@@ -187,6 +187,7 @@ void Workbook::Impl::reset()
     graph.clear();
     dirty.clear();
     volatileFormulas.clear();
+    subtotalFormulas.clear();
     names.clear();
     nameIds.clear();
     formatRecords.assign(1, CellFormat());
@@ -740,6 +741,8 @@ void Workbook::Impl::recalcEverything()
     for (const auto &sheet : sheets)
         byId.push_back(sheet.get());
     std::sort(byId.begin(), byId.end(), [](const SheetData *a, const SheetData *b) { return a->id < b->id; });
+    for (const auto &sheet : sheets)
+        sheet->version = nextSheetVersion();
     for (const SheetData *sheet : byId)
         for (const Column &column : sheet->columns)
             for (const CellSlot &slot : column.cells)

@@ -13,6 +13,11 @@
 //   gives every formula its value from up-to-date precedents.
 // - Formulas refer to sheets by id, never by position: inserting, moving or
 //   deleting sheets rewrites no formula.
+// - A sheet's version (FunctionContext::sheetVersion) takes a new number from
+//   the process-wide counter whenever one of its values may change: an entry,
+//   a cleared, moved or sorted cell, a formula turning dirty (its value is
+//   about to change) and a formula computed to a different value. A version
+//   seen twice therefore means the very same values.
 
 #include "cell_address.h"
 #include "dependency_graph.h"
@@ -52,9 +57,13 @@ struct Column
     void sortByRow();        // after rows were renumbered
 };
 
+// A new number from the counter shared by every sheet of every workbook.
+quint64 nextSheetVersion();
+
 struct SheetData
 {
     int id = 0;
+    quint64 version = nextSheetVersion();
     QString name;
     std::vector<Column> columns = std::vector<Column>(kMaxColumns + 1); // by column; 0 unused
     std::map<int, double> columnWidths;
@@ -133,6 +142,7 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     DependencyGraph graph;
     std::vector<int> dirty;
     std::unordered_set<int> volatileFormulas;
+    std::unordered_set<int> subtotalFormulas;  // computed again when rows are hidden or shown
     bool autoRecalc = true;
     bool iteration = false;
     int maxIterations = 100;
@@ -205,6 +215,8 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     void rebuildGraph();
     void markDirty(int formula);
     void cellChanged(int sheetId, int row, int column);
+    void valuesChanged(int sheetId);    // gives the sheet a new version
+    void rowVisibilityChanged();        // SUBTOTAL 101 to 111 leave out hidden rows
     void settle();                      // automatic recalculation of everything pending
     void bringUpToDate(const CellSlot &slot);   // automatic recalculation of one cell read
     void computeDirty();
@@ -233,6 +245,9 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     int callerRow() const override;
     int callerColumn() const override;
     Value scalar(const Argument &argument) const override;
+    bool holdsSubtotal(int sheet, int row, int column) const override;
+    bool isRowHidden(int sheet, int row) const override;
+    quint64 sheetVersion(int sheet) const override;
 
     Impl *self() const { return const_cast<Impl *>(this); }
 };
