@@ -312,7 +312,8 @@ void addTaskRecord(EstimateContext &estimate, const TaskRecordState &state, cons
 // minute; any other new task gets its line 0 and an empty line 1.
 void writeMinuteLines(db::Database &database, const NewTaskRecord &task, const QString &firstSubTaskParent)
 {
-    const QString description = QString(task.label).replace(QLatin1Char('"'), QLatin1Char('\''));
+    // Bound as a parameter, the label keeps its double quotes here as in the record.
+    const QString &description = task.label;
     try {
         if (!firstSubTaskParent.isEmpty()) {
             database.execute(QStringLiteral("UPDATE Minute SET Description = ? WHERE TaskIndex = ? AND LineNumber = 0"),
