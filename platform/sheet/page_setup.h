@@ -42,6 +42,8 @@ struct PageSetup
     bool headings = false;
     std::vector<int> rowBreaks;      // a page starts at each of these rows
     std::vector<int> columnBreaks;   // and at each of these columns
+    int firstPageNumber = 1;         // the number "&P" prints on the first page
+    bool blackAndWhite = false;      // colours print black, fills are left out
 
     bool operator==(const PageSetup &) const = default;
 };

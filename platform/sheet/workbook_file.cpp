@@ -20,7 +20,10 @@ namespace kz::sheet {
 namespace {
 
 constexpr char kMagic[8] = {'K', 'Z', 'V', 'T', 'S', '\r', '\n', '\x1a'};
-constexpr quint32 kFormatVersion = 1;
+// Version 2 added the first page number and the black and white switch to
+// the page set-up; a file of version 1 reads with their defaults.
+constexpr quint32 kFormatVersion = 2;
+constexpr quint32 kFirstVersionWithPrintSwitches = 2;
 constexpr qint32 kDeletedSheet = -2;     // a reference to a sheet deleted before writing
 
 enum CellKind : quint8 { KindEmpty, KindNumber, KindText, KindBoolean, KindError, KindFormula };
@@ -130,10 +133,11 @@ BinaryWriter &operator<<(BinaryWriter &out, const PageSetup &p)
         << p.gridLines << p.headings;
     writeList(out, p.rowBreaks);
     writeList(out, p.columnBreaks);
+    out << qint32(p.firstPageNumber) << p.blackAndWhite;
     return out;
 }
 
-BinaryReader &operator>>(BinaryReader &in, PageSetup &p)
+void readPageSetup(BinaryReader &in, PageSetup &p, quint32 version)
 {
     in >> p.header >> p.footer >> p.leftMargin >> p.rightMargin >> p.topMargin >> p.bottomMargin
         >> p.headerMargin >> p.footerMargin;
@@ -143,7 +147,8 @@ BinaryReader &operator>>(BinaryReader &in, PageSetup &p)
         >> p.centerVertically >> p.gridLines >> p.headings;
     readList(in, p.rowBreaks);
     readList(in, p.columnBreaks);
-    return in;
+    if (version >= kFirstVersionWithPrintSwitches)
+        in >> p.firstPageNumber >> p.blackAndWhite;
 }
 
 BinaryWriter &operator<<(BinaryWriter &out, const DrawnObject &o)
@@ -421,7 +426,7 @@ bool readSettings(BinaryReader &in, Workbook::Impl &d)
     return in.status() == BinaryReader::Ok;
 }
 
-void readSheet(BinaryReader &in, SheetData &s)
+void readSheet(BinaryReader &in, SheetData &s, quint32 version)
 {
     in >> s.name >> s.isProtected >> s.maxRow >> s.maxColumn;
     readMap(in, s.rowHeadings);
@@ -433,7 +438,7 @@ void readSheet(BinaryReader &in, SheetData &s)
     readSet(in, s.hiddenRows);
     readSet(in, s.hiddenColumns);
     readList(in, s.merged);
-    in >> s.pageSetup;
+    readPageSetup(in, s.pageSetup, version);
     readList(in, s.objects);
     in >> s.nextObjectId;
 }
@@ -506,7 +511,7 @@ bool readWorkbook(BinaryReader &in, Workbook::Impl &d)
     for (quint32 i = 0; i < sheetCount; ++i) {
         d.addSheet(QString());
         SheetData &sheet = *d.sheets.back();
-        readSheet(in, sheet);
+        readSheet(in, sheet, version);
         for (const auto *formats : {&sheet.rowFormats, &sheet.columnFormats})
             for (const auto &[line, format] : *formats)
                 if (format >= d.formatRecords.size())

@@ -92,6 +92,8 @@ void buildEverything(Workbook &book)
     page.paper = 8;
     page.rowBreaks = {40, 80};
     page.columnBreaks = {6};
+    page.firstPageNumber = 5;
+    page.blackAndWhite = true;
     book.setPageSetup(1, page);
     book.setIteration(true, 50, 0.01);
     book.setCurrentSheet(2);
@@ -208,6 +210,54 @@ TEST(WorkbookFile, BadFilesLeaveTheWorkbook)
     Workbook book;
     EXPECT_EQ(book.read(folder.filePath(QStringLiteral("missing.vts"))), SheetError::ReadFailed);
     EXPECT_EQ(book.write(folder.filePath(QStringLiteral("no/such/folder.vts"))), SheetError::WriteFailed);
+}
+
+// A file of version 1 is one of version 2 without the first page number and
+// black and white at the end of each page set-up: it reads with their defaults.
+TEST(WorkbookFile, PreviousVersionStillReads)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("old.vts"));
+    Workbook written;
+    buildEverything(written);
+    // First page numbers no other bytes of the file hold, to find and cut.
+    const qint32 marks[] = {0x5A3B7C01, 0x5A3B7C02};
+    ASSERT_EQ(written.sheetCount(), int(std::size(marks)));
+    for (int s = 1; s <= written.sheetCount(); ++s) {
+        PageSetup page = written.pageSetup(s);
+        page.firstPageNumber = marks[s - 1];
+        page.blackAndWhite = s == 1;
+        written.setPageSetup(s, page);
+    }
+    ASSERT_EQ(written.write(path), SheetError::None);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    for (int s = 1; s <= written.sheetCount(); ++s) {
+        BinaryWriter trailer;
+        trailer << marks[s - 1] << (s == 1);
+        const qsizetype at = bytes.indexOf(trailer.bytes());
+        ASSERT_GE(at, 0);
+        ASSERT_EQ(bytes.lastIndexOf(trailer.bytes()), at);
+        bytes.remove(at, trailer.bytes().size());
+    }
+    BinaryWriter version;
+    version << quint32(1);
+    bytes.replace(8, 4, version.bytes());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    Workbook read;
+    ASSERT_EQ(read.read(path), SheetError::None);
+    for (int s = 1; s <= written.sheetCount(); ++s) {
+        PageSetup page = written.pageSetup(s);
+        page.firstPageNumber = PageSetup().firstPageNumber;
+        page.blackAndWhite = PageSetup().blackAndWhite;
+        written.setPageSetup(s, page);
+    }
+    expectSameCells(written, read);
 }
 
 // The file's layout is QDataStream's, as the format's documentation says.

@@ -66,7 +66,6 @@ QString rangeOfTitles(int first, int last, bool rows)
 struct PageSetupDialog::Impl
 {
     PageSetup original;
-    PrintOptions options;
     QComboBox *paper = nullptr;
     QRadioButton *portrait = nullptr, *landscape = nullptr;
     QRadioButton *byScale = nullptr, *byFit = nullptr;
@@ -110,7 +109,7 @@ QWidget *PageSetupDialog::Impl::pagePage()
     scale = spin(10, 400, original.scale);
     fitWidth = spin(0, 999, original.fitWidth);
     fitHeight = spin(0, 999, original.fitHeight);
-    firstPage = spin(1, 32767, options.firstPageNumber);
+    firstPage = spin(1, 32767, original.firstPageNumber);
     auto *fit = new QHBoxLayout;
     fit->addWidget(fitWidth);
     fit->addWidget(fitHeight);
@@ -163,7 +162,7 @@ QWidget *PageSetupDialog::Impl::sheetPage()
     headings = new QCheckBox(QStringLiteral("En-têtes de lignes et de colonnes"));
     headings->setChecked(original.headings);
     blackAndWhite = new QCheckBox(QStringLiteral("Noir et blanc"));
-    blackAndWhite->setChecked(options.blackAndWhite);
+    blackAndWhite->setChecked(original.blackAndWhite);
     form->addRow(QStringLiteral("Zone d'impression"), printAreas);
     form->addRow(QStringLiteral("Lignes à répéter en haut"), titleRows);
     form->addRow(QStringLiteral("Colonnes à répéter à gauche"), titleColumns);
@@ -173,8 +172,8 @@ QWidget *PageSetupDialog::Impl::sheetPage()
     return page;
 }
 
-PageSetupDialog::PageSetupDialog(const PageSetup &setup, const PrintOptions &options, QWidget *parent)
-    : QDialog(parent), d(new Impl{setup, options})
+PageSetupDialog::PageSetupDialog(const PageSetup &setup, QWidget *parent)
+    : QDialog(parent), d(new Impl{setup})
 {
     setWindowTitle(QStringLiteral("Mise en page"));
     auto *tabs = new QTabWidget;
@@ -212,6 +211,8 @@ PageSetup PageSetupDialog::pageSetup() const
     setup.centerVertically = d->centreDown->isChecked();
     setup.gridLines = d->gridLines->isChecked();
     setup.headings = d->headings->isChecked();
+    setup.firstPageNumber = d->firstPage->value();
+    setup.blackAndWhite = d->blackAndWhite->isChecked();
     const auto areas = parseAreasText(d->printAreas->text().remove(u'$'));
     setup.printAreas = d->printAreas->text().trimmed().isEmpty() || !areas ? std::vector<Area>{} : *areas;
     const auto rows = parseAreaText(d->titleRows->text().remove(u'$'));
@@ -221,14 +222,6 @@ PageSetup PageSetupDialog::pageSetup() const
     setup.titleFirstColumn = columns ? columns->firstColumn : 0;
     setup.titleLastColumn = columns ? columns->lastColumn : 0;
     return setup;
-}
-
-PrintOptions PageSetupDialog::printOptions() const
-{
-    PrintOptions options = d->options;
-    options.firstPageNumber = d->firstPage->value();
-    options.blackAndWhite = d->blackAndWhite->isChecked();
-    return options;
 }
 
 bool PageSetupDialog::isValid(QString *message) const

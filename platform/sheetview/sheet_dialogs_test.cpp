@@ -226,14 +226,11 @@ TEST(PageSetupDialogTest, EveryFieldComesBackAsItWent)
     setup.gridLines = true;
     setup.headings = true;
     setup.rowBreaks = {12};
-    PrintOptions options;
-    options.firstPageNumber = 7;
-    options.blackAndWhite = true;
-    const PageSetupDialog dialog(setup, options);
+    setup.firstPageNumber = 7;
+    setup.blackAndWhite = true;
+    const PageSetupDialog dialog(setup);
     EXPECT_TRUE(dialog.isValid());
     EXPECT_EQ(dialog.pageSetup(), setup);
-    EXPECT_EQ(dialog.printOptions().firstPageNumber, 7);
-    EXPECT_TRUE(dialog.printOptions().blackAndWhite);
 }
 
 TEST(WorkbookDesignerTest, SheetsChangeAtOnceAndSettingsOnAccept)

@@ -108,7 +108,7 @@ struct SheetPrinter::Impl
         if (code.isEmpty())
             return;
         HeaderContext context;
-        context.page = options.firstPageNumber + index;
+        context.page = setup.firstPageNumber + index;
         context.pages = int(layout.pages.size());
         context.date = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
         context.time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
@@ -196,7 +196,7 @@ struct SheetPrinter::Impl
 
         RegionOptions region;
         region.cell.pixelsPerTwip = ppt;
-        region.cell.blackAndWhite = options.blackAndWhite;
+        region.cell.blackAndWhite = setup.blackAndWhite;
         region.gridLines = setup.gridLines;
         region.gridColour = kPrintedGrid;
         paintRegion(painter, workbook, sheet, rows, columns, region);
@@ -236,7 +236,7 @@ void SheetPrinter::preparePrinter(QPrinter &printer) const
     printer.setFullPage(true);
     printer.setPageLayout(QPageLayout(size, d->setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0)));
-    printer.setColorMode(d->options.blackAndWhite ? QPrinter::GrayScale : QPrinter::Color);
+    printer.setColorMode(d->setup.blackAndWhite ? QPrinter::GrayScale : QPrinter::Color);
     printer.setDocName(d->workbook.sheetName(d->sheet));
 }
 

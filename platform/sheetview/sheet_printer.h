@@ -3,8 +3,9 @@
 // Support: to a printer, with or without the print dialog, or to a PDF file.
 // The preview draws the same pages (print_preview.h).
 //
-// The page set-up of the engine lacks the first page number and the black
-// and white switch; they travel here in PrintOptions.
+// Everything stored with the sheet (first page number and black and white
+// included) comes from its PageSetup; PrintOptions holds only what belongs to
+// one print job.
 
 #include "print_layout.h"
 
@@ -19,8 +20,6 @@ namespace kz::sheet {
 
 struct PrintOptions
 {
-    int firstPageNumber = 1;   // the number "&P" gives the first page
-    bool blackAndWhite = false;
     QString fileName;          // what "&F" prints; empty: the workbook's name
     QString printerName;       // empty: the default printer
 };

@@ -92,11 +92,11 @@ TEST_F(SheetPrinterTest, HeaderAndFooterTextsArePrintedOnEveryPage)
     setup.scale = 50;
     setup.header = QStringLiteral("&LLeft side&CPage &P of &N&R&BRight side");
     setup.footer = QStringLiteral("&C&F on &A");
+    setup.firstPageNumber = 3;
     workbook.setPageSetup(1, setup);
     workbook.setSheetName(1, QStringLiteral("Bill"));
     PrintOptions options;
     options.fileName = QStringLiteral("/somewhere/devis.vts");
-    options.firstPageNumber = 3;
     ASSERT_TRUE(printSheetToPdf(workbook, 1, pdfPath(), options));
     const QStringList pages = pdfPages(pdfPath());
     ASSERT_EQ(pages.size(), 2);
@@ -106,6 +106,28 @@ TEST_F(SheetPrinterTest, HeaderAndFooterTextsArePrintedOnEveryPage)
         EXPECT_TRUE(pages[page].contains(QStringLiteral("Left side")));
         EXPECT_TRUE(pages[page].contains(QStringLiteral("Right side")));
         EXPECT_TRUE(pages[page].contains(QStringLiteral("devis.vts on Bill"))) << pages[page].toStdString();
+    }
+}
+
+// The first page number is stored with the sheet: it survives the file and
+// numbers the footers of a print.
+TEST_F(SheetPrinterTest, FooterCountsFromTheStoredFirstPageNumber)
+{
+    PageSetup setup;
+    setup.scale = 50;
+    setup.footer = QStringLiteral("&CFolio &P");
+    setup.firstPageNumber = 12;
+    workbook.setPageSetup(1, setup);
+    const QString file = folder.filePath(QStringLiteral("numbered.vts"));
+    ASSERT_EQ(workbook.write(file), SheetError::None);
+    Workbook read;
+    ASSERT_EQ(read.read(file), SheetError::None);
+    ASSERT_TRUE(printSheetToPdf(read, 1, pdfPath()));
+    const QStringList pages = pdfPages(pdfPath());
+    ASSERT_EQ(pages.size(), 2);
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_TRUE(pages[page].contains(QStringLiteral("Folio %1").arg(12 + page))) << pages[page].toStdString();
     }
 }
 
@@ -215,9 +237,10 @@ TEST(PrintPreviewTest, BlackAndWhiteDropsFills)
         f.pattern = 1;
         f.patternForeground = qRgb(0, 0, 255);
     });
-    PrintOptions options;
-    options.blackAndWhite = true;
-    const PrintPreview preview(workbook, 1, options);
+    PageSetup setup;
+    setup.blackAndWhite = true;
+    workbook.setPageSetup(1, setup);
+    const PrintPreview preview(workbook, 1);
     EXPECT_EQ(QColor(preview.pageImage(0, 72).pixel(54 + 40, 72 + 6)), QColor(Qt::white));
 }
 
