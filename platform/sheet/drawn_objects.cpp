@@ -37,6 +37,20 @@ SheetError Workbook::moveObject(int sheet, int id, double column1, double row1, 
     return SheetError::BadArgument;
 }
 
+SheetError Workbook::setObject(int sheet, int id, const DrawnObject &object)
+{
+    SheetData *s = d->sheetAt(sheet);
+    if (!s)
+        return SheetError::BadArgument;
+    const auto it = std::find_if(s->objects.begin(), s->objects.end(),
+                                 [id](const DrawnObject &o) { return o.id == id; });
+    if (it == s->objects.end())
+        return SheetError::BadArgument;
+    *it = object;
+    it->id = id;
+    return SheetError::None;
+}
+
 SheetError Workbook::deleteObject(int sheet, int id)
 {
     SheetData *s = d->sheetAt(sheet);

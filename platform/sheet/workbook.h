@@ -225,6 +225,10 @@ public:
     int addObject(int sheet, const DrawnObject &object);   // the new object's id
     std::vector<DrawnObject> objects(int sheet) const;
     SheetError moveObject(int sheet, int id, double column1, double row1, double column2, double row2);
+    // Replaces the object `id` by `object` (its id ignored): the object keeps
+    // its id and its place in the drawing order, so a changed state or format
+    // is still the same object to whoever holds its id.
+    SheetError setObject(int sheet, int id, const DrawnObject &object);
     SheetError deleteObject(int sheet, int id);
     PageSetup pageSetup(int sheet) const;
     void setPageSetup(int sheet, const PageSetup &setup);

@@ -98,3 +98,40 @@ TEST(Workbook, DrawnObjectsListedMovedAndDeleted)
     // Ids are not reused.
     EXPECT_GT(book.addObject(1, line), second);
 }
+
+// Changing an object's state or format keeps the object: its id and its place
+// in the drawing order stay, whatever id the new content carries.
+TEST(Workbook, SetObjectKeepsTheIdAndTheOrder)
+{
+    Workbook book;
+    std::vector<int> ids;
+    for (const DrawnObjectKind kind : {DrawnObjectKind::Line, DrawnObjectKind::CheckBox, DrawnObjectKind::ListBox}) {
+        DrawnObject object;
+        object.kind = kind;
+        ids.push_back(book.addObject(1, object));
+    }
+    DrawnObject changed = book.objects(1)[1];
+    changed.id = 999;
+    changed.state = 1;
+    changed.color = 0xffff0000;
+    changed.text = QStringLiteral("Option");
+    ASSERT_EQ(book.setObject(1, ids[1], changed), SheetError::None);
+    const std::vector<DrawnObject> objects = book.objects(1);
+    ASSERT_EQ(objects.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(objects[i].id, ids[i]);
+    changed.id = ids[1];
+    EXPECT_EQ(objects[1], changed);
+    EXPECT_EQ(objects[0].state, 0);
+
+    const struct
+    {
+        const char *story;
+        int sheet, id;
+    } refused[] = {{"an unknown id", 1, 999}, {"an unknown sheet", 2, ids[0]}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.story);
+        EXPECT_EQ(book.setObject(c.sheet, c.id, changed), SheetError::BadArgument);
+    }
+    EXPECT_EQ(book.objects(1), objects);
+}

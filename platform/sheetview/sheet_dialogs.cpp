@@ -347,15 +347,14 @@ struct ObjectFormatDialog::Impl
 {
     Workbook &workbook;
     int sheet;
-    int id;
-    DrawnObject object;
+    DrawnObject object;      // id 0 when the dialog found no such object
     QComboBox *colour = nullptr;
     QComboBox *style = nullptr;
     QLineEdit *text = nullptr;
 };
 
 ObjectFormatDialog::ObjectFormatDialog(Workbook &workbook, int sheet, int objectId, QWidget *parent)
-    : QDialog(parent), d(new Impl{workbook, sheet, objectId, {}})
+    : QDialog(parent), d(new Impl{workbook, sheet, {}})
 {
     setWindowTitle(QStringLiteral("Format de l'objet"));
     for (const DrawnObject &object : workbook.objects(sheet))
@@ -397,16 +396,16 @@ void ObjectFormatDialog::setText(const QString &text) { d->text->setText(text); 
 
 int ObjectFormatDialog::apply()
 {
-    if (d->object.id == 0 || d->workbook.deleteObject(d->sheet, d->id) != SheetError::None)
+    if (d->object.id == 0)
         return 0;
     DrawnObject changed = d->object;
     changed.color = d->colour->currentData().toUInt();
     changed.lineStyle = d->style->currentIndex();
     changed.text = d->text->text();
-    d->id = d->workbook.addObject(d->sheet, changed);
+    if (d->workbook.setObject(d->sheet, d->object.id, changed) != SheetError::None)
+        return 0;
     d->object = changed;
-    d->object.id = d->id;
-    return d->id;
+    return d->object.id;
 }
 
 void ObjectFormatDialog::accept()

@@ -102,8 +102,8 @@ public:
     void setColour(QRgb colour);
     void setLineStyle(int style);
     void setText(const QString &text);
-    // The object replaced by its changed copy; the copy's id (the engine
-    // gives a replaced object a new one), 0 when the object is gone.
+    // Changes the object in the workbook, keeping its id and its place in the
+    // drawing order; the id, 0 when the object is gone.
     int apply();
     void accept() override;
 

@@ -233,6 +233,30 @@ TEST(PageSetupDialogTest, EveryFieldComesBackAsItWent)
     EXPECT_EQ(dialog.pageSetup(), setup);
 }
 
+TEST(ObjectFormatDialogTest, TheObjectKeepsItsIdAndPlace)
+{
+    Workbook workbook;
+    std::vector<int> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(workbook.addObject(1, DrawnObject{}));
+    ObjectFormatDialog dialog(workbook, 1, ids[0]);
+    dialog.setColour(0xff00ff00);
+    dialog.setLineStyle(2);
+    dialog.setText(QStringLiteral("Trait"));
+    EXPECT_EQ(dialog.apply(), ids[0]);
+    dialog.setLineStyle(1);
+    EXPECT_EQ(dialog.apply(), ids[0]);   // applied twice, still the same object
+    const std::vector<DrawnObject> objects = workbook.objects(1);
+    ASSERT_EQ(objects.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(objects[i].id, ids[i]);
+    EXPECT_EQ(objects[0].color, 0xff00ff00u);
+    EXPECT_EQ(objects[0].lineStyle, 1);
+    EXPECT_EQ(objects[0].text, QStringLiteral("Trait"));
+    ASSERT_EQ(workbook.deleteObject(1, ids[0]), SheetError::None);
+    EXPECT_EQ(dialog.apply(), 0);
+}
+
 TEST(WorkbookDesignerTest, SheetsChangeAtOnceAndSettingsOnAccept)
 {
     Workbook workbook;

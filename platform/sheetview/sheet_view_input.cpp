@@ -407,13 +407,9 @@ bool clickObject(SheetView::Impl &d, QPointF point)
         state = *item;
     if (state != object->state) {
         object->state = state;
-        d.workbook->deleteObject(d.sheetNumber(), object->id);
-        // Re-adding gives a new id; the state change is kept through the view.
-        DrawnObject changed = *object;
-        const int id = d.workbook->addObject(d.sheetNumber(), changed);
-        d.selectedObject = id;
+        d.workbook->setObject(d.sheetNumber(), object->id, *object);
         d.refresh();
-        d.events().objectValueChanged(id);
+        d.events().objectValueChanged(object->id);
     }
     return true;
 }

@@ -329,6 +329,13 @@ TEST_F(SheetViewTest, DraggingAHeadingBorderResizesTheColumn)
 
 TEST_F(SheetViewTest, ClickingACheckBoxTogglesItAndReportsTheChange)
 {
+    DrawnObject under;   // drawn first, beneath the check box
+    under.kind = DrawnObjectKind::Rectangle;
+    under.column1 = 8;
+    under.row1 = 8;
+    under.column2 = 9;
+    under.row2 = 9;
+    const int underId = workbook.addObject(1, under);
     DrawnObject box;
     box.kind = DrawnObjectKind::CheckBox;
     box.column1 = 4;
@@ -339,15 +346,19 @@ TEST_F(SheetViewTest, ClickingACheckBoxTogglesItAndReportsTheChange)
     const int id = workbook.addObject(1, box);
     const RangeRect cell = view.rangeToTwips({4, 4, 4, 4});
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left / 15 + 20, cell.top / 15 + 8));
-    ASSERT_EQ(workbook.objects(1).size(), 1u);
-    EXPECT_EQ(workbook.objects(1)[0].state, 1);
+    // The same object, in the same place of the drawing order.
+    ASSERT_EQ(workbook.objects(1).size(), 2u);
+    EXPECT_EQ(workbook.objects(1)[0].id, underId);
+    EXPECT_EQ(workbook.objects(1)[1].id, id);
+    EXPECT_EQ(workbook.objects(1)[1].state, 1);
     EXPECT_EQ(listener.log.mid(0, 2),
               (QStringList{"MouseDown 1", QStringLiteral("ObjectClicked %1").arg(id)}));
-    EXPECT_TRUE(listener.log.contains(QStringLiteral("ObjectValueChanged %1").arg(workbook.objects(1)[0].id)));
+    EXPECT_TRUE(listener.log.contains(QStringLiteral("ObjectValueChanged %1").arg(id)));
     EXPECT_EQ(view.activeRow(), 2);
-    EXPECT_EQ(view.selectedObject(), workbook.objects(1)[0].id);
+    EXPECT_EQ(view.selectedObject(), id);
     QTest::keyClick(&view, Qt::Key_Delete);
-    EXPECT_TRUE(workbook.objects(1).empty());
+    ASSERT_EQ(workbook.objects(1).size(), 1u);
+    EXPECT_EQ(workbook.objects(1)[0].id, underId);
     EXPECT_EQ(view.selectedObject(), 0);
 }
 
