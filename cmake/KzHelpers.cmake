@@ -22,7 +22,8 @@ function(kz_add_tests name)
     else()
         target_link_libraries(${name} PRIVATE kz_test_main_core)
     endif()
-    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock)
+    # Qt Test drives widgets with synthetic keys and clicks.
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock Qt6::Test)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST

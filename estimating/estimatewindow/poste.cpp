@@ -2,11 +2,13 @@
 
 #include "estimate_loading.h"
 #include "focus_routing.h"
+#include "grid_edit_routing.h"
 #include "format_bar.h"
 #include "window_captions.h"
 #include "window_rebuild.h"
 #include "estimating/commandbar/interface_state.h"
 #include "estimating/documents/document_host.h"
+#include "estimating/quotation/tree_cell_commit.h"
 #include "estimating/documents/estimate_file_commands.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/quotation/quotation_layout.h"
@@ -62,6 +64,14 @@ public:
     {
         if (m_estimate.window().RunningRecall != -1)
             ResetTreePosition(m_estimate, false, false);
+    }
+    // Every typed value goes through the one commit of the quotation sheet;
+    // the text it hands back is what the grid keeps.
+    void endEdit(QString &text, bool &cancel) override
+    {
+        qint16 refused = 0;
+        F1Book1_EndEdit(m_estimate, text, refused);
+        cancel = refused != 0;
     }
 
 private:
@@ -149,6 +159,10 @@ void Poste::buildWidgets()
     m_timer9.setInterval(kOnTopDelay);
     connect(&m_timer9, &QTimer::timeout, this, [this] { Timer9_Timer(); });
 
+    m_timer15.setSingleShot(true);
+    m_timer15.setInterval(250);
+    connect(&m_timer15, &QTimer::timeout, this, [this] { runDeferredRollUp(*m_estimate); });
+
     m_catalogEvents = std::make_unique<CatalogEvents>(*m_estimate);
     m_gridEvents = std::make_unique<QuotationGridEvents>(*m_estimate);
     m_estimate->Catalog().setEvents(m_catalogEvents.get());
@@ -169,6 +183,8 @@ void Poste::buildWidgets()
         m_estimate->window().RunningRecall = recall;
     };
     hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };
+    installQuotationEditingHooks(*m_estimate);
+    quotationEditState(*m_estimate).startDeferredRollUp = [this] { m_timer15.start(); };
     hooks.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     hooks.progress = [this](const QString &label2, const QString &label3) {
         m_waitPanel->setText(label3.isEmpty() ? label2 : label2 + QLatin1Char('\n') + label3);

@@ -42,6 +42,8 @@ public:
     ~Poste() override;
 
     EstimateContext &estimate() { return *m_estimate; }
+    // The quotation grid on screen (the grid of workbook 0).
+    sheet::SheetView &quotationView() { return *m_quotationView; }
     int QuotationID() const { return m_estimate->QuotationID(); }
 
     /* Public members other code calls by name. */
@@ -107,6 +109,7 @@ private:
     QTimer m_timer7;
     QTimer m_timer8;
     QTimer m_timer9;
+    QTimer m_timer15; // the roll-up deferred after a committed price
     bool m_loadingFailed = false;
     bool m_unloaded = false;
 };

@@ -4,7 +4,11 @@
 #include "estimating/quotation/quotation_layout.h"
 #include "platform/sheet/workbook.h"
 
+#include "estimating/quotation/tree_cell_commit.h"
+#include "platform/sheetview/sheet_view.h"
+
 #include <QCoreApplication>
+#include <QTest>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -148,6 +152,31 @@ TEST(Poste, ARebuildWithoutItsTemplateIsToldAndLeavesTheRecords)
     EXPECT_TRUE(bed.prompts().messageTexts().last().contains(QStringLiteral("<3507>")));
     db::Recordset rs = window->estimate().WPRObject().openRecordset(QStringLiteral("SELECT COUNT(*) AS Tasks FROM WordProc"));
     EXPECT_EQ(rs.value(u"Tasks").toInt(), 5);
+    FreeEstimateWindowSlot(0);
+    delete window;
+}
+
+TEST(Poste, AQuantityTypedIntoTheTreeSheetIsCommittedAndRolledUp)
+{
+    EstimateWindowTestBed bed;
+    QPointer<Poste> window = openWindow(bed, QStringLiteral("Typed.DEV"));
+    ASSERT_FALSE(window->loadingFailed());
+    sheet::Workbook &book = window->estimate().quotation();
+    const int paintRow = 4 + kFirstTaskRow;
+    ASSERT_EQ(book.text(kTreeSheet, paintRow, TreeColumn::Label), QStringLiteral("Peinture"));
+    const double rootBefore = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
+
+    sheet::SheetView &view = window->quotationView();
+    view.setActiveCell(paintRow, TreeColumn::Quantity);
+    view.show();
+    QTest::keyClicks(&view, QStringLiteral("5"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    runDeferredRollUp(window->estimate());
+
+    EXPECT_EQ(book.number(kTreeSheet, paintRow, TreeColumn::Quantity), 5);
+    EXPECT_EQ(book.number(kTreeSheet, paintRow, TreeColumn::TotalPrice), 50) << "10 a square metre";
+    EXPECT_EQ(book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice), rootBefore + 20)
+        << "the totals follow: 3 m2 became 5";
     FreeEstimateWindowSlot(0);
     delete window;
 }
