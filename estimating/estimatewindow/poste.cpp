@@ -503,6 +503,12 @@ void Poste::setFileCaption(const QString &path)
         parentWidget()->setWindowTitle(caption);
 }
 
+EstimateContext *activeEstimateContext()
+{
+    auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+    return window ? &window->estimate() : nullptr;
+}
+
 Poste *createEstimateWindow(int slot, QMdiArea *area)
 {
     auto *window = new Poste(slot);

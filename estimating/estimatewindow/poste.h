@@ -119,4 +119,7 @@ private:
 // hook hands back.
 Poste *createEstimateWindow(int slot, QMdiArea *area);
 
+// The estimate of the active estimate window, or nullptr when none is in use.
+EstimateContext *activeEstimateContext();
+
 } // namespace kz

@@ -53,6 +53,9 @@ MainCommandBar::MainCommandBar(QMainWindow &window) : m_window(window)
     m_view = std::make_unique<bar::CommandBarView>(m_bar, window);
     m_events = std::make_unique<CommandBarEvents>(m_bar, *this);
     setCommandBarEnabler([this](bool enabled) { SetCommandBarEnabled(m_bar, enabled); });
+    QObject::connect(&m_bar, &bar::CommandBar::toolClick, &m_bar, [this](bar::Tool *tool) {
+        SSToolBarsROREV_ToolClick(dispatcherHost, tool->id(), tool->category());
+    });
 }
 
 MainCommandBar::~MainCommandBar()
@@ -88,6 +91,11 @@ void MainCommandBar::fillComboTools()
 void MainCommandBar::setOptionalToolGroups()
 {
     SetOptionalToolGroups(m_bar);
+}
+
+void MainCommandBar::arm()
+{
+    ArmCommandBar(m_bar);
 }
 
 bool MainCommandBar::fileCommandsAvailable() const

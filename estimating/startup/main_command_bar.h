@@ -5,6 +5,7 @@
 // bars. It answers the bar's questions about the main window (CommandBarHost).
 
 #include "estimating/commandbar/command_bar_setup.h"
+#include "estimating/commandbar/command_dispatcher.h"
 
 #include "platform/bar/command_bar.h"
 
@@ -33,12 +34,15 @@ public:
     void loadSettings();
     void fillComboTools();
     void setOptionalToolGroups();
+    // The bar takes clicks from now on.
+    void arm();
 
     // True while the open command and one of the file menus can be clicked:
     // no long operation or modal dialog holds the program.
     bool fileCommandsAvailable() const;
 
-    // What the main window supplies for the bar.
+    // What the main window supplies for the bar and its dispatcher.
+    DispatcherHost dispatcherHost;
     std::function<void()> closeStartWindowsHandler;
     std::function<void()> recentFilesLoader;
 

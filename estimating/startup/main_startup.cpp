@@ -12,8 +12,10 @@
 #include "common/system_services.h"
 #include "common/workbook_files.h"
 #include "estimating/documents/document_host.h"
+#include "estimating/documents/file_tool_commands.h"
 #include "estimating/documents/main_file_commands.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/tasktree/tree_tool_commands.h"
 #include "common/ui/qt_prompts.h"
 
 #include <QApplication>
@@ -43,6 +45,11 @@ ROREV *Main(const QString &commandLine)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto mainWindow = std::make_unique<ROREV>();
     installMainWindowFileCommands(*mainWindow);
+    registerFileToolCommands(*mainWindow);
+    registerTaskTreeToolCommands();
+    mainWindow->commandBar().dispatcherHost.openRecentFile = [frame = mainWindow.get()](const QString &key) {
+        openRecentFileCommand(*frame, key);
+    };
     ROREV *frame = mainWindow.get();
     documentHost().createEstimateWindow = [frame](int slot) -> RegisteredEstimateWindow * {
         return createEstimateWindow(slot, frame->mdiArea());

@@ -13,9 +13,17 @@
 #include "common/scripted_prompts.h"
 #include "common/settings_file.h"
 #include "common/system_services.h"
+#include "estimating/commandbar/command_bar_setup.h"
 #include "estimating/commandbar/window_registry.h"
+#include "estimating/documents/estimate_archive.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/quotation/quotation_templates.h"
+#include "platform/tree/tree_model.h"
+#include "tests/support/language_file.h"
 #include "tests/support/test_folders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -211,4 +219,43 @@ TEST_F(StartUpTest, AnEstimateNamedOnTheCommandLineOpensInItsWindow)
     CloseAllAndQuit(*window);
     EXPECT_FALSE(EstimateWindows.anyInUse());
     EXPECT_TRUE(window->programEnded());
+}
+
+TEST_F(StartUpTest, TheCommandBarCreatesATaskSavesAndClosesTheEstimate)
+{
+    QDir().mkpath(m_folders.data());
+    // The real language file: the estimate's language is compared with the program's.
+    QFile::remove(m_folders.program() + QStringLiteral("KZResFR.dll"));
+    ASSERT_TRUE(QFile::copy(languageFilePath(), m_folders.program() + QStringLiteral("KZResFR.dll")));
+    loadLanguageFileForTests();
+    writeQuotationTemplates(m_folders.program());
+    const QString estimate = m_folders.data() + QStringLiteral("Atelier.DEV");
+    CreateEstimateDatabase(estimate, true, false, false);
+    auto taskCount = [&] {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(estimate, {false, true, {}});
+        db::Recordset count = database.openRecordset(QStringLiteral("SELECT COUNT(*) FROM WordProc"));
+        return count.value(0).toDouble();
+    };
+    const double before = taskCount();
+
+    std::unique_ptr<ROREV> window(Main(estimate));
+    ASSERT_TRUE(EstimateWindows.anyInUse()) << m_prompts->messageTexts().join('|').toStdString();
+    bar::CommandBar &bar = window->commandBar().bar();
+    const int nodes = activeEstimateContext()->Catalog().count();
+
+    bar.notifyToolClick(QStringLiteral("ID_Nouveausous-poste")); // under the estimate's root, selected at opening
+    EXPECT_EQ(activeEstimateContext()->Catalog().count(), nodes + 1)
+        << "ready " << CommandBarReady << " view " << WhereAmI().toStdString() << " "
+        << m_prompts->messageTexts().join('|').toStdString();
+    bar.notifyToolClick(QStringLiteral("ID_Save"));
+    // Saving a plain estimate turns it into an archive beside it.
+    const QString archive = m_folders.data() + QStringLiteral("Atelier.DVZ");
+    EXPECT_TRUE(QFile::exists(archive)) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(estimate));
+    bar.notifyToolClick(QStringLiteral("ID_Fermerdevis"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(ZipOrUnzipEstimate({}, archive, ArchiveMode::KillArchive));
+    EXPECT_EQ(taskCount(), before + 1) << "the new task was saved";
+    EXPECT_FALSE(EstimateWindows.anyInUse());
 }

@@ -56,6 +56,8 @@ ROREV::ROREV(QWidget *parent)
     setMainWindowForInterfaceState(this);
     m_commandBar = std::make_unique<MainCommandBar>(*this);
     m_commandBar->closeStartWindowsHandler = [this] { ManageUnloadPres(); };
+    m_commandBar->dispatcherHost.closeStartWindows = [this] { ManageUnloadPres(); };
+    m_commandBar->dispatcherHost.setStatusMessage = [this](const QString &text) { setStatusMessage(text); };
     m_fileCommands.fileCommandsAvailable = [this] { return m_commandBar->fileCommandsAvailable(); };
     setCentralWidget(m_mdiArea);
     setWindowTitle(QStringLiteral("Vazuziv V6 Enterprise Edition"));
@@ -127,6 +129,7 @@ void ROREV::MDIForm_Load(const QString &commandLine)
     openCommandLine(commandLine);
     QFile::remove(ProgramPath + QStringLiteral("updatedocEE.inf"));
     m_commandBar->setOptionalToolGroups();
+    m_commandBar->arm();
 
     m_timer1.start();
     m_timer2.start();

@@ -7,9 +7,14 @@
 
 namespace kz {
 
+QString languageFilePath()
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources/KZResFR.dll");
+}
+
 QMap<int, QString> languageFileMessages()
 {
-    QFile file(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources/KZResFR.dll"));
+    QFile file(languageFilePath());
     QMap<int, QString> messages;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return messages;

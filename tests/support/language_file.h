@@ -7,6 +7,8 @@
 
 namespace kz {
 
+// The French language file of the source tree.
+QString languageFilePath();
 QMap<int, QString> languageFileMessages();
 // Loads every text of the language file into the message table.
 void loadLanguageFileForTests();

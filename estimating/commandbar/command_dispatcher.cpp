@@ -1,0 +1,68 @@
+#include "command_dispatcher.h"
+
+#include "command_bar_setup.h"
+#include "interface_state.h"
+#include "window_registry.h"
+
+namespace kz {
+
+void CommandRegistry::add(const QString &toolId, Action action)
+{
+    for (Row &row : m_rows) {
+        if (row.id == toolId) {
+            row.action = std::move(action);
+            return;
+        }
+    }
+    m_rows.push_back({toolId, std::move(action)});
+}
+
+const CommandRegistry::Action *CommandRegistry::find(const QString &toolId) const
+{
+    for (const Row &row : m_rows)
+        if (row.id == toolId)
+            return &row.action;
+    return nullptr;
+}
+
+void CommandRegistry::clear()
+{
+    m_rows.clear();
+}
+
+CommandRegistry &commandRegistry()
+{
+    static CommandRegistry registry;
+    return registry;
+}
+
+void commitOnlyInMinuteViews()
+{
+    const QString view = WhereAmI();
+    if (view == QLatin1String("M") || view == QLatin1String("N")) {
+        if (RegisteredEstimateWindow *window = activeEstimateWindow())
+            window->commitAndBeginTransaction();
+    }
+}
+
+void SSToolBarsROREV_ToolClick(const DispatcherHost &host, const QString &toolId, const QString &category)
+{
+    if (host.closeStartWindows)
+        host.closeStartWindows();
+    if (CommandBarReady == 0)
+        return;
+    if (HighlighterColour > 0)
+        EndHighlighterMode();
+
+    if (const CommandRegistry::Action *action = commandRegistry().find(toolId))
+        (*action)();
+
+    // The recent-file entries "ID_RecentFile1" to "ID_RecentFile4" name their
+    // key in "KZV.INI" from the id's fourth character on.
+    if (category == QLatin1String("Appel") && host.openRecentFile)
+        host.openRecentFile(toolId.mid(3));
+    if (host.setStatusMessage)
+        host.setStatusMessage(QStringLiteral(" "));
+}
+
+} // namespace kz

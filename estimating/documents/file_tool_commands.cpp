@@ -1,0 +1,63 @@
+#include "file_tool_commands.h"
+
+#include "estimate_file_commands.h"
+#include "main_file_commands.h"
+
+#include "common/folders.h"
+#include "common/ini_file.h"
+#include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/commandbar/window_registry.h"
+#include "estimating/startup/rorev.h"
+#include "estimating/startup/shutdown.h"
+
+namespace kz {
+
+namespace {
+
+bool viewIn(const QString &views)
+{
+    return views.contains(WhereAmI());
+}
+
+// The window's file command in the views that offer it; the minute views
+// commit their pending lines first.
+void windowFileCommand(int index, const QString &views)
+{
+    if (!viewIn(views))
+        return;
+    commitOnlyInMinuteViews();
+    estimateFileCommand(index);
+}
+
+void mainFileCommand(ROREV &main, int index)
+{
+    commitOnlyInMinuteViews();
+    main.ForConfigurationDirectCall = false;
+    MnuFileItem_Click(main, index);
+}
+
+} // namespace
+
+void registerFileToolCommands(ROREV &main)
+{
+    CommandRegistry &registry = commandRegistry();
+    registry.add(QStringLiteral("ID_NouveauDevis"), [&main] { mainFileCommand(main, 1); });
+    registry.add(QStringLiteral("ID_Open..."), [&main] { mainFileCommand(main, 2); });
+    registry.add(QStringLiteral("ID_Quitter"), [&main] { QuitAnyway(main); });
+    registry.add(QStringLiteral("ID_Fermerdevis"), [] { windowFileCommand(3, QStringLiteral("ABMNE")); });
+    registry.add(QStringLiteral("ID_Save"), [] { windowFileCommand(4, QStringLiteral("ABTMNE")); });
+    registry.add(QStringLiteral("ID_SAVE_AS"), [] { windowFileCommand(5, QStringLiteral("ABMNE")); });
+}
+
+void openRecentFileCommand(ROREV &main, const QString &key)
+{
+    main.PathToOpen = ReadIniValue(QStringLiteral("Vazuziv"), key, DataPath + QStringLiteral("KZV.INI"));
+    if (main.PathToOpen.size() <= 3)
+        return;
+    if (WhereAmI() == QLatin1String("M"))
+        commitOnlyInMinuteViews();
+    main.ForConfigurationDirectCall = false;
+    MnuFileItem_Click(main, 11);
+}
+
+} // namespace kz

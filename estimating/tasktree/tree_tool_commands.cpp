@@ -1,0 +1,40 @@
+#include "tree_tool_commands.h"
+
+#include "task_creation.h"
+
+#include "common/message_table.h"
+#include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimatewindow/poste.h"
+
+namespace kz {
+
+namespace {
+
+// A change of the tree's structure behind the window's wait panel, with the
+// focus given back to the view afterwards.
+void structureChange(int caption, const QString &views, TaskCreationOutcome (*command)(EstimateContext &))
+{
+    if (!views.contains(WhereAmI()))
+        return;
+    EstimateContext *estimate = activeEstimateContext();
+    if (!estimate)
+        return;
+    estimate->showProgress(msg(caption), QString());
+    command(*estimate);
+    estimate->showProgress(QString(), QString());
+    estimate->GiveFocusTOActiveControl();
+}
+
+} // namespace
+
+void registerTaskTreeToolCommands()
+{
+    CommandRegistry &registry = commandRegistry();
+    registry.add(QStringLiteral("ID_Nouveauposte"), [] { structureChange(1863, QStringLiteral("ABT"), &NewTask); });
+    registry.add(QStringLiteral("ID_Nouveausous-poste"),
+                 [] { structureChange(1864, QStringLiteral("AB"), &NewUnderTask); });
+}
+
+} // namespace kz
