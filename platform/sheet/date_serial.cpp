@@ -21,14 +21,33 @@ constexpr qint64 kEpochBeforeMarch = 2415020; // 1899-12-31
 constexpr qint64 kEpochFromMarch = 2415019;   // 1899-12-30
 constexpr qint64 kMarchFirst1900 = 2415080;
 
-qint64 serialOfRealDate(const QDate &date)
+qint64 serialOfJulianDay(qint64 julianDay)
 {
-    const qint64 julianDay = date.toJulianDay();
     return julianDay - (julianDay < kMarchFirst1900 ? kEpochBeforeMarch : kEpochFromMarch);
+}
+
+qint64 serialOfRealDate(const QDate &date) { return serialOfJulianDay(date.toJulianDay()); }
+
+// The Julian day of the first of a month, the year counted as integers run
+// (year 0 before year 1). QDate knows no year 0 and numbers the years before
+// it from -1; as 400 Gregorian years are always 146097 days, such a month is
+// taken that many cycles later and moved back.
+qint64 julianDayOfFirst(qint64 year, int month)
+{
+    constexpr qint64 kYearsPerCycle = 400, kDaysPerCycle = 146097;
+    const qint64 cycles = year > 0 ? 0 : -year / kYearsPerCycle + 1;
+    return QDate(int(year + cycles * kYearsPerCycle), month, 1).toJulianDay() - cycles * kDaysPerCycle;
 }
 
 // Floor division and modulo, so that month 0 and negative months roll back.
 qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Whether the serial lies in the calendar; checked on the double, before any
+// conversion to an integer, which would be undefined for a huge serial.
+bool isCalendarSerial(double serial)
+{
+    return std::isfinite(serial) && serial >= 0 && serial < double(kLastSerial + 1);
+}
 
 } // namespace
 
@@ -43,7 +62,7 @@ std::optional<double> serialFromDate(int year, int month, int day)
         return std::nullopt;
     // The first of the month is always a real date; the days are added in
     // serial space so that day 29 of February 1900 lands on the fictitious day.
-    const qint64 serial = serialOfRealDate(QDate(int(rolledYear), rolledMonth, 1)) + (qint64(day) - 1);
+    const qint64 serial = serialOfJulianDay(julianDayOfFirst(rolledYear, rolledMonth)) + (qint64(day) - 1);
     // Day 0 of January 1900 is serial 0, which spreadsheets accept and show as 1900-01-00.
     if (serial < 0 || serial > kLastSerial)
         return std::nullopt;
@@ -65,7 +84,7 @@ double serialFromDateTime(const QDateTime &dateTime)
 
 std::optional<DateParts> dateFromSerial(double serial)
 {
-    if (!std::isfinite(serial) || serial < 0 || serial >= double(kLastSerial + 1))
+    if (!isCalendarSerial(serial))
         return std::nullopt;
     qint64 days = qint64(std::floor(serial));
     qint64 milliseconds = std::llround((serial - double(days)) * double(kMillisecondsPerDay));
@@ -100,11 +119,10 @@ int weekdayOfSerial(double serial)
 {
     // Serial 1 is a Sunday in this count (the fictitious leap day shifts the
     // real calendar's Monday of 1900-01-01), which keeps WEEKDAY() compatible.
+    if (!isCalendarSerial(serial))
+        return 0;
     const qint64 days = qint64(std::floor(serial));
-    qint64 remainder = (days - 1) % 7;
-    if (remainder < 0)
-        remainder += 7;
-    return int(remainder) + 1;
+    return int((days + 6) % 7) + 1;
 }
 
 } // namespace kz::sheet

@@ -1,6 +1,7 @@
 #include "date_serial.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace kz::sheet {
 namespace {
@@ -32,6 +33,12 @@ TEST(DateSerial, SerialFromDateRollsOverAsDateDoes)
         {10000, 1, -1, 2958464},   // 9999-12-30
         {9999, 13, -1, 2958464},
         {1900, 1, 2958465, 2958465},
+        // From far before the calendar, through year 0 (a leap year, as every
+        // 400th) and the years before it: 1900-01-01 each time.
+        {1, 1, 693596, 1},
+        {0, 1, 693962, 1},
+        {-400, 1, 693962 + 146097, 1},
+        {-1, 12, 693962 + 31, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.year << '-' << c.month << '-' << c.day);
@@ -81,11 +88,29 @@ TEST(DateSerial, DateFromSerialGivesCalendarPartsAndTime)
     }
 }
 
+// Serials a cell may hold but the calendar does not: each function taking a
+// serial refuses them before converting anything to an integer (1e19 and
+// 1e300 would not fit one).
+constexpr double kOutsideTheCalendar[] = {
+    -1.0, -0.5, -1e-9, 2958466.0, 2958466.5, 1e12, 9.3e18, 1e19, 1e300, -1e300,
+    std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+    std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::max(),
+    std::numeric_limits<double>::lowest(),
+};
+
 TEST(DateSerial, DateFromSerialRefusesSerialsOutsideTheCalendar)
 {
-    for (const double serial : {-1.0, -0.5, 2958466.0, 1e12, std::nan("")}) {
+    for (const double serial : kOutsideTheCalendar) {
         SCOPED_TRACE(serial);
         EXPECT_FALSE(dateFromSerial(serial).has_value());
+    }
+}
+
+TEST(DateSerial, WeekdayOfASerialOutsideTheCalendarIsZero)
+{
+    for (const double serial : kOutsideTheCalendar) {
+        SCOPED_TRACE(serial);
+        EXPECT_EQ(weekdayOfSerial(serial), 0);
     }
 }
 
@@ -119,6 +144,8 @@ TEST(DateSerial, WeekdayCountsFromSundayAsOne)
         {45292.9, 2},  // the time of day does not change the day
         {45298, 1},    // Sunday 2024-01-07
         {45297, 7},    // Saturday 2024-01-06
+        {2958465, 6},  // Friday 9999-12-31, the last day
+        {2958465.99, 6},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.serial);

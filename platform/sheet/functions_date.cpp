@@ -343,9 +343,9 @@ Value fnWeekday(FunctionContext &c, std::span<const Argument> a)
         return serial.error();
     if (!kind.ok())
         return kind.error();
-    if (*serial < 0 || *serial > kLastSerial + 1)
-        return ErrorCode::Num;
-    const int sundayFirst = weekdayOfSerial(std::floor(*serial));
+    const int sundayFirst = weekdayOfSerial(*serial);
+    if (sundayFirst == 0)
+        return ErrorCode::Num;   // a serial outside the calendar
     const int mondayFirst = (sundayFirst + 5) % 7 + 1;
     if (*kind == 1)
         return double(sundayFirst);

@@ -54,6 +54,10 @@ TEST(FunctionDate, Cases)
         {"WEEKDAY", {r("A1"), n(3)}, 0},
         {"WEEKDAY", {n(45298), n(2)}, 7},
         {"WEEKDAY", {r("A1"), n(4)}, ErrorCode::Num},
+        {"WEEKDAY", {n(2958465.5)}, 6},                                           // Friday 9999-12-31
+        {"WEEKDAY", {n(2958466)}, ErrorCode::Num},
+        {"WEEKDAY", {n(1e300)}, ErrorCode::Num},
+        {"WEEKDAY", {n(-1)}, ErrorCode::Num},
         {"DAYS360", {n(45292), n(45657)}, 360},                                   // 2024-01-01 .. 2024-12-31
         {"DAYS360", {s("2024-01-31"), s("2024-03-31")}, 60},
         {"DAYS360", {s("2024-01-30"), s("2024-03-31")}, 60},

@@ -38,7 +38,8 @@ qint64 powerOfTen(int exponent)
 
 std::optional<Moment> momentOf(double serial, int subSecondDigits)
 {
-    if (!std::isfinite(serial) || serial < 0)
+    // Refused before the conversion to whole days, undefined for a huge serial.
+    if (!std::isfinite(serial) || serial < 0 || serial >= double(kLastSerial + 1))
         return std::nullopt;
     const qint64 unitsPerSecond = powerOfTen(subSecondDigits);
     const qint64 unitsPerDay = kSecondsPerDay * unitsPerSecond;

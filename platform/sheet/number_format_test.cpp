@@ -247,6 +247,7 @@ TEST(NumberFormat, DatesAndTimes)
         {newYear2024, "[$-40C]d mmmm yyyy;@", &kDot, "1 January 2024"},
         {-1, "dd/mm/yyyy", &kDot, "########"},
         {2958466, "dd/mm/yyyy", &kDot, "########"},
+        {1e300, "dd/mm/yyyy", &kDot, "########"},   // never converted to whole days
     };
     expectShown(std::begin(cases), std::end(cases));
 }
