@@ -137,6 +137,8 @@ public:
     double rowHeight(int sheet, int row) const;          // in twentieths of a point
     void setRowHeight(int sheet, int firstRow, int lastRow, double height);
     bool isRowHidden(int sheet, int row) const;
+    // Hiding or showing rows recalculates the SUBTOTAL formulas: their codes
+    // 101 to 111 leave hidden rows out.
     void setRowsHidden(int sheet, int firstRow, int lastRow, bool hidden);
     bool isColumnHidden(int sheet, int column) const;
     void setColumnsHidden(int sheet, int firstColumn, int lastColumn, bool hidden);
