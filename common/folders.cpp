@@ -266,7 +266,8 @@ QString documentsFolder() { return EstimatesRoot + QStringLiteral("/DocumentsKZV
 
 void WriteVarsFile()
 {
-    if (CitrixMode)
+    // Before the folders are known there is no system folder to write into.
+    if (CitrixMode || SystemPath.isEmpty())
         return;
     QFile file(SystemPath + QStringLiteral("KZVARV6.INI"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))

@@ -497,6 +497,8 @@ void ReadSettingsFile()
 bool WriteSettingsFile()
 {
     WriteVarsFile();
+    if (DataPath.isEmpty())
+        return false; // before start-up found the data folder there is no file to write
     QString error;
     if (writeLinesAtomically(DataPath + kSettingsName, DataPath + kTemporaryName, settingsLines(Settings), &error))
         return true;

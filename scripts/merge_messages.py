@@ -5,8 +5,9 @@ Usage: scripts/merge_messages.py resources/messages-*.tsv
 
 Each fragment holds lines "<number>\t<text>". The texts are written into
 resources/KZResFR.dll (line 2 the version text, message n on line n - 69);
-a number given twice with different texts is an error. Messages already in
-the language file are kept unless a fragment gives the number again.
+a number given twice with different texts is an error. A message the language
+file already has keeps its text: one number is one text everywhere, so a
+fragment that gives another text is reported (use --replace to take it).
 """
 import sys
 from pathlib import Path
@@ -28,7 +29,9 @@ def read_language_file():
     return messages
 
 
-def main(fragments):
+def main(arguments):
+    replace = "--replace" in arguments
+    fragments = [a for a in arguments if a != "--replace"]
     messages = read_language_file()
     given = {}
     for fragment in fragments:
@@ -42,7 +45,11 @@ def main(fragments):
             if number in given and given[number] != text:
                 sys.exit(f"{fragment}:{number_line}: message {number} given twice with different texts")
             given[number] = text
-    messages.update(given)
+    for number, text in given.items():
+        if number in messages and messages[number] != text and not replace:
+            print(f"message {number} kept as {messages[number]!r}; the fragment gives {text!r}", file=sys.stderr)
+            continue
+        messages[number] = text
     last = max(messages) if messages else 100
     lines = ["Vazuziv - fichier de langue française", VERSION] + [""] * (FIRST_LINE - 3)
     lines += [messages.get(n, "") for n in range(101, last + 1)]
