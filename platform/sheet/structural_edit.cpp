@@ -260,23 +260,30 @@ struct ShiftApplier
                     hidden.insert(*p);
             sheet.hiddenColumns = std::move(hidden);
         }
-        std::vector<Area> merged;
-        for (Area a : sheet.merged) {
-            const auto span = shift.rows ? movedSpan(a.firstRow, a.lastRow, shift)
-                                         : movedSpan(a.firstColumn, a.lastColumn, shift);
-            if (!span)
-                continue;
-            (shift.rows ? a.firstRow : a.firstColumn) = span->first;
-            (shift.rows ? a.lastRow : a.lastColumn) = span->second;
-            merged.push_back(a);
-        }
-        sheet.merged = std::move(merged);
+        sheet.merged = shiftedAreas(sheet.merged);
         shiftPageSetup(sheet.pageSetup);
         for (DrawnObject &o : sheet.objects) {
             double &a = shift.rows ? o.row1 : o.column1, &b = shift.rows ? o.row2 : o.column2;
             a = movedFraction(a);
             b = movedFraction(b);
         }
+    }
+
+    // Areas (merged cells, print areas) follow their lines; an area whose lines
+    // are all deleted goes.
+    std::vector<Area> shiftedAreas(const std::vector<Area> &areas) const
+    {
+        std::vector<Area> shifted;
+        for (Area a : areas) {
+            const auto span = shift.rows ? movedSpan(a.firstRow, a.lastRow, shift)
+                                         : movedSpan(a.firstColumn, a.lastColumn, shift);
+            if (!span)
+                continue;
+            (shift.rows ? a.firstRow : a.firstColumn) = span->first;
+            (shift.rows ? a.lastRow : a.lastColumn) = span->second;
+            shifted.push_back(a);
+        }
+        return shifted;
     }
 
     // A fractional position (3.5: the middle of row or column 3) moves with its
@@ -291,17 +298,7 @@ struct ShiftApplier
 
     void shiftPageSetup(PageSetup &page) const
     {
-        std::vector<Area> areas;
-        for (Area a : page.printAreas) {
-            const auto span = shift.rows ? movedSpan(a.firstRow, a.lastRow, shift)
-                                         : movedSpan(a.firstColumn, a.lastColumn, shift);
-            if (!span)
-                continue;
-            (shift.rows ? a.firstRow : a.firstColumn) = span->first;
-            (shift.rows ? a.lastRow : a.lastColumn) = span->second;
-            areas.push_back(a);
-        }
-        page.printAreas = std::move(areas);
+        page.printAreas = shiftedAreas(page.printAreas);
         int &titleFirst = shift.rows ? page.titleFirstRow : page.titleFirstColumn;
         int &titleLast = shift.rows ? page.titleLastRow : page.titleLastColumn;
         if (titleFirst > 0) {
