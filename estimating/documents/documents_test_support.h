@@ -10,6 +10,7 @@
 #include "common/scripted_prompts.h"
 #include "estimating/commandbar/window_registry.h"
 #include "estimating/documents/document_host.h"
+#include "estimating/documents/estimate_archive.h"
 #include "estimating/documents/estimate_document.h"
 #include "tests/support/test_folders.h"
 
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace kz {
 
@@ -122,6 +125,14 @@ public:
 
     // A new estimate database with its default options.
     static void makeEstimate(const QString &path) { CreateEstimateDatabase(path, true, false, false); }
+    // A new estimate zipped into "<name>.DVZ" of the user folder, as saving leaves it.
+    QString makeArchive(const QString &name) const
+    {
+        const QString dev = user() + name + QStringLiteral(".DEV");
+        makeEstimate(dev);
+        EXPECT_TRUE(ZipOrUnzipEstimate(dev, {}, ArchiveMode::Beside));
+        return user() + name + QStringLiteral(".DVZ");
+    }
 
     static QByteArray contentOf(const QString &path)
     {

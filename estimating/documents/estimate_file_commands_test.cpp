@@ -18,13 +18,7 @@ class EstimateFileCommandsTest : public ::testing::Test
 protected:
     QString user(const QString &name) const { return m_bed.user() + name; }
 
-    int openArchive(const QString &name)
-    {
-        const QString dev = user(name + QStringLiteral(".DEV"));
-        DocumentsTestBed::makeEstimate(dev);
-        EXPECT_TRUE(ZipOrUnzipEstimate(dev, {}, ArchiveMode::Beside));
-        return open(user(name + QStringLiteral(".DVZ")));
-    }
+    int openArchive(const QString &name) { return open(m_bed.makeArchive(name)); }
 
     int open(const QString &path)
     {

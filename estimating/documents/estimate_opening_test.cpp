@@ -29,14 +29,7 @@ class EstimateOpeningTest : public ::testing::Test
 protected:
     QString user(const QString &name) const { return m_bed.user() + name; }
 
-    // An archive of a new estimate database, as saving leaves it.
-    QString makeArchive(const QString &name)
-    {
-        const QString dev = user(name + QStringLiteral(".DEV"));
-        DocumentsTestBed::makeEstimate(dev);
-        EXPECT_TRUE(ZipOrUnzipEstimate(dev, {}, ArchiveMode::Beside));
-        return user(name + QStringLiteral(".DVZ"));
-    }
+    QString makeArchive(const QString &name) { return m_bed.makeArchive(name); }
 
     int open(const QString &path)
     {

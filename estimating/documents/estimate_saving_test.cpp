@@ -30,13 +30,7 @@ class EstimateSavingTest : public ::testing::Test
 protected:
     QString user(const QString &name) const { return m_bed.user() + name; }
 
-    QString makeArchive(const QString &name)
-    {
-        const QString dev = user(name + QStringLiteral(".DEV"));
-        DocumentsTestBed::makeEstimate(dev);
-        EXPECT_TRUE(ZipOrUnzipEstimate(dev, {}, ArchiveMode::Beside));
-        return user(name + QStringLiteral(".DVZ"));
-    }
+    QString makeArchive(const QString &name) { return m_bed.makeArchive(name); }
 
     int open(const QString &path)
     {
