@@ -5,6 +5,7 @@
 #include "estimating/commandbar/customize_dialogs.h"
 #include "estimating/commandbar/interface_state.h"
 #include "estimating/commandbar/tool_texts.h"
+#include "estimating/commandbar/view_tool_sets.h"
 #include "estimating/commandbar/window_registry.h"
 
 #include "platform/bar/command_bar_view.h"
@@ -113,9 +114,9 @@ QString MainCommandBar::WhereAmI() const
     return kz::WhereAmI();
 }
 
-void MainCommandBar::ApplyViewToolSet(bool)
+void MainCommandBar::ApplyViewToolSet(bool keepRedrawOff)
 {
-    // The tool sets of the views come with the estimate window's commands.
+    kz::ApplyViewToolSet(m_bar, keepRedrawOff);
 }
 
 void MainCommandBar::LoadRecentFilesMenu()
