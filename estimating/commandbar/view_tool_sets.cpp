@@ -168,6 +168,42 @@ void showGridLinesState(bar::CommandBar &bar, bool gridLines)
         tool->setCaption(msg(887));
 }
 
+// Picks the entry of a key combo holding `name`; entry 0 when none does.
+void selectEntryNamed(bar::Tool *combo, const QString &name)
+{
+    if (!combo)
+        return;
+    combo->setListIndex(0);
+    for (int i = 0; i < combo->listCount(); ++i) {
+        if (combo->listEntry(i) == name) {
+            combo->setListIndex(i);
+            return;
+        }
+    }
+}
+
+// The two key combos order the nomenclature by the names of KeyOneNames and
+// KeyTwoNames; an index out of the lists reads as 0.
+void applyKeyRule(bar::CommandBar &bar, ToolSetInputs &in)
+{
+    if (in.TheKeyOne < 0 || in.TheKeyOne > 66)
+        in.TheKeyOne = 0;
+    if (in.TheKeyTwo < 0 || in.TheKeyTwo > 67)
+        in.TheKeyTwo = 0;
+    selectEntryNamed(toolOf(bar, "ID_KeyOne"), in.KeyOneNames.value(in.TheKeyOne));
+    selectEntryNamed(toolOf(bar, "ID_KeyTwo"), in.KeyTwoNames.value(in.TheKeyTwo));
+}
+
+// Lines shown one by one cannot be grouped; the table has already checked
+// ID_Modeligne and disabled ID_GroupedStatus in that mode.
+void applyGroupingRule(bar::CommandBar &bar, ToolSetInputs &in)
+{
+    if (in.NomRowMode)
+        in.NomGroupTheRows = 0;
+    if (bar::Tool *combo = toolOf(bar, "ID_GroupedStatus"))
+        combo->setListIndex(in.NomGroupTheRows == 1 || in.NomGroupTheRows == 2 ? in.NomGroupTheRows : 0);
+}
+
 // --- The rules of each view beside its table --------------------------------
 
 void taskManagerRules(bar::CommandBar &bar, ToolSetInputs &in)
@@ -180,6 +216,30 @@ void taskManagerRules(bar::CommandBar &bar, ToolSetInputs &in)
 void environmentRules(bar::CommandBar &bar, ToolSetInputs &in)
 {
     UpdatePriceModeTools(bar, in);
+}
+
+void billRules(bar::CommandBar &bar, ToolSetInputs &in)
+{
+    UpdateContextLabel(bar, in);
+    UpdatePriceModeTools(bar, in);
+    showGridLinesState(bar, in.quotationShowsGridLines);
+}
+
+void minuteRules(bar::CommandBar &bar, ToolSetInputs &in)
+{
+    UpdateContextLabel(bar, in);
+    UpdatePriceModeTools(bar, in);
+    showGridLinesState(bar, in.ShowMinGrid);
+}
+
+void nomenclatureRules(bar::CommandBar &bar, ToolSetInputs &in)
+{
+    UpdateContextLabel(bar, in);
+    showGridLinesState(bar, in.NomShowGrid);
+    applyKeyRule(bar, in);
+    applyGroupingRule(bar, in);
+    if (bar::Tool *tree = toolOf(bar, "ID_SelectTheTree"))
+        tree->setListIndex(0);
 }
 
 // How a view letter's tool set runs: its table, the format-tool block before
@@ -202,6 +262,12 @@ constexpr ViewToolSet kViewToolSets[] = {
      Cell::IfWordChecked, "ARB", taskManagerRules},
     {'T', toolsets::toolSetReorganise, true, false, Cell::Yes, Cell::Yes, Cell::No, Cell::IfWordChecked, "TREE",
      nullptr},
+    {'B', toolsets::toolSetBill, true, false, Cell::Yes, Cell::Yes, Cell::IfHighlighterChecked, Cell::IfWordChecked,
+     "BOR", billRules},
+    {'M', toolsets::toolSetMinutes, true, false, Cell::Yes, Cell::Yes, Cell::IfHighlighterChecked,
+     Cell::IfWordChecked, "MIN", minuteRules},
+    {'N', toolsets::toolSetNomenclature, true, false, Cell::Yes, Cell::Yes, Cell::No, Cell::IfWordChecked, "NOM",
+     nomenclatureRules},
     {'E', toolsets::toolSetEnvironment, false, true, Cell::Yes, Cell::Yes, Cell::No, Cell::IfWordChecked, "ENV",
      environmentRules},
 };

@@ -8,7 +8,7 @@
 //
 // A tool set is not a complete list: each view names only the tools it sets,
 // and every property it leaves alone keeps what the previous view, a command
-// or the user left. The sets are tables in view_tool_sets_tables.cpp, one per
+// or the user left. The sets are tables (view_tool_sets_tables_*.cpp), one per
 // view letter, applied by one routine; the few rules a table cannot say (the
 // discount context label, the price-mode tools, the freeze and row-height
 // tools, the nomenclature's key combos) are small functions beside it.

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QMap>
 #include <gtest/gtest.h>
 
 namespace kz {
@@ -33,10 +34,8 @@ protected:
     {
         DataPath = folders.data();
         ComposeCommandBar(bar);
-        for (int n : {1612, 1613}) {
-            savedMessages.append(msg(n));
-            setMessageForTests(n, QStringLiteral("message %1").arg(n));
-        }
+        for (int n : {1612, 1613})
+            setMessage(n, QStringLiteral("message %1").arg(n));
         mode()->clearList();
         for (const char *entry : {"PR", "PV", "third"})
             mode()->addListEntry(QString::fromLatin1(entry));
@@ -44,12 +43,19 @@ protected:
     }
     void TearDown() override
     {
-        setMessageForTests(1612, savedMessages.value(0));
-        setMessageForTests(1613, savedMessages.value(1));
+        for (auto it = savedMessages.cbegin(); it != savedMessages.cend(); ++it)
+            setMessageForTests(it.key(), it.value());
         toolSetHooks() = {};
         CommandBarReady = 0;
     }
 
+    // Gives a message a text of the test's own, put back afterwards.
+    void setMessage(int number, const QString &text)
+    {
+        if (!savedMessages.contains(number))
+            savedMessages.insert(number, msg(number));
+        setMessageForTests(number, text);
+    }
     bar::Tool *tool(const char *id) const { return bar.tool(QString::fromUtf8(id)); }
     bar::Tool *mode() const { return tool("ID_Mode"); }
     void apply(const char *letter, bool keepRedrawOff = false)
@@ -75,7 +81,7 @@ protected:
     TestFolders folders;
     bar::CommandBar bar;
     ToolSetInputs inputs;
-    QStringList savedMessages;
+    QMap<int, QString> savedMessages;
 };
 
 // The states each view gives, on an estimate that is neither read-only nor a
@@ -143,6 +149,60 @@ const ToolCase kViewCases[] = {
     {"E", "ID_Protectiondescellules...", Yes, Yes, Any},
     {"E", "ID_PremiereLigne", No, Any, No},
     {"E", "ID_Coefficientsbordereau", Any, No, Any},
+    // Bill.
+    {"B", "ID_Fichier", Yes, Any, Any},
+    {"B", "ID_Fichierminutes", No, Any, Any},
+    {"B", "ID_Fichierenvironnement", No, Any, Any},
+    {"B", "ID_Bordereau", Any, No, Any},
+    {"B", "ID_Minutes", Any, Yes, Any},
+    {"B", "ID_Format", Yes, Yes, Any},
+    {"B", "ID_Font", Yes, Yes, Any},
+    {"B", "ID_Nouveauposte", Yes, Yes, Any},
+    {"B", "ID_PresMinutes", No, Any, Any},
+    {"B", "ID_Annuler", No, Any, Any},
+    {"B", "ID_WriteVar", Any, Yes, Any},
+    {"B", "ID_Iteration", No, No, Any},
+    {"B", "ID_Mode", Yes, No, Any},
+    {"B", "ID_Save", Any, Yes, Any},
+    {"B", "ID_Hauteurenviron", No, Yes, Any},
+    // Minute of the current task.
+    {"M", "ID_Fichier", No, Any, Any},
+    {"M", "ID_Fichierminutes", Yes, Any, Any},
+    {"M", "ID_Editionminutes", Yes, Any, Any},
+    {"M", "ID_Minutes", Any, No, Any},
+    {"M", "ID_Bordereau", Any, Yes, Any},
+    {"M", "ID_Annuler", Yes, Any, Any},
+    {"M", "ID_CopyCell", Yes, Yes, Any},
+    {"M", "ID_CreateArray", Yes, No, Any},
+    {"M", "ID_EditArrayCalc", No, No, Any},
+    {"M", "ID_Font", No, Yes, Any},
+    {"M", "ID_Bold", Yes, Yes, Any},
+    {"M", "ID_Format", No, No, Any},
+    {"M", "ID_Nouveauposte", No, Any, Any},
+    {"M", "ID_ImportSchemelect", Any, Yes, Any},
+    {"M", "ID_SpecMsWord", No, Yes, Any},
+    {"M", "ID_HideNonQtyRows", Yes, Any, No},
+    {"M", "ID_HiddenRows", No, Any, Any},
+    // Nomenclature of all lines.
+    {"N", "ID_Fichier", No, Any, Any},
+    {"N", "ID_Fichierminutes", Yes, Yes, Any},
+    {"N", "ID_EditionNOM", Yes, Yes, Any},
+    {"N", "ID_DataNoms", Yes, Yes, Any},
+    {"N", "ID_Nomenclatures", Any, No, Any},
+    {"N", "ID_Minutes", Any, Yes, Any},
+    {"N", "ID_Bold", No, Yes, Any},
+    {"N", "ID_Calcul", No, Yes, Any},
+    {"N", "ID_SommePR", No, Any, Any},
+    {"N", "ID_SommePRPV", No, Any, Any},
+    {"N", "ID_Mode", No, No, Any},
+    {"N", "ID_KeyOne", Yes, Yes, Any},
+    {"N", "ID_GroupedStatus", Yes, Yes, Any},
+    {"N", "ID_Modeligne", Yes, Any, No},
+    {"N", "ID_Reach0", No, Any, Any},
+    {"N", "ID_Figerlesvolets", No, Any, Any},
+    {"N", "ID_Libérerlesvolets", No, Any, Any},
+    {"N", "ID_Cut", No, No, Any},
+    {"N", "ID_Open...", Any, Yes, Any},
 };
 
 TEST_F(ViewToolSet, EachViewGivesItsToolsTheirStates)
@@ -156,7 +216,8 @@ TEST_F(ViewToolSet, EachViewGivesItsToolsTheirStates)
 TEST_F(ViewToolSet, EveryToolTheTablesNameIsOnTheBar)
 {
     using namespace toolsets;
-    for (auto table : {toolSetNoEstimate(), toolSetTaskManager(), toolSetReorganise(), toolSetEnvironment()}) {
+    for (auto table : {toolSetNoEstimate(), toolSetTaskManager(), toolSetReorganise(), toolSetEnvironment(),
+                       toolSetBill(), toolSetMinutes(), toolSetNomenclature()}) {
         for (const ToolRule &rule : table) {
             for (const QString &id : QString::fromUtf8(rule.ids).split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 EXPECT_TRUE(bar.tool(id)) << id.toStdString();
@@ -198,6 +259,9 @@ const BandCase kBandCases[] = {
     {"A", true, true, true, true, true, true, "ARB"},
     {"T", true, true, true, true, false, true, "TREE"},
     {"E", true, false, true, true, false, false, "ENV"},
+    {"B", true, true, true, true, true, true, "BOR"},
+    {"M", true, false, true, true, true, false, "MIN"},
+    {"N", true, true, true, true, false, true, "NOM"},
 };
 
 TEST_F(ViewToolSet, BandsAndIconFollowTheView)
@@ -220,7 +284,7 @@ TEST_F(ViewToolSet, BandsAndIconFollowTheView)
 
 TEST_F(ViewToolSet, ARestrictedToolStaysHidden)
 {
-    for (const char *letter : {"X", "A", "T", "E"}) {
+    for (const char *letter : {"X", "A", "T", "E", "B", "M", "N"}) {
         for (const char *id : {"ID_Fichier", "ID_Help", "ID_SommePR", "ID_ContextLabel"}) {
             tool(id)->setVisible(false);
             tool(id)->setTag(kRestrictedToolTag);
@@ -274,6 +338,15 @@ const StateCase kStateCases[] = {
     {"T", false, true, "ID_Reach0", No, Any},
     {"E", false, true, "ID_TransformEstimate", Any, Yes},
     {"E", false, false, "ID_TransformTracking", Any, Yes},
+    {"B", true, false, "ID_Save", Any, No},
+    {"M", true, false, "ID_Save", Any, No},
+    {"N", true, false, "ID_Save", Any, No},
+    {"N", true, false, "ID_SAVE_AS", Any, Yes},
+    {"B", false, true, "ID_Reach100", Yes, Any},
+    {"M", false, true, "ID_TransformEstimate", Any, Yes},
+    {"M", false, true, "ID_FrozenArea", Any, No},
+    {"N", false, true, "ID_Situation", Yes, Any},
+    {"N", false, true, "ID_Reach0", No, Any},
 };
 
 TEST_F(ViewToolSet, ReadOnlyEstimatesAndSituations)
@@ -303,7 +376,7 @@ const SumsCase kSumsCases[] = {
 
 TEST_F(ViewToolSet, SumsRuleFollowsThePriceMode)
 {
-    for (const char *letter : {"A", "E"}) {
+    for (const char *letter : {"A", "E", "B", "M"}) {
         for (const SumsCase &c : kSumsCases) {
             inputs.PVMode = c.pvMode;
             inputs.CoeffsAreAutoSet = c.autoSet;
@@ -345,7 +418,7 @@ TEST_F(ViewToolSet, ContextLabelShowsTheContextAndItsDate)
 
 TEST_F(ViewToolSet, GridLinesCheckAndCaption)
 {
-    setMessageForTests(887, QStringLiteral("Grid lines"));
+    setMessage(887, QStringLiteral("Grid lines"));
     tool("ID_Afficherlagrille")->setCaption(QStringLiteral("before"));
     apply("A");
     EXPECT_FALSE(tool("ID_Afficherlagrille")->isChecked());
@@ -423,7 +496,7 @@ TEST_F(ViewToolSet, RecordToManagementToolOnRequestOnly)
     for (const RecordCase &c : kRecordCases) {
         inputs.RecordToManagementOn = c.on;
         inputs.RecordToManagementMode = c.mode;
-        for (const char *letter : {"A", "T", "E"}) {
+        for (const char *letter : {"A", "T", "E", "B", "M", "N"}) {
             apply(letter);
             EXPECT_EQ(tool("ID_RecordManage")->isVisible(), c.shown) << letter << c.mode;
         }
@@ -464,6 +537,174 @@ TEST_F(ViewToolSet, RedrawAndReadiness)
         EXPECT_TRUE(tool("ID_DonnéesMDI")->isVisible());
         bar.disconnect();
     }
+}
+
+struct FreezeCase
+{
+    const char *letter;
+    int frozenRows, frozenColumns;
+    const char *restricted; // a tool on the user's restriction list, or ""
+    bool freezeShown, unfreezeShown;
+};
+
+const FreezeCase kFreezeCases[] = {
+    {"B", 0, 3, "", true, false},
+    {"B", 2, 0, "", false, true},
+    {"B", 2, 0, "ID_Libérerlesvolets", false, false},
+    {"M", 2, 0, "", true, false},
+    {"M", 0, 1, "", false, true},
+    {"N", 2, 1, "", false, false},
+};
+
+TEST_F(ViewToolSet, FreezeToolsFollowTheFrozenPanes)
+{
+    for (const FreezeCase &c : kFreezeCases) {
+        inputs.quotationFrozenRows = c.frozenRows;
+        inputs.minuteFrozenColumns = c.frozenColumns;
+        if (*c.restricted)
+            tool(c.restricted)->setTag(kRestrictedToolTag);
+        apply(c.letter);
+        EXPECT_EQ(tool("ID_Figerlesvolets")->isVisible(), c.freezeShown) << c.letter << c.frozenRows;
+        EXPECT_EQ(tool("ID_Libérerlesvolets")->isVisible(), c.unfreezeShown) << c.letter << c.frozenRows;
+        if (*c.restricted)
+            tool(c.restricted)->setTag(0);
+    }
+}
+
+TEST_F(ViewToolSet, BillRowHeightTools)
+{
+    for (bool manual : {true, false}) {
+        inputs.SetRowManual = manual;
+        apply("B");
+        EXPECT_EQ(tool("ID_Ajustementautomatique")->isVisible(), manual);
+        EXPECT_EQ(tool("ID_Ajustementmanuel")->isVisible(), !manual);
+        EXPECT_TRUE(tool("ID_Hauteur...")->isVisible());
+        EXPECT_EQ(tool("ID_Hauteur...")->isEnabled(), manual);
+    }
+}
+
+TEST_F(ViewToolSet, MinuteCaptionsAndBackAgain)
+{
+    struct Caption
+    {
+        const char *letter;
+        int cut, paste, copy;
+    };
+    const Caption cases[] = {
+        {"M", 1833, 1567, 196}, {"B", 1831, 1566, 192}, {"M", 1833, 1567, 196}, {"N", 1831, 1566, 192}};
+    for (int n : {1831, 1833, 1566, 1567, 192, 196})
+        setMessage(n, QStringLiteral("message %1").arg(n));
+    for (const Caption &c : cases) {
+        apply(c.letter);
+        EXPECT_EQ(tool("ID_Cut")->caption(), msg(c.cut)) << c.letter;
+        EXPECT_EQ(tool("ID_Paste")->caption(), msg(c.paste)) << c.letter;
+        EXPECT_EQ(tool("ID_Copy")->caption(), msg(c.copy)) << c.letter;
+    }
+}
+
+TEST_F(ViewToolSet, MinuteDisplayToggles)
+{
+    inputs.HideNonQtyRows = true;
+    inputs.TheRowsAreShownGrouped = true;
+    inputs.DisplayFullBord = true;
+    inputs.ThereAreRowInColsShown = true;
+    inputs.ShowMinGrid = true;
+    apply("M");
+    expectCase({"M", "ID_HiddenRows", Yes, Any, Any});
+    expectCase({"M", "ID_HideNonQtyRows", Yes, Any, Yes});
+    expectCase({"M", "ID_Masquerledétaildesgroupes", Yes, Any, Yes});
+    expectCase({"M", "ID_PremiereLigne", Yes, Any, Yes});
+    expectCase({"M", "ID_Reportersurtoutledevis", Yes, No, Any});
+    expectCase({"M", "ID_Recopierverslebas", Any, No, Any});
+    expectCase({"M", "ID_Afficherlagrille", Yes, Any, Yes});
+}
+
+struct KeyCase
+{
+    int keyOne, keyTwo;
+    int wantKeyOne, wantKeyTwo; // the numbers written back
+    int entryOne, entryTwo;     // the entries selected
+};
+
+// Names: KeyOneNames[0] = "code", [1] = "unit"; KeyTwoNames[0] = "kind",
+// [1] = "supplier". Combo entries: "none", "unit", "code" and "supplier",
+// "kind".
+const KeyCase kKeyCases[] = {
+    {1, 1, 1, 1, 1, 0},
+    {0, 0, 0, 0, 2, 1},
+    {67, 68, 0, 0, 2, 1},
+    {-1, -3, 0, 0, 2, 1},
+    {5, 5, 5, 5, 0, 0}, // no entry holds the name: entry 0
+};
+
+TEST_F(ViewToolSet, NomenclatureKeyRule)
+{
+    tool("ID_KeyOne")->clearList();
+    for (const char *entry : {"none", "unit", "code"})
+        tool("ID_KeyOne")->addListEntry(QString::fromLatin1(entry));
+    tool("ID_KeyTwo")->clearList();
+    for (const char *entry : {"supplier", "kind"})
+        tool("ID_KeyTwo")->addListEntry(QString::fromLatin1(entry));
+    for (const KeyCase &c : kKeyCases) {
+        inputs.KeyOneNames = QStringList{"code", "unit"};
+        inputs.KeyTwoNames = QStringList{"kind", "supplier"};
+        inputs.TheKeyOne = c.keyOne;
+        inputs.TheKeyTwo = c.keyTwo;
+        apply("N");
+        EXPECT_EQ(inputs.TheKeyOne, c.wantKeyOne) << c.keyOne;
+        EXPECT_EQ(inputs.TheKeyTwo, c.wantKeyTwo) << c.keyTwo;
+        EXPECT_EQ(tool("ID_KeyOne")->listIndex(), c.entryOne) << c.keyOne;
+        EXPECT_EQ(tool("ID_KeyTwo")->listIndex(), c.entryTwo) << c.keyTwo;
+    }
+}
+
+struct GroupingCase
+{
+    bool rowMode;
+    int group;
+    int wantGroup, entry;
+    bool lineModeChecked, groupingEnabled;
+};
+
+const GroupingCase kGroupingCases[] = {
+    {true, 2, 0, 0, true, false},
+    {false, 2, 2, 2, false, true},
+    {false, 1, 1, 1, false, true},
+    {false, 5, 5, 0, false, true},
+};
+
+TEST_F(ViewToolSet, NomenclatureGroupingRule)
+{
+    for (const char *id : {"ID_SelectTheTree", "ID_GroupedStatus"}) {
+        tool(id)->clearList();
+        for (const char *entry : {"first", "second", "third"})
+            tool(id)->addListEntry(QString::fromLatin1(entry));
+    }
+    for (const GroupingCase &c : kGroupingCases) {
+        inputs.NomRowMode = c.rowMode;
+        inputs.NomGroupTheRows = c.group;
+        tool("ID_SelectTheTree")->setListIndex(1);
+        apply("N");
+        EXPECT_EQ(inputs.NomGroupTheRows, c.wantGroup) << c.group;
+        EXPECT_EQ(tool("ID_GroupedStatus")->listIndex(), c.entry) << c.group;
+        EXPECT_EQ(tool("ID_Modeligne")->isChecked(), c.lineModeChecked) << c.group;
+        EXPECT_EQ(tool("ID_GroupedStatus")->isEnabled(), c.groupingEnabled) << c.group;
+        EXPECT_EQ(tool("ID_SelectTheTree")->listIndex(), 0);
+    }
+}
+
+TEST_F(ViewToolSet, ToolsOfTheMinuteStayAfterIt)
+{
+    // The minute alone names these; the bill and the nomenclature leave them.
+    apply("M");
+    EXPECT_TRUE(tool("ID_Grouperàl'impression")->isVisible());
+    apply("B");
+    EXPECT_TRUE(tool("ID_Grouperàl'impression")->isVisible());
+    tool("ID_Open...")->setEnabled(false);
+    apply("N");
+    EXPECT_TRUE(tool("ID_Open...")->isEnabled());
+    apply("M");
+    EXPECT_TRUE(tool("ID_Open...")->isEnabled());
 }
 
 } // namespace
