@@ -186,6 +186,8 @@ void applyOptionsToWindow(EstimateContext &estimate)
     w.FourthEnvirWord = wholeOption(options, "FourthEnvir_Word");
     w.EHPrintWord = wholeOption(options, "EHPrint_Word");
     w.ArrondiWord = qint16(std::max(1, wholeOption(options, "Arrondi_Word")));
+    w.PVMode = qint16(wholeOption(options, "Envir_Mode"));
+    w.RoundedQtyInBordereau = qint16(wholeOption(options, "Shared_RQtyInBord"));
     w.TVADouble = options.number(QStringLiteral("TVA_Double"));
     w.TVAEuroString = options.text(QStringLiteral("TVA_Euro_String"));
     w.GenHeaderColor = quint32(wholeOption(options, "Gen_Header_Color"));

@@ -3,7 +3,9 @@
 #include "estimate_context.h"
 #include "estimate_window_test_support.h"
 #include "estimating/documents/estimate_opening.h"
+#include "estimating/documents/estimate_options.h"
 #include "estimating/quotation/quotation_layout.h"
+#include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 
@@ -27,6 +29,25 @@ protected:
     EstimateWindowTestBed bed;
     std::unique_ptr<EstimateContext> context;
 };
+
+TEST_F(EstimateLoading, TheWindowTakesItsPriceModeAndQuantityRoundingFromTheOptions)
+{
+    const QString path = bed.makeEstimate(QStringLiteral("Options.DEV"), kSmallTree);
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        for (const auto &[label, value] : {std::pair{"Envir_Mode", 2}, std::pair{"Shared_RQtyInBord", 5}})
+            database.execute(QStringLiteral("UPDATE OptionsTable SET OptionValue = ? WHERE OptionLabel = ?"),
+                             {db::Value(value), db::Value(QString::fromLatin1(label))});
+    }
+    const int slot = bed.registerEstimate(path);
+    context = std::make_unique<EstimateContext>(slot);
+    // The opening reads the options into the document before the window loads.
+    ASSERT_TRUE(LoadEstimateOptions(path, context->document().options, EstimateWindows[slot]));
+    EmulateFormLoading(*context);
+    EXPECT_EQ(context->window().PVMode, 2);
+    EXPECT_EQ(context->window().RoundedQtyInBordereau, 5);
+}
 
 TEST_F(EstimateLoading, TheTreeHasOneNodePerTaskKeyedByPosition)
 {
