@@ -159,7 +159,8 @@ bool minuteShown(const EstimateContext &estimate)
 QString nextFreeCode(EstimateContext &estimate, const QString &currentCode, int level, TaskRecordOutcome &outcome)
 {
     const int p = 2 * level - 1;
-    const QString probe = (currentCode.left(p - 1) + QStringLiteral("FF")).leftJustified(kTaskCodeLength, QLatin1Char('0'));
+    const QString parentCode = currentCode.left(p - 1).leftJustified(kTaskCodeLength, QLatin1Char('0'));
+    const QString probe = descendantsUpperBound(parentCode);
     db::Recordset &tasks = estimate.WPRCloneRecordset();
     QString last;
     try {
@@ -184,7 +185,7 @@ QString nextFreeCode(EstimateContext &estimate, const QString &currentCode, int 
         outcome = TaskRecordOutcome::LevelFull;
         return {};
     }
-    return childTaskCode(last.left(p - 1).leftJustified(kTaskCodeLength, QLatin1Char('0')), highest + 1);
+    return childTaskCode(parentCode, highest + 1);
 }
 
 // Position of the new task: after the last descendant of the selected task,
