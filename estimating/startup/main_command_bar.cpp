@@ -54,6 +54,8 @@ MainCommandBar::MainCommandBar(QMainWindow &window) : m_window(window)
     m_view = std::make_unique<bar::CommandBarView>(m_bar, window);
     m_events = std::make_unique<CommandBarEvents>(m_bar, *this);
     setCommandBarEnabler([this](bool enabled) { SetCommandBarEnabled(m_bar, enabled); });
+    // The dispatcher closes the start windows the way the bar's host does.
+    dispatcherHost.closeStartWindows = [this] { closeStartWindows(); };
     QObject::connect(&m_bar, &bar::CommandBar::toolClick, &m_bar, [this](bar::Tool *tool) {
         SSToolBarsROREV_ToolClick(dispatcherHost, tool->id(), tool->category());
     });

@@ -56,7 +56,6 @@ ROREV::ROREV(QWidget *parent)
     setMainWindowForInterfaceState(this);
     m_commandBar = std::make_unique<MainCommandBar>(*this);
     m_commandBar->closeStartWindowsHandler = [this] { ManageUnloadPres(); };
-    m_commandBar->dispatcherHost.closeStartWindows = [this] { ManageUnloadPres(); };
     m_commandBar->dispatcherHost.setStatusMessage = [this](const QString &text) { setStatusMessage(text); };
     m_fileCommands.fileCommandsAvailable = [this] { return m_commandBar->fileCommandsAvailable(); };
     setCentralWidget(m_mdiArea);
