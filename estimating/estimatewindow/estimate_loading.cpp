@@ -15,6 +15,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
+#include "platform/sheet/formula.h"
 #include "platform/sheet/workbook.h"
 
 #include <QFile>
@@ -142,10 +143,9 @@ void nameTheFileInTheEnvironment(EstimateContext &estimate)
     const EstimateWindowSlot &entry = EstimateWindows[estimate.QuotationID()];
     const QFileInfo file(entry.WindowArchivePath.isEmpty() ? entry.WindowFilePath : entry.WindowArchivePath);
     sheet::Workbook &environment = estimate.workbook(1);
-    const auto quoted = [](QString text) { return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); };
     // A name the workbook refuses is left out, as the other optional steps of loading.
-    environment.defineName(msg(2427), quoted(file.fileName()));
-    environment.defineName(msg(2426), quoted(file.absolutePath() + QLatin1Char('/')));
+    environment.defineName(msg(2427), sheet::textConstant(file.fileName()));
+    environment.defineName(msg(2426), sheet::textConstant(file.absolutePath() + QLatin1Char('/')));
 }
 
 // The widths of the tree beside the sheets, per view; a reset layout (or a

@@ -7,6 +7,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/sheet/formula.h"
 #include "platform/sheet/workbook.h"
 
 #include <array>
@@ -106,12 +107,6 @@ void readLastVersion(db::Database &database, std::array<QString, kNameCount> &va
     }
 }
 
-QString textConstant(const QString &text)
-{
-    QString inner = text;
-    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
-}
 
 } // namespace
 
@@ -146,7 +141,7 @@ void DefineManagementNames(EstimateContext &estimate)
         name.replace(QLatin1Char(' '), QLatin1Char('_'));
         if (name.isEmpty())
             continue;
-        environment.defineName(prefix + name, textConstant(values[size_t(slot)]));
+        environment.defineName(prefix + name, sheet::textConstant(values[size_t(slot)]));
     }
 }
 

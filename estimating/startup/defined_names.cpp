@@ -8,18 +8,13 @@
 
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
+#include "platform/sheet/formula.h"
 #include "platform/sheet/workbook.h"
 
 namespace kz {
 
 namespace {
 
-QString quoted(const QString &text)
-{
-    QString inner = text;
-    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
-}
 
 // The article fields published as names: message of the name, field, and how
 // the value is written.
@@ -42,7 +37,7 @@ constexpr ArticleName kArticleNames[] = {
 QString definitionOf(const db::Value &value, Written written)
 {
     switch (written) {
-    case Written::Text: return quoted(value.toString().trimmed());
+    case Written::Text: return sheet::textConstant(value.toString().trimmed());
     case Written::Whole: return QString::number(qRound64(value.toDouble()));
     case Written::FourDecimals: return QString::number(value.toDouble(), 'f', 4);
     }
@@ -71,14 +66,14 @@ void DefineArticleNames(const db::Recordset &article)
         const QString name = buffer.nameAt(n);
         const QString start = name.left(4).toUpper();
         if ((!prefixOne.isEmpty() && start == prefixOne) || (!prefixTwo.isEmpty() && start == prefixTwo)) {
-            buffer.defineName(name, quoted(msg(105)));
+            buffer.defineName(name, sheet::textConstant(msg(105)));
             buffer.deleteName(name);
         }
     }
 
     const QString estimate = activeEstimatePath();
-    buffer.defineName(msg(2427), quoted(FileNameOfPath(estimate)));
-    buffer.defineName(msg(2426), quoted(FolderOfPath(estimate)));
+    buffer.defineName(msg(2427), sheet::textConstant(FileNameOfPath(estimate)));
+    buffer.defineName(msg(2426), sheet::textConstant(FolderOfPath(estimate)));
 
     if (EstimateWindows.isInUse(CurrentWindowIndex)) {
         const EstimateWindowSlot &slot = EstimateWindows[CurrentWindowIndex];

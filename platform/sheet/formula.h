@@ -104,6 +104,10 @@ std::optional<Formula> parseFormula(QStringView text, FormulaSyntax syntax, int 
 QString formulaText(const Formula &formula, FormulaSyntax syntax, int ownerRow, int ownerColumn,
                     const FormulaNames &names);
 
+// A text as a formula's constant: between double quotes, its own quotes doubled
+// ("12 rue ""Haute""").
+QString textConstant(const QString &text);
+
 // The sheet name as a formula writes it: quoted ('Bill 2'!A1) when it is not a
 // plain word.
 QString quotedSheetName(const QString &name);

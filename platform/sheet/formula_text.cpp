@@ -100,7 +100,7 @@ private:
         }
         switch (t.kind) {
         case TokenKind::Number: m_stack.push_back(numberText(t.number, m_syntax)); break;
-        case TokenKind::Text: m_stack.push_back(quotedText(m_formula.texts.value(t.index))); break;
+        case TokenKind::Text: m_stack.push_back(textConstant(m_formula.texts.value(t.index))); break;
         case TokenKind::Boolean: m_stack.push_back(booleanText(t.index != 0)); break;
         case TokenKind::Error: m_stack.push_back(errorConstantText(ErrorCode(t.index))); break;
         case TokenKind::MissingArgument: m_stack.push_back(QString()); break;
@@ -149,12 +149,6 @@ private:
         if (name.isEmpty())
             name = QString::fromLatin1(t.function->name);
         m_stack.push_back(name + u'(' + arguments.join(separator()) + u')');
-    }
-
-    static QString quotedText(QString text)
-    {
-        text.replace(u'"', QStringLiteral("\"\""));
-        return u'"' + text + u'"';
     }
 
     QString booleanText(bool b) const
@@ -235,6 +229,13 @@ private:
 };
 
 } // namespace
+
+QString textConstant(const QString &text)
+{
+    QString inner = text;
+    inner.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + inner + u'"';
+}
 
 QString quotedSheetName(const QString &name)
 {
