@@ -120,12 +120,11 @@ void commitTreeOwner(TreeCommit &c)
     if (prompts().message(question) == MessageAnswer::Yes) {
         sheet::Workbook &book = c.estimate.quotation();
         const QString code = book.text(kTreeSheet, c.row, TreeColumn::Code);
-        const QString prefix = code.left(2 * ReturnIndent(code));
         db::Recordset &tasks = c.estimate.WPRMouseRecordset();
         tasks.setIndex(QStringLiteral("MasterIndex"));
         for (int r = c.row + 1; r <= book.lastRow(kTreeSheet); ++r) {
             const QString rowCode = book.text(kTreeSheet, r, TreeColumn::Code);
-            if (!rowCode.startsWith(prefix))
+            if (!isDescendantCode(rowCode, code))
                 break;
             if (rowHasSubTasks(c.estimate, r)) {
                 book.setText(kTreeSheet, r, TreeColumn::Owner, QString());
@@ -237,11 +236,10 @@ void spreadOverLeaves(EstimateContext &estimate, int row, int column, double rat
 {
     sheet::Workbook &book = estimate.quotation();
     const QString code = book.text(kTreeSheet, row, TreeColumn::Code);
-    const QString prefix = code.left(2 * ReturnIndent(code));
     db::Recordset &tasks = currentTask(estimate);
     const int lastRow = estimate.Catalog().count() + 2;
     for (int r = row + 1; r <= lastRow; ++r) {
-        if (!book.text(kTreeSheet, r, TreeColumn::Code).startsWith(prefix))
+        if (!isDescendantCode(book.text(kTreeSheet, r, TreeColumn::Code), code))
             break;
         if (rowHasSubTasks(estimate, r))
             continue;
