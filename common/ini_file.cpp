@@ -1,7 +1,10 @@
 #include "ini_file.h"
 
+#include "platform/sys/durable_files.h"
+
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace kz {
 
@@ -50,30 +53,62 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QStringList readLines(const QString &path)
+// A line's text: UTF-8, or Latin-1 when the bytes are not UTF-8 (files
+// written by older programs).
+QString decodeLine(const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(file.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
-    return lines;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
 } // namespace
 
-IniFile::IniFile(const QString &path) : m_path(path), m_lines(readLines(path)) {}
+IniFile::IniFile(const QString &path) : m_path(path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    qsizetype start = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        m_byteOrderMark = bytes.left(3);
+        start = 3;
+    }
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        Line line;
+        if (end < 0) {
+            end = bytes.size();
+        } else {
+            line.ending = "\n";
+        }
+        line.bytes = bytes.mid(start, end - start);
+        if (line.bytes.endsWith('\r') && !line.ending.isEmpty()) {
+            line.bytes.chop(1);
+            line.ending = "\r\n";
+        }
+        line.text = decodeLine(line.bytes);
+        m_lines.append(line);
+        start = end + 1;
+    }
+}
+
+IniFile::Line IniFile::newLine(const QString &text) const
+{
+    Line line;
+    line.text = text;
+    line.changed = true;
+    // New and changed lines end as the file's first line does.
+    line.ending = !m_lines.isEmpty() && m_lines.front().ending == "\r\n" ? QByteArray("\r\n") : QByteArray("\n");
+    return line;
+}
 
 IniFile::SectionSpan IniFile::findSection(const QString &section) const
 {
     SectionSpan span;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const QString name = sectionNameOfLine(m_lines[i]);
+        const QString name = sectionNameOfLine(m_lines[i].text);
         if (name.isNull())
             continue;
         if (span.header >= 0) {
@@ -91,7 +126,7 @@ IniFile::SectionSpan IniFile::findSection(const QString &section) const
 qsizetype IniFile::findKeyLine(const SectionSpan &span, const QString &key) const
 {
     for (qsizetype i = span.header + 1; span.header >= 0 && i < span.end; ++i) {
-        const QString name = keyOfLine(m_lines[i]);
+        const QString name = keyOfLine(m_lines[i].text);
         if (!name.isNull() && sameName(name, key))
             return i;
     }
@@ -101,7 +136,7 @@ qsizetype IniFile::findKeyLine(const SectionSpan &span, const QString &key) cons
 QString IniFile::value(const QString &section, const QString &key) const
 {
     const qsizetype line = findKeyLine(findSection(section), key);
-    return line < 0 ? QString() : valueOfLine(m_lines[line]);
+    return line < 0 ? QString() : valueOfLine(m_lines[line].text);
 }
 
 bool IniFile::contains(const QString &section, const QString &key) const
@@ -112,8 +147,8 @@ bool IniFile::contains(const QString &section, const QString &key) const
 QStringList IniFile::sections() const
 {
     QStringList names;
-    for (const QString &line : m_lines) {
-        const QString name = sectionNameOfLine(line);
+    for (const Line &line : m_lines) {
+        const QString name = sectionNameOfLine(line.text);
         if (!name.isNull())
             names.append(name);
     }
@@ -125,7 +160,7 @@ QStringList IniFile::keys(const QString &section) const
     const SectionSpan span = findSection(section);
     QStringList names;
     for (qsizetype i = span.header + 1; span.header >= 0 && i < span.end; ++i) {
-        const QString name = keyOfLine(m_lines[i]);
+        const QString name = keyOfLine(m_lines[i].text);
         if (!name.isNull())
             names.append(name);
     }
@@ -138,21 +173,27 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
     oneLine.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     const SectionSpan span = findSection(section);
     if (span.header < 0) {
-        m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-        m_lines.append(key + QLatin1Char('=') + oneLine);
+        m_lines.append(newLine(QLatin1Char('[') + section + QLatin1Char(']')));
+        m_lines.append(newLine(key + QLatin1Char('=') + oneLine));
         return;
     }
     const qsizetype line = findKeyLine(span, key);
     if (line >= 0) {
-        m_lines[line] = keyOfLine(m_lines[line]) + QLatin1Char('=') + oneLine;
+        const QString text = keyOfLine(m_lines[line].text) + QLatin1Char('=') + oneLine;
+        if (text != m_lines[line].text) {
+            Line changed = newLine(text);
+            if (!m_lines[line].ending.isEmpty())
+                changed.ending = m_lines[line].ending;
+            m_lines[line] = changed;
+        }
         return;
     }
     // After the last non-blank line of the section, so the blank line that
     // separates it from the next section stays in place.
     qsizetype insertAt = span.end;
-    while (insertAt > span.header + 1 && m_lines[insertAt - 1].trimmed().isEmpty())
+    while (insertAt > span.header + 1 && m_lines[insertAt - 1].text.trimmed().isEmpty())
         --insertAt;
-    m_lines.insert(insertAt, key + QLatin1Char('=') + oneLine);
+    m_lines.insert(insertAt, newLine(key + QLatin1Char('=') + oneLine));
 }
 
 void IniFile::removeKey(const QString &section, const QString &key)
@@ -176,10 +217,14 @@ bool IniFile::save()
         m_errorText = file.errorString();
         return false;
     }
-    QByteArray bytes;
-    for (const QString &line : m_lines)
-        bytes.append(line.toUtf8()).append('\n');
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    QByteArray bytes = m_byteOrderMark;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line &line = m_lines[i];
+        bytes.append(line.changed ? line.text.toUtf8() : line.bytes);
+        // A last line without its end gets one when lines follow it.
+        bytes.append(line.ending.isEmpty() && i + 1 < m_lines.size() ? QByteArray("\n") : line.ending);
+    }
+    if (file.write(bytes) != bytes.size() || !sys::commitDurably(file)) {
         m_errorText = file.errorString();
         return false;
     }

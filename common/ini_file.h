@@ -6,12 +6,13 @@
 //     [Section]
 //     Key=Value
 //
-// The files are UTF-8 text (a byte-order mark is accepted on reading). Section
-// and key names compare without regard to case; a value is read trimmed of
-// blanks and of one pair of enclosing quotes. Writing changes only the line of
-// the key concerned: comments, unknown lines and the order of everything else
-// stay as they were, and the file is replaced as a whole through a temporary
-// file, so a reader never sees half a file.
+// The files are UTF-8 text (a byte-order mark is accepted on reading; a line
+// that is not UTF-8 reads as Latin-1). Section and key names compare without
+// regard to case; a value is read trimmed of blanks and of one pair of
+// enclosing quotes. Writing changes only the line of the key concerned: every
+// other line keeps its bytes (encoding, line end, byte-order mark) and its
+// place, and the file is replaced as a whole through a temporary file, so a
+// reader never sees half a file.
 
 #include <QString>
 #include <QStringList>
@@ -60,8 +61,19 @@ private:
     SectionSpan findSection(const QString &section) const;
     qsizetype findKeyLine(const SectionSpan &span, const QString &key) const;
 
+    // A line as read, kept byte for byte until it is changed.
+    struct Line
+    {
+        QString text;
+        QByteArray bytes;   // as read, without its line end; empty for a line written since
+        QByteArray ending;  // "\n", "\r\n", or empty for a last line without one
+        bool changed = false;
+    };
+    Line newLine(const QString &text) const;
+
     QString m_path;
-    QStringList m_lines;
+    QByteArray m_byteOrderMark;
+    QList<Line> m_lines;
     QString m_errorText;
 };
 

@@ -105,6 +105,36 @@ TEST_F(IniFileTest, WritingChangesOnlyTheKeysConcerned)
               QStringLiteral("2"));
 }
 
+// Setting one key rewrites that line only: a Latin-1 line, a byte-order mark,
+// CRLF line ends and a last line without its end keep their bytes.
+TEST_F(IniFileTest, OtherLinesKeepTheirBytes)
+{
+    const struct
+    {
+        const char *story;
+        QByteArray before, after;
+    } cases[] = {
+        {"a Latin-1 line", "[Vazuziv]\nLibell\xE9=Soci\xE9t\xE9\nKey=old\n",
+         "[Vazuziv]\nLibell\xE9=Soci\xE9t\xE9\nKey=new\n"},
+        {"a byte-order mark", "\xEF\xBB\xBF[Vazuziv]\nKey=old\n", "\xEF\xBB\xBF[Vazuziv]\nKey=new\n"},
+        {"CRLF line ends", "[Vazuziv]\r\nKey=old\r\nOther=1\r\n", "[Vazuziv]\r\nKey=new\r\nOther=1\r\n"},
+        {"a new key in a CRLF file", "[Vazuziv]\r\nOther=1\r\n", "[Vazuziv]\r\nOther=1\r\nKey=new\r\n"},
+        {"no end on the last line", "[Vazuziv]\nKey=old\nLast=\xE9", "[Vazuziv]\nKey=new\nLast=\xE9"},
+        {"the same value", "[Vazuziv]\nKey=new\n\xFF\xFE\n", "[Vazuziv]\nKey=new\n\xFF\xFE\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        const QString path = pathOf("KZV.INI");
+        writeAll(path, c.before);
+        ASSERT_TRUE(WriteIniValue(QStringLiteral("Vazuziv"), QStringLiteral("Key"), QStringLiteral("new"), path));
+        EXPECT_EQ(readAll(path).toHex(' ').toStdString(), c.after.toHex(' ').toStdString());
+    }
+    // A Latin-1 line reads as Latin-1.
+    writeAll(pathOf("KZV.INI"), "[Vazuziv]\nLibell\xE9=Soci\xE9t\xE9\n");
+    EXPECT_EQ(ReadIniValue(QStringLiteral("Vazuziv"), QString::fromUtf8("Libellé"), pathOf("KZV.INI")),
+              QString::fromUtf8("Société"));
+}
+
 TEST_F(IniFileTest, RoundTripsThroughANewFile)
 {
     const QString path = pathOf("KZAPPPaths.ini");

@@ -1,4 +1,5 @@
 #include "settings_file.h"
+#include "platform/sys/durable_files.h"
 
 #include "error_text.h"
 #include "folders.h"
@@ -169,7 +170,7 @@ bool writeLinesAtomically(const QString &path, const QString &temporaryPath, con
         return false;
     }
     file.close();
-    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!sys::renameDurably(temporaryPath, path)) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }

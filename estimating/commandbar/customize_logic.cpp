@@ -1,4 +1,5 @@
 #include "customize_logic.h"
+#include "platform/sys/durable_files.h"
 
 #include "common/ini_file.h"
 #include "common/message_table.h"
@@ -56,7 +57,7 @@ void forgetHiddenTools(const QString &path)
     QSaveFile out(path);
     if (out.open(QIODevice::WriteOnly)) {
         out.write(kept);
-        out.commit();
+        sys::commitDurably(out);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "estimate_archive.h"
+#include "platform/sys/durable_files.h"
 
 #include "document_host.h"
 #include "estimate_lock.h"
@@ -203,7 +204,7 @@ bool zipEstimate(const QString &devPath, const QString &dvzPath, ArchiveMode mod
         return false;
     }
     // The tested archive takes the place of the old one in one step.
-    if (::rename(QFile::encodeName(pending).constData(), QFile::encodeName(archive).constData()) != 0) {
+    if (!sys::renameDurably(pending, archive)) {
         showError(msg(2484) + kNewLine + kNewLine + writeText(zip::WriteResult::ArchiveUnwritable));
         removeQuietly(pending);
         return false;

@@ -1,4 +1,5 @@
 #include "hand_off.h"
+#include "platform/sys/durable_files.h"
 
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -46,7 +47,7 @@ bool writeHandOffFile(const QString &line)
     const QByteArray bytes = line.toUtf8() + '\n';
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     file.close();
-    if (!written || std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!written || !sys::renameDurably(partial, path)) {
         QFile::remove(partial);
         return false;
     }

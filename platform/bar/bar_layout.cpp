@@ -1,4 +1,5 @@
 #include "bar_layout.h"
+#include "platform/sys/durable_files.h"
 
 #include "command_bar.h"
 
@@ -287,7 +288,7 @@ bool saveLayout(const CommandBar &bar, const QString &path, QString *error)
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, file.errorString());
     file.write(layoutText(bar));
-    if (!file.commit())
+    if (!sys::commitDurably(file))
         return fail(error, file.errorString());
     return true;
 }

@@ -94,10 +94,14 @@ public:
     virtual QString nameText(int id) const = 0;
 };
 
+// Why a text is not a formula: its syntax, or a known function given a count
+// of arguments it does not take.
+enum class ParseFailure { Syntax, ArgumentCount };
+
 // Parses `text` (without "=") for the cell at (ownerRow, ownerColumn); nothing
-// when the text is not a formula.
+// when the text is not a formula (and why in `failure` when given).
 std::optional<Formula> parseFormula(QStringView text, FormulaSyntax syntax, int ownerRow, int ownerColumn,
-                                    FormulaNames &names);
+                                    FormulaNames &names, ParseFailure *failure = nullptr);
 
 // The text of a formula (without "=") as seen from the cell at (ownerRow,
 // ownerColumn).

@@ -87,6 +87,9 @@ public:
         return std::move(m_formula);
     }
 
+    // Whether a known function was given a count of arguments it does not take.
+    bool argumentCountFailed() const { return m_argumentCountFailed; }
+
 private:
     bool atEnd() const { return m_pos >= m_text.size(); }
     QChar peek(qsizetype ahead = 0) const
@@ -587,8 +590,10 @@ private:
         }
         if (call.function
             && (count < call.function->minArguments
-                || (call.function->maxArguments >= 0 && count > call.function->maxArguments)))
+                || (call.function->maxArguments >= 0 && count > call.function->maxArguments))) {
+            m_argumentCountFailed = true;
             return false;
+        }
         call.argumentCount = quint16(count);
         emitToken(call);
         return true;
@@ -638,16 +643,23 @@ private:
     int m_ownerColumn;
     FormulaNames &m_names;
     Formula m_formula;
+    bool m_argumentCountFailed = false;
 };
 
 } // namespace
 
 std::optional<Formula> parseFormula(QStringView text, FormulaSyntax syntax, int ownerRow, int ownerColumn,
-                                    FormulaNames &names)
+                                    FormulaNames &names, ParseFailure *failure)
 {
+    if (failure)
+        *failure = ParseFailure::Syntax;
     if (text.size() > 8192)
         return std::nullopt;
-    return Parser(text, syntax, ownerRow, ownerColumn, names).parse();
+    Parser parser(text, syntax, ownerRow, ownerColumn, names);
+    std::optional<Formula> parsed = parser.parse();
+    if (!parsed && failure && parser.argumentCountFailed())
+        *failure = ParseFailure::ArgumentCount;
+    return parsed;
 }
 
 } // namespace kz::sheet

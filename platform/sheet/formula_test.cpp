@@ -188,6 +188,25 @@ TEST(Formula, FrenchSyntax)
     EXPECT_EQ(book.formula(1, 6, 6, FormulaSyntax::Local), QStringLiteral("ARRONDI(C1/3;2)+0,5"));
 }
 
+// A French formula that names a known function with the wrong count of
+// arguments is the user's error: it is never kept as an unknown function of
+// the engine's own syntax.
+TEST(Formula, FrenchArgumentCountIsNotFallenBackOn)
+{
+    const char *const refused[] = {"SI(1)", "SOMME()", "ARRONDI(1;2;3)", "1+SI(VRAI)"};
+    Workbook book;
+    book.setNumber(1, 6, 6, 7);
+    for (const char *text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(book.setFormulaLocal(1, 6, 6, QString::fromUtf8(text)), SheetError::BadFormula);
+        EXPECT_FALSE(book.hasFormula(1, 6, 6));
+        EXPECT_EQ(book.number(1, 6, 6), 7);
+    }
+    // A syntax the French reading cannot read still falls back.
+    EXPECT_EQ(book.setFormulaLocal(1, 6, 6, QStringLiteral("IF(1,2.5)")), SheetError::None);
+    EXPECT_EQ(book.number(1, 6, 6), 2.5);
+}
+
 TEST(Formula, UserEntries)
 {
     const struct

@@ -63,7 +63,8 @@ Choice chooseSection(const QList<const Section *> &numeric, double value)
                                          [](const Section *section) { return section->condition.has_value(); });
     if (conditional)
         return chooseWithConditions(numeric, value);
-    if (numeric.size() == 1 || (value > 0) || (value == 0 && numeric.size() == 2))
+    // Total for any value and any count of sections (a NaN takes the first).
+    if (numeric.size() == 1 || !(value <= 0) || (value == 0 && numeric.size() == 2))
         return Choice{numeric.first(), value < 0};
     if (value < 0)
         return Choice{numeric.at(1), false};

@@ -290,6 +290,21 @@ TEST(NumberFormat, TextsBooleansErrorsAndEmpty)
     }
 }
 
+// A number that is not finite never reaches a section it has not: every
+// count of sections chooses one for any value.
+TEST(NumberFormat, NonFiniteNumbersChooseASection)
+{
+    const double values[] = {std::nan(""), INFINITY, -INFINITY, 0, -0.0, 1e308, -1e-308};
+    const char *const codes[] = {"0", "[Red]0;[Blue]0", "0;-0;\"z\"", "[>5]0;[<-5]0", "[<0]0;@"};
+    for (const char *code : codes)
+        for (double value : values) {
+            SCOPED_TRACE(testing::Message() << code << " " << value);
+            const NumberFormat format(QString::fromUtf8(code));
+            EXPECT_GE(format.colourIndex(Value(value)), 0);
+            EXPECT_FALSE(format.format(Value(value), kDot).isNull());
+        }
+}
+
 TEST(NumberFormat, ErrorsShowTheirTextsWhichReadBack)
 {
     const struct { ErrorCode code; const char *text; } cases[] = {

@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 namespace kz::sheet {
 namespace {
@@ -364,9 +365,9 @@ void Workbook::Impl::setCompiledFormula(SheetData &sheet, int row, int column,
 }
 
 SheetError Workbook::Impl::setFormulaText(SheetData &sheet, int row, int column, const QString &text,
-                                          FormulaSyntax syntax)
+                                          FormulaSyntax syntax, ParseFailure *failure)
 {
-    std::optional<Formula> parsed = parseFormula(text, syntax, row, column, *this);
+    std::optional<Formula> parsed = parseFormula(text, syntax, row, column, *this, failure);
     if (!parsed)
         return SheetError::BadFormula;
     setCompiledFormula(sheet, row, column, intern(std::move(*parsed)));
@@ -594,7 +595,9 @@ QString Workbook::formula(int sheet, int row, int column, FormulaSyntax syntax) 
 
 SheetError Workbook::setValue(int sheet, int row, int column, const Value &value)
 {
-    if (!d->validCell(sheet, row, column))
+    // NaN and infinities never enter the engine: no format nor function has
+    // a meaning for them.
+    if (!d->validCell(sheet, row, column) || (value.isNumber() && !std::isfinite(value.number())))
         return SheetError::BadArgument;
     d->setConstant(*d->sheetAt(sheet), row, column, value);
     return SheetError::None;
@@ -610,20 +613,36 @@ SheetError Workbook::setText(int sheet, int row, int column, const QString &text
     return setValue(sheet, row, column, text.isEmpty() ? Value() : Value(text));
 }
 
+namespace {
+
+QString formulaBody(const QString &formula)
+{
+    QString text = formula.trimmed();
+    if (text.startsWith(u'='))
+        text.remove(0, 1);
+    return text;
+}
+
+} // namespace
+
 SheetError Workbook::setFormula(int sheet, int row, int column, const QString &formula, FormulaSyntax syntax)
 {
     if (!d->validCell(sheet, row, column))
         return SheetError::BadArgument;
-    QString text = formula.trimmed();
-    if (text.startsWith(u'='))
-        text.remove(0, 1);
-    return d->setFormulaText(*d->sheetAt(sheet), row, column, text, syntax);
+    return d->setFormulaText(*d->sheetAt(sheet), row, column, formulaBody(formula), syntax);
 }
 
 SheetError Workbook::setFormulaLocal(int sheet, int row, int column, const QString &formula)
 {
-    const SheetError local = setFormula(sheet, row, column, formula, FormulaSyntax::Local);
-    if (local != SheetError::BadFormula)
+    if (!d->validCell(sheet, row, column))
+        return SheetError::BadArgument;
+    ParseFailure failure = ParseFailure::Syntax;
+    const SheetError local = d->setFormulaText(*d->sheetAt(sheet), row, column, formulaBody(formula),
+                                               FormulaSyntax::Local, &failure);
+    // Only a text the French reading could not read at all may be in the
+    // engine's own syntax: a known function given the wrong count of arguments
+    // is the user's error, never an unknown function of the other syntax.
+    if (local != SheetError::BadFormula || failure == ParseFailure::ArgumentCount)
         return local;
     return setFormula(sheet, row, column, formula, FormulaSyntax::Own);
 }

@@ -9,11 +9,14 @@
 // reading needs neither parsing nor recalculation.
 
 #include "workbook_impl.h"
+#include "platform/sys/durable_files.h"
 
 #include "binary_stream.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kz::sheet {
@@ -45,7 +48,13 @@ void writeValue(BinaryWriter &out, const Value &v)
 Value readValue(BinaryReader &in, quint8 kind)
 {
     switch (kind) {
-    case KindNumber: { double n; in >> n; return Value(n); }
+    case KindNumber: {
+        double n;
+        in >> n;
+        if (!std::isfinite(n)) // the engine holds no NaN nor infinity
+            in.setStatus(BinaryReader::ReadCorruptData);
+        return Value(n);
+    }
     case KindText: { QString t; in >> t; return Value(std::move(t)); }
     case KindBoolean: { bool b; in >> b; return Value::boolean(b); }
     case KindError: {
@@ -296,6 +305,79 @@ void writeFormula(BinaryWriter &out, const Formula &f, const Workbook::Impl &d)
     }
 }
 
+// A corner read from a file: an absolute row or column inside the sheet, a
+// relative one an offset that can reach it from some cell.
+bool cornerInRange(const RefCorner &c)
+{
+    const auto inRange = [](qint32 n, bool absolute, int last) {
+        return absolute ? n >= 0 && n <= last : n >= -last && n <= last;
+    };
+    return inRange(c.row, c.rowAbsolute, kMaxRows) && inRange(c.column, c.columnAbsolute, kMaxColumns);
+}
+
+// Whether tokens read from a file make one value, as the evaluator and the
+// printer run them: no operator or function takes more than the stack holds, a
+// union is only ever a function's arguments, a function takes exactly its
+// argument count and one value is left. `weights` mirrors the stack: 1 for a
+// value, n for a union of n parts.
+bool tokensBalance(const Formula &f)
+{
+    std::vector<int> weights;
+    const auto takeValues = [&weights](std::size_t n) {
+        if (weights.size() < n)
+            return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (weights.back() != 1)
+                return false;
+            weights.pop_back();
+        }
+        return true;
+    };
+    for (const Token &t : f.tokens) {
+        switch (t.kind) {
+        case TokenKind::Number: case TokenKind::Text: case TokenKind::Boolean: case TokenKind::Error:
+        case TokenKind::MissingArgument: case TokenKind::Reference: case TokenKind::Area:
+        case TokenKind::ExternalReference: case TokenKind::Name:
+            weights.push_back(1);
+            break;
+        case TokenKind::Paren: case TokenKind::Negate: case TokenKind::UnaryPlus: case TokenKind::Percent:
+            if (!takeValues(1))
+                return false;
+            weights.push_back(1);
+            break;
+        case TokenKind::Union:
+            if (t.argumentCount < 2 || !takeValues(t.argumentCount))
+                return false;
+            weights.push_back(t.argumentCount);
+            break;
+        case TokenKind::Function: {
+            int taken = 0;
+            while (taken < t.argumentCount) {
+                if (weights.empty())
+                    return false;
+                taken += weights.back();
+                weights.pop_back();
+            }
+            if (taken != t.argumentCount)
+                return false;
+            if (t.function && (t.argumentCount < t.function->minArguments
+                               || (t.function->maxArguments >= 0 && t.argumentCount > t.function->maxArguments)))
+                return false;
+            weights.push_back(1);
+            break;
+        }
+        default: // binary operators and Intersect
+            if (!takeValues(2))
+                return false;
+            weights.push_back(1);
+            break;
+        }
+    }
+    return weights.size() == 1 && weights.front() == 1;
+}
+
+// Every number is range-checked before use: a damaged file is refused, never
+// let index a sheet, a text or an error that does not exist.
 std::optional<Formula> readFormula(BinaryReader &in, Workbook::Impl &d)
 {
     Formula f;
@@ -303,6 +385,7 @@ std::optional<Formula> readFormula(BinaryReader &in, Workbook::Impl &d)
     in >> f.texts >> count;
     if (count > 100000)
         return std::nullopt;
+    const auto textIndexValid = [&f](qint32 index) { return index >= 0 && index < f.texts.size(); };
     for (quint32 i = 0; i < count && in.status() == BinaryReader::Ok; ++i) {
         Token t;
         quint8 kind;
@@ -311,13 +394,31 @@ std::optional<Formula> readFormula(BinaryReader &in, Workbook::Impl &d)
             return std::nullopt;
         t.kind = TokenKind(kind);
         switch (t.kind) {
-        case TokenKind::Number: in >> t.number; break;
+        case TokenKind::Number:
+            in >> t.number;
+            if (!std::isfinite(t.number))
+                return std::nullopt;
+            break;
         case TokenKind::Text:
+            in >> t.index;
+            if (!textIndexValid(t.index))
+                return std::nullopt;
+            break;
         case TokenKind::Boolean:
-        case TokenKind::Error: in >> t.index; break;
+            in >> t.index;
+            if (t.index != 0 && t.index != 1)
+                return std::nullopt;
+            break;
+        case TokenKind::Error:
+            in >> t.index;
+            if (t.index < int(ErrorCode::Null) || t.index > int(ErrorCode::NA))
+                return std::nullopt;
+            break;
         case TokenKind::Name: {
             QString name;
             in >> name;
+            if (name.isEmpty())
+                return std::nullopt;
             t.index = d.nameId(name);
             break;
         }
@@ -340,19 +441,23 @@ std::optional<Formula> readFormula(BinaryReader &in, Workbook::Impl &d)
         case TokenKind::ExternalReference: {
             qint32 sheet;
             in >> sheet >> t.index;
-            if (sheet >= int(d.sheets.size()))
+            if (sheet < kDeletedSheet || sheet >= int(d.sheets.size()))
+                return std::nullopt;
+            if (t.kind == TokenKind::ExternalReference && !textIndexValid(t.index))
                 return std::nullopt;
             t.sheet = sheet == -1 ? -1 : (sheet == kDeletedSheet ? std::numeric_limits<qint32>::max()
                                                                 : d.sheets[sheet]->id);
             readCorner(in, t.first);
             readCorner(in, t.last);
+            if (!cornerInRange(t.first) || !cornerInRange(t.last))
+                return std::nullopt;
             break;
         }
         default: break;
         }
         f.tokens.push_back(t);
     }
-    if (in.status() != BinaryReader::Ok)
+    if (in.status() != BinaryReader::Ok || !tokensBalance(f))
         return std::nullopt;
     return f;
 }
@@ -407,6 +512,45 @@ void writeNames(BinaryWriter &out, const Workbook::Impl &d)
             out << n.name << formulaText(*n.definition, FormulaSyntax::Own, 1, 1, d);
 }
 
+// A sheet read from a file stays inside the grid: every row and column it
+// names, its merged areas and its objects' kinds are in range (the engine and
+// the views index by them without checking again).
+bool sheetInRange(const SheetData &s)
+{
+    const auto isRow = [](int row) { return row >= 1 && row <= kMaxRows; };
+    const auto isColumn = [](int column) { return column >= 1 && column <= kMaxColumns; };
+    const auto keysAre = [](const auto &map, auto test) {
+        return std::all_of(map.begin(), map.end(), [&](const auto &entry) { return test(entry.first); });
+    };
+    const auto sizesAre = [](const std::map<int, double> &sizes) {
+        return std::all_of(sizes.begin(), sizes.end(),
+                           [](const auto &entry) { return std::isfinite(entry.second) && entry.second >= 0; });
+    };
+    const bool rowsInRange = keysAre(s.rowHeadings, isRow) && keysAre(s.rowFormats, isRow)
+                             && keysAre(s.rowHeights, isRow) && std::all_of(s.hiddenRows.begin(), s.hiddenRows.end(), isRow);
+    const bool columnsInRange = keysAre(s.columnHeadings, isColumn) && keysAre(s.columnFormats, isColumn)
+                                && keysAre(s.columnWidths, isColumn)
+                                && std::all_of(s.hiddenColumns.begin(), s.hiddenColumns.end(), isColumn);
+    const bool mergedInRange = std::all_of(s.merged.begin(), s.merged.end(), [&](const Area &a) {
+        return isRow(a.firstRow) && isRow(a.lastRow) && isColumn(a.firstColumn) && isColumn(a.lastColumn)
+               && a.firstRow <= a.lastRow && a.firstColumn <= a.lastColumn;
+    });
+    const bool objectsKnown = std::all_of(s.objects.begin(), s.objects.end(), [](const DrawnObject &o) {
+        return o.kind >= DrawnObjectKind::Line && o.kind <= DrawnObjectKind::Chart;
+    });
+    return rowsInRange && columnsInRange && mergedInRange && objectsKnown && sizesAre(s.rowHeights)
+           && sizesAre(s.columnWidths);
+}
+
+// The same for the format records: their enumerations name what exists.
+bool formatsInRange(const std::vector<CellFormat> &formats)
+{
+    return std::all_of(formats.begin(), formats.end(), [](const CellFormat &f) {
+        return f.horizontal >= HorizontalAlignment::General && f.horizontal <= HorizontalAlignment::CenterAcrossSelection
+               && f.vertical >= VerticalAlignment::Top && f.vertical <= VerticalAlignment::Bottom && f.orientation <= 3;
+    });
+}
+
 bool readSettings(BinaryReader &in, Workbook::Impl &d)
 {
     qint32 maxIterations, currentSheet, fontSize;
@@ -418,7 +562,7 @@ bool readSettings(BinaryReader &in, Workbook::Impl &d)
     for (int i = 1; i <= 56; ++i)
         in >> d.palette[i];
     readList(in, d.formatRecords);
-    if (d.formatRecords.empty())
+    if (d.formatRecords.empty() || !formatsInRange(d.formatRecords))
         return false;
     d.formatIndex.clear();
     for (quint32 i = 0; i < d.formatRecords.size(); ++i)
@@ -512,6 +656,8 @@ bool readWorkbook(BinaryReader &in, Workbook::Impl &d)
         d.addSheet(QString());
         SheetData &sheet = *d.sheets.back();
         readSheet(in, sheet, version);
+        if (!sheetInRange(sheet))
+            return false;
         for (const auto *formats : {&sheet.rowFormats, &sheet.columnFormats})
             for (const auto &[line, format] : *formats)
                 if (format >= d.formatRecords.size())
@@ -560,7 +706,7 @@ SheetError Workbook::write(const QString &path, FileType type) const
     writeFormulaTable(out, *d, table);
     for (const auto &sheet : d->sheets)
         writeCells(out, *d, *sheet, table);
-    if (file.write(out.bytes()) != out.bytes().size() || !file.commit())
+    if (file.write(out.bytes()) != out.bytes().size() || !sys::commitDurably(file))
         return SheetError::WriteFailed;
     return SheetError::None;
 }

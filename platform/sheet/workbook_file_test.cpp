@@ -9,6 +9,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace kz::sheet;
@@ -210,6 +211,72 @@ TEST(WorkbookFile, BadFilesLeaveTheWorkbook)
     Workbook book;
     EXPECT_EQ(book.read(folder.filePath(QStringLiteral("missing.vts"))), SheetError::ReadFailed);
     EXPECT_EQ(book.write(folder.filePath(QStringLiteral("no/such/folder.vts"))), SheetError::WriteFailed);
+}
+
+// Damaged formulas and numbers are refused when the file is read, never left
+// to crash a recalculation or the painting: each case patches one stored
+// number of a good file.
+TEST(WorkbookFile, DamagedNumbersAreRefused)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("damaged.vts"));
+    Workbook source;
+    source.insertSheets(2, 1);
+    source.setNumber(1, 1, 1, 4242.5);
+    ASSERT_EQ(source.setFormula(1, 1, 2, QStringLiteral("Sheet2!B3*1234.5")), SheetError::None);
+    ASSERT_EQ(source.setFormula(1, 2, 2, QStringLiteral("SUM(7,8)")), SheetError::None);
+    ASSERT_EQ(source.write(path), SheetError::None);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+
+    const auto bytesOf = [](auto write) {
+        BinaryWriter out;
+        write(out);
+        return out.bytes();
+    };
+    // A reference token to the second sheet (kind 5), the SUM call with two
+    // arguments (kind 9), the number cell (kind 1) and the formula's constant.
+    const QByteArray reference = bytesOf([](BinaryWriter &o) { o << quint8(5) << quint8(0) << quint16(0) << qint32(1); });
+    const QByteArray sum = bytesOf([](BinaryWriter &o) { o << quint8(9) << quint8(0) << quint16(2) << QStringLiteral("SUM"); });
+    const QByteArray number = bytesOf([](BinaryWriter &o) { o << quint8(1) << 4242.5; });
+    const QByteArray constant = bytesOf([](BinaryWriter &o) { o << quint8(0) << quint8(0) << quint16(0) << 1234.5; });
+    const struct
+    {
+        const char *story;
+        QByteArray from, to;
+    } cases[] = {
+        {"a sheet number below the deleted mark", reference,
+         bytesOf([](BinaryWriter &o) { o << quint8(5) << quint8(0) << quint16(0) << qint32(-3); })},
+        {"a sheet number far below", reference,
+         bytesOf([](BinaryWriter &o) { o << quint8(5) << quint8(0) << quint16(0) << qint32(-100000); })},
+        {"more arguments than the stack holds", sum,
+         bytesOf([](BinaryWriter &o) { o << quint8(9) << quint8(0) << quint16(5) << QStringLiteral("SUM"); })},
+        {"fewer arguments than pushed", sum,
+         bytesOf([](BinaryWriter &o) { o << quint8(9) << quint8(0) << quint16(1) << QStringLiteral("SUM"); })},
+        {"a NaN in a number cell", number, bytesOf([](BinaryWriter &o) { o << quint8(1) << std::nan(""); })},
+        {"an infinity in a number cell", number, bytesOf([](BinaryWriter &o) { o << quint8(1) << INFINITY; })},
+        {"a NaN constant in a formula", constant,
+         bytesOf([](BinaryWriter &o) { o << quint8(0) << quint8(0) << quint16(0) << std::nan(""); })},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        ASSERT_EQ(good.count(c.from), 1);
+        QByteArray damaged = good;
+        damaged.replace(c.from, c.to);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+        Workbook book;
+        book.setNumber(1, 1, 1, 42);
+        EXPECT_EQ(book.read(path), SheetError::ReadFailed);
+        book.recalcAll();
+        EXPECT_EQ(book.number(1, 1, 1), 42);
+    }
+    Workbook book;
+    EXPECT_EQ(book.setNumber(1, 1, 1, std::nan("")), SheetError::BadArgument);
+    EXPECT_EQ(book.setValue(1, 1, 1, Value(-INFINITY)), SheetError::BadArgument);
 }
 
 // A file of version 1 is one of version 2 without the first page number and

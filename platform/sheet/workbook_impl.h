@@ -188,7 +188,8 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     void clearContent(SheetData &sheet, int row, int column);
     void setConstant(SheetData &sheet, int row, int column, const Value &value);
     void setCompiledFormula(SheetData &sheet, int row, int column, std::shared_ptr<const Formula> formula);
-    SheetError setFormulaText(SheetData &sheet, int row, int column, const QString &text, FormulaSyntax syntax);
+    SheetError setFormulaText(SheetData &sheet, int row, int column, const QString &text, FormulaSyntax syntax,
+                              ParseFailure *failure = nullptr);
     void dropIfEmpty(SheetData &sheet, int row, int column);
     // The format a cell without a record of its own has.
     quint32 inheritedFormat(const SheetData &sheet, int row, int column) const;

@@ -1,4 +1,5 @@
 #include "registry_store.h"
+#include "durable_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,7 +178,7 @@ bool writeSections(const QString &filePath, const Sections &sections)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(formatSections(sections).toUtf8());
-    return file.commit();
+    return commitDurably(file);
 }
 
 Section *findSection(Sections &sections, const QString &key)

@@ -4,6 +4,7 @@
 // why every extracted file is written through QSaveFile and committed last.
 
 #include "archive.h"
+#include "platform/sys/durable_files.h"
 #include "archive_p.h"
 
 #include <QDir>
@@ -170,7 +171,7 @@ ReadResult extractToFile(zip_t *archive, qint64 index, const QString &targetPath
         target.cancelWriting();
         return result;
     }
-    return target.commit() ? ReadResult::Ok : ReadResult::TargetUnwritable;
+    return sys::commitDurably(target) ? ReadResult::Ok : ReadResult::TargetUnwritable;
 }
 
 ReadResult extractOne(zip_t *archive, qint64 index, const QString &targetPath, const Progress &progress)

@@ -6,6 +6,7 @@
 
 #include "archive.h"
 #include "archive_p.h"
+#include "platform/sys/durable_files.h"
 
 #include <QFileInfo>
 
@@ -85,7 +86,11 @@ int onCloseCancel(zip_t *, void *state)
     return static_cast<CloseProgress *>(state)->cancelled ? 1 : 0;
 }
 
-WriteResult closeArchive(ArchiveHandle archive, const Progress &progress)
+// libzip renames its temporary file over the archive without flushing it:
+// the new archive and its folder are flushed as soon as it returns, and the
+// suite writes the archives it replaces beside them, renamed into place by
+// sys::renameDurably() once tested.
+WriteResult closeArchive(const QString &archivePath, ArchiveHandle archive, const Progress &progress)
 {
     CloseProgress state{&progress, false};
     if (progress) {
@@ -94,6 +99,8 @@ WriteResult closeArchive(ArchiveHandle archive, const Progress &progress)
     }
     if (zip_close(archive.get()) == 0) {
         archive.release(); // zip_close() has freed it
+        sys::syncFile(archivePath);
+        sys::syncFolderOf(archivePath);
         return WriteResult::Ok;
     }
     if (state.cancelled)
@@ -132,7 +139,7 @@ WriteResult addFile(const QString &archivePath, const QString &filePath, const P
         zip_source_free(source);
         return writeResultOf(detail::lastError(archive));
     }
-    return closeArchive(std::move(opened.archive), progress);
+    return closeArchive(archivePath, std::move(opened.archive), progress);
 }
 
 WriteResult setComment(const QString &archivePath, const QString &comment)
@@ -153,7 +160,7 @@ WriteResult setComment(const QString &archivePath, const QString &comment)
                                 zip_uint16_t(bytes.size()))
         != 0)
         return writeResultOf(detail::lastError(opened.archive.get()));
-    return closeArchive(std::move(opened.archive), {});
+    return closeArchive(archivePath, std::move(opened.archive), {});
 }
 
 } // namespace kz::zip
