@@ -43,16 +43,6 @@ QString backupPathOf(const QString &path)
     return info.path() + QLatin1Char('/') + msg(984) + QLatin1Char(' ') + info.fileName();
 }
 
-// Renames a database with its write-ahead log, if any.
-bool renameDatabaseFile(const QString &from, const QString &to)
-{
-    if (!QFile::rename(from, to))
-        return false;
-    if (QFile::exists(from + QLatin1String("-wal")))
-        QFile::rename(from + QLatin1String("-wal"), to + QLatin1String("-wal"));
-    return true;
-}
-
 void removeDatabaseFile(const QString &path)
 {
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
@@ -68,11 +58,9 @@ bool convertToCurrentFormat(const QString &path)
     const QString backup = backupPathOf(path);
     try {
         removeDatabaseFile(backup);
-        if (!renameDatabaseFile(path, backup))
-            throw Error(engine::kFileInUse, QStringLiteral("'%1' cannot be renamed").arg(path));
-        Workspace::compactDatabase(backup, path, FormatVersion::Jet3);
+        Workspace::compactInPlace(path, backup, FormatVersion::Jet3);
     } catch (const Error &error) {
-        // After the rename the data stays under the backup name.
+        // The file stays as it was unless the compacted one replaced it.
         showMessage(msg(3389) + QLatin1Char(' ') + path + kCRLF + kCRLF + msg(1087) + kCRLF + kCRLF + error.description(),
                     MessageIcon::Critical, msg(1783));
         return false;

@@ -1,4 +1,5 @@
 #include "estimate_saving.h"
+#include "platform/sys/durable_files.h"
 
 #include "document_host.h"
 #include "estimate_archive.h"
@@ -102,7 +103,7 @@ bool replaceFile(const QString &source, const QString &target, StageFailure *fai
         *failure = {stage, source, pending, systemErrorText()};
         return false;
     }
-    if (std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (!sys::renameDurably(pending, target)) {
         *failure = {stage, pending, target, systemErrorText()};
         QFile::remove(pending);
         return false;
@@ -174,29 +175,21 @@ bool zipIntoUserFile(Saving &saving, const QString &target, StageFailure *failur
 }
 
 // Compacts the closed working copy; the old one stays in the cache folder
-// under a dated name. A failure leaves the save going on uncompacted.
+// under a dated name. The file is held throughout, so no other process can
+// commit to it between the compaction and the rename. A failure leaves the
+// save going on uncompacted.
 void compactWorkingCopy(const QString &working)
 {
     StatusAndTimerHold hold(msg(5129));
-    const QString compacted = FolderOfPath(working) + QStringLiteral("Last compacted.dev");
-    QFile::remove(compacted);
+    const QString dated = working + kBlank + msg(1197) + kBlank +
+                          QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh.mm.ss")) + QStringLiteral(".dev");
     try {
-        db::Workspace::compactDatabase(working, compacted);
+        db::Workspace::compactInPlace(working, dated);
     } catch (const db::Error &error) {
         showMessage(msg(3739) + kNewLine + kNewLine + msg(2538) + kBlank +
                         QStringLiteral("%1").arg(error.number(), 6, 10, QLatin1Char('0')) + kNewLine + error.description(),
                     MessageIcon::Exclamation);
-        QFile::remove(compacted);
-        return;
     }
-    const QString dated = working + kBlank + msg(1197) + kBlank +
-                          QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh.mm.ss")) + QStringLiteral(".dev");
-    if (!QFile::rename(working, dated)) {
-        showMessage(msg(3477) + kNewLine + kNewLine + msg(2538) + kBlank + errorNumberText() + kNewLine + systemErrorText(),
-                    MessageIcon::Exclamation);
-        return;
-    }
-    QFile::rename(compacted, working);
 }
 
 // The replacement step: only for a separate working copy.

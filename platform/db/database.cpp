@@ -4,7 +4,9 @@
 #include "database_p.h"
 #include "text_functions_p.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace kz::db {
 
@@ -215,18 +217,10 @@ int DatabaseState::runWrite(sqlite3_stmt *stmt, RecordsetState *writer, bool wri
     // Outside a transaction an open cursor would keep the write uncommitted
     // and hold an old snapshot: every cursor goes.
     releaseCursors(level > 0 && writerKeepsCursor ? writer : nullptr);
-    const bool readingOnly = sqlite3_txn_state(db, "main") == SQLITE_TXN_READ;
-    int rc = sqlite3_step(stmt);
-    if ((rc & 0xFF) == SQLITE_BUSY && readingOnly) {
-        // A connection that holds a read snapshot is not let wait for the
-        // write lock, and its snapshot may be older than another connection's
-        // commit: nothing is written yet, so start again from no snapshot.
+    const int rc = retryWhileBusy([stmt] {
         sqlite3_reset(stmt);
-        releaseCursors();
-        if (level > 0)
-            restartTransaction();
-        rc = sqlite3_step(stmt);
-    }
+        return sqlite3_step(stmt);
+    });
     ++generation;
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         const int extended = sqlite3_extended_errcode(db);
@@ -237,6 +231,59 @@ int DatabaseState::runWrite(sqlite3_stmt *stmt, RecordsetState *writer, bool wri
     const int changes = sqlite3_changes(db);
     sqlite3_reset(stmt);
     return changes;
+}
+
+int DatabaseState::retryWhileBusy(const std::function<int()> &attempt)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const int rc = attempt();
+        if (rc != SQLITE_BUSY || sqlite3_extended_errcode(db) != SQLITE_BUSY || waited.elapsed() >= busyTimeout())
+            return rc;
+        QThread::msleep(5);
+    }
+}
+
+bool DatabaseState::holdsWriteLock() const
+{
+    return sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE;
+}
+
+void DatabaseState::takeWriteLock(RecordsetState *editor)
+{
+    requireWritable();
+    if (holdsWriteLock())
+        return;
+    if (level == 0) {
+        // No cursor may hold a snapshot older than the lock.
+        releaseCursors();
+        execSql(db, "BEGIN IMMEDIATE");
+        editTransactionOwner = editor;
+    } else {
+        // A write that changes nothing takes the lock for the transaction.
+        const int rc = retryWhileBusy(
+            [this] { return sqlite3_exec(db, "UPDATE kz_meta SET value = value WHERE 0", nullptr, nullptr, nullptr); });
+        if (rc != SQLITE_OK)
+            throwSqlite(db, rc);
+    }
+    ++generation; // rows cached before are read again under the lock
+}
+
+void DatabaseState::endEditTransaction(RecordsetState *editor)
+{
+    if (!editor || editTransactionOwner != editor || !db)
+        return;
+    editTransactionOwner = nullptr;
+    releaseCursors();
+    const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const int extended = sqlite3_extended_errcode(db);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        ++generation;
+        throw Error(engineNumberFor(extended, message), message);
+    }
 }
 
 std::shared_ptr<const TableInfo> DatabaseState::table(const QString &name) const

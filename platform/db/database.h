@@ -106,6 +106,13 @@ public:
     // given format; the source must not be open anywhere (3356 / 3045).
     static void compactDatabase(const QString &sourcePath, const QString &targetPath,
                                 FormatVersion format = FormatVersion::Jet3);
+    // Compacts the database at `path` in place: a compacted copy is written
+    // beside it and renamed over it (flushed before and after), the file held
+    // exclusively throughout, so no other process can open it and commit in
+    // between (3356 / 3045 when it is open anywhere). The file as it was is
+    // kept under `keptCopyPath` when one is given (3204 when that exists).
+    static void compactInPlace(const QString &path, const QString &keptCopyPath = {},
+                               FormatVersion format = FormatVersion::Jet3);
 
 private:
     std::shared_ptr<WorkspaceState> m_state;

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace kz::db {
@@ -90,15 +91,33 @@ struct DatabaseState
     sqlite3_stmt *cachedStatement(const QString &sql);
     // Detaches the live cursors of every recordset but `keep`.
     void releaseCursors(RecordsetState *keep = nullptr);
-    // Steps a write statement: frees what would hold an old snapshot, waits for
-    // another writer, restarts a transaction that has not written yet when its
-    // snapshot is stale. Returns the rows changed; the statement is reset.
+    // Steps a write statement: frees what would hold an old snapshot and waits
+    // for another writer. A transaction whose snapshot is older than another
+    // connection's commit fails with 3197; it is never restarted behind the
+    // caller's back. Returns the rows changed; the statement is reset.
     int runWrite(sqlite3_stmt *stmt, RecordsetState *writer = nullptr, bool writerKeepsCursor = false);
+    // Runs `attempt` again while another connection holds the write lock, up
+    // to the busy timeout. SQLite does not wait itself once a transaction has
+    // read (its snapshot would go stale meanwhile): the other writer lets go
+    // (the lock is ours), commits (3197: what we read has changed) or keeps
+    // the lock past the timeout (3260).
+    int retryWhileBusy(const std::function<int()> &attempt);
+
+    // --- Record locking ---------------------------------------------------------
+    // The file's write lock is the lock of every record: an Edit takes it (3260
+    // after the busy timeout while another connection holds it, 3197 when the
+    // transaction's snapshot is stale). Outside a transaction it opens the
+    // layer's own edit transaction, owned by the editing recordset and
+    // committed when its edit ends (Update, CancelUpdate, a move); a
+    // BeginTrans meanwhile adopts it as its first level.
+    bool holdsWriteLock() const;
+    void takeWriteLock(RecordsetState *editor);
+    void endEditTransaction(RecordsetState *editor);
+    RecordsetState *editTransactionOwner = nullptr;
 
     void enterLevel(int target);
     void commitLevel();
     void rollbackLevel();
-    void restartTransaction();
     void closeConnection();
 };
 
@@ -116,6 +135,16 @@ struct RecordsetState
     qint64 lastModified = -1; // bookmark number of the record last added or changed
     EditMode editMode = EditMode::None;
     std::vector<std::pair<int, Value>> edits; // changed fields while editing or adding
+    bool lockEdits = true;     // pessimistic (Edit locks) or optimistic (Update checks)
+    QList<Value> readAtEdit;   // the record as Edit read it, compared by an Update without the lock
+
+    // The current record's stored values, every field.
+    QList<Value> currentValues() const;
+    // Ends an edit that will not be updated (a move, a close, another Edit).
+    void leaveEdit();
+    // Before an Update of an edited record: holds the write lock and the record
+    // is as Edit read it, or throws 3197 (3167 when it was deleted, 3260 locked).
+    void requireUnchangedSinceEdit();
 
     void requireOpen() const;
     int requireField(QStringView name) const;
@@ -157,6 +186,9 @@ std::shared_ptr<RecordsetState> openQueryRecordset(std::shared_ptr<DatabaseState
 namespace kz::db {
 // A raw connection with the layer's settings (busy timeout, collation); no open lock.
 sqlite3 *openConnection(const QString &path, int flags);
+// The busy timeout of connections opened from now on (10 s; tests shorten it).
+void setBusyTimeout(int milliseconds);
+int busyTimeout();
 // Throws 3024, 3049 or 3051 for a file that cannot be opened so.
 void checkFileToOpen(const QString &path, bool writable);
 } // namespace kz::db

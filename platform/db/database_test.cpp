@@ -1,7 +1,10 @@
 #include "platform/db/database.h"
 #include "platform/db/text_compare.h"
 
+#include "platform/db/database_p.h"
+
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -412,7 +415,8 @@ TEST_F(DatabaseTest, CompactionWritesANewFileInTheAskedFormat)
 }
 
 // Another process writes while this one holds an undo transaction that has only
-// read; both writes go through, and an exclusive open is refused across processes.
+// read: our write is refused (what we read has changed) until we start again,
+// and an exclusive open is refused across processes.
 TEST_F(DatabaseTest, TwoProcessesShareOneFile)
 {
     Database held = createLines(m_workspace, QStringLiteral("held.db"));
@@ -446,7 +450,12 @@ TEST_F(DatabaseTest, TwoProcessesShareOneFile)
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    addLine(db, QStringLiteral("T"), 2); // our snapshot was older: the transaction restarts
+    // Our snapshot is older than the child's commit: the write is refused,
+    // never done in a transaction restarted behind our back.
+    EXPECT_EQ(errorNumberOf([&] { addLine(db, QStringLiteral("T"), 2); }), engine::kDataChanged);
+    m_workspace.rollback();
+    m_workspace.beginTrans();
+    addLine(db, QStringLiteral("T"), 2);
     m_workspace.commitTrans();
     EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 3);
 }
@@ -482,6 +491,169 @@ TEST_F(DatabaseTest, AWriteWaitsForAnotherWriter)
     EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 2);
     close(ready[0]);
     close(ready[1]);
+}
+
+// --- Record locking between processes ----------------------------------------------
+
+class RecordLockingTest : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        Database db = m_workspace.createDatabase(path());
+        TableDef table;
+        table.name = QStringLiteral("Counter");
+        table.fields = {numberField(QStringLiteral("Value"), FieldType::Long)};
+        db.createTable(table);
+        db.execute(QStringLiteral("INSERT INTO Counter (Value) VALUES (0)"));
+        db.close();
+    }
+
+    // Starts the writer process on the test file.
+    std::unique_ptr<QProcess> startWriter(const QStringList &arguments)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral(KZ_DB_TEST_WRITER), QStringList{path()} + arguments);
+        EXPECT_TRUE(process->waitForStarted());
+        return process;
+    }
+
+    // Waits for a writer that holds something to say so.
+    void waitUntilReady(QProcess &process)
+    {
+        while (!process.canReadLine())
+            ASSERT_TRUE(process.waitForReadyRead(20000)) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.readLine().trimmed(), QByteArray("ready"));
+    }
+
+    void finish(QProcess &process)
+    {
+        process.write("\n");
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+
+    int counter()
+    {
+        Database db = m_workspace.openDatabase(path());
+        return db.openTable(QStringLiteral("Counter")).value(u"Value").toInt();
+    }
+};
+
+// Two processes each add 1 to one record 300 times with Edit/Update: no
+// increment is lost, whether the records are locked when edited, checked when
+// updated, or edited inside transactions.
+TEST_F(RecordLockingTest, TwoProcessesNeverLoseAnIncrement)
+{
+    constexpr int kIncrements = 300;
+    int expected = 0;
+    for (const char *mode : {"edit", "optimistic", "transaction"}) {
+        SCOPED_TRACE(mode);
+        std::unique_ptr<QProcess> writers[] = {
+            startWriter({QString::fromLatin1(mode), QString::number(kIncrements)}),
+            startWriter({QString::fromLatin1(mode), QString::number(kIncrements)})};
+        for (auto &writer : writers) {
+            ASSERT_TRUE(writer->waitForFinished(120000));
+            EXPECT_EQ(writer->exitCode(), 0) << writer->readAllStandardError().toStdString();
+            EXPECT_TRUE(writer->readAllStandardOutput().startsWith("done 300"));
+        }
+        expected += 2 * kIncrements;
+        EXPECT_EQ(counter(), expected);
+    }
+}
+
+// Pessimistic locking: a second editor gets 3260 once the busy timeout has
+// passed, and edits as soon as the first one lets go.
+TEST_F(RecordLockingTest, ASecondEditorIsToldTheRecordIsLocked)
+{
+    setBusyTimeout(300);
+    std::unique_ptr<QProcess> holder = startWriter({QStringLiteral("hold")});
+    waitUntilReady(*holder);
+    Database db = m_workspace.openDatabase(path());
+    Recordset counter = db.openTable(QStringLiteral("Counter"));
+    EXPECT_EQ(errorNumberOf([&] { counter.edit(); }), engine::kLockedByUser);
+    EXPECT_EQ(counter.editMode(), EditMode::None);
+    // Optimistic editing locks nothing until the update.
+    counter.setLockEdits(false);
+    counter.edit();
+    counter.setValue(u"Value", 5);
+    EXPECT_EQ(errorNumberOf([&] { counter.update(); }), engine::kLockedByUser);
+    counter.cancelUpdate();
+    finish(*holder);
+    counter.setLockEdits(true);
+    counter.edit();
+    counter.setValue(u"Value", 7);
+    counter.update();
+    setBusyTimeout(10000);
+    db.close();
+    EXPECT_EQ(this->counter(), 7);
+}
+
+// Optimistic locking: an update of a record changed since Edit read it fails
+// with 3197 and writes nothing; an edit read afresh goes through.
+TEST_F(RecordLockingTest, AnOptimisticUpdateOfAChangedRecordFails)
+{
+    Database db = m_workspace.openDatabase(path());
+    Recordset counter = db.openTable(QStringLiteral("Counter"));
+    counter.setLockEdits(false);
+    counter.edit();
+    counter.setValue(u"Value", counter.value(u"Value").toInt() + 1);
+    {
+        Workspace other;
+        Database theirs = other.openDatabase(path());
+        theirs.execute(QStringLiteral("UPDATE Counter SET Value = 10"));
+    }
+    EXPECT_EQ(errorNumberOf([&] { counter.update(); }), engine::kDataChanged);
+    counter.cancelUpdate();
+    counter.edit();
+    counter.setValue(u"Value", counter.value(u"Value").toInt() + 1);
+    counter.update();
+    db.close();
+    EXPECT_EQ(this->counter(), 11);
+}
+
+// A pessimistic Edit outside a transaction holds the lock until its Update;
+// a transaction begun meanwhile takes the edit over.
+TEST_F(RecordLockingTest, AnEditLockEndsWithItsEditOrJoinsATransaction)
+{
+    Database db = m_workspace.openDatabase(path());
+    Recordset counter = db.openTable(QStringLiteral("Counter"));
+    counter.edit();
+    counter.setValue(u"Value", 3);
+    m_workspace.beginTrans();
+    counter.update();
+    m_workspace.rollback();
+    EXPECT_EQ(counter.value(u"Value").toInt(), 0);
+    counter.edit();
+    counter.moveFirst(); // a move drops the edit and its lock
+    EXPECT_EQ(counter.editMode(), EditMode::None);
+    std::unique_ptr<QProcess> writer = startWriter({QStringLiteral("edit"), QStringLiteral("1")});
+    ASSERT_TRUE(writer->waitForFinished(30000));
+    EXPECT_EQ(writer->exitCode(), 0);
+    counter.requery();
+    EXPECT_EQ(counter.value(u"Value").toInt(), 1);
+}
+
+// Compaction in place holds the file throughout: refused while another
+// process has it open, and keeps every commit and the old file when done.
+TEST_F(RecordLockingTest, CompactionInPlaceIsRefusedWhileTheFileIsOpen)
+{
+    std::unique_ptr<QProcess> opener = startWriter({QStringLiteral("open")});
+    waitUntilReady(*opener);
+    EXPECT_EQ(errorNumberOf([&] { Workspace::compactInPlace(path(), path(QStringLiteral("old.db"))); }),
+              engine::kFileInUse);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("old.db"))));
+    finish(*opener);
+    std::unique_ptr<QProcess> writer = startWriter({QStringLiteral("edit"), QStringLiteral("4")});
+    ASSERT_TRUE(writer->waitForFinished(30000));
+    Workspace::compactInPlace(path(), path(QStringLiteral("old.db")), FormatVersion::Jet2);
+    EXPECT_FALSE(QFile::exists(path() + QStringLiteral("-wal")));
+    EXPECT_EQ(counter(), 4);
+    Database old = m_workspace.openDatabase(path(QStringLiteral("old.db")));
+    EXPECT_EQ(old.openTable(QStringLiteral("Counter")).value(u"Value").toInt(), 4);
+    Database compacted = m_workspace.openDatabase(path());
+    EXPECT_EQ(compacted.version(), QStringLiteral("2.0"));
 }
 
 } // namespace

@@ -21,6 +21,7 @@ constexpr NumberClass kClasses[] = {
     {engine::kNotADatabase, ErrorClass::Corrupt},
     {engine::kCannotLock, ErrorClass::Locked},
     {engine::kCannotOpenForWriting, ErrorClass::ReadOnly},
+    {engine::kDataChanged, ErrorClass::Locked},
     {engine::kLockedByUser, ErrorClass::Locked},
     {engine::kOpenedExclusively, ErrorClass::Locked},
 };

@@ -25,6 +25,10 @@ RecordsetState::RecordsetState(std::shared_ptr<DatabaseState> db) : database(std
 
 RecordsetState::~RecordsetState()
 {
+    try {
+        database->endEditTransaction(this);
+    } catch (const Error &) {
+    }
     auto &list = database->recordsets;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
@@ -61,6 +65,40 @@ void RecordsetState::setEdited(int ordinal, const Value &value)
     edits.emplace_back(ordinal, value);
 }
 
+QList<Value> RecordsetState::currentValues() const
+{
+    QList<Value> values;
+    values.reserve(fields.size());
+    for (int ordinal = 0; ordinal < fields.size(); ++ordinal)
+        values.append(storedValue(ordinal));
+    return values;
+}
+
+void RecordsetState::leaveEdit()
+{
+    if (editMode == EditMode::Editing) {
+        edits.clear();
+        editMode = EditMode::None;
+    }
+    readAtEdit.clear();
+    database->endEditTransaction(this);
+}
+
+void RecordsetState::requireUnchangedSinceEdit()
+{
+    // Locked since Edit: nobody else could change the record.
+    if (lockEdits && database->holdsWriteLock())
+        return;
+    database->takeWriteLock(this);
+    try {
+        if (currentValues() != readAtEdit)
+            throw Error(engine::kDataChanged, QStringLiteral("The record was changed by another user since it was read"));
+    } catch (...) {
+        database->endEditTransaction(this);
+        throw;
+    }
+}
+
 // --- Recordset ------------------------------------------------------------------------
 
 RecordsetState &Recordset::state() const
@@ -76,43 +114,52 @@ bool Recordset::isOpen() const { return m_state && !m_state->closed && m_state->
 void Recordset::close()
 {
     if (m_state) {
+        m_state->leaveEdit();
         m_state->detachCursor();
         m_state->closed = true;
     }
 }
 
 RecordsetType Recordset::type() const { return state().type(); }
-void Recordset::moveFirst() { state().moveFirst(); }
-void Recordset::moveLast() { state().moveLast(); }
-void Recordset::moveNext() { state().moveNext(); }
-void Recordset::movePrevious() { state().movePrevious(); }
+// A move ends an edit that was not updated, as the engine did.
+RecordsetState &Recordset::stateLeavingEdit() const
+{
+    RecordsetState &s = state();
+    s.leaveEdit();
+    return s;
+}
+
+void Recordset::moveFirst() { stateLeavingEdit().moveFirst(); }
+void Recordset::moveLast() { stateLeavingEdit().moveLast(); }
+void Recordset::moveNext() { stateLeavingEdit().moveNext(); }
+void Recordset::movePrevious() { stateLeavingEdit().movePrevious(); }
 bool Recordset::bof() const { return state().bof(); }
 bool Recordset::eof() const { return state().eof(); }
 int Recordset::recordCount() const { return state().recordCount(); }
 double Recordset::percentPosition() const { return state().percentPosition(); }
 void Recordset::setPercentPosition(double percent) { state().setPercentPosition(percent); }
 QString Recordset::bookmark() const { return state().bookmark(); }
-void Recordset::setBookmark(const QString &bookmark) { state().setBookmark(bookmark); }
+void Recordset::setBookmark(const QString &bookmark) { stateLeavingEdit().setBookmark(bookmark); }
 QString Recordset::lastModified() const
 {
     const qint64 mark = state().lastModified;
     return mark < 0 ? QString() : QString::number(mark);
 }
 Recordset Recordset::clone() const { return Recordset(state().clone()); }
-void Recordset::requery() { state().requery(); }
-void Recordset::setIndex(const QString &indexName) { state().setIndex(indexName); }
+void Recordset::requery() { stateLeavingEdit().requery(); }
+void Recordset::setIndex(const QString &indexName) { stateLeavingEdit().setIndex(indexName); }
 QString Recordset::index() const { return state().index(); }
 bool Recordset::noMatch() const { return state().noMatch; }
 
 bool Recordset::seek(SeekComparison comparison, const Params &key)
 {
-    return state().seek(comparison, key);
+    return stateLeavingEdit().seek(comparison, key);
 }
 
-bool Recordset::findFirst(const QString &condition, const Params &params) { return state().find(condition, params, true, true); }
-bool Recordset::findLast(const QString &condition, const Params &params) { return state().find(condition, params, true, false); }
-bool Recordset::findNext(const QString &condition, const Params &params) { return state().find(condition, params, false, true); }
-bool Recordset::findPrevious(const QString &condition, const Params &params) { return state().find(condition, params, false, false); }
+bool Recordset::findFirst(const QString &condition, const Params &params) { return stateLeavingEdit().find(condition, params, true, true); }
+bool Recordset::findLast(const QString &condition, const Params &params) { return stateLeavingEdit().find(condition, params, true, false); }
+bool Recordset::findNext(const QString &condition, const Params &params) { return stateLeavingEdit().find(condition, params, false, true); }
+bool Recordset::findPrevious(const QString &condition, const Params &params) { return stateLeavingEdit().find(condition, params, false, false); }
 
 int Recordset::fieldCount() const { return int(state().fields.size()); }
 
@@ -189,12 +236,15 @@ void Recordset::appendChunk(QStringView name, const QByteArray &bytes)
 
 bool Recordset::updatable() const { return state().updatable(); }
 EditMode Recordset::editMode() const { return state().editMode; }
+void Recordset::setLockEdits(bool pessimistic) { state().lockEdits = pessimistic; }
+bool Recordset::lockEdits() const { return state().lockEdits; }
 
 void Recordset::addNew()
 {
     RecordsetState &s = state();
     if (!s.updatable())
         throw Error(engine::kReadOnlyObject, QStringLiteral("Cannot update: the object is read-only"));
+    s.leaveEdit();
     s.edits.clear();
     s.editMode = EditMode::Adding;
 }
@@ -206,6 +256,15 @@ void Recordset::edit()
         throw Error(engine::kReadOnlyObject, QStringLiteral("Cannot update: the object is read-only"));
     if (!s.hasCurrentRecord())
         throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+    s.leaveEdit();
+    if (s.lockEdits)
+        s.database->takeWriteLock(&s);
+    try {
+        s.readAtEdit = s.currentValues(); // under the lock: the record as it is now
+    } catch (...) {
+        s.database->endEditTransaction(&s);
+        throw;
+    }
     s.edits.clear();
     s.editMode = EditMode::Editing;
 }
@@ -215,9 +274,18 @@ void Recordset::update()
     RecordsetState &s = state();
     if (s.editMode == EditMode::None)
         throw Error(engine::kUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit"));
-    s.writeEdits();
+    if (s.editMode == EditMode::Editing)
+        s.requireUnchangedSinceEdit();
+    try {
+        s.writeEdits();
+    } catch (...) {
+        s.database->endEditTransaction(&s);
+        throw;
+    }
     s.edits.clear();
     s.editMode = EditMode::None;
+    s.readAtEdit.clear();
+    s.database->endEditTransaction(&s);
 }
 
 void Recordset::cancelUpdate()
@@ -225,6 +293,7 @@ void Recordset::cancelUpdate()
     RecordsetState &s = state();
     s.edits.clear();
     s.editMode = EditMode::None;
+    s.leaveEdit();
 }
 
 void Recordset::deleteRecord()
@@ -234,6 +303,7 @@ void Recordset::deleteRecord()
         throw Error(engine::kReadOnlyObject, QStringLiteral("Cannot update: the object is read-only"));
     if (!s.hasCurrentRecord())
         throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+    s.leaveEdit();
     s.editMode = EditMode::None;
     s.edits.clear();
     s.deleteCurrent();

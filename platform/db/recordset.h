@@ -81,6 +81,16 @@ public:
     // --- Editing ---------------------------------------------------------------
     bool updatable() const;
     EditMode editMode() const;
+    // The engine's LockEdits. Pessimistic (true, the default): Edit takes the
+    // file's write lock, waiting the busy timeout for another writer (3260
+    // then), and reads the record afresh; the lock is kept until Update,
+    // CancelUpdate or a move outside a transaction, until the transaction ends
+    // inside one. Optimistic (false): Edit locks nothing, and Update fails with
+    // 3197 when the record changed since Edit read it. Either way an Update
+    // never overwrites a change committed by another process after the record
+    // was read.
+    void setLockEdits(bool pessimistic);
+    bool lockEdits() const;
     void addNew();
     void edit();
     void update();
@@ -91,6 +101,7 @@ private:
     friend class Database;
     explicit Recordset(std::shared_ptr<RecordsetState> state) : m_state(std::move(state)) {}
     RecordsetState &state() const;
+    RecordsetState &stateLeavingEdit() const;
     std::shared_ptr<RecordsetState> m_state;
 };
 

@@ -18,6 +18,9 @@ int engineNumberFor(int extendedCode, const QString &message)
     case SQLITE_CONSTRAINT_PRIMARYKEY: return engine::kDuplicateKey;
     case SQLITE_CONSTRAINT_NOTNULL: return engine::kRequiredField;
     case SQLITE_CONSTRAINT_DATATYPE: return engine::kTypeConversion;
+    // A transaction whose snapshot is older than another connection's commit
+    // can no longer write: what it read has changed.
+    case SQLITE_BUSY_SNAPSHOT: return engine::kDataChanged;
     case SQLITE_CONSTRAINT_CHECK:
     case SQLITE_CONSTRAINT_TRIGGER: {
         // Our constraints and triggers are named "kz<number> ...".

@@ -8,6 +8,7 @@
 //   descriptor of a file would drop the POSIX locks SQLite holds on it.
 #include "database_p.h"
 #include "text_functions_p.h"
+#include "platform/sys/durable_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@ namespace kz::db {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 10000;
+int busyTimeoutMs = 10000;
 // The byte the layer locks to mark opens; far from SQLite's own lock bytes.
 constexpr off_t kOpenLockOffset = 0x50000000;
 constexpr int kLayerFormat = 1;
@@ -199,6 +200,31 @@ constexpr const char *kMetaSchema[] = {
     " is_unique INTEGER NOT NULL, PRIMARY KEY (table_name, position))",
 };
 
+// Writes a compacted copy of the open `source` to the new file targetPath,
+// marked with the format version and in WAL mode.
+void vacuumInto(sqlite3 *source, const QString &targetPath, FormatVersion format)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(source, "VACUUM INTO ?", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray target = QFile::encodeName(targetPath);
+        sqlite3_bind_text(stmt, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        throwSqlite(source, rc);
+    sqlite3 *target = openConnection(targetPath, SQLITE_OPEN_READWRITE);
+    try {
+        execSql(target, "PRAGMA journal_mode=WAL");
+        writeMeta(target, "format", versionText(format));
+    } catch (...) {
+        sqlite3_close_v2(target);
+        throw;
+    }
+    sqlite3_close_v2(target);
+}
+
 } // namespace
 
 // --- Connections ------------------------------------------------------------------
@@ -222,9 +248,19 @@ sqlite3 *openConnection(const QString &path, int flags)
         throw Error(engineNumberFor(extended, message), message + QLatin1String(": ") + path);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
     registerTextFunctions(db);
     return db;
+}
+
+void setBusyTimeout(int milliseconds)
+{
+    busyTimeoutMs = milliseconds;
+}
+
+int busyTimeout()
+{
+    return busyTimeoutMs;
 }
 
 void checkFileToOpen(const QString &path, bool writable)
@@ -256,6 +292,7 @@ void DatabaseState::closeConnection()
     statements.clear();
     sqlite3_close_v2(db); // rolls back what is pending
     db = nullptr;
+    editTransactionOwner = nullptr;
     releaseOpen(lockPath, exclusive);
     if (workspace) {
         auto &list = workspace->databases;
@@ -266,6 +303,11 @@ void DatabaseState::closeConnection()
 
 void DatabaseState::enterLevel(int target)
 {
+    if (level == 0 && target > 0 && editTransactionOwner) {
+        // The edit transaction open outside any becomes the first level.
+        editTransactionOwner = nullptr;
+        level = 1;
+    }
     while (level < target) {
         const int next = level + 1;
         const QByteArray sql = next == 1 ? QByteArray("BEGIN DEFERRED") : "SAVEPOINT kz" + QByteArray::number(next);
@@ -295,14 +337,6 @@ void DatabaseState::rollbackLevel()
     --level;
     ++generation;
     forgetSchema();
-}
-
-void DatabaseState::restartTransaction()
-{
-    const int target = level;
-    execSql(db, "ROLLBACK");
-    level = 0;
-    enterLevel(target);
 }
 
 // --- Workspace --------------------------------------------------------------------------
@@ -417,32 +451,45 @@ void Workspace::compactDatabase(const QString &sourcePath, const QString &target
     checkFileToOpen(sourcePath, false);
     ScopedOpen hold(lockKeyOf(sourcePath), true);
     sqlite3 *source = openConnection(sourcePath, SQLITE_OPEN_READONLY);
-    sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v2(source, "VACUUM INTO ?", -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) {
-        const QByteArray target = QFile::encodeName(targetPath);
-        sqlite3_bind_text(stmt, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT);
-        rc = sqlite3_step(stmt);
-    }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) {
-        try {
-            throwSqlite(source, rc);
-        } catch (...) {
-            sqlite3_close_v2(source);
-            throw;
-        }
-    }
-    sqlite3_close_v2(source);
-    sqlite3 *target = openConnection(targetPath, SQLITE_OPEN_READWRITE);
     try {
-        execSql(target, "PRAGMA journal_mode=WAL");
-        writeMeta(target, "format", versionText(format));
+        vacuumInto(source, targetPath, format);
     } catch (...) {
-        sqlite3_close_v2(target);
+        sqlite3_close_v2(source);
         throw;
     }
-    sqlite3_close_v2(target);
+    sqlite3_close_v2(source);
+}
+
+void Workspace::compactInPlace(const QString &path, const QString &keptCopyPath, FormatVersion format)
+{
+    checkFileToOpen(path, true);
+    if (!keptCopyPath.isEmpty() && QFileInfo::exists(keptCopyPath))
+        throw Error(engine::kDatabaseExists, QStringLiteral("Database '%1' already exists").arg(keptCopyPath));
+    ScopedOpen hold(lockKeyOf(path), true);
+    const QString compacted = path + QStringLiteral(".kzcompact");
+    QFile::remove(compacted);
+    // The log goes into the file first; closing this last connection then
+    // removes it, so no log of the old file stays beside the new one.
+    sqlite3 *source = openConnection(path, SQLITE_OPEN_READWRITE);
+    try {
+        execSql(source, "PRAGMA wal_checkpoint(TRUNCATE)");
+        vacuumInto(source, compacted, format);
+    } catch (...) {
+        sqlite3_close_v2(source);
+        QFile::remove(compacted);
+        throw;
+    }
+    sqlite3_close_v2(source);
+    const QByteArray native = QFile::encodeName(path);
+    if (!keptCopyPath.isEmpty() && ::link(native.constData(), QFile::encodeName(keptCopyPath).constData()) != 0
+        && !QFile::copy(path, keptCopyPath)) {
+        QFile::remove(compacted);
+        throw Error(engine::kCannotOpenForWriting, QStringLiteral("'%1' cannot be written").arg(keptCopyPath));
+    }
+    if (!sys::renameDurably(compacted, path)) {
+        QFile::remove(compacted);
+        throw Error(engine::kCannotOpenForWriting, QStringLiteral("'%1' cannot be replaced").arg(path));
+    }
 }
 
 TransactionGuard::~TransactionGuard()
