@@ -3,6 +3,10 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/build.sh"
+# The tree also configures without its tests (a program-only build).
+without_tests=$(mktemp -d)
+trap 'rm -rf "$without_tests"' EXIT
+cmake -S "$top" -B "$without_tests" -G Ninja -DKZ_BUILD_TESTS=OFF -DKZ_BUILD_BENCHMARKS=OFF > /dev/null
 export QT_QPA_PLATFORM=offscreen
 cd "${KZ_BUILD_DIR:-$top/build}"
 ctest --output-on-failure -j "$(nproc)" "$@"
