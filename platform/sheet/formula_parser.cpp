@@ -537,7 +537,9 @@ private:
             t.kind = TokenKind::Boolean;
             t.index = isTrue ? 1 : 0;
         } else {
-            if (text.contains(u'$') || text.front().isDigit())
+            // The French booleans are no names in the engine's syntax either:
+            // a formula shown in French must read back as the same formula.
+            if (text.contains(u'$') || text.front().isDigit() || upper == u"VRAI" || upper == u"FAUX")
                 return false;
             t.kind = TokenKind::Name;
             t.index = m_names.nameId(text);

@@ -113,7 +113,8 @@ TEST(Formula, OperatorsAndPrecedence)
 
 TEST(Formula, RefusedTextsLeaveTheCell)
 {
-    const char *refused[] = {"1+", "(1", "SUM(1", "\"abc", "A1:", "Nowhere!A1", "1 2", "ROUND(1)", ""};
+    // VRAI and FAUX are never names: shown in French they would read back as booleans.
+    const char *refused[] = {"1+", "(1", "SUM(1", "\"abc", "A1:", "Nowhere!A1", "1 2", "ROUND(1)", "", "VRAI", "1+faux"};
     Workbook book;
     book.setNumber(1, 1, 1, 7);
     for (const char *text : refused) {

@@ -427,8 +427,13 @@ std::optional<Formula> readFormula(BinaryReader &in, Workbook::Impl &d)
             in >> name;
             t.function = findFunction(name);
             if (!t.function) {
-                f.texts.append(name);
-                t.index = int(f.texts.size() - 1);
+                // The texts written hold the name already: taking it again
+                // would grow the formula at every save.
+                t.index = int(f.texts.indexOf(name));
+                if (t.index < 0) {
+                    f.texts.append(name);
+                    t.index = int(f.texts.size() - 1);
+                }
             } else {
                 f.isVolatile = f.isVolatile || t.function->isVolatile;
                 f.usesPosition = f.usesPosition || qstrcmp(t.function->name, "ROW") == 0

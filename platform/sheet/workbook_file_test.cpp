@@ -168,6 +168,25 @@ TEST(WorkbookFile, EveryFeatureReadsBack)
     EXPECT_DOUBLE_EQ(read.number(2, 1, 1), 100);
 }
 
+// A file read and written again is the same file: nothing grows from one
+// save to the next (an unknown function's name was once stored again at
+// every read).
+TEST(WorkbookFile, AReadFileWritesBackByteForByte)
+{
+    QTemporaryDir folder;
+    const QString first = folder.filePath(QStringLiteral("first.vts"));
+    const QString second = folder.filePath(QStringLiteral("second.vts"));
+    Workbook written;
+    buildEverything(written);
+    ASSERT_EQ(written.write(first), SheetError::None);
+    Workbook read;
+    ASSERT_EQ(read.read(first), SheetError::None);
+    ASSERT_EQ(read.write(second), SheetError::None);
+    QFile a(first), b(second);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+}
+
 TEST(WorkbookFile, BadFilesLeaveTheWorkbook)
 {
     QTemporaryDir folder;
