@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the suite needs to build, run and test, when they
-# are missing. Idempotent: a machine that has them all is left alone.
+# are missing. Idempotent: a machine that has them all is left alone. Extra
+# package names given as arguments are installed too (scripts/fuzz.sh asks
+# for clang and its libFuzzer runtime).
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,7 @@ packages=(
     libsqlite3-dev libzip-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     poppler-utils
+    "$@"
 )
 
 missing=()

@@ -1,0 +1,50 @@
+#pragma once
+// Shared by the fuzz targets: a private scratch folder for the whole run (in
+// memory where /dev/shm exists), files written and read whole, and the check
+// that stops the fuzzer on a broken round trip.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kz::fuzz {
+
+inline const QString &scratchFolder()
+{
+    static QTemporaryDir *folder = [] {
+        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        return new QTemporaryDir(base + QStringLiteral("/kz-fuzz-XXXXXX"));
+    }();
+    static const QString path = folder->path() + QLatin1Char('/');
+    return path;
+}
+
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort();
+    file.write(bytes);
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Stops the run with the failed expectation: libFuzzer keeps the input.
+#define KZ_FUZZ_CHECK(condition)                                                                   \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "%s:%d: round trip broken: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (false)
+
+} // namespace kz::fuzz
