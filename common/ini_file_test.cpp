@@ -1,5 +1,7 @@
 #include "ini_file.h"
 
+#include "tests/support/fsync_log.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -133,6 +135,15 @@ TEST_F(IniFileTest, OtherLinesKeepTheirBytes)
     writeAll(pathOf("KZV.INI"), "[Vazuziv]\nLibell\xE9=Soci\xE9t\xE9\n");
     EXPECT_EQ(ReadIniValue(QStringLiteral("Vazuziv"), QString::fromUtf8("Libellé"), pathOf("KZV.INI")),
               QString::fromUtf8("Société"));
+}
+
+// A saved file replaces the old one durably: its folder is flushed after
+// the rename.
+TEST_F(IniFileTest, SavingFlushesTheFolder)
+{
+    clearSyncedPaths();
+    ASSERT_TRUE(WriteIniValue(QStringLiteral("Paths"), QStringLiteral("Tableur"), QStringLiteral("x"), pathOf("KZV.INI")));
+    EXPECT_TRUE(wasSynced(m_folder.path()));
 }
 
 TEST_F(IniFileTest, RoundTripsThroughANewFile)

@@ -4,6 +4,7 @@
 #include "program_end.h"
 #include "scripted_prompts.h"
 #include "separators.h"
+#include "tests/support/fsync_log.h"
 #include "tests/support/test_folders.h"
 
 #include <QFile>
@@ -83,10 +84,14 @@ TEST_F(SettingsFileTest, ReadAndRewrittenByteForByte)
     writeSettings(fullSettingsFile(m_folders.program()));
     const QByteArray before = fileBytes(settingsPath());
     ReadSettingsFile();
+    clearSyncedPaths();
     ASSERT_TRUE(WriteSettingsFile());
     EXPECT_EQ(QString::fromUtf8(fileBytes(settingsPath())), QString::fromUtf8(before));
     EXPECT_EQ(TestFolders::readLines(settingsPath()).size(), 95);
     EXPECT_FALSE(QFile::exists(m_folders.data() + QStringLiteral("KZWINV6.TMP")));
+    // Flushed under its temporary name before the rename, the folder after.
+    EXPECT_TRUE(wasSynced(m_folders.data() + QStringLiteral("KZWINV6.TMP")));
+    EXPECT_TRUE(wasSynced(m_folders.data()));
     // It holds passwords: nobody but its user may read it.
     EXPECT_EQ(QFile::permissions(settingsPath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
 }

@@ -1,7 +1,8 @@
 // Replacing a file durably: the new file is flushed while it still has its
-// temporary name, the folder after the rename. The test binary records every
-// fsync() by the path of its descriptor.
+// temporary name, the folder after the rename.
 #include "durable_files.h"
+
+#include "tests/support/fsync_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,46 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <string>
-#include <sys/syscall.h>
-#include <unistd.h>
-#include <vector>
-
-namespace {
-
-std::vector<std::string> &syncedPaths()
-{
-    static std::vector<std::string> paths;
-    return paths;
-}
-
-} // namespace
-
-extern "C" int fsync(int fd)
-{
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[4096];
-    const ssize_t length = ::readlink(link, target, sizeof target - 1);
-    if (length > 0)
-        syncedPaths().emplace_back(target, size_t(length));
-    return int(::syscall(SYS_fsync, fd));
-}
-
 namespace kz::sys {
 namespace {
-
-std::string native(const QString &path)
-{
-    return QFile::encodeName(QDir(path).canonicalPath()).toStdString();
-}
-
-bool wasSynced(const std::string &path)
-{
-    return std::find(syncedPaths().begin(), syncedPaths().end(), path) != syncedPaths().end();
-}
 
 TEST(DurableFiles, RenameFlushesTheNewFileThenItsFolder)
 {
@@ -60,12 +23,11 @@ TEST(DurableFiles, RenameFlushesTheNewFileThenItsFolder)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
-    const std::string temporaryName = native(temporary);
-    syncedPaths().clear();
+    clearSyncedPaths();
     ASSERT_TRUE(renameDurably(temporary, target));
     // The data was flushed under the temporary name, before the rename.
-    EXPECT_TRUE(wasSynced(temporaryName));
-    EXPECT_TRUE(wasSynced(native(folder.path())));
+    EXPECT_TRUE(wasSynced(temporary));
+    EXPECT_TRUE(wasSynced(folder.path()));
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("new"));
@@ -79,12 +41,12 @@ TEST(DurableFiles, CommittedSaveFileFlushesItsFolder)
 {
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("Barre.ATB"));
-    syncedPaths().clear();
+    clearSyncedPaths();
     QSaveFile file(target);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("layout");
     ASSERT_TRUE(commitDurably(file));
-    EXPECT_TRUE(wasSynced(native(folder.path())));
+    EXPECT_TRUE(wasSynced(folder.path()));
     EXPECT_TRUE(QFile::exists(target));
 }
 
