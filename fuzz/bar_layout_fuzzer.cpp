@@ -9,13 +9,17 @@ using namespace kz::bar;
 
 namespace {
 
+// The seed layout's tools (ID_Unknown is left out on purpose), two menus and
+// three bands, one of them a menu bar.
 void compose(CommandBar &bar)
 {
-    for (const char *id : {"ID_Save", "ID_Open", "ID_Print"})
+    for (const char *id : {"ID_Open", "ID_Save", "ID_Print", "ID_Bold", "ID_About"})
         bar.addTool(id, ToolKind::Button);
     bar.addTool("ID_File", ToolKind::Menu)->setMenuEntries({"ID_Open", "ID_Save", separatorEntry(), "ID_Print"});
-    bar.addBand("Menu", true)->setEntries({"ID_File"});
-    bar.addBand("General")->setEntries({"ID_Open", separatorEntry(), "ID_Save"});
+    bar.addTool("ID_Help", ToolKind::Menu)->setMenuEntries({"ID_About"});
+    bar.addBand("Menu", true)->setEntries({"ID_File", "ID_Help"});
+    bar.addBand("General")->setEntries({"ID_Print", separatorEntry(), "ID_Open"});
+    bar.addBand("Format")->setEntries({"ID_Bold"});
 }
 
 } // namespace
