@@ -2,6 +2,9 @@
 # Builds the suite and runs every test, headless.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# LibreOffice Calc only serves the tests: they compare what it computes from the
+# Excel files the suite writes.
+"$top/scripts/setup.sh" libreoffice-calc-nogui
 "$top/scripts/build.sh"
 # The tree also configures without its tests (a program-only build).
 without_tests=$(mktemp -d)

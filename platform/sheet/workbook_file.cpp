@@ -12,6 +12,7 @@
 #include "platform/sys/durable_files.h"
 
 #include "binary_stream.h"
+#include "workbook_exchange.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -694,7 +695,7 @@ FileType foreignType(const QByteArray &head)
 SheetError Workbook::write(const QString &path, FileType type) const
 {
     if (type != FileType::Workbook)
-        return SheetError::UnsupportedFileType;
+        return writeExchangeFile(*d, path, type);
     d->settle();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -723,9 +724,18 @@ SheetError Workbook::read(const QString &path, FileType *type)
         return SheetError::ReadFailed;
     const QByteArray head = file.peek(sizeof kMagic);
     if (head != QByteArray(kMagic, sizeof kMagic)) {
+        const FileType foreign = foreignType(head);
         if (type)
-            *type = foreignType(head);
-        return SheetError::UnsupportedFileType;
+            *type = foreign;
+        file.close();
+        Workbook loaded;
+        const SheetError error = readExchangeFile(path, foreign, d->separators, loaded, *loaded.d);
+        if (error != SheetError::None)
+            return error;
+        loaded.d->name = d->name;
+        loaded.d->checkInvariants();
+        d = std::move(loaded.d);
+        return SheetError::None;
     }
     if (type)
         *type = FileType::Workbook;

@@ -209,9 +209,9 @@ TEST(WorkbookFile, BadFilesLeaveTheWorkbook)
         {"header only", bytes.left(12), SheetError::ReadFailed, FileType::Workbook},
         {"a newer version", bytes.left(8) + QByteArray("\0\0\0\x09", 4) + bytes.mid(12),
          SheetError::ReadFailed, FileType::Workbook},
-        {"an Excel workbook", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), SheetError::UnsupportedFileType,
-         FileType::ExcelWorkbook},
-        {"a text file", QByteArray("a;b\n1;2\n"), SheetError::UnsupportedFileType, FileType::Csv},
+        {"an Excel workbook's header alone", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8),
+         SheetError::ReadFailed, FileType::ExcelWorkbook},
+        {"neither a workbook nor text", QByteArray("a;b\0\n1;2\n", 9), SheetError::ReadFailed, FileType::Csv},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.story);

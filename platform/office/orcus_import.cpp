@@ -1,0 +1,1061 @@
+// Reading .xlsx and .ods through liborcus. Orcus parses the package and calls
+// the import interfaces below as it meets sheets, cells, styles and names; they
+// collect into a SpreadsheetDocument, which the caller receives only when the
+// whole file was read. Cells keep the raw index of their cell format until the
+// end, since a file may list its styles after its sheets.
+
+#include "orcus_import.h"
+
+#include "zip_package.h"
+
+#include <orcus/orcus_ods.hpp>
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/import_interface.hpp>
+
+#include <QDate>
+#include <QHash>
+#include <QXmlStreamReader>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+
+namespace kz::office {
+namespace {
+
+namespace ss = orcus::spreadsheet;
+namespace iface = orcus::spreadsheet::iface;
+
+QString qtext(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+Argb rgb(ss::color_elem_t alpha, ss::color_elem_t red, ss::color_elem_t green, ss::color_elem_t blue)
+{
+    return Argb(alpha ? alpha : 255) << 24 | Argb(red) << 16 | Argb(green) << 8 | Argb(blue);
+}
+
+// Thrown out of the interfaces to stop the reading at once.
+struct Refused : std::runtime_error
+{
+    FileError error;
+    Refused(FileError e, const QString &detail) : std::runtime_error(detail.toStdString()), error(e) {}
+};
+
+void checkPosition(ss::row_t row, ss::col_t col)
+{
+    if (row < 0 || col < 0 || row >= kMaxRows || col >= kMaxColumns)
+        throw Refused(FileError::TooLarge, QStringLiteral("a cell at row %1, column %2").arg(row + 1).arg(col + 1));
+}
+
+// Excel's built-in number formats that a file names by number only.
+QString builtinNumberFormat(size_t id)
+{
+    static const QHash<int, QString> formats = {
+        {0, QStringLiteral("General")}, {1, QStringLiteral("0")}, {2, QStringLiteral("0.00")},
+        {3, QStringLiteral("#,##0")}, {4, QStringLiteral("#,##0.00")}, {9, QStringLiteral("0%")},
+        {10, QStringLiteral("0.00%")}, {11, QStringLiteral("0.00E+00")}, {12, QStringLiteral("# ?/?")},
+        {13, QStringLiteral("# ?""?/?""?")}, {14, QStringLiteral("dd/mm/yyyy")}, {15, QStringLiteral("d-mmm-yy")},
+        {16, QStringLiteral("d-mmm")}, {17, QStringLiteral("mmm-yy")}, {18, QStringLiteral("h:mm AM/PM")},
+        {19, QStringLiteral("h:mm:ss AM/PM")}, {20, QStringLiteral("h:mm")}, {21, QStringLiteral("h:mm:ss")},
+        {22, QStringLiteral("dd/mm/yyyy h:mm")}, {37, QStringLiteral("#,##0 ;(#,##0)")},
+        {38, QStringLiteral("#,##0 ;[Red](#,##0)")}, {39, QStringLiteral("#,##0.00;(#,##0.00)")},
+        {40, QStringLiteral("#,##0.00;[Red](#,##0.00)")}, {45, QStringLiteral("mm:ss")},
+        {46, QStringLiteral("[h]:mm:ss")}, {47, QStringLiteral("mm:ss.0")}, {48, QStringLiteral("##0.0E+0")},
+        {49, QStringLiteral("@")},
+    };
+    return formats.value(int(id), QStringLiteral("General"));
+}
+
+// Orcus's fill patterns in Excel's numbering.
+int excelPattern(ss::fill_pattern_t pattern)
+{
+    using P = ss::fill_pattern_t;
+    switch (pattern) {
+    case P::none: return 0;
+    case P::solid: return 1;
+    case P::medium_gray: return 2;
+    case P::dark_gray: return 3;
+    case P::light_gray: return 4;
+    case P::dark_horizontal: return 5;
+    case P::dark_vertical: return 6;
+    case P::dark_down: return 7;
+    case P::dark_up: return 8;
+    case P::dark_grid: return 9;
+    case P::dark_trellis: return 10;
+    case P::light_horizontal: return 11;
+    case P::light_vertical: return 12;
+    case P::light_down: return 13;
+    case P::light_up: return 14;
+    case P::light_grid: return 15;
+    case P::light_trellis: return 16;
+    case P::gray_125: return 17;
+    case P::gray_0625: return 18;
+    }
+    return 0;
+}
+
+BorderLine borderLine(ss::border_style_t style)
+{
+    using S = ss::border_style_t;
+    switch (style) {
+    case S::thin: case S::double_thin: return BorderLine::Thin;
+    case S::medium: case S::medium_dash_dot: case S::medium_dash_dot_dot: case S::slant_dash_dot:
+        return BorderLine::Medium;
+    case S::dashed: case S::medium_dashed: case S::dash_dot: case S::dash_dot_dot: case S::fine_dashed:
+        return BorderLine::Dashed;
+    case S::dotted: return BorderLine::Dotted;
+    case S::thick: return BorderLine::Thick;
+    case S::double_border: return BorderLine::Double;
+    case S::hair: return BorderLine::Hair;
+    case S::solid: return BorderLine::Thin;
+    case S::none: case S::unknown: break;
+    }
+    return BorderLine::None;
+}
+
+double toPoints(double value, orcus::length_unit_t unit)
+{
+    using U = orcus::length_unit_t;
+    switch (unit) {
+    case U::point: return value;
+    case U::twip: return value / 20;
+    case U::inch: return value * 72;
+    case U::centimeter: return value * 72 / 2.54;
+    case U::millimeter: return value * 72 / 25.4;
+    case U::pixel: return value * 0.75;
+    case U::xlsx_column_digit: return value * 5.25;
+    case U::unknown: break;
+    }
+    return value;
+}
+
+// A column's width in characters of the default font (seven pixels, 5.25 points).
+// An .xlsx width counts five pixels of padding besides the digits.
+double toCharacters(double value, orcus::length_unit_t unit)
+{
+    if (unit == orcus::length_unit_t::xlsx_column_digit)
+        return value > 1 ? std::round((value * 7 - 5) * 100) / 700 : value;
+    return toPoints(value, unit) / 5.25;
+}
+
+class SharedStrings : public iface::import_shared_strings
+{
+public:
+    std::vector<QString> strings;
+
+    size_t append(std::string_view s) override
+    {
+        strings.push_back(qtext(s));
+        return strings.size() - 1;
+    }
+    size_t add(std::string_view s) override
+    {
+        const QString text = qtext(s);
+        const auto found = m_index.constFind(text);
+        if (found != m_index.constEnd())
+            return *found;
+        m_index.insert(text, strings.size());
+        return append(s);
+    }
+    void set_segment_font(size_t) override {}
+    void set_segment_bold(bool) override {}
+    void set_segment_italic(bool) override {}
+    void set_segment_font_name(std::string_view) override {}
+    void set_segment_font_size(double) override {}
+    void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+    void append_segment(std::string_view s) override { m_segments += qtext(s); }
+    size_t commit_segments() override
+    {
+        // An .ods cell of several paragraphs commits each before the cell takes
+        // the last: the paragraphs of one cell become one text of several lines.
+        if (joinParagraphs && m_pending) {
+            strings[*m_pending] += QLatin1Char('\n') + m_segments;
+        } else {
+            strings.push_back(m_segments);
+            m_pending = strings.size() - 1;
+        }
+        m_segments.clear();
+        return *m_pending;
+    }
+    // A cell was given its content: the next paragraph starts another cell.
+    void cellDone() { m_pending.reset(); }
+
+    bool joinParagraphs = false;
+
+private:
+    QHash<QString, size_t> m_index;
+    QString m_segments;
+    std::optional<size_t> m_pending;
+};
+
+struct FontRecord
+{
+    QString name;
+    double size = 0;
+    bool bold = false, italic = false, underline = false, strikeOut = false;
+    Argb color = 0xff000000;
+};
+
+struct FillRecord
+{
+    int pattern = 0;
+    Argb foreground = 0xffffffff, background = 0xffffffff;
+};
+
+struct ProtectionRecord
+{
+    bool locked = true, formulaHidden = false;
+};
+
+struct XfRecord
+{
+    size_t font = 0, fill = 0, border = 0, protection = 0, numberFormat = 0;
+    bool hasProtection = false;
+    bool wrapText = false;          // from the package itself (orcus passes neither)
+    int rotation = 0;
+    HorizontalAlign horizontal = HorizontalAlign::General;
+    VerticalAlign vertical = VerticalAlign::Bottom;
+};
+
+// Directions of a border record, in the order left, right, top, bottom.
+using BorderRecord = std::array<BorderSide, 4>;
+
+class Styles : public iface::import_styles
+{
+public:
+    std::vector<FontRecord> fonts;
+    std::vector<FillRecord> fills;
+    std::vector<BorderRecord> borders;
+    std::vector<ProtectionRecord> protections;
+    QHash<size_t, QString> numberFormats;
+    std::vector<XfRecord> cellXfs;
+
+    CellStyle style(size_t xfIndex) const
+    {
+        CellStyle s;
+        if (xfIndex >= cellXfs.size())
+            return s;
+        const XfRecord &xf = cellXfs[xfIndex];
+        s.numberFormat = numberFormats.value(xf.numberFormat, builtinNumberFormat(xf.numberFormat));
+        s.horizontal = xf.horizontal;
+        s.vertical = xf.vertical;
+        s.wrapText = xf.wrapText;
+        s.rotation = xf.rotation;
+        if (xf.font < fonts.size()) {
+            const FontRecord &f = fonts[xf.font];
+            s.fontName = f.name;
+            s.fontSize = f.size;
+            s.bold = f.bold;
+            s.italic = f.italic;
+            s.underline = f.underline;
+            s.strikeOut = f.strikeOut;
+            s.fontColor = f.color;
+        }
+        if (xf.fill < fills.size()) {
+            s.pattern = fills[xf.fill].pattern;
+            s.patternForeground = fills[xf.fill].foreground;
+            s.patternBackground = fills[xf.fill].background;
+        }
+        if (xf.border < borders.size()) {
+            s.left = borders[xf.border][0];
+            s.right = borders[xf.border][1];
+            s.top = borders[xf.border][2];
+            s.bottom = borders[xf.border][3];
+        }
+        if (xf.hasProtection && xf.protection < protections.size()) {
+            s.locked = protections[xf.protection].locked;
+            s.formulaHidden = protections[xf.protection].formulaHidden;
+        }
+        return s;
+    }
+
+    // Fonts
+    void set_font_count(size_t) override {}
+    void set_font_bold(bool b) override { m_font.bold = b; }
+    void set_font_italic(bool b) override { m_font.italic = b; }
+    void set_font_name(std::string_view s) override { m_font.name = qtext(s); }
+    void set_font_size(double point) override { m_font.size = point; }
+    void set_font_underline(ss::underline_t e) override { m_font.underline = e != ss::underline_t::none; }
+    void set_font_underline_width(ss::underline_width_t) override {}
+    void set_font_underline_mode(ss::underline_mode_t) override {}
+    void set_font_underline_type(ss::underline_type_t e) override
+    {
+        m_font.underline = e != ss::underline_type_t::none;
+    }
+    void set_font_underline_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+    void set_font_color(ss::color_elem_t a, ss::color_elem_t r, ss::color_elem_t g, ss::color_elem_t b) override
+    {
+        m_font.color = rgb(a, r, g, b);
+    }
+    void set_strikethrough_style(ss::strikethrough_style_t s) override
+    {
+        m_font.strikeOut = s != ss::strikethrough_style_t::none;
+    }
+    void set_strikethrough_type(ss::strikethrough_type_t s) override
+    {
+        m_font.strikeOut = s != ss::strikethrough_type_t::none && s != ss::strikethrough_type_t::unknown;
+    }
+    void set_strikethrough_width(ss::strikethrough_width_t) override {}
+    void set_strikethrough_text(ss::strikethrough_text_t) override {}
+    size_t commit_font() override { return commit(fonts, m_font); }
+
+    // Fills
+    void set_fill_count(size_t) override {}
+    void set_fill_pattern_type(ss::fill_pattern_t fp) override { m_fill.pattern = excelPattern(fp); }
+    void set_fill_fg_color(ss::color_elem_t a, ss::color_elem_t r, ss::color_elem_t g, ss::color_elem_t b) override
+    {
+        m_fill.foreground = rgb(a, r, g, b);
+    }
+    void set_fill_bg_color(ss::color_elem_t a, ss::color_elem_t r, ss::color_elem_t g, ss::color_elem_t b) override
+    {
+        m_fill.background = rgb(a, r, g, b);
+    }
+    size_t commit_fill() override { return commit(fills, m_fill); }
+
+    // Borders
+    void set_border_count(size_t) override {}
+    void set_border_style(ss::border_direction_t dir, ss::border_style_t style) override
+    {
+        if (BorderSide *side = borderSide(dir))
+            side->line = borderLine(style);
+    }
+    void set_border_color(ss::border_direction_t dir, ss::color_elem_t a, ss::color_elem_t r, ss::color_elem_t g,
+                          ss::color_elem_t b) override
+    {
+        if (BorderSide *side = borderSide(dir))
+            side->color = rgb(a, r, g, b);
+    }
+    void set_border_width(ss::border_direction_t, double, orcus::length_unit_t) override {}
+    size_t commit_border() override { return commit(borders, m_border); }
+
+    // Protection
+    // Excel's "hidden" protection hides the formula.
+    void set_cell_hidden(bool b) override { m_protection.formulaHidden = b; }
+    void set_cell_locked(bool b) override { m_protection.locked = b; }
+    void set_cell_print_content(bool) override {}
+    void set_cell_formula_hidden(bool b) override { m_protection.formulaHidden = b; }
+    size_t commit_cell_protection() override { return commit(protections, m_protection); }
+
+    // Number formats: an .xlsx file names each by its number, an .ods file
+    // does not; those get numbers of their own, clear of Excel's.
+    void set_number_format_count(size_t) override {}
+    void set_number_format_identifier(size_t id) override
+    {
+        m_numberFormatId = id;
+        m_hasNumberFormatId = true;
+    }
+    void set_number_format_code(std::string_view s) override { m_numberFormatCode = qtext(s); }
+    size_t commit_number_format() override
+    {
+        const size_t id = m_hasNumberFormatId ? m_numberFormatId : 100000 + size_t(numberFormats.size());
+        numberFormats.insert(id, m_numberFormatCode);
+        m_hasNumberFormatId = false;
+        m_numberFormatCode.clear();
+        return id;
+    }
+
+    // Cell formats
+    void set_cell_xf_count(size_t) override {}
+    void set_cell_style_xf_count(size_t) override {}
+    void set_dxf_count(size_t) override {}
+    void set_xf_font(size_t index) override { m_xf.font = index; }
+    void set_xf_fill(size_t index) override { m_xf.fill = index; }
+    void set_xf_border(size_t index) override { m_xf.border = index; }
+    void set_xf_protection(size_t index) override
+    {
+        m_xf.protection = index;
+        m_xf.hasProtection = true;
+    }
+    void set_xf_number_format(size_t index) override { m_xf.numberFormat = index; }
+    void set_xf_style_xf(size_t) override {}
+    void set_xf_apply_alignment(bool) override {}
+    void set_xf_horizontal_alignment(ss::hor_alignment_t align) override
+    {
+        using A = ss::hor_alignment_t;
+        switch (align) {
+        case A::left: m_xf.horizontal = HorizontalAlign::Left; break;
+        case A::center: m_xf.horizontal = HorizontalAlign::Center; break;
+        case A::right: m_xf.horizontal = HorizontalAlign::Right; break;
+        case A::justified: case A::distributed: m_xf.horizontal = HorizontalAlign::Justify; break;
+        case A::filled: m_xf.horizontal = HorizontalAlign::Fill; break;
+        case A::unknown: m_xf.horizontal = HorizontalAlign::General; break;
+        }
+    }
+    void set_xf_vertical_alignment(ss::ver_alignment_t align) override
+    {
+        using A = ss::ver_alignment_t;
+        switch (align) {
+        case A::top: m_xf.vertical = VerticalAlign::Top; break;
+        case A::middle: case A::justified: case A::distributed: m_xf.vertical = VerticalAlign::Center; break;
+        case A::bottom: case A::unknown: m_xf.vertical = VerticalAlign::Bottom; break;
+        }
+    }
+    size_t commit_cell_xf() override { return commit(cellXfs, m_xf); }
+    size_t commit_cell_style_xf() override { return commit(m_styleXfs, m_xf); }
+    size_t commit_dxf() override { return commit(m_dxfs, m_xf); }
+
+    // Named cell styles: not kept.
+    void set_cell_style_count(size_t) override {}
+    void set_cell_style_name(std::string_view) override {}
+    void set_cell_style_xf(size_t) override {}
+    void set_cell_style_builtin(size_t) override {}
+    void set_cell_style_parent_name(std::string_view) override {}
+    size_t commit_cell_style() override { return 0; }
+
+private:
+    template <typename T>
+    static size_t commit(std::vector<T> &records, T &current)
+    {
+        records.push_back(current);
+        current = T();
+        return records.size() - 1;
+    }
+
+    BorderSide *borderSide(ss::border_direction_t dir)
+    {
+        using D = ss::border_direction_t;
+        switch (dir) {
+        case D::left: return &m_border[0];
+        case D::right: return &m_border[1];
+        case D::top: return &m_border[2];
+        case D::bottom: return &m_border[3];
+        default: return nullptr;
+        }
+    }
+
+    FontRecord m_font;
+    FillRecord m_fill;
+    BorderRecord m_border;
+    ProtectionRecord m_protection;
+    XfRecord m_xf;
+    std::vector<XfRecord> m_styleXfs, m_dxfs;
+    size_t m_numberFormatId = 0;
+    bool m_hasNumberFormatId = false;
+    QString m_numberFormatCode;
+};
+
+// What a cell holds until the styles are known.
+struct RawCell
+{
+    Cell cell;
+    size_t xf = 0;
+    int sharedFormula = -1;         // a follower of a shared formula: its index
+};
+
+struct RawSheet
+{
+    Sheet sheet;
+    std::map<std::pair<int, int>, RawCell> cells;
+    // Shared formulas by index: the master's text and position.
+    std::map<int, Cell> sharedMasters;
+};
+
+class SheetProperties : public iface::import_sheet_properties
+{
+public:
+    explicit SheetProperties(Sheet &sheet) : m_sheet(sheet) {}
+    void set_column_width(ss::col_t col, double width, orcus::length_unit_t unit) override
+    {
+        // A hidden column's width of 0 says nothing of the width it shows again with.
+        if (col >= 0 && col < kMaxColumns && width > 0)
+            m_sheet.columnWidths[col + 1] = toCharacters(width, unit);
+    }
+    void set_column_hidden(ss::col_t col, bool hidden) override
+    {
+        if (hidden && col >= 0 && col < kMaxColumns)
+            m_sheet.hiddenColumns.insert(col + 1);
+    }
+    void set_row_height(ss::row_t row, double height, orcus::length_unit_t unit) override
+    {
+        if (row >= 0 && row < kMaxRows)
+            m_sheet.rowHeights[row + 1] = toPoints(height, unit);
+    }
+    void set_row_hidden(ss::row_t row, bool hidden) override
+    {
+        if (hidden && row >= 0 && row < kMaxRows)
+            m_sheet.hiddenRows.insert(row + 1);
+    }
+    void set_merge_cell_range(const ss::range_t &range) override
+    {
+        checkPosition(range.last.row, range.last.column);
+        checkPosition(range.first.row, range.first.column);
+        m_sheet.merged.push_back(
+            {range.first.row + 1, range.first.column + 1, range.last.row + 1, range.last.column + 1});
+    }
+
+private:
+    Sheet &m_sheet;
+};
+
+class FormulaImport : public iface::import_formula
+{
+public:
+    FormulaImport(RawSheet &sheet, SharedStrings &strings) : m_sheet(sheet), m_strings(strings) {}
+    void set_position(ss::row_t row, ss::col_t col) override
+    {
+        checkPosition(row, col);
+        m_row = row;
+        m_column = col;
+    }
+    void set_formula(ss::formula_grammar_t grammar, std::string_view formula) override
+    {
+        m_text = qtext(formula);
+        m_grammar = grammar;
+    }
+    void set_shared_formula_index(size_t index) override { m_shared = int(index); }
+    void set_result_string(std::string_view value) override
+    {
+        m_result.kind = CellKind::Text;
+        m_result.text = qtext(value);
+        if (m_result.text.startsWith(QLatin1Char('#')) && m_result.text.size() <= 7
+            && (m_result.text.endsWith(QLatin1Char('!')) || m_result.text.endsWith(QLatin1Char('?'))
+                || m_result.text == QLatin1String("#N/A")))
+            m_result.kind = CellKind::Error;
+    }
+    void set_result_value(double value) override
+    {
+        m_result.kind = CellKind::Number;
+        m_result.number = value;
+    }
+    void set_result_bool(bool value) override
+    {
+        m_result.kind = CellKind::Boolean;
+        m_result.number = value ? 1 : 0;
+    }
+    void set_result_empty() override { m_result.kind = CellKind::Empty; }
+    void commit() override;
+
+private:
+    RawSheet &m_sheet;
+    SharedStrings &m_strings;
+    int m_row = 0, m_column = 0;
+    QString m_text;
+    ss::formula_grammar_t m_grammar = ss::formula_grammar_t::xlsx;
+    int m_shared = -1;
+    Cell m_result;
+};
+
+class SheetImport : public iface::import_sheet
+{
+public:
+    SheetImport(RawSheet &sheet, SharedStrings &strings)
+        : m_sheet(sheet), m_strings(strings), m_properties(sheet.sheet), m_formula(sheet, strings)
+    {
+    }
+
+    iface::import_sheet_properties *get_sheet_properties() override { return &m_properties; }
+    iface::import_formula *get_formula() override { return &m_formula; }
+
+    void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override
+    {
+        Cell &c = cell(row, col);
+        bool isNumber = false;
+        const double number = qtext(s).toDouble(&isNumber);
+        if (isNumber) {
+            c.kind = CellKind::Number;
+            c.number = number;
+        } else {
+            c.kind = CellKind::Text;
+            c.text = qtext(s);
+        }
+    }
+    void set_string(ss::row_t row, ss::col_t col, ss::string_id_t sindex) override
+    {
+        if (sindex >= m_strings.strings.size())
+            throw Refused(FileError::Damaged, QStringLiteral("a shared string out of the table"));
+        Cell &c = cell(row, col);
+        c.text = m_strings.strings[sindex];
+        c.kind = CellKind::Text;
+    }
+    void set_value(ss::row_t row, ss::col_t col, double value) override
+    {
+        Cell &c = cell(row, col);
+        c.kind = CellKind::Number;
+        c.number = value;
+    }
+    void set_bool(ss::row_t row, ss::col_t col, bool value) override
+    {
+        Cell &c = cell(row, col);
+        c.kind = CellKind::Boolean;
+        c.number = value ? 1 : 0;
+    }
+    void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
+                       double second) override
+    {
+        Cell &c = cell(row, col);
+        c.kind = CellKind::Number;
+        const QDate date(year, month, day);
+        c.number = double(QDate(1899, 12, 30).daysTo(date.isValid() ? date : QDate(1899, 12, 30)))
+            + (hour * 3600 + minute * 60 + second) / 86400.0;
+    }
+    void set_format(ss::row_t row, ss::col_t col, size_t xf_index) override
+    {
+        checkPosition(row, col);
+        m_sheet.cells[{row + 1, col + 1}].xf = xf_index;
+        m_sheet.cells[{row + 1, col + 1}].cell.row = row + 1;
+        m_sheet.cells[{row + 1, col + 1}].cell.column = col + 1;
+    }
+    void set_format(ss::row_t row_start, ss::col_t col_start, ss::row_t row_end, ss::col_t col_end,
+                    size_t xf_index) override
+    {
+        // A whole row or column formatted: kept as the row's or column's style.
+        row_end = std::min(row_end, ss::row_t(kMaxRows - 1));
+        col_end = std::min(col_end, ss::col_t(kMaxColumns - 1));
+        if (row_start == 0 && row_end == kMaxRows - 1) {
+            for (ss::col_t c = col_start; c <= col_end; ++c)
+                m_columnXfs[c + 1] = xf_index;
+            return;
+        }
+        if (col_start == 0 && col_end == kMaxColumns - 1) {
+            for (ss::row_t r = row_start; r <= row_end; ++r)
+                m_rowXfs[r + 1] = xf_index;
+            return;
+        }
+        if (qint64(row_end - row_start + 1) * (col_end - col_start + 1) > 1000000)
+            throw Refused(FileError::TooLarge, QStringLiteral("a formatted area of too many cells"));
+        for (ss::row_t r = row_start; r <= row_end; ++r)
+            for (ss::col_t c = col_start; c <= col_end; ++c)
+                set_format(r, c, xf_index);
+    }
+    void fill_down_cells(ss::row_t src_row, ss::col_t src_col, ss::row_t range_size) override
+    {
+        const RawCell source = m_sheet.cells[{src_row + 1, src_col + 1}];
+        for (ss::row_t r = 1; r <= range_size; ++r) {
+            checkPosition(src_row + r, src_col);
+            RawCell &target = m_sheet.cells[{src_row + r + 1, src_col + 1}];
+            target = source;
+            target.cell.row = src_row + r + 1;
+        }
+    }
+    ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
+
+    std::map<int, size_t> m_rowXfs, m_columnXfs;
+
+private:
+    Cell &cell(ss::row_t row, ss::col_t col)
+    {
+        checkPosition(row, col);
+        m_strings.cellDone();
+        RawCell &raw = m_sheet.cells[{row + 1, col + 1}];
+        raw.cell.row = row + 1;
+        raw.cell.column = col + 1;
+        return raw.cell;
+    }
+
+    RawSheet &m_sheet;
+    SharedStrings &m_strings;
+    SheetProperties m_properties;
+    FormulaImport m_formula;
+};
+
+// An .ods formula ("of:=SUM([.A1:.B2];['Sheet 2'.$C$3])") in the A1 syntax of
+// the Excel files ("SUM(A1:B2,'Sheet 2'!$C$3)").
+QString formulaFromOpenDocument(QString text)
+{
+    if (text.startsWith(QLatin1String("of:")))
+        text = text.mid(3);
+    if (text.startsWith(QLatin1Char('=')))
+        text = text.mid(1);
+    QString out;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('"')) {
+            inString = !inString;
+            out += c;
+        } else if (inString) {
+            out += c;
+        } else if (c == QLatin1Char(';')) {
+            out += QLatin1Char(',');
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype end = text.indexOf(QLatin1Char(']'), i);
+            if (end < 0)
+                return QString();
+            QString reference = text.mid(i + 1, end - i - 1);
+            i = end;
+            // Each part is "sheet.cell" or ".cell"; a sheet may be quoted.
+            QStringList parts;
+            for (const QString &part : reference.split(QLatin1Char(':'))) {
+                const qsizetype dot = part.lastIndexOf(QLatin1Char('.'));
+                QString sheet = dot > 0 ? part.left(dot) : QString();
+                if (sheet.startsWith(QLatin1Char('$')))
+                    sheet = sheet.mid(1);
+                const QString cell = part.mid(dot + 1);
+                parts.append(sheet.isEmpty() ? cell : sheet + QLatin1Char('!') + cell);
+            }
+            // A range of one sheet names it once, before its first corner.
+            if (parts.size() == 2 && parts[1].contains(QLatin1Char('!')) && parts[0].contains(QLatin1Char('!'))
+                && parts[0].section(QLatin1Char('!'), 0, 0) == parts[1].section(QLatin1Char('!'), 0, 0))
+                parts[1] = parts[1].section(QLatin1Char('!'), 1);
+            out += parts.join(QLatin1Char(':'));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void FormulaImport::commit()
+{
+    m_strings.cellDone();
+    RawCell &raw = m_sheet.cells[{m_row + 1, m_column + 1}];
+    Cell &c = raw.cell;
+    c.row = m_row + 1;
+    c.column = m_column + 1;
+    c.kind = m_result.kind;
+    c.number = m_result.number;
+    c.text = m_result.text;
+    if (!m_text.isEmpty()) {
+        c.formula = m_grammar == ss::formula_grammar_t::ods ? formulaFromOpenDocument(m_text) : m_text;
+        if (c.formula.startsWith(QLatin1Char('=')))
+            c.formula = c.formula.mid(1);
+        if (m_shared >= 0)
+            m_sheet.sharedMasters[m_shared] = c;
+    } else if (m_shared >= 0) {
+        raw.sharedFormula = m_shared;
+    }
+    m_text.clear();
+    m_shared = -1;
+    m_result = Cell();
+}
+
+class NamedExpressions : public iface::import_named_expression
+{
+public:
+    explicit NamedExpressions(std::vector<DefinedName> &names, const ss::formula_grammar_t &grammar)
+        : m_names(names), m_grammar(grammar)
+    {
+    }
+    void set_base_position(const ss::src_address_t &) override {}
+    void set_named_expression(std::string_view name, std::string_view expression) override
+    {
+        m_name = {qtext(name), qtext(expression)};
+        m_isRange = false;
+    }
+    void set_named_range(std::string_view name, std::string_view range) override
+    {
+        m_name = {qtext(name), qtext(range)};
+        m_isRange = true;
+    }
+    void commit() override
+    {
+        // An .ods range is a bare address ("$Devis.$A$1:.$A$3"), an expression a formula.
+        if (m_grammar == ss::formula_grammar_t::ods)
+            m_name.definition = formulaFromOpenDocument(
+                m_isRange ? QLatin1Char('[') + m_name.definition + QLatin1Char(']') : m_name.definition);
+        if (!m_name.name.isEmpty() && !m_name.name.startsWith(QLatin1String("_xlnm.")))
+            m_names.push_back(m_name);
+        m_name = DefinedName();
+    }
+
+private:
+    std::vector<DefinedName> &m_names;
+    const ss::formula_grammar_t &m_grammar;
+    DefinedName m_name;
+    bool m_isRange = false;
+};
+
+// A1 references of the file ("B7", "$A$1:$C$4", "Sheet!A1", and in an .ods
+// "$Sheet.$A$1") as orcus's addresses, counted from 0. The sheet is not
+// resolved: the names and areas that need one are read from their text.
+class ReferenceResolver : public iface::import_reference_resolver
+{
+public:
+    ss::src_address_t resolve_address(std::string_view address) override
+    {
+        QString text = qtext(address);
+        text.remove(QLatin1Char('$'));
+        const qsizetype sheetEnd = std::max(text.lastIndexOf(QLatin1Char('!')), text.lastIndexOf(QLatin1Char('.')));
+        if (sheetEnd >= 0)
+            text = text.mid(sheetEnd + 1);
+        int column = 0;
+        qsizetype i = 0;
+        for (; i < text.size() && text[i].isLetter() && column <= 16384; ++i)
+            column = column * 26 + (text[i].toUpper().unicode() - 'A' + 1);
+        bool ok = false;
+        const int row = text.mid(i).toInt(&ok);
+        if (!ok || column < 1 || row < 1)
+            throw Refused(FileError::Damaged, QStringLiteral("bad reference %1").arg(qtext(address)));
+        return {0, row - 1, column - 1};
+    }
+    ss::src_range_t resolve_range(std::string_view range) override
+    {
+        const QString text = qtext(range);
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        const QByteArray first = (colon < 0 ? text : text.left(colon)).toUtf8();
+        const QByteArray last = (colon < 0 ? text : text.mid(colon + 1)).toUtf8();
+        return {resolve_address(first.toStdString()), resolve_address(last.toStdString())};
+    }
+};
+
+class GlobalSettings : public iface::import_global_settings
+{
+public:
+    ss::formula_grammar_t grammar = ss::formula_grammar_t::xlsx;
+    void set_origin_date(int, int, int) override {}
+    void set_default_formula_grammar(ss::formula_grammar_t g) override { grammar = g; }
+    ss::formula_grammar_t get_default_formula_grammar() const override { return grammar; }
+    void set_character_set(orcus::character_set_t) override {}
+};
+
+class Factory : public iface::import_factory
+{
+public:
+    explicit Factory(ss::formula_grammar_t grammar) : m_names(document.names, m_settings.grammar)
+    {
+        m_settings.grammar = grammar;
+        m_strings.joinParagraphs = grammar == ss::formula_grammar_t::ods;
+    }
+
+    iface::import_global_settings *get_global_settings() override { return &m_settings; }
+    iface::import_shared_strings *get_shared_strings() override { return &m_strings; }
+    iface::import_named_expression *get_named_expression() override { return &m_names; }
+    iface::import_styles *get_styles() override { return &m_styles; }
+    iface::import_reference_resolver *get_reference_resolver(ss::formula_ref_context_t) override
+    {
+        return &m_resolver;
+    }
+
+    iface::import_sheet *append_sheet(ss::sheet_t index, std::string_view name) override
+    {
+        if (m_sheets.size() >= 4096)
+            throw Refused(FileError::TooLarge, QStringLiteral("too many sheets"));
+        auto raw = std::make_unique<RawSheet>();
+        raw->sheet.name = qtext(name);
+        m_imports.push_back(std::make_unique<SheetImport>(*raw, m_strings));
+        m_sheets.push_back(std::move(raw));
+        Q_UNUSED(index);
+        return m_imports.back().get();
+    }
+    iface::import_sheet *get_sheet(std::string_view name) override
+    {
+        for (size_t i = 0; i < m_sheets.size(); ++i)
+            if (m_sheets[i]->sheet.name == qtext(name))
+                return m_imports[i].get();
+        return nullptr;
+    }
+    iface::import_sheet *get_sheet(ss::sheet_t index) override
+    {
+        return index >= 0 && size_t(index) < m_imports.size() ? m_imports[index].get() : nullptr;
+    }
+    void finalize() override {}
+
+    // Resolves the styles and shared formulas into the document.
+    void build();
+
+    Styles &styles() { return m_styles; }
+    Sheet &sheet(size_t index) { return m_sheets[index]->sheet; }
+    size_t sheetCount() const { return m_sheets.size(); }
+
+    SpreadsheetDocument document;
+
+private:
+    int styleIndex(size_t xf)
+    {
+        const auto found = m_styleOfXf.constFind(xf);
+        if (found != m_styleOfXf.constEnd())
+            return *found;
+        const CellStyle style = m_styles.style(xf);
+        int index = 0;
+        for (; index < int(document.styles.size()); ++index)
+            if (document.styles[index] == style)
+                break;
+        if (index == int(document.styles.size()))
+            document.styles.push_back(style);
+        m_styleOfXf.insert(xf, index);
+        return index;
+    }
+
+    GlobalSettings m_settings;
+    ReferenceResolver m_resolver;
+    SharedStrings m_strings;
+    Styles m_styles;
+    NamedExpressions m_names;
+    std::vector<std::unique_ptr<RawSheet>> m_sheets;
+    std::vector<std::unique_ptr<SheetImport>> m_imports;
+    QHash<size_t, int> m_styleOfXf;
+};
+
+void Factory::build()
+{
+    // The first cell format is what every unformatted cell shows: its font is
+    // the document's default.
+    if (!m_styles.cellXfs.empty()) {
+        const CellStyle base = m_styles.style(0);
+        if (!base.fontName.isEmpty())
+            document.defaultFontName = base.fontName;
+        if (base.fontSize > 0)
+            document.defaultFontSize = base.fontSize;
+    }
+    document.styles = {CellStyle()};
+    // Style 0 stays the plain default; a first cell format equal to it after
+    // leaving out the default font maps onto it.
+    CellStyle plain = m_styles.style(0);
+    if (plain.fontName == document.defaultFontName)
+        plain.fontName.clear();
+    if (plain.fontSize == document.defaultFontSize)
+        plain.fontSize = 0;
+    document.styles[0] = plain;
+    m_styleOfXf.insert(0, 0);
+    for (size_t i = 0; i < m_sheets.size(); ++i) {
+        RawSheet &raw = *m_sheets[i];
+        Sheet sheet = std::move(raw.sheet);
+        for (auto &[position, cell] : raw.cells) {
+            if (cell.sharedFormula >= 0) {
+                const auto master = raw.sharedMasters.find(cell.sharedFormula);
+                if (master != raw.sharedMasters.end()) {
+                    cell.cell.formula = master->second.formula;
+                    cell.cell.sharedFrom = {master->second.row, master->second.column};
+                }
+            }
+            cell.cell.style = styleIndex(cell.xf);
+            if (cell.cell.style != 0 || cell.cell.kind != CellKind::Empty || !cell.cell.formula.isEmpty())
+                sheet.cells.push_back(std::move(cell.cell));
+        }
+        for (const auto &[row, xf] : m_imports[i]->m_rowXfs)
+            sheet.rowStyles[row] = styleIndex(xf);
+        for (const auto &[column, xf] : m_imports[i]->m_columnXfs)
+            sheet.columnStyles[column] = styleIndex(xf);
+        document.sheets.push_back(std::move(sheet));
+    }
+}
+
+// What orcus leaves out of an .xlsx, read from the package itself: fonts'
+// underline and strike-out, cell formats' wrapping and rotation, and each
+// sheet's protection.
+class XlsxDetails
+{
+public:
+    explicit XlsxDetails(const ZipPackage &zip) : m_zip(zip) {}
+
+    void applyStyles(Styles &styles) const
+    {
+        QByteArray bytes;
+        if (!m_zip.read("xl/styles.xml", &bytes).ok())
+            return;
+        QXmlStreamReader xml(bytes);
+        size_t font = 0, xf = 0;
+        bool inFonts = false, inCellXfs = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            const QStringView name = xml.name();
+            if (xml.isEndElement()) {
+                if (name == u"fonts")
+                    inFonts = false;
+                else if (name == u"cellXfs")
+                    inCellXfs = false;
+                else if (inFonts && name == u"font")
+                    ++font;
+                else if (inCellXfs && name == u"xf")
+                    ++xf;
+                continue;
+            }
+            if (!xml.isStartElement())
+                continue;
+            if (name == u"fonts")
+                inFonts = true;
+            else if (name == u"cellXfs")
+                inCellXfs = true;
+            else if (inFonts && font < styles.fonts.size() && (name == u"u" || name == u"strike")) {
+                const QStringView value = xml.attributes().value(QStringLiteral("val"));
+                const bool on = value.isEmpty() || !(value == u"none" || value == u"0" || value == u"false");
+                (name == u"u" ? styles.fonts[font].underline : styles.fonts[font].strikeOut) = on;
+            } else if (inCellXfs && xf < styles.cellXfs.size() && name == u"alignment") {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                styles.cellXfs[xf].wrapText = attributes.value(QStringLiteral("wrapText")) == u"1"
+                    || attributes.value(QStringLiteral("wrapText")) == u"true";
+                const int rotation = attributes.value(QStringLiteral("textRotation")).toInt();
+                // Excel writes downward angles as 91 to 180.
+                styles.cellXfs[xf].rotation = rotation > 90 && rotation <= 180 ? 90 - rotation : rotation;
+            }
+        }
+    }
+
+    // The sheets' parts in the workbook's order.
+    std::vector<QString> sheetParts() const
+    {
+        QByteArray workbook, relations;
+        if (!m_zip.read("xl/workbook.xml", &workbook).ok()
+            || !m_zip.read("xl/_rels/workbook.xml.rels", &relations).ok())
+            return {};
+        QHash<QString, QString> targets;
+        QXmlStreamReader rels(relations);
+        while (!rels.atEnd()) {
+            rels.readNext();
+            if (rels.isStartElement() && rels.name() == u"Relationship")
+                targets.insert(rels.attributes().value(QStringLiteral("Id")).toString(),
+                               rels.attributes().value(QStringLiteral("Target")).toString());
+        }
+        std::vector<QString> parts;
+        QXmlStreamReader xml(workbook);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"sheet") {
+                const QString target = targets.value(xml.attributes().value(
+                    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships"),
+                    QStringLiteral("id")).toString());
+                parts.push_back(target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target);
+            }
+        }
+        return parts;
+    }
+
+    bool isProtected(const QString &part) const
+    {
+        QByteArray bytes;
+        if (!m_zip.read(part.toUtf8().constData(), &bytes).ok())
+            return false;
+        QXmlStreamReader xml(bytes);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"sheetProtection") {
+                const QStringView sheet = xml.attributes().value(QStringLiteral("sheet"));
+                return sheet == u"1" || sheet == u"true";
+            }
+            if (xml.isStartElement() && xml.name() == u"sheetData")
+                xml.skipCurrentElement();
+        }
+        return false;
+    }
+
+private:
+    const ZipPackage &m_zip;
+};
+
+} // namespace
+
+FileResult readWithOrcus(const QString &path, SpreadsheetFormat format, SpreadsheetDocument *document)
+{
+    const bool ods = format == SpreadsheetFormat::Ods;
+    Factory factory(ods ? ss::formula_grammar_t::ods : ss::formula_grammar_t::xlsx);
+    try {
+        if (ods) {
+            orcus::orcus_ods reader(&factory);
+            reader.read_file(path.toStdString());
+        } else {
+            orcus::orcus_xlsx reader(&factory);
+            reader.read_file(path.toStdString());
+            ZipPackage zip;
+            if (zip.open(path).ok()) {
+                const XlsxDetails details(zip);
+                details.applyStyles(factory.styles());
+                const std::vector<QString> parts = details.sheetParts();
+                for (size_t s = 0; s < parts.size() && s < factory.sheetCount(); ++s)
+                    factory.sheet(s).isProtected = details.isProtected(parts[s]);
+            }
+        }
+        factory.build();
+    } catch (const Refused &refused) {
+        return {refused.error, QString::fromStdString(refused.what())};
+    } catch (const std::exception &e) {
+        return {FileError::Damaged, QString::fromLocal8Bit(e.what())};
+    }
+    if (factory.document.sheets.empty())
+        return {FileError::Damaged, QStringLiteral("no sheet")};
+    *document = std::move(factory.document);
+    return {};
+}
+
+} // namespace kz::office

@@ -1,0 +1,292 @@
+// Writing .xlsx through libxlsxwriter. Each style of the document that a cell,
+// row or column uses becomes one Excel format; the document's default font
+// becomes the workbook's own default, so unformatted cells show it too.
+// libxlsxwriter writes the file by name: it writes a temporary file beside the
+// target, which is renamed over the target only once complete.
+
+#include "spreadsheet_files.h"
+
+#include <xlsxwriter.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <memory>
+
+namespace kz::office {
+namespace {
+
+// Excel's longest text in a cell.
+constexpr int kMaxCellText = 32767;
+
+lxw_color_t lxwColor(Argb color)
+{
+    const lxw_color_t rgb = color & 0xffffff;
+    return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : rgb;
+}
+
+uint8_t lxwBorder(BorderLine line)
+{
+    switch (line) {
+    case BorderLine::None: return LXW_BORDER_NONE;
+    case BorderLine::Thin: return LXW_BORDER_THIN;
+    case BorderLine::Medium: return LXW_BORDER_MEDIUM;
+    case BorderLine::Dashed: return LXW_BORDER_DASHED;
+    case BorderLine::Dotted: return LXW_BORDER_DOTTED;
+    case BorderLine::Thick: return LXW_BORDER_THICK;
+    case BorderLine::Double: return LXW_BORDER_DOUBLE;
+    case BorderLine::Hair: return LXW_BORDER_HAIR;
+    }
+    return LXW_BORDER_NONE;
+}
+
+uint8_t lxwHorizontal(HorizontalAlign align)
+{
+    switch (align) {
+    case HorizontalAlign::General: return LXW_ALIGN_NONE;
+    case HorizontalAlign::Left: return LXW_ALIGN_LEFT;
+    case HorizontalAlign::Center: return LXW_ALIGN_CENTER;
+    case HorizontalAlign::Right: return LXW_ALIGN_RIGHT;
+    case HorizontalAlign::Fill: return LXW_ALIGN_FILL;
+    case HorizontalAlign::Justify: return LXW_ALIGN_JUSTIFY;
+    case HorizontalAlign::CenterAcross: return LXW_ALIGN_CENTER_ACROSS;
+    }
+    return LXW_ALIGN_NONE;
+}
+
+uint8_t lxwVertical(VerticalAlign align)
+{
+    switch (align) {
+    case VerticalAlign::Top: return LXW_ALIGN_VERTICAL_TOP;
+    case VerticalAlign::Center: return LXW_ALIGN_VERTICAL_CENTER;
+    case VerticalAlign::Bottom: return LXW_ALIGN_VERTICAL_BOTTOM;
+    }
+    return LXW_ALIGN_VERTICAL_BOTTOM;
+}
+
+// Every format names its font: a new libxlsxwriter format otherwise takes
+// Calibri 11, not the workbook's default.
+void applyStyle(lxw_format *format, const CellStyle &style, const SpreadsheetDocument &document)
+{
+    if (style.numberFormat != QLatin1String("General"))
+        format_set_num_format(format, style.numberFormat.toUtf8().constData());
+    if (style.horizontal != HorizontalAlign::General)
+        format_set_align(format, lxwHorizontal(style.horizontal));
+    if (style.vertical != VerticalAlign::Bottom)
+        format_set_align(format, lxwVertical(style.vertical));
+    if (style.wrapText)
+        format_set_text_wrap(format);
+    if (style.rotation != 0)
+        format_set_rotation(format, int16_t(style.rotation == 255 ? 270 : style.rotation));
+    format_set_font_name(format, (style.fontName.isEmpty() ? document.defaultFontName : style.fontName)
+                                     .toUtf8().constData());
+    format_set_font_size(format, style.fontSize > 0 ? style.fontSize : document.defaultFontSize);
+    if (style.bold)
+        format_set_bold(format);
+    if (style.italic)
+        format_set_italic(format);
+    if (style.underline)
+        format_set_underline(format, LXW_UNDERLINE_SINGLE);
+    if (style.strikeOut)
+        format_set_font_strikeout(format);
+    if ((style.fontColor & 0xffffff) != 0)
+        format_set_font_color(format, lxwColor(style.fontColor));
+    if (style.pattern > 0) {
+        // libxlsxwriter writes a solid fill's background colour as the file's
+        // foreground, the colour Excel paints.
+        const bool solid = style.pattern == 1;
+        format_set_pattern(format, uint8_t(std::min(style.pattern, 18)));
+        format_set_fg_color(format, lxwColor(solid ? style.patternBackground : style.patternForeground));
+        format_set_bg_color(format, lxwColor(solid ? style.patternForeground : style.patternBackground));
+    }
+    const std::pair<const BorderSide &, void (*)(lxw_format *, uint8_t)> lines[] = {
+        {style.left, format_set_left}, {style.right, format_set_right},
+        {style.top, format_set_top}, {style.bottom, format_set_bottom}};
+    const std::pair<const BorderSide &, void (*)(lxw_format *, lxw_color_t)> colors[] = {
+        {style.left, format_set_left_color}, {style.right, format_set_right_color},
+        {style.top, format_set_top_color}, {style.bottom, format_set_bottom_color}};
+    for (const auto &[side, set] : lines)
+        if (side.line != BorderLine::None)
+            set(format, lxwBorder(side.line));
+    for (const auto &[side, set] : colors)
+        if (side.line != BorderLine::None && (side.color & 0xffffff) != 0)
+            set(format, lxwColor(side.color));
+    if (!style.locked)
+        format_set_unlocked(format);
+    if (style.formulaHidden)
+        format_set_hidden(format);
+}
+
+// A formula that names another workbook ("'[Book2]Sheet'!A1") has no meaning
+// in the file written: its value is written instead.
+bool namesAnotherWorkbook(const QString &formula)
+{
+    bool inString = false;
+    for (QChar c : formula) {
+        if (c == QLatin1Char('"'))
+            inString = !inString;
+        else if (!inString && c == QLatin1Char('['))
+            return true;
+    }
+    return false;
+}
+
+class XlsxWriter
+{
+public:
+    XlsxWriter(const SpreadsheetDocument &document, lxw_workbook *workbook)
+        : m_document(document), m_workbook(workbook), m_formats(document.styles.size(), nullptr)
+    {
+    }
+
+    FileResult write()
+    {
+        // The workbook's first format is every cell's default.
+        lxw_format *base = STAILQ_FIRST(m_workbook->formats);
+        format_set_font_name(base, m_document.defaultFontName.toUtf8().constData());
+        format_set_font_size(base, m_document.defaultFontSize);
+        for (size_t s = 0; s < m_document.sheets.size(); ++s) {
+            const Sheet &sheet = m_document.sheets[s];
+            lxw_worksheet *worksheet = workbook_add_worksheet(m_workbook, sheet.name.toUtf8().constData());
+            if (!worksheet)
+                return {FileError::WriteFailed, QStringLiteral("sheet name refused: %1").arg(sheet.name)};
+            if (int(s) + 1 == m_document.activeSheet)
+                worksheet_activate(worksheet);
+            if (const FileResult result = writeSheet(sheet, worksheet); !result.ok())
+                return result;
+        }
+        for (const DefinedName &name : m_document.names) {
+            // Names Excel refuses are left out rather than failing the whole file.
+            workbook_define_name(m_workbook, name.name.toUtf8().constData(),
+                                 (QLatin1Char('=') + name.definition).toUtf8().constData());
+        }
+        return {};
+    }
+
+private:
+    lxw_format *format(int style)
+    {
+        if (style <= 0 || style >= int(m_formats.size()))
+            return nullptr;
+        if (!m_formats[style]) {
+            m_formats[style] = workbook_add_format(m_workbook);
+            applyStyle(m_formats[style], m_document.styles[style], m_document);
+        }
+        return m_formats[style];
+    }
+
+    FileResult writeSheet(const Sheet &sheet, lxw_worksheet *ws)
+    {
+        for (int column = 1; column <= kMaxColumns; ++column) {
+            const auto width = sheet.columnWidths.find(column);
+            const auto style = sheet.columnStyles.find(column);
+            const bool hidden = sheet.hiddenColumns.count(column) > 0;
+            if (width == sheet.columnWidths.end() && style == sheet.columnStyles.end() && !hidden)
+                continue;
+            lxw_row_col_options options = {};
+            options.hidden = hidden;
+            worksheet_set_column_opt(ws, lxw_col_t(column - 1), lxw_col_t(column - 1),
+                                     width != sheet.columnWidths.end() ? width->second : LXW_DEF_COL_WIDTH,
+                                     style != sheet.columnStyles.end() ? format(style->second) : nullptr, &options);
+        }
+        std::set<int> rows;
+        for (const auto &[row, height] : sheet.rowHeights)
+            rows.insert(row);
+        for (const auto &[row, style] : sheet.rowStyles)
+            rows.insert(row);
+        rows.insert(sheet.hiddenRows.begin(), sheet.hiddenRows.end());
+        for (int row : rows) {
+            const auto height = sheet.rowHeights.find(row);
+            const auto style = sheet.rowStyles.find(row);
+            lxw_row_col_options options = {};
+            options.hidden = sheet.hiddenRows.count(row) > 0;
+            worksheet_set_row_opt(ws, lxw_row_t(row - 1),
+                                  height != sheet.rowHeights.end() ? height->second : LXW_DEF_ROW_HEIGHT,
+                                  style != sheet.rowStyles.end() ? format(style->second) : nullptr, &options);
+        }
+        for (const CellRange &range : sheet.merged) {
+            int style = 0;
+            for (const Cell &cell : sheet.cells)
+                if (cell.row == range.firstRow && cell.column == range.firstColumn)
+                    style = cell.style;
+            worksheet_merge_range(ws, lxw_row_t(range.firstRow - 1), lxw_col_t(range.firstColumn - 1),
+                                  lxw_row_t(range.lastRow - 1), lxw_col_t(range.lastColumn - 1), "", format(style));
+        }
+        for (const Cell &cell : sheet.cells)
+            if (const lxw_error error = writeCell(ws, cell); error != LXW_NO_ERROR)
+                return {FileError::WriteFailed,
+                        QStringLiteral("cell at row %1, column %2: %3")
+                            .arg(cell.row).arg(cell.column).arg(QString::fromUtf8(lxw_strerror(error)))};
+        if (sheet.isProtected)
+            worksheet_protect(ws, nullptr, nullptr);
+        return {};
+    }
+
+    lxw_error writeCell(lxw_worksheet *ws, const Cell &cell)
+    {
+        const lxw_row_t row = lxw_row_t(cell.row - 1);
+        const lxw_col_t column = lxw_col_t(cell.column - 1);
+        lxw_format *f = format(cell.style);
+        if (!cell.formula.isEmpty() && !namesAnotherWorkbook(cell.formula)) {
+            const QByteArray formula = cell.formula.toUtf8();
+            switch (cell.kind) {
+            case CellKind::Number:
+            case CellKind::Boolean:
+                return worksheet_write_formula_num(ws, row, column, formula.constData(), f, cell.number);
+            case CellKind::Text:
+            case CellKind::Error:
+                return worksheet_write_formula_str(ws, row, column, formula.constData(), f,
+                                                   cell.text.left(kMaxCellText).toUtf8().constData());
+            case CellKind::Empty:
+                return worksheet_write_formula_str(ws, row, column, formula.constData(), f, "");
+            }
+        }
+        switch (cell.kind) {
+        case CellKind::Number: return worksheet_write_number(ws, row, column, cell.number, f);
+        case CellKind::Boolean: return worksheet_write_boolean(ws, row, column, cell.number != 0, f);
+        case CellKind::Text:
+            return worksheet_write_string(ws, row, column, cell.text.left(kMaxCellText).toUtf8().constData(), f);
+        case CellKind::Error:
+            // An error constant is the formula of that error ("#DIV/0!").
+            return worksheet_write_formula_str(ws, row, column, cell.text.toUtf8().constData(), f,
+                                               cell.text.toUtf8().constData());
+        case CellKind::Empty: return worksheet_write_blank(ws, row, column, f);
+        }
+        return LXW_NO_ERROR;
+    }
+
+    const SpreadsheetDocument &m_document;
+    lxw_workbook *m_workbook;
+    std::vector<lxw_format *> m_formats;
+};
+
+} // namespace
+
+FileResult writeXlsx(const SpreadsheetDocument &document, const QString &path)
+{
+    if (document.sheets.empty())
+        return {FileError::WriteFailed, QStringLiteral("no sheet")};
+    // Reserve a temporary name beside the target: the rename stays on one file system.
+    QTemporaryFile reserved(QFileInfo(path).absolutePath() + QStringLiteral("/.xlsx-XXXXXX"));
+    if (!reserved.open())
+        return {FileError::WriteFailed, reserved.errorString()};
+    const QString temporary = reserved.fileName();
+    reserved.close();
+    lxw_workbook_options options = {};
+    lxw_workbook *workbook = workbook_new_opt(QFile::encodeName(temporary).constData(), &options);
+    if (!workbook)
+        return {FileError::WriteFailed, QStringLiteral("cannot start the workbook")};
+    FileResult result = XlsxWriter(document, workbook).write();
+    const lxw_error closed = workbook_close(workbook);
+    if (result.ok() && closed != LXW_NO_ERROR)
+        result = {FileError::WriteFailed, QString::fromUtf8(lxw_strerror(closed))};
+    if (!result.ok())
+        return result;
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+        return {FileError::WriteFailed, QStringLiteral("cannot rename over %1").arg(path)};
+    reserved.setAutoRemove(false);
+    return {};
+}
+
+} // namespace kz::office

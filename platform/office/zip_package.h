@@ -1,0 +1,36 @@
+#pragma once
+// Private to the office layer: the zip packages of the .xlsx, .ods and .docx
+// files, read entry by entry into memory within fixed limits and written
+// whole from memory.
+
+#include "spreadsheet_files.h"
+
+#include <QByteArray>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace kz::office {
+
+class ZipPackage
+{
+public:
+    ZipPackage();
+    ~ZipPackage();
+    // Opens the package and checks, from its central directory and before
+    // inflating anything, the number of entries and the size each states.
+    FileResult open(const QString &path);
+    bool contains(const char *name) const;
+    // The entry's bytes; an entry that inflates past its stated size is damaged.
+    FileResult read(const char *name, QByteArray *bytes) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Writes the entries, deflated, to a temporary file beside `path`, renamed
+// over it once complete.
+FileResult writeZipPackage(const QString &path, const std::vector<std::pair<QString, QByteArray>> &entries);
+
+} // namespace kz::office

@@ -1,0 +1,297 @@
+// Converting workbooks to and from the office layer's spreadsheet model.
+//
+// Writing keeps what the exchange formats hold: values, formulas in the
+// engine's own syntax (the A1 syntax of the Excel files), cell, row and column
+// formats, widths and heights in the files' units, hidden rows and columns,
+// merged areas, names and sheet protection. Reading builds a new workbook
+// through the engine's own setters, so every formula is compiled and
+// registered as if typed; a formula the engine cannot read keeps the value the
+// file stored for it.
+
+#include "workbook_exchange.h"
+
+#include "platform/office/spreadsheet_files.h"
+
+namespace kz::sheet {
+namespace {
+
+constexpr double kTwipsPerPoint = 20;
+
+office::CellStyle styleOfFormat(const CellFormat &f)
+{
+    office::CellStyle s;
+    s.numberFormat = f.numberFormat;
+    s.horizontal = office::HorizontalAlign(std::clamp(int(f.horizontal) - 1, 0, 6));
+    s.vertical = office::VerticalAlign(std::clamp(int(f.vertical) - 1, 0, 2));
+    s.wrapText = f.wrapText;
+    static constexpr int kRotations[] = {0, 255, 90, -90};
+    s.rotation = f.orientation < 4 ? kRotations[f.orientation] : 0;
+    s.fontName = f.fontName;
+    s.fontSize = f.fontSize / kTwipsPerPoint;
+    s.bold = f.bold;
+    s.italic = f.italic;
+    s.underline = f.underline;
+    s.strikeOut = f.strikeOut;
+    s.fontColor = f.fontColor;
+    s.pattern = f.pattern;
+    s.patternForeground = f.patternForeground;
+    s.patternBackground = f.patternBackground;
+    const auto side = [](const Border &b) {
+        return office::BorderSide{office::BorderLine(std::min<int>(b.style, 7)), b.color};
+    };
+    s.left = side(f.left);
+    s.right = side(f.right);
+    s.top = side(f.top);
+    s.bottom = side(f.bottom);
+    s.locked = f.locked;
+    s.formulaHidden = f.hidden;
+    return s;
+}
+
+CellFormat formatOfStyle(const office::CellStyle &s, const office::SpreadsheetDocument &document)
+{
+    CellFormat f;
+    f.numberFormat = s.numberFormat.isEmpty() ? QStringLiteral("General") : s.numberFormat;
+    f.horizontal = HorizontalAlignment(int(s.horizontal) + 1);
+    f.vertical = VerticalAlignment(int(s.vertical) + 1);
+    f.wrapText = s.wrapText;
+    f.orientation = s.rotation == 255 ? 1 : s.rotation > 0 ? 2 : s.rotation < 0 ? 3 : 0;
+    // The document's default font is the workbook's: a cell naming it names no font of its own.
+    f.fontName = s.fontName == document.defaultFontName ? QString() : s.fontName;
+    f.fontSize = s.fontSize == document.defaultFontSize ? 0 : qRound(s.fontSize * kTwipsPerPoint);
+    f.bold = s.bold;
+    f.italic = s.italic;
+    f.underline = s.underline;
+    f.strikeOut = s.strikeOut;
+    f.fontColor = s.fontColor;
+    f.pattern = quint8(std::clamp(s.pattern, 0, 18));
+    f.patternForeground = s.patternForeground;
+    f.patternBackground = s.patternBackground;
+    const auto border = [](const office::BorderSide &side) { return Border{quint8(side.line), side.color}; };
+    f.left = border(s.left);
+    f.right = border(s.right);
+    f.top = border(s.top);
+    f.bottom = border(s.bottom);
+    f.locked = s.locked;
+    f.hidden = s.formulaHidden;
+    return f;
+}
+
+void setCellValue(office::Cell &cell, const Value &value)
+{
+    if (value.isNumber()) {
+        cell.kind = office::CellKind::Number;
+        cell.number = value.number();
+    } else if (value.isText()) {
+        cell.kind = office::CellKind::Text;
+        cell.text = value.text();
+    } else if (value.isBoolean()) {
+        cell.kind = office::CellKind::Boolean;
+        cell.number = value.boolean() ? 1 : 0;
+    } else if (value.isError()) {
+        cell.kind = office::CellKind::Error;
+        cell.text = errorText(value.error());
+    }
+}
+
+Value valueOfCell(const office::Cell &cell)
+{
+    switch (cell.kind) {
+    case office::CellKind::Number: return Value(cell.number);
+    case office::CellKind::Text: return Value(cell.text);
+    case office::CellKind::Boolean: return Value::boolean(cell.number != 0);
+    case office::CellKind::Error: return Value(errorFromText(cell.text).value_or(ErrorCode::NA));
+    case office::CellKind::Empty: break;
+    }
+    return Value();
+}
+
+// The document of the whole workbook; style n of the document is format record n.
+office::SpreadsheetDocument documentOf(Workbook::Impl &d)
+{
+    office::SpreadsheetDocument document;
+    document.defaultFontName = d.defaultFont.name;
+    document.defaultFontSize = d.defaultFont.size / kTwipsPerPoint;
+    document.activeSheet = d.currentSheet;
+    document.styles.clear();
+    for (const CellFormat &format : d.formatRecords)
+        document.styles.push_back(styleOfFormat(format));
+    for (const auto &data : d.sheets) {
+        office::Sheet sheet;
+        sheet.name = data->name;
+        for (int c = 1; c <= kMaxColumns; ++c)
+            for (const CellSlot &slot : data->columns[c].cells) {
+                office::Cell cell;
+                cell.row = slot.row;
+                cell.column = c;
+                cell.style = int(slot.format);
+                if (slot.formula >= 0) {
+                    const FormulaCell &formula = d.formulas[slot.formula];
+                    cell.formula = formulaText(*formula.formula, FormulaSyntax::Own, slot.row, c, d);
+                    setCellValue(cell, formula.value);
+                } else {
+                    setCellValue(cell, slot.value);
+                }
+                sheet.cells.push_back(std::move(cell));
+            }
+        sheet.columnWidths = data->columnWidths;
+        for (const auto &[row, twips] : data->rowHeights)
+            sheet.rowHeights[row] = twips / kTwipsPerPoint;
+        for (const auto &[row, format] : data->rowFormats)
+            sheet.rowStyles[row] = int(format);
+        for (const auto &[column, format] : data->columnFormats)
+            sheet.columnStyles[column] = int(format);
+        sheet.hiddenRows = data->hiddenRows;
+        sheet.hiddenColumns = data->hiddenColumns;
+        for (const Area &a : data->merged)
+            sheet.merged.push_back({a.firstRow, a.firstColumn, a.lastRow, a.lastColumn});
+        sheet.isProtected = data->isProtected;
+        document.sheets.push_back(std::move(sheet));
+    }
+    for (const DefinedName &name : d.names)
+        if (name.definition)
+            document.names.push_back({name.name, formulaText(*name.definition, FormulaSyntax::Own, 1, 1, d)});
+    return document;
+}
+
+// The separators of delimited text follow the workbook's decimal mark.
+office::DelimitedTextOptions textOptions(const NumberSeparators &separators)
+{
+    return office::delimitedTextOptionsFor(separators.decimal);
+}
+
+// The text of a shared formula, written for its first cell, as seen from `cell`.
+QString formulaTextAt(const office::Cell &cell, Workbook::Impl &state)
+{
+    if (cell.sharedFrom.row == 0 || (cell.sharedFrom.row == cell.row && cell.sharedFrom.column == cell.column))
+        return cell.formula;
+    const std::optional<Formula> parsed =
+        parseFormula(cell.formula, FormulaSyntax::Own, cell.sharedFrom.row, cell.sharedFrom.column, state);
+    return parsed ? formulaText(*parsed, FormulaSyntax::Own, cell.row, cell.column, state) : QString();
+}
+
+// Excel marks the functions it added after 2007 with "_xlfn.", which the
+// engine knows by their plain names.
+QString withoutFunctionPrefixes(QString formula)
+{
+    return formula.remove(QStringLiteral("_xlfn."));
+}
+
+void loadSheet(Workbook &book, Workbook::Impl &state, int s, const office::Sheet &sheet,
+               const std::vector<quint32> &formats)
+{
+    SheetData &data = *state.sheets[s - 1];
+    const auto formatOf = [&](int style) {
+        return style >= 0 && size_t(style) < formats.size() ? formats[style] : 0u;
+    };
+    for (const auto &[row, style] : sheet.rowStyles)
+        if (row >= 1 && row <= kMaxRows && formatOf(style))
+            data.rowFormats[row] = formatOf(style);
+    for (const auto &[column, style] : sheet.columnStyles)
+        if (column >= 1 && column <= kMaxColumns && formatOf(style))
+            data.columnFormats[column] = formatOf(style);
+    for (const office::Cell &cell : sheet.cells) {
+        if (cell.row < 1 || cell.row > kMaxRows || cell.column < 1 || cell.column > kMaxColumns)
+            continue;
+        if (formatOf(cell.style) != state.inheritedFormat(data, cell.row, cell.column))
+            state.obtainSlot(data, cell.row, cell.column).format = formatOf(cell.style);
+        const QString formula = cell.formula.isEmpty() ? QString() : formulaTextAt(cell, state);
+        if (formula.isEmpty()
+            || book.setFormula(s, cell.row, cell.column, withoutFunctionPrefixes(formula)) != SheetError::None)
+            book.setValue(s, cell.row, cell.column, valueOfCell(cell));
+    }
+    for (const auto &[column, width] : sheet.columnWidths)
+        if (column >= 1 && column <= kMaxColumns)
+            book.setColumnWidth(s, column, column, width);
+    for (const auto &[row, points] : sheet.rowHeights)
+        if (row >= 1 && row <= kMaxRows)
+            book.setRowHeight(s, row, row, points * kTwipsPerPoint);
+    for (int row : sheet.hiddenRows)
+        if (row >= 1 && row <= kMaxRows)
+            book.setRowsHidden(s, row, row, true);
+    for (int column : sheet.hiddenColumns)
+        if (column >= 1 && column <= kMaxColumns)
+            book.setColumnsHidden(s, column, column, true);
+    for (const office::CellRange &r : sheet.merged)
+        book.mergeCells(s, {r.firstRow, r.firstColumn, r.lastRow, r.lastColumn});
+    book.setSheetProtected(s, sheet.isProtected);
+}
+
+void loadDocument(Workbook &book, Workbook::Impl &state, const office::SpreadsheetDocument &document)
+{
+    book.clear();
+    book.setDefaultFont({document.defaultFontName, qRound(document.defaultFontSize * kTwipsPerPoint)});
+    const int sheetCount = int(document.sheets.size());
+    if (sheetCount > 1)
+        book.insertSheets(2, sheetCount - 1);
+    // Names first, so that every sheet's formulas find them; sheet names
+    // before any formula, so that references between sheets resolve.
+    for (int s = 1; s <= sheetCount; ++s)
+        book.setSheetName(s, document.sheets[s - 1].name);
+    std::vector<quint32> formats;
+    for (const office::CellStyle &style : document.styles)
+        formats.push_back(state.internFormat(formatOfStyle(style, document)));
+    for (const office::DefinedName &name : document.names)
+        book.defineName(name.name, withoutFunctionPrefixes(name.definition));
+    for (int s = 1; s <= sheetCount; ++s)
+        loadSheet(book, state, s, document.sheets[s - 1], formats);
+    book.setCurrentSheet(std::clamp(document.activeSheet, 1, sheetCount));
+    book.recalc();
+}
+
+// The caller shows its own message for a failed read; what exactly failed
+// goes to the log for whoever looks into the file.
+SheetError readError(const QString &path, const office::FileResult &result)
+{
+    if (result.ok())
+        return SheetError::None;
+    qWarning("cannot read %s: %s", qUtf8Printable(path), qUtf8Printable(result.detail));
+    return SheetError::ReadFailed;
+}
+
+} // namespace
+
+SheetError writeExchangeFile(Workbook::Impl &d, const QString &path, FileType type)
+{
+    d.settle();
+    office::SpreadsheetDocument document = documentOf(d);
+    office::FileResult result;
+    switch (type) {
+    case FileType::ExcelWorkbook:
+    case FileType::ExcelOlderWorkbook: result = office::writeXlsx(document, path); break;
+    case FileType::Csv: {
+        const int current = std::clamp(d.currentSheet, 1, int(document.sheets.size()));
+        result = office::writeDelimitedText(document.sheets[current - 1], path, textOptions(d.separators));
+        break;
+    }
+    default: return SheetError::UnsupportedFileType;
+    }
+    if (!result.ok()) {
+        qWarning("cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(result.detail));
+        return SheetError::WriteFailed;
+    }
+    return SheetError::None;
+}
+
+SheetError readExchangeFile(const QString &path, FileType type, const NumberSeparators &separators,
+                            Workbook &loaded, Workbook::Impl &state)
+{
+    office::SpreadsheetDocument document;
+    if (type == FileType::Csv) {
+        office::Sheet sheet;
+        const office::FileResult result =
+            office::readDelimitedText(path, textOptions(separators), loaded.sheetName(1), &sheet);
+        if (!result.ok())
+            return readError(path, result);
+        document.sheets.push_back(std::move(sheet));
+    } else if (type == FileType::ExcelWorkbook || type == FileType::ExcelOlderWorkbook) {
+        if (const office::FileResult result = office::readSpreadsheet(path, &document); !result.ok())
+            return readError(path, result);
+    } else {
+        return SheetError::UnsupportedFileType;
+    }
+    loadDocument(loaded, state, document);
+    return SheetError::None;
+}
+
+} // namespace kz::sheet

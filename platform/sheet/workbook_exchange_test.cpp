@@ -1,0 +1,320 @@
+// The exchange files: a workbook using every feature the Excel files hold
+// reads back from .xlsx as written, LibreOffice computes the same values from
+// it, the .ods and .xls fixtures read, delimited text survives its quotes and
+// separators, and a bad file leaves the workbook as it was.
+
+#include "cell_address.h"
+#include "sheet_test_support.h"
+#include "workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kz::sheet;
+
+namespace kz::sheet {
+// Formats print attribute by attribute, so that a failure says which differs.
+void PrintTo(const CellFormat &f, std::ostream *os)
+{
+    *os << f.numberFormat.toStdString() << " h" << int(f.horizontal) << " v" << int(f.vertical) << " wrap"
+        << f.wrapText << " o" << int(f.orientation) << " font '" << f.fontName.toStdString() << "' "
+        << f.fontSize << (f.bold ? " b" : "") << (f.italic ? " i" : "") << (f.underline ? " u" : "")
+        << (f.strikeOut ? " s" : "") << std::hex << " color " << f.fontColor << " pattern " << int(f.pattern)
+        << " " << f.patternForeground << "/" << f.patternBackground << " borders";
+    for (const Border &b : {f.left, f.right, f.top, f.bottom})
+        *os << " " << int(b.style) << ":" << b.color;
+    *os << std::dec << " locked" << f.locked << " hidden" << f.hidden;
+}
+} // namespace kz::sheet
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(KZ_OFFICE_TESTDATA "/") + QLatin1String(name);
+}
+
+CellFormat everyAttribute()
+{
+    CellFormat f;
+    f.numberFormat = QStringLiteral("#,##0.00");
+    f.horizontal = HorizontalAlignment::Center;
+    f.vertical = VerticalAlignment::Top;
+    f.wrapText = true;
+    f.orientation = 2;
+    f.fontName = QStringLiteral("Times New Roman");
+    f.fontSize = 240;
+    f.bold = f.italic = f.underline = f.strikeOut = true;
+    f.fontColor = 0xff112233;
+    f.pattern = 1;
+    f.patternForeground = 0xffff0000;
+    f.patternBackground = 0xff00ff00;
+    f.left = {1, 0xff000001};
+    f.right = {2, 0xff000002};
+    f.top = {5, 0xff000003};
+    f.bottom = {6, 0xff000004};
+    f.locked = false;
+    f.hidden = true;
+    return f;
+}
+
+// Two sheets with every kind of value, formulas within and across sheets,
+// names, formats, widths, heights, hidden lines, a merged area, protection.
+void buildExchangeWorkbook(Workbook &book)
+{
+    book.insertSheets(2, 1);
+    book.setSheetName(1, QStringLiteral("Devis"));
+    book.setSheetName(2, QStringLiteral("Bordereau 2"));
+    book.setNumber(1, 1, 1, 12.5);
+    book.setNumber(1, 2, 1, -0.1);
+    book.setNumber(1, 3, 1, 1e-12);
+    book.setText(1, 1, 2, QStringLiteral("Libellé \"cité\"; avec, séparateurs\net retour"));
+    book.setValue(1, 2, 2, Value::boolean(true));
+    book.setFormula(1, 4, 1, QStringLiteral("SUM(A1:A3)*Taux"));
+    book.setFormula(1, 5, 1, QStringLiteral("IF(A1>10,\"grand\",\"petit\")"));
+    book.setFormula(1, 6, 1, QStringLiteral("'Bordereau 2'!B3+ROUND(A1/3,2)"));
+    book.setFormula(1, 7, 1, QStringLiteral("A1/0"));
+    book.setNumber(2, 3, 2, 1000);
+    book.setFormula(2, 4, 2, QStringLiteral("Devis!A4*2"));
+    book.defineName(QStringLiteral("Taux"), QStringLiteral("1.2"));
+    book.defineName(QStringLiteral("Zone"), QStringLiteral("Devis!$A$1:$A$3"));
+    book.setFormula(2, 5, 2, QStringLiteral("SUM(Zone)"));
+    book.setFormat(1, {1, 1, 2, 1}, everyAttribute());
+    book.changeFormat(1, {4, 1, 4, 1}, [](CellFormat &f) { f.numberFormat = QStringLiteral("0.000"); });
+    book.changeFormat(2, {3, 2, 3, 2}, [](CellFormat &f) {
+        f.fontName = QStringLiteral("Courier New");
+        f.pattern = 1;
+        f.patternForeground = 0xffffff00;
+    });
+    book.setColumnWidth(1, 2, 2, 30);
+    book.setRowHeight(1, 3, 3, 600);
+    book.setRowsHidden(1, 8, 8, true);
+    book.setColumnsHidden(2, 5, 5, true);
+    book.mergeCells(1, {10, 1, 11, 3});
+    book.setSheetProtected(2, true);
+    book.setCurrentSheet(1);
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(WorkbookExchange, XlsxReadsBackAsWritten)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("export.xlsx"));
+    Workbook written;
+    buildExchangeWorkbook(written);
+    ASSERT_EQ(written.write(path, FileType::ExcelWorkbook), SheetError::None);
+
+    Workbook read;
+    FileType type = FileType::Workbook;
+    ASSERT_EQ(read.read(path, &type), SheetError::None);
+    EXPECT_EQ(type, FileType::ExcelWorkbook);
+    ASSERT_EQ(read.sheetCount(), 2);
+    for (int s = 1; s <= 2; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(read.sheetName(s), written.sheetName(s));
+        for (int r = 1; r <= 12; ++r)
+            for (int c = 1; c <= 3; ++c) {
+                SCOPED_TRACE(cellAddressText(r, c).toStdString());
+                EXPECT_EQ(read.value(s, r, c), written.value(s, r, c));
+                EXPECT_EQ(read.formula(s, r, c), written.formula(s, r, c));
+                EXPECT_EQ(read.format(s, r, c), written.format(s, r, c));
+                EXPECT_EQ(read.rowHeight(s, r), written.rowHeight(s, r));
+                EXPECT_EQ(read.isRowHidden(s, r), written.isRowHidden(s, r));
+            }
+        for (int c = 1; c <= 6; ++c) {
+            EXPECT_NEAR(read.columnWidth(s, c), written.columnWidth(s, c), 0.15);
+            EXPECT_EQ(read.isColumnHidden(s, c), written.isColumnHidden(s, c));
+        }
+        EXPECT_EQ(read.mergedAreas(s), written.mergedAreas(s));
+        EXPECT_EQ(read.isSheetProtected(s), written.isSheetProtected(s));
+    }
+    EXPECT_EQ(read.nameDefinition(QStringLiteral("Taux")), QStringLiteral("1.2"));
+    EXPECT_EQ(read.nameDefinition(QStringLiteral("Zone")), QStringLiteral("Devis!$A$1:$A$3"));
+    EXPECT_EQ(read.defaultFont(), written.defaultFont());
+    // The formulas read are live.
+    read.setNumber(1, 1, 1, 100);
+    EXPECT_DOUBLE_EQ(read.number(2, 4, 2), (100 - 0.1 + 1e-12) * 1.2 * 2);
+}
+
+// LibreOffice, given the file written, computes the same values. The test set-up
+// installs LibreOffice; where it is missing the comparison is skipped.
+TEST(WorkbookExchange, LibreOfficeComputesTheSameValues)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("compare.xlsx"));
+    Workbook written;
+    buildExchangeWorkbook(written);
+    // Plain numbers, so that LibreOffice's text is the value itself.
+    written.setFormat(1, {1, 1, 12, 3}, CellFormat());
+    ASSERT_EQ(written.write(path, FileType::ExcelWorkbook), SheetError::None);
+
+    QProcess office;
+    office.setWorkingDirectory(folder.path());
+    office.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + folder.filePath(QStringLiteral("profile")),
+                           QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                           QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033"),
+                           QStringLiteral("--outdir"), folder.filePath(QStringLiteral("out")), path});
+    ASSERT_TRUE(office.waitForFinished(180000)) << "LibreOffice did not finish";
+    ASSERT_EQ(office.exitCode(), 0) << office.readAllStandardError().toStdString();
+
+    // LibreOffice's text reads back through the engine's own delimited-text reading.
+    Workbook computed;
+    computed.setSeparators({QLatin1Char('.'), QLatin1Char(','), QLatin1Char('/'), QLatin1Char(':')});
+    FileType type = FileType::Workbook;
+    ASSERT_EQ(computed.read(folder.filePath(QStringLiteral("out/compare.csv")), &type), SheetError::None);
+    EXPECT_EQ(type, FileType::Csv);
+    for (int r = 1; r <= 12; ++r)
+        for (int c = 1; c <= 3; ++c) {
+            SCOPED_TRACE(cellAddressText(r, c).toStdString());
+            const Value ours = written.value(1, r, c);
+            const Value theirs = computed.value(1, r, c);
+            if (ours.isNumber() && theirs.isNumber())
+                EXPECT_NEAR(theirs.number(), ours.number(), 1e-9 * std::max(1.0, std::abs(ours.number())));
+            else if (ours.isBoolean())
+                EXPECT_TRUE(theirs == ours || theirs == Value(ours.boolean() ? 1 : 0));
+            else
+                EXPECT_EQ(theirs, ours);
+        }
+}
+
+TEST(WorkbookExchange, OpenDocumentAndOldExcelFixturesRead)
+{
+    const struct
+    {
+        const char *file;
+        bool hasFormulas;
+    } cases[] = {{"exchange.ods", true}, {"exchange.xls", false}};
+    Workbook expected;
+    buildExchangeWorkbook(expected);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        Workbook read;
+        ASSERT_EQ(read.read(fixture(c.file)), SheetError::None);
+        ASSERT_EQ(read.sheetCount(), 2);
+        EXPECT_EQ(read.sheetName(2), QStringLiteral("Bordereau 2"));
+        // FreeXL gives no formula results: the .xls fixture's constants only.
+        std::vector<CellPosition> cells = {{1, 1}, {1, 2}, {2, 1}, {3, 1}};
+        if (c.hasFormulas)
+            cells.insert(cells.end(), {{2, 2}, {4, 1}, {5, 1}, {6, 1}, {7, 1}});
+        for (const CellPosition at : cells) {
+            SCOPED_TRACE(cellAddressText(at.row, at.column).toStdString());
+            const Value want = expected.value(1, at.row, at.column);
+            if (want.isNumber())
+                EXPECT_NEAR(read.number(1, at.row, at.column), want.number(), 1e-9);
+            else
+                EXPECT_EQ(read.value(1, at.row, at.column), want);
+        }
+        EXPECT_EQ(read.hasFormula(1, 4, 1), c.hasFormulas);
+        if (c.hasFormulas) {
+            EXPECT_EQ(read.formula(1, 6, 1), QStringLiteral("'Bordereau 2'!B3+ROUND(A1/3,2)"));
+            EXPECT_EQ(read.formula(2, 5, 2), QStringLiteral("SUM(Zone)"));
+            EXPECT_EQ(read.nameDefinition(QStringLiteral("Zone")), QStringLiteral("Devis!$A$1:$A$3"));
+        }
+    }
+}
+
+TEST(WorkbookExchange, DelimitedTextInBothSeparatorSets)
+{
+    const struct
+    {
+        QChar decimal;
+        const char *expectedFirstLine;
+    } cases[] = {{QLatin1Char(','), "12,5;\"a;b,c\"\"d\"\"\";\"12,5\""},
+                 {QLatin1Char('.'), "12.5,\"a;b,c\"\"d\"\"\",\"12.5\""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expectedFirstLine);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("TmpcsvKZ.csv"));
+        Workbook book;
+        book.setSeparators({c.decimal, QLatin1Char(' '), QLatin1Char('/'), QLatin1Char(':')});
+        book.insertSheets(1, 1);       // the current sheet is the one written
+        book.setCurrentSheet(2);
+        book.setNumber(2, 1, 1, 12.5);
+        book.setText(2, 1, 2, QStringLiteral("a;b,c\"d\""));
+        book.setText(2, 1, 3, c.decimal == QLatin1Char(',') ? QStringLiteral("12,5") : QStringLiteral("12.5"));
+        book.setText(2, 2, 2, QStringLiteral("deux\nlignes"));
+        book.setFormula(2, 3, 1, QStringLiteral("A1*2"));
+        book.setValue(2, 3, 3, Value::boolean(false));
+        ASSERT_EQ(book.write(path, FileType::Csv), SheetError::None);
+        EXPECT_EQ(readBytes(path).split('\n').first(), QByteArray(c.expectedFirstLine));
+
+        Workbook read;
+        read.setSeparators(book.separators());
+        FileType type = FileType::Workbook;
+        ASSERT_EQ(read.read(path, &type), SheetError::None);
+        EXPECT_EQ(type, FileType::Csv);
+        EXPECT_EQ(read.sheetCount(), 1);
+        for (int r = 1; r <= 3; ++r)
+            for (int col = 1; col <= 3; ++col) {
+                SCOPED_TRACE(cellAddressText(r, col).toStdString());
+                EXPECT_EQ(read.value(1, r, col), book.value(2, r, col));
+            }
+        EXPECT_FALSE(read.hasFormula(1, 3, 1));
+    }
+}
+
+TEST(WorkbookExchange, BadFilesLeaveTheWorkbook)
+{
+    QTemporaryDir folder;
+    const QString good = folder.filePath(QStringLiteral("good.xlsx"));
+    Workbook source;
+    buildExchangeWorkbook(source);
+    ASSERT_EQ(source.write(good, FileType::ExcelWorkbook), SheetError::None);
+    const QByteArray bytes = readBytes(good);
+    // A package whose first sheet says it inflates to 3.75 GB: the sizes of the
+    // entry in its local header and central directory are changed, nothing else.
+    QByteArray bomb = bytes;
+    const QByteArray entry("xl/worksheets/sheet1.xml");
+    for (qsizetype at = bomb.indexOf(entry); at >= 0; at = bomb.indexOf(entry, at + 1)) {
+        const bool central = bomb.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4);
+        const qsizetype size = central ? at - 46 + 24 : at - 30 + 22;
+        bomb.replace(size, 4, QByteArray("\x00\x00\x00\xF0", 4));
+    }
+    const struct
+    {
+        const char *story;
+        QByteArray content;
+        FileType type;
+    } cases[] = {
+        {"truncated", bytes.left(bytes.size() / 2), FileType::ExcelWorkbook},
+        {"a zip bomb-sized entry", bomb, FileType::ExcelWorkbook},
+        {"an Excel 97 header and nothing else", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, 'x'),
+         FileType::ExcelWorkbook},
+        {"binary junk", QByteArray("\x01\x02\x00\x03", 4).repeated(100), FileType::Csv},
+        {"a zip of no spreadsheet", readBytes(fixture("not-a-spreadsheet.zip")), FileType::ExcelWorkbook},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        const QString path = folder.filePath(QStringLiteral("bad.xlsx"));
+        writeBytes(path, c.content);
+        Workbook book;
+        book.setNumber(1, 1, 1, 42);
+        FileType type = FileType::Workbook;
+        EXPECT_EQ(book.read(path, &type), SheetError::ReadFailed);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(book.sheetCount(), 1);
+        EXPECT_EQ(book.number(1, 1, 1), 42);
+        EXPECT_EQ(book.lastRow(1), 1);
+    }
+}
