@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
+#include <utility>
 
 namespace kz::db {
 
@@ -217,8 +218,10 @@ int DatabaseState::runWrite(sqlite3_stmt *stmt, RecordsetState *writer, bool wri
     // Outside a transaction an open cursor would keep the write uncommitted
     // and hold an old snapshot: every cursor goes.
     releaseCursors(level > 0 && writerKeepsCursor ? writer : nullptr);
-    const int rc = retryWhileBusy([stmt] {
-        sqlite3_reset(stmt);
+    bool again = false;
+    const int rc = retryWhileBusy([stmt, &again] {
+        if (std::exchange(again, true))
+            sqlite3_reset(stmt);
         return sqlite3_step(stmt);
     });
     ++generation;
@@ -235,14 +238,17 @@ int DatabaseState::runWrite(sqlite3_stmt *stmt, RecordsetState *writer, bool wri
 
 int DatabaseState::retryWhileBusy(const std::function<int()> &attempt)
 {
+    const auto busy = [this](int rc) { return rc == SQLITE_BUSY && sqlite3_extended_errcode(db) == SQLITE_BUSY; };
+    int rc = attempt();
+    if (!busy(rc))
+        return rc; // the usual case: no clock read on the way of every write
     QElapsedTimer waited;
     waited.start();
-    for (;;) {
-        const int rc = attempt();
-        if (rc != SQLITE_BUSY || sqlite3_extended_errcode(db) != SQLITE_BUSY || waited.elapsed() >= busyTimeout())
-            return rc;
+    while (busy(rc) && waited.elapsed() < busyTimeout()) {
         QThread::msleep(5);
+        rc = attempt();
     }
+    return rc;
 }
 
 bool DatabaseState::holdsWriteLock() const
@@ -275,6 +281,7 @@ void DatabaseState::endEditTransaction(RecordsetState *editor)
     if (!editor || editTransactionOwner != editor || !db)
         return;
     editTransactionOwner = nullptr;
+    ++lockEpoch;
     releaseCursors();
     const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kz::db {
@@ -114,6 +115,7 @@ struct DatabaseState
     void takeWriteLock(RecordsetState *editor);
     void endEditTransaction(RecordsetState *editor);
     RecordsetState *editTransactionOwner = nullptr;
+    quint64 lockEpoch = 0; // grows whenever the write lock ends (commit, rollback, close)
 
     void enterLevel(int target);
     void commitLevel();
@@ -136,7 +138,8 @@ struct RecordsetState
     EditMode editMode = EditMode::None;
     std::vector<std::pair<int, Value>> edits; // changed fields while editing or adding
     bool lockEdits = true;     // pessimistic (Edit locks) or optimistic (Update checks)
-    QList<Value> readAtEdit;   // the record as Edit read it, compared by an Update without the lock
+    std::optional<QList<Value>> readAtEdit; // the record as Edit read it, compared by an Update without the lock
+    quint64 lockEpochAtEdit = 0;  // the database's lockEpoch when a pessimistic Edit found its lock
 
     // The current record's stored values, every field.
     QList<Value> currentValues() const;
@@ -171,6 +174,9 @@ struct RecordsetState
     virtual bool seek(SeekComparison, const Params &) { throw Error(engine::kOperationNotSupported, QStringLiteral("Seek needs a table recordset")); }
     virtual bool find(const QString &, const Params &, bool, bool) { throw Error(engine::kOperationNotSupported, QStringLiteral("Find needs a dynaset or a snapshot")); }
     virtual Value storedValue(int ordinal) const = 0; // the current record's value
+    // Every stored value of the current record, read without widening what
+    // the recordset's statements fetch.
+    virtual QList<Value> storedRow() const = 0;
     virtual bool updatable() const = 0;
     virtual bool hasCurrentRecord() const = 0;
     virtual void writeEdits() = 0;   // update()

@@ -174,6 +174,8 @@ public:
         return rowValues(m_current).at(ordinal);
     }
 
+    QList<Value> storedRow() const override { return rowValues(m_current); }
+
     bool updatable() const override
     {
         return m_type == RecordsetType::Dynaset && !m_rows->baseTable.isEmpty() && !database->readOnly;

@@ -67,11 +67,9 @@ void RecordsetState::setEdited(int ordinal, const Value &value)
 
 QList<Value> RecordsetState::currentValues() const
 {
-    QList<Value> values;
-    values.reserve(fields.size());
-    for (int ordinal = 0; ordinal < fields.size(); ++ordinal)
-        values.append(storedValue(ordinal));
-    return values;
+    if (!hasCurrentRecord())
+        throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+    return storedRow();
 }
 
 void RecordsetState::leaveEdit()
@@ -80,18 +78,20 @@ void RecordsetState::leaveEdit()
         edits.clear();
         editMode = EditMode::None;
     }
-    readAtEdit.clear();
+    readAtEdit.reset();
     database->endEditTransaction(this);
 }
 
 void RecordsetState::requireUnchangedSinceEdit()
 {
     // Locked since Edit: nobody else could change the record.
-    if (lockEdits && database->holdsWriteLock())
+    if (lockEdits && database->holdsWriteLock() && database->lockEpoch == lockEpochAtEdit)
         return;
     database->takeWriteLock(this);
     try {
-        if (currentValues() != readAtEdit)
+        // A lock that ended since Edit found it held (a transaction ended in
+        // between) left nothing to compare with: the record may have changed.
+        if (!readAtEdit || currentValues() != *readAtEdit)
             throw Error(engine::kDataChanged, QStringLiteral("The record was changed by another user since it was read"));
     } catch (...) {
         database->endEditTransaction(this);
@@ -257,13 +257,21 @@ void Recordset::edit()
     if (!s.hasCurrentRecord())
         throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
     s.leaveEdit();
-    if (s.lockEdits)
+    // A transaction that holds the lock already has kept the record as it was
+    // read, until it ends; a lock taken now reads the record afresh (3167 when
+    // another process deleted it), and that read is what an Update compares
+    // with should the lock end before it.
+    const bool lockedByTransaction = s.lockEdits && s.database->level > 0 && s.database->holdsWriteLock();
+    if (s.lockEdits && !s.database->holdsWriteLock())
         s.database->takeWriteLock(&s);
-    try {
-        s.readAtEdit = s.currentValues(); // under the lock: the record as it is now
-    } catch (...) {
-        s.database->endEditTransaction(&s);
-        throw;
+    s.lockEpochAtEdit = s.database->lockEpoch;
+    if (!lockedByTransaction) {
+        try {
+            s.readAtEdit = s.currentValues();
+        } catch (...) {
+            s.database->endEditTransaction(&s);
+            throw;
+        }
     }
     s.edits.clear();
     s.editMode = EditMode::Editing;
@@ -284,7 +292,7 @@ void Recordset::update()
     }
     s.edits.clear();
     s.editMode = EditMode::None;
-    s.readAtEdit.clear();
+    s.readAtEdit.reset();
     s.database->endEditTransaction(&s);
 }
 

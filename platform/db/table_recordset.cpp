@@ -250,6 +250,12 @@ public:
         return cachedRow().at(ordinal);
     }
 
+    QList<Value> storedRow() const override
+    {
+        requireRecord();
+        return cachedRow();
+    }
+
     bool updatable() const override { return !database->readOnly; }
 
     void writeEdits() override

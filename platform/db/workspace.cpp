@@ -293,6 +293,7 @@ void DatabaseState::closeConnection()
     sqlite3_close_v2(db); // rolls back what is pending
     db = nullptr;
     editTransactionOwner = nullptr;
+    ++lockEpoch;
     releaseOpen(lockPath, exclusive);
     if (workspace) {
         auto &list = workspace->databases;
@@ -322,6 +323,8 @@ void DatabaseState::commitLevel()
     const QByteArray sql = level == 1 ? QByteArray("COMMIT") : "RELEASE kz" + QByteArray::number(level);
     execSql(db, sql.constData());
     --level;
+    if (level == 0)
+        ++lockEpoch;
 }
 
 void DatabaseState::rollbackLevel()
@@ -335,6 +338,8 @@ void DatabaseState::rollbackLevel()
         execSql(db, ("RELEASE " + name).constData());
     }
     --level;
+    if (level == 0)
+        ++lockEpoch;
     ++generation;
     forgetSchema();
 }
