@@ -3,12 +3,15 @@
 #include "estimate_loading.h"
 #include "focus_routing.h"
 #include "grid_edit_routing.h"
+#include "recalc_wiring.h"
 #include "format_bar.h"
 #include "window_captions.h"
 #include "window_rebuild.h"
 #include "estimating/commandbar/interface_state.h"
 #include "estimating/documents/document_host.h"
 #include "estimating/quotation/tree_cell_commit.h"
+#include "estimating/minute/minute_opening.h"
+#include "estimating/minute/minute_transactions.h"
 #include "estimating/documents/estimate_file_commands.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/quotation/quotation_layout.h"
@@ -184,6 +187,7 @@ void Poste::buildWidgets()
     };
     hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };
     installQuotationEditingHooks(*m_estimate);
+    installRecalcAndMinuteNeighbours(*m_estimate);
     quotationEditState(*m_estimate).startDeferredRollUp = [this] { m_timer15.start(); };
     hooks.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     hooks.progress = [this](const QString &label2, const QString &label3) {
@@ -494,7 +498,11 @@ db::Database Poste::database() { return m_estimate->WPRObject(); }
 void Poste::prepareForSave() {}
 QString Poste::storeWorkbooks() { return storeQuotationWorkbook(*m_estimate); }
 bool Poste::usesNewerTreeColumns() { return true; }
-void Poste::closeOpenMinute() {}
+void Poste::closeOpenMinute()
+{
+    CommitAndBeginTrans(*m_estimate, true, QString());
+    CloseTheTask(*m_estimate, true, false);
+}
 void Poste::setFileCaption(const QString &path)
 {
     const QString caption = ShortenForCaption(path, std::max(4, width() / 7));

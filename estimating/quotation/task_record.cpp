@@ -360,12 +360,6 @@ int newTaskOptionMode(int selectedMode, bool subTask)
     return selectedMode == 3 ? 1 : selectedMode;
 }
 
-void SetGlobalPVIsWrong(EstimateContext &estimate, bool ItsWrong)
-{
-    estimate.window().GlobalPVIsWrong = ItsWrong ? -1 : 0;
-    estimate.quotation().setNumber(kTreeSheet, 1, kTreeStaleFlagCell, ItsWrong ? -1 : 0);
-}
-
 TaskRecordState &taskRecordState(EstimateContext &estimate)
 {
     return estimate.subsystemState<TaskRecordState>();

@@ -12,6 +12,8 @@
 // the table, the tree and the sheets as they were, so that no two tasks ever
 // share a code and no row exists without its record.
 
+#include "estimating/recalc/recalc_entry_points.h"
+
 #include <QString>
 
 namespace kz {
@@ -79,11 +81,6 @@ enum class TaskRecordOutcome {
 // mode `selectedMode`: an option's sibling is an option, a task inside an
 // option too, and a sub-task of any option task is a task inside an option.
 int newTaskOptionMode(int selectedMode, bool subTask);
-
-// Marks the selling prices of the window out of date (or up to date): the
-// window's flag and its mirror in the tree sheet, which the selling columns
-// read to show "#N/A".
-void SetGlobalPVIsWrong(EstimateContext &estimate, bool ItsWrong);
 
 // Creates the record of the task or sub-task being created (NouvelleTache or
 // NouvelleSousTache), the current task being the selected one.

@@ -15,6 +15,7 @@
 #include "estimating/documents/file_tool_commands.h"
 #include "estimating/documents/main_file_commands.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/recalc/recalc_tool_commands.h"
 #include "estimating/tasktree/tree_tool_commands.h"
 #include "common/ui/qt_prompts.h"
 
@@ -47,6 +48,7 @@ ROREV *Main(const QString &commandLine)
     installMainWindowFileCommands(*mainWindow);
     registerFileToolCommands(*mainWindow);
     registerTaskTreeToolCommands();
+    registerRecalcToolCommands(&activeEstimateContext);
     mainWindow->commandBar().dispatcherHost.openRecentFile = [frame = mainWindow.get()](const QString &key) {
         openRecentFileCommand(*frame, key);
     };

@@ -98,8 +98,7 @@ void MnuSubEditItem_Click(EstimateContext &estimate, int Index)
     case ForcedPricesRemoval::MinutePrices:
         estimate.SetNeedToSave();
         MarkWorkbooksToBeCalculated(database, QStringLiteral("ALL"));
-        markAllTaskTotalsStale(database);
-        SetGlobalPVIsWrong(estimate, true);
+        MarkAllTasksForRecalc(estimate);
         break;
     case ForcedPricesRemoval::Nothing:
         break;

@@ -1,0 +1,61 @@
+#include "recalc_wiring.h"
+
+#include "estimate_context.h"
+
+#include "estimating/minute/minute_opening.h"
+#include "estimating/minute/minute_state.h"
+#include "estimating/tasktree/task_codes.h"
+#include "estimating/quotation/task_prices_from_minute.h"
+#include "estimating/quotation/task_prices_markers.h"
+#include "estimating/quotation/tree_cell_commit.h"
+#include "estimating/quotation/tree_row_writer.h"
+#include "estimating/recalc/recalc_state.h"
+
+namespace kz {
+
+namespace {
+
+class RecalcNeighboursOfWindow : public RecalcNeighbours
+{
+public:
+    explicit RecalcNeighboursOfWindow(EstimateContext &estimate) : m_estimate(estimate) {}
+    void rollUpPrices() override { rollUpWindowPrices(m_estimate, true, false); }
+    void markAllTaskRecordsStale() override { markAllTaskTotalsStale(m_estimate.WPRObject()); }
+    void closeOpenMinute() override { CloseTheTask(m_estimate, true, false); }
+
+private:
+    EstimateContext &m_estimate;
+};
+
+class MinuteNeighboursOfWindow : public MinuteNeighbours
+{
+public:
+    explicit MinuteNeighboursOfWindow(EstimateContext &estimate) : m_estimate(estimate) {}
+    void writeTaskTotals(const QString &taskCode, double cost, bool &dataIsWrong) override
+    {
+        const MinuteTotalsWritten written =
+            WriteValidDataInWPR(m_estimate.WPRObject(), taskCode, cost, dataIsWrong, m_estimate.window().EnvirWord,
+                                m_estimate.document().MasterDoNotCalcTree == -1);
+        if (!written.written || written.position < 0)
+            return;
+        EstimateWindowState &w = m_estimate.window();
+        const qint16 running = w.RunningRecall;
+        w.RunningRecall = -1;
+        int billRow = 0;
+        X_PullBasicDataInSheet1(m_estimate, treeSheetRowOfPosition(written.position), false, billRow, true);
+        w.RunningRecall = running;
+    }
+
+private:
+    EstimateContext &m_estimate;
+};
+
+} // namespace
+
+void installRecalcAndMinuteNeighbours(EstimateContext &estimate)
+{
+    installRecalcNeighbours(estimate, std::make_shared<RecalcNeighboursOfWindow>(estimate));
+    installMinuteNeighbours(estimate, std::make_shared<MinuteNeighboursOfWindow>(estimate));
+}
+
+} // namespace kz

@@ -1,0 +1,49 @@
+#pragma once
+// What the minute keeps per estimate window, reached through the estimate
+// context's subsystemState<MinuteState>(), and the services of the other
+// subsystems it calls, installed where the window is composed.
+
+#include <QString>
+#include <memory>
+
+namespace kz {
+
+class EstimateContext;
+
+// What the minute asks of the other subsystems of the window.
+class MinuteNeighbours
+{
+public:
+    virtual ~MinuteNeighbours() = default;
+    // Writes a closed minute's total cost into its task record and redraws
+    // the task's row (WriteValidDataInWPR); `dataIsWrong` goes in as the
+    // minute's stale flag and comes out as the flag written.
+    virtual void writeTaskTotals(const QString &taskCode, double cost, bool &dataIsWrong) = 0;
+};
+
+struct MinuteState
+{
+    // Running totals of the open minute: supplies, hours, labour, cost.
+    double PxTotalFo = 0, NbHrsTotal = 0, PxTotalMo = 0, PRtotal = 0;
+    qint16 MinuteInErrorCalc = 0;     // -1: the open minute's totals are not to be trusted
+    qint16 OpeningMinute = 0;         // -1 while a minute opens (a nested opening returns)
+    qint16 SuppressMinuteRecalc = 0;  // -1 while an internal minute edit runs
+
+    // The undo point: -1 while the transaction it began is open.
+    qint16 MinuteTransOpen = 0;
+    QString UndoTaskCode;             // the task shown at the undo point
+    QString undoCommandText;          // the command an undo would cancel
+    // The undo tool as the command bar shows it in view M.
+    bool undoToolEnabled = false;
+    QString undoToolCaption, undoToolTooltip;
+
+    std::shared_ptr<MinuteNeighbours> neighbours;
+};
+
+MinuteState &minuteState(EstimateContext &estimate);
+// The installed neighbours; asserts in debug builds (and throws) when the
+// window installed none.
+MinuteNeighbours &minuteNeighbours(EstimateContext &estimate);
+void installMinuteNeighbours(EstimateContext &estimate, std::shared_ptr<MinuteNeighbours> neighbours);
+
+} // namespace kz

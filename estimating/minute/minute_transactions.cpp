@@ -1,0 +1,93 @@
+#include "minute_transactions.h"
+
+#include "minute_opening.h"
+#include "minute_state.h"
+
+#include "common/message_table.h"
+#include "estimating/commandbar/interface_state.h"
+#include "estimating/estimatewindow/estimate_context.h"
+
+namespace kz {
+
+namespace {
+
+// Commits every open level of the window's workspace.
+void commitAll(db::Workspace &workspace)
+{
+    try {
+        while (workspace.transactionLevel() > 0)
+            workspace.commitTrans();
+    } catch (const db::Error &) {
+        // A workspace already closed has nothing to commit.
+    }
+}
+
+void showUndoTool(MinuteState &state, bool enabled, const QString &commandText)
+{
+    state.undoToolEnabled = enabled;
+    state.undoToolCaption = enabled ? msg(143) + QLatin1Char(' ') + commandText : msg(143);
+    state.undoToolTooltip = enabled ? state.undoToolCaption : msg(988);
+}
+
+void resetUndoPoint(MinuteState &state)
+{
+    state.MinuteTransOpen = 0;
+    state.UndoTaskCode.clear();
+    state.undoCommandText.clear();
+}
+
+} // namespace
+
+void CommitAndBeginTrans(EstimateContext &estimate, bool CloseAllTrans, const QString &MenuTextPassed)
+{
+    MinuteState &state = minuteState(estimate);
+    db::Workspace &workspace = estimate.MyWorkspace();
+    commitAll(workspace);
+    const QString view = estimate.viewLetter();
+    if (view.compare(QLatin1String("X"), Qt::CaseInsensitive) == 0)
+        return;
+    if (view.compare(QLatin1String("M"), Qt::CaseInsensitive) != 0 || CloseAllTrans) {
+        showUndoTool(state, false, QString());
+        resetUndoPoint(state);
+        return;
+    }
+    try {
+        workspace.beginTrans();
+    } catch (const db::Error &) {
+        showUndoTool(state, false, QString());
+        resetUndoPoint(state);
+        return;
+    }
+    showUndoTool(state, true, MenuTextPassed);
+    state.MinuteTransOpen = -1;
+    state.UndoTaskCode = estimate.document().TaskCurrentlyOpen;
+    state.undoCommandText = MenuTextPassed;
+}
+
+void RollBackTheTrans(EstimateContext &estimate)
+{
+    MinuteState &state = minuteState(estimate);
+    if (state.MinuteTransOpen != -1)
+        return;
+    SetWindowsEnabled(0);
+    db::Workspace &workspace = estimate.MyWorkspace();
+    try {
+        estimate.processEvents();
+        workspace.rollback();
+    } catch (const db::Error &) {
+        // Nothing left to roll back: the undo point was already committed.
+    }
+    commitAll(workspace);
+    showUndoTool(state, false, QString());
+    state.MinuteTransOpen = 0;
+    // The rollback may have removed or restored lines: the open task's
+    // running totals are recomputed from what the lines hold now.
+    state.MinuteInErrorCalc = -1;
+    if (!estimate.document().TaskCurrentlyOpen.isEmpty())
+        MinuteRecalcTask(estimate, false, false);
+    estimate.window().NeedEnvirRefresh = -1;
+    SetWindowsEnabled(-1);
+    estimate.GiveFocusTOActiveControl();
+}
+
+} // namespace kz

@@ -1,0 +1,26 @@
+#pragma once
+// The minute's undo. Every estimate window works on its database through a
+// workspace of its own; before a command changes the open minute, an undo
+// point commits the transaction in progress and begins a new one, and undo
+// rolls it back: every change made to the estimate database since the undo
+// point (lines, line 0, the task record) disappears at once, and the open
+// task is recalculated so that its running totals follow the lines. There is
+// one level of undo. Only the window's workspace is rolled back: the buffer
+// database of copied lines lives in another workspace and keeps its copies.
+//
+// Undo points are taken only in the minute view (M); in every other view an
+// undo point only commits.
+
+#include <QString>
+
+namespace kz {
+
+class EstimateContext;
+
+// An undo point before the command `MenuTextPassed`, or, with
+// `CloseAllTrans`, a commit that leaves nothing to undo.
+void CommitAndBeginTrans(EstimateContext &estimate, bool CloseAllTrans, const QString &MenuTextPassed);
+// Undo: rolls back to the undo point and recalculates the open task.
+void RollBackTheTrans(EstimateContext &estimate);
+
+} // namespace kz

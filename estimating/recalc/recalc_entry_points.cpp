@@ -1,0 +1,253 @@
+#include "recalc_entry_points.h"
+
+#include "recalcul_panel.h"
+#include "task_path_text.h"
+
+#include "common/folders.h"
+#include "estimating/commandbar/interface_state.h"
+#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "platform/sheet/workbook.h"
+
+#include <QFile>
+#include <stdexcept>
+
+namespace kz {
+
+namespace {
+
+// Cell M1 of the tree sheet mirrors GlobalPVIsWrong: the selling columns of
+// the sheet show "#N/A" while it is not 0.
+constexpr int kTreeSheet = 1, kStaleFlagRow = 1, kStaleFlagColumn = 13;
+
+// The windows stay disabled for the life of the guard.
+class WindowsDisabledDuring
+{
+public:
+    WindowsDisabledDuring() { SetWindowsEnabled(0); }
+    ~WindowsDisabledDuring() { SetWindowsEnabled(-1); }
+    WindowsDisabledDuring(const WindowsDisabledDuring &) = delete;
+    WindowsDisabledDuring &operator=(const WindowsDisabledDuring &) = delete;
+};
+
+// The automatic recalculation of the quotation workbook stays off for the
+// life of the guard; when it was on, the workbook is recalculated at the end.
+class QuotationRecalcOff
+{
+public:
+    explicit QuotationRecalcOff(sheet::Workbook &book) : m_book(book), m_wasOn(book.autoRecalc())
+    {
+        m_book.setAutoRecalc(false);
+    }
+    ~QuotationRecalcOff()
+    {
+        m_book.setAutoRecalc(m_wasOn);
+        if (m_wasOn)
+            m_book.recalc();
+    }
+    QuotationRecalcOff(const QuotationRecalcOff &) = delete;
+    QuotationRecalcOff &operator=(const QuotationRecalcOff &) = delete;
+
+private:
+    sheet::Workbook &m_book;
+    bool m_wasOn;
+};
+
+double numberOf(const db::Value &value)
+{
+    return value.isNull() ? 0 : value.toDouble();
+}
+
+// The slot's copies of the currencies, supply kinds and hours rates, read
+// from their tables.
+void readKindTables(db::Database &database, EstimateWindowSlot &slot)
+{
+    db::Recordset currencies = database.openRecordset(
+        QStringLiteral("SELECT LineNumberDouble, MoneyDescription, KMoneyVersusBasis FROM CurrencyTable"), {},
+        db::RecordsetType::Snapshot);
+    for (; !currencies.eof(); currencies.moveNext()) {
+        const int n = currencies.value(0).toInt();
+        if (n < 1 || n > 99)
+            continue;
+        slot.CurrencyCode[size_t(n)] = fixedText(currencies.value(1).toString(), 3);
+        slot.CurrencyRate[size_t(n)] = numberOf(currencies.value(2));
+    }
+    slot.CurrencyRate[0] = 1;
+    db::Recordset kinds = database.openRecordset(
+        QStringLiteral("SELECT LineNumberSupplyKind, SupplyKindDescription FROM SupplyKind"), {},
+        db::RecordsetType::Snapshot);
+    for (; !kinds.eof(); kinds.moveNext()) {
+        const int n = kinds.value(0).toInt();
+        if (n >= 1 && n <= 99)
+            slot.SupplyKindName[size_t(n)] = kinds.value(1).toString();
+    }
+    db::Recordset rates = database.openRecordset(
+        QStringLiteral("SELECT LineNumberHoursRates, HoursRatesDescription, HoursRatesValue, HoursRatesUnit, "
+                       "HoursRatesMoney, UnitPerHour, HoursRatesInBasisDouble FROM HoursRates"),
+        {}, db::RecordsetType::Snapshot);
+    for (; !rates.eof(); rates.moveNext()) {
+        const size_t n = size_t(rates.value(0).toInt());
+        if (n < 1 || n > 99)
+            continue;
+        slot.HoursRateName[n] = rates.value(1).toString();
+        slot.HoursRateValue[n] = numberOf(rates.value(2));
+        slot.HoursRateUnitName[n] = rates.value(3).toString();
+        slot.HoursRateCurrency[n] = qint16(rates.value(4).toInt());
+        slot.HoursRateUnitPerHour[n] = numberOf(rates.value(5));
+        slot.HoursRateInBasis[n] = numberOf(rates.value(6));
+    }
+}
+
+} // namespace
+
+LineRules lineRulesOf(EstimateContext &estimate)
+{
+    const EstimateWindowState &w = estimate.window();
+    const EstimateOptions &options = estimate.document().options;
+    auto whole = [&options](const char *label) { return int(options.number(QString::fromLatin1(label))); };
+    LineRules rules;
+    rules.PrecisionAsDisplayed = whole("Not_PrecisionDisplayed") == 0;
+    rules.sellingDecimals = sellingDecimals(whole("Shared_Rounded_Minute"));
+    rules.quantityDecimals = GetNbDecRoundedQtyInMinutes(whole("Shared_RQtyInMin"));
+    rules.PVMode = w.PVMode;
+    rules.groupPricing = w.EnvirWord & 0x2000;
+    rules.CalcReallyEverything = estimate.document().CalcReallyEverything == -1;
+    rules.TheDefaultCurrency = whole("TheDefaultCurrency");
+    rules.TheDefaultMaterialKind = whole("TheDefaultMaterialKind");
+    rules.TheDefaultWorkForceKind = whole("TheDefaultWorkForceKind");
+    return rules;
+}
+
+KindRates kindRatesOf(EstimateContext &estimate)
+{
+    EstimateWindowSlot &slot = EstimateWindows[estimate.QuotationID()];
+    readKindTables(estimate.WPRObject(), slot);
+    KindRates rates;
+    rates.CurrencyRate = slot.CurrencyRate;
+    rates.HoursRateUnitPerHour = slot.HoursRateUnitPerHour;
+    rates.HoursRateInBasis = slot.HoursRateInBasis;
+    rates.HoursRateUnitName = slot.HoursRateUnitName;
+    rates.SupplyKindCoeff = slot.SupplyKindCoeff;
+    rates.TimeKindCoeff = slot.TimeKindCoeff;
+    return rates;
+}
+
+void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
+{
+    RecalcState &state = recalcState(estimate);
+    QuotationRecalcOff recalcOff(estimate.quotation());
+    if (!progress)
+        state.DialogMode = QStringLiteral("RECALCUL");
+    RecalcRunInput input;
+    input.database = estimate.WPRObject();
+    input.rules = lineRulesOf(estimate);
+    input.EnvirWord = estimate.window().EnvirWord;
+    input.hasSubTasks = [&estimate](int position) { return estimate.positionHasSubTasks(position); };
+    input.taskPathText = [&estimate](int position) { return GetTaskPathText(estimate, position); };
+    input.progress = progress;
+    try {
+        input.rates = kindRatesOf(estimate);
+    } catch (const db::Error &) {
+        // An estimate without its kind tables computes with the rates it has.
+    }
+    estimate.SetNeedToSave();
+    // A task open in the shown minute is closed first: its totals go back to the task.
+    if (state.DialogSubMode == QLatin1String("CALCALLTASKS") && !estimate.document().TaskCurrentlyOpen.isEmpty()
+        && estimate.viewLetter() == QLatin1String("M"))
+        recalcNeighbours(estimate).closeOpenMinute();
+    const RecalcRunResult result = runRecalculation(input, state);
+    if (progress)
+        state.DialogMode.clear();
+    if (result.badTaskCode)
+        state.DialogMode.clear();
+    else if (result.anyLineComputed)
+        SetGlobalPVIsWrong(estimate, true);
+}
+
+void RecalculateAllTasks(EstimateContext &estimate, bool OnlyInternalQuantities)
+{
+    RecalcState &state = recalcState(estimate);
+    {
+        WindowsDisabledDuring disabled;
+        state.DialogSubMode = QStringLiteral("CALCALLTASKS");
+        state.ExchangeText = fixedText(EstimateWindows[estimate.QuotationID()].OpenTaskCode, 16);
+        state.DialogMode = QStringLiteral("RECALCUL");
+        Recalcul panel(estimate);
+        panel.exec();
+        state.DialogSubMode.clear();
+        const bool withinCalculation = state.FromCalculGlobal == -1 || state.FromCalculPR == -1;
+        // The internal quantities alone are recalled by the roll-up's own pass
+        // of a global calculation, which is not built yet: both roll up.
+        Q_UNUSED(OnlyInternalQuantities);
+        if (!withinCalculation || state.CalculMayGoOn != 0)
+            recalcNeighbours(estimate).rollUpPrices();
+    }
+    estimate.GiveFocusTOActiveControl();
+}
+
+void CalculPr(EstimateContext &estimate)
+{
+    RecalcState &state = recalcState(estimate);
+    estimate.SetNeedToSave();
+    if (!estimate.databaseIsOpen())
+        return;
+    {
+        QuotationRecalcOff recalcOff(estimate.quotation());
+        state.CalculMayGoOn = -1;
+        state.FromCalculPR = -1;
+        RecalculateAllTasks(estimate, false);
+        state.FromCalculPR = 0;
+    }
+    estimate.GiveFocusTOActiveControl();
+}
+
+void MarkAllTasksForRecalc(EstimateContext &estimate)
+{
+    const QString sql = QStringLiteral("UPDATE Minute SET Unit = ? WHERE LineNumber = 0");
+    estimate.WPRObject().execute(sql, {QStringLiteral("RECALC!")});
+    // The buffer database of minute lines, in a workspace of its own: the
+    // window's undo never reaches it.
+    const QString buffer = DataPath + QStringLiteral("GLBUFFER.TMP");
+    if (QFile::exists(buffer)) {
+        try {
+            db::Workspace workspace;
+            workspace.openDatabase(buffer).execute(sql, {QStringLiteral("RECALC!")});
+        } catch (const db::Error &) {
+        }
+    }
+    recalcNeighbours(estimate).markAllTaskRecordsStale();
+    estimate.SetNeedToSave();
+    SetGlobalPVIsWrong(estimate, true);
+}
+
+void SetGlobalPVIsWrong(EstimateContext &estimate, bool ItsWrong)
+{
+    EstimateWindowState &w = estimate.window();
+    w.GlobalPVIsWrong = ItsWrong ? -1 : 0;
+    if (ItsWrong) {
+        w.RedispatchPV = -1;
+        w.NeedEnvirRefresh = -1;
+    }
+    estimate.quotation().setNumber(kTreeSheet, kStaleFlagRow, kStaleFlagColumn, ItsWrong ? -1 : 0);
+}
+
+RecalcState &recalcState(EstimateContext &estimate)
+{
+    return estimate.subsystemState<RecalcState>();
+}
+
+RecalcNeighbours &recalcNeighbours(EstimateContext &estimate)
+{
+    RecalcState &state = recalcState(estimate);
+    Q_ASSERT_X(state.neighbours, "recalcNeighbours", "the estimate window installed no recalculation neighbours");
+    if (!state.neighbours)
+        throw std::logic_error("the estimate window installed no recalculation neighbours");
+    return *state.neighbours;
+}
+
+void installRecalcNeighbours(EstimateContext &estimate, std::shared_ptr<RecalcNeighbours> neighbours)
+{
+    recalcState(estimate).neighbours = std::move(neighbours);
+}
+
+} // namespace kz

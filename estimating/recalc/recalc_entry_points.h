@@ -1,0 +1,55 @@
+#pragma once
+// How the rest of the program reaches the recalculation: the open task
+// through MinuteRecalcTask (minute/), every task through RecalculateAllTasks
+// and its progress panel, and otherwise only through the recalculation
+// markers, which these functions set and the engine clears.
+//
+// The markers (their one description):
+// - "RECALC!" in Unit of a task's line 0: the task's minute must be
+//   recalculated. Set by MarkAllTasksForRecalc, by a cancelled task pass and
+//   by whatever changes a task's lines without recalculating it; cleared only
+//   by a complete task pass.
+// - WPRDataIsWrong of a task record: its totals are stale. Set by
+//   MarkAllTasksForRecalc and by an all-task run for a task whose pass failed
+//   or was cancelled; cleared by an all-task run after a complete pass.
+// - SupplyKind -1 on line 0: a line of the task has a forced selling price
+//   (written by every pass); SharedFlagForcedMinute of the window: a task of
+//   the estimate has one (written by the runs).
+// - GlobalPVIsWrong of the window, mirrored in cell M1 of the tree sheet: the
+//   estimate's selling prices are out of date. Set after every run that
+//   computed a line; cleared by the price roll-up.
+
+#include "recalculation_run.h"
+
+namespace kz {
+
+class EstimateContext;
+
+// The engine on the active estimate: the mode texts are those of
+// RecalcState. `progress` is the panel's (nullptr for a silent run).
+void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress);
+
+// Every task through the progress panel, then the price roll-up (unless a
+// global calculation's step failed before). With the windows disabled.
+void RecalculateAllTasks(EstimateContext &estimate, bool OnlyInternalQuantities);
+
+// The selling-price calculation: every task recalculated, then the roll-up
+// (the tool "ID_SommePR" of the quotation views). A failed or cancelled run
+// leaves CalculMayGoOn 0 and the prices as the roll-up last left them.
+void CalculPr(EstimateContext &estimate);
+
+// Every task must be recalculated and its totals are stale; the selling
+// prices are out of date.
+void MarkAllTasksForRecalc(EstimateContext &estimate);
+
+// The window's selling prices out of date (true) or up to date, mirrored in
+// cell M1 of the tree sheet. Out of date also asks for the redistribution of
+// selling prices into the lines and for the environment's refresh.
+void SetGlobalPVIsWrong(EstimateContext &estimate, bool ItsWrong);
+
+// What a run of the engine reads of the estimate: its rules and rates (the
+// slot's kinds, currencies and rates read again from their tables).
+LineRules lineRulesOf(EstimateContext &estimate);
+KindRates kindRatesOf(EstimateContext &estimate);
+
+} // namespace kz

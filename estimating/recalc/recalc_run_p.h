@@ -1,0 +1,40 @@
+#pragma once
+// The parts of a run shared by the walk over the tasks and the task pass.
+
+#include "recalculation_run.h"
+
+namespace kz {
+
+inline constexpr int kLastOrdinaryLine = 9999;  // lines from 10000 on are not part of a task's pass
+inline const QString kRecalcMark = QStringLiteral("RECALC!");
+
+enum class RunMode { Recalculate, DispatchSellingPrices };
+
+// One run: its input, the window's state, and what the passes tell the walk.
+struct RecalcRun
+{
+    RecalcRunInput &input;
+    RecalcState &state;
+    RunMode mode = RunMode::Recalculate;
+    bool allTasks = false;
+    LineComputation lines;
+    bool forcedPricesMet = false;   // a task with forced selling prices was passed
+    bool gapAccepted = false;       // the user went on over a gap in a task's numbering
+    bool unreadableWarned = false;  // the warning on an unreadable minute was shown
+
+    RecalcRun(RecalcRunInput &in, RecalcState &st);
+    UserPrompts &prompts() const;
+    bool silent() const { return input.progress == nullptr; }
+    bool withinGlobalCalculation() const { return state.FromCalculGlobal == -1 || state.FromCalculPR == -1; }
+};
+
+enum class PassEnd { Complete, Cancelled, Linked, BadCode };
+
+// The task pass: recomputes the minute of `taskCode` (its row position
+// `position`) and writes its totals.
+PassEnd passTask(RecalcRun &run, const QString &taskCode, int position);
+
+// The path text shown for a task: longer than 45 characters, "..." and its last 42.
+QString shortPathText(const QString &path);
+
+} // namespace kz

@@ -1,0 +1,55 @@
+#pragma once
+// What the recalculation keeps per estimate window, reached through the
+// estimate context's subsystemState<RecalcState>(), and the services of the
+// other subsystems it calls, installed where the window is composed.
+
+#include <QString>
+#include <memory>
+
+namespace kz {
+
+class EstimateContext;
+
+// What the recalculation asks of the other subsystems of the window. The
+// window installs one when it is composed; a run without one is a wiring
+// fault (an assertion in debug builds).
+class RecalcNeighbours
+{
+public:
+    virtual ~RecalcNeighbours() = default;
+    // The roll-up of cost and selling prices through the task tree
+    // (CalcAllAndUpdate), which runs after an all-task recalculation.
+    virtual void rollUpPrices() = 0;
+    // Every task record's totals are stale (WriteRecalcInAllWPRRecords).
+    virtual void markAllTaskRecordsStale() = 0;
+    // Closes the open minute, writing its totals back, and leaves the window
+    // without an open minute (CloseTheTask with GiveBackControl).
+    virtual void closeOpenMinute() = 0;
+};
+
+struct RecalcState
+{
+    // The mode texts of a run: DialogMode "RECALCUL" or "DISP-PV";
+    // DialogSubMode "CALCALLTASKS" for every task, "" for the task of
+    // ExchangeText (its 16-character code).
+    QString DialogMode, DialogSubMode, ExchangeText;
+    qint16 GlobalCancel = 0;            // -1: the user or an error stopped the run
+    // -1 while a global or selling-price calculation may go on; 0 after a
+    // cancel, a failure or an accepted numbering gap.
+    qint16 CalculMayGoOn = -1;
+    qint16 FromCalculGlobal = 0, FromCalculPR = 0; // a global / selling-price calculation runs
+    qint16 PRWasWrittenWrong = 0;
+    qint16 SharedFlagForcedMinute = 0;  // a task of the estimate has forced selling prices
+
+    // The totals of the task last recalculated.
+    double MinuteTotalSupply = 0, MinuteTotalHours = 0, MinuteTotalLabour = 0, MinuteTotalCost = 0;
+
+    std::shared_ptr<RecalcNeighbours> neighbours;
+};
+
+RecalcState &recalcState(EstimateContext &estimate);
+// The installed neighbours; asserts in debug builds when the window installed none.
+RecalcNeighbours &recalcNeighbours(EstimateContext &estimate);
+void installRecalcNeighbours(EstimateContext &estimate, std::shared_ptr<RecalcNeighbours> neighbours);
+
+} // namespace kz

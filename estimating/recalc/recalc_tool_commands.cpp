@@ -1,0 +1,22 @@
+#include "recalc_tool_commands.h"
+
+#include "recalc_entry_points.h"
+
+#include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimatewindow/estimate_context.h"
+
+namespace kz {
+
+void registerRecalcToolCommands(std::function<EstimateContext *()> activeEstimate)
+{
+    commandRegistry().add(QStringLiteral("ID_SommePR"), [activeEstimate] {
+        const QString view = WhereAmI();
+        if (view != QLatin1String("A") && view != QLatin1String("B"))
+            return;
+        if (EstimateContext *estimate = activeEstimate())
+            CalculPr(*estimate);
+    });
+}
+
+} // namespace kz

@@ -1,0 +1,290 @@
+// The run over one task or over every task of the estimate.
+
+#include "recalc_run_p.h"
+#include "task_path_text.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+
+namespace kz {
+
+namespace {
+
+const QString kAllTasks = QStringLiteral("CALCALLTASKS");
+
+DiscountAnswer askAboutDiscount(UserPrompts &prompts, const MinuteLine &line)
+{
+    const MessageAnswer answer =
+        prompts.message({msg(7694) + QStringLiteral("\n\n") + msg(7695),
+                         msg(2528) + QLatin1Char(' ') + QString::number(line.LineNumber), MessageIcon::Critical,
+                         MessageButtons::YesNoCancel, 3});
+    switch (answer) {
+    case MessageAnswer::Yes: return DiscountAnswer::Yes;
+    case MessageAnswer::No: return DiscountAnswer::No;
+    default: return DiscountAnswer::Cancel;
+    }
+}
+
+// One task of the walk, as the quotation sheet orders them.
+struct WalkedTask
+{
+    QString code;
+    int position = 0;
+    bool unitIsNull = false, quantityIsNull = false;
+    bool dataIsWrong = false;
+    double costFromMinute = 0;
+    QString label, thirdLines;
+};
+
+std::vector<WalkedTask> tasksInScreenOrder(db::Database &database)
+{
+    std::vector<WalkedTask> tasks;
+    db::Recordset rows = database.openRecordset(
+        QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRUnit, WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute, "
+                       "WPRLabel, WPRThirdLines FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"),
+        {}, db::RecordsetType::Snapshot);
+    for (; !rows.eof(); rows.moveNext()) {
+        WalkedTask task;
+        task.code = rows.value(0).toString();
+        if (task.code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive))
+            break; // the estimate's total line ends the walk
+        task.position = rows.value(1).toInt();
+        task.unitIsNull = rows.value(2).isNull();
+        task.quantityIsNull = rows.value(3).isNull();
+        task.dataIsWrong = rows.value(4).toBool();
+        task.costFromMinute = rows.value(5).isNull() ? 0 : rows.value(5).toDouble();
+        task.label = rows.value(6).toString();
+        task.thirdLines = rows.value(7).toString();
+        tasks.push_back(task);
+    }
+    return tasks;
+}
+
+// The first line of the minute at or after (task, 0).
+struct FirstLine
+{
+    bool found = false;        // any line at or after the key
+    bool ofTask = false;       // it belongs to the task
+    int lineNumber = -1;
+    int supplyKind = 0;
+};
+
+FirstLine firstLineOf(db::Database &database, const QString &code)
+{
+    db::Recordset rows = database.openRecordset(
+        QStringLiteral("SELECT TaskIndex, LineNumber, SupplyKind FROM Minute WHERE TaskIndex >= ? "
+                       "ORDER BY TaskIndex, LineNumber LIMIT 1"),
+        {code}, db::RecordsetType::Snapshot);
+    FirstLine first;
+    if (rows.eof())
+        return first;
+    first.found = true;
+    first.ofTask = rows.value(0).toString().compare(code, Qt::CaseInsensitive) == 0;
+    first.lineNumber = rows.value(1).toInt();
+    first.supplyKind = rows.value(2).toInt();
+    return first;
+}
+
+// A task past the last minute line gets its line 0 (its label and third
+// lines) and an empty line 1; errors are ignored.
+void insertFirstLines(RecalcRun &run, const WalkedTask &task)
+{
+    QString label = task.label.trimmed();
+    QString third = task.thirdLines;
+    QString description = label + QStringLiteral(" - ") + CutTextToWidth(third, 46 - int(label.size()));
+    description.replace(QLatin1Char('"'), QLatin1Char('\''));
+    const QString insert = QStringLiteral(
+        "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
+        "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute) VALUES (?, ?, ?, '', '', '', '', '', '', "
+        "'', '', 0)");
+    try {
+        run.input.database.execute(insert, {task.code, 0, description});
+        run.input.database.execute(insert, {task.code, 1, QString()});
+    } catch (const db::Error &) {
+    }
+}
+
+void warnUnreadable(RecalcRun &run, const WalkedTask &task)
+{
+    if (run.unreadableWarned)
+        return;
+    run.unreadableWarned = true;
+    const QString path = run.input.taskPathText ? run.input.taskPathText(task.position) : QString();
+    run.prompts().message({msg(5596) + QLatin1Char(' ') + path + msg(564) + QStringLiteral("\n\n") + msg(5986),
+                           QString(), MessageIcon::Exclamation, MessageButtons::Ok, 1});
+}
+
+void writeRecordTotals(RecalcRun &run, const QString &code, bool dataIsWrong, std::optional<double> cost)
+{
+    if (cost)
+        run.input.database.execute(
+            QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = ?, WPRPRDataFromMinute = ? WHERE WPRIndex = ?"),
+            {dataIsWrong ? -1 : 0, *cost, code});
+    else
+        run.input.database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = ? WHERE WPRIndex = ?"),
+                                   {dataIsWrong ? -1 : 0, code});
+}
+
+// The quick test of a recalculation in selling-price mode 0: a task whose
+// stored cost agrees with its line 0 and that carries no mark is left alone.
+bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task)
+{
+    if (!run.silent()) {
+        run.input.progress->setTaskText(msg(5652) + QLatin1Char(' ')
+                                        + shortPathText(run.input.taskPathText ? run.input.taskPathText(task.position)
+                                                                               : QString()));
+    }
+    db::Recordset zero = run.input.database.openRecordset(
+        QStringLiteral("SELECT TotalCost, Unit FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"), {task.code},
+        db::RecordsetType::Snapshot);
+    if (zero.eof()) {
+        writeRecordTotals(run, task.code, false, 0.0);
+        if (!run.silent())
+            run.input.progress->setCounterText(msg(5263));
+        return false;
+    }
+    if (!run.silent())
+        run.input.progress->setCounterText(QStringLiteral("0/0"));
+    const double lineZeroCost = zero.value(0).isNull() ? 0 : zero.value(0).toDouble();
+    return task.costFromMinute != lineZeroCost || zero.value(1).toString().trimmed() == kRecalcMark;
+}
+
+// One task of an all-task run; false when the walk must end.
+bool walkTask(RecalcRun &run, const WalkedTask &task)
+{
+    db::Database &database = run.input.database;
+    RecalcState &state = run.state;
+    if (task.unitIsNull)
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRUnit = '' WHERE WPRIndex = ?"), {task.code});
+    if (task.quantityIsNull)
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = 0 WHERE WPRIndex = ?"), {task.code});
+    if (run.input.hasSubTasks && run.input.hasSubTasks(task.position))
+        return true;
+
+    bool readable = true;
+    try {
+        FirstLine first = firstLineOf(database, task.code);
+        if (!first.found) {
+            insertFirstLines(run, task);
+            first = firstLineOf(database, task.code);
+        }
+        if (first.ofTask && first.supplyKind == -1)
+            run.forcedPricesMet = true;
+    } catch (const db::Error &) {
+        readable = false;
+        run.forcedPricesMet = true;
+        warnUnreadable(run, task);
+    }
+
+    const LineRules &rules = run.input.rules;
+    bool recompute = true;
+    if (run.mode == RunMode::Recalculate && !rules.CalcReallyEverything && rules.PVMode == 0 && !rules.groupPricing
+        && !task.dataIsWrong && readable)
+        recompute = quickTestSaysRecompute(run, task);
+    if (!recompute)
+        return true;
+
+    if (!readable) {
+        if (!run.silent())
+            run.input.progress->setCounterText(msg(5263));
+        writeRecordTotals(run, task.code, false, 0.0);
+        return true;
+    }
+    const PassEnd end = passTask(run, task.code, task.position);
+    if (end == PassEnd::BadCode)
+        return false;
+    if (run.mode != RunMode::DispatchSellingPrices) {
+        if (state.GlobalCancel == -1)
+            state.CalculMayGoOn = 0;
+        // A linked task produced no totals: it keeps those of the task passed before it.
+        if (state.CalculMayGoOn == -1)
+            writeRecordTotals(run, task.code, false, state.MinuteTotalCost);
+        else
+            writeRecordTotals(run, task.code, true, std::nullopt);
+    }
+    if (state.GlobalCancel == -1) {
+        if (run.mode == RunMode::DispatchSellingPrices)
+            state.GlobalCancel = 0;
+        return false;
+    }
+    return true;
+}
+
+int positionOfTask(db::Database &database, const QString &code)
+{
+    db::Recordset task = database.openRecordset(QStringLiteral("SELECT WPRPosOnScreen FROM WordProc WHERE WPRIndex = ?"),
+                                                {code}, db::RecordsetType::Snapshot);
+    return task.eof() ? -1 : task.value(0).toInt();
+}
+
+bool runAllTasks(RecalcRun &run)
+{
+    RecalcState &state = run.state;
+    const qint16 savedForcedFlag = state.SharedFlagForcedMinute;
+    state.SharedFlagForcedMinute = 0;
+    bool badCode = false;
+    bool cancelled = false;
+    for (const WalkedTask &task : tasksInScreenOrder(run.input.database)) {
+        if (!walkTask(run, task)) {
+            badCode = task.code.size() != 16;
+            cancelled = true;
+            break;
+        }
+    }
+    if (cancelled && !badCode)
+        state.SharedFlagForcedMinute = savedForcedFlag;
+    else if (run.forcedPricesMet)
+        state.SharedFlagForcedMinute = -1;
+    return !badCode;
+}
+
+} // namespace
+
+RecalcRun::RecalcRun(RecalcRunInput &in, RecalcState &st)
+    : input(in), state(st),
+      lines(in.rules, in.rates, [this](const MinuteLine &line) { return askAboutDiscount(prompts(), line); })
+{
+}
+
+UserPrompts &RecalcRun::prompts() const
+{
+    return input.prompts ? *input.prompts : kz::prompts();
+}
+
+RecalcRunResult runRecalculation(RecalcRunInput &input, RecalcState &state)
+{
+    RecalcRunResult result;
+    RecalcRun run(input, state);
+    run.mode = state.DialogMode == QLatin1String("DISP-PV") ? RunMode::DispatchSellingPrices : RunMode::Recalculate;
+    run.allTasks = run.mode == RunMode::DispatchSellingPrices || state.DialogSubMode == kAllTasks;
+
+    if (!run.silent()) {
+        const int caption = run.mode == RunMode::DispatchSellingPrices ? 2282
+                            : input.rules.PVMode != 0                 ? 5651
+                                                                      : 5659;
+        input.progress->setTaskText(msg(caption));
+        input.progress->setCounterText(msg(5444));
+        input.progress->processEvents();
+    }
+    state.GlobalCancel = 0;
+    const QString taskCode = state.ExchangeText.left(16);
+    if (run.withinGlobalCalculation() && state.CalculMayGoOn == 0)
+        return result;
+    if (run.mode == RunMode::Recalculate)
+        state.PRWasWrittenWrong = 0;
+
+    if (run.allTasks) {
+        result.badTaskCode = !runAllTasks(run);
+    } else {
+        const PassEnd end = passTask(run, taskCode, positionOfTask(input.database, taskCode));
+        result.badTaskCode = end == PassEnd::BadCode;
+        if (run.forcedPricesMet)
+            state.SharedFlagForcedMinute = -1;
+    }
+    if (run.gapAccepted)
+        state.CalculMayGoOn = 0;
+    result.anyLineComputed = run.lines.anyLineComputed();
+    return result;
+}
+
+} // namespace kz

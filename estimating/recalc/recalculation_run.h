@@ -1,0 +1,68 @@
+#pragma once
+// The recalculation run of an estimate: the minute lines of one task, or of
+// every leaf task in the order of the quotation sheet, recomputed line by
+// line, the task totals written into the task's line 0 and its record, and
+// the totals of the task last recalculated handed back in RecalcState.
+//
+// The rest of the program enters it only through the entry points of
+// recalc_entry_points.h; this header is the engine itself, usable without a
+// window (the benchmark and the tests run it on a bare database).
+//
+// A run's guarantees:
+// - A task pass ends either complete (line 0's Unit "", its totals written,
+//   CalculMayGoOn -1) or cancelled (line 0's Unit "RECALC!", the shared
+//   totals 0): a cancelled task is always found stale by the next run.
+// - In an all-task run a task record gets WPRDataIsWrong False and the new
+//   WPRPRDataFromMinute only after a complete pass, True otherwise.
+// - GlobalCancel is tested after every line and every task; the progress's
+//   processEvents() is the only place where it can change.
+
+#include "minute_line.h"
+#include "recalc_state.h"
+
+#include "platform/db/database.h"
+
+#include <functional>
+
+namespace kz {
+
+class UserPrompts;
+
+// The two texts of the progress panel: the task (LabelCalc3) and the line
+// counter (Evolut), and the point where the panel's cancel button is heard.
+class RecalcProgress
+{
+public:
+    virtual ~RecalcProgress() = default;
+    virtual void setTaskText(const QString &text) = 0;
+    virtual void setCounterText(const QString &text) = 0;
+    virtual void processEvents() = 0;
+};
+
+// What a run reads besides the database and RecalcState.
+struct RecalcRunInput
+{
+    db::Database database;              // the estimate's working copy
+    LineRules rules;
+    KindRates rates;
+    qint32 EnvirWord = 0;               // 0x800 task links off, 0x2000 group pricing
+    // The task tree: whether the task at a row position has sub-tasks, and
+    // the path text that names it in messages.
+    std::function<bool(int position)> hasSubTasks;
+    std::function<QString(int position)> taskPathText;
+    RecalcProgress *progress = nullptr; // nullptr: a silent run (MinuteRecalcTask)
+    UserPrompts *prompts = nullptr;     // nullptr: kz::prompts()
+};
+
+// How a run ended, besides what it wrote.
+struct RecalcRunResult
+{
+    bool anyLineComputed = false;  // the selling prices are out of date
+    bool badTaskCode = false;      // the run stopped on a task code of the wrong length
+};
+
+// RecalculateTaskMinutes without the window: the mode texts, GlobalCancel and
+// the shared results are in `state`.
+RecalcRunResult runRecalculation(RecalcRunInput &input, RecalcState &state);
+
+} // namespace kz

@@ -1,0 +1,311 @@
+// The task pass: one task's lines walked in line-number order, each computed,
+// then the task's totals written into its line 0 and its record.
+
+#include "recalc_run_p.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+
+namespace kz {
+
+namespace {
+
+// The fields a pass reads of a line, in this order.
+const QString kLineQuery = QStringLiteral(
+    "SELECT LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, PriceOff, CoeffOnPrice, TotalSupply, "
+    "TimePerUnit, TimeUnit, TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime, TotalCost, KSPForSupply, "
+    "KSPForTime, LineSellingPrice, FreeDouble1, FreeDouble2, FreeField FROM Minute "
+    "WHERE TaskIndex = ? AND LineNumber >= 1 AND LineNumber <= ? ORDER BY LineNumber");
+
+const QString kLineWrite = QStringLiteral(
+    "UPDATE Minute SET TotalSupply = ?, TotalTime = ?, TotalAmountForTime = ?, TotalCost = ?, TimeUnit = ?, "
+    "KSPForSupply = ?, KSPForTime = ?, LineSellingPrice = ?, FreeDouble1 = ?, FreeField = ?, LocalDouble = ?, "
+    "SupplyKind = ?, TimeKind = ? WHERE TaskIndex = ? AND LineNumber = ?");
+
+const QString kKindsWrite = QStringLiteral(
+    "UPDATE Minute SET TimeUnit = ?, LocalDouble = ?, SupplyKind = ?, TimeKind = ? "
+    "WHERE TaskIndex = ? AND LineNumber = ?");
+
+double number(const db::Value &value)
+{
+    return value.isNull() ? 0 : value.toDouble();
+}
+
+MinuteLine lineOf(const db::Recordset &rows)
+{
+    MinuteLine line;
+    line.LineNumber = rows.value(0).toInt();
+    line.Quantity = number(rows.value(1));
+    line.PricePerUnit = number(rows.value(2));
+    line.LocalDouble = rows.value(3).toInt();
+    line.SupplyKind = rows.value(4).toInt();
+    line.PriceOff = number(rows.value(5));
+    line.CoeffOnPrice = number(rows.value(6));
+    line.TotalSupply = number(rows.value(7));
+    line.TimePerUnit = number(rows.value(8));
+    if (!rows.value(9).isNull())
+        line.TimeUnit = rows.value(9).toString();
+    line.TimeKind = rows.value(10).toInt();
+    line.CoeffOnTime = number(rows.value(11));
+    line.TotalTime = number(rows.value(12));
+    line.TotalAmountForTime = number(rows.value(13));
+    line.TotalCost = number(rows.value(14));
+    line.KSPForSupply = number(rows.value(15));
+    line.KSPForTime = number(rows.value(16));
+    line.LineSellingPrice = number(rows.value(17));
+    line.FreeDouble1 = number(rows.value(18));
+    if (!rows.value(19).isNull())
+        line.FreeDouble2 = rows.value(19).toDouble();
+    line.FreeField = rows.value(20).isNull() ? QString(10, QLatin1Char(' ')) : rows.value(20).toString();
+    return line;
+}
+
+void writeLine(db::Database &database, const QString &taskCode, const MinuteLine &line)
+{
+    database.execute(kLineWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime, line.TotalCost,
+                                  line.TimeUnit.value_or(QString()), line.KSPForSupply, line.KSPForTime,
+                                  line.LineSellingPrice, line.FreeDouble1, line.FreeField, line.LocalDouble,
+                                  line.SupplyKind, line.TimeKind, taskCode, line.LineNumber});
+}
+
+void writeKinds(db::Database &database, const QString &taskCode, const MinuteLine &line)
+{
+    database.execute(kKindsWrite, {line.TimeUnit.value_or(QString()), line.LocalDouble, line.SupplyKind,
+                                   line.TimeKind, taskCode, line.LineNumber});
+}
+
+QString fourDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+}
+
+// A task that follows another (links on) takes its values from it.
+bool followsAnotherTask(RecalcRun &run, const QString &taskCode)
+{
+    if (run.input.EnvirWord & 0x800)
+        return false;
+    db::Recordset task = run.input.database.openRecordset(
+        QStringLiteral("SELECT WPRBordText01, WPRBordText02 FROM WordProc WHERE WPRIndex = ?"), {taskCode},
+        db::RecordsetType::Snapshot);
+    if (task.eof())
+        return false;
+    const db::Value followed = task.value(0);
+    return task.value(1).toString() == QLatin1String("LINKED") && !followed.isNull()
+           && followed.toString() != taskCode;
+}
+
+// The last ordinary line of the task, 0 when it has none.
+int lastLineNumber(RecalcRun &run, const QString &taskCode)
+{
+    try {
+        db::Recordset last = run.input.database.openRecordset(
+            QStringLiteral("SELECT MAX(LineNumber) FROM Minute WHERE TaskIndex = ? AND LineNumber <= ?"),
+            {taskCode, kLastOrdinaryLine}, db::RecordsetType::Snapshot);
+        return last.eof() || last.value(0).isNull() ? 0 : last.value(0).toInt();
+    } catch (const db::Error &) {
+        return 0;
+    }
+}
+
+struct Pass
+{
+    RecalcRun &run;
+    QString taskCode;
+    QString path;
+    TaskSums sums;
+    bool cancelled = false;
+    bool failed = false;
+};
+
+// The first gap in the numbering: asked in an all-task run (Yes goes on),
+// reported in a one-task run; false when the pass must stop.
+bool goOnOverGap(Pass &pass, int expected)
+{
+    RecalcRun &run = pass.run;
+    if (run.allTasks) {
+        const QString text = msg(6599) + QLatin1Char(' ') + fourDigits(expected) + QLatin1Char(' ') + msg(2255)
+                             + QLatin1Char(' ') + pass.path + QStringLiteral(".\n") + msg(2159)
+                             + QStringLiteral("\n\n") + msg(6061);
+        if (run.withinGlobalCalculation())
+            run.state.CalculMayGoOn = 0;
+        const MessageAnswer answer =
+            run.prompts().message({text, QString(), MessageIcon::Critical, MessageButtons::YesNo, 2});
+        if (answer == MessageAnswer::Yes) {
+            run.gapAccepted = true;
+            return true;
+        }
+    } else {
+        run.prompts().message({msg(6599) + QLatin1Char(' ') + fourDigits(expected) + QStringLiteral(".\n") + msg(2159),
+                               QString(), MessageIcon::Critical, MessageButtons::Ok, 1});
+    }
+    run.state.GlobalCancel = -1;
+    return false;
+}
+
+void reportFailure(Pass &pass, int lineNumber, const db::Error &error)
+{
+    RecalcRun &run = pass.run;
+    const QString text = msg(6503) + QLatin1Char(' ') + fourDigits(lineNumber) + QLatin1Char(' ') + msg(2255)
+                         + QLatin1Char(' ') + pass.path + QStringLiteral(".\n") + msg(6688) + QStringLiteral("\n\n")
+                         + msg(2537) + QLatin1Char(' ')
+                         + QStringLiteral("%1").arg(error.number(), 6, 10, QLatin1Char('0')) + QLatin1Char('\n')
+                         + error.description();
+    run.prompts().message({text, QString(), MessageIcon::Critical, MessageButtons::Ok, 1});
+    if (run.withinGlobalCalculation())
+        run.state.CalculMayGoOn = 0;
+    run.state.GlobalCancel = -1;
+}
+
+// Step 7: the lines 1 to N in key order.
+void walkLines(Pass &pass, int lastLine)
+{
+    RecalcRun &run = pass.run;
+    db::Database &database = run.input.database;
+    const QString prefix = fourDigits(lastLine) + QLatin1Char('/');
+    if (!run.silent())
+        run.input.progress->setCounterText(prefix + fourDigits(0));
+    const int interval = std::min(lastLine / 21, 23);
+    if (lastLine == 0)
+        return;
+    int lineInProgress = 1;
+    try {
+        db::Recordset rows = database.openRecordset(kLineQuery, {pass.taskCode, lastLine}, db::RecordsetType::Snapshot);
+        if (rows.eof() || rows.value(0).toInt() != 1)
+            throw db::Error(db::engine::kNoCurrentRecord, QStringLiteral("No current record"));
+        bool gapSeen = false;
+        int done = 0;
+        for (int expected = 1; !rows.eof(); ++expected, rows.moveNext()) {
+            MinuteLine line = lineOf(rows);
+            lineInProgress = line.LineNumber;
+            if (line.LineNumber != expected && !gapSeen) {
+                gapSeen = true;
+                if (!goOnOverGap(pass, expected)) {
+                    pass.cancelled = true;
+                    return;
+                }
+            }
+            bool kindsCorrected = false;
+            const LineOutcome outcome = run.lines.compute(line, pass.sums, kindsCorrected);
+            if (outcome == LineOutcome::Changed)
+                writeLine(database, pass.taskCode, line);
+            else if (kindsCorrected)
+                writeKinds(database, pass.taskCode, line);
+            if (run.state.GlobalCancel == -1) {
+                pass.cancelled = true;
+                return;
+            }
+            ++done;
+            if (!run.silent() && (interval == 0 || done % interval == 0)) {
+                run.input.progress->setCounterText(prefix + fourDigits(done));
+                run.input.progress->processEvents();
+                if (run.state.GlobalCancel == -1) {
+                    pass.cancelled = true;
+                    return;
+                }
+            }
+        }
+    } catch (const db::Error &error) {
+        reportFailure(pass, lineInProgress, error);
+        pass.failed = true;
+    }
+}
+
+// Step 9: the task record.
+void writeTaskRecord(Pass &pass)
+{
+    RecalcRun &run = pass.run;
+    const TaskSums &s = pass.sums;
+    const bool groups = run.input.EnvirWord & 0x2000;
+    double pvFromMinute = 0;
+    bool totalFromMinute = false;
+    if (s.forcedLine || groups) {
+        pvFromMinute = s.SumSelling == 0 ? -98765.4321 : s.SumSelling;
+        totalFromMinute = s.forcedLine;
+    }
+    QString sql = QStringLiteral("UPDATE WordProc SET WPRPVFromMinute = ?, WPRTotalPVFromMinute = ?");
+    db::Params params{pvFromMinute, totalFromMinute ? -1 : 0};
+    if (run.input.rules.PVMode == 1 || run.input.rules.PVMode == 2) {
+        for (int kind = 0; kind < 100; ++kind) {
+            const QString nn = QStringLiteral("%1").arg(kind, 2, 10, QLatin1Char('0'));
+            sql += QStringLiteral(", WPRHoursK") + nn + QStringLiteral(" = ?, WPRSupplyK") + nn + QStringLiteral(" = ?");
+            params << s.LabourTotalByKind[size_t(kind)] << s.SupplyTotalByKind[size_t(kind)];
+        }
+    }
+    params << pass.taskCode;
+    run.input.database.execute(sql + QStringLiteral(" WHERE WPRIndex = ?"), params);
+}
+
+// Step 10: line 0, and the shared results.
+void writeLineZero(Pass &pass)
+{
+    RecalcRun &run = pass.run;
+    db::Database &database = run.input.database;
+    RecalcState &state = run.state;
+    const db::Params key{pass.taskCode, 0};
+    db::Recordset zero = database.openRecordset(
+        QStringLiteral("SELECT LineNumber FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), key,
+        db::RecordsetType::Snapshot);
+    if (zero.eof())
+        database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber) VALUES (?, ?)"), key);
+    if (state.GlobalCancel == -1) {
+        database.execute(QStringLiteral("UPDATE Minute SET Unit = ? WHERE TaskIndex = ? AND LineNumber = ?"),
+                         {kRecalcMark, pass.taskCode, 0});
+        state.MinuteTotalSupply = state.MinuteTotalHours = state.MinuteTotalLabour = state.MinuteTotalCost = 0;
+        state.CalculMayGoOn = 0;
+        return;
+    }
+    const TaskSums &s = pass.sums;
+    database.execute(QStringLiteral("UPDATE Minute SET Unit = ?, TotalSupply = ?, TotalTime = ?, "
+                                    "TotalAmountForTime = ?, TotalCost = ?, LineSellingPrice = ?, SupplyKind = ? "
+                                    "WHERE TaskIndex = ? AND LineNumber = ?"),
+                     {QString(), s.SumSupply, s.SumHours, s.SumLabour, s.SumSupply + s.SumLabour, s.SumSelling,
+                      s.forcedLine ? -1 : 0, pass.taskCode, 0});
+    state.MinuteTotalSupply = s.SumSupply;
+    state.MinuteTotalHours = s.SumHours;
+    state.MinuteTotalLabour = s.SumLabour;
+    state.MinuteTotalCost = s.SumSupply + s.SumLabour;
+    state.CalculMayGoOn = -1;
+    if (s.forcedLine)
+        run.forcedPricesMet = true;
+}
+
+} // namespace
+
+QString shortPathText(const QString &path)
+{
+    return path.size() > 45 ? QStringLiteral("...") + path.right(42) : path;
+}
+
+PassEnd passTask(RecalcRun &run, const QString &taskCode, int position)
+{
+    if (taskCode.size() != 16) {
+        run.prompts().message({QStringLiteral("The passed task shoud be 16 char length !"),
+                               QStringLiteral("RORADER Debugging"), MessageIcon::Exclamation, MessageButtons::Ok, 1});
+        return PassEnd::BadCode;
+    }
+    Pass pass{run, taskCode, shortPathText(run.input.taskPathText ? run.input.taskPathText(position) : QString()),
+              TaskSums{}, false, false};
+    if (!run.silent()) {
+        const int caption = run.mode == RunMode::DispatchSellingPrices ? 2281
+                            : run.input.rules.PVMode != 0             ? 5650
+                                                                      : 5652;
+        run.input.progress->setTaskText(msg(caption) + QLatin1Char(' ') + pass.path);
+    }
+    if (followsAnotherTask(run, taskCode))
+        return PassEnd::Linked;
+
+    walkLines(pass, lastLineNumber(run, taskCode));
+    if (run.input.rules.groupPricing)
+        run.lines.closeGroup(pass.sums);
+    try {
+        if (!pass.failed)
+            writeTaskRecord(pass);
+        writeLineZero(pass);
+    } catch (const db::Error &error) {
+        reportFailure(pass, 0, error);
+        return PassEnd::Cancelled;
+    }
+    return run.state.GlobalCancel == -1 ? PassEnd::Cancelled : PassEnd::Complete;
+}
+
+} // namespace kz
