@@ -1,0 +1,268 @@
+// The recalculation and the minute as the estimate window runs them: the
+// calculation tool of the command bar, the markers each entry point sets and
+// clears, and the minute's undo.
+
+#include "poste.h"
+
+#include "estimate_window_test_support.h"
+#include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/minute/minute_opening.h"
+#include "estimating/minute/minute_state.h"
+#include "estimating/minute/minute_transactions.h"
+#include "estimating/quotation/quotation_layout.h"
+#include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/recalc/recalc_tool_commands.h"
+#include "estimating/tasktree/tree_commands.h"
+#include "common/number_text.h"
+#include "platform/sheet/workbook.h"
+
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+const QString kFoundations = QStringLiteral("0101010000000000");
+
+class RecalcWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString path = m_bed.makeEstimate(QStringLiteral("Recalc.DEV"), kSmallTree);
+        {
+            // Foundations: 2 x 30 of supplies and 2 h at 40 an hour: 140.
+            db::Workspace workspace;
+            db::Database database = workspace.openDatabase(path);
+            database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesUnit = 'h', UnitPerHour = 1, "
+                                            "HoursRatesInBasisDouble = 40 WHERE LineNumberHoursRates = 1"));
+            database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Unit, FreeField) "
+                                            "VALUES (?, 0, 'RECALC!', '')"),
+                             {kFoundations});
+            addLine(database, 1, 2, 30, 0, 0);
+            addLine(database, 2, 1, 0, 2, 1);
+        }
+        const int slot = m_bed.registerEstimate(path);
+        m_window = new Poste(slot);
+        EstimateWindows[slot].SlotWindow = m_window;
+        m_window->loadEstimate();
+        EstimateWindows[slot].WindowInUse = -1;
+        CurrentWindowIndex = qint16(slot);
+        ASSERT_FALSE(m_window->loadingFailed());
+    }
+    void TearDown() override
+    {
+        FreeEstimateWindowSlot(0);
+        delete m_window;
+    }
+
+    static void addLine(db::Database &database, int number, double quantity, double price, double unitTime,
+                        int timeKind)
+    {
+        database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Quantity, PricePerUnit, "
+                                        "TimePerUnit, TimeKind, FreeField) VALUES (?, ?, ?, ?, ?, ?, '')"),
+                         {kFoundations, number, quantity, price, unitTime, timeKind});
+    }
+    EstimateContext &estimate() { return m_window->estimate(); }
+    QString value(const QString &sql, const db::Params &params = {})
+    {
+        db::Recordset r = estimate().WPRObject().openRecordset(sql, params, db::RecordsetType::Snapshot);
+        if (r.eof())
+            return QStringLiteral("<none>");
+        return r.value(0).isNumber() ? NumberTextNoTrailingZeros(r.value(0).toDouble()) : r.value(0).toString();
+    }
+    QString lineZero(const char *field)
+    {
+        return value(QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex = ? AND LineNumber = 0")
+                         .arg(QLatin1String(field)),
+                     {kFoundations});
+    }
+    QString foundations(const char *field)
+    {
+        return value(QStringLiteral("SELECT %1 FROM WordProc WHERE WPRIndex = ?").arg(QLatin1String(field)),
+                     {kFoundations});
+    }
+    int staleTasks() { return value(QStringLiteral("SELECT COUNT(*) FROM WordProc WHERE WPRDataIsWrong <> 0")).toInt(); }
+    QString runningCost() { return NumberTextNoTrailingZeros(minuteState(estimate()).PRtotal); }
+
+    EstimateWindowTestBed m_bed;
+    QPointer<Poste> m_window;
+};
+
+TEST_F(RecalcWindowTest, TheSellingPriceToolRecalculatesEveryTaskAndRollsUp)
+{
+    registerRecalcToolCommands(&activeEstimateContext);
+    const CommandRegistry::Action *tool = commandRegistry().find(QStringLiteral("ID_SommePR"));
+    ASSERT_TRUE(tool);
+    sheet::Workbook &book = estimate().quotation();
+    const int foundationsRow = 2 + kFirstTaskRow, chapterRow = 1 + kFirstTaskRow;
+
+    (*tool)();
+
+    EXPECT_EQ(lineZero("Unit"), QString());
+    EXPECT_EQ(lineZero("TotalCost"), QStringLiteral("140"));
+    EXPECT_EQ(foundations("WPRPRDataFromMinute"), QStringLiteral("140"));
+    EXPECT_EQ(staleTasks(), 0);
+    // What the user sees: the tree sheet rolled up from the new minute cost.
+    EXPECT_EQ(book.number(kTreeSheet, foundationsRow, TreeColumn::UnitPrice), 140);
+    EXPECT_EQ(book.number(kTreeSheet, foundationsRow, TreeColumn::TotalPrice), 280) << "2 m3";
+    EXPECT_EQ(book.number(kTreeSheet, chapterRow, TreeColumn::TotalPrice), 280) << "Murs has no minute any more";
+    EXPECT_EQ(recalcState(estimate()).FromCalculPR, 0);
+    EXPECT_TRUE(m_bed.prompts().messageTexts().isEmpty()) << m_bed.prompts().messageTexts().join('|').toStdString();
+}
+
+TEST_F(RecalcWindowTest, TheRemovalOfForcedMinutePricesMarksEveryTask)
+{
+    m_bed.prompts().queueAnswer(MessageAnswer::Yes);
+    MnuSubEditItem_Click(estimate(), 1);
+    EXPECT_EQ(lineZero("Unit"), QStringLiteral("RECALC!"));
+    EXPECT_EQ(staleTasks(), int(kSmallTree.size()));
+    EXPECT_EQ(estimate().window().GlobalPVIsWrong, -1);
+    EXPECT_EQ(estimate().quotation().number(kTreeSheet, 1, 13), -1) << "the mirror cell M1";
+    EXPECT_EQ(estimate().window().RedispatchPV, -1);
+}
+
+TEST_F(RecalcWindowTest, OpeningRecalculatingAndClosingAMinuteKeepItsMarks)
+{
+    // Opening a minute marked "RECALC!" keeps its totals flagged, without recalculating.
+    ASSERT_TRUE(OpenQuotation(estimate(), kFoundations, false));
+    EXPECT_EQ(minuteState(estimate()).MinuteInErrorCalc, -1);
+    EXPECT_EQ(lineZero("Familly"), QStringLiteral("-"));
+    EXPECT_EQ(lineZero("Unit"), QStringLiteral("RECALC!"));
+
+    MinuteRecalcTask(estimate(), false, false);
+    EXPECT_EQ(minuteState(estimate()).MinuteInErrorCalc, 0);
+    EXPECT_EQ(runningCost(), QStringLiteral("140"));
+    EXPECT_EQ(lineZero("Unit"), QString());
+    EXPECT_EQ(estimate().window().GlobalPVIsWrong, -1) << "a computed line puts selling prices out of date";
+
+    CloseTheTask(estimate(), true, false);
+    EXPECT_EQ(lineZero("Familly"), QStringLiteral("+"));
+    EXPECT_EQ(foundations("WPRPRDataFromMinute"), QStringLiteral("140"));
+    EXPECT_EQ(foundations("WPRDataIsWrong"), QStringLiteral("0"));
+    EXPECT_TRUE(estimate().document().TaskCurrentlyOpen.isEmpty());
+
+    // A minute left open by an ended program is recalculated when opened.
+    estimate().WPRObject().execute(
+        QStringLiteral("UPDATE Minute SET Familly = '-', TotalCost = 0 WHERE TaskIndex = ? AND LineNumber = 0"),
+        {kFoundations});
+    ASSERT_TRUE(OpenQuotation(estimate(), kFoundations, false));
+    EXPECT_EQ(minuteState(estimate()).MinuteInErrorCalc, 0);
+    EXPECT_EQ(lineZero("TotalCost"), QStringLiteral("140"));
+
+    // Untrusted totals are marked when the minute closes.
+    minuteState(estimate()).MinuteInErrorCalc = -1;
+    CloseTheTask(estimate(), false, true);
+    EXPECT_EQ(lineZero("Unit"), QStringLiteral("RECALC!"));
+    EXPECT_EQ(foundations("WPRDataIsWrong"), QStringLiteral("-1"));
+    EXPECT_EQ(estimate().document().TaskCurrentlyOpen, kFoundations);
+}
+
+TEST_F(RecalcWindowTest, ACodeOfTheWrongLengthFailsTheOpeningOnly)
+{
+    EXPECT_FALSE(OpenQuotation(estimate(), QStringLiteral("0101"), false));
+    ASSERT_EQ(m_bed.prompts().messageTexts().size(), 1);
+    EXPECT_TRUE(estimate().document().TaskCurrentlyOpen.isEmpty());
+    EXPECT_TRUE(OpenQuotation(estimate(), kFoundations, false)) << "the next opening works";
+}
+
+class MinuteUndoTest : public RecalcWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        RecalcWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        estimate().window().TheWhereAmIString = QStringLiteral("M");
+        ASSERT_TRUE(OpenQuotation(estimate(), kFoundations, false));
+        MinuteRecalcTask(estimate(), true, false);
+        CloseTheTask(estimate(), false, false);
+        ASSERT_EQ(runningCost(), QStringLiteral("140"));
+        m_buffer = DataPath + QStringLiteral("GLBUFFER.TMP");
+        CreateBufferDatabase(m_buffer);
+    }
+    // A copy into the buffer database, as the copy command makes one.
+    void copyIntoBuffer()
+    {
+        db::Workspace workspace;
+        workspace.openDatabase(m_buffer).execute(
+            QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES ('Z-COPY-BUFFER-ZZ', 1, 'copie')"));
+    }
+    int copiesInBuffer()
+    {
+        db::Workspace workspace;
+        db::Recordset r = workspace.openDatabase(m_buffer).openRecordset(
+            QStringLiteral("SELECT COUNT(*) FROM Minute WHERE TaskIndex = 'Z-COPY-BUFFER-ZZ'"));
+        return r.value(0).toInt();
+    }
+    // A command of the minute: its undo point, its change, the recalculation
+    // of the open task and the totals written back.
+    void command(const QString &sql)
+    {
+        CommitAndBeginTrans(estimate(), false, QStringLiteral("commande"));
+        estimate().WPRObject().execute(sql, {kFoundations});
+        copyIntoBuffer();
+        MinuteRecalcTask(estimate(), true, false);
+        CloseTheTask(estimate(), false, false);
+    }
+
+    QString m_buffer;
+};
+
+TEST_F(MinuteUndoTest, UndoAfterALineChangeRestoresLinesRecordAndTotals)
+{
+    command(QStringLiteral("UPDATE Minute SET PricePerUnit = 80 WHERE TaskIndex = ? AND LineNumber = 1"));
+    ASSERT_EQ(runningCost(), QStringLiteral("240"));
+    ASSERT_EQ(foundations("WPRPRDataFromMinute"), QStringLiteral("240"));
+    EXPECT_TRUE(minuteState(estimate()).undoToolEnabled);
+    EXPECT_EQ(minuteState(estimate()).undoToolCaption, QStringLiteral("<143> commande"));
+
+    RollBackTheTrans(estimate());
+    EXPECT_EQ(value(QStringLiteral("SELECT PricePerUnit FROM Minute WHERE TaskIndex = ? AND LineNumber = 1"),
+                    {kFoundations}),
+              QStringLiteral("30"));
+    EXPECT_EQ(lineZero("TotalCost"), QStringLiteral("140"));
+    EXPECT_EQ(foundations("WPRPRDataFromMinute"), QStringLiteral("140"));
+    EXPECT_EQ(runningCost(), QStringLiteral("140"));
+    EXPECT_EQ(minuteState(estimate()).MinuteInErrorCalc, 0);
+    EXPECT_FALSE(minuteState(estimate()).undoToolEnabled);
+    EXPECT_EQ(copiesInBuffer(), 1) << "the copy buffer is never rolled back";
+    EXPECT_EQ(estimate().MyWorkspace().transactionLevel(), 0);
+
+    // One level only: a second undo changes nothing.
+    RollBackTheTrans(estimate());
+    EXPECT_EQ(runningCost(), QStringLiteral("140"));
+}
+
+TEST_F(MinuteUndoTest, UndoAfterALineInsertionRemovesTheLine)
+{
+    command(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Quantity, PricePerUnit, FreeField) "
+                           "VALUES (?, 3, 1, 15, '')"));
+    ASSERT_EQ(runningCost(), QStringLiteral("155"));
+    RollBackTheTrans(estimate());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Minute WHERE TaskIndex = ?"), {kFoundations}),
+              QStringLiteral("3"));
+    EXPECT_EQ(lineZero("TotalCost"), QStringLiteral("140"));
+    EXPECT_EQ(foundations("WPRPRDataFromMinute"), QStringLiteral("140"));
+    EXPECT_EQ(runningCost(), QStringLiteral("140"));
+    EXPECT_EQ(copiesInBuffer(), 1);
+}
+
+TEST_F(MinuteUndoTest, TwoCommandsInARowUndoOnlyTheSecond)
+{
+    command(QStringLiteral("UPDATE Minute SET PricePerUnit = 80 WHERE TaskIndex = ? AND LineNumber = 1"));
+    command(QStringLiteral("UPDATE Minute SET Quantity = 3 WHERE TaskIndex = ? AND LineNumber = 1"));
+    ASSERT_EQ(runningCost(), QStringLiteral("320"));
+    RollBackTheTrans(estimate());
+    EXPECT_EQ(runningCost(), QStringLiteral("240"));
+
+    // Outside the minute view an undo point only commits.
+    estimate().window().TheWhereAmIString = QStringLiteral("A");
+    CommitAndBeginTrans(estimate(), false, QStringLiteral("commande"));
+    EXPECT_EQ(minuteState(estimate()).MinuteTransOpen, 0);
+    EXPECT_EQ(estimate().MyWorkspace().transactionLevel(), 0);
+}
+
+} // namespace
+} // namespace kz

@@ -1,0 +1,279 @@
+#include "recalculation_run.h"
+
+#include "common/databases/estimate_database.h"
+#include "common/number_text.h"
+#include "common/scripted_prompts.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+// Root 01, chapter 0101 with leaves 010101 and 010102, and leaf 0102.
+const char *const kRoot = "0100000000000000";
+const char *const kChapter = "0101000000000000";
+const char *const kFoundations = "0101010000000000";
+const char *const kWalls = "0101020000000000";
+const char *const kPainting = "0102000000000000";
+
+QString code(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+// An estimate database with the small tree above, supply kind 1 sold at 1.25
+// and hours kind 1 at 40 an hour.
+class RecalcRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_path = m_dir.path() + QStringLiteral("/Run.DEV");
+        CreateEstimateDatabase(m_path, true, false, false);
+        m_database = m_workspace.openDatabase(m_path);
+        m_database.execute(QStringLiteral("DELETE * FROM WordProc"));
+        m_database.execute(QStringLiteral("DELETE * FROM Minute"));
+        const struct { const char *code; int position; } tasks[] = {
+            {kRoot, 0}, {kChapter, 1}, {kFoundations, 2}, {kWalls, 3}, {kPainting, 4}};
+        for (const auto &t : tasks)
+            m_database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, "
+                                              "WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute) "
+                                              "VALUES (?, ?, 'T', 'u', 1, 0, 0)"),
+                               {code(t.code), t.position});
+        m_input.database = m_database;
+        m_input.rules.PrecisionAsDisplayed = true;
+        m_input.rates.CurrencyRate[0] = 1;
+        m_input.rates.SupplyKindCoeff[0] = 1.2;
+        m_input.rates.SupplyKindCoeff[1] = 1.25;
+        m_input.rates.TimeKindCoeff[1] = 1.1;
+        m_input.rates.HoursRateUnitPerHour[1] = 1;
+        m_input.rates.HoursRateInBasis[1] = 40;
+        m_input.rates.HoursRateUnitName[1] = QStringLiteral("h");
+        m_input.hasSubTasks = [](int position) { return position <= 1; };
+        m_input.taskPathText = [](int position) { return QStringLiteral("path%1").arg(position); };
+        m_input.prompts = &m_prompts;
+        m_state.ExchangeText = code(kFoundations);
+        m_state.DialogMode = QStringLiteral("RECALCUL");
+    }
+
+    void addLine(const char *task, int number, double quantity, double price, int supplyKind, double unitTime = 0,
+                 int timeKind = 0)
+    {
+        m_database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Quantity, PricePerUnit, SupplyKind, "
+                                          "TimePerUnit, TimeKind, FreeField) VALUES (?, ?, ?, ?, ?, ?, ?, '')"),
+                           {code(task), number, quantity, price, supplyKind, unitTime, timeKind});
+    }
+    void addLineZero(const char *task, double totalCost, const QString &unit = {})
+    {
+        m_database.execute(
+            QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, TotalCost, Unit) VALUES (?, 0, ?, ?)"),
+            {code(task), totalCost, unit});
+    }
+    // A field of a line as an exact text.
+    QString lineField(const char *task, int number, const char *field)
+    {
+        db::Recordset r = m_database.openRecordset(QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex = ? AND "
+                                                                  "LineNumber = ?").arg(QLatin1String(field)),
+                                                   {code(task), number}, db::RecordsetType::Snapshot);
+        if (r.eof())
+            return QStringLiteral("<no line>");
+        return r.value(0).isNull() ? QStringLiteral("<null>")
+               : r.value(0).isNumber() ? NumberTextNoTrailingZeros(r.value(0).toDouble())
+                                       : r.value(0).toString();
+    }
+    QString taskField(const char *task, const char *field)
+    {
+        db::Recordset r = m_database.openRecordset(
+            QStringLiteral("SELECT %1 FROM WordProc WHERE WPRIndex = ?").arg(QLatin1String(field)), {code(task)},
+            db::RecordsetType::Snapshot);
+        return r.value(0).isNull() ? QStringLiteral("<null>")
+               : r.value(0).isNumber() ? NumberTextNoTrailingZeros(r.value(0).toDouble())
+                                       : r.value(0).toString();
+    }
+    void allTasks()
+    {
+        m_state.DialogSubMode = QStringLiteral("CALCALLTASKS");
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    db::Workspace m_workspace;
+    db::Database m_database;
+    RecalcRunInput m_input;
+    RecalcState m_state;
+    ScriptedPrompts m_prompts;
+};
+
+TEST_F(RecalcRunTest, APassComputesTheLinesAndWritesTheTaskTotals)
+{
+    addLineZero(kFoundations, 0, QStringLiteral("RECALC!"));
+    addLine(kFoundations, 1, 3, 1.005, 1);       // 3.03 sold 3.78
+    addLine(kFoundations, 2, 2, 0, 0, 1.5, 1);   // 3 h, 120 sold 132
+    addLine(kFoundations, 3, 0, 0, 0);           // empty: skipped
+    addLine(kFoundations, 10000, 5, 5, 0);       // not part of the pass
+    const RecalcRunResult result = runRecalculation(m_input, m_state);
+    EXPECT_TRUE(result.anyLineComputed);
+    EXPECT_TRUE(m_prompts.calls().isEmpty()) << m_prompts.messageTexts().join('|').toStdString();
+
+    const struct { int line; const char *field, *value; } expected[] = {
+        {1, "TotalSupply", "3.03"}, {1, "LineSellingPrice", "3.78"}, {1, "FreeDouble1", "1.26"},
+        {2, "TotalTime", "3"}, {2, "TotalAmountForTime", "120"}, {2, "TimeUnit", "h"}, {2, "LineSellingPrice", "132"},
+        {3, "TotalCost", "0"}, {10000, "TotalSupply", "0"},
+        {0, "Unit", ""}, {0, "TotalSupply", "3.03"}, {0, "TotalTime", "3"}, {0, "TotalAmountForTime", "120"},
+        {0, "TotalCost", "123.03"}, {0, "LineSellingPrice", "135.78"}, {0, "SupplyKind", "0"},
+    };
+    for (const auto &e : expected) {
+        SCOPED_TRACE(std::to_string(e.line) + " " + e.field);
+        EXPECT_EQ(lineField(kFoundations, e.line, e.field), QString::fromLatin1(e.value));
+    }
+    EXPECT_EQ(NumberTextNoTrailingZeros(m_state.MinuteTotalCost), QStringLiteral("123.03"));
+    EXPECT_EQ(m_state.MinuteTotalHours, 3);
+    EXPECT_EQ(m_state.CalculMayGoOn, -1);
+    EXPECT_EQ(taskField(kFoundations, "WPRPVFromMinute"), QStringLiteral("0"));
+    // A one-task run leaves the record's stale flag to the caller.
+    EXPECT_EQ(taskField(kFoundations, "WPRPRDataFromMinute"), QStringLiteral("0"));
+}
+
+TEST_F(RecalcRunTest, AForcedLineIsCarriedToLineZeroAndTheRecord)
+{
+    addLine(kFoundations, 1, 2, 10, 0);
+    m_database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 12.345 WHERE LineNumber = 1"));
+    runRecalculation(m_input, m_state);
+    EXPECT_EQ(lineField(kFoundations, 1, "LineSellingPrice"), QStringLiteral("24.7"));
+    EXPECT_EQ(lineField(kFoundations, 0, "SupplyKind"), QStringLiteral("-1"));
+    EXPECT_EQ(taskField(kFoundations, "WPRPVFromMinute"), QStringLiteral("24.7"));
+    EXPECT_EQ(taskField(kFoundations, "WPRTotalPVFromMinute"), QStringLiteral("-1"));
+    EXPECT_EQ(m_state.SharedFlagForcedMinute, -1);
+}
+
+TEST_F(RecalcRunTest, AnAllTaskRunRecomputesOnlyStaleLeavesInModeZero)
+{
+    // Foundations: stored cost agrees with line 0, but its line totals are
+    // wrong: left alone. Walls: marked "RECALC!". Painting: stale record.
+    addLineZero(kFoundations, 0);
+    addLine(kFoundations, 1, 1, 10, 0);
+    addLineZero(kWalls, 0, QStringLiteral("RECALC!"));
+    addLine(kWalls, 1, 1, 10, 0);
+    addLineZero(kPainting, 0);
+    addLine(kPainting, 1, 2, 10, 0);
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1 WHERE WPRIndex = ?"), {code(kPainting)});
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRUnit = NULL WHERE WPRIndex = ?"), {code(kChapter)});
+    allTasks();
+    runRecalculation(m_input, m_state);
+
+    EXPECT_EQ(lineField(kFoundations, 1, "TotalSupply"), QStringLiteral("0")) << "not recomputed";
+    EXPECT_EQ(lineField(kWalls, 1, "TotalSupply"), QStringLiteral("10"));
+    EXPECT_EQ(lineField(kWalls, 0, "Unit"), QString());
+    EXPECT_EQ(taskField(kWalls, "WPRPRDataFromMinute"), QStringLiteral("10"));
+    EXPECT_EQ(taskField(kPainting, "WPRPRDataFromMinute"), QStringLiteral("20"));
+    EXPECT_EQ(taskField(kPainting, "WPRDataIsWrong"), QStringLiteral("0"));
+    EXPECT_EQ(taskField(kChapter, "WPRUnit"), QString()) << "a parent's Null unit is repaired";
+    EXPECT_EQ(lineField(kChapter, 0, "Unit"), QStringLiteral("<no line>")) << "a parent is never passed";
+
+    // With every line asked for, Foundations is recomputed too.
+    m_input.rules.CalcReallyEverything = true;
+    runRecalculation(m_input, m_state);
+    EXPECT_EQ(lineField(kFoundations, 1, "TotalSupply"), QStringLiteral("10"));
+}
+
+TEST_F(RecalcRunTest, TheLastTaskWithoutLinesGetsItsFirstLinesWithItsBoundLabel)
+{
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRLabel = ?, WPRThirdLines = ? WHERE WPRIndex = ?"),
+                       {QStringLiteral("Peinture \"mate\""), QStringLiteral("Deux couches d'acrylique sur enduit"),
+                        code(kPainting)});
+    allTasks();
+    runRecalculation(m_input, m_state);
+    EXPECT_EQ(lineField(kPainting, 0, "Description"),
+              QStringLiteral("Peinture 'mate' - Deux couches d'acrylique sur"));
+    EXPECT_EQ(lineField(kPainting, 1, "Description"), QString());
+    // Tasks before it find the lines of a later task: no lines for them.
+    EXPECT_EQ(lineField(kWalls, 0, "Unit"), QStringLiteral("<no line>"));
+    EXPECT_EQ(taskField(kWalls, "WPRPRDataFromMinute"), QStringLiteral("0"));
+}
+
+TEST_F(RecalcRunTest, AGapInTheNumberingIsAskedAboutInAnAllTaskRun)
+{
+    addLineZero(kFoundations, 0, QStringLiteral("RECALC!"));
+    addLine(kFoundations, 1, 1, 1, 0);
+    addLine(kFoundations, 2, 1, 2, 0);
+    addLine(kFoundations, 4, 1, 4, 0);
+    allTasks();
+    m_prompts.queueAnswer(MessageAnswer::Yes);
+    runRecalculation(m_input, m_state);
+    ASSERT_EQ(m_prompts.messageTexts().size(), 1);
+    EXPECT_TRUE(m_prompts.messageTexts().first().contains(QStringLiteral(" 0003 "))) << m_prompts.messageTexts().first().toStdString();
+    EXPECT_EQ(lineField(kFoundations, 0, "TotalSupply"), QStringLiteral("7"));
+    EXPECT_EQ(m_state.CalculMayGoOn, 0) << "an accepted gap stops a global calculation";
+}
+
+// Sets GlobalCancel at the n-th progress point, as the panel's button does.
+class CancellingProgress : public RecalcProgress
+{
+public:
+    CancellingProgress(RecalcState &state, int cancelAt) : m_state(state), m_cancelAt(cancelAt) {}
+    void setTaskText(const QString &) override {}
+    void setCounterText(const QString &) override {}
+    void processEvents() override
+    {
+        if (++m_points == m_cancelAt)
+            m_state.GlobalCancel = -1;
+    }
+
+private:
+    RecalcState &m_state;
+    int m_cancelAt;
+    int m_points = 0;
+};
+
+TEST_F(RecalcRunTest, ACancelledRunLeavesEveryTaskEitherDoneOrMarked)
+{
+    for (const char *task : {kFoundations, kWalls, kPainting}) {
+        addLineZero(task, 0, QStringLiteral("RECALC!"));
+        for (int line = 1; line <= 3; ++line)
+            addLine(task, line, 1, 10, 0);
+    }
+    allTasks();
+    // The run's first point, then three lines of Foundations, then the first line of Walls.
+    CancellingProgress progress(m_state, 5);
+    m_input.progress = &progress;
+    runRecalculation(m_input, m_state);
+
+    EXPECT_EQ(lineField(kFoundations, 0, "Unit"), QString());
+    EXPECT_EQ(taskField(kFoundations, "WPRDataIsWrong"), QStringLiteral("0"));
+    EXPECT_EQ(taskField(kFoundations, "WPRPRDataFromMinute"), QStringLiteral("30"));
+    EXPECT_EQ(lineField(kWalls, 0, "Unit"), QStringLiteral("RECALC!"));
+    EXPECT_EQ(taskField(kWalls, "WPRDataIsWrong"), QStringLiteral("-1"));
+    EXPECT_EQ(taskField(kWalls, "WPRPRDataFromMinute"), QStringLiteral("0"));
+    EXPECT_EQ(lineField(kPainting, 1, "TotalSupply"), QStringLiteral("0")) << "the walk ended";
+    EXPECT_EQ(m_state.CalculMayGoOn, 0);
+    EXPECT_EQ(m_state.MinuteTotalCost, 0);
+
+    // The next run takes up what the cancel left.
+    m_input.progress = nullptr;
+    runRecalculation(m_input, m_state);
+    EXPECT_EQ(lineField(kWalls, 0, "Unit"), QString());
+    EXPECT_EQ(taskField(kWalls, "WPRPRDataFromMinute"), QStringLiteral("30"));
+    EXPECT_EQ(taskField(kPainting, "WPRPRDataFromMinute"), QStringLiteral("30"));
+}
+
+TEST_F(RecalcRunTest, ATaskCodeOfTheWrongLengthEndsTheRun)
+{
+    m_state.ExchangeText = QStringLiteral("0101");
+    const RecalcRunResult result = runRecalculation(m_input, m_state);
+    EXPECT_TRUE(result.badTaskCode);
+    ASSERT_EQ(m_prompts.messageTexts().size(), 1);
+    EXPECT_EQ(m_prompts.messageTexts().first(), QStringLiteral("The passed task shoud be 16 char length !"));
+}
+
+TEST_F(RecalcRunTest, AOneTaskRunReportsAMissingFirstLineAndCancels)
+{
+    addLine(kFoundations, 2, 1, 1, 0);
+    runRecalculation(m_input, m_state);
+    ASSERT_EQ(m_prompts.messageTexts().size(), 1);
+    EXPECT_EQ(m_state.GlobalCancel, -1);
+    EXPECT_EQ(lineField(kFoundations, 0, "Unit"), QStringLiteral("RECALC!"));
+}
+
+} // namespace
+} // namespace kz
