@@ -4,6 +4,7 @@
 #include "task_path_text.h"
 
 #include "common/folders.h"
+#include "common/user_prompts.h"
 #include "estimating/commandbar/interface_state.h"
 #include "estimating/commandbar/window_registry.h"
 #include "estimating/estimatewindow/estimate_context.h"
@@ -140,6 +141,7 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
         state.DialogMode = QStringLiteral("RECALCUL");
     RecalcRunInput input;
     input.database = estimate.WPRObject();
+    input.workspace = &estimate.MyWorkspace();
     input.rules = lineRulesOf(estimate);
     input.EnvirWord = estimate.window().EnvirWord;
     input.hasSubTasks = [&estimate](int position) { return estimate.positionHasSubTasks(position); };
@@ -155,7 +157,16 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
     if (state.DialogSubMode == QLatin1String("CALCALLTASKS") && !estimate.document().TaskCurrentlyOpen.isEmpty()
         && estimate.viewLetter() == QLatin1String("M"))
         recalcNeighbours(estimate).closeOpenMinute();
-    const RecalcRunResult result = runRecalculation(input, state);
+    RecalcRunResult result;
+    try {
+        result = runRecalculation(input, state);
+    } catch (const db::Error &error) {
+        // The estimate's database failed the run: its writes are rolled back
+        // and the run counts as failed.
+        showMessage(error.description(), MessageIcon::Critical);
+        state.CalculMayGoOn = 0;
+        state.GlobalCancel = -1;
+    }
     if (progress)
         state.DialogMode.clear();
     if (result.badTaskCode)

@@ -3,6 +3,8 @@
 
 #include "recalculation_run.h"
 
+#include <optional>
+
 namespace kz {
 
 inline constexpr int kLastOrdinaryLine = 9999;  // lines from 10000 on are not part of a task's pass
@@ -30,9 +32,14 @@ struct RecalcRun
 
 enum class PassEnd { Complete, Cancelled, Linked, BadCode };
 
+// Whether a task record follows another task (links on): its WPRBordText02
+// is "LINKED" and its WPRBordText01, not Null, names another task.
+bool followsAnotherTask(const db::Value &followed, const db::Value &linkMark, const QString &taskCode);
+
 // The task pass: recomputes the minute of `taskCode` (its row position
-// `position`) and writes its totals.
-PassEnd passTask(RecalcRun &run, const QString &taskCode, int position);
+// `position`) and writes its totals. `followsAnother`: whether the task
+// follows another, when the caller read it already.
+PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::optional<bool> followsAnother = {});
 
 // The path text shown for a task: longer than 45 characters, "..." and its last 42.
 QString shortPathText(const QString &path);

@@ -34,6 +34,7 @@ struct WalkedTask
     bool dataIsWrong = false;
     double costFromMinute = 0;
     QString label, thirdLines;
+    bool followsAnother = false;
 };
 
 std::vector<WalkedTask> tasksInScreenOrder(db::Database &database)
@@ -41,7 +42,7 @@ std::vector<WalkedTask> tasksInScreenOrder(db::Database &database)
     std::vector<WalkedTask> tasks;
     db::Recordset rows = database.openRecordset(
         QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRUnit, WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute, "
-                       "WPRLabel, WPRThirdLines FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"),
+                       "WPRLabel, WPRThirdLines, WPRBordText01, WPRBordText02 FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"),
         {}, db::RecordsetType::Snapshot);
     for (; !rows.eof(); rows.moveNext()) {
         WalkedTask task;
@@ -55,6 +56,7 @@ std::vector<WalkedTask> tasksInScreenOrder(db::Database &database)
         task.costFromMinute = rows.value(5).isNull() ? 0 : rows.value(5).toDouble();
         task.label = rows.value(6).toString();
         task.thirdLines = rows.value(7).toString();
+        task.followsAnother = followsAnotherTask(rows.value(8), rows.value(9), task.code);
         tasks.push_back(task);
     }
     return tasks;
@@ -190,7 +192,7 @@ bool walkTask(RecalcRun &run, const WalkedTask &task)
         writeRecordTotals(run, task.code, false, 0.0);
         return true;
     }
-    const PassEnd end = passTask(run, task.code, task.position);
+    const PassEnd end = passTask(run, task.code, task.position, task.followsAnother);
     if (end == PassEnd::BadCode)
         return false;
     if (run.mode != RunMode::DispatchSellingPrices) {
@@ -273,6 +275,12 @@ RecalcRunResult runRecalculation(RecalcRunInput &input, RecalcState &state)
     if (run.mode == RunMode::Recalculate)
         state.PRWasWrittenWrong = 0;
 
+    // The run's writes go in one transaction of the window's workspace,
+    // committed also when the run was cancelled: what a cancel leaves is
+    // consistent (see the header).
+    std::optional<db::TransactionGuard> writes;
+    if (input.workspace)
+        writes.emplace(*input.workspace);
     if (run.allTasks) {
         result.badTaskCode = !runAllTasks(run);
     } else {
@@ -281,6 +289,8 @@ RecalcRunResult runRecalculation(RecalcRunInput &input, RecalcState &state)
         if (run.forcedPricesMet)
             state.SharedFlagForcedMinute = -1;
     }
+    if (writes)
+        writes->commit();
     if (run.gapAccepted)
         state.CalculMayGoOn = 0;
     result.anyLineComputed = run.lines.anyLineComputed();

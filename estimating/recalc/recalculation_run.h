@@ -43,6 +43,7 @@ public:
 struct RecalcRunInput
 {
     db::Database database;              // the estimate's working copy
+    db::Workspace *workspace = nullptr; // the run's writes form one transaction of it, when given
     LineRules rules;
     KindRates rates;
     qint32 EnvirWord = 0;               // 0x800 task links off, 0x2000 group pricing

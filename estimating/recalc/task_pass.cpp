@@ -16,6 +16,11 @@ const QString kLineQuery = QStringLiteral(
     "TimePerUnit, TimeUnit, TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime, TotalCost, KSPForSupply, "
     "KSPForTime, LineSellingPrice, FreeDouble1, FreeDouble2, FreeField FROM Minute "
     "WHERE TaskIndex = ? AND LineNumber >= 1 AND LineNumber <= ? ORDER BY LineNumber");
+// Line 0 rows.
+const QString kLineZeroWrite = QStringLiteral(
+    "UPDATE Minute SET Unit = ?, TotalSupply = ?, TotalTime = ?, TotalAmountForTime = ?, TotalCost = ?, "
+    "LineSellingPrice = ?, SupplyKind = ? WHERE TaskIndex = ? AND LineNumber = 0");
+const QString kLineZeroMark = QStringLiteral("UPDATE Minute SET Unit = ? WHERE TaskIndex = ? AND LineNumber = 0");
 
 const QString kLineWrite = QStringLiteral(
     "UPDATE Minute SET TotalSupply = ?, TotalTime = ?, TotalAmountForTime = ?, TotalCost = ?, TimeUnit = ?, "
@@ -80,31 +85,12 @@ QString fourDigits(int n)
 }
 
 // A task that follows another (links on) takes its values from it.
-bool followsAnotherTask(RecalcRun &run, const QString &taskCode)
+bool readFollowsAnotherTask(RecalcRun &run, const QString &taskCode)
 {
-    if (run.input.EnvirWord & 0x800)
-        return false;
     db::Recordset task = run.input.database.openRecordset(
         QStringLiteral("SELECT WPRBordText01, WPRBordText02 FROM WordProc WHERE WPRIndex = ?"), {taskCode},
         db::RecordsetType::Snapshot);
-    if (task.eof())
-        return false;
-    const db::Value followed = task.value(0);
-    return task.value(1).toString() == QLatin1String("LINKED") && !followed.isNull()
-           && followed.toString() != taskCode;
-}
-
-// The last ordinary line of the task, 0 when it has none.
-int lastLineNumber(RecalcRun &run, const QString &taskCode)
-{
-    try {
-        db::Recordset last = run.input.database.openRecordset(
-            QStringLiteral("SELECT MAX(LineNumber) FROM Minute WHERE TaskIndex = ? AND LineNumber <= ?"),
-            {taskCode, kLastOrdinaryLine}, db::RecordsetType::Snapshot);
-        return last.eof() || last.value(0).isNull() ? 0 : last.value(0).toInt();
-    } catch (const db::Error &) {
-        return 0;
-    }
+    return !task.eof() && followsAnotherTask(task.value(0), task.value(1), taskCode);
 }
 
 struct Pass
@@ -156,22 +142,30 @@ void reportFailure(Pass &pass, int lineNumber, const db::Error &error)
     run.state.GlobalCancel = -1;
 }
 
-// Step 7: the lines 1 to N in key order.
-void walkLines(Pass &pass, int lastLine)
+// Step 7: the lines 1 to N in key order, N the last ordinary line.
+void walkLines(Pass &pass)
 {
     RecalcRun &run = pass.run;
     db::Database &database = run.input.database;
-    const QString prefix = fourDigits(lastLine) + QLatin1Char('/');
-    if (!run.silent())
-        run.input.progress->setCounterText(prefix + fourDigits(0));
-    const int interval = std::min(lastLine / 21, 23);
-    if (lastLine == 0)
-        return;
-    int lineInProgress = 1;
+    int lineInProgress = 0;
     try {
-        db::Recordset rows = database.openRecordset(kLineQuery, {pass.taskCode, lastLine}, db::RecordsetType::Snapshot);
-        if (rows.eof() || rows.value(0).toInt() != 1)
+        db::Recordset rows =
+            database.openRecordset(kLineQuery, {pass.taskCode, kLastOrdinaryLine}, db::RecordsetType::Snapshot);
+        int lastLine = 0;
+        if (!rows.eof()) {
+            rows.moveLast();
+            lastLine = rows.value(0).toInt();
+            rows.moveFirst();
+        }
+        const QString prefix = fourDigits(lastLine) + QLatin1Char('/');
+        if (!run.silent())
+            run.input.progress->setCounterText(prefix + fourDigits(0));
+        if (lastLine == 0)
+            return;
+        lineInProgress = 1;
+        if (rows.value(0).toInt() != 1)
             throw db::Error(db::engine::kNoCurrentRecord, QStringLiteral("No current record"));
+        const int interval = std::min(lastLine / 21, 23);
         bool gapSeen = false;
         int done = 0;
         for (int expected = 1; !rows.eof(); ++expected, rows.moveNext()) {
@@ -241,25 +235,27 @@ void writeLineZero(Pass &pass)
     RecalcRun &run = pass.run;
     db::Database &database = run.input.database;
     RecalcState &state = run.state;
+    // Line 0 is added when the task has none.
     const db::Params key{pass.taskCode, 0};
-    db::Recordset zero = database.openRecordset(
-        QStringLiteral("SELECT LineNumber FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), key,
-        db::RecordsetType::Snapshot);
-    if (zero.eof())
+    auto ensureLineZero = [&] {
         database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber) VALUES (?, ?)"), key);
+    };
     if (state.GlobalCancel == -1) {
-        database.execute(QStringLiteral("UPDATE Minute SET Unit = ? WHERE TaskIndex = ? AND LineNumber = ?"),
-                         {kRecalcMark, pass.taskCode, 0});
+        if (database.execute(kLineZeroMark, {kRecalcMark, pass.taskCode}) == 0) {
+            ensureLineZero();
+            database.execute(kLineZeroMark, {kRecalcMark, pass.taskCode});
+        }
         state.MinuteTotalSupply = state.MinuteTotalHours = state.MinuteTotalLabour = state.MinuteTotalCost = 0;
         state.CalculMayGoOn = 0;
         return;
     }
     const TaskSums &s = pass.sums;
-    database.execute(QStringLiteral("UPDATE Minute SET Unit = ?, TotalSupply = ?, TotalTime = ?, "
-                                    "TotalAmountForTime = ?, TotalCost = ?, LineSellingPrice = ?, SupplyKind = ? "
-                                    "WHERE TaskIndex = ? AND LineNumber = ?"),
-                     {QString(), s.SumSupply, s.SumHours, s.SumLabour, s.SumSupply + s.SumLabour, s.SumSelling,
-                      s.forcedLine ? -1 : 0, pass.taskCode, 0});
+    const db::Params totals{QString(), s.SumSupply, s.SumHours, s.SumLabour, s.SumSupply + s.SumLabour,
+                            s.SumSelling, s.forcedLine ? -1 : 0, pass.taskCode};
+    if (database.execute(kLineZeroWrite, totals) == 0) {
+        ensureLineZero();
+        database.execute(kLineZeroWrite, totals);
+    }
     state.MinuteTotalSupply = s.SumSupply;
     state.MinuteTotalHours = s.SumHours;
     state.MinuteTotalLabour = s.SumLabour;
@@ -271,12 +267,17 @@ void writeLineZero(Pass &pass)
 
 } // namespace
 
+bool followsAnotherTask(const db::Value &followed, const db::Value &linkMark, const QString &taskCode)
+{
+    return linkMark.toString() == QLatin1String("LINKED") && !followed.isNull() && followed.toString() != taskCode;
+}
+
 QString shortPathText(const QString &path)
 {
     return path.size() > 45 ? QStringLiteral("...") + path.right(42) : path;
 }
 
-PassEnd passTask(RecalcRun &run, const QString &taskCode, int position)
+PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::optional<bool> followsAnother)
 {
     if (taskCode.size() != 16) {
         run.prompts().message({QStringLiteral("The passed task shoud be 16 char length !"),
@@ -291,10 +292,12 @@ PassEnd passTask(RecalcRun &run, const QString &taskCode, int position)
                                                                       : 5652;
         run.input.progress->setTaskText(msg(caption) + QLatin1Char(' ') + pass.path);
     }
-    if (followsAnotherTask(run, taskCode))
+    if (run.input.EnvirWord & 0x800)
+        followsAnother = false;
+    if (followsAnother ? *followsAnother : readFollowsAnotherTask(run, taskCode))
         return PassEnd::Linked;
 
-    walkLines(pass, lastLineNumber(run, taskCode));
+    walkLines(pass);
     if (run.input.rules.groupPricing)
         run.lines.closeGroup(pass.sums);
     try {

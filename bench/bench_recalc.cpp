@@ -1,0 +1,190 @@
+// The recalculation engine on an estimate of 10,000 tasks of 20 lines each
+// (200,000 lines; 6 supply kinds, 3 hourly rates, 2 currencies), against the
+// floor: plain SQLite reading every Minute row in task order and writing its
+// four totals back in one transaction.
+//
+//   BM_RecalcAll             every task recomputed and every line written
+//                            (no progress panel)
+//   BM_RecalcOneTask         one task recalculated after one of its lines changed
+//   BM_SqliteReadWriteLines  the floor
+#include "common/databases/estimate_database.h"
+#include "estimating/recalc/recalculation_run.h"
+#include "platform/db/database.h"
+#include "platform/db/text_functions_p.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+using namespace kz;
+
+constexpr int kChapters = 100;
+constexpr int kTasksPerChapter = 100;
+constexpr int kLinesPerTask = 20;
+
+QString twoHex(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString chapterCode(int chapter)
+{
+    return QStringLiteral("01") + twoHex(chapter + 1) + QStringLiteral("000000000000");
+}
+
+QString taskCode(int chapter, int task)
+{
+    return QStringLiteral("01") + twoHex(chapter + 1) + twoHex(task + 1) + QStringLiteral("0000000000");
+}
+
+QString &path()
+{
+    static QTemporaryDir dir;
+    static QString file = dir.filePath(QStringLiteral("Bench.DEV"));
+    return file;
+}
+
+// The root, 100 chapters and 10,000 tasks; every task 20 lines of supplies
+// (kinds 1 to 6, two of them in currency 2) and hours (rates 1 to 3).
+void buildEstimate()
+{
+    if (QFile::exists(path()))
+        return;
+    CreateEstimateDatabase(path(), true, true, false);
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path());
+    db::TransactionGuard guard(workspace);
+    int position = 0;
+    const QString task = QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, "
+                                        "WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute) VALUES (?, ?, 'T', 'u', 1, 0, 0)");
+    const QString line = QStringLiteral(
+        "INSERT INTO Minute (TaskIndex, LineNumber, Description, Quantity, PricePerUnit, LocalDouble, SupplyKind, "
+        "PriceOff, TimePerUnit, TimeKind, FreeField) VALUES (?, ?, 'Ligne', ?, ?, ?, ?, ?, ?, ?, '')");
+    database.execute(task, {QStringLiteral("0100000000000000"), position++});
+    for (int chapter = 0; chapter < kChapters; ++chapter) {
+        database.execute(task, {chapterCode(chapter), position++});
+        for (int t = 0; t < kTasksPerChapter; ++t) {
+            const QString code = taskCode(chapter, t);
+            database.execute(task, {code, position++});
+            database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Unit) VALUES (?, 0, 'RECALC!')"),
+                             {code});
+            for (int l = 1; l <= kLinesPerTask; ++l) {
+                const int kind = l % 6 + 1;
+                database.execute(line, {code, l, double(l % 7) + 0.5, 12.345 + l, l % 4 == 0 ? 2 : 0, kind,
+                                        l % 5 == 0 ? 10.0 : 0.0, l % 3 == 0 ? 0.75 : 0.0, l % 3 + 1});
+            }
+        }
+    }
+    guard.commit();
+}
+
+RecalcRunInput makeInput(db::Workspace &workspace, db::Database &database)
+{
+    RecalcRunInput input;
+    input.database = database;
+    input.workspace = &workspace;
+    input.rules.PrecisionAsDisplayed = true;
+    input.rates.CurrencyRate[0] = 1;
+    input.rates.CurrencyRate[2] = 1.1;
+    for (int kind = 0; kind <= 6; ++kind)
+        input.rates.SupplyKindCoeff[size_t(kind)] = 1.1 + kind / 100.0;
+    for (int rate = 1; rate <= 3; ++rate) {
+        input.rates.HoursRateUnitPerHour[size_t(rate)] = 1;
+        input.rates.HoursRateInBasis[size_t(rate)] = 35 + 5 * rate;
+        input.rates.TimeKindCoeff[size_t(rate)] = 1.2;
+        input.rates.HoursRateUnitName[size_t(rate)] = QStringLiteral("h");
+    }
+    // Positions 0 (root) and every chapter have sub-tasks.
+    input.hasSubTasks = [](int position) { return position == 0 || (position - 1) % (kTasksPerChapter + 1) == 0; };
+    input.taskPathText = [](int) { return QString(); };
+    return input;
+}
+
+void BM_RecalcAll(benchmark::State &state)
+{
+    buildEstimate();
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path());
+    RecalcRunInput input = makeInput(workspace, database);
+    input.rules.CalcReallyEverything = true;
+    RecalcState run;
+    run.DialogMode = QStringLiteral("RECALCUL");
+    run.DialogSubMode = QStringLiteral("CALCALLTASKS");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runRecalculation(input, run));
+    state.SetItemsProcessed(state.iterations() * kChapters * kTasksPerChapter * kLinesPerTask);
+}
+
+void BM_RecalcOneTask(benchmark::State &state)
+{
+    buildEstimate();
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path());
+    RecalcRunInput input = makeInput(workspace, database);
+    RecalcState run;
+    run.DialogMode = QStringLiteral("RECALCUL");
+    run.ExchangeText = taskCode(42, 42);
+    double quantity = 1;
+    for (auto _ : state) {
+        database.execute(QStringLiteral("UPDATE Minute SET Quantity = ? WHERE TaskIndex = ? AND LineNumber = 7"),
+                         {quantity, run.ExchangeText});
+        quantity = quantity == 1 ? 2 : 1;
+        benchmark::DoNotOptimize(runRecalculation(input, run));
+    }
+}
+
+void check(int rc, sqlite3 *db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+void BM_SqliteReadWriteLines(benchmark::State &state)
+{
+    buildEstimate();
+    sqlite3 *db = nullptr;
+    check(sqlite3_open_v2(QFile::encodeName(path()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+    check(kz::db::registerTextFunctions(db), db);
+    sqlite3_stmt *read = nullptr, *write = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "SELECT rowid, Quantity, PricePerUnit, TimePerUnit FROM Minute "
+                             "ORDER BY TaskIndex, LineNumber",
+                             -1, &read, nullptr),
+          db);
+    check(sqlite3_prepare_v2(db,
+                             "UPDATE Minute SET TotalSupply = ?, TotalTime = ?, TotalAmountForTime = ?, TotalCost = ? "
+                             "WHERE rowid = ?",
+                             -1, &write, nullptr),
+          db);
+    for (auto _ : state) {
+        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            const double supply = sqlite3_column_double(read, 1) * sqlite3_column_double(read, 2);
+            const double hours = sqlite3_column_double(read, 1) * sqlite3_column_double(read, 3);
+            sqlite3_bind_double(write, 1, supply);
+            sqlite3_bind_double(write, 2, hours);
+            sqlite3_bind_double(write, 3, hours * 40);
+            sqlite3_bind_double(write, 4, supply + hours * 40);
+            sqlite3_bind_int64(write, 5, sqlite3_column_int64(read, 0));
+            check(sqlite3_step(write), db);
+            sqlite3_reset(write);
+        }
+        sqlite3_reset(read);
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    }
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kChapters * kTasksPerChapter * kLinesPerTask);
+}
+
+BENCHMARK(BM_RecalcAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecalcOneTask)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteReadWriteLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
