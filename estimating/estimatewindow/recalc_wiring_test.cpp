@@ -6,6 +6,7 @@
 
 #include "estimate_window_test_support.h"
 #include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/minute/kind_record_writers.h"
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_state.h"
 #include "estimating/minute/minute_transactions.h"
@@ -262,6 +263,59 @@ TEST_F(MinuteUndoTest, TwoCommandsInARowUndoOnlyTheSecond)
     CommitAndBeginTrans(estimate(), false, QStringLiteral("commande"));
     EXPECT_EQ(minuteState(estimate()).MinuteTransOpen, 0);
     EXPECT_EQ(estimate().MyWorkspace().transactionLevel(), 0);
+}
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+TEST_F(RecalcWindowTest, TheRateWritersKeepRecordsAndCopiesEqual)
+{
+    EstimateContext &e = estimate();
+    e.window().MasterMoney = QStringLiteral("eur");
+    QString usd = QStringLiteral(" usd ");
+    ASSERT_TRUE(UpdateCurrencyRecord(e, 2, usd, 1.5));
+    EXPECT_EQ(usd, QStringLiteral("usd"));
+    EXPECT_EQ(value(QStringLiteral("SELECT MoneyDescription FROM CurrencyTable WHERE LineNumberDouble = 2")),
+              QStringLiteral("USD"));
+    EXPECT_EQ(value(QStringLiteral("SELECT KBasisVersusMoney FROM CurrencyTable WHERE LineNumberDouble = 2")),
+              QStringLiteral("0.6666666666667"));
+
+    const struct { const char *name, *description, *currency; double rate, perUnit; bool done; const char *inBasis, *stored; } cases[] = {
+        {"a day of 8 hours in dollars", "[03] Electricien", "USD", 240, 8, true, "45", "Electricien"},
+        {"no hours in a unit", "Macon", "usd", 240, 0, true, "0", "Macon"},
+        {"the basis currency", "Peintre", "", 30, 1, true, "30", "Peintre"},
+        {"a code of two letters", "Plombier", "US", 30, 1, false, "", ""},
+        {"an unknown code", "Plombier", "GBP", 30, 1, false, "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        double inBasis = -1;
+        EXPECT_EQ(UpdateHoursRateRecord(e, 3, QString::fromUtf8(c.description), QString::fromLatin1(c.currency),
+                                        c.rate, c.perUnit, QStringLiteral("j"), inBasis),
+                  c.done);
+        if (!c.done)
+            continue;
+        EXPECT_EQ(NumberTextNoTrailingZeros(inBasis), QLatin1String(c.inBasis));
+        EXPECT_EQ(value(QStringLiteral("SELECT HoursRatesInBasisDouble FROM HoursRates WHERE LineNumberHoursRates = 3")),
+                  QLatin1String(c.inBasis));
+        EXPECT_EQ(value(QStringLiteral("SELECT HoursRatesDescription FROM HoursRates WHERE LineNumberHoursRates = 3")),
+                  QLatin1String(c.stored));
+        EXPECT_EQ(NumberTextNoTrailingZeros(EstimateWindows[e.QuotationID()].HoursRateInBasis[3]),
+                  QLatin1String(c.inBasis));
+    }
+    EXPECT_EQ(m_bed.prompts().messageTexts().size(), 2) << "the two refusals";
+    EXPECT_EQ(e.document().CalcReallyEverything, -1);
+
+    QString none = QStringLiteral("chf");
+    EXPECT_TRUE(UpdateCurrencyRecord(e, 4, none, 0));
+    EXPECT_EQ(value(QStringLiteral("SELECT KBasisVersusMoney FROM CurrencyTable WHERE LineNumberDouble = 4")),
+              QStringLiteral("0"));
+    EXPECT_FALSE(UpdateSupplyKindRecord(e, 120, QStringLiteral("Hors table")));
+    ASSERT_TRUE(UpdateSupplyKindRecord(e, 5, QStringLiteral(" Quincaillerie ")));
+    EXPECT_EQ(EstimateWindows[e.QuotationID()].SupplyKindName[5], QStringLiteral("Quincaillerie"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // subsystems it calls, installed where the window is composed.
 
 #include <QString>
+#include <array>
 #include <memory>
 
 namespace kz {
@@ -36,6 +37,9 @@ struct MinuteState
     // The undo tool as the command bar shows it in view M.
     bool undoToolEnabled = false;
     QString undoToolCaption, undoToolTooltip;
+
+    // The hours-rate or supply-kind names before their last change (1..99).
+    std::array<QString, 100> KindNamesSnapshot;
 
     std::shared_ptr<MinuteNeighbours> neighbours;
 };

@@ -1,0 +1,157 @@
+#include "kind_record_writers.h"
+
+#include "minute_opening.h"
+#include "minute_state.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/recalc/recalc_entry_points.h"
+
+namespace kz {
+
+namespace {
+
+constexpr int kDescriptionRemarks = 3; // "[03] Electricien": leading remarks dropped at most three times
+
+EstimateWindowSlot &slotOf(EstimateContext &estimate)
+{
+    return EstimateWindows[estimate.QuotationID()];
+}
+
+void reportMissingRecord(const QString &errorText)
+{
+    prompts().message({msg(3331) + QStringLiteral("\n\n") + errorText, msg(2277), MessageIcon::Critical,
+                       MessageButtons::Ok, 1});
+}
+
+QString withoutLeadingRemarks(QString description)
+{
+    description = description.trimmed();
+    for (int pass = 0; pass < kDescriptionRemarks; ++pass) {
+        const qsizetype close = description.indexOf(QLatin1Char(']'));
+        if (close < 1)
+            break;
+        description = description.mid(close + 1).trimmed();
+    }
+    return description;
+}
+
+// The currency whose code is `code` (without regard to case), 0 when none.
+int currencyNumberOf(const EstimateWindowSlot &slot, const QString &code)
+{
+    for (int n = 1; n <= 99; ++n)
+        if (slot.CurrencyCode[size_t(n)].trimmed().compare(code.trimmed(), Qt::CaseInsensitive) == 0)
+            return n;
+    return 0;
+}
+
+} // namespace
+
+void SnapshotKindNames(EstimateContext &estimate, bool hours)
+{
+    const EstimateWindowSlot &slot = slotOf(estimate);
+    MinuteState &state = minuteState(estimate);
+    for (size_t n = 1; n <= 99; ++n)
+        state.KindNamesSnapshot[n] = hours ? slot.HoursRateName[n] : slot.SupplyKindName[n];
+}
+
+bool UpdateHoursRateRecord(EstimateContext &estimate, int rateNumber, const QString &description,
+                           const QString &currencyCode, double rateValue, double unitPerHour,
+                           const QString &unitName, double &rateInBasis)
+{
+    SetGlobalPVIsWrong(estimate, true);
+    QString code = currencyCode;
+    if (code.trimmed().isEmpty())
+        code = estimate.window().MasterMoney.toUpper();
+    if (code.size() != 3) {
+        prompts().message({msg(3327), msg(4626), MessageIcon::Exclamation, MessageButtons::Ok, 1});
+        return false;
+    }
+    try {
+        kindRatesOf(estimate); // the slot's copies as the tables hold them
+    } catch (const db::Error &) {
+    }
+    EstimateWindowSlot &slot = slotOf(estimate);
+    const int currency = currencyNumberOf(slot, code);
+    if (currency == 0) {
+        prompts().message({msg(3327) + QStringLiteral("\n\n") + code, msg(4766), MessageIcon::Critical,
+                           MessageButtons::Ok, 1});
+        return false;
+    }
+    const double inBasis = unitPerHour == 0 ? 0 : rateValue / unitPerHour * slot.CurrencyRate[size_t(currency)];
+    try {
+        const int written = estimate.WPRObject().execute(
+            QStringLiteral("UPDATE HoursRates SET HoursRatesMoney = ?, UnitPerHour = ?, HoursRatesValue = ?, "
+                           "HoursRatesInBasisDouble = ?, HoursRatesUnit = ?, HoursRatesDescription = ? "
+                           "WHERE LineNumberHoursRates = ?"),
+            {currency, unitPerHour, rateValue, inBasis, unitName, withoutLeadingRemarks(description), rateNumber});
+        if (written == 0) {
+            reportMissingRecord(QString());
+            return false;
+        }
+    } catch (const db::Error &error) {
+        reportMissingRecord(error.description());
+        return false;
+    }
+    estimate.document().CalcReallyEverything = -1;
+    SnapshotKindNames(estimate, true);
+    const size_t n = size_t(rateNumber);
+    slot.HoursRateName[n] = description.trimmed();
+    slot.HoursRateInBasis[n] = inBasis;
+    slot.HoursRateUnitPerHour[n] = unitPerHour;
+    slot.HoursRateValue[n] = rateValue;
+    slot.HoursRateCurrency[n] = qint16(currency);
+    slot.HoursRateUnitName[n] = unitName;
+    rateInBasis = inBasis;
+    return true;
+}
+
+bool UpdateCurrencyRecord(EstimateContext &estimate, int currencyNumber, QString &description, double rateToBasis)
+{
+    description = description.trimmed();
+    const QString code = description.toUpper();
+    try {
+        const int written = estimate.WPRObject().execute(
+            QStringLiteral("UPDATE CurrencyTable SET MoneyDescription = ?, KMoneyVersusBasis = ?, "
+                           "KBasisVersusMoney = ? WHERE LineNumberDouble = ?"),
+            {code, rateToBasis, rateToBasis == 0 ? 0.0 : 1 / rateToBasis, currencyNumber});
+        if (written == 0) {
+            reportMissingRecord(QString());
+            return false;
+        }
+    } catch (const db::Error &error) {
+        reportMissingRecord(error.description());
+        return false;
+    }
+    estimate.window().NeedEnvirRefresh = -1;
+    estimate.document().CalcReallyEverything = -1;
+    EstimateWindowSlot &slot = slotOf(estimate);
+    slot.CurrencyCode[size_t(currencyNumber)] = fixedText(code, 3);
+    slot.CurrencyRate[size_t(currencyNumber)] = rateToBasis;
+    if (estimate.viewLetter() == QLatin1String("M") && minuteState(estimate).MinuteInErrorCalc == -1)
+        MinuteRecalcTask(estimate, false, false);
+    return true;
+}
+
+bool UpdateSupplyKindRecord(EstimateContext &estimate, int kindNumber, const QString &description)
+{
+    try {
+        const int written = estimate.WPRObject().execute(
+            QStringLiteral("UPDATE SupplyKind SET SupplyKindDescription = ? WHERE LineNumberSupplyKind = ?"),
+            {description.trimmed(), kindNumber});
+        if (written == 0) {
+            prompts().message({msg(3327), msg(2277), MessageIcon::Exclamation, MessageButtons::Ok, 1});
+            return false;
+        }
+    } catch (const db::Error &) {
+        prompts().message({msg(3327), msg(2277), MessageIcon::Exclamation, MessageButtons::Ok, 1});
+        return false;
+    }
+    SnapshotKindNames(estimate, false);
+    slotOf(estimate).SupplyKindName[size_t(kindNumber)] = description.trimmed();
+    return true;
+}
+
+} // namespace kz
