@@ -38,6 +38,21 @@ struct MinuteState
     bool undoToolEnabled = false;
     QString undoToolCaption, undoToolTooltip;
 
+    // The line being edited: its task and line number, the field just
+    // written (0 when none), and whether its edit was refused and put back.
+    QString EditTaskCode;
+    int EditLineNumber = 0;
+    int EditFieldNumber = 0;
+    qint16 LineWasRestored = 0;
+    int recomputePass = 0;            // 1 inside a recomputation, 2 inside its retry
+    // The snapshot of the line: which line, the open task's running totals
+    // and the line's totals when it was taken (the fields are in the slot's
+    // MinuteLineBufferNumbers and MinuteLineBufferTexts).
+    QString snapshotTaskCode;
+    int snapshotLineNumber = -1;
+    double TaskTotalsAtSnapshot[4] = {0, 0, 0, 0};
+    double LineTotalsAtSnapshot[4] = {0, 0, 0, 0};
+
     // The hours-rate or supply-kind names before their last change (1..99).
     std::array<QString, 100> KindNamesSnapshot;
 
