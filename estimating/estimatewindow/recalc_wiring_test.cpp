@@ -7,6 +7,8 @@
 #include "estimate_window_test_support.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/minute/kind_record_writers.h"
+#include "estimating/minute/line_edit.h"
+#include "estimating/minute/line_recompute.h"
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_state.h"
 #include "estimating/minute/minute_transactions.h"
@@ -316,6 +318,112 @@ TEST_F(RecalcWindowTest, TheRateWritersKeepRecordsAndCopiesEqual)
     EXPECT_FALSE(UpdateSupplyKindRecord(e, 120, QStringLiteral("Hors table")));
     ASSERT_TRUE(UpdateSupplyKindRecord(e, 5, QStringLiteral(" Quincaillerie ")));
     EXPECT_EQ(EstimateWindows[e.QuotationID()].SupplyKindName[5], QStringLiteral("Quincaillerie"));
+}
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+// The commit of a typed value into line 1 of Foundations, as the minute
+// grid's cell commit runs it: snapshot, field write, recomputation.
+class LineEditTest : public RecalcWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        RecalcWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        estimate().WPRObject().execute(
+            QStringLiteral("UPDATE CurrencyTable SET KMoneyVersusBasis = 0.5 WHERE LineNumberDouble = 3"));
+        ASSERT_TRUE(OpenQuotation(estimate(), kFoundations, false));
+        MinuteRecalcTask(estimate(), true, false);
+        ASSERT_EQ(runningCost(), QStringLiteral("140"));
+        MinuteState &state = minuteState(estimate());
+        state.EditTaskCode = kFoundations;
+        state.EditLineNumber = 1;
+    }
+    void type(int field, const QString &typed)
+    {
+        ReadMinuteLineValues(estimate());
+        QString text = typed;
+        WriteMinuteFieldFromText(estimate(), field, text);
+        minuteState(estimate()).EditFieldNumber = field;
+        const std::optional<MinuteRowCells> row = minuteRowFromRecord(estimate());
+        ASSERT_TRUE(row);
+        RecomputeMinuteLine(estimate(), true, *row);
+    }
+    QString lineOne(const char *field)
+    {
+        return value(QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex = ? AND LineNumber = 1").arg(QLatin1String(field)),
+                     {kFoundations});
+    }
+};
+
+TEST_F(LineEditTest, TypedValuesRecomputeTheLineAndMoveTheRunningTotals)
+{
+    enum { Quantity = 4, Price = 5, Currency = 6, Discount = 8, PriceCoefficient = 9, TimeCoefficient = 14, Supplier = 18 };
+    const struct { const char *name; std::vector<std::pair<int, const char *>> typed; const char *supply, *cost, *message; } cases[] = {
+        // 2 x 10, coefficient 0 taken as 1, 10 % off: 18 (the hours line keeps its 80).
+        {"discount and a zero coefficient", {{Price, "10"}, {PriceCoefficient, "0"}, {Discount, "10"}}, "18", "98", ""},
+        {"a currency at half the basis", {{Quantity, "4"}, {Price, "10"}, {Currency, "3"}}, "20", "100", ""},
+        {"a comma as decimal mark", {{Quantity, "2,5"}}, "75", "155", ""},
+        {"99 % is accepted", {{Discount, "99"}}, "0.6", "80.6", ""},
+        {"99.5 % is refused", {{Discount, "99.5"}}, "60", "140", "<3963>"},
+        {"a coefficient of 6 is refused", {{PriceCoefficient, "6"}}, "60", "140", "<4342>"},
+        {"a supplier only dates the line", {{Supplier, "Point P"}}, "60", "140", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        estimate().WPRObject().execute(QStringLiteral("UPDATE Minute SET Quantity = 2, PricePerUnit = 30, PriceOff = 0, "
+                                                      "CoeffOnPrice = 1, LocalDouble = 0, Unit = '' WHERE TaskIndex = ? "
+                                                      "AND LineNumber = 1"),
+                                       {kFoundations});
+        MinuteRecalcTask(estimate(), true, false);
+        m_bed.prompts().clear();
+        for (const auto &[field, text] : c.typed)
+            type(field, QString::fromLatin1(text));
+        EXPECT_EQ(lineOne("TotalSupply"), QLatin1String(c.supply));
+        EXPECT_EQ(runningCost(), QLatin1String(c.cost));
+        const bool refused = *c.message != 0;
+        EXPECT_EQ(m_bed.prompts().messageTexts().join('|'), QLatin1String(c.message));
+        EXPECT_EQ(minuteState(estimate()).LineWasRestored, refused ? -1 : 0);
+        EXPECT_EQ(lineZero("Unit"), refused ? QStringLiteral("RECALC!") : QString());
+    }
+    EXPECT_EQ(lineOne("Supplier"), QStringLiteral("Point P"));
+    EXPECT_NE(lineOne("AlterDate"), QStringLiteral("0"));
+}
+
+TEST_F(LineEditTest, WritesOfTypedTextsAndNumbers)
+{
+    QString description = QStringLiteral("Béton \"dosé\" à 350");
+    WriteMinuteFieldFromText(estimate(), 2, description);
+    EXPECT_EQ(description, QStringLiteral("Béton 'dosé' à 350"));
+    EXPECT_EQ(lineOne("Description"), description);
+    QString notANumber = QStringLiteral("abc");
+    WriteMinuteFieldFromText(estimate(), 4, notANumber);
+    EXPECT_EQ(lineOne("Quantity"), QStringLiteral("2")) << "a value the field refuses leaves it";
+
+    QString empty;
+    EXPECT_TRUE(CheckNumericEntry(empty));
+    EXPECT_EQ(empty, QStringLiteral("0"));
+    QString letters = QStringLiteral("12a");
+    EXPECT_FALSE(CheckNumericEntry(letters));
+    EXPECT_EQ(m_bed.prompts().messageTexts().last(), QStringLiteral("12a ") + msg(4866));
+
+    minuteState(estimate()).EditLineNumber = 77;
+    QString gone = QStringLiteral("1");
+    WriteMinuteFieldFromText(estimate(), 4, gone);
+    EXPECT_TRUE(m_bed.prompts().messageTexts().last().contains(QStringLiteral("000000")));
+
+    const struct { const char *text; bool nameFirst; int kind; } kinds[] = {
+        {"07 - Maçon", false, 7}, {"", false, 0}, {"120", false, 120}, {"USD [03]", true, 3}, {"USD", true, 0}};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.text);
+        EXPECT_EQ(kindNumberOfText(QString::fromUtf8(k.text), k.nameFirst), k.kind);
+    }
 }
 
 } // namespace
