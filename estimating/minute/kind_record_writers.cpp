@@ -47,6 +47,26 @@ int currencyNumberOf(const EstimateWindowSlot &slot, const QString &code)
     return 0;
 }
 
+// Updates one numbered record; false, after `report` with the engine's text,
+// when none was written.
+bool updateNumberedRecord(EstimateContext &estimate, const QString &sql, const db::Params &params,
+                          void (*report)(const QString &errorText))
+{
+    try {
+        if (estimate.WPRObject().execute(sql, params) > 0)
+            return true;
+        report(QString());
+    } catch (const db::Error &error) {
+        report(error.description());
+    }
+    return false;
+}
+
+void reportUnwrittenKind(const QString &)
+{
+    prompts().message({msg(3327), msg(2277), MessageIcon::Exclamation, MessageButtons::Ok, 1});
+}
+
 } // namespace
 
 void SnapshotKindNames(EstimateContext &estimate, bool hours)
@@ -81,20 +101,14 @@ bool UpdateHoursRateRecord(EstimateContext &estimate, int rateNumber, const QStr
         return false;
     }
     const double inBasis = unitPerHour == 0 ? 0 : rateValue / unitPerHour * slot.CurrencyRate[size_t(currency)];
-    try {
-        const int written = estimate.WPRObject().execute(
-            QStringLiteral("UPDATE HoursRates SET HoursRatesMoney = ?, UnitPerHour = ?, HoursRatesValue = ?, "
-                           "HoursRatesInBasisDouble = ?, HoursRatesUnit = ?, HoursRatesDescription = ? "
-                           "WHERE LineNumberHoursRates = ?"),
-            {currency, unitPerHour, rateValue, inBasis, unitName, withoutLeadingRemarks(description), rateNumber});
-        if (written == 0) {
-            reportMissingRecord(QString());
-            return false;
-        }
-    } catch (const db::Error &error) {
-        reportMissingRecord(error.description());
+    if (!updateNumberedRecord(estimate,
+                              QStringLiteral("UPDATE HoursRates SET HoursRatesMoney = ?, UnitPerHour = ?, "
+                                             "HoursRatesValue = ?, HoursRatesInBasisDouble = ?, HoursRatesUnit = ?, "
+                                             "HoursRatesDescription = ? WHERE LineNumberHoursRates = ?"),
+                              {currency, unitPerHour, rateValue, inBasis, unitName,
+                               withoutLeadingRemarks(description), rateNumber},
+                              &reportMissingRecord))
         return false;
-    }
     estimate.document().CalcReallyEverything = -1;
     SnapshotKindNames(estimate, true);
     const size_t n = size_t(rateNumber);
@@ -112,19 +126,12 @@ bool UpdateCurrencyRecord(EstimateContext &estimate, int currencyNumber, QString
 {
     description = description.trimmed();
     const QString code = description.toUpper();
-    try {
-        const int written = estimate.WPRObject().execute(
-            QStringLiteral("UPDATE CurrencyTable SET MoneyDescription = ?, KMoneyVersusBasis = ?, "
-                           "KBasisVersusMoney = ? WHERE LineNumberDouble = ?"),
-            {code, rateToBasis, rateToBasis == 0 ? 0.0 : 1 / rateToBasis, currencyNumber});
-        if (written == 0) {
-            reportMissingRecord(QString());
-            return false;
-        }
-    } catch (const db::Error &error) {
-        reportMissingRecord(error.description());
+    if (!updateNumberedRecord(estimate,
+                              QStringLiteral("UPDATE CurrencyTable SET MoneyDescription = ?, KMoneyVersusBasis = ?, "
+                                             "KBasisVersusMoney = ? WHERE LineNumberDouble = ?"),
+                              {code, rateToBasis, rateToBasis == 0 ? 0.0 : 1 / rateToBasis, currencyNumber},
+                              &reportMissingRecord))
         return false;
-    }
     estimate.window().NeedEnvirRefresh = -1;
     estimate.document().CalcReallyEverything = -1;
     EstimateWindowSlot &slot = slotOf(estimate);
@@ -137,18 +144,10 @@ bool UpdateCurrencyRecord(EstimateContext &estimate, int currencyNumber, QString
 
 bool UpdateSupplyKindRecord(EstimateContext &estimate, int kindNumber, const QString &description)
 {
-    try {
-        const int written = estimate.WPRObject().execute(
-            QStringLiteral("UPDATE SupplyKind SET SupplyKindDescription = ? WHERE LineNumberSupplyKind = ?"),
-            {description.trimmed(), kindNumber});
-        if (written == 0) {
-            prompts().message({msg(3327), msg(2277), MessageIcon::Exclamation, MessageButtons::Ok, 1});
-            return false;
-        }
-    } catch (const db::Error &) {
-        prompts().message({msg(3327), msg(2277), MessageIcon::Exclamation, MessageButtons::Ok, 1});
+    if (!updateNumberedRecord(
+            estimate, QStringLiteral("UPDATE SupplyKind SET SupplyKindDescription = ? WHERE LineNumberSupplyKind = ?"),
+            {description.trimmed(), kindNumber}, &reportUnwrittenKind))
         return false;
-    }
     SnapshotKindNames(estimate, false);
     slotOf(estimate).SupplyKindName[size_t(kindNumber)] = description.trimmed();
     return true;
