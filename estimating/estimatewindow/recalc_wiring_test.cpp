@@ -190,7 +190,8 @@ protected:
     {
         db::Workspace workspace;
         workspace.openDatabase(m_buffer).execute(
-            QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES ('Z-COPY-BUFFER-ZZ', 1, 'copie')"));
+            QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES ('Z-COPY-BUFFER-ZZ', ?, 'copie')"),
+            {copiesInBuffer() + 1});
     }
     int copiesInBuffer()
     {
@@ -259,6 +260,7 @@ TEST_F(MinuteUndoTest, TwoCommandsInARowUndoOnlyTheSecond)
     ASSERT_EQ(runningCost(), QStringLiteral("320"));
     RollBackTheTrans(estimate());
     EXPECT_EQ(runningCost(), QStringLiteral("240"));
+    EXPECT_EQ(copiesInBuffer(), 2);
 
     // Outside the minute view an undo point only commits.
     estimate().window().TheWhereAmIString = QStringLiteral("A");

@@ -125,6 +125,7 @@ TEST(MinuteLine, ComputesTheTableOfLines)
         line.TimeKind = c.timeKind;
         line.CoeffOnTime = c.timeCoefficient;
         line.FreeDouble2 = c.forced;
+        line.TotalSupply = -1; // stored totals that differ: the line is written
         TaskSums sums;
         bool corrected = false;
         EXPECT_EQ(computation.compute(line, sums, corrected), LineOutcome::Changed);
@@ -154,6 +155,7 @@ TEST(MinuteLine, LeavesALineWithoutContentAlone)
     // A line of nothing at all gets no selling coefficients.
     MinuteLine priced;
     priced.Quantity = 1;
+    priced.TotalCost = priced.TotalSupply = -1;
     EXPECT_EQ(computation.compute(priced, sums, corrected), LineOutcome::Changed);
     EXPECT_EQ(priced.KSPForSupply, 0);
     EXPECT_EQ(priced.LineSellingPrice, 0);

@@ -182,14 +182,18 @@ TEST_F(RecalcRunTest, TheLastTaskWithoutLinesGetsItsFirstLinesWithItsBoundLabel)
     m_database.execute(QStringLiteral("UPDATE WordProc SET WPRLabel = ?, WPRThirdLines = ? WHERE WPRIndex = ?"),
                        {QStringLiteral("Peinture \"mate\""), QStringLiteral("Deux couches d'acrylique sur enduit"),
                         code(kPainting)});
+    addLineZero(kWalls, 0);
+    addLine(kWalls, 1, 1, 10, 0);
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRPRDataFromMinute = 7 WHERE WPRIndex = ?"),
+                       {code(kFoundations)});
     allTasks();
     runRecalculation(m_input, m_state);
     EXPECT_EQ(lineField(kPainting, 0, "Description"),
               QStringLiteral("Peinture 'mate' - Deux couches d'acrylique sur"));
     EXPECT_EQ(lineField(kPainting, 1, "Description"), QString());
-    // Tasks before it find the lines of a later task: no lines for them.
-    EXPECT_EQ(lineField(kWalls, 0, "Unit"), QStringLiteral("<no line>"));
-    EXPECT_EQ(taskField(kWalls, "WPRPRDataFromMinute"), QStringLiteral("0"));
+    // A task before another one's lines gets none, and no cost.
+    EXPECT_EQ(lineField(kFoundations, 0, "Unit"), QStringLiteral("<no line>"));
+    EXPECT_EQ(taskField(kFoundations, "WPRPRDataFromMinute"), QStringLiteral("0"));
 }
 
 TEST_F(RecalcRunTest, AGapInTheNumberingIsAskedAboutInAnAllTaskRun)
