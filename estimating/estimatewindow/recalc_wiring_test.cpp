@@ -15,11 +15,13 @@
 #include "estimating/quotation/quotation_layout.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/recalc/recalc_tool_commands.h"
+#include "estimating/recalc/recalcul_panel.h"
 #include "estimating/tasktree/tree_commands.h"
 #include "common/number_text.h"
 #include "platform/sheet/workbook.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace kz {
@@ -426,6 +428,22 @@ TEST_F(LineEditTest, WritesOfTypedTextsAndNumbers)
         SCOPED_TRACE(k.text);
         EXPECT_EQ(kindNumberOfText(QString::fromUtf8(k.text), k.nameFirst), k.kind);
     }
+}
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+TEST_F(RecalcWindowTest, ThePanelButtonCancelsTheRun)
+{
+    Recalcul panel(estimate());
+    EXPECT_EQ(panel.CommandCalc1()->text(), msg(149));
+    panel.CommandCalc1()->click();
+    EXPECT_EQ(recalcState(estimate()).GlobalCancel, -1);
+    EXPECT_FALSE(panel.CommandCalc1()->isEnabled());
+    EXPECT_EQ(panel.CommandCalc1()->text(), msg(1028));
 }
 
 } // namespace
