@@ -1,7 +1,6 @@
 #pragma once
 // The parts of a run shared by the walk over the tasks and the task pass.
 
-#include "minute_line_reader.h"
 #include "recalculation_run.h"
 
 #include <optional>
@@ -21,7 +20,6 @@ struct RecalcRun
     RunMode mode = RunMode::Recalculate;
     bool allTasks = false;
     LineComputation lines;
-    MinuteLineReader reader;
     bool forcedPricesMet = false;   // a task with forced selling prices was passed
     bool gapAccepted = false;       // the user went on over a gap in a task's numbering
     bool unreadableWarned = false;  // the warning on an unreadable minute was shown

@@ -62,6 +62,31 @@ std::vector<WalkedTask> tasksInScreenOrder(db::Database &database)
     return tasks;
 }
 
+// The first line of the minute at or after (task, 0).
+struct FirstLine
+{
+    bool found = false;        // any line at or after the key
+    bool ofTask = false;       // it belongs to the task
+    int lineNumber = -1;
+    int supplyKind = 0;
+};
+
+FirstLine firstLineOf(db::Database &database, const QString &code)
+{
+    db::Recordset rows = database.openRecordset(
+        QStringLiteral("SELECT TaskIndex, LineNumber, SupplyKind FROM Minute WHERE TaskIndex >= ? "
+                       "ORDER BY TaskIndex, LineNumber LIMIT 1"),
+        {code}, db::RecordsetType::Snapshot);
+    FirstLine first;
+    if (rows.eof())
+        return first;
+    first.found = true;
+    first.ofTask = rows.value(0).toString().compare(code, Qt::CaseInsensitive) == 0;
+    first.lineNumber = rows.value(1).toInt();
+    first.supplyKind = rows.value(2).toInt();
+    return first;
+}
+
 // A task past the last minute line gets its line 0 (its label and third
 // lines) and an empty line 1; errors are ignored.
 void insertFirstLines(RecalcRun &run, const WalkedTask &task)
@@ -104,14 +129,17 @@ void writeRecordTotals(RecalcRun &run, const QString &code, bool dataIsWrong, st
 
 // The quick test of a recalculation in selling-price mode 0: a task whose
 // stored cost agrees with its line 0 and that carries no mark is left alone.
-bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task, const TaskLines &lines)
+bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task)
 {
     if (!run.silent()) {
         run.input.progress->setTaskText(msg(5652) + QLatin1Char(' ')
                                         + shortPathText(run.input.taskPathText ? run.input.taskPathText(task.position)
                                                                                : QString()));
     }
-    if (!lines.hasLineZero) {
+    db::Recordset zero = run.input.database.openRecordset(
+        QStringLiteral("SELECT TotalCost, Unit FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"), {task.code},
+        db::RecordsetType::Snapshot);
+    if (zero.eof()) {
         writeRecordTotals(run, task.code, false, 0.0);
         if (!run.silent())
             run.input.progress->setCounterText(msg(5263));
@@ -119,7 +147,8 @@ bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task, const TaskLi
     }
     if (!run.silent())
         run.input.progress->setCounterText(QStringLiteral("0/0"));
-    return task.costFromMinute != lines.lineZeroCost || lines.lineZeroUnit.trimmed() == kRecalcMark;
+    const double lineZeroCost = zero.value(0).isNull() ? 0 : zero.value(0).toDouble();
+    return task.costFromMinute != lineZeroCost || zero.value(1).toString().trimmed() == kRecalcMark;
 }
 
 // One task of an all-task run; false when the walk must end.
@@ -135,16 +164,13 @@ bool walkTask(RecalcRun &run, const WalkedTask &task)
         return true;
 
     bool readable = true;
-    const TaskLines *lines = nullptr;
     try {
-        bool anyLine = false;
-        lines = &run.reader.linesOf(task.code, &anyLine);
-        if (!anyLine) {
+        FirstLine first = firstLineOf(database, task.code);
+        if (!first.found) {
             insertFirstLines(run, task);
-            run.reader.forget(task.code);
-            lines = &run.reader.linesOf(task.code);
+            first = firstLineOf(database, task.code);
         }
-        if (lines->hasLineZero && lines->lineZeroSupplyKind == -1)
+        if (first.ofTask && first.supplyKind == -1)
             run.forcedPricesMet = true;
     } catch (const db::Error &) {
         readable = false;
@@ -156,7 +182,7 @@ bool walkTask(RecalcRun &run, const WalkedTask &task)
     bool recompute = true;
     if (run.mode == RunMode::Recalculate && !rules.CalcReallyEverything && rules.PVMode == 0 && !rules.groupPricing
         && !task.dataIsWrong && readable)
-        recompute = quickTestSaysRecompute(run, task, *lines);
+        recompute = quickTestSaysRecompute(run, task);
     if (!recompute)
         return true;
 
@@ -218,8 +244,7 @@ bool runAllTasks(RecalcRun &run)
 
 RecalcRun::RecalcRun(RecalcRunInput &in, RecalcState &st)
     : input(in), state(st),
-      lines(in.rules, in.rates, [this](const MinuteLine &line) { return askAboutDiscount(prompts(), line); }),
-      reader(in.database)
+      lines(in.rules, in.rates, [this](const MinuteLine &line) { return askAboutDiscount(prompts(), line); })
 {
 }
 

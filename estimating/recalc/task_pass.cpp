@@ -10,13 +10,16 @@ namespace kz {
 
 namespace {
 
+// The fields a pass reads of a line, in this order.
+const QString kLineQuery = QStringLiteral(
+    "SELECT LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, PriceOff, CoeffOnPrice, TotalSupply, "
+    "TimePerUnit, TimeUnit, TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime, TotalCost, KSPForSupply, "
+    "KSPForTime, LineSellingPrice, FreeDouble1, FreeDouble2, FreeField FROM Minute "
+    "WHERE TaskIndex = ? AND LineNumber >= 1 AND LineNumber <= ? ORDER BY LineNumber");
 // Line 0 rows.
 const QString kLineZeroWrite = QStringLiteral(
     "UPDATE Minute SET Unit = ?, TotalSupply = ?, TotalTime = ?, TotalAmountForTime = ?, TotalCost = ?, "
     "LineSellingPrice = ?, SupplyKind = ? WHERE TaskIndex = ? AND LineNumber = 0");
-const QString kLineZeroWriteByRow = QStringLiteral(
-    "UPDATE Minute SET Unit = ?, TotalSupply = ?, TotalTime = ?, TotalAmountForTime = ?, TotalCost = ?, "
-    "LineSellingPrice = ?, SupplyKind = ? WHERE rowid = ?");
 const QString kLineZeroMark = QStringLiteral("UPDATE Minute SET Unit = ? WHERE TaskIndex = ? AND LineNumber = 0");
 
 const QString kLineWrite = QStringLiteral(
@@ -27,6 +30,54 @@ const QString kLineWrite = QStringLiteral(
 const QString kKindsWrite = QStringLiteral(
     "UPDATE Minute SET TimeUnit = ?, LocalDouble = ?, SupplyKind = ?, TimeKind = ? "
     "WHERE TaskIndex = ? AND LineNumber = ?");
+
+double number(const db::Value &value)
+{
+    return value.isNull() ? 0 : value.toDouble();
+}
+
+MinuteLine lineOf(const db::Recordset &rows)
+{
+    MinuteLine line;
+    line.LineNumber = rows.value(0).toInt();
+    line.Quantity = number(rows.value(1));
+    line.PricePerUnit = number(rows.value(2));
+    line.LocalDouble = rows.value(3).toInt();
+    line.SupplyKind = rows.value(4).toInt();
+    line.PriceOff = number(rows.value(5));
+    line.CoeffOnPrice = number(rows.value(6));
+    line.TotalSupply = number(rows.value(7));
+    line.TimePerUnit = number(rows.value(8));
+    if (!rows.value(9).isNull())
+        line.TimeUnit = rows.value(9).toString();
+    line.TimeKind = rows.value(10).toInt();
+    line.CoeffOnTime = number(rows.value(11));
+    line.TotalTime = number(rows.value(12));
+    line.TotalAmountForTime = number(rows.value(13));
+    line.TotalCost = number(rows.value(14));
+    line.KSPForSupply = number(rows.value(15));
+    line.KSPForTime = number(rows.value(16));
+    line.LineSellingPrice = number(rows.value(17));
+    line.FreeDouble1 = number(rows.value(18));
+    if (!rows.value(19).isNull())
+        line.FreeDouble2 = rows.value(19).toDouble();
+    line.FreeField = rows.value(20).isNull() ? QString(10, QLatin1Char(' ')) : rows.value(20).toString();
+    return line;
+}
+
+void writeLine(db::Database &database, const QString &taskCode, const MinuteLine &line)
+{
+    database.execute(kLineWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime, line.TotalCost,
+                                  line.TimeUnit.value_or(QString()), line.KSPForSupply, line.KSPForTime,
+                                  line.LineSellingPrice, line.FreeDouble1, line.FreeField, line.LocalDouble,
+                                  line.SupplyKind, line.TimeKind, taskCode, line.LineNumber});
+}
+
+void writeKinds(db::Database &database, const QString &taskCode, const MinuteLine &line)
+{
+    database.execute(kKindsWrite, {line.TimeUnit.value_or(QString()), line.LocalDouble, line.SupplyKind,
+                                   line.TimeKind, taskCode, line.LineNumber});
+}
 
 QString fourDigits(int n)
 {
@@ -50,7 +101,6 @@ struct Pass
     TaskSums sums;
     bool cancelled = false;
     bool failed = false;
-    qint64 lineZeroRow = 0; // 0: the task has no line 0 (as far as its lines were read)
 };
 
 // The first gap in the numbering: asked in an all-task run (Yes goes on),
@@ -99,25 +149,31 @@ void walkLines(Pass &pass)
     db::Database &database = run.input.database;
     int lineInProgress = 0;
     try {
-        const TaskLines &task = run.reader.linesOf(pass.taskCode);
-        pass.lineZeroRow = task.hasLineZero ? task.lineZeroRow : 0;
-        const int lastLine = task.lines.empty() ? 0 : task.lines.back().LineNumber;
+        db::Recordset rows =
+            database.openRecordset(kLineQuery, {pass.taskCode, kLastOrdinaryLine}, db::RecordsetType::Snapshot);
+        int lastLine = 0;
+        if (!rows.eof()) {
+            rows.moveLast();
+            lastLine = rows.value(0).toInt();
+            rows.moveFirst();
+        }
         const QString prefix = fourDigits(lastLine) + QLatin1Char('/');
         if (!run.silent())
             run.input.progress->setCounterText(prefix + fourDigits(0));
         if (lastLine == 0)
             return;
         lineInProgress = 1;
-        if (task.lines.front().LineNumber != 1)
+        if (rows.value(0).toInt() != 1)
             throw db::Error(db::engine::kNoCurrentRecord, QStringLiteral("No current record"));
         const int interval = std::min(lastLine / 21, 23);
         bool gapSeen = false;
-        for (size_t i = 0; i < task.lines.size(); ++i) {
-            MinuteLine line = task.lines[i];
+        int done = 0;
+        for (int expected = 1; !rows.eof(); ++expected, rows.moveNext()) {
+            MinuteLine line = lineOf(rows);
             lineInProgress = line.LineNumber;
-            if (line.LineNumber != int(i) + 1 && !gapSeen) {
+            if (line.LineNumber != expected && !gapSeen) {
                 gapSeen = true;
-                if (!goOnOverGap(pass, int(i) + 1)) {
+                if (!goOnOverGap(pass, expected)) {
                     pass.cancelled = true;
                     return;
                 }
@@ -125,14 +181,14 @@ void walkLines(Pass &pass)
             bool kindsCorrected = false;
             const LineOutcome outcome = run.lines.compute(line, pass.sums, kindsCorrected);
             if (outcome == LineOutcome::Changed)
-                writeMinuteLine(database, task.rows[i], line);
+                writeLine(database, pass.taskCode, line);
             else if (kindsCorrected)
-                writeMinuteLineKinds(database, task.rows[i], line);
+                writeKinds(database, pass.taskCode, line);
             if (run.state.GlobalCancel == -1) {
                 pass.cancelled = true;
                 return;
             }
-            const int done = int(i) + 1;
+            ++done;
             if (!run.silent() && (interval == 0 || done % interval == 0)) {
                 run.input.progress->setCounterText(prefix + fourDigits(done));
                 run.input.progress->processEvents();
@@ -194,12 +250,9 @@ void writeLineZero(Pass &pass)
         return;
     }
     const TaskSums &s = pass.sums;
-    const db::Params values{QString(), s.SumSupply, s.SumHours, s.SumLabour, s.SumSupply + s.SumLabour,
-                            s.SumSelling, s.forcedLine ? -1 : 0};
-    if (pass.lineZeroRow != 0 && database.execute(kLineZeroWriteByRow, values + db::Params{pass.lineZeroRow}) > 0) {
-        // written by its row key
-    } else if (const db::Params totals = values + db::Params{pass.taskCode};
-               database.execute(kLineZeroWrite, totals) == 0) {
+    const db::Params totals{QString(), s.SumSupply, s.SumHours, s.SumLabour, s.SumSupply + s.SumLabour,
+                            s.SumSelling, s.forcedLine ? -1 : 0, pass.taskCode};
+    if (database.execute(kLineZeroWrite, totals) == 0) {
         ensureLineZero();
         database.execute(kLineZeroWrite, totals);
     }
@@ -232,7 +285,7 @@ PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::opt
         return PassEnd::BadCode;
     }
     Pass pass{run, taskCode, shortPathText(run.input.taskPathText ? run.input.taskPathText(position) : QString()),
-              TaskSums{}, false, false, 0};
+              TaskSums{}, false, false};
     if (!run.silent()) {
         const int caption = run.mode == RunMode::DispatchSellingPrices ? 2281
                             : run.input.rules.PVMode != 0             ? 5650
