@@ -5,6 +5,7 @@
 // always, and an unquoted one as a number, boolean or error where it reads so.
 
 #include "spreadsheet_files.h"
+#include "platform/sys/durable_files.h"
 
 #include <QFile>
 #include <QLocale>
@@ -203,7 +204,7 @@ FileResult writeDelimitedText(const Sheet &sheet, const QString &path, const Del
     }
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !sys::commitDurably(file))
         return {FileError::WriteFailed, file.errorString()};
     return {};
 }

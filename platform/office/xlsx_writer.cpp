@@ -5,6 +5,7 @@
 // target, which is renamed over the target only once complete.
 
 #include "spreadsheet_files.h"
+#include "platform/sys/durable_files.h"
 
 #include <xlsxwriter.h>
 
@@ -283,7 +284,7 @@ FileResult writeXlsx(const SpreadsheetDocument &document, const QString &path)
         result = {FileError::WriteFailed, QString::fromUtf8(lxw_strerror(closed))};
     if (!result.ok())
         return result;
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+    if (!sys::renameDurably(temporary, path))
         return {FileError::WriteFailed, QStringLiteral("cannot rename over %1").arg(path)};
     reserved.setAutoRemove(false);
     return {};

@@ -4,6 +4,7 @@
 // stated size, so a directory that lies gains nothing.
 
 #include "zip_package.h"
+#include "platform/sys/durable_files.h"
 
 #include <zip.h>
 
@@ -110,7 +111,7 @@ FileResult writeZipPackage(const QString &path, const std::vector<std::pair<QStr
         zip_discard(archive);
         return {FileError::WriteFailed, message};
     }
-    if (std::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
+    if (!sys::renameDurably(reserved.fileName(), path))
         return {FileError::WriteFailed, QStringLiteral("cannot rename over %1").arg(path)};
     reserved.setAutoRemove(false);
     return {};
