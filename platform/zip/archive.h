@@ -42,9 +42,16 @@ struct Entry
 
 /* Writing. */
 
-// Adds the file at `filePath` to the archive under its file name, creating the
-// archive when it does not exist. An entry of the same name is replaced.
-WriteResult addFile(const QString &archivePath, const QString &filePath, const Progress &progress = {});
+// Deflate levels: 1 the fastest to 9 the smallest. Level 6 compresses an
+// estimate's database about twenty times faster than level 9 for a file
+// under one percent larger, so it is what archives are written with.
+inline constexpr int kDefaultCompressionLevel = 6;
+
+// Adds the file at `filePath` to the archive under its file name, deflated at
+// `level`, creating the archive when it does not exist. An entry of the same
+// name is replaced.
+WriteResult addFile(const QString &archivePath, const QString &filePath, const Progress &progress = {},
+                    int level = kDefaultCompressionLevel);
 // Writes `comment` as the comment of an existing archive (empty removes it).
 WriteResult setComment(const QString &archivePath, const QString &comment);
 

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -113,6 +114,30 @@ TEST_F(ArchiveTest, FilesAndCommentComeBackAsTheyWereWritten)
     EXPECT_TRUE(readAll(path("out.dev")) == database);
     ASSERT_EQ(extractEntry(archive, 1, path("out.bak")), ReadResult::Ok);
     EXPECT_TRUE(readAll(path("out.bak")) == safetyCopy);
+}
+
+TEST_F(ArchiveTest, EntriesAreDeflatedAtLevelSixUnlessTheCallerAsksForAnother)
+{
+    // Text that deflates differently at every level: numbered rows of figures.
+    QByteArray data;
+    for (int row = 0; row < 60000; ++row)
+        data += QByteArray::number(row) + ';' + QByteArray::number((row * 7919) % 100003) + ";O"
+                + QByteArray::number(row % 977) + '\n';
+    writeAll(path("rows.dev"), data);
+    auto packedAt = [&](const char *archive, std::optional<int> level) {
+        const WriteResult written = level ? addFile(path(archive), path("rows.dev"), {}, *level)
+                                          : addFile(path(archive), path("rows.dev"));
+        EXPECT_EQ(written, WriteResult::Ok);
+        QList<Entry> entries;
+        EXPECT_EQ(listEntries(path(archive), &entries), ReadResult::Ok);
+        EXPECT_EQ(testArchive(path(archive)), ReadResult::Ok);
+        return entries.value(0).packedSize;
+    };
+    const qint64 byDefault = packedAt("default.dvz", std::nullopt);
+    EXPECT_EQ(byDefault, packedAt("six.dvz", 6));
+    EXPECT_GT(packedAt("one.dvz", 1), byDefault);
+    EXPECT_LT(packedAt("nine.dvz", 9), byDefault);
+    EXPECT_LT(byDefault, data.size() / 2);
 }
 
 TEST_F(ArchiveTest, CommentCanBeEmptiedAndAnArchiveWithoutOneReadsEmpty)

@@ -9,6 +9,7 @@
 #include "platform/sys/durable_files.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace kz::zip {
 
@@ -123,7 +124,7 @@ WriteResult checkFileToAdd(const QString &filePath)
 
 } // namespace
 
-WriteResult addFile(const QString &archivePath, const QString &filePath, const Progress &progress)
+WriteResult addFile(const QString &archivePath, const QString &filePath, const Progress &progress, int level)
 {
     if (const WriteResult checked = checkFileToAdd(filePath); checked != WriteResult::Ok)
         return checked;
@@ -135,10 +136,13 @@ WriteResult addFile(const QString &archivePath, const QString &filePath, const P
     if (!source)
         return writeResultOf(detail::lastError(archive));
     const QByteArray entryName = QFileInfo(filePath).fileName().toUtf8();
-    if (zip_file_add(archive, entryName.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+    const zip_int64_t index = zip_file_add(archive, entryName.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
         zip_source_free(source);
         return writeResultOf(detail::lastError(archive));
     }
+    if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(std::clamp(level, 1, 9))) != 0)
+        return writeResultOf(detail::lastError(archive));
     return closeArchive(archivePath, std::move(opened.archive), progress);
 }
 
