@@ -33,10 +33,10 @@ SheetError Workbook::changeFormat(int sheet, const Area &area, const std::functi
 {
     SheetData *s = d->sheetAt(sheet);
     if (!s || area.firstRow < 1 || area.firstColumn < 1 || area.lastRow > kMaxRows
-        || area.lastColumn > kMaxColumns || area.firstRow > area.lastRow)
+        || area.lastColumn > kMaxColumns || area.firstRow > area.lastRow || area.firstColumn > area.lastColumn)
         return SheetError::BadArgument;
     std::unordered_map<quint32, quint32> changed; // old record -> new record
-    auto changedFormat = [&](quint32 old) {
+    const std::function<quint32(quint32)> changedFormat = [&](quint32 old) {
         auto it = changed.find(old);
         if (it != changed.end())
             return it->second;
@@ -44,34 +44,39 @@ SheetError Workbook::changeFormat(int sheet, const Area &area, const std::functi
         change(f);
         return changed[old] = d->internFormat(f);
     };
-    const bool wholeRows = area.firstColumn == 1 && area.lastColumn == kMaxColumns;
     const bool wholeColumns = area.firstRow == 1 && area.lastRow == kMaxRows;
-    if (wholeRows || wholeColumns) {
-        // The lines take the format; of the cells, only those with a record change.
-        if (wholeColumns)
-            for (int c = area.firstColumn; c <= area.lastColumn; ++c)
-                s->columnFormats[c] = changedFormat(s->columnFormats.count(c) ? s->columnFormats[c] : 0);
-        else
-            for (int r = area.firstRow; r <= area.lastRow; ++r)
-                s->rowFormats[r] = changedFormat(s->rowFormats.count(r) ? s->rowFormats[r] : 0);
-        for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
-            Column &column = s->columns[c];
-            std::vector<int> rows;
-            for (std::size_t i = column.lowerBound(area.firstRow);
-                 i < column.cells.size() && column.cells[i].row <= area.lastRow; ++i) {
-                column.cells[i].format = changedFormat(column.cells[i].format);
-                rows.push_back(column.cells[i].row);
-            }
-            for (int r : rows)
-                d->dropIfEmpty(*s, r, c);
-        }
-        return SheetError::None;
-    }
+    const bool wholeRows = !wholeColumns && area.firstColumn == 1 && area.lastColumn == kMaxColumns;
+    // What the cells without a record of their own will show, from what they
+    // show now: worked out before whole lines take their new formats.
+    std::vector<std::pair<int, std::vector<FormatRun>>> runs;
     for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
+        // A column without runs or a format of its own takes the new row formats as they are.
+        if (wholeRows && !s->columnFormats.count(c) && d->runsWithin(*s, c, area.firstRow, area.lastRow).empty())
+            continue;
+        runs.emplace_back(c, d->mappedRuns(*s, c, area.firstRow, area.lastRow, changedFormat));
+    }
+    if (wholeColumns) {
+        for (int c = area.firstColumn; c <= area.lastColumn; ++c)
+            s->columnFormats[c] = changedFormat(d->lineFormat(*s, 0, c));
+    } else if (wholeRows) {
         for (int r = area.firstRow; r <= area.lastRow; ++r) {
-            d->obtainSlot(*s, r, c).format = changedFormat(d->formatAt(*s, r, c));
-            d->dropIfEmpty(*s, r, c);
+            auto it = s->rowFormats.find(r);
+            s->rowFormats[r] = changedFormat(it == s->rowFormats.end() ? 0 : it->second);
         }
+    }
+    for (const auto &[c, columnRuns] : runs)
+        d->replaceRuns(*s, c, area.firstRow, area.lastRow, columnRuns);
+    // The cells with a record keep their own format, changed.
+    for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
+        Column &column = s->columns[c];
+        std::vector<int> rows;
+        for (std::size_t i = column.lowerBound(area.firstRow);
+             i < column.cells.size() && column.cells[i].row <= area.lastRow; ++i) {
+            column.cells[i].format = changedFormat(column.cells[i].format);
+            rows.push_back(column.cells[i].row);
+        }
+        for (int r : rows)
+            d->dropIfEmpty(*s, r, c);
     }
     return SheetError::None;
 }
@@ -248,14 +253,24 @@ bool Workbook::Impl::lockedByProtection(const SheetData &sheet, const Area &area
                     return true;
         return false;
     }
-    // A huge area: its cells with records, then what the others inherit from
-    // their columns (rows formatted whole are not looked at one by one).
+    // A huge area: its cells with records, its runs, then what the rows left
+    // between the runs inherit from their columns (rows formatted whole are
+    // not looked at one by one).
     for (int c = firstColumn; c <= lastColumn; ++c) {
         const Column &column = sheet.columns[c];
         for (std::size_t i = column.lowerBound(firstRow); i < column.cells.size() && column.cells[i].row <= lastRow; ++i)
             if (formatRecords[column.cells[i].format].locked)
                 return true;
-        if (formatRecords[inheritedFormat(sheet, 0, c)].locked)
+        int covered = firstRow - 1;     // the rows up to here lie in runs
+        bool gap = false;
+        for (const FormatRun &run : runsWithin(sheet, c, firstRow, lastRow)) {
+            if (formatRecords[run.format].locked)
+                return true;
+            gap = gap || run.firstRow > covered + 1;
+            covered = run.lastRow;
+        }
+        gap = gap || covered < lastRow;
+        if (gap && formatRecords[lineFormat(sheet, 0, c)].locked)
             return true;
     }
     return false;

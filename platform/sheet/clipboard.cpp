@@ -24,6 +24,13 @@ struct ClipCell
     CellFormat format;
 };
 
+// Rows of a column of the copied area formatted as a range, by offsets.
+struct ClipRun
+{
+    int columnOffset = 0, firstRowOffset = 0, lastRowOffset = 0;
+    CellFormat format;
+};
+
 struct ClipboardData
 {
     bool valid = false;
@@ -32,6 +39,7 @@ struct ClipboardData
     int sourceSheetId = -1;
     Area area;
     std::vector<ClipCell> cells;
+    std::vector<ClipRun> runs;
     QHash<int, QString> sheetNames;              // source sheet id -> name
     std::vector<QString> nameTexts;              // source name id -> text
     bool cut = false;
@@ -79,6 +87,9 @@ ClipboardData snapshot(Workbook::Impl &d, const SheetData &sheet, const Area &ar
             }
             data.cells.push_back(std::move(cell));
         }
+        for (const FormatRun &run : d.runsWithin(sheet, c, area.firstRow, area.lastRow))
+            data.runs.push_back({c - area.firstColumn, run.firstRow - area.firstRow, run.lastRow - area.firstRow,
+                                 d.formatRecords[run.format]});
     }
     return data;
 }
@@ -214,6 +225,12 @@ void pasteBlock(Workbook::Impl &d, SheetData &sheet, const ClipboardData &data, 
     const bool contents = kind != PasteKind::Formats;
     const bool formats = kind == PasteKind::All || kind == PasteKind::Formats;
     Translator translator(data, d, move);
+    for (const ClipRun &run : formats ? data.runs : std::vector<ClipRun>()) {
+        const int c = column + run.columnOffset, first = row + run.firstRowOffset;
+        const int last = std::min(kMaxRows, row + run.lastRowOffset);
+        if (c <= kMaxColumns && first <= kMaxRows)
+            d.replaceRuns(sheet, c, first, last, {{first, last, d.internFormat(run.format)}});
+    }
     for (const ClipCell &cell : data.cells) {
         const int r = row + cell.rowOffset, c = column + cell.columnOffset;
         if (r > kMaxRows || c > kMaxColumns)

@@ -183,3 +183,117 @@ TEST(Formats, WholeRowsAndColumnsHoldOneFormat)
     EXPECT_FALSE(book.format(1, 11, 4).italic);
     EXPECT_EQ(book.number(1, 11, 4), 1);
 }
+
+// A cell without a record of its own shows its range's format, else its
+// row's, else its column's, else the default; each change applies to what
+// every cell of its area showed, in the order the changes were made.
+TEST(Formats, EffectiveFormatIsTheCellsThenTheRangesThenTheRowsThenTheColumns)
+{
+    Workbook book;
+    book.setNumber(1, 5, 3, 1);                                                        // C5 has a record
+    book.changeFormat(1, {7, 1, 7, kMaxColumns}, [](CellFormat &f) { f.italic = true; });   // row 7
+    book.changeFormat(1, {1, 3, kMaxRows, 3}, [](CellFormat &f) { f.bold = true; });        // column C
+    book.changeFormat(1, {9, 1, 9, kMaxColumns}, [](CellFormat &f) { f.underline = true; }); // row 9
+    book.changeFormat(1, {20, 2, 30, 4}, [](CellFormat &f) { f.strikeOut = true; });        // B20:D30
+    book.changeFormat(1, {25, 1, 25, kMaxColumns}, [](CellFormat &f) { f.wrapText = true; }); // row 25
+    const struct
+    {
+        const char *cell;
+        int row, column;
+        bool bold, italic, underline, strikeOut, wrap;
+    } cases[] = {
+        {"C5, its own record under column C", 5, 3, true, false, false, false, false},
+        {"C6, column C alone", 6, 3, true, false, false, false, false},
+        {"D6, nothing", 6, 4, false, false, false, false, false},
+        {"C7, row 7 then column C", 7, 3, true, true, false, false, false},
+        {"D7, row 7", 7, 4, false, true, false, false, false},
+        {"C9, column C then row 9", 9, 3, true, false, true, false, false},
+        {"IV9, row 9", 9, kMaxColumns, false, false, true, false, false},
+        {"C21, column C then the range", 21, 3, true, false, false, true, false},
+        {"B21, the range", 21, 2, false, false, false, true, false},
+        {"E21, outside the range", 21, 5, false, false, false, false, false},
+        {"B25, the range then row 25", 25, 2, false, false, false, true, true},
+        {"C25, column C, the range, row 25", 25, 3, true, false, false, true, true},
+        {"F25, row 25", 25, 6, false, false, false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cell);
+        const CellFormat f = book.format(1, c.row, c.column);
+        EXPECT_EQ(f.bold, c.bold);
+        EXPECT_EQ(f.italic, c.italic);
+        EXPECT_EQ(f.underline, c.underline);
+        EXPECT_EQ(f.strikeOut, c.strikeOut);
+        EXPECT_EQ(f.wrapText, c.wrap);
+    }
+    EXPECT_EQ(book.lastRow(1), 5) << "formatting created no cell";
+    EXPECT_EQ(book.lastColumn(1), 3);
+    // A new cell starts with what it showed; clearing its value keeps it.
+    book.setNumber(1, 25, 3, 2);
+    EXPECT_TRUE(book.format(1, 25, 3).strikeOut && book.format(1, 25, 3).bold);
+    book.clearRange(1, {25, 3, 25, 3}, ClearKind::Contents);
+    EXPECT_TRUE(book.format(1, 25, 3).strikeOut && book.format(1, 25, 3).wrapText);
+    EXPECT_EQ(book.lastRow(1), 5);
+    // Clearing formats gives the range's cells the default.
+    book.clearRange(1, {20, 2, 30, 4}, ClearKind::Formats);
+    EXPECT_FALSE(book.format(1, 21, 2).strikeOut);
+    EXPECT_EQ(book.format(1, 22, 4), CellFormat());
+}
+
+// The quotation's bill unlocks 230 columns of every row: that is 230 runs,
+// not millions of cells, and protection reads the runs.
+TEST(Formats, UnlockingAnEmptyRangeCreatesNoCells)
+{
+    Workbook book;
+    book.setText(1, 100, 2, QStringLiteral("libellé"));
+    ASSERT_EQ(book.changeFormat(1, {1, 27, 11227, kMaxColumns}, [](CellFormat &f) { f.locked = false; }),
+              SheetError::None);
+    book.setSheetProtected(1, true);
+    EXPECT_EQ(book.lastRow(1), 100);
+    EXPECT_EQ(book.lastColumn(1), 2);
+    EXPECT_FALSE(book.format(1, 5000, 100).locked);
+    EXPECT_TRUE(book.format(1, 11228, 100).locked);
+    EXPECT_TRUE(book.format(1, 5000, 26).locked);
+    EXPECT_EQ(book.setEntry(1, 5000, 100, QStringLiteral("12")), SheetError::None);
+    EXPECT_FALSE(book.format(1, 5000, 100).locked);
+    EXPECT_EQ(book.setEntry(1, 11228, 100, QStringLiteral("12")), SheetError::SheetProtected);
+    EXPECT_EQ(book.setEntry(1, 5000, 26, QStringLiteral("12")), SheetError::SheetProtected);
+    // A cut of millions of cells reads the runs, not the cells: one locked row refuses it.
+    EXPECT_EQ(book.cut(1, {1, 27, 11227, kMaxColumns}), SheetError::None);
+    EXPECT_EQ(book.cut(1, {1, 27, 11228, kMaxColumns}), SheetError::SheetProtected);
+}
+
+TEST(Formats, RangeFormatsFollowStructuralEditsSortsAndCopies)
+{
+    Workbook book;
+    for (int r = 1; r <= 6; ++r)
+        book.setNumber(1, r, 1, 7 - r);                  // A1:A6 = 6..1, to sort
+    book.changeFormat(1, {2, 2, 3, 3}, [](CellFormat &f) { f.bold = true; });   // B2:C3, empty
+    book.insertRows(1, 3, 2);                           // inside the range: B2:C2 and B5:C5
+    EXPECT_TRUE(book.format(1, 2, 2).bold);
+    EXPECT_FALSE(book.format(1, 3, 2).bold) << "an inserted row takes no format";
+    EXPECT_FALSE(book.format(1, 4, 3).bold);
+    EXPECT_TRUE(book.format(1, 5, 3).bold);
+    book.deleteRows(1, 3, 2);                           // back to B2:C3
+    EXPECT_TRUE(book.format(1, 3, 2).bold);
+    EXPECT_FALSE(book.format(1, 4, 2).bold);
+    book.insertColumns(1, 1, 1);                        // C2:D3
+    EXPECT_FALSE(book.format(1, 2, 2).bold);
+    EXPECT_TRUE(book.format(1, 3, 4).bold);
+    book.deleteCells(1, {1, 3, 2, 3}, ShiftKind::CellsRight);   // row 2 of C shifts left from D
+    EXPECT_TRUE(book.format(1, 2, 3).bold);
+    EXPECT_FALSE(book.format(1, 2, 4).bold);
+    EXPECT_TRUE(book.format(1, 3, 4).bold) << "rows outside the band stay";
+    // Sorting on column B (the numbers, now 6..1) moves the formats of the empty cells with their rows.
+    ASSERT_EQ(book.sortRows(1, {1, 2, 6, 4}, {{2, true}}), SheetError::None);
+    EXPECT_EQ(book.number(1, 1, 2), 1);
+    EXPECT_TRUE(book.format(1, 5, 3).bold) << "row 2 (5) went to row 5";
+    EXPECT_TRUE(book.format(1, 4, 4).bold) << "row 3 (4) went to row 4";
+    EXPECT_FALSE(book.format(1, 2, 3).bold);
+    // A copy carries the formats of its empty cells.
+    book.copy(1, {4, 3, 5, 4});
+    ASSERT_EQ(book.paste(1, {20, 10, 20, 10}), SheetError::None);
+    EXPECT_TRUE(book.format(1, 21, 10).bold);
+    EXPECT_TRUE(book.format(1, 20, 11).bold);
+    EXPECT_FALSE(book.format(1, 21, 11).bold);
+    EXPECT_EQ(book.lastColumn(1), 2) << "pasting formats of empty cells created none";
+}

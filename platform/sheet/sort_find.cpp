@@ -56,6 +56,28 @@ QString entryText(Workbook::Impl &d, const CellSlot &slot, int column)
 
 } // namespace
 
+namespace {
+
+// The formats of a column's empty cells move with their rows.
+void sortRuns(Workbook::Impl &d, SheetData &sheet, int column, const Area &used, const std::vector<int> &newRowOf)
+{
+    const std::vector<FormatRun> within = d.runsWithin(sheet, column, used.firstRow, used.lastRow);
+    if (within.empty())
+        return;
+    constexpr qint64 kNoRun = -1;
+    std::vector<qint64> formatOfRow(std::size_t(used.rowCount()), kNoRun);
+    for (const FormatRun &run : within)
+        for (int r = run.firstRow; r <= run.lastRow; ++r)
+            formatOfRow[std::size_t(newRowOf[r - used.firstRow] - used.firstRow)] = run.format;
+    std::vector<FormatRun> sorted;
+    for (int i = 0; i < int(formatOfRow.size()); ++i)
+        if (formatOfRow[i] != kNoRun)
+            appendRun(sorted, {used.firstRow + i, used.firstRow + i, quint32(formatOfRow[i])});
+    d.replaceRuns(sheet, column, used.firstRow, used.lastRow, sorted);
+}
+
+} // namespace
+
 SheetError Workbook::sortRows(int sheet, const Area &area, const std::vector<SortKey> &keys)
 {
     SheetData *s = d->sheetAt(sheet);
@@ -109,6 +131,7 @@ SheetError Workbook::sortRows(int sheet, const Area &area, const std::vector<Sor
                     d->formulas[slot.formula].row = slot.row;
             }
         s->columns[c].sortByRow();
+        sortRuns(*d, *s, c, used, newRowOf);
     }
     d->rebuildGraph();
     for (int c = used.firstColumn; c <= used.lastColumn; ++c)

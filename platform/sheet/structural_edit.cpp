@@ -207,7 +207,27 @@ struct ShiftApplier
             for (std::size_t i = from; i < cells.size(); ++i)
                 cells[i].row += shift.count;
             column.hint = 0;
+            moveRunsOfColumn(column);
         }
+    }
+
+    // Runs follow their rows; rows inserted inside a run take nothing from it,
+    // as they take no cell.
+    void moveRunsOfColumn(Column &column) const
+    {
+        if (column.formatRuns.empty())
+            return;
+        std::vector<FormatRun> moved;
+        for (const FormatRun &run : column.formatRuns) {
+            int first = run.firstRow;
+            if (shift.count > 0 && run.firstRow < shift.at && run.lastRow >= shift.at) {
+                appendRun(moved, {run.firstRow, shift.at - 1, run.format});
+                first = shift.at;
+            }
+            if (const auto span = movedSpan(first, run.lastRow, shift))
+                appendRun(moved, {span->first, span->second, run.format});
+        }
+        column.formatRuns = std::move(moved);
     }
 
     void moveColumnsOfRows()
@@ -221,8 +241,27 @@ struct ShiftApplier
                     moved[*column].cells.push_back(std::move(slot));
                 }
             }
-        for (Column &column : moved)
-            column.sortByRow();
+        // The rows of a run inside the band move with its column; the others stay.
+        std::vector<std::vector<FormatRun>> runs(kMaxColumns + 1);
+        for (int c = 1; c <= kMaxColumns; ++c)
+            for (const FormatRun &run : sheet.columns[c].formatRuns) {
+                if (run.firstRow < shift.bandFirst)
+                    runs[c].push_back({run.firstRow, std::min(run.lastRow, qint32(shift.bandFirst - 1)), run.format});
+                const int first = std::max(run.firstRow, qint32(shift.bandFirst));
+                const int last = std::min(run.lastRow, qint32(shift.bandLast));
+                if (first <= last)
+                    if (const auto column = movedPosition(c, shift); column && *column <= kMaxColumns)
+                        runs[*column].push_back({first, last, run.format});
+                if (run.lastRow > shift.bandLast)
+                    runs[c].push_back({std::max(run.firstRow, qint32(shift.bandLast + 1)), run.lastRow, run.format});
+            }
+        for (int c = 1; c <= kMaxColumns; ++c) {
+            moved[c].sortByRow();
+            std::sort(runs[c].begin(), runs[c].end(),
+                      [](const FormatRun &a, const FormatRun &b) { return a.firstRow < b.firstRow; });
+            for (const FormatRun &run : runs[c])
+                appendRun(moved[c].formatRuns, run);
+        }
         sheet.columns = std::move(moved);
     }
 

@@ -225,6 +225,13 @@ void Workbook::Impl::checkInvariants() const
                     ++formulaCells;
                 }
             }
+            const std::vector<FormatRun> &runs = sheet->columns[c].formatRuns;
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                Q_ASSERT(runs[i].firstRow >= 1 && runs[i].firstRow <= runs[i].lastRow && runs[i].lastRow <= kMaxRows);
+                Q_ASSERT(runs[i].format < formatRecords.size());
+                Q_ASSERT(i == 0 || runs[i - 1].lastRow + 1 < runs[i].firstRow
+                         || (runs[i - 1].lastRow + 1 == runs[i].firstRow && runs[i - 1].format != runs[i].format));
+            }
         }
     }
     Q_ASSERT(formulaCells + int(freeFormulas.size()) == int(formulas.size()));
@@ -286,17 +293,6 @@ void Workbook::Impl::dropIfEmpty(SheetData &sheet, int row, int column)
     const CellSlot *slot = sheet.columns[column].find(row);
     if (slot && slot->formula < 0 && slot->value.isEmpty() && slot->format == inheritedFormat(sheet, row, column))
         sheet.columns[column].erase(row);
-}
-
-quint32 Workbook::Impl::inheritedFormat(const SheetData &sheet, int row, int column) const
-{
-    if (!sheet.rowFormats.empty())
-        if (auto it = sheet.rowFormats.find(row); it != sheet.rowFormats.end())
-            return it->second;
-    if (!sheet.columnFormats.empty())
-        if (auto it = sheet.columnFormats.find(column); it != sheet.columnFormats.end())
-            return it->second;
-    return 0;
 }
 
 CellSlot &Workbook::Impl::obtainSlot(SheetData &sheet, int row, int column)
@@ -703,7 +699,26 @@ SheetError Workbook::clearRange(int sheet, const Area &area, ClearKind kind)
 
 void Workbook::Impl::clearArea(SheetData &sheet, const Area &area, ClearKind kind)
 {
-    for (int c = std::max(1, area.firstColumn); c <= std::min(area.lastColumn, kMaxColumns); ++c) {
+    const int firstColumn = std::max(1, area.firstColumn), lastColumn = std::min(area.lastColumn, kMaxColumns);
+    if (kind != ClearKind::Contents) {
+        // Whole rows or columns lose their own formats; the runs of the area
+        // turn to the default, as the cells' own formats do below.
+        if (area.firstColumn <= 1 && area.lastColumn >= kMaxColumns)
+            sheet.rowFormats.erase(sheet.rowFormats.lower_bound(area.firstRow),
+                                   sheet.rowFormats.upper_bound(area.lastRow));
+        if (area.firstRow <= 1 && area.lastRow >= kMaxRows)
+            sheet.columnFormats.erase(sheet.columnFormats.lower_bound(area.firstColumn),
+                                      sheet.columnFormats.upper_bound(area.lastColumn));
+        for (int c = firstColumn; c <= lastColumn; ++c) {
+            std::vector<FormatRun> runs = runsWithin(sheet, c, area.firstRow, area.lastRow);
+            if (runs.empty())
+                continue;
+            for (FormatRun &run : runs)
+                run.format = 0;
+            replaceRuns(sheet, c, area.firstRow, area.lastRow, runs);
+        }
+    }
+    for (int c = firstColumn; c <= lastColumn; ++c) {
         Column &column = sheet.columns[c];
         std::vector<int> rows;
         for (std::size_t i = column.lowerBound(area.firstRow);
@@ -719,14 +734,6 @@ void Workbook::Impl::clearArea(SheetData &sheet, const Area &area, ClearKind kin
             dropIfEmpty(sheet, r, c);
         }
     }
-    if (kind == ClearKind::Contents)
-        return;
-    // Whole rows or columns lose their own formats too.
-    if (area.firstColumn <= 1 && area.lastColumn >= kMaxColumns)
-        sheet.rowFormats.erase(sheet.rowFormats.lower_bound(area.firstRow), sheet.rowFormats.upper_bound(area.lastRow));
-    if (area.firstRow <= 1 && area.lastRow >= kMaxRows)
-        sheet.columnFormats.erase(sheet.columnFormats.lower_bound(area.firstColumn),
-                                  sheet.columnFormats.upper_bound(area.lastColumn));
 }
 
 // Calculation

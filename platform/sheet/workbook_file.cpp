@@ -25,9 +25,12 @@ namespace {
 
 constexpr char kMagic[8] = {'K', 'Z', 'V', 'T', 'S', '\r', '\n', '\x1a'};
 // Version 2 added the first page number and the black and white switch to
-// the page set-up; a file of version 1 reads with their defaults.
-constexpr quint32 kFormatVersion = 2;
+// the page set-up; a file of version 1 reads with their defaults. Version 3
+// added the range formats after the cells; an older file has none, its
+// formatted blanks being cell records.
+constexpr quint32 kFormatVersion = 3;
 constexpr quint32 kFirstVersionWithPrintSwitches = 2;
+constexpr quint32 kFirstVersionWithRangeFormats = 3;
 constexpr qint32 kDeletedSheet = -2;     // a reference to a sheet deleted before writing
 
 enum CellKind : quint8 { KindEmpty, KindNumber, KindText, KindBoolean, KindError, KindFormula };
@@ -507,6 +510,37 @@ void writeCells(BinaryWriter &out, const Workbook::Impl &d, const SheetData &s, 
         }
 }
 
+void writeRangeFormats(BinaryWriter &out, const SheetData &s)
+{
+    quint32 count = 0;
+    for (const Column &column : s.columns)
+        count += quint32(column.formatRuns.size());
+    out << count;
+    for (int c = 1; c <= kMaxColumns; ++c)
+        for (const FormatRun &run : s.columns[c].formatRuns)
+            out << quint16(c) << qint32(run.firstRow) << qint32(run.lastRow) << quint32(run.format);
+}
+
+// Runs come column by column, rows ascending, apart from one another.
+bool readRangeFormats(BinaryReader &in, const Workbook::Impl &d, SheetData &s)
+{
+    quint32 count = 0;
+    in >> count;
+    for (quint32 i = 0; i < count; ++i) {
+        quint16 column;
+        FormatRun run;
+        in >> column >> run.firstRow >> run.lastRow >> run.format;
+        if (in.status() != BinaryReader::Ok || column < 1 || column > kMaxColumns || run.firstRow < 1
+            || run.firstRow > run.lastRow || run.lastRow > kMaxRows || run.format >= d.formatRecords.size())
+            return false;
+        std::vector<FormatRun> &runs = s.columns[column].formatRuns;
+        if (!runs.empty() && runs.back().lastRow >= run.firstRow)
+            return false;
+        appendRun(runs, run);
+    }
+    return in.status() == BinaryReader::Ok;
+}
+
 void writeNames(BinaryWriter &out, const Workbook::Impl &d)
 {
     quint32 count = 0;
@@ -675,6 +709,10 @@ bool readWorkbook(BinaryReader &in, Workbook::Impl &d)
     for (auto &sheet : d.sheets)
         if (!readCells(in, d, *sheet, table))
             return false;
+    if (version >= kFirstVersionWithRangeFormats)
+        for (auto &sheet : d.sheets)
+            if (!readRangeFormats(in, d, *sheet))
+                return false;
     d.dirty.clear();
     d.currentSheet = std::clamp(d.currentSheet, 1, int(d.sheets.size()));
     return in.status() == BinaryReader::Ok;
@@ -712,6 +750,8 @@ SheetError Workbook::write(const QString &path, FileType type) const
     writeFormulaTable(out, *d, table);
     for (const auto &sheet : d->sheets)
         writeCells(out, *d, *sheet, table);
+    for (const auto &sheet : d->sheets)
+        writeRangeFormats(out, *sheet);
     if (file.write(out.bytes()) != out.bytes().size() || !sys::commitDurably(file))
         return SheetError::WriteFailed;
     return SheetError::None;

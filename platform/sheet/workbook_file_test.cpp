@@ -8,6 +8,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -306,6 +307,9 @@ TEST(WorkbookFile, PreviousVersionStillReads)
     const QString path = folder.filePath(QStringLiteral("old.vts"));
     Workbook written;
     buildEverything(written);
+    // Older files have no range formats: the formatted blanks lose theirs
+    // here, so that the file's range formats are empty counts, cut below.
+    written.clearRange(1, {1, 1, 3, 2}, ClearKind::Formats);
     // First page numbers no other bytes of the file hold, to find and cut.
     const qint32 marks[] = {0x5A3B7C01, 0x5A3B7C02};
     ASSERT_EQ(written.sheetCount(), int(std::size(marks)));
@@ -320,6 +324,9 @@ TEST(WorkbookFile, PreviousVersionStillReads)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QByteArray bytes = file.readAll();
     file.close();
+    const qsizetype rangeFormats = 4 * written.sheetCount();
+    ASSERT_EQ(bytes.right(rangeFormats), QByteArray(rangeFormats, '\0'));
+    bytes.chop(rangeFormats);
     for (int s = 1; s <= written.sheetCount(); ++s) {
         BinaryWriter trailer;
         trailer << marks[s - 1] << (s == 1);
@@ -344,6 +351,36 @@ TEST(WorkbookFile, PreviousVersionStillReads)
         written.setPageSetup(s, page);
     }
     expectSameCells(written, read);
+}
+
+// Formats of ranges of empty cells are stored as runs: the bill's 230
+// unlocked columns of 11,227 rows take bytes, not megabytes, and read back.
+TEST(WorkbookFile, RangeFormatsAreStoredCompactlyAndReadBack)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bill.vts"));
+    Workbook written;
+    written.setText(1, 3, 1, QStringLiteral("Fondations"));
+    written.changeFormat(1, {1, 27, 11227, kMaxColumns}, [](CellFormat &f) { f.locked = false; });
+    written.changeFormat(1, {3, 1, 5000, 4}, [](CellFormat &f) { f.bold = true; });
+    written.changeFormat(1, {9, 1, 9, kMaxColumns}, [](CellFormat &f) { f.italic = true; });
+    ASSERT_EQ(written.write(path), SheetError::None);
+    EXPECT_LT(QFileInfo(path).size(), 16 * 1024);
+
+    Workbook read;
+    ASSERT_EQ(read.read(path), SheetError::None);
+    expectSameCells(written, read);
+    const struct
+    {
+        int row, column;
+    } cells[] = {{1, 27}, {11227, kMaxColumns}, {11228, 27}, {5000, 4}, {5001, 4}, {9, 2}, {9, 100}, {4000, 26}};
+    for (const auto &c : cells) {
+        SCOPED_TRACE(cellAddressText(c.row, c.column).toStdString());
+        EXPECT_EQ(read.format(1, c.row, c.column), written.format(1, c.row, c.column));
+    }
+    EXPECT_FALSE(read.format(1, 11227, 100).locked);
+    EXPECT_TRUE(read.format(1, 9, 3).bold && read.format(1, 9, 3).italic);
+    EXPECT_EQ(read.lastRow(1), 3);
 }
 
 // The file's layout is QDataStream's, as the format's documentation says.

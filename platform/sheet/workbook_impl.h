@@ -5,8 +5,13 @@
 //
 // Invariants:
 // - Each column of a sheet holds its cells sorted by row; a cell exists only
-//   while it has a value, a formula or a format other than the one it inherits
-//   from its row or column (0, the default, when neither has one).
+//   while it has a value, a formula or a format other than the one it inherits.
+// - A cell without a record of its own shows (and a new record starts with)
+//   its inherited format: the format run of its column covering its row, else
+//   its row's format, else its column's, else 0, the default. Formatting a
+//   range of empty cells therefore changes runs and creates no cell.
+// - A column's format runs are sorted by row and disjoint; two touching runs
+//   have different formats.
 // - A formula cell's value lives in its FormulaCell; its CellSlot value is unused.
 // - A dirty formula's dependents are dirty too (marking propagates at once), so
 //   computing the dirty list in any order, with precedents computed on demand,
@@ -42,9 +47,18 @@ struct CellSlot
     Value value;
 };
 
+// Rows firstRow to lastRow of one column formatted as a range.
+struct FormatRun
+{
+    qint32 firstRow = 0, lastRow = 0;
+    quint32 format = 0;      // index in Impl::formatRecords
+    bool operator==(const FormatRun &) const = default;
+};
+
 struct Column
 {
     std::vector<CellSlot> cells;   // sorted by row
+    std::vector<FormatRun> formatRuns;
     // Where the last search ended: formulas of a filled column read their
     // neighbours row after row, so the next search usually ends one further.
     mutable std::size_t hint = 0;
@@ -55,7 +69,14 @@ struct Column
     CellSlot &obtain(int row);
     void erase(int row);
     void sortByRow();        // after rows were renumbered
+    // The first run that ends at or after `row`.
+    std::vector<FormatRun>::const_iterator firstRunFrom(int row) const;
+    const FormatRun *runAt(int row) const;
 };
+
+// Appends `run` after the last of `runs` (which it follows), joining them when
+// they touch and share their format.
+void appendRun(std::vector<FormatRun> &runs, const FormatRun &run);
 
 // A new number from the counter shared by every sheet of every workbook.
 quint64 nextSheetVersion();
@@ -74,8 +95,8 @@ struct SheetData
     int maxColumn = kMaxColumns;
     std::map<int, QString> rowHeadings, columnHeadings;
     // Formats of whole rows and columns: what a cell without a record of its
-    // own shows and starts with (a row's before its column's). Formatting a
-    // whole column so costs one entry, not 65,536 cells.
+    // own or a run shows and starts with (a row's before its column's).
+    // Formatting a whole column so costs one entry, not 65,536 cells.
     std::map<int, quint32> rowFormats, columnFormats;
     std::vector<Area> merged;
     PageSetup pageSetup;
@@ -193,6 +214,8 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     void dropIfEmpty(SheetData &sheet, int row, int column);
     // The format a cell without a record of its own has.
     quint32 inheritedFormat(const SheetData &sheet, int row, int column) const;
+    // The format its row or column gives a cell: what a cell outside every run inherits.
+    quint32 lineFormat(const SheetData &sheet, int row, int column) const;
     // The cell's record, created with its inherited format when missing.
     CellSlot &obtainSlot(SheetData &sheet, int row, int column);
     quint32 formatAt(const SheetData &sheet, int row, int column) const;
@@ -205,6 +228,16 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
 
     // Formats
     quint32 internFormat(const CellFormat &format);
+    // Range formats (format_runs.cpp). The runs rows firstRow to lastRow of
+    // `column` would have if each took change(the format it inherits now).
+    std::vector<FormatRun> mappedRuns(const SheetData &sheet, int column, int firstRow, int lastRow,
+                                      const std::function<quint32(quint32)> &change) const;
+    // Replaces the runs of rows firstRow to lastRow of `column` by `runs`
+    // (sorted, inside those rows, gaps allowed), leaving out the rows where a
+    // run would give what the row or column gives anyway.
+    void replaceRuns(SheetData &sheet, int column, int firstRow, int lastRow, const std::vector<FormatRun> &runs);
+    // Runs of `column` clipped to rows firstRow to lastRow.
+    std::vector<FormatRun> runsWithin(const SheetData &sheet, int column, int firstRow, int lastRow) const;
     const NumberFormat &numberFormat(quint32 format) const;
 
     // Recalculation

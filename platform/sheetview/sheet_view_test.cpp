@@ -296,6 +296,24 @@ TEST_F(SheetViewTest, DeleteLeavesLockedCellsOfAProtectedSheet)
     EXPECT_FALSE(view.isEditing());
 }
 
+// The grid edits with the effective format: an empty cell of a range
+// unlocked as a whole takes what is typed on a protected sheet, a locked one
+// does not.
+TEST_F(SheetViewTest, TypingFollowsTheLockedFlagOfTheRangeAnEmptyCellLiesIn)
+{
+    workbook.changeFormat(1, {1, 27, 11227, kMaxColumns}, [](CellFormat &f) { f.locked = false; });
+    workbook.setSheetProtected(1, true);
+    ASSERT_EQ(workbook.lastRow(1), 0) << "no cell was made for the range";
+    view.setActiveCell(5000, 30);
+    QTest::keyClicks(&view, QStringLiteral("12"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(workbook.number(1, 5000, 30), 12);
+    view.setActiveCell(5000, 26);
+    QTest::keyClicks(&view, QStringLiteral("12"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(workbook.cellType(1, 5000, 26), CellType::Empty);
+}
+
 TEST_F(SheetViewTest, FrozenRowsAndColumnsStayWhileTheRestScrolls)
 {
     SheetDisplay display = view.display();

@@ -1,0 +1,142 @@
+// Range formats: each column keeps the formats given to ranges of its cells as
+// runs of rows, so formatting or unlocking 230 columns of 11,000 empty rows
+// costs 230 runs, not 2.5 million cells. A cell's effective format is its own
+// record's, else its column's run covering it, else its row's format, else
+// its column's, else the default.
+//
+// Runs are what the cells would inherit: a run equal to what its rows get from
+// their row or column is never kept, and touching runs of one format are one.
+
+#include "workbook_impl.h"
+
+#include <algorithm>
+
+namespace kz::sheet {
+
+void appendRun(std::vector<FormatRun> &runs, const FormatRun &run)
+{
+    if (!runs.empty() && runs.back().lastRow + 1 == run.firstRow && runs.back().format == run.format)
+        runs.back().lastRow = run.lastRow;
+    else
+        runs.push_back(run);
+}
+
+namespace {
+
+// Calls visit(first, last, format) for the stretches of rows `first` to `last`
+// of `column` that take one format from their lines: a formatted row alone,
+// the rows between formatted rows together.
+template <typename Visit>
+void forEachLineStretch(const SheetData &sheet, int column, int first, int last, Visit visit)
+{
+    const auto columnFormat = sheet.columnFormats.find(column);
+    const quint32 byColumn = columnFormat == sheet.columnFormats.end() ? 0 : columnFormat->second;
+    int row = first;
+    for (auto it = sheet.rowFormats.lower_bound(first); it != sheet.rowFormats.end() && it->first <= last; ++it) {
+        if (row < it->first)
+            visit(row, it->first - 1, byColumn);
+        visit(it->first, it->first, it->second);
+        row = it->first + 1;
+    }
+    if (row <= last)
+        visit(row, last, byColumn);
+}
+
+} // namespace
+
+std::vector<FormatRun>::const_iterator Column::firstRunFrom(int row) const
+{
+    return std::lower_bound(formatRuns.begin(), formatRuns.end(), row,
+                            [](const FormatRun &run, int r) { return run.lastRow < r; });
+}
+
+const FormatRun *Column::runAt(int row) const
+{
+    if (formatRuns.empty())
+        return nullptr;
+    const auto it = firstRunFrom(row);
+    return it != formatRuns.end() && it->firstRow <= row ? &*it : nullptr;
+}
+
+quint32 Workbook::Impl::lineFormat(const SheetData &sheet, int row, int column) const
+{
+    if (!sheet.rowFormats.empty())
+        if (auto it = sheet.rowFormats.find(row); it != sheet.rowFormats.end())
+            return it->second;
+    if (!sheet.columnFormats.empty())
+        if (auto it = sheet.columnFormats.find(column); it != sheet.columnFormats.end())
+            return it->second;
+    return 0;
+}
+
+quint32 Workbook::Impl::inheritedFormat(const SheetData &sheet, int row, int column) const
+{
+    if (column >= 1 && column <= kMaxColumns)
+        if (const FormatRun *run = sheet.columns[column].runAt(row))
+            return run->format;
+    return lineFormat(sheet, row, column);
+}
+
+std::vector<FormatRun> Workbook::Impl::mappedRuns(const SheetData &sheet, int column, int firstRow, int lastRow,
+                                                  const std::function<quint32(quint32)> &change) const
+{
+    const std::vector<FormatRun> &runs = sheet.columns[column].formatRuns;
+    std::vector<FormatRun> mapped;
+    auto map = [&](int first, int last, quint32 format) { appendRun(mapped, {first, last, change(format)}); };
+    auto run = sheet.columns[column].firstRunFrom(firstRow);
+    int row = firstRow;
+    while (row <= lastRow) {
+        if (run != runs.end() && run->firstRow <= row) {
+            const int last = std::min(run->lastRow, lastRow);
+            map(row, last, run->format);
+            row = last + 1;
+            ++run;
+            continue;
+        }
+        const int gapEnd = run != runs.end() && run->firstRow <= lastRow ? run->firstRow - 1 : lastRow;
+        forEachLineStretch(sheet, column, row, gapEnd, map);
+        row = gapEnd + 1;
+    }
+    return mapped;
+}
+
+std::vector<FormatRun> Workbook::Impl::runsWithin(const SheetData &sheet, int column, int firstRow,
+                                                  int lastRow) const
+{
+    std::vector<FormatRun> within;
+    const Column &cells = sheet.columns[column];
+    for (auto run = cells.firstRunFrom(firstRow); run != cells.formatRuns.end() && run->firstRow <= lastRow; ++run)
+        within.push_back({std::max(run->firstRow, qint32(firstRow)), std::min(run->lastRow, qint32(lastRow)),
+                          run->format});
+    return within;
+}
+
+void Workbook::Impl::replaceRuns(SheetData &sheet, int column, int firstRow, int lastRow,
+                                 const std::vector<FormatRun> &runs)
+{
+    std::vector<FormatRun> &existing = sheet.columns[column].formatRuns;
+    const auto begin = sheet.columns[column].firstRunFrom(firstRow) - existing.cbegin() + existing.begin();
+    auto end = begin;
+    while (end != existing.end() && end->firstRow <= lastRow)
+        ++end;
+    std::vector<FormatRun> middle;
+    if (begin != existing.begin())
+        middle.push_back(*(begin - 1));     // so that a touching run of the same format joins it
+    if (begin != end && begin->firstRow < firstRow)
+        appendRun(middle, {begin->firstRow, firstRow - 1, begin->format});
+    for (const FormatRun &run : runs)
+        forEachLineStretch(sheet, column, run.firstRow, run.lastRow, [&](int first, int last, quint32 byLines) {
+            if (run.format != byLines)
+                appendRun(middle, {first, last, run.format});
+        });
+    if (begin != end && (end - 1)->lastRow > lastRow)
+        appendRun(middle, {lastRow + 1, (end - 1)->lastRow, (end - 1)->format});
+    if (end != existing.end())
+        appendRun(middle, *end++);
+    const auto from = begin != existing.begin() ? begin - 1 : begin;
+    const std::ptrdiff_t at = from - existing.begin();
+    existing.erase(from, end);
+    existing.insert(existing.begin() + at, middle.begin(), middle.end());
+}
+
+} // namespace kz::sheet
