@@ -425,6 +425,9 @@ void Poste::unloadWindow()
     m_timer7.stop();
     m_timer8.stop();
     m_timer9.stop();
+    // A pending roll-up would run on the closed database.
+    m_timer15.stop();
+    quotationEditState(*m_estimate).deferredRollUpDue = false;
     m_estimate->closeDatabase();
     m_estimate->document().fileLock.release();
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {

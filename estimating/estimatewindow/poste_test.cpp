@@ -5,6 +5,7 @@
 #include "platform/sheet/workbook.h"
 
 #include "estimating/quotation/tree_cell_commit.h"
+#include "estimating/quotation/tree_row_writer.h"
 #include "platform/sheetview/sheet_view.h"
 
 #include <QCoreApplication>
@@ -177,6 +178,108 @@ TEST(Poste, AQuantityTypedIntoTheTreeSheetIsCommittedAndRolledUp)
     EXPECT_EQ(book.number(kTreeSheet, paintRow, TreeColumn::TotalPrice), 50) << "10 a square metre";
     EXPECT_EQ(book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice), rootBefore + 20)
         << "the totals follow: 3 m2 became 5";
+    FreeEstimateWindowSlot(0);
+    delete window;
+}
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+// The cells of the tree sheet's task rows, values and formats, as text.
+QStringList treeRows(const sheet::Workbook &book, int lastRow)
+{
+    QStringList rows;
+    for (int row = kFirstTaskRow; row <= lastRow; ++row)
+        for (int column = 1; column <= TreeColumn::LinkGroup; ++column) {
+            const sheet::CellFormat f = book.format(kTreeSheet, row, column);
+            rows << QStringLiteral("%1,%2 %3 %4 b%5 l%6 c%7 p%8")
+                        .arg(row)
+                        .arg(column)
+                        .arg(book.text(kTreeSheet, row, column))
+                        .arg(book.formula(kTreeSheet, row, column))
+                        .arg(f.bold)
+                        .arg(f.locked)
+                        .arg(f.fontColor, 0, 16)
+                        .arg(f.patternForeground, 0, 16);
+        }
+    return rows;
+}
+
+// Every field of every task record, as text.
+QStringList taskRecords(EstimateContext &estimate)
+{
+    QStringList records;
+    db::Recordset rs = estimate.WPRObject().openRecordset(
+        QStringLiteral("SELECT * FROM WordProc ORDER BY WPRPosOnScreen"), {}, db::RecordsetType::Snapshot);
+    for (; !rs.eof(); rs.moveNext()) {
+        QStringList fields;
+        for (int k = 0; k < rs.fieldCount(); ++k)
+            fields << rs.value(k).toString();
+        records << fields.join(QLatin1Char('|'));
+    }
+    return records;
+}
+
+// After a typed price the roll-up redraws only the rows of the tasks it
+// changed: the sheet is what redrawing every row gives, and the records of
+// the tasks off the typed task's branch are as they were.
+TEST(Poste, ATypedPriceRedrawsOnlyTheChangedRowsAndGivesWhatAWholeRedrawGives)
+{
+    EstimateWindowTestBed bed;
+    QPointer<Poste> window = openWindow(bed, QStringLiteral("Priced.DEV"));
+    ASSERT_FALSE(window->loadingFailed());
+    EstimateContext &estimate = window->estimate();
+    sheet::Workbook &book = estimate.quotation();
+    const int wallsRow = 3 + kFirstTaskRow, lastRow = 4 + kFirstTaskRow;
+    ASSERT_EQ(book.text(kTreeSheet, wallsRow, TreeColumn::Label), QStringLiteral("Murs"));
+    const QStringList recordsBefore = taskRecords(estimate);
+
+    sheet::SheetView &view = window->quotationView();
+    view.setActiveCell(wallsRow, TreeColumn::UnitPrice);
+    view.show();
+    QTest::keyClicks(&view, QStringLiteral("80"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    runDeferredRollUp(estimate);
+    EXPECT_EQ(book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice), 200 + 80 + 30)
+        << "2 m3 at 100, 1 m2 at 80, 3 m2 at 10";
+
+    const QStringList redrawn = treeRows(book, lastRow);
+    const QStringList records = taskRecords(estimate);
+    for (int row = kFirstTaskRow; row <= lastRow; ++row) {
+        int billRow = 0;
+        X_PullBasicDataInSheet1(estimate, row, false, billRow, true);
+    }
+    book.recalc();
+    EXPECT_EQ(treeRows(book, lastRow), redrawn);
+    EXPECT_EQ(taskRecords(estimate), records) << "a whole redraw finds nothing to correct";
+    EXPECT_EQ(records.at(2), recordsBefore.at(2)) << "Fondations, off the branch";
+    EXPECT_EQ(records.at(4), recordsBefore.at(4)) << "Peinture, off the branch";
+    EXPECT_NE(records.at(3), recordsBefore.at(3)) << "Murs";
+    FreeEstimateWindowSlot(0);
+    delete window;
+}
+
+// A roll-up still due when its window closes never runs on the closed
+// database: closing within the timer's delay ends nothing.
+TEST(Poste, ARollUpDueWhenTheWindowClosesDoesNotRun)
+{
+    EstimateWindowTestBed bed;
+    QPointer<Poste> window = openWindow(bed, QStringLiteral("Closing.DEV"));
+    ASSERT_FALSE(window->loadingFailed());
+    sheet::SheetView &view = window->quotationView();
+    view.setActiveCell(4 + kFirstTaskRow, TreeColumn::UnitPrice);
+    view.show();
+    QTest::keyClicks(&view, QStringLiteral("12"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(quotationEditState(window->estimate()).deferredRollUpDue);
+    window->unloadWindow();
+    EXPECT_FALSE(quotationEditState(window->estimate()).deferredRollUpDue);
+    QTest::qWait(400);        // past the timer's 250 ms
+    EXPECT_NO_THROW(runDeferredRollUp(window->estimate()));
+    EXPECT_TRUE(bed.prompts().messageTexts().isEmpty()) << bed.prompts().messageTexts().join('|').toStdString();
     FreeEstimateWindowSlot(0);
     delete window;
 }

@@ -212,7 +212,8 @@ int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const
     return written;
 }
 
-RollupResult rollUpEstimateDatabase(db::Database &database, const RollupSettings &settings, RollupRunState &state)
+RollupResult rollUpEstimateDatabase(db::Database &database, const RollupSettings &settings, RollupRunState &state,
+                                    std::vector<int> *changedPositions)
 {
     const TaskPricesTable table = readTaskPrices(database, settings.PVMode > 0);
     PriceRollup rollup(table.tasks, table.kindCosts);
@@ -224,6 +225,11 @@ RollupResult rollUpEstimateDatabase(db::Database &database, const RollupSettings
             kindCosts.push_back(rollup.kindCosts(i));
     }
     writeTaskPrices(database, table, rollup.tasks(), kindCosts, result.changedTasks);
+    if (changedPositions) {
+        changedPositions->clear();
+        for (int index : result.changedTasks)
+            changedPositions->push_back(rollup.task(index).position);
+    }
     return result;
 }
 

@@ -35,8 +35,10 @@ struct RollupRunState;
 struct RollupResult;
 
 // The whole roll-up of an estimate database: its tasks read, rolled up with
-// `settings`, and the changed ones written back. Engine errors reach the
-// caller as db::Error.
-RollupResult rollUpEstimateDatabase(db::Database &database, const RollupSettings &settings, RollupRunState &state);
+// `settings`, and the changed ones written back; `changedPositions` (when
+// given) receives their screen positions (WPRPosOnScreen), for the caller to
+// redraw them. Engine errors reach the caller as db::Error.
+RollupResult rollUpEstimateDatabase(db::Database &database, const RollupSettings &settings, RollupRunState &state,
+                                    std::vector<int> *changedPositions = nullptr);
 
 } // namespace kz

@@ -11,6 +11,7 @@
 #include "task_prices_table.h"
 #include "task_record.h"
 #include "tree_row_writer.h"
+#include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimatewindow/estimate_context.h"
 #include "estimating/tasktree/task_codes.h"
@@ -36,14 +37,17 @@ RollupSettings settingsOfWindow(EstimateContext &estimate)
     return settings;
 }
 
-// Redraws every task row of the tree sheet from its record.
-void redrawTreeRows(EstimateContext &estimate)
+// Redraws the tree-sheet rows of the tasks at `positions` from their records.
+void redrawTreeRows(EstimateContext &estimate, const std::vector<int> &positions)
 {
     EstimateWindowState &w = estimate.window();
     const qint16 running = w.RunningRecall;
     w.RunningRecall = -1;
     const int lastRow = treeSheetRowOfPosition(estimate.Catalog().count() - 1);
-    for (int row = kFirstTaskRow; row <= lastRow; ++row) {
+    for (int position : positions) {
+        const int row = treeSheetRowOfPosition(position);
+        if (row < kFirstTaskRow || row > lastRow)
+            continue;
         int billRow = 0;
         X_PullBasicDataInSheet1(estimate, row, false, billRow, true);
     }
@@ -58,9 +62,15 @@ void rollUpWindowPrices(EstimateContext &estimate, bool MsgErrorDisp, bool NoMes
     RollupRunState state;
     state.NoMessageAtAll = NoMessageAtAll;
     state.InternalQTIsOk = w.InternalQTIsOk != 0;
-    const RollupResult result = rollUpEstimateDatabase(estimate.WPRObject(), settingsOfWindow(estimate), state);
+    // The roll-up knows the tasks it changed: only their records are written
+    // and their rows redrawn, all in one transaction.
+    std::vector<int> changedPositions;
+    db::TransactionGuard transaction(estimate.MyWorkspace());
+    const RollupResult result =
+        rollUpEstimateDatabase(estimate.WPRObject(), settingsOfWindow(estimate), state, &changedPositions);
     w.InternalQTIsOk = state.InternalQTIsOk ? -1 : 0;
-    redrawTreeRows(estimate);
+    redrawTreeRows(estimate, changedPositions);
+    transaction.commit();
     SetGlobalPVIsWrong(estimate, result.sellingPricesOutOfDate);
     estimate.quotation().recalc();
     if (!MsgErrorDisp || !result.MsgErrorDisp)
@@ -78,10 +88,21 @@ void installQuotationEditingHooks(EstimateContext &estimate)
 void runDeferredRollUp(EstimateContext &estimate)
 {
     quotationEditState(estimate).deferredRollUpDue = false;
-    if (estimate.Catalog().count() > 2)
-        rollUpWindowPrices(estimate, true, false);
-    else
-        SetGlobalPVIsWrong(estimate, true);
+    // A timer that outlived its estimate finds nothing to roll up.
+    if (!estimate.databaseIsOpen())
+        return;
+    const qint16 running = estimate.window().RunningRecall;
+    try {
+        if (estimate.Catalog().count() > 2)
+            rollUpWindowPrices(estimate, true, false);
+        else
+            SetGlobalPVIsWrong(estimate, true);
+    } catch (const db::Error &error) {
+        // The records could not be written: this estimate's roll-up fails with
+        // its message, the program and its other windows go on.
+        estimate.window().RunningRecall = running;
+        showMessage(msg(1229) + QStringLiteral("\r\n") + error.description(), MessageIcon::Critical);
+    }
 }
 
 } // namespace kz
