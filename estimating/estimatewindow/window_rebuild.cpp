@@ -9,10 +9,12 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "common/workbook_files.h"
+#include "platform/db/database.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 
+#include <QSet>
 #include <vector>
 
 namespace kz {
@@ -83,28 +85,34 @@ void repairMinuteLines(EstimateContext &estimate)
             const QString code = tasks.value(u"WPRIndex").toString();
             if (!isTreeTaskCode(code))
                 break;
-            tasks.edit();
-            tasks.setValue(u"WPRWholeMinuteIndex", 0);
-            tasks.update();
+            const db::Value wholeMinuteIndex = tasks.value(u"WPRWholeMinuteIndex");
+            if (wholeMinuteIndex.isNull() || wholeMinuteIndex.toDouble() != 0) {
+                tasks.edit();
+                tasks.setValue(u"WPRWholeMinuteIndex", 0);
+                tasks.update();
+            }
             if (!estimate.positionHasSubTasks(tasks.value(u"WPRPosOnScreen").toInt()))
                 leaves.push_back({code, tasks.value(u"WPRLabel").toString(), tasks.value(u"WPRThirdLines").toString(),
                                   tasks.value(u"WPRThirdLines").isNull()});
         }
     }
+    // The tasks that have their lines 0 and 1, read at once.
+    QSet<QString> withLine[2];
+    {
+        db::Recordset lines = database.openRecordset(
+            QStringLiteral("SELECT TaskIndex, LineNumber FROM Minute WHERE LineNumber = 0 OR LineNumber = 1"), {},
+            db::RecordsetType::Snapshot);
+        for (; !lines.eof(); lines.moveNext())
+            withLine[lines.value(u"LineNumber").toInt() == 0 ? 0 : 1].insert(lines.value(u"TaskIndex").toString());
+    }
     const QString insert = QStringLiteral(
         "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
         "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute) VALUES (?, ?, '', '', '', '', '', '', '', '', '', 0)");
     for (const TaskLine &task : leaves) {
-        const auto lineExists = [&](int line) {
-            db::Recordset rs = database.openRecordset(
-                QStringLiteral("SELECT LineNumber FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), {task.code, line},
-                db::RecordsetType::Snapshot);
-            return !rs.eof();
-        };
-        if (!lineExists(0)) {
+        if (!withLine[0].contains(task.code)) {
             database.execute(insert, {task.code, 0});
             database.execute(insert, {task.code, 1});
-        } else if (!lineExists(1)) {
+        } else if (!withLine[1].contains(task.code)) {
             database.execute(insert, {task.code, 1});
         }
         database.execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = 0 WHERE TaskIndex = ?"), {task.code});
@@ -308,6 +316,8 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     SavedLayout layout;
     if (keepLayout)
         layout = saveLayout(estimate);
+    // The records the rebuild changes are written in one transaction.
+    db::TransactionGuard transaction(estimate.MyWorkspace());
     estimate.showProgress(msg(3110), msg(1952));
     if (estimate.hooks().rollUpPrices)
         estimate.hooks().rollUpPrices();
@@ -333,6 +343,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     book.recalc();
     ApplyLevelColoursToSheet(estimate);
     book.setCurrentSheet(previousSheet >= 1 && previousSheet <= book.sheetCount() ? previousSheet : kTreeSheet);
+    transaction.commit();
     estimate.showProgress(QString(), QString());
     estimate.document().CalcReallyEverything = -1;
     estimate.document().ErrorWhileLoadingIt = 0;

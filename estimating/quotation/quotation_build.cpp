@@ -12,6 +12,7 @@
 #include "platform/sheet/workbook.h"
 
 #include <array>
+#include <vector>
 #include <cmath>
 
 namespace kz {
@@ -211,45 +212,81 @@ void showRecordProgress(EstimateContext &estimate)
                                          .arg(trimmedText(field(estimate, u"WPRLabel"))));
 }
 
-// One pass over the tasks in screen order: pass 1 the ordinary tasks, pass 2
-// the option tasks. Returns the last tree row written.
-int walkTasks(Build &b, bool optionPass)
+// What the pass over the ordinary tasks keeps of each task for the pass over
+// the option tasks, so that the task table is walked once.
+struct WalkedTask
 {
-    db::Recordset &tasks = b.estimate.WPRCloneRecordset();
+    int position;
+    int level;
+    bool parent;
+    bool option;
+};
+
+void startWalk(Build &b)
+{
     b.stack.fill(0);
     b.depth = 0;
     b.treeRow = 2;
-    tasks.moveFirst();
-    for (; !tasks.eof(); tasks.moveNext()) {
-        const QString code = field(b.estimate, u"WPRIndex").toString();
-        if (code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive))
-            break;
-        showRecordProgress(b.estimate);
-        const bool option = field(b.estimate, u"WPRIsAnOption").toInt() != 0;
-        const bool parent = b.estimate.positionHasSubTasks(field(b.estimate, u"WPRPosOnScreen").toInt());
-        const int level = ReturnIndent(code);
-        if (!optionPass && option) {
-            ++b.treeRow;
-            continue;
-        }
-        if (optionPass && !option) {
-            if (parent)
-                b.pushParent(level, 0);
-            continue;
-        }
-        if (optionPass) {
-            while (!b.book.text(kTreeSheet, b.treeRow + 1, TreeColumn::Code).isEmpty())
-                ++b.treeRow;
-        }
-        writeTask(b, parent, level);
-    }
-    int lastRow = b.treeRow;
+}
+
+// The subtotals still owed once the tasks of a pass are written; the last
+// tree row written.
+int finishWalk(Build &b)
+{
+    const int lastRow = b.treeRow;
     while (b.depth >= 2) {
         b.writeSubtotal(b.stack[size_t(b.depth)]);
         b.stack[size_t(b.depth)] = 0;
         --b.depth;
     }
     return lastRow;
+}
+
+// Pass 1, in screen order: the ordinary tasks are written, every task kept in
+// `walked`. Returns the last tree row written.
+int walkOrdinaryTasks(Build &b, std::vector<WalkedTask> &walked)
+{
+    db::Recordset &tasks = b.estimate.WPRCloneRecordset();
+    startWalk(b);
+    tasks.moveFirst();
+    for (; !tasks.eof(); tasks.moveNext()) {
+        const QString code = field(b.estimate, u"WPRIndex").toString();
+        if (code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive))
+            break;
+        showRecordProgress(b.estimate);
+        const int position = field(b.estimate, u"WPRPosOnScreen").toInt();
+        const WalkedTask task{position, ReturnIndent(code), b.estimate.positionHasSubTasks(position),
+                              field(b.estimate, u"WPRIsAnOption").toInt() != 0};
+        walked.push_back(task);
+        if (task.option) {
+            ++b.treeRow;
+            continue;
+        }
+        writeTask(b, task.parent, task.level);
+    }
+    return finishWalk(b);
+}
+
+// Pass 2: the option tasks, each below the rows already written, with the
+// parents of the ordinary tasks kept for their subtotals.
+int walkOptionTasks(Build &b, const std::vector<WalkedTask> &walked)
+{
+    db::Recordset &tasks = b.estimate.WPRCloneRecordset();
+    startWalk(b);
+    for (const WalkedTask &task : walked) {
+        if (!task.option) {
+            if (task.parent)
+                b.pushParent(task.level, 0);
+            continue;
+        }
+        if (!tasks.seek(db::SeekComparison::GreaterOrEqual, {task.position, QString()}))
+            continue;
+        showRecordProgress(b.estimate);
+        while (!b.book.text(kTreeSheet, b.treeRow + 1, TreeColumn::Code).isEmpty())
+            ++b.treeRow;
+        writeTask(b, task.parent, task.level);
+    }
+    return finishWalk(b);
 }
 
 QString grandTotalCaption(const EstimateContext &estimate, bool vatShown)
@@ -389,9 +426,10 @@ void X_ScanDataFillSpreadSheet(EstimateContext &estimate)
     const QString previousIndex = tasks.index();
     tasks.setIndex(QStringLiteral("ScreenIndex"));
     Build build{estimate, book};
-    const int lastOrdinaryRow = walkTasks(build, false);
+    std::vector<WalkedTask> walked;
+    const int lastOrdinaryRow = walkOrdinaryTasks(build, walked);
     const int totalRow = writeGrandTotal(build);
-    const int lastOptionRow = walkTasks(build, true);
+    const int lastOptionRow = walkOptionTasks(build, walked);
     const int lastTreeRow = std::max(lastOrdinaryRow, lastOptionRow);
     finishSheets(build, totalRow, lastTreeRow);
     if (!previousIndex.isEmpty())

@@ -5,7 +5,9 @@
 #include "estimating/tasktree/task_codes.h"
 #include "platform/sheet/workbook.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kz {
 
@@ -95,12 +97,18 @@ struct RowContext
 };
 
 // The forced state a leaf row is written with; corrects a record whose
-// forced mode names no forced value.
+// forced mode names no forced value. A record already correct is not written.
 bool effectiveForcedMode(Record &record, bool byTotal)
 {
+    static constexpr const char *kForcedValues[] = {"WPRForcedCoeff", "WPRForcedPricePerUnit", "WPRForcedTotalPrice"};
     if (!record.isTrue("WPRForcedMode")) {
+        const bool stale = record.isNull("WPRForcedMode")
+            || std::any_of(std::begin(kForcedValues), std::end(kForcedValues),
+                           [&record](const char *name) { return !record.isNull(name); });
+        if (!stale)
+            return false;
         record.rs.edit();
-        for (const char *name : {"WPRForcedCoeff", "WPRForcedPricePerUnit", "WPRForcedTotalPrice"})
+        for (const char *name : kForcedValues)
             record.rs.setValue(QString::fromLatin1(name), db::Value());
         record.rs.setValue(u"WPRForcedMode", false);
         record.rs.update();
