@@ -1,0 +1,356 @@
+// The workload "estimate-5000" in the real estimate window, offscreen: a new
+// estimate of 5,000 tasks over 6 levels (4,389 priced leaves) saved as the
+// archive "Large.DVZ", then what a user waits for on it:
+// - BM_OpenEstimate: the open command on the archive until the window is
+//   ready (tree and quotation workbook built, totals shown);
+// - BM_TypePriceRollUp: a unit price typed into the leaf row nearest the
+//   middle of the tree sheet (keys into the grid, Return), then the deferred
+//   roll-up run at once, until the root's total on the sheet shows it (the
+//   window's 250 ms deferral itself is not counted);
+// - BM_SaveEstimate: the save command until the archive is on disk;
+// - BM_ReopenSaved: opening the archive just saved.
+// Each benchmark reports the process's peak resident memory so far and the
+// archive's size. Every run works in a fresh set of folders.
+
+#include "common/databases/estimate_database.h"
+#include "common/folders.h"
+#include "common/program_end.h"
+#include "common/scripted_prompts.h"
+#include "common/settings_file.h"
+#include "estimating/commandbar/window_registry.h"
+#include "estimating/documents/estimate_archive.h"
+#include "estimating/documents/main_file_commands.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/quotation/quotation_layout.h"
+#include "estimating/quotation/quotation_templates.h"
+#include "estimating/quotation/tree_cell_commit.h"
+#include "estimating/startup/main_startup.h"
+#include "estimating/startup/rorev.h"
+#include "estimating/tasktree/task_codes.h"
+#include "platform/bar/command_bar.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+#include "estimating/commandbar/command_bar_setup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+using namespace kz;
+
+namespace {
+
+constexpr int kTaskCount = 5000;
+constexpr int kChildrenPerLevel[] = {4, 5, 5, 5, 9}; // levels 1 to 5
+constexpr int kLeafLevel = 6;
+const char *const kUnits[] = {"u", "m", "m2", "m3", "kg", "h", "ens"};
+
+// The generator of the workloads: a 64-bit linear congruential sequence.
+struct Draws
+{
+    quint64 x = 20260101;
+    quint64 next()
+    {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        return x >> 33;
+    }
+};
+
+struct Task
+{
+    QString code, label, unit;
+    int position = 0;
+    double quantity = 1, cost = 0;
+};
+
+void addSubtree(std::vector<Task> &tasks, Draws &draws, const QString &code, int level)
+{
+    if (int(tasks.size()) >= kTaskCount)
+        return;
+    Task task;
+    task.code = code;
+    task.position = int(tasks.size());
+    if (level == kLeafLevel) {
+        task.label = QStringLiteral("O%1").arg(task.position, 5, 10, QLatin1Char('0'));
+        task.quantity = double(draws.next() % 9999 + 1) / 100;
+        task.cost = double(draws.next() % 99999 + 1) / 100;
+        task.unit = QString::fromLatin1(kUnits[draws.next() % 7]);
+        tasks.push_back(task);
+        return;
+    }
+    task.label = QStringLiteral("L%1.%2").arg(level).arg(task.position);
+    tasks.push_back(task);
+    for (int ordinal = 1; ordinal <= kChildrenPerLevel[level - 1]; ++ordinal)
+        addSubtree(tasks, draws, childTaskCode(code, ordinal), level + 1);
+}
+
+// The estimate database "estimate-5000", made by the suite's own creation.
+void writeEstimate(const QString &path)
+{
+    std::vector<Task> tasks;
+    Draws draws;
+    addSubtree(tasks, draws, kRootTaskCode, 1);
+    CreateEstimateDatabase(path, true, false, false);
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    db::TransactionGuard guard(workspace);
+    database.execute(QStringLiteral("DELETE * FROM WordProc"));
+    for (const Task &task : tasks) {
+        database.execute(
+            QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, WPRQuantity, "
+                           "WPRPRDataFromMinute, WPRIsAnOption, WPRByTotal, WPRForcedMode, WPRCoeff, "
+                           "WPRDataIsWrong) VALUES (?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0)"),
+            {task.code, task.position, task.label, task.unit, task.quantity, task.cost});
+    }
+    guard.commit();
+    database.close();
+}
+
+long peakResidentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The suite's folders of one run, the main window and the pristine archive.
+class Suite
+{
+public:
+    Suite()
+    {
+        for (const char *child : {"program", "data", "temp", "system", "windows"})
+            QDir().mkpath(m_root.filePath(QString::fromLatin1(child)));
+        qputenv("KZ_PROGRAM_DIR", (m_root.filePath(QStringLiteral("program")) + '/').toUtf8());
+        qputenv("KZ_DATA_DIR", (m_root.filePath(QStringLiteral("data")) + '/').toUtf8());
+        qputenv("KZ_TEMP_DIR", (m_root.filePath(QStringLiteral("temp")) + '/').toUtf8());
+        qputenv("KZ_SYSTEM_DIR", (m_root.filePath(QStringLiteral("system")) + '/').toUtf8());
+        qputenv("KZ_WINDOWS_DIR", (m_root.filePath(QStringLiteral("windows")) + '/').toUtf8());
+        const QString program = m_root.filePath(QStringLiteral("program/"));
+        QFile::copy(QStringLiteral(KZ_SOURCE_DIR "/resources/KZResFR.dll"), program + QStringLiteral("KZResFR.dll"));
+        writeQuotationTemplates(program);
+        {
+            // The installation's default settings file, as the packages install it.
+            QFile settings(m_root.filePath(QStringLiteral("system/KZWINV6.INI")));
+            if (settings.open(QIODevice::WriteOnly)) {
+                for (int line = 0; line < 15; ++line)
+                    settings.write(line == 12 ? " 1\n" : "\n");
+            }
+        }
+        try {
+            m_main.reset(Main(QString()));
+        } catch (const ProgramEnd &) {
+            std::fprintf(stderr, "the program did not start: %s\n",
+                         qPrintable(m_prompts->messageTexts().join(QLatin1Char('|'))));
+            throw;
+        }
+        m_pristine = m_root.filePath(QStringLiteral("Large.DVZ"));
+        const QString database = m_root.filePath(QStringLiteral("data/Large.DEV"));
+        writeEstimate(database);
+        ZipOrUnzipEstimate(database, m_root.filePath(QStringLiteral("data/Large.DVZ")), ArchiveMode::Beside);
+        QFile::rename(m_root.filePath(QStringLiteral("data/Large.DVZ")), m_pristine);
+    }
+
+    // A fresh copy of the archive in the data folder, replacing the last one.
+    QString freshArchive()
+    {
+        const QString archive = m_root.filePath(QStringLiteral("data/Large.DVZ"));
+        QFile::remove(archive);
+        QFile::copy(m_pristine, archive);
+        return archive;
+    }
+
+    Poste *open(const QString &archive)
+    {
+        m_main->PathToOpen = archive;
+        MnuFileItem_Click(*m_main, 11);
+        EstimateContext *context = activeEstimateContext();
+        if (!context)
+            return nullptr;
+        return dynamic_cast<Poste *>(EstimateWindows[CurrentWindowIndex].SlotWindow);
+    }
+
+    void click(const char *tool) { m_main->commandBar().bar().notifyToolClick(QString::fromLatin1(tool)); }
+
+    // Closes the active estimate without saving it.
+    void close()
+    {
+        m_prompts->queueAnswer(MessageAnswer::No);
+        click("ID_Fermerdevis");
+        QCoreApplication::processEvents();
+    }
+
+    ScriptedPrompts &prompts() { return *m_prompts; }
+
+private:
+    QTemporaryDir m_root;
+    ScopedScriptedPrompts m_prompts;
+    std::unique_ptr<ROREV> m_main;
+    QString m_pristine;
+};
+
+// BENCH_ESTIMATE_ARCHIVE_COPY names where a copy of the last archive goes, to look into.
+void report(benchmark::State &state, const QString &archive)
+{
+    if (const QString copy = qEnvironmentVariable("BENCH_ESTIMATE_ARCHIVE_COPY"); !copy.isEmpty()) {
+        QFile::remove(copy);
+        QFile::copy(archive, copy);
+    }
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024;
+    state.counters["archive_KB"] = double(QFileInfo(archive).size()) / 1024;
+}
+
+// The leaf row nearest the middle of the tree sheet.
+int middleLeafRow(const sheet::Workbook &book)
+{
+    const int last = book.lastRow(kTreeSheet);
+    const int middle = (kFirstTaskRow + last) / 2;
+    for (int distance = 0; distance < last; ++distance)
+        for (int row : {middle - distance, middle + distance})
+            if (book.text(kTreeSheet, row, TreeColumn::Label).startsWith(QLatin1Char('O')))
+                return row;
+    return 0;
+}
+
+// One start-up of the program for every benchmark: its folders hold the
+// estimates of every run.
+Suite *theSuite = nullptr;
+
+void BM_OpenEstimate(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    QString archive;
+    for (auto _ : state) {
+        state.PauseTiming();
+        archive = suite.freshArchive();
+        state.ResumeTiming();
+        Poste *window = suite.open(archive);
+        state.PauseTiming();
+        if (!window) {
+            state.SkipWithError("the estimate did not open");
+            break;
+        }
+        const sheet::Workbook &book = window->estimate().quotation();
+        state.counters["root_total"] = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
+        suite.close();
+        state.ResumeTiming();
+    }
+    report(state, archive);
+}
+BENCHMARK(BM_OpenEstimate)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TypePriceRollUp(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    const QString archive = suite.freshArchive();
+    Poste *window = suite.open(archive);
+    if (!window) {
+        state.SkipWithError("the estimate did not open");
+        return;
+    }
+    sheet::Workbook &book = window->estimate().quotation();
+    const int row = middleLeafRow(book);
+    sheet::SheetView &view = window->quotationView();
+    view.show();
+    const double quantity = book.number(kTreeSheet, row, TreeColumn::Quantity);
+    int typed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double oldPrice = book.number(kTreeSheet, row, TreeColumn::UnitPrice);
+        const double rootBefore = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
+        const int price = typed++ % 2 == 0 ? 1234 : 4321;
+        view.setActiveCell(row, TreeColumn::UnitPrice);
+        state.ResumeTiming();
+        QTest::keyClicks(&view, QString::number(price));
+        QTest::keyClick(&view, Qt::Key_Return);
+        runDeferredRollUp(window->estimate());
+        const double rootAfter = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
+        state.PauseTiming();
+        // The window's own timer still fires: let it, while the estimate is open.
+        QTest::qWait(300);
+        const double expected = rootBefore + quantity * (price - oldPrice);
+        if (std::abs(rootAfter - expected) > 0.005) {
+            state.SkipWithError(QStringLiteral("the root's total is %1, not %2")
+                                    .arg(rootAfter, 0, 'f', 4).arg(expected, 0, 'f', 4).toUtf8().constData());
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["row"] = row;
+    report(state, archive);
+    suite.close();
+}
+BENCHMARK(BM_TypePriceRollUp)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_SaveEstimate(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    const QString archive = suite.freshArchive();
+    Poste *window = suite.open(archive);
+    if (!window) {
+        state.SkipWithError("the estimate did not open");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        window->estimate().SetNeedToSave();
+        state.ResumeTiming();
+        suite.click("ID_Save");
+    }
+    report(state, archive);
+    suite.close();
+}
+BENCHMARK(BM_SaveEstimate)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReopenSaved(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    const QString archive = suite.freshArchive();
+    if (!suite.open(archive)) {
+        state.SkipWithError("the estimate did not open");
+        return;
+    }
+    suite.click("ID_Save");
+    suite.close();
+    for (auto _ : state) {
+        Poste *window = suite.open(archive);
+        state.PauseTiming();
+        if (!window) {
+            state.SkipWithError("the saved estimate did not open");
+            break;
+        }
+        suite.close();
+        state.ResumeTiming();
+    }
+    report(state, archive);
+}
+BENCHMARK(BM_ReopenSaved)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    {
+        Suite suite;
+        theSuite = &suite;
+        benchmark::RunSpecifiedBenchmarks();
+        theSuite = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
