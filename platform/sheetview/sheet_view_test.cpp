@@ -1,4 +1,5 @@
 #include "control_drag.h"
+#include "platform/sheet/cell_address.h"
 #include "sheet_view.h"
 #include "sheet_view_listener.h"
 #include "test_printers.h"
