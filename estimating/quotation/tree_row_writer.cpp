@@ -94,6 +94,9 @@ struct RowContext
     bool restyleBill;
     bool byTotal;
     bool follower;
+    // The forced state the row shows: a leaf's as corrected, not as read
+    // again (inside a transaction a record keeps showing what it held).
+    bool forced = false;
 };
 
 // The forced state a leaf row is written with; corrects a record whose
@@ -222,7 +225,7 @@ void writeLeafPrices(RowContext &c)
 {
     const int priceColumn = c.byTotal ? TreeColumn::TotalPrice : TreeColumn::UnitPrice;
     const int derivedColumn = c.byTotal ? TreeColumn::UnitPrice : TreeColumn::TotalPrice;
-    const bool forced = effectiveForcedMode(c.record, c.byTotal);
+    const bool forced = c.forced = effectiveForcedMode(c.record, c.byTotal);
     if (forced)
         writeForcedPrice(c, priceColumn);
     else
@@ -275,7 +278,7 @@ void writeLevelTotals(RowContext &c, int level)
 void writeFlags(RowContext &c)
 {
     c.book.setNumber(kTreeSheet, c.row, TreeColumn::ByTotal, c.byTotal ? -1 : 0);
-    c.book.setNumber(kTreeSheet, c.row, TreeColumn::Forced, c.record.isTrue("WPRForcedMode") ? -1 : 0);
+    c.book.setNumber(kTreeSheet, c.row, TreeColumn::Forced, c.forced ? -1 : 0);
     c.book.setNumber(kTreeSheet, c.row, TreeColumn::Option, c.record["WPRIsAnOption"].toInt() != 0 ? -1 : 0);
     c.book.setNumber(kTreeSheet, c.row, TreeColumn::PVFromMinute, c.record.isTrue("WPRTotalPVFromMinute") ? -1 : 0);
 }
@@ -372,6 +375,7 @@ void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, b
     const int level = ReturnIndent(c.record["WPRIndex"].toString());
     const bool parent = estimate.positionHasSubTasks(c.record["WPRPosOnScreen"].toInt());
     if (parent) {
+        c.forced = c.record.isTrue("WPRForcedMode");
         book.changeFormat(kTreeSheet, {row, TreeColumn::UnitPrice, row, TreeColumn::Coefficient},
                           [row](sheet::CellFormat &f) { f.locked = row == kFirstTaskRow; });
         book.setNumber(kTreeSheet, row, TreeColumn::LinkGroup, 0);
