@@ -12,6 +12,8 @@
 
 #include "platform/office/spreadsheet_files.h"
 
+#include <algorithm>
+
 namespace kz::sheet {
 namespace {
 
@@ -106,6 +108,20 @@ Value valueOfCell(const office::Cell &cell)
     return Value();
 }
 
+// The exchange formats know no range formats: the empty cells of a column's
+// runs from row `from` up to row `upTo` (excluded) go as formatted blanks.
+void appendRunBlanks(office::Sheet &sheet, const Column &column, int c, int from, int upTo)
+{
+    for (auto run = column.firstRunFrom(from); run != column.formatRuns.end() && run->firstRow < upTo; ++run)
+        for (int r = std::max(int(run->firstRow), from); r <= std::min(int(run->lastRow), upTo - 1); ++r) {
+            office::Cell blank;
+            blank.row = r;
+            blank.column = c;
+            blank.style = int(run->format);
+            sheet.cells.push_back(std::move(blank));
+        }
+}
+
 // The document of the whole workbook; style n of the document is format record n.
 office::SpreadsheetDocument documentOf(Workbook::Impl &d)
 {
@@ -119,8 +135,11 @@ office::SpreadsheetDocument documentOf(Workbook::Impl &d)
     for (const auto &data : d.sheets) {
         office::Sheet sheet;
         sheet.name = data->name;
-        for (int c = 1; c <= kMaxColumns; ++c)
+        for (int c = 1; c <= kMaxColumns; ++c) {
+            int from = 1;
             for (const CellSlot &slot : data->columns[c].cells) {
+                appendRunBlanks(sheet, data->columns[c], c, from, slot.row);
+                from = slot.row + 1;
                 office::Cell cell;
                 cell.row = slot.row;
                 cell.column = c;
@@ -134,6 +153,8 @@ office::SpreadsheetDocument documentOf(Workbook::Impl &d)
                 }
                 sheet.cells.push_back(std::move(cell));
             }
+            appendRunBlanks(sheet, data->columns[c], c, from, kMaxRows + 1);
+        }
         sheet.columnWidths = data->columnWidths;
         for (const auto &[row, twips] : data->rowHeights)
             sheet.rowHeights[row] = twips / kTwipsPerPoint;

@@ -90,6 +90,11 @@ void buildExchangeWorkbook(Workbook &book)
         f.pattern = 1;
         f.patternForeground = 0xffffff00;
     });
+    // Empty cells formatted as a range leave as formatted blanks.
+    book.changeFormat(1, {9, 2, 11, 3}, [](CellFormat &f) {
+        f.italic = true;
+        f.locked = false;
+    });
     book.setColumnWidth(1, 2, 2, 30);
     book.setRowHeight(1, 3, 3, 600);
     book.setRowsHidden(1, 8, 8, true);
