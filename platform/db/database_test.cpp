@@ -67,20 +67,6 @@ int errorNumberOf(const std::function<void()> &action)
     return 0;
 }
 
-TEST(TextCompareTest, CaseAndAccentsFoldAsTheEngineDid)
-{
-    const struct { const char *a, *b; int sign; } cases[] = {
-        {"élément", "ÉLÉMENT", 0}, {"Abc", "aBC", 0}, {"e", "é", -1}, {"é", "f", -1},
-        {"élan", "elbe", -1},      {"cote", "côte", -1}, {"œuvre", "OEUVRE", 0}, {"", "a", -1},
-        {"a", "a ", -1},           {"Zèbre", "zebre", 1},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
-        const int result = compareText(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
-        EXPECT_EQ((result > 0) - (result < 0), c.sign);
-    }
-}
-
 TEST(TextCompareTest, JetLikePatterns)
 {
     const struct { const char *pattern, *text; bool match; } cases[] = {

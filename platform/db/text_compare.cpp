@@ -1,182 +1,22 @@
 // Invariant: the collation "KZ" registered on every connection and
-// compareText() give the same order; both go through CollationUnits.
+// compareText() give the same order: both are the shared collation of
+// platform/text.
 #include "text_compare.h"
 #include "text_functions_p.h"
 
 #include <sqlite3.h>
 
-#include <array>
 #include <vector>
 
 namespace kz::db {
 
 namespace {
 
-// One unit of comparison: the folded base letter and its accent (0 = none).
-struct Unit
-{
-    char32_t primary = 0;
-    char32_t secondary = 0;
-};
-
-// Folding of the Latin letters (U+0000..U+024F), built once from Qt's
-// decomposition tables: base letter folded to lower case, combining mark kept
-// as the accent.
-struct LatinTable
-{
-    std::array<Unit, 0x250> units;
-    LatinTable()
-    {
-        for (char32_t cp = 0; cp < units.size(); ++cp) {
-            const QChar ch{char16_t(cp)};
-            Unit unit{char32_t(ch.toCaseFolded().unicode()), 0};
-            const QString decomposed = ch.decomposition();
-            if (ch.decompositionTag() == QChar::Canonical && decomposed.size() >= 2) {
-                unit.primary = decomposed.at(0).toCaseFolded().unicode();
-                unit.secondary = decomposed.at(1).unicode();
-            }
-            units[cp] = unit;
-        }
-    }
-};
-
-const LatinTable &latinTable()
-{
-    static const LatinTable table;
-    return table;
-}
-
-// Appends the units of one code point (ligatures expand to two letters).
-inline int foldCodePoint(char32_t cp, Unit out[2])
-{
-    switch (cp) {
-    case 0xC6: case 0xE6: out[0] = {'a', 0}; out[1] = {'e', 0}; return 2;
-    case 0x152: case 0x153: out[0] = {'o', 0}; out[1] = {'e', 0}; return 2;
-    case 0xDF: out[0] = {'s', 0}; out[1] = {'s', 0}; return 2;
-    default: break;
-    }
-    if (cp < 0x250) {
-        out[0] = latinTable().units[cp];
-        return 1;
-    }
-    out[0] = {QChar::toCaseFolded(cp), 0};
-    return 1;
-}
-
-// Decodes one UTF-8 code point; malformed bytes stand for themselves.
-inline char32_t decodeUtf8(const unsigned char *&p, const unsigned char *end)
-{
-    const unsigned char c = *p++;
-    if (c < 0x80)
-        return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    char32_t cp = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : c & 0x1F;
-    if (extra == 0)
-        return c;
-    while (extra-- > 0 && p < end && (*p & 0xC0) == 0x80)
-        cp = (cp << 6) | (*p++ & 0x3F);
-    return cp;
-}
-
-// A source of units over UTF-8 or UTF-16 text.
-template <typename Decoder>
-class UnitStream
-{
-public:
-    explicit UnitStream(Decoder decoder) : m_decoder(decoder) {}
-    bool next(Unit &unit)
-    {
-        if (m_pending > 0) {
-            unit = m_buffer[2 - m_pending--];
-            return true;
-        }
-        char32_t cp;
-        if (!m_decoder(cp))
-            return false;
-        const int n = foldCodePoint(cp, m_buffer);
-        unit = m_buffer[0];
-        m_pending = n - 1;
-        return true;
-    }
-
-private:
-    Decoder m_decoder;
-    Unit m_buffer[2];
-    int m_pending = 0;
-};
-
-template <typename StreamA, typename StreamB>
-int compareStreams(StreamA &a, StreamB &b)
-{
-    int accentOrder = 0;
-    for (;;) {
-        Unit ua, ub;
-        const bool hasA = a.next(ua);
-        const bool hasB = b.next(ub);
-        if (!hasA || !hasB)
-            return hasA ? 1 : hasB ? -1 : accentOrder;
-        if (ua.primary != ub.primary)
-            return ua.primary < ub.primary ? -1 : 1;
-        if (accentOrder == 0 && ua.secondary != ub.secondary)
-            accentOrder = ua.secondary < ub.secondary ? -1 : 1;
-    }
-}
-
-auto utf8Decoder(const unsigned char *p, const unsigned char *end)
-{
-    return [p, end](char32_t &cp) mutable {
-        if (p >= end)
-            return false;
-        cp = decodeUtf8(p, end);
-        return true;
-    };
-}
-
-auto utf16Decoder(QStringView text)
-{
-    return [text, i = qsizetype(0)](char32_t &cp) mutable {
-        if (i >= text.size())
-            return false;
-        const QChar c = text.at(i++);
-        cp = c.unicode();
-        if (c.isHighSurrogate() && i < text.size() && text.at(i).isLowSurrogate())
-            cp = QChar::surrogateToUcs4(c, text.at(i++));
-        return true;
-    };
-}
-
-inline unsigned char asciiFold(unsigned char c)
-{
-    return c >= 'A' && c <= 'Z' ? c + 32 : c;
-}
+using Unit = text::CollationUnit;
 
 int collateUtf8(void *, int lengthA, const void *dataA, int lengthB, const void *dataB)
 {
-    auto *a = static_cast<const unsigned char *>(dataA);
-    auto *b = static_cast<const unsigned char *>(dataB);
-    const unsigned char *endA = a + lengthA, *endB = b + lengthB;
-    // Fast path over the common ASCII prefix.
-    while (a < endA && b < endB && *a < 0x80 && *b < 0x80) {
-        const unsigned char fa = asciiFold(*a), fb = asciiFold(*b);
-        if (fa != fb)
-            return fa < fb ? -1 : 1;
-        ++a;
-        ++b;
-    }
-    UnitStream streamA(utf8Decoder(a, endA));
-    UnitStream streamB(utf8Decoder(b, endB));
-    return compareStreams(streamA, streamB);
-}
-
-std::vector<Unit> unitsOf(QStringView text)
-{
-    std::vector<Unit> units;
-    units.reserve(size_t(text.size()));
-    UnitStream stream(utf16Decoder(text));
-    Unit unit;
-    while (stream.next(unit))
-        units.push_back(unit);
-    return units;
+    return text::compareUtf8Text(static_cast<const char *>(dataA), lengthA, static_cast<const char *>(dataB), lengthB);
 }
 
 inline bool sameUnit(const Unit &a, const Unit &b)
@@ -200,7 +40,7 @@ struct PatternItem
 
 std::vector<PatternItem> compilePattern(QStringView pattern)
 {
-    const std::vector<Unit> units = unitsOf(pattern);
+    const std::vector<Unit> units = text::collationUnits(pattern);
     std::vector<PatternItem> items;
     for (size_t i = 0; i < units.size(); ++i) {
         PatternItem item;
@@ -300,16 +140,9 @@ void likeFunction(sqlite3_context *context, int, sqlite3_value **argv)
 
 } // namespace
 
-int compareText(QStringView a, QStringView b)
-{
-    UnitStream streamA(utf16Decoder(a));
-    UnitStream streamB(utf16Decoder(b));
-    return compareStreams(streamA, streamB);
-}
-
 bool jetLikeMatch(QStringView pattern, QStringView text)
 {
-    return matchItems(compilePattern(pattern), unitsOf(text));
+    return matchItems(compilePattern(pattern), text::collationUnits(text));
 }
 
 QString jetLikeCondition(const QString &columnSql)

@@ -1,16 +1,18 @@
 #pragma once
-// Text comparison of the suite's databases: without regard to case, also for
-// accented letters ("élément" = "ÉLÉMENT"), with accents told apart only when
-// the letters are otherwise equal, so that "élan" sorts among the "e" words
-// (e < é < f). The same rule orders indexes, answers "=" and Seek, and drives
-// the Jet LIKE patterns users type in filters.
+// Text comparison of the suite's databases: the collation of
+// platform/text/collation.h (without regard to case or, unless the letters are
+// otherwise equal, to accents). The same rule orders indexes, answers "=" and
+// Seek, and drives the Jet LIKE patterns users type in filters.
+
+#include "platform/text/collation.h"
 
 #include <QString>
 
 namespace kz::db {
 
-// Negative, 0 or positive, as a sorts before, with or after b.
-int compareText(QStringView a, QStringView b);
+// Negative, 0 or positive, as a sorts before, with or after b (the suite's
+// collation, shared with the sheet engine).
+using text::compareText;
 
 // Jet LIKE: "*" any run, "?" one character, "#" one digit, "[a-z]" one
 // character of a range or list, "[!a-z]" one character outside it ("[*]" is a

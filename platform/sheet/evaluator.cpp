@@ -3,6 +3,7 @@
 #include "cell_address.h"
 #include "functions_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -44,7 +45,7 @@ int compareForOperator(Value a, Value b)
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (a.isText())
-        return a.text().compare(b.text(), Qt::CaseInsensitive);
+        return compareTexts(a.text(), b.text());
     return int(a.boolean()) - int(b.boolean());
 }
 
@@ -85,6 +86,9 @@ bool isComparison(TokenKind kind)
 {
     return kind >= TokenKind::Equal && kind <= TokenKind::GreaterEqual;
 }
+
+// The largest array an expression may build (a whole column of a sheet).
+constexpr qint64 kMaxArrayElements = qint64(kMaxRows) * 4;
 
 // Evaluation stacks are reused: one per level of nested evaluation (a formula
 // whose precedent is computed while it runs), so evaluating allocates nothing
@@ -151,12 +155,78 @@ private:
         case TokenKind::Function: call(t); return;
         case TokenKind::Paren:
         case TokenKind::Union: return;
-        case TokenKind::Negate: unaryOperator(-1); return;
+        case TokenKind::Negate:
+        case TokenKind::Percent: unaryOperator(t); return;
         case TokenKind::UnaryPlus: return;
-        case TokenKind::Percent: percent(); return;
         case TokenKind::Intersect: intersect(); return;
-        default: binaryOperator(t.kind); return;
+        case TokenKind::Array: m_stack.emplace_back(m_formula.arrays.at(std::size_t(t.index))); return;
+        default: binaryOperator(t); return;
         }
+    }
+
+    Argument pop()
+    {
+        Argument a = std::move(m_stack.back());
+        m_stack.pop_back();
+        return a;
+    }
+
+    // Element-wise evaluation
+    // -----------------------
+    // An array operand is always taken element by element; a range of more
+    // than one cell only inside an argument that takes arrays (kArrayContext),
+    // elsewhere a spreadsheet takes the cell in the formula's row or column.
+    // Operands of different sizes are stretched when they have one row or one
+    // column, and give #N/A past the end of the shorter one otherwise.
+
+    static bool isElementWise(const Argument &a, bool arrayContext)
+    {
+        return a.isArray() || (arrayContext && a.isRange() && (a.range().rowCount() > 1 || a.range().columnCount() > 1));
+    }
+
+    static std::pair<int, int> shapeOf(const Argument &a)
+    {
+        if (a.isArray())
+            return {a.array().rows, a.array().columns};
+        if (a.isRange())
+            return {a.range().rowCount(), a.range().columnCount()};
+        return {1, 1};
+    }
+
+    Value elementOf(const Argument &a, int row, int column) const
+    {
+        const auto [rows, columns] = shapeOf(a);
+        const int r = rows == 1 ? 0 : row, c = columns == 1 ? 0 : column;
+        if (r >= rows || c >= columns)
+            return Value(ErrorCode::NA);
+        if (a.isArray())
+            return a.array().at(r, c);
+        if (a.isRange())
+            return m_host.cellValue(a.range().sheet, a.range().firstRow + r, a.range().firstColumn + c);
+        return a.value();
+    }
+
+    // The array of `compute(row, column)` over the shape that covers every
+    // operand; #VALUE! for an array too large to hold.
+    template <typename Compute>
+    void pushElementWise(std::span<const Argument> operands, Compute compute)
+    {
+        int rows = 1, columns = 1;
+        for (const Argument &a : operands) {
+            const auto [r, c] = shapeOf(a);
+            rows = std::max(rows, r);
+            columns = std::max(columns, c);
+        }
+        if (qint64(rows) * columns > kMaxArrayElements)
+            return push(Value(ErrorCode::Value));
+        auto array = std::make_shared<ValueArray>();
+        array->rows = rows;
+        array->columns = columns;
+        array->values.reserve(std::size_t(rows) * columns);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                array->values.push_back(compute(r, c));
+        m_stack.emplace_back(std::shared_ptr<const ValueArray>(std::move(array)));
     }
 
     void pushReference(const Token &t)
@@ -187,22 +257,49 @@ private:
     {
         const std::size_t count = t.argumentCount;
         const std::span<const Argument> arguments(m_stack.data() + (m_stack.size() - count), count);
-        Value result = t.function ? t.function->impl(m_host, arguments) : Value(ErrorCode::Name);
+        const FunctionDef *function = t.function;
+        if (function && function->referenceImpl) {
+            Argument result = function->referenceImpl(m_host, arguments);
+            m_stack.erase(m_stack.end() - std::ptrdiff_t(count), m_stack.end());
+            m_stack.push_back(std::move(result));
+            return;
+        }
+        const bool lifted = function && !function->takesRanges && (t.flags & kArrayContext)
+            && std::any_of(arguments.begin(), arguments.end(), [](const Argument &a) { return isElementWise(a, true); });
+        if (lifted) {
+            // SUMPRODUCT(LEN(A1:A3)): the function of one value, once per element.
+            const std::vector<Argument> operands(arguments.begin(), arguments.end());
+            m_stack.erase(m_stack.end() - std::ptrdiff_t(count), m_stack.end());
+            std::vector<Argument> elements;
+            pushElementWise(operands, [&](int row, int column) {
+                elements.clear();
+                for (const Argument &a : operands)
+                    elements.push_back(isElementWise(a, true) ? Argument(elementOf(a, row, column)) : a);
+                return function->impl(m_host, elements);
+            });
+            return;
+        }
+        Value result = function ? function->impl(m_host, arguments) : Value(ErrorCode::Name);
         m_stack.erase(m_stack.end() - std::ptrdiff_t(count), m_stack.end());
         push(result);
     }
 
-    void unaryOperator(double sign)
+    static Value unaryResult(TokenKind kind, const Value &v)
     {
-        const Value v = popScalar();
         const Coerced<double> x = toNumber(v);
-        push(x.ok() ? Value(sign * *x) : Value(x.error()));
+        if (!x.ok())
+            return Value(x.error());
+        return Value(kind == TokenKind::Negate ? -*x : *x / 100);
     }
 
-    void percent()
+    void unaryOperator(const Token &t)
     {
-        const Coerced<double> x = toNumber(popScalar());
-        push(x.ok() ? Value(*x / 100) : Value(x.error()));
+        const Argument operand = pop();
+        if (isElementWise(operand, t.flags & kArrayContext))
+            return pushElementWise(std::span(&operand, 1), [&](int row, int column) {
+                return unaryResult(t.kind, elementOf(operand, row, column));
+            });
+        push(unaryResult(t.kind, m_host.scalar(operand)));
     }
 
     // The rectangle two references share; #NULL! when they share none, #VALUE!
@@ -225,11 +322,20 @@ private:
         m_stack.emplace_back(shared);
     }
 
-    void binaryOperator(TokenKind kind)
+    void binaryOperator(const Token &t)
     {
-        const Value right = popScalar();
-        const Value left = popScalar();
-        push(applyBinaryOperator(kind, left, right));
+        const bool arrayContext = t.flags & kArrayContext;
+        if (!isElementWise(m_stack.back(), arrayContext) && !isElementWise(m_stack.end()[-2], arrayContext)) {
+            const Value right = popScalar();
+            const Value left = popScalar();
+            return push(applyBinaryOperator(t.kind, left, right));
+        }
+        const Argument operands[2] = {m_stack.end()[-2], m_stack.back()};
+        m_stack.pop_back();
+        m_stack.pop_back();
+        pushElementWise(operands, [&](int row, int column) {
+            return applyBinaryOperator(t.kind, elementOf(operands[0], row, column), elementOf(operands[1], row, column));
+        });
     }
 
     const Formula &m_formula;

@@ -32,6 +32,7 @@ enum class TokenKind : quint8 {
     Union,              // "(A1:A3,C1)" as a function argument: its argumentCount parts are
                         // handed to the function as that many arguments
     Intersect,          // "A1:C3 B2:D4": the cells both references cover
+    Array,              // an array constant "{1,2;3,4}": index in arrays
 };
 
 // One corner of a reference: an offset from the owning cell where relative, the
@@ -50,6 +51,10 @@ enum TokenFlag : quint8 {
     kWholeRows = 2,     // "2:5": columns 1 to the last
     kDeletedRef = 4,    // the target was deleted: "#REF!"
     kExternalArea = 8,  // ExternalReference: a rectangle rather than one cell
+    // An operator or a function inside an argument that takes arrays
+    // (SUMPRODUCT's, LOOKUP's vectors): ranges are taken element by element
+    // there, "(A1:A3>15)*B1:B3" is an array of three products.
+    kArrayContext = 16,
 };
 
 struct Token
@@ -70,9 +75,10 @@ struct Formula
 {
     std::vector<Token> tokens;          // reverse Polish order
     QStringList texts;                  // text constants and names kept as written
+    std::vector<std::shared_ptr<const ValueArray>> arrays; // array constants
     bool isVolatile = false;            // calls a volatile function
     bool usesPosition = false;          // calls ROW() or COLUMN(): its value depends on where it stands
-    bool operator==(const Formula &) const = default;
+    bool operator==(const Formula &other) const;
 };
 
 // The engine's own syntax: "," between arguments, "." as decimal mark, English

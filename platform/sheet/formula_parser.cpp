@@ -9,13 +9,20 @@
 //   unary       = ("-" | "+") unary | postfix        (-2^2 is 4, as in Excel)
 //   postfix     = intersection { "%" }
 //   intersection = primary { " " primary }           (between references only)
-//   primary     = number | text | boolean | error | "(" comparison ")"
+//   primary     = number | text | boolean | error | "(" comparison ")" | array
 //               | function "(" [arguments] ")" | reference | name
+//   array       = "{" row { ";" row } "}"           (the French syntax alike)
+//   row         = constant { "," constant }         ("." in the French syntax)
+//
+// The arguments that take arrays (all of SUMPRODUCT's, LOOKUP's vectors,
+// MATCH's, INDEX's) mark the operators and functions inside them with
+// kArrayContext, for the evaluator to take ranges there element by element.
 
 #include "formula.h"
 
 #include "cell_address.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kz::sheet {
@@ -56,6 +63,35 @@ constexpr BinaryOperator kBinaryOperators[] = {
     {u"^", TokenKind::Power, 4},
 };
 constexpr int kPowerLevel = 4;
+
+// The arguments that take arrays, by function: bit i for argument i, from 0.
+struct ArrayArguments
+{
+    const char *function;
+    quint32 arguments;
+};
+
+constexpr ArrayArguments kArrayArguments[] = {
+    {"INDEX", 1u << 0},
+    {"LOOKUP", 1u << 1 | 1u << 2},
+    {"MATCH", 1u << 1},
+    {"SUMPRODUCT", ~0u},
+};
+
+quint32 arrayArgumentsOf(const FunctionDef *function)
+{
+    if (!function)
+        return 0;
+    for (const ArrayArguments &entry : kArrayArguments)
+        if (qstrcmp(entry.function, function->name) == 0)
+            return entry.arguments;
+    return 0;
+}
+
+bool takesArrayContext(TokenKind kind)
+{
+    return kind >= TokenKind::Function && kind <= TokenKind::Percent && kind != TokenKind::Paren;
+}
 
 bool isWordStart(QChar c)
 {
@@ -104,7 +140,12 @@ private:
     QChar argumentSeparator() const { return m_local ? QChar(u';') : QChar(u','); }
     QChar decimalMark() const { return m_local ? QChar(u',') : QChar(u'.'); }
 
-    void emitToken(Token token) { m_formula.tokens.push_back(token); }
+    void emitToken(Token token)
+    {
+        if (m_arrayDepth > 0 && takesArrayContext(token.kind))
+            token.flags |= kArrayContext;
+        m_formula.tokens.push_back(token);
+    }
     void emitKind(TokenKind kind)
     {
         Token t;
@@ -211,6 +252,8 @@ private:
             return parenthesised();
         if (c == u'"')
             return textConstant();
+        if (c == u'{')
+            return arrayConstant();
         if (c == u'#')
             return errorConstant();
         if (c == u'\'')
@@ -258,6 +301,91 @@ private:
         return true;
     }
 
+    // {1,2;3,4}: constants only, rows of one length.
+    bool arrayConstant()
+    {
+        ++m_pos;
+        auto array = std::make_shared<ValueArray>();
+        const QChar columnSeparator = m_local ? QChar(u'.') : QChar(u',');
+        int column = 0;
+        for (;;) {
+            skipBlanks();
+            const std::optional<Value> element = arrayElement();
+            if (!element)
+                return false;
+            array->values.push_back(*element);
+            ++column;
+            skipBlanks();
+            const QChar next = peek();
+            ++m_pos;
+            if (next == columnSeparator)
+                continue;
+            if (array->rows == 0)
+                array->columns = column;
+            if (column != array->columns)
+                return false;
+            ++array->rows;
+            column = 0;
+            if (next == u';')
+                continue;
+            if (next != u'}')
+                return false;
+            break;
+        }
+        Token t;
+        t.kind = TokenKind::Array;
+        t.index = int(m_formula.arrays.size());
+        m_formula.arrays.push_back(std::move(array));
+        emitToken(t);
+        return true;
+    }
+
+    // One constant of an array: a number (signed), a text, a boolean or an error.
+    std::optional<Value> arrayElement()
+    {
+        const std::size_t before = m_formula.tokens.size();
+        const QChar c = peek();
+        double sign = 1;
+        if (c == u'-' || c == u'+') {
+            sign = c == u'-' ? -1 : 1;
+            ++m_pos;
+        }
+        const QChar first = peek();
+        bool parsed = false;
+        if (first == u'"')
+            parsed = sign == 1 && c != u'+' && textConstant();
+        else if (first == u'#')
+            parsed = sign == 1 && errorConstant();
+        else if (first.isDigit() || first == decimalMark())
+            parsed = number();
+        else if (isWordStart(first)) {
+            const QString word = readWord().toString().toUpper();
+            const bool isTrue = word == u"TRUE" || (m_local && word == u"VRAI");
+            const bool isFalse = word == u"FALSE" || (m_local && word == u"FAUX");
+            if (isTrue || isFalse) {
+                Token t;
+                t.kind = TokenKind::Boolean;
+                t.index = isTrue ? 1 : 0;
+                m_formula.tokens.push_back(t);
+                parsed = true;
+            }
+        }
+        if (!parsed || m_formula.tokens.size() != before + 1)
+            return std::nullopt;
+        const Token t = m_formula.tokens.back();
+        m_formula.tokens.pop_back();
+        switch (t.kind) {
+        case TokenKind::Number: return Value(sign * t.number);
+        case TokenKind::Text: {
+            const QString text = m_formula.texts.takeLast();
+            return Value(text);
+        }
+        case TokenKind::Boolean: return Value::boolean(t.index != 0);
+        case TokenKind::Error: return Value(ErrorCode(t.index));
+        default: return std::nullopt;
+        }
+    }
+
     bool errorConstant()
     {
         for (const ErrorSpelling &e : kErrorSpellings) {
@@ -280,6 +408,11 @@ private:
     {
         if (wholeRows(-1))
             return true;
+        return number();
+    }
+
+    bool number()
+    {
         const qsizetype start = m_pos;
         while (peek().isDigit())
             ++m_pos;
@@ -565,11 +698,13 @@ private:
         ++m_pos; // "("
         skipBlanks();
         int count = 0;
+        const quint32 arrayArguments = arrayArgumentsOf(call.function);
         if (peek() == u')') {
             ++m_pos;
         } else {
             for (;;) {
                 skipBlanks();
+                const ArrayContext arrayContext(m_arrayDepth, count < 32 && (arrayArguments >> count & 1u));
                 if (peek() == argumentSeparator() || peek() == u')') {
                     emitKind(TokenKind::MissingArgument);
                     ++count;
@@ -638,8 +773,23 @@ private:
         return 0;
     }
 
+    // Counts the arguments taking arrays the parser is inside of.
+    class ArrayContext
+    {
+    public:
+        ArrayContext(int &depth, bool entered) : m_depth(depth), m_entered(entered) { m_depth += entered; }
+        ~ArrayContext() { m_depth -= m_entered; }
+        ArrayContext(const ArrayContext &) = delete;
+        ArrayContext &operator=(const ArrayContext &) = delete;
+
+    private:
+        int &m_depth;
+        bool m_entered;
+    };
+
     QStringView m_text;
     qsizetype m_pos = 0;
+    int m_arrayDepth = 0;
     bool m_local;
     int m_ownerRow;
     int m_ownerColumn;
@@ -649,6 +799,14 @@ private:
 };
 
 } // namespace
+
+bool Formula::operator==(const Formula &other) const
+{
+    return tokens == other.tokens && texts == other.texts && isVolatile == other.isVolatile
+        && usesPosition == other.usesPosition
+        && std::equal(arrays.begin(), arrays.end(), other.arrays.begin(), other.arrays.end(),
+                      [](const auto &a, const auto &b) { return *a == *b; });
+}
 
 std::optional<Formula> parseFormula(QStringView text, FormulaSyntax syntax, int ownerRow, int ownerColumn,
                                     FormulaNames &names, ParseFailure *failure)

@@ -2,6 +2,7 @@
 // syntax, the text a formula reads back as, and errors.
 
 #include "sheet_test_support.h"
+#include "number_format.h"
 #include "workbook.h"
 
 #include <gtest/gtest.h>
@@ -167,7 +168,8 @@ TEST(Formula, FrenchSyntax)
     } cases[] = {
         {"SOMME(C1:C3;1,5)", "SUM(C1:C3,1.5)", "7.5"},
         {"ARRONDI(2,345;2)", "ROUND(2.345,2)", "2.35"},
-        {"ARRONDI.SUP(2,341;2)&\"€\"", "ROUNDUP(2.341,2)&\"€\"", "\"2.35€\""},
+        // A number joined into a text shows the user's decimal mark ({d}).
+        {"ARRONDI.SUP(2,341;2)&\"€\"", "ROUNDUP(2.341,2)&\"€\"", "\"2{d}35€\""},
         {"VRAI", "TRUE", "TRUE"},
         {"#VALEUR!", "#VALUE!", "#VALUE!"},
         {"SUM(C1:C3)", "SUM(C1:C3)", "6"},
@@ -180,7 +182,8 @@ TEST(Formula, FrenchSyntax)
         ASSERT_EQ(book.setFormulaLocal(1, 6, 6, QString::fromUtf8(c.local)), SheetError::None);
         EXPECT_EQ(book.formula(1, 6, 6), QString::fromUtf8(c.own));
         EXPECT_EQ(book.formula(1, 6, 6, FormulaSyntax::Local).isEmpty(), false);
-        EXPECT_EQ(shown(book.value(1, 6, 6)), QString::fromUtf8(c.expected));
+        EXPECT_EQ(shown(book.value(1, 6, 6)),
+                  QString::fromUtf8(c.expected).replace(QStringLiteral("{d}"), localSeparators().decimal));
     }
     // The own syntax, refused in the localised reading, is the fallback.
     ASSERT_EQ(book.setFormulaLocal(1, 6, 6, QStringLiteral("ROUND(2.345,1)")), SheetError::None);

@@ -45,9 +45,17 @@ QString localErrorText(ErrorCode code)
     }
 }
 
+// The constant with 15 significant digits, as typed; more where 15 would
+// change it (1234567890123456), so that a formula saved and read back computes
+// the same.
 QString numberText(double number, FormulaSyntax syntax)
 {
-    QString text = QString::number(number, 'g', 15).toUpper();
+    QString text;
+    for (int digits = 15; digits <= 17; ++digits) {
+        text = QString::number(number, 'g', digits).toUpper();
+        if (text.toDouble() == number)
+            break;
+    }
     if (syntax == FormulaSyntax::Local)
         text.replace(u'.', u',');
     return text;
@@ -114,6 +122,7 @@ private:
         case TokenKind::Negate: m_stack.push_back(u'-' + pop()); break;
         case TokenKind::UnaryPlus: m_stack.push_back(u'+' + pop()); break;
         case TokenKind::Percent: m_stack.push_back(pop() + u'%'); break;
+        case TokenKind::Array: m_stack.push_back(arrayText(*m_formula.arrays.at(std::size_t(t.index)))); break;
         default: break;
         }
     }
@@ -149,6 +158,31 @@ private:
         if (name.isEmpty())
             name = QString::fromLatin1(t.function->name);
         m_stack.push_back(name + u'(' + arguments.join(separator()) + u')');
+    }
+
+    // {1,2;3,4}, in French {1.2;3.4}.
+    QString arrayText(const ValueArray &array) const
+    {
+        const QChar columnSeparator = m_syntax == FormulaSyntax::Local ? QChar(u'.') : QChar(u',');
+        QString text = QStringLiteral("{");
+        for (int row = 0; row < array.rows; ++row) {
+            if (row > 0)
+                text += u';';
+            for (int column = 0; column < array.columns; ++column) {
+                if (column > 0)
+                    text += columnSeparator;
+                const Value &element = array.at(row, column);
+                if (element.isNumber())
+                    text += numberText(element.number(), m_syntax);
+                else if (element.isText())
+                    text += textConstant(element.text());
+                else if (element.isBoolean())
+                    text += booleanText(element.boolean());
+                else if (element.isError())
+                    text += errorConstantText(element.error());
+            }
+        }
+        return text + u'}';
     }
 
     QString booleanText(bool b) const

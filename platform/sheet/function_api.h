@@ -11,7 +11,10 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace kz::sheet {
 
@@ -28,23 +31,47 @@ struct RangeRef
     bool operator==(const RangeRef &) const = default;
 };
 
-// One evaluated argument: a reference, or a value (a constant, the result of an
-// expression; an inline array is not supported and arrives as #VALUE!).
+// A rectangle of values that are no cells: an array constant ({1;2;3}), or
+// what an expression gives when it is evaluated element by element
+// (A1:A3>15 inside SUMPRODUCT).
+struct ValueArray
+{
+    int rows = 0, columns = 0;
+    std::vector<Value> values;   // row by row
+
+    const Value &at(int row, int column) const { return values[std::size_t(row) * columns + column]; }
+    bool operator==(const ValueArray &) const = default;
+};
+
+// One evaluated argument: a reference, a value (a constant, the result of an
+// expression), or an array of values.
 class Argument
 {
 public:
     explicit Argument(const Value &value) : m_value(value) {}
     explicit Argument(const RangeRef &range) : m_isRange(true), m_range(range) {}
+    // An array argument's value() is its first element: a function that takes
+    // one value takes that one, as a spreadsheet does.
+    explicit Argument(std::shared_ptr<const ValueArray> array)
+        : m_value(array->values.empty() ? Value(ErrorCode::Value) : array->values.front()),
+          m_array(std::move(array))
+    {
+    }
 
     bool isRange() const { return m_isRange; }
     const RangeRef &range() const { return m_range; }
-    // For a value argument: the value. For a range, meaningless (use the context).
+    bool isArray() const { return m_array != nullptr; }
+    const ValueArray &array() const { return *m_array; }
+    const std::shared_ptr<const ValueArray> &sharedArray() const { return m_array; }
+    // For a value argument: the value; for an array, its first element. For a
+    // range, meaningless (use the context).
     const Value &value() const { return m_value; }
 
 private:
     bool m_isRange = false;
     RangeRef m_range;
     Value m_value;
+    std::shared_ptr<const ValueArray> m_array;
 };
 
 // What a function may ask of the workbook while it runs.
@@ -69,6 +96,12 @@ public:
     // (#VALUE! when there is none).
     virtual Value scalar(const Argument &argument) const = 0;
 
+    // The rectangle a reference typed as text designates, for INDIRECT: "B3",
+    // "$A$1:C4", "Bill!A1", "'Bill 2'!A:A"; in the R1C1 notation ("R2C3",
+    // "R[1]C[-1]") when `a1` is false, relative to the caller. Nothing when
+    // the text is no reference (a defined name is none).
+    virtual std::optional<RangeRef> referenceFromText(const QString &text, bool a1) const = 0;
+
     // For SUBTOTAL, which leaves out the cells whose formula holds a SUBTOTAL of
     // its own (so that the subtotals of blocks and a grand total over them do
     // not count twice) and, for its codes 101 to 111, the hidden rows. The
@@ -86,14 +119,22 @@ public:
 };
 
 using FunctionImpl = Value (*)(FunctionContext &context, std::span<const Argument> arguments);
+// A function whose result may be a reference (INDEX, OFFSET), which any
+// function taking a range takes, or an array (ROW(A1:A3)).
+using ReferenceImpl = Argument (*)(FunctionContext &context, std::span<const Argument> arguments);
 
 struct FunctionDef
 {
     const char *name;      // canonical (English) name, upper case
     int minArguments;
     int maxArguments;      // -1: no limit (up to 255 in practice)
-    FunctionImpl impl;
-    bool isVolatile;       // TODAY, NOW, RAND: recalculated on every recalculation
+    FunctionImpl impl;     // nullptr for a function with a referenceImpl
+    bool isVolatile;       // TODAY, NOW, RAND, OFFSET: recalculated on every recalculation
+    // Reads ranges and arrays as wholes (SUM, MATCH). The other functions, met
+    // with a range or an array inside a function taking arrays
+    // (SUMPRODUCT(LEN(A1:A3))), are applied element by element.
+    bool takesRanges = false;
+    ReferenceImpl referenceImpl = nullptr;
 };
 
 // The function named `name` (any case, canonical English name); nullptr when unknown.

@@ -29,8 +29,52 @@ std::optional<double> realDateSerial(int year, int month, int day)
     return serialFromDate(year, month, day);
 }
 
+// The month a French month name or its abbreviation names ("mars", "janv.",
+// "Février", "fevr"), 0 when none.
+int monthFromName(QStringView word)
+{
+    static constexpr const char16_t *kMonths[] = {u"janvier", u"fevrier", u"mars", u"avril", u"mai", u"juin",
+                                                  u"juillet", u"aout", u"septembre", u"octobre", u"novembre",
+                                                  u"decembre"};
+    QString key = word.toString().normalized(QString::NormalizationForm_D).toLower();
+    key.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    if (key.endsWith(u'.'))
+        key.chop(1);
+    int found = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QStringView name(kMonths[month - 1]);
+        if (key == name)
+            return month;
+        if (key.size() >= 3 && name.startsWith(key)) {
+            if (found)
+                return 0; // "jui": June or July
+            found = month;
+        }
+    }
+    return found;
+}
+
+// "15-mars-2024", "15 mars 2024", "1er janv. 24", "15-mars" (this year).
+std::optional<double> dateWithMonthName(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{1,2})(?:er)?[ /.-]+(\\p{L}+\\.?)(?:[ /.-]+(\\d{2}|\\d{4}))?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int month = monthFromName(match.capturedView(2));
+    if (month == 0)
+        return std::nullopt;
+    const int year = match.capturedView(3).isEmpty() ? QDate::currentDate().year()
+                                                     : fullYear(match.captured(3).toInt());
+    return realDateSerial(year, month, match.captured(1).toInt());
+}
+
 std::optional<double> dateFromText(const QString &text)
 {
+    if (const auto date = dateWithMonthName(text))
+        return date;
     static const QRegularExpression dayFirst(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2}|\\d{4})$"));
     static const QRegularExpression yearFirst(QStringLiteral("^(\\d{4})[/.-](\\d{1,2})[/.-](\\d{1,2})$"));
     if (const auto match = yearFirst.match(text); match.hasMatch())
@@ -41,20 +85,25 @@ std::optional<double> dateFromText(const QString &text)
     return std::nullopt;
 }
 
-// The time of "14:30", "14:30:15.5", "2:30 PM" as a fraction of a day (above 1
-// for "25:00", as a spreadsheet reads a duration).
+// The time of "14:30", "14:30:15.5", "2:30 PM", "4PM" as a fraction of a day
+// (above 1 for "25:00", as a spreadsheet reads a duration).
 std::optional<double> timeFromText(const QString &text)
 {
     static const QRegularExpression time(
-        QStringLiteral("^(\\d{1,4}):(\\d{1,2})(?::(\\d{1,2}(?:\\.\\d+)?))?\\s*(AM|PM)?$"),
+        QStringLiteral("^(\\d{1,4}):(\\d{1,2})(?::(\\d{1,2}(?:[.,]\\d+)?))?\\s*(AM|PM)?$"),
         QRegularExpression::CaseInsensitiveOption);
-    const auto match = time.match(text);
+    static const QRegularExpression hourOfHalfDay(QStringLiteral("^(\\d{1,2})\\s*(AM|PM)$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    auto match = time.match(text);
+    const bool hourOnly = !match.hasMatch();
+    if (hourOnly)
+        match = hourOfHalfDay.match(text);
     if (!match.hasMatch())
         return std::nullopt;
     int hours = match.captured(1).toInt();
-    const int minutes = match.captured(2).toInt();
-    const double seconds = match.captured(3).isEmpty() ? 0 : match.captured(3).toDouble();
-    const QString half = match.captured(4).toUpper();
+    const int minutes = hourOnly ? 0 : match.captured(2).toInt();
+    const double seconds = hourOnly || match.captured(3).isEmpty() ? 0 : match.captured(3).replace(u',', u'.').toDouble();
+    const QString half = match.captured(hourOnly ? 2 : 4).toUpper();
     if (minutes > 59 || seconds >= 60 || (!half.isEmpty() && (hours < 1 || hours > 12)))
         return std::nullopt;
     if (!half.isEmpty())
@@ -82,6 +131,25 @@ Value fromDateParts(FunctionContext &context, std::span<const Argument> argument
     if (!parts.ok())
         return parts.error();
     return double(part(*parts));
+}
+
+// HOUR, MINUTE and SECOND read the time rounded to the nearest second, as
+// the time formats show it: 10:59:59.6 is 11:00:00.
+template <typename F>
+Value fromTimeParts(FunctionContext &context, std::span<const Argument> arguments, F part)
+{
+    const Coerced<double> serial = numberArgument(context, arguments, 0);
+    if (!serial.ok())
+        return serial.error();
+    const auto exact = dateFromSerial(*serial);
+    if (!exact)
+        return ErrorCode::Num;
+    if (exact->millisecond < 500)
+        return double(part(*exact));
+    const double day = std::floor(*serial);
+    const double seconds = double(exact->hour * 3600 + exact->minute * 60 + exact->second + 1);
+    const auto rounded = dateFromSerial(day + seconds / kSecondsPerDay);
+    return rounded ? Value(double(part(*rounded))) : Value(ErrorCode::Num);
 }
 
 int daysInMonth(int year, int month) { return QDate(year, month, 1).daysInMonth(); }
@@ -151,14 +219,18 @@ std::optional<double> dateTimeFromText(const QString &text)
         return std::nullopt;
     if (const auto time = timeFromText(trimmed))
         return time;
-    const qsizetype blank = trimmed.indexOf(QRegularExpression(QStringLiteral("[ T]")));
-    if (blank < 0)
-        return dateFromText(trimmed);
-    const auto date = dateFromText(trimmed.left(blank));
-    const auto time = timeFromText(trimmed.mid(blank + 1).trimmed());
-    if (!date || !time)
-        return std::nullopt;
-    return *date + *time;
+    if (const auto date = dateFromText(trimmed))
+        return date;
+    // A date and a time: "31/12/2024 2:30 PM", "15 mars 2024 14:30", "2024-12-31T14:30".
+    for (qsizetype blank = 0; blank < trimmed.size(); ++blank) {
+        if (trimmed.at(blank) != u' ' && trimmed.at(blank) != u'T')
+            continue;
+        const auto date = dateFromText(trimmed.left(blank));
+        const auto time = date ? timeFromText(trimmed.mid(blank + 1).trimmed()) : std::nullopt;
+        if (date && time)
+            return *date + *time;
+    }
+    return std::nullopt;
 }
 
 Value fnDate(FunctionContext &c, std::span<const Argument> a)
@@ -261,12 +333,12 @@ Value fnEomonth(FunctionContext &c, std::span<const Argument> a) { return shiftM
 
 Value fnHour(FunctionContext &c, std::span<const Argument> a)
 {
-    return fromDateParts(c, a, [](const DateParts &p) { return p.hour; });
+    return fromTimeParts(c, a, [](const DateParts &p) { return p.hour; });
 }
 
 Value fnMinute(FunctionContext &c, std::span<const Argument> a)
 {
-    return fromDateParts(c, a, [](const DateParts &p) { return p.minute; });
+    return fromTimeParts(c, a, [](const DateParts &p) { return p.minute; });
 }
 
 Value fnMonth(FunctionContext &c, std::span<const Argument> a)
@@ -302,7 +374,7 @@ Value fnNow(FunctionContext &, std::span<const Argument>)
 
 Value fnSecond(FunctionContext &c, std::span<const Argument> a)
 {
-    return fromDateParts(c, a, [](const DateParts &p) { return p.second; });
+    return fromTimeParts(c, a, [](const DateParts &p) { return p.second; });
 }
 
 Value fnTime(FunctionContext &c, std::span<const Argument> a)
@@ -334,7 +406,8 @@ Value fnToday(FunctionContext &, std::span<const Argument>)
 }
 
 // WEEKDAY(date, kind): kind 1 counts Sunday 1 to Saturday 7, kind 2 Monday 1
-// to Sunday 7, kind 3 Monday 0 to Sunday 6.
+// to Sunday 7, kind 3 Monday 0 to Sunday 6; kinds 11 to 17 count from 1 on
+// Monday (11), Tuesday (12) ... Sunday (17).
 Value fnWeekday(FunctionContext &c, std::span<const Argument> a)
 {
     const Coerced<double> serial = numberArgument(c, a, 0);
@@ -353,6 +426,8 @@ Value fnWeekday(FunctionContext &c, std::span<const Argument> a)
         return double(mondayFirst);
     if (*kind == 3)
         return double(mondayFirst - 1);
+    if (*kind >= 11 && *kind <= 17)
+        return double((mondayFirst - 1 - (int(*kind) - 11) + 7) % 7 + 1);
     return ErrorCode::Num;
 }
 

@@ -23,15 +23,15 @@ Value combineLogical(FunctionContext &context, std::span<const Argument> argumen
         any = true;
     };
     for (const Argument &argument : arguments) {
-        if (argument.isRange()) {
-            context.forEachCell(argument.range(), [&](int, int, const Value &value) {
-                if (value.isBoolean())
-                    take(value.boolean());
-                else if (value.isNumber())
-                    take(value.number() != 0);
-                else if (value.isError() && !error)
-                    error = value.error();
-            });
+        const bool many = forEachValueIn(context, argument, [&](const Value &value) {
+            if (value.isBoolean())
+                take(value.boolean());
+            else if (value.isNumber())
+                take(value.number() != 0);
+            else if (value.isError() && !error)
+                error = value.error();
+        });
+        if (many) {
             if (error)
                 return *error;
             continue;

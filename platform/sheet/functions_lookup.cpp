@@ -7,6 +7,7 @@
 
 #include "functions_lookup.h"
 
+#include "cell_address.h"
 #include "functions_support.h"
 
 #include <QHash>
@@ -41,6 +42,32 @@ struct CellLine
     }
     int indexOf(int row, int column) const { return (vertical ? row : column) - first; }
 };
+
+// A column or a row of an array (or a single value), with the interface of
+// CellLine for the searches.
+struct ArrayLine
+{
+    std::vector<Value> values;
+
+    int size() const { return int(values.size()); }
+    Value at(const FunctionContext &, int index) const { return values[std::size_t(index)]; }
+};
+
+ArrayLine arrayColumn(const ValueArray &array, int column)
+{
+    ArrayLine line;
+    for (int row = 0; row < array.rows; ++row)
+        line.values.push_back(array.at(row, column));
+    return line;
+}
+
+ArrayLine arrayRow(const ValueArray &array, int row)
+{
+    ArrayLine line;
+    for (int column = 0; column < array.columns; ++column)
+        line.values.push_back(array.at(row, column));
+    return line;
+}
 
 CellLine columnOf(const RangeRef &range, int column)
 {
@@ -206,7 +233,8 @@ constexpr int kBlankProbes = 16;
 // the middle is passed over by looking at the cells before it (a gap in the
 // table); after more than kBlankProbes blanks it is the end of the table, so a
 // range drawn down the whole column is searched in log n reads, not n.
-std::optional<int> sortedPosition(const FunctionContext &context, const CellLine &line, const Value &sought,
+template <typename Line>
+std::optional<int> sortedPosition(const FunctionContext &context, const Line &line, const Value &sought,
                                   bool descending)
 {
     int low = 0, high = line.size() - 1;
@@ -280,6 +308,62 @@ std::optional<CellLine> lineOf(const RangeRef &range)
     return std::nullopt;
 }
 
+// LOOKUP's searched vector or table and its result vector: a range, an array
+// or one value standing for a one-cell vector.
+class SearchedLine
+{
+public:
+    explicit SearchedLine(const Argument &argument) : m_argument(argument)
+    {
+        const int rows = argument.isRange() ? argument.range().rowCount() : argument.isArray() ? argument.array().rows : 1;
+        const int columns = argument.isRange() ? argument.range().columnCount()
+                          : argument.isArray() ? argument.array().columns : 1;
+        // A table at least as tall as it is wide is searched by its first
+        // column; a vector is read along its longer side.
+        m_vertical = rows >= columns;
+        m_rows = rows;
+        m_columns = columns;
+    }
+    int size() const { return m_vertical ? m_rows : m_columns; }
+    // The searched line's element at `index`.
+    Value valueAt(const FunctionContext &context, int index) const
+    {
+        return element(context, m_vertical ? index : 0, m_vertical ? 0 : index);
+    }
+    // The table's element across from `index`: in its last column (row).
+    Value resultAt(const FunctionContext &context, int index) const
+    {
+        return element(context, m_vertical ? index : m_rows - 1, m_vertical ? m_columns - 1 : index);
+    }
+    std::optional<int> sortedPosition(const FunctionContext &context, const Value &sought) const
+    {
+        if (m_argument.isRange()) {
+            const RangeRef &range = m_argument.range();
+            return kz::sheet::sortedPosition(context, m_vertical ? columnOf(range, range.firstColumn)
+                                                                 : rowOf(range, range.firstRow), sought, false);
+        }
+        ArrayLine line;
+        for (int i = 0; i < size(); ++i)
+            line.values.push_back(valueAt(context, i));
+        return kz::sheet::sortedPosition(context, line, sought, false);
+    }
+
+private:
+    Value element(const FunctionContext &context, int row, int column) const
+    {
+        if (m_argument.isRange())
+            return context.cellValue(m_argument.range().sheet, m_argument.range().firstRow + row,
+                                     m_argument.range().firstColumn + column);
+        if (m_argument.isArray())
+            return m_argument.array().at(row, column);
+        return m_argument.value();
+    }
+
+    const Argument &m_argument;
+    bool m_vertical = true;
+    int m_rows = 1, m_columns = 1;
+};
+
 QString columnLetters(int column)
 {
     QString letters;
@@ -332,25 +416,46 @@ Value fnAddress(FunctionContext &c, std::span<const Argument> a)
     return sheetPrefix(*sheet) + reference;
 }
 
-Value fnChoose(FunctionContext &c, std::span<const Argument> a)
+// CHOOSE(index, a, b, ...): the chosen argument itself, a reference when it is
+// one (SUM(CHOOSE(2, A1:A2, A3:A4))).
+Argument fnChoose(FunctionContext &c, std::span<const Argument> a)
 {
     const Coerced<double> index = integerArgument(c, a, 0);
     if (!index.ok())
-        return index.error();
+        return Argument(Value(index.error()));
     if (*index < 1 || *index >= double(a.size()))
-        return ErrorCode::Value;
-    return passedThrough(c.scalar(a[std::size_t(*index)]));
+        return Argument(Value(ErrorCode::Value));
+    return a[std::size_t(*index)];
 }
 
-Value fnColumn(FunctionContext &c, std::span<const Argument> a)
+// ROW and COLUMN: of a range of several rows (columns), the array of them,
+// of which a formula in a cell shows the first; ROW() the caller's own.
+Argument positionsOf(const FunctionContext &context, std::span<const Argument> arguments, bool rows)
 {
-    if (a.empty())
-        return double(c.callerColumn());
-    return a[0].isRange() ? Value(double(a[0].range().firstColumn)) : Value(rangeError(a[0]));
+    if (arguments.empty())
+        return Argument(Value(double(rows ? context.callerRow() : context.callerColumn())));
+    const Argument &argument = arguments[0];
+    if (!argument.isRange())
+        return Argument(Value(rangeError(argument)));
+    const RangeRef &range = argument.range();
+    const int first = rows ? range.firstRow : range.firstColumn;
+    const int count = rows ? range.rowCount() : range.columnCount();
+    if (count == 1)
+        return Argument(Value(double(first)));
+    auto array = std::make_shared<ValueArray>();
+    array->rows = rows ? count : 1;
+    array->columns = rows ? 1 : count;
+    for (int i = 0; i < count; ++i)
+        array->values.push_back(double(first + i));
+    return Argument(std::shared_ptr<const ValueArray>(std::move(array)));
 }
+
+Argument fnColumn(FunctionContext &c, std::span<const Argument> a) { return positionsOf(c, a, false); }
 
 Value fnColumns(FunctionContext &, std::span<const Argument> a)
 {
+    if (a[0].isArray())
+        return double(a[0].array().columns);
     if (!a[0].isRange())
         return a[0].value().isError() ? a[0].value() : Value(1.0);
     return double(a[0].range().columnCount());
@@ -358,75 +463,120 @@ Value fnColumns(FunctionContext &, std::span<const Argument> a)
 
 Value fnHlookup(FunctionContext &c, std::span<const Argument> a) { return tableLookup(c, a, false); }
 
-// INDEX(range, row, column): the cell at that row and column of the range; in
-// a one-row range a single index counts columns. 0 stands for the whole column
-// (row), of which a formula takes the cell in its own row (column), as with
-// any range given where one value is expected.
-Value fnIndex(FunctionContext &c, std::span<const Argument> a)
+// INDEX(range, row, column): a reference to the cell at that row and column
+// of the range; in a one-row range a single index counts columns. 0 stands for
+// the whole column (row): SUM(INDEX(D1:F5, 0, 1)) sums D1:D5, and a formula
+// showing it takes the cell in its own row (column), as with any range given
+// where one value is expected. Of an array, the element, row or column.
+Argument fnIndex(FunctionContext &c, std::span<const Argument> a)
 {
     const Coerced<double> rowIndex = integerArgument(c, a, 1);
     const Coerced<double> columnIndex = integerArgument(c, a, 2);
     if (!rowIndex.ok())
-        return rowIndex.error();
+        return Argument(Value(rowIndex.error()));
     if (!columnIndex.ok())
-        return columnIndex.error();
+        return Argument(Value(columnIndex.error()));
     double row = *rowIndex, column = *columnIndex;
-    if (!a[0].isRange())
-        return (row <= 1 && column <= 1 && row >= 0 && column >= 0) ? a[0].value() : Value(ErrorCode::Ref);
-    const RangeRef &range = a[0].range();
-    if (a.size() == 2 && range.rowCount() == 1) {
+    if (!a[0].isRange() && !a[0].isArray())
+        return Argument((row <= 1 && column <= 1 && row >= 0 && column >= 0) ? a[0].value() : Value(ErrorCode::Ref));
+    const int rows = a[0].isRange() ? a[0].range().rowCount() : a[0].array().rows;
+    const int columns = a[0].isRange() ? a[0].range().columnCount() : a[0].array().columns;
+    if (a.size() == 2 && rows == 1) {
         column = row;
         row = 1;
     }
-    if (row == 0 && range.rowCount() == 1)
+    if (row == 0 && rows == 1)
         row = 1;
-    if (column == 0 && range.columnCount() == 1)
+    if (column == 0 && columns == 1)
         column = 1;
-    if (row < 0 || column < 0 || row > range.rowCount() || column > range.columnCount())
-        return ErrorCode::Ref;
-    if (row == 0 && column == 0)
-        return ErrorCode::Value;
-    if (row == 0 || column == 0) {
-        RangeRef line = range;
-        if (row == 0)
-            line.firstColumn = line.lastColumn = range.firstColumn + int(column) - 1;
-        else
-            line.firstRow = line.lastRow = range.firstRow + int(row) - 1;
-        return passedThrough(c.scalar(Argument(line)));
+    if (row < 0 || column < 0 || row > rows || column > columns)
+        return Argument(Value(ErrorCode::Ref));
+    // The rows and columns taken: the whole of them for an index of 0.
+    const int firstRow = row == 0 ? 0 : int(row) - 1, lastRow = row == 0 ? rows - 1 : int(row) - 1;
+    const int firstColumn = column == 0 ? 0 : int(column) - 1, lastColumn = column == 0 ? columns - 1 : int(column) - 1;
+    if (a[0].isRange()) {
+        const RangeRef &range = a[0].range();
+        return Argument(RangeRef{range.sheet, range.firstRow + firstRow, range.firstColumn + firstColumn,
+                                 range.firstRow + lastRow, range.firstColumn + lastColumn});
     }
-    return passedThrough(c.cellValue(range.sheet, range.firstRow + int(row) - 1, range.firstColumn + int(column) - 1));
+    const ValueArray &array = a[0].array();
+    if (firstRow == lastRow && firstColumn == lastColumn)
+        return Argument(array.at(firstRow, firstColumn));
+    auto part = std::make_shared<ValueArray>();
+    part->rows = lastRow - firstRow + 1;
+    part->columns = lastColumn - firstColumn + 1;
+    for (int r = firstRow; r <= lastRow; ++r)
+        for (int col = firstColumn; col <= lastColumn; ++col)
+            part->values.push_back(array.at(r, col));
+    return Argument(std::shared_ptr<const ValueArray>(std::move(part)));
+}
+
+// INDIRECT(text, a1): the reference the text names; volatile, as what it
+// reads is known only once it runs.
+Argument fnIndirect(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<QString> text = textArgument(c, a, 0);
+    if (!text.ok())
+        return Argument(Value(text.error()));
+    const Coerced<bool> a1 = booleanArgument(c, a, 1, true);
+    if (!a1.ok())
+        return Argument(Value(a1.error()));
+    const std::optional<RangeRef> range = c.referenceFromText(text->trimmed(), *a1);
+    return range ? Argument(*range) : Argument(Value(ErrorCode::Ref));
+}
+
+// OFFSET(reference, rows, columns, height, width): the rectangle moved by rows
+// and columns from the reference's top left, of the reference's size unless
+// height and width are given; #REF! off the sheet. Volatile, as INDIRECT.
+Argument fnOffset(FunctionContext &c, std::span<const Argument> a)
+{
+    if (!a[0].isRange())
+        return Argument(Value(rangeError(a[0])));
+    const RangeRef &base = a[0].range();
+    const Coerced<double> rows = integerArgument(c, a, 1), columns = integerArgument(c, a, 2);
+    const bool sized = a.size() > 3 && !(scalarArgument(c, a, 3).isEmpty());
+    const bool widened = a.size() > 4 && !(scalarArgument(c, a, 4).isEmpty());
+    const Coerced<double> height = integerArgument(c, a, 3, base.rowCount());
+    const Coerced<double> width = integerArgument(c, a, 4, base.columnCount());
+    for (const auto *number : {&rows, &columns, &height, &width})
+        if (!number->ok())
+            return Argument(Value(number->error()));
+    const double h = sized ? *height : base.rowCount(), w = widened ? *width : base.columnCount();
+    const double firstRow = base.firstRow + *rows, firstColumn = base.firstColumn + *columns;
+    if (h < 1 || w < 1 || firstRow < 1 || firstColumn < 1 || firstRow + h - 1 > kMaxRows
+        || firstColumn + w - 1 > kMaxColumns)
+        return Argument(Value(ErrorCode::Ref));
+    return Argument(RangeRef{base.sheet, int(firstRow), int(firstColumn), int(firstRow + h - 1), int(firstColumn + w - 1)});
 }
 
 // LOOKUP(value, sorted line, result line), or LOOKUP(value, table): the table's
-// first column is searched and its last column returned when it is taller than
-// wide, its first row and last row otherwise.
+// first column is searched and its last column returned when it is at least
+// as tall as it is wide, its first row and last row otherwise. The vectors may
+// be ranges, arrays (LOOKUP(4, K43:M43*2, K45:M45/3)) or single values.
 Value fnLookup(FunctionContext &c, std::span<const Argument> a)
 {
     const Value sought = scalarArgument(c, a, 0);
     if (sought.isError())
         return sought;
-    if (!a[1].isRange())
-        return rangeError(a[1], ErrorCode::NA);
-    if (a.size() > 2 && !a[2].isRange())
-        return rangeError(a[2], ErrorCode::NA);
-    const RangeRef &searched = a[1].range();
-    const bool vertical = searched.rowCount() >= searched.columnCount();
-    const CellLine line = vertical ? columnOf(searched, searched.firstColumn) : rowOf(searched, searched.firstRow);
-    const std::optional<int> found = sortedPosition(c, line, sought, false);
+    for (std::size_t i = 1; i < a.size(); ++i)
+        if (!a[i].isRange() && !a[i].isArray() && a[i].value().isError())
+            return a[i].value();
+    const SearchedLine searched(a[1]);
+    const std::optional<int> found = searched.sortedPosition(c, sought);
     if (!found)
         return ErrorCode::NA;
     if (a.size() < 3)
-        return passedThrough(vertical ? c.cellValue(searched.sheet, searched.firstRow + *found, searched.lastColumn)
-                                      : c.cellValue(searched.sheet, searched.lastRow, searched.firstColumn + *found));
-    const RangeRef &result = a[2].range();
-    const bool resultVertical = result.rowCount() >= result.columnCount();
-    return passedThrough(resultVertical ? c.cellValue(result.sheet, result.firstRow + *found, result.firstColumn)
-                                        : c.cellValue(result.sheet, result.firstRow, result.firstColumn + *found));
+        return passedThrough(searched.resultAt(c, *found));
+    const SearchedLine result(a[2]);
+    if (*found >= result.size())
+        return ErrorCode::NA;
+    return passedThrough(result.valueAt(c, *found));
 }
 
 // MATCH(value, line, kind): kind 1 the last value at or below in an ascending
 // line, 0 the first equal value (wildcards in texts), -1 the last value at or
-// above in a descending line. The position counts from 1.
+// above in a descending line. The position counts from 1. The line may be an
+// array.
 Value fnMatch(FunctionContext &c, std::span<const Argument> a)
 {
     const Value sought = scalarArgument(c, a, 0);
@@ -435,6 +585,24 @@ Value fnMatch(FunctionContext &c, std::span<const Argument> a)
     const Coerced<double> kind = integerArgument(c, a, 2, 1);
     if (!kind.ok())
         return kind.error();
+    if (a[1].isArray()) {
+        const ValueArray &array = a[1].array();
+        if (array.rows != 1 && array.columns != 1)
+            return ErrorCode::NA;
+        if (sought.isEmpty())
+            return ErrorCode::NA;
+        const ArrayLine line = array.columns == 1 ? arrayColumn(array, 0) : arrayRow(array, 0);
+        std::optional<int> found;
+        if (*kind == 0) {
+            const ExactMatcher matcher(sought);
+            for (int i = 0; i < line.size() && !found; ++i)
+                if (matcher.matches(line.values[std::size_t(i)]))
+                    found = i;
+        } else {
+            found = sortedPosition(c, line, sought, *kind < 0);
+        }
+        return found ? Value(double(*found + 1)) : Value(ErrorCode::NA);
+    }
     if (!a[1].isRange())
         return rangeError(a[1], ErrorCode::NA);
     if (sought.isEmpty())
@@ -447,15 +615,12 @@ Value fnMatch(FunctionContext &c, std::span<const Argument> a)
     return found ? Value(double(*found + 1)) : Value(ErrorCode::NA);
 }
 
-Value fnRow(FunctionContext &c, std::span<const Argument> a)
-{
-    if (a.empty())
-        return double(c.callerRow());
-    return a[0].isRange() ? Value(double(a[0].range().firstRow)) : Value(rangeError(a[0]));
-}
+Argument fnRow(FunctionContext &c, std::span<const Argument> a) { return positionsOf(c, a, true); }
 
 Value fnRows(FunctionContext &, std::span<const Argument> a)
 {
+    if (a[0].isArray())
+        return double(a[0].array().rows);
     if (!a[0].isRange())
         return a[0].value().isError() ? a[0].value() : Value(1.0);
     return double(a[0].range().rowCount());

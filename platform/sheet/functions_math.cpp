@@ -1,6 +1,13 @@
 // Mathematical and trigonometric worksheet functions. Results that only differ
 // from a round decimal by floating-point noise (CEILING(0.3,0.1)) are brought
 // back to 15 significant digits, as a spreadsheet shows and compares them.
+//
+// INT, MOD, QUOTIENT, FLOOR and CEILING cut a number (or a quotient) to a whole
+// number. They never round the quotient to 15 digits first, which would move
+// MOD(1234567890123456,10) to -4; a value within kSnapUnits units in the last
+// place of a whole number is taken as that whole number (4.35*100 is
+// 434.99999999999994, INT gives 435 as TRUNC does), and a remainder within as
+// many units of the dividend is 0 (MOD(4.35*100,5) gives 0).
 
 #include "functions_math.h"
 
@@ -8,6 +15,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <numeric>
@@ -15,6 +23,26 @@
 namespace kz::sheet {
 
 namespace {
+
+constexpr double kSnapUnits = 2;
+
+// Units in the last place of `x`.
+double unitInLastPlace(double x)
+{
+    const double magnitude = std::fabs(x);
+    return std::nextafter(magnitude, HUGE_VAL) - magnitude;
+}
+
+// The whole number `x` is a floating-point rounding away from, else `x`.
+double snapToWhole(double x)
+{
+    const double whole = std::nearbyint(x);
+    return std::fabs(x - whole) <= kSnapUnits * unitInLastPlace(x) ? whole : x;
+}
+
+double wholeBelow(double x) { return std::floor(snapToWhole(x)); }
+double wholeAbove(double x) { return std::ceil(snapToWhole(x)); }
+double wholeTowardZero(double x) { return std::trunc(snapToWhole(x)); }
 
 // A function of one number: the argument coerced, its error passed on.
 template <typename F>
@@ -75,19 +103,21 @@ Value foldWholeNumbers(FunctionContext &context, std::span<const Argument> argum
 double gcdOf(double a, double b) { return double(std::gcd(qint64(a), qint64(b))); }
 double lcmOf(double a, double b) { return (a == 0 || b == 0) ? 0 : a / gcdOf(a, b) * b; }
 
-// SUMPRODUCT's arguments: ranges of one size, or scalars standing for one cell.
+// The rows and columns of an argument: a scalar stands for one cell.
+std::pair<int, int> shapeOf(const Argument &argument)
+{
+    if (argument.isRange())
+        return {argument.range().rowCount(), argument.range().columnCount()};
+    if (argument.isArray())
+        return {argument.array().rows, argument.array().columns};
+    return {1, 1};
+}
+
+// SUMPRODUCT's arguments: ranges and arrays of one size, or scalars standing for one cell.
 bool sameShape(std::span<const Argument> arguments)
 {
-    const Argument &first = arguments.front();
-    const int rows = first.isRange() ? first.range().rowCount() : 1;
-    const int columns = first.isRange() ? first.range().columnCount() : 1;
-    for (const Argument &argument : arguments) {
-        const int r = argument.isRange() ? argument.range().rowCount() : 1;
-        const int c = argument.isRange() ? argument.range().columnCount() : 1;
-        if (r != rows || c != columns)
-            return false;
-    }
-    return true;
+    const auto shape = shapeOf(arguments.front());
+    return std::all_of(arguments.begin(), arguments.end(), [&](const Argument &a) { return shapeOf(a) == shape; });
 }
 
 // The first error in any of the arguments, which SUMPRODUCT returns.
@@ -95,19 +125,27 @@ std::optional<ErrorCode> firstError(const FunctionContext &context, std::span<co
 {
     std::optional<ErrorCode> error;
     for (const Argument &argument : arguments) {
-        if (!argument.isRange()) {
-            if (argument.value().isError())
-                return argument.value().error();
-            continue;
-        }
-        context.forEachCell(argument.range(), [&](int, int, const Value &value) {
+        const bool many = forEachValueIn(context, argument, [&](const Value &value) {
             if (value.isError() && !error)
                 error = value.error();
         });
+        if (!many && argument.value().isError())
+            return argument.value().error();
         if (error)
             return error;
     }
     return std::nullopt;
+}
+
+// The element of an argument at offsets (row, column) from its top left.
+Value elementAt(const FunctionContext &context, const Argument &argument, int row, int column)
+{
+    if (argument.isRange())
+        return context.cellValue(argument.range().sheet, argument.range().firstRow + row,
+                                 argument.range().firstColumn + column);
+    if (argument.isArray())
+        return argument.array().at(row, column);
+    return argument.value();
 }
 
 // A factor of SUMPRODUCT: numbers count, texts and booleans of ranges are 0.
@@ -152,7 +190,7 @@ Value fnCeiling(FunctionContext &c, std::span<const Argument> a)
             return 0.0;
         if (x > 0 && step < 0)
             return ErrorCode::Num;
-        return numberResult(roundToSignificant(std::ceil(roundToSignificant(x / step)) * step));
+        return numberResult(roundToSignificant(wholeAbove(x / step) * step));
     });
 }
 
@@ -199,7 +237,7 @@ Value fnFloor(FunctionContext &c, std::span<const Argument> a)
             return ErrorCode::Div0;
         if (x > 0 && step < 0)
             return ErrorCode::Num;
-        return numberResult(roundToSignificant(std::floor(roundToSignificant(x / step)) * step));
+        return numberResult(roundToSignificant(wholeBelow(x / step) * step));
     });
 }
 
@@ -207,7 +245,7 @@ Value fnGcd(FunctionContext &c, std::span<const Argument> a) { return foldWholeN
 
 Value fnInt(FunctionContext &c, std::span<const Argument> a)
 {
-    return unary(c, a, [](double x) -> Value { return numberResult(std::floor(x)); });
+    return unary(c, a, [](double x) -> Value { return numberResult(wholeBelow(x)); });
 }
 
 Value fnLcm(FunctionContext &c, std::span<const Argument> a) { return foldWholeNumbers(c, a, lcmOf); }
@@ -239,8 +277,15 @@ Value fnMod(FunctionContext &c, std::span<const Argument> a)
     return binary(c, a, 0, [](double n, double d) -> Value {
         if (d == 0)
             return ErrorCode::Div0;
-        const double result = roundToSignificant(n - d * std::floor(roundToSignificant(n / d)));
-        return numberResult(result);
+        // The product of the divisor and a whole quotient is exact within one
+        // rounding, which fma leaves out: the remainder is exact.
+        double remainder = std::fma(-d, wholeBelow(n / d), n);
+        if (std::fabs(remainder) <= kSnapUnits * unitInLastPlace(n)
+            || std::fabs(d - remainder) <= kSnapUnits * unitInLastPlace(n))
+            remainder = 0;
+        else if (remainder != 0 && (remainder < 0) != (d < 0))
+            remainder += d;
+        return numberResult(remainder);
     });
 }
 
@@ -285,7 +330,7 @@ Value fnProduct(FunctionContext &c, std::span<const Argument> a)
 Value fnQuotient(FunctionContext &c, std::span<const Argument> a)
 {
     return binary(c, a, 0, [](double n, double d) -> Value {
-        return d == 0 ? Value(ErrorCode::Div0) : numberResult(std::trunc(roundToSignificant(n / d)));
+        return d == 0 ? Value(ErrorCode::Div0) : numberResult(wholeTowardZero(n / d));
     });
 }
 
@@ -346,7 +391,7 @@ Value fnSumProduct(FunctionContext &c, std::span<const Argument> a)
     if (const auto error = firstError(c, a))
         return *error;
     const Argument &first = a.front();
-    if (!first.isRange()) {
+    if (!first.isRange() && !first.isArray()) {
         double product = 1;
         for (const Argument &argument : a) {
             const Coerced<double> n = toNumber(argument.value());
@@ -355,6 +400,19 @@ Value fnSumProduct(FunctionContext &c, std::span<const Argument> a)
             product *= *n;
         }
         return numberResult(product);
+    }
+    if (first.isArray() || std::any_of(a.begin(), a.end(), [](const Argument &x) { return x.isArray(); })) {
+        // Computed arrays ((A1:A3>15)*B1:B3): every element, booleans as 0.
+        const auto [rows, columns] = shapeOf(first);
+        double sum = 0;
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column) {
+                double product = 1;
+                for (const Argument &argument : a)
+                    product *= productFactor(elementAt(c, argument, row, column));
+                sum += product;
+            }
+        return numberResult(sum);
     }
     double sum = 0;
     c.forEachCell(first.range(), [&](int row, int column, const Value &value) {

@@ -198,14 +198,20 @@ Coerced<double> varianceOf(const std::vector<double> &numbers, bool sample)
     const std::size_t count = numbers.size();
     if (count < (sample ? 2u : 1u))
         return ErrorCode::Div0;
+    // Two passes: the mean, then the squares of the deviations from it, never
+    // a difference of sums of squares (three cells of 1E30 deviate by 0, not
+    // by 1.7E14). The sum of the deviations corrects the mean's own rounding.
     double mean = 0;
     for (double n : numbers)
         mean += n;
     mean /= double(count);
-    double squares = 0;
-    for (double n : numbers)
+    double squares = 0, deviations = 0;
+    for (double n : numbers) {
         squares += (n - mean) * (n - mean);
-    return squares / double(sample ? count - 1 : count);
+        deviations += n - mean;
+    }
+    squares -= deviations * deviations / double(count);
+    return std::max(squares, 0.0) / double(sample ? count - 1 : count);
 }
 
 Coerced<double> variance(FunctionContext &context, std::span<const Argument> arguments, bool sample)
@@ -341,10 +347,8 @@ Value fnCountA(FunctionContext &c, std::span<const Argument> a)
 {
     double count = 0;
     for (const Argument &argument : a) {
-        if (argument.isRange())
-            c.forEachCell(argument.range(), [&count](int, int, const Value &) { ++count; });
-        else if (!argument.value().isEmpty())
-            ++count;
+        if (!forEachValueIn(c, argument, [&count](const Value &) { ++count; }))
+            ++count; // a value, also one left out: COUNTA(5,,10) is 3
     }
     return count;
 }

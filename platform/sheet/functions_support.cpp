@@ -6,6 +6,7 @@
 
 #include "functions_date.h"
 #include "number_format.h"
+#include "platform/text/collation.h"
 
 #include <charconv>
 #include <cmath>
@@ -113,21 +114,6 @@ std::optional<double> localNumberFromText(const QString &text)
 
 QChar foldChar(QChar c) { return QChar(QChar::toCaseFolded(c.unicode())); }
 
-// The character's base letter in lower case ('É' gives 'e'), its folded case
-// for anything without a base letter.
-char16_t sortKey(QChar c)
-{
-    const char16_t code = c.unicode();
-    if (code < 128)
-        return (code >= 'A' && code <= 'Z') ? char16_t(code + 32) : code;
-    if (c.decompositionTag() == QChar::Canonical) {
-        const QString decomposition = c.decomposition();
-        if (!decomposition.isEmpty())
-            return sortKey(decomposition.at(0));
-    }
-    return QChar::toCaseFolded(code);
-}
-
 int kindRank(const Value &value)
 {
     if (value.isNumber())
@@ -148,20 +134,31 @@ int threeWay(const T &a, const T &b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
 // Coercions ------------------------------------------------------------------
 
+// A number as users type it: "12", "1 234,5", "(12)" for -12, "1 000 €",
+// "€12", "12 %"; dates and times as dateTimeFromText reads them.
 std::optional<double> numberFromText(const QString &text)
 {
     QString trimmed = text.trimmed();
     double scale = 1;
+    if (trimmed.size() > 2 && trimmed.startsWith(u'(') && trimmed.endsWith(u')')) {
+        trimmed = trimmed.mid(1, trimmed.size() - 2).trimmed();
+        scale = -1;
+    }
     if (trimmed.endsWith(u'%')) {
         trimmed.chop(1);
         trimmed = trimmed.trimmed();
-        scale = 0.01;
+        scale *= 0.01;
+    } else if (trimmed.endsWith(u'\u20AC')) {
+        trimmed.chop(1);
+        trimmed = trimmed.trimmed();
+    } else if (trimmed.startsWith(u'\u20AC')) {
+        trimmed = trimmed.mid(1).trimmed();
     }
-    if (trimmed.isEmpty())
+    if (trimmed.isEmpty() || (scale < 0 && trimmed.startsWith(u'-')))
         return std::nullopt;
     if (const auto number = localNumberFromText(trimmed))
         return *number * scale;
-    if (scale == 1)
+    if (scale == 1 && trimmed.size() == text.trimmed().size())
         return dateTimeFromText(trimmed);
     return std::nullopt;
 }
@@ -266,8 +263,15 @@ Coerced<QString> toText(const Value &value)
 {
     if (value.isText())
         return value.text();
-    if (value.isNumber())
-        return generalNumberText(value.number());
+    if (value.isNumber()) {
+        // Joined into a text, a number shows the user's decimal mark ("TVA
+        // (19,6 %)" in French), as the cell would; the formula keeps its ".".
+        static const QChar decimal = localSeparators().decimal;
+        QString text = generalNumberText(value.number());
+        if (decimal != u'.')
+            text.replace(u'.', decimal);
+        return text;
+    }
     if (value.isBoolean())
         return value.boolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     if (value.isError())
@@ -367,18 +371,7 @@ QString foldCase(const QString &text)
 
 int compareTexts(const QString &a, const QString &b)
 {
-    // Letters first by their base letter, without regard to case or accent, so
-    // that "Béton" sorts between "Bas" and "Bois"; equal bases then by accent.
-    // Texts that differ only in case are equal.
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char16_t keyA = sortKey(a.at(i)), keyB = sortKey(b.at(i));
-        if (keyA != keyB)
-            return threeWay(keyA, keyB);
-    }
-    if (a.size() != b.size())
-        return threeWay(a.size(), b.size());
-    return threeWay(QString::compare(a, b, Qt::CaseInsensitive), 0);
+    return kz::text::compareText(a, b);
 }
 
 int compareValues(const Value &a, const Value &b)
@@ -534,9 +527,11 @@ bool Criterion::compareResult(int comparison) const
     return false;
 }
 
+// Numbers compare as the "=" operator compares them, to 15 significant
+// digits: 0.1+0.2 meets the criterion 0.3.
 bool Criterion::matchesNumber(double number) const
 {
-    return compareResult(threeWay(number, m_operand.number()));
+    return compareResult(threeWay(roundToSignificant(number), roundToSignificant(m_operand.number())));
 }
 
 bool Criterion::matchesText(const QString &text) const

@@ -35,14 +35,15 @@ private:
 // "1 234,5" with the user's marks, "1234.5", a date or time text) or #VALUE!,
 // an error itself.
 Coerced<double> toNumber(const Value &value);
-// Empty gives "", a number its general text ("0.1", "1E+20"), a boolean
-// "TRUE" or "FALSE", an error itself.
+// Empty gives "", a number its general text with the user's decimal mark
+// ("0,1" in French, "1E+20"), a boolean "TRUE" or "FALSE", an error itself.
 Coerced<QString> toText(const Value &value);
 // Empty gives FALSE, a number whether it is non-zero, a text "TRUE" or "FALSE"
 // (any case) or #VALUE!, an error itself.
 Coerced<bool> toBoolean(const Value &value);
 
-// The number a text stands for, as VALUE() reads it; nothing when none.
+// The number a text stands for, as VALUE() reads it ("1 234,5", "(12)" for
+// -12, "1 000 €", "12 %", a date or a time); nothing when none.
 std::optional<double> numberFromText(const QString &text);
 // A number as a cell in the "General" format shows it: up to 15 significant
 // digits, "." as decimal mark, an exponent for very large or small numbers.
@@ -105,6 +106,25 @@ enum class AggregateKind {
 // returns the first error met (the aggregate's result), nothing when there is
 // none. A template, so that summing a long column costs one indirect call per
 // cell (the context's), not two.
+// Calls `visit(value)` for every non-blank cell of a range argument, or every
+// element of an array argument, row by row; false for a plain value, which is
+// not visited.
+template <typename Visit>
+bool forEachValueIn(const FunctionContext &context, const Argument &argument, Visit &&visit)
+{
+    if (argument.isRange()) {
+        context.forEachCell(argument.range(), [&visit](int, int, const Value &value) { visit(value); });
+        return true;
+    }
+    if (argument.isArray()) {
+        for (const Value &value : argument.array().values)
+            if (!value.isEmpty())
+                visit(value);
+        return true;
+    }
+    return false;
+}
+
 template <typename Visit>
 std::optional<ErrorCode> forEachNumber(const FunctionContext &context, std::span<const Argument> arguments,
                                        AggregateKind kind, Visit &&visit)
@@ -112,18 +132,19 @@ std::optional<ErrorCode> forEachNumber(const FunctionContext &context, std::span
     const bool errorsCount = kind != AggregateKind::CountNumbers;
     const bool allValues = kind == AggregateKind::AllValues;
     for (const Argument &argument : arguments) {
-        if (argument.isRange()) {
-            std::optional<ErrorCode> firstError;
-            context.forEachCell(argument.range(), [&](int, int, const Value &value) {
-                if (value.isNumber())
-                    visit(value.number());
-                else if (value.isError() && !firstError)
-                    firstError = value.error();
-                else if (allValues && value.isBoolean())
-                    visit(value.boolean() ? 1.0 : 0.0);
-                else if (allValues && value.isText())
-                    visit(0.0);
-            });
+        // Cells of ranges and elements of arrays alike.
+        std::optional<ErrorCode> firstError;
+        const bool many = forEachValueIn(context, argument, [&](const Value &value) {
+            if (value.isNumber())
+                visit(value.number());
+            else if (value.isError() && !firstError)
+                firstError = value.error();
+            else if (allValues && value.isBoolean())
+                visit(value.boolean() ? 1.0 : 0.0);
+            else if (allValues && value.isText())
+                visit(0.0);
+        });
+        if (many) {
             if (firstError && errorsCount)
                 return firstError;
             continue;
@@ -147,7 +168,9 @@ Coerced<std::vector<double>> collectNumbers(const FunctionContext &context,
 // The text with every character in its folded case, the form in which texts
 // are compared without regard to case ("Éte" and "éTE" give the same).
 QString foldCase(const QString &text);
-// Texts compared without regard to case: <0, 0, >0.
+// Texts compared as the whole suite compares them (platform/text/collation.h):
+// without regard to case, accents only between otherwise equal texts, so that
+// "Béton" sorts between "Bas" and "Bois". <0, 0, >0.
 int compareTexts(const QString &a, const QString &b);
 // The order of a spreadsheet's sorts and lookups: numbers, then texts (any
 // case), then FALSE, TRUE; Empty before all. <0, 0, >0.

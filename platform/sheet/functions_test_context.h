@@ -3,6 +3,7 @@
 // the function library, and a table-of-cases runner: the functions are tested
 // without the formula parser and evaluator.
 
+#include "cell_address.h"
 #include "function_api.h"
 #include "sheet_value.h"
 
@@ -101,6 +102,17 @@ public:
         return ErrorCode::Value;
     }
 
+    // "B3" or "A1:C4" on the first sheet, in A1 notation only.
+    std::optional<RangeRef> referenceFromText(const QString &text, bool a1) const override
+    {
+        const qsizetype colon = text.indexOf(u':');
+        const auto first = parseCellAddress(QStringView(text).left(colon < 0 ? text.size() : colon));
+        const auto last = colon < 0 ? first : parseCellAddress(QStringView(text).mid(colon + 1));
+        if (!a1 || !first || !last)
+            return std::nullopt;
+        return RangeRef{0, first->row, first->column, last->row, last->column};
+    }
+
     bool holdsSubtotal(int sheet, int row, int column) const override
     {
         return sheet == 0 && m_subtotals.count({row, column});
@@ -180,6 +192,12 @@ inline Value callFunction(FunctionContext &context, const char *name, const std:
     EXPECT_GE(int(arguments.size()), def->minArguments) << name;
     if (def->maxArguments >= 0) {
         EXPECT_LE(int(arguments.size()), def->maxArguments) << name;
+    }
+    if (def->referenceImpl) {
+        // As a formula shows a reference or an array: its value, 0 for a blank cell.
+        const Argument result = def->referenceImpl(context, arguments);
+        const Value value = result.isRange() ? context.scalar(result) : result.value();
+        return value.isEmpty() ? Value(0.0) : value;
     }
     return def->impl(context, arguments);
 }

@@ -33,7 +33,7 @@ TEST(FunctionText, Cases)
         {"PROPER", {s("jean-marc o'neil 2e")}, text("Jean-Marc O'Neil 2E")},
         {"TRIM", {s("  a   b  c ")}, text("a b c")},
         {"CLEAN", {s("a\tb\nc")}, text("abc")},
-        {"CONCATENATE", {s("a"), n(1.5), b(true)}, text("a1.5TRUE")},
+        {"CONCATENATE", {s("a"), n(1.5), b(true)}, Value(QStringLiteral("a1") + localSeparators().decimal + QStringLiteral("5TRUE"))},
         {"CONCATENATE", {s("a"), e(ErrorCode::Ref)}, ErrorCode::Ref},
         {"EXACT", {s("abc"), s("abc")}, boolean(true)},
         {"EXACT", {s("abc"), s("ABC")}, boolean(false)},

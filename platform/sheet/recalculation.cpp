@@ -18,6 +18,10 @@
 
 #include "workbook_impl.h"
 
+#include "cell_address.h"
+
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -493,6 +497,83 @@ bool Workbook::Impl::isRowHidden(int sheet, int row) const
 quint64 Workbook::Impl::sheetVersion(int sheet) const
 {
     return sheet >= 0 && sheet < int(sheets.size()) ? sheets[sheet]->version : 0;
+}
+
+namespace {
+
+// The sheet names of the workbook for a reference typed as text; defined
+// names are none of INDIRECT's business (and no slot is made for them).
+class ReferenceNames : public FormulaNames
+{
+public:
+    explicit ReferenceNames(const FormulaNames &workbook) : m_workbook(workbook) {}
+    int sheetIdByName(const QString &name) const override { return m_workbook.sheetIdByName(name); }
+    QString sheetNameById(int id) const override { return m_workbook.sheetNameById(id); }
+    int nameId(const QString &) override { return -1; }
+    QString nameText(int) const override { return QString(); }
+
+private:
+    const FormulaNames &m_workbook;
+};
+
+// "R2C3", "R[1]C[-1]", "R2C3:R4C5" as A1 text seen from (row, column); the
+// text unchanged when it is not R1C1.
+QString a1FromR1C1(const QString &text, int row, int column)
+{
+    static const QRegularExpression corner(QStringLiteral("R(\\[-?\\d+\\]|\\d+)?C(\\[-?\\d+\\]|\\d+)?"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const auto position = [](const QString &part, int own) {
+        if (part.isEmpty())
+            return own;
+        if (part.startsWith(u'['))
+            return own + part.mid(1, part.size() - 2).toInt();
+        return part.toInt();
+    };
+    QString a1;
+    qsizetype at = 0;
+    for (auto it = corner.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        if (match.capturedStart() != at)
+            return QString();
+        const int r = position(match.captured(1), row), c = position(match.captured(2), column);
+        if (r < 1 || r > kMaxRows || c < 1 || c > kMaxColumns)
+            return QString();
+        a1 += u'$' + columnName(c) + u'$' + QString::number(r);
+        at = match.capturedEnd();
+        if (at < text.size() && text.at(at) == u':') {
+            a1 += u':';
+            ++at;
+        }
+    }
+    return at == text.size() ? a1 : QString();
+}
+
+} // namespace
+
+std::optional<RangeRef> Workbook::Impl::referenceFromText(const QString &text, bool a1) const
+{
+    // The sheet prefix stays as it is; only the cells may be in R1C1.
+    QString reference = text;
+    if (!a1) {
+        const qsizetype bang = text.lastIndexOf(u'!');
+        const QString cells = a1FromR1C1(text.mid(bang + 1), callerRow(), callerColumn());
+        if (cells.isEmpty())
+            return std::nullopt;
+        reference = text.left(bang + 1) + cells;
+    }
+    ReferenceNames names(*this);
+    const std::optional<Formula> formula = parseFormula(reference, FormulaSyntax::Own, callerRow(), callerColumn(), names);
+    if (!formula || formula->tokens.size() != 1)
+        return std::nullopt;
+    const Token &t = formula->tokens.front();
+    if ((t.kind != TokenKind::Reference && t.kind != TokenKind::Area) || (t.flags & kDeletedRef))
+        return std::nullopt;
+    const int sheet = t.sheet >= 0 ? sheetIndexOfId(t.sheet) : callerSheet();
+    if (sheet < 0)
+        return std::nullopt;
+    const RefCorner &last = t.kind == TokenKind::Area ? t.last : t.first;
+    return RangeRef{sheet, absoluteRow(t.first, callerRow()), absoluteColumn(t.first, callerColumn()),
+                    absoluteRow(last, callerRow()), absoluteColumn(last, callerColumn())};
 }
 
 Argument Workbook::Impl::nameResult(int id)

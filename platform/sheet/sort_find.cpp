@@ -3,6 +3,8 @@
 
 #include "workbook_impl.h"
 
+#include "functions_support.h"
+
 #include <algorithm>
 
 namespace kz::sheet {
@@ -31,7 +33,7 @@ int compareForSort(const Value &a, const Value &b)
     if (a.isNumber())
         return a.number() < b.number() ? -1 : (a.number() > b.number() ? 1 : 0);
     if (a.isText())
-        return a.text().compare(b.text(), Qt::CaseInsensitive);
+        return compareTexts(a.text(), b.text());
     if (a.isBoolean())
         return int(a.boolean()) - int(b.boolean());
     return int(a.error()) - int(b.error());

@@ -126,6 +126,8 @@ std::size_t hashFormula(const Formula &formula)
     }
     for (const QString &text : formula.texts)
         combineText(seed, text);
+    for (const auto &array : formula.arrays)
+        combine(seed, array->values.size());
     return seed;
 }
 

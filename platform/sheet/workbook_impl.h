@@ -282,6 +282,7 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     bool holdsSubtotal(int sheet, int row, int column) const override;
     bool isRowHidden(int sheet, int row) const override;
     quint64 sheetVersion(int sheet) const override;
+    std::optional<RangeRef> referenceFromText(const QString &text, bool a1) const override;
 
     Impl *self() const { return const_cast<Impl *>(this); }
 };

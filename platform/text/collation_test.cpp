@@ -1,0 +1,35 @@
+// The suite's collation, as the databases and the sheet engine both order texts.
+
+#include "collation.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz::text;
+
+TEST(Collation, CaseAndAccentsFoldAsTheEngineDid)
+{
+    const struct { const char *a, *b; int sign; } cases[] = {
+        {"élément", "ÉLÉMENT", 0}, {"Abc", "aBC", 0}, {"e", "é", -1}, {"é", "f", -1},
+        {"élan", "elbe", -1},      {"cote", "côte", -1}, {"œuvre", "OEUVRE", 0}, {"", "a", -1},
+        {"a", "a ", -1},           {"Zèbre", "zebre", 1},   {"Béton", "Bois", -1}, {"Bas", "Béton", -1},
+        {"straße", "STRASSE", 0}, {"Été", "ete", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        const int result = compareText(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
+        EXPECT_EQ((result > 0) - (result < 0), c.sign);
+    }
+}
+
+// The UTF-8 comparison SQLite calls gives the same order as the UTF-16 one.
+TEST(Collation, Utf8AndUtf16Agree)
+{
+    const char *texts[] = {"élément", "ELEMENT", "élan", "Béton", "bois", "œuvre", "oeuvres", "Zèbre", "", "a b"};
+    for (const char *a : texts)
+        for (const char *b : texts) {
+            SCOPED_TRACE(std::string(a) + " / " + b);
+            const int utf16 = compareText(QString::fromUtf8(a), QString::fromUtf8(b));
+            const int utf8 = compareUtf8Text(a, int(strlen(a)), b, int(strlen(b)));
+            EXPECT_EQ((utf16 > 0) - (utf16 < 0), (utf8 > 0) - (utf8 < 0));
+        }
+}
