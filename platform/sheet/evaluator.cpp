@@ -184,28 +184,6 @@ private:
         return a.isArray() || (arrayContext && a.isRange() && (a.range().rowCount() > 1 || a.range().columnCount() > 1));
     }
 
-    static std::pair<int, int> shapeOf(const Argument &a)
-    {
-        if (a.isArray())
-            return {a.array().rows, a.array().columns};
-        if (a.isRange())
-            return {a.range().rowCount(), a.range().columnCount()};
-        return {1, 1};
-    }
-
-    Value elementOf(const Argument &a, int row, int column) const
-    {
-        const auto [rows, columns] = shapeOf(a);
-        const int r = rows == 1 ? 0 : row, c = columns == 1 ? 0 : column;
-        if (r >= rows || c >= columns)
-            return Value(ErrorCode::NA);
-        if (a.isArray())
-            return a.array().at(r, c);
-        if (a.isRange())
-            return m_host.cellValue(a.range().sheet, a.range().firstRow + r, a.range().firstColumn + c);
-        return a.value();
-    }
-
     // The array of `compute(row, column)` over the shape that covers every
     // operand; #VALUE! for an array too large to hold.
     template <typename Compute>
@@ -274,7 +252,7 @@ private:
             pushElementWise(operands, [&](int row, int column) {
                 elements.clear();
                 for (const Argument &a : operands)
-                    elements.push_back(isElementWise(a, true) ? Argument(elementOf(a, row, column)) : a);
+                    elements.push_back(isElementWise(a, true) ? Argument(elementOf(m_host, a, row, column)) : a);
                 return function->impl(m_host, elements);
             });
             return;
@@ -297,7 +275,7 @@ private:
         const Argument operand = pop();
         if (isElementWise(operand, t.flags & kArrayContext))
             return pushElementWise(std::span(&operand, 1), [&](int row, int column) {
-                return unaryResult(t.kind, elementOf(operand, row, column));
+                return unaryResult(t.kind, elementOf(m_host, operand, row, column));
             });
         push(unaryResult(t.kind, m_host.scalar(operand)));
     }
@@ -334,7 +312,7 @@ private:
         m_stack.pop_back();
         m_stack.pop_back();
         pushElementWise(operands, [&](int row, int column) {
-            return applyBinaryOperator(t.kind, elementOf(operands[0], row, column), elementOf(operands[1], row, column));
+            return applyBinaryOperator(t.kind, elementOf(m_host, operands[0], row, column), elementOf(m_host, operands[1], row, column));
         });
     }
 

@@ -109,6 +109,10 @@ enum class ParseFailure { Syntax, ArgumentCount };
 std::optional<Formula> parseFormula(QStringView text, FormulaSyntax syntax, int ownerRow, int ownerColumn,
                                     FormulaNames &names, ParseFailure *failure = nullptr);
 
+// Sets kArrayContext on the operators and functions inside the arguments that
+// take arrays; parseFormula does it, a formula read from a file needs it.
+void markArrayArguments(Formula &formula);
+
 // The text of a formula (without "=") as seen from the cell at (ownerRow,
 // ownerColumn).
 QString formulaText(const Formula &formula, FormulaSyntax syntax, int ownerRow, int ownerColumn,

@@ -6,6 +6,7 @@
 #include "number_format.h"
 #include "workbook.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kz::sheet;
@@ -302,4 +303,32 @@ TEST(Compatibility, NumbersJoinedIntoTextShowTheDecimalMark)
         {"VALUE(\"\"&1.5)", nullptr, "1.5"},
         {"COUNTIF(H1:H2,\"=\"&0.3)", nullptr, "2"},
     });
+}
+
+// Array constants and the element-wise arguments come back from the file as
+// they were written, and compute again after a change.
+TEST(Compatibility, ArraysReadBackFromTheFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("arrays.VTS"));
+    {
+        Workbook book;
+        fillSheet(book);
+        book.setFormula(1, 10, 1, QStringLiteral("SUMPRODUCT((A1:A3>15)*B1:B3)"));
+        book.setFormula(1, 11, 1, QStringLiteral("SUM({1.5,2;\"x\",TRUE}*2)+LOOKUP(4,K1:M1*2,K2:M2/3)"));
+        ASSERT_EQ(book.write(path), SheetError::None);
+    }
+    Workbook book;
+    ASSERT_EQ(book.read(path), SheetError::None);
+    EXPECT_EQ(book.formula(1, 11, 1), QStringLiteral("SUM({1.5,2;\"x\",TRUE}*2)+LOOKUP(4,K1:M1*2,K2:M2/3)"));
+    EXPECT_EQ(book.formula(1, 11, 1, FormulaSyntax::Local),
+              QStringLiteral("SOMME({1,5.2;\"x\".VRAI}*2)+RECHERCHE(4;K1:M1*2;K2:M2/3)"));
+    book.setNumber(1, 1, 2, 100);   // B1: A1 is 10, not counted
+    book.setNumber(1, 3, 2, 4);     // B3
+    book.setNumber(1, 2, 13, 12);   // M2
+    book.recalc();
+    EXPECT_EQ(book.number(1, 10, 1), 6);
+    EXPECT_EQ(book.value(1, 11, 1), Value(ErrorCode::Value));
+    book.setFormula(1, 11, 1, QStringLiteral("SUM({1.5,2;3,4}*2)+LOOKUP(4,K1:M1*2,K2:M2/3)"));
+    EXPECT_EQ(book.number(1, 11, 1), 21 + 2);
 }

@@ -16,7 +16,8 @@
 //
 // The arguments that take arrays (all of SUMPRODUCT's, LOOKUP's vectors,
 // MATCH's, INDEX's) mark the operators and functions inside them with
-// kArrayContext, for the evaluator to take ranges there element by element.
+// kArrayContext (markArrayArguments), for the evaluator to take ranges there
+// element by element.
 
 #include "formula.h"
 
@@ -93,6 +94,21 @@ bool takesArrayContext(TokenKind kind)
     return kind >= TokenKind::Function && kind <= TokenKind::Percent && kind != TokenKind::Paren;
 }
 
+// How many values a token takes from the evaluation stack (it leaves one,
+// but for a union, whose parts stay there as arguments).
+int operandCount(const Token &t)
+{
+    switch (t.kind) {
+    case TokenKind::Function: return t.argumentCount;
+    case TokenKind::Paren:
+    case TokenKind::Negate:
+    case TokenKind::UnaryPlus:
+    case TokenKind::Percent: return 1;
+    case TokenKind::Union: return -1;
+    default: return t.kind >= TokenKind::Add && t.kind <= TokenKind::Intersect ? 2 : 0;
+    }
+}
+
 bool isWordStart(QChar c)
 {
     return c.isLetter() || c == u'_' || c == u'\\' || c == u'$';
@@ -120,6 +136,7 @@ public:
         skipBlanks();
         if (!atEnd())
             return std::nullopt;
+        markArrayArguments(m_formula);
         return std::move(m_formula);
     }
 
@@ -140,12 +157,7 @@ private:
     QChar argumentSeparator() const { return m_local ? QChar(u';') : QChar(u','); }
     QChar decimalMark() const { return m_local ? QChar(u',') : QChar(u'.'); }
 
-    void emitToken(Token token)
-    {
-        if (m_arrayDepth > 0 && takesArrayContext(token.kind))
-            token.flags |= kArrayContext;
-        m_formula.tokens.push_back(token);
-    }
+    void emitToken(Token token) { m_formula.tokens.push_back(token); }
     void emitKind(TokenKind kind)
     {
         Token t;
@@ -698,13 +710,11 @@ private:
         ++m_pos; // "("
         skipBlanks();
         int count = 0;
-        const quint32 arrayArguments = arrayArgumentsOf(call.function);
         if (peek() == u')') {
             ++m_pos;
         } else {
             for (;;) {
                 skipBlanks();
-                const ArrayContext arrayContext(m_arrayDepth, count < 32 && (arrayArguments >> count & 1u));
                 if (peek() == argumentSeparator() || peek() == u')') {
                     emitKind(TokenKind::MissingArgument);
                     ++count;
@@ -773,23 +783,8 @@ private:
         return 0;
     }
 
-    // Counts the arguments taking arrays the parser is inside of.
-    class ArrayContext
-    {
-    public:
-        ArrayContext(int &depth, bool entered) : m_depth(depth), m_entered(entered) { m_depth += entered; }
-        ~ArrayContext() { m_depth -= m_entered; }
-        ArrayContext(const ArrayContext &) = delete;
-        ArrayContext &operator=(const ArrayContext &) = delete;
-
-    private:
-        int &m_depth;
-        bool m_entered;
-    };
-
     QStringView m_text;
     qsizetype m_pos = 0;
-    int m_arrayDepth = 0;
     bool m_local;
     int m_ownerRow;
     int m_ownerColumn;
@@ -799,6 +794,33 @@ private:
 };
 
 } // namespace
+
+void markArrayArguments(Formula &formula)
+{
+    // Where each value on the evaluation stack starts among the tokens.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < formula.tokens.size(); ++i) {
+        const Token &t = formula.tokens[i];
+        const int operands = operandCount(t);
+        if (operands < 0)
+            continue;
+        if (std::size_t(operands) > starts.size())
+            return; // not a whole formula: nothing to mark
+        const std::size_t first = starts.size() - std::size_t(operands);
+        const quint32 arrayArguments = t.kind == TokenKind::Function ? arrayArgumentsOf(t.function) : 0;
+        for (std::size_t k = first; k < starts.size() && arrayArguments; ++k) {
+            if (k - first >= 32 || !(arrayArguments >> (k - first) & 1u))
+                continue;
+            const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : i;
+            for (std::size_t j = starts[k]; j < end; ++j)
+                if (takesArrayContext(formula.tokens[j].kind))
+                    formula.tokens[j].flags |= kArrayContext;
+        }
+        const std::size_t start = operands > 0 ? starts[first] : i;
+        starts.resize(first);
+        starts.push_back(start);
+    }
+}
 
 bool Formula::operator==(const Formula &other) const
 {

@@ -53,22 +53,6 @@ struct ArrayLine
     Value at(const FunctionContext &, int index) const { return values[std::size_t(index)]; }
 };
 
-ArrayLine arrayColumn(const ValueArray &array, int column)
-{
-    ArrayLine line;
-    for (int row = 0; row < array.rows; ++row)
-        line.values.push_back(array.at(row, column));
-    return line;
-}
-
-ArrayLine arrayRow(const ValueArray &array, int row)
-{
-    ArrayLine line;
-    for (int column = 0; column < array.columns; ++column)
-        line.values.push_back(array.at(row, column));
-    return line;
-}
-
 CellLine columnOf(const RangeRef &range, int column)
 {
     return CellLine{range.sheet, true, column, range.firstRow, range.lastRow};
@@ -315,14 +299,10 @@ class SearchedLine
 public:
     explicit SearchedLine(const Argument &argument) : m_argument(argument)
     {
-        const int rows = argument.isRange() ? argument.range().rowCount() : argument.isArray() ? argument.array().rows : 1;
-        const int columns = argument.isRange() ? argument.range().columnCount()
-                          : argument.isArray() ? argument.array().columns : 1;
+        std::tie(m_rows, m_columns) = shapeOf(argument);
         // A table at least as tall as it is wide is searched by its first
         // column; a vector is read along its longer side.
-        m_vertical = rows >= columns;
-        m_rows = rows;
-        m_columns = columns;
+        m_vertical = m_rows >= m_columns;
     }
     int size() const { return m_vertical ? m_rows : m_columns; }
     // The searched line's element at `index`.
@@ -335,28 +315,32 @@ public:
     {
         return element(context, m_vertical ? index : m_rows - 1, m_vertical ? m_columns - 1 : index);
     }
-    std::optional<int> sortedPosition(const FunctionContext &context, const Value &sought) const
+    std::optional<int> sortedPosition(const FunctionContext &context, const Value &sought, bool descending = false) const
     {
         if (m_argument.isRange()) {
             const RangeRef &range = m_argument.range();
             return kz::sheet::sortedPosition(context, m_vertical ? columnOf(range, range.firstColumn)
-                                                                 : rowOf(range, range.firstRow), sought, false);
+                                                                 : rowOf(range, range.firstRow), sought, descending);
         }
         ArrayLine line;
         for (int i = 0; i < size(); ++i)
             line.values.push_back(valueAt(context, i));
-        return kz::sheet::sortedPosition(context, line, sought, false);
+        return kz::sheet::sortedPosition(context, line, sought, descending);
+    }
+    // The first element equal to `sought`, read one by one (an array's).
+    std::optional<int> scannedPosition(const FunctionContext &context, const Value &sought) const
+    {
+        const ExactMatcher matcher(sought);
+        for (int i = 0; i < size(); ++i)
+            if (matcher.matches(valueAt(context, i)))
+                return i;
+        return std::nullopt;
     }
 
 private:
     Value element(const FunctionContext &context, int row, int column) const
     {
-        if (m_argument.isRange())
-            return context.cellValue(m_argument.range().sheet, m_argument.range().firstRow + row,
-                                     m_argument.range().firstColumn + column);
-        if (m_argument.isArray())
-            return m_argument.array().at(row, column);
-        return m_argument.value();
+        return elementOf(context, m_argument, row, column);
     }
 
     const Argument &m_argument;
@@ -479,8 +463,7 @@ Argument fnIndex(FunctionContext &c, std::span<const Argument> a)
     double row = *rowIndex, column = *columnIndex;
     if (!a[0].isRange() && !a[0].isArray())
         return Argument((row <= 1 && column <= 1 && row >= 0 && column >= 0) ? a[0].value() : Value(ErrorCode::Ref));
-    const int rows = a[0].isRange() ? a[0].range().rowCount() : a[0].array().rows;
-    const int columns = a[0].isRange() ? a[0].range().columnCount() : a[0].array().columns;
+    const auto [rows, columns] = shapeOf(a[0]);
     if (a.size() == 2 && rows == 1) {
         column = row;
         row = 1;
@@ -586,21 +569,11 @@ Value fnMatch(FunctionContext &c, std::span<const Argument> a)
     if (!kind.ok())
         return kind.error();
     if (a[1].isArray()) {
-        const ValueArray &array = a[1].array();
-        if (array.rows != 1 && array.columns != 1)
+        const SearchedLine line(a[1]);
+        if ((a[1].array().rows != 1 && a[1].array().columns != 1) || sought.isEmpty())
             return ErrorCode::NA;
-        if (sought.isEmpty())
-            return ErrorCode::NA;
-        const ArrayLine line = array.columns == 1 ? arrayColumn(array, 0) : arrayRow(array, 0);
-        std::optional<int> found;
-        if (*kind == 0) {
-            const ExactMatcher matcher(sought);
-            for (int i = 0; i < line.size() && !found; ++i)
-                if (matcher.matches(line.values[std::size_t(i)]))
-                    found = i;
-        } else {
-            found = sortedPosition(c, line, sought, *kind < 0);
-        }
+        const std::optional<int> found = *kind == 0 ? line.scannedPosition(c, sought)
+                                                    : line.sortedPosition(c, sought, *kind < 0);
         return found ? Value(double(*found + 1)) : Value(ErrorCode::NA);
     }
     if (!a[1].isRange())

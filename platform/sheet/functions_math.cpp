@@ -103,16 +103,6 @@ Value foldWholeNumbers(FunctionContext &context, std::span<const Argument> argum
 double gcdOf(double a, double b) { return double(std::gcd(qint64(a), qint64(b))); }
 double lcmOf(double a, double b) { return (a == 0 || b == 0) ? 0 : a / gcdOf(a, b) * b; }
 
-// The rows and columns of an argument: a scalar stands for one cell.
-std::pair<int, int> shapeOf(const Argument &argument)
-{
-    if (argument.isRange())
-        return {argument.range().rowCount(), argument.range().columnCount()};
-    if (argument.isArray())
-        return {argument.array().rows, argument.array().columns};
-    return {1, 1};
-}
-
 // SUMPRODUCT's arguments: ranges and arrays of one size, or scalars standing for one cell.
 bool sameShape(std::span<const Argument> arguments)
 {
@@ -135,17 +125,6 @@ std::optional<ErrorCode> firstError(const FunctionContext &context, std::span<co
             return error;
     }
     return std::nullopt;
-}
-
-// The element of an argument at offsets (row, column) from its top left.
-Value elementAt(const FunctionContext &context, const Argument &argument, int row, int column)
-{
-    if (argument.isRange())
-        return context.cellValue(argument.range().sheet, argument.range().firstRow + row,
-                                 argument.range().firstColumn + column);
-    if (argument.isArray())
-        return argument.array().at(row, column);
-    return argument.value();
 }
 
 // A factor of SUMPRODUCT: numbers count, texts and booleans of ranges are 0.
@@ -409,7 +388,7 @@ Value fnSumProduct(FunctionContext &c, std::span<const Argument> a)
             for (int column = 0; column < columns; ++column) {
                 double product = 1;
                 for (const Argument &argument : a)
-                    product *= productFactor(elementAt(c, argument, row, column));
+                    product *= productFactor(elementOf(c, argument, row, column));
                 sum += product;
             }
         return numberResult(sum);

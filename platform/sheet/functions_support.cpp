@@ -336,6 +336,28 @@ Coerced<double> integerArgument(const FunctionContext &context, std::span<const 
     return std::trunc(roundToSignificant(*number));
 }
 
+std::pair<int, int> shapeOf(const Argument &argument)
+{
+    if (argument.isRange())
+        return {argument.range().rowCount(), argument.range().columnCount()};
+    if (argument.isArray())
+        return {argument.array().rows, argument.array().columns};
+    return {1, 1};
+}
+
+Value elementOf(const FunctionContext &context, const Argument &argument, int row, int column)
+{
+    const auto [rows, columns] = shapeOf(argument);
+    const int r = rows == 1 ? 0 : row, c = columns == 1 ? 0 : column;
+    if (r >= rows || c >= columns)
+        return ErrorCode::NA;
+    if (argument.isRange())
+        return context.cellValue(argument.range().sheet, argument.range().firstRow + r, argument.range().firstColumn + c);
+    if (argument.isArray())
+        return argument.array().at(r, c);
+    return argument.value();
+}
+
 ErrorCode rangeError(const Argument &argument, ErrorCode otherwise)
 {
     return argument.value().isError() ? argument.value().error() : otherwise;

@@ -79,6 +79,13 @@ Coerced<bool> booleanArgument(const FunctionContext &context, std::span<const Ar
 Coerced<double> integerArgument(const FunctionContext &context, std::span<const Argument> arguments,
                                 std::size_t index, double fallback = 0);
 
+// The rows and columns of an argument: a range's, an array's, one for a value.
+std::pair<int, int> shapeOf(const Argument &argument);
+// The element of an argument at offsets (row, column) from its top left, an
+// argument of one row (column) standing for every row (column) and a value for
+// every element; #N/A past the end of a longer one.
+Value elementOf(const FunctionContext &context, const Argument &argument, int row, int column);
+
 // The error of a function given a value where it needs a range: the value's
 // own error when it is one (a reference to deleted cells reads #REF!), else
 // `otherwise`.

@@ -28,7 +28,8 @@ constexpr char kMagic[8] = {'K', 'Z', 'V', 'T', 'S', '\r', '\n', '\x1a'};
 // the page set-up; a file of version 1 reads with their defaults. Version 3
 // added the range formats after the cells; an older file has none, its
 // formatted blanks being cell records.
-constexpr quint32 kFormatVersion = 3;
+// Version 4 added the array constant token (older files have none).
+constexpr quint32 kFormatVersion = 4;
 constexpr quint32 kFirstVersionWithPrintSwitches = 2;
 constexpr quint32 kFirstVersionWithRangeFormats = 3;
 constexpr qint32 kDeletedSheet = -2;     // a reference to a sheet deleted before writing
@@ -304,6 +305,13 @@ void writeFormula(BinaryWriter &out, const Formula &f, const Workbook::Impl &d)
             writeCorner(out, t.last);
             break;
         }
+        case TokenKind::Array: {
+            const ValueArray &array = *f.arrays.at(std::size_t(t.index));
+            out << qint32(array.rows) << qint32(array.columns);
+            for (const Value &value : array.values)
+                writeValue(out, value);
+            break;
+        }
         default: break;
         }
     }
@@ -341,7 +349,7 @@ bool tokensBalance(const Formula &f)
         switch (t.kind) {
         case TokenKind::Number: case TokenKind::Text: case TokenKind::Boolean: case TokenKind::Error:
         case TokenKind::MissingArgument: case TokenKind::Reference: case TokenKind::Area:
-        case TokenKind::ExternalReference: case TokenKind::Name:
+        case TokenKind::ExternalReference: case TokenKind::Name: case TokenKind::Array:
             weights.push_back(1);
             break;
         case TokenKind::Paren: case TokenKind::Negate: case TokenKind::UnaryPlus: case TokenKind::Percent:
@@ -380,6 +388,28 @@ bool tokensBalance(const Formula &f)
     return weights.size() == 1 && weights.front() == 1;
 }
 
+// An array constant: its rows and columns, then its values row by row.
+bool readArray(BinaryReader &in, Formula &f, Token &t)
+{
+    qint32 rows = 0, columns = 0;
+    in >> rows >> columns;
+    if (rows < 1 || columns < 1 || qint64(rows) * columns > 65536)
+        return false;
+    auto array = std::make_shared<ValueArray>();
+    array->rows = rows;
+    array->columns = columns;
+    for (qint64 i = 0; i < qint64(rows) * columns && in.status() == BinaryReader::Ok; ++i) {
+        quint8 kind;
+        in >> kind;
+        if (kind > KindError)
+            return false;
+        array->values.push_back(readValue(in, kind));
+    }
+    t.index = int(f.arrays.size());
+    f.arrays.push_back(std::move(array));
+    return true;
+}
+
 // Every number is range-checked before use: a damaged file is refused, never
 // let index a sheet, a text or an error that does not exist.
 std::optional<Formula> readFormula(BinaryReader &in, Workbook::Impl &d)
@@ -394,7 +424,7 @@ std::optional<Formula> readFormula(BinaryReader &in, Workbook::Impl &d)
         Token t;
         quint8 kind;
         in >> kind >> t.flags >> t.argumentCount;
-        if (kind > quint8(TokenKind::Intersect))
+        if (kind > quint8(TokenKind::Array))
             return std::nullopt;
         t.kind = TokenKind(kind);
         switch (t.kind) {
@@ -462,12 +492,18 @@ std::optional<Formula> readFormula(BinaryReader &in, Workbook::Impl &d)
                 return std::nullopt;
             break;
         }
+        case TokenKind::Array:
+            if (!readArray(in, f, t))
+                return std::nullopt;
+            break;
         default: break;
         }
         f.tokens.push_back(t);
     }
     if (in.status() != BinaryReader::Ok || !tokensBalance(f))
         return std::nullopt;
+    // Files written before arrays were evaluated carry no array marks.
+    markArrayArguments(f);
     return f;
 }
 
