@@ -1,6 +1,6 @@
 #pragma once
 // The formula evaluator: runs the reverse Polish tokens of a compiled formula
-// over a stack of arguments (values and cell rectangles), applying Excel's
+// over a stack of arguments (values, cell rectangles and arrays), applying Excel's
 // operator semantics and calling the worksheet functions. It reads cells only
 // through EvaluationHost, so it knows nothing of storage or recalculation.
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace kz::sheet;
+using kz::sheet::testing::shown;
 
 namespace {
 
@@ -62,19 +63,6 @@ void fillSheet(Workbook &book)
     book.setSheetName(2, QStringLiteral("Bill 2"));
     book.setNumber(2, 1, 1, 7);
     book.setNumber(2, 2, 1, 8);
-}
-
-QString shown(const Value &v)
-{
-    if (v.isNumber())
-        return QString::number(v.number(), 'g', 15);
-    if (v.isText())
-        return u'"' + v.text() + u'"';
-    if (v.isBoolean())
-        return v.boolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    if (v.isError())
-        return errorText(v.error());
-    return QStringLiteral("<empty>");
 }
 
 // Each formula in cell Z100, typed in the own syntax then in French: the value

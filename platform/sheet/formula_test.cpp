@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace kz::sheet;
+using kz::sheet::testing::shown;
 
 
 namespace {
@@ -23,19 +24,6 @@ void fillSample(Workbook &book)
     book.setNumber(1, 2, 2, -4);
     for (int r = 1; r <= 3; ++r)
         book.setNumber(1, r, 3, r);
-}
-
-QString shown(const Value &v)
-{
-    if (v.isNumber())
-        return QString::number(v.number(), 'g', 15);
-    if (v.isText())
-        return u'"' + v.text() + u'"';
-    if (v.isBoolean())
-        return v.boolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    if (v.isError())
-        return errorText(v.error());
-    return QStringLiteral("<empty>");
 }
 
 } // namespace

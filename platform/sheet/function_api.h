@@ -1,9 +1,9 @@
 #pragma once
 // The interface between the formula evaluator and the library of worksheet
 // functions (SUM, IF, VLOOKUP, ...). The evaluator evaluates the arguments and
-// hands each one over as a scalar value or as a reference to a rectangle of
-// cells; the function reads cells only through FunctionContext, so it never
-// sees the engine's storage.
+// hands each one over as a scalar value, as a reference to a rectangle of
+// cells or as an array of values; the function reads cells only through
+// FunctionContext, so it never sees the engine's storage.
 //
 // Rows and columns count from 1, as everywhere in the sheet layer's interface.
 
