@@ -4,8 +4,8 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "platform/db/database.h"
+#include "platform/db/database_files.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace kz {
@@ -41,13 +41,6 @@ QString backupPathOf(const QString &path)
 {
     const QFileInfo info(path);
     return info.path() + QLatin1Char('/') + msg(984) + QLatin1Char(' ') + info.fileName();
-}
-
-void removeDatabaseFile(const QString &path)
-{
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        if (QFile::exists(path + suffix) && !QFile::remove(path + suffix))
-            throw Error(engine::kFileInUse, QStringLiteral("'%1' cannot be deleted").arg(path + suffix));
 }
 
 // Converts a file of the older engine format into the current one, keeping

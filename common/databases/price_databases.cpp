@@ -3,8 +3,8 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
+#include "platform/db/database_files.h"
 
-#include <QFile>
 
 namespace kz {
 
@@ -304,9 +304,7 @@ QList<TableDef> discountTables()
 
 void CreateDiscountDatabase(const QString &path)
 {
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        if (QFile::exists(path + suffix) && !QFile::remove(path + suffix))
-            throw Error(engine::kFileInUse, QStringLiteral("'%1' cannot be deleted").arg(path + suffix));
+    removeDatabaseFile(path);
     Database database = createFile(path, true);
     for (const TableDef &table : discountTables())
         database.createTable(table);

@@ -156,6 +156,10 @@ struct RecordsetState
 
     virtual RecordsetType type() const = 0;
     virtual void detachCursor() {}
+    // Finalizes what the recordset prepared on its connection, which is closing:
+    // SQLite keeps a connection with prepared statements open (and its
+    // write-ahead log unmerged) until they are all finalized.
+    virtual void releaseStatements() { detachCursor(); }
     virtual void moveFirst() = 0;
     virtual void moveLast() = 0;
     virtual void moveNext() = 0;

@@ -68,6 +68,17 @@ public:
 
     RecordsetType type() const override { return RecordsetType::Table; }
 
+    void releaseStatements() override
+    {
+        detachCursor();
+        for (sqlite3_stmt *stmt : std::as_const(m_statements))
+            sqlite3_finalize(stmt);
+        m_statements.clear();
+        m_shapes.clear();
+        m_insertStatement = {};
+        m_updateStatement = {};
+    }
+
     // --- Cursor -------------------------------------------------------------
     void detachCursor() override
     {

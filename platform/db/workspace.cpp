@@ -7,6 +7,7 @@
 // - A file's open lock fd is never closed while the process runs: closing any
 //   descriptor of a file would drop the POSIX locks SQLite holds on it.
 #include "database_p.h"
+#include "database_files.h"
 #include "text_functions_p.h"
 #include "platform/sys/durable_files.h"
 
@@ -37,6 +38,7 @@ struct OpenLock
     int shared = 0;
     int exclusive = 0;
     short held = F_UNLCK;
+    std::vector<DatabaseState *> connections; // this process's open connections to the file
 };
 
 // Never destroyed: databases held in static storage close after every other
@@ -120,6 +122,15 @@ void releaseOpen(const QString &key, bool exclusive)
         return;
     --(exclusive ? it->exclusive : it->shared);
     applyLock(*it);
+}
+
+void forgetConnection(const QString &key, DatabaseState *state)
+{
+    auto it = openLocks().find(key);
+    if (it == openLocks().end())
+        return;
+    auto &list = it->connections;
+    list.erase(std::remove(list.begin(), list.end(), state), list.end());
 }
 
 // The registry key of a file: its path and inode, so that a file deleted and
@@ -286,14 +297,15 @@ void DatabaseState::closeConnection()
     if (!db)
         return;
     for (RecordsetState *recordset : recordsets)
-        recordset->detachCursor();
+        recordset->releaseStatements();
     for (sqlite3_stmt *stmt : std::as_const(statements))
         sqlite3_finalize(stmt);
     statements.clear();
-    sqlite3_close_v2(db); // rolls back what is pending
+    sqlite3_close_v2(db); // rolls back what is pending; the last connection merges the log
     db = nullptr;
     editTransactionOwner = nullptr;
     ++lockEpoch;
+    forgetConnection(lockPath, this);
     releaseOpen(lockPath, exclusive);
     if (workspace) {
         auto &list = workspace->databases;
@@ -392,6 +404,7 @@ Database Workspace::openDatabase(const QString &path, const OpenOptions &options
     }
     state->workspace = m_state;
     m_state->databases.push_back(state.get());
+    openLocks()[state->lockPath].connections.push_back(state.get());
     state->enterLevel(m_state->level);
     return Database(state);
 }
@@ -495,6 +508,60 @@ void Workspace::compactInPlace(const QString &path, const QString &keptCopyPath,
         QFile::remove(compacted);
         throw Error(engine::kCannotOpenForWriting, QStringLiteral("'%1' cannot be replaced").arg(path));
     }
+}
+
+void completeDatabaseFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !hasSqliteHeader(path))
+        return;
+    const QString key = lockKeyOf(path);
+    std::vector<DatabaseState *> connections;
+    if (auto it = openLocks().find(key); it != openLocks().end())
+        connections = it->connections;
+    for (DatabaseState *connection : connections) {
+        // Closing rolls back: changes not yet committed are never dropped here.
+        if (connection->db && sqlite3_txn_state(connection->db, nullptr) == SQLITE_TXN_WRITE)
+            throw Error(engine::kFileInUse, QStringLiteral("'%1' holds changes not yet committed").arg(path));
+    }
+    for (DatabaseState *connection : connections)
+        connection->closeConnection();
+
+    const QString log = path + QStringLiteral("-wal");
+    const QString shared = path + QStringLiteral("-shm");
+    if (!QFileInfo::exists(log) && !QFileInfo::exists(shared))
+        return; // the file alone already holds everything
+    if (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable()) {
+        if (QFileInfo(log).size() == 0)
+            return; // an empty log holds nothing
+        throw Error(engine::kCannotOpenForWriting,
+                    QStringLiteral("The log beside '%1' cannot be written into it").arg(path));
+    }
+    ScopedOpen hold(key, true);
+    sqlite3 *db = openConnection(path, SQLITE_OPEN_READWRITE);
+    int logFrames = 0;
+    try {
+        execSql(db, "PRAGMA schema_version"); // the first read finds the log and recovers it
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    int copiedFrames = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+    if (rc != SQLITE_OK) {
+        try {
+            throwSqlite(db, rc, path);
+        } catch (...) {
+            sqlite3_close_v2(db);
+            throw;
+        }
+    }
+    if (logFrames != copiedFrames) { // another process still reads an older state
+        sqlite3_close_v2(db);
+        throw Error(engine::kLockedByUser, QStringLiteral("'%1' is in use by another program").arg(path));
+    }
+    // The last connection of the file removes its log and shared memory.
+    sqlite3_close_v2(db);
 }
 
 TransactionGuard::~TransactionGuard()

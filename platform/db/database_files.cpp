@@ -1,0 +1,68 @@
+// Copies, renames and deletions of database files, each after the file was
+// brought to a complete state (completeDatabaseFile, in workspace.cpp, where
+// the process's connections are known).
+#include "database_files.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kz::db {
+
+namespace {
+
+const QString kLogSuffixes[] = {QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+[[noreturn]] void throwFileError(const QString &what, const QString &path)
+{
+    throw Error(engine::kCannotOpenForWriting,
+                QStringLiteral("%1 '%2': %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+// The name is about to hold another file: what an earlier database of that
+// name left beside it must not be replayed onto the new one.
+void clearForNewFile(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        completeDatabaseFile(path);
+    for (const QString &suffix : kLogSuffixes) {
+        if (QFileInfo::exists(path + suffix) && !QFile::remove(path + suffix))
+            throwFileError(QStringLiteral("Cannot delete"), path + suffix);
+    }
+}
+
+} // namespace
+
+void copyDatabaseFile(const QString &source, const QString &target)
+{
+    completeDatabaseFile(source);
+    clearForNewFile(target);
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        throwFileError(QStringLiteral("Cannot replace"), target);
+    errno = 0;
+    if (!QFile::copy(source, target)) {
+        if (errno == 0)
+            errno = EIO;
+        throwFileError(QStringLiteral("Cannot copy to"), target);
+    }
+}
+
+void renameDatabaseFile(const QString &source, const QString &target)
+{
+    completeDatabaseFile(source);
+    clearForNewFile(target);
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
+        throwFileError(QStringLiteral("Cannot rename to"), target);
+}
+
+void removeDatabaseFile(const QString &path)
+{
+    clearForNewFile(path);
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        throwFileError(QStringLiteral("Cannot delete"), path);
+}
+
+} // namespace kz::db

@@ -1,0 +1,161 @@
+#include "platform/db/database.h"
+#include "platform/db/database_files.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kz::db;
+
+namespace {
+
+class DatabaseFilesTest : public ::testing::Test
+{
+protected:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // A database with one table of names, left open with one committed row:
+    // that row is in the file's write-ahead log, not yet in the file.
+    Database createWithRow(Workspace &workspace, const QString &name, const QString &row)
+    {
+        workspace.createDatabase(path(name))
+            .createTable({QStringLiteral("Names"), {textField(QStringLiteral("Name"), 20)}, {}});
+        Database database = workspace.openDatabase(path(name));
+        database.execute(QStringLiteral("INSERT INTO Names (Name) VALUES (?)"), {row});
+        return database;
+    }
+
+    // The rows of the file alone: it is copied without any log and read there.
+    QStringList rowsOfFileAlone(const QString &file)
+    {
+        const QString alone = path(QStringLiteral("alone-%1.db").arg(++m_reads));
+        EXPECT_TRUE(QFile::copy(file, alone));
+        Workspace workspace;
+        Database database = workspace.openDatabase(alone, {false, true, {}});
+        QStringList rows;
+        for (Recordset names = database.openRecordset(QStringLiteral("SELECT Name FROM Names")); !names.eof();
+             names.moveNext())
+            rows << names.value(0).toString();
+        return rows;
+    }
+
+    static bool logBeside(const QString &file)
+    {
+        return QFileInfo::exists(file + QStringLiteral("-wal")) || QFileInfo::exists(file + QStringLiteral("-shm"));
+    }
+
+    QTemporaryDir m_dir;
+    int m_reads = 0;
+};
+
+int errorNumberOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Error &error) {
+        return error.number();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(DatabaseFilesTest, AnOpenDatabaseIsCopiedRenamedAndCompletedWithItsCommittedRows)
+{
+    enum class Move { Complete, Copy, Rename };
+    const struct {
+        const char *name;
+        Move move;
+    } cases[] = {{"complete", Move::Complete}, {"copy", Move::Copy}, {"rename", Move::Rename}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace workspace;
+        const QString file = path(QString::fromLatin1(c.name) + QStringLiteral(".db"));
+        Database database = createWithRow(workspace, QString::fromLatin1(c.name) + QStringLiteral(".db"), QStringLiteral("Dupont"));
+        Recordset names = database.openTable(QStringLiteral("Names"));
+        ASSERT_TRUE(logBeside(file)) << "the row waits in the log";
+
+        QString moved = file; // the file that holds the database after
+        if (c.move == Move::Complete) {
+            completeDatabaseFile(file);
+        } else {
+            moved = path(QStringLiteral("moved-%1.db").arg(QString::fromLatin1(c.name)));
+            (c.move == Move::Copy ? copyDatabaseFile : renameDatabaseFile)(file, moved);
+        }
+        EXPECT_FALSE(database.isOpen()) << "this process's connections were closed";
+        EXPECT_FALSE(logBeside(file));
+        EXPECT_FALSE(logBeside(moved));
+        EXPECT_EQ(rowsOfFileAlone(moved), QStringList{QStringLiteral("Dupont")});
+    }
+}
+
+TEST_F(DatabaseFilesTest, UncommittedChangesAreNeverDropped)
+{
+    Workspace workspace;
+    Database database = createWithRow(workspace, QStringLiteral("busy.db"), QStringLiteral("Dupont"));
+    workspace.beginTrans();
+    database.execute(QStringLiteral("INSERT INTO Names (Name) VALUES (?)"), {QStringLiteral("Martin")});
+    EXPECT_EQ(errorNumberOf([&] { copyDatabaseFile(path(QStringLiteral("busy.db")), path(QStringLiteral("copy.db"))); }),
+              engine::kFileInUse);
+    EXPECT_TRUE(database.isOpen());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("copy.db"))));
+    workspace.commitTrans();
+    completeDatabaseFile(path(QStringLiteral("busy.db")));
+    EXPECT_EQ(rowsOfFileAlone(path(QStringLiteral("busy.db"))), (QStringList{QStringLiteral("Dupont"), QStringLiteral("Martin")}));
+}
+
+TEST_F(DatabaseFilesTest, ALogLeftByARunThatStoppedIsTakenIntoItsFileAndNeverIntoAnother)
+{
+    // The image of a run that stopped with the file open: the file and its log.
+    const QString crashed = path(QStringLiteral("crashed.db"));
+    {
+        Workspace workspace;
+        Database database = createWithRow(workspace, QStringLiteral("open.db"), QStringLiteral("Dupont"));
+        for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+            ASSERT_TRUE(QFile::copy(path(QStringLiteral("open.db")) + suffix, crashed + suffix));
+            ASSERT_TRUE(QFile::copy(path(QStringLiteral("open.db")) + suffix, path(QStringLiteral("log-%1").arg(suffix))));
+        }
+    }
+    EXPECT_TRUE(rowsOfFileAlone(crashed).isEmpty()) << "the row is only in the log";
+    completeDatabaseFile(crashed);
+    EXPECT_FALSE(logBeside(crashed));
+    EXPECT_EQ(rowsOfFileAlone(crashed), QStringList{QStringLiteral("Dupont")});
+
+    // A log left under the name a new file takes is removed, not replayed.
+    ASSERT_TRUE(QFile::copy(path(QStringLiteral("log--wal")), path(QStringLiteral("target.db-wal"))));
+    {
+        Workspace workspace;
+        Database other = createWithRow(workspace, QStringLiteral("other.db"), QStringLiteral("Martin"));
+    }
+    renameDatabaseFile(path(QStringLiteral("other.db")), path(QStringLiteral("target.db")));
+    EXPECT_FALSE(logBeside(path(QStringLiteral("target.db"))));
+    Workspace workspace;
+    Database target = workspace.openDatabase(path(QStringLiteral("target.db")));
+    Recordset names = target.openRecordset(QStringLiteral("SELECT Name FROM Names"));
+    ASSERT_FALSE(names.eof());
+    EXPECT_EQ(names.value(0).toString(), QStringLiteral("Martin"));
+}
+
+TEST_F(DatabaseFilesTest, RemovalTakesTheLogAlongAndOtherFilesAreLeftAsTheyAre)
+{
+    {
+        Workspace workspace;
+        Database database = createWithRow(workspace, QStringLiteral("gone.db"), QStringLiteral("Dupont"));
+        removeDatabaseFile(path(QStringLiteral("gone.db")));
+        EXPECT_FALSE(database.isOpen());
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("gone.db"))));
+    EXPECT_FALSE(logBeside(path(QStringLiteral("gone.db"))));
+    removeDatabaseFile(path(QStringLiteral("never.db")));
+
+    QFile text(path(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a database");
+    text.close();
+    completeDatabaseFile(path(QStringLiteral("notes.txt")));
+    copyDatabaseFile(path(QStringLiteral("notes.txt")), path(QStringLiteral("notes2.txt")));
+    QFile copy(path(QStringLiteral("notes2.txt")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("not a database"));
+}
