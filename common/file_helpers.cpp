@@ -6,11 +6,12 @@
 #include "path_helpers.h"
 #include "user_prompts.h"
 
+#include "platform/sys/drives.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStorageInfo>
 #include <QTextStream>
 #include <cerrno>
 
@@ -228,10 +229,10 @@ qint32 DiskFreeMegabytes(const QString &drive)
     const QString root = drive == QLatin1String("/") ? drive : driveRoot(drive[0]);
     if (!QFileInfo(root).isDir())
         return 0;
-    const QStorageInfo storage(root);
-    if (!storage.isValid() || !storage.isReady())
+    const qint64 free = sys::freeBytes(root);
+    if (free < 0)
         return 0;
-    const double megabytes = static_cast<double>(storage.bytesAvailable()) / kBytesPerMegabyte;
+    const double megabytes = static_cast<double>(free) / kBytesPerMegabyte;
     return static_cast<qint32>(roundHalfEven(megabytes));
 }
 

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <sys/statvfs.h>
+
 namespace kz::sys {
 
 namespace {
@@ -72,8 +74,12 @@ std::optional<QString> networkSource(const QString &folder)
 
 qint64 freeBytes(const QString &folder)
 {
-    const QStorageInfo storage(folder);
-    return storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
+    // Asked of the folder itself: in some containers and chroots no mount
+    // entry covers it, and a mount-table lookup would find nothing.
+    struct statvfs info = {};
+    if (folder.isEmpty() || ::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return -1;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
 }
 
 } // namespace kz::sys

@@ -27,8 +27,8 @@ DriveKind driveKind(const QString &folder);
 // file system.
 std::optional<QString> networkSource(const QString &folder);
 
-// Free bytes available to the user on the storage that holds `folder`; -1 when
-// it cannot be queried.
+// Free bytes available to the user on the storage that holds `folder`, asked
+// of the folder itself (statvfs); -1 when it cannot be known.
 qint64 freeBytes(const QString &folder);
 
 } // namespace kz::sys

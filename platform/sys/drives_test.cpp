@@ -13,5 +13,6 @@ TEST(Drives, AMissingFolderIsAMissingDriveWithNoNetworkSource)
     EXPECT_EQ(driveKind(QString()), DriveKind::Missing);
     EXPECT_FALSE(networkSource(missing).has_value());
     EXPECT_NE(driveKind(dir.path()), DriveKind::Missing);
-    EXPECT_GE(freeBytes(dir.path()), 0);
+    EXPECT_GT(freeBytes(dir.path()), 0);
+    EXPECT_EQ(freeBytes(missing), -1);
 }
