@@ -4,10 +4,15 @@
 #include "program_end.h"
 #include "user_prompts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTextStream>
+#include <QTranslator>
+#include <memory>
 #include <vector>
 
 namespace kz {
@@ -49,6 +54,27 @@ std::optional<int> versionNumber(const QString &text)
 [[noreturn]] void fail(const QString &text, const QString &title)
 {
     endProgramWithMessage(text, title);
+}
+
+// Qt's own texts (the file dialogs, the Yes, No and Cancel buttons) in the
+// language of the language file: "KZResFR.dll" takes Qt's "qtbase_fr". A
+// missing translation leaves Qt's English texts.
+void installQtTranslations(const QString &languageFileName)
+{
+    if (!QCoreApplication::instance())
+        return;
+    static QTranslator *installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    const QString language = languageFileName.mid(5, languageFileName.size() - 9).toLower();
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(translator.get()))
+        installed = translator.release();
 }
 
 } // namespace
@@ -157,6 +183,7 @@ void loadMessageTableFrom(const QString &folder, bool anyVersion)
         loadError();
     file.close();
     table() = std::move(loaded);
+    installQtTranslations(fileName);
 
     // A new language file (another name or version) makes the saved layouts,
     // which hold captions of the old language, stale.

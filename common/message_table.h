@@ -25,7 +25,8 @@ QString installedVersionText();   // "6.7.491"
 QString msg(int number);
 
 // Loads the table from the language file of the running program's folder, or
-// ends the program with one of the fixed English messages. With anyVersion the
+// ends the program with one of the fixed English messages. Qt's own texts
+// (file dialogs, standard buttons) follow the language file's language. With anyVersion the
 // version of the file is not checked (the price-library import program).
 void LoadMessageTable(bool anyVersion = false);
 // The same from an explicit folder (the running program's folder in production).

@@ -5,6 +5,7 @@
 #include "scripted_prompts.h"
 #include "tests/support/test_folders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -72,6 +73,17 @@ TEST(MessageTable, MessageNumbersFollowTheLines)
     EXPECT_EQ(msg(104), QString());
     EXPECT_EQ(msg(100), QString());
     EXPECT_EQ(msg(10000), QString());
+}
+
+TEST(MessageTable, QtsOwnTextsFollowTheLanguageFile)
+{
+    TestFolders folders;
+    folders.writeLanguageFile(QStringLiteral("KZResFR.dll"), QStringLiteral("6.07"));
+    ASSERT_EQ(loadAndReportTitle(folders), QString());
+    // The texts of the standard buttons and of the file dialog.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Oui"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("&Ouvrir"));
 }
 
 TEST(MessageTable, ANewLanguageFileDeletesTheSavedLayoutsOnce)

@@ -12,6 +12,7 @@ packages=(
     libxlsxwriter-dev liborcus-dev libfreexl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     poppler-utils
+    qt6-translations-l10n
     "$@"
 )
 
