@@ -223,9 +223,10 @@ bool checkProgramFolder()
         return true;
     }
 
-    const QString question = msg(4041) + QLatin1Char(' ') + ProperCase(DataPath + kSettingsName) + QLatin1Char(' ')
-        + msg(5384) + QLatin1Char(' ') + ProperCase(ProgramPath) + QLatin1Char('\n') + msg(976) + QLatin1Char(' ')
-        + ProperCase(running) + QStringLiteral("\n\n") + msg(6794);
+    // Paths are shown as they are: file names are case-sensitive here.
+    const QString question = msg(4041) + QLatin1Char(' ') + DataPath + kSettingsName + QLatin1Char(' ')
+        + msg(5384) + QLatin1Char(' ') + ProgramPath + QLatin1Char('\n') + msg(976) + QLatin1Char(' ')
+        + running + QStringLiteral("\n\n") + msg(6794);
     const MessageAnswer answer =
         showMessage(question, MessageIcon::Critical, msg(1713), MessageButtons::YesNo, 2);
     if (answer != MessageAnswer::Yes)

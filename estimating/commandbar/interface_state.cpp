@@ -138,10 +138,11 @@ QString ShortenForCaption(const QString &text, int width)
 {
     if (width < 4)
         return QStringLiteral("?");
+    // The text is a path: file names are case-sensitive here, so it keeps its case.
     QString result = text.right(width - 3);
     if (result.size() < text.size())
         result.prepend(QStringLiteral("..."));
-    return ProperCase(result);
+    return result;
 }
 
 int FindInText(const QString &text, const QString &toFind)

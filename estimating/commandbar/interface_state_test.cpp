@@ -111,7 +111,8 @@ TEST_F(InterfaceStateTest, FocusFollowsTheView)
 TEST(InterfaceTexts, ShortenForCaptionAndFindInText)
 {
     EXPECT_EQ(ShortenForCaption(QStringLiteral("abc"), 3), QStringLiteral("?"));
-    EXPECT_EQ(ShortenForCaption(QStringLiteral("mon DEVIS"), 12), QStringLiteral("Mon Devis"));
+    EXPECT_EQ(ShortenForCaption(QStringLiteral("/home/me/mon DEVIS.dvz"), 30), QStringLiteral("/home/me/mon DEVIS.dvz"))
+        << "a path keeps its case";
     EXPECT_EQ(ShortenForCaption(QStringLiteral("abcdefghij"), 10), QStringLiteral("...defghij")) << "the word begins with its dots";
     EXPECT_EQ(ShortenForCaption(QStringLiteral("abcdefghij"), 10).size(), 10);
     EXPECT_EQ(FindInText(QStringLiteral("abc"), QString()), 1);
