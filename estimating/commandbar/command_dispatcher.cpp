@@ -59,7 +59,7 @@ void SSToolBarsROREV_ToolClick(const DispatcherHost &host, const QString &toolId
 
     // The recent-file entries "ID_RecentFile1" to "ID_RecentFile4" name their
     // key in "KZV.INI" from the id's fourth character on.
-    if (category == QLatin1String("Appel") && host.openRecentFile)
+    if (category == QLatin1String(kRecentFileMark) && host.openRecentFile)
         host.openRecentFile(toolId.mid(3));
     if (host.setStatusMessage)
         host.setStatusMessage(QStringLiteral(" "));

@@ -42,6 +42,10 @@ private:
 
 CommandRegistry &commandRegistry();
 
+// The category that marks the recent-file tools "ID_RecentFile1" to
+// "ID_RecentFile4": a click on such a tool opens the file its entry names.
+inline constexpr char kRecentFileMark[] = "Appel";
+
 // What the frame needs of the main window.
 struct DispatcherHost
 {

@@ -75,7 +75,8 @@ TEST_F(EstimateOpeningTest, OpeningAnArchiveWorksOnOneRecordedWorkingCopy)
     EXPECT_TRUE(estimateFileIsLocked(archive));
     EXPECT_TRUE(m_bed.window(slot)->loaded);
     EXPECT_EQ(ReadIniValue(QStringLiteral("Vazuziv"), QStringLiteral("RecentFile1"), DataPath + QStringLiteral("KZV.INI")),
-              user(QStringLiteral("Devis.dvz")));
+              archive)
+        << "the archive as named on disk";
     EXPECT_TRUE(m_bed.prompts().calls().isEmpty());
 }
 

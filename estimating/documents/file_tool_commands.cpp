@@ -2,6 +2,7 @@
 
 #include "estimate_file_commands.h"
 #include "main_file_commands.h"
+#include "recent_files.h"
 
 #include "common/folders.h"
 #include "common/ini_file.h"
@@ -58,6 +59,8 @@ void openRecentFileCommand(ROREV &main, const QString &key)
         commitOnlyInMinuteViews();
     main.ForConfigurationDirectCall = false;
     MnuFileItem_Click(main, 11);
+    // An entry whose estimate was found missing leaves the list.
+    LoadRecentFilesMenu();
 }
 
 } // namespace kz

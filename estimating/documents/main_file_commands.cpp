@@ -14,6 +14,8 @@
 #include "common/path_helpers.h"
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
+#include "estimating/commandbar/command_bar_setup.h"
+#include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/commandbar/interface_state.h"
 #include "estimating/commandbar/window_registry.h"
 #include "estimating/startup/main_command_bar.h"
@@ -134,7 +136,7 @@ QString newEstimateBase(const QString &name)
     if (showMessage(text, MessageIcon::Question, msg(2273), MessageButtons::YesNo, 2) != MessageAnswer::Yes)
         return {};
     for (const QString &file : {dev, dvz}) {
-        if (QFileInfo::exists(file) && !QFile::remove(file)) {
+        if (QFileInfo::exists(file) && !removeEstimateDatabase(file)) {
             showMessage(msg(3434) + kBlank + file, MessageIcon::Critical);
             return {};
         }
@@ -144,7 +146,7 @@ QString newEstimateBase(const QString &name)
 
 bool clearNewPath(const QString &path)
 {
-    if (!QFileInfo::exists(path) || QFile::remove(path))
+    if (removeEstimateDatabase(path))
         return true;
     showMessage(msg(4156) + kNewLine + msg(2235) + kNewLine + kNewLine + msg(2538) + kBlank +
                     QStringLiteral("%1").arg(errno, 6, 10, QLatin1Char('0')),
@@ -169,7 +171,7 @@ int newEmptyEstimate(const QString &path, bool configurationCall)
         CreateEstimateDatabase(path, true, false, false);
     } catch (const db::Error &) {
         showMessage(msg(3412) + kNewLine + msg(6671), MessageIcon::Critical);
-        QFile::remove(path);
+        removeEstimateDatabase(path);
         showDocumentStatus(msg(5453));
         return -1;
     }
@@ -191,7 +193,7 @@ int newEstimateFromDefault(const QString &defaultPath, const QString &path, bool
         return -1;
     }
     const QString target = baseOfPath(path) + defaultPath.right(4);
-    if (!QFile::copy(defaultPath, target)) {
+    if (!copyEstimateDatabase(defaultPath, target)) {
         showMessage(msg(3441) + kBlank + defaultPath + kBlank + msg(6694) + kBlank + target + kNewLine + kNewLine +
                         msg(6675),
                     MessageIcon::Critical);
@@ -281,6 +283,11 @@ void installDocumentHost(ROREV &main)
         if (bar::Tool *tool = main.commandBar().bar().tool(QStringLiteral("ID_RecentFile%1").arg(n))) {
             tool->setCaption(caption);
             tool->setToolTip(tooltip);
+            tool->setCategory(QString::fromLatin1(kRecentFileMark));
+            // An entry hidden while it was empty shows once it names a file,
+            // unless the user's restrictions hide the tool.
+            if (tool->tag() != kRestrictedToolTag)
+                tool->setVisible(true);
         }
     };
     host.hideRecentFileTool = [&main](int n) {

@@ -80,17 +80,34 @@ void AddToRecentFiles()
     const int slot = CurrentWindowIndex;
     if (slot < 0 || slot > EstimateWindows.upperBound() || IsEstimateInTempFolder())
         return;
-    QString path = GetWindowFileName(slot);
-    if (EstimateWindows[slot].WindowIsZipped && !path.isEmpty())
-        path = baseOfPath(path) + QStringLiteral(".dvz");
-    addPathToRecentFiles(path);
+    // The archive or database as it is named on disk: file names are
+    // case-sensitive here, so no extension is re-cased.
+    addPathToRecentFiles(GetWindowFileName(slot));
 }
 
 void LoadRecentFilesMenu()
 {
-    const IniFile kzv(kzvPath());
+    IniFile kzv(kzvPath());
+    // An entry whose file is gone is dropped and the later ones move up: a
+    // click on it could only say that the estimate is missing.
+    QStringList entries;
+    bool dropped = false;
     for (int n = 1; n <= kRecentCount; ++n) {
         const QString path = kzv.value(kRecentSection, recentKey(n)).left(255);
+        if (path.isEmpty())
+            continue;
+        if (QFileInfo::exists(path))
+            entries.append(path);
+        else
+            dropped = true;
+    }
+    if (dropped) {
+        for (int n = 1; n <= kRecentCount; ++n)
+            kzv.setValue(kRecentSection, recentKey(n), entries.value(n - 1));
+        kzv.save();
+    }
+    for (int n = 1; n <= kRecentCount; ++n) {
+        const QString path = entries.value(n - 1);
         if (path.isEmpty()) {
             if (documentHost().hideRecentFileTool)
                 documentHost().hideRecentFileTool(n);

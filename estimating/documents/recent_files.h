@@ -13,12 +13,13 @@
 
 namespace kz {
 
-// Puts the estimate of the active window first in the recent-file list (an
-// archive as its path ending in ".dvz"); an unnamed estimate is never entered.
+// Puts the estimate of the active window first in the recent-file list (its
+// archive or database as named on disk); an unnamed estimate is never entered.
 void AddToRecentFiles();
 // The same for a given path (tests and the callers that know it).
 void addPathToRecentFiles(const QString &path);
-// Shows the four entries on the recent-file tools (through the document host).
+// Shows the four entries on the recent-file tools (through the document host),
+// after dropping from the list the entries whose file no longer exists.
 void LoadRecentFilesMenu();
 // The caption form of a path: whole up to 50 characters, else its beginning,
 // " ..." and its last component, 57 characters in all.

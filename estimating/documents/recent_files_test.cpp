@@ -72,15 +72,20 @@ TEST_F(RecentFilesTest, OpeningFiveEstimatesKeepsTheLastFourNewestFirst)
         OpeningRequest request;
         request.path = m_bed.user() + QStringLiteral("Devis%1.DVZ").arg(i);
         ASSERT_GE(openEstimateFile(request), 0);
-        archives.prepend(m_bed.user() + QStringLiteral("Devis%1.dvz").arg(i));
+        archives.prepend(request.path);
     }
-    EXPECT_EQ(recentList(), archives.mid(0, 4));
+    EXPECT_EQ(recentList(), archives.mid(0, 4)) << "each archive as named on disk";
 }
 
-TEST_F(RecentFilesTest, TheToolsShowTheFilledEntriesAndHideTheEmptyOnes)
+TEST_F(RecentFilesTest, TheToolsShowTheEntriesWhoseFileExistsAndTheListDropsTheOthers)
 {
-    addPathToRecentFiles(QStringLiteral("/b/Second.dvz"));
-    addPathToRecentFiles(QStringLiteral("/a/First.dvz"));
+    const QString first = m_bed.user() + QStringLiteral("First.DVZ");
+    const QString second = m_bed.user() + QStringLiteral("Second.dvz");
+    for (const QString &file : {first, second})
+        DocumentsTestBed::writeContent(file, "archive");
+    addPathToRecentFiles(second);
+    addPathToRecentFiles(m_bed.user() + QStringLiteral("Gone.dvz"));
+    addPathToRecentFiles(first);
     QStringList shown;
     QList<int> hidden;
     documentHost().showRecentFileTool = [&](int n, const QString &caption, const QString &tooltip) {
@@ -88,9 +93,10 @@ TEST_F(RecentFilesTest, TheToolsShowTheFilledEntriesAndHideTheEmptyOnes)
     };
     documentHost().hideRecentFileTool = [&](int n) { hidden.append(n); };
     LoadRecentFilesMenu();
-    EXPECT_EQ(shown, QStringList({QStringLiteral("1|&1 /a/First.dvz|<5195> /a/First.dvz"),
-                                  QStringLiteral("2|&2 /b/Second.dvz|<5195> /b/Second.dvz")}));
+    EXPECT_EQ(shown, QStringList({QStringLiteral("1|&1 %1|<5195> %1").arg(ShortenPathForMenu(first)),
+                                  QStringLiteral("2|&2 %1|<5195> %1").arg(ShortenPathForMenu(second))}));
     EXPECT_EQ(hidden, QList<int>({3, 4}));
+    EXPECT_EQ(recentList(), QStringList({first, second, QString(), QString()}));
 }
 
 TEST_F(RecentFilesTest, LongPathsAreShortenedAroundTheirLastComponent)

@@ -113,6 +113,7 @@ void ROREV::MDIForm_Load(const QString &commandLine)
 
     moveCrashCopiesToRecovery();
     m_progressBar->hide();
+    m_commandBar->LoadRecentFilesMenu();
     const IniFile kzv(DataPath + QStringLiteral("KZV.INI"));
     NewTaskText = kzv.value(QStringLiteral("NewTask"), QStringLiteral("TextTask"));
     if (NewTaskText.isEmpty())
