@@ -10,6 +10,7 @@
 #include "common/message_table.h"
 #include "common/path_helpers.h"
 #include "common/user_prompts.h"
+#include "platform/db/database_files.h"
 #include "platform/zip/archive.h"
 
 #include <QDir>
@@ -74,7 +75,8 @@ bool extractSafetyCopy(const QString &archive, const QString &base, const QStrin
 {
     const QString bak = siblingPath(base, QStringLiteral("BAK"));
     if (QFileInfo::exists(bak)) {
-        if (!QFile::remove(bak)) {
+        removeEstimateDatabase(bak);
+        if (QFileInfo::exists(bak)) {
             showError(msg(4121) + kBlank + estimateBaseName(archive) + msg(571) + kNewLine + msg(1073));
             removeQuietly(database);
             return false;
@@ -102,12 +104,14 @@ bool unzipEstimate(const QString &dvzPath, ArchiveMode mode)
     QString target = siblingPath(base, QStringLiteral("DEV"));
     if (mode == ArchiveMode::DezipInCache) {
         target = cacheFolder() + name + QStringLiteral(".DEV");
-        QFile::remove(target);
+        removeEstimateDatabase(target);
     }
     if (QFileInfo::exists(target)) {
         showError(msg(4121) + kBlank + name + msg(573) + kNewLine + msg(5194));
         return false;
     }
+    // A log an earlier database of that name left must not be replayed onto this one.
+    removeEstimateDatabase(target);
     if (!extractTo(dvzPath, 0, target, QString()))
         return false;
     if (mode == ArchiveMode::DezipInCache)
@@ -165,7 +169,8 @@ bool chooseArchive(const QString &devPath, const QString &dvzPath, ArchiveMode m
 
 void deleteSource(const QString &path, const QString &name, int reason)
 {
-    if (QFileInfo::exists(path) && !QFile::remove(path))
+    removeEstimateDatabase(path);
+    if (QFileInfo::exists(path))
         showError(msg(4121) + kBlank + name + msg(reason) + kNewLine + msg(4130));
 }
 
@@ -185,10 +190,19 @@ bool zipEstimate(const QString &devPath, const QString &dvzPath, ArchiveMode mod
 
     const QString pending = pendingArchivePath(archive);
     removeQuietly(pending);
-    if (!addToPending(pending, devPath))
-        return false;
     const QString bak = siblingPath(baseOfPath(devPath), QStringLiteral("BAK"));
     const bool withBak = mode != ArchiveMode::ZipCurrentFile && QFileInfo::exists(bak);
+    // The archive must hold every committed change, not the file without its log.
+    try {
+        db::completeDatabaseFile(devPath);
+        if (withBak)
+            db::completeDatabaseFile(bak);
+    } catch (const db::Error &error) {
+        showError(msg(2484) + kNewLine + kNewLine + error.description());
+        return false;
+    }
+    if (!addToPending(pending, devPath))
+        return false;
     if (withBak && !addToPending(pending, bak))
         return false;
 

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+
 namespace kz {
 
 namespace {
@@ -72,7 +73,7 @@ void saveUnderAnotherName(EstimateDocument &document)
         if (result == SaveResult::Saved && unnamed) {
             result = SaveEstimate();
             if (result == SaveResult::Saved && !oldName.isEmpty())
-                QFile::remove(oldName);
+                removeEstimateDatabase(oldName);
         }
         if (result != SaveResult::Saved) {
             reportSaveAsFailure(state, result);
@@ -241,9 +242,10 @@ void restoreBackup(const QString &database)
     const QString moved = database.left(database.size() - 3) + QStringLiteral("BkT");
     bool restored = false;
     if (QFileInfo::exists(backup)) {
-        QFile::remove(moved);
-        restored = QFile::rename(backup, moved) && QFile::rename(moved, backup) &&
-                   (!QFileInfo::exists(database) || QFile::remove(database)) && QFile::rename(backup, database);
+        // Moved aside and back: a backup in use by another program refuses.
+        restored = removeEstimateDatabase(moved) && renameEstimateDatabase(backup, moved) &&
+                   renameEstimateDatabase(moved, backup) && removeEstimateDatabase(database) &&
+                   renameEstimateDatabase(backup, database);
     }
     if (!restored)
         showMessage(msg(3516) + kBlank + backup + msg(563), MessageIcon::Critical);
@@ -273,7 +275,8 @@ bool releaseEstimate(EstimateDocument &document, ReleaseKind kind, bool unchange
     // A read-only estimate keeps its working copy under its name.
     if (!state.MyFileIsReadOnly && QFileInfo::exists(working)) {
         const int message = kind == ReleaseKind::NotSaved && !unchanged ? 487 : 486;
-        QFile::rename(working, closedCopyName(working, fileName, message, kind == ReleaseKind::FirstSave));
+        // Left under its name, the working copy is taken up at the next opening.
+        renameEstimateDatabase(working, closedCopyName(working, fileName, message, kind == ReleaseKind::FirstSave));
     }
     pruneAll();
     return true;
@@ -327,7 +330,7 @@ bool saveUnnamedBeforeClose(EstimateDocument &document)
         return refuseClose(state);
     }
     if (!oldName.isEmpty())
-        QFile::remove(oldName);
+        removeEstimateDatabase(oldName);
     pruneAfterSave();
     return releaseEstimate(document, ReleaseKind::FirstSave, false);
 }

@@ -15,12 +15,12 @@
 #include "common/user_prompts.h"
 #include "estimating/commandbar/interface_state.h"
 #include "estimating/commandbar/window_registry.h"
+#include "platform/sys/drives.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 namespace kz {
 
@@ -54,10 +54,12 @@ void deleteMatching(const QString &folder, const QString &extension)
     }
 }
 
+// The room left where the estimates are kept; where it cannot be known, the
+// opening goes on as if there were room.
 qint64 freeMegabytes()
 {
-    const QStorageInfo storage(EstimatesRoot);
-    return storage.isValid() ? storage.bytesAvailable() / (1024 * 1024) : 0;
+    const qint64 free = sys::freeBytes(EstimatesRoot);
+    return free < 0 ? kMinimumFreeMegabytes : free / (1024 * 1024);
 }
 
 bool acceptLowSpace(qint64 free)
@@ -91,6 +93,9 @@ public:
         OperationInProgress = 0;
         SetWindowsEnabled(-1);
         ReadOnlyModeActive = 0;
+        // The status bar tells the opening is over, however it ended.
+        if (!m_opened)
+            showDocumentStatus(msg(5453));
     }
     OpeningCommand(const OpeningCommand &) = delete;
     OpeningCommand &operator=(const OpeningCommand &) = delete;
@@ -127,7 +132,7 @@ public:
 private:
     void dropWorkingCopy()
     {
-        QFile::remove(m_madeWorkingCopy);
+        removeEstimateDatabase(m_madeWorkingCopy);
         bool zipped = m_zipped;
         if (m_recorded)
             WriteFullNameInCache(m_userFile, {}, zipped);
@@ -148,6 +153,7 @@ struct Opening
     QString path;       // the file chosen (PathToOpen)
     bool zipped = false;
     QString takenUp;    // a working copy left behind, found in the archive's comment
+    bool recovered = false; // the window works on a working copy a run left behind
     QString archive;    // the archive when zipped
 };
 
@@ -160,16 +166,6 @@ std::optional<QString> chooseFile()
     request.folder = estimateDialogFolder();
     request.filter = msg(2867);
     return prompts().openFileName(request);
-}
-
-bool folderCanBeWritten(const QString &folder)
-{
-    QFile probe(folder + QStringLiteral("KZtryfl0.tmp"));
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = probe.write("Check write\n") > 0;
-    probe.close();
-    return probe.remove() && written;
 }
 
 // Steps 11 to 14: may the file be opened, and how.
@@ -209,15 +205,17 @@ bool checkAccess(OpeningCommand &command, const QString &path)
 }
 
 // Step 15: an archive is unzipped into the cache folder, unless a working
-// copy it records is taken up.
-void bringArchiveIntoCache(Opening &opening)
+// copy it records is taken up. False when the archive could not be unzipped
+// (a missing or damaged archive): the unzip has said why, once.
+bool bringArchiveIntoCache(Opening &opening)
 {
     opening.zipped = true;
     opening.archive = opening.path;
     opening.takenUp = ReadFullNameInCache(opening.path, true);
-    if (opening.takenUp.isEmpty())
-        ZipOrUnzipEstimate({}, opening.path, ArchiveMode::DezipInCache);
+    const bool unzipped =
+        !opening.takenUp.isEmpty() || ZipOrUnzipEstimate({}, opening.path, ArchiveMode::DezipInCache);
     opening.path = baseOfPath(opening.path) + QStringLiteral(".DEV");
+    return unzipped;
 }
 
 QString cachedDatabaseOf(const QString &path)
@@ -291,7 +289,7 @@ void takeUpWorkingCopy(Opening &opening, EstimateWindowSlot &entry, const QStrin
     QString source = entry.WindowFilePath;
     if (!QFileInfo::exists(source))
         source = siblingPath(base, opening.zipped ? QStringLiteral("DVZ") : QStringLiteral("DEV"));
-    if (!QFile::copy(source, recoveryCopyName(source)))
+    if (!copyEstimateDatabase(source, recoveryCopyName(source)))
         showMessage(msg(3352) + kBlank + source + kBlank + msg(1910) + kBlank + recoveryFolder(), MessageIcon::Critical);
     {
         StatusAndTimerHold hold(msg(5701));
@@ -310,13 +308,12 @@ bool makeWorkingCopy(OpeningCommand &command, Opening &opening, EstimateWindowSl
     const QString copy = cacheFolder() + name + workingCopyStamp(QDateTime::currentDateTime()) + QStringLiteral(".dev");
     StatusAndTimerHold hold(msg(opening.zipped ? 879 : 6410));
     const QString userFile = opening.zipped ? opening.archive : entry.WindowFilePath;
-    QFile::remove(copy);
     if (opening.zipped) {
-        if (!QFile::rename(cachedDatabaseOf(entry.WindowFilePath), copy)) {
+        if (!renameEstimateDatabase(cachedDatabaseOf(entry.WindowFilePath), copy)) {
             command.refuse(msg(3472), MessageIcon::Critical, msg(5702));
             return false;
         }
-    } else if (!QFile::copy(entry.WindowFilePath, copy)) {
+    } else if (!copyEstimateDatabase(entry.WindowFilePath, copy)) {
         command.refuse(msg(3401), MessageIcon::Critical);
         return false;
     }
@@ -365,6 +362,7 @@ bool prepareWorkingCopy(OpeningCommand &command, Opening &opening)
     const QString recorded = !opening.takenUp.isEmpty() ? opening.takenUp
                                                         : ReadFullNameInCache(entry.WindowFilePath, opening.zipped);
     if (!recorded.isEmpty()) {
+        opening.recovered = true;
         takeUpWorkingCopy(opening, entry, recorded);
         return true;
     }
@@ -418,19 +416,25 @@ int createWindow(OpeningCommand &command, const Opening &opening, const Estimate
     EstimateDocumentState &state = document->documentState();
     if (!LoadEstimateOptions(entry.WindowFilePath, state.options, entry))
         return -1;
-    if (state.options.upgradedWhileLoading) {
-        // The window has no view yet: the environment workbook is not concerned.
-        state.NeedToSave = -1;
-        state.NeedANomRefresh = -1;
-        state.NeedAStatisticRefresh = -1;
-    }
+
     const QString userFile = entry.WindowArchivePath.isEmpty() ? entry.WindowFilePath : entry.WindowArchivePath;
     if (!state.fileLock.lock(userFile))
         return command.refuse(msg(4077) + kBlank + userFile + kBlank + msg(2607), MessageIcon::Critical);
     AddToRecentFiles();
     LoadRecentFilesMenu();
     setLoadingMembers(state, opening, slot, info);
+    // Loading rebuilds the sheets and settles the tree, which marks the
+    // estimate changed on the way; the user has changed nothing yet. Only an
+    // estimate brought to the current format, or work a run left unsaved,
+    // is to be saved.
+    const bool changedByOpening = state.options.upgradedWhileLoading || EstimateWasConverted == -1 || opening.recovered;
     document->loadEstimate();
+    state.NeedToSave = changedByOpening ? -1 : 0;
+    if (changedByOpening) {
+        // The window has no view yet: the environment workbook is not concerned.
+        state.NeedANomRefresh = -1;
+        state.NeedAStatisticRefresh = -1;
+    }
     QFile::remove(TempPath + QStringLiteral("DATS%1.TMP").arg(slot, 4, 10, QLatin1Char('0')));
     entry.WindowInUse = -1;
     WindowOpening = 0;
@@ -451,7 +455,7 @@ int createWindow(OpeningCommand &command, const Opening &opening, const Estimate
 int openWorkingCopy(OpeningCommand &command, const Opening &opening)
 {
     EstimateWindowSlot &entry = command.entry();
-    const EstimateFileInfo info = ReadEstimateFileInfo(entry.WindowFilePath);
+    const EstimateFileInfo info = ReadEstimateFileInfo(entry.WindowFilePath, false, GetWindowFileName(command.slot()));
     if (info.cannotOpen || info.errorCopyFailed)
         return -1;
     if (!askPassword(info.password))
@@ -515,8 +519,8 @@ int openEstimateFile(const OpeningRequest &request)
         return -1;
     if (request.source != Source::TenderImport && !checkAccess(command, opening.path))
         return -1;
-    if (hasExtension(opening.path, QStringLiteral(".DVZ")))
-        bringArchiveIntoCache(opening);
+    if (hasExtension(opening.path, QStringLiteral(".DVZ")) && !bringArchiveIntoCache(opening))
+        return -1;
     SecondPath = FolderOfPath(opening.path);
     if (!opening.takenUp.isEmpty()) {
         command.allocateSlot();
@@ -529,14 +533,18 @@ int openEstimateFile(const OpeningRequest &request)
     return openWorkingCopy(command, opening);
 }
 
-EstimateFileInfo ReadEstimateFileInfo(const QString &path, bool readingAnotherEstimate)
+EstimateFileInfo ReadEstimateFileInfo(const QString &path, bool readingAnotherEstimate, const QString &shownPath)
 {
     EstimateFileInfo info;
+    const QString shown = shownPath.isEmpty() ? path : shownPath;
     db::Database database;
     try {
         database = db::Workspace::defaultWorkspace().openDatabase(path, {true, false, {}});
+        // A database of the suite without tasks or options is no estimate of any version.
+        if (!database.hasTable(QStringLiteral("WordProc")) && !database.hasTable(QString::fromLatin1(kOptionsTable)))
+            throw db::Error(db::engine::kNotADatabase, QStringLiteral("Not an estimate"));
     } catch (const db::Error &error) {
-        ReportEstimateOpenError(path, error);
+        ReportEstimateOpenError(shown, error);
         info.cannotOpen = true;
         return info;
     }
@@ -569,7 +577,7 @@ EstimateFileInfo ReadEstimateFileInfo(const QString &path, bool readingAnotherEs
                          now.toString(QStringLiteral("dd.MM.yy")) + kBlank + msg(767) + kBlank +
                          now.toString(QStringLiteral("hh.mm.ss")) + QStringLiteral(".DEV");
         // A failure here fails this opening only: the other windows keep their work.
-        if (!QFile::rename(bak, info.errorCopy)) {
+        if (!renameEstimateDatabase(bak, info.errorCopy)) {
             showMessage(msg(3476) + kNewLine + msg(5215) + kNewLine + msg(2558));
             info.errorCopyFailed = true;
         }

@@ -59,8 +59,11 @@ struct EstimateFileInfo
     QString errorCopy;                     // the dated name given to the ".BAK" of a damaged file
     bool errorCopyFailed = false;          // that ".BAK" could not be moved (told to the user)
 };
-// Reads the identity; a database that cannot be opened is reported.
-// `readingAnotherEstimate` leaves the ".BAK" of a flagged file alone.
-EstimateFileInfo ReadEstimateFileInfo(const QString &path, bool readingAnotherEstimate = false);
+// Reads the identity; a database that cannot be opened, or that is no
+// estimate at all, is reported under `shownPath` (the file the user chose;
+// `path` when empty). `readingAnotherEstimate` leaves the ".BAK" of a flagged
+// file alone.
+EstimateFileInfo ReadEstimateFileInfo(const QString &path, bool readingAnotherEstimate = false,
+                                      const QString &shownPath = {});
 
 } // namespace kz

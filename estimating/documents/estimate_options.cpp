@@ -604,9 +604,9 @@ void WriteOptionValue(db::Database &database, const QString &label, double value
 
 void ReportEstimateOpenError(const QString &path, const db::Error &error)
 {
+    // The engine's own text is for developers: the user reads what happened.
     const bool heldElsewhere = error.number() == db::engine::kOpenedExclusively;
-    showMessage(msg(4077) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(heldElsewhere ? 2607 : 4857) +
-                    QStringLiteral("\n\n") + error.description(),
+    showMessage(msg(4077) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(heldElsewhere ? 2607 : 4857),
                 MessageIcon::Critical, heldElsewhere ? QString() : msg(4318));
 }
 

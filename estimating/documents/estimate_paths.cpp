@@ -6,8 +6,10 @@
 #include "common/path_helpers.h"
 #include "common/settings_file.h"
 #include "estimating/commandbar/window_registry.h"
+#include "platform/db/database_files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace kz {
@@ -55,6 +57,46 @@ bool isInsideCacheFolder(const QString &path)
         return false;
     const QString real = file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
     return QFileInfo(real).absolutePath() == cache && !QFileInfo(real).isDir();
+}
+
+bool folderCanBeWritten(const QString &folder)
+{
+    QFile probe(folder + QStringLiteral("KZtryfl0.tmp"));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = probe.write("Check write\n") > 0;
+    probe.close();
+    return probe.remove() && written;
+}
+
+namespace {
+
+template <typename Move>
+bool movedWhole(Move move)
+{
+    try {
+        move();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool copyEstimateDatabase(const QString &source, const QString &target)
+{
+    return movedWhole([&] { db::copyDatabaseFile(source, target); });
+}
+
+bool renameEstimateDatabase(const QString &source, const QString &target)
+{
+    return movedWhole([&] { db::renameDatabaseFile(source, target); });
+}
+
+bool removeEstimateDatabase(const QString &path)
+{
+    return movedWhole([&] { db::removeDatabaseFile(path); });
 }
 
 QString workingCopyStamp(const QDateTime &now)

@@ -35,6 +35,18 @@ QString estimateDialogFolder();
 // is read back from an archive comment or from "Full_Name_In_Cache".
 bool isInsideCacheFolder(const QString &path);
 
+// Whether a file can be written in `folder` (ending with "/"): a probe file
+// is written there and deleted. Asked of the folder itself, so it holds for
+// every user, also one whom permissions do not stop.
+bool folderCanBeWritten(const QString &folder);
+
+// The database layer's moves of a whole database file (with what its log
+// holds, see platform/db/database_files.h), for the steps that report or
+// ignore a failure themselves: false when the file could not be moved.
+bool copyEstimateDatabase(const QString &source, const QString &target);
+bool renameEstimateDatabase(const QString &source, const QString &target);
+bool removeEstimateDatabase(const QString &path);
+
 // "~" followed by the whole number of seconds since midnight of `now`.
 QString workingCopyStamp(const QDateTime &now);
 

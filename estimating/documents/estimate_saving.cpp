@@ -1,5 +1,4 @@
 #include "estimate_saving.h"
-#include "platform/sys/durable_files.h"
 
 #include "document_host.h"
 #include "estimate_archive.h"
@@ -17,14 +16,11 @@
 #include "common/user_prompts.h"
 #include "estimating/commandbar/interface_state.h"
 #include "estimating/commandbar/window_registry.h"
+#include "platform/db/database_files.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace kz {
 
@@ -44,6 +40,7 @@ struct StageFailure
     QString first;
     QString second;
     QString error;
+    int number = 0; // the engine's or the system's error number
 };
 
 // Holds the windows disabled while the save runs.
@@ -83,28 +80,28 @@ bool separateWorkingCopy(const Saving &saving)
     return !saving.userFile.isEmpty() && saving.entry.WindowFilePath != saving.userFile;
 }
 
-QString systemErrorText()
+QString errorNumberText(int number)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-QString errorNumberText()
-{
-    return QStringLiteral("%1").arg(errno, 6, 10, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
 }
 
 // Copies `source` over `target` through a file beside the target renamed into
-// place, so that the target is either the old file or the whole new one.
+// place, so that the target is either the old file or the whole new one. A
+// database is copied complete, whatever connection still has it open.
 bool replaceFile(const QString &source, const QString &target, StageFailure *failure, int stage)
 {
     const QString pending = target + QStringLiteral(".kzw");
-    QFile::remove(pending);
-    if (!QFile::copy(source, pending)) {
-        *failure = {stage, source, pending, systemErrorText()};
+    try {
+        db::copyDatabaseFile(source, pending);
+    } catch (const db::Error &error) {
+        *failure = {stage, source, pending, error.description(), error.number()};
+        QFile::remove(pending);
         return false;
     }
-    if (!sys::renameDurably(pending, target)) {
-        *failure = {stage, pending, target, systemErrorText()};
+    try {
+        db::renameDatabaseFile(pending, target);
+    } catch (const db::Error &error) {
+        *failure = {stage, pending, target, error.description(), error.number()};
         QFile::remove(pending);
         return false;
     }
@@ -150,19 +147,19 @@ bool writeWindowState(Saving &saving)
 void reportStageFailure(const StageFailure &failure)
 {
     showMessage(msg(6581) + kNewLine + msg(3205) + kNewLine + msg(5715) + kNewLine + kNewLine + msg(2538) + kBlank +
-                    errorNumberText() + kNewLine + failure.error + kNewLine + kNewLine + QString::number(failure.stage) +
+                    errorNumberText(failure.number) + kNewLine + failure.error + kNewLine + kNewLine + QString::number(failure.stage) +
                     kNewLine + failure.first + kNewLine + failure.second,
                 MessageIcon::Critical);
 }
 
-// The working copy, zipped into a dated last-save copy, becomes the content
-// of the user's archive.
-bool zipIntoUserFile(Saving &saving, const QString &target, StageFailure *failure)
+// The working copy, zipped into a dated last-save copy named after the
+// user's file, becomes the content of the archive `target`.
+bool zipIntoArchive(Saving &saving, const QString &working, const QString &userFile, const QString &target,
+                    StageFailure *failure)
 {
-    const QString working = saving.entry.WindowFilePath;
     const int version = versionValue(saving.document);
     setNumberOptionsOfFile(working, {{QStringLiteral("Error_In_File"), 0}, {QStringLiteral("VersionIdentifier"), version}});
-    const QString lastSave = lastSaveCopyName(saving.userFile, QDateTime::currentDateTime());
+    const QString lastSave = lastSaveCopyName(userFile, QDateTime::currentDateTime());
     QFile::remove(lastSave);
     const bool zipped = ZipOrUnzipEstimate(working, lastSave, ArchiveMode::ZipCurrentFile);
     setNumberOptionsOfFile(working, {{QStringLiteral("Error_In_File"), -1}, {QStringLiteral("VersionIdentifier"), version}});
@@ -184,10 +181,11 @@ void compactWorkingCopy(const QString &working)
     const QString dated = working + kBlank + msg(1197) + kBlank +
                           QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh.mm.ss")) + QStringLiteral(".dev");
     try {
+        db::completeDatabaseFile(working);
         db::Workspace::compactInPlace(working, dated);
     } catch (const db::Error &error) {
-        showMessage(msg(3739) + kNewLine + kNewLine + msg(2538) + kBlank +
-                        QStringLiteral("%1").arg(error.number(), 6, 10, QLatin1Char('0')) + kNewLine + error.description(),
+        showMessage(msg(3739) + kNewLine + kNewLine + msg(2538) + kBlank + errorNumberText(error.number()) + kNewLine +
+                        error.description(),
                     MessageIcon::Exclamation);
     }
 }
@@ -209,8 +207,9 @@ bool replaceUserFile(Saving &saving)
     }
     const QString target = GetWindowFileName(CurrentWindowIndex);
     StageFailure failure;
-    const bool replaced = saving.entry.WindowIsZipped ? zipIntoUserFile(saving, target, &failure)
-                                                      : replaceFile(saving.entry.WindowFilePath, target, &failure, 1);
+    const bool replaced = saving.entry.WindowIsZipped
+                              ? zipIntoArchive(saving, saving.entry.WindowFilePath, saving.userFile, target, &failure)
+                              : replaceFile(saving.entry.WindowFilePath, target, &failure, 1);
     if (!replaced) {
         saving.entry.WindowIsZipped = oldZipped;
         saving.entry.WindowArchivePath = oldArchivePath;
@@ -264,6 +263,13 @@ QString checkedTarget(Saving &saving, const QString &newPath, SaveResult *result
     QString target = forcedTarget(saving.entry, newPath);
     if (!CheckFolderValidity(target, zipped ? QStringLiteral(".DVZ") : QStringLiteral(".DEV")))
         return {};
+    // A folder that cannot take the new file is found before anything moves.
+    if (!folderCanBeWritten(FolderOfPath(target))) {
+        showMessage(msg(4091) + kNewLine + kNewLine + msg(4121) + kBlank + target + kBlank + msg(2586),
+                    MessageIcon::Exclamation);
+        *result = SaveResult::Reported;
+        return {};
+    }
     const QString sibling = siblingPath(baseOfPath(target), zipped ? QStringLiteral("DEV") : QStringLiteral("DVZ"));
     bool overwriteConfirmed = false;
     if (QFileInfo::exists(sibling)) {
@@ -298,7 +304,24 @@ QString saveAsCacheName(const QString &target)
     return cacheFolder() + estimateBaseName(target) + QStringLiteral("~%1.DEV").arg(seconds, 5, 10, QLatin1Char('0'));
 }
 
-// The second pass of a Save As: the window moves onto the new file.
+// A Save As that could not write the new file: the window stays on its old
+// file, and the user is told once.
+SaveResult keepOldFile(Saving &saving, const QString &madeCopy, const StageFailure &failure)
+{
+    if (!madeCopy.isEmpty()) {
+        removeEstimateDatabase(madeCopy); // else pruned with the cache folder
+    }
+    saving.document.reopenDatabase();
+    showMessage(msg(6575) + kNewLine + kNewLine + msg(2538) + kBlank + errorNumberText(failure.number) + kNewLine +
+                    failure.error,
+                MessageIcon::Exclamation);
+    showDocumentStatus(msg(5453));
+    return SaveResult::Reported;
+}
+
+// The second pass of a Save As: the new file is written whole, then the
+// window moves onto it. Until the new file exists the window stays on the
+// old one, its working copy, lock and recorded paths untouched.
 SaveResult copyToNewFile(Saving &saving, const QString &target)
 {
     EstimateWindowSlot &entry = saving.entry;
@@ -313,24 +336,22 @@ SaveResult copyToNewFile(Saving &saving, const QString &target)
     const QString oldWorking = entry.WindowFilePath;
     const QString copy = separate ? saveAsCacheName(target) : target;
     StageFailure failure;
-    bool copied = replaceFile(oldWorking, copy, &failure, 1);
-    if (copied && separate && !zipped)
-        copied = replaceFile(oldWorking, target, &failure, 1);
-    if (!copied) {
-        showMessage(msg(6575) + kNewLine + kNewLine + msg(2538) + kBlank + errorNumberText() + kNewLine + failure.error,
-                    MessageIcon::Exclamation);
-        saving.document.reopenDatabase();
-        showDocumentStatus(msg(5453));
-        return SaveResult::Failed;
-    }
+    if (!replaceFile(oldWorking, copy, &failure, 1))
+        return keepOldFile(saving, {}, failure);
+    const bool written = !separate ? true
+                         : zipped  ? zipIntoArchive(saving, copy, target, target, &failure)
+                                   : replaceFile(oldWorking, target, &failure, 1);
+    if (!written)
+        return keepOldFile(saving, separate ? copy : QString(), failure);
+
     saving.state.fileLock.release();
     if (separate) {
-        QFile::remove(oldWorking);
+        removeEstimateDatabase(oldWorking); // else pruned with the cache folder
         bool oldZipped = zipped;
         if (!saving.state.MyFileIsReadOnly)
             WriteFullNameInCache(oldUserFile, {}, oldZipped);
-        bool targetZipped = false;
-        if (!zipped && !WriteFullNameInCache(target, copy, targetZipped))
+        bool targetZipped = zipped;
+        if (!WriteFullNameInCache(target, copy, targetZipped))
             showMessage(msg(3334), MessageIcon::Critical);
         entry.WindowFilePath = copy;
         entry.WindowArchivePath = target;
@@ -339,8 +360,7 @@ SaveResult copyToNewFile(Saving &saving, const QString &target)
         entry.WindowArchivePath.clear();
         entry.WindowIsZipped = 0;
     }
-    if (!zipped)
-        saving.state.fileLock.lock(target);
+    saving.state.fileLock.lock(target);
     saving.document.setFileCaption(target);
     if (!zipped && !saving.state.ErrorWhileLoadingIt)
         setNumberOptionsOfFile(oldUserFile, {{QStringLiteral("Error_In_File"), 0},
@@ -349,17 +369,6 @@ SaveResult copyToNewFile(Saving &saving, const QString &target)
     SecondPath = FolderOfPath(GetWindowFileName(CurrentWindowIndex));
     WriteSettingsFile();
     saving.document.reopenDatabase();
-    if (!zipped)
-        return SaveResult::Saved;
-    // The third pass writes the new archive.
-    saving.userFile = target;
-    if (!writeWindowState(saving) || !replaceUserFile(saving))
-        return SaveResult::Failed;
-    saving.state.fileLock.release();
-    bool archiveZipped = true;
-    if (!saving.state.MyFileIsReadOnly && !WriteFullNameInCache(target, entry.WindowFilePath, archiveZipped))
-        showMessage(msg(3334), MessageIcon::Critical);
-    saving.state.fileLock.lock(target);
     return SaveResult::Saved;
 }
 

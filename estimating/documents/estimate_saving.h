@@ -22,6 +22,7 @@ enum class SaveResult {
     Saved,
     Failed,   // not saved, or not completely; the user has been told why
     Declined, // the user declined one of the save's own questions (no failure message)
+    Reported, // not saved; the save has told the user why (no further failure message)
 };
 
 // -1 after a plain save that reached its end (cleared when a save starts).

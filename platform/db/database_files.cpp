@@ -3,11 +3,12 @@
 // the process's connections are known).
 #include "database_files.h"
 
+#include "platform/sys/durable_files.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace kz::db {
@@ -54,7 +55,7 @@ void renameDatabaseFile(const QString &source, const QString &target)
 {
     completeDatabaseFile(source);
     clearForNewFile(target);
-    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
+    if (!sys::renameDurably(source, target))
         throwFileError(QStringLiteral("Cannot rename to"), target);
 }
 

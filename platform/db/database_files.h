@@ -30,7 +30,7 @@ void completeDatabaseFile(const QString &path);
 // there (and whatever log it left).
 void copyDatabaseFile(const QString &source, const QString &target);
 // Renames the complete database at `source` to `target` in one step,
-// replacing a file there.
+// replacing a file there; flushed to the disk before and after the rename.
 void renameDatabaseFile(const QString &source, const QString &target);
 // Deletes the database at `path` with its log and shared-memory files; a
 // missing file is no error.
