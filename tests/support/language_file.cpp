@@ -3,13 +3,12 @@
 #include "common/message_table.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace kz {
 
 QString languageFilePath()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources/KZResFR.dll");
+    return QStringLiteral(KZ_SOURCE_DIR "/resources/KZResFR.dll");
 }
 
 QMap<int, QString> languageFileMessages()

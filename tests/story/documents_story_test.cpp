@@ -1,0 +1,337 @@
+// A user keeps estimates: makes one, types into it, saves, closes and opens
+// it again from disk; closes one right after opening it; finds the last ones
+// in the File menu after starting the program again; tries to save a copy
+// where nothing can be written. The real main window and its estimate
+// windows, driven only through the command bar, the grid and the answers to
+// the program's questions.
+
+#include "common/folders.h"
+#include "common/scripted_prompts.h"
+#include "estimating/commandbar/window_registry.h"
+#include "estimating/documents/estimate_paths.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/quotation/quotation_layout.h"
+#include "estimating/quotation/quotation_templates.h"
+#include "estimating/startup/main_startup.h"
+#include "estimating/startup/rorev.h"
+#include "estimating/startup/shutdown.h"
+#include "platform/bar/command_bar.h"
+#include "platform/db/database.h"
+#include "platform/db/recordset.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+#include "platform/tree/tree_model.h"
+#include "platform/tree/tree_view.h"
+#include "platform/zip/archive.h"
+#include "tests/support/language_file.h"
+#include "tests/support/test_folders.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace kz;
+
+namespace {
+
+class DocumentsStory : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The real language file and templates, as the installation lays them out.
+        QFile::remove(m_folders.program() + QStringLiteral("KZResFR.dll"));
+        ASSERT_TRUE(QFile::copy(languageFilePath(), m_folders.program() + QStringLiteral("KZResFR.dll")));
+        ASSERT_TRUE(writeQuotationTemplates(m_folders.program()));
+        QStringList installed(15, QString());
+        installed[12] = QStringLiteral(" 1");
+        TestFolders::writeLines(m_folders.system() + QStringLiteral("KZWINV6.INI"), installed);
+        QDir().rmdir(m_folders.data());
+    }
+
+    void TearDown() override { quitProgram(); }
+
+    // Starts the program as from a desktop icon.
+    void startProgram()
+    {
+        m_program.reset(Main(QString()));
+        ASSERT_TRUE(m_program);
+        m_program->show();
+        QTest::qWait(20);
+    }
+
+    // Quits, answering "No" to what would still be asked.
+    void quitProgram()
+    {
+        if (!m_program)
+            return;
+        for (int i = 0; i < 10; ++i)
+            m_prompts->queueAnswer(MessageAnswer::No);
+        if (EstimateWindows.anyInUse())
+            CloseAllAndQuit(*m_program);
+        QCoreApplication::processEvents();
+        m_program.reset();
+        QCoreApplication::processEvents();
+        m_prompts->clear();
+    }
+
+    void click(const QString &toolId)
+    {
+        m_program->commandBar().bar().notifyToolClick(toolId);
+        QCoreApplication::processEvents();
+    }
+    bar::Tool &tool(const QString &toolId) { return *m_program->commandBar().bar().tool(toolId); }
+
+    QString messages() { return m_prompts->messageTexts().join(QStringLiteral(" | ")); }
+
+    int openWindows() const { return int(EstimateWindows.slotsInUse().size()); }
+    EstimateContext &estimate() { return *activeEstimateContext(); }
+    // The file the user knows for the active window, and its caption.
+    QString openFile() const { return GetWindowFileName(CurrentWindowIndex); }
+    QString caption() { return dynamic_cast<QWidget *>(activeEstimateWindow())->windowTitle(); }
+
+    // "Nouveau devis", the name typed in the file dialog.
+    void newEstimate(const QString &name)
+    {
+        m_prompts->queueFile(dataFile(name));
+        click(QStringLiteral("ID_NouveauDevis"));
+    }
+    // "Ouvrir", the file chosen in the file dialog.
+    void openEstimate(const QString &path)
+    {
+        m_prompts->queueFile(path);
+        click(QStringLiteral("ID_Open..."));
+    }
+
+    // "Nouveau sous-poste" under the selected task.
+    void newSubTask()
+    {
+        const int before = int(treeOutline().size());
+        click(QStringLiteral("ID_Nouveausous-poste"));
+        ASSERT_EQ(int(treeOutline().size()), before + 1) << messages().toStdString();
+    }
+
+    // The labels of the task tree as shown, depth first, two blanks a level.
+    QStringList treeOutline()
+    {
+        auto *view = dynamic_cast<QWidget *>(activeEstimateWindow())->findChild<tree::TreeView *>();
+        QStringList lines;
+        if (view)
+            outline(*view->model(), {}, 0, lines);
+        return lines;
+    }
+    static void outline(const QAbstractItemModel &model, const QModelIndex &parent, int depth, QStringList &lines)
+    {
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            const QModelIndex index = model.index(row, 0, parent);
+            lines << QString(depth * 2, QLatin1Char(' ')) + index.data().toString();
+            outline(model, index, depth + 1, lines);
+        }
+    }
+
+    // The labels of the tasks the estimate database inside `archive` holds:
+    // entry 0 alone, read aside, so no file beside the working copy counts.
+    QStringList labelsInArchive(const QString &archive)
+    {
+        QTemporaryDir aside;
+        const QString database = aside.filePath(QStringLiteral("read.DEV"));
+        if (zip::extractEntry(archive, 0, database) != zip::ReadResult::Ok)
+            return {QStringLiteral("<unreadable archive>")};
+        db::Workspace workspace;
+        db::Database file = workspace.openDatabase(database, {false, true, {}});
+        QStringList labels;
+        db::Recordset rows = file.openRecordset(QStringLiteral("SELECT WPRLabel FROM WordProc ORDER BY WPRPosOnScreen"));
+        for (; !rows.eof(); rows.moveNext())
+            labels << rows.value(0).toString().trimmed();
+        return labels;
+    }
+
+    // The log and shared-memory files lying in the cache folder.
+    QStringList logsInCache() const
+    {
+        return QDir(cacheFolder()).entryList({QStringLiteral("*-wal"), QStringLiteral("*-shm")}, QDir::Files);
+    }
+
+    static QStringList trimmed(QStringList lines)
+    {
+        for (QString &line : lines)
+            line = line.trimmed();
+        return lines;
+    }
+
+    QStringList recentFiles() const
+    {
+        QStringList entries;
+        for (const QString &line : TestFolders::readLines(m_folders.data() + QStringLiteral("KZV.INI")))
+            if (line.startsWith(QStringLiteral("RecentFile")))
+                entries << line;
+        return entries;
+    }
+
+    QString dataFile(const QString &name) const { return m_folders.data() + name; }
+
+    // A saved estimate with one task, made and closed through the program.
+    QString makeSavedEstimate(const QString &name)
+    {
+        newEstimate(name + QStringLiteral(".dvz"));
+        EXPECT_EQ(openWindows(), 1) << messages().toStdString();
+        newSubTask();
+        click(QStringLiteral("ID_Save"));
+        click(QStringLiteral("ID_Fermerdevis"));
+        EXPECT_EQ(openWindows(), 0) << messages().toStdString();
+        const QString archive = dataFile(name + QStringLiteral(".DVZ"));
+        EXPECT_TRUE(QFile::exists(archive)) << messages().toStdString();
+        m_prompts->clear();
+        return archive;
+    }
+
+    TestFolders m_folders;
+    ScopedScriptedPrompts m_prompts;
+    std::unique_ptr<ROREV> m_program;
+};
+
+} // namespace
+
+TEST_F(DocumentsStory, WhatIsMadeIsSavedClosedAndFoundAgainFromDisk)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Atelier.dvz"));
+    ASSERT_EQ(openWindows(), 1) << messages().toStdString();
+    newSubTask();
+    click(QStringLiteral("ID_Save"));
+    const QString archive = dataFile(QStringLiteral("Atelier.DVZ"));
+    ASSERT_TRUE(QFile::exists(archive)) << messages().toStdString();
+    // The archive alone holds what is on screen while the window stays open.
+    EXPECT_EQ(labelsInArchive(archive), trimmed(treeOutline()));
+
+    click(QStringLiteral("ID_Nouveauposte"));
+    const QStringList shown = treeOutline();
+    click(QStringLiteral("ID_Save"));
+    EXPECT_EQ(labelsInArchive(archive), trimmed(shown)) << "a second save of the open estimate";
+    click(QStringLiteral("ID_Fermerdevis"));
+    EXPECT_EQ(openWindows(), 0);
+    EXPECT_TRUE(messages().isEmpty()) << "saved, so closing asks nothing: " << messages().toStdString();
+    EXPECT_TRUE(logsInCache().isEmpty()) << logsInCache().join(' ').toStdString();
+
+    openEstimate(archive);
+    ASSERT_EQ(openWindows(), 1) << messages().toStdString();
+    EXPECT_EQ(openFile(), archive);
+    EXPECT_EQ(treeOutline(), shown);
+    newSubTask();
+    const QStringList changed = treeOutline();
+    ASSERT_EQ(changed.size(), shown.size() + 1);
+    click(QStringLiteral("ID_Save"));
+    click(QStringLiteral("ID_Fermerdevis"));
+    EXPECT_EQ(labelsInArchive(archive), trimmed(changed)) << "the reopened estimate saved again";
+    EXPECT_TRUE(messages().isEmpty()) << messages().toStdString();
+
+    openEstimate(archive);
+    EXPECT_EQ(treeOutline(), changed);
+}
+
+TEST_F(DocumentsStory, AnEstimateClosedRightAfterOpeningAsksNothingAndOpensCleanlyAgain)
+{
+    startProgram();
+    const QString archive = makeSavedEstimate(QStringLiteral("Garage"));
+
+    openEstimate(archive);
+    ASSERT_EQ(openWindows(), 1) << messages().toStdString();
+    EXPECT_FALSE(estimate().document().NeedToSave) << "opening changes nothing";
+    click(QStringLiteral("ID_Fermerdevis"));
+    EXPECT_EQ(openWindows(), 0);
+    EXPECT_TRUE(messages().isEmpty()) << "nothing is asked: " << messages().toStdString();
+
+    // A change closed with "No" leaves the archive as it was, and the next
+    // opening finds nothing left behind to report.
+    openEstimate(archive);
+    ASSERT_EQ(openWindows(), 1) << messages().toStdString();
+    const QStringList saved = treeOutline();
+    newSubTask();
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::No);
+    click(QStringLiteral("ID_Fermerdevis"));
+    EXPECT_EQ(openWindows(), 0);
+    EXPECT_EQ(m_prompts->messageTexts().size(), 1) << "only the question to save: " << messages().toStdString();
+    m_prompts->clear();
+    openEstimate(archive);
+    ASSERT_EQ(openWindows(), 1);
+    EXPECT_TRUE(messages().isEmpty()) << "no estimate left open to take up: " << messages().toStdString();
+    EXPECT_EQ(treeOutline(), saved) << "the change was not kept";
+    EXPECT_TRUE(QDir(recoveryFolder()).isEmpty());
+    click(QStringLiteral("ID_Fermerdevis"));
+    EXPECT_TRUE(messages().isEmpty()) << messages().toStdString();
+}
+
+TEST_F(DocumentsStory, TheFileMenuListsTheLastEstimatesAfterAStartAndOpensThem)
+{
+    startProgram();
+    const QString kitchen = makeSavedEstimate(QStringLiteral("Cuisine"));
+    const QString bathroom = makeSavedEstimate(QStringLiteral("Salle de Bains"));
+    quitProgram();
+
+    startProgram();
+    EXPECT_TRUE(tool(QStringLiteral("ID_RecentFile1")).isVisible());
+    EXPECT_TRUE(tool(QStringLiteral("ID_RecentFile1")).caption().endsWith(QStringLiteral("Salle de Bains.DVZ")))
+        << tool(QStringLiteral("ID_RecentFile1")).caption().toStdString() << " (the path keeps its case)";
+    EXPECT_TRUE(tool(QStringLiteral("ID_RecentFile2")).caption().endsWith(QStringLiteral("Cuisine.DVZ")));
+    EXPECT_FALSE(tool(QStringLiteral("ID_RecentFile3")).isVisible()) << "no empty entries";
+    EXPECT_FALSE(tool(QStringLiteral("ID_RecentFile4")).isVisible());
+
+    click(QStringLiteral("ID_RecentFile2"));
+    ASSERT_EQ(openWindows(), 1) << messages().toStdString();
+    EXPECT_EQ(openFile(), kitchen);
+    EXPECT_EQ(trimmed(treeOutline()), labelsInArchive(kitchen));
+    click(QStringLiteral("ID_Fermerdevis"));
+    EXPECT_TRUE(tool(QStringLiteral("ID_RecentFile1")).caption().endsWith(QStringLiteral("Cuisine.DVZ")))
+        << "the closed estimate goes to the top";
+    quitProgram();
+
+    // An estimate deleted meanwhile leaves the list.
+    ASSERT_TRUE(QFile::remove(bathroom));
+    startProgram();
+    EXPECT_TRUE(tool(QStringLiteral("ID_RecentFile1")).caption().endsWith(QStringLiteral("Cuisine.DVZ")));
+    EXPECT_FALSE(tool(QStringLiteral("ID_RecentFile2")).isVisible());
+    EXPECT_FALSE(recentFiles().join(' ').contains(QStringLiteral("Salle de Bains"))) << recentFiles().join(' ').toStdString();
+}
+
+TEST_F(DocumentsStory, ASaveAsWhereNothingCanBeWrittenKeepsTheEstimateOnItsOwnFile)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Veranda.dvz"));
+    ASSERT_EQ(openWindows(), 1) << messages().toStdString();
+    newSubTask();
+    click(QStringLiteral("ID_Save"));
+    const QString archive = dataFile(QStringLiteral("Veranda.DVZ"));
+    ASSERT_EQ(openFile(), archive) << messages().toStdString();
+    const QString captionBefore = caption();
+
+    // A folder that no user can write into, root included: its path runs
+    // through a plain file.
+    TestFolders::writeLines(dataFile(QStringLiteral("notes")), {QStringLiteral("a file, not a folder")});
+    const QString refused = dataFile(QStringLiteral("notes/Copie.dvz"));
+    m_prompts->clear();
+    m_prompts->queueFile(refused);
+    click(QStringLiteral("ID_SAVE_AS"));
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1) << messages().toStdString();
+    const QString text = m_prompts->messageTexts().first();
+    EXPECT_TRUE(text.contains(QStringLiteral("n'a pas été enregistré"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\d{3,}|Erreur|errno|[Pp]ermission")))) << text.toStdString();
+    EXPECT_EQ(openFile(), archive);
+    EXPECT_EQ(caption(), captionBefore);
+    EXPECT_FALSE(recentFiles().join(' ').contains(QStringLiteral("notes/"))) << recentFiles().join(' ').toStdString();
+
+    // The estimate goes on on its own file.
+    m_prompts->clear();
+    click(QStringLiteral("ID_Nouveauposte"));
+    const QStringList shown = treeOutline();
+    click(QStringLiteral("ID_Save"));
+    click(QStringLiteral("ID_Fermerdevis"));
+    EXPECT_TRUE(messages().isEmpty()) << messages().toStdString();
+    EXPECT_EQ(labelsInArchive(archive), trimmed(shown));
+}
