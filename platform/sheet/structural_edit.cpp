@@ -28,11 +28,15 @@ struct Shift
     int deletedLast() const { return at - count - 1; }
 };
 
-// The new position along the shifted axis, nothing when deleted.
+// The new position along the shifted axis, nothing when deleted or pushed
+// off the end of the sheet.
 std::optional<int> movedPosition(int p, const Shift &s)
 {
-    if (s.count > 0)
-        return p >= s.at ? p + s.count : p;
+    if (s.count > 0) {
+        if (p < s.at)
+            return p;
+        return p + s.count <= s.limit() ? std::optional<int>(p + s.count) : std::nullopt;
+    }
     if (p < s.at)
         return p;
     if (p <= s.deletedLast())

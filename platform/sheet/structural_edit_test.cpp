@@ -5,6 +5,7 @@
 #include "sheet_test_support.h"
 #include "workbook.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kz::sheet;
@@ -135,6 +136,22 @@ TEST(StructuralEdit, RefusesToPushCellsOffTheSheet)
     EXPECT_EQ(book.insertColumns(1, 1, 1), SheetError::WouldLoseData);
     EXPECT_EQ(book.number(1, kMaxRows, 1), 1);
     EXPECT_EQ(book.insertRows(1, 2, 0), SheetError::BadArgument);
+}
+
+TEST(StructuralEdit, RowAndColumnSettingsPushedOffTheSheetAreDropped)
+{
+    Workbook book;
+    book.setRowHeight(1, kMaxRows - 1, kMaxRows, 300);
+    book.setColumnWidth(1, kMaxColumns, kMaxColumns, 20);
+    ASSERT_EQ(book.insertRows(1, 1, 1), SheetError::None);
+    ASSERT_EQ(book.insertColumns(1, 1, 1), SheetError::None);
+    EXPECT_EQ(book.rowHeight(1, kMaxRows), 300) << "the row above moved into the last one";
+    // The file written afterwards reads back: nothing lies beyond the sheet.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("pushed.vts"));
+    ASSERT_EQ(book.write(path), SheetError::None);
+    Workbook read;
+    EXPECT_EQ(read.read(path), SheetError::None);
 }
 
 TEST(StructuralEdit, PositionFormulasFollowTheirCell)
