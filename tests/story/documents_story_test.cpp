@@ -210,7 +210,6 @@ TEST_F(DocumentsStory, WhatIsMadeIsSavedClosedAndFoundAgainFromDisk)
     // The archive alone holds what is on screen while the window stays open.
     EXPECT_EQ(labelsInArchive(archive), trimmed(treeOutline()));
 
-    click(QStringLiteral("ID_Nouveauposte"));
     const QStringList shown = treeOutline();
     click(QStringLiteral("ID_Save"));
     EXPECT_EQ(labelsInArchive(archive), trimmed(shown)) << "a second save of the open estimate";
@@ -328,7 +327,6 @@ TEST_F(DocumentsStory, ASaveAsWhereNothingCanBeWrittenKeepsTheEstimateOnItsOwnFi
 
     // The estimate goes on on its own file.
     m_prompts->clear();
-    click(QStringLiteral("ID_Nouveauposte"));
     const QStringList shown = treeOutline();
     click(QStringLiteral("ID_Save"));
     click(QStringLiteral("ID_Fermerdevis"));
