@@ -26,6 +26,8 @@ struct MessageRequest
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
     int defaultButton = 1; // 1, 2 or 3: which button has the focus
+    // Captions of the buttons in order, where a box names them itself (empty: the standard ones).
+    QStringList buttonTexts;
 };
 
 struct FileRequest

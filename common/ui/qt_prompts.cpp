@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QPushButton>
 #include <QMessageBox>
 
 namespace kz {
@@ -51,8 +52,11 @@ MessageAnswer QtPrompts::message(const MessageRequest &request)
     QMessageBox box(qtIcon(request.icon), request.title.isEmpty() ? QApplication::applicationName() : request.title,
                     request.text, QMessageBox::NoButton, QApplication::activeWindow());
     const ButtonRow row = buttonRow(request.buttons);
-    for (QMessageBox::StandardButton button : row.buttons)
-        box.addButton(button);
+    for (qsizetype i = 0; i < row.buttons.size(); ++i) {
+        QPushButton *button = box.addButton(row.buttons[i]);
+        if (i < request.buttonTexts.size() && !request.buttonTexts[i].isEmpty())
+            button->setText(request.buttonTexts[i]);
+    }
     const int defaultIndex = qBound(1, request.defaultButton, int(row.buttons.size())) - 1;
     box.setDefaultButton(row.buttons[defaultIndex]);
     const auto clicked = QMessageBox::StandardButton(box.exec());

@@ -3,6 +3,7 @@
 #include "command_bar_setup.h"
 #include "interface_state.h"
 #include "window_registry.h"
+#include "platform/db/error.h"
 
 namespace kz {
 
@@ -54,8 +55,15 @@ void SSToolBarsROREV_ToolClick(const DispatcherHost &host, const QString &toolId
     if (HighlighterColour > 0)
         EndHighlighterMode();
 
-    if (const CommandRegistry::Action *action = commandRegistry().find(toolId))
-        (*action)();
+    if (const CommandRegistry::Action *action = commandRegistry().find(toolId)) {
+        // A command that fails on its database fails alone: the program and
+        // the other windows keep their work.
+        try {
+            (*action)();
+        } catch (const db::Error &error) {
+            ReportOperationFailure(error.number(), error.description());
+        }
+    }
 
     // The recent-file entries "ID_RecentFile1" to "ID_RecentFile4" name their
     // key in "KZV.INI" from the id's fourth character on.

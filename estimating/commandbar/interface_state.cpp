@@ -19,6 +19,9 @@ qint16 HighlighterColour = 0;
 
 namespace {
 
+// "L'opération n'a pas pu aboutir..."
+constexpr int kMsgOperationFailed = 9901;
+
 QPointer<QWidget> &mainWindow()
 {
     static QPointer<QWidget> window;
@@ -150,6 +153,19 @@ int FindInText(const QString &text, const QString &toFind)
     if (toFind.isEmpty())
         return text.isEmpty() ? 0 : 1;
     return int(text.indexOf(toFind, 0, Qt::CaseSensitive)) + 1;
+}
+
+void ReportOperationFailure(int number, const QString &description)
+{
+    OperationInProgress = 0;
+    WindowClosing = 0;
+    SetWindowsEnabled(-1);
+    CommandBarReady = -1;
+    QString text = msg(kMsgOperationFailed);
+    if (number != 0 || !description.isEmpty())
+        text += QStringLiteral("\n\n") + msg(2536) + QLatin1Char(' ') + QString::number(number)
+            + (description.isEmpty() ? QString() : QStringLiteral(" : ") + description);
+    showMessage(text, MessageIcon::Critical);
 }
 
 } // namespace kz

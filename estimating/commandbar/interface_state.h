@@ -45,6 +45,11 @@ void SetWindowsEnabled(qint16 enabled);
 void FocusActiveView();
 void EndHighlighterMode();
 
+// An operation ended by a failure nobody handled on the way (a database
+// error from a command, an edit or a timer): the user is told, the interface
+// comes back, and the program and its other windows go on.
+void ReportOperationFailure(int number, const QString &description);
+
 // The two notices of the command dispatcher.
 void NoticeInsertXLGroups();
 void WarnStructureLocked();

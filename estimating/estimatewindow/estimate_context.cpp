@@ -93,15 +93,45 @@ bool EstimateContext::positionHasSubTasks(int position) const
     return node && d->catalog.childCount(node) > 0;
 }
 
+namespace {
+
+// A call into another subsystem through a hook the window's composition must install.
+template <class Hook>
+bool installed(const Hook &hook, const char *name)
+{
+    Q_ASSERT_X(bool(hook), "EstimateContext", name);
+    return bool(hook);
+}
+
+} // namespace
+
 void EstimateContext::SetNeedToSave()
 {
-    if (d->hooks.setNeedToSave) {
+    if (installed(d->hooks.setNeedToSave, "setNeedToSave is not installed")) {
         d->hooks.setNeedToSave();
         return;
     }
     d->document.NeedToSave = -1;
     d->document.NeedANomRefresh = -1;
     d->document.NeedAStatisticRefresh = -1;
+}
+
+void EstimateContext::readCurrentTask()
+{
+    if (installed(d->hooks.readCurrentTask, "readCurrentTask is not installed"))
+        d->hooks.readCurrentTask();
+}
+
+void EstimateContext::rollUpPrices()
+{
+    if (installed(d->hooks.rollUpPrices, "rollUpPrices is not installed"))
+        d->hooks.rollUpPrices();
+}
+
+void EstimateContext::saveEstimate()
+{
+    if (installed(d->hooks.saveEstimate, "saveEstimate is not installed"))
+        d->hooks.saveEstimate();
 }
 
 void EstimateContext::GiveFocusTOActiveControl()

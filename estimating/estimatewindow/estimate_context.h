@@ -99,8 +99,12 @@ struct GridCursor
     int sheet = 1, row = 1, column = 1;
 };
 
-// What only the window on screen, or another subsystem, can do; each does
-// nothing while missing.
+// What only the window on screen, or another subsystem, can do. The window's
+// own services (focus, events, progress, the grid's cursor) do nothing while
+// missing, so the core runs without a screen; the calls into another
+// subsystem (reading the task, the roll-up, saving, marking the estimate
+// changed) are installed where the window is composed, and calling one that
+// is missing is a programming error, caught by an assertion in debug builds.
 struct EstimateWindowHooks
 {
     std::function<void()> giveFocus;                 // GiveFocusTOActiveControl
@@ -178,6 +182,12 @@ public:
 
     /* Services */
     void SetNeedToSave();
+    // Reads the current task into the window (the task subsystem's ReadInformation).
+    void readCurrentTask();
+    // Rolls every price up the tree and redraws the tree sheet (the quotation's roll-up).
+    void rollUpPrices();
+    // Saves the estimate as the save command does.
+    void saveEstimate();
     void GiveFocusTOActiveControl();
     void processEvents();
     void showProgress(const QString &label2, const QString &label3);

@@ -8,6 +8,7 @@
 #include "window_captions.h"
 #include "window_rebuild.h"
 #include "estimating/commandbar/interface_state.h"
+#include "platform/db/error.h"
 #include "estimating/documents/document_host.h"
 #include "estimating/quotation/tree_cell_commit.h"
 #include "estimating/minute/minute_opening.h"
@@ -16,6 +17,10 @@
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/quotation/quotation_layout.h"
 #include "estimating/tasktree/tree_sheet_sync.h"
+#include "estimating/tasktree/tree_events.h"
+#include "estimating/quotation/task_record.h"
+#include "platform/tree/tree_model.h"
+#include "platform/tree/tree_events.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -35,6 +40,7 @@
 #include <QStyle>
 #include <QSplitter>
 #include <QTabBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace kz {
@@ -45,40 +51,81 @@ constexpr int kCloseDelay = 100;   // Timer7, ms
 constexpr int kFinishDelay = 1000; // Timer8, ms
 constexpr int kOnTopDelay = 1000;  // Timer9, ms
 
-// The tree's events reach the task tree subsystem.
+// The tree's events reach the task tree subsystem through the window, which
+// knows where the mouse is and what the screen shows.
 class CatalogEvents : public tree::TreeEvents
 {
 public:
-    explicit CatalogEvents(EstimateContext &estimate) : m_estimate(estimate) {}
-    void collapse(tree::Node node) override { Catalog_Collapse(m_estimate, node); }
-    void expand(tree::Node node) override { Catalog_Expand(m_estimate, node); }
+    explicit CatalogEvents(Poste &window) : m_window(window) {}
+    void click() override { m_window.Catalog_Click(); }
+    void nodeClick(tree::Node) override { m_window.Catalog_NodeClick(); }
+    void mouseDown(int button, int shift, int x, int y) override { m_window.Catalog_MouseDown(button, shift, x, y); }
+    void mouseMove(int button, int shift, int x, int y) override { m_window.Catalog_MouseMove(button, shift, x, y); }
+    void mouseUp(int, int, int, int) override { m_window.Catalog_GotFocus(); }
+    void gotFocus() override { m_window.Catalog_GotFocus(); }
+    void dragOver(QObject *source, int x, int y, tree::DragState state) override
+    {
+        m_window.Catalog_DragOver(source, x, y, state);
+    }
+    void dragDrop(QObject *source, int x, int y) override { m_window.Catalog_DragDrop(source, x, y); }
+    void collapse(tree::Node node) override { Catalog_Collapse(m_window.estimate(), node); }
+    void expand(tree::Node node) override { Catalog_Expand(m_window.estimate(), node); }
 
 private:
-    EstimateContext &m_estimate;
+    Poste &m_window;
 };
 
 // The quotation grid's events: a move of the cursor brings the tree along,
-// unless the program itself moves it.
+// unless the program itself moves it; typed values go through the quotation's
+// commit. A database failure refuses the entry and is reported; the window
+// and the program go on.
 class QuotationGridEvents : public sheet::SheetViewListener
 {
 public:
-    explicit QuotationGridEvents(EstimateContext &estimate) : m_estimate(estimate) {}
+    QuotationGridEvents(EstimateContext &estimate, sheet::SheetView &view) : m_estimate(estimate), m_view(view) {}
     void selectionChanged() override
     {
         if (m_estimate.window().RunningRecall != -1)
             ResetTreePosition(m_estimate, false, false);
     }
+    void startEdit(QString &text, bool &cancel) override
+    {
+        try {
+            const QuotationStartOutcome outcome =
+                QuotationStartEdit(m_estimate, text, m_view.activeRow(), m_view.activeColumn());
+            cancel = outcome != QuotationStartOutcome::Started;
+        } catch (const db::Error &error) {
+            cancel = true;
+            ReportOperationFailure(error.number(), error.description());
+        }
+        if (!cancel)
+            CellEditInProgress = -1;
+    }
+    void cancelEdit() override
+    {
+        CellEditInProgress = 0;
+        QuotationCancelEdit(m_estimate);
+    }
     // Every typed value goes through the one commit of the quotation sheet;
-    // the text it hands back is what the grid keeps.
+    // the text it hands back is what the grid keeps. A refused entry ends the
+    // edit and leaves the cell as it was.
     void endEdit(QString &text, bool &cancel) override
     {
         qint16 refused = 0;
-        F1Book1_EndEdit(m_estimate, text, refused);
+        try {
+            F1Book1_EndEdit(m_estimate, text, refused);
+        } catch (const db::Error &error) {
+            refused = -1;
+            ReportOperationFailure(error.number(), error.description());
+        }
         cancel = refused != 0;
+        if (cancel && m_view.isEditing())
+            m_view.cancelEdit();
     }
 
 private:
     EstimateContext &m_estimate;
+    sheet::SheetView &m_view;
 };
 
 // The pictures of the tree by their numbers: 1 and 2 a task with sub-tasks
@@ -104,8 +151,8 @@ QString slotTemporaryFile(int slot)
 
 } // namespace
 
-Poste::Poste(int slot, QWidget *parent)
-    : QWidget(parent), m_estimate(std::make_unique<EstimateContext>(slot))
+Poste::Poste(int slot, QWidget *parent, MainWindowServices services)
+    : QWidget(parent), m_estimate(std::make_unique<EstimateContext>(slot)), m_services(std::move(services))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     buildWidgets();
@@ -127,7 +174,7 @@ void Poste::buildWidgets()
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    auto *splitter = m_splitter = new QSplitter(Qt::Horizontal, this);
     m_tree = new tree::TreeView(m_estimate->Catalog(), splitter);
     m_tree->setImageList(treePictures(style()));
     m_quotationView = std::make_unique<sheet::SheetView>(splitter);
@@ -164,10 +211,21 @@ void Poste::buildWidgets()
 
     m_timer15.setSingleShot(true);
     m_timer15.setInterval(250);
-    connect(&m_timer15, &QTimer::timeout, this, [this] { runDeferredRollUp(*m_estimate); });
+    connect(&m_timer15, &QTimer::timeout, this, [this] {
+        try {
+            runDeferredRollUp(*m_estimate);
+        } catch (const db::Error &error) {
+            ReportOperationFailure(error.number(), error.description());
+        }
+    });
 
-    m_catalogEvents = std::make_unique<CatalogEvents>(*m_estimate);
-    m_gridEvents = std::make_unique<QuotationGridEvents>(*m_estimate);
+    m_hoverTimer.setSingleShot(true);
+    m_hoverTimer.setInterval(1500);
+    connect(&m_hoverTimer, &QTimer::timeout, this, [this] { HoverTimer_Timer(); });
+    connect(splitter, &QSplitter::splitterMoved, this, [this](int left, int) { splitterDropped(left); });
+
+    m_catalogEvents = std::make_unique<CatalogEvents>(*this);
+    m_gridEvents = std::make_unique<QuotationGridEvents>(*m_estimate, *m_quotationView);
     m_estimate->Catalog().setEvents(m_catalogEvents.get());
     m_quotationView->setListener(m_gridEvents.get());
 
@@ -186,6 +244,10 @@ void Poste::buildWidgets()
         m_estimate->window().RunningRecall = recall;
     };
     hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };
+    hooks.saveEstimate = [this] {
+        CurrentWindowIndex = qint16(QuotationID());
+        estimateFileCommand(4);
+    };
     installQuotationEditingHooks(*m_estimate);
     installRecalcAndMinuteNeighbours(*m_estimate);
     quotationEditState(*m_estimate).startDeferredRollUp = [this] { m_timer15.start(); };
@@ -347,11 +409,123 @@ void Poste::Timer7_Timer()
 void Poste::Timer8_Timer()
 {
     m_timer8.stop();
-    if (m_estimate->hooks().readCurrentTask)
-        m_estimate->hooks().readCurrentTask();
+    m_estimate->readCurrentTask();
     GiveFocusTOActiveControl();
     m_viewTabs->setEnabled(true);
     UpdateCBOFontAndSize(*m_estimate, m_quotationView->activeRow(), m_quotationView->activeColumn());
+}
+
+/* The task tree's events */
+
+void Poste::Catalog_Click()
+{
+    kz::Catalog_Click(*m_estimate);
+}
+
+void Poste::Catalog_NodeClick()
+{
+    if (TheWhereAmIString() == QLatin1String("T"))
+        return;
+    // The entry still being typed into the grid is kept before another task is read.
+    if (m_quotationView->isEditing())
+        m_quotationView->endEdit();
+    // The grid follows the task the user selected, by mouse or keyboard.
+    taskRecordState(*m_estimate).TreeClickedWithMouse = true;
+    kz::Catalog_Click(*m_estimate);
+}
+
+void Poste::Catalog_MouseDown(int button, int, int x, int y)
+{
+    const MouseButton pressed = button == tree::RightButton  ? MouseButton::Right
+                                : button == tree::LeftButton ? MouseButton::Left
+                                                             : MouseButton::Other;
+    const QString popUp = kz::Catalog_MouseDown(*m_estimate, pressed, m_tree->hitTest(x, y));
+    if (popUp.isEmpty())
+        return;
+    Q_ASSERT_X(m_services.showPopUpTool, "Poste", "the main window's pop-up service is not installed");
+    if (m_services.showPopUpTool) {
+        // After the press: the menu must not run inside the tree's own mouse handling.
+        QTimer::singleShot(0, this, [this, popUp] {
+            if (m_services.showPopUpTool)
+                m_services.showPopUpTool(popUp);
+        });
+    }
+}
+
+void Poste::Catalog_MouseMove(int button, int, int x, int y)
+{
+    if (m_estimate->window().RunningRecall == -1)
+        return;
+    treeEventState(*m_estimate).DraggingTask = false;
+    if (TheWhereAmIString() != QLatin1String("T")) {
+        if (prepareHoverText(*m_estimate, m_tree->hitTest(x, y), x, y, 0, m_hoverShownTop)) {
+            m_hoverTimer.start();
+        } else if (treeEventState(*m_estimate).HoverTop < 0 && m_hoverShownTop >= 0
+                   && treeEventState(*m_estimate).HoverText.isEmpty()) {
+            m_hoverTimer.stop();
+            QToolTip::hideText();
+            m_hoverShownTop = -1;
+        }
+        return;
+    }
+    if ((button & tree::LeftButton) && startDrag(*m_estimate) > 0)
+        m_tree->beginDrag();
+}
+
+void Poste::HoverTimer_Timer()
+{
+    const TreeEventState &state = treeEventState(*m_estimate);
+    if (state.HoverTop < 0 || state.HoverText.isEmpty())
+        return;
+    const QPoint at(state.HoverLeft / 15, state.HoverTop / 15);
+    QToolTip::showText(m_tree->mapToGlobal(at), state.HoverText, m_tree);
+    m_hoverShownTop = state.HoverTop;
+}
+
+void Poste::Catalog_GotFocus()
+{
+    kz::Catalog_GotFocus(*m_estimate);
+}
+
+void Poste::Catalog_DragOver(QObject *source, int x, int y, tree::DragState)
+{
+    // A task dragged in the reorganisation view, or the tree read as something passes over it.
+    if (source == m_tree || TheWhereAmIString() == QLatin1String("A"))
+        kz::Catalog_DragOver(*m_estimate, m_tree->hitTest(x, y));
+}
+
+void Poste::Catalog_DragDrop(QObject *source, int x, int y)
+{
+    if (source != m_tree)
+        return;
+    tree::TreeModel &catalog = m_estimate->Catalog();
+    const tree::Node target = catalog.dropHighlight() ? catalog.dropHighlight() : m_tree->hitTest(x, y);
+    TreeEventState &state = treeEventState(*m_estimate);
+    if (!target || TheWhereAmIString() != QLatin1String("T")) {
+        state.DraggingTask = false;
+        catalog.setDropHighlight(tree::Node());
+        return;
+    }
+    DropPlacement placement = DropPlacement::Cancel;
+    if (state.DraggedNodeKey != QLatin1String("0A") && target != catalog.selectedNode()) {
+        // Where the dragged task goes: after the target or under it.
+        MessageRequest request;
+        request.text = msg(6817);
+        request.title = msg(2041);
+        request.icon = MessageIcon::Question;
+        request.buttons = MessageButtons::YesNoCancel;
+        request.buttonTexts = {msg(309), msg(4956), msg(143)};
+        const MessageAnswer answer = prompts().message(request);
+        placement = answer == MessageAnswer::Yes ? DropPlacement::AfterTarget
+                    : answer == MessageAnswer::No ? DropPlacement::UnderTarget
+                                                  : DropPlacement::Cancel;
+    }
+    dropTask(*m_estimate, target, placement);
+}
+
+void Poste::splitterDropped(int left)
+{
+    dropSplitter(*m_estimate, left * 15, width() * 15);
 }
 
 void Poste::GiveFocusToOtherWindow()
@@ -520,9 +694,9 @@ EstimateContext *activeEstimateContext()
     return window ? &window->estimate() : nullptr;
 }
 
-Poste *createEstimateWindow(int slot, QMdiArea *area)
+Poste *createEstimateWindow(int slot, QMdiArea *area, MainWindowServices services)
 {
-    auto *window = new Poste(slot);
+    auto *window = new Poste(slot, nullptr, std::move(services));
     if (area) {
         QMdiSubWindow *sub = area->addSubWindow(window);
         QObject::connect(sub, &QMdiSubWindow::windowStateChanged, window,

@@ -12,6 +12,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QMdiArea;
@@ -26,7 +27,15 @@ namespace kz {
 namespace tree {
 class TreeView;
 class TreeEvents;
+enum class DragState;
 }
+
+// What an estimate window asks of the main window that holds it.
+struct MainWindowServices
+{
+    // Shows the command bar's pop-up menu tool `toolId` at the pointer.
+    std::function<void(const QString &toolId)> showPopUpTool;
+};
 namespace sheet {
 class SheetView;
 class SheetViewListener;
@@ -38,7 +47,7 @@ class Poste : public QWidget, public RegisteredEstimateWindow, public EstimateDo
 public:
     // The window of registry slot `slot`: runs its load (initial state, the
     // private workspace, captions, the slot's stale temporary file removed).
-    explicit Poste(int slot, QWidget *parent = nullptr);
+    explicit Poste(int slot, QWidget *parent = nullptr, MainWindowServices services = {});
     ~Poste() override;
 
     EstimateContext &estimate() { return *m_estimate; }
@@ -64,6 +73,19 @@ public:
     QStringList sheetTabKeys() const;
     // True once a failed loading asked the window to go.
     bool loadingFailed() const { return m_loadingFailed; }
+
+    /* The task tree's events (positions in twips over the tree). */
+    void Catalog_Click();
+    void Catalog_NodeClick();
+    void Catalog_MouseDown(int button, int shift, int x, int y);
+    void Catalog_MouseMove(int button, int shift, int x, int y);
+    void Catalog_GotFocus();
+    void Catalog_DragOver(QObject *source, int x, int y, tree::DragState state);
+    void Catalog_DragDrop(QObject *source, int x, int y);
+    // The hover box of the tree: shows the text prepared by the last move.
+    void HoverTimer_Timer();
+    // The splitter between the tree and the grid, dropped at `left` pixels.
+    void splitterDropped(int left);
 
     /* RegisteredEstimateWindow */
     QString TheWhereAmIString() const override;
@@ -110,14 +132,19 @@ private:
     QTimer m_timer8;
     QTimer m_timer9;
     QTimer m_timer15; // the roll-up deferred after a committed price
+    QTimer m_hoverTimer;
+    int m_hoverShownTop = -1; // twips; -1 while the hover box is hidden
+    QSplitter *m_splitter = nullptr;
+    MainWindowServices m_services;
     bool m_loadingFailed = false;
     bool m_unloaded = false;
 };
 
 // Creates the estimate window of `slot` inside `area` (the main window's MDI
 // area) and shows it; the window is what the documents' createEstimateWindow
-// hook hands back.
-Poste *createEstimateWindow(int slot, QMdiArea *area);
+// hook hands back. `services` are the main window's, installed where the
+// main window composes its estimate windows.
+Poste *createEstimateWindow(int slot, QMdiArea *area, MainWindowServices services = {});
 
 // The estimate of the active estimate window, or nullptr when none is in use.
 EstimateContext *activeEstimateContext();

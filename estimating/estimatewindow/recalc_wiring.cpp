@@ -19,7 +19,7 @@ class RecalcNeighboursOfWindow : public RecalcNeighbours
 {
 public:
     explicit RecalcNeighboursOfWindow(EstimateContext &estimate) : m_estimate(estimate) {}
-    void rollUpPrices() override { rollUpWindowPrices(m_estimate, true, false); }
+    void rollUpPrices() override { rollUpWindowPrices(m_estimate, false); }
     void markAllTaskRecordsStale() override { markAllTaskTotalsStale(m_estimate.WPRObject()); }
     void closeOpenMinute() override { CloseTheTask(m_estimate, true, false); }
 

@@ -269,8 +269,8 @@ void noticeAfterRebuild(EstimateContext &estimate)
         request.title = msg(5132);
         request.icon = MessageIcon::Question;
         request.buttons = MessageButtons::YesNo;
-        if (prompts().message(request) == MessageAnswer::Yes && estimate.hooks().saveEstimate)
-            estimate.hooks().saveEstimate();
+        if (prompts().message(request) == MessageAnswer::Yes)
+            estimate.saveEstimate();
     }
     if (w.KeepAbnormalTillReindex == -1) {
         MessageRequest request;
@@ -319,8 +319,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     // The records the rebuild changes are written in one transaction.
     db::TransactionGuard transaction(estimate.MyWorkspace());
     estimate.showProgress(msg(3110), msg(1952));
-    if (estimate.hooks().rollUpPrices)
-        estimate.hooks().rollUpPrices();
+    estimate.rollUpPrices();
     repairMinuteLines(estimate);
     if (estimate.Catalog().count() > 0)
         estimate.Catalog().setSelectedNode(estimate.Catalog().node(1));

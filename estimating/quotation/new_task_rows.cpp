@@ -1,5 +1,7 @@
 #include "new_task_rows.h"
 
+#include "tree_row_writer.h"
+
 #include "quotation_build.h"
 #include "quotation_layout.h"
 #include "common/message_table.h"
@@ -217,7 +219,6 @@ void writeNewTreeRow(EstimateContext &estimate, const Anchors &a)
     sheet::Workbook &book = estimate.quotation();
     book.setFormula(kTreeSheet, a.t, TreeColumn::PriceBillRow, rowFormula("Edition!M{r}", a.b));
     book.setFormula(kTreeSheet, a.t, TreeColumn::FirstBillRow, rowFormula("Edition!M{r}", a.b));
-    book.setFormula(kTreeSheet, a.t, TreeColumn::Description, rowFormula("Edition!B{r}", a.b));
     book.changeFormat(kTreeSheet, {a.t, 1, a.t, 9}, [](sheet::CellFormat &f) {
         f.fontName = QStringLiteral("Arial");
         f.fontSize = 160;
@@ -228,6 +229,7 @@ void writeNewTreeRow(EstimateContext &estimate, const Anchors &a)
         sideBorders(f);
         f.locked = true;
     });
+    writeTreeDescription(book, a.t, a.b);
     unforcedFill(estimate, kTreeSheet, a.t, 5);
     setLocked(book, kTreeSheet, {a.t, 1, a.t, 5}, false);
     setLocked(book, kTreeSheet, {a.t, 7, a.t, 7}, false);

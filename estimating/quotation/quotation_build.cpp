@@ -151,7 +151,7 @@ void writeTreeRow(Build &b)
     X_PullBasicDataInSheet1(estimate, i, true, billRow, false);
     book.setFormula(kTreeSheet, i, TreeColumn::UnitSelling, rowFormula("IF($M$1=0,AM{r},NA())", i));
     book.setFormula(kTreeSheet, i, TreeColumn::TotalSelling, rowFormula("IF($M$1=0,AN{r},NA())", i));
-    book.setFormula(kTreeSheet, i, TreeColumn::Description, rowFormula("Edition!B{r}", b.billRow));
+    writeTreeDescription(book, i, b.billRow);
     book.setFormula(kTreeSheet, i, TreeColumn::PriceBillRow, rowFormula("Edition!M{r}", b.billRow));
     book.setFormula(kTreeSheet, i, TreeColumn::FirstBillRow, rowFormula("Edition!M{r}", b.billRow));
 }

@@ -213,7 +213,7 @@ int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const
 }
 
 RollupResult rollUpEstimateDatabase(db::Database &database, const RollupSettings &settings, RollupRunState &state,
-                                    std::vector<int> *changedPositions)
+                                    std::vector<int> *changedPositions, std::vector<QuantityRewrite> *quantities)
 {
     const TaskPricesTable table = readTaskPrices(database, settings.PVMode > 0);
     PriceRollup rollup(table.tasks, table.kindCosts);
@@ -229,6 +229,11 @@ RollupResult rollUpEstimateDatabase(db::Database &database, const RollupSettings
         changedPositions->clear();
         for (int index : result.changedTasks)
             changedPositions->push_back(rollup.task(index).position);
+    }
+    if (quantities) {
+        quantities->clear();
+        for (int index : result.quantityRewrites)
+            quantities->push_back({rollup.task(index).position, rollup.task(index).quantity.value_or(1)});
     }
     return result;
 }

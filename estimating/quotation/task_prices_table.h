@@ -37,8 +37,15 @@ struct RollupResult;
 // The whole roll-up of an estimate database: its tasks read, rolled up with
 // `settings`, and the changed ones written back; `changedPositions` (when
 // given) receives their screen positions (WPRPosOnScreen), for the caller to
-// redraw them. Engine errors reach the caller as db::Error.
+// redraw them, and `quantities` the quantities the run put in shape, for the
+// caller to show them. Engine errors reach the caller as db::Error.
+struct QuantityRewrite
+{
+    int position;    // WPRPosOnScreen
+    double quantity; // as stored
+};
 RollupResult rollUpEstimateDatabase(db::Database &database, const RollupSettings &settings, RollupRunState &state,
-                                    std::vector<int> *changedPositions = nullptr);
+                                    std::vector<int> *changedPositions = nullptr,
+                                    std::vector<QuantityRewrite> *quantities = nullptr);
 
 } // namespace kz

@@ -77,7 +77,7 @@ void commitTreeDescription(TreeCommit &c)
         X_RecInWPRMemo(c.estimate, memoRow, code, billRow);
     }
     w.RunningRecall = 0;
-    book.setFormula(kTreeSheet, c.row, TreeColumn::Description, rowFormula("Edition!B{r}", billRow));
+    writeTreeDescription(book, c.row, billRow);
     c.text = QStringLiteral("=Edition!B") + QString::number(billRow);
     c.estimate.GiveFocusTOActiveControl();
 }
@@ -182,10 +182,11 @@ void commitTreeQuantity(TreeCommit &c)
     task.update();
     if (c.column != TreeColumn::Quantity)
         return;
-    if (w.PVMode != 2 || w.GlobalPVIsWrong == -1) {
+    // The totals follow what the user types, whatever the state of the
+    // selling prices: the roll-up that follows says whether they are still
+    // out of date once it has run.
+    if (w.PVMode != 2 || w.GlobalPVIsWrong == -1)
         SetGlobalPVIsWrong(c.estimate, true);
-        return;
-    }
     w.NeedEnvirRefresh = -1;
     c.estimate.document().NeedANomRefresh = -1;
     startDeferredRollUp(c.estimate);
@@ -232,7 +233,7 @@ bool showsNotAvailable(const sheet::Workbook &book, int row, int column)
     return book.text(kTreeSheet, row, column) == QLatin1String("#N/A");
 }
 
-void spreadOverLeaves(EstimateContext &estimate, int row, int column, double ratio, double value)
+void spreadOverLeaves(EstimateContext &estimate, int row, int column, double ratio, double value, bool onShown)
 {
     sheet::Workbook &book = estimate.quotation();
     const QString code = book.text(kTreeSheet, row, TreeColumn::Code);
@@ -244,13 +245,19 @@ void spreadOverLeaves(EstimateContext &estimate, int row, int column, double rat
         if (rowHasSubTasks(estimate, r))
             continue;
         if (moveToTaskOfTreeRow(estimate, r)) {
+            // The ratio applies to the leaf's own cost, or, when the spread
+            // is made on what the rows show, to the price the leaf shows.
+            const auto basePrice = [&tasks, onShown](QStringView forced, QStringView computed) {
+                const db::Value value = tasks.value(forced);
+                return onShown && !value.isNull() ? value.toDouble() : tasks.value(computed).toDouble();
+            };
             tasks.edit();
             if (column == TreeColumn::Coefficient)
                 tasks.setValue(u"WPRForcedCoeff", value);
             else if (!tasks.value(u"WPRByTotal").toBool())
-                tasks.setValue(u"WPRForcedPricePerUnit", ratio * tasks.value(u"WPRPricePerUnit").toDouble());
+                tasks.setValue(u"WPRForcedPricePerUnit", ratio * basePrice(u"WPRForcedPricePerUnit", u"WPRPricePerUnit"));
             else
-                tasks.setValue(u"WPRForcedTotalPrice", ratio * tasks.value(u"WPRTotalPrice").toDouble());
+                tasks.setValue(u"WPRForcedTotalPrice", ratio * basePrice(u"WPRForcedTotalPrice", u"WPRTotalPrice"));
             tasks.setValue(u"WPRForcedMode", true);
             tasks.update();
         }
@@ -281,12 +288,19 @@ void commitParentPrice(EstimateContext &estimate, QString &text, qint16 &cancel,
         return finish();
     sheet::Workbook &book = estimate.quotation();
     double base = 0;
+    bool onShown = false;
     if (column != TreeColumn::Coefficient) {
         if (showsNotAvailable(book, kFirstTaskRow, TreeColumn::TotalPrice))
-            rollUpWindowPrices(estimate, false, true);
+            rollUpWindowPrices(estimate, true);
         if (showsNotAvailable(book, row, TreeColumn::TotalPrice))
             return setCursorRow(estimate, row);
         base = book.number(kTreeSheet, row, kSubTasksSumColumn);
+        // Leaves without a cost of their own (every price typed): the spread
+        // is made in proportion to what the rows show instead of zeroing them.
+        if (base == 0) {
+            base = book.number(kTreeSheet, row, TreeColumn::ShownChildSum);
+            onShown = true;
+        }
     }
     const std::optional<double> typed = typedNumber(text.trimmed());
     if (!typed) {
@@ -301,8 +315,8 @@ void commitParentPrice(EstimateContext &estimate, QString &text, qint16 &cancel,
     }
     const double ratio = base == 0 ? 0 : value / base;
     SetWindowsEnabled(0);
-    spreadOverLeaves(estimate, row, column, ratio, value);
-    rollUpWindowPrices(estimate, false, true);
+    spreadOverLeaves(estimate, row, column, ratio, value, onShown);
+    rollUpWindowPrices(estimate, true);
     SetWindowsEnabled(-1);
     finish();
 }

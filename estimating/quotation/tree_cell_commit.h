@@ -39,6 +39,19 @@ QuotationEditState &quotationEditState(EstimateContext &estimate);
 // refuses the entry.
 void CommitQuotationCell(EstimateContext &estimate, QString &text, qint16 &cancel, int &row);
 
+// The start of an edit of cell (row, column) of the quotation workbook's
+// sheet shown: refused when the cell is not for typing (its message shown);
+// remembers the row, the entry of a label cell and the code of a task with
+// sub-tasks whose price is typed. `text` is what the edit starts with.
+enum class QuotationStartOutcome {
+    Started,
+    Refused,        // refused; the edit cycle's state is kept as for an edit
+    RefusedAtOnce,  // refused before anything was remembered
+};
+QuotationStartOutcome QuotationStartEdit(EstimateContext &estimate, QString &text, int row, int column);
+// An edit abandoned by the user: what its start remembered is forgotten.
+void QuotationCancelEdit(EstimateContext &estimate);
+
 // The task shown on the bill's current row, or on the nearest task row above
 // a description, spacing or subtotal row; empty when none.
 QString GetTaskIndexOfBillRow(EstimateContext &estimate);
@@ -55,8 +68,11 @@ void installQuotationEditingHooks(EstimateContext &estimate);
 
 // The whole roll-up of the window's estimate (CalcAllAndUpdate): the task
 // records rolled up and written back, the tree-sheet rows redrawn, the
-// selling prices up to date unless the run says otherwise.
-void rollUpWindowPrices(EstimateContext &estimate, bool MsgErrorDisp, bool NoMessageAtAll);
+// selling prices up to date unless the run says otherwise. `NoMessageAtAll`
+// suppresses the run's messages. While the estimate is being loaded or fed
+// (MasterDoNotCalcTree) the run only redraws the tree sheet. Returns
+// MsgErrorDisp: true when the compensation of forced prices failed.
+bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll);
 // The deferred roll-up when its timer fires (Timer15): the roll-up when the
 // tree holds more than the root and one task, else the selling prices are
 // marked out of date.

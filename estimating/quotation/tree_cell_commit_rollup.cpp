@@ -13,6 +13,7 @@
 #include "tree_row_writer.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
+#include "estimating/commandbar/window_registry.h"
 #include "estimating/estimatewindow/estimate_context.h"
 #include "estimating/tasktree/task_codes.h"
 #include "platform/db/database.h"
@@ -32,8 +33,15 @@ RollupSettings settingsOfWindow(EstimateContext &estimate)
     settings.EnvirWord = w.EnvirWord;
     settings.ArrondiWord = w.ArrondiWord;
     settings.RoundedQtyInBordereau = w.RoundedQtyInBordereau;
+    settings.SharedRoundedMinute = int(options.number(QStringLiteral("Shared_Rounded_Minute")));
     settings.ProhibitsQtyDiffOne = options.number(QStringLiteral("ProhibitsQtyDiffOne")) != 0;
     settings.ForcedPriceHasToBeCompensated = options.number(QStringLiteral("FCATBCompensated")) != 0;
+    // The per-kind coefficients are options of the estimate, loaded with it.
+    const EstimateWindowSlot &slot = EstimateWindows[estimate.QuotationID()];
+    for (size_t kind = 0; kind < settings.TimeKindCoeff.size(); ++kind) {
+        settings.TimeKindCoeff[kind] = slot.TimeKindCoeff[kind];
+        settings.SupplyKindCoeff[kind] = slot.SupplyKindCoeff[kind];
+    }
     return settings;
 }
 
@@ -56,33 +64,48 @@ void redrawTreeRows(EstimateContext &estimate, const std::vector<int> &positions
 
 } // namespace
 
-void rollUpWindowPrices(EstimateContext &estimate, bool MsgErrorDisp, bool NoMessageAtAll)
+bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll)
 {
     EstimateWindowState &w = estimate.window();
+    // While the program itself loads or feeds the estimate, a run only redraws the tree sheet.
+    if (estimate.document().MasterDoNotCalcTree == -1) {
+        std::vector<int> every(size_t(std::max(0, estimate.Catalog().count())));
+        for (size_t position = 0; position < every.size(); ++position)
+            every[position] = int(position);
+        redrawTreeRows(estimate, every);
+        ReadInformation(estimate, false);
+        return false;
+    }
     RollupRunState state;
     state.NoMessageAtAll = NoMessageAtAll;
     state.InternalQTIsOk = w.InternalQTIsOk != 0;
     // The roll-up knows the tasks it changed: only their records are written
     // and their rows redrawn, all in one transaction.
     std::vector<int> changedPositions;
+    std::vector<QuantityRewrite> quantities;
     db::TransactionGuard transaction(estimate.MyWorkspace());
-    const RollupResult result =
-        rollUpEstimateDatabase(estimate.WPRObject(), settingsOfWindow(estimate), state, &changedPositions);
+    const RollupResult result = rollUpEstimateDatabase(estimate.WPRObject(), settingsOfWindow(estimate), state,
+                                                       &changedPositions, &quantities);
     w.InternalQTIsOk = state.InternalQTIsOk ? -1 : 0;
     redrawTreeRows(estimate, changedPositions);
     transaction.commit();
+    // Quantities the run put in shape are shown as stored.
+    sheet::Workbook &book = estimate.quotation();
+    for (const QuantityRewrite &rewrite : quantities)
+        book.setNumber(kTreeSheet, treeSheetRowOfPosition(rewrite.position), TreeColumn::Quantity, rewrite.quantity);
     SetGlobalPVIsWrong(estimate, result.sellingPricesOutOfDate);
-    estimate.quotation().recalc();
-    if (!MsgErrorDisp || !result.MsgErrorDisp)
-        showRollupMessages(result.messages, prompts());
+    book.recalc();
+    // The run left out what NoMessageAtAll suppresses.
+    showRollupMessages(result.messages, prompts());
     ReadInformation(estimate, false);
+    return result.MsgErrorDisp;
 }
 
 void installQuotationEditingHooks(EstimateContext &estimate)
 {
     EstimateWindowHooks &hooks = estimate.hooks();
     hooks.readCurrentTask = [&estimate] { ReadInformation(estimate, false); };
-    hooks.rollUpPrices = [&estimate] { rollUpWindowPrices(estimate, true, false); };
+    hooks.rollUpPrices = [&estimate] { rollUpWindowPrices(estimate, false); };
 }
 
 void runDeferredRollUp(EstimateContext &estimate)
@@ -94,7 +117,7 @@ void runDeferredRollUp(EstimateContext &estimate)
     const qint16 running = estimate.window().RunningRecall;
     try {
         if (estimate.Catalog().count() > 2)
-            rollUpWindowPrices(estimate, true, false);
+            rollUpWindowPrices(estimate, false);
         else
             SetGlobalPVIsWrong(estimate, true);
     } catch (const db::Error &error) {

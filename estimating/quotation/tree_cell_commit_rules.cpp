@@ -217,10 +217,11 @@ void forceOrUnforce(EstimateContext &estimate, int column, QString &text, int tr
 
 void afterForcing(EstimateContext &estimate)
 {
+    // Out-of-date selling prices stay marked until the roll-up has run; the
+    // totals roll up in any case.
     if (estimate.window().GlobalPVIsWrong == -1)
         SetGlobalPVIsWrong(estimate, true);
-    else
-        startDeferredRollUp(estimate);
+    startDeferredRollUp(estimate);
 }
 
 void startDeferredRollUp(EstimateContext &estimate)

@@ -139,18 +139,23 @@ TEST_F(QuotationCommit, TheDeferredRollUpAfterAForcedPriceUpdatesTheTotals)
     EXPECT_EQ(context->window().GlobalPVIsWrong, 0);
 }
 
-TEST_F(QuotationCommit, AQuantityTypedInTheTreeMarksSellingPricesOutOfDate)
+TEST_F(QuotationCommit, AQuantityTypedInTheTreeRollsUpWhateverThePriceMode)
 {
     load();
-    context->window().GlobalPVIsWrong = 0;
-    type(kTreeSheet, 6, 4, 3, QStringLiteral("4"));
-    EXPECT_EQ(context->window().GlobalPVIsWrong, -1);
-    EXPECT_FALSE(quotationEditState(*context).deferredRollUpDue);
-    // In selling-price mode 2 a quantity asks for the deferred roll-up instead.
-    context->window().GlobalPVIsWrong = 0;
-    context->window().PVMode = 2;
-    type(kTreeSheet, 6, 4, 3, QStringLiteral("5"));
-    EXPECT_TRUE(quotationEditState(*context).deferredRollUpDue);
+    for (const qint16 mode : {qint16(0), qint16(2)}) {
+        SCOPED_TRACE(mode);
+        context->window().GlobalPVIsWrong = 0;
+        context->window().PVMode = mode;
+        // Outside mode 2 the selling prices are out of date until the roll-up has run.
+        type(kTreeSheet, 6, 4, 3, mode == 0 ? QStringLiteral("4") : QStringLiteral("5"));
+        EXPECT_EQ(context->window().GlobalPVIsWrong, mode == 0 ? -1 : 0);
+        ASSERT_TRUE(quotationEditState(*context).deferredRollUpDue);
+        runDeferredRollUp(*context);
+        EXPECT_EQ(context->window().GlobalPVIsWrong, 0);
+        // "Murs" (50 a unit) follows its new quantity into the estimate's total.
+        EXPECT_EQ(field(3, "WPRTotalPrice").toDouble(), mode == 0 ? 200.0 : 250.0);
+        EXPECT_EQ(field(0, "WPRTotalPrice").toDouble(), mode == 0 ? 430.0 : 480.0);
+    }
 }
 
 TEST_F(QuotationCommit, ATooLongEntryIsRefused)
@@ -166,7 +171,7 @@ TEST_F(QuotationCommit, ATooLongEntryIsRefused)
 TEST_F(QuotationCommit, APriceTypedOnATaskWithSubTasksIsSpreadOverItsLeaves)
 {
     load();
-    rollUpWindowPrices(*context, false, true);
+    rollUpWindowPrices(*context, true);
     quotationEditState(*context).EditedParentCode = QStringLiteral("0101000000000000");
     bed.prompts().queueAnswer(MessageAnswer::Yes);
     qint16 cancel = 0;

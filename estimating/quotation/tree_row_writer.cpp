@@ -393,4 +393,11 @@ void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, b
         book.setCurrentSheet(previousSheet);
 }
 
+void writeTreeDescription(sheet::Workbook &book, int treeRow, int billRow)
+{
+    book.setFormula(kTreeSheet, treeRow, TreeColumn::Description, rowFormula("Edition!B{r}", billRow));
+    book.changeFormat(kTreeSheet, {treeRow, TreeColumn::Description, treeRow, TreeColumn::Description},
+                      [](sheet::CellFormat &f) { f.numberFormat = QStringLiteral("General;-General;;@"); });
+}
+
 } // namespace kz

@@ -6,6 +6,10 @@
 
 namespace kz {
 
+namespace sheet {
+class Workbook;
+}
+
 class EstimateContext;
 
 // `RowRunning` is the task's tree row r. With `EnsurePositionning` the window's
@@ -19,5 +23,9 @@ void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, b
 // Makes the bill's style cells (rows 1 and 2 of columns 21 to 26) from the
 // window's colours and its NT text style.
 void makeBillStyleCells(EstimateContext &estimate);
+
+// Column 2 of tree row `treeRow` shows the description of bill row `billRow`
+// through a formula; an empty description shows as an empty cell, not 0.
+void writeTreeDescription(sheet::Workbook &book, int treeRow, int billRow);
 
 } // namespace kz

@@ -54,7 +54,9 @@ ROREV *Main(const QString &commandLine)
     };
     ROREV *frame = mainWindow.get();
     documentHost().createEstimateWindow = [frame](int slot) -> RegisteredEstimateWindow * {
-        return createEstimateWindow(slot, frame->mdiArea());
+        MainWindowServices services;
+        services.showPopUpTool = [frame](const QString &toolId) { frame->commandBar().bar().popUpMenu(toolId); };
+        return createEstimateWindow(slot, frame->mdiArea(), std::move(services));
     };
     mainWindow->setSplash(splash);
     mainWindow->showMaximized();

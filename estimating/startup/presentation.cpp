@@ -13,6 +13,8 @@ namespace kz {
 
 namespace {
 
+constexpr int kWidth = 6420, kHeight = 5280; // twips
+
 // Twips of the original layout at 15 twips a pixel (96 dots an inch).
 int px(int twips)
 {
@@ -23,8 +25,11 @@ QLabel *makeLabel(QWidget *parent, int left, int top, int width, bool centred = 
 {
     auto *label = new QLabel(parent);
     label->move(px(left), px(top));
-    if (width > 0)
-        label->setFixedWidth(px(width));
+    // A label outside a layout keeps the size it had when made: give it the
+    // room its line may take (to the window's right margin for the lines
+    // that start at the left edge).
+    label->setFixedWidth(px(width > 0 ? width : kWidth - 2 * left));
+    label->setFixedHeight(px(240));
     label->setAlignment(centred ? Qt::AlignHCenter : Qt::AlignLeft);
     label->setStyleSheet(QStringLiteral("color: #808080;"));
     QFont font(QStringLiteral("Arial"));
@@ -38,11 +43,12 @@ Presentation::Presentation(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("Presentation"));
-    setFixedSize(px(6420), px(5280));
+    setFixedSize(px(kWidth), px(kHeight));
     setAutoFillBackground(true);
 
     m_picture1 = new QLabel(this);
-    m_picture1->setGeometry(0, 0, width(), height());
+    // The title stands above the version lines, not behind them.
+    m_picture1->setGeometry(0, 0, width(), px(2400));
     m_picture1->setAlignment(Qt::AlignCenter);
     QFont titleFont(QStringLiteral("Arial"), 28, QFont::Bold);
     m_picture1->setFont(titleFont);

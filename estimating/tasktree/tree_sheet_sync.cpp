@@ -1,5 +1,7 @@
 #include "tree_sheet_sync.h"
 
+#include "estimating/quotation/task_record.h"
+
 #include "task_codes.h"
 #include "task_tree_view.h"
 #include "estimating/estimatewindow/estimate_context.h"
@@ -89,7 +91,10 @@ void descendantRange(EstimateContext &estimate, tree::Node node, int &first, int
 void collapseOrExpand(EstimateContext &estimate, tree::Node node, bool expand)
 {
     TreeSheetSync &sync = treeSheetSync(estimate);
-    if (estimate.viewLetter() != QLatin1String("A") || sync.OpeningTask || sync.OutlineSyncBusy)
+    // A task being created opens its parent's node while the new node is
+    // still a placeholder without a task: there is nothing to follow yet.
+    if (estimate.viewLetter() != QLatin1String("A") || sync.OpeningTask || sync.OutlineSyncBusy
+        || taskRecordState(estimate).CreatingTask)
         return;
     tree::TreeModel &catalog = estimate.Catalog();
     if (!node || catalog.childCount(node) == 0)
@@ -129,8 +134,7 @@ void ResetTreePosition(EstimateContext &estimate, bool ForceChange, bool PassAwa
     if (!node)
         return;
     catalog.setSelectedNode(node);
-    if (estimate.hooks().readCurrentTask)
-        estimate.hooks().readCurrentTask();
+    estimate.readCurrentTask();
     GridCursor cursor = estimate.quotationCursor();
     if (cursor.sheet == kTreeSheet) {
         cursor.row = sync.ShownTaskPosition + kFirstTaskRow;

@@ -268,7 +268,28 @@ void CommandBarView::fillToolBar(const QString &bandName)
         else if (QAction *action = m_actions.value(entry))
             toolBar->addAction(action);
     }
+    tidySeparators(*toolBar);
     toolBar->setVisible(band->isVisible());
+}
+
+// A separator shows only between two visible tools: hidden tools leave
+// neither stacked separators nor one at either end.
+void CommandBarView::tidySeparators(QToolBar &toolBar)
+{
+    QAction *pending = nullptr;
+    bool toolBefore = false;
+    for (QAction *action : toolBar.actions()) {
+        if (action->isSeparator()) {
+            action->setVisible(false);
+            if (toolBefore && !pending)
+                pending = action;
+        } else if (action->isVisible()) {
+            if (pending)
+                pending->setVisible(true);
+            pending = nullptr;
+            toolBefore = true;
+        }
+    }
 }
 
 // --- Following the model ----------------------------------------------------------
@@ -279,6 +300,8 @@ void CommandBarView::updateTools(const QStringList &ids)
         if (const Tool *tool = m_bar.tool(id))
             updateTool(*tool);
     }
+    for (QToolBar *toolBar : std::as_const(m_toolBars))
+        tidySeparators(*toolBar);
 }
 
 void CommandBarView::updateTool(const Tool &tool)

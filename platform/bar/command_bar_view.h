@@ -42,6 +42,7 @@ private:
     void fillMenu(QMenu &menu, const QStringList &entries);
     void fillMenuBar();
     void fillToolBar(const QString &bandName);
+    void tidySeparators(QToolBar &toolBar);
     bool placedElsewhere(const QToolBar &toolBar, const Band &band) const;
     void updateTools(const QStringList &ids);
     void updateTool(const Tool &tool);

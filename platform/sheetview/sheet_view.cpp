@@ -56,6 +56,19 @@ Area normalised(int row1, int column1, int row2, int column2)
 // Layout
 // ------
 
+// The sheet's row and column limits: nothing beyond them is shown or reached.
+int SheetView::Impl::rowLimit() const
+{
+    const int limit = workbook ? workbook->maxRow(sheetNumber()) : kMaxRows;
+    return limit >= 1 && limit <= kMaxRows ? limit : kMaxRows;
+}
+
+int SheetView::Impl::columnLimit() const
+{
+    const int limit = workbook ? workbook->maxColumn(sheetNumber()) : kMaxColumns;
+    return limit >= 1 && limit <= kMaxColumns ? limit : kMaxColumns;
+}
+
 std::vector<Band> SheetView::Impl::visibleRows(double height) const
 {
     if (!workbook)
@@ -64,7 +77,7 @@ std::vector<Band> SheetView::Impl::visibleRows(double height) const
     std::vector<Band> rows =
         rowBands(*workbook, sheetNumber(), 1, display.frozenRows, headingHeight(), height, ppt);
     const double top = rows.empty() ? headingHeight() : rows.back().end();
-    const std::vector<Band> scrolled = rowBands(*workbook, sheetNumber(), topRow, kMaxRows, top, height, ppt);
+    const std::vector<Band> scrolled = rowBands(*workbook, sheetNumber(), topRow, rowLimit(), top, height, ppt);
     rows.insert(rows.end(), scrolled.begin(), scrolled.end());
     return rows;
 }
@@ -78,7 +91,7 @@ std::vector<Band> SheetView::Impl::visibleColumns(double width) const
         columnBands(*workbook, sheetNumber(), 1, display.frozenColumns, headingWidth(), width, ppt);
     const double left = columns.empty() ? headingWidth() : columns.back().end();
     const std::vector<Band> scrolled =
-        columnBands(*workbook, sheetNumber(), leftColumn, kMaxColumns, left, width, ppt);
+        columnBands(*workbook, sheetNumber(), leftColumn, columnLimit(), left, width, ppt);
     columns.insert(columns.end(), scrolled.begin(), scrolled.end());
     return columns;
 }
@@ -170,8 +183,8 @@ void SheetView::Impl::syncScrollBars()
 {
     QScrollBar *vertical = q->verticalScrollBar(), *horizontal = q->horizontalScrollBar();
     const QSignalBlocker blockVertical(vertical), blockHorizontal(horizontal);
-    vertical->setRange(display.frozenRows + 1, kMaxRows);
-    horizontal->setRange(display.frozenColumns + 1, kMaxColumns);
+    vertical->setRange(display.frozenRows + 1, std::max(display.frozenRows + 1, rowLimit()));
+    horizontal->setRange(display.frozenColumns + 1, std::max(display.frozenColumns + 1, columnLimit()));
     const int rows = std::max(1, int(visibleRows(q->viewport()->height()).size()) - display.frozenRows - 1);
     const int columns =
         std::max(1, int(visibleColumns(q->viewport()->width()).size()) - display.frozenColumns - 1);
@@ -183,8 +196,8 @@ void SheetView::Impl::syncScrollBars()
 
 void SheetView::Impl::setTopLeft(int row, int column)
 {
-    row = std::clamp(row, display.frozenRows + 1, kMaxRows);
-    column = std::clamp(column, display.frozenColumns + 1, kMaxColumns);
+    row = std::clamp(row, display.frozenRows + 1, std::max(display.frozenRows + 1, rowLimit()));
+    column = std::clamp(column, display.frozenColumns + 1, std::max(display.frozenColumns + 1, columnLimit()));
     if (row == topRow && column == leftColumn)
         return;
     topRow = row;
@@ -242,7 +255,7 @@ int SheetView::Impl::stepRow(int row, int delta) const
     int next = row;
     for (int moved = 0; moved < std::abs(delta);) {
         const int candidate = next + (delta > 0 ? 1 : -1);
-        if (candidate < 1 || candidate > kMaxRows)
+        if (candidate < 1 || candidate > rowLimit())
             break;
         next = candidate;
         if (!workbook->isRowHidden(sheetNumber(), next))
@@ -256,7 +269,7 @@ int SheetView::Impl::stepColumn(int column, int delta) const
     int next = column;
     for (int moved = 0; moved < std::abs(delta);) {
         const int candidate = next + (delta > 0 ? 1 : -1);
-        if (candidate < 1 || candidate > kMaxColumns)
+        if (candidate < 1 || candidate > columnLimit())
             break;
         next = candidate;
         if (!workbook->isColumnHidden(sheetNumber(), next))

@@ -66,6 +66,9 @@ struct SheetView::Impl
         return display.columnHeadings ? display.headingHeight * pixelsPerTwip() : 0;
     }
 
+    // The sheet's last row and column (its limits, at most the engine's).
+    int rowLimit() const;
+    int columnLimit() const;
     // Layout of what is in sight, in viewport pixels.
     std::vector<Band> visibleRows(double height) const;
     std::vector<Band> visibleColumns(double width) const;

@@ -170,6 +170,11 @@ void SheetView::Impl::notifyModified()
         events().recalcEnded();
 }
 
+bool SheetView::focusNextPrevChild(bool)
+{
+    return false;
+}
+
 bool SheetView::isEditing() const { return d->editing; }
 QString SheetView::editText() const { return d->editText; }
 bool SheetView::startEdit() { return d->workbook && d->beginEdit(d->entryOf(d->activeRow, d->activeColumn), true); }

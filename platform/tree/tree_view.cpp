@@ -136,7 +136,12 @@ void TreeView::reportCurrent(const QModelIndex &current)
 {
     if (m_following || m_items->isChanging() || !current.isValid())
         return;
-    m_tree.setSelectedNode(m_items->nodeOf(current));
+    const Node node = m_items->nodeOf(current);
+    m_tree.setSelectedNode(node);
+    // A move of the selection with the keyboard is a node click as well; the
+    // mouse press raises its own.
+    if (!m_pressing)
+        m_tree.events().nodeClick(node);
 }
 
 /* Twips. */
@@ -219,7 +224,10 @@ void TreeView::mousePressEvent(QMouseEvent *event)
 {
     const QPoint at = toTwips(event->position());
     m_tree.events().mouseDown(bitsOf(int(event->button()), kButtonBits), shiftOf(event), at.x(), at.y());
-    QTreeView::mousePressEvent(event);
+    {
+        QScopedValueRollback pressing(m_pressing, true);
+        QTreeView::mousePressEvent(event);
+    }
     if (const Node node = hitTest(at.x(), at.y())) {
         m_tree.setSelectedNode(node);
         m_tree.events().nodeClick(node);

@@ -73,6 +73,7 @@ private:
     std::unique_ptr<TreeItemModel> m_items;
     QIcon m_dragIcon;
     bool m_following = false; // the view is being set from the model: report nothing back
+    bool m_pressing = false;  // inside a mouse press, which raises its own node click
     QObject *m_dragSource = nullptr;
     QPoint m_dragPosition; // in twips, for the leave that carries none
 };

@@ -1,0 +1,129 @@
+// The start of an edit in the quotation workbook: which cells of the tree
+// sheet the user may type into, what the commit will need to know (a price
+// typed on a task with sub-tasks, the entry a label cell started from), and
+// the row the edit belongs to.
+
+#include "tree_cell_commit.h"
+#include "tree_cell_commit_p.h"
+
+#include "quotation_layout.h"
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/tasktree/task_codes.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+
+namespace kz {
+
+namespace {
+
+constexpr int kBillCoefficientMode = 0x800;
+constexpr int kMsgNotTypable = 1409, kMsgOptionWithoutQuantity = 1357, kMsgBillCoefficientMode = 2359;
+
+bool hasPriceColour(EstimateContext &estimate, int row, int column)
+{
+    const EstimateWindowState &w = estimate.window();
+    const sheet::CellFormat format = estimate.quotation().format(kTreeSheet, row, column);
+    const QRgb fill = format.patternForeground & 0xffffff;
+    return fill == (rgbOfStoredColour(w.ForcedCellsColor) & 0xffffff)
+        || fill == (rgbOfStoredColour(w.UnForcedCellsColor) & 0xffffff);
+}
+
+// The entry a cell shows when its edit starts: its formula with "=", or its constant.
+QString entryOf(const sheet::Workbook &book, int row, int column)
+{
+    if (book.hasFormula(kTreeSheet, row, column))
+        return QLatin1Char('=') + book.formula(kTreeSheet, row, column);
+    return book.text(kTreeSheet, row, column);
+}
+
+// The quantity of an option task can be typed only once it has one; typing
+// it marks the option as chosen by the user (2).
+bool quantityMayBeTyped(EstimateContext &estimate, int row)
+{
+    if (!moveToTaskOfTreeRow(estimate, row))
+        return true;
+    db::Recordset &task = estimate.WPRCloneRecordset();
+    if (task.value(u"WPRIsAnOption").toInt() != 1)
+        return true;
+    const db::Value quantity = task.value(u"WPRQuantity");
+    if (quantity.isNull() || quantity.toDouble() == 0) {
+        showMessage(msg(kMsgOptionWithoutQuantity), MessageIcon::Exclamation);
+        return false;
+    }
+    task.edit();
+    task.setValue(u"WPRIsAnOption", 2);
+    task.update();
+    return true;
+}
+
+} // namespace
+
+QuotationStartOutcome QuotationStartEdit(EstimateContext &estimate, QString &text, int row, int column)
+{
+    QuotationEditState &edit = quotationEditState(estimate);
+    EstimateWindowState &w = estimate.window();
+    sheet::Workbook &book = estimate.quotation();
+    edit.EditedParentCode.clear();
+    if (!(w.EnvirWord & kBillCoefficientMode) && w.CurrentlyLinking == -1)
+        w.CurrentlyLinking = 0;
+    if (w.EnvirWord & kBillCoefficientMode) {
+        if (column == 5 || column == 6 || column == 8 || column == 9) {
+            showMessage(msg(kMsgBillCoefficientMode), MessageIcon::Critical);
+            return QuotationStartOutcome::RefusedAtOnce;
+        }
+        if (column == TreeColumn::Coefficient)
+            return QuotationStartOutcome::RefusedAtOnce;
+    }
+    QuotationStartOutcome outcome = QuotationStartOutcome::Started;
+    if (book.currentSheet() == kTreeSheet) {
+        const bool priceColumn = column >= TreeColumn::UnitPrice && column <= TreeColumn::Coefficient;
+        if (priceColumn && row > 2 && estimate.positionHasSubTasks(positionOfTreeSheetRow(row))) {
+            // A price typed on a task with sub-tasks is spread over its leaves by the commit.
+            edit.EditedParentCode = book.text(kTreeSheet, row, TreeColumn::Code).trimmed();
+            if (edit.EditedParentCode.size() == kTaskCodeLength)
+                return QuotationStartOutcome::Started;
+            edit.EditedParentCode.clear();
+        }
+        if (column == TreeColumn::UnitPrice || column == TreeColumn::TotalPrice) {
+            if (!hasPriceColour(estimate, row, column)) {
+                showMessage(msg(kMsgNotTypable), MessageIcon::Exclamation);
+                outcome = QuotationStartOutcome::Refused;
+            }
+        } else if (column == TreeColumn::Coefficient) {
+            if (!hasPriceColour(estimate, row, TreeColumn::UnitPrice)
+                && !hasPriceColour(estimate, row, TreeColumn::TotalPrice)) {
+                showMessage(msg(kMsgNotTypable), MessageIcon::Exclamation);
+                outcome = QuotationStartOutcome::Refused;
+            }
+        } else if (column == TreeColumn::Quantity) {
+            // (The alternate quantities 42 to 46 and the owner 41 come with the
+            // simulation and sharing columns.)
+            if (!quantityMayBeTyped(estimate, row))
+                return QuotationStartOutcome::RefusedAtOnce;
+        } else if (column >= TreeColumn::Label && column <= TreeColumn::Unit) {
+            edit.EditStartEntry = entryOf(book, row, column);
+        } else {
+            showMessage(msg(kMsgNotTypable), MessageIcon::Exclamation);
+            outcome = QuotationStartOutcome::Refused;
+        }
+        // A price or quantity starts empty rather than at 0.
+        if (outcome == QuotationStartOutcome::Started && text == QLatin1String("0")
+            && (priceColumn || column == TreeColumn::Quantity))
+            text.clear();
+    }
+    edit.QuotationEditRow = row;
+    edit.QuotationEditPending = true;
+    return outcome;
+}
+
+void QuotationCancelEdit(EstimateContext &estimate)
+{
+    QuotationEditState &edit = quotationEditState(estimate);
+    edit.EditedParentCode.clear();
+    edit.QuotationEditPending = false;
+    edit.QuotationEditRow = 0;
+}
+
+} // namespace kz

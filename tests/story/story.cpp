@@ -1,0 +1,222 @@
+#include "story.h"
+
+#include "common/folders.h"
+#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/quotation/quotation_layout.h"
+#include "estimating/quotation/quotation_templates.h"
+#include "estimating/startup/main_startup.h"
+#include "estimating/startup/rorev.h"
+#include "estimating/startup/shutdown.h"
+#include "platform/bar/command_bar.h"
+#include "platform/db/database.h"
+#include "platform/db/recordset.h"
+
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+#include "platform/tree/tree_view.h"
+#include "platform/zip/archive.h"
+#include "tests/support/language_file.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace kz {
+
+Story::Story() = default;
+Story::~Story() = default;
+
+void Story::SetUp()
+{
+    // The real language file and templates, as the installation lays them out.
+    QFile::remove(m_folders.program() + QStringLiteral("KZResFR.dll"));
+    ASSERT_TRUE(QFile::copy(languageFilePath(), m_folders.program() + QStringLiteral("KZResFR.dll")));
+    ASSERT_TRUE(writeQuotationTemplates(m_folders.program()));
+    QStringList installed(15, QString());
+    installed[12] = QStringLiteral(" 1");
+    TestFolders::writeLines(m_folders.system() + QStringLiteral("KZWINV6.INI"), installed);
+    QDir().rmdir(m_folders.data());
+}
+
+void Story::TearDown()
+{
+    if (!m_program)
+        return;
+    // Whatever is still open goes without saving, as a user answering "No".
+    for (int i = 0; i < 20; ++i)
+        m_prompts->queueAnswer(MessageAnswer::No);
+    if (EstimateWindows.anyInUse())
+        CloseAllAndQuit(*m_program);
+    QCoreApplication::processEvents();
+    m_program.reset();
+    QCoreApplication::processEvents();
+}
+
+ROREV &Story::startProgram(const QString &commandLine)
+{
+    m_program.reset(Main(commandLine));
+    if (!m_program)
+        throw std::runtime_error("the program did not start");
+    m_program->resize(1200, 850);
+    m_program->show();
+    // The splash goes with its timer.
+    wait(50);
+    return *m_program;
+}
+
+void Story::click(const char *toolId)
+{
+    m_program->commandBar().bar().notifyToolClick(QString::fromUtf8(toolId));
+    QCoreApplication::processEvents();
+}
+
+void Story::wait(int ms)
+{
+    QTest::qWait(ms);
+}
+
+Poste &Story::window()
+{
+    auto *poste = dynamic_cast<Poste *>(activeEstimateWindow());
+    if (!poste)
+        throw std::runtime_error("no estimate window is active");
+    return *poste;
+}
+
+EstimateContext &Story::estimate() { return window().estimate(); }
+
+tree::TreeView &Story::treeView()
+{
+    auto *view = window().findChild<tree::TreeView *>();
+    if (!view)
+        throw std::runtime_error("the estimate window has no tree");
+    return *view;
+}
+
+sheet::SheetView &Story::grid() { return window().quotationView(); }
+
+int Story::openWindows() const { return int(EstimateWindows.slotsInUse().size()); }
+
+namespace {
+
+QModelIndex findText(const QAbstractItemModel &model, const QModelIndex &parent, const QString &text)
+{
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        if (index.data().toString() == text)
+            return index;
+        const QModelIndex below = findText(model, index, text);
+        if (below.isValid())
+            return below;
+    }
+    return {};
+}
+
+void outline(const QAbstractItemModel &model, const QModelIndex &parent, int depth, QStringList &lines)
+{
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        lines << QString(depth * 2, QLatin1Char(' ')) + index.data().toString();
+        outline(model, index, depth + 1, lines);
+    }
+}
+
+} // namespace
+
+void Story::clickTask(const QString &text)
+{
+    tree::TreeView &view = treeView();
+    const QModelIndex index = findText(*view.model(), {}, text);
+    if (!index.isValid())
+        throw std::runtime_error("no task " + text.toStdString() + " in the tree");
+    view.scrollTo(index);
+    const QRect rect = view.visualRect(index);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rect.center());
+    QCoreApplication::processEvents();
+}
+
+QStringList Story::treeOutline()
+{
+    QStringList lines;
+    outline(*treeView().model(), {}, 0, lines);
+    return lines;
+}
+
+QString Story::selectedTask()
+{
+    const QModelIndex current = treeView().currentIndex();
+    return current.data().toString();
+}
+
+void Story::clickCell(int row, int column)
+{
+    sheet::SheetView &view = grid();
+    view.setFocus();
+    const sheet::RangeRect first = view.rangeToTwips({row, column, row, column});
+    if (!first.shown) {
+        // Scrolled out of sight: the user scrolls there first.
+        view.setTopLeft(std::max(1, row - 2), std::max(1, column - 1));
+        QCoreApplication::processEvents();
+    }
+    const sheet::RangeRect rect = view.rangeToTwips({row, column, row, column});
+    const QPoint centre((rect.left + rect.width / 2) / 15, (rect.top + rect.height / 2) / 15);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre);
+    QCoreApplication::processEvents();
+}
+
+void Story::type(const QString &text, int key)
+{
+    sheet::SheetView &view = grid();
+    QTest::keyClicks(&view, text);
+    if (key)
+        QTest::keyClick(&view, Qt::Key(key));
+    QCoreApplication::processEvents();
+}
+
+void Story::typeInto(int row, int column, const QString &text)
+{
+    clickCell(row, column);
+    type(text);
+}
+
+QString Story::shown(int row, int column)
+{
+    sheet::Workbook &book = estimate().quotation();
+    return book.text(book.currentSheet(), row, column);
+}
+
+int Story::rowOfTask(const QString &label)
+{
+    sheet::Workbook &book = estimate().quotation();
+    for (int row = kFirstTaskRow; row <= book.lastRow(kTreeSheet); ++row)
+        if (book.text(kTreeSheet, row, 1).trimmed() == label)
+            return row;
+    return 0;
+}
+
+QList<QStringList> Story::archiveRows(const QString &archive, const QString &sql)
+{
+    QTemporaryDir aside;
+    const QString database = aside.filePath(QStringLiteral("read.DEV"));
+    if (zip::extractEntry(archive, 0, database) != zip::ReadResult::Ok)
+        throw std::runtime_error("the archive cannot be read: " + archive.toStdString());
+    QList<QStringList> rows;
+    db::Workspace workspace;
+    db::Database db = workspace.openDatabase(database, {false, true, {}});
+    db::Recordset records = db.openRecordset(sql);
+    while (!records.eof()) {
+        QStringList row;
+        for (int field = 0; field < records.fieldCount(); ++field)
+            row << records.value(field).toString();
+        rows << row;
+        records.moveNext();
+    }
+    return rows;
+}
+
+} // namespace kz

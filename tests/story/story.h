@@ -1,0 +1,89 @@
+#pragma once
+// The user's stories: the real main window and its estimate windows, built
+// offscreen and driven only as a user drives them — the command bar's tools,
+// clicks on the tree, keys typed into the grids, answers to the prompts —
+// then read back as the user sees them (tree labels, sheet cells) and as the
+// files on disk hold them.
+
+#include "common/scripted_prompts.h"
+#include "tests/support/test_folders.h"
+
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+// Texts as the user reads them in a failing check.
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &texts, std::ostream *out) { *out << texts.join(QStringLiteral(" | ")).toStdString(); }
+
+namespace kz {
+
+class ROREV;
+class Poste;
+class EstimateContext;
+namespace sheet {
+class SheetView;
+}
+namespace tree {
+class TreeView;
+}
+
+class Story : public ::testing::Test
+{
+protected:
+    Story();
+    ~Story() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    /* The program */
+    // Starts the main program as from a desktop icon (or with an estimate to open).
+    ROREV &startProgram(const QString &commandLine = {});
+    ROREV &program() { return *m_program; }
+    // Clicks a tool of the command bar (a menu entry or a button) and lets the
+    // events it posted run.
+    void click(const char *toolId);
+    // Lets the timers of the windows run for `ms` milliseconds.
+    void wait(int ms);
+
+    /* The active estimate window */
+    Poste &window();
+    EstimateContext &estimate();
+    tree::TreeView &treeView();
+    sheet::SheetView &grid();
+    int openWindows() const;
+
+    // Clicks the node of the tree whose label is `text`.
+    void clickTask(const QString &text);
+    // The labels of the tree, depth first, indented by two blanks a level.
+    QStringList treeOutline();
+    // The label of the selected node.
+    QString selectedTask();
+
+    // Clicks the cell (row, column) of the sheet shown.
+    void clickCell(int row, int column);
+    // Types `text` into the active cell of the grid and presses `key` (Enter by default).
+    void type(const QString &text, int key = 0x01000004 /* Qt::Key_Return */);
+    // Clicks the cell and types into it.
+    void typeInto(int row, int column, const QString &text);
+    // The text the grid shows in (row, column) of the sheet shown.
+    QString shown(int row, int column);
+    // The row of the tree sheet that shows the task `label`; 0 when none.
+    int rowOfTask(const QString &label);
+
+    /* Files */
+    QString dataFile(const QString &name) const { return m_folders.data() + name; }
+    // The rows of `sql` run on the estimate database inside the archive `archive`
+    // (copied and unzipped aside, so the archive itself is not touched).
+    QList<QStringList> archiveRows(const QString &archive, const QString &sql);
+
+    TestFolders m_folders;
+    ScopedScriptedPrompts m_prompts;
+
+private:
+    std::unique_ptr<ROREV> m_program;
+};
+
+} // namespace kz
