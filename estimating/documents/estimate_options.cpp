@@ -359,6 +359,13 @@ void loadNumericOptions(db::Database &database, Holder &holder)
                     options.minuteLayoutMissing = true;
                 if (def.fix == Fix::NomenclatureLayout)
                     options.nomenclatureLayoutMissing = true;
+                // An estimate that never stored its colours (a new one) takes
+                // the default colours, as a stored 0 would: left at 0, the
+                // forced and unforced colours would be equal and the forced
+                // one lowered to a dark grey.
+                if ((def.fix == Fix::ZeroColour || def.fix == Fix::UnforcedColour)
+                    && options.number(label) == 0)
+                    holder.set(def, label, index, corrected(def, 0));
                 continue;
             }
             holder.set(def, label, index, corrected(def, asHeld(def.kind, *stored)));

@@ -295,6 +295,8 @@ void Poste::EmulateFormLoading()
         const EstimateWindowSlot &entry = EstimateWindows[QuotationID()];
         setFileCaption(entry.WindowArchivePath.isEmpty() ? entry.WindowFilePath : entry.WindowArchivePath);
         m_waitPanel->hide();
+        showHeadingsOfSheet();
+        layOutPanels();
         m_quotationView->refresh();
         m_timer8.start();
     } catch (const EstimateLoadError &error) {
@@ -332,6 +334,25 @@ void Poste::ReindexCurrentFile(bool FromOrder, bool KeepHidden, bool DoNotRenume
     m_quotationView->refresh();
 }
 
+// The bill shows its headings; the tree sheet does not.
+void Poste::showHeadingsOfSheet()
+{
+    sheet::SheetDisplay display = m_quotationView->display();
+    display.rowHeadings = display.columnHeadings = m_estimate->quotation().currentSheet() != kTreeSheet;
+    m_quotationView->setDisplay(display);
+}
+
+// The tree takes the width kept for it (the splitter left where the user put
+// it, else the view's default); the grid takes the rest.
+void Poste::layOutPanels()
+{
+    // Where the user left the splitter is kept in the bill (row 1, column 21), saved with the estimate.
+    const int kept = int(m_estimate->quotation().number(kBillSheet, 1, 21));
+    const int treeWidth = std::max(kept > 0 ? kept : m_estimate->window().TreeWidthA, 500) / 15;
+    const int total = std::max(m_splitter->width(), treeWidth + 100);
+    m_splitter->setSizes({treeWidth, total - treeWidth});
+}
+
 void Poste::GiveFocusTOActiveControl()
 {
     switch (focusTarget(false, false, TheWhereAmIString())) {
@@ -366,10 +387,7 @@ void Poste::Form_Activate()
     SetWindowsEnabled(0);
     // The tool set of the view and the list of windows follow the active window.
     refreshDocumentCommandBar();
-    // The bill shows its headings; the tree sheet does not.
-    sheet::SheetDisplay display = m_quotationView->display();
-    display.rowHeadings = display.columnHeadings = m_estimate->quotation().currentSheet() != kTreeSheet;
-    m_quotationView->setDisplay(display);
+    showHeadingsOfSheet();
     CommandBarReady = -1;
     SetWindowsEnabled(-1);
 }

@@ -118,6 +118,8 @@ private:
     void Form_Load();
     void buildWidgets();
     void AssignWindowCaptions();
+    void showHeadingsOfSheet();
+    void layOutPanels();
 
     std::unique_ptr<EstimateContext> m_estimate;
     std::unique_ptr<tree::TreeEvents> m_catalogEvents;
