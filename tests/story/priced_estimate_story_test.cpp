@@ -63,9 +63,7 @@ protected:
 TEST_F(PricedEstimateStory, AThreeLevelEstimateIsPricedSavedReopenedAndChanged)
 {
     startProgram();
-    const QString path = dataFile(QStringLiteral("Maison.DVZ"));
-    m_prompts->queueFile(path);
-    click("ID_NouveauDevis");
+    const QString path = newEstimate(QStringLiteral("Maison.DVZ"));
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
     const QString root = treeOutline().value(0);
     nameFirstTask(QStringLiteral("Gros oeuvre"));
@@ -131,8 +129,7 @@ TEST_F(PricedEstimateStory, AThreeLevelEstimateIsPricedSavedReopenedAndChanged)
 TEST_F(PricedEstimateStory, TasksAreMadeAtEveryLevelDownToTheEighth)
 {
     startProgram();
-    m_prompts->queueFile(dataFile(QStringLiteral("Profond.DVZ")));
-    click("ID_NouveauDevis");
+    newEstimate(QStringLiteral("Profond.DVZ"));
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
     // Each new sub-task goes under the one just made: levels 3 to 8.
     nameFirstTask(QStringLiteral("Niveau 2"));
@@ -158,8 +155,7 @@ TEST_F(PricedEstimateStory, TasksAreMadeAtEveryLevelDownToTheEighth)
 TEST_F(PricedEstimateStory, APriceTypedOnATaskWithSubTasksIsSpreadOverItsLeaves)
 {
     startProgram();
-    m_prompts->queueFile(dataFile(QStringLiteral("Repartition.DVZ")));
-    click("ID_NouveauDevis");
+    newEstimate(QStringLiteral("Repartition.DVZ"));
     ASSERT_EQ(openWindows(), 1);
     nameFirstTask(QStringLiteral("Gros oeuvre"));
     newTask("ID_Nouveausous-poste", QStringLiteral("Fondations"));
@@ -195,8 +191,7 @@ TEST_F(PricedEstimateStory, APriceTypedOnATaskWithSubTasksIsSpreadOverItsLeaves)
 TEST_F(PricedEstimateStory, EnterAndTabMoveAsInASpreadsheet)
 {
     startProgram();
-    m_prompts->queueFile(dataFile(QStringLiteral("Touches.DVZ")));
-    click("ID_NouveauDevis");
+    newEstimate(QStringLiteral("Touches.DVZ"));
     ASSERT_EQ(openWindows(), 1);
     nameFirstTask(QStringLiteral("Premier"));
     newTask("ID_Nouveauposte", QStringLiteral("Second"));

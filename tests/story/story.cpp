@@ -69,6 +69,14 @@ ROREV &Story::startProgram(const QString &commandLine)
     return *m_program;
 }
 
+QString Story::newEstimate(const QString &fileName)
+{
+    const QString path = dataFile(fileName);
+    m_prompts->queueFile(path);
+    click("ID_NouveauDevis");
+    return path;
+}
+
 void Story::click(const char *toolId)
 {
     m_program->commandBar().bar().notifyToolClick(QString::fromUtf8(toolId));

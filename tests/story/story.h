@@ -42,6 +42,9 @@ protected:
     // Starts the main program as from a desktop icon (or with an estimate to open).
     ROREV &startProgram(const QString &commandLine = {});
     ROREV &program() { return *m_program; }
+    // "Nouveau devis", naming the new estimate `fileName` in the data folder
+    // in the file dialog; returns its path.
+    QString newEstimate(const QString &fileName);
     // Clicks a tool of the command bar (a menu entry or a button) and lets the
     // events it posted run.
     void click(const char *toolId);
