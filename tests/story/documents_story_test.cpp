@@ -5,6 +5,8 @@
 // windows, driven only through the command bar, the grid and the answers to
 // the program's questions.
 
+#include "story.h"
+
 #include "common/folders.h"
 #include "common/scripted_prompts.h"
 #include "estimating/commandbar/window_registry.h"
@@ -40,68 +42,18 @@ using namespace kz;
 
 namespace {
 
-class DocumentsStory : public ::testing::Test
+class DocumentsStory : public Story
 {
 protected:
-    void SetUp() override
-    {
-        // The real language file and templates, as the installation lays them out.
-        QFile::remove(m_folders.program() + QStringLiteral("KZResFR.dll"));
-        ASSERT_TRUE(QFile::copy(languageFilePath(), m_folders.program() + QStringLiteral("KZResFR.dll")));
-        ASSERT_TRUE(writeQuotationTemplates(m_folders.program()));
-        QStringList installed(15, QString());
-        installed[12] = QStringLiteral(" 1");
-        TestFolders::writeLines(m_folders.system() + QStringLiteral("KZWINV6.INI"), installed);
-        QDir().rmdir(m_folders.data());
-    }
-
-    void TearDown() override { quitProgram(); }
-
-    // Starts the program as from a desktop icon.
-    void startProgram()
-    {
-        m_program.reset(Main(QString()));
-        ASSERT_TRUE(m_program);
-        m_program->show();
-        QTest::qWait(20);
-    }
-
-    // Quits, answering "No" to what would still be asked.
-    void quitProgram()
-    {
-        if (!m_program)
-            return;
-        for (int i = 0; i < 10; ++i)
-            m_prompts->queueAnswer(MessageAnswer::No);
-        if (EstimateWindows.anyInUse())
-            CloseAllAndQuit(*m_program);
-        QCoreApplication::processEvents();
-        m_program.reset();
-        QCoreApplication::processEvents();
-        m_prompts->clear();
-    }
-
-    void click(const QString &toolId)
-    {
-        m_program->commandBar().bar().notifyToolClick(toolId);
-        QCoreApplication::processEvents();
-    }
-    bar::Tool &tool(const QString &toolId) { return *m_program->commandBar().bar().tool(toolId); }
+    void click(const QString &toolId) { Story::click(toolId.toUtf8().constData()); }
+    bar::Tool &tool(const QString &toolId) { return *program().commandBar().bar().tool(toolId); }
 
     QString messages() { return m_prompts->messageTexts().join(QStringLiteral(" | ")); }
 
-    int openWindows() const { return int(EstimateWindows.slotsInUse().size()); }
-    EstimateContext &estimate() { return *activeEstimateContext(); }
     // The file the user knows for the active window, and its caption.
     QString openFile() const { return GetWindowFileName(CurrentWindowIndex); }
     QString caption() { return dynamic_cast<QWidget *>(activeEstimateWindow())->windowTitle(); }
 
-    // "Nouveau devis", the name typed in the file dialog.
-    void newEstimate(const QString &name)
-    {
-        m_prompts->queueFile(dataFile(name));
-        click(QStringLiteral("ID_NouveauDevis"));
-    }
     // "Ouvrir", the file chosen in the file dialog.
     void openEstimate(const QString &path)
     {
@@ -117,38 +69,13 @@ protected:
         ASSERT_EQ(int(treeOutline().size()), before + 1) << messages().toStdString();
     }
 
-    // The labels of the task tree as shown, depth first, two blanks a level.
-    QStringList treeOutline()
-    {
-        auto *view = dynamic_cast<QWidget *>(activeEstimateWindow())->findChild<tree::TreeView *>();
-        QStringList lines;
-        if (view)
-            outline(*view->model(), {}, 0, lines);
-        return lines;
-    }
-    static void outline(const QAbstractItemModel &model, const QModelIndex &parent, int depth, QStringList &lines)
-    {
-        for (int row = 0; row < model.rowCount(parent); ++row) {
-            const QModelIndex index = model.index(row, 0, parent);
-            lines << QString(depth * 2, QLatin1Char(' ')) + index.data().toString();
-            outline(model, index, depth + 1, lines);
-        }
-    }
-
     // The labels of the tasks the estimate database inside `archive` holds:
     // entry 0 alone, read aside, so no file beside the working copy counts.
     QStringList labelsInArchive(const QString &archive)
     {
-        QTemporaryDir aside;
-        const QString database = aside.filePath(QStringLiteral("read.DEV"));
-        if (zip::extractEntry(archive, 0, database) != zip::ReadResult::Ok)
-            return {QStringLiteral("<unreadable archive>")};
-        db::Workspace workspace;
-        db::Database file = workspace.openDatabase(database, {false, true, {}});
         QStringList labels;
-        db::Recordset rows = file.openRecordset(QStringLiteral("SELECT WPRLabel FROM WordProc ORDER BY WPRPosOnScreen"));
-        for (; !rows.eof(); rows.moveNext())
-            labels << rows.value(0).toString().trimmed();
+        for (const QStringList &row : archiveRows(archive, QStringLiteral("SELECT WPRLabel FROM WordProc ORDER BY WPRPosOnScreen")))
+            labels << row.value(0).trimmed();
         return labels;
     }
 
@@ -174,8 +101,6 @@ protected:
         return entries;
     }
 
-    QString dataFile(const QString &name) const { return m_folders.data() + name; }
-
     // A saved estimate with one task, made and closed through the program.
     QString makeSavedEstimate(const QString &name)
     {
@@ -190,10 +115,6 @@ protected:
         m_prompts->clear();
         return archive;
     }
-
-    TestFolders m_folders;
-    ScopedScriptedPrompts m_prompts;
-    std::unique_ptr<ROREV> m_program;
 };
 
 } // namespace

@@ -45,6 +45,11 @@ void Story::SetUp()
 
 void Story::TearDown()
 {
+    quitProgram();
+}
+
+void Story::quitProgram()
+{
     if (!m_program)
         return;
     // Whatever is still open goes without saving, as a user answering "No".
@@ -55,6 +60,7 @@ void Story::TearDown()
     QCoreApplication::processEvents();
     m_program.reset();
     QCoreApplication::processEvents();
+    m_prompts->clear();
 }
 
 ROREV &Story::startProgram(const QString &commandLine)

@@ -42,6 +42,8 @@ protected:
     // Starts the main program as from a desktop icon (or with an estimate to open).
     ROREV &startProgram(const QString &commandLine = {});
     ROREV &program() { return *m_program; }
+    // Quits the program, answering "No" to what would still be asked.
+    void quitProgram();
     // "Nouveau devis", naming the new estimate `fileName` in the data folder
     // in the file dialog; returns its path.
     QString newEstimate(const QString &fileName);
