@@ -182,6 +182,17 @@ public:
         return dynamic_cast<Poste *>(EstimateWindows[CurrentWindowIndex].SlotWindow);
     }
 
+    // A fresh copy opened for a benchmark that works on an open estimate; the
+    // benchmark is skipped when it does not open.
+    Poste *openFresh(benchmark::State &state, QString &archive)
+    {
+        archive = freshArchive();
+        Poste *window = open(archive);
+        if (!window)
+            state.SkipWithError("the estimate did not open");
+        return window;
+    }
+
     void click(const char *tool) { m_main->commandBar().bar().notifyToolClick(QString::fromLatin1(tool)); }
 
     // Closes the active estimate without saving it.
@@ -254,12 +265,10 @@ BENCHMARK(BM_OpenEstimate)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_TypePriceRollUp(benchmark::State &state)
 {
     Suite &suite = *theSuite;
-    const QString archive = suite.freshArchive();
-    Poste *window = suite.open(archive);
-    if (!window) {
-        state.SkipWithError("the estimate did not open");
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
         return;
-    }
     sheet::Workbook &book = window->estimate().quotation();
     const int row = middleLeafRow(book);
     sheet::SheetView &view = window->quotationView();
@@ -297,12 +306,10 @@ BENCHMARK(BM_TypePriceRollUp)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_SaveEstimate(benchmark::State &state)
 {
     Suite &suite = *theSuite;
-    const QString archive = suite.freshArchive();
-    Poste *window = suite.open(archive);
-    if (!window) {
-        state.SkipWithError("the estimate did not open");
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
         return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
         window->estimate().SetNeedToSave();
@@ -317,11 +324,9 @@ BENCHMARK(BM_SaveEstimate)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_ReopenSaved(benchmark::State &state)
 {
     Suite &suite = *theSuite;
-    const QString archive = suite.freshArchive();
-    if (!suite.open(archive)) {
-        state.SkipWithError("the estimate did not open");
+    QString archive;
+    if (!suite.openFresh(state, archive))
         return;
-    }
     suite.click("ID_Save");
     suite.close();
     for (auto _ : state) {
