@@ -5,6 +5,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # LibreOffice Calc only serves the tests: they compare what it computes from the
 # Excel files the suite writes.
 "$top/scripts/setup.sh" libreoffice-calc-nogui
+# The folders of the estimating program include each other only downwards.
+python3 "$top/scripts/check_includes.py"
 "$top/scripts/build.sh"
 # The tree also configures without its tests (a program-only build).
 without_tests=$(mktemp -d)

@@ -1,8 +1,8 @@
 #include "command_dispatcher.h"
 
 #include "command_bar_setup.h"
-#include "interface_state.h"
-#include "window_registry.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
 #include "platform/db/error.h"
 
 namespace kz {

@@ -1,13 +1,13 @@
 #include "view_tool_sets.h"
 
 #include "command_bar_setup.h"
-#include "interface_state.h"
+#include "estimating/estimate/interface_state.h"
 #include "view_tool_sets_tables.h"
-#include "window_registry.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/window_registry.h"
 
 #include "common/message_table.h"
 #include "common/text_helpers.h"
-#include "estimating/estimatewindow/poste.h"
 #include "platform/db/value.h"
 #include "platform/sheet/workbook.h"
 

@@ -2,7 +2,7 @@
 
 #include "bar_composition.h"
 #include "command_bar_setup.h"
-#include "interface_state.h"
+#include "estimating/estimate/interface_state.h"
 #include "view_tool_sets_tables.h"
 
 #include "common/folders.h"

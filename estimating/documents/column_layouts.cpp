@@ -3,7 +3,7 @@
 #include "estimate_options.h"
 
 #include "common/field_catalogue.h"
-#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimate/window_registry.h"
 #include "platform/sys/system_colours.h"
 
 #include <algorithm>
@@ -84,7 +84,7 @@ qint32 greyBackground()
     return qint32(std::min<quint32>(sys::systemColour(15) + 0x060606, 0xFEFEFE));
 }
 
-void resetLayout(EstimateWindowSlot &slot, int offset, int gridFontSet)
+void resetLayout(ColumnLayouts &slot, int offset, int gridFontSet)
 {
     for (int n = 0; n < kMinuteFieldCount; ++n) {
         const MinuteFieldEntry &entry = MinuteFieldCatalogue[size_t(n)];
@@ -143,7 +143,7 @@ void settleDescriptor(int field, MinuteColumnDescriptor &descriptor)
 }
 
 // Rows first..first+95 of the definitions; false at the first missing row.
-bool readDefinitionRows(db::Recordset &rows, int first, EstimateWindowSlot &slot)
+bool readDefinitionRows(db::Recordset &rows, int first, ColumnLayouts &slot)
 {
     for (int n = first; n < first + kMinuteFieldCount; ++n) {
         if (!rows.seek(db::SeekComparison::Equal, {n}))
@@ -174,7 +174,7 @@ bool readDefinitionRows(db::Recordset &rows, int first, EstimateWindowSlot &slot
     return true;
 }
 
-bool readSummarySlots(db::Database &database, EstimateWindowSlot &slot)
+bool readSummarySlots(db::Database &database, ColumnLayouts &slot)
 {
     db::Recordset rows = database.openTable(kAttribsTable);
     rows.setIndex(QStringLiteral("AttribsColIndex"));
@@ -193,7 +193,7 @@ bool readSummarySlots(db::Database &database, EstimateWindowSlot &slot)
     return true;
 }
 
-void takeCatalogueCaptions(EstimateWindowSlot &slot, int offset)
+void takeCatalogueCaptions(ColumnLayouts &slot, int offset)
 {
     for (int n = 0; n < kFirstFreeField; ++n) {
         if (n != kUserDefinedField)
@@ -201,7 +201,7 @@ void takeCatalogueCaptions(EstimateWindowSlot &slot, int offset)
     }
 }
 
-void readStoredLayouts(db::Database &database, EstimateOptions &options, EstimateWindowSlot &slot)
+void readStoredLayouts(db::Database &database, EstimateOptions &options, ColumnLayouts &slot)
 {
     try {
         db::Recordset rows = database.openTable(kDefinitionTable);
@@ -275,7 +275,7 @@ void cutTexts(MinuteColumnDescriptor &descriptor)
     descriptor.NumberFormat = descriptor.NumberFormat.left(30);
 }
 
-Assignments definitionRow(EstimateWindowSlot &slot, int n)
+Assignments definitionRow(ColumnLayouts &slot, int n)
 {
     MinuteColumnDescriptor &descriptor = slot.StoredMinuteColumns[size_t(n)];
     const int field = n % kNomenclatureOffset;
@@ -305,7 +305,7 @@ Assignments definitionRow(EstimateWindowSlot &slot, int n)
     return row;
 }
 
-Assignments attribsRow(EstimateWindowSlot &slot, int n)
+Assignments attribsRow(ColumnLayouts &slot, int n)
 {
     Assignments row;
     for (int k = 0; k < 4; ++k) {
@@ -320,19 +320,19 @@ Assignments attribsRow(EstimateWindowSlot &slot, int n)
 
 } // namespace
 
-void ResetMinuteColumnLayout(EstimateWindowSlot &slot)
+void ResetMinuteColumnLayout(ColumnLayouts &slot)
 {
     resetLayout(slot, 0, 1);
     for (SummarySlot &summary : slot.SummarySlots)
         summary = SummarySlot();
 }
 
-void ResetNomenclatureColumnLayout(EstimateWindowSlot &slot)
+void ResetNomenclatureColumnLayout(ColumnLayouts &slot)
 {
     resetLayout(slot, kNomenclatureOffset, 2);
 }
 
-void loadColumnLayouts(db::Database &database, EstimateOptions &options, EstimateWindowSlot &slot)
+void loadColumnLayouts(db::Database &database, EstimateOptions &options, ColumnLayouts &slot)
 {
     if (!options.minuteLayoutMissing)
         readStoredLayouts(database, options, slot);
@@ -351,7 +351,7 @@ void loadColumnLayouts(db::Database &database, EstimateOptions &options, Estimat
     slot.GridFontSize[0] = slot.GridFontSize[1];
 }
 
-void writeColumnLayouts(db::Database &database, EstimateWindowSlot &slot)
+void writeColumnLayouts(db::Database &database, ColumnLayouts &slot)
 {
     ensureTables(database);
     for (int n = 0; n < 10; ++n)

@@ -14,18 +14,18 @@
 namespace kz {
 
 struct EstimateOptions;
-struct EstimateWindowSlot;
+struct ColumnLayouts;
 
 // Reads the stored layouts into `slot` after the options were read; a layout
 // that is missing or incomplete (as `options` tells, or as the tables show)
 // becomes the default one. Then the minute layout becomes the current one.
-void loadColumnLayouts(db::Database &database, EstimateOptions &options, EstimateWindowSlot &slot);
+void loadColumnLayouts(db::Database &database, EstimateOptions &options, ColumnLayouts &slot);
 // Writes the summary slots and both layouts (texts are first cut to their
 // field sizes, and the slot keeps the cut texts). A failed row never stops the step.
-void writeColumnLayouts(db::Database &database, EstimateWindowSlot &slot);
+void writeColumnLayouts(db::Database &database, ColumnLayouts &slot);
 
 // The default layouts built from the field catalogue.
-void ResetMinuteColumnLayout(EstimateWindowSlot &slot);
-void ResetNomenclatureColumnLayout(EstimateWindowSlot &slot);
+void ResetMinuteColumnLayout(ColumnLayouts &slot);
+void ResetNomenclatureColumnLayout(ColumnLayouts &slot);
 
 } // namespace kz

@@ -8,10 +8,10 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
-#include "estimating/commandbar/window_registry.h"
-#include "estimating/documents/document_host.h"
-#include "estimating/documents/estimate_archive.h"
-#include "estimating/documents/estimate_document.h"
+#include "estimating/estimate/window_registry.h"
+#include "document_host.h"
+#include "estimate_archive.h"
+#include "estimate_document.h"
 #include "tests/support/test_folders.h"
 
 #include <QDir>
@@ -23,6 +23,16 @@
 
 namespace kz {
 
+// The subsystems' option values of an estimate held by a test.
+struct HeldOptions
+{
+    EstimateRates rates;
+    TreeLevelFonts levelFonts;
+    EnvironmentVariables variables;
+    ColumnLayouts layouts;
+    OptionTargets targets() { return {rates, levelFonts, variables, layouts}; }
+};
+
 // An estimate window without a screen: it keeps its document state and its
 // database connection on the working copy, and records what was asked of it.
 class FakeEstimateWindow : public RegisteredEstimateWindow, public EstimateDocument
@@ -31,6 +41,7 @@ public:
     explicit FakeEstimateWindow(int slot) : m_slot(slot) {}
 
     QString TheWhereAmIString() const override { return m_view; }
+    EstimateContext *estimateContext() override { return context; }
     void unloadWindow() override
     {
         m_database.close();
@@ -47,6 +58,7 @@ public:
     void activateWindow() override { activated = true; }
 
     EstimateDocumentState &documentState() override { return m_state; }
+    OptionTargets optionTargets() override { return held.targets(); }
     void loadEstimate() override
     {
         loaded = true;
@@ -73,6 +85,8 @@ public:
     QString storeError;
     bool newerColumns = false;
     QString caption;
+    HeldOptions held;
+    EstimateContext *context = nullptr; // the estimate shown, when a test gives one
 
 private:
     int m_slot;

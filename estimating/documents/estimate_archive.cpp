@@ -2,7 +2,7 @@
 #include "platform/sys/durable_files.h"
 
 #include "document_host.h"
-#include "estimate_lock.h"
+#include "estimating/estimate/estimate_lock.h"
 #include "estimate_paths.h"
 #include "option_rows.h"
 

@@ -1,6 +1,6 @@
 #include "estimate_document.h"
 
-#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimate/window_registry.h"
 
 namespace kz {
 

@@ -7,37 +7,13 @@
 // window implements EstimateDocument beside RegisteredEstimateWindow; tests
 // implement it with a fake window on real files.
 
-#include "estimate_lock.h"
 #include "estimate_options.h"
+#include "estimating/estimate/estimate_document_state.h"
+#include "platform/db/database.h"
 
 #include <QString>
 
 namespace kz {
-
-// What the documents read and write of an open estimate (flags are -1 / 0).
-struct EstimateDocumentState
-{
-    qint16 QuotationID = 0;            // the window's slot
-    qint16 NeedToSave = 0;             // changed since last saved
-    qint16 NeedANomRefresh = 0;        // the nomenclature view must be rebuilt
-    qint16 NeedAStatisticRefresh = 0;  // the statistics must be recomputed
-    qint16 RecordEnvironSheet = 0;     // the environment workbook must be stored on saving
-    qint16 UnloadIsOver = -1;          // 0: the environment workbook changed since it was last written out
-    qint16 AddAMessageToSave = 0;      // the program itself changed the estimate
-    qint16 MyFileIsReadOnly = 0;       // opened read-only: never saved back
-    qint16 Quitting = 0;               // the window is being closed
-    qint16 AdevisIsLoaded = 0;         // an estimate is loaded
-    qint16 ErrorWhileLoadingIt = 0;    // loading failed part-way
-    QString ErrorMyTimeDev;            // where the safety copy of a damaged file was put
-    qint16 CalcReallyEverything = 0;
-    qint16 AlreadyCollapsed = 0;
-    qint16 MasterDoNotCalcTree = 0;    // -1 while the window loads
-    qint16 DoNotReLaunchSIS = 0;       // driven by the configuration tool
-    QString TaskCurrentlyOpen;
-    QString TheGlobalSharingUSER;      // the user named between braces in the file's name
-    EstimateOptions options;
-    EstimateFileLock fileLock;         // held on the user-facing file while open
-};
 
 class EstimateDocument
 {
@@ -45,6 +21,8 @@ public:
     virtual ~EstimateDocument() = default;
 
     virtual EstimateDocumentState &documentState() = 0;
+    // Where the options that belong to the estimate's subsystems go.
+    virtual OptionTargets optionTargets() = 0;
 
     // Loads the estimate into the window (its tree, sheets and views) once
     // its options are read.

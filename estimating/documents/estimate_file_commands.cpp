@@ -14,9 +14,8 @@
 #include "common/program_end.h"
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
-#include "estimating/commandbar/interface_state.h"
-#include "estimating/commandbar/window_registry.h"
-#include "estimating/startup/shutdown.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -13,8 +13,8 @@
 #include "common/path_helpers.h"
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
-#include "estimating/commandbar/interface_state.h"
-#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
 #include "platform/sys/drives.h"
 
 #include <QDateTime>
@@ -414,7 +414,7 @@ int createWindow(OpeningCommand &command, const Opening &opening, const Estimate
     if (!document)
         return -1;
     EstimateDocumentState &state = document->documentState();
-    if (!LoadEstimateOptions(entry.WindowFilePath, state.options, entry))
+    if (!LoadEstimateOptions(entry.WindowFilePath, state.options, document->optionTargets()))
         return -1;
 
     const QString userFile = entry.WindowArchivePath.isEmpty() ? entry.WindowFilePath : entry.WindowArchivePath;

@@ -2,12 +2,12 @@
 
 #include "documents_test_support.h"
 #include "estimate_archive.h"
-#include "estimate_lock.h"
+#include "estimating/estimate/estimate_lock.h"
 #include "estimate_paths.h"
 #include "option_rows.h"
 
 #include "common/ini_file.h"
-#include "estimating/commandbar/interface_state.h"
+#include "estimating/estimate/interface_state.h"
 #include "platform/zip/archive.h"
 
 #include <QRegularExpression>

@@ -8,7 +8,7 @@
 #include "common/number_text.h"
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
-#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimate/window_registry.h"
 #include "platform/sys/system_colours.h"
 
 #include <cmath>
@@ -235,20 +235,20 @@ QString labelOf(const char *label, Family family, int index)
 struct Holder
 {
     EstimateOptions &options;
-    EstimateWindowSlot &slot;
+    const OptionTargets &slot;
 
     double get(const NumericOption &def, const QString &label, int index) const
     {
         switch (def.target) {
         case Target::Options: return options.number(label);
-        case Target::TimeKindCoeff: return slot.TimeKindCoeff[size_t(index)];
-        case Target::SupplyKindCoeff: return slot.SupplyKindCoeff[size_t(index)];
-        case Target::LevelFontSize: return slot.LevelFontSize[size_t(index)];
-        case Target::LevelFontType: return slot.LevelFontType[size_t(index)];
-        case Target::MinuteGridColour: return slot.GridFontColour[1];
-        case Target::MinuteGridSize: return slot.GridFontSize[1];
-        case Target::NomenclatureGridColour: return slot.GridFontColour[2];
-        case Target::NomenclatureGridSize: return slot.GridFontSize[2];
+        case Target::TimeKindCoeff: return slot.rates.TimeKindCoeff[size_t(index)];
+        case Target::SupplyKindCoeff: return slot.rates.SupplyKindCoeff[size_t(index)];
+        case Target::LevelFontSize: return slot.levelFonts.LevelFontSize[size_t(index)];
+        case Target::LevelFontType: return slot.levelFonts.LevelFontType[size_t(index)];
+        case Target::MinuteGridColour: return slot.layouts.GridFontColour[1];
+        case Target::MinuteGridSize: return slot.layouts.GridFontSize[1];
+        case Target::NomenclatureGridColour: return slot.layouts.GridFontColour[2];
+        case Target::NomenclatureGridSize: return slot.layouts.GridFontSize[2];
         }
         return 0;
     }
@@ -257,14 +257,14 @@ struct Holder
     {
         switch (def.target) {
         case Target::Options: options.numbers.insert(label, value); break;
-        case Target::TimeKindCoeff: slot.TimeKindCoeff[size_t(index)] = value; break;
-        case Target::SupplyKindCoeff: slot.SupplyKindCoeff[size_t(index)] = value; break;
-        case Target::LevelFontSize: slot.LevelFontSize[size_t(index)] = qint16(value); break;
-        case Target::LevelFontType: slot.LevelFontType[size_t(index)] = qint16(value); break;
-        case Target::MinuteGridColour: slot.GridFontColour[1] = qint32(value); break;
-        case Target::MinuteGridSize: slot.GridFontSize[1] = qint16(value); break;
-        case Target::NomenclatureGridColour: slot.GridFontColour[2] = qint32(value); break;
-        case Target::NomenclatureGridSize: slot.GridFontSize[2] = qint16(value); break;
+        case Target::TimeKindCoeff: slot.rates.TimeKindCoeff[size_t(index)] = value; break;
+        case Target::SupplyKindCoeff: slot.rates.SupplyKindCoeff[size_t(index)] = value; break;
+        case Target::LevelFontSize: slot.levelFonts.LevelFontSize[size_t(index)] = qint16(value); break;
+        case Target::LevelFontType: slot.levelFonts.LevelFontType[size_t(index)] = qint16(value); break;
+        case Target::MinuteGridColour: slot.layouts.GridFontColour[1] = qint32(value); break;
+        case Target::MinuteGridSize: slot.layouts.GridFontSize[1] = qint16(value); break;
+        case Target::NomenclatureGridColour: slot.layouts.GridFontColour[2] = qint32(value); break;
+        case Target::NomenclatureGridSize: slot.layouts.GridFontSize[2] = qint16(value); break;
         }
     }
 
@@ -272,11 +272,11 @@ struct Holder
     {
         switch (def.target) {
         case TextTarget::Options: return options.text(label);
-        case TextTarget::LevelFontName: return slot.LevelFontName[size_t(index)];
-        case TextTarget::EnvVarName: return slot.EnvVarNames[size_t(index)];
-        case TextTarget::EnvVarValue: return slot.EnvVarValues[size_t(index)];
-        case TextTarget::MinuteGridFont: return slot.GridFontName[1];
-        case TextTarget::NomenclatureGridFont: return slot.GridFontName[2];
+        case TextTarget::LevelFontName: return slot.levelFonts.LevelFontName[size_t(index)];
+        case TextTarget::EnvVarName: return slot.variables.EnvVarNames[size_t(index)];
+        case TextTarget::EnvVarValue: return slot.variables.EnvVarValues[size_t(index)];
+        case TextTarget::MinuteGridFont: return slot.layouts.GridFontName[1];
+        case TextTarget::NomenclatureGridFont: return slot.layouts.GridFontName[2];
         case TextTarget::BillPrintArea: return BillPrintArea;
         }
         return {};
@@ -286,11 +286,11 @@ struct Holder
     {
         switch (def.target) {
         case TextTarget::Options: options.texts.insert(label, value); break;
-        case TextTarget::LevelFontName: slot.LevelFontName[size_t(index)] = value; break;
-        case TextTarget::EnvVarName: slot.EnvVarNames[size_t(index)] = value; break;
-        case TextTarget::EnvVarValue: slot.EnvVarValues[size_t(index)] = value; break;
-        case TextTarget::MinuteGridFont: slot.GridFontName[1] = value; break;
-        case TextTarget::NomenclatureGridFont: slot.GridFontName[2] = value; break;
+        case TextTarget::LevelFontName: slot.levelFonts.LevelFontName[size_t(index)] = value; break;
+        case TextTarget::EnvVarName: slot.variables.EnvVarNames[size_t(index)] = value; break;
+        case TextTarget::EnvVarValue: slot.variables.EnvVarValues[size_t(index)] = value; break;
+        case TextTarget::MinuteGridFont: slot.layouts.GridFontName[1] = value; break;
+        case TextTarget::NomenclatureGridFont: slot.layouts.GridFontName[2] = value; break;
         case TextTarget::BillPrintArea: BillPrintArea = value; break;
         }
     }
@@ -386,7 +386,7 @@ void loadNumericOptions(db::Database &database, Holder &holder)
         options.numbers.insert(QStringLiteral("Shared_RQtyInMin"), 6);
         options.numbers.insert(QStringLiteral("Shared_Rounded_Minute"), 0);
     }
-    for (qint16 &size : holder.slot.LevelFontSize) {
+    for (qint16 &size : holder.slot.levelFonts.LevelFontSize) {
         if (size > 24 || size < 4)
             size = 8;
     }
@@ -495,7 +495,7 @@ void loadTextOptions(db::Database &database, Holder &holder)
         options.texts.insert(QStringLiteral("LockEnvironString"), QString::fromLatin1(kEnvironLocks));
     if (options.text(QStringLiteral("Language_Of_Letters")).trimmed().isEmpty())
         options.texts.insert(QStringLiteral("Language_Of_Letters"), QStringLiteral("Français (standard)"));
-    for (QString &name : holder.slot.LevelFontName) {
+    for (QString &name : holder.slot.levelFonts.LevelFontName) {
         if (name.trimmed().isEmpty())
             name = QStringLiteral("Arial");
     }
@@ -542,12 +542,12 @@ QString asWritten(const TextOption &def, const QString &held)
 
 } // namespace
 
-bool LoadEstimateOptions(const QString &path, EstimateOptions &options, EstimateWindowSlot &slot)
+bool LoadEstimateOptions(const QString &path, EstimateOptions &options, const OptionTargets &slot)
 {
     for (int set = 0; set < 3; ++set) {
-        slot.GridFontColour[size_t(set)] = 12640511;
-        slot.GridFontName[size_t(set)] = QStringLiteral("Arial");
-        slot.GridFontSize[size_t(set)] = 8;
+        slot.layouts.GridFontColour[size_t(set)] = 12640511;
+        slot.layouts.GridFontName[size_t(set)] = QStringLiteral("Arial");
+        slot.layouts.GridFontSize[size_t(set)] = 8;
     }
     db::Database database;
     try {
@@ -570,12 +570,12 @@ bool LoadEstimateOptions(const QString &path, EstimateOptions &options, Estimate
     if (upgrade.failed)
         return false;
     options.upgradedWhileLoading = upgrade.changed;
-    loadColumnLayouts(database, options, slot);
+    loadColumnLayouts(database, options, slot.layouts);
     database.close();
     return true;
 }
 
-void writeEstimateOptions(db::Database &database, EstimateOptions &options, EstimateWindowSlot &slot)
+void writeEstimateOptions(db::Database &database, EstimateOptions &options, const OptionTargets &slot)
 {
     Holder holder{options, slot};
     for (const NumericOption &def : kNumericOptions) {
@@ -584,7 +584,7 @@ void writeEstimateOptions(db::Database &database, EstimateOptions &options, Esti
             WriteOptionValue(database, label, asStored(def, label, holder.get(def, label, index), options));
         }
     }
-    writeColumnLayouts(database, slot);
+    writeColumnLayouts(database, slot.layouts);
     for (const TextOption &def : kTextOptions) {
         for (int index = 0; index < familySize(def.family, def.label); ++index) {
             const QString label = labelOf(def.label, def.family, index);
@@ -615,6 +615,16 @@ void ReportEstimateOpenError(const QString &path, const db::Error &error)
     const bool heldElsewhere = error.number() == db::engine::kOpenedExclusively;
     showMessage(msg(4077) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(heldElsewhere ? 2607 : 4857),
                 MessageIcon::Critical, heldElsewhere ? QString() : msg(4318));
+}
+
+EnvironmentVariables &environmentVariables(EstimateContext &estimate)
+{
+    return estimate.subsystemState<EnvironmentVariables>();
+}
+
+OptionTargets optionTargets(EstimateContext &estimate)
+{
+    return {estimateRates(estimate), treeLevelFonts(estimate), environmentVariables(estimate), columnLayouts(estimate)};
 }
 
 } // namespace kz

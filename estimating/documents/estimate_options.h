@@ -8,41 +8,47 @@
 // The vocabulary (each label, what loading does with a missing or
 // out-of-range value, how saving writes it) is one table in the .cpp. Values
 // are kept by label in the form the file stores them ("Not_PrecisionDisplayed"
-// stays inverted, flags are -1 / 0); the values that belong to the window's
-// registry slot (kind coefficients, level fonts, environment variables, grid
-// fonts) go to the slot.
+// stays inverted, flags are -1 / 0); the values that belong to a subsystem
+// (kind coefficients, level fonts, environment variables, grid fonts and
+// column layouts) go to that subsystem's state (OptionTargets).
 //
 // Reading follows a continue-on-error rule: a missing row or an unreadable
 // value changes nothing and shows nothing, unless the table names a value for
 // a missing row. Writing is find-or-add, and a failed row never stops the step.
 
+#include "estimating/estimate/estimate_document_state.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "estimating/recalc/estimate_rates.h"
+#include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"
 
 #include <QHash>
 #include <QString>
+#include <array>
 
 namespace kz {
 
-struct EstimateWindowSlot;
-
-struct EstimateOptions
+// The estimate's variables (names and values, 0-99), defined as names of the
+// environment workbook (the estimate's own state, environmentVariables()).
+struct EnvironmentVariables
 {
-    QHash<QString, double> numbers; // numeric options by label, as stored
-    QHash<QString, QString> texts;  // text options by label
-
-    double number(const QString &label) const { return numbers.value(label); }
-    QString text(const QString &label) const { return texts.value(label); }
-
-    // Set by loading.
-    qint16 LoadedDevisIsFrom16Bits = 0;  // the file is of the older engine format
-    qint16 MustChangeTheLang = 0;        // the estimate was saved under another language
-    QString TheTempOptAndVarForReindex;  // the title of the options and variants row
-    // Loading added or removed tables or fields: the window counts as modified.
-    bool upgradedWhileLoading = false;
-    // The stored column layouts could not be read: the defaults must be used.
-    bool minuteLayoutMissing = false;
-    bool nomenclatureLayoutMissing = false;
+    std::array<QString, 100> EnvVarNames;
+    std::array<QString, 100> EnvVarValues;
 };
+
+EnvironmentVariables &environmentVariables(EstimateContext &estimate);
+
+// Where the options that belong to a subsystem are read into and written
+// from: the states of one open estimate (optionTargets()), or a test's own.
+struct OptionTargets
+{
+    EstimateRates &rates;
+    TreeLevelFonts &levelFonts;
+    EnvironmentVariables &variables;
+    ColumnLayouts &layouts;
+};
+
+OptionTargets optionTargets(EstimateContext &estimate);
 
 // The remembered print area of the bill sheet (one for the program).
 extern QString BillPrintArea;
@@ -52,12 +58,12 @@ extern QString BillPrintArea;
 // column layouts. False when the database cannot be opened or its upgrade
 // fails (the message has been shown). Sets "Error_In_File" to -1 in the file when the row exists:
 // the file is then marked as the working copy of an open window.
-bool LoadEstimateOptions(const QString &path, EstimateOptions &options, EstimateWindowSlot &slot);
+bool LoadEstimateOptions(const QString &path, EstimateOptions &options, const OptionTargets &slot);
 
 // Writes every option of `options` and `slot` into `database` (the option step
 // of a save), "Error_In_File" as -1. Applies the corrections saving makes to
 // the held values (for example "Arrondi_Word" below 1 becomes 1).
-void writeEstimateOptions(db::Database &database, EstimateOptions &options, EstimateWindowSlot &slot);
+void writeEstimateOptions(db::Database &database, EstimateOptions &options, const OptionTargets &slot);
 
 // One numeric option of an open database: 0 when the row is missing and on any
 // error; its twin writes find-or-add and ignores every error.

@@ -3,7 +3,7 @@
 #include "documents_test_support.h"
 #include "option_rows.h"
 
-#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimate/window_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +33,14 @@ protected:
     void load()
     {
         m_options = EstimateOptions();
-        m_slot = EstimateWindowSlot();
-        ASSERT_TRUE(LoadEstimateOptions(m_path, m_options, m_slot));
+        m_slot = HeldOptions();
+        ASSERT_TRUE(LoadEstimateOptions(m_path, m_options, m_slot.targets()));
     }
 
     DocumentsTestBed m_bed;
     QString m_path;
     EstimateOptions m_options;
-    EstimateWindowSlot m_slot;
+    HeldOptions m_slot;
 };
 
 TEST_F(EstimateOptionsTest, LoadingMarksTheFileAsAnOpenWorkingCopy)
@@ -61,23 +61,23 @@ TEST_F(EstimateOptionsTest, OptionsWrittenReadBackEqual)
     m_options.numbers.insert(QStringLiteral("Tra_Gestion_MAB"), 2);
     m_options.texts.insert(QStringLiteral("Name_One_Database"), QStringLiteral("Tarif général"));
     m_options.texts.insert(QStringLiteral("Bookmark07"), QStringLiteral("Gros Œuvre"));
-    m_slot.TimeKindCoeff[42] = 1.25;
-    m_slot.LevelFontName[3] = QStringLiteral("Times");
-    m_slot.EnvVarValues[99] = QStringLiteral("12,5");
+    m_slot.rates.TimeKindCoeff[42] = 1.25;
+    m_slot.levelFonts.LevelFontName[3] = QStringLiteral("Times");
+    m_slot.variables.EnvVarValues[99] = QStringLiteral("12,5");
     {
         db::Database database = open();
-        writeEstimateOptions(database, m_options, m_slot);
+        writeEstimateOptions(database, m_options, m_slot.targets());
     }
     const EstimateOptions written = m_options;
-    const EstimateWindowSlot writtenSlot = m_slot;
+    const HeldOptions writtenSlot = m_slot;
     load();
     for (auto it = written.numbers.begin(); it != written.numbers.end(); ++it)
         EXPECT_EQ(m_options.number(it.key()), it.value()) << it.key().toStdString();
     for (auto it = written.texts.begin(); it != written.texts.end(); ++it)
         EXPECT_EQ(m_options.text(it.key()), it.value()) << it.key().toStdString();
-    EXPECT_EQ(m_slot.TimeKindCoeff, writtenSlot.TimeKindCoeff);
-    EXPECT_EQ(m_slot.LevelFontName, writtenSlot.LevelFontName);
-    EXPECT_EQ(m_slot.EnvVarValues, writtenSlot.EnvVarValues);
+    EXPECT_EQ(m_slot.rates.TimeKindCoeff, writtenSlot.rates.TimeKindCoeff);
+    EXPECT_EQ(m_slot.levelFonts.LevelFontName, writtenSlot.levelFonts.LevelFontName);
+    EXPECT_EQ(m_slot.variables.EnvVarValues, writtenSlot.variables.EnvVarValues);
     EXPECT_EQ(m_options.number(QStringLiteral("Error_In_File")), -1);
 }
 
@@ -102,8 +102,8 @@ TEST_F(EstimateOptionsTest, LevelSizesOutsideFourToTwentyFourBecomeEight)
 {
     setRows({{QStringLiteral("Shared_SizeLevel_3"), 30}, {QStringLiteral("Shared_SizeLevel_4"), 4}});
     load();
-    EXPECT_EQ(m_slot.LevelFontSize[3], 8);
-    EXPECT_EQ(m_slot.LevelFontSize[4], 4);
+    EXPECT_EQ(m_slot.levelFonts.LevelFontSize[3], 8);
+    EXPECT_EQ(m_slot.levelFonts.LevelFontSize[4], 4);
 }
 
 TEST_F(EstimateOptionsTest, WithoutTheRoundedMinuteBitMinuteQuantitiesKeepSixDecimals)
@@ -165,7 +165,7 @@ TEST_F(EstimateOptionsTest, AnEstimateWithoutOptionRowsTakesTheNamedDefaults)
     EXPECT_EQ(m_options.text(QStringLiteral("Tab1Plural")), QStringLiteral("<7704>"));
     EXPECT_TRUE(m_options.minuteLayoutMissing);
     EXPECT_TRUE(m_options.nomenclatureLayoutMissing);
-    EXPECT_EQ(m_slot.LevelFontName[0], QStringLiteral("Arial"));
+    EXPECT_EQ(m_slot.levelFonts.LevelFontName[0], QStringLiteral("Arial"));
 }
 
 TEST_F(EstimateOptionsTest, AnotherLanguageIsToldOnce)
@@ -184,7 +184,7 @@ TEST_F(EstimateOptionsTest, AnotherLanguageIsToldOnce)
 TEST_F(EstimateOptionsTest, AFileThatIsNotADatabaseIsReported)
 {
     DocumentsTestBed::writeContent(m_bed.user() + QStringLiteral("Broken.DEV"), "not a database at all");
-    EXPECT_FALSE(LoadEstimateOptions(m_bed.user() + QStringLiteral("Broken.DEV"), m_options, m_slot));
+    EXPECT_FALSE(LoadEstimateOptions(m_bed.user() + QStringLiteral("Broken.DEV"), m_options, m_slot.targets()));
     EXPECT_TRUE(m_bed.shown(4857));
 }
 

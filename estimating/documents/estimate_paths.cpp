@@ -5,7 +5,7 @@
 #include "common/folders.h"
 #include "common/path_helpers.h"
 #include "common/settings_file.h"
-#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimate/window_registry.h"
 #include "platform/db/database_files.h"
 
 #include <QDir>

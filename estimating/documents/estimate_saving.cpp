@@ -4,7 +4,7 @@
 #include "estimate_archive.h"
 #include "estimate_document.h"
 #include "estimate_file_commands.h"
-#include "estimate_lock.h"
+#include "estimating/estimate/estimate_lock.h"
 #include "estimate_options.h"
 #include "estimate_paths.h"
 #include "option_rows.h"
@@ -14,8 +14,8 @@
 #include "common/path_helpers.h"
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
-#include "estimating/commandbar/interface_state.h"
-#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
 #include "platform/db/database_files.h"
 
 #include <QDateTime>
@@ -129,7 +129,7 @@ bool storeWorkbooks(Saving &saving)
 void writeOptionsAndVersion(Saving &saving)
 {
     db::Database database = saving.document.database();
-    writeEstimateOptions(database, saving.state.options, saving.entry);
+    writeEstimateOptions(database, saving.state.options, saving.document.optionTargets());
     WriteOptionValue(database, QStringLiteral("VersionIdentifier"), versionValue(saving.document));
 }
 

@@ -3,7 +3,7 @@
 #include "documents_test_support.h"
 #include "estimate_archive.h"
 #include "estimate_file_commands.h"
-#include "estimate_lock.h"
+#include "estimating/estimate/estimate_lock.h"
 #include "estimate_opening.h"
 #include "estimate_paths.h"
 #include "option_rows.h"

@@ -7,7 +7,7 @@
 #include "common/ini_file.h"
 #include "common/message_table.h"
 #include "common/settings_file.h"
-#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimate/window_registry.h"
 
 #include <QDir>
 #include <QFile>

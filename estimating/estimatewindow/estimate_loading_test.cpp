@@ -1,10 +1,10 @@
 #include "estimate_loading.h"
 
-#include "estimate_context.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimate_window_test_support.h"
 #include "estimating/documents/estimate_opening.h"
 #include "estimating/documents/estimate_options.h"
-#include "estimating/quotation/quotation_layout.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
@@ -43,7 +43,7 @@ TEST_F(EstimateLoading, TheWindowTakesItsPriceModeAndQuantityRoundingFromTheOpti
     const int slot = bed.registerEstimate(path);
     context = std::make_unique<EstimateContext>(slot);
     // The opening reads the options into the document before the window loads.
-    ASSERT_TRUE(LoadEstimateOptions(path, context->document().options, EstimateWindows[slot]));
+    ASSERT_TRUE(LoadEstimateOptions(path, context->document().options, optionTargets(*context)));
     EmulateFormLoading(*context);
     EXPECT_EQ(context->window().PVMode, 2);
     EXPECT_EQ(context->window().RoundedQtyInBordereau, 5);

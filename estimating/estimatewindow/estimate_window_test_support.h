@@ -4,7 +4,7 @@
 // folder, every message reading "<n>", scripted prompts, and fixture
 // estimates made by the real database creation with a small task tree.
 
-#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimate/window_registry.h"
 #include "estimating/quotation/quotation_templates.h"
 #include "common/databases/estimate_database.h"
 #include "common/folders.h"

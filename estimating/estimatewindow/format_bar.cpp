@@ -1,7 +1,7 @@
 #include "format_bar.h"
 
-#include "estimate_context.h"
-#include "estimating/commandbar/interface_state.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
 #include "platform/sheet/workbook.h"
 
 namespace kz {

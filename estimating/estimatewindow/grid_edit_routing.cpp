@@ -1,7 +1,7 @@
 #include "grid_edit_routing.h"
 
-#include "estimate_context.h"
-#include "estimating/quotation/quotation_layout.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "estimating/quotation/tree_cell_commit.h"
 
 namespace kz {

@@ -1,9 +1,9 @@
 #include "grid_edit_routing.h"
 
-#include "estimate_context.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimate_loading.h"
 #include "estimate_window_test_support.h"
-#include "estimating/quotation/quotation_layout.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "estimating/quotation/task_record.h"
 #include "estimating/quotation/tree_cell_commit.h"
 #include "estimating/tasktree/task_codes.h"

@@ -1,6 +1,6 @@
 #include "management_names.h"
 
-#include "estimate_context.h"
+#include "estimating/estimate/estimate_context.h"
 
 #include "common/message_table.h"
 #include "common/settings_file.h"

@@ -1,6 +1,6 @@
 #include "management_names.h"
 
-#include "estimate_context.h"
+#include "estimating/estimate/estimate_context.h"
 
 #include "common/databases/estimate_database.h"
 #include "common/message_table.h"

@@ -6,8 +6,8 @@
 #include "recalc_wiring.h"
 #include "format_bar.h"
 #include "window_captions.h"
-#include "window_rebuild.h"
-#include "estimating/commandbar/interface_state.h"
+#include "estimating/quotation/window_rebuild.h"
+#include "estimating/estimate/interface_state.h"
 #include "platform/db/error.h"
 #include "estimating/documents/document_host.h"
 #include "estimating/quotation/tree_cell_commit.h"
@@ -15,9 +15,9 @@
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/documents/estimate_file_commands.h"
 #include "estimating/quotation/quotation_build.h"
-#include "estimating/quotation/quotation_layout.h"
-#include "estimating/tasktree/tree_sheet_sync.h"
-#include "estimating/tasktree/tree_events.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/taskcommands/tree_sheet_sync.h"
+#include "estimating/taskcommands/tree_events.h"
 #include "estimating/quotation/task_record.h"
 #include "platform/tree/tree_model.h"
 #include "platform/tree/tree_events.h"
@@ -704,12 +704,6 @@ void Poste::setFileCaption(const QString &path)
     setWindowTitle(caption);
     if (parentWidget())
         parentWidget()->setWindowTitle(caption);
-}
-
-EstimateContext *activeEstimateContext()
-{
-    auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
-    return window ? &window->estimate() : nullptr;
 }
 
 Poste *createEstimateWindow(int slot, QMdiArea *area, MainWindowServices services)

@@ -6,8 +6,8 @@
 // the estimate documents ask of a window. The subsystems' commands live in
 // their own folders and work on the window through its EstimateContext.
 
-#include "estimate_context.h"
-#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/window_registry.h"
 #include "estimating/documents/estimate_document.h"
 
 #include <QTimer>
@@ -51,6 +51,7 @@ public:
     ~Poste() override;
 
     EstimateContext &estimate() { return *m_estimate; }
+    EstimateContext *estimateContext() override { return m_estimate.get(); }
     // The quotation grid on screen (the grid of workbook 0).
     sheet::SheetView &quotationView() { return *m_quotationView; }
     int QuotationID() const { return m_estimate->QuotationID(); }
@@ -101,6 +102,7 @@ public:
 
     /* EstimateDocument */
     EstimateDocumentState &documentState() override;
+    OptionTargets optionTargets() override { return kz::optionTargets(*m_estimate); }
     void loadEstimate() override;
     void closeDatabase() override;
     void reopenDatabase() override;
@@ -149,6 +151,5 @@ private:
 Poste *createEstimateWindow(int slot, QMdiArea *area, MainWindowServices services = {});
 
 // The estimate of the active estimate window, or nullptr when none is in use.
-EstimateContext *activeEstimateContext();
 
 } // namespace kz

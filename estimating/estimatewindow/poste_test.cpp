@@ -1,7 +1,7 @@
 #include "poste.h"
 
 #include "estimate_window_test_support.h"
-#include "estimating/quotation/quotation_layout.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "platform/sheet/workbook.h"
 
 #include "estimating/quotation/tree_cell_commit.h"

@@ -1,6 +1,6 @@
 #include "recalc_wiring.h"
 
-#include "estimate_context.h"
+#include "estimating/estimate/estimate_context.h"
 
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_state.h"

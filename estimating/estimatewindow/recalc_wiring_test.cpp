@@ -12,11 +12,12 @@
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_state.h"
 #include "estimating/minute/minute_transactions.h"
-#include "estimating/quotation/quotation_layout.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/recalc/estimate_rates.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/recalc/recalc_tool_commands.h"
 #include "estimating/recalc/recalcul_panel.h"
-#include "estimating/tasktree/tree_commands.h"
+#include "estimating/taskcommands/tree_commands.h"
 #include "common/number_text.h"
 #include "platform/sheet/workbook.h"
 
@@ -309,7 +310,7 @@ TEST_F(RecalcWindowTest, TheRateWritersKeepRecordsAndCopiesEqual)
                   QLatin1String(c.inBasis));
         EXPECT_EQ(value(QStringLiteral("SELECT HoursRatesDescription FROM HoursRates WHERE LineNumberHoursRates = 3")),
                   QLatin1String(c.stored));
-        EXPECT_EQ(NumberTextNoTrailingZeros(EstimateWindows[e.QuotationID()].HoursRateInBasis[3]),
+        EXPECT_EQ(NumberTextNoTrailingZeros(estimateRates(e).HoursRateInBasis[3]),
                   QLatin1String(c.inBasis));
     }
     EXPECT_EQ(m_bed.prompts().messageTexts().size(), 2) << "the two refusals";
@@ -321,7 +322,7 @@ TEST_F(RecalcWindowTest, TheRateWritersKeepRecordsAndCopiesEqual)
               QStringLiteral("0"));
     EXPECT_FALSE(UpdateSupplyKindRecord(e, 120, QStringLiteral("Hors table")));
     ASSERT_TRUE(UpdateSupplyKindRecord(e, 5, QStringLiteral(" Quincaillerie ")));
-    EXPECT_EQ(EstimateWindows[e.QuotationID()].SupplyKindName[5], QStringLiteral("Quincaillerie"));
+    EXPECT_EQ(estimateRates(e).SupplyKindName[5], QStringLiteral("Quincaillerie"));
 }
 
 } // namespace

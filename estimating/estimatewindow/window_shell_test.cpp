@@ -2,7 +2,7 @@
 #include "format_bar.h"
 #include "window_captions.h"
 
-#include "estimate_context.h"
+#include "estimating/estimate/estimate_context.h"
 #include "platform/sheet/workbook.h"
 
 #include <QSet>

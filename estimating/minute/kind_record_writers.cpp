@@ -5,9 +5,10 @@
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
-#include "estimating/commandbar/window_registry.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/recalc/estimate_rates.h"
 
 namespace kz {
 
@@ -15,9 +16,9 @@ namespace {
 
 constexpr int kDescriptionRemarks = 3; // "[03] Electricien": leading remarks dropped at most three times
 
-EstimateWindowSlot &slotOf(EstimateContext &estimate)
+EstimateRates &slotOf(EstimateContext &estimate)
 {
-    return EstimateWindows[estimate.QuotationID()];
+    return estimateRates(estimate);
 }
 
 void reportMissingRecord(const QString &errorText)
@@ -39,7 +40,7 @@ QString withoutLeadingRemarks(QString description)
 }
 
 // The currency whose code is `code` (without regard to case), 0 when none.
-int currencyNumberOf(const EstimateWindowSlot &slot, const QString &code)
+int currencyNumberOf(const EstimateRates &slot, const QString &code)
 {
     for (int n = 1; n <= 99; ++n)
         if (slot.CurrencyCode[size_t(n)].trimmed().compare(code.trimmed(), Qt::CaseInsensitive) == 0)
@@ -71,7 +72,7 @@ void reportUnwrittenKind(const QString &)
 
 void SnapshotKindNames(EstimateContext &estimate, bool hours)
 {
-    const EstimateWindowSlot &slot = slotOf(estimate);
+    const EstimateRates &slot = slotOf(estimate);
     MinuteState &state = minuteState(estimate);
     for (size_t n = 1; n <= 99; ++n)
         state.KindNamesSnapshot[n] = hours ? slot.HoursRateName[n] : slot.SupplyKindName[n];
@@ -93,7 +94,7 @@ bool UpdateHoursRateRecord(EstimateContext &estimate, int rateNumber, const QStr
         kindRatesOf(estimate); // the slot's copies as the tables hold them
     } catch (const db::Error &) {
     }
-    EstimateWindowSlot &slot = slotOf(estimate);
+    EstimateRates &slot = slotOf(estimate);
     const int currency = currencyNumberOf(slot, code);
     if (currency == 0) {
         prompts().message({msg(3327) + QStringLiteral("\n\n") + code, msg(4766), MessageIcon::Critical,
@@ -134,7 +135,7 @@ bool UpdateCurrencyRecord(EstimateContext &estimate, int currencyNumber, QString
         return false;
     estimate.window().NeedEnvirRefresh = -1;
     estimate.document().CalcReallyEverything = -1;
-    EstimateWindowSlot &slot = slotOf(estimate);
+    EstimateRates &slot = slotOf(estimate);
     slot.CurrencyCode[size_t(currencyNumber)] = fixedText(code, 3);
     slot.CurrencyRate[size_t(currencyNumber)] = rateToBasis;
     if (estimate.viewLetter() == QLatin1String("M") && minuteState(estimate).MinuteInErrorCalc == -1)

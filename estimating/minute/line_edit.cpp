@@ -7,8 +7,8 @@
 #include "common/number_text.h"
 #include "common/separators.h"
 #include "common/user_prompts.h"
-#include "estimating/commandbar/window_registry.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimate/estimate_context.h"
 
 #include <algorithm>
 
@@ -139,7 +139,7 @@ void SetMinuteWrong(EstimateContext &estimate)
 void ReadMinuteLineValues(EstimateContext &estimate)
 {
     MinuteState &state = minuteState(estimate);
-    EstimateWindowSlot &slot = EstimateWindows[estimate.QuotationID()];
+    MinuteState &slot = state;
     try {
         db::Recordset line = estimate.WPRObject().openRecordset(
             QStringLiteral("SELECT * FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
@@ -172,7 +172,7 @@ void ReadMinuteLineValues(EstimateContext &estimate)
 void RestoreMinuteLine(EstimateContext &estimate)
 {
     MinuteState &state = minuteState(estimate);
-    const EstimateWindowSlot &slot = EstimateWindows[estimate.QuotationID()];
+    const MinuteState &slot = state;
     state.LineWasRestored = -1;
     QStringList assignments;
     db::Params params;

@@ -6,8 +6,8 @@
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/user_prompts.h"
-#include "estimating/commandbar/window_registry.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "platform/db/value.h"
 
@@ -52,7 +52,7 @@ struct Computed
     QString timeUnit;
 };
 
-bool changedSinceSnapshot(const EstimateWindowSlot &slot, const MinuteRowCells &row)
+bool changedSinceSnapshot(const MinuteState &slot, const MinuteRowCells &row)
 {
     const auto &n = slot.MinuteLineBufferNumbers;
     const auto &t = slot.MinuteLineBufferTexts;
@@ -116,7 +116,7 @@ std::optional<MinuteRowCells> minuteRowFromRecord(EstimateContext &estimate)
 void RecomputeMinuteLine(EstimateContext &estimate, bool fromCommit, const MinuteRowCells &row)
 {
     MinuteState &state = minuteState(estimate);
-    EstimateWindowSlot &slot = EstimateWindows[estimate.QuotationID()];
+    const MinuteState &slot = state;
     db::Database &database = estimate.WPRObject();
     state.LineWasRestored = 0;
     const LineRules rules = lineRulesOf(estimate);

@@ -4,10 +4,11 @@
 #include "minute_transactions.h"
 
 #include "common/user_prompts.h"
-#include "estimating/commandbar/interface_state.h"
-#include "estimating/commandbar/window_registry.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/recalc/recalc_state.h"
 
 #include <stdexcept>
 
@@ -93,9 +94,9 @@ bool OpenQuotation(EstimateContext &estimate, const QString &TaskCode, bool ItsW
     state.OpeningMinute = -1;
     state.PxTotalFo = state.NbHrsTotal = state.PxTotalMo = state.PRtotal = 0;
     estimate.document().TaskCurrentlyOpen = TaskCode;
-    EstimateWindowSlot &slot = EstimateWindows[estimate.QuotationID()];
-    slot.OpenTaskCode = TaskCode;
-    slot.QuotedTaskCode = QLatin1Char('"') + TaskCode + QLatin1Char('"');
+    RecalcState &recalc = recalcState(estimate);
+    recalc.OpenTaskCode = TaskCode;
+    recalc.QuotedTaskCode = QLatin1Char('"') + TaskCode + QLatin1Char('"');
     CommitAndBeginTrans(estimate, true, QString());
 
     bool recalculate = false;
@@ -136,7 +137,7 @@ void CloseTheTask(EstimateContext &estimate, bool GiveBackControl, bool FromSavi
     QString &open = estimate.document().TaskCurrentlyOpen;
     if (open.isEmpty())
         return;
-    const QString code = EstimateWindows[estimate.QuotationID()].OpenTaskCode;
+    const QString code = recalcState(estimate).OpenTaskCode;
     if (GiveBackControl)
         open.clear();
     MinuteState &state = minuteState(estimate);
@@ -170,7 +171,7 @@ void MinuteRecalcTask(EstimateContext &estimate, bool FromRequest, bool SpeedUpM
         return;
     }
     RecalcState &recalc = recalcState(estimate);
-    recalc.ExchangeText = EstimateWindows[estimate.QuotationID()].OpenTaskCode;
+    recalc.ExchangeText = recalc.OpenTaskCode;
     recalc.DialogSubMode.clear();
     recalc.MinuteTotalSupply = recalc.MinuteTotalHours = recalc.MinuteTotalLabour = recalc.MinuteTotalCost = 0;
     SetWindowsEnabled(0);

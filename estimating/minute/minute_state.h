@@ -46,12 +46,14 @@ struct MinuteState
     qint16 LineWasRestored = 0;
     int recomputePass = 0;            // 1 inside a recomputation, 2 inside its retry
     // The snapshot of the line: which line, the open task's running totals
-    // and the line's totals when it was taken (the fields are in the slot's
-    // MinuteLineBufferNumbers and MinuteLineBufferTexts).
+    // and the line's totals when it was taken, and the line's fields by
+    // field number (numbers and texts).
     QString snapshotTaskCode;
     int snapshotLineNumber = -1;
     double TaskTotalsAtSnapshot[4] = {0, 0, 0, 0};
     double LineTotalsAtSnapshot[4] = {0, 0, 0, 0};
+    std::array<double, 96> MinuteLineBufferNumbers{};
+    std::array<QString, 96> MinuteLineBufferTexts;
 
     // The hours-rate or supply-kind names before their last change (1..99).
     std::array<QString, 100> KindNamesSnapshot;

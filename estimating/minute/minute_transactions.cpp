@@ -4,8 +4,8 @@
 #include "minute_state.h"
 
 #include "common/message_table.h"
-#include "estimating/commandbar/interface_state.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/estimate_context.h"
 
 namespace kz {
 

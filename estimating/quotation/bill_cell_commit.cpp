@@ -3,13 +3,14 @@
 #include "tree_cell_commit_p.h"
 
 #include "quotation_build.h"
-#include "quotation_layout.h"
-#include "row_memo_records.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/tasktree/row_memo_records.h"
 #include "task_record.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/tasktree/task_codes.h"
+#include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 
@@ -99,7 +100,7 @@ void commitBillQuantity(BillCommit &c)
         return c.restore();
     }
     const bool prohibits = estimate.document().options.number(QStringLiteral("ProhibitsQtyDiffOne")) != 0;
-    if (prohibits && *value != 1 && estimate.positionHasSubTasks(positionOfTreeSheetRow(c.treeRow))) {
+    if (prohibits && *value != 1 && positionHasSubTasks(estimate, positionOfTreeSheetRow(c.treeRow))) {
         showMessage(msg(3314), MessageIcon::Exclamation, msg(5576));
         return c.restore();
     }

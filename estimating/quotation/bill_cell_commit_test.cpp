@@ -1,9 +1,9 @@
 #include "bill_cell_commit.h"
 
-#include "quotation_layout.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "task_record.h"
 #include "tree_cell_commit.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/estimate_loading.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/tasktree/task_codes.h"

@@ -1,11 +1,12 @@
 #include "quotation_build.h"
 
-#include "quotation_layout.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "quotation_templates.h"
-#include "row_memo.h"
+#include "estimating/tasktree/row_memo.h"
 #include "tree_row_writer.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/tasktree/task_codes.h"
+#include "estimating/tasktree/task_tree_view.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "platform/sheet/cell_address.h"
@@ -255,7 +256,7 @@ int walkOrdinaryTasks(Build &b, std::vector<WalkedTask> &walked)
             break;
         showRecordProgress(b.estimate);
         const int position = field(b.estimate, u"WPRPosOnScreen").toInt();
-        const WalkedTask task{position, ReturnIndent(code), b.estimate.positionHasSubTasks(position),
+        const WalkedTask task{position, ReturnIndent(code), positionHasSubTasks(b.estimate, position),
                               field(b.estimate, u"WPRIsAnOption").toInt() != 0};
         walked.push_back(task);
         if (task.option) {

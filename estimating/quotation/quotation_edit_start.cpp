@@ -6,11 +6,12 @@
 #include "tree_cell_commit.h"
 #include "tree_cell_commit_p.h"
 
-#include "quotation_layout.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/tasktree/task_codes.h"
+#include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 
@@ -79,7 +80,7 @@ QuotationStartOutcome QuotationStartEdit(EstimateContext &estimate, QString &tex
     QuotationStartOutcome outcome = QuotationStartOutcome::Started;
     if (book.currentSheet() == kTreeSheet) {
         const bool priceColumn = column >= TreeColumn::UnitPrice && column <= TreeColumn::Coefficient;
-        if (priceColumn && row > 2 && estimate.positionHasSubTasks(positionOfTreeSheetRow(row))) {
+        if (priceColumn && row > 2 && positionHasSubTasks(estimate, positionOfTreeSheetRow(row))) {
             // A price typed on a task with sub-tasks is spread over its leaves by the commit.
             edit.EditedParentCode = book.text(kTreeSheet, row, TreeColumn::Code).trimmed();
             if (edit.EditedParentCode.size() == kTaskCodeLength)

@@ -1,14 +1,14 @@
 #include "quotation_build.h"
-#include "quotation_layout.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "quotation_templates.h"
-#include "row_memo.h"
-#include "row_memo_records.h"
+#include "estimating/tasktree/row_memo.h"
+#include "estimating/tasktree/row_memo_records.h"
 #include "vat_rows.h"
 
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/estimate_loading.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
-#include "estimating/estimatewindow/window_rebuild.h"
+#include "window_rebuild.h"
 #include "platform/sheet/workbook.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "quotation_templates.h"
 
-#include "quotation_layout.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "platform/sheet/workbook.h"
 
 namespace kz {

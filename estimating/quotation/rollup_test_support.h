@@ -4,7 +4,7 @@
 // read back as exact texts.
 
 #include "common/number_text.h"
-#include "estimating/quotation/rollup.h"
+#include "rollup.h"
 
 #include <algorithm>
 

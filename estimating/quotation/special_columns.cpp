@@ -1,14 +1,16 @@
 #include "special_columns.h"
 
-#include "quotation_layout.h"
-#include "estimating/commandbar/interface_state.h"
-#include "estimating/commandbar/window_registry.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/tasktree/task_codes.h"
+#include "estimating/tasktree/task_tree_view.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
 
 #include <vector>
 
@@ -127,7 +129,7 @@ QString specialColumnSum(EstimateContext &estimate, int column, int row, bool ti
     if (!isCodedRow(book, row))
         return {};
     const int position = int(book.number(kBillSheet, row, BillColumn::Position));
-    if (!estimate.positionHasSubTasks(position))
+    if (!positionHasSubTasks(estimate, position))
         return {};
     const int level = ReturnIndent(book.text(kBillSheet, row, BillColumn::Code));
     std::vector<int> children; // the lowest first
@@ -181,9 +183,10 @@ bool InsertSpecialCols(EstimateContext &estimate, int &PopUpSpecialColumn, const
 bool PVColsAreShown()
 {
     constexpr int kFirstSellingField = 26, kLastSellingField = 31; // KSPForSupply to FreeDouble2
-    if (CurrentWindowIndex < 0 || CurrentWindowIndex > EstimateWindows.upperBound())
+    EstimateContext *estimate = activeEstimateContext();
+    if (!estimate)
         return false;
-    const MinuteColumnLayout &layout = EstimateWindows[CurrentWindowIndex].MinuteColumns;
+    const MinuteColumnLayout &layout = columnLayouts(*estimate).MinuteColumns;
     for (int field = kFirstSellingField; field <= kLastSellingField; ++field) {
         if (layout[size_t(field)].Width > 0)
             return true;

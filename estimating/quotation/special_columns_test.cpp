@@ -1,10 +1,13 @@
 #include "special_columns.h"
 
-#include "quotation_layout.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/estimate_loading.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "platform/sheet/workbook.h"
+
+#include "estimating/documents/documents_test_support.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
 
 #include <gtest/gtest.h>
 
@@ -138,9 +141,15 @@ TEST(SpecialColumnsOfTheMinute, SellingPriceColumnsAreShownWhenOneHasAWidth)
     EstimateWindows.reset();
     CurrentWindowIndex = 0;
     EXPECT_FALSE(PVColsAreShown());
-    EstimateWindows[0].MinuteColumns[25].Width = 900; // FreeField: not a selling-price column
+    EstimateContext estimate(0);
+    FakeEstimateWindow window(0);
+    window.context = &estimate;
+    EstimateWindows[0].SlotWindow = &window;
+    EstimateWindows[0].WindowInUse = -1;
     EXPECT_FALSE(PVColsAreShown());
-    EstimateWindows[0].MinuteColumns[28].Width = 900; // LineSellingPrice
+    columnLayouts(estimate).MinuteColumns[25].Width = 900; // FreeField: not a selling-price column
+    EXPECT_FALSE(PVColsAreShown());
+    columnLayouts(estimate).MinuteColumns[28].Width = 900; // LineSellingPrice
     EXPECT_TRUE(PVColsAreShown());
     EstimateWindows.reset();
 }

@@ -1,6 +1,6 @@
 #include "task_prices_table.h"
 
-#include "estimating/quotation/rollup.h"
+#include "rollup.h"
 #include "estimating/tasktree/task_codes.h"
 #include "platform/db/recordset.h"
 

@@ -2,10 +2,10 @@
 
 #include "common/databases/estimate_database.h"
 #include "common/scripted_prompts.h"
-#include "estimating/quotation/rollup.h"
-#include "estimating/quotation/rollup_test_support.h"
-#include "estimating/quotation/task_prices_from_minute.h"
-#include "estimating/quotation/task_prices_markers.h"
+#include "rollup.h"
+#include "rollup_test_support.h"
+#include "task_prices_from_minute.h"
+#include "task_prices_markers.h"
 #include "platform/db/recordset.h"
 
 #include <QTemporaryDir>

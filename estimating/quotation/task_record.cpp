@@ -1,12 +1,12 @@
 #include "task_record.h"
 
 #include "new_task_rows.h"
-#include "quotation_layout.h"
-#include "estimating/commandbar/window_registry.h"
-#include "row_memo_records.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/tasktree/row_memo_records.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_labels.h"
 #include "estimating/tasktree/task_positions.h"
@@ -14,6 +14,7 @@
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
+#include "estimating/recalc/recalc_state.h"
 
 #include <vector>
 
@@ -420,7 +421,7 @@ TaskRecordOutcome WriteInformation(EstimateContext &estimate)
         if (parentNode && catalog.childCount(parentNode) == 1) {
             firstSubTaskParent = currentCode;
             // The parent's minute passes to its first sub-task: it must not stay open.
-            if (state.minute && EstimateWindows[estimate.QuotationID()].OpenTaskCode == currentCode) {
+            if (state.minute && recalcState(estimate).OpenTaskCode == currentCode) {
                 state.NoReadInformation = true;
                 state.minute->CloseTheTask(true, true, false);
                 estimate.processEvents();

@@ -1,7 +1,7 @@
 #include "task_record.h"
 
-#include "quotation_layout.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/estimate_loading.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/tasktree/task_codes.h"

@@ -2,17 +2,18 @@
 #include "tree_cell_commit_p.h"
 
 #include "price_rounding.h"
-#include "quotation_layout.h"
-#include "row_memo_records.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/tasktree/row_memo_records.h"
 #include "task_prices_markers.h"
 #include "task_record.h"
 #include "tree_row_writer.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/user_prompts.h"
-#include "estimating/commandbar/interface_state.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/tasktree/task_codes.h"
+#include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
@@ -42,7 +43,7 @@ void setCursorRow(EstimateContext &estimate, int row)
 
 bool rowHasSubTasks(EstimateContext &estimate, int treeRow)
 {
-    return estimate.positionHasSubTasks(positionOfTreeSheetRow(treeRow));
+    return positionHasSubTasks(estimate, positionOfTreeSheetRow(treeRow));
 }
 
 /* Tree-sheet rules, one per kind of column */

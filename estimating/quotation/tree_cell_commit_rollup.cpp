@@ -5,7 +5,7 @@
 #include "tree_cell_commit.h"
 #include "tree_cell_commit_p.h"
 
-#include "quotation_layout.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "rollup.h"
 #include "rollup_settings.h"
 #include "task_prices_table.h"
@@ -13,12 +13,13 @@
 #include "tree_row_writer.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
-#include "estimating/commandbar/window_registry.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/tasktree/task_codes.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
+#include "estimating/recalc/estimate_rates.h"
 
 namespace kz {
 
@@ -37,7 +38,7 @@ RollupSettings settingsOfWindow(EstimateContext &estimate)
     settings.ProhibitsQtyDiffOne = options.number(QStringLiteral("ProhibitsQtyDiffOne")) != 0;
     settings.ForcedPriceHasToBeCompensated = options.number(QStringLiteral("FCATBCompensated")) != 0;
     // The per-kind coefficients are options of the estimate, loaded with it.
-    const EstimateWindowSlot &slot = EstimateWindows[estimate.QuotationID()];
+    const EstimateRates &slot = estimateRates(estimate);
     for (size_t kind = 0; kind < settings.TimeKindCoeff.size(); ++kind) {
         settings.TimeKindCoeff[kind] = slot.TimeKindCoeff[kind];
         settings.SupplyKindCoeff[kind] = slot.SupplyKindCoeff[kind];

@@ -1,8 +1,9 @@
 #include "tree_row_writer.h"
 
-#include "quotation_layout.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/tasktree/task_codes.h"
+#include "estimating/tasktree/task_tree_view.h"
 #include "platform/sheet/workbook.h"
 
 #include <algorithm>
@@ -373,7 +374,7 @@ void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, b
                  ForFilling, EnsurePositionning, false, false};
     c.byTotal = c.record.isTrue("WPRByTotal");
     const int level = ReturnIndent(c.record["WPRIndex"].toString());
-    const bool parent = estimate.positionHasSubTasks(c.record["WPRPosOnScreen"].toInt());
+    const bool parent = positionHasSubTasks(estimate, c.record["WPRPosOnScreen"].toInt());
     if (parent) {
         c.forced = c.record.isTrue("WPRForcedMode");
         book.changeFormat(kTreeSheet, {row, TreeColumn::UnitPrice, row, TreeColumn::Coefficient},

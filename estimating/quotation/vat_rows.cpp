@@ -1,7 +1,7 @@
 #include "vat_rows.h"
 
-#include "quotation_layout.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimate/estimate_context.h"
 #include "common/message_table.h"
 #include "platform/sheet/workbook.h"
 

@@ -5,10 +5,12 @@
 
 #include "common/folders.h"
 #include "common/user_prompts.h"
-#include "estimating/commandbar/interface_state.h"
-#include "estimating/commandbar/window_registry.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimate/estimate_context.h"
 #include "platform/sheet/workbook.h"
+#include "estimate_rates.h"
+#include "estimating/tasktree/task_tree_view.h"
 
 #include <QFile>
 #include <stdexcept>
@@ -61,7 +63,7 @@ double numberOf(const db::Value &value)
 
 // The slot's copies of the currencies, supply kinds and hours rates, read
 // from their tables.
-void readKindTables(db::Database &database, EstimateWindowSlot &slot)
+void readKindTables(db::Database &database, EstimateRates &slot)
 {
     db::Recordset currencies = database.openRecordset(
         QStringLiteral("SELECT LineNumberDouble, MoneyDescription, KMoneyVersusBasis FROM CurrencyTable"), {},
@@ -121,7 +123,7 @@ LineRules lineRulesOf(EstimateContext &estimate)
 
 KindRates kindRatesOf(EstimateContext &estimate)
 {
-    EstimateWindowSlot &slot = EstimateWindows[estimate.QuotationID()];
+    EstimateRates &slot = estimateRates(estimate);
     readKindTables(estimate.WPRObject(), slot);
     KindRates rates;
     rates.CurrencyRate = slot.CurrencyRate;
@@ -144,7 +146,7 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
     input.workspace = &estimate.MyWorkspace();
     input.rules = lineRulesOf(estimate);
     input.EnvirWord = estimate.window().EnvirWord;
-    input.hasSubTasks = [&estimate](int position) { return estimate.positionHasSubTasks(position); };
+    input.hasSubTasks = [&estimate](int position) { return positionHasSubTasks(estimate, position); };
     input.taskPathText = [&estimate](int position) { return GetTaskPathText(estimate, position); };
     input.progress = progress;
     try {
@@ -181,7 +183,7 @@ void RecalculateAllTasks(EstimateContext &estimate, bool OnlyInternalQuantities)
     {
         WindowsDisabledDuring disabled;
         state.DialogSubMode = QStringLiteral("CALCALLTASKS");
-        state.ExchangeText = fixedText(EstimateWindows[estimate.QuotationID()].OpenTaskCode, 16);
+        state.ExchangeText = fixedText(state.OpenTaskCode, 16);
         state.DialogMode = QStringLiteral("RECALCUL");
         Recalcul panel(estimate);
         panel.exec();

@@ -41,6 +41,11 @@ struct RecalcState
     qint16 PRWasWrittenWrong = 0;
     qint16 SharedFlagForcedMinute = 0;  // a task of the estimate has forced selling prices
 
+    // The code of the task whose minute is open (16 characters, blanks when
+    // none), and the same between double quotes for the minute's queries.
+    QString OpenTaskCode = QString(16, QLatin1Char(' '));
+    QString QuotedTaskCode = QString(18, QLatin1Char(' '));
+
     // The totals of the task last recalculated.
     double MinuteTotalSupply = 0, MinuteTotalHours = 0, MinuteTotalLabour = 0, MinuteTotalCost = 0;
 

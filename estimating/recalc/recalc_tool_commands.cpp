@@ -3,8 +3,8 @@
 #include "recalc_entry_points.h"
 
 #include "estimating/commandbar/command_dispatcher.h"
-#include "estimating/commandbar/window_registry.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimate/estimate_context.h"
 
 namespace kz {
 

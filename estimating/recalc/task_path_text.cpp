@@ -1,6 +1,6 @@
 #include "task_path_text.h"
 
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/tasktree/task_codes.h"
 #include "platform/tree/tree_model.h"
 

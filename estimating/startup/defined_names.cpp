@@ -4,12 +4,13 @@
 #include "common/path_helpers.h"
 #include "common/separators.h"
 #include "common/workbook_files.h"
-#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimate/window_registry.h"
 
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
 #include "platform/sheet/formula.h"
 #include "platform/sheet/workbook.h"
+#include "estimating/documents/estimate_options.h"
 
 namespace kz {
 
@@ -75,8 +76,8 @@ void DefineArticleNames(const db::Recordset &article)
     buffer.defineName(msg(2427), sheet::textConstant(FileNameOfPath(estimate)));
     buffer.defineName(msg(2426), sheet::textConstant(FolderOfPath(estimate)));
 
-    if (EstimateWindows.isInUse(CurrentWindowIndex)) {
-        const EstimateWindowSlot &slot = EstimateWindows[CurrentWindowIndex];
+    if (EstimateContext *active = activeEstimateContext()) {
+        const EnvironmentVariables &slot = environmentVariables(*active);
         for (int i = 0; i < 100; ++i) {
             if (slot.EnvVarNames[i].trimmed().isEmpty())
                 continue;

@@ -3,12 +3,15 @@
 #include "common/message_table.h"
 #include "common/separators.h"
 #include "common/workbook_files.h"
-#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimate/window_registry.h"
 
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 
 #include <QTemporaryDir>
+#include "estimating/documents/documents_test_support.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
+
 #include <gtest/gtest.h>
 
 using namespace kz;
@@ -45,8 +48,12 @@ TEST(ArticleNames, TheArticleAndTheEstimateArePublishedAsNames)
     EstimateWindows[0].WindowInUse = -1;
     EstimateWindows[0].WindowFilePath = QStringLiteral("/cache/x.dev");
     EstimateWindows[0].WindowArchivePath = QStringLiteral("/devis/Villa.dvz");
-    EstimateWindows[0].EnvVarNames[3] = QStringLiteral("TauxTVA");
-    EstimateWindows[0].EnvVarValues[3] = QStringLiteral("5,5");
+    EstimateContext estimate(0);
+    FakeEstimateWindow window(0);
+    window.context = &estimate;
+    EstimateWindows[0].SlotWindow = &window;
+    environmentVariables(estimate).EnvVarNames[3] = QStringLiteral("TauxTVA");
+    environmentVariables(estimate).EnvVarValues[3] = QStringLiteral("5,5");
     CurrentWindowIndex = 0;
     DecimalSeparator = QStringLiteral(",");
 

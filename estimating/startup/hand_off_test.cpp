@@ -7,7 +7,7 @@
 #include "common/program_end.h"
 #include "common/scripted_prompts.h"
 #include "common/settings_file.h"
-#include "estimating/commandbar/interface_state.h"
+#include "estimating/estimate/interface_state.h"
 #include "tests/support/test_folders.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // KZ6, the main estimating program.
-#include "estimating/startup/main_startup.h"
+#include "main_startup.h"
 
 #include "common/program_end.h"
 

@@ -3,10 +3,10 @@
 #include "common/message_table.h"
 #include "estimating/commandbar/bar_composition.h"
 #include "estimating/commandbar/customize_dialogs.h"
-#include "estimating/commandbar/interface_state.h"
+#include "estimating/estimate/interface_state.h"
 #include "estimating/commandbar/tool_texts.h"
 #include "estimating/commandbar/view_tool_sets.h"
-#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimate/window_registry.h"
 
 #include "platform/bar/command_bar_view.h"
 

@@ -12,11 +12,11 @@
 #include "common/system_services.h"
 #include "common/workbook_files.h"
 #include "estimating/documents/document_host.h"
-#include "estimating/documents/file_tool_commands.h"
-#include "estimating/documents/main_file_commands.h"
+#include "file_tool_commands.h"
+#include "main_file_commands.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/recalc/recalc_tool_commands.h"
-#include "estimating/tasktree/tree_tool_commands.h"
+#include "estimating/taskcommands/tree_tool_commands.h"
 #include "common/ui/qt_prompts.h"
 
 #include <QApplication>

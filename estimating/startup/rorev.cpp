@@ -16,8 +16,9 @@
 #include "common/workbook_files.h"
 #include "common/user_prompts.h"
 #include "common/window_helpers.h"
-#include "estimating/commandbar/interface_state.h"
-#include "estimating/commandbar/window_registry.h"
+#include "estimating/tasktree/task_labels.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
 
 #include "platform/sheet/workbook.h"
 
@@ -32,8 +33,6 @@
 namespace kz {
 
 QString ConfigurationRequest;
-QString NewTaskText = QStringLiteral("A");
-QString NewSubTaskText = QStringLiteral(".1");
 int ProgressCeiling = 0;
 
 namespace {

@@ -108,9 +108,6 @@ private:
 // The text of a configuration request (after "{SIS}" on the command line or in
 // a hand-off), read by the creation of the new estimate.
 extern QString ConfigurationRequest;
-// The default texts of a new task and a new sub-task ("KZV.INI", section "NewTask").
-extern QString NewTaskText;
-extern QString NewSubTaskText;
 // The progress bar of the main window advances by itself up to this value.
 extern int ProgressCeiling;
 

@@ -4,8 +4,8 @@
 
 #include "common/folders.h"
 #include "common/message_table.h"
-#include "estimating/commandbar/interface_state.h"
-#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +14,6 @@
 
 namespace kz {
 
-bool QuitRefused = false;
 bool KeepRunningAfterQuit = false;
 
 namespace {

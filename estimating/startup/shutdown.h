@@ -6,14 +6,14 @@
 // window is left are the program's temporary files deleted and the program
 // ended. A refusal keeps the program running with the windows still open.
 
+#include "estimating/estimate/interface_state.h"
+
 #include <QString>
 
 namespace kz {
 
 class ROREV;
 
-// Set by an estimate window whose close is refused while the program quits.
-extern bool QuitRefused;
 // While set (by the welcome window), quitting closes the windows but the program goes on.
 extern bool KeepRunningAfterQuit;
 

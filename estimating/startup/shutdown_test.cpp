@@ -4,8 +4,8 @@
 
 #include "common/folders.h"
 #include "common/scripted_prompts.h"
-#include "estimating/commandbar/interface_state.h"
-#include "estimating/commandbar/window_registry.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
 #include "tests/support/test_folders.h"
 
 #include <QDir>

@@ -1,9 +1,11 @@
 #include "task_labels.h"
 
-#include "estimating/startup/rorev.h"
 #include "platform/tree/tree_model.h"
 
 namespace kz {
+
+QString NewTaskText = QStringLiteral("A");
+QString NewSubTaskText = QStringLiteral(".1");
 
 namespace {
 

@@ -18,6 +18,11 @@ inline constexpr int kMaxTaskLabelLength = 15;
 // The sub-task suffix when the settings give none.
 inline const QString kDefaultSubTaskSuffix = QStringLiteral(".1");
 
+// The default texts of a new task and a new sub-task ("KZV.INI", section
+// "NewTask"), read by the main window at start-up.
+extern QString NewTaskText;
+extern QString NewSubTaskText;
+
 // The next label after `label`. An empty label is first replaced by one blank
 // in the caller's variable. `NouvelleSousTache` asks for the label of a new
 // sub-task (the label followed by `subTaskSuffix`).

@@ -1,7 +1,8 @@
 #include "task_positions.h"
 
 #include "task_codes.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "task_tree_view.h"
+#include "estimating/estimate/estimate_context.h"
 #include "platform/tree/tree_model.h"
 
 namespace kz {
@@ -26,7 +27,7 @@ QString nearestLeaf(EstimateContext &estimate, const QString &code, int step)
         if (!mouse.seek(db::SeekComparison::GreaterOrEqual, {position, QString()})
             || mouse.value(u"WPRPosOnScreen").toInt() != position)
             return {};
-        if (!estimate.positionHasSubTasks(position))
+        if (!positionHasSubTasks(estimate, position))
             return mouse.value(u"WPRIndex").toString();
     }
     return {};
@@ -34,7 +35,7 @@ QString nearestLeaf(EstimateContext &estimate, const QString &code, int step)
 
 bool isLeafRecord(EstimateContext &estimate, db::Recordset &tasks)
 {
-    return !estimate.positionHasSubTasks(tasks.value(u"WPRPosOnScreen").toInt());
+    return !positionHasSubTasks(estimate, tasks.value(u"WPRPosOnScreen").toInt());
 }
 
 } // namespace

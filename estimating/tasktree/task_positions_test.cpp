@@ -1,6 +1,6 @@
 #include "task_positions.h"
 
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/estimate_loading.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "platform/tree/tree_model.h"

@@ -1,7 +1,7 @@
 #include "task_table_checks.h"
 
 #include "task_codes.h"
-#include "estimating/quotation/row_memo.h"
+#include "row_memo.h"
 #include "platform/db/database.h"
 
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "task_tree_view.h"
 
 #include "task_codes.h"
-#include "estimating/estimatewindow/estimate_context.h"
-#include "estimating/quotation/quotation_layout.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "common/message_table.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
@@ -203,6 +203,18 @@ void SyncSheetOutlineWithTree(EstimateContext &estimate, bool select, bool expan
             hiddenBelow = hiddenBelow || hidden;
         }
     }
+}
+
+bool positionHasSubTasks(EstimateContext &estimate, int position)
+{
+    tree::TreeModel &catalog = estimate.Catalog();
+    const tree::Node node = catalog.find(nodeKeyOfPosition(position));
+    return node && catalog.childCount(node) > 0;
+}
+
+TreeLevelFonts &treeLevelFonts(EstimateContext &estimate)
+{
+    return estimate.subsystemState<TreeLevelFonts>();
 }
 
 } // namespace kz

@@ -6,6 +6,7 @@
 // collapsed branches turned into hidden rows of the tree sheet and back.
 
 #include <QString>
+#include <array>
 
 namespace kz {
 
@@ -50,5 +51,25 @@ void SyncSheetOutlineWithTree(EstimateContext &estimate, bool select, bool expan
 // The position of the last descendant of the task at `position` (itself when
 // it has none).
 int lastDescendantPosition(EstimateContext &estimate, int position);
+
+// The fonts of the tree's eight levels, read with the estimate's options and
+// written back on saving (the estimate's own state, treeLevelFonts()).
+struct TreeLevelFonts
+{
+    std::array<QString, 8> LevelFontName;
+    std::array<qint16, 8> LevelFontSize{};
+    std::array<qint16, 8> LevelFontType{};
+
+    TreeLevelFonts()
+    {
+        LevelFontName.fill(QStringLiteral("Arial"));
+        LevelFontSize.fill(8);
+    }
+};
+
+TreeLevelFonts &treeLevelFonts(EstimateContext &estimate);
+
+// True when the node of the task at `position` exists and has children.
+bool positionHasSubTasks(EstimateContext &estimate, int position);
 
 } // namespace kz

@@ -3,7 +3,7 @@
 
 #include "story.h"
 
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/estimate_context.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 

@@ -1,10 +1,10 @@
 #include "story.h"
 
 #include "common/folders.h"
-#include "estimating/commandbar/window_registry.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/poste.h"
-#include "estimating/quotation/quotation_layout.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "estimating/quotation/quotation_templates.h"
 #include "estimating/startup/main_startup.h"
 #include "estimating/startup/rorev.h"

@@ -1,10 +1,10 @@
 #include "task_creation.h"
 
-#include "task_codes.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/tasktree/task_codes.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/estimate_loading.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
-#include "estimating/quotation/quotation_layout.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "estimating/quotation/task_record.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"

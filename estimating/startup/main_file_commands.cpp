@@ -1,12 +1,12 @@
 #include "main_file_commands.h"
 
-#include "document_host.h"
-#include "estimate_archive.h"
-#include "estimate_file_commands.h"
-#include "estimate_lock.h"
-#include "estimate_opening.h"
-#include "estimate_paths.h"
-#include "recent_files.h"
+#include "estimating/documents/document_host.h"
+#include "estimating/documents/estimate_archive.h"
+#include "estimating/documents/estimate_file_commands.h"
+#include "estimating/estimate/estimate_lock.h"
+#include "estimating/documents/estimate_opening.h"
+#include "estimating/documents/estimate_paths.h"
+#include "estimating/documents/recent_files.h"
 
 #include "common/databases/estimate_database.h"
 #include "common/folders.h"
@@ -16,11 +16,11 @@
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_bar_setup.h"
 #include "estimating/commandbar/command_dispatcher.h"
-#include "estimating/commandbar/interface_state.h"
-#include "estimating/commandbar/window_registry.h"
-#include "estimating/startup/main_command_bar.h"
-#include "estimating/startup/rorev.h"
-#include "estimating/startup/shutdown.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
+#include "main_command_bar.h"
+#include "rorev.h"
+#include "shutdown.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "main_file_commands.h"
 
-#include "documents_test_support.h"
-#include "estimate_archive.h"
-#include "estimate_opening.h"
-#include "estimate_paths.h"
+#include "estimating/documents/documents_test_support.h"
+#include "estimating/documents/estimate_archive.h"
+#include "estimating/documents/estimate_opening.h"
+#include "estimating/documents/estimate_paths.h"
 
 #include "common/settings_file.h"
-#include "estimating/startup/rorev.h"
+#include "rorev.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "row_memo_records.h"
 
-#include "quotation_layout.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "row_memo.h"
-#include "estimating/estimatewindow/estimate_context.h"
-#include "estimating/tasktree/task_codes.h"
+#include "estimating/estimate/estimate_context.h"
+#include "task_codes.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "platform/sheet/workbook.h"

@@ -1,6 +1,5 @@
 #include "estimate_context.h"
 
-#include "estimating/tasktree/task_codes.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 
@@ -86,12 +85,6 @@ sheet::Workbook &EstimateContext::workbook(int index)
 }
 
 tree::TreeModel &EstimateContext::Catalog() { return d->catalog; }
-
-bool EstimateContext::positionHasSubTasks(int position) const
-{
-    const tree::Node node = d->catalog.find(nodeKeyOfPosition(position));
-    return node && d->catalog.childCount(node) > 0;
-}
 
 namespace {
 

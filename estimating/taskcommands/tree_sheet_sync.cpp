@@ -2,10 +2,10 @@
 
 #include "estimating/quotation/task_record.h"
 
-#include "task_codes.h"
-#include "task_tree_view.h"
-#include "estimating/estimatewindow/estimate_context.h"
-#include "estimating/quotation/quotation_layout.h"
+#include "estimating/tasktree/task_codes.h"
+#include "estimating/tasktree/task_tree_view.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 

@@ -4,9 +4,8 @@
 
 #include "common/message_table.h"
 #include "estimating/commandbar/command_dispatcher.h"
-#include "estimating/commandbar/window_registry.h"
-#include "estimating/estimatewindow/estimate_context.h"
-#include "estimating/estimatewindow/poste.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimate/estimate_context.h"
 
 namespace kz {
 

@@ -1,10 +1,10 @@
 #include "tree_sheet_sync.h"
 
-#include "task_tree_view.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/tasktree/task_tree_view.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/estimate_loading.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
-#include "estimating/quotation/quotation_layout.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 

@@ -1,8 +1,6 @@
 #pragma once
 // The registry of open estimate windows: one slot per estimate window, numbered
-// from 0, holding what belongs to the open estimate outside the window object
-// (paths, environment variables, level fonts, kinds, currencies, rates, minute
-// buffers and column layouts). CurrentWindowIndex names the active slot, and
+// from 0, holding the window and the paths of its estimate. CurrentWindowIndex names the active slot, and
 // WhereAmI answers the question asked before nearly every command: which view
 // the active window shows. The browsers of the price databases keep two smaller
 // registries of the same kind.
@@ -10,8 +8,6 @@
 // Slots never move while a window lives (its temporary files are named after
 // its slot): the table only grows or shrinks at its end, one slot at a time,
 // and never below one slot.
-
-#include "estimating/minutecolumns/minute_column_descriptor.h"
 
 #include <QPointer>
 #include <QString>
@@ -22,6 +18,8 @@ class QWidget;
 
 namespace kz {
 
+class EstimateContext;
+
 // What the registry, the interface switch and the shut-down need of an
 // estimate window. The estimate window implements it.
 class RegisteredEstimateWindow
@@ -29,6 +27,8 @@ class RegisteredEstimateWindow
 public:
     virtual ~RegisteredEstimateWindow() = default;
 
+    // The open estimate the window shows; null for a window without one.
+    virtual EstimateContext *estimateContext() { return nullptr; }
     // The window's view letter: "A", "B", "T", "M", "N" or "E"; empty while it opens.
     virtual QString TheWhereAmIString() const = 0;
     // Unloads the window (its own unload handling runs).
@@ -50,48 +50,18 @@ public:
     virtual void activateWindow() = 0;
 };
 
+// What the registry holds of one estimate window: the window, the files of
+// its estimate and whether the slot is taken. Everything else an open
+// estimate holds lives in its context and its subsystems' states.
 struct EstimateWindowSlot
 {
     RegisteredEstimateWindow *SlotWindow = nullptr;
-    QString WindowFilePath;
-    QString WindowArchivePath;
+    QString WindowFilePath;     // the working copy
+    QString WindowArchivePath;  // the user-facing archive, when zipped
     qint16 WindowIsZipped = 0;
     qint16 WindowInUse = 0;
 
-    std::array<QString, 100> EnvVarNames;
-    std::array<QString, 100> EnvVarValues;
-    std::array<QString, 8> LevelFontName;
-    std::array<qint16, 8> LevelFontSize{};
-    std::array<qint16, 8> LevelFontType{};
-    std::array<double, 100> SupplyKindCoeff{};
-    std::array<double, 100> TimeKindCoeff{};
-    std::array<double, 100> CurrencyRate{};
-    std::array<QString, 100> CurrencyCode;      // fixed texts of 3 characters
-    std::array<QString, 100> SupplyKindName;
-    std::array<double, 100> HoursRateInBasis{};
-    std::array<double, 100> HoursRateUnitPerHour{};
-    std::array<double, 100> HoursRateValue{};
-    std::array<qint16, 100> HoursRateCurrency{};
-    std::array<QString, 100> HoursRateName;
-    std::array<QString, 100> HoursRateUnitName;
-    std::array<double, 96> MinuteLineBufferNumbers{};
-    std::array<QString, 96> MinuteLineBufferTexts;
-    QString QuotedTaskCode = QString(18, QLatin1Char(' '));
-    QString OpenTaskCode = QString(16, QLatin1Char(' '));
-    QString WalkTaskCode = QString(16, QLatin1Char(' '));
-    QString TaskCodeToOpen = QString(16, QLatin1Char(' '));
-
-    // Grid fonts: 0 the current set, 1 the minute layout, 2 the nomenclature layout.
-    std::array<qint32, 3> GridFontColour{};
-    std::array<QString, 3> GridFontName;
-    std::array<qint16, 3> GridFontSize{};
-    MinuteColumnLayout MinuteColumns;
-    StoredMinuteColumnLayouts StoredMinuteColumns;
-    std::array<SummarySlot, 10> SummarySlots;
-
-    // Resets the per-estimate lists as closing a window does: coefficients to 0,
-    // level fonts to Arial 8 plain, currencies, kinds and rates emptied, the four
-    // task codes blank, the paths and the zipped flag cleared.
+    // Clears the paths and the zipped flag as closing a window does.
     void resetForClose();
 };
 
@@ -175,5 +145,7 @@ QString WhereAmI();
 
 // The window of CurrentWindowIndex when that slot is in use, else nullptr.
 RegisteredEstimateWindow *activeEstimateWindow();
+// The estimate of the active window, else nullptr.
+EstimateContext *activeEstimateContext();
 
 } // namespace kz

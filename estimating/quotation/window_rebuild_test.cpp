@@ -1,10 +1,10 @@
 #include "window_rebuild.h"
 
-#include "estimate_context.h"
-#include "estimate_loading.h"
-#include "estimate_window_test_support.h"
-#include "estimating/quotation/quotation_build.h"
-#include "estimating/quotation/quotation_layout.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/estimate_loading.h"
+#include "estimating/estimatewindow/estimate_window_test_support.h"
+#include "quotation_build.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "platform/sheet/workbook.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 #include "file_tool_commands.h"
 
-#include "estimate_file_commands.h"
+#include "estimating/documents/estimate_file_commands.h"
 #include "main_file_commands.h"
-#include "recent_files.h"
+#include "estimating/documents/recent_files.h"
 
 #include "common/folders.h"
 #include "common/ini_file.h"
 #include "estimating/commandbar/command_dispatcher.h"
-#include "estimating/commandbar/window_registry.h"
-#include "estimating/startup/rorev.h"
-#include "estimating/startup/shutdown.h"
+#include "estimating/estimate/window_registry.h"
+#include "rorev.h"
+#include "shutdown.h"
 
 namespace kz {
 

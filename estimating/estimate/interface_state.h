@@ -28,6 +28,8 @@ extern qint16 WindowClosing;
 extern qint16 WindowsDisabled;
 // The highlighter mode of the active quotation grid: 0 off, 1 to 6 a colour, 7 the eraser.
 extern qint16 HighlighterColour;
+// Set by an estimate window whose close is refused while the program quits.
+extern bool QuitRefused;
 // -1 while clicks on the command bar are to be handled, 0 while code changes its tools.
 extern qint16 CommandBarReady;
 

@@ -1,15 +1,16 @@
 #include "tree_commands.h"
 
-#include "task_codes.h"
+#include "estimating/tasktree/task_codes.h"
 #include "task_creation.h"
 #include "tree_events.h"
-#include "estimating/commandbar/window_registry.h"
-#include "estimating/estimatewindow/estimate_context.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/estimate_loading.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/quotation/task_record.h"
 #include "platform/db/database.h"
 #include "platform/tree/tree_model.h"
+#include "estimating/recalc/recalc_state.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST_F(TreeCommands, AClickOnTheTreeInTheMinuteViewSwitchesTheMinute)
 // The parent's minute lines pass to its first sub-task.
 TEST_F(TreeCommands, CreatingAFirstSubTaskClosesItsParentsOpenMinute)
 {
-    EstimateWindows[context->QuotationID()].OpenTaskCode = QStringLiteral("0102000000000000");
+    recalcState(*context).OpenTaskCode = QStringLiteral("0102000000000000");
     select(4);
     Catalog_Click(*context);
     ASSERT_EQ(NewUnderTask(*context), TaskCreationOutcome::Created);

@@ -12,7 +12,8 @@
 // can do (focus, yielding to events, progress captions) is reached through
 // EstimateWindowHooks, which do nothing until the window installs them.
 
-#include "estimating/documents/estimate_document.h"
+#include "estimate_document_state.h"
+#include "platform/db/database.h"
 
 #include <QString>
 #include <functional>
@@ -166,8 +167,6 @@ public:
 
     /* The task tree `Catalog`. */
     tree::TreeModel &Catalog();
-    // True when the node of the task at `position` exists and has children.
-    bool positionHasSubTasks(int position) const;
 
     /* State a subsystem keeps per window, made on first use; the core does
        not know its type. */

@@ -1,9 +1,9 @@
 #include "window_rebuild.h"
 
-#include "estimate_context.h"
-#include "estimating/quotation/quotation_build.h"
-#include "estimating/quotation/quotation_layout.h"
-#include "estimating/quotation/vat_rows.h"
+#include "estimating/estimate/estimate_context.h"
+#include "quotation_build.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "vat_rows.h"
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "common/message_table.h"
@@ -91,7 +91,7 @@ void repairMinuteLines(EstimateContext &estimate)
                 tasks.setValue(u"WPRWholeMinuteIndex", 0);
                 tasks.update();
             }
-            if (!estimate.positionHasSubTasks(tasks.value(u"WPRPosOnScreen").toInt()))
+            if (!positionHasSubTasks(estimate, tasks.value(u"WPRPosOnScreen").toInt()))
                 leaves.push_back({code, tasks.value(u"WPRLabel").toString(), tasks.value(u"WPRThirdLines").toString(),
                                   tasks.value(u"WPRThirdLines").isNull()});
         }
@@ -370,7 +370,7 @@ void ApplyLevelColoursToSheet(EstimateContext &estimate)
     setFont(kFirstTaskRow, lastRow, false, 0xff000000);
     QRgb previous = kLevelColours[0];
     for (int row = kFirstTaskRow; row <= lastRow; ++row) {
-        if (!estimate.positionHasSubTasks(positionOfTreeSheetRow(row)))
+        if (!positionHasSubTasks(estimate, positionOfTreeSheetRow(row)))
             continue;
         const int level = ReturnIndent(book.text(kTreeSheet, row, TreeColumn::Code));
         if (level >= 1 && level <= 7)

@@ -15,6 +15,7 @@ qint16 OperationInProgress = 0;
 qint16 WindowClosing = 0;
 qint16 WindowsDisabled = 0;
 qint16 HighlighterColour = 0;
+bool QuitRefused = false;
 // CommandBarReady belongs to the command bar's set-up.
 
 namespace {

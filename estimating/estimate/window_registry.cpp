@@ -21,24 +21,6 @@ QString fixedText(const QString &value, int width)
 
 void EstimateWindowSlot::resetForClose()
 {
-    SupplyKindCoeff.fill(0);
-    TimeKindCoeff.fill(0);
-    LevelFontName.fill(QStringLiteral("Arial"));
-    LevelFontSize.fill(8);
-    LevelFontType.fill(0);
-    CurrencyRate.fill(0);
-    CurrencyCode.fill(fixedText({}, 3));
-    SupplyKindName.fill({});
-    HoursRateInBasis.fill(0);
-    HoursRateUnitPerHour.fill(0);
-    HoursRateValue.fill(0);
-    HoursRateCurrency.fill(0);
-    HoursRateName.fill({});
-    HoursRateUnitName.fill({});
-    QuotedTaskCode = fixedText({}, 18);
-    OpenTaskCode = fixedText({}, 16);
-    WalkTaskCode = fixedText({}, 16);
-    TaskCodeToOpen = fixedText({}, 16);
     WindowFilePath.clear();
     WindowArchivePath.clear();
     WindowIsZipped = 0;
@@ -194,6 +176,12 @@ void FreeGroupWindowSlot(int slot)
 RegisteredEstimateWindow *activeEstimateWindow()
 {
     return EstimateWindows.isInUse(CurrentWindowIndex) ? EstimateWindows[CurrentWindowIndex].SlotWindow : nullptr;
+}
+
+EstimateContext *activeEstimateContext()
+{
+    RegisteredEstimateWindow *window = activeEstimateWindow();
+    return window ? window->estimateContext() : nullptr;
 }
 
 QString WhereAmI()

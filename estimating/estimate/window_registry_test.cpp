@@ -108,17 +108,15 @@ TEST_F(WindowRegistryTest, BrowserSlotsAreTakenInUseAndReleased)
     EXPECT_EQ(AllocArticleWindowSlot(), 1);
 }
 
-TEST_F(WindowRegistryTest, ClosingResetsThePerEstimateLists)
+TEST_F(WindowRegistryTest, ClosingClearsTheSlotsPaths)
 {
     EstimateWindowSlot slot;
-    slot.SupplyKindCoeff[3] = 1.5;
-    slot.OpenTaskCode = QStringLiteral("0102000000000000");
+    slot.WindowFilePath = QStringLiteral("/tmp/a.DEV");
+    slot.WindowArchivePath = QStringLiteral("/tmp/a.DVZ");
     slot.WindowIsZipped = -1;
     slot.resetForClose();
-    EXPECT_EQ(slot.SupplyKindCoeff[3], 0);
-    EXPECT_EQ(slot.LevelFontName[7], QStringLiteral("Arial"));
-    EXPECT_EQ(slot.LevelFontSize[0], 8);
-    EXPECT_EQ(slot.OpenTaskCode, QString(16, QLatin1Char(' ')));
+    EXPECT_TRUE(slot.WindowFilePath.isEmpty());
+    EXPECT_TRUE(slot.WindowArchivePath.isEmpty());
     EXPECT_EQ(slot.WindowIsZipped, 0);
     EXPECT_EQ(fixedText(QStringLiteral("EURO"), 3), QStringLiteral("EUR"));
     EXPECT_EQ(fixedText(QStringLiteral("F"), 3), QStringLiteral("F  "));

@@ -1,0 +1,38 @@
+#pragma once
+// The kinds, currencies and hourly rates of an open estimate as the
+// recalculation uses them: read from the estimate's tables when the minute
+// view loads them, changed by the rate writers, the kind coefficients read
+// with the estimate's options. Kept as the estimate's own state
+// (estimateRates()); every array is indexed by the kind, currency or rate
+// number (0 to 99).
+
+#include "estimating/estimate/estimate_context.h"
+
+#include <QString>
+#include <array>
+
+namespace kz {
+
+struct EstimateRates
+{
+    std::array<double, 100> SupplyKindCoeff{};
+    std::array<double, 100> TimeKindCoeff{};
+    std::array<double, 100> CurrencyRate{};
+    std::array<QString, 100> CurrencyCode;      // fixed texts of 3 characters
+    std::array<QString, 100> SupplyKindName;
+    std::array<double, 100> HoursRateInBasis{};
+    std::array<double, 100> HoursRateUnitPerHour{};
+    std::array<double, 100> HoursRateValue{};
+    std::array<qint16, 100> HoursRateCurrency{};
+    std::array<QString, 100> HoursRateName;
+    std::array<QString, 100> HoursRateUnitName;
+
+    EstimateRates() { CurrencyCode.fill(QStringLiteral("   ")); }
+};
+
+inline EstimateRates &estimateRates(EstimateContext &estimate)
+{
+    return estimate.subsystemState<EstimateRates>();
+}
+
+} // namespace kz
