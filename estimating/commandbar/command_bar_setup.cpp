@@ -159,8 +159,9 @@ QString commandBarSettingsPath()
     return DataPath + kSettingsFile;
 }
 
-QString layoutFilePath(const QString &viewLetter)
+QString layoutFilePath(View view)
 {
+    const QString viewLetter = kz::viewLetter(view);
     for (const LayoutFile &file : kLayoutFiles) {
         if (viewLetter == QLatin1Char(file.viewLetter))
             return DataPath + QLatin1String(file.fileName);
@@ -170,7 +171,7 @@ QString layoutFilePath(const QString &viewLetter)
 
 void LoadCommandBarSettings(bar::CommandBar &bar)
 {
-    bar::loadLayout(bar, layoutFilePath(QStringLiteral("X")));
+    bar::loadLayout(bar, layoutFilePath(View::None));
     readDisplaySettings(bar);
     loadToolIcons(bar);
     HideRestrictedTools(bar);
@@ -204,11 +205,11 @@ void HideRestrictedTools(bar::CommandBar &bar)
 void ApplyCommandBarRestrictions(bar::CommandBar &bar, CommandBarHost &host)
 {
     const RedrawHold hold(bar);
-    const QString letter = host.WhereAmI();
-    if (letter == QLatin1String("X")) {
+    const View view = host.WhereAmI();
+    if (view == View::None) {
         HideRestrictedTools(bar);
         host.LoadRecentFilesMenu();
-    } else if (letter.size() == 1 && QStringLiteral("ATBMNE").contains(letter)) {
+    } else if (view != View::Opening) {
         HideRestrictedTools(bar);
         host.LoadRecentFilesMenu();
         ArmCommandBar(bar);

@@ -15,6 +15,7 @@
 //   tool icons "KZbold.ico"... in the program folder; "KZSchemelect.ini" and
 //   "KZSeeExpert.INI" in the Windows folder.
 
+#include "estimating/estimate/view.h"
 #include "platform/bar/command_bar.h"
 
 #include <QObject>
@@ -38,7 +39,7 @@ public:
 
     // The view letter of the active estimate window: A, B, T, M, N or E;
     // "X" with no estimate window.
-    virtual QString WhereAmI() const = 0;
+    virtual View WhereAmI() const = 0;
     // The tool set of the active view.
     virtual void ApplyViewToolSet(bool keepRedrawOff) = 0;
     virtual void LoadRecentFilesMenu() = 0;
@@ -52,7 +53,7 @@ public:
 // "KZV.INI" of the data folder.
 QString commandBarSettingsPath();
 // The layout file of a view letter in the data folder; empty for an unknown letter.
-QString layoutFilePath(const QString &viewLetter);
+QString layoutFilePath(View view);
 
 // The saved layout "ATBSaveMDI.atb", the five display settings of "KZV.INI",
 // the six tool icons, then the restriction list.

@@ -19,7 +19,7 @@ namespace {
 class FakeHost : public CommandBarHost
 {
 public:
-    QString WhereAmI() const override { return viewLetter; }
+    View WhereAmI() const override { return viewOfLetter(viewLetter); }
     void ApplyViewToolSet(bool keepRedrawOff) override { calls << QStringLiteral("ApplyViewToolSet(%1)").arg(keepRedrawOff); }
     void LoadRecentFilesMenu() override { calls << "LoadRecentFilesMenu"; }
     void BuildWindowListTools() override { calls << "BuildWindowListTools"; }

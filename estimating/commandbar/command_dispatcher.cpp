@@ -39,8 +39,8 @@ CommandRegistry &commandRegistry()
 
 void commitOnlyInMinuteViews()
 {
-    const QString view = WhereAmI();
-    if (view == QLatin1String("M") || view == QLatin1String("N")) {
+    const View view = WhereAmI();
+    if (view == View::M || view == View::N) {
         if (RegisteredEstimateWindow *window = activeEstimateWindow())
             window->commitAndBeginTransaction();
     }

@@ -18,7 +18,7 @@ namespace {
 class QuietHost : public CommandBarHost
 {
 public:
-    QString WhereAmI() const override { return QStringLiteral("X"); }
+    View WhereAmI() const override { return View::None; }
     void ApplyViewToolSet(bool) override {}
     void LoadRecentFilesMenu() override {}
     void BuildWindowListTools() override {}

@@ -16,7 +16,7 @@ namespace {
 class RecordingHost : public CommandBarHost
 {
 public:
-    QString WhereAmI() const override { return QStringLiteral("A"); }
+    View WhereAmI() const override { return View::A; }
     void ApplyViewToolSet(bool keepRedrawOff) override { calls << QStringLiteral("ApplyViewToolSet(%1)").arg(keepRedrawOff); }
     void LoadRecentFilesMenu() override { calls << "LoadRecentFilesMenu"; }
     void BuildWindowListTools() override { calls << "BuildWindowListTools"; }

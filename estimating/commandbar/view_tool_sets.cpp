@@ -272,12 +272,10 @@ constexpr ViewToolSet kViewToolSets[] = {
      environmentRules},
 };
 
-const ViewToolSet *toolSetOf(const QString &letter)
+const ViewToolSet *toolSetOf(View view)
 {
-    if (letter.size() != 1)
-        return nullptr;
     for (const ViewToolSet &set : kViewToolSets) {
-        if (letter.at(0) == QLatin1Char(set.letter))
+        if (viewOfLetter(QString(QLatin1Char(set.letter))) == view)
             return &set;
     }
     return nullptr;
@@ -431,10 +429,10 @@ ToolSetInputs readToolSetInputs()
     return in;
 }
 
-void SelectToolSetByView(bar::CommandBar &bar, const QString &viewLetter, ToolSetInputs &in, bool keepRedrawOff)
+void SelectToolSetByView(bar::CommandBar &bar, View view, ToolSetInputs &in, bool keepRedrawOff)
 {
     bar.setRedraw(false);
-    if (const ViewToolSet *set = toolSetOf(viewLetter))
+    if (const ViewToolSet *set = toolSetOf(view))
         runToolSet(bar, *set, in);
     for (const char *name : {"Poste", "General", "Marqueurs"}) {
         if (bar::Band *band = bar.band(QString::fromLatin1(name)))
@@ -453,9 +451,9 @@ void ApplyViewToolSet(bar::CommandBar &bar, bool keepRedrawOff)
     const qint16 ready = CommandBarReady;
     CommandBarReady = 0;
     ToolSetInputs in = readToolSetInputs();
-    const QString letter = WhereAmI();
+    const View letter = WhereAmI();
     SelectToolSetByView(bar, letter, in, keepRedrawOff);
-    if (letter == QLatin1String("N"))
+    if (letter == View::N)
         storeNomenclatureChoices(in);
     CommandBarReady = ready;
 }

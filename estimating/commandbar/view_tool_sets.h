@@ -16,6 +16,7 @@
 // The user's restriction list always wins: a tool that carries the restriction
 // mark (kRestrictedToolTag) is never shown by a tool set.
 
+#include "estimating/estimate/view.h"
 #include "platform/bar/command_bar.h"
 
 #include <QString>
@@ -95,7 +96,7 @@ void ApplyViewToolSet(bar::CommandBar &bar, bool keepRedrawOff);
 // The same for a given view letter and inputs; a letter other than X, A, T,
 // B, M, N and E runs no set. The nomenclature's corrected numbers are written
 // back into `inputs`.
-void SelectToolSetByView(bar::CommandBar &bar, const QString &viewLetter, ToolSetInputs &inputs,
+void SelectToolSetByView(bar::CommandBar &bar, View view, ToolSetInputs &inputs,
                          bool keepRedrawOff);
 
 // Enables the forty format and sheet tools (disables them when `lockCheck` is

@@ -60,7 +60,7 @@ protected:
     bar::Tool *mode() const { return tool("ID_Mode"); }
     void apply(const char *letter, bool keepRedrawOff = false)
     {
-        SelectToolSetByView(bar, QString::fromLatin1(letter), inputs, keepRedrawOff);
+        SelectToolSetByView(bar, viewOfLetter(QString::fromLatin1(letter)), inputs, keepRedrawOff);
     }
     void expectCase(const ToolCase &c) const
     {

@@ -40,7 +40,7 @@ class FakeEstimateWindow : public RegisteredEstimateWindow, public EstimateDocum
 public:
     explicit FakeEstimateWindow(int slot) : m_slot(slot) {}
 
-    QString TheWhereAmIString() const override { return m_view; }
+    View TheWhereAmI() const override { return viewOfLetter(m_view); }
     EstimateContext *estimateContext() override { return context; }
     void unloadWindow() override
     {

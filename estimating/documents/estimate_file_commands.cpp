@@ -152,7 +152,7 @@ void SetNeedToSave(EstimateDocument &document)
     state.NeedToSave = -1;
     state.NeedANomRefresh = -1;
     state.NeedAStatisticRefresh = -1;
-    if (WhereAmI().compare(QStringLiteral("E"), Qt::CaseInsensitive) == 0) {
+    if (WhereAmI() == View::E) {
         state.UnloadIsOver = 0;
         state.RecordEnvironSheet = -1;
     }

@@ -13,6 +13,7 @@
 // EstimateWindowHooks, which do nothing until the window installs them.
 
 #include "estimate_document_state.h"
+#include "view.h"
 #include "platform/db/database.h"
 
 #include <QString>
@@ -52,7 +53,7 @@ struct TextStyle
 // (0x00BBGGRR).
 struct EstimateWindowState
 {
-    QString TheWhereAmIString = QStringLiteral("A"); // the view letter
+    View TheWhereAmI = View::A;     // the view shown
     qint16 WindowLoaded = 0;        // the loader has put the estimate into the window
     qint16 GlobalPVIsWrong = 0;     // selling prices out of date (mirrored in tree M1)
     qint16 NeedEnvirRefresh = -1;
@@ -137,7 +138,7 @@ public:
     // "#Workspace" and the slot + 1 in three digits and "#": the name of the
     // window's private workspace.
     QString workspaceName() const;
-    QString viewLetter() const { return window().TheWhereAmIString; }
+    View view() const { return window().TheWhereAmI; }
 
     /* State */
     EstimateDocumentState &document();

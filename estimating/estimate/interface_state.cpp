@@ -100,22 +100,22 @@ void SetWindowsEnabled(qint16 enabled)
 
 void FocusActiveView()
 {
-    const QString view = WhereAmI();
+    const View view = WhereAmI();
     RegisteredEstimateWindow *window = activeEstimateWindow();
-    if (view == QLatin1String("X")) {
+    if (view == View::None) {
         if (mainWindow())
             mainWindow()->setFocus();
         return;
     }
     if (!window)
         return;
-    if (view == QLatin1String("M") || view == QLatin1String("N"))
+    if (view == View::M || view == View::N)
         window->focusGrid(2);
-    else if (view == QLatin1String("E"))
+    else if (view == View::E)
         window->focusGrid(1);
-    else if (view == QLatin1String("A") || view == QLatin1String("B"))
+    else if (view == View::A || view == View::B)
         window->focusGrid(0);
-    else if (view == QLatin1String("T"))
+    else if (view == View::T)
         window->focusTree();
 }
 

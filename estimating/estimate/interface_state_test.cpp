@@ -15,7 +15,7 @@ public:
     bool window = true, tree = true, grids[3] = {true, true, true};
     int focused = -2; // -1 tree, 0..2 a grid
 
-    QString TheWhereAmIString() const override { return view; }
+    View TheWhereAmI() const override { return viewOfLetter(view); }
     void unloadWindow() override {}
     void setWindowEnabled(bool enabled) override { window = enabled; }
     void setTreeEnabled(bool enabled) override { tree = enabled; }

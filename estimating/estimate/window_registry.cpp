@@ -184,23 +184,23 @@ EstimateContext *activeEstimateContext()
     return window ? window->estimateContext() : nullptr;
 }
 
-QString WhereAmI()
+View WhereAmI()
 {
     if (!EstimateWindows.anyInUse())
-        return QStringLiteral("X");
+        return View::None;
     auto currentView = [] {
         const int slot = CurrentWindowIndex;
         if (slot < 0 || slot > EstimateWindows.upperBound() || !EstimateWindows[slot].SlotWindow)
-            return QString();
-        return EstimateWindows[slot].SlotWindow->TheWhereAmIString();
+            return View::Opening;
+        return EstimateWindows[slot].SlotWindow->TheWhereAmI();
     };
-    QString view = currentView();
+    View view = currentView();
     // A window that is still opening has no view yet: give it two seconds.
-    for (int wait = 0; wait < 2 && view.isEmpty(); ++wait) {
+    for (int wait = 0; wait < 2 && view == View::Opening; ++wait) {
         WaitSeconds(1);
         view = currentView();
     }
-    return view.isEmpty() ? QStringLiteral("A") : view;
+    return view == View::Opening ? View::A : view;
 }
 
 } // namespace kz

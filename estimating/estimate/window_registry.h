@@ -9,6 +9,8 @@
 // its slot): the table only grows or shrinks at its end, one slot at a time,
 // and never below one slot.
 
+#include "view.h"
+
 #include <QPointer>
 #include <QString>
 #include <array>
@@ -29,8 +31,8 @@ public:
 
     // The open estimate the window shows; null for a window without one.
     virtual EstimateContext *estimateContext() { return nullptr; }
-    // The window's view letter: "A", "B", "T", "M", "N" or "E"; empty while it opens.
-    virtual QString TheWhereAmIString() const = 0;
+    // The window's view; View::Opening while it opens.
+    virtual View TheWhereAmI() const = 0;
     // Unloads the window (its own unload handling runs).
     virtual void unloadWindow() = 0;
 
@@ -141,7 +143,7 @@ void FreeGroupWindowSlot(int slot);
 // The view letter of the active estimate window, "X" when none is in use. A
 // window still opening is waited for up to two seconds (events are processed
 // meanwhile) and counts as "A" when its view is still empty.
-QString WhereAmI();
+View WhereAmI();
 
 // The window of CurrentWindowIndex when that slot is in use, else nullptr.
 RegisteredEstimateWindow *activeEstimateWindow();

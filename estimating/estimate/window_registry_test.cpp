@@ -11,7 +11,7 @@ class FakeWindow : public RegisteredEstimateWindow
 public:
     QString view;
     bool unloaded = false;
-    QString TheWhereAmIString() const override { return view; }
+    View TheWhereAmI() const override { return viewOfLetter(view); }
     void unloadWindow() override { unloaded = true; }
     void setWindowEnabled(bool) override {}
     void setTreeEnabled(bool) override {}
@@ -73,7 +73,7 @@ TEST_F(WindowRegistryTest, FreedSlotsAreReusedAndTheTableShrinksAtItsEnd)
     FreeEstimateWindowSlot(1);
     EXPECT_EQ(EstimateWindows.upperBound(), 0) << "never below one slot";
     EXPECT_EQ(CurrentWindowIndex, 0);
-    EXPECT_EQ(WhereAmI(), QStringLiteral("X"));
+    EXPECT_EQ(WhereAmI(), View::None);
 }
 
 TEST_F(WindowRegistryTest, ALoadingWindowDoesNotCountAsInUse)
@@ -81,7 +81,7 @@ TEST_F(WindowRegistryTest, ALoadingWindowDoesNotCountAsInUse)
     const int slot = AllocEstimateWindowSlot();
     EstimateWindows[slot].SlotWindow = &m_windows[0];
     WindowOpening = -1;
-    EXPECT_EQ(WhereAmI(), QStringLiteral("X")) << "no window has finished opening";
+    EXPECT_EQ(WhereAmI(), View::None) << "no window has finished opening";
     EXPECT_EQ(AllocEstimateWindowSlot(), slot) << "a slot still loading counts as free";
     FreeEstimateWindowSlot(slot);
     EXPECT_EQ(WindowOpening, 0) << "a failed load clears the opening flag";
@@ -91,11 +91,11 @@ TEST_F(WindowRegistryTest, WhereAmIAnswersTheActiveWindowsView)
 {
     open(&m_windows[0], QStringLiteral("M"));
     open(&m_windows[1], QStringLiteral("E"));
-    EXPECT_EQ(WhereAmI(), QStringLiteral("E"));
+    EXPECT_EQ(WhereAmI(), View::E);
     CurrentWindowIndex = 0;
-    EXPECT_EQ(WhereAmI(), QStringLiteral("M"));
+    EXPECT_EQ(WhereAmI(), View::M);
     m_windows[0].view.clear();
-    EXPECT_EQ(WhereAmI(), QStringLiteral("A")) << "still empty after the waits";
+    EXPECT_EQ(WhereAmI(), View::A) << "still empty after the waits";
 }
 
 TEST_F(WindowRegistryTest, BrowserSlotsAreTakenInUseAndReleased)

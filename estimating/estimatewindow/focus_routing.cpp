@@ -26,13 +26,13 @@ int stepUntil(int from, int step, int limit, const std::function<bool(int)> &usa
 
 } // namespace
 
-FocusTarget focusTarget(bool minutePanelVisible, bool environmentPanelVisible, const QString &view)
+FocusTarget focusTarget(bool minutePanelVisible, bool environmentPanelVisible, View view)
 {
     if (minutePanelVisible)
         return FocusTarget::MinuteGrid;
     if (environmentPanelVisible)
         return FocusTarget::EnvironmentGrid;
-    return view == QLatin1String("T") ? FocusTarget::Tree : FocusTarget::QuotationGrid;
+    return view == View::T ? FocusTarget::Tree : FocusTarget::QuotationGrid;
 }
 
 int usableMinuteRow(int row, int LastMoveDirection, int maxRow, const std::function<bool(int)> &usable)

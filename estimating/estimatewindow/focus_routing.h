@@ -3,6 +3,8 @@
 // the searches that keep the minute grid's cursor off hidden rows and columns
 // and let the arrow keys of the tree sheet step over hidden columns.
 
+#include "estimating/estimate/view.h"
+
 #include <QString>
 #include <functional>
 
@@ -14,7 +16,7 @@ class Workbook;
 
 // The control that owns the focus, from what the window shows.
 enum class FocusTarget { MinuteGrid, EnvironmentGrid, QuotationGrid, Tree };
-FocusTarget focusTarget(bool minutePanelVisible, bool environmentPanelVisible, const QString &view);
+FocusTarget focusTarget(bool minutePanelVisible, bool environmentPanelVisible, View view);
 
 // Directions of the last move key in the minute grid.
 enum MoveDirection : qint16 { MoveDown = 0, MoveUp = 1, MoveLeft = 2, MoveRight = 3 };

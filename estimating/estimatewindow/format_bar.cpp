@@ -41,11 +41,11 @@ FormatToolState formatToolState(EstimateContext &estimate, int row, int column, 
     FormatToolState state;
     state.font = QString(kNoFontBlanks, QLatin1Char(' '));
     state.size = formatSizeText(0);
-    const QString view = estimate.viewLetter();
+    const View view = estimate.view();
     sheet::Workbook *book = nullptr;
-    if (view == QLatin1String("B")) {
+    if (view == View::B) {
         book = &estimate.workbook(0);
-    } else if (view == QLatin1String("E")) {
+    } else if (view == View::E) {
         if (estimate.window().EnvironBusy == -1) {
             if (busy)
                 *busy = true;

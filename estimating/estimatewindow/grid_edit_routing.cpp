@@ -35,7 +35,7 @@ void add(QStringList &tools, const char *const (&ids)[N])
     add(tools, ids, N);
 }
 
-void addViewTools(EndEditTools &tools, const QString &view)
+void addViewTools(EndEditTools &tools, View view)
 {
     for (const ViewTool &entry : kViewTools)
         tools.enabled << QString::fromUtf8(entry.tool);
@@ -43,18 +43,18 @@ void addViewTools(EndEditTools &tools, const QString &view)
     tools.disabled = toolOfView(view);
 }
 
-void addClearTool(QStringList &tools, const QString &view)
+void addClearTool(QStringList &tools, View view)
 {
-    if (view != QLatin1String("N") && !tools.contains(kClearTool))
+    if (view != View::N && !tools.contains(kClearTool))
         tools << kClearTool;
 }
 
 } // namespace
 
-QString toolOfView(const QString &view)
+QString toolOfView(View view)
 {
     for (const ViewTool &entry : kViewTools) {
-        if (view == QLatin1String(entry.view))
+        if (view == viewOfLetter(QLatin1String(entry.view)))
             return QString::fromUtf8(entry.tool);
     }
     return QStringLiteral("ID_Feuilled'environnement");
@@ -64,7 +64,7 @@ EndEditTools F1Book1_EndEdit(EstimateContext &estimate, QString &text, qint16 &c
 {
     CellEditInProgress = 0;
     QuotationEditState &edit = quotationEditState(estimate);
-    const QString view = estimate.viewLetter();
+    const View view = estimate.view();
     EndEditTools tools;
     if (edit.ClearToolWasEnabled)
         addClearTool(tools.enabled, view);

@@ -9,6 +9,8 @@
 // The routing changes no tool itself: it says which tools come back, and the
 // window applies that to the command bar with its redrawing switched off.
 
+#include "estimating/estimate/view.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -32,7 +34,7 @@ struct EndEditTools
 };
 
 // The tool of the view shown (view letter), which stays disabled.
-QString toolOfView(const QString &view);
+QString toolOfView(View view);
 
 // The end-of-edit notification of the quotation workbook (F1Book1_EndEdit
 // with index 0): commits `text` on the row where the edit started (or the

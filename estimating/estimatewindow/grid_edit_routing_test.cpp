@@ -91,7 +91,7 @@ TEST_F(GridEditRouting, ToolsThatComeBackAfterAnEdit)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.view);
-        context->window().TheWhereAmIString = QString::fromLatin1(c.view);
+        context->window().TheWhereAmI = viewOfLetter(QString::fromLatin1(c.view));
         QString text = c.typed ? QString::fromLatin1(c.typed) : QString(251, QLatin1Char('x'));
         qint16 cancel = 0;
         const EndEditTools tools = endEdit(c.sheet, c.sheet == kTreeSheet ? 7 : 13, c.column, 0, text, cancel, 4);
@@ -104,7 +104,7 @@ TEST_F(GridEditRouting, ToolsThatComeBackAfterAnEdit)
 TEST_F(GridEditRouting, TheClearToolComesBackExceptInTheNomenclatureView)
 {
     for (const char *view : {"A", "N"}) {
-        context->window().TheWhereAmIString = QString::fromLatin1(view);
+        context->window().TheWhereAmI = viewOfLetter(QString::fromLatin1(view));
         quotationEditState(*context).ClearToolWasEnabled = true;
         QString text = QStringLiteral("2");
         qint16 cancel = 0;

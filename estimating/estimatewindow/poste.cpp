@@ -269,7 +269,7 @@ void Poste::Form_Load()
     w.Tab2Singular = msg(7710);
     w.Tab3Singular = msg(7711);
     w.LastSaveTime = db::dateSerial(QDateTime::currentDateTime());
-    w.TheWhereAmIString = QStringLiteral("A");
+    w.TheWhereAmI = View::A;
     QFile::remove(slotTemporaryFile(QuotationID()));
     m_waitPanel->setText(msg(1496));
     for (int book = 0; book < 2; ++book)
@@ -355,7 +355,7 @@ void Poste::layOutPanels()
 
 void Poste::GiveFocusTOActiveControl()
 {
-    switch (focusTarget(false, false, TheWhereAmIString())) {
+    switch (focusTarget(false, false, TheWhereAmI())) {
     case FocusTarget::Tree:
         m_tree->setFocus();
         break;
@@ -416,10 +416,10 @@ void Poste::closeEvent(QCloseEvent *event)
 void Poste::Timer7_Timer()
 {
     m_timer7.stop();
-    const QString view = TheWhereAmIString();
-    if (view == QLatin1String("X"))
+    const View view = TheWhereAmI();
+    if (view == View::None)
         return;
-    if (view != QLatin1String("E"))
+    if (view != View::E)
         commitAndBeginTransaction();
     closeEstimate();
 }
@@ -442,7 +442,7 @@ void Poste::Catalog_Click()
 
 void Poste::Catalog_NodeClick()
 {
-    if (TheWhereAmIString() == QLatin1String("T"))
+    if (TheWhereAmI() == View::T)
         return;
     // The entry still being typed into the grid is kept before another task is read.
     if (m_quotationView->isEditing())
@@ -475,7 +475,7 @@ void Poste::Catalog_MouseMove(int button, int, int x, int y)
     if (m_estimate->window().RunningRecall == -1)
         return;
     treeEventState(*m_estimate).DraggingTask = false;
-    if (TheWhereAmIString() != QLatin1String("T")) {
+    if (TheWhereAmI() != View::T) {
         if (prepareHoverText(*m_estimate, m_tree->hitTest(x, y), x, y, 0, m_hoverShownTop)) {
             m_hoverTimer.start();
         } else if (treeEventState(*m_estimate).HoverTop < 0 && m_hoverShownTop >= 0
@@ -508,7 +508,7 @@ void Poste::Catalog_GotFocus()
 void Poste::Catalog_DragOver(QObject *source, int x, int y, tree::DragState)
 {
     // A task dragged in the reorganisation view, or the tree read as something passes over it.
-    if (source == m_tree || TheWhereAmIString() == QLatin1String("A"))
+    if (source == m_tree || TheWhereAmI() == View::A)
         kz::Catalog_DragOver(*m_estimate, m_tree->hitTest(x, y));
 }
 
@@ -519,7 +519,7 @@ void Poste::Catalog_DragDrop(QObject *source, int x, int y)
     tree::TreeModel &catalog = m_estimate->Catalog();
     const tree::Node target = catalog.dropHighlight() ? catalog.dropHighlight() : m_tree->hitTest(x, y);
     TreeEventState &state = treeEventState(*m_estimate);
-    if (!target || TheWhereAmIString() != QLatin1String("T")) {
+    if (!target || TheWhereAmI() != View::T) {
         state.DraggingTask = false;
         catalog.setDropHighlight(tree::Node());
         return;
@@ -604,9 +604,9 @@ QStringList Poste::sheetTabKeys() const
     return keys;
 }
 
-QString Poste::TheWhereAmIString() const
+View Poste::TheWhereAmI() const
 {
-    return m_estimate->window().TheWhereAmIString;
+    return m_estimate->window().TheWhereAmI;
 }
 
 void Poste::unloadWindow()

@@ -89,7 +89,7 @@ public:
     void splitterDropped(int left);
 
     /* RegisteredEstimateWindow */
-    QString TheWhereAmIString() const override;
+    View TheWhereAmI() const override;
     void unloadWindow() override;
     void setWindowEnabled(bool enabled) override;
     void setTreeEnabled(bool enabled) override;

@@ -42,17 +42,17 @@ TEST(Poste, TwoWindowsKeepTheirOwnSlotsWorkbooksAndViews)
     EXPECT_EQ(second->estimate().workspaceName(), QStringLiteral("#Workspace002#"));
     EXPECT_NE(&first->estimate().quotation(), &second->estimate().quotation());
 
-    second->estimate().window().TheWhereAmIString = QStringLiteral("B");
+    second->estimate().window().TheWhereAmI = View::B;
     second->estimate().quotation().setText(kTreeSheet, 5, 1, QStringLiteral("changed"));
-    EXPECT_EQ(first->TheWhereAmIString(), QStringLiteral("A"));
-    EXPECT_EQ(WhereAmI(), QStringLiteral("B"));
+    EXPECT_EQ(first->TheWhereAmI(), View::A);
+    EXPECT_EQ(WhereAmI(), View::B);
     EXPECT_EQ(first->estimate().quotation().text(kTreeSheet, 5, 1), QStringLiteral("Fondations"));
 
     FreeEstimateWindowSlot(1);
     EXPECT_FALSE(EstimateWindows.isInUse(1));
     EXPECT_TRUE(EstimateWindows.isInUse(0));
     EXPECT_EQ(CurrentWindowIndex, 0);
-    EXPECT_EQ(WhereAmI(), QStringLiteral("A"));
+    EXPECT_EQ(WhereAmI(), View::A);
     EXPECT_EQ(first->estimate().quotation().text(kTreeSheet, 5, 1), QStringLiteral("Fondations"));
     FreeEstimateWindowSlot(0);
     delete first;

@@ -180,7 +180,7 @@ protected:
         RecalcWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        estimate().window().TheWhereAmIString = QStringLiteral("M");
+        estimate().window().TheWhereAmI = View::M;
         ASSERT_TRUE(OpenQuotation(estimate(), kFoundations, false));
         MinuteRecalcTask(estimate(), true, false);
         CloseTheTask(estimate(), false, false);
@@ -266,7 +266,7 @@ TEST_F(MinuteUndoTest, TwoCommandsInARowUndoOnlyTheSecond)
     EXPECT_EQ(copiesInBuffer(), 2);
 
     // Outside the minute view an undo point only commits.
-    estimate().window().TheWhereAmIString = QStringLiteral("A");
+    estimate().window().TheWhereAmI = View::A;
     CommitAndBeginTrans(estimate(), false, QStringLiteral("commande"));
     EXPECT_EQ(minuteState(estimate()).MinuteTransOpen, 0);
     EXPECT_EQ(estimate().MyWorkspace().transactionLevel(), 0);

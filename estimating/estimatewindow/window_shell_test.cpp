@@ -19,7 +19,7 @@ TEST(FocusRouting, TheViewDecidesWhoTakesTheFocus)
         {false, false, "A", FocusTarget::QuotationGrid},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(focusTarget(c.minute, c.environment, QString::fromLatin1(c.view)), c.target) << c.view;
+        EXPECT_EQ(focusTarget(c.minute, c.environment, viewOfLetter(QString::fromLatin1(c.view))), c.target) << c.view;
 }
 
 TEST(FocusRouting, TheMinuteCursorLeavesHiddenRowsAndColumns)
@@ -101,7 +101,7 @@ TEST(FormatBar, ToolsFollowTheActiveCellOfTheBillOnly)
         f.bold = true;
         f.horizontal = sheet::HorizontalAlignment::CenterAcrossSelection;
     });
-    estimate.window().TheWhereAmIString = QStringLiteral("B");
+    estimate.window().TheWhereAmI = View::B;
     FormatToolState state = formatToolState(estimate, 2, 2);
     EXPECT_EQ(state.font, QStringLiteral("Verdana"));
     EXPECT_EQ(state.size, QStringLiteral(" 10.5"));
@@ -110,7 +110,7 @@ TEST(FormatBar, ToolsFollowTheActiveCellOfTheBillOnly)
     EXPECT_TRUE(state.mergeAndCenter);
     EXPECT_FALSE(state.center);
 
-    estimate.window().TheWhereAmIString = QStringLiteral("M");
+    estimate.window().TheWhereAmI = View::M;
     state = formatToolState(estimate, 2, 2);
     EXPECT_EQ(state.font, QString(31, QLatin1Char(' ')));
     EXPECT_EQ(state.size, QStringLiteral(" 0"));

@@ -138,7 +138,7 @@ bool UpdateCurrencyRecord(EstimateContext &estimate, int currencyNumber, QString
     EstimateRates &slot = slotOf(estimate);
     slot.CurrencyCode[size_t(currencyNumber)] = fixedText(code, 3);
     slot.CurrencyRate[size_t(currencyNumber)] = rateToBasis;
-    if (estimate.viewLetter() == QLatin1String("M") && minuteState(estimate).MinuteInErrorCalc == -1)
+    if (estimate.view() == View::M && minuteState(estimate).MinuteInErrorCalc == -1)
         MinuteRecalcTask(estimate, false, false);
     return true;
 }

@@ -43,10 +43,10 @@ void CommitAndBeginTrans(EstimateContext &estimate, bool CloseAllTrans, const QS
     MinuteState &state = minuteState(estimate);
     db::Workspace &workspace = estimate.MyWorkspace();
     commitAll(workspace);
-    const QString view = estimate.viewLetter();
-    if (view.compare(QLatin1String("X"), Qt::CaseInsensitive) == 0)
+    const View view = estimate.view();
+    if (view == View::None)
         return;
-    if (view.compare(QLatin1String("M"), Qt::CaseInsensitive) != 0 || CloseAllTrans) {
+    if (view != View::M || CloseAllTrans) {
         showUndoTool(state, false, QString());
         resetUndoPoint(state);
         return;

@@ -194,7 +194,7 @@ bool commitBillCell(EstimateContext &estimate, QString &text, int row, int colum
 BillCellStatus ShowBillCellStatus(EstimateContext &estimate)
 {
     BillCellStatus status;
-    if (estimate.viewLetter() != QLatin1String("B"))
+    if (estimate.view() != View::B)
         return status;
     const GridCursor cursor = estimate.quotationCursor();
     if (cursor.column >= BillColumn::FirstSpecialColumn || InFreeArea(estimate, cursor.row, cursor.row, cursor.column) == 1)

@@ -27,7 +27,7 @@ protected:
         context = std::make_unique<EstimateContext>(slot);
         context->document().options.texts.insert(QStringLiteral("TVA_Euro_String"), QStringLiteral("1010000005"));
         EmulateFormLoading(*context);
-        context->window().TheWhereAmIString = QStringLiteral("B");
+        context->window().TheWhereAmI = View::B;
         bed.prompts().clear();
     }
 
@@ -84,7 +84,7 @@ TEST_F(BillCommit, TheStatusPanelTellsWhatTheCellHolds)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.column);
-        context->window().TheWhereAmIString = QString::fromLatin1(c.view);
+        context->window().TheWhereAmI = viewOfLetter(QString::fromLatin1(c.view));
         context->setQuotationCursor({kBillSheet, c.row, c.column});
         const BillCellStatus status = ShowBillCellStatus(*context);
         EXPECT_EQ(status.visible, c.visible);

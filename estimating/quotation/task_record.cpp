@@ -123,7 +123,7 @@ void followWithCursor(EstimateContext &estimate, int treeRow)
 // with sub-tasks) in place of the one shown.
 void switchMinute(EstimateContext &estimate, TaskRecordState &state, tree::Node selected)
 {
-    if (estimate.viewLetter() == QLatin1String("N") || !state.minute || state.MinuteSwitchFromTree) {
+    if (estimate.view() == View::N || !state.minute || state.MinuteSwitchFromTree) {
         estimate.GiveFocusTOActiveControl();
         return;
     }
@@ -149,7 +149,7 @@ void switchMinute(EstimateContext &estimate, TaskRecordState &state, tree::Node 
 
 bool minuteShown(const EstimateContext &estimate)
 {
-    return estimate.viewLetter() == QLatin1String("M") || estimate.viewLetter() == QLatin1String("N");
+    return estimate.view() == View::M || estimate.view() == View::N;
 }
 
 /* Creating the record of a new task */

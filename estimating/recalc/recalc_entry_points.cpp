@@ -157,7 +157,7 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
     estimate.SetNeedToSave();
     // A task open in the shown minute is closed first: its totals go back to the task.
     if (state.DialogSubMode == QLatin1String("CALCALLTASKS") && !estimate.document().TaskCurrentlyOpen.isEmpty()
-        && estimate.viewLetter() == QLatin1String("M"))
+        && estimate.view() == View::M)
         recalcNeighbours(estimate).closeOpenMinute();
     RecalcRunResult result;
     try {

@@ -11,8 +11,8 @@ namespace kz {
 void registerRecalcToolCommands(std::function<EstimateContext *()> activeEstimate)
 {
     commandRegistry().add(QStringLiteral("ID_SommePR"), [activeEstimate] {
-        const QString view = WhereAmI();
-        if (view != QLatin1String("A") && view != QLatin1String("B"))
+        const View view = WhereAmI();
+        if (view != View::A && view != View::B)
             return;
         if (EstimateContext *estimate = activeEstimate())
             CalculPr(*estimate);

@@ -15,14 +15,14 @@ namespace kz {
 
 namespace {
 
-bool viewIn(const QString &views)
+bool viewIn(std::initializer_list<View> views)
 {
-    return views.contains(WhereAmI());
+    return viewIsOneOf(WhereAmI(), views);
 }
 
 // The window's file command in the views that offer it; the minute views
 // commit their pending lines first.
-void windowFileCommand(int index, const QString &views)
+void windowFileCommand(int index, std::initializer_list<View> views)
 {
     if (!viewIn(views))
         return;
@@ -45,9 +45,9 @@ void registerFileToolCommands(ROREV &main)
     registry.add(QStringLiteral("ID_NouveauDevis"), [&main] { mainFileCommand(main, 1); });
     registry.add(QStringLiteral("ID_Open..."), [&main] { mainFileCommand(main, 2); });
     registry.add(QStringLiteral("ID_Quitter"), [&main] { QuitAnyway(main); });
-    registry.add(QStringLiteral("ID_Fermerdevis"), [] { windowFileCommand(3, QStringLiteral("ABMNE")); });
-    registry.add(QStringLiteral("ID_Save"), [] { windowFileCommand(4, QStringLiteral("ABTMNE")); });
-    registry.add(QStringLiteral("ID_SAVE_AS"), [] { windowFileCommand(5, QStringLiteral("ABMNE")); });
+    registry.add(QStringLiteral("ID_Fermerdevis"), [] { windowFileCommand(3, {View::A, View::B, View::M, View::N, View::E}); });
+    registry.add(QStringLiteral("ID_Save"), [] { windowFileCommand(4, {View::A, View::B, View::T, View::M, View::N, View::E}); });
+    registry.add(QStringLiteral("ID_SAVE_AS"), [] { windowFileCommand(5, {View::A, View::B, View::M, View::N, View::E}); });
 }
 
 void openRecentFileCommand(ROREV &main, const QString &key)
@@ -55,7 +55,7 @@ void openRecentFileCommand(ROREV &main, const QString &key)
     main.PathToOpen = ReadIniValue(QStringLiteral("Vazuziv"), key, DataPath + QStringLiteral("KZV.INI"));
     if (main.PathToOpen.size() <= 3)
         return;
-    if (WhereAmI() == QLatin1String("M"))
+    if (WhereAmI() == View::M)
         commitOnlyInMinuteViews();
     main.ForConfigurationDirectCall = false;
     MnuFileItem_Click(main, 11);

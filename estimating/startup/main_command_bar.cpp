@@ -111,7 +111,7 @@ bool MainCommandBar::fileCommandsAvailable() const
         && (clickable("ID_Fichier") || clickable("ID_FichierMinutes") || clickable("ID_Fichierenvironnement"));
 }
 
-QString MainCommandBar::WhereAmI() const
+View MainCommandBar::WhereAmI() const
 {
     return kz::WhereAmI();
 }

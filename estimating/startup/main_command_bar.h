@@ -46,7 +46,7 @@ public:
     std::function<void()> closeStartWindowsHandler;
     std::function<void()> recentFilesLoader;
 
-    QString WhereAmI() const override;
+    View WhereAmI() const override;
     void ApplyViewToolSet(bool keepRedrawOff) override;
     void LoadRecentFilesMenu() override;
     void BuildWindowListTools() override;

@@ -318,8 +318,8 @@ void MnuFileItem_Click(ROREV &main, int item, const QString &importedPath)
 
 void mainFileCommandFromBar(ROREV &main, int item)
 {
-    const QString view = WhereAmI();
-    if ((item == 1 || item == 2) && (view == QLatin1String("M") || view == QLatin1String("N"))) {
+    const View view = WhereAmI();
+    if ((item == 1 || item == 2) && (view == View::M || view == View::N)) {
         if (RegisteredEstimateWindow *active = activeEstimateWindow())
             active->commitAndBeginTransaction();
     }

@@ -215,7 +215,7 @@ TEST_F(StartUpTest, AnEstimateNamedOnTheCommandLineOpensInItsWindow)
     std::unique_ptr<ROREV> window(Main(estimate));
     EXPECT_EQ(EstimateWindows.slotsInUse().size(), 1u) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_EQ(window->mdiArea()->subWindowList().size(), 1);
-    EXPECT_EQ(WhereAmI(), QStringLiteral("A"));
+    EXPECT_EQ(WhereAmI(), View::A);
     CloseAllAndQuit(*window);
     EXPECT_FALSE(EstimateWindows.anyInUse());
     EXPECT_TRUE(window->programEnded());
@@ -246,7 +246,7 @@ TEST_F(StartUpTest, TheCommandBarCreatesATaskSavesAndClosesTheEstimate)
 
     bar.notifyToolClick(QStringLiteral("ID_Nouveausous-poste")); // under the estimate's root, selected at opening
     EXPECT_EQ(activeEstimateContext()->Catalog().count(), nodes + 1)
-        << "ready " << CommandBarReady << " view " << WhereAmI().toStdString() << " "
+        << "ready " << CommandBarReady << " view " << viewLetter(WhereAmI()).toStdString() << " "
         << m_prompts->messageTexts().join('|').toStdString();
     bar.notifyToolClick(QStringLiteral("ID_Save"));
     // Saving a plain estimate turns it into an archive beside it.

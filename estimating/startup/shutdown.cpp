@@ -85,15 +85,15 @@ void CloseAllAndQuit(ROREV &mainWindow)
 
 void QuitAnyway(ROREV &mainWindow)
 {
-    const QString view = WhereAmI();
-    if (view == QLatin1String("A") || view == QLatin1String("B") || view == QLatin1String("T")
-        || view == QLatin1String("E")) {
+    const View view = WhereAmI();
+    if (view == View::A || view == View::B || view == View::T
+        || view == View::E) {
         CloseAllAndQuit(mainWindow);
-    } else if (view == QLatin1String("M") || view == QLatin1String("N")) {
+    } else if (view == View::M || view == View::N) {
         if (RegisteredEstimateWindow *active = activeEstimateWindow())
             active->commitAndBeginTransaction();
         CloseAllAndQuit(mainWindow);
-    } else if (view == QLatin1String("X")) {
+    } else if (view == View::None) {
         mainWindow.ForConfigurationDirectCall = false;
         DeleteProgramTempFiles();
         QuitCommand(mainWindow);

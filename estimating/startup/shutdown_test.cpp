@@ -24,7 +24,7 @@ public:
     int slot = -1;
     bool refuses = false;
     bool closeAsked = false;
-    QString TheWhereAmIString() const override { return QStringLiteral("A"); }
+    View TheWhereAmI() const override { return View::A; }
     void unloadWindow() override {}
     void setWindowEnabled(bool) override {}
     void setTreeEnabled(bool) override {}

@@ -155,7 +155,7 @@ TaskCreationOutcome NewUnderTask(EstimateContext &estimate)
         warn(5349);
         return TaskCreationOutcome::NoValidCode;
     }
-    if (state.minute && code == state.MinuteViewTaskCode && estimate.viewLetter() == QLatin1String("M")) {
+    if (state.minute && code == state.MinuteViewTaskCode && estimate.view() == View::M) {
         state.minute->CloseTheTask(true, false, false);
         estimate.processEvents();
     }

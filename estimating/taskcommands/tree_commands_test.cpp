@@ -70,7 +70,7 @@ TEST_F(TreeCommands, OpeningATaskOpensTheMinuteOfItsFirstLeaf)
 
 TEST_F(TreeCommands, AClickOnTheTreeInTheMinuteViewSwitchesTheMinute)
 {
-    context->window().TheWhereAmIString = QStringLiteral("M");
+    context->window().TheWhereAmI = View::M;
     taskRecordState(*context).MinuteViewTaskCode = QStringLiteral("0102000000000000");
     select(3);
     Catalog_MouseDown(*context, MouseButton::Left, context->Catalog().selectedNode());

@@ -22,9 +22,9 @@ constexpr int kSplitterMargin = 500;
 const QString kRootKey = QStringLiteral("0A");
 const QString kProvisionalKey = QStringLiteral("SKEY");
 
-bool inView(const EstimateContext &estimate, const char *view)
+bool inView(const EstimateContext &estimate, View view)
 {
-    return estimate.viewLetter() == QLatin1String(view);
+    return estimate.view() == view;
 }
 
 // A branch under an option parent: every node an option.
@@ -145,7 +145,7 @@ TreeEventState &treeEventState(EstimateContext &estimate)
 
 void Catalog_Click(EstimateContext &estimate)
 {
-    if (!inView(estimate, "T"))
+    if (!inView(estimate, View::T))
         ReadInformation(estimate, false);
 }
 
@@ -154,12 +154,12 @@ QString Catalog_MouseDown(EstimateContext &estimate, MouseButton button, tree::N
     taskRecordState(estimate).TreeClickedWithMouse = true;
     QString popUp;
     if (button == MouseButton::Right) {
-        if (inView(estimate, "A") || inView(estimate, "T") || inView(estimate, "B"))
+        if (inView(estimate, View::A) || inView(estimate, View::T) || inView(estimate, View::B))
             popUp = QStringLiteral("ID_PopUpEditArborescence");
-        else if (inView(estimate, "M"))
+        else if (inView(estimate, View::M))
             popUp = QStringLiteral("ID_PopUpEditCatalog");
     }
-    if (inView(estimate, "T")) {
+    if (inView(estimate, View::T)) {
         tree::TreeModel &catalog = estimate.Catalog();
         if (nodeUnderMouse) {
             catalog.setSelectedNode(nodeUnderMouse);
@@ -173,7 +173,7 @@ QString Catalog_MouseDown(EstimateContext &estimate, MouseButton button, tree::N
 void Catalog_GotFocus(EstimateContext &estimate)
 {
     treeEventState(estimate).QuotationHadFocus = false;
-    if (inView(estimate, "A") || inView(estimate, "B") || inView(estimate, "M") || inView(estimate, "E"))
+    if (inView(estimate, View::A) || inView(estimate, View::B) || inView(estimate, View::M) || inView(estimate, View::E))
         estimate.GiveFocusTOActiveControl();
 }
 
@@ -209,7 +209,7 @@ int startDrag(EstimateContext &estimate)
     state.DraggingTask = false;
     tree::TreeModel &catalog = estimate.Catalog();
     const tree::Node selected = catalog.selectedNode();
-    if (estimate.window().RunningRecall == -1 || !inView(estimate, "T") || !selected)
+    if (estimate.window().RunningRecall == -1 || !inView(estimate, View::T) || !selected)
         return 0;
     state.DraggingTask = true;
     state.DraggedNodeKey = catalog.key(selected);
@@ -218,9 +218,9 @@ int startDrag(EstimateContext &estimate)
 
 void Catalog_DragOver(EstimateContext &estimate, tree::Node nodeUnderMouse)
 {
-    if (inView(estimate, "A")) {
+    if (inView(estimate, View::A)) {
         Catalog_Click(estimate);
-    } else if (inView(estimate, "T") && treeEventState(estimate).DraggingTask && nodeUnderMouse) {
+    } else if (inView(estimate, View::T) && treeEventState(estimate).DraggingTask && nodeUnderMouse) {
         estimate.Catalog().setDropHighlight(nodeUnderMouse);
     }
 }
@@ -229,7 +229,7 @@ void dropSplitter(EstimateContext &estimate, int left, int windowWidth)
 {
     TreeEventState &state = treeEventState(estimate);
     const int highest = windowWidth - kSplitterMargin;
-    if (inView(estimate, "M") || inView(estimate, "N"))
+    if (inView(estimate, View::M) || inView(estimate, View::N))
         state.MinuteSplitterLeft = std::clamp(left, 0, std::max(0, highest));
     else if (estimate.quotationCursor().sheet == kTreeSheet)
         state.TreeSplitterLeft = std::clamp(left, kSplitterMargin, std::max(kSplitterMargin, highest));
@@ -247,7 +247,7 @@ DropOutcome dropTask(EstimateContext &estimate, tree::Node target, DropPlacement
     tree::TreeModel &catalog = estimate.Catalog();
     DropOutcome outcome = DropOutcome::Nothing;
     const tree::Node dragged = catalog.selectedNode();
-    if (!inView(estimate, "T") || !target || !dragged) {
+    if (!inView(estimate, View::T) || !target || !dragged) {
         state.DraggingTask = false;
     } else if (catalog.key(dragged) == kRootKey) {
         showMessage(msg(4922), MessageIcon::Exclamation);

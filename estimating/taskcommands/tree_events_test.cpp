@@ -30,7 +30,7 @@ protected:
     tree::Node node(int position) { return context->Catalog().node(nodeKeyOfPosition(position)); }
     QString keyOfParent(int position) { return catalog().key(catalog().parent(node(position))); }
     tree::TreeModel &catalog() { return context->Catalog(); }
-    void setView(const char *view) { context->window().TheWhereAmIString = QString::fromLatin1(view); }
+    void setView(const char *view) { context->window().TheWhereAmI = viewOfLetter(QString::fromLatin1(view)); }
 
     EstimateWindowTestBed bed;
     std::unique_ptr<EstimateContext> context;

@@ -93,7 +93,7 @@ void collapseOrExpand(EstimateContext &estimate, tree::Node node, bool expand)
     TreeSheetSync &sync = treeSheetSync(estimate);
     // A task being created opens its parent's node while the new node is
     // still a placeholder without a task: there is nothing to follow yet.
-    if (estimate.viewLetter() != QLatin1String("A") || sync.OpeningTask || sync.OutlineSyncBusy
+    if (estimate.view() != View::A || sync.OpeningTask || sync.OutlineSyncBusy
         || taskRecordState(estimate).CreatingTask)
         return;
     tree::TreeModel &catalog = estimate.Catalog();

@@ -13,9 +13,9 @@ namespace {
 
 // A change of the tree's structure behind the window's wait panel, with the
 // focus given back to the view afterwards.
-void structureChange(int caption, const QString &views, TaskCreationOutcome (*command)(EstimateContext &))
+void structureChange(int caption, std::initializer_list<View> views, TaskCreationOutcome (*command)(EstimateContext &))
 {
-    if (!views.contains(WhereAmI()))
+    if (!viewIsOneOf(WhereAmI(), views))
         return;
     EstimateContext *estimate = activeEstimateContext();
     if (!estimate)
@@ -31,9 +31,9 @@ void structureChange(int caption, const QString &views, TaskCreationOutcome (*co
 void registerTaskTreeToolCommands()
 {
     CommandRegistry &registry = commandRegistry();
-    registry.add(QStringLiteral("ID_Nouveauposte"), [] { structureChange(1863, QStringLiteral("ABT"), &NewTask); });
+    registry.add(QStringLiteral("ID_Nouveauposte"), [] { structureChange(1863, {View::A, View::B, View::T}, &NewTask); });
     registry.add(QStringLiteral("ID_Nouveausous-poste"),
-                 [] { structureChange(1864, QStringLiteral("AB"), &NewUnderTask); });
+                 [] { structureChange(1864, {View::A, View::B}, &NewUnderTask); });
 }
 
 } // namespace kz

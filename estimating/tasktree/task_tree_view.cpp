@@ -154,7 +154,7 @@ int lastDescendantPosition(EstimateContext &estimate, int position)
 void X_CollapseExpandSpreadSheet(EstimateContext &estimate, int FirstLineCollapsed, int LastLineCollapsed,
                                  bool Expand)
 {
-    if (estimate.viewLetter() != QLatin1String("A"))
+    if (estimate.view() != View::A)
         return;
     sheet::Workbook &book = estimate.quotation();
     if (!Expand) {
@@ -177,7 +177,7 @@ void X_CollapseExpandSpreadSheet(EstimateContext &estimate, int FirstLineCollaps
 
 void SyncSheetOutlineWithTree(EstimateContext &estimate, bool select, bool expandFirst)
 {
-    if (!select && estimate.viewLetter() != QLatin1String("A"))
+    if (!select && estimate.view() != View::A)
         return;
     sheet::Workbook &book = estimate.quotation();
     tree::TreeModel &catalog = estimate.Catalog();
