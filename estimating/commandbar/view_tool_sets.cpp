@@ -409,7 +409,6 @@ ToolSetInputs readToolSetInputs()
         in.CoeffsAreAutoSet = flag(number("Coeffs_Are_AutoSet"));
         in.EnvirWord = w.EnvirWord;
         in.ModeChangeIsLocked = flag(number("ModeChangeIsLocked"));
-        in.SetRowManual = w.SetRowManual != 0;
         in.StringDiscountContext = options.text(QStringLiteral("String_Discount_Context"));
         in.ContextDate = number("Date_Discount_Context");
         in.ShowMinGrid = flag(number("Min_Show_Grid"));

@@ -33,21 +33,6 @@ namespace db {
 class Workspace;
 }
 
-// One of the bill's three text styles (ST, MT, NT): the font and alignment of
-// its sample cell.
-struct TextStyle
-{
-    QString pName = QStringLiteral("Arial");
-    int pSize = 8;            // points
-    bool pBold = true;
-    bool pItalic = false, pUnderline = false, pStrikeout = false;
-    quint32 pcrColor = 0;     // colour as stored (0x00BBGGRR)
-    bool pOutline = false, pShadow = false;
-    int HAlign = 4, VAlign = 2;
-    bool bWordWrap = true;
-    int nOrientation = 0;
-};
-
 // The public variables of the estimate window shared by its subsystems. Flags
 // are -1 / 0 as the rest of the program holds them; colours are stored values
 // (0x00BBGGRR).
@@ -74,21 +59,9 @@ struct EstimateWindowState
     qint32 EnvirWord = 0, SecondEnvirWord = 0, ThirdEnvirWord = 0, FourthEnvirWord = 0;
     qint32 EHPrintWord = 0;
 
-    // The bill's reserved rows under the grand total and the VAT rate.
-    qint32 FreeBottomLines = 0;
-    qint32 MaxiTotalLine = 0;
-    double TVADouble = 0;
-    QString TVAEuroString;
 
-    // Rounding and alignment of the bill.
-    qint16 SetRowManual = 0;
-    qint16 RoundedQtyInBordereau = 0, NbDecQty = 0, NbDecPrice = 0;
-    qint16 AlignTheQuantity = 0, AlignThePrices = 0;
-    qint16 ArrondiWord = 1;
     QString MasterMoney;
 
-    quint32 GenHeaderColor = 0, ForcedCellsColor = 0, UnForcedCellsColor = 0;
-    TextStyle ST, MT, NT;
 
     QString Tab1Plural, Tab2Plural, Tab3Plural, Tab1Singular, Tab2Singular, Tab3Singular;
     double LastSaveTime = 0;

@@ -1,4 +1,5 @@
 #include "estimate_loading.h"
+#include "estimating/quotation/quotation_settings.h"
 
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/quotation/window_rebuild.h"
@@ -180,38 +181,40 @@ void applyOptionsToWindow(EstimateContext &estimate)
 {
     const EstimateOptions &options = estimate.document().options;
     EstimateWindowState &w = estimate.window();
+    QuotationSettings &qs = quotationSettings(estimate);
     w.EnvirWord = wholeOption(options, "Envir_Word");
     w.SecondEnvirWord = wholeOption(options, "SecondEnvir_Word");
     w.ThirdEnvirWord = wholeOption(options, "ThirdEnvir_Word");
     w.FourthEnvirWord = wholeOption(options, "FourthEnvir_Word");
     w.EHPrintWord = wholeOption(options, "EHPrint_Word");
-    w.ArrondiWord = qint16(std::max(1, wholeOption(options, "Arrondi_Word")));
+    qs.ArrondiWord = qint16(std::max(1, wholeOption(options, "Arrondi_Word")));
     w.PVMode = qint16(wholeOption(options, "Envir_Mode"));
-    w.RoundedQtyInBordereau = qint16(wholeOption(options, "Shared_RQtyInBord"));
-    w.TVADouble = options.number(QStringLiteral("TVA_Double"));
-    w.TVAEuroString = options.text(QStringLiteral("TVA_Euro_String"));
-    w.GenHeaderColor = quint32(wholeOption(options, "Gen_Header_Color"));
-    w.ForcedCellsColor = quint32(wholeOption(options, "Forced_Cells_Color"));
-    w.UnForcedCellsColor = quint32(wholeOption(options, "UnForced_Cells_Color"));
-    w.NbDecQty = qint16(wholeOption(options, "Shared_NbDecQty"));
-    w.NbDecPrice = qint16(wholeOption(options, "Shared_NbDecPrice"));
-    w.AlignTheQuantity = qint16(wholeOption(options, "Shared_AlignTheQuantity"));
-    w.AlignThePrices = qint16(wholeOption(options, "Shared_AlignThePrices"));
+    qs.RoundedQtyInBordereau = qint16(wholeOption(options, "Shared_RQtyInBord"));
+    qs.TVADouble = options.number(QStringLiteral("TVA_Double"));
+    qs.TVAEuroString = options.text(QStringLiteral("TVA_Euro_String"));
+    qs.GenHeaderColor = quint32(wholeOption(options, "Gen_Header_Color"));
+    qs.ForcedCellsColor = quint32(wholeOption(options, "Forced_Cells_Color"));
+    qs.UnForcedCellsColor = quint32(wholeOption(options, "UnForced_Cells_Color"));
+    qs.NbDecQty = qint16(wholeOption(options, "Shared_NbDecQty"));
+    qs.NbDecPrice = qint16(wholeOption(options, "Shared_NbDecPrice"));
+    qs.AlignTheQuantity = qint16(wholeOption(options, "Shared_AlignTheQuantity"));
+    qs.AlignThePrices = qint16(wholeOption(options, "Shared_AlignThePrices"));
     w.GlobalInterligne = qint16(wholeOption(options, "GlobalInterligne"));
     w.MasterMoney = options.text(QStringLiteral("MasterMoneyIn"));
     // Colours left at 0 take the defaults of the sheet.
-    if (w.GenHeaderColor == 0)
-        w.GenHeaderColor = 0xC0C0C0;
-    if (w.ForcedCellsColor == 0)
-        w.ForcedCellsColor = 0x00FFFF;
-    if (w.UnForcedCellsColor == 0)
-        w.UnForcedCellsColor = 0xC0FFFF;
+    if (qs.GenHeaderColor == 0)
+        qs.GenHeaderColor = 0xC0C0C0;
+    if (qs.ForcedCellsColor == 0)
+        qs.ForcedCellsColor = 0x00FFFF;
+    if (qs.UnForcedCellsColor == 0)
+        qs.UnForcedCellsColor = 0xC0FFFF;
 }
 
 void EmulateFormLoading(EstimateContext &estimate)
 {
     EstimateDocumentState &document = estimate.document();
     EstimateWindowState &w = estimate.window();
+    QuotationSettings &qs = quotationSettings(estimate);
     if (document.Quitting == -1)
         return;
     w.HasBeenCalcSinceLastLoad = 0;
@@ -249,7 +252,7 @@ void EmulateFormLoading(EstimateContext &estimate)
         }
     }
     sheet::Workbook &book = estimate.quotation();
-    book.setNumber(kBillSheet, 2, kBillVatRateColumn, w.TVADouble);
+    book.setNumber(kBillSheet, 2, kBillVatRateColumn, qs.TVADouble);
     EstimateOptions &options = document.options;
     if (options.MustChangeTheLang) {
         markOptionsRow(estimate, options.TheTempOptAndVarForReindex);

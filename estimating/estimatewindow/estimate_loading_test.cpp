@@ -1,4 +1,5 @@
 #include "estimate_loading.h"
+#include "estimating/quotation/quotation_settings.h"
 
 #include "estimating/estimate/estimate_context.h"
 #include "estimate_window_test_support.h"
@@ -46,7 +47,7 @@ TEST_F(EstimateLoading, TheWindowTakesItsPriceModeAndQuantityRoundingFromTheOpti
     ASSERT_TRUE(LoadEstimateOptions(path, context->document().options, optionTargets(*context)));
     EmulateFormLoading(*context);
     EXPECT_EQ(context->window().PVMode, 2);
-    EXPECT_EQ(context->window().RoundedQtyInBordereau, 5);
+    EXPECT_EQ(quotationSettings(*context).RoundedQtyInBordereau, 5);
 }
 
 TEST_F(EstimateLoading, TheTreeHasOneNodePerTaskKeyedByPosition)

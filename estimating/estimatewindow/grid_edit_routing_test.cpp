@@ -1,4 +1,5 @@
 #include "grid_edit_routing.h"
+#include "estimating/quotation/quotation_settings.h"
 
 #include "estimating/estimate/estimate_context.h"
 #include "estimate_loading.h"
@@ -24,7 +25,7 @@ protected:
         const int slot = bed.registerEstimate(bed.makeEstimate(QStringLiteral("Routing.DEV"), kSmallTree));
         context = std::make_unique<EstimateContext>(slot);
         EmulateFormLoading(*context);
-        context->window().RoundedQtyInBordereau = 3;
+        quotationSettings(*context).RoundedQtyInBordereau = 3;
         bed.prompts().clear();
     }
 

@@ -1,4 +1,5 @@
 #include "bill_cell_commit.h"
+#include "quotation_settings.h"
 #include "tree_cell_commit.h"
 #include "tree_cell_commit_p.h"
 
@@ -52,7 +53,7 @@ void commitBillLabel(BillCommit &c)
         // A description row: the text belongs to the bill.
         book.setText(kBillSheet, c.row, BillColumn::Label, c.text);
         recordRowInMemo(c);
-        const TextStyle &task = c.estimate.window().NT;
+        const TextStyle &task = quotationSettings(c.estimate).NT;
         book.changeFormat(kBillSheet, {c.row, 1, c.row, 1}, [&task](sheet::CellFormat &f) {
             f.fontName = task.pName;
             f.fontSize = task.pSize * 20;
@@ -74,7 +75,7 @@ void commitBillDescription(BillCommit &c)
     book.setText(kBillSheet, c.row, BillColumn::Text, c.text);
     recordRowInMemo(c);
     book.changeFormat(kBillSheet, {c.row, 2, c.row, 2}, [](sheet::CellFormat &f) { f.wrapText = true; });
-    if (c.estimate.window().SetRowManual == 0)
+    if (quotationSettings(c.estimate).SetRowManual == 0)
         HideBlankRows(c.estimate, c.row, c.row);
 }
 
@@ -151,12 +152,12 @@ constexpr BillColumnRule kBillRules[] = {
 
 int InFreeArea(EstimateContext &estimate, int firstRow, int lastRow, int column)
 {
-    const EstimateWindowState &w = estimate.window();
-    if (column >= BillColumn::FirstSpecialColumn || w.FreeBottomLines - w.MaxiTotalLine <= 0)
+    const QuotationSettings &qs = quotationSettings(estimate);
+    if (column >= BillColumn::FirstSpecialColumn || qs.FreeBottomLines - qs.MaxiTotalLine <= 0)
         return 0;
     const int total = int(estimate.quotation().number(kBillSheet, 1, kBillTotalRowCell));
-    const int end = total + w.FreeBottomLines;
-    if (firstRow > total + w.MaxiTotalLine && lastRow <= end)
+    const int end = total + qs.FreeBottomLines;
+    if (firstRow > total + qs.MaxiTotalLine && lastRow <= end)
         return 1;
     if ((firstRow < total && lastRow >= total) || (firstRow <= end && lastRow > end))
         return 2;

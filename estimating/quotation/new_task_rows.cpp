@@ -1,4 +1,5 @@
 #include "new_task_rows.h"
+#include "quotation_settings.h"
 
 #include "tree_row_writer.h"
 
@@ -84,7 +85,7 @@ void setLocked(sheet::Workbook &book, int sheetNumber, const sheet::Area &area, 
 
 void unforcedFill(EstimateContext &estimate, int sheetNumber, int row, int column)
 {
-    const QRgb fill = rgbOfStoredColour(estimate.window().UnForcedCellsColor);
+    const QRgb fill = rgbOfStoredColour(quotationSettings(estimate).UnForcedCellsColor);
     estimate.quotation().changeFormat(sheetNumber, {row, column, row, column}, [fill](sheet::CellFormat &f) {
         f.pattern = 1;
         f.patternForeground = fill;
@@ -148,7 +149,7 @@ void insertBillRows(EstimateContext &estimate, const Placement &placement, int b
     if (model > 0)
         book.copyRange(book, kBillSheet, {model, 1, model, 256}, kBillSheet, b, 1);
     const int last = b - 1 + count;
-    const TextStyle normal = estimate.window().NT;
+    const TextStyle normal = quotationSettings(estimate).NT;
     book.changeFormat(kBillSheet, {b - 1, 1, last, 9}, [&normal](sheet::CellFormat &f) {
         applyTextStyle(f, normal);
         f.pattern = 0;
@@ -183,7 +184,7 @@ void makeHeadingAndSubtotal(EstimateContext &estimate, const Anchors &a)
     const int s = a.b + 2;
     book.setFormula(kBillSheet, s, BillColumn::Text,
                     QStringLiteral("\"%1 \" & Arborescence!A%2").arg(msg(6130)).arg(a.t0));
-    const TextStyle subtotal = estimate.window().ST;
+    const TextStyle subtotal = quotationSettings(estimate).ST;
     book.changeFormat(kBillSheet, {s, 2, s, 9}, [&subtotal](sheet::CellFormat &f) { applyTextStyle(f, subtotal); });
     book.changeFormat(kBillSheet, {s, 2, s, 2}, [&subtotal](sheet::CellFormat &f) {
         f.horizontal = sheet::HorizontalAlignment(subtotal.HAlign);
@@ -359,7 +360,7 @@ void InsertTaskRowsInWorkbook(EstimateContext &estimate, bool sub, bool had)
     book.recalc();
     book.setMaxRow(kBillSheet, billNumber(book, kBillLastRowCell));
     book.setMaxRow(kTreeSheet, std::max(book.maxRow(kTreeSheet) + 1, a.t));
-    if (estimate.window().SetRowManual != -1)
+    if (quotationSettings(estimate).SetRowManual != -1)
         HideBlankRows(estimate, kFirstTaskRow, book.maxRow(kBillSheet));
     WriteTreeSumFormulas(estimate, kFirstTaskRow, book.lastRow(kTreeSheet));
     book.setRowHeight(kTreeSheet, a.t, a.t, kTaskRowHeight);

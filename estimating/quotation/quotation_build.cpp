@@ -1,4 +1,5 @@
 #include "quotation_build.h"
+#include "quotation_settings.h"
 
 #include "estimating/estimate/quotation_layout.h"
 #include "quotation_templates.h"
@@ -308,7 +309,7 @@ int writeGrandTotal(Build &b)
     });
     writeReferences(book, t, kFirstTaskRow, kGrandTotalCells);
     book.setFormula(kBillSheet, 1, kBillTotalRowCell, rowFormula("Edition!M{r}", t));
-    b.billRow = t + b.estimate.window().FreeBottomLines + 4;
+    b.billRow = t + quotationSettings(b.estimate).FreeBottomLines + 4;
     return t;
 }
 
@@ -322,17 +323,17 @@ void prepareSheets(EstimateContext &estimate)
     book.setRowHeight(kTreeSheet, 3, sheet::kMaxRows, kTaskRowHeight);
     book.changeFormat(kBillSheet, {1, 1, sheet::kMaxRows, 13}, [](sheet::CellFormat &f) { f.locked = true; });
     makeBillStyleCells(estimate);
-    if (estimate.window().SetRowManual == 0)
+    if (quotationSettings(estimate).SetRowManual == 0)
         book.setRowHeight(kBillSheet, 3, sheet::kMaxRows, kTaskRowHeight);
 }
 
 void setPalette(EstimateContext &estimate)
 {
     sheet::Workbook &book = estimate.quotation();
-    const EstimateWindowState &w = estimate.window();
-    book.setPaletteColor(kPaletteHeader, rgbOfStoredColour(w.GenHeaderColor));
-    book.setPaletteColor(kPaletteForced, rgbOfStoredColour(w.ForcedCellsColor));
-    book.setPaletteColor(kPaletteUnforced, rgbOfStoredColour(w.UnForcedCellsColor));
+    const QuotationSettings &qs = quotationSettings(estimate);
+    book.setPaletteColor(kPaletteHeader, rgbOfStoredColour(qs.GenHeaderColor));
+    book.setPaletteColor(kPaletteForced, rgbOfStoredColour(qs.ForcedCellsColor));
+    book.setPaletteColor(kPaletteUnforced, rgbOfStoredColour(qs.UnForcedCellsColor));
 }
 
 void loadTemplate(EstimateContext &estimate)
@@ -348,13 +349,14 @@ void writeOptionsHeading(Build &b, int totalRow)
 {
     sheet::Workbook &book = b.book;
     const EstimateWindowState &w = b.estimate.window();
-    const int m = totalRow + w.FreeBottomLines + 1;
+    const QuotationSettings &qs = quotationSettings(b.estimate);
+    const int m = totalRow + qs.FreeBottomLines + 1;
     if (m >= book.maxRow(kBillSheet))
         return;
-    book.changeFormat(kBillSheet, {m, 1, m, 9}, [&w](sheet::CellFormat &f) {
+    book.changeFormat(kBillSheet, {m, 1, m, 9}, [&qs](sheet::CellFormat &f) {
         f.bottom.style = 1;
         f.pattern = 1;
-        f.patternForeground = rgbOfStoredColour(w.GenHeaderColor);
+        f.patternForeground = rgbOfStoredColour(qs.GenHeaderColor);
         f.fontName = QStringLiteral("Arial");
         f.fontSize = 320;
         f.bold = false;
@@ -363,10 +365,10 @@ void writeOptionsHeading(Build &b, int totalRow)
         f.vertical = sheet::VerticalAlignment::Center;
     });
     book.setText(kBillSheet, m, 1, msg(5139));
-    if (w.SetRowManual == 0)
+    if (qs.SetRowManual == 0)
         book.setRowHeight(kBillSheet, m, m + 1, kOptionsHeadingHeight);
-    if (w.FreeBottomLines > 0)
-        book.changeFormat(kBillSheet, {totalRow + 1, 1, totalRow + w.FreeBottomLines, 9}, [](sheet::CellFormat &f) {
+    if (qs.FreeBottomLines > 0)
+        book.changeFormat(kBillSheet, {totalRow + 1, 1, totalRow + qs.FreeBottomLines, 9}, [](sheet::CellFormat &f) {
             f.left = f.right = f.top = f.bottom = sheet::Border();
         });
 }
@@ -381,7 +383,7 @@ void finishSheets(Build &b, int totalRow, int lastTreeRow)
     thinGrid(book, kTreeSheet, {kFirstTaskRow, 1, lastTreeRow, 9});
     unlock(book, kTreeSheet, {kFirstTaskRow, 1, lastTreeRow, 4});
     setArial8(book, kBillSheet, {totalRow, 1, totalRow, 9}, true);
-    if (estimate.window().SetRowManual == 0) {
+    if (quotationSettings(estimate).SetRowManual == 0) {
         HideBlankRows(estimate, kFirstTaskRow, limit);
         book.setRowHeight(kBillSheet, totalRow, totalRow, kTotalRowHeight);
     }
@@ -545,7 +547,7 @@ void WriteBillRowsFromMemo(EstimateContext &estimate, int &billRow)
 
 bool GetAutoAdjustQuantities(const EstimateContext &estimate)
 {
-    return estimate.window().RoundedQtyInBordereau == 3;
+    return quotationSettings(estimate).RoundedQtyInBordereau == 3;
 }
 
 namespace {
@@ -560,7 +562,7 @@ QString quantityFormat(const EstimateContext &estimate)
 {
     if (GetAutoAdjustQuantities(estimate))
         return QStringLiteral("General");
-    const int decimals = estimate.window().NbDecQty;
+    const int decimals = quotationSettings(estimate).NbDecQty;
     return decimals > 0 ? QStringLiteral("#,##0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("#,##0");
 }
 
@@ -589,12 +591,12 @@ void formatColumn(sheet::Workbook &book, int sheetNumber, int column, int lastRo
 void FormatTheColsRounded(EstimateContext &estimate)
 {
     sheet::Workbook &book = estimate.quotation();
-    const EstimateWindowState &w = estimate.window();
+    const QuotationSettings &qs = quotationSettings(estimate);
     for (int sheetNumber : {kTreeSheet, kBillSheet}) {
         const int lastRow = std::max(book.lastRow(sheetNumber), kFirstTaskRow);
-        formatColumn(book, sheetNumber, TreeColumn::Quantity, lastRow, quantityFormat(estimate), w.AlignTheQuantity);
+        formatColumn(book, sheetNumber, TreeColumn::Quantity, lastRow, quantityFormat(estimate), qs.AlignTheQuantity);
         for (int column : {5, 6, 8, 9})
-            formatColumn(book, sheetNumber, column, lastRow, priceFormat(w.NbDecPrice), w.AlignThePrices);
+            formatColumn(book, sheetNumber, column, lastRow, priceFormat(qs.NbDecPrice), qs.AlignThePrices);
     }
     book.setColumnsHidden(kBillSheet, BillColumn::Code, BillColumn::LastHiddenColumn, true);
     book.setMaxColumn(kTreeSheet, 9);

@@ -4,6 +4,7 @@
 // the row the edit belongs to.
 
 #include "tree_cell_commit.h"
+#include "quotation_settings.h"
 #include "tree_cell_commit_p.h"
 
 #include "estimating/estimate/quotation_layout.h"
@@ -24,11 +25,11 @@ constexpr int kMsgNotTypable = 1409, kMsgOptionWithoutQuantity = 1357, kMsgBillC
 
 bool hasPriceColour(EstimateContext &estimate, int row, int column)
 {
-    const EstimateWindowState &w = estimate.window();
+    const QuotationSettings &qs = quotationSettings(estimate);
     const sheet::CellFormat format = estimate.quotation().format(kTreeSheet, row, column);
     const QRgb fill = format.patternForeground & 0xffffff;
-    return fill == (rgbOfStoredColour(w.ForcedCellsColor) & 0xffffff)
-        || fill == (rgbOfStoredColour(w.UnForcedCellsColor) & 0xffffff);
+    return fill == (rgbOfStoredColour(qs.ForcedCellsColor) & 0xffffff)
+        || fill == (rgbOfStoredColour(qs.UnForcedCellsColor) & 0xffffff);
 }
 
 // The entry a cell shows when its edit starts: its formula with "=", or its constant.

@@ -1,4 +1,5 @@
 #include "quotation_build.h"
+#include "quotation_settings.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "quotation_templates.h"
 #include "estimating/tasktree/row_memo.h"
@@ -40,11 +41,11 @@ TEST(VatRows, TheOptionTextGivesTheReservedRows)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         EstimateContext estimate(0);
-        estimate.window().TVAEuroString = QString::fromLatin1(c.text);
-        estimate.window().FreeBottomLines = c.previous;
+        quotationSettings(estimate).TVAEuroString = QString::fromLatin1(c.text);
+        quotationSettings(estimate).FreeBottomLines = c.previous;
         bool reindex = false;
         CheckTVAAndEuro(estimate, reindex);
-        EXPECT_EQ(estimate.window().FreeBottomLines, c.freeBottomLines);
+        EXPECT_EQ(quotationSettings(estimate).FreeBottomLines, c.freeBottomLines);
         EXPECT_EQ(reindex, c.reindex);
     }
 }
@@ -70,8 +71,8 @@ TEST_F(QuotationSheet, VatAndFreeRowsFollowTheGrandTotal)
 {
     EstimateContext &estimate = load(QStringLiteral("1010000005"));
     sheet::Workbook &book = estimate.quotation();
-    EXPECT_EQ(estimate.window().FreeBottomLines, 7);
-    EXPECT_EQ(estimate.window().MaxiTotalLine, 2);
+    EXPECT_EQ(quotationSettings(estimate).FreeBottomLines, 7);
+    EXPECT_EQ(quotationSettings(estimate).MaxiTotalLine, 2);
     const int t = int(book.number(kBillSheet, 1, 13));
     ASSERT_EQ(t, 15);
     EXPECT_EQ(book.formula(kBillSheet, t + 1, 6).toUpper(), QStringLiteral("ROUND(F15*K2/100,2)"));

@@ -1,4 +1,5 @@
 #include "tree_cell_commit.h"
+#include "quotation_settings.h"
 #include "tree_cell_commit_p.h"
 
 #include "price_rounding.h"
@@ -64,6 +65,7 @@ void commitTreeLabel(TreeCommit &c)
 void commitTreeDescription(TreeCommit &c)
 {
     EstimateWindowState &w = c.estimate.window();
+    QuotationSettings &qs = quotationSettings(c.estimate);
     QuotationEditState &edit = quotationEditState(c.estimate);
     sheet::Workbook &book = c.estimate.quotation();
     w.RunningRecall = -1;
@@ -71,7 +73,7 @@ void commitTreeDescription(TreeCommit &c)
     int billRow = int(book.number(kTreeSheet, c.row, TreeColumn::FirstBillRow));
     book.setText(kBillSheet, billRow, BillColumn::Text, c.text);
     if (c.text != edit.EditStartEntry) {
-        if (w.SetRowManual == 0)
+        if (qs.SetRowManual == 0)
             edit.BillRowHeightsStale = true;
         QString code = kFindTaskFromRow;
         int memoRow = billRow;

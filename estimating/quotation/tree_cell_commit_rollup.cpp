@@ -3,6 +3,7 @@
 // the database, and the tree sheet redrawn from them.
 
 #include "tree_cell_commit.h"
+#include "quotation_settings.h"
 #include "tree_cell_commit_p.h"
 
 #include "estimating/estimate/quotation_layout.h"
@@ -28,12 +29,13 @@ namespace {
 RollupSettings settingsOfWindow(EstimateContext &estimate)
 {
     const EstimateWindowState &w = estimate.window();
+    const QuotationSettings &qs = quotationSettings(estimate);
     const EstimateOptions &options = estimate.document().options;
     RollupSettings settings;
     settings.PVMode = w.PVMode;
     settings.EnvirWord = w.EnvirWord;
-    settings.ArrondiWord = w.ArrondiWord;
-    settings.RoundedQtyInBordereau = w.RoundedQtyInBordereau;
+    settings.ArrondiWord = qs.ArrondiWord;
+    settings.RoundedQtyInBordereau = qs.RoundedQtyInBordereau;
     settings.SharedRoundedMinute = int(options.number(QStringLiteral("Shared_Rounded_Minute")));
     settings.ProhibitsQtyDiffOne = options.number(QStringLiteral("ProhibitsQtyDiffOne")) != 0;
     settings.ForcedPriceHasToBeCompensated = options.number(QStringLiteral("FCATBCompensated")) != 0;

@@ -2,6 +2,7 @@
 // a task, its quantities as the sheet shows them, and forcing its prices.
 
 #include "tree_cell_commit.h"
+#include "quotation_settings.h"
 #include "tree_cell_commit_p.h"
 
 #include "price_rounding.h"
@@ -64,7 +65,7 @@ void restyle(EstimateContext &estimate, int treeRow, int column, bool bold, QRgb
     const int billRow = int(book.number(kTreeSheet, treeRow, TreeColumn::PriceBillRow));
     if (billRow <= 0)
         return;
-    const TextStyle &task = estimate.window().NT;
+    const TextStyle &task = quotationSettings(estimate).NT;
     book.changeFormat(kBillSheet, {billRow, column, billRow, column}, [&](sheet::CellFormat &f) {
         look(f);
         f.fontName = task.pName;
@@ -127,7 +128,7 @@ QString sixDecimals(double value)
 
 QString formattedQuantity(EstimateContext &estimate, double value)
 {
-    const int setting = estimate.window().RoundedQtyInBordereau;
+    const int setting = quotationSettings(estimate).RoundedQtyInBordereau;
     if (setting != 3)
         return DotToDecimalSeparator(QString::number(value, 'f', GetNbDecRoundedQtyInBordereau(setting)));
     QString text = QString::number(value, 'f', 6);
@@ -189,15 +190,15 @@ void forceOrUnforce(EstimateContext &estimate, int column, QString &text, int tr
 {
     db::Recordset &task = estimate.WPRCloneRecordset();
     sheet::Workbook &book = estimate.quotation();
-    const EstimateWindowState &w = estimate.window();
+    const QuotationSettings &qs = quotationSettings(estimate);
     task.edit();
     if (!text.trimmed().isEmpty()) {
-        restyle(estimate, treeRow, column, true, kRed, 1, rgbOfStoredColour(w.ForcedCellsColor));
+        restyle(estimate, treeRow, column, true, kRed, 1, rgbOfStoredColour(qs.ForcedCellsColor));
         setForcedFlag(estimate, task, treeRow, true);
         task.setValue(QString::fromUtf16(forcedField(column)), typedNumber(text).value_or(0));
     } else if (column != TreeColumn::Coefficient) {
         const QRgb colour = book.number(kTreeSheet, treeRow, TreeColumn::PVFromMinute) == -1 ? kRed : kBlack;
-        restyle(estimate, treeRow, column, false, colour, 1, rgbOfStoredColour(w.UnForcedCellsColor));
+        restyle(estimate, treeRow, column, false, colour, 1, rgbOfStoredColour(qs.UnForcedCellsColor));
         text = sixDecimals(task.value(u"WPRPRDataFromMinute").toDouble());
         task.setValue(u"WPRForcedPricePerUnit", db::Value());
         task.setValue(u"WPRForcedTotalPrice", db::Value());

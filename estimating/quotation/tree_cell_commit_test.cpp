@@ -1,4 +1,5 @@
 #include "tree_cell_commit.h"
+#include "quotation_settings.h"
 
 #include "estimating/estimate/quotation_layout.h"
 #include "task_record.h"
@@ -26,7 +27,7 @@ protected:
         const int slot = bed.registerEstimate(bed.makeEstimate(name, kSmallTree));
         context = std::make_unique<EstimateContext>(slot);
         EmulateFormLoading(*context);
-        context->window().RoundedQtyInBordereau = 3;
+        quotationSettings(*context).RoundedQtyInBordereau = 3;
         bed.prompts().clear();
         return *context;
     }

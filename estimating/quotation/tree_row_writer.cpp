@@ -1,4 +1,5 @@
 #include "tree_row_writer.h"
+#include "quotation_settings.h"
 
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimate/estimate_context.h"
@@ -141,6 +142,7 @@ void writeLink(RowContext &c)
 void writeNotForcedPrice(RowContext &c, int priceColumn)
 {
     const EstimateWindowState &w = c.estimate.window();
+    const QuotationSettings &qs = quotationSettings(c.estimate);
     if (c.record.isTrue("WPRDataIsWrong")) {
         c.book.setFormula(kTreeSheet, c.row, priceColumn, QStringLiteral("NA()"));
     } else {
@@ -151,7 +153,7 @@ void writeNotForcedPrice(RowContext &c, int priceColumn)
         c.book.setNumber(kTreeSheet, c.row, priceColumn, c.record[field].toDouble());
     }
     if (c.forFilling) {
-        const QRgb unforced = rgbOfStoredColour(w.UnForcedCellsColor);
+        const QRgb unforced = rgbOfStoredColour(qs.UnForcedCellsColor);
         styleTreeCell(c.book, c.row, priceColumn, false, kBlack, c.follower ? kWhite : unforced, c.follower);
         if (c.restyleBill) {
             copyStyleCell(c.book, 1, c.follower ? 26 : 25, c.billRow, priceColumn);
@@ -179,9 +181,9 @@ void colourSellingPrice(RowContext &c, int priceColumn)
 
 void writeForcedPrice(RowContext &c, int priceColumn)
 {
-    const EstimateWindowState &w = c.estimate.window();
-    const QRgb forcedFill = rgbOfStoredColour(w.ForcedCellsColor);
-    const QRgb unforced = rgbOfStoredColour(w.UnForcedCellsColor);
+    const QuotationSettings &qs = quotationSettings(c.estimate);
+    const QRgb forcedFill = rgbOfStoredColour(qs.ForcedCellsColor);
+    const QRgb unforced = rgbOfStoredColour(qs.UnForcedCellsColor);
     const db::Value forced = c.record[c.byTotal ? "WPRForcedTotalPrice" : "WPRForcedPricePerUnit"];
     const bool forcedCoeff = !c.record.isNull("WPRForcedCoeff");
     const int billCoeffStyle = forcedCoeff ? 22 : 21;
@@ -335,19 +337,19 @@ void positionOnRow(EstimateContext &estimate, int row)
 void makeBillStyleCells(EstimateContext &estimate)
 {
     sheet::Workbook &book = estimate.quotation();
-    const EstimateWindowState &w = estimate.window();
+    const QuotationSettings &qs = quotationSettings(estimate);
     for (const StyleCell &cell : kStyleCells) {
         book.changeFormat(kBillSheet, {cell.row, cell.column, cell.row, cell.column}, [&](sheet::CellFormat &f) {
             const bool nt = cell.font != StyleFont::ArialRed && cell.font != StyleFont::ArialBlack;
-            f.fontName = nt ? w.NT.pName : QStringLiteral("Arial");
-            f.fontSize = nt ? w.NT.pSize * 20 : 160;
-            f.italic = nt && w.NT.pItalic;
-            f.underline = nt && w.NT.pUnderline;
-            f.strikeOut = nt && w.NT.pStrikeout;
+            f.fontName = nt ? qs.NT.pName : QStringLiteral("Arial");
+            f.fontSize = nt ? qs.NT.pSize * 20 : 160;
+            f.italic = nt && qs.NT.pItalic;
+            f.underline = nt && qs.NT.pUnderline;
+            f.strikeOut = nt && qs.NT.pStrikeout;
             f.bold = cell.font == StyleFont::NtBoldRed;
             f.fontColor = (cell.font == StyleFont::NtBoldRed || cell.font == StyleFont::ArialRed
                            || cell.font == StyleFont::NtRed) ? kRed : kBlack;
-            const QRgb fills[3] = {rgbOfStoredColour(w.ForcedCellsColor), rgbOfStoredColour(w.UnForcedCellsColor),
+            const QRgb fills[3] = {rgbOfStoredColour(qs.ForcedCellsColor), rgbOfStoredColour(qs.UnForcedCellsColor),
                                    kWhite};
             fillCell(f, fills[int(cell.fill)]);
             f.numberFormat = QString::fromLatin1(cell.numberFormat);

@@ -1,4 +1,5 @@
 #include "vat_rows.h"
+#include "quotation_settings.h"
 
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimate/estimate_context.h"
@@ -61,32 +62,33 @@ void writeVatRows(EstimateContext &estimate, sheet::Workbook &book, int t)
     // The copies of the total row carry its references; the VAT rows are not tasks.
     for (int row : {t + 1, t + 2})
         book.clearRange(kBillSheet, {row, BillColumn::Code, row, BillColumn::OwnRow}, sheet::ClearKind::Contents);
-    book.setNumber(kBillSheet, 2, kBillVatRateColumn, estimate.window().TVADouble);
+    book.setNumber(kBillSheet, 2, kBillVatRateColumn, quotationSettings(estimate).TVADouble);
 }
 
 } // namespace
 
 void CheckTVAAndEuro(EstimateContext &estimate, bool &ShouldReindex)
 {
-    EstimateWindowState &w = estimate.window();
-    const VatOption option = readOption(w.TVAEuroString);
+    QuotationSettings &qs = quotationSettings(estimate);
+    const VatOption option = readOption(qs.TVAEuroString);
     const int count = option.valid ? (option.vatShown ? kVatRowCount : 0) + option.freeRows : 0;
-    ShouldReindex = count != w.FreeBottomLines;
-    w.FreeBottomLines = count;
+    ShouldReindex = count != qs.FreeBottomLines;
+    qs.FreeBottomLines = count;
 }
 
 void ImplanteTVAAndEuro(EstimateContext &estimate, bool JustForData)
 {
     EstimateWindowState &w = estimate.window();
-    if (w.TVAEuroString.isEmpty())
-        w.TVAEuroString = QStringLiteral("0000000000");
-    const VatOption option = readOption(w.TVAEuroString);
+    QuotationSettings &qs = quotationSettings(estimate);
+    if (qs.TVAEuroString.isEmpty())
+        qs.TVAEuroString = QStringLiteral("0000000000");
+    const VatOption option = readOption(qs.TVAEuroString);
     if (!option.valid) {
-        w.MaxiTotalLine = 0;
-        w.FreeBottomLines = 0;
+        qs.MaxiTotalLine = 0;
+        qs.FreeBottomLines = 0;
         return;
     }
-    w.MaxiTotalLine = option.vatShown ? kVatRowCount : 0;
+    qs.MaxiTotalLine = option.vatShown ? kVatRowCount : 0;
     if (JustForData)
         return;
     const qint16 recall = w.RunningRecall;
@@ -94,8 +96,8 @@ void ImplanteTVAAndEuro(EstimateContext &estimate, bool JustForData)
     sheet::Workbook &book = estimate.quotation();
     const int t = int(book.number(kBillSheet, 1, kBillTotalRowCell));
     if (t >= kFirstTaskRow) {
-        if ((option.vatShown || option.freeRows > 0) && w.FreeBottomLines > 0)
-            book.changeFormat(kBillSheet, {t + 1, 1, t + w.FreeBottomLines, 9},
+        if ((option.vatShown || option.freeRows > 0) && qs.FreeBottomLines > 0)
+            book.changeFormat(kBillSheet, {t + 1, 1, t + qs.FreeBottomLines, 9},
                               [](sheet::CellFormat &f) { f.locked = false; });
         if (option.vatShown) {
             writeVatRows(estimate, book, t);
@@ -103,7 +105,7 @@ void ImplanteTVAAndEuro(EstimateContext &estimate, bool JustForData)
             boxRows(book, t, t);
             book.setText(kBillSheet, t, BillColumn::Text, captionWithMoney(estimate, 4796));
         }
-        const int firstFree = t + w.MaxiTotalLine + 1;
+        const int firstFree = t + qs.MaxiTotalLine + 1;
         if (option.freeRows > 0)
             book.changeFormat(kBillSheet, {firstFree, 1, firstFree + option.freeRows - 1, 9},
                               [](sheet::CellFormat &f) { f.locked = false; });

@@ -1,4 +1,5 @@
 #include "window_rebuild.h"
+#include "quotation_settings.h"
 
 #include "estimating/estimate/estimate_context.h"
 #include "quotation_build.h"
@@ -160,12 +161,12 @@ void saveWriteNames(sheet::Workbook &book, SavedLayout &layout)
 
 void saveFreeArea(EstimateContext &estimate, sheet::Workbook &book, SavedLayout &layout)
 {
-    const EstimateWindowState &w = estimate.window();
+    const QuotationSettings &qs = quotationSettings(estimate);
     const int total = int(book.number(kBillSheet, 1, kBillTotalRowCell));
-    if (w.FreeBottomLines <= w.MaxiTotalLine || total < kFirstTaskRow)
+    if (qs.FreeBottomLines <= qs.MaxiTotalLine || total < kFirstTaskRow)
         return;
-    const int first = total + w.MaxiTotalLine + 1;
-    layout.freeRows = w.FreeBottomLines - w.MaxiTotalLine;
+    const int first = total + qs.MaxiTotalLine + 1;
+    layout.freeRows = qs.FreeBottomLines - qs.MaxiTotalLine;
     bufferWorkbook(0).copyRange(book, kBillSheet, {first, 1, first + layout.freeRows - 1, 9}, 1, 1,
                                 kBufferFreeAreaColumn);
 }
@@ -184,7 +185,7 @@ SavedLayout saveLayout(EstimateContext &estimate)
         if (object.id >= kFirstUserObject)
             layout.objects.push_back(object);
     }
-    if (estimate.window().SetRowManual == -1) {
+    if (quotationSettings(estimate).SetRowManual == -1) {
         for (int row = 1; row <= layout.lastRow; ++row)
             layout.rowHeights.push_back(book.rowHeight(kBillSheet, row));
     }
@@ -231,13 +232,13 @@ void restoreColumnsAndLooks(sheet::Workbook &book, const SavedLayout &layout)
 // the write-back names.
 void restoreAfterTotals(EstimateContext &estimate, sheet::Workbook &book, const SavedLayout &layout)
 {
-    const EstimateWindowState &w = estimate.window();
+    const QuotationSettings &qs = quotationSettings(estimate);
     const int total = int(book.number(kBillSheet, 1, kBillTotalRowCell));
-    const int room = w.FreeBottomLines - w.MaxiTotalLine;
+    const int room = qs.FreeBottomLines - qs.MaxiTotalLine;
     const int rows = std::min(layout.freeRows, room);
     if (rows > 0 && total >= kFirstTaskRow)
         book.copyRange(bufferWorkbook(0), 1, {1, kBufferFreeAreaColumn, rows, 9}, kBillSheet,
-                       total + w.MaxiTotalLine + 1, 1);
+                       total + qs.MaxiTotalLine + 1, 1);
     bufferWorkbook(0).clear();
     for (sheet::DrawnObject object : layout.objects)
         book.addObject(kBillSheet, object);
@@ -250,7 +251,7 @@ void restoreAfterTotals(EstimateContext &estimate, sheet::Workbook &book, const 
 void fillHeaderRows(EstimateContext &estimate)
 {
     sheet::Workbook &book = estimate.quotation();
-    const QRgb header = rgbOfStoredColour(estimate.window().GenHeaderColor);
+    const QRgb header = rgbOfStoredColour(quotationSettings(estimate).GenHeaderColor);
     for (int sheetNumber : {kTreeSheet, kBillSheet})
         book.changeFormat(sheetNumber, {1, 1, 2, 9}, [header](sheet::CellFormat &f) {
             f.pattern = 1;
@@ -305,6 +306,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     Q_UNUSED(KeepHidden);
     Q_UNUSED(DoNotRenumer);
     EstimateWindowState &w = estimate.window();
+    QuotationSettings &qs = quotationSettings(estimate);
     sheet::Workbook &book = estimate.quotation();
     bool changed = false;
     CheckTVAAndEuro(estimate, changed);
@@ -324,7 +326,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     if (estimate.Catalog().count() > 0)
         estimate.Catalog().setSelectedNode(estimate.Catalog().node(1));
     X_ScanDataFillSpreadSheet(estimate);
-    book.setNumber(kBillSheet, 2, kBillVatRateColumn, w.TVADouble);
+    book.setNumber(kBillSheet, 2, kBillVatRateColumn, qs.TVADouble);
     fillHeaderRows(estimate);
     if (keepLayout)
         restoreColumnsAndLooks(book, layout);
@@ -335,7 +337,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     ImplanteTVAAndEuro(estimate, false);
     if (keepLayout)
         restoreAfterTotals(estimate, book, layout);
-    if (w.SetRowManual == 0)
+    if (qs.SetRowManual == 0)
         HideBlankRows(estimate, kFirstTaskRow, book.maxRow(kBillSheet));
     writeSheetCaptions(estimate);
     FormatTheColsRounded(estimate);

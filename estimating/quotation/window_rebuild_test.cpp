@@ -1,3 +1,4 @@
+#include "quotation_settings.h"
 #include "window_rebuild.h"
 
 #include "estimating/estimate/estimate_context.h"
@@ -81,7 +82,7 @@ TEST_F(WindowRebuild, TheUsersWorkOnTheSheetsSurvivesAFullRebuild)
 {
     EstimateContext &context = load();
     sheet::Workbook &book = context.quotation();
-    context.window().TVAEuroString = QStringLiteral("0010000003"); // three free rows
+    quotationSettings(context).TVAEuroString = QStringLiteral("0010000003"); // three free rows
     ReindexCurrentFile(context, false, true, true);
     const int total = int(book.number(kBillSheet, 1, 13));
     book.setText(kBillSheet, total + 2, 2, QStringLiteral("Validité de l'offre : 3 mois"));
@@ -150,11 +151,11 @@ TEST_F(WindowRebuild, LineSpacingAndNumberFormatsFollowTheOptions)
         {0, "#,##0.00"}, {1, "#,##0"}, {2, "#,##0.0"}, {3, "#,##0.00"},
     };
     for (const auto &c : prices) {
-        context.window().NbDecPrice = qint16(c.decimals);
+        quotationSettings(context).NbDecPrice = qint16(c.decimals);
         FormatTheColsRounded(context);
         EXPECT_EQ(book.format(kBillSheet, 7, 5).numberFormat, QString::fromLatin1(c.format)) << c.decimals;
     }
-    context.window().RoundedQtyInBordereau = 3;
+    quotationSettings(context).RoundedQtyInBordereau = 3;
     FormatTheColsRounded(context);
     EXPECT_EQ(book.format(kTreeSheet, 5, 4).numberFormat, QStringLiteral("General"));
 }

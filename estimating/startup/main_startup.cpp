@@ -11,6 +11,8 @@
 #include "common/settings_file.h"
 #include "common/system_services.h"
 #include "common/workbook_files.h"
+#include "estimating/commandbar/view_tool_sets.h"
+#include "estimating/quotation/quotation_settings.h"
 #include "estimating/documents/document_host.h"
 #include "file_tool_commands.h"
 #include "main_file_commands.h"
@@ -49,6 +51,11 @@ ROREV *Main(const QString &commandLine)
     registerFileToolCommands(*mainWindow);
     registerTaskTreeToolCommands();
     registerRecalcToolCommands(&activeEstimateContext);
+    // What the tool sets read of the active estimate beyond its options.
+    toolSetHooks().completeInputs = [](ToolSetInputs &in) {
+        if (EstimateContext *estimate = activeEstimateContext())
+            in.SetRowManual = quotationSettings(*estimate).SetRowManual != 0;
+    };
     mainWindow->commandBar().dispatcherHost.openRecentFile = [frame = mainWindow.get()](const QString &key) {
         openRecentFileCommand(*frame, key);
     };
