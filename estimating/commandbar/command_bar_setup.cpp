@@ -140,18 +140,6 @@ bool sameSecret(const QString &a, const QString &b)
     return difference == 0;
 }
 
-// Keeps the bar's redraw switch off for its life and restores what it found.
-class RedrawHold
-{
-public:
-    explicit RedrawHold(bar::CommandBar &bar) : m_bar(bar), m_redraw(bar.redraw()) { bar.setRedraw(false); }
-    ~RedrawHold() { m_bar.setRedraw(m_redraw); }
-
-private:
-    bar::CommandBar &m_bar;
-    bool m_redraw;
-};
-
 } // namespace
 
 QString commandBarSettingsPath()
@@ -189,7 +177,7 @@ void SetOptionalToolGroups(bar::CommandBar &bar)
 
 void HideRestrictedTools(bar::CommandBar &bar)
 {
-    const RedrawHold hold(bar);
+    const bar::RedrawHold hold(bar);
     const IniFile ini(commandBarSettingsPath());
     for (int n = 1;; ++n) {
         const QString id = ini.value(kRestrictionSection, kRestrictionKey + QString::number(n));
@@ -204,7 +192,7 @@ void HideRestrictedTools(bar::CommandBar &bar)
 
 void ApplyCommandBarRestrictions(bar::CommandBar &bar, CommandBarHost &host)
 {
-    const RedrawHold hold(bar);
+    const bar::RedrawHold hold(bar);
     const View view = host.WhereAmI();
     if (view == View::None) {
         HideRestrictedTools(bar);
@@ -218,7 +206,7 @@ void ApplyCommandBarRestrictions(bar::CommandBar &bar, CommandBarHost &host)
 
 void ArmCommandBar(bar::CommandBar &bar)
 {
-    { const RedrawHold hold(bar); }
+    { const bar::RedrawHold hold(bar); }
     CommandBarReady = -1;
 }
 

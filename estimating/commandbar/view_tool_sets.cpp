@@ -42,20 +42,6 @@ constexpr char kProtectionTool[] = "ID_Protectiondescellules...";
 constexpr int kLockStringLength = 50;
 constexpr qint32 kBillCoefficientsBit = 0x800;
 
-// Holds the bar's redraw off and gives back the setting it found.
-class RedrawHold
-{
-public:
-    explicit RedrawHold(bar::CommandBar &bar) : m_bar(bar), m_found(bar.redraw()) { bar.setRedraw(false); }
-    ~RedrawHold() { m_bar.setRedraw(m_found); }
-    RedrawHold(const RedrawHold &) = delete;
-    RedrawHold &operator=(const RedrawHold &) = delete;
-
-private:
-    bar::CommandBar &m_bar;
-    bool m_found;
-};
-
 bar::Tool *toolOf(const bar::CommandBar &bar, const char *id)
 {
     return bar.tool(QString::fromUtf8(id));
@@ -339,7 +325,7 @@ bool IsThatSheetLocked(const ToolSetInputs &in)
 void SetFormatToolsEnabled(bar::CommandBar &bar, bool lockCheck, const ToolSetInputs &in)
 {
     const bool locked = lockCheck && IsThatSheetLocked(in);
-    const RedrawHold hold(bar);
+    const bar::RedrawHold hold(bar);
     for (const char *id : kFormatTools) {
         if (bar::Tool *tool = toolOf(bar, id))
             tool->setEnabled(!locked);

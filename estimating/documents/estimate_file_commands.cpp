@@ -189,33 +189,29 @@ void estimateFileCommand(int index)
     if (!document)
         return;
     switch (index) {
-    case 3:
-        SetWindowsEnabled(0);
-        OperationInProgress = -1;
-        WindowClosing = -1;
+    case 3: {
+        const OperationGuard operation;
+        const FlagGuard closing(WindowClosing);
         document->closeOpenMinute();
         if (!CloseEstimateWindow())
             document->documentState().Quitting = 0;
-        OperationInProgress = 0;
-        WindowClosing = 0;
-        SetWindowsEnabled(-1);
         return;
+    }
     case 4: save(*document); return;
     case 5: saveUnderAnotherName(*document); return;
-    case 33:
+    case 33: {
+        // Closing for the quit: a window whose close succeeded has enabled the
+        // interface again itself.
         showDocumentStatus(msg(2792));
-        SetWindowsEnabled(0);
-        OperationInProgress = -1;
-        WindowClosing = -1;
+        const OperationGuard operation;
+        const FlagGuard closing(WindowClosing);
         if (!CloseEstimateWindow()) {
             document->documentState().Quitting = 0;
             QuitRefused = true;
-            OperationInProgress = 0;
-            SetWindowsEnabled(-1);
             showDocumentStatus(msg(5453));
         }
-        WindowClosing = 0;
         return;
+    }
     default: return;
     }
 }
@@ -342,8 +338,7 @@ bool AskSaveAndReleaseEstimate()
     if (!document)
         return true;
     EstimateDocumentState &state = document->documentState();
-    SetWindowsEnabled(0);
-    OperationInProgress = -1;
+    const OperationGuard operation;
     const bool unchanged = !state.NeedToSave;
     MessageAnswer answer = MessageAnswer::No;
     if (!state.MyFileIsReadOnly && state.NeedToSave)
@@ -357,8 +352,6 @@ bool AskSaveAndReleaseEstimate()
     } else {
         refuseClose(state);
     }
-    OperationInProgress = 0;
-    SetWindowsEnabled(-1);
     return released;
 }
 
@@ -385,7 +378,7 @@ bool CloseEstimateWindow()
         return false;
     }
     EstimateWindowSlot &entry = EstimateWindows[slot];
-    SetWindowsEnabled(0);
+    const OperationGuard operation;
     state.options.numbers.insert(QStringLiteral("GPVIsWrong"), 0);
     if (!state.ErrorWhileLoadingIt && !entry.WindowIsZipped)
         setNumberOptionsOfFile(GetWindowFileName(slot),
@@ -407,8 +400,6 @@ bool CloseEstimateWindow()
     refreshDocumentCommandBar();
     if (RegisteredEstimateWindow *active = activeEstimateWindow())
         active->activateWindow();
-    OperationInProgress = 0;
-    SetWindowsEnabled(-1);
     return true;
 }
 

@@ -43,23 +43,6 @@ struct StageFailure
     int number = 0; // the engine's or the system's error number
 };
 
-// Holds the windows disabled while the save runs.
-class SaveFrame
-{
-public:
-    SaveFrame()
-    {
-        SetWindowsEnabled(0);
-        OperationInProgress = -1;
-    }
-    ~SaveFrame()
-    {
-        OperationInProgress = 0;
-        SetWindowsEnabled(-1);
-    }
-    SaveFrame(const SaveFrame &) = delete;
-    SaveFrame &operator=(const SaveFrame &) = delete;
-};
 
 struct Saving
 {
@@ -436,7 +419,7 @@ SaveResult SaveEstimate(const QString &requestedPath)
         saving.conversion = true;
         SetNeedToSave(*document);
     }
-    SaveFrame frame;
+    OperationGuard operation; // the windows stay disabled while the save runs
     const SaveResult result = saveWithState(saving, newPath);
     return ontoItself && result == SaveResult::Saved ? SaveResult::Failed : result;
 }

@@ -98,6 +98,18 @@ void SetWindowsEnabled(qint16 enabled)
     CurrentWindowIndex = remembered;
 }
 
+OperationGuard::OperationGuard()
+{
+    SetWindowsEnabled(0);
+    OperationInProgress = -1;
+}
+
+OperationGuard::~OperationGuard()
+{
+    OperationInProgress = 0;
+    SetWindowsEnabled(-1);
+}
+
 void FocusActiveView()
 {
     const View view = WhereAmI();

@@ -43,6 +43,46 @@ void setHighlighterEnder(std::function<void()> ender);
 
 // Enables (-1) or disables (0) the command bar and every open estimate window.
 void SetWindowsEnabled(qint16 enabled);
+// The protocol above as guards, so that no way out of an operation (an
+// exception included) leaves the interface disabled or a flag set.
+//
+// WindowsDisabledGuard disables the interface for its life and enables it
+// again when it ends; OperationGuard also holds OperationInProgress at -1.
+// Like the calls they wrap they do not nest: the end of an inner guard
+// enables the interface as one enabling call does.
+class WindowsDisabledGuard
+{
+public:
+    WindowsDisabledGuard() { SetWindowsEnabled(0); }
+    ~WindowsDisabledGuard() { SetWindowsEnabled(-1); }
+    WindowsDisabledGuard(const WindowsDisabledGuard &) = delete;
+    WindowsDisabledGuard &operator=(const WindowsDisabledGuard &) = delete;
+};
+
+class OperationGuard
+{
+public:
+    OperationGuard();
+    ~OperationGuard();
+    OperationGuard(const OperationGuard &) = delete;
+    OperationGuard &operator=(const OperationGuard &) = delete;
+};
+
+// Holds a -1 / 0 flag (WindowClosing, a window's RunningRecall) at `value`
+// for its life and gives back the value it found.
+class FlagGuard
+{
+public:
+    explicit FlagGuard(qint16 &flag, qint16 value = -1) : m_flag(flag), m_found(flag) { flag = value; }
+    ~FlagGuard() { m_flag = m_found; }
+    FlagGuard(const FlagGuard &) = delete;
+    FlagGuard &operator=(const FlagGuard &) = delete;
+
+private:
+    qint16 &m_flag;
+    qint16 m_found;
+};
+
 // Gives the focus to the control of the active view.
 void FocusActiveView();
 void EndHighlighterMode();

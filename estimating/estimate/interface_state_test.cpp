@@ -3,6 +3,7 @@
 #include "window_registry.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace kz;
 
@@ -119,4 +120,41 @@ TEST(InterfaceTexts, ShortenForCaptionAndFindInText)
     EXPECT_EQ(FindInText(QString(), QStringLiteral("a")), 0);
     EXPECT_EQ(FindInText(QStringLiteral("ABC"), QStringLiteral("abc")), 0);
     EXPECT_EQ(FindInText(QStringLiteral("xxabc"), QStringLiteral("abc")), 3);
+}
+
+TEST_F(InterfaceStateTest, AnOperationThatFailsLeavesNothingDisabledNorFlagged)
+{
+    qint16 recall = 0;
+    try {
+        const OperationGuard operation;
+        const FlagGuard closing(WindowClosing);
+        const FlagGuard recalling(recall);
+        EXPECT_EQ(WindowsDisabled, -1);
+        EXPECT_EQ(OperationInProgress, -1);
+        EXPECT_EQ(WindowClosing, -1);
+        EXPECT_FALSE(m_barEnabled);
+        throw std::runtime_error("the database refused the write");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_EQ(OperationInProgress, 0);
+    EXPECT_EQ(WindowClosing, 0);
+    EXPECT_EQ(recall, 0);
+    EXPECT_EQ(WindowsDisabled, 0);
+    EXPECT_TRUE(m_barEnabled);
+    EXPECT_TRUE(m_windows[1].controlsLive());
+}
+
+TEST_F(InterfaceStateTest, AFlagGuardGivesBackTheValueItFound)
+{
+    qint16 recall = -1;
+    {
+        const FlagGuard inner(recall);
+        EXPECT_EQ(recall, -1);
+    }
+    EXPECT_EQ(recall, -1) << "an inner guard leaves the outer code's flag set";
+    {
+        const FlagGuard cleared(recall, 0);
+        EXPECT_EQ(recall, 0);
+    }
+    EXPECT_EQ(recall, -1);
 }

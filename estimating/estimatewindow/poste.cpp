@@ -236,12 +236,10 @@ void Poste::buildWidgets()
                           m_quotationView->activeColumn()};
     };
     hooks.setQuotationCursor = [this](const GridCursor &cursor) {
-        const qint16 recall = m_estimate->window().RunningRecall;
-        m_estimate->window().RunningRecall = -1;
+        const FlagGuard recall(m_estimate->window().RunningRecall);
         if (m_quotationView->sheet() != cursor.sheet)
             m_quotationView->setSheet(cursor.sheet);
         m_quotationView->setActiveCell(cursor.row, cursor.column);
-        m_estimate->window().RunningRecall = recall;
     };
     hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };
     hooks.saveEstimate = [this] {
@@ -384,12 +382,13 @@ void Poste::Form_Activate()
     if (documentState().Quitting == -1 || slot > EstimateWindows.upperBound()
         || EstimateWindows[slot].WindowFilePath.isEmpty())
         return;
-    SetWindowsEnabled(0);
-    // The tool set of the view and the list of windows follow the active window.
-    refreshDocumentCommandBar();
-    showHeadingsOfSheet();
-    CommandBarReady = -1;
-    SetWindowsEnabled(-1);
+    {
+        const WindowsDisabledGuard disabled;
+        // The tool set of the view and the list of windows follow the active window.
+        refreshDocumentCommandBar();
+        showHeadingsOfSheet();
+        CommandBarReady = -1;
+    }
 }
 
 // Only the active window reacts to input.

@@ -1,5 +1,6 @@
 #include "recalc_wiring.h"
 
+#include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/estimate_context.h"
 
 #include "estimating/minute/minute_opening.h"
@@ -38,12 +39,9 @@ public:
                                 m_estimate.document().MasterDoNotCalcTree == -1);
         if (!written.written || written.position < 0)
             return;
-        EstimateWindowState &w = m_estimate.window();
-        const qint16 running = w.RunningRecall;
-        w.RunningRecall = -1;
+        const FlagGuard recall(m_estimate.window().RunningRecall);
         int billRow = 0;
         X_PullBasicDataInSheet1(m_estimate, treeSheetRowOfPosition(written.position), false, billRow, true);
-        w.RunningRecall = running;
     }
 
 private:

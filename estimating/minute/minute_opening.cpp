@@ -174,14 +174,13 @@ void MinuteRecalcTask(EstimateContext &estimate, bool FromRequest, bool SpeedUpM
     recalc.ExchangeText = recalc.OpenTaskCode;
     recalc.DialogSubMode.clear();
     recalc.MinuteTotalSupply = recalc.MinuteTotalHours = recalc.MinuteTotalLabour = recalc.MinuteTotalCost = 0;
-    SetWindowsEnabled(0);
     try {
+        const WindowsDisabledGuard disabled;
         recalc.DialogMode = QStringLiteral("RECALCUL");
         RecalculateTaskMinutes(estimate, nullptr);
     } catch (const db::Error &) {
         recalc.CalculMayGoOn = 0;
     }
-    SetWindowsEnabled(-1);
     if (recalc.CalculMayGoOn != -1) {
         minute.MinuteInErrorCalc = -1;
     } else {

@@ -69,24 +69,25 @@ void RollBackTheTrans(EstimateContext &estimate)
     MinuteState &state = minuteState(estimate);
     if (state.MinuteTransOpen != -1)
         return;
-    SetWindowsEnabled(0);
-    db::Workspace &workspace = estimate.MyWorkspace();
-    try {
-        estimate.processEvents();
-        workspace.rollback();
-    } catch (const db::Error &) {
-        // Nothing left to roll back: the undo point was already committed.
+    {
+        const WindowsDisabledGuard disabled;
+        db::Workspace &workspace = estimate.MyWorkspace();
+        try {
+            estimate.processEvents();
+            workspace.rollback();
+        } catch (const db::Error &) {
+            // Nothing left to roll back: the undo point was already committed.
+        }
+        commitAll(workspace);
+        showUndoTool(state, false, QString());
+        state.MinuteTransOpen = 0;
+        // The rollback may have removed or restored lines: the open task's
+        // running totals are recomputed from what the lines hold now.
+        state.MinuteInErrorCalc = -1;
+        if (!estimate.document().TaskCurrentlyOpen.isEmpty())
+            MinuteRecalcTask(estimate, false, false);
+        estimate.window().NeedEnvirRefresh = -1;
     }
-    commitAll(workspace);
-    showUndoTool(state, false, QString());
-    state.MinuteTransOpen = 0;
-    // The rollback may have removed or restored lines: the open task's
-    // running totals are recomputed from what the lines hold now.
-    state.MinuteInErrorCalc = -1;
-    if (!estimate.document().TaskCurrentlyOpen.isEmpty())
-        MinuteRecalcTask(estimate, false, false);
-    estimate.window().NeedEnvirRefresh = -1;
-    SetWindowsEnabled(-1);
     estimate.GiveFocusTOActiveControl();
 }
 

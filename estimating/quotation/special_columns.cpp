@@ -113,12 +113,12 @@ bool AssignSpecCols(EstimateContext &estimate, int column, const HeaderDialog &d
     const std::optional<SpecialColumnHeader> chosen = dialog ? dialog(current) : std::nullopt;
     if (!chosen)
         return false;
-    EstimateWindowState &w = estimate.window();
-    w.RunningRecall = -1;
-    formatColumn(book, column, std::max(2, book.lastRow(kBillSheet)));
-    book.setText(kBillSheet, 1, column, chosen->caption);
-    book.setText(kBillSheet, 2, column, chosen->kinds);
-    w.RunningRecall = 0;
+    {
+        const FlagGuard recall(estimate.window().RunningRecall);
+        formatColumn(book, column, std::max(2, book.lastRow(kBillSheet)));
+        book.setText(kBillSheet, 1, column, chosen->caption);
+        book.setText(kBillSheet, 2, column, chosen->kinds);
+    }
     estimate.SetNeedToSave();
     return true;
 }
@@ -212,15 +212,16 @@ void InsertSpecialFormulas(EstimateContext &estimate, int column)
         estimate.GiveFocusTOActiveControl();
         return;
     }
-    SetWindowsEnabled(0);
-    sheet::Workbook &book = estimate.quotation();
-    const int lastRow = book.lastRow(kBillSheet);
-    for (int row = kFirstTaskRow; row <= lastRow; ++row) {
-        const QString sum = specialColumnSum(estimate, column, row, answer == MessageAnswer::Yes);
-        if (!sum.isEmpty())
-            book.setFormula(kBillSheet, row, column, sum);
+    {
+        const WindowsDisabledGuard disabled;
+        sheet::Workbook &book = estimate.quotation();
+        const int lastRow = book.lastRow(kBillSheet);
+        for (int row = kFirstTaskRow; row <= lastRow; ++row) {
+            const QString sum = specialColumnSum(estimate, column, row, answer == MessageAnswer::Yes);
+            if (!sum.isEmpty())
+                book.setFormula(kBillSheet, row, column, sum);
+        }
     }
-    SetWindowsEnabled(-1);
     estimate.GiveFocusTOActiveControl();
 }
 

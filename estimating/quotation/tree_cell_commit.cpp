@@ -317,10 +317,11 @@ void commitParentPrice(EstimateContext &estimate, QString &text, qint16 &cancel,
         value = quantity == 0 ? 0 : value / quantity;
     }
     const double ratio = base == 0 ? 0 : value / base;
-    SetWindowsEnabled(0);
-    spreadOverLeaves(estimate, row, column, ratio, value, onShown);
-    rollUpWindowPrices(estimate, true);
-    SetWindowsEnabled(-1);
+    {
+        const WindowsDisabledGuard disabled;
+        spreadOverLeaves(estimate, row, column, ratio, value, onShown);
+        rollUpWindowPrices(estimate, true);
+    }
     finish();
 }
 
@@ -353,12 +354,9 @@ void finishCommit(EstimateContext &estimate, QString &text, int row, int column)
         showMessage(msg(2460), MessageIcon::Exclamation, msg(2440));
         markAllTaskTotalsStale(estimate.WPRObject());
     }
-    EstimateWindowState &w = estimate.window();
-    const qint16 running = w.RunningRecall;
-    w.RunningRecall = -1;
+    const FlagGuard recall(estimate.window().RunningRecall);
     if (estimate.quotationCursor().row > 3)
         setCursorRow(estimate, row);
-    w.RunningRecall = running;
 }
 
 } // namespace

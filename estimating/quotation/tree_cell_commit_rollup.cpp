@@ -6,6 +6,7 @@
 #include "quotation_settings.h"
 #include "tree_cell_commit_p.h"
 
+#include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "rollup.h"
 #include "rollup_settings.h"
@@ -51,9 +52,7 @@ RollupSettings settingsOfWindow(EstimateContext &estimate)
 // Redraws the tree-sheet rows of the tasks at `positions` from their records.
 void redrawTreeRows(EstimateContext &estimate, const std::vector<int> &positions)
 {
-    EstimateWindowState &w = estimate.window();
-    const qint16 running = w.RunningRecall;
-    w.RunningRecall = -1;
+    const FlagGuard recall(estimate.window().RunningRecall);
     const int lastRow = treeSheetRowOfPosition(estimate.Catalog().count() - 1);
     for (int position : positions) {
         const int row = treeSheetRowOfPosition(position);
@@ -62,7 +61,6 @@ void redrawTreeRows(EstimateContext &estimate, const std::vector<int> &positions
         int billRow = 0;
         X_PullBasicDataInSheet1(estimate, row, false, billRow, true);
     }
-    w.RunningRecall = running;
 }
 
 } // namespace

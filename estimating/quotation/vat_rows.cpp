@@ -1,6 +1,7 @@
 #include "vat_rows.h"
 #include "quotation_settings.h"
 
+#include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimate/estimate_context.h"
 #include "common/message_table.h"
@@ -91,8 +92,7 @@ void ImplanteTVAAndEuro(EstimateContext &estimate, bool JustForData)
     qs.MaxiTotalLine = option.vatShown ? kVatRowCount : 0;
     if (JustForData)
         return;
-    const qint16 recall = w.RunningRecall;
-    w.RunningRecall = -1;
+    const FlagGuard recall(w.RunningRecall);
     sheet::Workbook &book = estimate.quotation();
     const int t = int(book.number(kBillSheet, 1, kBillTotalRowCell));
     if (t >= kFirstTaskRow) {
@@ -110,7 +110,6 @@ void ImplanteTVAAndEuro(EstimateContext &estimate, bool JustForData)
             book.changeFormat(kBillSheet, {firstFree, 1, firstFree + option.freeRows - 1, 9},
                               [](sheet::CellFormat &f) { f.locked = false; });
     }
-    w.RunningRecall = recall;
 }
 
 } // namespace kz

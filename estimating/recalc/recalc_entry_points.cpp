@@ -24,15 +24,6 @@ namespace {
 constexpr int kTreeSheet = 1, kStaleFlagRow = 1, kStaleFlagColumn = 13;
 
 // The windows stay disabled for the life of the guard.
-class WindowsDisabledDuring
-{
-public:
-    WindowsDisabledDuring() { SetWindowsEnabled(0); }
-    ~WindowsDisabledDuring() { SetWindowsEnabled(-1); }
-    WindowsDisabledDuring(const WindowsDisabledDuring &) = delete;
-    WindowsDisabledDuring &operator=(const WindowsDisabledDuring &) = delete;
-};
-
 // The automatic recalculation of the quotation workbook stays off for the
 // life of the guard; when it was on, the workbook is recalculated at the end.
 class QuotationRecalcOff
@@ -181,7 +172,7 @@ void RecalculateAllTasks(EstimateContext &estimate, bool OnlyInternalQuantities)
 {
     RecalcState &state = recalcState(estimate);
     {
-        WindowsDisabledDuring disabled;
+        const WindowsDisabledGuard disabled;
         state.DialogSubMode = QStringLiteral("CALCALLTASKS");
         state.ExchangeText = fixedText(state.OpenTaskCode, 16);
         state.DialogMode = QStringLiteral("RECALCUL");

@@ -215,8 +215,7 @@ int newEstimate(bool configurationCall)
     }
     if (!prepareEstimatesRoot())
         return -1;
-    SetWindowsEnabled(0);
-    OperationInProgress = -1;
+    const OperationGuard operation;
     int slot = -1;
     const QString name = newEstimateName(configurationCall);
     const QString base = name.isEmpty() ? QString() : newEstimateBase(name);
@@ -229,8 +228,6 @@ int newEstimate(bool configurationCall)
                                          : newEstimateFromDefault(choice.path, path, configurationCall);
         }
     }
-    OperationInProgress = 0;
-    SetWindowsEnabled(-1);
     return slot;
 }
 

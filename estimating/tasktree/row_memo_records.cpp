@@ -1,5 +1,6 @@
 #include "row_memo_records.h"
 
+#include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "row_memo.h"
 #include "estimating/estimate/estimate_context.h"
@@ -91,56 +92,54 @@ RowMemo rowMemoOfBillRows(const sheet::Workbook &book, int first, int last)
 void X_RecInWPRMemo(EstimateContext &estimate, int &MyRowIn, QString &MyBookMark, int MemoCheckRow)
 {
     sheet::Workbook &book = estimate.quotation();
-    EstimateWindowState &w = estimate.window();
-    const qint16 recall = w.RunningRecall;
-    w.RunningRecall = -1;
-    if (MyBookMark == kFindTaskFromRow)
-        MyBookMark = taskCodeOfBillRow(book, MemoCheckRow);
-    int first = 0;
-    for (int r = MyRowIn; r >= kFirstTaskRow; --r) {
-        if (hasCode(book, r)) {
-            first = r;
-            break;
+    {
+        const FlagGuard recall(estimate.window().RunningRecall);
+        if (MyBookMark == kFindTaskFromRow)
+            MyBookMark = taskCodeOfBillRow(book, MemoCheckRow);
+        int first = 0;
+        for (int r = MyRowIn; r >= kFirstTaskRow; --r) {
+            if (hasCode(book, r)) {
+                first = r;
+                break;
+            }
         }
-    }
-    int last = 0;
-    for (int r = MyRowIn + 1; r <= book.maxRow(kBillSheet); ++r) {
-        if (hasCode(book, r)) {
-            last = r - 2;
-            break;
+        int last = 0;
+        for (int r = MyRowIn + 1; r <= book.maxRow(kBillSheet); ++r) {
+            if (hasCode(book, r)) {
+                last = r - 2;
+                break;
+            }
         }
+        if (first == 0 || last == 0) {
+            MessageRequest request;
+            request.text = msg(3312);
+            request.icon = MessageIcon::Critical;
+            prompts().message(request);
+            return;
+        }
+        last = std::max(last, first);
+        const RowMemo memo = rowMemoOfBillRows(book, first, last);
+        QString description;
+        for (const BillRowLook &row : memo.rows) {
+            if (description.size() < kDescriptionGathered)
+                description += row.text.trimmed() + QStringLiteral("\r\n");
+        }
+        db::Recordset &tasks = estimate.WPRCloneRecordset();
+        const QString index = tasks.index();
+        const QString bookmark = tasks.eof() || tasks.bof() ? QString() : tasks.bookmark();
+        tasks.setIndex(QStringLiteral("MasterIndex"));
+        if (tasks.seek(db::SeekComparison::GreaterOrEqual, {MyBookMark, 0})
+            && tasks.value(u"WPRIndex").toString() == MyBookMark) {
+            tasks.edit();
+            tasks.setValue(u"WPRDataMemo", rowMemoPieces(formatRowMemo(memo)).join(QString()));
+            tasks.update();
+            WriteThirdLinesOfTask(estimate, description);
+        }
+        if (!index.isEmpty())
+            tasks.setIndex(index);
+        if (!bookmark.isEmpty())
+            tasks.setBookmark(bookmark);
     }
-    if (first == 0 || last == 0) {
-        MessageRequest request;
-        request.text = msg(3312);
-        request.icon = MessageIcon::Critical;
-        prompts().message(request);
-        w.RunningRecall = recall;
-        return;
-    }
-    last = std::max(last, first);
-    const RowMemo memo = rowMemoOfBillRows(book, first, last);
-    QString description;
-    for (const BillRowLook &row : memo.rows) {
-        if (description.size() < kDescriptionGathered)
-            description += row.text.trimmed() + QStringLiteral("\r\n");
-    }
-    db::Recordset &tasks = estimate.WPRCloneRecordset();
-    const QString index = tasks.index();
-    const QString bookmark = tasks.eof() || tasks.bof() ? QString() : tasks.bookmark();
-    tasks.setIndex(QStringLiteral("MasterIndex"));
-    if (tasks.seek(db::SeekComparison::GreaterOrEqual, {MyBookMark, 0})
-        && tasks.value(u"WPRIndex").toString() == MyBookMark) {
-        tasks.edit();
-        tasks.setValue(u"WPRDataMemo", rowMemoPieces(formatRowMemo(memo)).join(QString()));
-        tasks.update();
-        WriteThirdLinesOfTask(estimate, description);
-    }
-    if (!index.isEmpty())
-        tasks.setIndex(index);
-    if (!bookmark.isEmpty())
-        tasks.setBookmark(bookmark);
-    w.RunningRecall = recall;
     estimate.GiveFocusTOActiveControl();
 }
 

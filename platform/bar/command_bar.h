@@ -288,4 +288,18 @@ private:
     bool m_barChanged = false;
 };
 
+// Keeps a bar's redraw switch off for its life and gives back the setting it found.
+class RedrawHold
+{
+public:
+    explicit RedrawHold(CommandBar &bar) : m_bar(bar), m_found(bar.redraw()) { bar.setRedraw(false); }
+    ~RedrawHold() { m_bar.setRedraw(m_found); }
+    RedrawHold(const RedrawHold &) = delete;
+    RedrawHold &operator=(const RedrawHold &) = delete;
+
+private:
+    CommandBar &m_bar;
+    bool m_found;
+};
+
 } // namespace kz::bar
