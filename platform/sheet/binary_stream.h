@@ -8,6 +8,10 @@
 // Numbers are big-endian; a bool is one byte; a double 8 bytes IEEE 754; a
 // QString its byte length as u32 (0xFFFFFFFF for a null string) and its UTF-16
 // code units; a QStringList its count as u32 and its strings.
+//
+// The cell records of the workbook file (version 5 on) add unsigned LEB128
+// numbers: seven bits a byte, lowest first, the top bit set on every byte but
+// the last.
 
 #include <QByteArray>
 #include <QString>
@@ -53,6 +57,15 @@ public:
             *this << s;
         return *this;
     }
+    void writeVarint(quint64 v)
+    {
+        while (v >= 0x80) {
+            m_bytes.append(char(quint8(v) | 0x80));
+            v >>= 7;
+        }
+        m_bytes.append(char(v));
+    }
+    void writeBytes(const char *data, qsizetype size) { m_bytes.append(data, size); }
 
 private:
     template <typename T>
@@ -119,6 +132,27 @@ public:
         qFromBigEndian<quint16>(data, bytes / 2, reinterpret_cast<quint16 *>(s.data()));
         return *this;
     }
+    // A LEB128 number of at most `maxBytes` bytes; a longer one, or one whose
+    // last byte brings bits past 64, is corrupt.
+    quint64 readVarint(int maxBytes = 10)
+    {
+        quint64 v = 0;
+        for (int shift = 0, n = 0; n < maxBytes; ++n, shift += 7) {
+            const char *at = take(1);
+            if (!at)
+                return 0;
+            const quint8 byte = quint8(*at);
+            if (shift == 63 && byte > 1)
+                break;
+            v |= quint64(byte & 0x7F) << shift;
+            if (!(byte & 0x80))
+                return v;
+        }
+        setStatus(ReadCorruptData);
+        return 0;
+    }
+    // `size` bytes from the current position; nullptr past the end.
+    const char *readBytes(qsizetype size) { return take(size); }
     BinaryReader &operator>>(QStringList &list)
     {
         quint32 count = 0;

@@ -17,8 +17,12 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
+#include <tuple>
 
 namespace kz::sheet {
 namespace {
@@ -29,9 +33,14 @@ constexpr char kMagic[8] = {'K', 'Z', 'V', 'T', 'S', '\r', '\n', '\x1a'};
 // added the range formats after the cells; an older file has none, its
 // formatted blanks being cell records.
 // Version 4 added the array constant token (older files have none).
-constexpr quint32 kFormatVersion = 4;
+// Version 5 stores the cells in the compact records (row gaps, a head byte,
+// numbers as scaled whole numbers) and row heights, column widths and hidden
+// lines as runs: a quotation's 380,000 cells of about 25 bytes each and its
+// 65,000 row heights per sheet took most of an estimate's archive.
+constexpr quint32 kFormatVersion = 5;
 constexpr quint32 kFirstVersionWithPrintSwitches = 2;
 constexpr quint32 kFirstVersionWithRangeFormats = 3;
+constexpr quint32 kFirstVersionWithCompactCells = 5;
 constexpr qint32 kDeletedSheet = -2;     // a reference to a sheet deleted before writing
 
 enum CellKind : quint8 { KindEmpty, KindNumber, KindText, KindBoolean, KindError, KindFormula };
@@ -202,13 +211,6 @@ void readMap(BinaryReader &in, Map &map)
     }
 }
 
-void writeSet(BinaryWriter &out, const std::set<int> &set)
-{
-    out << quint32(set.size());
-    for (int v : set)
-        out << qint32(v);
-}
-
 void readSet(BinaryReader &in, std::set<int> &set)
 {
     quint32 count = 0;
@@ -219,6 +221,77 @@ void readSet(BinaryReader &in, std::set<int> &set)
         in >> v;
         set.insert(v);
     }
+}
+
+// From version 5 on, row heights, column widths and hidden rows and columns
+// are stored as runs of lines, first and last, with their value: a height
+// given to 65,000 rows is one run, not 65,000 entries.
+void writeRuns(BinaryWriter &out, const std::map<int, double> &map)
+{
+    std::vector<std::tuple<int, int, double>> runs;
+    for (const auto &[line, value] : map) {
+        if (!runs.empty() && std::get<1>(runs.back()) == line - 1
+            && std::bit_cast<quint64>(std::get<2>(runs.back())) == std::bit_cast<quint64>(value))
+            std::get<1>(runs.back()) = line;
+        else
+            runs.emplace_back(line, line, value);
+    }
+    out << quint32(runs.size());
+    for (const auto &[first, last, value] : runs)
+        out << qint32(first) << qint32(last) << value;
+}
+
+void writeRuns(BinaryWriter &out, const std::set<int> &set)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int line : set) {
+        if (!runs.empty() && runs.back().second == line - 1)
+            runs.back().second = line;
+        else
+            runs.emplace_back(line, line);
+    }
+    out << quint32(runs.size());
+    for (const auto &[first, last] : runs)
+        out << qint32(first) << qint32(last);
+}
+
+// Runs read: in order, apart, inside the grid (`lastLine`), else corrupt.
+template <typename Add>
+void readRuns(BinaryReader &in, int lastLine, Add add)
+{
+    quint32 count = 0;
+    in >> count;
+    qint32 previous = 0;
+    for (quint32 i = 0; i < count && in.status() == BinaryReader::Ok; ++i) {
+        qint32 first = 0, last = 0;
+        in >> first >> last;
+        if (first <= previous || last < first || last > lastLine) {
+            in.setStatus(BinaryReader::ReadCorruptData);
+            return;
+        }
+        add(first, last);
+        previous = last;
+    }
+}
+
+void readRuns(BinaryReader &in, int lastLine, std::map<int, double> &map)
+{
+    map.clear();
+    readRuns(in, lastLine, [&in, &map](int first, int last) {
+        double value = 0;
+        in >> value;
+        for (int line = first; line <= last; ++line)
+            map.emplace_hint(map.end(), line, value);
+    });
+}
+
+void readRuns(BinaryReader &in, int lastLine, std::set<int> &set)
+{
+    set.clear();
+    readRuns(in, lastLine, [&set](int first, int last) {
+        for (int line = first; line <= last; ++line)
+            set.emplace_hint(set.end(), line);
+    });
 }
 
 // Writer and reader
@@ -240,10 +313,10 @@ void writeSheet(BinaryWriter &out, const SheetData &s)
     writeMap(out, s.columnHeadings);
     writeMap(out, s.rowFormats);
     writeMap(out, s.columnFormats);
-    writeMap(out, s.columnWidths);
-    writeMap(out, s.rowHeights);
-    writeSet(out, s.hiddenRows);
-    writeSet(out, s.hiddenColumns);
+    writeRuns(out, s.columnWidths);
+    writeRuns(out, s.rowHeights);
+    writeRuns(out, s.hiddenRows);
+    writeRuns(out, s.hiddenColumns);
     writeList(out, s.merged);
     out << s.pageSetup;
     writeList(out, s.objects);
@@ -269,29 +342,57 @@ struct FormulaTable
     }
 };
 
-void writeCorner(BinaryWriter &out, const RefCorner &c)
+// The integers of formula entries: i32 up to version 4, zigzag LEB128 from
+// version 5 on, where a reference token shrinks from 30 bytes to about 10
+// (a quotation's bill holds some 20,000 distinct references).
+void writeInteger(BinaryWriter &out, qint32 v)
 {
-    out << qint32(c.row) << qint32(c.column) << quint8(c.rowAbsolute | c.columnAbsolute << 1);
+    out.writeVarint(quint32(v) << 1 ^ quint32(v >> 31));
 }
 
-void readCorner(BinaryReader &in, RefCorner &c)
+qint32 readInteger(BinaryReader &in, bool compact)
 {
-    qint32 row, column;
+    if (!compact) {
+        qint32 v = 0;
+        in >> v;
+        return v;
+    }
+    const quint64 zigzag = in.readVarint(5);
+    if (zigzag > 0xFFFFFFFFu) {
+        in.setStatus(BinaryReader::ReadCorruptData);
+        return 0;
+    }
+    return qint32(quint32(zigzag >> 1) ^ (0u - quint32(zigzag & 1)));
+}
+
+void writeCorner(BinaryWriter &out, const RefCorner &c)
+{
+    writeInteger(out, c.row);
+    writeInteger(out, c.column);
+    out << quint8(c.rowAbsolute | c.columnAbsolute << 1);
+}
+
+void readCorner(BinaryReader &in, RefCorner &c, bool compact)
+{
+    const qint32 row = readInteger(in, compact);
+    const qint32 column = readInteger(in, compact);
     quint8 absolute;
-    in >> row >> column >> absolute;
+    in >> absolute;
     c = {row, column, bool(absolute & 1), bool(absolute & 2)};
 }
 
 void writeFormula(BinaryWriter &out, const Formula &f, const Workbook::Impl &d)
 {
-    out << f.texts << quint32(f.tokens.size());
+    out << f.texts;
+    writeInteger(out, qint32(f.tokens.size()));
     for (const Token &t : f.tokens) {
-        out << quint8(t.kind) << t.flags << t.argumentCount;
+        out << quint8(t.kind) << t.flags;
+        writeInteger(out, t.argumentCount);
         switch (t.kind) {
         case TokenKind::Number: out << t.number; break;
         case TokenKind::Text:
         case TokenKind::Boolean:
-        case TokenKind::Error: out << qint32(t.index); break;
+        case TokenKind::Error: writeInteger(out, t.index); break;
         case TokenKind::Name: out << d.nameText(t.index); break;
         case TokenKind::Function:
             out << QString(t.function ? QString::fromLatin1(t.function->name) : f.texts.value(t.index));
@@ -300,14 +401,16 @@ void writeFormula(BinaryWriter &out, const Formula &f, const Workbook::Impl &d)
         case TokenKind::Area:
         case TokenKind::ExternalReference: {
             const int sheet = t.sheet < 0 ? -1 : d.sheetIndexOfId(t.sheet);
-            out << qint32(t.sheet < 0 ? -1 : (sheet < 0 ? kDeletedSheet : sheet)) << qint32(t.index);
+            writeInteger(out, t.sheet < 0 ? -1 : (sheet < 0 ? kDeletedSheet : sheet));
+            writeInteger(out, t.index);
             writeCorner(out, t.first);
             writeCorner(out, t.last);
             break;
         }
         case TokenKind::Array: {
             const ValueArray &array = *f.arrays.at(std::size_t(t.index));
-            out << qint32(array.rows) << qint32(array.columns);
+            writeInteger(out, array.rows);
+            writeInteger(out, array.columns);
             for (const Value &value : array.values)
                 writeValue(out, value);
             break;
@@ -389,10 +492,10 @@ bool tokensBalance(const Formula &f)
 }
 
 // An array constant: its rows and columns, then its values row by row.
-bool readArray(BinaryReader &in, Formula &f, Token &t)
+bool readArray(BinaryReader &in, Formula &f, Token &t, bool compact)
 {
-    qint32 rows = 0, columns = 0;
-    in >> rows >> columns;
+    const qint32 rows = readInteger(in, compact);
+    const qint32 columns = readInteger(in, compact);
     if (rows < 1 || columns < 1 || qint64(rows) * columns > 65536)
         return false;
     auto array = std::make_shared<ValueArray>();
@@ -412,18 +515,26 @@ bool readArray(BinaryReader &in, Formula &f, Token &t)
 
 // Every number is range-checked before use: a damaged file is refused, never
 // let index a sheet, a text or an error that does not exist.
-std::optional<Formula> readFormula(BinaryReader &in, Workbook::Impl &d)
+std::optional<Formula> readFormula(BinaryReader &in, Workbook::Impl &d, bool compact)
 {
     Formula f;
-    quint32 count = 0;
-    in >> f.texts >> count;
+    in >> f.texts;
+    const quint32 count = quint32(readInteger(in, compact));
     if (count > 100000)
         return std::nullopt;
     const auto textIndexValid = [&f](qint32 index) { return index >= 0 && index < f.texts.size(); };
     for (quint32 i = 0; i < count && in.status() == BinaryReader::Ok; ++i) {
         Token t;
         quint8 kind;
-        in >> kind >> t.flags >> t.argumentCount;
+        in >> kind >> t.flags;
+        if (compact) {
+            const qint32 arguments = readInteger(in, true);
+            if (arguments < 0 || arguments > 0xFFFF)
+                return std::nullopt;
+            t.argumentCount = quint16(arguments);
+        } else {
+            in >> t.argumentCount;
+        }
         if (kind > quint8(TokenKind::Array))
             return std::nullopt;
         t.kind = TokenKind(kind);
@@ -434,17 +545,17 @@ std::optional<Formula> readFormula(BinaryReader &in, Workbook::Impl &d)
                 return std::nullopt;
             break;
         case TokenKind::Text:
-            in >> t.index;
+            t.index = readInteger(in, compact);
             if (!textIndexValid(t.index))
                 return std::nullopt;
             break;
         case TokenKind::Boolean:
-            in >> t.index;
+            t.index = readInteger(in, compact);
             if (t.index != 0 && t.index != 1)
                 return std::nullopt;
             break;
         case TokenKind::Error:
-            in >> t.index;
+            t.index = readInteger(in, compact);
             if (t.index < int(ErrorCode::Null) || t.index > int(ErrorCode::NA))
                 return std::nullopt;
             break;
@@ -478,22 +589,22 @@ std::optional<Formula> readFormula(BinaryReader &in, Workbook::Impl &d)
         case TokenKind::Reference:
         case TokenKind::Area:
         case TokenKind::ExternalReference: {
-            qint32 sheet;
-            in >> sheet >> t.index;
+            const qint32 sheet = readInteger(in, compact);
+            t.index = readInteger(in, compact);
             if (sheet < kDeletedSheet || sheet >= int(d.sheets.size()))
                 return std::nullopt;
             if (t.kind == TokenKind::ExternalReference && !textIndexValid(t.index))
                 return std::nullopt;
             t.sheet = sheet == -1 ? -1 : (sheet == kDeletedSheet ? std::numeric_limits<qint32>::max()
                                                                 : d.sheets[sheet]->id);
-            readCorner(in, t.first);
-            readCorner(in, t.last);
+            readCorner(in, t.first, compact);
+            readCorner(in, t.last, compact);
             if (!cornerInRange(t.first) || !cornerInRange(t.last))
                 return std::nullopt;
             break;
         }
         case TokenKind::Array:
-            if (!readArray(in, f, t))
+            if (!readArray(in, f, t, compact))
                 return std::nullopt;
             break;
         default: break;
@@ -514,12 +625,13 @@ void writeFormulaTable(BinaryWriter &out, const Workbook::Impl &d, const Formula
         writeFormula(out, *f, d);
 }
 
-bool readFormulaTable(BinaryReader &in, Workbook::Impl &d, std::vector<std::shared_ptr<const Formula>> &table)
+bool readFormulaTable(BinaryReader &in, Workbook::Impl &d, std::vector<std::shared_ptr<const Formula>> &table,
+                      bool compact)
 {
     quint32 count = 0;
     in >> count;
     for (quint32 i = 0; i < count && in.status() == BinaryReader::Ok; ++i) {
-        std::optional<Formula> f = readFormula(in, d);
+        std::optional<Formula> f = readFormula(in, d, compact);
         if (!f)
             return false;
         table.push_back(d.intern(std::move(*f)));
@@ -527,23 +639,175 @@ bool readFormulaTable(BinaryReader &in, Workbook::Impl &d, std::vector<std::shar
     return in.status() == BinaryReader::Ok;
 }
 
-void writeCells(BinaryWriter &out, const Workbook::Impl &d, const SheetData &s, const FormulaTable &table)
+// Compact cell records (version 5 on)
+// -----------------------------------
+//
+// A head byte per cell: the kind in bits 0-2, "the format of the previous
+// cell of the column" in bit 3, the value's form in bits 4-7. A number's form
+// is 0 for its eight bytes, 1 for +0, 2 + s for a whole number of 10^-s (s up
+// to 9, zigzag LEB128) that gives back the very same double; a text's form is
+// 0 for Latin-1 bytes, 1 for UTF-16 code units, 2 for a null text; a boolean's
+// form is its value and an error's its code.
+
+constexpr quint8 kSameFormatBit = 0x08;
+constexpr int kNumberAsDouble = 0, kNumberZero = 1, kNumberScaled = 2, kMaxScale = 9;
+constexpr int kTextLatin1 = 0, kTextUtf16 = 1, kTextNull = 2;
+constexpr double kPowersOfTen[kMaxScale + 1] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// The form of a number and, for a scaled one, the whole number it stores.
+int numberForm(double n, qint64 &scaled)
 {
-    quint32 count = 0;
-    for (const Column &column : s.columns)
-        count += quint32(column.cells.size());
-    out << count;
-    for (int c = 1; c <= kMaxColumns; ++c)
-        for (const CellSlot &slot : s.columns[c].cells) {
-            out << qint32(slot.row) << quint16(c) << quint32(slot.format);
-            if (slot.formula >= 0) {
-                const FormulaCell &cell = d.formulas[slot.formula];
-                out << quint8(KindFormula) << table.index.at(cell.formula.get());
-                writeValue(out, cell.value);
-            } else {
-                writeValue(out, slot.value);
-            }
+    if (std::bit_cast<quint64>(n) == 0)
+        return kNumberZero;
+    for (int s = 0; s <= kMaxScale; ++s) {
+        const double m = n * kPowersOfTen[s];
+        if (!(std::abs(m) < 9007199254740992.0)) // 2^53: beyond, not every whole number is a double
+            break;
+        if (m != std::nearbyint(m))
+            continue;
+        const qint64 whole = qint64(m);
+        if (std::bit_cast<quint64>(double(whole) / kPowersOfTen[s]) == std::bit_cast<quint64>(n)) {
+            scaled = whole;
+            return kNumberScaled + s;
         }
+    }
+    return kNumberAsDouble;
+}
+
+bool isLatin1(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+// The head byte of a value, without the format bit; `scaled` receives the
+// whole number of a scaled number.
+quint8 compactHead(const Value &v, qint64 &scaled)
+{
+    if (v.isNumber())
+        return quint8(KindNumber | numberForm(v.number(), scaled) << 4);
+    if (v.isText()) {
+        const QString &text = v.text();
+        return quint8(KindText | (text.isNull() ? kTextNull : isLatin1(text) ? kTextLatin1 : kTextUtf16) << 4);
+    }
+    if (v.isBoolean())
+        return quint8(KindBoolean | (v.boolean() ? 1 : 0) << 4);
+    if (v.isError())
+        return quint8(KindError | quint8(v.error()) << 4);
+    return KindEmpty;
+}
+
+// What follows the head byte (and the format) of a value.
+void writeCompactPayload(BinaryWriter &out, const Value &v, quint8 head, qint64 scaled)
+{
+    const int form = head >> 4;
+    if (v.isNumber()) {
+        if (form == kNumberAsDouble)
+            out << v.number();
+        else if (form >= kNumberScaled)
+            out.writeVarint(quint64(scaled) << 1 ^ quint64(scaled >> 63));
+    } else if (v.isText() && form != kTextNull) {
+        const QString &text = v.text();
+        out.writeVarint(quint64(text.size()));
+        if (form == kTextLatin1) {
+            const QByteArray bytes = text.toLatin1();
+            out.writeBytes(bytes.constData(), bytes.size());
+        } else {
+            for (QChar c : text)
+                out << quint16(c.unicode());
+        }
+    }
+}
+
+// The value of a head byte read, from its payload; a form that does not
+// exist marks the reader corrupt.
+Value readCompactValue(BinaryReader &in, quint8 head)
+{
+    const int form = head >> 4;
+    switch (head & 0x07) {
+    case KindEmpty:
+        break;
+    case KindNumber: {
+        if (form == kNumberZero)
+            return Value(0.0);
+        if (form == kNumberAsDouble)
+            return readValue(in, KindNumber);
+        if (form > kNumberScaled + kMaxScale)
+            break;
+        const quint64 zigzag = in.readVarint();
+        const qint64 whole = qint64(zigzag >> 1) ^ -qint64(zigzag & 1);
+        if (std::abs(whole) > (qint64(1) << 53))
+            break;
+        return Value(double(whole) / kPowersOfTen[form - kNumberScaled]);
+    }
+    case KindText: {
+        if (form == kTextNull)
+            return Value(QString());
+        const quint64 length = in.readVarint();
+        if (form > kTextUtf16 || length > quint64(std::numeric_limits<qint32>::max() / 2))
+            break;
+        const char *bytes = in.readBytes(qsizetype(length) * (form == kTextUtf16 ? 2 : 1));
+        if (!bytes)
+            return Value();
+        if (form == kTextLatin1)
+            return Value(QString::fromLatin1(bytes, qsizetype(length)));
+        QString text(qsizetype(length), Qt::Uninitialized);
+        qFromBigEndian<quint16>(bytes, qsizetype(length), reinterpret_cast<quint16 *>(text.data()));
+        return Value(std::move(text));
+    }
+    case KindBoolean:
+        if (form > 1)
+            break;
+        return Value::boolean(form == 1);
+    case KindError:
+        if (form < int(ErrorCode::Null) || form > int(ErrorCode::NA))
+            break;
+        return Value(ErrorCode(form));
+    default:
+        break;
+    }
+    if ((head & 0x07) != KindEmpty || form != 0)
+        in.setStatus(BinaryReader::ReadCorruptData);
+    return Value();
+}
+
+// Per sheet: the number of columns holding cells, then per column its number
+// (ascending), its cell count and its cells, rows ascending: the gap from the
+// previous row (from row 0 for the first), the head byte, the format record
+// unless it is the previous cell's (0 before the first), then the payload; a
+// formula's payload is its entry in the formula table and its last value.
+void writeCompactCells(BinaryWriter &out, const Workbook::Impl &d, const SheetData &s, const FormulaTable &table)
+{
+    quint32 columns = 0;
+    for (int c = 1; c <= kMaxColumns; ++c)
+        columns += s.columns[c].cells.empty() ? 0 : 1;
+    out.writeVarint(columns);
+    for (int c = 1; c <= kMaxColumns; ++c) {
+        const std::vector<CellSlot> &cells = s.columns[c].cells;
+        if (cells.empty())
+            continue;
+        out << quint16(c);
+        out.writeVarint(cells.size());
+        int previousRow = 0;
+        quint32 previousFormat = 0;
+        for (const CellSlot &slot : cells) {
+            out.writeVarint(quint32(slot.row - previousRow));
+            const quint8 sameFormat = slot.format == previousFormat ? kSameFormatBit : 0;
+            const bool formula = slot.formula >= 0;
+            const Value &value = formula ? d.formulas[slot.formula].value : slot.value;
+            qint64 scaled = 0;
+            const quint8 head = compactHead(value, scaled);
+            out << quint8(sameFormat | (formula ? quint8(KindFormula) : head));
+            if (!sameFormat)
+                out.writeVarint(slot.format);
+            if (formula) {
+                out.writeVarint(table.index.at(d.formulas[slot.formula].formula.get()));
+                out << head;
+            }
+            writeCompactPayload(out, value, head, scaled);
+            previousRow = slot.row;
+            previousFormat = slot.format;
+        }
+    }
 }
 
 void writeRangeFormats(BinaryWriter &out, const SheetData &s)
@@ -653,16 +917,24 @@ void readSheet(BinaryReader &in, SheetData &s, quint32 version)
     readMap(in, s.columnHeadings);
     readMap(in, s.rowFormats);
     readMap(in, s.columnFormats);
-    readMap(in, s.columnWidths);
-    readMap(in, s.rowHeights);
-    readSet(in, s.hiddenRows);
-    readSet(in, s.hiddenColumns);
+    if (version >= kFirstVersionWithCompactCells) {
+        readRuns(in, kMaxColumns, s.columnWidths);
+        readRuns(in, kMaxRows, s.rowHeights);
+        readRuns(in, kMaxRows, s.hiddenRows);
+        readRuns(in, kMaxColumns, s.hiddenColumns);
+    } else {
+        readMap(in, s.columnWidths);
+        readMap(in, s.rowHeights);
+        readSet(in, s.hiddenRows);
+        readSet(in, s.hiddenColumns);
+    }
     readList(in, s.merged);
     readPageSetup(in, s.pageSetup, version);
     readList(in, s.objects);
     in >> s.nextObjectId;
 }
 
+// The cells of a sheet in the fixed records of versions 1 to 4.
 bool readCells(BinaryReader &in, Workbook::Impl &d, SheetData &s,
                const std::vector<std::shared_ptr<const Formula>> &table)
 {
@@ -696,6 +968,56 @@ bool readCells(BinaryReader &in, Workbook::Impl &d, SheetData &s,
             slot.value = readValue(in, kind);
         }
         target.cells.push_back(std::move(slot));
+    }
+    return in.status() == BinaryReader::Ok;
+}
+
+// The cells of a sheet in the compact records; see writeCompactCells.
+bool readCompactCells(BinaryReader &in, Workbook::Impl &d, SheetData &s,
+                      const std::vector<std::shared_ptr<const Formula>> &table)
+{
+    const quint64 columns = in.readVarint();
+    if (columns > quint64(kMaxColumns))
+        return false;
+    int previousColumn = 0;
+    for (quint64 i = 0; i < columns && in.status() == BinaryReader::Ok; ++i) {
+        quint16 column = 0;
+        in >> column;
+        const quint64 count = in.readVarint();
+        if (column <= previousColumn || column > kMaxColumns || count > quint64(kMaxRows))
+            return false;
+        previousColumn = column;
+        std::vector<CellSlot> &cells = s.columns[column].cells;
+        cells.reserve(count);
+        quint64 row = 0;
+        quint32 format = 0;
+        for (quint64 k = 0; k < count && in.status() == BinaryReader::Ok; ++k) {
+            const quint64 gap = in.readVarint();
+            quint8 head = 0;
+            in >> head;
+            if (!(head & kSameFormatBit))
+                format = quint32(std::min<quint64>(in.readVarint(), std::numeric_limits<quint32>::max()));
+            row += gap;
+            if (gap < 1 || row > quint64(kMaxRows) || format >= d.formatRecords.size())
+                return false;
+            CellSlot slot;
+            slot.row = qint32(row);
+            slot.format = format;
+            if ((head & 0x07) == KindFormula) {
+                const quint64 index = in.readVarint();
+                quint8 valueHead = 0;
+                in >> valueHead;
+                if ((head >> 4) != 0 || index >= table.size() || (valueHead & 0x07) == KindFormula
+                    || (valueHead & kSameFormatBit))
+                    return false;
+                slot.formula = d.allocateFormula(s.id, slot.row, column, table[index]);
+                d.formulas[slot.formula].value = readCompactValue(in, valueHead);
+                d.formulas[slot.formula].state = FormulaState::Clean;
+            } else {
+                slot.value = readCompactValue(in, head & ~kSameFormatBit);
+            }
+            cells.push_back(std::move(slot));
+        }
     }
     return in.status() == BinaryReader::Ok;
 }
@@ -740,10 +1062,11 @@ bool readWorkbook(BinaryReader &in, Workbook::Impl &d)
                     return false;
     }
     std::vector<std::shared_ptr<const Formula>> table;
-    if (!readNames(in, d) || !readFormulaTable(in, d, table))
+    if (!readNames(in, d) || !readFormulaTable(in, d, table, version >= kFirstVersionWithCompactCells))
         return false;
+    const auto readSheetCells = version >= kFirstVersionWithCompactCells ? readCompactCells : readCells;
     for (auto &sheet : d.sheets)
-        if (!readCells(in, d, *sheet, table))
+        if (!readSheetCells(in, d, *sheet, table))
             return false;
     if (version >= kFirstVersionWithRangeFormats)
         for (auto &sheet : d.sheets)
@@ -785,7 +1108,7 @@ SheetError Workbook::write(const QString &path, FileType type) const
     const FormulaTable table(*d);
     writeFormulaTable(out, *d, table);
     for (const auto &sheet : d->sheets)
-        writeCells(out, *d, *sheet, table);
+        writeCompactCells(out, *d, *sheet, table);
     for (const auto &sheet : d->sheets)
         writeRangeFormats(out, *sheet);
     if (file.write(out.bytes()) != out.bytes().size() || !sys::commitDurably(file))

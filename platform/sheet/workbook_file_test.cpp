@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <bit>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -242,7 +243,7 @@ TEST(WorkbookFile, DamagedNumbersAreRefused)
     const QString path = folder.filePath(QStringLiteral("damaged.vts"));
     Workbook source;
     source.insertSheets(2, 1);
-    source.setNumber(1, 1, 1, 4242.5);
+    source.setNumber(1, 1, 1, 4242.5 / 3); // kept as its eight bytes
     ASSERT_EQ(source.setFormula(1, 1, 2, QStringLiteral("Sheet2!B3*1234.5")), SheetError::None);
     ASSERT_EQ(source.setFormula(1, 2, 2, QStringLiteral("SUM(7,8)")), SheetError::None);
     ASSERT_EQ(source.write(path), SheetError::None);
@@ -256,29 +257,40 @@ TEST(WorkbookFile, DamagedNumbersAreRefused)
         write(out);
         return out.bytes();
     };
+    // Formula entries write their integers as zigzag LEB128.
+    const auto integer = [](BinaryWriter &o, qint32 v) { o.writeVarint(quint32(v) << 1 ^ quint32(v >> 31)); };
+    const auto token = [integer](BinaryWriter &o, quint8 kind, qint32 arguments) {
+        o << kind << quint8(0);
+        integer(o, arguments);
+    };
     // A reference token to the second sheet (kind 5), the SUM call with two
-    // arguments (kind 9), the number cell (kind 1) and the formula's constant.
-    const QByteArray reference = bytesOf([](BinaryWriter &o) { o << quint8(5) << quint8(0) << quint16(0) << qint32(1); });
-    const QByteArray sum = bytesOf([](BinaryWriter &o) { o << quint8(9) << quint8(0) << quint16(2) << QStringLiteral("SUM"); });
-    const QByteArray number = bytesOf([](BinaryWriter &o) { o << quint8(1) << 4242.5; });
-    const QByteArray constant = bytesOf([](BinaryWriter &o) { o << quint8(0) << quint8(0) << quint16(0) << 1234.5; });
+    // arguments (kind 9), the number cell (head byte: kind 1, the previous
+    // cell's format, its eight bytes) and the formula's constant.
+    const QByteArray reference = bytesOf([&](BinaryWriter &o) { token(o, 5, 0), integer(o, 1); });
+    const QByteArray sum = bytesOf([&](BinaryWriter &o) { token(o, 9, 2), o << QStringLiteral("SUM"); });
+    const QByteArray number = bytesOf([](BinaryWriter &o) { o << quint8(0x09) << 4242.5 / 3; });
+    const QByteArray constant = bytesOf([&](BinaryWriter &o) { token(o, 0, 0), o << 1234.5; });
     const struct
     {
         const char *story;
         QByteArray from, to;
     } cases[] = {
         {"a sheet number below the deleted mark", reference,
-         bytesOf([](BinaryWriter &o) { o << quint8(5) << quint8(0) << quint16(0) << qint32(-3); })},
+         bytesOf([&](BinaryWriter &o) { token(o, 5, 0), integer(o, -3); })},
         {"a sheet number far below", reference,
-         bytesOf([](BinaryWriter &o) { o << quint8(5) << quint8(0) << quint16(0) << qint32(-100000); })},
+         bytesOf([&](BinaryWriter &o) { token(o, 5, 0), integer(o, -100000); })},
+        {"a sheet number longer than 32 bits", reference,
+         bytesOf([&](BinaryWriter &o) { token(o, 5, 0), o.writeVarint(quint64(1) << 40); })},
         {"more arguments than the stack holds", sum,
-         bytesOf([](BinaryWriter &o) { o << quint8(9) << quint8(0) << quint16(5) << QStringLiteral("SUM"); })},
+         bytesOf([&](BinaryWriter &o) { token(o, 9, 5), o << QStringLiteral("SUM"); })},
         {"fewer arguments than pushed", sum,
-         bytesOf([](BinaryWriter &o) { o << quint8(9) << quint8(0) << quint16(1) << QStringLiteral("SUM"); })},
-        {"a NaN in a number cell", number, bytesOf([](BinaryWriter &o) { o << quint8(1) << std::nan(""); })},
-        {"an infinity in a number cell", number, bytesOf([](BinaryWriter &o) { o << quint8(1) << INFINITY; })},
-        {"a NaN constant in a formula", constant,
-         bytesOf([](BinaryWriter &o) { o << quint8(0) << quint8(0) << quint16(0) << std::nan(""); })},
+         bytesOf([&](BinaryWriter &o) { token(o, 9, 1), o << QStringLiteral("SUM"); })},
+        {"a NaN in a number cell", number, bytesOf([](BinaryWriter &o) { o << quint8(0x09) << std::nan(""); })},
+        {"an infinity in a number cell", number, bytesOf([](BinaryWriter &o) { o << quint8(0x09) << INFINITY; })},
+        {"a number form that does not exist", number,
+         bytesOf([](BinaryWriter &o) { o << quint8(0xF9) << 4242.5 / 3; })},
+        {"a cell kind that does not exist", number, bytesOf([](BinaryWriter &o) { o << quint8(0x0F) << 4242.5 / 3; })},
+        {"a NaN constant in a formula", constant, bytesOf([&](BinaryWriter &o) { token(o, 0, 0), o << std::nan(""); })},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.story);
@@ -299,58 +311,97 @@ TEST(WorkbookFile, DamagedNumbersAreRefused)
     EXPECT_EQ(book.setValue(1, 1, 1, Value(-INFINITY)), SheetError::BadArgument);
 }
 
-// A file of version 1 is one of version 2 without the first page number and
-// black and white at the end of each page set-up: it reads with their defaults.
+// Files written by earlier versions still read: "everything-v4.vts" is
+// buildEverything() as version 4 wrote it (cells as fixed records), and
+// "everything-v1.vts" the same as version 1 wrote it, without range formats
+// (the formatted blanks lost theirs), first page numbers or black and white,
+// which read with their defaults.
 TEST(WorkbookFile, PreviousVersionStillReads)
 {
+    const struct
+    {
+        const char *file;
+        bool version1;
+    } cases[] = {{"everything-v4.vts", false}, {"everything-v1.vts", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        Workbook expected;
+        buildEverything(expected);
+        if (c.version1) {
+            expected.clearRange(1, {1, 1, 3, 2}, ClearKind::Formats);
+            for (int s = 1; s <= expected.sheetCount(); ++s) {
+                PageSetup page = expected.pageSetup(s);
+                page.firstPageNumber = PageSetup().firstPageNumber;
+                page.blackAndWhite = PageSetup().blackAndWhite;
+                expected.setPageSetup(s, page);
+            }
+        }
+        Workbook read;
+        ASSERT_EQ(read.read(QStringLiteral(KZ_SHEET_TESTDATA "/") + QString::fromLatin1(c.file)), SheetError::None);
+        expectSameCells(expected, read);
+        EXPECT_EQ(read.value(1, kMaxRows, kMaxColumns), Value(-1e-300));
+        EXPECT_EQ(read.nameDefinition(QStringLiteral("WRITE_Été")), QStringLiteral("Arborescence!$A$1"));
+        read.setNumber(1, 1, 1, 100);
+        EXPECT_DOUBLE_EQ(read.number(1, 1, 2), 200.196);
+    }
+}
+
+// Cells are stored in a few bytes each (a row gap, a head byte, numbers as
+// scaled whole numbers) and read back exactly: every double bit for bit,
+// texts of any character, formulas with their last values.
+TEST(WorkbookFile, CellsAreStoredCompactlyAndReadBackExactly)
+{
+    const double numbers[] = {0.0, -0.0, 1, -1, 0.1, 0.3, 123.45, -983.85, 110483661.7286, 1.0 / 3, 1e-9,
+                              123456789.123456789, 9007199254740992.0, 9007199254740994.0, -9007199254740993.0,
+                              1e300, -1e-300, 5e-324, 2.5e-7, 4294967296.5};
+    const QString texts[] = {QString(), QStringLiteral(""), QStringLiteral("u"), QStringLiteral("Libellé \"x\""),
+                             QStringLiteral("Été ∑ 𝄞"), QString(QChar(0xD800)) + QStringLiteral("seul")};
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("old.vts"));
+    const QString path = folder.filePath(QStringLiteral("cells.vts"));
     Workbook written;
-    buildEverything(written);
-    // Older files have no range formats: the formatted blanks lose theirs
-    // here, so that the file's range formats are empty counts, cut below.
-    written.clearRange(1, {1, 1, 3, 2}, ClearKind::Formats);
-    // First page numbers no other bytes of the file hold, to find and cut.
-    const qint32 marks[] = {0x5A3B7C01, 0x5A3B7C02};
-    ASSERT_EQ(written.sheetCount(), int(std::size(marks)));
-    for (int s = 1; s <= written.sheetCount(); ++s) {
-        PageSetup page = written.pageSetup(s);
-        page.firstPageNumber = marks[s - 1];
-        page.blackAndWhite = s == 1;
-        written.setPageSetup(s, page);
-    }
+    int row = 1;
+    for (double n : numbers)
+        written.setNumber(1, row++, 1, n);
+    row = 1;
+    for (const QString &text : texts)
+        written.setText(1, row++ * 3, 2, text);
+    written.setValue(1, 1, 3, Value::boolean(true));
+    written.setValue(1, 2, 3, Value::boolean(false));
+    written.setValue(1, 4, 3, Value(ErrorCode::Div0));
+    written.setFormula(1, 1, 4, QStringLiteral("A1*3"));
+    written.setFormula(1, 2, 4, QStringLiteral("A2&\"€\""));
+    written.setFormula(1, 3, 4, QStringLiteral("1/0"));
+    written.changeFormat(1, {2, 1, 4, 1}, [](CellFormat &f) { f.bold = true; });
     ASSERT_EQ(written.write(path), SheetError::None);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    file.close();
-    const qsizetype rangeFormats = 4 * written.sheetCount();
-    ASSERT_EQ(bytes.right(rangeFormats), QByteArray(rangeFormats, '\0'));
-    bytes.chop(rangeFormats);
-    for (int s = 1; s <= written.sheetCount(); ++s) {
-        BinaryWriter trailer;
-        trailer << marks[s - 1] << (s == 1);
-        const qsizetype at = bytes.indexOf(trailer.bytes());
-        ASSERT_GE(at, 0);
-        ASSERT_EQ(bytes.lastIndexOf(trailer.bytes()), at);
-        bytes.remove(at, trailer.bytes().size());
-    }
-    BinaryWriter version;
-    version << quint32(1);
-    bytes.replace(8, 4, version.bytes());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
 
     Workbook read;
     ASSERT_EQ(read.read(path), SheetError::None);
-    for (int s = 1; s <= written.sheetCount(); ++s) {
-        PageSetup page = written.pageSetup(s);
-        page.firstPageNumber = PageSetup().firstPageNumber;
-        page.blackAndWhite = PageSetup().blackAndWhite;
-        written.setPageSetup(s, page);
-    }
     expectSameCells(written, read);
+    row = 1;
+    for (double n : numbers) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(read.value(1, row, 1).isNumber());
+        EXPECT_EQ(std::bit_cast<quint64>(read.value(1, row++, 1).number()), std::bit_cast<quint64>(n));
+    }
+    row = 1;
+    for (const QString &text : texts)
+        EXPECT_EQ(read.text(1, row++ * 3, 2), text);
+    EXPECT_EQ(read.value(1, 3, 4), Value(ErrorCode::Div0));
+
+    // Columns of a quotation: prices with two decimals, zeros and a filled
+    // formula take about five bytes a cell, not the 19 to 25 of fixed records.
+    Workbook large;
+    for (int r = 1; r <= 5000; ++r) {
+        large.setNumber(1, r, 1, r * 137 / 100.0);
+        large.setNumber(1, r, 2, 0);
+        large.setFormula(1, r, 3, QStringLiteral("B%1+1").arg(r));
+    }
+    ASSERT_EQ(large.write(path), SheetError::None);
+    EXPECT_LT(QFileInfo(path).size(), 5000 * 3 * 5);
+    Workbook largeRead;
+    ASSERT_EQ(largeRead.read(path), SheetError::None);
+    EXPECT_EQ(largeRead.number(1, 4321, 1), 4321 * 137 / 100.0);
+    EXPECT_EQ(largeRead.number(1, 4321, 3), 1);
 }
 
 // Formats of ranges of empty cells are stored as runs: the bill's 230
