@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,6 +245,45 @@ TEST_F(DatabaseTest, TableRecordsetSeesWritesAtOnceAndKeepsItsPlace)
     EXPECT_EQ(rs.percentPosition(), 0.0);
     rs.setPercentPosition(50);
     EXPECT_EQ(rs.value(u"LineNumber").toInt(), 40);
+}
+
+// A recordset shows what its own update wrote, inside a transaction or not,
+// also for a field its cursor already carries (read before the last move).
+TEST_F(DatabaseTest, ARecordsetShowsItsOwnUpdateAtOnce)
+{
+    Database db = createLines(m_workspace);
+    addLine(db, QStringLiteral("T"), 1, QStringLiteral("before"));
+    addLine(db, QStringLiteral("T"), 2, QStringLiteral("next"));
+    const struct { const char *name; bool table; bool inTransaction; } cases[] = {
+        {"table", true, false}, {"table in a transaction", true, true},
+        {"dynaset", false, false}, {"dynaset in a transaction", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<TransactionGuard> transaction;
+        if (c.inTransaction)
+            transaction.emplace(m_workspace);
+        Recordset rs = c.table ? db.openTable(QStringLiteral("Lines"))
+                               : db.openRecordset(QStringLiteral("SELECT * FROM Lines ORDER BY LineNumber"));
+        if (c.table)
+            rs.setIndex(QStringLiteral("ByTaskAndLine"));
+        EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("before"));
+        rs.moveNext();
+        rs.movePrevious(); // the cursor now carries Description
+        rs.edit();
+        rs.setValue(u"Description", QStringLiteral("after"));
+        rs.setValue(u"Amount", 2.5);
+        rs.update();
+        EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("after"));
+        EXPECT_EQ(rs.value(u"Amount").toDouble(), 2.5);
+        rs.moveNext();
+        EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("next"));
+        rs.movePrevious();
+        EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("after"));
+        if (transaction)
+            transaction->commit();
+        db.execute(QStringLiteral("UPDATE Lines SET Description = 'before', Amount = NULL WHERE LineNumber = 1"));
+    }
 }
 
 TEST_F(DatabaseTest, ValuesAreCheckedAndKeptByFieldType)

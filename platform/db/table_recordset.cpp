@@ -8,7 +8,8 @@
 //   it (capturing the position) before any write, so a recordset sees at once
 //   what was written through its database; the one exception is the recordset's
 //   own update of its current row inside a transaction when no key field
-//   changed, which cannot move the row.
+//   changed, which cannot move the row. The cursor's row then holds the values
+//   from before the update: they are read by rowid until the next move.
 // - A position range is a list of segments, each an index range without Null
 //   comparisons ("k IS ?" prefixes and one range test), so Null keys order and
 //   seek correctly and every segment uses the index.
@@ -251,7 +252,8 @@ public:
     Value storedValue(int ordinal) const override
     {
         requireRecord();
-        if (m_live && m_cursor.columnsVersion == m_columnsVersion && m_columnOf[size_t(ordinal)] >= 0)
+        if (m_live && !m_cursorRowStale && m_cursor.columnsVersion == m_columnsVersion
+            && m_columnOf[size_t(ordinal)] >= 0)
             return readColumn(m_cursor.stmt, m_columnOf[size_t(ordinal)], fields[ordinal].type);
         if (!m_wanted[size_t(ordinal)]) {
             // Carried by the statements of the next move.
@@ -294,6 +296,7 @@ public:
         if (!keepCursor)
             detachCursor();
         database->runWrite(stmt, this, keepCursor);
+        m_cursorRowStale = keepCursor;
         if (keyChanged) {
             for (size_t k = 0; k < m_keyFields.size(); ++k)
                 if (const Value *edited = editedValue(m_keyFields[k]))
@@ -534,6 +537,7 @@ private:
                 const int rc = sqlite3_step(m_cursor.stmt);
                 if (rc == SQLITE_ROW) {
                     m_live = true;
+                    m_cursorRowStale = false;
                     m_where = Where::OnRecord;
                     m_rowid = sqlite3_column_int64(m_cursor.stmt, 0);
                     return true;
@@ -707,6 +711,7 @@ private:
 
     Cursor m_cursor;
     bool m_live = false;
+    bool m_cursorRowStale = false; // the live cursor's row predates our own update of it
     Where m_where = Where::BeforeFirst;
     bool m_bof = true;
     bool m_eof = true;
