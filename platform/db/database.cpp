@@ -187,22 +187,30 @@ void DatabaseState::requireWritable() const
         throw Error(engine::kReadOnlyObject, QStringLiteral("The database is read-only"));
 }
 
-sqlite3_stmt *DatabaseState::cachedStatement(const QString &sql)
+CachedStatement DatabaseState::cachedStatement(const QString &sql)
 {
-    if (sqlite3_stmt *stmt = statements.value(sql))
-        return stmt;
-    if (statements.size() >= kStatementCacheSize) {
-        for (sqlite3_stmt *stmt : std::as_const(statements))
-            sqlite3_finalize(stmt);
-        statements.clear();
-    }
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (const auto found = statements.constFind(sql); found != statements.cend())
+        return found.value();
+    if (statements.size() >= kStatementCacheSize)
+        finalizeStatements();
+    static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|DROP|ALTER)\\b"), QRegularExpression::CaseInsensitiveOption);
+    CachedStatement cached;
+    const QString translated = deleteStarTranslated(sql);
+    cached.changesSchema = ddl.match(translated).hasMatch();
+    const QByteArray utf8 = translated.toUtf8();
+    const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &cached.stmt, nullptr);
     if (rc != SQLITE_OK)
         throwSqlite(db, rc);
-    statements.insert(sql, stmt);
-    return stmt;
+    statements.insert(sql, cached);
+    return cached;
+}
+
+void DatabaseState::finalizeStatements()
+{
+    queryShapes.clear();
+    for (const CachedStatement &cached : std::as_const(statements))
+        sqlite3_finalize(cached.stmt);
+    statements.clear();
 }
 
 void DatabaseState::releaseCursors(RecordsetState *keep)
@@ -389,8 +397,8 @@ bool Database::isReadOnly() const
 int Database::execute(const QString &sql, const Params &params)
 {
     DatabaseState &s = state();
-    const QString translated = deleteStarTranslated(sql);
-    sqlite3_stmt *stmt = s.cachedStatement(translated);
+    const CachedStatement cached = s.cachedStatement(sql);
+    sqlite3_stmt *stmt = cached.stmt;
     checkParameterCount(stmt, params);
     for (int i = 0; i < params.size(); ++i)
         bindValue(stmt, i + 1, params[i]);
@@ -405,8 +413,7 @@ int Database::execute(const QString &sql, const Params &params)
         throw;
     }
     sqlite3_clear_bindings(stmt);
-    static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|DROP|ALTER)\\b"), QRegularExpression::CaseInsensitiveOption);
-    if (ddl.match(translated).hasMatch())
+    if (cached.changesSchema)
         s.forgetSchema();
     return changes;
 }

@@ -62,6 +62,25 @@ Value coerceKey(const FieldDef &field, const Value &value);
 
 QString quoteIdentifier(const QString &name);
 
+// A statement of a connection's cache, with what was learnt of it once.
+struct CachedStatement
+{
+    sqlite3_stmt *stmt = nullptr;
+    bool changesSchema = false; // CREATE, DROP or ALTER: what the layer knows of the tables is forgotten
+};
+
+// What a dynaset or snapshot learns of its SQL once per connection: the
+// statement it runs, the table whose rows it is when it is a dynaset over one
+// table (the statement then selects rowid first), and its fields.
+struct QueryShape
+{
+    sqlite3_stmt *stmt = nullptr; // owned by the connection's statement cache
+    QString baseTable;            // empty for a snapshot or a query that is not updatable
+    QStringList baseColumns;      // the table column behind each field
+    QList<FieldDef> fields;
+    FieldLookup lookup;
+};
+
 struct WorkspaceState
 {
     int level = 0;
@@ -82,14 +101,30 @@ struct DatabaseState
     quint64 generation = 1;      // grows with every write: cached rows compare it
     std::vector<RecordsetState *> recordsets;
     mutable QHash<QString, std::shared_ptr<const TableInfo>> tables; // by lower-case name
-    QHash<QString, sqlite3_stmt *> statements;                      // execute() cache
 
     void requireOpen() const;
     void requireWritable() const;
     std::shared_ptr<const TableInfo> table(const QString &name) const;
-    void forgetSchema() { tables.clear(); }
+    void forgetSchema()
+    {
+        tables.clear();
+        queryShapes.clear();
+    }
 
-    sqlite3_stmt *cachedStatement(const QString &sql);
+    // --- Prepared statements ----------------------------------------------------
+    // The connection prepares each SQL text once: a statement is reset and
+    // bound again on every use, and finalised when the connection closes
+    // (SQLite keeps a connection, and its log, alive while one is left). A
+    // statement taken from the cache is used to its end (stepped, reset)
+    // before the cache is asked again: a full cache is emptied at once.
+    // "DELETE * FROM" is prepared as "DELETE FROM".
+    CachedStatement cachedStatement(const QString &sql);
+    // The shape of a dynaset's or snapshot's SQL (query_recordset.cpp); its
+    // statement is the cache's, under the same rule.
+    std::shared_ptr<const QueryShape> queryShape(const QString &sql, RecordsetType type);
+    void finalizeStatements();
+    QHash<QString, CachedStatement> statements;                    // by SQL text
+    QHash<QString, std::shared_ptr<const QueryShape>> queryShapes; // by type and SQL text
     // Detaches the live cursors of every recordset but `keep`.
     void releaseCursors(RecordsetState *keep = nullptr);
     // Steps a write statement: frees what would hold an old snapshot and waits

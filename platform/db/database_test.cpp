@@ -117,6 +117,26 @@ TEST_F(DatabaseTest, FieldsAreAppendedDeletedAndTablesRenamed)
     EXPECT_FALSE(db.hasTable(QStringLiteral("OldLines")));
 }
 
+// A connection prepares a query once; run again after another connection
+// added a field, it has the new column.
+TEST_F(DatabaseTest, AQueryRunAgainSeesAFieldAnotherConnectionAdded)
+{
+    Database db = createLines(m_workspace);
+    addLine(db, QStringLiteral("T"), 1);
+    const QString all = QStringLiteral("SELECT * FROM Lines");
+    for (RecordsetType type : {RecordsetType::Dynaset, RecordsetType::Snapshot})
+        EXPECT_EQ(db.openRecordset(all, {}, type).fieldCount(), 8);
+    Workspace other;
+    other.openDatabase(path()).appendField(QStringLiteral("Lines"),
+                                           numberField(QStringLiteral("Extra"), FieldType::Double, 5));
+    for (RecordsetType type : {RecordsetType::Dynaset, RecordsetType::Snapshot}) {
+        Recordset rs = db.openRecordset(all, {}, type);
+        EXPECT_EQ(rs.fieldCount(), 9);
+        EXPECT_EQ(rs.value(u"Extra").toDouble(), 5.0);
+        EXPECT_EQ(rs.value(u"LineNumber").toInt(), 1);
+    }
+}
+
 TEST_F(DatabaseTest, SeekAndMovesFollowTheCompositeIndex)
 {
     Database db = createLines(m_workspace);

@@ -26,6 +26,7 @@ struct QueryRows
     QString baseTable;            // empty for a snapshot or a query that is not updatable
     QStringList baseColumns;      // the table column behind each field
     std::vector<QueryRow> rows;
+    int live = 0;                 // rows not deleted
 };
 
 class QueryRecordset : public RecordsetState
@@ -199,7 +200,7 @@ public:
                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         else
             sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(table, columns.join(QLatin1String(" = ?, ")));
-        sqlite3_stmt *stmt = database->cachedStatement(sql);
+        sqlite3_stmt *stmt = database->cachedStatement(sql).stmt;
         for (int i = 0; i < values.size(); ++i)
             bindValue(stmt, i + 1, values[i]);
         if (editMode == EditMode::Editing)
@@ -209,6 +210,7 @@ public:
             QueryRow row;
             row.rowid = sqlite3_last_insert_rowid(database->db);
             m_rows->rows.push_back(row);
+            ++m_rows->live;
             lastModified = qint64(m_rows->rows.size()) - 1;
         } else {
             lastModified = m_current;
@@ -218,19 +220,20 @@ public:
     void deleteCurrent() override
     {
         const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_rows->baseTable));
-        sqlite3_stmt *stmt = database->cachedStatement(sql);
+        sqlite3_stmt *stmt = database->cachedStatement(sql).stmt;
         sqlite3_bind_int64(stmt, 1, m_rows->rows[size_t(m_current)].rowid);
         database->runWrite(stmt, this);
-        m_rows->rows[size_t(m_current)].deleted = true;
+        markDeleted(m_rows->rows[size_t(m_current)]);
     }
 
 private:
-    int liveCount() const
+    int liveCount() const { return m_rows->live; }
+
+    void markDeleted(QueryRow &row)
     {
-        int count = 0;
-        for (const QueryRow &row : m_rows->rows)
-            count += row.deleted ? 0 : 1;
-        return count;
+        if (!row.deleted)
+            --m_rows->live;
+        row.deleted = true;
     }
 
     int nextLive(int from, bool forward) const
@@ -251,6 +254,11 @@ private:
     // A dynaset row written since it was read is read again.
     const QList<Value> &rowValues(int index) const
     {
+        return const_cast<QueryRecordset *>(this)->freshRow(index);
+    }
+
+    const QList<Value> &freshRow(int index)
+    {
         QueryRow &row = m_rows->rows[size_t(index)];
         if (m_rows->baseTable.isEmpty() || row.generation == database->generation)
             return row.values;
@@ -258,12 +266,13 @@ private:
         for (const QString &column : m_rows->baseColumns)
             columns << quoteIdentifier(column);
         sqlite3_stmt *stmt = database->cachedStatement(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                                           .arg(columns.join(QLatin1String(", ")), quoteIdentifier(m_rows->baseTable)));
+                                                           .arg(columns.join(QLatin1String(", ")), quoteIdentifier(m_rows->baseTable)))
+                                 .stmt;
         sqlite3_bind_int64(stmt, 1, row.rowid);
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_ROW) {
             sqlite3_reset(stmt);
-            row.deleted = true;
+            markDeleted(row);
             throw Error(engine::kRecordDeleted, QStringLiteral("Record is deleted"));
         }
         row.values.clear();
@@ -274,105 +283,59 @@ private:
         return row.values;
     }
 
-    // Whether the query is the rows of one table, and which.
-    void findBaseTable(sqlite3_stmt *stmt)
-    {
-        m_rows->baseTable.clear();
-        m_rows->baseColumns.clear();
-        static const QRegularExpression notUpdatable(QStringLiteral("\\b(DISTINCT|GROUP\\s+BY|UNION|INTERSECT|EXCEPT|JOIN|HAVING)\\b"),
-                                                     QRegularExpression::CaseInsensitiveOption);
-        if (m_type != RecordsetType::Dynaset || notUpdatable.match(m_rows->sql).hasMatch())
-            return;
-        QString table;
-        QStringList columns;
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-            const char *tableName = sqlite3_column_table_name(stmt, i);
-            const char *origin = sqlite3_column_origin_name(stmt, i);
-            const char *schema = sqlite3_column_database_name(stmt, i);
-            if (!tableName || !origin || !schema || qstrcmp(schema, "main") != 0)
-                return;
-            const QString name = QString::fromUtf8(tableName);
-            if (!table.isEmpty() && table != name)
-                return;
-            table = name;
-            columns << QString::fromUtf8(origin);
-        }
-        m_rows->baseTable = table;
-        m_rows->baseColumns = columns;
-    }
-
-    QString withRowid(const QString &sql) const
-    {
-        static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\s"), QRegularExpression::CaseInsensitiveOption);
-        QString rewritten = sql;
-        return rewritten.replace(select, QStringLiteral("SELECT rowid AS kz_rowid, "));
-    }
-
     void runQuery()
     {
-        const QByteArray utf8 = m_rows->sql.toUtf8();
-        sqlite3_stmt *stmt = nullptr;
-        int rc = sqlite3_prepare_v2(database->db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-        if (rc != SQLITE_OK)
-            throwSqlite(database->db, rc);
-        findBaseTable(stmt);
-        std::shared_ptr<const TableInfo> info;
-        if (!m_rows->baseTable.isEmpty()) {
-            info = database->table(m_rows->baseTable);
-            const QByteArray keyed = withRowid(m_rows->sql).toUtf8();
-            sqlite3_stmt *withKeys = nullptr;
-            if (sqlite3_prepare_v2(database->db, keyed.constData(), int(keyed.size()), &withKeys, nullptr) == SQLITE_OK
-                && sqlite3_column_count(withKeys) == sqlite3_column_count(stmt) + 1) {
-                sqlite3_finalize(stmt);
-                stmt = withKeys;
-            } else {
-                sqlite3_finalize(withKeys);
-                m_rows->baseTable.clear();
-                m_rows->baseColumns.clear();
-            }
+        // The shape is the connection's, learnt when the SQL was first run;
+        // a "SELECT *" whose table another connection changed since is
+        // prepared again by SQLite with other columns: the shape is learnt anew.
+        for (int attempt = 0;; ++attempt) {
+            const std::shared_ptr<const QueryShape> shape = database->queryShape(m_rows->sql, m_type);
+            if (readRows(*shape) || attempt > 0)
+                return;
+            database->forgetSchema();
         }
-        const int offset = m_rows->baseTable.isEmpty() ? 0 : 1;
-        fields.clear();
-        for (int i = offset; i < sqlite3_column_count(stmt); ++i) {
-            FieldDef field;
-            field.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
-            const int ordinal = info ? info->def.fieldIndex(m_rows->baseColumns[i - offset]) : -1;
-            if (ordinal >= 0) {
-                const QString name = field.name;
-                field = info->def.fields[ordinal];
-                field.name = name;
-            } else {
-                const char *declared = sqlite3_column_decltype(stmt, i);
-                const QString type = declared ? QString::fromUtf8(declared).toUpper() : QString();
-                field.type = type.contains(QLatin1String("INT")) ? FieldType::Long
-                             : type.contains(QLatin1String("REAL")) ? FieldType::Double
-                             : type.contains(QLatin1String("BLOB")) ? FieldType::LongBinary
-                             : type.contains(QLatin1String("TEXT")) ? FieldType::Text : FieldType::Memo;
-            }
-            fields.append(field);
-        }
-        lookup.build(fields);
+    }
+
+    // Reads every row; false when the statement's columns are no longer the shape's.
+    bool readRows(const QueryShape &shape)
+    {
+        sqlite3_stmt *stmt = shape.stmt;
+        const int offset = shape.baseTable.isEmpty() ? 0 : 1;
+        m_rows->baseTable = shape.baseTable;
+        m_rows->baseColumns = shape.baseColumns;
+        fields = shape.fields;
+        lookup = shape.lookup;
+        m_rows->rows.clear();
+        m_rows->live = 0;
+        int rc = SQLITE_OK;
         try {
             if (sqlite3_bind_parameter_count(stmt) != m_rows->params.size())
                 throw Error(3061, QStringLiteral("Expected %1 parameters").arg(sqlite3_bind_parameter_count(stmt)));
             for (int i = 0; i < m_rows->params.size(); ++i)
                 bindValue(stmt, i + 1, m_rows->params[i]);
-            m_rows->rows.clear();
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                if (sqlite3_column_count(stmt) != fields.size() + offset)
+                    break;
                 QueryRow row;
                 row.rowid = offset ? sqlite3_column_int64(stmt, 0) : 0;
                 row.generation = database->generation;
+                row.values.reserve(fields.size());
                 for (int i = 0; i < fields.size(); ++i)
                     row.values.append(readColumn(stmt, i + offset, fields[i].type));
                 m_rows->rows.push_back(std::move(row));
             }
-            if (rc != SQLITE_DONE)
+            if (rc != SQLITE_DONE && rc != SQLITE_ROW)
                 throwSqlite(database->db, rc);
         } catch (...) {
-            sqlite3_finalize(stmt);
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
             throw;
         }
-        sqlite3_finalize(stmt);
+        const bool sameColumns = sqlite3_column_count(stmt) == fields.size() + offset;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        m_rows->live = int(m_rows->rows.size());
+        return sameColumns;
     }
 
     std::shared_ptr<QueryRows> m_rows;
@@ -380,7 +343,112 @@ private:
     int m_current = -1;
 };
 
+// Whether the query is the rows of one table, and which.
+void findBaseTable(QueryShape &shape, sqlite3_stmt *stmt, const QString &sql, RecordsetType type)
+{
+    static const QRegularExpression notUpdatable(QStringLiteral("\\b(DISTINCT|GROUP\\s+BY|UNION|INTERSECT|EXCEPT|JOIN|HAVING)\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    if (type != RecordsetType::Dynaset || notUpdatable.match(sql).hasMatch())
+        return;
+    QString table;
+    QStringList columns;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        const char *tableName = sqlite3_column_table_name(stmt, i);
+        const char *origin = sqlite3_column_origin_name(stmt, i);
+        const char *schema = sqlite3_column_database_name(stmt, i);
+        if (!tableName || !origin || !schema || qstrcmp(schema, "main") != 0)
+            return;
+        const QString name = QString::fromUtf8(tableName);
+        if (!table.isEmpty() && table != name)
+            return;
+        table = name;
+        columns << QString::fromUtf8(origin);
+    }
+    shape.baseTable = table;
+    shape.baseColumns = columns;
+}
+
+QString withRowid(const QString &sql)
+{
+    static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\s"), QRegularExpression::CaseInsensitiveOption);
+    QString rewritten = sql;
+    return rewritten.replace(select, QStringLiteral("SELECT rowid AS kz_rowid, "));
+}
+
+// The fields of the query's columns: a column of the base table is that
+// table's field under the query's name for it.
+void findFields(QueryShape &shape, const TableInfo *info)
+{
+    const int offset = shape.baseTable.isEmpty() ? 0 : 1;
+    for (int i = offset; i < sqlite3_column_count(shape.stmt); ++i) {
+        FieldDef field;
+        field.name = QString::fromUtf8(sqlite3_column_name(shape.stmt, i));
+        const int ordinal = info ? info->def.fieldIndex(shape.baseColumns[i - offset]) : -1;
+        if (ordinal >= 0) {
+            const QString name = field.name;
+            field = info->def.fields[ordinal];
+            field.name = name;
+        } else {
+            const char *declared = sqlite3_column_decltype(shape.stmt, i);
+            const QString type = declared ? QString::fromUtf8(declared).toUpper() : QString();
+            field.type = type.contains(QLatin1String("INT")) ? FieldType::Long
+                         : type.contains(QLatin1String("REAL")) ? FieldType::Double
+                         : type.contains(QLatin1String("BLOB")) ? FieldType::LongBinary
+                         : type.contains(QLatin1String("TEXT")) ? FieldType::Text : FieldType::Memo;
+        }
+        shape.fields.append(field);
+    }
+    shape.lookup.build(shape.fields);
+}
+
+std::shared_ptr<const QueryShape> buildQueryShape(DatabaseState &database, const QString &sql, RecordsetType type)
+{
+    auto shape = std::make_shared<QueryShape>();
+    std::shared_ptr<const TableInfo> info;
+    if (type == RecordsetType::Dynaset) {
+        // The plain statement tells where the columns come from; it is not kept.
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt *plain = nullptr;
+        const int rc = sqlite3_prepare_v2(database.db, utf8.constData(), int(utf8.size()), &plain, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqlite(database.db, rc);
+        findBaseTable(*shape, plain, sql, type);
+        const int columns = sqlite3_column_count(plain);
+        sqlite3_finalize(plain);
+        if (!shape->baseTable.isEmpty()) {
+            info = database.table(shape->baseTable);
+            const QString keyed = withRowid(sql);
+            sqlite3_stmt *withKeys = nullptr;
+            try {
+                withKeys = database.cachedStatement(keyed).stmt;
+            } catch (const Error &) {
+            }
+            if (withKeys && sqlite3_column_count(withKeys) == columns + 1) {
+                shape->stmt = withKeys;
+            } else {
+                shape->baseTable.clear();
+                shape->baseColumns.clear();
+                info.reset();
+            }
+        }
+    }
+    if (!shape->stmt)
+        shape->stmt = database.cachedStatement(sql).stmt;
+    findFields(*shape, info.get());
+    return shape;
+}
+
 } // namespace
+
+std::shared_ptr<const QueryShape> DatabaseState::queryShape(const QString &sql, RecordsetType type)
+{
+    const QString key = (type == RecordsetType::Dynaset ? QLatin1Char('D') : QLatin1Char('S')) + sql;
+    if (auto found = queryShapes.value(key))
+        return found;
+    auto shape = buildQueryShape(*this, sql, type);
+    queryShapes.insert(key, shape);
+    return shape;
+}
 
 std::shared_ptr<RecordsetState> openQueryRecordset(std::shared_ptr<DatabaseState> database, const QString &sql,
                                                    const Params &params, RecordsetType type)

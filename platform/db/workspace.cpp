@@ -298,9 +298,7 @@ void DatabaseState::closeConnection()
         return;
     for (RecordsetState *recordset : recordsets)
         recordset->releaseStatements();
-    for (sqlite3_stmt *stmt : std::as_const(statements))
-        sqlite3_finalize(stmt);
-    statements.clear();
+    finalizeStatements();
     sqlite3_close_v2(db); // rolls back what is pending; the last connection merges the log
     db = nullptr;
     editTransactionOwner = nullptr;
