@@ -15,6 +15,7 @@ struct EstimateContext::Private
     EstimateDocumentState document;
     EstimateWindowState window;
     EstimateWindowHooks hooks;
+    std::shared_ptr<EstimateSubsystems> subsystems;
     db::Workspace workspace;
     db::Database database;
     db::Recordset tasks;       // MainTaskRecordset, shared as WPRCloneRecordset
@@ -51,6 +52,11 @@ const EstimateDocumentState &EstimateContext::document() const { return d->docum
 EstimateWindowState &EstimateContext::window() { return d->window; }
 const EstimateWindowState &EstimateContext::window() const { return d->window; }
 EstimateWindowHooks &EstimateContext::hooks() { return d->hooks; }
+
+void EstimateContext::installSubsystems(std::shared_ptr<EstimateSubsystems> subsystems)
+{
+    d->subsystems = std::move(subsystems);
+}
 db::Workspace &EstimateContext::MyWorkspace() { return d->workspace; }
 db::Database &EstimateContext::WPRObject() { return d->database; }
 
@@ -86,22 +92,18 @@ sheet::Workbook &EstimateContext::workbook(int index)
 
 tree::TreeModel &EstimateContext::Catalog() { return d->catalog; }
 
-namespace {
-
-// A call into another subsystem through a hook the window's composition must install.
-template <class Hook>
-bool installed(const Hook &hook, const char *name)
+// A call into another subsystem through the interface the window's
+// composition must install.
+EstimateSubsystems *EstimateContext::subsystems(const char *call)
 {
-    Q_ASSERT_X(bool(hook), "EstimateContext", name);
-    return bool(hook);
+    Q_ASSERT_X(d->subsystems, "EstimateContext", call);
+    return d->subsystems.get();
 }
-
-} // namespace
 
 void EstimateContext::SetNeedToSave()
 {
-    if (installed(d->hooks.setNeedToSave, "setNeedToSave is not installed")) {
-        d->hooks.setNeedToSave();
+    if (EstimateSubsystems *s = subsystems("SetNeedToSave: no subsystems installed")) {
+        s->setNeedToSave();
         return;
     }
     d->document.NeedToSave = -1;
@@ -111,20 +113,20 @@ void EstimateContext::SetNeedToSave()
 
 void EstimateContext::readCurrentTask()
 {
-    if (installed(d->hooks.readCurrentTask, "readCurrentTask is not installed"))
-        d->hooks.readCurrentTask();
+    if (EstimateSubsystems *s = subsystems("readCurrentTask: no subsystems installed"))
+        s->readCurrentTask();
 }
 
 void EstimateContext::rollUpPrices()
 {
-    if (installed(d->hooks.rollUpPrices, "rollUpPrices is not installed"))
-        d->hooks.rollUpPrices();
+    if (EstimateSubsystems *s = subsystems("rollUpPrices: no subsystems installed"))
+        s->rollUpPrices();
 }
 
 void EstimateContext::saveEstimate()
 {
-    if (installed(d->hooks.saveEstimate, "saveEstimate is not installed"))
-        d->hooks.saveEstimate();
+    if (EstimateSubsystems *s = subsystems("saveEstimate: no subsystems installed"))
+        s->saveEstimate();
 }
 
 void EstimateContext::GiveFocusTOActiveControl()

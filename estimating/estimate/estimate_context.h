@@ -74,12 +74,8 @@ struct GridCursor
     int sheet = 1, row = 1, column = 1;
 };
 
-// What only the window on screen, or another subsystem, can do. The window's
-// own services (focus, events, progress, the grid's cursor) do nothing while
-// missing, so the core runs without a screen; the calls into another
-// subsystem (reading the task, the roll-up, saving, marking the estimate
-// changed) are installed where the window is composed, and calling one that
-// is missing is a programming error, caught by an assertion in debug builds.
+// What only the window on screen can do: focus, events, progress, the grid's
+// cursor. Each does nothing while missing, so the core runs without a screen.
 struct EstimateWindowHooks
 {
     std::function<void()> giveFocus;                 // GiveFocusTOActiveControl
@@ -88,14 +84,23 @@ struct EstimateWindowHooks
     // The quotation grid's cursor, read and moved (the sheet shown included).
     std::function<GridCursor()> quotationCursor;
     std::function<void(const GridCursor &)> setQuotationCursor;
-    // Reads the current task into the window (ReadInformation 0).
-    std::function<void()> readCurrentTask;
+};
+
+// What the core passes on to the estimate's subsystems. The window installs
+// the one implementation where it composes them; calling through a missing
+// one is a programming error, caught by an assertion in debug builds.
+class EstimateSubsystems
+{
+public:
+    virtual ~EstimateSubsystems() = default;
+    // Reads the current task into the window (the task record's ReadInformation 0).
+    virtual void readCurrentTask() = 0;
     // The roll-up of every price through the tree (CalcAllAndUpdate).
-    std::function<void()> rollUpPrices;
+    virtual void rollUpPrices() = 0;
     // Saves the estimate through the command of the current view.
-    std::function<void()> saveEstimate;
+    virtual void saveEstimate() = 0;
     // Marks the estimate changed as the documents do (SetNeedToSave).
-    std::function<void()> setNeedToSave;
+    virtual void setNeedToSave() = 0;
 };
 
 class EstimateContext
@@ -119,6 +124,7 @@ public:
     EstimateWindowState &window();
     const EstimateWindowState &window() const;
     EstimateWindowHooks &hooks();
+    void installSubsystems(std::shared_ptr<EstimateSubsystems> subsystems);
 
     /* Database: the working copy opened in the window's own workspace. */
     db::Workspace &MyWorkspace();
@@ -170,6 +176,7 @@ public:
 
 private:
     std::shared_ptr<void> &stateSlot(std::type_index type);
+    EstimateSubsystems *subsystems(const char *call);
 
     struct Private;
     std::unique_ptr<Private> d;

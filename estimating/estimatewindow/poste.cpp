@@ -47,6 +47,24 @@ namespace kz {
 
 namespace {
 
+// What the estimate's core passes on to the subsystems the window composes.
+class PosteSubsystems : public EstimateSubsystems
+{
+public:
+    explicit PosteSubsystems(Poste &window) : m_window(window) {}
+    void readCurrentTask() override { ReadInformation(m_window.estimate(), false); }
+    void rollUpPrices() override { rollUpWindowPrices(m_window.estimate(), false); }
+    void saveEstimate() override
+    {
+        CurrentWindowIndex = qint16(m_window.QuotationID());
+        estimateFileCommand(4);
+    }
+    void setNeedToSave() override { kz::SetNeedToSave(m_window); }
+
+private:
+    Poste &m_window;
+};
+
 constexpr int kCloseDelay = 100;   // Timer7, ms
 constexpr int kFinishDelay = 1000; // Timer8, ms
 constexpr int kOnTopDelay = 1000;  // Timer9, ms
@@ -209,16 +227,6 @@ void Poste::buildWidgets()
     m_timer9.setInterval(kOnTopDelay);
     connect(&m_timer9, &QTimer::timeout, this, [this] { Timer9_Timer(); });
 
-    m_timer15.setSingleShot(true);
-    m_timer15.setInterval(250);
-    connect(&m_timer15, &QTimer::timeout, this, [this] {
-        try {
-            runDeferredRollUp(*m_estimate);
-        } catch (const db::Error &error) {
-            ReportOperationFailure(error.number(), error.description());
-        }
-    });
-
     m_hoverTimer.setSingleShot(true);
     m_hoverTimer.setInterval(1500);
     connect(&m_hoverTimer, &QTimer::timeout, this, [this] { HoverTimer_Timer(); });
@@ -229,8 +237,8 @@ void Poste::buildWidgets()
     m_estimate->Catalog().setEvents(m_catalogEvents.get());
     m_quotationView->setListener(m_gridEvents.get());
 
+    m_estimate->installSubsystems(std::make_shared<PosteSubsystems>(*this));
     EstimateWindowHooks &hooks = m_estimate->hooks();
-    hooks.setNeedToSave = [this] { kz::SetNeedToSave(*this); };
     hooks.quotationCursor = [this] {
         return GridCursor{m_estimate->quotation().currentSheet(), m_quotationView->activeRow(),
                           m_quotationView->activeColumn()};
@@ -242,13 +250,7 @@ void Poste::buildWidgets()
         m_quotationView->setActiveCell(cursor.row, cursor.column);
     };
     hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };
-    hooks.saveEstimate = [this] {
-        CurrentWindowIndex = qint16(QuotationID());
-        estimateFileCommand(4);
-    };
-    installQuotationEditingHooks(*m_estimate);
     installRecalcAndMinuteNeighbours(*m_estimate);
-    quotationEditState(*m_estimate).startDeferredRollUp = [this] { m_timer15.start(); };
     hooks.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     hooks.progress = [this](const QString &label2, const QString &label3) {
         m_waitPanel->setText(label3.isEmpty() ? label2 : label2 + QLatin1Char('\n') + label3);
@@ -617,8 +619,7 @@ void Poste::unloadWindow()
     m_timer8.stop();
     m_timer9.stop();
     // A pending roll-up would run on the closed database.
-    m_timer15.stop();
-    quotationEditState(*m_estimate).deferredRollUpDue = false;
+    stopDeferredRollUp(*m_estimate);
     m_estimate->closeDatabase();
     m_estimate->document().fileLock.release();
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {

@@ -135,7 +135,6 @@ private:
     QTimer m_timer7;
     QTimer m_timer8;
     QTimer m_timer9;
-    QTimer m_timer15; // the roll-up deferred after a committed price
     QTimer m_hoverTimer;
     int m_hoverShownTop = -1; // twips; -1 while the hover box is hidden
     QSplitter *m_splitter = nullptr;

@@ -7,6 +7,9 @@
 #include "estimating/quotation/tree_cell_commit.h"
 #include "estimating/quotation/tree_row_writer.h"
 #include "platform/sheetview/sheet_view.h"
+#include "platform/tree/tree_model.h"
+#include "estimating/tasktree/task_codes.h"
+#include "estimating/quotation/task_record.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -57,6 +60,27 @@ TEST(Poste, TwoWindowsKeepTheirOwnSlotsWorkbooksAndViews)
     FreeEstimateWindowSlot(0);
     delete first;
     delete second;
+}
+
+TEST(Poste, TheCoreReachesTheCurrentTaskTheRollUpAndTheSavedFlagThroughTheWindow)
+{
+    EstimateWindowTestBed bed;
+    QPointer<Poste> window = openWindow(bed, QStringLiteral("Core.DEV"));
+    ASSERT_FALSE(window->loadingFailed());
+    EstimateContext &estimate = window->estimate();
+    tree::TreeModel &catalog = estimate.Catalog();
+    catalog.setSelectedNode(catalog.node(nodeKeyOfPosition(3)));
+    estimate.readCurrentTask();
+    EXPECT_EQ(taskRecordState(estimate).CurrentTaskCode, QStringLiteral("0101020000000000"));
+    estimate.rollUpPrices();
+    db::Recordset root = estimate.WPRObject().openRecordset(
+        QStringLiteral("SELECT WPRTotalPrice FROM WordProc WHERE WPRPosOnScreen = 0"));
+    EXPECT_EQ(root.value(u"WPRTotalPrice").toDouble(), 280.0);
+    estimate.document().NeedToSave = 0;
+    estimate.SetNeedToSave();
+    EXPECT_EQ(estimate.document().NeedToSave, -1);
+    FreeEstimateWindowSlot(0);
+    delete window;
 }
 
 TEST(Poste, ABornWindowDeletesTheStaleFileOfItsSlotOnly)

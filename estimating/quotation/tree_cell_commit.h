@@ -11,6 +11,8 @@
 // sheet shown; the task written is the task of the committed row.
 
 #include <QString>
+#include <QTimer>
+#include <memory>
 #include <functional>
 
 namespace kz {
@@ -26,10 +28,9 @@ struct QuotationEditState
     int QuotationEditRow = 0;      // row where the edit started; 0 when none
     bool QuotationEditPending = false;
     bool ClearToolWasEnabled = false;
-    // The deferred roll-up (Timer15): due until the window runs it.
+    // The deferred roll-up (Timer15): due until its timer runs it.
     bool deferredRollUpDue = false;
-    // Starts the window's one-shot timer; without it the roll-up waits for runDeferredRollUp.
-    std::function<void()> startDeferredRollUp;
+    std::unique_ptr<QTimer> deferredRollUpTimer; // made on the first committed price
 };
 
 QuotationEditState &quotationEditState(EstimateContext &estimate);
@@ -60,10 +61,6 @@ QString GetTaskIndexOfBillRow(EstimateContext &estimate);
 // the current row.
 void WritePriceInLinkedRows(EstimateContext &estimate, double value);
 
-// Installs in the window's hooks the reading of the current task and the
-// roll-up, through which the window's core and other subsystems reach them.
-void installQuotationEditingHooks(EstimateContext &estimate);
-
 /* The roll-up as the window runs it */
 
 // The whole roll-up of the window's estimate (CalcAllAndUpdate): the task
@@ -77,5 +74,7 @@ bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll);
 // tree holds more than the root and one task, else the selling prices are
 // marked out of date.
 void runDeferredRollUp(EstimateContext &estimate);
+// Drops a pending deferred roll-up (the window closes: it would run on a closed database).
+void stopDeferredRollUp(EstimateContext &estimate);
 
 } // namespace kz

@@ -102,13 +102,6 @@ bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll)
     return result.MsgErrorDisp;
 }
 
-void installQuotationEditingHooks(EstimateContext &estimate)
-{
-    EstimateWindowHooks &hooks = estimate.hooks();
-    hooks.readCurrentTask = [&estimate] { ReadInformation(estimate, false); };
-    hooks.rollUpPrices = [&estimate] { rollUpWindowPrices(estimate, false); };
-}
-
 void runDeferredRollUp(EstimateContext &estimate)
 {
     quotationEditState(estimate).deferredRollUpDue = false;

@@ -13,6 +13,7 @@
 #include "common/number_text.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
 #include "estimating/tasktree/task_codes.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
@@ -26,6 +27,9 @@ namespace kz {
 namespace {
 
 constexpr int kMaxUnitLength = 10;
+// The pause after a committed price before the totals roll up: typing on
+// does not wait for each roll-up.
+constexpr int kDeferredRollUpDelay = 250; // ms
 constexpr int kMaxFormulaLength = 255;
 constexpr int kMaxDescriptionInMinute = 210;
 constexpr QRgb kRed = 0xffff0000, kBlack = 0xff000000, kWhite = 0xffffffff;
@@ -231,8 +235,28 @@ void startDeferredRollUp(EstimateContext &estimate)
     if (edit.deferredRollUpDue)
         return;
     edit.deferredRollUpDue = true;
-    if (edit.startDeferredRollUp)
-        edit.startDeferredRollUp();
+    if (!edit.deferredRollUpTimer) {
+        edit.deferredRollUpTimer = std::make_unique<QTimer>();
+        edit.deferredRollUpTimer->setSingleShot(true);
+        edit.deferredRollUpTimer->setInterval(kDeferredRollUpDelay);
+        // The timer lives in the estimate's own state: it never outlives it.
+        QObject::connect(edit.deferredRollUpTimer.get(), &QTimer::timeout, [&estimate] {
+            try {
+                runDeferredRollUp(estimate);
+            } catch (const db::Error &error) {
+                ReportOperationFailure(error.number(), error.description());
+            }
+        });
+    }
+    edit.deferredRollUpTimer->start();
+}
+
+void stopDeferredRollUp(EstimateContext &estimate)
+{
+    QuotationEditState &edit = quotationEditState(estimate);
+    if (edit.deferredRollUpTimer)
+        edit.deferredRollUpTimer->stop();
+    edit.deferredRollUpDue = false;
 }
 
 } // namespace kz

@@ -200,18 +200,6 @@ TEST_F(QuotationCommit, AUnitPriceGoesToTheOtherTasksOfItsLinkGroup)
     EXPECT_EQ(book.number(kTreeSheet, 6, TreeColumn::UnitPrice), 80.0);
 }
 
-TEST_F(QuotationCommit, TheWindowReachesTheCurrentTaskAndTheRollUpThroughItsHooks)
-{
-    load();
-    installQuotationEditingHooks(*context);
-    tree::TreeModel &catalog = context->Catalog();
-    catalog.setSelectedNode(catalog.node(nodeKeyOfPosition(3)));
-    context->hooks().readCurrentTask();
-    EXPECT_EQ(taskRecordState(*context).CurrentTaskCode, QStringLiteral("0101020000000000"));
-    context->hooks().rollUpPrices();
-    EXPECT_EQ(field(0, "WPRTotalPrice").toDouble(), 280.0);
-}
-
 // The bill's rows: "Fondations" 7, "Murs" 9, "Peinture" 13.
 TEST_F(QuotationCommit, TypedEntriesOfTheBill)
 {
