@@ -1,5 +1,7 @@
 #pragma once
-// The folders of the suite, found once at start-up and then only read.
+// The folders of the suite, found once at start-up and then only read. This
+// file knows nothing of the rest of the common layer, which reads the folders;
+// finding them at start-up is start_up_folders.h.
 //
 // Linux equivalents of the original Windows folders (see docs/ARCHITECTURE.md):
 //   program folder  the folder of the running executable      KZ_PROGRAM_DIR
@@ -43,25 +45,15 @@ QString withSlash(const QString &folder);
 // "/media/<letter>/".
 QString driveRoot(QChar letter);
 
-// --- Start-up: the folders and the prologue every program runs ---------------
+// The name of the suite's own folder under the data and estimates roots.
+inline const QString kDataFolderName = QStringLiteral("Vazuziv");
 
-// Sets SystemPath, TempPath, WindowsPath, CitrixMode and DataPath, then copies
-// the settings files missing from the data folder.
-void InstallMissingSettingsFiles();
-// The common prologue: separators and shared settings file, "KZVARV6.INI",
-// the default database workspace, the write test of the data folder and the
-// current user. Ends the program when the data folder cannot be written.
-void StartUpPrologue();
-
-// The per-user data folder, created when missing (ends the program when it cannot be).
-QString DataFolder();
+// Where the per-user data folder is (KZ_DATA_DIR, else the user's data
+// location), neither created nor checked: DataFolder() does that at start-up.
+QString dataFolderLocation();
 // The system folder; also sets TempPath (ends the program when there is none).
 QString SystemFolderAndTemp();
 QString WindowsFolder();
-// Sets EstimatesRoot from the estimates drive and PerUserEstimates of the settings.
-void SetEstimatesRoot();
-// Writes "KZVARV6.INI" of the system folder (nothing on a terminal server).
-void WriteVarsFile();
 // Normalises a path chosen in a file dialog and adds `extension` (".DEV") to
 // its name when the name is longer than four characters and lacks it.
 bool CheckFolderValidity(QString &path, const QString &extension);

@@ -187,8 +187,12 @@ void loadMessageTableFrom(const QString &folder, bool anyVersion)
 
     // A new language file (another name or version) makes the saved layouts,
     // which hold captions of the old language, stale.
-    if (DataPath.isEmpty())
-        DataPath = DataFolder();
+    // The folder step of the start-up, which comes next, reports a data folder
+    // that cannot be made.
+    if (DataPath.isEmpty()) {
+        DataPath = dataFolderLocation();
+        QDir().mkpath(DataPath);
+    }
     const QString lastResPath = DataPath + QStringLiteral("LastRes.inf");
     QStringList lastRes{QString(), QString()};
     QFile lastResFile(lastResPath);

@@ -3,6 +3,7 @@
 
 #include "error_text.h"
 #include "folders.h"
+#include "system_services.h"
 #include "message_table.h"
 #include "program_end.h"
 #include "separators.h"
@@ -507,6 +508,38 @@ bool WriteSettingsFile()
     showMessage(msg(3292) + QLatin1Char('\n') + msg(4101) + QStringLiteral("\n\n") + errorDetails(kErrorPathAccess, error),
                 MessageIcon::Exclamation);
     return false;
+}
+
+void SetEstimatesRoot()
+{
+    QString &drive = Settings.EstimatesDrive;
+    QString dataFolder = DataPath;
+    dataFolder.chop(1);
+    if (drive.size() != 1) {
+        drive = QStringLiteral("#");
+        EstimatesRoot = dataFolder;
+    } else if (drive.compare(QLatin1String("#")) == 0) {
+        EstimatesRoot = dataFolder;
+        Settings.PerUserEstimates = false;
+    } else if (Settings.PerUserEstimates) {
+        EstimatesRoot = driveRoot(drive[0]) + kDataFolderName + QLatin1Char('/') + GetCurrentUserName();
+    } else {
+        EstimatesRoot = driveRoot(drive[0]);
+        EstimatesRoot.chop(1);
+    }
+}
+
+void WriteVarsFile()
+{
+    // Before the folders are known there is no system folder to write into.
+    if (CitrixMode || SystemPath.isEmpty())
+        return;
+    QFile file(SystemPath + QStringLiteral("KZVARV6.INI"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    QTextStream out(&file);
+    out << ProperCase(runningProgramFolder().trimmed()) << '\n'
+        << kVersionMajor << '\n' << kVersionMinor << '\n' << kVersionRevision << '\n';
 }
 
 } // namespace kz

@@ -94,4 +94,9 @@ void readLocalSeparators(const QLocale &locale);
 // The host of the maker's download server, used when lines 46 and 51 are empty.
 QString defaultServerHost();
 
+// Sets EstimatesRoot from the estimates drive and PerUserEstimates of the settings.
+void SetEstimatesRoot();
+// Writes "KZVARV6.INI" of the system folder (nothing on a terminal server).
+void WriteVarsFile();
+
 } // namespace kz

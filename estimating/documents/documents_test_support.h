@@ -4,6 +4,7 @@
 // that tests can tell which message was shown, scripted prompts, an empty
 // window registry, and estimate files made by the real database creation.
 
+#include "common/settings_file.h"
 #include "common/databases/estimate_database.h"
 #include "common/folders.h"
 #include "common/message_table.h"

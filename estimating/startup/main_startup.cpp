@@ -4,6 +4,7 @@
 #include "program_state.h"
 #include "rorev.h"
 
+#include "common/start_up_folders.h"
 #include "common/field_catalogue.h"
 #include "common/folders.h"
 #include "common/message_table.h"

@@ -7,6 +7,7 @@
 
 #include "platform/bar/command_bar.h"
 
+#include "common/start_up_folders.h"
 #include "common/databases/estimate_database.h"
 #include "common/folders.h"
 #include "common/program_end.h"
