@@ -175,7 +175,7 @@ public:
     Poste *open(const QString &archive)
     {
         m_main->PathToOpen = archive;
-        MnuFileItem_Click(*m_main, 11);
+        OpenPathToOpenCommand(*m_main);
         EstimateContext *context = activeEstimateContext();
         if (!context)
             return nullptr;

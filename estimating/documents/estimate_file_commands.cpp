@@ -30,12 +30,16 @@ namespace {
 const QString kBlank = QStringLiteral(" ");
 const QString kNewLine = QStringLiteral("\n");
 
-void (*g_forwardToMainWindow)(int item) = nullptr;
+MainFileCommands *g_mainFileCommands = nullptr;
 
-void forwardToMainWindow(int item)
+// Passes a command on to the main window; a missing installation is a fault
+// of the program's composition.
+template <class Call>
+void forwardToMainWindow(Call call)
 {
-    if (g_forwardToMainWindow)
-        g_forwardToMainWindow(item);
+    Q_ASSERT_X(g_mainFileCommands, "estimateFileCommand", "the main window's file commands are not installed");
+    if (g_mainFileCommands)
+        call(*g_mainFileCommands);
 }
 
 void pruneAfterSave()
@@ -141,9 +145,9 @@ QString proposedName(EstimateDocument &document)
 
 } // namespace
 
-void setMainFileCommandForwarder(void (*forward)(int item))
+void installMainFileCommands(MainFileCommands *commands)
 {
-    g_forwardToMainWindow = forward;
+    g_mainFileCommands = commands;
 }
 
 void SetNeedToSave(EstimateDocument &document)
@@ -181,9 +185,10 @@ void estimateFileCommand(int index)
 {
     EstimateDocument *document = estimateDocument(CurrentWindowIndex);
     switch (index) {
-    case 0: forwardToMainWindow(1); return;
-    case 2: forwardToMainWindow(2); return;
-    case 22: case 23: case 24: case 25: case 26: forwardToMainWindow(index - 2); return;
+    case 0: forwardToMainWindow([](MainFileCommands &main) { main.newEstimate(); }); return;
+    case 2: forwardToMainWindow([](MainFileCommands &main) { main.openEstimateByDialog(); }); return;
+    case 23: forwardToMainWindow([](MainFileCommands &main) { main.quit(); }); return;
+    case 22: case 24: case 25: case 26: return; // entries of the main menu without a command here
     default: break;
     }
     if (!document)

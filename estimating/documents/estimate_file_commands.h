@@ -35,8 +35,16 @@ bool AskSaveAndReleaseEstimate();
 // Whether no estimate window other than `slot` is in use.
 bool NoOtherWindowOpen(int slot);
 
-// The forwarding of the window's new and open items to the main window's file
-// command (installed with the main window's file commands).
-void setMainFileCommandForwarder(void (*forward)(int item));
+// The main window's file commands an estimate window's File menu passes on.
+// Installed with the main window's file commands.
+class MainFileCommands
+{
+public:
+    virtual ~MainFileCommands() = default;
+    virtual void newEstimate() = 0;
+    virtual void openEstimateByDialog() = 0;
+    virtual void quit() = 0;
+};
+void installMainFileCommands(MainFileCommands *commands);
 
 } // namespace kz

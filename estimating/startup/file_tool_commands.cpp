@@ -30,11 +30,12 @@ void windowFileCommand(int index, std::initializer_list<View> views)
     estimateFileCommand(index);
 }
 
-void mainFileCommand(ROREV &main, int index)
+// A command of the main window: a minute being edited is committed first.
+void mainFileCommand(ROREV &main, void (*command)(ROREV &))
 {
     commitOnlyInMinuteViews();
     main.ForConfigurationDirectCall = false;
-    MnuFileItem_Click(main, index);
+    command(main);
 }
 
 } // namespace
@@ -42,8 +43,8 @@ void mainFileCommand(ROREV &main, int index)
 void registerFileToolCommands(ROREV &main)
 {
     CommandRegistry &registry = commandRegistry();
-    registry.add(QStringLiteral("ID_NouveauDevis"), [&main] { mainFileCommand(main, 1); });
-    registry.add(QStringLiteral("ID_Open..."), [&main] { mainFileCommand(main, 2); });
+    registry.add(QStringLiteral("ID_NouveauDevis"), [&main] { mainFileCommand(main, &NewEstimateCommand); });
+    registry.add(QStringLiteral("ID_Open..."), [&main] { mainFileCommand(main, &OpenEstimateCommand); });
     registry.add(QStringLiteral("ID_Quitter"), [&main] { QuitAnyway(main); });
     registry.add(QStringLiteral("ID_Fermerdevis"), [] { windowFileCommand(3, {View::A, View::B, View::M, View::N, View::E}); });
     registry.add(QStringLiteral("ID_Save"), [] { windowFileCommand(4, {View::A, View::B, View::T, View::M, View::N, View::E}); });
@@ -58,7 +59,7 @@ void openRecentFileCommand(ROREV &main, const QString &key)
     if (WhereAmI() == View::M)
         commitOnlyInMinuteViews();
     main.ForConfigurationDirectCall = false;
-    MnuFileItem_Click(main, 11);
+    OpenPathToOpenCommand(main);
     // An entry whose estimate was found missing leaves the list.
     LoadRecentFilesMenu();
 }

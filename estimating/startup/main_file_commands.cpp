@@ -22,6 +22,7 @@
 #include "rorev.h"
 #include "shutdown.h"
 
+#include <memory>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,8 +37,6 @@ namespace {
 
 const QString kBlank = QStringLiteral(" ");
 const QString kNewLine = QStringLiteral("\n");
-
-ROREV *g_mainWindow = nullptr;
 
 // --- The default estimate -------------------------------------------------------------
 
@@ -255,11 +254,18 @@ std::optional<QStringList> chooseArchiveToolFiles(int title, int filter, bool zi
     return prompts().openFileNames(request);
 }
 
-void mainFileCommandForwarded(int item)
+// What an estimate window's File menu passes on to the main window.
+class ForwardedFileCommands : public MainFileCommands
 {
-    if (g_mainWindow)
-        MnuFileItem_Click(*g_mainWindow, item);
-}
+public:
+    explicit ForwardedFileCommands(ROREV &main) : m_main(main) {}
+    void newEstimate() override { NewEstimateCommand(m_main); }
+    void openEstimateByDialog() override { OpenEstimateCommand(m_main); }
+    void quit() override { QuitFileCommand(m_main); }
+
+private:
+    ROREV &m_main;
+};
 
 void installDocumentHost(ROREV &main)
 {
@@ -295,32 +301,30 @@ void installDocumentHost(ROREV &main)
 
 } // namespace
 
-void MnuFileItem_Click(ROREV &main, int item, const QString &importedPath)
+void NewEstimateCommand(ROREV &main)
 {
-    switch (item) {
-    case 0:
-    case 1: newEstimate(main.ForConfigurationDirectCall); return;
-    case 2: openPath(OpeningRequest::Source::Dialog, {}); return;
-    case 21:
-        showDocumentStatus(msg(2791));
-        QuitCommand(main);
-        return;
-    case 100: openPath(OpeningRequest::Source::TenderImport, importedPath); return;
-    default:
-        if (item >= 11 && item <= 19)
-            openPath(OpeningRequest::Source::GivenPath, main.PathToOpen);
-        return;
-    }
+    newEstimate(main.ForConfigurationDirectCall);
 }
 
-void mainFileCommandFromBar(ROREV &main, int item)
+void OpenEstimateCommand(ROREV &)
 {
-    const View view = WhereAmI();
-    if ((item == 1 || item == 2) && (view == View::M || view == View::N)) {
-        if (RegisteredEstimateWindow *active = activeEstimateWindow())
-            active->commitAndBeginTransaction();
-    }
-    MnuFileItem_Click(main, item);
+    openPath(OpeningRequest::Source::Dialog, {});
+}
+
+void OpenPathToOpenCommand(ROREV &main)
+{
+    openPath(OpeningRequest::Source::GivenPath, main.PathToOpen);
+}
+
+void QuitFileCommand(ROREV &main)
+{
+    showDocumentStatus(msg(2791));
+    QuitCommand(main);
+}
+
+void OpenImportedEstimate(const QString &path)
+{
+    openPath(OpeningRequest::Source::TenderImport, path);
 }
 
 // Several files chosen at once are handled in turn; the first failure (already
@@ -352,17 +356,18 @@ void ZipEstimateByDialog()
 
 void installMainWindowFileCommands(ROREV &main)
 {
-    g_mainWindow = &main;
     installDocumentHost(main);
-    setMainFileCommandForwarder(&mainFileCommandForwarded);
+    static std::unique_ptr<ForwardedFileCommands> forwarded;
+    forwarded = std::make_unique<ForwardedFileCommands>(main);
+    installMainFileCommands(forwarded.get());
     MainWindowFileCommands &commands = main.fileCommands();
     commands.openEstimate = [&main](const QString &path) {
         main.PathToOpen = path;
-        MnuFileItem_Click(main, 11);
+        OpenPathToOpenCommand(main);
     };
     commands.createForConfigurationRequest = [&main](const QString &) {
         main.ForConfigurationDirectCall = true;
-        MnuFileItem_Click(main, 1);
+        NewEstimateCommand(main);
         main.ForConfigurationDirectCall = false;
     };
     main.commandBar().recentFilesLoader = [] { LoadRecentFilesMenu(); };

@@ -13,13 +13,18 @@ namespace kz {
 
 class ROREV;
 
-// The main window's file command by item: 0 and 1 new estimate, 2 open
-// dialog, 11 to 19 open main.PathToOpen, 21 quit, 100 open `importedPath`
-// (the estimate a tender-file import made).
-void MnuFileItem_Click(ROREV &main, int item, const QString &importedPath = {});
-// The same from the command bar: a minute being edited in the active window
-// is committed first.
-void mainFileCommandFromBar(ROREV &main, int item);
+// The main window's file commands, one per entry of its File menu; the bar
+// reaches them by tool id (registerFileToolCommands).
+// A new estimate: empty, or copied from the default estimate chosen.
+void NewEstimateCommand(ROREV &main);
+// The open dialog.
+void OpenEstimateCommand(ROREV &main);
+// Opens main.PathToOpen (a recent file, the command line, a hand-off).
+void OpenPathToOpenCommand(ROREV &main);
+// The quit of the File menu.
+void QuitFileCommand(ROREV &main);
+// Opens the estimate a tender-file import made.
+void OpenImportedEstimate(const QString &path);
 
 // The zip and unzip commands of the command bar, on one chosen file.
 void UnzipEstimateByDialog();

@@ -27,7 +27,7 @@ protected:
 TEST_F(MainFileCommandsTest, AnUnnamedNewEstimateIsCreatedInTheTempFolder)
 {
     Settings.defaultEstimateFirstCheckInverted = true;
-    MnuFileItem_Click(m_main, 1);
+    NewEstimateCommand(m_main);
     const std::vector<int> open = EstimateWindows.slotsInUse();
     ASSERT_EQ(open.size(), 1u) << errors().toStdString();
     CurrentWindowIndex = qint16(open.front());
@@ -39,7 +39,7 @@ TEST_F(MainFileCommandsTest, AnUnnamedNewEstimateIsCreatedInTheTempFolder)
 TEST_F(MainFileCommandsTest, ANamedNewEstimateIsAlwaysADatabaseOfThatBase)
 {
     m_bed.prompts().queueFile(user(QStringLiteral("Neuf.dvz")));
-    MnuFileItem_Click(m_main, 1);
+    NewEstimateCommand(m_main);
     ASSERT_EQ(EstimateWindows.slotsInUse().size(), 1u) << errors().toStdString();
     EXPECT_TRUE(QFileInfo::exists(user(QStringLiteral("Neuf.DEV"))));
     EXPECT_EQ(GetWindowFileName(EstimateWindows.slotsInUse().front()), user(QStringLiteral("Neuf.DEV")));
@@ -50,14 +50,14 @@ TEST_F(MainFileCommandsTest, AnExistingEstimateOfTheSameBaseIsReplacedOnlyWhenTh
     DocumentsTestBed::writeContent(user(QStringLiteral("Neuf.DVZ")), "older archive");
     m_bed.prompts().queueFile(user(QStringLiteral("Neuf.dev")));
     m_bed.prompts().queueAnswer(MessageAnswer::No);
-    MnuFileItem_Click(m_main, 1);
+    NewEstimateCommand(m_main);
     EXPECT_TRUE(m_bed.shown(572));
     EXPECT_TRUE(EstimateWindows.slotsInUse().empty());
     EXPECT_EQ(DocumentsTestBed::contentOf(user(QStringLiteral("Neuf.DVZ"))), "older archive");
 
     m_bed.prompts().queueFile(user(QStringLiteral("Neuf.dev")));
     m_bed.prompts().queueAnswer(MessageAnswer::Yes);
-    MnuFileItem_Click(m_main, 1);
+    NewEstimateCommand(m_main);
     EXPECT_EQ(EstimateWindows.slotsInUse().size(), 1u) << errors().toStdString();
     EXPECT_FALSE(QFileInfo::exists(user(QStringLiteral("Neuf.DVZ"))));
 }
@@ -67,7 +67,7 @@ TEST_F(MainFileCommandsTest, ADefaultEstimateMustBeAnArchive)
     const QString model = user(QStringLiteral("Modele.DEV"));
     DocumentsTestBed::makeEstimate(model);
     DocumentsTestBed::writeContent(DataPath + QStringLiteral("DefaultEstimates.ini"), (model + QStringLiteral("/;/Modèle\n")).toUtf8());
-    MnuFileItem_Click(m_main, 1);
+    NewEstimateCommand(m_main);
     EXPECT_TRUE(m_bed.shown(6147));
     EXPECT_TRUE(EstimateWindows.slotsInUse().empty());
 
@@ -75,7 +75,7 @@ TEST_F(MainFileCommandsTest, ADefaultEstimateMustBeAnArchive)
     DocumentsTestBed::writeContent(DataPath + QStringLiteral("DefaultEstimates.ini"),
                                    (user(QStringLiteral("Modele.DVZ")) + QStringLiteral("/;/Modèle\n")).toUtf8());
     m_bed.prompts().queueFile(user(QStringLiteral("Chantier.dev")));
-    MnuFileItem_Click(m_main, 1);
+    NewEstimateCommand(m_main);
     ASSERT_EQ(EstimateWindows.slotsInUse().size(), 1u) << errors().toStdString();
     EXPECT_EQ(GetWindowFileName(EstimateWindows.slotsInUse().front()), user(QStringLiteral("Chantier.DVZ")));
     EXPECT_TRUE(QFileInfo::exists(user(QStringLiteral("Modele.DVZ"))));
