@@ -8,6 +8,9 @@
 #include "estimating/documents/estimate_options.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/estimate/quotation_layout.h"
+#include "estimating/minute/minute_view_loading.h"
+#include "estimating/estimate/interface_state.h"
+#include "platform/db/error.h"
 #include "estimating/quotation/special_columns.h"
 #include "estimating/quotation/vat_rows.h"
 #include "estimating/tasktree/task_codes.h"
@@ -276,6 +279,12 @@ void EmulateFormLoading(EstimateContext &estimate)
     w.RedispatchPV = -1;
     w.NeedAStatisticRefresh = -1;
     w.NeedEnvirRefresh = w.GlobalPVIsWrong == -1 ? -1 : 0;
+    try {
+        MinuteEmulateFormLoading(estimate);
+    } catch (const db::Error &error) {
+        // The minute shows numbers where names are missing; the estimate opens.
+        ReportOperationFailure(error.number(), error.description());
+    }
     w.WindowLoaded = -1;
 }
 

@@ -5,6 +5,7 @@
 #include "grid_edit_routing.h"
 #include "recalc_wiring.h"
 #include "format_bar.h"
+#include "minute_view.h"
 #include "window_captions.h"
 #include "estimating/quotation/window_rebuild.h"
 #include "estimating/estimate/interface_state.h"
@@ -39,6 +40,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -183,6 +185,8 @@ Poste::~Poste()
     // The views show the context's tree and workbook: they go before it.
     m_estimate->Catalog().setEvents(nullptr);
     m_quotationView->setListener(nullptr);
+    taskRecordState(*m_estimate).minute = nullptr;
+    delete m_minuteView;
     delete m_tree;
     m_quotationView.reset();
     m_environmentView.reset();
@@ -195,17 +199,31 @@ void Poste::buildWidgets()
     auto *splitter = m_splitter = new QSplitter(Qt::Horizontal, this);
     m_tree = new tree::TreeView(m_estimate->Catalog(), splitter);
     m_tree->setImageList(treePictures(style()));
-    m_quotationView = std::make_unique<sheet::SheetView>(splitter);
+    // Beside the tree, one panel at a time: the quotation grid (A, B), the
+    // minute panel (M), the environment panel (E).
+    m_panels = new QStackedWidget(splitter);
+    m_quotationView = std::make_unique<sheet::SheetView>(m_panels);
     m_quotationView->setWorkbook(&m_estimate->quotation());
+    m_panels->addWidget(m_quotationView.get());
+    m_minuteView = new MinuteView(
+        *m_estimate, [this](View view) { MenuStrip(view); },
+        [this]() -> bar::CommandBar * { return m_services.commandBar ? m_services.commandBar() : nullptr; },
+        m_panels);
+    m_panels->addWidget(m_minuteView);
     splitter->addWidget(m_tree);
-    splitter->addWidget(m_quotationView.get());
+    splitter->addWidget(m_panels);
     m_viewTabs = new QTabBar(this);
+    connect(m_viewTabs, &QTabBar::currentChanged, this, [this](int index) { viewTabClicked(index); });
     // The environment panel: its workbook and the tabs of its shown sheets.
-    m_environmentView = std::make_unique<sheet::SheetView>(this);
+    m_environmentPanel = new QWidget(m_panels);
+    auto *environmentLayout = new QVBoxLayout(m_environmentPanel);
+    environmentLayout->setContentsMargins(0, 0, 0, 0);
+    m_environmentView = std::make_unique<sheet::SheetView>(m_environmentPanel);
     m_environmentView->setWorkbook(&m_estimate->workbook(1));
-    m_environmentView->hide();
-    m_sheetTabs = new QTabBar(this);
-    m_sheetTabs->hide();
+    m_sheetTabs = new QTabBar(m_environmentPanel);
+    environmentLayout->addWidget(m_environmentView.get(), 1);
+    environmentLayout->addWidget(m_sheetTabs);
+    m_panels->addWidget(m_environmentPanel);
     connect(m_sheetTabs, &QTabBar::currentChanged, this, [this](int index) {
         const int sheetNumber = m_sheetTabs->tabData(index).toString().mid(1).toInt();
         if (sheetNumber > 0 && sheetNumber <= m_estimate->workbook(1).sheetCount())
@@ -251,6 +269,7 @@ void Poste::buildWidgets()
     };
     hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };
     installRecalcAndMinuteNeighbours(*m_estimate);
+    taskRecordState(*m_estimate).minute = m_minuteView;
     hooks.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     hooks.progress = [this](const QString &label2, const QString &label3) {
         m_waitPanel->setText(label3.isEmpty() ? label2 : label2 + QLatin1Char('\n') + label3);
@@ -355,9 +374,16 @@ void Poste::layOutPanels()
 
 void Poste::GiveFocusTOActiveControl()
 {
-    switch (focusTarget(false, false, TheWhereAmI())) {
+    const View view = TheWhereAmI();
+    switch (focusTarget(view == View::M, view == View::E, view)) {
     case FocusTarget::Tree:
         m_tree->setFocus();
+        break;
+    case FocusTarget::MinuteGrid:
+        m_minuteView->grid().setFocus();
+        break;
+    case FocusTarget::EnvironmentGrid:
+        m_environmentView->setFocus();
         break;
     default:
         m_quotationView->setFocus();
@@ -695,8 +721,7 @@ QString Poste::storeWorkbooks() { return storeQuotationWorkbook(*m_estimate); }
 bool Poste::usesNewerTreeColumns() { return true; }
 void Poste::closeOpenMinute()
 {
-    CommitAndBeginTrans(*m_estimate, true, QString());
-    CloseTheTask(*m_estimate, true, false);
+    m_minuteView->CloseTheTask(true, false, false);
 }
 void Poste::setFileCaption(const QString &path)
 {

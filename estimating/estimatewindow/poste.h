@@ -30,11 +30,18 @@ class TreeEvents;
 enum class DragState;
 }
 
+namespace bar {
+class CommandBar;
+}
+class MinuteView;
+
 // What an estimate window asks of the main window that holds it.
 struct MainWindowServices
 {
     // Shows the command bar's pop-up menu tool `toolId` at the pointer.
     std::function<void(const QString &toolId)> showPopUpTool;
+    // The main command bar (the minute's row tools follow the current line).
+    std::function<bar::CommandBar *()> commandBar;
 };
 namespace sheet {
 class SheetView;
@@ -54,10 +61,15 @@ public:
     EstimateContext *estimateContext() override { return m_estimate.get(); }
     // The quotation grid on screen (the grid of workbook 0).
     sheet::SheetView &quotationView() { return *m_quotationView; }
+    // The minute panel (view M) and its grid (workbook 2).
+    MinuteView &minuteView() { return *m_minuteView; }
     int QuotationID() const { return m_estimate->QuotationID(); }
 
     /* Public members other code calls by name. */
     void EmulateFormLoading();
+    // Switches the window to `SelectedForm` (the one routine that changes the
+    // view); does nothing outside the active window or for the view shown.
+    void MenuStrip(View SelectedForm);
     void ReindexCurrentFile(bool FromOrder, bool KeepHidden, bool DoNotRenumer);
     void GiveFocusTOActiveControl();
     void Form_Activate();
@@ -122,6 +134,11 @@ private:
     void AssignWindowCaptions();
     void showHeadingsOfSheet();
     void layOutPanels();
+    // What the view shows: tree, quotation grid, minute panel, environment panel.
+    void showViewWidgets(View view);
+    void enterView(View view);
+    void leaveView(View view, View target);
+    void viewTabClicked(int index);
 
     std::unique_ptr<EstimateContext> m_estimate;
     std::unique_ptr<tree::TreeEvents> m_catalogEvents;
@@ -129,6 +146,12 @@ private:
     std::unique_ptr<sheet::SheetView> m_quotationView;
     tree::TreeView *m_tree = nullptr;
     QTabBar *m_viewTabs = nullptr;
+    QStackedWidget *m_panels = nullptr;   // quotation grid, minute panel, environment panel
+    MinuteView *m_minuteView = nullptr;
+    QWidget *m_environmentPanel = nullptr;
+    bool m_switchingView = false;
+    bool m_switchingTab = false;
+    int m_billColumnSet = 0;
     QLabel *m_waitPanel = nullptr;
     std::unique_ptr<sheet::SheetView> m_environmentView;
     QTabBar *m_sheetTabs = nullptr;

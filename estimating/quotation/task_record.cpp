@@ -127,11 +127,13 @@ void switchMinute(EstimateContext &estimate, TaskRecordState &state, tree::Node 
         estimate.GiveFocusTOActiveControl();
         return;
     }
-    if (!state.MinuteViewTaskCode.trimmed().isEmpty())
-        state.minute->CloseTheTask(false, false, false);
+    // The task read, taken before the closing writes the closed task's
+    // record (which moves the window's task recordset).
     db::Recordset &tasks = estimate.WPRCloneRecordset();
     QString code = tasks.value(u"WPRIndex").toString();
     const bool stale = tasks.value(u"WPRDataIsWrong").toBool();
+    if (!state.MinuteViewTaskCode.trimmed().isEmpty())
+        state.minute->CloseTheTask(false, false, false);
     if (estimate.Catalog().childCount(selected) > 0) {
         const QString leaf = MoveToAdjacentLeafTask(estimate);
         if (!leaf.isEmpty())

@@ -18,6 +18,7 @@
 #include "file_tool_commands.h"
 #include "main_file_commands.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/estimatewindow/view_switch.h"
 #include "estimating/recalc/recalc_tool_commands.h"
 #include "estimating/taskcommands/tree_tool_commands.h"
 #include "common/ui/qt_prompts.h"
@@ -51,6 +52,7 @@ ROREV *Main(const QString &commandLine)
     installMainWindowFileCommands(*mainWindow);
     registerFileToolCommands(*mainWindow);
     registerTaskTreeToolCommands();
+    registerViewToolCommands();
     registerRecalcToolCommands(&activeEstimateContext);
     // What the tool sets read of the active estimate beyond its options.
     toolSetHooks().completeInputs = [](ToolSetInputs &in) {
@@ -64,6 +66,7 @@ ROREV *Main(const QString &commandLine)
     documentHost().createEstimateWindow = [frame](int slot) -> RegisteredEstimateWindow * {
         MainWindowServices services;
         services.showPopUpTool = [frame](const QString &toolId) { frame->commandBar().bar().popUpMenu(toolId); };
+        services.commandBar = [frame] { return &frame->commandBar().bar(); };
         return createEstimateWindow(slot, frame->mdiArea(), std::move(services));
     };
     mainWindow->setSplash(splash);

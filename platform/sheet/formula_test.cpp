@@ -219,3 +219,33 @@ TEST(Formula, UserEntries)
         EXPECT_EQ(book.hasFormula(1, 1, 1), c.isFormula);
     }
 }
+
+// A formula written for one cell, as it reads in another: only relative
+// references move; another sheet's name, function names with digits, defined
+// names and texts stay as written.
+TEST(Formula, MovedToAnotherRow)
+{
+    Workbook book;
+    book.insertSheets(2, 1);
+    book.setSheetName(2, QStringLiteral("Sheet2"));
+    book.defineName(QStringLiteral("RATE22"), QStringLiteral("12.5"));
+    const struct
+    {
+        const char *written, *onRow12;
+    } cases[] = {
+        {"E2*F2", "E12*F12"},
+        {"=E2*F2", "E12*F12"},
+        {"$E$2+E$2+$E2", "$E$2+E$2+$E12"},
+        {"Sheet2!A2+A22", "Sheet2!A12+A32"},
+        {"ATAN2(E2,1)", "ATAN2(E12,1)"},
+        {"RATE22*E2", "RATE22*E12"},
+        {"\"A2\"&E2", "\"A2\"&E12"},
+        {"SUM(E2:E3)", "SUM(E12:E13)"},
+        {"E2*(", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(book.formulaMovedTo(QString::fromLatin1(c.written), 2, 9, 12, 9), QString::fromLatin1(c.onRow12));
+    }
+    EXPECT_EQ(book.nameCount(), 1);
+}

@@ -630,6 +630,15 @@ SheetError Workbook::setFormula(int sheet, int row, int column, const QString &f
     return d->setFormulaText(*d->sheetAt(sheet), row, column, formulaBody(formula), syntax);
 }
 
+QString Workbook::formulaMovedTo(const QString &formula, int fromRow, int fromColumn, int toRow, int toColumn,
+                                FormulaSyntax syntax) const
+{
+    const std::optional<Formula> parsed = parseFormula(formulaBody(formula), syntax, fromRow, fromColumn, *d);
+    if (!parsed)
+        return QString();
+    return formulaText(*parsed, syntax, toRow, toColumn, *d);
+}
+
 SheetError Workbook::setFormulaLocal(int sheet, int row, int column, const QString &formula)
 {
     if (!d->validCell(sheet, row, column))

@@ -108,6 +108,13 @@ public:
     // The formula without "=". A refused text leaves the cell unchanged.
     SheetError setFormula(int sheet, int row, int column, const QString &formula,
                           FormulaSyntax syntax = FormulaSyntax::Own);
+    // The text of `formula` (without "="), written for the cell (fromRow,
+    // fromColumn), as it reads in the cell (toRow, toColumn): relative
+    // references move as a copy moves them; absolute ones, sheet names,
+    // defined names, functions and texts stay. Empty when the text is no
+    // formula. The workbook is not changed.
+    QString formulaMovedTo(const QString &formula, int fromRow, int fromColumn, int toRow, int toColumn,
+                           FormulaSyntax syntax = FormulaSyntax::Own) const;
     // A formula in the user's localised syntax, read in the engine's own syntax
     // when the localised reading refuses it.
     SheetError setFormulaLocal(int sheet, int row, int column, const QString &formula);

@@ -330,16 +330,12 @@ void SheetView::Impl::paintHeadings(QPainter &painter, const std::vector<Band> &
     const Area &selected = selections.front();
     if (height > 0)
         for (const Band &column : columns) {
-            auto it = columnHeadings.find(column.index);
-            const QString text = it != columnHeadings.end() ? it->second : columnName(column.index);
-            paintBox(QRectF(column.start, 0, column.size, height), text,
+            paintBox(QRectF(column.start, 0, column.size, height), q->columnHeadingText(column.index),
                      column.index >= selected.firstColumn && column.index <= selected.lastColumn);
         }
     if (width > 0)
         for (const Band &row : rows) {
-            auto it = rowHeadings.find(row.index);
-            const QString text = it != rowHeadings.end() ? it->second : QString::number(row.index);
-            paintBox(QRectF(0, row.start, width, row.size), text,
+            paintBox(QRectF(0, row.start, width, row.size), q->rowHeadingText(row.index),
                      row.index >= selected.firstRow && row.index <= selected.lastRow);
         }
     if (width > 0 && height > 0)
@@ -579,6 +575,26 @@ void SheetView::setColumnHeadingText(int column, const QString &text)
     else
         d->columnHeadings[column] = text;
     d->refresh();
+}
+
+// The view's own text, else the workbook's heading of the sheet shown, else
+// the letters or the number.
+QString SheetView::columnHeadingText(int column) const
+{
+    const auto it = d->columnHeadings.find(column);
+    if (it != d->columnHeadings.end())
+        return it->second;
+    const QString stored = d->workbook ? d->workbook->columnHeading(d->workbook->currentSheet(), column) : QString();
+    return stored.isEmpty() ? columnName(column) : stored;
+}
+
+QString SheetView::rowHeadingText(int row) const
+{
+    const auto it = d->rowHeadings.find(row);
+    if (it != d->rowHeadings.end())
+        return it->second;
+    const QString stored = d->workbook ? d->workbook->rowHeading(d->workbook->currentSheet(), row) : QString();
+    return stored.isEmpty() ? QString::number(row) : stored;
 }
 
 void SheetView::setRowHeadingText(int row, const QString &text)

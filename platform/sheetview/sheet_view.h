@@ -99,6 +99,10 @@ public:
     void setRepaintEnabled(bool on);       // off: changes are not drawn until on again
     void setColumnHeadingText(int column, const QString &text);   // empty: the letters
     void setRowHeadingText(int row, const QString &text);         // empty: the number
+    // What a heading shows: the view's text, else the workbook's heading of
+    // the sheet shown, else the letters or the number.
+    QString columnHeadingText(int column) const;
+    QString rowHeadingText(int row) const;
     // Reads the workbook again (sheet names, sizes) and repaints.
     void refresh();
     // A program's own pointer over the cells; reset gives back the arrow.
@@ -156,6 +160,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;

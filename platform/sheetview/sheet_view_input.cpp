@@ -14,6 +14,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QScrollBar>
 
 #include <cmath>
@@ -547,6 +548,20 @@ void SheetView::mouseDoubleClickEvent(QMouseEvent *event)
     d->events().doubleClick(cell.row, cell.column);
     if (cell.row > 0 && cell.column > 0 && cell.row == d->activeRow && cell.column == d->activeColumn && !d->editing)
         startEdit();
+}
+
+// The wheel: the listener may take the turn (a program that moves the
+// cursor instead of the view); otherwise the view scrolls.
+void SheetView::wheelEvent(QWheelEvent *event)
+{
+    const int notches = event->angleDelta().y() / 120;
+    bool handled = false;
+    if (notches != 0)
+        d->events().wheel(notches, handled);
+    if (handled)
+        event->accept();
+    else
+        QAbstractScrollArea::wheelEvent(event);
 }
 
 // Drags of controls

@@ -44,6 +44,10 @@ public:
     virtual void mouseDown(int button, int shift, int x, int y) {}
     virtual void mouseMove(int button, int shift, int x, int y) {}
     virtual void mouseUp(int button, int shift, int x, int y) {}
+    // A turn of the mouse wheel over the cells: `notches` positive away from
+    // the user (up), negative towards (down). Setting `handled` keeps the
+    // view from scrolling itself.
+    virtual void wheel(int notches, bool &handled) {}
     virtual void click(int row, int column) {}
     virtual void doubleClick(int row, int column) {}
 

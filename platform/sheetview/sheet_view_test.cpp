@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -50,6 +51,12 @@ public:
     void mouseDown(int button, int, int, int) override { log << QStringLiteral("MouseDown %1").arg(button); }
     void mouseUp(int button, int, int, int) override { log << QStringLiteral("MouseUp %1").arg(button); }
     void click(int row, int column) override { log << QStringLiteral("Click %1 %2").arg(row).arg(column); }
+    bool takeWheel = false;
+    void wheel(int notches, bool &handled) override
+    {
+        log << QStringLiteral("Wheel %1").arg(notches);
+        handled = takeWheel;
+    }
     void doubleClick(int row, int column) override { log << QStringLiteral("DblClick %1 %2").arg(row).arg(column); }
     void objectClicked(int id) override { log << QStringLiteral("ObjectClicked %1").arg(id); }
     void objectValueChanged(int id) override { log << QStringLiteral("ObjectValueChanged %1").arg(id); }
@@ -261,6 +268,42 @@ TEST_F(SheetViewTest, ScrollingByCodeMovesTheTopLeftCell)
     view.setActiveCell(2, 2);
     view.showActiveCell();
     EXPECT_EQ(view.topRow(), 2);
+}
+
+// A wheel turn is reported with its direction; the view scrolls unless the
+// listener takes it.
+TEST_F(SheetViewTest, AWheelTurnIsReportedAndScrollsUnlessTaken)
+{
+    view.show();
+    auto turn = [this](int delta) {
+        const QPoint at = centreOf(3, 3);
+        QWheelEvent event(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &event);
+    };
+    turn(-120);
+    EXPECT_EQ(listener.log.value(0), QStringLiteral("Wheel -1"));
+    EXPECT_GT(view.topRow(), 1);
+    view.setTopLeft(1, 1);
+    listener.takeWheel = true;
+    listener.log.clear();
+    turn(-240);
+    EXPECT_EQ(listener.log.value(0), QStringLiteral("Wheel -2"));
+    EXPECT_EQ(view.topRow(), 1);
+}
+
+// A heading shows the view's own text, else the workbook's, else the default.
+TEST_F(SheetViewTest, HeadingsShowTheWorkbooksTextsUnlessTheViewHasItsOwn)
+{
+    workbook.setColumnHeading(1, 3, QStringLiteral("Prix"));
+    workbook.setRowHeading(1, 4, QStringLiteral("C"));
+    view.setColumnHeadingText(2, QStringLiteral("Own"));
+    workbook.setColumnHeading(1, 2, QStringLiteral("Stored"));
+    EXPECT_EQ(view.columnHeadingText(1), QStringLiteral("A"));
+    EXPECT_EQ(view.columnHeadingText(2), QStringLiteral("Own"));
+    EXPECT_EQ(view.columnHeadingText(3), QStringLiteral("Prix"));
+    EXPECT_EQ(view.rowHeadingText(4), QStringLiteral("C"));
+    EXPECT_EQ(view.rowHeadingText(5), QStringLiteral("5"));
 }
 
 TEST_F(SheetViewTest, RangeRectangleIsInTwipsWithAShownFlag)

@@ -3,6 +3,7 @@
 #include "common/folders.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/minute_view.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/quotation/quotation_templates.h"
@@ -25,6 +26,7 @@
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace kz {
 
@@ -112,7 +114,40 @@ tree::TreeView &Story::treeView()
     return *view;
 }
 
-sheet::SheetView &Story::grid() { return window().quotationView(); }
+// The grid on screen: the minute grid in the minute view, else the quotation's.
+sheet::SheetView &Story::grid()
+{
+    return window().TheWhereAmI() == View::M ? window().minuteView().grid() : window().quotationView();
+}
+
+int Story::columnHeaded(const QString &caption)
+{
+    sheet::Workbook &book = *grid().workbook();
+    for (int column = 1; column <= book.maxColumn(book.currentSheet()); ++column) {
+        if (!book.isColumnHidden(book.currentSheet(), column) && grid().columnHeadingText(column).startsWith(caption))
+            return column;
+    }
+    return 0;
+}
+
+void Story::turnWheel(int notches)
+{
+    sheet::SheetView &view = grid();
+    const QPoint at(view.viewport()->width() / 2, view.viewport()->height() / 2);
+    QWheelEvent event(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &event);
+    QCoreApplication::processEvents();
+}
+
+void Story::snapshot(const char *name)
+{
+    const QString folder = qEnvironmentVariable("KZ_STORY_SHOTS");
+    if (folder.isEmpty() || !m_program)
+        return;
+    QCoreApplication::processEvents();
+    m_program->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
 
 int Story::openWindows() const { return int(EstimateWindows.slotsInUse().size()); }
 
@@ -200,7 +235,7 @@ void Story::typeInto(int row, int column, const QString &text)
 
 QString Story::shown(int row, int column)
 {
-    sheet::Workbook &book = estimate().quotation();
+    const sheet::Workbook &book = *grid().workbook();
     return book.text(book.currentSheet(), row, column);
 }
 

@@ -67,13 +67,23 @@ protected:
     // The label of the selected node.
     QString selectedTask();
 
+    // The column of the grid shown whose heading starts with `caption`; 0 when none.
+    int columnHeaded(const QString &caption);
+    // Turns the mouse wheel over the grid shown: `notches` away from the user
+    // (negative: towards, moving down).
+    void turnWheel(int notches);
+    // Keeps a picture of the main window as `name`.png in the folder named
+    // by KZ_STORY_SHOTS (nothing without it): what a person looks at.
+    void snapshot(const char *name);
+
     // Clicks the cell (row, column) of the sheet shown.
     void clickCell(int row, int column);
     // Types `text` into the active cell of the grid and presses `key` (Enter by default).
     void type(const QString &text, int key = 0x01000004 /* Qt::Key_Return */);
     // Clicks the cell and types into it.
     void typeInto(int row, int column, const QString &text);
-    // The text the grid shows in (row, column) of the sheet shown.
+    // The text the grid shows in (row, column) of the sheet shown (the
+    // quotation sheet, or in the minute view the minute grid).
     QString shown(int row, int column);
     // The row of the tree sheet that shows the task `label`; 0 when none.
     int rowOfTask(const QString &label);

@@ -1,0 +1,578 @@
+#include "minute_view.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/minute/line_edit.h"
+#include "estimating/minute/line_recompute.h"
+#include "estimating/minute/minute_cursor.h"
+#include "estimating/minute/minute_grid.h"
+#include "estimating/minute/minute_lists.h"
+#include "estimating/minute/minute_opening.h"
+#include "estimating/minute/minute_panel.h"
+#include "estimating/minute/minute_row_tools.h"
+#include "estimating/minute/minute_scrolling.h"
+#include "estimating/minute/minute_selection.h"
+#include "estimating/minute/minute_state.h"
+#include "estimating/minute/minute_transactions.h"
+#include "platform/bar/command_bar.h"
+#include "platform/db/error.h"
+#include "platform/sheet/cell_address.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+#include "platform/sheetview/sheet_view_listener.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace kz {
+
+namespace {
+
+constexpr int kRowToolsDelay = 500;    // Timer1, ms
+constexpr int kFollowCursorDelay = 500; // MTimer2, ms
+constexpr int kPagingRest = 50;         // VScroll2 rests here: above pages down, below up
+constexpr int kWheelRows = 3;
+constexpr int kHeadingTwips = 750;      // the captions take two lines
+
+// The minute grid's events: the panel follows the cursor, a refused edit of
+// a folded kind row is told, a typed letter in a coded column opens its list,
+// typed values go through the minute's commit.
+class MinuteGridEvents : public sheet::SheetViewListener
+{
+public:
+    MinuteGridEvents(EstimateContext &estimate, MinuteView &view) : m_estimate(estimate), m_view(view) {}
+
+    void selectionChanged() override
+    {
+        if (m_estimate.window().RunningRecall != -1)
+            m_view.followCursor();
+    }
+    void wheel(int notches, bool &handled) override
+    {
+        handled = true;
+        for (int notch = 0; notch < std::abs(notches); ++notch)
+            m_view.MWheel1_Wheel(notches < 0);
+    }
+    void keyPress(int &keyAscii) override
+    {
+        if (m_view.openListFor(keyAscii))
+            keyAscii = 0;
+    }
+    void mouseUp(int, int, int, int) override { m_view.followCursor(); }
+    void startEdit(QString &, bool &cancel) override
+    {
+        sheet::SheetView &grid = m_view.grid();
+        const MinuteCellRefusal refusal = CheckMinuteCellLocked(m_estimate, grid.activeRow(), grid.activeColumn());
+        if (refusal.message) {
+            MessageRequest request;
+            request.text = refusal.kindText.isEmpty()
+                               ? msg(refusal.message)
+                               : msg(refusal.message) + QLatin1Char(' ') + refusal.kindText + msg(532);
+            request.icon = MessageIcon::Exclamation;
+            prompts().message(request);
+            cancel = true;
+            return;
+        }
+        try {
+            cancel = !PrepareMinuteCellEdit(m_estimate, grid.activeRow(), grid.activeColumn());
+        } catch (const db::Error &error) {
+            cancel = true;
+            ReportOperationFailure(error.number(), error.description());
+        }
+    }
+    // The typed value goes into its field of the line's record, the line is
+    // recomputed and the block shown again; the grid keeps what the record holds.
+    void endEdit(QString &text, bool &cancel) override
+    {
+        cancel = true;
+        sheet::SheetView &grid = m_view.grid();
+        const int field = GetTheStoredColInt(minuteGridState(m_estimate), grid.activeColumn());
+        if (grid.isEditing())
+            grid.cancelEdit();
+        if (field < MinuteField::Description || field > MinuteField::LastAddedField)
+            return;
+        try {
+            WriteMinuteFieldFromText(m_estimate, field, text);
+            if (const std::optional<MinuteRowCells> row = minuteRowFromRecord(m_estimate))
+                RecomputeMinuteLine(m_estimate, true, *row);
+        } catch (const db::Error &error) {
+            ReportOperationFailure(error.number(), error.description());
+        }
+        m_view.reload();
+    }
+
+private:
+    EstimateContext &m_estimate;
+    MinuteView &m_view;
+};
+
+QLabel *valueLabel(QWidget *parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto *label = new QLabel(parent);
+    label->setAlignment(alignment);
+    label->setForegroundRole(QPalette::Highlight);
+    return label;
+}
+
+} // namespace
+
+MinuteView::MinuteView(EstimateContext &estimate, std::function<void(View)> switchView,
+                       std::function<bar::CommandBar *()> commandBar, QWidget *parent)
+    : QWidget(parent), m_estimate(estimate), m_switchView(std::move(switchView)), m_commandBar(std::move(commandBar))
+{
+    buildWidgets();
+}
+
+MinuteView::~MinuteView()
+{
+    m_timer1.stop();
+    m_mTimer2.stop();
+    m_grid->setListener(nullptr);
+}
+
+void MinuteView::buildWidgets()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *gridRow = new QHBoxLayout;
+    m_grid = std::make_unique<sheet::SheetView>(this);
+    m_grid->setObjectName(QStringLiteral("MinuteGrid"));
+    m_grid->setWorkbook(&m_estimate.workbook(kMinuteWorkbook));
+    m_gridEvents = std::make_unique<MinuteGridEvents>(m_estimate, *this);
+    m_grid->setListener(m_gridEvents.get());
+    gridRow->addWidget(m_grid.get(), 1);
+    auto *bars = new QVBoxLayout;
+    m_vScroll1 = new QScrollBar(Qt::Vertical, this);
+    m_vScroll1->setObjectName(QStringLiteral("VScroll1"));
+    m_vScroll2 = new QScrollBar(Qt::Vertical, this);
+    m_vScroll2->setObjectName(QStringLiteral("VScroll2"));
+    m_vScroll2->setRange(0, 2 * kPagingRest);
+    m_vScroll2->setValue(kPagingRest);
+    m_vScroll2->setFixedHeight(40);
+    bars->addWidget(m_vScroll1, 1);
+    bars->addWidget(m_vScroll2);
+    gridRow->addLayout(bars);
+    layout->addLayout(gridRow, 1);
+    connect(m_vScroll1, &QScrollBar::valueChanged, this, [this](int value) { VScroll1_Change(value); });
+    connect(m_vScroll2, &QScrollBar::valueChanged, this, [this](int value) { VScroll2_Change(value); });
+
+    m_totalsBox = new QCheckBox(this);
+    m_totalsBox->setChecked(true);
+    connect(m_totalsBox, &QCheckBox::toggled, this, [this](bool ticked) { SSCheck1_Click(ticked); });
+    layout->addWidget(m_totalsBox);
+
+    // The panel of totals and line texts, captions on the left of their values.
+    m_totalsFrame = new QWidget(this);
+    auto *frame = new QGridLayout(m_totalsFrame);
+    frame->setContentsMargins(8, 2, 8, 2);
+    frame->setVerticalSpacing(0);
+    const struct { int caption; int row, column; } captions[] = {
+        {5554, 0, 0}, {5535, 1, 0}, {4904, 2, 0}, {5536, 3, 0}, {5534, 4, 0}, {5555, 0, 2}, {4441, 1, 2},
+        {2768, 2, 2}, {2756, 3, 2}, {4729, 0, 4}, {5720, 2, 4}, {6468, 3, 4}, {5094, 4, 4}, {6616, 0, 6},
+    };
+    for (const auto &caption : captions)
+        frame->addWidget(new QLabel(msg(caption.caption), m_totalsFrame), caption.row, caption.column);
+    m_userFieldCaption = new QLabel(msg(1454), m_totalsFrame);
+    frame->addWidget(m_userFieldCaption, 4, 2);
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    const struct { int index; int row, column; bool rightAligned; } totals[] = {
+        {4, 0, 1, true}, {0, 1, 1, true}, {1, 2, 1, true}, {2, 3, 1, true}, {3, 4, 1, true}, {5, 0, 3, true},
+        {6, 0, 5, false},
+    };
+    for (const auto &total : totals) {
+        m_showTotal[size_t(total.index)] = valueLabel(m_totalsFrame, total.rightAligned ? right : Qt::AlignLeft);
+        m_showTotal[size_t(total.index)]->setObjectName(QStringLiteral("ShowTotal%1").arg(total.index));
+        frame->addWidget(m_showTotal[size_t(total.index)], total.row, total.column);
+    }
+    const struct { int index; int row, column; } infos[] = {{4, 1, 3}, {1, 2, 3}, {2, 3, 3}, {3, 4, 3},
+                                                             {0, 2, 5}, {5, 3, 5}, {7, 4, 5}};
+    for (const auto &info : infos) {
+        m_showInfo[size_t(info.index)] = valueLabel(m_totalsFrame);
+        m_showInfo[size_t(info.index)]->setObjectName(QStringLiteral("ShowInfo1%1").arg(info.index));
+        frame->addWidget(m_showInfo[size_t(info.index)], info.row, info.column);
+    }
+    m_owner = valueLabel(m_totalsFrame);
+    m_owner->setObjectName(QStringLiteral("TheUserLabel"));
+    frame->addWidget(m_owner, 0, 7);
+    frame->setColumnStretch(8, 1);
+    layout->addWidget(m_totalsFrame);
+
+    // The tip box over the panel: a click hides it, it never keeps the focus.
+    m_tip = new QLabel(this);
+    m_tip->setWordWrap(true);
+    m_tip->setAutoFillBackground(true);
+    m_tip->setBackgroundRole(QPalette::ToolTipBase);
+    m_tip->setFocusPolicy(Qt::NoFocus);
+    m_tip->hide();
+
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("MinuteList"));
+    m_list->hide();
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { commitListEntry(); });
+    m_editButton = new QPushButton(msg(2285), this);
+    m_editButton->hide();
+
+    m_timer1.setSingleShot(true);
+    m_timer1.setInterval(kRowToolsDelay);
+    connect(&m_timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    m_mTimer2.setSingleShot(true);
+    m_mTimer2.setInterval(kFollowCursorDelay);
+    connect(&m_mTimer2, &QTimer::timeout, this, [this] { MTimer2_Timer(); });
+}
+
+/* MinuteHost */
+
+void MinuteView::CloseTheTask(bool GiveBackControl, bool, bool FromSaving)
+{
+    closeList();
+    m_mTimer2.stop();
+    CommitAndBeginTrans(m_estimate, true, QString());
+    kz::CloseTheTask(m_estimate, GiveBackControl, FromSaving);
+    m_tip->hide();
+}
+
+void MinuteView::OpenQuotation(const QString &code, bool ItsWrong)
+{
+    if (!kz::OpenQuotation(m_estimate, code, ItsWrong))
+        return;
+    EmulateMinuteForm_Activate(m_estimate, code);
+    GetLastLineNumber(m_estimate);
+    reload();
+}
+
+void MinuteView::showMinuteView()
+{
+    if (m_estimate.view() != View::M)
+        m_switchView(View::M);
+}
+
+// The grid is bound again with its repaint held, and the cursor goes to the
+// open task's first line (or the line it was on).
+void MinuteView::reload()
+{
+    sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
+    const MinuteLineKey was = lineKeyOfRow(book, m_grid->activeRow());
+    const qint16 recall = m_estimate.window().RunningRecall;
+    m_estimate.window().RunningRecall = -1;
+    m_grid->setRepaintEnabled(false);
+    minuteGridState(m_estimate).visibleHeight = std::max(1, m_grid->viewport()->height()) * 15;
+    try {
+        BindToODBC(m_estimate);
+    } catch (const db::Error &error) {
+        ReportOperationFailure(error.number(), error.description());
+    }
+    sheet::SheetDisplay display = m_grid->display();
+    display.headingHeight = display.headingWidth = kHeadingTwips;
+    m_grid->setDisplay(display);
+    m_grid->refresh();
+    const QString open = m_estimate.document().TaskCurrentlyOpen;
+    int row = was.task == open ? rowOfMinuteLine(book, was.task, was.line) : 0;
+    if (row == 0)
+        row = rowOfMinuteLine(book, open, 1);
+    const int column = std::max(4, GetTheColFromField(minuteGridState(m_estimate), MinuteField::Description));
+    m_grid->setActiveCell(std::max(row, 1), column);
+    m_grid->setTopLeft(std::max(1, row - 3), 4);
+    m_grid->setRepaintEnabled(true);
+    m_estimate.window().RunningRecall = recall;
+    m_lastPositionedTask = open;
+    followCursor();
+}
+
+void MinuteView::followCursor()
+{
+    const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
+    const MinuteLineKey key = lineKeyOfRow(book, m_grid->activeRow());
+    // The open task follows the cursor onto another task's lines, once the
+    // key or the button is released.
+    if (!key.task.isEmpty() && key.task.compare(m_lastPositionedTask, Qt::CaseInsensitive) != 0)
+        m_mTimer2.start();
+    showTotals();
+    SetMinuteScrollRange();
+    m_timer1.start();
+}
+
+void MinuteView::showTotals()
+{
+    ShowMinuteTotals(m_estimate, m_grid->activeRow());
+    showPanelTexts();
+}
+
+void MinuteView::showPanelTexts()
+{
+    const MinutePanelTexts &texts = minutePanelTexts(m_estimate);
+    for (int k = 0; k < 4; ++k) {
+        m_showTotal[size_t(k)]->setText(texts.totals[size_t(k)]);
+        m_showTotal[size_t(k)]->setStyleSheet(texts.totalsInError ? QStringLiteral("color: red") : QString());
+    }
+    m_showTotal[4]->setText(texts.quantity);
+    m_showTotal[5]->setText(texts.internalQuantity);
+    m_showTotal[6]->setText(texts.pricedBy);
+    for (size_t k = 0; k < texts.line.size(); ++k) {
+        if (m_showInfo[k])
+            m_showInfo[k]->setText(texts.line[k]);
+    }
+    m_showInfo[7]->setStyleSheet(texts.debugDisplay ? QStringLiteral("color: red") : QStringLiteral("color: black"));
+    m_owner->setText(texts.owner);
+    m_owner->setStyleSheet(texts.ownerInRed ? QStringLiteral("color: red") : QStringLiteral("color: black"));
+    if (!texts.userFieldCaption.isEmpty())
+        m_userFieldCaption->setText(texts.userFieldCaption);
+}
+
+void MinuteView::SetMinuteScrollRange()
+{
+    const MinuteScrollRange range = minuteScrollRange(m_estimate.workbook(kMinuteWorkbook), m_grid->activeRow());
+    m_scrollRangeSetting = true;
+    m_vScroll1->setRange(range.low, std::max(range.low, range.high));
+    m_vScroll1->setPageStep(1);
+    m_vScroll1->setValue(range.value);
+    m_scrollRangeSetting = false;
+}
+
+/* Handlers */
+
+void MinuteView::VScroll1_Change(int value)
+{
+    if (m_scrollRangeSetting)
+        return;
+    if (m_grid->isEditing())
+        m_grid->endEdit();
+    m_grid->setActiveCell(value, m_grid->activeColumn());
+    m_grid->showActiveCell();
+    m_estimate.GiveFocusTOActiveControl();
+}
+
+void MinuteView::VScroll2_Change(int value)
+{
+    if (m_pagingBusy)
+        return;
+    m_pagingBusy = true;
+    if (m_grid->isEditing())
+        m_grid->endEdit();
+    if (value != kPagingRest) {
+        QKeyEvent page(QEvent::KeyPress, value > kPagingRest ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::NoModifier);
+        QApplication::sendEvent(m_grid.get(), &page);
+    }
+    m_vScroll2->setValue(kPagingRest);
+    m_grid->showActiveCell();
+    m_grid->setFocus();
+    m_pagingBusy = false;
+}
+
+void MinuteView::SSCheck1_Click(bool ticked)
+{
+    m_totalsFrame->setVisible(ticked);
+    MinuteGridState &grid = minuteGridState(m_estimate);
+    if (!ticked && grid.DebugDisplay == -1) {
+        grid.DebugDisplay = 0;
+        MinuteRecalcTask(m_estimate, false, false);
+        reload();
+    }
+}
+
+void MinuteView::MWheel1_Wheel(bool down)
+{
+    if (WindowsDisabled == -1 || m_estimate.view() != View::M)
+        return;
+    if (m_grid->isEditing())
+        m_grid->endEdit();
+    for (int k = 0; k < kWheelRows; ++k) {
+        QKeyEvent key(QEvent::KeyPress, down ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+        QApplication::sendEvent(m_grid.get(), &key);
+    }
+    QKeyEvent release(QEvent::KeyRelease, down ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(m_grid.get(), &release);
+}
+
+void MinuteView::MTimer2_Timer()
+{
+    m_mTimer2.stop();
+    const MinuteLineKey key = lineKeyOfRow(m_estimate.workbook(kMinuteWorkbook), m_grid->activeRow());
+    if (key.task.isEmpty() || key.task.compare(m_lastPositionedTask, Qt::CaseInsensitive) == 0)
+        return;
+    // OpenSelectedTaskMinute: the minute of the task under the cursor opens.
+    CloseTheTask(true, false, false);
+    m_estimate.document().TaskCurrentlyOpen = key.task;
+    if (!kz::OpenQuotation(m_estimate, key.task, false))
+        return;
+    EmulateMinuteForm_Activate(m_estimate, key.task);
+    GetLastLineNumber(m_estimate);
+    m_lastPositionedTask = key.task;
+    showTotals();
+}
+
+// The ten tools that follow the current line, 500 ms after the cursor moved.
+void MinuteView::Timer1_Timer()
+{
+    if (!m_estimate.window().WindowLoaded || m_estimate.view() != View::M)
+        return;
+    bar::CommandBar *bar = m_commandBar ? m_commandBar() : nullptr;
+    if (!bar)
+        return;
+    const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
+    const int row = m_grid->activeRow();
+    MinuteRowToolInputs inputs;
+    const MinuteLineKey key = lineKeyOfRow(book, row);
+    if (!key.task.isEmpty()) {
+        db::Recordset line = m_estimate.WPRObject().openRecordset(
+            QStringLiteral("SELECT FreeField, DataTextString FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+            {key.task, key.line}, db::RecordsetType::Snapshot);
+        if (!line.eof()) {
+            inputs.recordFreeField = line.value(0).toString().leftJustified(10, QLatin1Char(' '));
+            inputs.attachmentSize = line.value(1).toString().toUtf8().size();
+        }
+    }
+    const int freeField = GetTheColFromField(minuteGridState(m_estimate), MinuteField::FreeField);
+    inputs.rowFreeField = freeField > 0 ? book.text(kMinuteSheet, row, freeField) : QString();
+    inputs.severalRows = m_grid->selection().firstRow != m_grid->selection().lastRow;
+    inputs.GroupChangeIsLocked = minuteGridState(m_estimate).GroupChangeIsLocked != 0;
+    const MinuteRowToolStates states = minuteRowToolStates(inputs);
+    const bool redraw = bar->redraw();
+    bar->setRedraw(false);
+    CommandBarReady = 0;
+    const std::pair<const char *, bool> styles[] = {
+        {"ID_Italic", states.italic}, {"ID_Bold", states.bold}, {"ID_Underline", states.underline}};
+    for (const auto &[id, pressed] : styles) {
+        if (bar::Tool *tool = bar->tool(QString::fromLatin1(id)))
+            tool->setChecked(pressed);
+    }
+    if (states.attachmentsEnabled) {
+        for (size_t k = 0; k < 7; ++k) {
+            if (bar::Tool *tool = bar->tool(QString::fromLatin1(kAttachmentTools[k])))
+                tool->setEnabled((*states.attachmentsEnabled)[k]);
+        }
+        if (bar::Tool *tool = bar->tool(QStringLiteral("ID_EditArray")))
+            tool->setVisible(!states.editArrayCalcShown);
+        if (bar::Tool *tool = bar->tool(QStringLiteral("ID_EditArrayCalc")))
+            tool->setVisible(states.editArrayCalcShown);
+    }
+    bar->setRedraw(redraw);
+    CommandBarReady = -1;
+}
+
+/* In-cell lists */
+
+bool MinuteView::openListFor(int keyAscii)
+{
+    const QChar key(keyAscii);
+    if (key.isDigit() || keyAscii == 27 || keyAscii < 32)
+        return false;
+    const sheet::Area selection = m_grid->selection();
+    if (selection.firstColumn <= 1 || selection.lastColumn > 255 || selection.firstRow != selection.lastRow)
+        return false;
+    const int row = m_grid->activeRow(), column = m_grid->activeColumn();
+    const int kind = listOfColumn(m_estimate, column);
+    if (kind == NoList)
+        return false;
+    const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
+    if (book.isSheetProtected(kMinuteSheet) && book.format(kMinuteSheet, row, column).locked) {
+        showMessage(msg(2304), MessageIcon::Exclamation);
+        return true;
+    }
+    if (!PrepareMinuteCellEdit(m_estimate, row, column))
+        return true;
+    const bool nameFirst = kindTextsNameFirst(m_estimate);
+    const int digits = kind >= 20 ? 3 : 2;
+    const QStringList entries = minuteListEntries(m_estimate, kind);
+    m_list->clear();
+    m_list->addItems(entries);
+    m_list->setCurrentRow(std::max(0, entryOfCellText(entries, book.text(kMinuteSheet, row, column), nameFirst, digits)));
+    const sheet::RangeRect cell = m_grid->rangeToTwips({row, column, row, column});
+    const int width = (kind == CurrencyListKind ? 1200 : kind == HoursListKind ? 4500 : 4000) / 15;
+    const int height = std::clamp((190 * int(entries.size()) + 190) / 15, 380 / 15, 1500 / 15);
+    QPoint at = m_grid->mapTo(this, QPoint(cell.left / 15, (cell.top + cell.height) / 15));
+    at.setX(std::min(at.x(), std::max(0, m_grid->width() - width)));
+    at.setY(std::min(at.y(), std::max(0, m_grid->height() - height - 17)));
+    m_list->setGeometry(at.x(), at.y(), width, height);
+    m_editButton->setGeometry(at.x(), at.y() + height, width, 17);
+    m_openListKind = kind;
+    m_listNavigating = false;
+    m_list->show();
+    m_list->raise();
+    m_editButton->show();
+    m_editButton->raise();
+    m_list->setFocus();
+    return true;
+}
+
+bool MinuteView::listOpen() const
+{
+    return !m_list->isHidden();
+}
+
+void MinuteView::closeList()
+{
+    if (m_list->isHidden())
+        return;
+    m_list->hide();
+    m_editButton->hide();
+    if (m_grid->isEditing())
+        m_grid->cancelEdit();
+    m_estimate.GiveFocusTOActiveControl();
+}
+
+// The entry's code goes through the minute's commit, as if typed.
+void MinuteView::commitListEntry()
+{
+    const QListWidgetItem *item = m_list->currentItem();
+    const QString code =
+        codeOfListEntry(item ? item->text() : QString(), kindTextsNameFirst(m_estimate), m_openListKind >= 20 ? 3 : 2);
+    closeList();
+    QString text = code;
+    bool cancel = false;
+    m_gridEvents->endEdit(text, cancel);
+}
+
+bool MinuteView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_list && watched != m_list->viewport())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusOut && !m_list->hasFocus()) {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_list->hasFocus())
+                closeList();
+        });
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Escape:
+            closeList();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            commitListEntry();
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            m_listNavigating = true;
+            return false;
+        default:
+            QApplication::beep();
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonPress
+               && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+        closeList();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kz

@@ -1,0 +1,115 @@
+#pragma once
+// The minute panel of the estimate window (view M): the minute grid over
+// workbook 2, its scroll bars (VScroll1 within the current task's rows,
+// VScroll2 paging), the totals check box, the panel of totals and line texts
+// under the grid, the tip box, the in-cell lists and the timers that follow
+// the cursor. It is also the window's MinuteHost: the task tree opens and
+// closes minutes through it. The logic lives in estimating/minute/; this
+// class only shows it and forwards the user's actions.
+
+#include "estimating/quotation/task_record.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QScrollBar;
+
+namespace kz {
+
+class EstimateContext;
+enum class View : char;
+namespace bar {
+class CommandBar;
+}
+namespace sheet {
+class SheetView;
+class SheetViewListener;
+}
+
+class MinuteView : public QWidget, public MinuteHost
+{
+    Q_OBJECT
+public:
+    // `switchView` is the window's view switch; `commandBar` the main
+    // window's bar (nullptr without one).
+    MinuteView(EstimateContext &estimate, std::function<void(View)> switchView,
+               std::function<bar::CommandBar *()> commandBar, QWidget *parent = nullptr);
+    ~MinuteView() override;
+
+    sheet::SheetView &grid() { return *m_grid; }
+
+    /* MinuteHost */
+    void CloseTheTask(bool GiveBackControl, bool HideMinute, bool FromSaving) override;
+    void OpenQuotation(const QString &code, bool ItsWrong) override;
+    void showMinuteView() override;
+
+    // Binds the grid again and puts the cursor on the first line of the open task.
+    void reload();
+    // The panel follows the grid's cursor: totals, line texts, scroll range, tools.
+    void followCursor();
+    // The four totals and the line texts (ShowMinuteTotals).
+    void showTotals();
+    // SetMinuteScrollRange.
+    void SetMinuteScrollRange();
+
+    /* Handlers */
+    void VScroll1_Change(int value);
+    void VScroll2_Change(int value);
+    void SSCheck1_Click(bool ticked);
+    // A wheel turn: three rows down (`down`) or up, as three arrow keys.
+    void MWheel1_Wheel(bool down);
+    void Timer1_Timer();   // the row tools
+    void MTimer2_Timer();  // the open task follows the cursor
+
+    /* In-cell lists */
+    // Opens the list of the active column for a typed key; false when the
+    // column has none (the key then edits the cell).
+    bool openListFor(int keyAscii);
+    bool listOpen() const;
+    void closeList();
+    // Commits the list's current entry as the cell's code.
+    void commitListEntry();
+    QListWidget &list() { return *m_list; }
+
+protected:
+    // Keys, clicks and the loss of focus of the open list.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWidgets();
+    void showPanelTexts();
+    void applyRowTools();
+
+    EstimateContext &m_estimate;
+    std::function<void(View)> m_switchView;
+    std::function<bar::CommandBar *()> m_commandBar;
+    std::unique_ptr<sheet::SheetView> m_grid;
+    std::unique_ptr<sheet::SheetViewListener> m_gridEvents;
+    QScrollBar *m_vScroll1 = nullptr;
+    QScrollBar *m_vScroll2 = nullptr;
+    QCheckBox *m_totalsBox = nullptr;
+    QWidget *m_totalsFrame = nullptr;
+    std::array<QLabel *, 7> m_showTotal{};
+    std::array<QLabel *, 8> m_showInfo{};
+    QLabel *m_userFieldCaption = nullptr;
+    QLabel *m_owner = nullptr;
+    QLabel *m_tip = nullptr;
+    QListWidget *m_list = nullptr;
+    QPushButton *m_editButton = nullptr;
+    int m_openListKind = 0;
+    bool m_listNavigating = false;
+    QTimer m_timer1;
+    QTimer m_mTimer2;
+    bool m_scrollRangeSetting = false;
+    bool m_pagingBusy = false;
+    QString m_lastPositionedTask;
+};
+
+} // namespace kz

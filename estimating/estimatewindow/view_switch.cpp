@@ -1,0 +1,292 @@
+// The view switch of the estimate window (MenuStrip): every way to another
+// view ends here (the view tab strip, the command bar's view tools, the task
+// tree's opening of a minute). A switch commits the minute transaction,
+// closes the minute being left, prepares the view entered, puts the cursor
+// back on the task the user was on and applies the command bar's tool set.
+//
+// The nomenclature (N) has no screen yet: its tool and tab do nothing.
+
+#include "view_switch.h"
+
+#include "minute_view.h"
+#include "poste.h"
+#include "window_captions.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/documents/document_host.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimatewindow/grid_edit_routing.h"
+#include "estimating/minute/minute_grid.h"
+#include "estimating/minute/minute_transactions.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "estimating/taskcommands/tree_commands.h"
+#include "estimating/taskcommands/tree_sheet_sync.h"
+#include "estimating/tasktree/task_tree_view.h"
+#include "platform/db/error.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+#include "platform/tree/tree_model.h"
+#include "platform/tree/tree_view.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+
+namespace kz {
+
+namespace {
+
+// The view tools of the command bar, as the tool texts and the end of an
+// edit know them.
+struct ViewToolCommand
+{
+    const char *tool;
+    View view;
+};
+constexpr ViewToolCommand kViewToolCommands[] = {
+    {"ID_Gestionnairedeposte", View::A}, {"ID_Bordereau", View::B},
+    {"ID_Minutes", View::M},             {"ID_Reorganiser", View::T},
+    {"ID_Nomenclatures", View::N},       {"ID_Feuilled'environnement", View::E},
+};
+
+// Sets the flag for the time of a switch.
+class SwitchingScope
+{
+public:
+    explicit SwitchingScope(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~SwitchingScope() { m_flag = false; }
+
+private:
+    bool &m_flag;
+};
+
+View viewOfTab(int index)
+{
+    return index >= 0 && index < int(std::size(kViewTabs))
+               ? viewOfLetter(QString(QLatin1Char(kViewTabs[size_t(index)].view)))
+               : View::Opening;
+}
+
+int tabOfView(View view)
+{
+    for (size_t k = 0; k < std::size(kViewTabs); ++k) {
+        if (viewOfTab(int(k)) == view)
+            return int(k);
+    }
+    return -1;
+}
+
+// The quotation row of the tree's selected task: its position + 3, kept
+// within the task rows.
+int selectedTaskRow(EstimateContext &estimate)
+{
+    const tree::Node selected = estimate.Catalog().selectedNode();
+    if (!selected)
+        return kFirstTaskRow;
+    const QString key = estimate.Catalog().key(selected);
+    bool ok = false;
+    const int position = key.left(key.size() - 1).toInt(&ok);
+    if (!ok)
+        return kFirstTaskRow;
+    int tasks = 0;
+    try {
+        tasks = estimate.WPRCloneRecordset().recordCount();
+    } catch (const db::Error &) {
+        return kFirstTaskRow;
+    }
+    return std::clamp(position + kFirstTaskRow, kFirstTaskRow, std::max(kFirstTaskRow, tasks + 2));
+}
+
+} // namespace
+
+void registerViewToolCommands()
+{
+    CommandRegistry &registry = commandRegistry();
+    for (const ViewToolCommand &command : kViewToolCommands) {
+        const View view = command.view;
+        registry.add(QString::fromUtf8(command.tool), [view] {
+            RegisteredEstimateWindow *active = activeEstimateWindow();
+            if (auto *window = dynamic_cast<Poste *>(active))
+                window->MenuStrip(view);
+        });
+    }
+}
+
+void Poste::viewTabClicked(int index)
+{
+    if (m_switchingTab || m_switchingView)
+        return;
+    SwitchingScope tab(m_switchingTab);
+    const View view = viewOfTab(index);
+    if (view != View::Opening)
+        MenuStrip(view);
+    // The strip shows the view the window is in, switched or not.
+    const QSignalBlocker blocker(m_viewTabs);
+    m_viewTabs->setCurrentIndex(tabOfView(TheWhereAmI()));
+}
+
+void Poste::MenuStrip(View SelectedForm)
+{
+    CellEditInProgress = 0;
+    if (QuotationID() != CurrentWindowIndex || m_switchingView)
+        return;
+    EstimateWindowState &w = m_estimate->window();
+    w.CurrentlyLinking = 0;
+    const View leaving = w.TheWhereAmI;
+    if (SelectedForm == leaving || SelectedForm == View::N)
+        return;
+    SwitchingScope switching(m_switchingView);
+    if (m_quotationView->isEditing())
+        m_quotationView->endEdit();
+    leaveView(leaving, SelectedForm);
+    const int taskRow = selectedTaskRow(*m_estimate);
+    const GridCursor cursor = m_estimate->quotationCursor();
+    const int billRow = int(m_estimate->quotation().number(
+        kTreeSheet, taskRow, cursor.sheet == kTreeSheet && cursor.column > 2 ? TreeColumn::PriceBillRow
+                                                                             : TreeColumn::FirstBillRow));
+    w.RunningRecall = -1;
+    SetWindowsEnabled(0);
+    CommitAndBeginTrans(*m_estimate, true, QString());
+    w.TheWhereAmI = SelectedForm;
+    refreshDocumentCommandBar();
+    enterView(SelectedForm);
+    w.RunningRecall = 0;
+
+    // The cursor goes back on the task the user was on.
+    auto position = [this](int sheetNumber, int row, int column) {
+        m_estimate->setQuotationCursor({sheetNumber, std::max(row, kFirstTaskRow), column});
+        try {
+            ResetTreePosition(*m_estimate, true, true);
+        } catch (const db::Error &) {
+            // The cursor stays where it was put.
+        }
+        m_quotationView->showActiveCell();
+    };
+    switch (SelectedForm) {
+    case View::A:
+        treeSheetSync(*m_estimate).LastTreeSheetRow = taskRow;
+        position(kTreeSheet, taskRow, std::min(std::max(cursor.column, 2), 9));
+        break;
+    case View::B:
+        treeSheetSync(*m_estimate).LastBillRow = billRow;
+        position(kBillSheet, billRow, m_billColumnSet ? std::min(std::max(cursor.column, 2), 9) : 2);
+        m_billColumnSet = -1;
+        break;
+    default:
+        break;
+    }
+    if (w.WindowLoaded == -1)
+        SetWindowsEnabled(-1);
+    {
+        const QSignalBlocker blocker(m_viewTabs);
+        m_viewTabs->setCurrentIndex(tabOfView(SelectedForm));
+    }
+    GiveFocusTOActiveControl();
+}
+
+// What leaving `view` for `target` requires: the minute's layout kept and
+// its minute closed, the tree back to its normal order.
+void Poste::leaveView(View view, View)
+{
+    CommitAndBeginTrans(*m_estimate, true, QString());
+    commitAndBeginTransaction();
+    if (view == View::M) {
+        ColumnLayouts &layouts = columnLayouts(*m_estimate);
+        std::copy(layouts.MinuteColumns.begin(), layouts.MinuteColumns.end(), layouts.StoredMinuteColumns.begin());
+        m_minuteView->CloseTheTask(true, true, false);
+    } else if (view == View::T) {
+        try {
+            ReloadingTree(*m_estimate);
+            SyncSheetOutlineWithTree(*m_estimate, true, false);
+        } catch (const TaskTreeError &error) {
+            showMessage(error.message, MessageIcon::Critical);
+        }
+    }
+}
+
+void Poste::enterView(View view)
+{
+    showViewWidgets(view);
+    sheet::Workbook &quotation = m_estimate->quotation();
+    const EstimateWindowSlot &entry = EstimateWindows[QuotationID()];
+    switch (view) {
+    case View::A:
+    case View::B: {
+        setFileCaption(entry.WindowArchivePath.isEmpty() ? entry.WindowFilePath : entry.WindowArchivePath);
+        const qint16 recall = m_estimate->window().RunningRecall;
+        m_estimate->window().RunningRecall = 0;
+        m_quotationView->setSheet(view == View::A ? kTreeSheet : kBillSheet);
+        m_estimate->window().RunningRecall = recall;
+        showHeadingsOfSheet();
+        if (view == View::A) {
+            SyncSheetOutlineWithTree(*m_estimate, true, false);
+        } else {
+            sheet::SheetDisplay display = m_quotationView->display();
+            display.gridLines = quotation.number(kBillSheet, 1, 23) != 0;
+            m_quotationView->setDisplay(display);
+        }
+        break;
+    }
+    case View::T:
+        m_waitPanel->setText(msg(860));
+        m_waitPanel->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_quotationView->setSheet(kTreeSheet);
+        try {
+            TraceCatalog(*m_estimate, true);
+        } catch (const TaskTreeError &error) {
+            showMessage(error.message, MessageIcon::Critical);
+        }
+        m_waitPanel->hide();
+        break;
+    case View::M:
+        m_estimate->document().TaskCurrentlyOpen = QString::fromLatin1(kNoMinuteOpenYet);
+        minuteGridState(*m_estimate).ODBCIsBinded = 0;
+        m_waitPanel->setText(msg(m_estimate->document().DoNotReLaunchSIS == -1 ? 3223 : 4676));
+        try {
+            OpenTask(*m_estimate);
+        } catch (const db::Error &error) {
+            ReportOperationFailure(error.number(), error.description());
+        }
+        break;
+    case View::E:
+        FillTheSheetBar();
+        break;
+    default:
+        break;
+    }
+    layOutPanels();
+}
+
+void Poste::showViewWidgets(View view)
+{
+    switch (view) {
+    case View::T:
+        m_panels->hide();
+        break;
+    case View::M:
+        m_panels->setCurrentWidget(m_minuteView);
+        m_panels->show();
+        break;
+    case View::E:
+        m_sheetTabs->show();
+        m_environmentView->show();
+        m_panels->setCurrentWidget(m_environmentPanel);
+        m_panels->show();
+        break;
+    default:
+        m_panels->setCurrentWidget(m_quotationView.get());
+        m_panels->show();
+        break;
+    }
+    m_tree->show();
+}
+
+} // namespace kz

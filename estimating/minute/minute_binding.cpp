@@ -1,0 +1,568 @@
+// The binding of the minute grid (BindToODBC): its frame around the column
+// rebuild, and in the minute view the blocks of rows, the open task's first,
+// then the tasks after it in the tree until about three grid heights are
+// loaded. A block is the task's bill rows as a header, one row per line, a
+// total row and a separator row.
+//
+// Invariants: a line row carries its task code (16 characters) in column 2
+// and its number in column 3; the total row is the only row of a block with
+// a thin bottom border; every cell is written with the grid's automatic
+// recalculation off, switched on again once at the end.
+
+#include "minute_grid.h"
+#include "minute_kind_rows.h"
+#include "minute_line_cells.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "common/separators.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/minutecolumns/formula_for_row.h"
+#include "estimating/recalc/estimate_rates.h"
+#include "platform/sheet/cell_address.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_geometry.h"
+#include "platform/tree/tree_model.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kz {
+
+namespace {
+
+using sheet::Area;
+using sheet::CellFormat;
+
+constexpr int kLastLineNumber = 10000;
+constexpr int kGridColourEntry = 52;
+constexpr int kBlockTotalFields[] = {MinuteField::TotalSupply, MinuteField::TotalTime,
+                                     MinuteField::TotalAmountForTime, MinuteField::TotalCost,
+                                     MinuteField::LineSellingPrice};
+
+struct TaskOptions
+{
+    bool found = false;
+    int position = 0;
+    bool byTotal = false;
+    QString linkedLabel;   // the label of the task whose minute is used; empty: no link
+    bool linked = false;
+    bool unlockForcedPrice = false;
+};
+
+class BlockBuilder
+{
+public:
+    BlockBuilder(EstimateContext &estimate, LineWriting &writing)
+        : m_estimate(estimate), m_writing(writing), m_book(*writing.book), m_grid(*writing.grid),
+          m_bill(estimate.quotation())
+    {
+    }
+
+    // Builds the block of task `code` from `start`; the next free row after it.
+    int build(const QString &code, int start);
+    // The rows of FreeDouble2 kept open by "{UNLOCKFORCEDPRICE}" tasks.
+    const std::vector<std::pair<int, int>> &openForcedRanges() const { return m_openForced; }
+    // The shown height of the blocks built so far (twips).
+    int loadedHeight() const { return m_loadedHeight; }
+
+private:
+    TaskOptions readTask(const QString &code);
+    int writeHeader(const TaskOptions &task, int start, int &taskRow);
+    void writeTaskRowFormulas(const TaskOptions &task, int taskRow, int totalRow);
+    void writeLines(db::Recordset &lines, int firstLineRow, int totalRow);
+    void writeColumnFormulas(int firstLineRow, int lastLineRow);
+    void writeTotalRow(int firstLineRow, int totalRow);
+    void markLinkedTask(const TaskOptions &task, int totalRow);
+    int blockHeight(int from, int to);
+    void fillWithGridColour(const Area &area);
+    int field(int f) const { return GetTheColFromField(m_grid, f); }
+
+    EstimateContext &m_estimate;
+    LineWriting &m_writing;
+    sheet::Workbook &m_book;
+    MinuteGridState &m_grid;
+    sheet::Workbook &m_bill;
+    std::vector<std::pair<int, int>> m_openForced;
+    int m_loadedHeight = 0;
+};
+
+void BlockBuilder::fillWithGridColour(const Area &area)
+{
+    const QRgb colour = m_writing.gridColour;
+    m_book.changeFormat(kMinuteSheet, area, [colour](CellFormat &f) {
+        f.pattern = 1;
+        f.patternForeground = f.patternBackground = colour;
+        f.locked = true;
+    });
+}
+
+TaskOptions BlockBuilder::readTask(const QString &code)
+{
+    TaskOptions task;
+    db::Recordset record = m_estimate.WPRObject().openRecordset(
+        QStringLiteral("SELECT WPRPosOnScreen, WPRByTotal, WPRBordText01, WPRBordText02, TheTaskOwner FROM WordProc "
+                       "WHERE WPRIndex = ?"),
+        {code}, db::RecordsetType::Snapshot);
+    if (record.eof())
+        return task;
+    task.found = true;
+    task.position = record.value(0).toInt();
+    task.byTotal = record.value(1).toBool();
+    const QString link = record.value(2).toString();
+    if (!(m_estimate.window().EnvirWord & 0x800) && !task.byTotal
+        && record.value(3).toString().compare(QLatin1String("LINKED"), Qt::CaseInsensitive) == 0
+        && link.size() == 16 && link != code) {
+        task.linked = true;
+        db::Recordset linked = m_estimate.WPRObject().openRecordset(
+            QStringLiteral("SELECT WPRLabel FROM WordProc WHERE WPRIndex = ?"), {link}, db::RecordsetType::Snapshot);
+        if (!linked.eof())
+            task.linkedLabel = linked.value(0).toString();
+    }
+    if (field(MinuteField::FreeDouble2) > 0)
+        task.unlockForcedPrice = record.value(4).toString().left(20).trimmed().toUpper()
+                                 == QLatin1String("{UNLOCKFORCEDPRICE}");
+    return task;
+}
+
+// The task's rows of the bill copied as the block's header; returns the first line row.
+int BlockBuilder::writeHeader(const TaskOptions &task, int start, int &taskRow)
+{
+    taskRow = 0;
+    if (!task.found) {
+        MessageRequest request;
+        request.text = msg(2472) + QStringLiteral("\r\r") + msg(2567);
+        request.icon = MessageIcon::Critical;
+        prompts().message(request);
+        return start;
+    }
+    const int billRow = int(m_bill.number(kTreeSheet, task.position + kFirstTaskRow, TreeColumn::PriceBillRow));
+    int first = billRow, last = billRow + 1;
+    if (m_grid.DisplayFullBord) {
+        for (int r = billRow - 1; r >= kFirstTaskRow; --r) {
+            const QString code = m_bill.text(kBillSheet, r, BillColumn::Code);
+            if (code.size() == 16)
+                break;
+            if (code == QLatin1String("NODE") || !m_bill.text(kBillSheet, r, BillColumn::Label).isEmpty())
+                first = r;
+        }
+        last = billRow;
+        while (last + 1 <= m_bill.lastRow(kBillSheet) && m_bill.text(kBillSheet, last + 1, BillColumn::Label).isEmpty()
+               && m_bill.text(kBillSheet, last + 1, BillColumn::Code).isEmpty())
+            ++last;
+    }
+    if (billRow < 1)
+        return start;
+    const int description = m_grid.ThePositionOfDescro;
+    int numberColumn = 0;
+    for (int c = description - 1; c >= 4; --c) {
+        if (!m_book.isColumnHidden(kMinuteSheet, c) && sheet::columnWidthTwips(m_book, kMinuteSheet, c) > 200) {
+            numberColumn = c;
+            break;
+        }
+    }
+    const int unit = field(MinuteField::Unit), quantity = field(MinuteField::Quantity);
+    int row = start;
+    for (int b = first; b <= last; ++b, ++row) {
+        if (description > 3)
+            m_book.copyRange(m_bill, kBillSheet, Area{b, BillColumn::Text, b, BillColumn::Text}, kMinuteSheet, row,
+                             description);
+        const QString number = m_bill.text(kBillSheet, b, BillColumn::Label);
+        const bool carries = m_grid.DisplayFullBord ? (numberColumn > 0 || !number.isEmpty()) : b == first;
+        if (!carries)
+            continue;
+        if (numberColumn > 0)
+            m_book.setText(kMinuteSheet, row, numberColumn, number);
+        else if (description > 3 && !number.isEmpty()) {
+            const QString text = m_bill.text(kBillSheet, b, BillColumn::Text);
+            m_book.setText(kMinuteSheet, row, description,
+                           (text.isEmpty() ? number : number + QStringLiteral(" - ") + text).left(254));
+        }
+        if (unit > 0)
+            m_book.setText(kMinuteSheet, row, unit, m_bill.text(kBillSheet, b, 3));
+        if (quantity > 0)
+            m_book.setValue(kMinuteSheet, row, quantity, m_bill.value(kBillSheet, b, 4));
+        if (!taskRow && (!m_grid.DisplayFullBord || m_bill.text(kBillSheet, b, BillColumn::Code).size() == 16))
+            taskRow = row;
+    }
+    if (task.byTotal && quantity > 0)
+        m_book.setText(kMinuteSheet, row - 1, quantity, msg(6317));
+    fillWithGridColour(Area{std::max(1, start - 1), 1, row - 1, m_grid.LastBoundColumn});
+    return row;
+}
+
+// The task row shows the block's totals: the block total for a task priced
+// by total, else the unit total times the bill quantity.
+void BlockBuilder::writeTaskRowFormulas(const TaskOptions &task, int taskRow, int totalRow)
+{
+    const int quantity = field(MinuteField::Quantity);
+    for (int f : kBlockTotalFields) {
+        const int column = field(f);
+        if (column < 1)
+            continue;
+        QString formula = sheet::columnName(column) + QString::number(totalRow);
+        if (!task.byTotal && quantity > 0)
+            formula += QLatin1Char('*') + sheet::columnName(quantity) + QString::number(taskRow);
+        m_book.setFormula(kMinuteSheet, taskRow, column, formula);
+    }
+}
+
+void BlockBuilder::writeLines(db::Recordset &lines, int firstLineRow, int totalRow)
+{
+    KindRowFolding folding(m_estimate, m_writing);
+    int runStart = 0;
+    QRgb runColour = 0;
+    auto closeRun = [&](int closingRow, int lastRow) {
+        if (runStart > 0)
+            outlineLockRun(m_writing, runStart, lastRow, runColour, closingRow);
+        runStart = 0;
+    };
+    int row = firstLineRow;
+    for (; !lines.eof() && row < totalRow; lines.moveNext(), ++row) {
+        const bool totalsWritten = folding.beforeLine(lines, row);
+        const RowLock lock = writeMinuteLine(m_writing, lines, row, totalsWritten);
+        const QRgb colour = m_book.format(kMinuteSheet, row, 1).fontColor;
+        if (lock == RowLock::None) {
+            closeRun(row, row - 1);
+        } else if (lock == RowLock::OwnRun || runStart == 0) {
+            closeRun(row, row - 1);
+            runStart = row;
+            runColour = colour;
+        }
+    }
+    closeRun(0, row - 1);
+    folding.afterLines(firstLineRow, totalRow - 1);
+}
+
+void BlockBuilder::writeColumnFormulas(int firstLineRow, int lastLineRow)
+{
+    if (!m_grid.TheMinuteHandlesFormulas || lastLineRow < firstLineRow)
+        return;
+    for (int c = 4; c <= m_grid.LastBoundColumn; ++c) {
+        const int f = m_grid.ColumnField[size_t(c)];
+        if (f < MinuteField::FirstAddedField || f > MinuteField::LastAddedField)
+            continue;
+        QString formula = m_writing.layout->MinuteColumns[size_t(f)].ColumnFormula.trimmed();
+        if (formula.startsWith(QLatin1Char('@')) || formula.startsWith(QLatin1Char('#')))
+            formula.remove(0, 1);
+        if (formula.isEmpty())
+            continue;
+        bool written = false;
+        for (int row = firstLineRow; row <= lastLineRow; ++row) {
+            const QString text = FormulaForRow(m_book, formula, row, c);
+            written = !text.isEmpty() && m_book.setFormula(kMinuteSheet, row, c, text) == sheet::SheetError::None;
+            if (!written)
+                break;
+        }
+        if (written)
+            m_book.changeFormat(kMinuteSheet, Area{firstLineRow, c, lastLineRow, c},
+                                [](CellFormat &f) { f.locked = true; });
+    }
+}
+
+void BlockBuilder::writeTotalRow(int firstLineRow, int totalRow)
+{
+    const int description = m_grid.ThePositionOfDescro;
+    if (description > 3)
+        m_book.setText(kMinuteSheet, totalRow, description, msg(6324));
+    m_book.setRowsHidden(kMinuteSheet, totalRow, totalRow, false);
+    auto sumOf = [&](int column) {
+        const QString letters = sheet::columnName(column);
+        // A block without lines sums nothing: 0.
+        if (totalRow <= firstLineRow)
+            return m_book.setNumber(kMinuteSheet, totalRow, column, 0);
+        return m_book.setFormula(kMinuteSheet, totalRow, column,
+                                 QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(firstLineRow).arg(totalRow - 1));
+    };
+    for (int f : kBlockTotalFields) {
+        if (field(f) > 0)
+            sumOf(field(f));
+    }
+    for (int c = 4; c <= m_grid.LastBoundColumn; ++c) {
+        const int f = m_grid.ColumnField[size_t(c)];
+        if (f < MinuteField::FirstAddedField || f > MinuteField::LastAddedField)
+            continue;
+        const QString formula = m_writing.layout->MinuteColumns[size_t(f)].ColumnFormula.trimmed();
+        if (formula.startsWith(QLatin1Char('@'))) {
+            sumOf(c);
+        } else if (formula.startsWith(QLatin1Char('#'))) {
+            const QString text = FormulaForRow(m_book, formula.mid(1), totalRow, c);
+            if (!text.isEmpty())
+                m_book.setFormula(kMinuteSheet, totalRow, c, text);
+        }
+    }
+    const QRgb colour = m_writing.gridColour;
+    m_book.changeFormat(kMinuteSheet, Area{totalRow, 1, totalRow, m_grid.LastBoundColumn}, [colour](CellFormat &f) {
+        f.pattern = 1;
+        f.patternForeground = f.patternBackground = colour;
+        f.locked = true;
+        f.bold = true;
+        f.fontColor = 0xff000000u;
+        f.left = f.right = f.top = sheet::Border{};
+        f.bottom = sheet::Border{1, 0xff000000u};
+    });
+    if (description > 3)
+        m_book.changeFormat(kMinuteSheet, Area{totalRow, description, totalRow, description}, [](CellFormat &f) {
+            f.horizontal = sheet::HorizontalAlignment::Right;
+            f.wrapText = false;
+            f.vertical = sheet::VerticalAlignment::Center;
+        });
+}
+
+void BlockBuilder::markLinkedTask(const TaskOptions &task, int totalRow)
+{
+    if (!task.linked || totalRow < 2)
+        return;
+    fillWithGridColour(Area{totalRow - 1, 1, totalRow, m_grid.LastBoundColumn});
+    if (m_grid.LineNumberColumn > 0)
+        m_book.setText(kMinuteSheet, totalRow - 1, m_grid.LineNumberColumn, QString());
+    const int description = m_grid.ThePositionOfDescro;
+    if (description < 4)
+        return;
+    m_book.setText(kMinuteSheet, totalRow - 1, description, msg(7192));
+    m_book.setText(kMinuteSheet, totalRow, description, msg(7193) + QLatin1Char(' ') + task.linkedLabel);
+    m_book.changeFormat(kMinuteSheet, Area{totalRow - 1, description, totalRow, description}, [](CellFormat &f) {
+        f.bold = true;
+        f.pattern = 1;
+        f.patternForeground = f.patternBackground = 0xffffffffu;
+        f.fontColor = rgbOfStoredColour(255);
+        f.horizontal = sheet::HorizontalAlignment::Center;
+        f.wrapText = true;
+        f.vertical = sheet::VerticalAlignment::Center;
+    });
+}
+
+// The shown height of rows `from` to `to` in twips; the folded rows are hidden
+// on the way.
+int BlockBuilder::blockHeight(int from, int to)
+{
+    const int quantity = field(MinuteField::Quantity);
+    const bool folding = (m_grid.ThereAreRowInColsShown && !m_grid.DebugDisplay) || m_grid.TheRowsAreShownGrouped;
+    int height = 0;
+    for (int row = from; row <= to; ++row) {
+        if (m_book.isRowHidden(kMinuteSheet, row))
+            continue;
+        if (folding && m_book.text(kMinuteSheet, row, m_grid.RowKindColumn) == QLatin1String("H")) {
+            m_book.setRowsHidden(kMinuteSheet, row, row, true);
+            continue;
+        }
+        if (m_grid.HideNonQtyRows && quantity > 0 && m_book.text(kMinuteSheet, row, 2).size() == 16
+            && m_book.number(kMinuteSheet, row, quantity) == 0)
+            continue;
+        height += sheet::rowHeightTwips(m_book, kMinuteSheet, row);
+    }
+    return height;
+}
+
+int BlockBuilder::build(const QString &code, int start)
+{
+    db::Recordset lines = m_estimate.WPRObject().openRecordset(
+        QStringLiteral("SELECT * FROM Minute WHERE TaskIndex = ? AND LineNumber <= ? ORDER BY LineNumber"),
+        {code, kLastLineNumber}, db::RecordsetType::Snapshot);
+    if (lines.eof())
+        return start;
+    lines.moveLast();
+    const int N = lines.value(u"LineNumber").toInt();
+    lines.moveFirst();
+    if (lines.value(u"LineNumber").toInt() == 0)
+        lines.moveNext();
+    mapLineFields(m_writing, lines);
+
+    const TaskOptions task = readTask(code);
+    int taskRow = 0;
+    const int firstLineRow = writeHeader(task, start, taskRow);
+    const int totalRow = firstLineRow + N;
+    if (taskRow)
+        writeTaskRowFormulas(task, taskRow, totalRow);
+    if (m_grid.ShowMinGrid && totalRow > firstLineRow) {
+        const sheet::Border hair{7, rgbOfStoredColour(8947848)};
+        m_book.changeFormat(kMinuteSheet, Area{firstLineRow, 3, totalRow - 1, m_grid.LastBoundColumn},
+                            [hair](CellFormat &f) { f.top = f.bottom = hair; });
+    }
+    writeLines(lines, firstLineRow, totalRow);
+    if (task.unlockForcedPrice && totalRow > firstLineRow && m_openForced.size() < 101)
+        m_openForced.emplace_back(firstLineRow, totalRow - 1);
+    writeColumnFormulas(firstLineRow, totalRow - 1);
+    if (totalRow > firstLineRow)
+        DisplayAttribs(m_writing, firstLineRow, totalRow - 1, false);
+    writeTotalRow(firstLineRow, totalRow);
+    markLinkedTask(task, totalRow);
+    const int next = totalRow + 2;
+    const int height = blockHeight(start, next - 1);
+    m_estimate.WPRObject().execute(
+        QStringLiteral("UPDATE Minute SET PriceOff = ? WHERE TaskIndex = ? AND LineNumber = 0"), {height, code});
+    m_loadedHeight += height;
+    return next;
+}
+
+// The node number of the open task, 0 when none.
+int openTaskPosition(EstimateContext &estimate)
+{
+    const QString open = estimate.document().TaskCurrentlyOpen;
+    if (open.trimmed().isEmpty())
+        return 0;
+    db::Recordset record = estimate.WPRObject().openRecordset(
+        QStringLiteral("SELECT WPRPosOnScreen FROM WordProc WHERE WPRIndex >= ? ORDER BY WPRIndex LIMIT 1"), {open},
+        db::RecordsetType::Snapshot);
+    return record.eof() ? 0 : record.value(0).toInt();
+}
+
+LineWriting lineWriting(EstimateContext &estimate)
+{
+    LineWriting writing;
+    writing.book = &estimate.workbook(kMinuteWorkbook);
+    writing.environment = &estimate.workbook(1);
+    writing.grid = &minuteGridState(estimate);
+    writing.rates = &estimateRates(estimate);
+    writing.layout = &columnLayouts(estimate);
+    writing.nameFirst = kindTextsNameFirst(estimate);
+    writing.sharedRoundedMinute = int(estimate.document().options.number(QStringLiteral("Shared_Rounded_Minute")));
+    writing.decimalSeparator = DecimalSeparator.isEmpty() ? QLatin1Char(',') : DecimalSeparator.at(0);
+    writing.gridColour = rgbOfStoredColour(quint32(columnLayouts(estimate).GridFontColour[0]));
+    return writing;
+}
+
+void loadBlocks(EstimateContext &estimate, LineWriting &writing)
+{
+    MinuteGridState &grid = *writing.grid;
+    sheet::Workbook &book = *writing.book;
+    tree::TreeModel &catalog = estimate.Catalog();
+    BlockBuilder builder(estimate, writing);
+    int next = 2;
+    for (int n = openTaskPosition(estimate); n <= sheet::kMaxRows; ++n) {
+        const tree::Node node = catalog.find(QString::number(n) + QLatin1Char('A'));
+        if (!node)
+            break;
+        if (catalog.childCount(node) > 0)
+            continue;
+        const QString code = estimate.quotation().text(kTreeSheet, n + kFirstTaskRow, TreeColumn::Code);
+        next = builder.build(code, next);
+        if (builder.loadedHeight() > 3 * grid.visibleHeight)
+            break;
+    }
+    book.setMaxRow(kMinuteSheet, std::max(1, next - 1));
+    for (int f = 0; f < 96; ++f) {
+        const int column = GetTheColFromField(grid, f);
+        if (column > 0 && writing.layout->MinuteColumns[size_t(f)].AllowEntry == 2)
+            book.changeFormat(kMinuteSheet, Area{1, column, next - 1, column}, [](CellFormat &c) { c.locked = true; });
+    }
+    const int forced = GetTheColFromField(grid, MinuteField::FreeDouble2);
+    for (const auto &[first, last] : builder.openForcedRanges()) {
+        if (forced > 0)
+            book.changeFormat(kMinuteSheet, Area{first, forced, last, forced}, [](CellFormat &c) { c.locked = false; });
+    }
+}
+
+void hideSpecialColumns(EstimateContext &estimate, MinuteGridState &grid, sheet::Workbook &book)
+{
+    const MinuteColumnLayout &layout = columnLayouts(estimate).MinuteColumns;
+    const QString grouped = msg(7460).trimmed().toUpper(), situation = msg(7461).trimmed().toUpper();
+    int columnA = 0, columnB = 0;
+    for (int f = MinuteField::FirstAddedField; f <= MinuteField::LastAddedField; ++f) {
+        const int column = grid.FieldColumn[size_t(f)];
+        if (column < 1)
+            continue;
+        const QString caption = layout[size_t(f)].ShownFieldName.trimmed().toUpper();
+        if (caption == grouped && !columnA) {
+            columnA = column;
+            if (columnB)
+                break;
+        } else if (caption == situation && !columnB) {
+            columnB = column;
+            if (columnA)
+                break;
+        }
+    }
+    if (columnA)
+        book.setColumnsHidden(kMinuteSheet, columnA, columnA, grid.TheRowsAreShownGrouped == -1);
+    if (columnB)
+        book.setColumnsHidden(kMinuteSheet, columnB, columnB, !grid.ThisEstimateIsASituation);
+}
+
+void endBinding(EstimateContext &estimate, MinuteGridState &grid, sheet::Workbook &book)
+{
+    const View view = estimate.view();
+    const int lastRow = book.maxRow(kMinuteSheet);
+    book.setMaxColumn(kMinuteSheet, std::max(4, grid.LastBoundColumn));
+    const sheet::Border thin{1, 0xff000000u};
+    book.changeFormat(kMinuteSheet, Area{1, 1, lastRow, grid.LastBoundColumn},
+                      [thin](CellFormat &f) { f.left = f.right = thin; });
+    const QRgb colour = rgbOfStoredColour(quint32(columnLayouts(estimate).GridFontColour[0]));
+    book.changeFormat(kMinuteSheet, Area{lastRow, 1, lastRow, grid.LastBoundColumn}, [colour](CellFormat &f) {
+        f.pattern = 1;
+        f.patternForeground = f.patternBackground = colour;
+        f.locked = true;
+    });
+    book.setColumnsHidden(kMinuteSheet, 1, 3, true);
+    book.setSheetProtected(kMinuteSheet, true);
+    book.setAutoRecalc(true);
+    book.recalc();
+    for (int row = 1; row <= lastRow; ++row) {
+        const QString kind = book.text(kMinuteSheet, row, grid.RowKindColumn);
+        const bool keep = grid.ThereAreRowInColsShown && grid.DebugDisplay
+                          && (kind == QLatin1String("H") || kind == QLatin1String("C"));
+        book.setRowHeading(kMinuteSheet, row, keep ? kind : QString());
+    }
+    hideSpecialColumns(estimate, grid, book);
+    const int quantity = GetTheColFromField(grid, MinuteField::Quantity);
+    if (grid.HideNonQtyRows && quantity > 0) {
+        for (int row = 1; row <= lastRow; ++row) {
+            if (book.text(kMinuteSheet, row, 2).size() == 16 && book.number(kMinuteSheet, row, quantity) == 0)
+                book.setRowsHidden(kMinuteSheet, row, row, true);
+        }
+    }
+    grid.ODBCIsBinded = view == View::M ? -1 : 0;
+}
+
+} // namespace
+
+MinuteGridState &minuteGridState(EstimateContext &estimate)
+{
+    return estimate.subsystemState<MinuteGridState>();
+}
+
+bool kindTextsNameFirst(EstimateContext &estimate)
+{
+    return estimate.window().ThirdEnvirWord & 0x4000;
+}
+
+QString kindText(int number, const QString &name, bool nameFirst, int digits)
+{
+    const QString code = QStringLiteral("%1").arg(number, digits, 10, QLatin1Char('0'));
+    return nameFirst ? name + QStringLiteral(" [") + code + QLatin1Char(']') : code + QStringLiteral(" - ") + name;
+}
+
+int rowOfMinuteLine(const sheet::Workbook &book, const QString &task, int line, int from)
+{
+    const int last = book.maxRow(kMinuteSheet);
+    for (int row = std::max(1, from); row <= last; ++row) {
+        if (book.number(kMinuteSheet, row, 3) == line && book.text(kMinuteSheet, row, 2) == task)
+            return row;
+    }
+    return 0;
+}
+
+void BindToODBC(EstimateContext &estimate)
+{
+    MinuteGridState &grid = minuteGridState(estimate);
+    sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    const View view = estimate.view();
+    if (view == View::N)
+        grid.ODBCIsBinded = 0;
+    // The layout is rebuilt at every binding: the rebuild writes the
+    // columns' formats over whole columns, which also clears the rows of
+    // the previous content in one step.
+    RebuildMinuteColumns(estimate);
+    book.setAutoRecalc(false);
+    book.setSheetProtected(kMinuteSheet, false);
+    if (view == View::M) {
+        LineWriting writing = lineWriting(estimate);
+        loadBlocks(estimate, writing);
+    } else {
+        book.setMaxRow(kMinuteSheet, 5);
+    }
+    endBinding(estimate, grid, book);
+}
+
+} // namespace kz

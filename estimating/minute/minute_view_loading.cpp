@@ -1,0 +1,149 @@
+#include "minute_view_loading.h"
+
+#include "minute_grid.h"
+
+#include "common/message_table.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "estimating/recalc/estimate_rates.h"
+
+#include <cmath>
+
+namespace kz {
+
+namespace {
+
+void loadSupplyKinds(db::Database &database, EstimateRates &rates)
+{
+    db::Recordset kinds = database.openRecordset(
+        QStringLiteral("SELECT LineNumberSupplyKind, SupplyKindDescription FROM SupplyKind ORDER BY LineNumberSupplyKind"),
+        {}, db::RecordsetType::Snapshot);
+    for (; !kinds.eof(); kinds.moveNext()) {
+        const int n = kinds.value(0).toInt();
+        if (n >= 1 && n <= 99)
+            rates.SupplyKindName[size_t(n)] = kinds.value(1).toString().trimmed().left(50).trimmed();
+    }
+}
+
+// The code of a currency row, normalised: the old franc codes read "FRF".
+QString currencyCode(const QString &description)
+{
+    const QString code = description.trimmed().left(3).toUpper().trimmed();
+    if (code == QLatin1String("FF") || code == QLatin1String("FFR"))
+        return QStringLiteral("FRF");
+    return code;
+}
+
+void loadCurrencies(EstimateContext &estimate, EstimateRates &rates)
+{
+    db::Database &database = estimate.WPRObject();
+    const QString master = estimate.window().MasterMoney.trimmed();
+    rates.CurrencyRate[0] = 1;
+    int freeSlot = 0;
+    bool masterFound = false;
+    QStringList seen;
+    db::Recordset rows = database.openRecordset(
+        QStringLiteral("SELECT LineNumberDouble, MoneyDescription, KMoneyVersusBasis FROM CurrencyTable "
+                       "ORDER BY LineNumberDouble"),
+        {}, db::RecordsetType::Snapshot);
+    for (; !rows.eof(); rows.moveNext()) {
+        const int n = rows.value(0).toInt();
+        if (n < 1 || n > 99)
+            continue;
+        const QString stored = rows.value(1).toString();
+        QString code = currencyCode(stored);
+        if (code.isEmpty() && !freeSlot)
+            freeSlot = n;
+        masterFound = masterFound || (!code.isEmpty() && code.compare(master, Qt::CaseInsensitive) == 0);
+        rates.CurrencyRate[size_t(n)] = std::max(0.0, rows.value(2).toDouble());
+        if (!code.isEmpty() && seen.contains(code))
+            code.clear();
+        if (!code.isEmpty())
+            seen << code;
+        rates.CurrencyCode[size_t(n)] = code.leftJustified(3, QLatin1Char(' '), true);
+        if (stored.trimmed() != code)
+            database.execute(QStringLiteral("UPDATE CurrencyTable SET MoneyDescription = ? WHERE LineNumberDouble = ?"),
+                             {code, n});
+    }
+    if (freeSlot && !masterFound && !master.isEmpty()) {
+        rates.CurrencyCode[size_t(freeSlot)] = master.left(3).leftJustified(3, QLatin1Char(' '), true);
+        rates.CurrencyRate[size_t(freeSlot)] = 1;
+        database.execute(QStringLiteral("UPDATE CurrencyTable SET MoneyDescription = ?, KMoneyVersusBasis = 1, "
+                                        "KBasisVersusMoney = 1 WHERE LineNumberDouble = ?"),
+                         {master, freeSlot});
+    }
+}
+
+// The unit of a rate from its hours in one unit.
+QString unitOfRate(double unitPerHour, const QString &unit)
+{
+    const QString week = msg(5947), month = msg(4759);
+    if (unitPerHour == 1.0 / 3600)
+        return msg(5918);
+    if (unitPerHour == 1.0 / 60)
+        return msg(4671);
+    if (unitPerHour == 1)
+        return msg(3079);
+    if (unitPerHour > 1 && unitPerHour <= 24)
+        return unit == week || unit == month ? unit : msg(3654);
+    if (unitPerHour > 24 && unitPerHour <= 168)
+        return unit == month ? unit : week;
+    if (unitPerHour > 168 && unitPerHour <= 744)
+        return month;
+    return QStringLiteral("???");
+}
+
+void loadHoursRates(db::Database &database, EstimateRates &rates)
+{
+    db::Recordset rows = database.openRecordset(
+        QStringLiteral("SELECT LineNumberHoursRates, HoursRatesDescription, HoursRatesValue, HoursRatesUnit, "
+                       "HoursRatesMoney, UnitPerHour, HoursRatesInBasisDouble FROM HoursRates "
+                       "ORDER BY LineNumberHoursRates"),
+        {}, db::RecordsetType::Snapshot);
+    for (; !rows.eof(); rows.moveNext()) {
+        const int n = rows.value(0).toInt();
+        if (n < 1 || n > 99)
+            continue;
+        const size_t k = size_t(n);
+        rates.HoursRateInBasis[k] = rows.value(6).toDouble();
+        QString description = rows.value(1).toString();
+        QString unit = msg(3079);
+        if (!description.isEmpty()) {
+            const QString stored = description;
+            for (int pass = 0; pass < 2 && description.contains(QLatin1Char(']')); ++pass)
+                description = description.mid(description.indexOf(QLatin1Char(']')) + 1).trimmed();
+            if (description != stored)
+                database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesDescription = ? "
+                                                "WHERE LineNumberHoursRates = ?"),
+                                 {description, n});
+            rates.HoursRateName[k] = description.trimmed();
+            if (!rows.value(3).isNull())
+                unit = rows.value(3).toString().trimmed();
+        } else {
+            rates.HoursRateName[k].clear();
+        }
+        const double perHour = rows.value(5).toDouble();
+        rates.HoursRateUnitPerHour[k] = perHour != 0 ? perHour : 1;
+        rates.HoursRateUnitName[k] = unitOfRate(rates.HoursRateUnitPerHour[k], unit);
+        rates.HoursRateValue[k] = rows.value(2).toDouble();
+        rates.HoursRateCurrency[k] = qint16(rows.value(4).toInt());
+    }
+}
+
+} // namespace
+
+void MinuteEmulateFormLoading(EstimateContext &estimate)
+{
+    if (estimate.document().Quitting == -1)
+        return;
+    MinuteColumnDescriptor &userField = columnLayouts(estimate).MinuteColumns[MinuteField::UserDefinedField];
+    if (userField.ShownFieldName.trimmed().isEmpty())
+        userField.ShownFieldName = msg(1456);
+    EstimateRates &rates = estimateRates(estimate);
+    db::Database &database = estimate.WPRObject();
+    loadSupplyKinds(database, rates);
+    loadCurrencies(estimate, rates);
+    loadHoursRates(database, rates);
+}
+
+} // namespace kz
