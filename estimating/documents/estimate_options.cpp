@@ -617,11 +617,6 @@ void ReportEstimateOpenError(const QString &path, const db::Error &error)
                 MessageIcon::Critical, heldElsewhere ? QString() : msg(4318));
 }
 
-EnvironmentVariables &environmentVariables(EstimateContext &estimate)
-{
-    return estimate.subsystemState<EnvironmentVariables>();
-}
-
 OptionTargets optionTargets(EstimateContext &estimate)
 {
     return {estimateRates(estimate), treeLevelFonts(estimate), environmentVariables(estimate), columnLayouts(estimate)};

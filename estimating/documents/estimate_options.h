@@ -17,6 +17,7 @@
 // a missing row. Writing is find-or-add, and a failed row never stops the step.
 
 #include "estimating/estimate/estimate_document_state.h"
+#include "estimating/environment/environment_tabs.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "estimating/tasktree/task_tree_view.h"
@@ -27,16 +28,6 @@
 #include <array>
 
 namespace kz {
-
-// The estimate's variables (names and values, 0-99), defined as names of the
-// environment workbook (the estimate's own state, environmentVariables()).
-struct EnvironmentVariables
-{
-    std::array<QString, 100> EnvVarNames;
-    std::array<QString, 100> EnvVarValues;
-};
-
-EnvironmentVariables &environmentVariables(EstimateContext &estimate);
 
 // Where the options that belong to a subsystem are read into and written
 // from: the states of one open estimate (optionTargets()), or a test's own.

@@ -63,7 +63,6 @@ struct EstimateWindowState
     QString MasterMoney;
 
 
-    QString Tab1Plural, Tab2Plural, Tab3Plural, Tab1Singular, Tab2Singular, Tab3Singular;
     double LastSaveTime = 0;
     int TreeWidthA = 1500, TreeWidthB = 0, TreeWidthM = 0;
 };

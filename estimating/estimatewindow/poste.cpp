@@ -7,6 +7,7 @@
 #include "format_bar.h"
 #include "minute_view.h"
 #include "window_captions.h"
+#include "estimating/environment/environment_tabs.h"
 #include "estimating/quotation/window_rebuild.h"
 #include "estimating/estimate/interface_state.h"
 #include "platform/db/error.h"
@@ -281,12 +282,13 @@ void Poste::Form_Load()
 {
     EstimateWindowState &w = m_estimate->window();
     AssignWindowCaptions();
-    w.Tab1Plural = msg(7704);
-    w.Tab2Plural = msg(7705);
-    w.Tab3Plural = msg(7706);
-    w.Tab1Singular = msg(7709);
-    w.Tab2Singular = msg(7710);
-    w.Tab3Singular = msg(7711);
+    EnvironmentTabWords &tabWords = environmentState(*m_estimate).tabWords;
+    tabWords.Tab1Plural = msg(7704);
+    tabWords.Tab2Plural = msg(7705);
+    tabWords.Tab3Plural = msg(7706);
+    tabWords.Tab1Singular = msg(7709);
+    tabWords.Tab2Singular = msg(7710);
+    tabWords.Tab3Singular = msg(7711);
     w.LastSaveTime = db::dateSerial(QDateTime::currentDateTime());
     w.TheWhereAmI = View::A;
     QFile::remove(slotTemporaryFile(QuotationID()));

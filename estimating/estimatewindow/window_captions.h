@@ -1,8 +1,8 @@
 #pragma once
 // The texts and tab strips of the estimate window that follow the message
-// table and the estimate's display words: the captions of its labels, panels
-// and pop-up menus, the six view tabs, and which sheets of the environment
-// workbook get a tab.
+// table: the captions of its labels, panels and pop-up menus and the six view
+// tabs. Which sheets of the environment workbook get a tab is the
+// environment's (environment/environment_tabs.h).
 
 #include <QString>
 #include <vector>
@@ -29,18 +29,5 @@ struct ViewTab
     int message;
 };
 inline constexpr ViewTab kViewTabs[] = {{'A', 3033}, {'T', 5791}, {'B', 1274}, {'M', 4673}, {'N', 5024}, {'E', 2428}};
-
-// Whether environment sheet `sheet` (1 to 37) is hidden under the display words.
-bool environmentSheetHidden(int sheet, qint32 EnvirWord, qint32 SecondEnvirWord, qint32 ThirdEnvirWord);
-
-struct SheetTab
-{
-    QString key;     // "A" and the sheet number
-    QString caption; // the sheet's name
-};
-// The tabs of TabStrip1(0) for sheets named `sheetNames` (sheet 1 first), and
-// the sheet to show: `currentSheet`, or the first shown sheet when it is hidden.
-std::vector<SheetTab> environmentSheetTabs(const QStringList &sheetNames, qint32 EnvirWord, qint32 SecondEnvirWord,
-                                           qint32 ThirdEnvirWord, int &currentSheet);
 
 } // namespace kz

@@ -1,6 +1,7 @@
 #include "focus_routing.h"
 #include "format_bar.h"
 #include "window_captions.h"
+#include "estimating/environment/environment_tabs.h"
 
 #include "estimating/estimate/estimate_context.h"
 #include "platform/sheet/workbook.h"
