@@ -9,6 +9,7 @@
 #include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_lists.h"
+#include "estimating/minute/minute_marks.h"
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_panel.h"
 #include "estimating/minute/minute_row_tools.h"
@@ -460,6 +461,63 @@ void MinuteView::Timer1_Timer()
     }
     bar->setRedraw(redraw);
     CommandBarReady = -1;
+}
+
+/* Marks of lines */
+
+namespace {
+
+// The lines of the selection, or the current line.
+MarkedLines markedLines(EstimateContext &estimate, sheet::SheetView &grid, int &fromRow, int &toRow)
+{
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    const SelectedMinuteRows selected =
+        GetSelectedMinuteRows(book, minuteGridState(estimate), grid.selection(), grid.activeRow());
+    if (selected.FirstSelectedLine > 0) {
+        fromRow = selected.selection.firstRow;
+        toRow = selected.selection.lastRow;
+        return {book.text(kMinuteSheet, fromRow, 2), selected.FirstSelectedLine, selected.LastSelectedLine};
+    }
+    fromRow = toRow = grid.activeRow();
+    const MinuteLineKey key = lineKeyOfRow(book, grid.activeRow());
+    return {key.task, key.line, key.line};
+}
+
+} // namespace
+
+void MinuteView::MinuteSetFont(int Italic, int Bold, int Underlined, int undoMessage)
+{
+    int fromRow = 0, toRow = 0;
+    const MarkedLines lines = markedLines(m_estimate, *m_grid, fromRow, toRow);
+    if (lines.task.isEmpty()) {
+        showMessage(msg(1424) + QStringLiteral("\r\r") + msg(5317), MessageIcon::Information);
+        return;
+    }
+    CommitAndBeginTrans(m_estimate, false, msg(undoMessage));
+    kz::MinuteSetFont(m_estimate, lines, Italic, Bold, Underlined);
+    redisplayMinuteRows(m_estimate, fromRow, toRow);
+    m_grid->refresh();
+    m_estimate.GiveFocusTOActiveControl();
+}
+
+void MinuteView::SetStabilo(int Color)
+{
+    int fromRow = 0, toRow = 0;
+    const MarkedLines lines = markedLines(m_estimate, *m_grid, fromRow, toRow);
+    CommitAndBeginTrans(m_estimate, false, msg(highlighterUndoMessage(Color)));
+    if (lines.task.isEmpty() || !kz::SetStabilo(m_estimate, lines, Color)) {
+        QApplication::beep();
+        return;
+    }
+    redisplayMinuteRows(m_estimate, fromRow, toRow);
+    m_grid->refresh();
+    m_estimate.GiveFocusTOActiveControl();
+}
+
+void MinuteView::MinShowGridLines(bool show)
+{
+    minuteGridState(m_estimate).ShowMinGrid = show ? -1 : 0;
+    reload();
 }
 
 /* In-cell lists */

@@ -68,6 +68,13 @@ public:
     void Timer1_Timer();   // the row tools
     void MTimer2_Timer();  // the open task follows the cursor
 
+    /* Marks of lines (the bar's font, highlighter and grid-line tools) */
+    // 1 sets, 0 clears, -1 leaves each type mark of the selected lines (or
+    // the current line), after an undo point captioned `undoMessage`.
+    void MinuteSetFont(int Italic, int Bold, int Underlined, int undoMessage);
+    void SetStabilo(int Color);
+    void MinShowGridLines(bool show);
+
     /* In-cell lists */
     // Opens the list of the active column for a typed key; false when the
     // column has none (the key then edits the cell).

@@ -14,6 +14,7 @@
 #include "estimating/minute/line_recompute.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_lists.h"
+#include "estimating/minute/minute_marks.h"
 #include "estimating/minute/minute_panel.h"
 #include "estimating/minute/minute_state.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
@@ -306,6 +307,59 @@ TEST_F(MinuteViewTest, TheWheelMovesThreeLinesAndTheScrollBarStaysInTheTask)
     view.VScroll1_Change(first + 1500);
     EXPECT_EQ(view.grid().activeRow(), first + 1500);
     EXPECT_GT(view.grid().topRow(), first + 1000);
+}
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+TEST(MinuteMarks, BoldIsWrittenIntoTenCharactersOfFreeField)
+{
+    const struct { const char *before, *after; } cases[] = {
+        {"", "     X    "}, {"   S", "   S X    "}, {"XXXXXXXXXX", "XXXXXXXXXX"}, {"  F    G  ", "  F  X G  "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before);
+        EXPECT_EQ(withFreeFieldMark(QString::fromLatin1(c.before), 6, QLatin1Char('X')), QString::fromLatin1(c.after));
+    }
+}
+
+TEST_F(MinuteViewTest, TheBarsMarksGoIntoTheLinesAndTheirRows)
+{
+    open({{1, "Plain", 2, 10, 0, 0, 1, 0, "  F"}, {2, "Other", 1, 5, 0, 0, 1, 0, ""}});
+    openMinuteOf("2A");
+    MinuteView &view = window->minuteView();
+    const int first = rowOf(kFondations, 1);
+    auto freeField = [this](int line) {
+        db::Recordset record = window->estimate().WPRObject().openRecordset(
+            QStringLiteral("SELECT FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), {kFondations, line},
+            db::RecordsetType::Snapshot);
+        return record.value(0).toString();
+    };
+    view.grid().setActiveCell(first, column(MinuteField::Description));
+    view.MinuteSetFont(-1, 1, -1, 3050);
+    EXPECT_EQ(freeField(1), QStringLiteral("  F  X    "));
+    EXPECT_TRUE(grid().format(kMinuteSheet, first, column(MinuteField::Description)).bold);
+    EXPECT_EQ(freeField(2), QString()) << "only the current line";
+
+    view.SetStabilo(5);
+    EXPECT_EQ(freeField(1), QStringLiteral("  F  X G  "));
+    EXPECT_EQ(grid().format(kMinuteSheet, first, column(MinuteField::Quantity)).patternForeground,
+              rgbOfStoredColour(65280));
+    EXPECT_EQ(grid().format(kMinuteSheet, first, column(MinuteField::Description)).patternForeground,
+              rgbOfStoredColour(44800)) << "a group head's shade";
+    view.SetStabilo(0);
+    EXPECT_EQ(freeField(1), QStringLiteral("  F  X    "));
+
+    // On the task's header row (line 0) the highlighter only beeps.
+    view.grid().setActiveCell(first - 1, column(MinuteField::Description));
+    view.SetStabilo(3);
+    db::Recordset header = window->estimate().WPRObject().openRecordset(
+        QStringLiteral("SELECT FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"), {kFondations},
+        db::RecordsetType::Snapshot);
+    EXPECT_EQ(header.value(0).toString().trimmed(), QString());
 }
 
 } // namespace

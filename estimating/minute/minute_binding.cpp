@@ -408,20 +408,6 @@ int openTaskPosition(EstimateContext &estimate)
     return record.eof() ? 0 : record.value(0).toInt();
 }
 
-LineWriting lineWriting(EstimateContext &estimate)
-{
-    LineWriting writing;
-    writing.book = &estimate.workbook(kMinuteWorkbook);
-    writing.environment = &estimate.workbook(1);
-    writing.grid = &minuteGridState(estimate);
-    writing.rates = &estimateRates(estimate);
-    writing.layout = &columnLayouts(estimate);
-    writing.nameFirst = kindTextsNameFirst(estimate);
-    writing.sharedRoundedMinute = int(estimate.document().options.number(QStringLiteral("Shared_Rounded_Minute")));
-    writing.decimalSeparator = DecimalSeparator.isEmpty() ? QLatin1Char(',') : DecimalSeparator.at(0);
-    writing.gridColour = rgbOfStoredColour(quint32(columnLayouts(estimate).GridFontColour[0]));
-    return writing;
-}
 
 void loadBlocks(EstimateContext &estimate, LineWriting &writing)
 {
@@ -516,6 +502,21 @@ void endBinding(EstimateContext &estimate, MinuteGridState &grid, sheet::Workboo
 }
 
 } // namespace
+
+LineWriting lineWriting(EstimateContext &estimate)
+{
+    LineWriting writing;
+    writing.book = &estimate.workbook(kMinuteWorkbook);
+    writing.environment = &estimate.workbook(1);
+    writing.grid = &minuteGridState(estimate);
+    writing.rates = &estimateRates(estimate);
+    writing.layout = &columnLayouts(estimate);
+    writing.nameFirst = kindTextsNameFirst(estimate);
+    writing.sharedRoundedMinute = int(estimate.document().options.number(QStringLiteral("Shared_Rounded_Minute")));
+    writing.decimalSeparator = DecimalSeparator.isEmpty() ? QLatin1Char(',') : DecimalSeparator.at(0);
+    writing.gridColour = rgbOfStoredColour(quint32(columnLayouts(estimate).GridFontColour[0]));
+    return writing;
+}
 
 MinuteGridState &minuteGridState(EstimateContext &estimate)
 {

@@ -16,6 +16,7 @@
 
 namespace kz {
 
+class EstimateContext;
 struct EstimateRates;
 
 // What writing lines needs of the window, gathered once per binding.
@@ -38,6 +39,9 @@ struct LineWriting
 
 // How a row was locked, for the runs of locked rows.
 enum class RowLock { None, JoinsRun, OwnRun };
+
+// What writing lines needs of the window `estimate`.
+LineWriting lineWriting(EstimateContext &estimate);
 
 // The ordinals of the catalogue's fields in `line`.
 void mapLineFields(LineWriting &writing, const db::Recordset &line);

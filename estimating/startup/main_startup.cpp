@@ -18,6 +18,7 @@
 #include "file_tool_commands.h"
 #include "main_file_commands.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/estimatewindow/minute_tool_commands.h"
 #include "estimating/estimatewindow/view_switch.h"
 #include "estimating/recalc/recalc_tool_commands.h"
 #include "estimating/taskcommands/tree_tool_commands.h"
@@ -53,6 +54,7 @@ ROREV *Main(const QString &commandLine)
     registerFileToolCommands(*mainWindow);
     registerTaskTreeToolCommands();
     registerViewToolCommands();
+    registerMinuteToolCommands([frame = mainWindow.get()] { return &frame->commandBar().bar(); });
     registerRecalcToolCommands(&activeEstimateContext);
     // What the tool sets read of the active estimate beyond its options.
     toolSetHooks().completeInputs = [](ToolSetInputs &in) {
