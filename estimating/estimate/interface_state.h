@@ -74,7 +74,10 @@ class FlagGuard
 {
 public:
     explicit FlagGuard(qint16 &flag, qint16 value = -1) : m_flag(flag), m_found(flag) { flag = value; }
-    ~FlagGuard() { m_flag = m_found; }
+    ~FlagGuard() { restore(); }
+    // Gives the value back before the guard's end (the work that needed the
+    // flag is over; what follows must see it as it was).
+    void restore() { m_flag = m_found; }
     FlagGuard(const FlagGuard &) = delete;
     FlagGuard &operator=(const FlagGuard &) = delete;
 

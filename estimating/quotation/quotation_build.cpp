@@ -1,6 +1,7 @@
 #include "quotation_build.h"
 #include "quotation_settings.h"
 
+#include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "quotation_templates.h"
 #include "estimating/tasktree/row_memo.h"
@@ -419,7 +420,7 @@ void X_ScanDataFillSpreadSheet(EstimateContext &estimate)
     estimate.SetNeedToSave();
     w.NeedEnvirRefresh = -1;
     estimate.showProgress(msg(5780), QString());
-    w.RunningRecall = -1;
+    FlagGuard recall(w.RunningRecall);
     sheet::Workbook &book = estimate.quotation();
     const int previousSheet = book.currentSheet();
     loadTemplate(estimate);
@@ -441,7 +442,7 @@ void X_ScanDataFillSpreadSheet(EstimateContext &estimate)
 
     book.setCurrentSheet(previousSheet >= 1 && previousSheet <= book.sheetCount() ? previousSheet : kTreeSheet);
     estimate.showProgress(QString(), QString());
-    w.RunningRecall = 0;
+    recall.restore();
     book.setAutoRecalc(true);
     book.recalc();
 }

@@ -64,11 +64,10 @@ void commitTreeLabel(TreeCommit &c)
 
 void commitTreeDescription(TreeCommit &c)
 {
-    EstimateWindowState &w = c.estimate.window();
     QuotationSettings &qs = quotationSettings(c.estimate);
     QuotationEditState &edit = quotationEditState(c.estimate);
     sheet::Workbook &book = c.estimate.quotation();
-    w.RunningRecall = -1;
+    FlagGuard recall(c.estimate.window().RunningRecall);
     c.text = c.text.trimmed();
     int billRow = int(book.number(kTreeSheet, c.row, TreeColumn::FirstBillRow));
     book.setText(kBillSheet, billRow, BillColumn::Text, c.text);
@@ -79,7 +78,7 @@ void commitTreeDescription(TreeCommit &c)
         int memoRow = billRow;
         X_RecInWPRMemo(c.estimate, memoRow, code, billRow);
     }
-    w.RunningRecall = 0;
+    recall.restore();
     writeTreeDescription(book, c.row, billRow);
     c.text = QStringLiteral("=Edition!B") + QString::number(billRow);
     c.estimate.GiveFocusTOActiveControl();

@@ -1,6 +1,7 @@
 #include "window_rebuild.h"
 #include "quotation_settings.h"
 
+#include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/estimate_context.h"
 #include "quotation_build.h"
 #include "estimating/estimate/quotation_layout.h"
@@ -311,7 +312,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     bool changed = false;
     CheckTVAAndEuro(estimate, changed);
     const int previousSheet = book.currentSheet();
-    w.RunningRecall = -1;
+    FlagGuard recall(w.RunningRecall);
     w.MemoCompactedDuringRebuild = 0;
     estimate.showProgress(msg(4692) + QLatin1Char(' '), msg(2361));
     const bool keepLayout = FromOrder && book.sheetCount() >= 2;
@@ -348,7 +349,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     estimate.showProgress(QString(), QString());
     estimate.document().CalcReallyEverything = -1;
     estimate.document().ErrorWhileLoadingIt = 0;
-    w.RunningRecall = 0;
+    recall.restore();
     estimate.SetNeedToSave();
     estimate.GiveFocusTOActiveControl();
     noticeAfterRebuild(estimate);
