@@ -264,10 +264,18 @@ void MinuteView::showMinuteView()
 // open task's first line (or the line it was on).
 void MinuteView::reload()
 {
-    sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
-    const MinuteLineKey was = lineKeyOfRow(book, m_grid->activeRow());
-    const qint16 recall = m_estimate.window().RunningRecall;
-    m_estimate.window().RunningRecall = -1;
+    const MinuteLineKey was = lineKeyOfRow(m_estimate.workbook(kMinuteWorkbook), m_grid->activeRow());
+    {
+        // The grid's handlers stay quiet while it is bound again.
+        const FlagGuard recall(m_estimate.window().RunningRecall);
+        bindGrid();
+        placeCursor(was);
+    }
+    followCursor();
+}
+
+void MinuteView::bindGrid()
+{
     m_grid->setRepaintEnabled(false);
     minuteGridState(m_estimate).visibleHeight = std::max(1, m_grid->viewport()->height()) * 15;
     try {
@@ -279,6 +287,13 @@ void MinuteView::reload()
     display.headingHeight = display.headingWidth = kHeadingTwips;
     m_grid->setDisplay(display);
     m_grid->refresh();
+    m_grid->setRepaintEnabled(true);
+}
+
+// The cursor goes back on the line it was on, else on the open task's first line.
+void MinuteView::placeCursor(const MinuteLineKey &was)
+{
+    const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
     const QString open = m_estimate.document().TaskCurrentlyOpen;
     int row = was.task == open ? rowOfMinuteLine(book, was.task, was.line) : 0;
     if (row == 0)
@@ -286,10 +301,7 @@ void MinuteView::reload()
     const int column = std::max(4, GetTheColFromField(minuteGridState(m_estimate), MinuteField::Description));
     m_grid->setActiveCell(std::max(row, 1), column);
     m_grid->setTopLeft(std::max(1, row - 3), 4);
-    m_grid->setRepaintEnabled(true);
-    m_estimate.window().RunningRecall = recall;
     m_lastPositionedTask = open;
-    followCursor();
 }
 
 void MinuteView::followCursor()

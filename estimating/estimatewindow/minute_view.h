@@ -24,6 +24,7 @@ class QScrollBar;
 namespace kz {
 
 class EstimateContext;
+struct MinuteLineKey;
 enum class View : char;
 namespace bar {
 class CommandBar;
@@ -91,6 +92,8 @@ protected:
 
 private:
     void buildWidgets();
+    void bindGrid();
+    void placeCursor(const MinuteLineKey &was);
     void showPanelTexts();
     void applyRowTools();
 

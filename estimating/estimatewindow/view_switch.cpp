@@ -151,13 +151,15 @@ void Poste::MenuStrip(View SelectedForm)
     const int billRow = int(m_estimate->quotation().number(
         kTreeSheet, taskRow, cursor.sheet == kTreeSheet && cursor.column > 2 ? TreeColumn::PriceBillRow
                                                                              : TreeColumn::FirstBillRow));
-    w.RunningRecall = -1;
-    SetWindowsEnabled(0);
-    CommitAndBeginTrans(*m_estimate, true, QString());
-    w.TheWhereAmI = SelectedForm;
-    refreshDocumentCommandBar();
-    enterView(SelectedForm);
-    w.RunningRecall = 0;
+    {
+        // The grids' handlers stay quiet and the windows disabled while the view changes.
+        const FlagGuard recall(w.RunningRecall);
+        const WindowsDisabledGuard disabled;
+        CommitAndBeginTrans(*m_estimate, true, QString());
+        w.TheWhereAmI = SelectedForm;
+        refreshDocumentCommandBar();
+        enterView(SelectedForm);
+    }
 
     // The cursor goes back on the task the user was on.
     auto position = [this](int sheetNumber, int row, int column) {
@@ -182,8 +184,6 @@ void Poste::MenuStrip(View SelectedForm)
     default:
         break;
     }
-    if (w.WindowLoaded == -1)
-        SetWindowsEnabled(-1);
     {
         const QSignalBlocker blocker(m_viewTabs);
         m_viewTabs->setCurrentIndex(tabOfView(SelectedForm));
@@ -220,10 +220,11 @@ void Poste::enterView(View view)
     case View::A:
     case View::B: {
         setFileCaption(entry.WindowArchivePath.isEmpty() ? entry.WindowFilePath : entry.WindowArchivePath);
-        const qint16 recall = m_estimate->window().RunningRecall;
-        m_estimate->window().RunningRecall = 0;
-        m_quotationView->setSheet(view == View::A ? kTreeSheet : kBillSheet);
-        m_estimate->window().RunningRecall = recall;
+        {
+            // The sheet's selection handler follows the sheet shown.
+            const FlagGuard recall(m_estimate->window().RunningRecall, 0);
+            m_quotationView->setSheet(view == View::A ? kTreeSheet : kBillSheet);
+        }
         showHeadingsOfSheet();
         if (view == View::A) {
             SyncSheetOutlineWithTree(*m_estimate, true, false);
