@@ -14,6 +14,7 @@
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 
+#include <QElapsedTimer>
 #include <array>
 #include <vector>
 #include <cmath>
@@ -82,12 +83,33 @@ void thinGrid(sheet::Workbook &book, int sheetNumber, const sheet::Area &area)
     });
 }
 
+// The build shows the task it is at and lets the window repaint about ten
+// times a second, not at every task: on a large estimate, the label's layout
+// and the repaint once a task took a third of the opening.
+class ProgressPace
+{
+public:
+    bool due()
+    {
+        if (m_clock.isValid() && m_clock.elapsed() < kIntervalMs)
+            return false;
+        m_clock.start();
+        return true;
+    }
+
+private:
+    static constexpr qint64 kIntervalMs = 100;
+    QElapsedTimer m_clock;
+};
+
 // State of one build: the bill row being written and the stack of parent
 // rows whose subtotal is still owed, one entry per level.
 struct Build
 {
     EstimateContext &estimate;
     sheet::Workbook &book;
+    ProgressPace pace;
+    bool yieldAfterTask = false; // the progress was shown: let the window repaint
     int billRow = kFirstTaskRow;
     int treeRow = 2;
     std::array<int, kMaxTaskLevel + 1> stack{};
@@ -204,11 +226,16 @@ void writeTask(Build &b, bool parent, int level)
     b.estimate.window().RunningRecall = -1;
     WriteBillRowsFromMemo(b.estimate, b.billRow);
     b.billRow += 1; // the spacing row
-    b.estimate.processEvents();
+    if (b.yieldAfterTask)
+        b.estimate.processEvents();
 }
 
-void showRecordProgress(EstimateContext &estimate)
+void showRecordProgress(Build &b)
 {
+    b.yieldAfterTask = b.pace.due();
+    if (!b.yieldAfterTask)
+        return;
+    EstimateContext &estimate = b.estimate;
     estimate.showProgress(msg(5780), QStringLiteral("%1 %2  (%3)")
                                          .arg(msg(6208))
                                          .arg(field(estimate, u"WPRPosOnScreen").toInt(), 4, 10, QLatin1Char('0'))
@@ -256,7 +283,7 @@ int walkOrdinaryTasks(Build &b, std::vector<WalkedTask> &walked)
         const QString code = field(b.estimate, u"WPRIndex").toString();
         if (code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive))
             break;
-        showRecordProgress(b.estimate);
+        showRecordProgress(b);
         const int position = field(b.estimate, u"WPRPosOnScreen").toInt();
         const WalkedTask task{position, ReturnIndent(code), positionHasSubTasks(b.estimate, position),
                               field(b.estimate, u"WPRIsAnOption").toInt() != 0};
@@ -284,7 +311,7 @@ int walkOptionTasks(Build &b, const std::vector<WalkedTask> &walked)
         }
         if (!tasks.seek(db::SeekComparison::GreaterOrEqual, {task.position, QString()}))
             continue;
-        showRecordProgress(b.estimate);
+        showRecordProgress(b);
         while (!b.book.text(kTreeSheet, b.treeRow + 1, TreeColumn::Code).isEmpty())
             ++b.treeRow;
         writeTask(b, task.parent, task.level);
@@ -429,7 +456,7 @@ void X_ScanDataFillSpreadSheet(EstimateContext &estimate)
     db::Recordset &tasks = estimate.WPRCloneRecordset();
     const QString previousIndex = tasks.index();
     tasks.setIndex(QStringLiteral("ScreenIndex"));
-    Build build{estimate, book};
+    Build build{estimate, book, ProgressPace()};
     std::vector<WalkedTask> walked;
     const int lastOrdinaryRow = walkOrdinaryTasks(build, walked);
     const int totalRow = writeGrandTotal(build);
