@@ -9,8 +9,9 @@
 //   window's 250 ms deferral itself is not counted);
 // - BM_SaveEstimate: the save command until the archive is on disk;
 // - BM_ReopenSaved: opening the archive just saved.
-// Each benchmark reports the process's peak resident memory so far and the
-// archive's size. Every run works in a fresh set of folders.
+// Each benchmark reports the peak resident memory of the process during its
+// own run (the peak is reset when it starts) and the archive's size. Every run
+// works in a fresh set of folders.
 
 #include "common/databases/estimate_database.h"
 #include "common/folders.h"
@@ -114,6 +115,14 @@ void writeEstimate(const QString &path)
     database.close();
 }
 
+// Starts a new peak: the benchmarks run one after the other in one process.
+void resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 long peakResidentKilobytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -201,6 +210,8 @@ public:
         m_prompts->queueAnswer(MessageAnswer::No);
         click("ID_Fermerdevis");
         QCoreApplication::processEvents();
+        // The closed window goes as the program's event loop would let it go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     ScriptedPrompts &prompts() { return *m_prompts; }
@@ -242,6 +253,7 @@ Suite *theSuite = nullptr;
 void BM_OpenEstimate(benchmark::State &state)
 {
     Suite &suite = *theSuite;
+    resetPeakResident();
     QString archive;
     for (auto _ : state) {
         state.PauseTiming();
@@ -265,6 +277,7 @@ BENCHMARK(BM_OpenEstimate)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_TypePriceRollUp(benchmark::State &state)
 {
     Suite &suite = *theSuite;
+    resetPeakResident();
     QString archive;
     Poste *window = suite.openFresh(state, archive);
     if (!window)
@@ -306,6 +319,7 @@ BENCHMARK(BM_TypePriceRollUp)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_SaveEstimate(benchmark::State &state)
 {
     Suite &suite = *theSuite;
+    resetPeakResident();
     QString archive;
     Poste *window = suite.openFresh(state, archive);
     if (!window)
@@ -324,6 +338,7 @@ BENCHMARK(BM_SaveEstimate)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_ReopenSaved(benchmark::State &state)
 {
     Suite &suite = *theSuite;
+    resetPeakResident();
     QString archive;
     if (!suite.openFresh(state, archive))
         return;
