@@ -10,9 +10,11 @@ namespace kz {
 
 namespace {
 
-// The fields a pass reads of a line, in this order.
+// The fields a pass reads of a line, in this order, after the row key by
+// which the line is written back (the pass runs in one transaction: no other
+// write moves a line meanwhile).
 const QString kLineQuery = QStringLiteral(
-    "SELECT LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, PriceOff, CoeffOnPrice, TotalSupply, "
+    "SELECT rowid, LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, PriceOff, CoeffOnPrice, TotalSupply, "
     "TimePerUnit, TimeUnit, TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime, TotalCost, KSPForSupply, "
     "KSPForTime, LineSellingPrice, FreeDouble1, FreeDouble2, FreeField FROM Minute "
     "WHERE TaskIndex = ? AND LineNumber >= 1 AND LineNumber <= ? ORDER BY LineNumber");
@@ -25,58 +27,58 @@ const QString kLineZeroMark = QStringLiteral("UPDATE Minute SET Unit = ? WHERE T
 const QString kLineWrite = QStringLiteral(
     "UPDATE Minute SET TotalSupply = ?, TotalTime = ?, TotalAmountForTime = ?, TotalCost = ?, TimeUnit = ?, "
     "KSPForSupply = ?, KSPForTime = ?, LineSellingPrice = ?, FreeDouble1 = ?, FreeField = ?, LocalDouble = ?, "
-    "SupplyKind = ?, TimeKind = ? WHERE TaskIndex = ? AND LineNumber = ?");
+    "SupplyKind = ?, TimeKind = ? WHERE rowid = ?");
 
 const QString kKindsWrite = QStringLiteral(
-    "UPDATE Minute SET TimeUnit = ?, LocalDouble = ?, SupplyKind = ?, TimeKind = ? "
-    "WHERE TaskIndex = ? AND LineNumber = ?");
+    "UPDATE Minute SET TimeUnit = ?, LocalDouble = ?, SupplyKind = ?, TimeKind = ? WHERE rowid = ?");
 
 double number(const db::Value &value)
 {
     return value.isNull() ? 0 : value.toDouble();
 }
 
+// A line read by kLineQuery (column 0 is the row key).
 MinuteLine lineOf(const db::Recordset &rows)
 {
     MinuteLine line;
-    line.LineNumber = rows.value(0).toInt();
-    line.Quantity = number(rows.value(1));
-    line.PricePerUnit = number(rows.value(2));
-    line.LocalDouble = rows.value(3).toInt();
-    line.SupplyKind = rows.value(4).toInt();
-    line.PriceOff = number(rows.value(5));
-    line.CoeffOnPrice = number(rows.value(6));
-    line.TotalSupply = number(rows.value(7));
-    line.TimePerUnit = number(rows.value(8));
-    if (!rows.value(9).isNull())
-        line.TimeUnit = rows.value(9).toString();
-    line.TimeKind = rows.value(10).toInt();
-    line.CoeffOnTime = number(rows.value(11));
-    line.TotalTime = number(rows.value(12));
-    line.TotalAmountForTime = number(rows.value(13));
-    line.TotalCost = number(rows.value(14));
-    line.KSPForSupply = number(rows.value(15));
-    line.KSPForTime = number(rows.value(16));
-    line.LineSellingPrice = number(rows.value(17));
-    line.FreeDouble1 = number(rows.value(18));
-    if (!rows.value(19).isNull())
-        line.FreeDouble2 = rows.value(19).toDouble();
-    line.FreeField = rows.value(20).isNull() ? QString(10, QLatin1Char(' ')) : rows.value(20).toString();
+    line.LineNumber = rows.value(1).toInt();
+    line.Quantity = number(rows.value(2));
+    line.PricePerUnit = number(rows.value(3));
+    line.LocalDouble = rows.value(4).toInt();
+    line.SupplyKind = rows.value(5).toInt();
+    line.PriceOff = number(rows.value(6));
+    line.CoeffOnPrice = number(rows.value(7));
+    line.TotalSupply = number(rows.value(8));
+    line.TimePerUnit = number(rows.value(9));
+    if (!rows.value(10).isNull())
+        line.TimeUnit = rows.value(10).toString();
+    line.TimeKind = rows.value(11).toInt();
+    line.CoeffOnTime = number(rows.value(12));
+    line.TotalTime = number(rows.value(13));
+    line.TotalAmountForTime = number(rows.value(14));
+    line.TotalCost = number(rows.value(15));
+    line.KSPForSupply = number(rows.value(16));
+    line.KSPForTime = number(rows.value(17));
+    line.LineSellingPrice = number(rows.value(18));
+    line.FreeDouble1 = number(rows.value(19));
+    if (!rows.value(20).isNull())
+        line.FreeDouble2 = rows.value(20).toDouble();
+    line.FreeField = rows.value(21).isNull() ? QString(10, QLatin1Char(' ')) : rows.value(21).toString();
     return line;
 }
 
-void writeLine(db::Database &database, const QString &taskCode, const MinuteLine &line)
+void writeLine(db::Database &database, qint64 row, const MinuteLine &line)
 {
     database.execute(kLineWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime, line.TotalCost,
                                   line.TimeUnit.value_or(QString()), line.KSPForSupply, line.KSPForTime,
                                   line.LineSellingPrice, line.FreeDouble1, line.FreeField, line.LocalDouble,
-                                  line.SupplyKind, line.TimeKind, taskCode, line.LineNumber});
+                                  line.SupplyKind, line.TimeKind, row});
 }
 
-void writeKinds(db::Database &database, const QString &taskCode, const MinuteLine &line)
+void writeKinds(db::Database &database, qint64 row, const MinuteLine &line)
 {
     database.execute(kKindsWrite, {line.TimeUnit.value_or(QString()), line.LocalDouble, line.SupplyKind,
-                                   line.TimeKind, taskCode, line.LineNumber});
+                                   line.TimeKind, row});
 }
 
 QString fourDigits(int n)
@@ -154,7 +156,7 @@ void walkLines(Pass &pass)
         int lastLine = 0;
         if (!rows.eof()) {
             rows.moveLast();
-            lastLine = rows.value(0).toInt();
+            lastLine = rows.value(1).toInt();
             rows.moveFirst();
         }
         const QString prefix = fourDigits(lastLine) + QLatin1Char('/');
@@ -163,7 +165,7 @@ void walkLines(Pass &pass)
         if (lastLine == 0)
             return;
         lineInProgress = 1;
-        if (rows.value(0).toInt() != 1)
+        if (rows.value(1).toInt() != 1)
             throw db::Error(db::engine::kNoCurrentRecord, QStringLiteral("No current record"));
         const int interval = std::min(lastLine / 21, 23);
         bool gapSeen = false;
@@ -180,10 +182,11 @@ void walkLines(Pass &pass)
             }
             bool kindsCorrected = false;
             const LineOutcome outcome = run.lines.compute(line, pass.sums, kindsCorrected);
+            const qint64 row = rows.value(0).toLongLong();
             if (outcome == LineOutcome::Changed)
-                writeLine(database, pass.taskCode, line);
+                writeLine(database, row, line);
             else if (kindsCorrected)
-                writeKinds(database, pass.taskCode, line);
+                writeKinds(database, row, line);
             if (run.state.GlobalCancel == -1) {
                 pass.cancelled = true;
                 return;
