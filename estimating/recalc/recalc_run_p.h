@@ -12,6 +12,15 @@ inline const QString kRecalcMark = QStringLiteral("RECALC!");
 
 enum class RunMode { Recalculate, DispatchSellingPrices };
 
+// The state an all-task recalculation leaves in a task record after its pass:
+// WPRDataIsWrong, and WPRPRDataFromMinute when the pass was complete.
+struct RecordState
+{
+    bool dataIsWrong = true;
+    std::optional<double> cost;
+    bool operator==(const RecordState &) const = default;
+};
+
 // One run: its input, the window's state, and what the passes tell the walk.
 struct RecalcRun
 {
@@ -23,6 +32,12 @@ struct RecalcRun
     bool forcedPricesMet = false;   // a task with forced selling prices was passed
     bool gapAccepted = false;       // the user went on over a gap in a task's numbering
     bool unreadableWarned = false;  // the warning on an unreadable minute was shown
+    // A task record is written once per task in an all-task recalculation:
+    // the pass writes the state the walk expects to give the record along
+    // with its own fields, and says so here; the walk writes the record only
+    // when the pass ended otherwise.
+    bool passWritesRecordState = false;
+    std::optional<RecordState> recordStateWritten;
 
     RecalcRun(RecalcRunInput &in, RecalcState &st);
     UserPrompts &prompts() const;

@@ -192,6 +192,7 @@ bool walkTask(RecalcRun &run, const WalkedTask &task)
         writeRecordTotals(run, task.code, false, 0.0);
         return true;
     }
+    run.recordStateWritten.reset();
     const PassEnd end = passTask(run, task.code, task.position, task.followsAnother);
     if (end == PassEnd::BadCode)
         return false;
@@ -199,10 +200,10 @@ bool walkTask(RecalcRun &run, const WalkedTask &task)
         if (state.GlobalCancel == -1)
             state.CalculMayGoOn = 0;
         // A linked task produced no totals: it keeps those of the task passed before it.
-        if (state.CalculMayGoOn == -1)
-            writeRecordTotals(run, task.code, false, state.MinuteTotalCost);
-        else
-            writeRecordTotals(run, task.code, true, std::nullopt);
+        const RecordState record = state.CalculMayGoOn == -1 ? RecordState{false, state.MinuteTotalCost}
+                                                             : RecordState{true, std::nullopt};
+        if (run.recordStateWritten != record)
+            writeRecordTotals(run, task.code, record.dataIsWrong, record.cost);
     }
     if (state.GlobalCancel == -1) {
         if (run.mode == RunMode::DispatchSellingPrices)
@@ -259,6 +260,7 @@ RecalcRunResult runRecalculation(RecalcRunInput &input, RecalcState &state)
     RecalcRun run(input, state);
     run.mode = state.DialogMode == QLatin1String("DISP-PV") ? RunMode::DispatchSellingPrices : RunMode::Recalculate;
     run.allTasks = run.mode == RunMode::DispatchSellingPrices || state.DialogSubMode == kAllTasks;
+    run.passWritesRecordState = run.allTasks && run.mode == RunMode::Recalculate;
 
     if (!run.silent()) {
         const int caption = run.mode == RunMode::DispatchSellingPrices ? 2282

@@ -207,7 +207,22 @@ void walkLines(Pass &pass)
     }
 }
 
-// Step 9: the task record.
+// The per-kind totals of a task record, in the order writeTaskRecord binds them.
+const QString &kindTotalsAssignments()
+{
+    static const QString assignments = [] {
+        QString sql;
+        for (int kind = 0; kind < 100; ++kind) {
+            const QString nn = QStringLiteral("%1").arg(kind, 2, 10, QLatin1Char('0'));
+            sql += QStringLiteral(", WPRHoursK") + nn + QStringLiteral(" = ?, WPRSupplyK") + nn + QStringLiteral(" = ?");
+        }
+        return sql;
+    }();
+    return assignments;
+}
+
+// Step 9: the task record, with the state the walk of an all-task run gives
+// it once line 0 is written (see RecalcRun::passWritesRecordState).
 void writeTaskRecord(Pass &pass)
 {
     RecalcRun &run = pass.run;
@@ -222,14 +237,26 @@ void writeTaskRecord(Pass &pass)
     QString sql = QStringLiteral("UPDATE WordProc SET WPRPVFromMinute = ?, WPRTotalPVFromMinute = ?");
     db::Params params{pvFromMinute, totalFromMinute ? -1 : 0};
     if (run.input.rules.PVMode == 1 || run.input.rules.PVMode == 2) {
-        for (int kind = 0; kind < 100; ++kind) {
-            const QString nn = QStringLiteral("%1").arg(kind, 2, 10, QLatin1Char('0'));
-            sql += QStringLiteral(", WPRHoursK") + nn + QStringLiteral(" = ?, WPRSupplyK") + nn + QStringLiteral(" = ?");
+        sql += kindTotalsAssignments();
+        for (int kind = 0; kind < 100; ++kind)
             params << s.LabourTotalByKind[size_t(kind)] << s.SupplyTotalByKind[size_t(kind)];
+    }
+    std::optional<RecordState> recordState;
+    if (run.passWritesRecordState) {
+        // What the walk writes after writeLineZero: a cancelled pass leaves
+        // the record stale, a complete one gives it the task's cost.
+        recordState = run.state.GlobalCancel == -1 ? RecordState{true, std::nullopt}
+                                                   : RecordState{false, s.SumSupply + s.SumLabour};
+        sql += QStringLiteral(", WPRDataIsWrong = ?");
+        params << (recordState->dataIsWrong ? -1 : 0);
+        if (recordState->cost) {
+            sql += QStringLiteral(", WPRPRDataFromMinute = ?");
+            params << *recordState->cost;
         }
     }
     params << pass.taskCode;
     run.input.database.execute(sql + QStringLiteral(" WHERE WPRIndex = ?"), params);
+    run.recordStateWritten = recordState;
 }
 
 // Step 10: line 0, and the shared results.
