@@ -1,4 +1,5 @@
 #include "main_startup.h"
+#include "template_chooser.h"
 
 #include "presentation.h"
 #include "program_state.h"
@@ -71,6 +72,7 @@ ROREV *Main(const QString &commandLine)
         services.commandBar = [frame] { return &frame->commandBar().bar(); };
         return createEstimateWindow(slot, frame->mdiArea(), std::move(services));
     };
+    documentHost().chooseDefaultEstimate = &chooseTemplateEstimate;
     mainWindow->setSplash(splash);
     mainWindow->showMaximized();
     try {
