@@ -369,6 +369,33 @@ bool NoOtherWindowOpen(int slot)
     return true;
 }
 
+namespace {
+
+// The last estimate window closed: the folders and the settings the shared
+// settings file fills are read again, so that what other programs changed
+// meanwhile takes effect, and nothing of the closed estimates' dialogs
+// stays behind.
+void resetProgramStateWithoutEstimates()
+{
+    try {
+        SystemFolderAndTemp();
+    } catch (const ProgramEnd &) {
+        // The TEMP folder stays as it was.
+    }
+    if (!QFileInfo::exists(DataPath + QStringLiteral("KZWINV6.INI")))
+        return;
+    SecondPath.clear();
+    for (QString &folder : PathTable)
+        folder.clear();
+    PathIndex = 1;
+    try {
+        ReadSettingsFile();
+    } catch (const ProgramEnd &) {
+    }
+}
+
+} // namespace
+
 bool CloseEstimateWindow()
 {
     const int slot = CurrentWindowIndex;
@@ -392,13 +419,8 @@ bool CloseEstimateWindow()
     AddToRecentFiles();
     LoadRecentFilesMenu();
     entry.resetForClose();
-    if (NoOtherWindowOpen(slot) && QFileInfo::exists(DataPath + QStringLiteral("KZWINV6.INI"))) {
-        // Settings changed by other programs meanwhile take effect now.
-        try {
-            ReadSettingsFile();
-        } catch (const ProgramEnd &) {
-        }
-    }
+    if (NoOtherWindowOpen(slot))
+        resetProgramStateWithoutEstimates();
     showDocumentStatus(msg(5453));
     state.Quitting = -1;
     FreeEstimateWindowSlot(slot);

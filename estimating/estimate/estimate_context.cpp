@@ -1,5 +1,8 @@
 #include "estimate_context.h"
 
+#include <QDateTime>
+
+#include "platform/db/value.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 
@@ -30,6 +33,8 @@ EstimateContext::EstimateContext(int slot) : d(std::make_unique<Private>(slot))
 {
     for (auto &book : d->workbooks)
         book = std::make_unique<sheet::Workbook>();
+    // Opening counts as a save for the offer to save before a long operation.
+    d->window.LastSaveTime = db::dateSerial(QDateTime::currentDateTime());
 }
 
 EstimateContext::~EstimateContext()
@@ -168,6 +173,26 @@ void EstimateContext::setQuotationCursor(const GridCursor &cursor)
     }
     d->cursor = cursor;
     quotation().setCurrentSheet(cursor.sheet);
+}
+
+GridPlace EstimateContext::quotationPlace()
+{
+    if (d->hooks.quotationPlace)
+        return d->hooks.quotationPlace();
+    GridPlace place;
+    place.cursor = quotationCursor();
+    place.selectionFirstRow = place.selectionLastRow = place.cursor.row;
+    place.selectionFirstColumn = place.selectionLastColumn = place.cursor.column;
+    return place;
+}
+
+void EstimateContext::setQuotationPlace(const GridPlace &place)
+{
+    if (d->hooks.setQuotationPlace) {
+        d->hooks.setQuotationPlace(place);
+        return;
+    }
+    setQuotationCursor(place.cursor);
 }
 
 QString trimmedText(const db::Value &value)

@@ -73,8 +73,19 @@ struct GridCursor
     int sheet = 1, row = 1, column = 1;
 };
 
+// Where the quotation grid stands and how it shows the sheet: the cursor, the
+// far corner of the selection, the first row and column in sight and the
+// zoom in percent. A rebuild of the window puts it back.
+struct GridPlace
+{
+    GridCursor cursor;
+    int selectionFirstRow = 1, selectionFirstColumn = 1, selectionLastRow = 1, selectionLastColumn = 1;
+    int topRow = 1, leftColumn = 1;
+    int zoom = 100;
+};
+
 // What only the window on screen can do: focus, events, progress, the grid's
-// cursor. Each does nothing while missing, so the core runs without a screen.
+// cursor and place. Each does nothing while missing, so the core runs without a screen.
 struct EstimateWindowHooks
 {
     std::function<void()> giveFocus;                 // GiveFocusTOActiveControl
@@ -83,6 +94,8 @@ struct EstimateWindowHooks
     // The quotation grid's cursor, read and moved (the sheet shown included).
     std::function<GridCursor()> quotationCursor;
     std::function<void(const GridCursor &)> setQuotationCursor;
+    std::function<GridPlace()> quotationPlace;
+    std::function<void(const GridPlace &)> setQuotationPlace;
 };
 
 // What the core passes on to the estimate's subsystems. The window installs
@@ -172,6 +185,9 @@ public:
     // The quotation grid's cursor; the workbook's current sheet at B3 without a window.
     GridCursor quotationCursor();
     void setQuotationCursor(const GridCursor &cursor);
+    // The grid's place; without a window, the cursor's alone.
+    GridPlace quotationPlace();
+    void setQuotationPlace(const GridPlace &place);
 
 private:
     std::shared_ptr<void> &stateSlot(std::type_index type);

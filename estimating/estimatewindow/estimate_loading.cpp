@@ -3,6 +3,7 @@
 
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/quotation/window_rebuild.h"
+#include "estimating/quotation/tree_sheet_sync.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/documents/estimate_opening.h"
 #include "estimating/documents/estimate_options.h"
@@ -16,6 +17,8 @@
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_table_checks.h"
 #include "estimating/tasktree/task_tree_view.h"
+#include "estimating/recalc/recalc_state.h"
+#include "recalc_wiring.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -29,6 +32,8 @@
 namespace kz {
 
 namespace {
+
+constexpr int kTreeSheetShownColumns = 9;
 
 const QString kStoredWorkbookFile = QStringLiteral("MASTERSH.TMP");
 constexpr int kStoredQuotationRecord = 2; // EnvironTable: the second record
@@ -220,6 +225,10 @@ void EmulateFormLoading(EstimateContext &estimate)
     QuotationSettings &qs = quotationSettings(estimate);
     if (document.Quitting == -1)
         return;
+    // An estimate loaded with no window composed around it gets the wiring
+    // the window would have given it.
+    if (!recalcState(estimate).neighbours)
+        installRecalcAndMinuteNeighbours(estimate);
     w.HasBeenCalcSinceLastLoad = 0;
     const QString path = EstimateWindows[estimate.QuotationID()].WindowFilePath;
     applyOptionsToWindow(estimate);
@@ -268,6 +277,13 @@ void EmulateFormLoading(EstimateContext &estimate)
         rebuild(estimate, true);
     }
     book.setNumber(kTreeSheet, 1, kTreeStaleFlagCell, w.GlobalPVIsWrong);
+    // The tree sheet shows its nine columns; a cursor beyond them comes back.
+    book.setMaxColumn(kTreeSheet, kTreeSheetShownColumns);
+    GridCursor cursor = estimate.quotationCursor();
+    if (cursor.column > kTreeSheetShownColumns) {
+        cursor.column = kTreeSheetShownColumns;
+        estimate.setQuotationCursor(cursor);
+    }
     SyncSheetOutlineWithTree(estimate, true, true);
     ApplyLevelColoursToSheet(estimate);
     nameTheFileInTheEnvironment(estimate);
@@ -323,15 +339,19 @@ bool LoadStoredQuotationWorkbook(EstimateContext &estimate)
     sheet::Workbook &book = estimate.quotation();
     const bool read = book.read(file) == sheet::SheetError::None && book.sheetCount() >= 2;
     QFile::remove(file);
+    // The stored workbook carries the colours of its last save: the window's own come back.
     if (!read) {
         MessageRequest request;
         request.text = msg(3877);
         request.icon = MessageIcon::Critical;
         prompts().message(request);
         book.clear();
+        setQuotationPalette(estimate);
         return true;
     }
+    setQuotationPalette(estimate);
     book.setCurrentSheet(kTreeSheet);
+    estimate.setQuotationPlace({{kTreeSheet, kFirstTaskRow, 2}, kFirstTaskRow, 2, kFirstTaskRow, 2, 1, 1, 100});
     return false;
 }
 

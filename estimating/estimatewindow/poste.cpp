@@ -18,9 +18,11 @@
 #include "estimating/documents/estimate_file_commands.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/estimate/quotation_layout.h"
-#include "estimating/taskcommands/tree_sheet_sync.h"
+#include "estimating/quotation/tree_sheet_sync.h"
 #include "estimating/taskcommands/tree_events.h"
 #include "estimating/quotation/task_record.h"
+#include "estimating/quotation/tree_row_writer.h"
+#include "estimating/tasktree/task_tree_view.h"
 #include "platform/tree/tree_model.h"
 #include "platform/tree/tree_events.h"
 #include "common/folders.h"
@@ -267,6 +269,30 @@ void Poste::buildWidgets()
         if (m_quotationView->sheet() != cursor.sheet)
             m_quotationView->setSheet(cursor.sheet);
         m_quotationView->setActiveCell(cursor.row, cursor.column);
+    };
+    hooks.quotationPlace = [this] {
+        GridPlace place;
+        place.cursor = m_estimate->quotationCursor();
+        const sheet::Area selection = m_quotationView->selection();
+        place.selectionFirstRow = selection.firstRow;
+        place.selectionFirstColumn = selection.firstColumn;
+        place.selectionLastRow = selection.lastRow;
+        place.selectionLastColumn = selection.lastColumn;
+        place.topRow = m_quotationView->topRow();
+        place.leftColumn = m_quotationView->leftColumn();
+        place.zoom = m_quotationView->viewScale();
+        return place;
+    };
+    hooks.setQuotationPlace = [this](const GridPlace &place) {
+        const FlagGuard recall(m_estimate->window().RunningRecall);
+        if (m_quotationView->sheet() != place.cursor.sheet)
+            m_quotationView->setSheet(place.cursor.sheet);
+        m_quotationView->setViewScale(place.zoom);
+        m_quotationView->setSelection({place.selectionFirstRow, place.selectionFirstColumn, place.selectionLastRow,
+                                       place.selectionLastColumn},
+                                      place.cursor.row, place.cursor.column);
+        m_quotationView->setTopLeft(place.topRow, place.leftColumn);
+        m_quotationView->showActiveCell();
     };
     hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };
     installRecalcAndMinuteNeighbours(*m_estimate);
@@ -718,9 +744,13 @@ void Poste::reopenDatabase()
 }
 
 db::Database Poste::database() { return m_estimate->WPRObject(); }
-void Poste::prepareForSave() {}
+void Poste::prepareForSave()
+{
+    m_estimate->window().LastSaveTime = db::dateSerial(QDateTime::currentDateTime());
+    recordTreeExpansion(*m_estimate);
+}
 QString Poste::storeWorkbooks() { return storeQuotationWorkbook(*m_estimate); }
-bool Poste::usesNewerTreeColumns() { return true; }
+bool Poste::usesNewerTreeColumns() { return treeSheetHasLinkGroups(*m_estimate); }
 void Poste::closeOpenMinute()
 {
     m_minuteView->CloseTheTask(true, false, false);

@@ -6,6 +6,9 @@
 
 #include "estimating/quotation/tree_cell_commit.h"
 #include "estimating/quotation/tree_row_writer.h"
+#include "estimating/taskcommands/tree_commands.h"
+#include "platform/db/database.h"
+#include "platform/db/recordset.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/tree/tree_model.h"
 #include "estimating/tasktree/task_codes.h"
@@ -181,27 +184,73 @@ TEST(Poste, ARebuildWithoutItsTemplateIsToldAndLeavesTheRecords)
     delete window;
 }
 
+// A typed quantity reaches the task records through the roll-up: the task's
+// and the root's totals and selling prices, which no formula of the sheet
+// computes.
 TEST(Poste, AQuantityTypedIntoTheTreeSheetIsCommittedAndRolledUp)
 {
     EstimateWindowTestBed bed;
     QPointer<Poste> window = openWindow(bed, QStringLiteral("Typed.DEV"));
     ASSERT_FALSE(window->loadingFailed());
-    sheet::Workbook &book = window->estimate().quotation();
+    EstimateContext &estimate = window->estimate();
+    sheet::Workbook &book = estimate.quotation();
     const int paintRow = 4 + kFirstTaskRow;
     ASSERT_EQ(book.text(kTreeSheet, paintRow, TreeColumn::Label), QStringLiteral("Peinture"));
-    const double rootBefore = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
+    const auto record = [&estimate](const char *field, const char *code) {
+        db::Recordset rs = estimate.WPRObject().openRecordset(
+            QStringLiteral("SELECT %1 FROM WordProc WHERE WPRIndex = ?").arg(QLatin1String(field)),
+            {QString::fromLatin1(code)}, db::RecordsetType::Snapshot);
+        return rs.value(0).toDouble();
+    };
+    const double rootBefore = record("WPRTotalPrice", "0100000000000000");
+    const double sellingBefore = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalSelling);
 
     sheet::SheetView &view = window->quotationView();
     view.setActiveCell(paintRow, TreeColumn::Quantity);
     view.show();
     QTest::keyClicks(&view, QStringLiteral("5"));
     QTest::keyClick(&view, Qt::Key_Return);
-    runDeferredRollUp(window->estimate());
+    runDeferredRollUp(estimate);
 
-    EXPECT_EQ(book.number(kTreeSheet, paintRow, TreeColumn::Quantity), 5);
-    EXPECT_EQ(book.number(kTreeSheet, paintRow, TreeColumn::TotalPrice), 50) << "10 a square metre";
-    EXPECT_EQ(book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice), rootBefore + 20)
-        << "the totals follow: 3 m2 became 5";
+    EXPECT_EQ(record("WPRQuantity", "0102000000000000"), 5);
+    EXPECT_EQ(record("WPRTotalPrice", "0102000000000000"), 50) << "10 a square metre";
+    EXPECT_EQ(record("WPRTotalPrice", "0100000000000000"), rootBefore + 20) << "3 m2 became 5";
+    EXPECT_EQ(book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalSelling), sellingBefore + 20)
+        << "the selling price shown is the roll-up's";
+    EXPECT_EQ(estimate.document().options.number(QStringLiteral("MainUnforcedPR")), rootBefore + 20)
+        << "the estimate's computed total is kept with its options";
+    FreeEstimateWindowSlot(0);
+    delete window;
+}
+
+// A rebuild of the window puts the grid back where the user left it, a zoom
+// outside 50 to 150 % at 100 %, and offers a save first when the last one is
+// old.
+TEST(Poste, ARebuildKeepsTheGridsPlaceAndAReasonableZoom)
+{
+    EstimateWindowTestBed bed;
+    QPointer<Poste> window = openWindow(bed, QStringLiteral("Place.DEV"));
+    ASSERT_FALSE(window->loadingFailed());
+    sheet::SheetView &view = window->quotationView();
+    view.show();
+    const struct { int zoom, kept; } zooms[] = {{40, 100}, {120, 120}, {160, 100}};
+    for (const auto &c : zooms) {
+        view.setViewScale(c.zoom);
+        view.setActiveCell(6, 4);
+        bed.prompts().queueAnswer(MessageAnswer::Yes); // remove the forced task prices: a rebuild
+        MnuSubEditItem_Click(window->estimate(), 0);
+        EXPECT_EQ(view.viewScale(), c.kept) << c.zoom;
+        EXPECT_EQ(view.activeRow(), 6) << c.zoom;
+        EXPECT_EQ(view.activeColumn(), 4) << c.zoom;
+    }
+
+    window->estimate().window().LastSaveTime -= 0.01;
+    bed.prompts().queueAnswer(MessageAnswer::Yes);
+    bed.prompts().queueAnswer(MessageAnswer::No); // no save first
+    MnuSubEditItem_Click(window->estimate(), 0);
+    EXPECT_TRUE(bed.prompts().messageTexts().last().startsWith(QStringLiteral("<6749>")))
+        << bed.prompts().messageTexts().join('|').toStdString();
+    EXPECT_EQ(view.activeRow(), 6) << "the rebuild went on";
     FreeEstimateWindowSlot(0);
     delete window;
 }

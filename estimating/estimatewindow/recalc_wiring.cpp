@@ -11,6 +11,8 @@
 #include "estimating/quotation/tree_cell_commit.h"
 #include "estimating/quotation/tree_row_writer.h"
 #include "estimating/recalc/recalc_state.h"
+#include "estimating/quotation/rollup_settings.h"
+#include "common/user_prompts.h"
 
 namespace kz {
 
@@ -21,7 +23,7 @@ class RecalcNeighboursOfWindow : public RecalcNeighbours
 public:
     explicit RecalcNeighboursOfWindow(EstimateContext &estimate) : m_estimate(estimate) {}
     void rollUpPrices() override { rollUpWindowPrices(m_estimate, false); }
-    void markAllTaskRecordsStale() override { markAllTaskTotalsStale(m_estimate.WPRObject()); }
+    void markAllTaskRecordsStale() override { WriteRecalcInAllWPRRecords(m_estimate); }
     void closeOpenMinute() override { CloseTheTask(m_estimate, true, false); }
 
 private:
@@ -36,12 +38,16 @@ public:
     {
         const MinuteTotalsWritten written =
             WriteValidDataInWPR(m_estimate.WPRObject(), taskCode, cost, dataIsWrong, m_estimate.window().EnvirWord,
-                                m_estimate.document().MasterDoNotCalcTree == -1);
+                                m_estimate.document().MasterDoNotCalcTree == -1,
+                                [this] { m_estimate.processEvents(); });
+        showRollupMessages(written.warnings, prompts());
         if (!written.written || written.position < 0)
             return;
         const FlagGuard recall(m_estimate.window().RunningRecall);
         int billRow = 0;
         X_PullBasicDataInSheet1(m_estimate, treeSheetRowOfPosition(written.position), false, billRow, true);
+        // The link group shows the new unit price until the next roll-up.
+        showPriceInLinkGroup(m_estimate, treeSheetRowOfPosition(written.position), written.pricePerUnit);
     }
 
 private:

@@ -119,13 +119,60 @@ TEST_F(RecalcWindowTest, TheSellingPriceToolRecalculatesEveryTaskAndRollsUp)
 
 TEST_F(RecalcWindowTest, TheRemovalOfForcedMinutePricesMarksEveryTask)
 {
+    sheet::Workbook &book = estimate().quotation();
+    const int foundationsRow = 2 + kFirstTaskRow, paintRow = 4 + kFirstTaskRow, chapterRow = 1 + kFirstTaskRow;
+    book.setNumber(kTreeSheet, paintRow, TreeColumn::ByTotal, -1);
+    recalcState(estimate()).SharedFlagForcedMinute = -1;
     m_bed.prompts().queueAnswer(MessageAnswer::Yes);
     MnuSubEditItem_Click(estimate(), 1);
+    EXPECT_EQ(recalcState(estimate()).SharedFlagForcedMinute, 0);
+    // The leaves' price cells show "#N/A": the total of a task priced by its
+    // total, else the unit price; parents follow through their formulas.
+    EXPECT_EQ(book.formula(kTreeSheet, foundationsRow, TreeColumn::UnitPrice).toUpper(), QStringLiteral("NA()"));
+    EXPECT_EQ(book.formula(kTreeSheet, paintRow, TreeColumn::TotalPrice).toUpper(), QStringLiteral("NA()"));
+    EXPECT_NE(book.formula(kTreeSheet, paintRow, TreeColumn::UnitPrice).toUpper(), QStringLiteral("NA()"));
+    EXPECT_NE(book.formula(kTreeSheet, chapterRow, TreeColumn::UnitPrice).toUpper(), QStringLiteral("NA()"));
+    book.recalc();
+    EXPECT_EQ(book.text(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice), QStringLiteral("#N/A"));
+    // Once the total line shows "#N/A" the sheet is left as it is.
+    book.setNumber(kTreeSheet, foundationsRow, TreeColumn::UnitPrice, 7);
+    m_bed.prompts().queueAnswer(MessageAnswer::Yes);
+    MnuSubEditItem_Click(estimate(), 1);
+    EXPECT_EQ(book.number(kTreeSheet, foundationsRow, TreeColumn::UnitPrice), 7);
     EXPECT_EQ(lineZero("Unit"), QStringLiteral("RECALC!"));
     EXPECT_EQ(staleTasks(), int(kSmallTree.size()));
     EXPECT_EQ(estimate().window().GlobalPVIsWrong, -1);
     EXPECT_EQ(estimate().quotation().number(kTreeSheet, 1, 13), -1) << "the mirror cell M1";
     EXPECT_EQ(estimate().window().RedispatchPV, -1);
+}
+
+// Closing the minute of a task of a link group shows its new unit price on
+// every task of the group and writes it into their records.
+TEST_F(RecalcWindowTest, ClosingAMinuteOfALinkGroupSharesItsPrice)
+{
+    const QString walls = QStringLiteral("0101020000000000");
+    db::Database &database = estimate().WPRObject();
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRBordText01 = ?, WPRBordText02 = 'LINKED', "
+                                    "WPRBordValue01 = 3 WHERE WPRIndex IN (?, ?)"),
+                     {kFoundations, kFoundations, walls});
+    sheet::Workbook &book = estimate().quotation();
+    const int foundationsRow = 2 + kFirstTaskRow, wallsRow = 3 + kFirstTaskRow, paintRow = 4 + kFirstTaskRow;
+    book.setNumber(kTreeSheet, wallsRow, TreeColumn::LinkGroup, 3);
+
+    ASSERT_TRUE(OpenQuotation(estimate(), kFoundations, false));
+    MinuteRecalcTask(estimate(), false, false);
+    CloseTheTask(estimate(), true, false);
+
+    EXPECT_EQ(book.number(kTreeSheet, foundationsRow, TreeColumn::LinkGroup), 3) << "the row is redrawn from its record";
+    EXPECT_EQ(book.number(kTreeSheet, foundationsRow, TreeColumn::UnitPrice), 140);
+    EXPECT_EQ(book.number(kTreeSheet, wallsRow, TreeColumn::UnitPrice), 140);
+    EXPECT_NE(book.number(kTreeSheet, paintRow, TreeColumn::UnitPrice), 140);
+    EXPECT_EQ(value(QStringLiteral("SELECT WPRPricePerUnit FROM WordProc WHERE WPRIndex = ?"), {walls}),
+              QStringLiteral("140"));
+    const MinuteSummary summary = GetSummDataForWPR(estimate());
+    EXPECT_EQ(summary.DataStringTask, kFoundations);
+    EXPECT_EQ(NumberTextNoTrailingZeros(summary.PRTotalForWpr), QStringLiteral("140"));
+    EXPECT_FALSE(summary.DataAreNotValid);
 }
 
 TEST_F(RecalcWindowTest, OpeningRecalculatingAndClosingAMinuteKeepItsMarks)

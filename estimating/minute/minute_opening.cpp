@@ -132,17 +132,26 @@ bool OpenQuotation(EstimateContext &estimate, const QString &TaskCode, bool ItsW
     return true;
 }
 
+MinuteSummary GetSummDataForWPR(EstimateContext &estimate)
+{
+    const MinuteState &state = minuteState(estimate);
+    return {state.PxTotalFo + state.PxTotalMo, state.MinuteInErrorCalc == -1, recalcState(estimate).OpenTaskCode};
+}
+
 void CloseTheTask(EstimateContext &estimate, bool GiveBackControl, bool FromSaving)
 {
     QString &open = estimate.document().TaskCurrentlyOpen;
     if (open.isEmpty())
         return;
-    const QString code = recalcState(estimate).OpenTaskCode;
+    const MinuteSummary summary = GetSummDataForWPR(estimate);
+    const QString &code = summary.DataStringTask;
     if (GiveBackControl)
         open.clear();
     MinuteState &state = minuteState(estimate);
-    bool stale = state.MinuteInErrorCalc == -1;
-    minuteNeighbours(estimate).writeTaskTotals(code, state.PxTotalFo + state.PxTotalMo, stale);
+    bool stale = summary.DataAreNotValid;
+    minuteNeighbours(estimate).writeTaskTotals(code, summary.PRTotalForWpr, stale);
+    // The flag written (a link follower takes its master's) is the minute's.
+    state.MinuteInErrorCalc = stale ? -1 : 0;
     try {
         QString unitClause;
         if (stale) {

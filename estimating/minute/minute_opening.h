@@ -24,6 +24,16 @@ bool OpenQuotation(EstimateContext &estimate, const QString &TaskCode, bool ItsW
 // open minute; otherwise the minute stays open with its totals written.
 // `FromSaving`: no selling-price invalidation.
 void CloseTheTask(EstimateContext &estimate, bool GiveBackControl, bool FromSaving);
+
+// What closing the open minute hands to its task record: the minute's total
+// cost (supplies and labour), its stale flag and the open task's code.
+struct MinuteSummary
+{
+    double PRTotalForWpr = 0;
+    bool DataAreNotValid = false;
+    QString DataStringTask;
+};
+MinuteSummary GetSummDataForWPR(EstimateContext &estimate);
 // Line 0 and line 1 of a task that has no line yet.
 void EnsureTaskMinuteLines(EstimateContext &estimate, const QString &TaskCode);
 

@@ -192,6 +192,32 @@ bool commitBillCell(EstimateContext &estimate, QString &text, int row, int colum
     return true;
 }
 
+void ClearAllData(EstimateContext &estimate)
+{
+    if (estimate.view() != View::B)
+        return;
+    const GridPlace place = estimate.quotationPlace();
+    const GridCursor &cursor = place.cursor;
+    // The bill's own rows are rebuilt from the tasks: only the special
+    // columns and the free rows under the totals are the user's to clear.
+    if (cursor.column < BillColumn::FirstSpecialColumn && InFreeArea(estimate, cursor.row, cursor.row, cursor.column) != 1) {
+        showMessage(msg(3130), MessageIcon::Exclamation);
+        return;
+    }
+    const sheet::Area area{place.selectionFirstRow, place.selectionFirstColumn, place.selectionLastRow,
+                           place.selectionLastColumn};
+    sheet::Workbook &book = estimate.quotation();
+    if (book.clearRange(kBillSheet, area, sheet::ClearKind::All) != sheet::SheetError::None) {
+        showMessage(msg(3128), MessageIcon::Exclamation);
+        return;
+    }
+    book.changeFormat(kBillSheet, area, [](sheet::CellFormat &f) {
+        f.locked = false;
+        f.hidden = false;
+    });
+    estimate.SetNeedToSave();
+}
+
 BillCellStatus ShowBillCellStatus(EstimateContext &estimate)
 {
     BillCellStatus status;

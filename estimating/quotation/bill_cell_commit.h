@@ -30,4 +30,9 @@ BillCellStatus ShowBillCellStatus(EstimateContext &estimate);
 // when `lastRow` runs past its border, 0 otherwise.
 int InFreeArea(EstimateContext &estimate, int firstRow, int lastRow, int column);
 
+// "ID_EffacerTout" in view B: clears the selected cells (contents and
+// formats, left unlocked) when the active cell is in a special column or in
+// the free rows under the totals; elsewhere message 3130.
+void ClearAllData(EstimateContext &estimate);
+
 } // namespace kz

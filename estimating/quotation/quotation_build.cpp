@@ -13,6 +13,8 @@
 #include "common/message_table.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/fitted_sizes.h"
+#include "price_rounding.h"
 
 #include <QElapsedTimer>
 #include <array>
@@ -355,21 +357,12 @@ void prepareSheets(EstimateContext &estimate)
         book.setRowHeight(kBillSheet, 3, sheet::kMaxRows, kTaskRowHeight);
 }
 
-void setPalette(EstimateContext &estimate)
-{
-    sheet::Workbook &book = estimate.quotation();
-    const QuotationSettings &qs = quotationSettings(estimate);
-    book.setPaletteColor(kPaletteHeader, rgbOfStoredColour(qs.GenHeaderColor));
-    book.setPaletteColor(kPaletteForced, rgbOfStoredColour(qs.ForcedCellsColor));
-    book.setPaletteColor(kPaletteUnforced, rgbOfStoredColour(qs.UnForcedCellsColor));
-}
-
 void loadTemplate(EstimateContext &estimate)
 {
     sheet::Workbook &book = estimate.quotation();
     if (book.read(ProgramPath + kQuotationTemplateName) != sheet::SheetError::None || book.sheetCount() < 2)
         throw QuotationTemplateError{msg(3507) + QLatin1Char(' ') + ProgramPath + msg(5510)};
-    setPalette(estimate);
+    setQuotationPalette(estimate);
     thinGrid(book, kTreeSheet, {1, 1, 2, 9});
 }
 
@@ -412,6 +405,7 @@ void finishSheets(Build &b, int totalRow, int lastTreeRow)
     unlock(book, kTreeSheet, {kFirstTaskRow, 1, lastTreeRow, 4});
     setArial8(book, kBillSheet, {totalRow, 1, totalRow, 9}, true);
     if (quotationSettings(estimate).SetRowManual == 0) {
+        fitBillRowsToText(estimate, kFirstTaskRow, limit);
         HideBlankRows(estimate, kFirstTaskRow, limit);
         book.setRowHeight(kBillSheet, totalRow, totalRow, kTotalRowHeight);
     }
@@ -573,6 +567,15 @@ void WriteBillRowsFromMemo(EstimateContext &estimate, int &billRow)
         book.setText(kBillSheet, first + 1 + k, BillColumn::Label, memo.firstColumnTexts.at(k));
 }
 
+void setQuotationPalette(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.quotation();
+    const QuotationSettings &qs = quotationSettings(estimate);
+    book.setPaletteColor(kPaletteHeader, rgbOfStoredColour(qs.GenHeaderColor));
+    book.setPaletteColor(kPaletteForced, rgbOfStoredColour(qs.ForcedCellsColor));
+    book.setPaletteColor(kPaletteUnforced, rgbOfStoredColour(qs.UnForcedCellsColor));
+}
+
 bool GetAutoAdjustQuantities(const EstimateContext &estimate)
 {
     return quotationSettings(estimate).RoundedQtyInBordereau == 3;
@@ -590,7 +593,7 @@ QString quantityFormat(const EstimateContext &estimate)
 {
     if (GetAutoAdjustQuantities(estimate))
         return QStringLiteral("General");
-    const int decimals = quotationSettings(estimate).NbDecQty;
+    const int decimals = GetNbDecRoundedQtyInBordereau(quotationSettings(estimate).RoundedQtyInBordereau);
     return decimals > 0 ? QStringLiteral("#,##0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("#,##0");
 }
 
@@ -628,6 +631,11 @@ void FormatTheColsRounded(EstimateContext &estimate)
     }
     book.setColumnsHidden(kBillSheet, BillColumn::Code, BillColumn::LastHiddenColumn, true);
     book.setMaxColumn(kTreeSheet, 9);
+}
+
+void fitBillRowsToText(EstimateContext &estimate, int firstRow, int lastRow)
+{
+    sheet::fitRowsToColumn(estimate.quotation(), kBillSheet, firstRow, lastRow, BillColumn::Text);
 }
 
 void HideBlankRows(EstimateContext &estimate, int Row1, int Row2)

@@ -32,10 +32,17 @@ void WriteTreeSumFormulas(EstimateContext &estimate, int FirstLine, int LastLine
 // stands from bill row `billRow` on, and advances it past them.
 void WriteBillRowsFromMemo(EstimateContext &estimate, int &billRow);
 
+// Palette entries 56, 55 and 54 of the quotation workbook take the window's
+// header, forced-cell and unforced-cell colours.
+void setQuotationPalette(EstimateContext &estimate);
+
 // Number formats and alignment of the quantity and price columns of both sheets.
 void FormatTheColsRounded(EstimateContext &estimate);
 bool GetAutoAdjustQuantities(const EstimateContext &estimate);
 
+// The bill's rows fitted to the text of their column 2 (rows whose heights
+// the user does not set by hand).
+void fitBillRowsToText(EstimateContext &estimate, int firstRow, int lastRow);
 // The height of the bill's spacing rows between Row1 and Row2 (line spacing).
 void HideBlankRows(EstimateContext &estimate, int Row1, int Row2);
 

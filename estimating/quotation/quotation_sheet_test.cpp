@@ -119,6 +119,8 @@ TEST_F(QuotationSheet, TheRowMemoIsRecordedFromTheBillAndReadBack)
     QString code = QStringLiteral("0101010000000000");
     X_RecInWPRMemo(estimate, row, code);
 
+    // The rebuild left the window's recordset on the tree's order.
+    tasks.setIndex(QStringLiteral("MasterIndex"));
     ASSERT_TRUE(tasks.seek(db::SeekComparison::GreaterOrEqual, {code, 0}));
     const RowMemo memo = parseRowMemo(ReadAndCompactDataMemo(estimate));
     ASSERT_EQ(memo.rows.size(), 2u);

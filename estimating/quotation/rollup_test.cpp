@@ -42,6 +42,12 @@ RollupSettings inBillMode(RollupSettings settings)
     return settings;
 }
 
+RollupSettings withRootCoefficientsOnTheTotal(RollupSettings settings)
+{
+    settings.EnvirWord |= kRootCoefficientsForTotalBit;
+    return settings;
+}
+
 std::vector<RollupCase> rollupCases()
 {
     return {
@@ -158,6 +164,19 @@ std::vector<RollupCase> rollupCases()
          estimate({Task("01"), Task("0101").cost(100).billCoefficients({1.1, std::nullopt, 0.0, 1.05, 1.0})}),
          inBillMode(settingsWith(1)),
          {{"0101", "pvAfterCoeffs", "115.5"}, {"01", "pvAfterCoeffs", "115.5"}, {"01", "sellingTotalPrice", "100"}}},
+        {"with bit 0x4000 the root's own coefficients apply to the estimate's total",
+         estimate({Task("01").billCoefficients({1.2, std::nullopt, std::nullopt, std::nullopt, std::nullopt}),
+                   Task("0101").cost(100).billCoefficients({1.1, std::nullopt, 0.0, 1.05, 1.0}),
+                   Task("0102").cost(50).billCoefficients({2.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt})}),
+         withRootCoefficientsOnTheTotal(inBillMode(settingsWith(1))),
+         {{"0101", "pvAfterCoeffs", "115.5"}, {"0102", "pvAfterCoeffs", "100"},
+          {"01", "sellingTotalPrice", "150"}, {"01", "pvAfterCoeffs", "180"}}},
+        {"without bit 0x4000 the root sums the coefficients applied task by task",
+         estimate({Task("01").billCoefficients({1.2, std::nullopt, std::nullopt, std::nullopt, std::nullopt}),
+                   Task("0101").cost(100).billCoefficients({1.1, std::nullopt, 0.0, 1.05, 1.0}),
+                   Task("0102").cost(50).billCoefficients({2.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt})}),
+         inBillMode(settingsWith(1)),
+         {{"01", "sellingTotalPrice", "150"}, {"01", "pvAfterCoeffs", "215.5"}}},
         {"an estimate of the root alone prices the root as a leaf",
          estimate({Task("01").cost(10)}),
          settingsWith(1, 20),

@@ -78,7 +78,8 @@ void markRootStale(db::Database &database)
 } // namespace
 
 MinuteTotalsWritten WriteValidDataInWPR(db::Database &database, const QString &TaskToWriteIn, double PrTotalPassed,
-                                        bool &DataIsWrong, int EnvirWord, bool MasterDoNotCalcTree)
+                                        bool &DataIsWrong, int EnvirWord, bool MasterDoNotCalcTree,
+                                        const std::function<void()> &beforeRetry)
 {
     MinuteTotalsWritten result;
     if (TaskToWriteIn.size() != kTaskCodeLength || TaskToWriteIn.front() == QChar(0))
@@ -109,7 +110,19 @@ MinuteTotalsWritten WriteValidDataInWPR(db::Database &database, const QString &T
         task.setValue(u"WPRtotalPrice", PrTotalPassed);
     }
     task.setValue(u"WPRDataIsWrong", DataIsWrong);
-    task.update();
+    try {
+        task.update();
+    } catch (const db::Error &) {
+        // Another holder of the record may let go once pending events ran;
+        // a second refusal is given up.
+        if (beforeRetry)
+            beforeRetry();
+        try {
+            task.update();
+        } catch (const db::Error &) {
+            task.cancelUpdate();
+        }
+    }
     result.written = true;
     result.position = task.value(u"WPRPosOnScreen").toInt();
     result.pricePerUnit = task.value(u"WPRPricePerUnit").toDouble();

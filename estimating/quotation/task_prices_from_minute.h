@@ -9,6 +9,8 @@
 
 #include "platform/db/database.h"
 
+#include <functional>
+
 namespace kz {
 
 // What the window redraws after the write.
@@ -25,8 +27,11 @@ struct MinuteTotalsWritten
 // total cost; `DataIsWrong` goes in as the minute's stale flag and comes out
 // as the flag written. While a global calculation runs
 // (`MasterDoNotCalcTree`), a stale task also marks the estimate's root stale.
-// Nothing is written for a code that is not 16 characters or not found.
+// Nothing is written for a code that is not 16 characters or not found. An
+// update the database refuses is tried once more after `beforeRetry` (the
+// window lets pending events run), then given up.
 MinuteTotalsWritten WriteValidDataInWPR(db::Database &database, const QString &TaskToWriteIn, double PrTotalPassed,
-                                        bool &DataIsWrong, int EnvirWord, bool MasterDoNotCalcTree);
+                                        bool &DataIsWrong, int EnvirWord, bool MasterDoNotCalcTree,
+                                        const std::function<void()> &beforeRetry = {});
 
 } // namespace kz

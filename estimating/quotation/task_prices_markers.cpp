@@ -1,7 +1,12 @@
 #include "task_prices_markers.h"
 
 #include "common/message_table.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "estimating/tasktree/task_codes.h"
+#include "estimating/tasktree/task_tree_view.h"
+#include "platform/sheet/workbook.h"
+#include "platform/tree/tree_model.h"
 
 namespace kz {
 
@@ -30,7 +35,21 @@ void markAllTaskTotalsStale(db::Database &database)
     database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1"));
 }
 
-int staleMarkerColumn(bool byTotal) { return byTotal ? kTotalPriceColumn : kUnitPriceColumn; }
+void WriteRecalcInAllWPRRecords(EstimateContext &estimate)
+{
+    markAllTaskTotalsStale(estimate.WPRObject());
+    sheet::Workbook &book = estimate.quotation();
+    if (book.text(kTreeSheet, kFirstTaskRow, kTotalPriceColumn) == QLatin1String("#N/A"))
+        return;
+    const int lastRow = treeSheetRowOfPosition(estimate.Catalog().count());
+    for (int row = kFirstTaskRow; row <= lastRow; ++row) {
+        if (book.text(kTreeSheet, row, TreeColumn::Code).size() != kTaskCodeLength
+            || positionHasSubTasks(estimate, positionOfTreeSheetRow(row)))
+            continue;
+        const bool byTotal = book.number(kTreeSheet, row, TreeColumn::ByTotal) == -1;
+        book.setFormula(kTreeSheet, row, byTotal ? kTotalPriceColumn : kUnitPriceColumn, QStringLiteral("NA()"));
+    }
+}
 
 void MarkWorkbooksToBeCalculated(db::Database &database, const QString &TaskToSelect)
 {

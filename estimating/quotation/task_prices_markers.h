@@ -11,11 +11,16 @@
 
 namespace kz {
 
+class EstimateContext;
+
 // Every task's totals must be recomputed (WPRDataIsWrong -1).
 void markAllTaskTotalsStale(db::Database &database);
-// The tree-sheet column that shows "#N/A" on a leaf whose totals are stale:
-// the total price (6) for a task priced by its total, else the unit price (5).
-int staleMarkerColumn(bool byTotal);
+// Every task's totals stale, and the price cell of every leaf row of the tree
+// sheet showing "#N/A" (the total price of a task priced by its total, else
+// its unit price), so that no stale price stays on screen until the next
+// calculation; parent rows follow through their sum formulas. A sheet whose
+// total line already shows "#N/A" is left as it is.
+void WriteRecalcInAllWPRRecords(EstimateContext &estimate);
 
 // Marks the line calculation sheets of the task `TaskToSelect` (a 16-character
 // code, in any case) for recomputation, or of every task for any other text.

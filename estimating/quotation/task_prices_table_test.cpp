@@ -120,8 +120,6 @@ TEST_F(SmallEstimate, StaleMarkersAndRecalculationMarks)
     markAllTaskTotalsStale(m_database);
     for (const TaskPrices &task : readTaskPrices(m_database, false).tasks)
         EXPECT_TRUE(task.dataIsWrong);
-    EXPECT_EQ(staleMarkerColumn(true), 6);
-    EXPECT_EQ(staleMarkerColumn(false), 5);
 
     MarkWorkbooksToBeCalculated(m_database, QStringLiteral("01a1000000000000"));
     EXPECT_EQ(minuteValue("FreeDouble2", "01A1000000000000", 0), 0);

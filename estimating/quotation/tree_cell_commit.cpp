@@ -351,7 +351,7 @@ void finishCommit(EstimateContext &estimate, QString &text, int row, int column)
     if (text.trimmed() == QLatin1String("=")) {
         text = QStringLiteral("=NA()");
         showMessage(msg(2460), MessageIcon::Exclamation, msg(2440));
-        markAllTaskTotalsStale(estimate.WPRObject());
+        WriteRecalcInAllWPRRecords(estimate);
     }
     const FlagGuard recall(estimate.window().RunningRecall);
     if (estimate.quotationCursor().row > 3)
@@ -440,12 +440,19 @@ void WritePriceInLinkedRows(EstimateContext &estimate, double value)
             source = treeRow;
         }
     }
-    const int group = int(book.number(kTreeSheet, source, TreeColumn::LinkGroup));
-    if (source == 0 || group <= 0)
+    if (source != 0)
+        showPriceInLinkGroup(estimate, source, value);
+}
+
+void showPriceInLinkGroup(EstimateContext &estimate, int treeRow, double value)
+{
+    sheet::Workbook &book = estimate.quotation();
+    const int group = int(book.number(kTreeSheet, treeRow, TreeColumn::LinkGroup));
+    if (group <= 0)
         return;
     const int lastRow = estimate.Catalog().count() + 3;
     for (int row = kFirstTaskRow; row <= lastRow; ++row) {
-        if (row != source && int(book.number(kTreeSheet, row, TreeColumn::LinkGroup)) == group)
+        if (row != treeRow && int(book.number(kTreeSheet, row, TreeColumn::LinkGroup)) == group)
             book.setNumber(kTreeSheet, row, TreeColumn::UnitPrice, value);
     }
 }

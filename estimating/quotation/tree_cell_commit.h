@@ -60,6 +60,9 @@ QString GetTaskIndexOfBillRow(EstimateContext &estimate);
 // Writes `value` into the unit price of the other tasks of the link group of
 // the current row.
 void WritePriceInLinkedRows(EstimateContext &estimate, double value);
+// Writes `value` into the unit price of the other tasks of the link group of
+// tree row `treeRow` (column 47; 0 outside a group and in bill-coefficient mode).
+void showPriceInLinkGroup(EstimateContext &estimate, int treeRow, double value);
 
 /* The roll-up as the window runs it */
 

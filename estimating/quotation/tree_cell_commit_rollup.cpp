@@ -88,6 +88,11 @@ bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll)
     const RollupResult result = rollUpEstimateDatabase(estimate.WPRObject(), settingsOfWindow(estimate), state,
                                                        &changedPositions, &quantities);
     w.InternalQTIsOk = state.InternalQTIsOk ? -1 : 0;
+    // The estimate's computed totals, before rounding and compensation, are
+    // kept with its options.
+    EstimateOptions &options = estimate.document().options;
+    options.numbers.insert(QStringLiteral("MainUnforcedPrice"), result.MainUnforcedSellingDevisPrice);
+    options.numbers.insert(QStringLiteral("MainUnforcedPR"), result.MainUnforcedPRDevisPrice);
     redrawTreeRows(estimate, changedPositions);
     transaction.commit();
     // Quantities the run put in shape are shown as stored.

@@ -6,6 +6,7 @@
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/sheet/workbook.h"
+#include "platform/tree/tree_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -401,6 +402,17 @@ void writeTreeDescription(sheet::Workbook &book, int treeRow, int billRow)
     book.setFormula(kTreeSheet, treeRow, TreeColumn::Description, rowFormula("Edition!B{r}", billRow));
     book.changeFormat(kTreeSheet, {treeRow, TreeColumn::Description, treeRow, TreeColumn::Description},
                       [](sheet::CellFormat &f) { f.numberFormat = QStringLiteral("General;-General;;@"); });
+}
+
+bool treeSheetHasLinkGroups(EstimateContext &estimate)
+{
+    const sheet::Workbook &book = estimate.quotation();
+    const int lastRow = treeSheetRowOfPosition(estimate.Catalog().count());
+    for (int row = kFirstTaskRow; row <= lastRow; ++row) {
+        if (book.number(kTreeSheet, row, TreeColumn::LinkGroup) > 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace kz

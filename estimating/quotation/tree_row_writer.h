@@ -28,4 +28,8 @@ void makeBillStyleCells(EstimateContext &estimate);
 // through a formula; an empty description shows as an empty cell, not 0.
 void writeTreeDescription(sheet::Workbook &book, int treeRow, int billRow);
 
+// True when a task row of the tree sheet holds a link group (a positive
+// column 47): the estimate then needs the newer file version (607, else 603).
+bool treeSheetHasLinkGroups(EstimateContext &estimate);
+
 } // namespace kz

@@ -15,6 +15,13 @@
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/recalc/recalc_entry_points.h"
+#include "task_prices_markers.h"
+#include "tree_sheet_sync.h"
+
+#include <QDateTime>
+#include <optional>
 
 #include <QSet>
 #include <vector>
@@ -75,7 +82,9 @@ QString lineZeroDescription(const TaskLine &task)
 
 // Every leaf task owns lines 0 and 1 of its minute; lines of parent tasks and
 // of vanished tasks go.
-void repairMinuteLines(EstimateContext &estimate)
+// False, after its message, when the estimate has no leaf task: its lines
+// are then all kept.
+bool repairMinuteLines(EstimateContext &estimate)
 {
     db::Database &database = estimate.WPRObject();
     database.execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = -1"));
@@ -124,6 +133,9 @@ void repairMinuteLines(EstimateContext &estimate)
     }
     if (!leaves.empty())
         database.execute(QStringLiteral("DELETE * FROM Minute WHERE IndexForWholeMinute = -1"));
+    else
+        showMessage(msg(5597), MessageIcon::Critical);
+    return !leaves.empty();
 }
 
 // The user's layout that a full rebuild keeps: the special columns and the
@@ -172,6 +184,21 @@ void saveFreeArea(EstimateContext &estimate, sheet::Workbook &book, SavedLayout 
                                 kBufferFreeAreaColumn);
 }
 
+// The bill's page breaks go (the rows move): those of rows from 3 on and of
+// columns, at most 51 of each.
+void removePageBreaks(sheet::Workbook &book)
+{
+    constexpr int kMaxBreaks = 51;
+    sheet::PageSetup setup = book.pageSetup(kBillSheet);
+    int removed = 0;
+    std::erase_if(setup.rowBreaks, [&removed](int row) { return row >= kFirstTaskRow && removed++ < kMaxBreaks; });
+    if (setup.columnBreaks.size() > size_t(kMaxBreaks))
+        setup.columnBreaks.erase(setup.columnBreaks.begin(), setup.columnBreaks.begin() + kMaxBreaks);
+    else
+        setup.columnBreaks.clear();
+    book.setPageSetup(kBillSheet, setup);
+}
+
 SavedLayout saveLayout(EstimateContext &estimate)
 {
     sheet::Workbook &book = estimate.quotation();
@@ -181,6 +208,7 @@ SavedLayout saveLayout(EstimateContext &estimate)
         layout.hidden.push_back(book.isColumnHidden(kBillSheet, column));
     }
     layout.lastRow = int(book.number(kBillSheet, 1, kBillLastRowCell));
+    removePageBreaks(book);
     layout.pageSetup = book.pageSetup(kBillSheet);
     for (const sheet::DrawnObject &object : book.objects(kBillSheet)) {
         if (object.id >= kFirstUserObject)
@@ -302,6 +330,42 @@ void writeSheetCaptions(EstimateContext &estimate)
     }
 }
 
+bool OfferSaveBeforeLongOperation(EstimateContext &estimate)
+{
+    constexpr double kQuarterHour = 0.009; // of a day
+    EstimateWindowState &w = estimate.window();
+    if (w.LastSaveTime >= db::dateSerial(QDateTime::currentDateTime()) - kQuarterHour)
+        return false;
+    MessageRequest request;
+    request.text = msg(6749) + QStringLiteral("\r\r") + msg(5908);
+    request.title = msg(5908);
+    request.icon = MessageIcon::Question;
+    request.buttons = MessageButtons::YesNo;
+    request.defaultButton = 1;
+    if (prompts().message(request) != MessageAnswer::Yes)
+        return false;
+    estimate.saveEstimate();
+    if (estimate.document().NeedToSave == 0)
+        return false;
+    showMessage(msg(4092), MessageIcon::Critical);
+    estimate.document().NeedToSave = -1;
+    return true;
+}
+
+namespace {
+
+// The switches of the bill's row 1 that the template would reset: W1 and X1,
+// the grid lines of the bill and of the tree sheet.
+constexpr int kDisplaySwitchColumns[] = {23, 24};
+
+// A zoom outside 50 to 150 % comes back at 100 %.
+int keptZoom(int zoom)
+{
+    return zoom < 50 || zoom > 150 ? 100 : zoom;
+}
+
+} // namespace
+
 void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidden, bool DoNotRenumer)
 {
     Q_UNUSED(KeepHidden);
@@ -309,12 +373,25 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     EstimateWindowState &w = estimate.window();
     QuotationSettings &qs = quotationSettings(estimate);
     sheet::Workbook &book = estimate.quotation();
+    MarkWorkbooksToBeCalculated(estimate.WPRObject(), QString());
+    if (FromOrder && OfferSaveBeforeLongOperation(estimate))
+        return;
     bool changed = false;
     CheckTVAAndEuro(estimate, changed);
+    GridPlace place = estimate.quotationPlace();
+    if (FromOrder)
+        place.zoom = keptZoom(place.zoom);
+    // The windows wait for the rebuild, unless an operation already holds them.
+    std::optional<OperationGuard> operation;
+    if (OperationInProgress != -1)
+        operation.emplace();
     const int previousSheet = book.currentSheet();
     FlagGuard recall(w.RunningRecall);
     w.MemoCompactedDuringRebuild = 0;
     estimate.showProgress(msg(4692) + QLatin1Char(' '), msg(2361));
+    double displaySwitches[std::size(kDisplaySwitchColumns)] = {};
+    for (size_t k = 0; k < std::size(kDisplaySwitchColumns); ++k)
+        displaySwitches[k] = book.number(kBillSheet, 1, kDisplaySwitchColumns[k]);
     const bool keepLayout = FromOrder && book.sheetCount() >= 2;
     SavedLayout layout;
     if (keepLayout)
@@ -323,35 +400,50 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     db::TransactionGuard transaction(estimate.MyWorkspace());
     estimate.showProgress(msg(3110), msg(1952));
     estimate.rollUpPrices();
-    repairMinuteLines(estimate);
+    const bool leafMet = repairMinuteLines(estimate);
     if (estimate.Catalog().count() > 0)
         estimate.Catalog().setSelectedNode(estimate.Catalog().node(1));
-    X_ScanDataFillSpreadSheet(estimate);
+    if (leafMet || !FromOrder)
+        X_ScanDataFillSpreadSheet(estimate);
     book.setNumber(kBillSheet, 2, kBillVatRateColumn, qs.TVADouble);
     fillHeaderRows(estimate);
     if (keepLayout)
         restoreColumnsAndLooks(book, layout);
     book.setFormula(kTreeSheet, kFirstTaskRow, TreeColumn::PriceBillRow, QStringLiteral("Edition!M%1")
                         .arg(int(book.number(kTreeSheet, 1, 12))));
+    SetGlobalPVIsWrong(estimate, w.GlobalPVIsWrong == -1);
     SyncSheetOutlineWithTree(estimate, false, true);
+    for (size_t k = 0; k < std::size(kDisplaySwitchColumns); ++k)
+        book.setNumber(kBillSheet, 1, kDisplaySwitchColumns[k], displaySwitches[k]);
     book.setColumnsHidden(kBillSheet, BillColumn::Code, BillColumn::LastHiddenColumn, true);
     ImplanteTVAAndEuro(estimate, false);
     if (keepLayout)
         restoreAfterTotals(estimate, book, layout);
-    if (qs.SetRowManual == 0)
+    if (qs.SetRowManual == 0) {
+        fitBillRowsToText(estimate, kFirstTaskRow, book.maxRow(kBillSheet));
         HideBlankRows(estimate, kFirstTaskRow, book.maxRow(kBillSheet));
+    }
     writeSheetCaptions(estimate);
     FormatTheColsRounded(estimate);
     book.recalc();
     ApplyLevelColoursToSheet(estimate);
     book.setCurrentSheet(previousSheet >= 1 && previousSheet <= book.sheetCount() ? previousSheet : kTreeSheet);
     transaction.commit();
+    // The grid comes back where the user left it, never above the task rows.
+    place.cursor.sheet = book.currentSheet();
+    place.cursor.row = std::max(place.cursor.row, kFirstTaskRow);
+    place.selectionFirstRow = std::max(place.selectionFirstRow, kFirstTaskRow);
+    place.selectionLastRow = std::max(place.selectionLastRow, place.selectionFirstRow);
+    estimate.setQuotationPlace(place);
+    recall.restore();
+    ResetTreePosition(estimate, false, false);
+    operation.reset();
     estimate.showProgress(QString(), QString());
     estimate.document().CalcReallyEverything = -1;
-    estimate.document().ErrorWhileLoadingIt = 0;
-    recall.restore();
-    estimate.SetNeedToSave();
+    ResetTreePosition(estimate, true, false);
     estimate.GiveFocusTOActiveControl();
+    estimate.document().ErrorWhileLoadingIt = 0;
+    estimate.SetNeedToSave();
     noticeAfterRebuild(estimate);
 }
 

@@ -16,6 +16,11 @@ class EstimateContext;
 // QuotationTemplateError when the template cannot be read.
 void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidden, bool DoNotRenumer);
 
+// Before a long operation: when the estimate was last saved more than a
+// quarter of an hour ago, offers to save it first. True only when the user
+// chose to save and the save failed (the caller then gives up).
+bool OfferSaveBeforeLongOperation(EstimateContext &estimate);
+
 // Fonts and colours of columns 1 to 4 of the tree sheet: parent tasks bold in
 // the colour of their level.
 void ApplyLevelColoursToSheet(EstimateContext &estimate);

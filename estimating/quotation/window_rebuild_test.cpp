@@ -7,6 +7,8 @@
 #include "quotation_build.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "platform/sheet/workbook.h"
+#include "estimating/tasktree/row_memo.h"
+#include "estimating/tasktree/row_memo_records.h"
 
 #include <gtest/gtest.h>
 
@@ -155,9 +157,41 @@ TEST_F(WindowRebuild, LineSpacingAndNumberFormatsFollowTheOptions)
         FormatTheColsRounded(context);
         EXPECT_EQ(book.format(kBillSheet, 7, 5).numberFormat, QString::fromLatin1(c.format)) << c.decimals;
     }
-    quotationSettings(context).RoundedQtyInBordereau = 3;
-    FormatTheColsRounded(context);
-    EXPECT_EQ(book.format(kTreeSheet, 5, 4).numberFormat, QStringLiteral("General"));
+    // The quantity's decimals are those its rounding setting gives.
+    const struct { int rounding; const char *format; } quantities[] = {
+        {0, "#,##0.00"}, {1, "#,##0.0"}, {2, "#,##0"}, {3, "General"}, {4, "#,##0.000"},
+    };
+    for (const auto &c : quantities) {
+        quotationSettings(context).RoundedQtyInBordereau = qint16(c.rounding);
+        FormatTheColsRounded(context);
+        EXPECT_EQ(book.format(kTreeSheet, 5, 4).numberFormat, QString::fromLatin1(c.format)) << c.rounding;
+        EXPECT_EQ(book.format(kBillSheet, 7, 4).numberFormat, QString::fromLatin1(c.format)) << c.rounding;
+    }
+}
+
+TEST_F(WindowRebuild, BillRowsAreFittedToTheirText)
+{
+    EstimateContext &context = load();
+    sheet::Workbook &book = context.quotation();
+    const double oneLine = book.rowHeight(kBillSheet, 9); // "Murs"
+    RowMemo memo;
+    memo.rows = {BillRowLook()};
+    for (int k = 0; k < 40; ++k)
+        memo.rows[0].text += QStringLiteral("parpaings ");
+    db::Recordset &tasks = context.WPRCloneRecordset();
+    tasks.setIndex(QStringLiteral("MasterIndex"));
+    ASSERT_TRUE(tasks.seek(db::SeekComparison::Equal, {QStringLiteral("0101020000000000")}));
+    tasks.edit();
+    tasks.setValue(u"WPRDataMemo", QString());
+    WriteDataMemo(tasks, formatRowMemo(memo));
+    tasks.update();
+    ReindexCurrentFile(context, true, true, true);
+    EXPECT_GT(book.rowHeight(kBillSheet, 9), 2 * oneLine) << "a long description takes several lines";
+
+    quotationSettings(context).SetRowManual = -1;
+    book.setRowHeight(kBillSheet, 9, 9, 300);
+    ReindexCurrentFile(context, true, true, true);
+    EXPECT_EQ(book.rowHeight(kBillSheet, 9), 300) << "heights set by hand stay";
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 
 #include "estimating/tasktree/task_positions.h"
 #include "tree_events.h"
-#include "tree_sheet_sync.h"
+#include "estimating/quotation/tree_sheet_sync.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/quotation/window_rebuild.h"
 #include "estimating/quotation/task_prices_markers.h"
 #include "estimating/quotation/task_record.h"
+#include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/recalc/recalc_state.h"
+#include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"
 #include "platform/tree/tree_model.h"
 
@@ -90,19 +93,22 @@ void MnuEditItemOpenText_Click(EstimateContext &estimate)
 void MnuSubEditItem_Click(EstimateContext &estimate, int Index)
 {
     db::Database &database = estimate.WPRObject();
-    switch (RemoveAllForcedPrices(Index, database, prompts())) {
-    case ForcedPricesRemoval::TaskPrices:
-        estimate.SetNeedToSave();
-        ReindexCurrentFile(estimate, true, false, false);
-        break;
-    case ForcedPricesRemoval::MinutePrices:
-        estimate.SetNeedToSave();
-        MarkWorkbooksToBeCalculated(database, QStringLiteral("ALL"));
-        MarkAllTasksForRecalc(estimate);
-        break;
-    case ForcedPricesRemoval::Nothing:
-        break;
+    const ForcedPricesRemoval removal = RemoveAllForcedPrices(Index, database, prompts());
+    if (removal == ForcedPricesRemoval::Nothing)
+        return;
+    estimate.SetNeedToSave();
+    estimate.window().NeedEnvirRefresh = -1;
+    if (removal == ForcedPricesRemoval::TaskPrices) {
+        ReadInformation(estimate, false);
+        ReloadingTree(estimate);
+        ReindexCurrentFile(estimate, true, false, true);
+        return;
     }
+    // The forced minutes are gone: every task must be recalculated.
+    MarkAllTasksForRecalc(estimate);
+    SetGlobalPVIsWrong(estimate, true);
+    recalcState(estimate).SharedFlagForcedMinute = 0;
+    ReadInformation(estimate, false);
 }
 
 } // namespace kz

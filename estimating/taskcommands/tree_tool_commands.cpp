@@ -1,11 +1,16 @@
 #include "tree_tool_commands.h"
 
 #include "task_creation.h"
+#include "tree_commands.h"
+
+#include "estimating/quotation/bill_cell_commit.h"
 
 #include "common/message_table.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimate/estimate_context.h"
+
+#include <functional>
 
 namespace kz {
 
@@ -26,6 +31,15 @@ void structureChange(int caption, std::initializer_list<View> views, TaskCreatio
     estimate->GiveFocusTOActiveControl();
 }
 
+// A command of the quotation's views on the active estimate.
+void inViews(std::initializer_list<View> views, const std::function<void(EstimateContext &)> &command)
+{
+    if (!viewIsOneOf(WhereAmI(), views))
+        return;
+    if (EstimateContext *estimate = activeEstimateContext())
+        command(*estimate);
+}
+
 } // namespace
 
 void registerTaskTreeToolCommands()
@@ -34,6 +48,11 @@ void registerTaskTreeToolCommands()
     registry.add(QStringLiteral("ID_Nouveauposte"), [] { structureChange(1863, {View::A, View::B, View::T}, &NewTask); });
     registry.add(QStringLiteral("ID_Nouveausous-poste"),
                  [] { structureChange(1864, {View::A, View::B}, &NewUnderTask); });
+    registry.add(QStringLiteral("ID_Danslebordereau"),
+                 [] { inViews({View::A, View::B}, [](EstimateContext &e) { MnuSubEditItem_Click(e, 0); }); });
+    registry.add(QStringLiteral("ID_Danslesminutes"),
+                 [] { inViews({View::A, View::B}, [](EstimateContext &e) { MnuSubEditItem_Click(e, 1); }); });
+    registry.add(QStringLiteral("ID_EffacerTout"), [] { inViews({View::B}, &ClearAllData); });
 }
 
 } // namespace kz

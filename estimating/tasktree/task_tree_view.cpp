@@ -4,6 +4,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "common/message_table.h"
+#include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 
@@ -110,11 +111,23 @@ bool addTaskNodes(EstimateContext &estimate, const BuildStyle &style)
     return true;
 }
 
-QString treeFailureText(const QString &detail)
+// The root task as a new estimate has it, added when the tree cannot be
+// built; a root already there is left as it is.
+void addNewRootTask(db::Database &database)
 {
-    return msg(6577) + QLatin1Char('\r') + msg(4032) + QLatin1Char('\r') + msg(4356) + QStringLiteral("\r\r")
-        + msg(2538) + QLatin1Char(' ') + QStringLiteral("%1").arg(32001, 6, 10, QLatin1Char('0'))
-        + QLatin1Char('\r') + detail;
+    const QString root = QStringLiteral("0100000000000000");
+    db::Recordset existing = database.openRecordset(QStringLiteral("SELECT WPRIndex FROM WordProc WHERE WPRIndex = ?"),
+                                                    {root}, db::RecordsetType::Snapshot);
+    if (!existing.eof())
+        return;
+    database.execute(QStringLiteral(
+                         "INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, WPRQuantity, "
+                         "WPRPricePerUnit, WPRTotalPrice, WPRCoeff, WPRByTotal, WPRForcedMode, WPRForcedPricePerUnit, "
+                         "WPRForcedTotalPrice, WPRForcedCoeff, WPRDataIsWrong, WPRPRDataFromMinute, WPRIsAMinute, "
+                         "WPRSellingPricePerUnit, WPRSellingTotalPrice, WPRForcedSellingPricePerUnit, "
+                         "WPRForcedSellingTotalPrice, WPRInternalQuantity) "
+                         "VALUES (?, 0, '', '', 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1)"),
+                     {root});
 }
 
 } // namespace
@@ -137,9 +150,15 @@ void TraceCatalog(EstimateContext &estimate, bool CommentTree)
 
 void ReloadingTree(EstimateContext &estimate)
 {
-    RecordsetPlace place(estimate.WPRCloneRecordset());
-    if (!addTaskNodes(estimate, {false, false}))
-        throw TaskTreeError{treeFailureText(msg(6753))};
+    {
+        RecordsetPlace place(estimate.WPRCloneRecordset());
+        if (addTaskNodes(estimate, {false, false}))
+            return;
+    }
+    // The tree cannot hold the tasks: the estimate gets a new root task, so
+    // that it can be mended, and its opening stops.
+    addNewRootTask(estimate.WPRObject());
+    throw TaskTreeError{msg(6753) + QLatin1Char('\r') + msg(5711)};
 }
 
 int lastDescendantPosition(EstimateContext &estimate, int position)
@@ -151,56 +170,25 @@ int lastDescendantPosition(EstimateContext &estimate, int position)
     return node ? positionOfNodeKey(catalog.key(node)) : position;
 }
 
-void X_CollapseExpandSpreadSheet(EstimateContext &estimate, int FirstLineCollapsed, int LastLineCollapsed,
-                                 bool Expand)
+void recordTreeExpansion(EstimateContext &estimate)
 {
-    if (estimate.view() != View::A)
-        return;
-    sheet::Workbook &book = estimate.quotation();
-    if (!Expand) {
-        book.setRowsHidden(kTreeSheet, treeSheetRowOfPosition(FirstLineCollapsed),
-                           treeSheetRowOfPosition(LastLineCollapsed), true);
-        return;
-    }
     tree::TreeModel &catalog = estimate.Catalog();
-    for (int position = FirstLineCollapsed; position <= LastLineCollapsed; ++position) {
-        const tree::Node node = catalog.find(nodeKeyOfPosition(position));
-        if (!node)
+    db::Recordset tasks = estimate.WPRCloneRecordset().clone();
+    tasks.setIndex(QStringLiteral("ScreenIndex"));
+    for (tasks.moveFirst(); !tasks.eof(); tasks.moveNext()) {
+        if (tasks.value(u"WPRIndex").toString().startsWith(QLatin1String("FF"), Qt::CaseInsensitive))
+            break;
+        const tree::Node node = catalog.find(nodeKeyOfPosition(tasks.value(u"WPRPosOnScreen").toInt()));
+        const bool collapsed = node && catalog.childCount(node) > 0 && !catalog.isExpanded(node);
+        const QString state = collapsed ? QStringLiteral("Collapsed") : QStringLiteral("Expanded");
+        if (tasks.value(u"WPRFullPath").toString() == state)
             continue;
-        const tree::Node parent = catalog.parent(node);
-        if (!parent || catalog.isExpanded(parent))
-            book.setRowsHidden(kTreeSheet, treeSheetRowOfPosition(position), treeSheetRowOfPosition(position), false);
-        if (catalog.childCount(node) > 0 && !catalog.isExpanded(node))
-            position = lastDescendantPosition(estimate, position);
-    }
-}
-
-void SyncSheetOutlineWithTree(EstimateContext &estimate, bool select, bool expandFirst)
-{
-    if (!select && estimate.view() != View::A)
-        return;
-    sheet::Workbook &book = estimate.quotation();
-    tree::TreeModel &catalog = estimate.Catalog();
-    const int count = catalog.count();
-    if (expandFirst) {
-        for (int position = count - 1; position >= 0; --position) {
-            const tree::Node node = catalog.find(nodeKeyOfPosition(position));
-            if (node && catalog.childCount(node) > 0 && !catalog.isExpanded(node))
-                catalog.setExpanded(node, true);
-        }
-    }
-    bool hiddenBelow = false;
-    for (int row = count + 2; row >= kFirstTaskRow; --row) {
-        const tree::Node node = catalog.find(nodeKeyOfPosition(positionOfTreeSheetRow(row)));
-        if (!node)
-            continue;
-        const bool hidden = book.isRowHidden(kTreeSheet, row);
-        if (catalog.childCount(node) > 0) {
-            if (hiddenBelow)
-                catalog.setExpanded(node, false);
-            hiddenBelow = hidden;
-        } else {
-            hiddenBelow = hiddenBelow || hidden;
+        try {
+            tasks.edit();
+            tasks.setValue(u"WPRFullPath", state);
+            tasks.update();
+        } catch (const db::Error &) {
+            tasks.cancelUpdate();
         }
     }
 }

@@ -38,16 +38,6 @@ void TraceCatalog(EstimateContext &estimate, bool CommentTree);
 // TaskTreeError with messages 6577, 4032, 4356 and 2538.
 void ReloadingTree(EstimateContext &estimate);
 
-// Shows (Expand) or hides the tree-sheet rows of a node's descendants, from
-// the position of its first child to that of its last descendant; in view A
-// only, the rows of collapsed sub-branches staying hidden.
-void X_CollapseExpandSpreadSheet(EstimateContext &estimate, int FirstLineCollapsed, int LastLineCollapsed,
-                                 bool Expand);
-// Collapses the tree's nodes whose rows are hidden on the tree sheet (with
-// `expandFirst`, every node is expanded first). With `select` false it acts
-// only in view A.
-void SyncSheetOutlineWithTree(EstimateContext &estimate, bool select, bool expandFirst);
-
 // The position of the last descendant of the task at `position` (itself when
 // it has none).
 int lastDescendantPosition(EstimateContext &estimate, int position);
@@ -68,6 +58,13 @@ struct TreeLevelFonts
 };
 
 TreeLevelFonts &treeLevelFonts(EstimateContext &estimate);
+
+// Before a save: every task record notes whether its node is collapsed
+// (`WPRFullPath` "Collapsed": it has children and is not expanded) or not
+// ("Expanded"), so that the tree opens again as the user left it. The
+// window's current task does not move; a record that cannot be written
+// keeps its old state.
+void recordTreeExpansion(EstimateContext &estimate);
 
 // True when the node of the task at `position` exists and has children.
 bool positionHasSubTasks(EstimateContext &estimate, int position);

@@ -72,11 +72,13 @@ double fittedColumnWidth(const Workbook &workbook, int sheet, int column)
     return columnWidthFromTwips(int(std::ceil(widest)));
 }
 
-double fittedRowHeight(const Workbook &workbook, int sheet, int row)
+namespace {
+
+double tallestOfColumns(const Workbook &workbook, int sheet, int row, int firstColumn, int lastColumn)
 {
     double tallest = workbook.defaultFont().size * kLineFactor;
     const CellPainter cells(workbook, sheet, {});
-    for (int column = 1; column <= workbook.lastColumn(sheet); ++column) {
+    for (int column = firstColumn; column <= lastColumn; ++column) {
         const QString text = cells.shownText(row, column);
         const CellFormat format = workbook.format(sheet, row, column);
         double lines = 1;
@@ -90,6 +92,18 @@ double fittedRowHeight(const Workbook &workbook, int sheet, int row)
     return std::round(tallest);
 }
 
+} // namespace
+
+double fittedRowHeight(const Workbook &workbook, int sheet, int row)
+{
+    return tallestOfColumns(workbook, sheet, row, 1, workbook.lastColumn(sheet));
+}
+
+double fittedRowHeightOfColumn(const Workbook &workbook, int sheet, int row, int column)
+{
+    return tallestOfColumns(workbook, sheet, row, column, column);
+}
+
 void fitColumns(Workbook &workbook, int sheet, int firstColumn, int lastColumn)
 {
     for (int column = firstColumn; column <= lastColumn; ++column)
@@ -100,6 +114,12 @@ void fitRows(Workbook &workbook, int sheet, int firstRow, int lastRow)
 {
     for (int row = firstRow; row <= lastRow; ++row)
         workbook.setRowHeight(sheet, row, row, fittedRowHeight(workbook, sheet, row));
+}
+
+void fitRowsToColumn(Workbook &workbook, int sheet, int firstRow, int lastRow, int column)
+{
+    for (int row = firstRow; row <= lastRow; ++row)
+        workbook.setRowHeight(sheet, row, row, fittedRowHeightOfColumn(workbook, sheet, row, column));
 }
 
 } // namespace kz::sheet

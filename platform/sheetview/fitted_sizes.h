@@ -14,8 +14,11 @@ double fittedColumnWidth(const Workbook &workbook, int sheet, int column);
 // is 1.275 times its size (255 twips for 10 points), a wrapped text as many
 // lines as it takes in its column.
 double fittedRowHeight(const Workbook &workbook, int sheet, int row);
+// The same, measured on one column's cell only (a bill row fitted to its text).
+double fittedRowHeightOfColumn(const Workbook &workbook, int sheet, int row, int column);
 
 void fitColumns(Workbook &workbook, int sheet, int firstColumn, int lastColumn);
 void fitRows(Workbook &workbook, int sheet, int firstRow, int lastRow);
+void fitRowsToColumn(Workbook &workbook, int sheet, int firstRow, int lastRow, int column);
 
 } // namespace kz::sheet

@@ -1,6 +1,6 @@
 #include "tree_sheet_sync.h"
 
-#include "estimating/quotation/task_record.h"
+#include "task_record.h"
 
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
@@ -8,6 +8,10 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+
+#include <exception>
 
 namespace kz {
 
@@ -103,8 +107,35 @@ void collapseOrExpand(EstimateContext &estimate, tree::Node node, bool expand)
     descendantRange(estimate, node, first, last);
     estimate.SetNeedToSave();
     X_CollapseExpandSpreadSheet(estimate, first, last, expand);
-    sync.LastTreeSheetRow = 0;
-    ResetTreePosition(estimate, true, false);
+}
+
+// The tree's collapsed nodes after the hidden rows of the tree sheet.
+void collapseAfterHiddenRows(EstimateContext &estimate, bool expandFirst)
+{
+    sheet::Workbook &book = estimate.quotation();
+    tree::TreeModel &catalog = estimate.Catalog();
+    const int count = catalog.count();
+    if (expandFirst) {
+        for (int position = count - 1; position >= 0; --position) {
+            const tree::Node node = catalog.find(nodeKeyOfPosition(position));
+            if (node && catalog.childCount(node) > 0 && !catalog.isExpanded(node))
+                catalog.setExpanded(node, true);
+        }
+    }
+    bool hiddenBelow = false;
+    for (int row = count + 2; row >= kFirstTaskRow; --row) {
+        const tree::Node node = catalog.find(nodeKeyOfPosition(positionOfTreeSheetRow(row)));
+        if (!node)
+            continue;
+        const bool hidden = book.isRowHidden(kTreeSheet, row);
+        if (catalog.childCount(node) > 0) {
+            if (hiddenBelow)
+                catalog.setExpanded(node, false);
+            hiddenBelow = hidden;
+        } else {
+            hiddenBelow = hiddenBelow || hidden;
+        }
+    }
 }
 
 } // namespace
@@ -150,6 +181,63 @@ void Catalog_Collapse(EstimateContext &estimate, tree::Node node)
 void Catalog_Expand(EstimateContext &estimate, tree::Node node)
 {
     collapseOrExpand(estimate, node, true);
+}
+
+void X_CollapseExpandSpreadSheet(EstimateContext &estimate, int FirstLineCollapsed, int LastLineCollapsed,
+                                 bool Expand)
+{
+    TreeSheetSync &sync = treeSheetSync(estimate);
+    const TaskRecordState &creation = taskRecordState(estimate);
+    if (creation.NouvelleTache || creation.NouvelleSousTache || sync.OutlineSyncBusy || estimate.view() != View::A)
+        return;
+    GridCursor cursor = estimate.quotationCursor();
+    estimate.setQuotationCursor({kTreeSheet, treeSheetRowOfPosition(FirstLineCollapsed) - 1, cursor.column});
+    estimate.processEvents();
+    sheet::Workbook &book = estimate.quotation();
+    if (!Expand) {
+        book.setRowsHidden(kTreeSheet, treeSheetRowOfPosition(FirstLineCollapsed),
+                           treeSheetRowOfPosition(LastLineCollapsed), true);
+    } else {
+        tree::TreeModel &catalog = estimate.Catalog();
+        for (int position = FirstLineCollapsed; position <= LastLineCollapsed; ++position) {
+            const tree::Node node = catalog.find(nodeKeyOfPosition(position));
+            if (!node)
+                continue;
+            const tree::Node parent = catalog.parent(node);
+            if (!parent || catalog.isExpanded(parent))
+                book.setRowsHidden(kTreeSheet, treeSheetRowOfPosition(position), treeSheetRowOfPosition(position),
+                                   false);
+            if (catalog.childCount(node) > 0 && !catalog.isExpanded(node))
+                position = lastDescendantPosition(estimate, position);
+        }
+    }
+    estimate.processEvents();
+    estimate.processEvents();
+    sync.LastTreeSheetRow = 0;
+    ResetTreePosition(estimate, true, false);
+}
+
+void SyncSheetOutlineWithTree(EstimateContext &estimate, bool select, bool expandFirst)
+{
+    if (!select && estimate.view() != View::A)
+        return;
+    GridCursor cursor = estimate.quotationCursor();
+    if (cursor.sheet != kTreeSheet) {
+        cursor.sheet = kTreeSheet;
+        estimate.setQuotationCursor(cursor);
+    }
+    TreeSheetSync &sync = treeSheetSync(estimate);
+    try {
+        const BusyFlag outline(sync.OutlineSyncBusy);
+        collapseAfterHiddenRows(estimate, expandFirst);
+    } catch (const std::exception &error) {
+        showMessage(msg(4094) + QStringLiteral("\r\n") + msg(2535) + QStringLiteral("  ")
+                    + QString::fromLocal8Bit(error.what()));
+    }
+    const bool treeBusy = sync.TreeSyncBusy;
+    sync.TreeSyncBusy = false;
+    ResetTreePosition(estimate, true, false);
+    sync.TreeSyncBusy = treeBusy;
 }
 
 } // namespace kz

@@ -31,6 +31,19 @@ TreeSheetSync &treeSheetSync(EstimateContext &estimate);
 // change; `PassAway` takes the remembered rows instead of the cursor.
 void ResetTreePosition(EstimateContext &estimate, bool ForceChange, bool PassAway);
 
+// Shows (Expand) or hides the tree-sheet rows of a node's descendants, from
+// the position of its first child to that of its last descendant; in view A
+// only, the rows of collapsed sub-branches staying hidden. Nothing is done
+// while a task is being created or the outline is being synchronised; the
+// tree then follows the sheet again.
+void X_CollapseExpandSpreadSheet(EstimateContext &estimate, int FirstLineCollapsed, int LastLineCollapsed,
+                                 bool Expand);
+// Collapses the tree's nodes whose rows are hidden on the tree sheet (with
+// `expandFirst`, every node is expanded first), showing the tree sheet; the
+// tree then follows the sheet again. With `select` false it acts only in
+// view A. A failure is reported with message 4094.
+void SyncSheetOutlineWithTree(EstimateContext &estimate, bool select, bool expandFirst);
+
 // The tree's collapse and expand events (view A only).
 void Catalog_Collapse(EstimateContext &estimate, tree::Node node);
 void Catalog_Expand(EstimateContext &estimate, tree::Node node);

@@ -1,0 +1,112 @@
+// A contractor works on the quotation sheet of a small estimate: throws away
+// the forced minute prices, collapses a branch of the tree, and finds what
+// the window shows and what the saved file holds as left.
+
+#include "story.h"
+
+#include "estimating/estimate/estimate_context.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+#include "platform/tree/tree_view.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace kz;
+
+namespace {
+
+constexpr int kLabel = 1, kQuantity = 4, kUnitPrice = 5, kTotal = 6;
+
+class QuotationStory : public Story
+{
+protected:
+    // A new estimate "Gros oeuvre" > "Fondations" (3 x 100) and "Murs" (2 x 50).
+    QString makePricedEstimate(const QString &fileName)
+    {
+        startProgram();
+        const QString path = newEstimate(fileName);
+        const QString proposed = treeOutline().value(1).trimmed();
+        typeInto(rowOfTask(proposed), kLabel, QStringLiteral("Gros oeuvre"));
+        clickTask(QStringLiteral("Gros oeuvre"));
+        addSubTask("ID_Nouveausous-poste", QStringLiteral("Fondations"), QStringLiteral("3"), QStringLiteral("100"));
+        addSubTask("ID_Nouveauposte", QStringLiteral("Murs"), QStringLiteral("2"), QStringLiteral("50"));
+        wait(400);
+        return path;
+    }
+
+    void addSubTask(const char *tool, const QString &label, const QString &quantity, const QString &price)
+    {
+        click(tool);
+        const int row = rowOfTask(selectedTask());
+        ASSERT_GT(row, 3) << m_prompts->messageTexts().join('|').toStdString();
+        typeInto(row, kLabel, label);
+        typeInto(rowOfTask(label), kQuantity, quantity);
+        typeInto(rowOfTask(label), kUnitPrice, price);
+    }
+
+    double total(const QString &label) { return estimate().quotation().number(1, rowOfTask(label), kTotal); }
+};
+
+} // namespace
+
+TEST_F(QuotationStory, RemovingTheForcedMinutePricesLeavesEveryPriceToRecalculate)
+{
+    const QString path = makePricedEstimate(QStringLiteral("Forcés.DVZ"));
+    ASSERT_DOUBLE_EQ(total(QStringLiteral("Fondations")), 300);
+    ASSERT_DOUBLE_EQ(total(QStringLiteral("Murs")), 100);
+
+    // "No" changes nothing.
+    m_prompts->queueAnswer(MessageAnswer::No);
+    click("ID_Danslesminutes");
+    EXPECT_EQ(shown(rowOfTask(QStringLiteral("Fondations")), kTotal), QStringLiteral("300"));
+
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    click("ID_Danslesminutes");
+    // No stale price stays on screen: every task shows "#N/A" until the next calculation.
+    for (const QString &label : {QStringLiteral("Fondations"), QStringLiteral("Murs")}) {
+        EXPECT_EQ(shown(rowOfTask(label), kUnitPrice), QStringLiteral("#N/A")) << label.toStdString();
+        EXPECT_EQ(shown(rowOfTask(label), kTotal), QStringLiteral("#N/A")) << label.toStdString();
+    }
+    EXPECT_EQ(shown(3, kTotal), QStringLiteral("#N/A")) << "the total line follows";
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    const QList<QStringList> marks = archiveRows(
+        path, QStringLiteral("SELECT DISTINCT m.Unit, w.WPRDataIsWrong FROM Minute m JOIN WordProc w "
+                             "ON w.WPRIndex = m.TaskIndex WHERE m.LineNumber = 0 AND w.WPRLabel IN ('Fondations', 'Murs')"));
+    EXPECT_EQ(marks, (QList<QStringList>{{QStringLiteral("RECALC!"), QStringLiteral("-1")}}));
+}
+
+TEST_F(QuotationStory, ACollapsedBranchIsSavedAndOpensCollapsed)
+{
+    const QString path = makePricedEstimate(QStringLiteral("Branches.DVZ"));
+    clickTask(QStringLiteral("Gros oeuvre"));
+    QTest::keyClick(&treeView(), Qt::Key_Left);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(grid().workbook()->isRowHidden(1, rowOfTask(QStringLiteral("Fondations"))))
+        << "the sheet hides the rows of the collapsed branch";
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    const QList<QStringList> states = archiveRows(
+        path, QStringLiteral("SELECT WPRLabel, WPRFullPath FROM WordProc WHERE WPRLabel IN "
+                             "('Gros oeuvre', 'Fondations') ORDER BY WPRIndex"));
+    EXPECT_EQ(states, (QList<QStringList>{{QStringLiteral("Gros oeuvre"), QStringLiteral("Collapsed")},
+                                          {QStringLiteral("Fondations"), QStringLiteral("Expanded")}}));
+    // Without a link group the estimate keeps the common file version.
+    EXPECT_EQ(archiveRows(path, QStringLiteral("SELECT OptionValue FROM OptionsTable WHERE OptionLabel = 'VersionIdentifier'")),
+              (QList<QStringList>{{QStringLiteral("603")}}));
+
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    const QAbstractItemModel &model = *treeView().model();
+    const QModelIndexList found = model.match(model.index(0, 0), Qt::DisplayRole, QStringLiteral("Gros oeuvre"), 1,
+                                              Qt::MatchRecursive | Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_FALSE(treeView().isExpanded(found.first())) << "the branch opens as it was left";
+    EXPECT_TRUE(estimate().quotation().isRowHidden(1, rowOfTask(QStringLiteral("Fondations"))));
+}
