@@ -195,6 +195,12 @@ void EstimateContext::setQuotationPlace(const GridPlace &place)
     setQuotationCursor(place.cursor);
 }
 
+void EstimateContext::redrawQuotation()
+{
+    if (d->hooks.redrawQuotation)
+        d->hooks.redrawQuotation();
+}
+
 QString trimmedText(const db::Value &value)
 {
     return value.toString().trimmed();

@@ -96,6 +96,8 @@ struct EstimateWindowHooks
     std::function<void(const GridCursor &)> setQuotationCursor;
     std::function<GridPlace()> quotationPlace;
     std::function<void(const GridPlace &)> setQuotationPlace;
+    // Draws the quotation grid again (rows shown or hidden by code).
+    std::function<void()> redrawQuotation;
 };
 
 // What the core passes on to the estimate's subsystems. The window installs
@@ -188,6 +190,7 @@ public:
     // The grid's place; without a window, the cursor's alone.
     GridPlace quotationPlace();
     void setQuotationPlace(const GridPlace &place);
+    void redrawQuotation();
 
 private:
     std::shared_ptr<void> &stateSlot(std::type_index type);

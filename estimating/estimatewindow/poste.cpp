@@ -294,6 +294,7 @@ void Poste::buildWidgets()
         m_quotationView->setTopLeft(place.topRow, place.leftColumn);
         m_quotationView->showActiveCell();
     };
+    hooks.redrawQuotation = [this] { m_quotationView->refresh(); };
     hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };
     installRecalcAndMinuteNeighbours(*m_estimate);
     taskRecordState(*m_estimate).minute = m_minuteView;

@@ -215,6 +215,7 @@ void X_CollapseExpandSpreadSheet(EstimateContext &estimate, int FirstLineCollaps
     estimate.processEvents();
     sync.LastTreeSheetRow = 0;
     ResetTreePosition(estimate, true, false);
+    estimate.redrawQuotation();
 }
 
 void SyncSheetOutlineWithTree(EstimateContext &estimate, bool select, bool expandFirst)
