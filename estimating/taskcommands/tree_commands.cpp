@@ -3,9 +3,11 @@
 #include "estimating/tasktree/task_positions.h"
 #include "tree_events.h"
 #include "estimating/quotation/tree_sheet_sync.h"
+#include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/quotation/window_rebuild.h"
+#include "estimating/quotation/quotation_build.h"
 #include "estimating/quotation/task_prices_markers.h"
 #include "estimating/quotation/task_record.h"
 #include "estimating/recalc/recalc_entry_points.h"
@@ -100,8 +102,20 @@ void MnuSubEditItem_Click(EstimateContext &estimate, int Index)
     estimate.window().NeedEnvirRefresh = -1;
     if (removal == ForcedPricesRemoval::TaskPrices) {
         ReadInformation(estimate, false);
-        ReloadingTree(estimate);
-        ReindexCurrentFile(estimate, true, false, true);
+        try {
+            ReloadingTree(estimate);
+        } catch (const TaskTreeError &error) {
+            // The tree cannot hold the tasks: the command stops with its message.
+            showMessage(error.message, MessageIcon::Critical, msg(2440));
+            return;
+        }
+        try {
+            ReindexCurrentFile(estimate, true, false, true);
+        } catch (const QuotationTemplateError &error) {
+            // Without its template the sheet cannot be rebuilt; the records stand.
+            estimate.window().RunningRecall = 0;
+            showMessage(error.message, MessageIcon::Critical);
+        }
         return;
     }
     // The forced minutes are gone: every task must be recalculated.
