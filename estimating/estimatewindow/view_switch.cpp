@@ -24,7 +24,7 @@
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/taskcommands/tree_commands.h"
-#include "estimating/taskcommands/tree_sheet_sync.h"
+#include "estimating/quotation/tree_sheet_sync.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/error.h"
 #include "platform/sheet/workbook.h"
