@@ -369,7 +369,6 @@ void loadTemplate(EstimateContext &estimate)
 void writeOptionsHeading(Build &b, int totalRow)
 {
     sheet::Workbook &book = b.book;
-    const EstimateWindowState &w = b.estimate.window();
     const QuotationSettings &qs = quotationSettings(b.estimate);
     const int m = totalRow + qs.FreeBottomLines + 1;
     if (m >= book.maxRow(kBillSheet))
