@@ -88,19 +88,53 @@ TEST_F(ComposedBar, BandsHoldTheirToolsInOrder)
     EXPECT_FALSE(bar.band("General")->isMenuBar());
 }
 
-TEST_F(ComposedBar, EveryBandAndMenuHoldsItsDesignEntries)
+// The bands and menus as the design lays them out, written here from the
+// design's own lists (an empty entry is a separator), not from the code's tables.
+TEST_F(ComposedBar, BandsAndMenusHoldTheDesignsEntries)
 {
-    const auto designEntries = [](const ListDefinition &list) {
-        QStringList entries;
-        for (const char *entry : list.entries)
-            entries.append(QString::fromUtf8(entry));
-        return entries;
+    const struct { const char *list; bool band; QStringList entries; } cases[] = {
+        {"Marqueurs", true, {"ID_GommeStabilo", "ID_Jaune", "ID_Vert", "ID_Bleu", "ID_Rose", "ID_Orange", "ID_Mauve"}},
+        {"WordControl", true,
+         {"ID_DocumentMsWord", "", "ID_KillMsWord", "ID_OpenAndFillWord", "ID_RefreshMsWord", "",
+          "ID_CreateRowText", "ID_EditRowText", "ID_KillRowText", "", "ID_CreateArray", "ID_EditArray",
+          "ID_EditArrayCalc", "ID_KillArray"}},
+        {"General", true,
+         {"ID_NouveauDevis", "ID_Open...", "ID_Save", "", "ID_Gestiondesdevis...", "ID_RecordManage", "ID_Imprimer",
+          "ID_Generateuretats", "ID_Miseenpage", "ID_Zoned'impression", "ID_Aperçuavantimpression", "",
+          "ID_AccessData", "ID_FindCurrentArticle", "ID_ReplaceByReference", "", "ID_SpecMsWord", "ID_MailMsWord",
+          "ID_TextSpreadFunctions", "ID_WorkSheetMsExcel", "ID_Exportverssystèmedecommande", "", "ID_Cut",
+          "ID_ButtonCopy", "ID_ButtonPaste", "ID_Annuler", "ID_Rechercher", "", "ID_Partage", "ID_Simulation", "",
+          "ID_Somme", "ID_SommePRPV", "ID_SommePR", "ID_SommePV", "ID_Statistiques",
+          "ID_Modificationsautomatiques", "", "ID_SPKinds", "ID_WFKinds", "ID_Currencies", "ID_Chargerparamètres",
+          "", "ID_Réindexerledevis"}},
+        {"ID_Organisation", false,
+         {"ID_Annuler", "", "ID_Couperunposteouunebranche", "ID_Copierunposteouunebranche",
+          "ID_Collerunposteouunebranche", "ID_RenumAllTasks", "", "ID_Nouveauposte", "ID_Nouveausous-poste",
+          "ID_Détruireposte", "", "ID_Développertouteslesbranches", "ID_Supprimertouteslesoptions...",
+          "ID_Supprimertouslesprixforcés...", "", "ID_LinkThisTask", "ID_RemoveLink", "ID_CreateAutoLinks",
+          "ID_RemoveAllLinks", "", "ID_Simulation", "ID_Partage"}},
+        {"ID_Ecran", false,
+         {"ID_Cascade", "ID_Horizontal", "ID_Vertical", "ID_Réorganiserlesicônes", "ID_Pleinécran", "",
+          "ID_Afficherlagrille", "ID_Masquerledétaildesgroupes", "", "ID_Figerlesvolets", "ID_Libérerlesvolets"}},
+        {"ID_PopUpEditCatalog", false,
+         {"ID_Gestionnairedeposte", "ID_Reorganiser", "ID_Bordereau", "ID_Minutes", "ID_Nomenclatures",
+          "ID_Feuilled'environnement"}},
+        {"ID_Fonctionsdesuivi", false,
+         {"ID_ExportsSuivi", "ID_TransformTracking", "ID_TransformEstimate", "ID_Reach100", "ID_Reach0",
+          "ID_FrozenArea"}},
     };
-    for (const ListDefinition &band : commandBarBands())
-        EXPECT_EQ(bar.band(QString::fromUtf8(band.name))->entries(), designEntries(band)) << band.name;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.list);
+        const QString name = QString::fromUtf8(c.list);
+        if (c.band) {
+            ASSERT_NE(bar.band(name), nullptr);
+            EXPECT_EQ(bar.band(name)->entries(), c.entries);
+        } else {
+            ASSERT_NE(bar.tool(name), nullptr);
+            EXPECT_EQ(bar.tool(name)->menuEntries(), c.entries);
+        }
+    }
     EXPECT_EQ(int(commandBarMenus().size()), 36);
-    for (const ListDefinition &menu : commandBarMenus())
-        EXPECT_EQ(bar.tool(QString::fromUtf8(menu.name))->menuEntries(), designEntries(menu)) << menu.name;
 }
 
 TEST_F(ComposedBar, ShownInAMainWindow)

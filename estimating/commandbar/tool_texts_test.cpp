@@ -85,6 +85,11 @@ TEST_F(LocalizedBar, CaptionsAndToolTipsFromTheirMessages)
         {"ID_Supprimertouslesprixforcés...", "m434", ""},
         {"ID_Presentationdesminutes", "m5448", "m5448"},
         {"ID_RecentFile1", "", ""},
+        {"ID_Force", "m2925", "m5278"},
+        {"ID_Total_Unite", "m4734", "m5279"},
+        {"ID_Variante", "m6649", "m5137"},
+        {"ID_Bold", "m266", "m5280"},
+        {"ID_Nouveauposte", "m334", "m5068"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);

@@ -280,8 +280,11 @@ void runToolSet(bar::CommandBar &bar, const ViewToolSet &set, ToolSetInputs &in)
     setBandVisible(bar, "Poste", holds(set.poste, in, bar));
     setBandVisible(bar, "Marqueurs", holds(set.marqueurs, in, bar));
     setBandVisible(bar, "WordControl", holds(set.wordControl, in, bar));
-    if (set.icon && toolSetHooks().setWindowIcon)
-        toolSetHooks().setWindowIcon(QString::fromLatin1(set.icon));
+    if (set.icon) {
+        Q_ASSERT_X(toolSetHooks().setWindowIcon, "runToolSet", "the window icon hook is not installed");
+        if (toolSetHooks().setWindowIcon)
+            toolSetHooks().setWindowIcon(QString::fromLatin1(set.icon));
+    }
     if (set.formatToolsLockedLast)
         SetFormatToolsEnabled(bar, true, in);
     HideRestrictedTools(bar);
@@ -409,6 +412,7 @@ ToolSetInputs readToolSetInputs()
         in.SharedLockEnvironString = options.text(QStringLiteral("LockEnvironString"));
         in.environmentSheet = estimate->workbook(1).currentSheet();
     }
+    Q_ASSERT_X(toolSetHooks().completeInputs, "readToolSetInputs", "the tool-set input hook is not installed");
     if (toolSetHooks().completeInputs)
         toolSetHooks().completeInputs(in);
     return in;

@@ -70,8 +70,10 @@ struct ToolSetInputs
     QString SharedLockEnvironString; // one character per sheet; non-blank: locked
 };
 
-// What no committed code holds yet, and what only the window on screen can
-// do. Each hook does nothing while missing, leaving the neutral defaults.
+// What the command bar cannot read itself: the owners of the inputs and the
+// window on screen. Installed where the window is composed
+// (estimatewindow/window_hooks.cpp); a missing hook is a wiring fault (an
+// assertion in debug builds; the neutral defaults in a release build).
 struct ToolSetHooks
 {
     // Completes the inputs read from the active estimate (grid lines, frozen

@@ -40,6 +40,9 @@ protected:
         for (const char *entry : {"PR", "PV", "third"})
             mode()->addListEntry(QString::fromLatin1(entry));
         OperationInProgress = 0;
+        // The window's own hooks: nothing beyond the inputs a test gives, no window.
+        toolSetHooks().completeInputs = [](ToolSetInputs &) {};
+        toolSetHooks().setWindowIcon = [](const QString &) {};
     }
     void TearDown() override
     {

@@ -5,6 +5,8 @@
 // estimates made by the real database creation with a small task tree.
 
 #include "estimating/estimate/window_registry.h"
+#include "estimating/commandbar/bar_composition.h"
+#include "estimating/commandbar/main_bar.h"
 #include "estimating/quotation/quotation_templates.h"
 #include "common/databases/estimate_database.h"
 #include "common/folders.h"
@@ -54,9 +56,13 @@ public:
         writeQuotationTemplates(ProgramPath);
         EstimateWindows.reset();
         CurrentWindowIndex = 0;
+        // The program's command bar, which the window's tools reach.
+        ComposeCommandBar(m_bar);
+        installMainCommandBar(&m_bar);
     }
     ~EstimateWindowTestBed()
     {
+        installMainCommandBar(nullptr);
         EstimateWindows.reset();
         clearMessageTableForTests();
     }
@@ -90,8 +96,11 @@ public:
     }
 
     ScriptedPrompts &prompts() { return *m_prompts; }
+    bar::CommandBar &commandBar() { return m_bar; }
+    bool pressed(const char *toolId) const { return m_bar.tool(QString::fromUtf8(toolId))->isChecked(); }
 
 private:
+    bar::CommandBar m_bar;
     TestFolders m_folders;
     ScopedScriptedPrompts m_prompts;
 };

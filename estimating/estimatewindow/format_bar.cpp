@@ -1,28 +1,94 @@
 #include "format_bar.h"
 
+#include "estimating/commandbar/main_bar.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "platform/sheet/workbook.h"
+
+#include <optional>
 
 namespace kz {
 
 namespace {
 
-void (*g_applier)(const FormatToolState &) = nullptr;
 constexpr int kNoFontBlanks = 31;
 
-// Runs one refresher: CommandBarReady is 0 while the tools change; a busy
+// The format of the active cell of the view's workbook; an empty format in
+// the views without one; nothing while the environment is busy.
+struct ActiveCellFormat
+{
+    bool busy = false;
+    std::optional<sheet::CellFormat> format; // empty: the view shows no format
+    sheet::FontSpec defaultFont;
+};
+
+ActiveCellFormat activeCellFormat(EstimateContext &estimate, int row, int column)
+{
+    ActiveCellFormat cell;
+    const View view = estimate.view();
+    sheet::Workbook *book = nullptr;
+    if (view == View::B) {
+        book = &estimate.workbook(0);
+    } else if (view == View::E) {
+        if (estimate.window().EnvironBusy == -1) {
+            cell.busy = true;
+            return cell;
+        }
+        book = &estimate.workbook(1);
+    }
+    if (!book || book->sheetCount() < 1)
+        return cell;
+    cell.format = book->format(book->currentSheet(), row, column);
+    cell.defaultFont = book->defaultFont();
+    return cell;
+}
+
+// One refresher: CommandBarReady is 0 while the tools change, then -1; a busy
 // environment leaves it at 0 for the busy operation to restore.
-void refresh(EstimateContext &estimate, int row, int column)
+template <typename SetTools>
+void refresh(EstimateContext &estimate, int row, int column, SetTools setTools)
 {
     CommandBarReady = 0;
-    bool busy = false;
-    const FormatToolState state = formatToolState(estimate, row, column, &busy);
-    if (busy)
+    const ActiveCellFormat cell = activeCellFormat(estimate, row, column);
+    if (cell.busy)
         return;
-    if (g_applier)
-        g_applier(state);
+    {
+        MainBarChanges tools;
+        setTools(tools, cell);
+    }
     CommandBarReady = -1;
+}
+
+void setFontAndSize(MainBarChanges &tools, const ActiveCellFormat &cell)
+{
+    if (!cell.format) {
+        tools.setText("ID_Font", QString(kNoFontBlanks, QLatin1Char(' ')));
+        tools.setText("ID_Size", formatSizeText(0));
+        return;
+    }
+    const sheet::CellFormat &f = *cell.format;
+    tools.setText("ID_Font", f.fontName.isEmpty() ? cell.defaultFont.name : f.fontName);
+    tools.setText("ID_Size", formatSizeText(f.fontSize ? f.fontSize : cell.defaultFont.size));
+}
+
+void setFace(MainBarChanges &tools, const ActiveCellFormat &cell)
+{
+    const sheet::CellFormat f = cell.format.value_or(sheet::CellFormat());
+    const bool shown = cell.format.has_value();
+    tools.setPressed("ID_Bold", shown && f.bold);
+    tools.setPressed("ID_Italic", shown && f.italic);
+    tools.setPressed("ID_Underline", shown && f.underline);
+}
+
+void setAlignment(MainBarChanges &tools, const ActiveCellFormat &cell)
+{
+    using sheet::HorizontalAlignment;
+    const bool shown = cell.format.has_value();
+    const HorizontalAlignment h = shown ? cell.format->horizontal : HorizontalAlignment::General;
+    tools.setPressed("ID_AlignLeft", shown && h == HorizontalAlignment::Left);
+    tools.setPressed("ID_Center", shown && h == HorizontalAlignment::Center);
+    tools.setPressed("ID_AlignRight", shown && h == HorizontalAlignment::Right);
+    tools.setPressed("ID_Fusionneretcentrer", shown && h == HorizontalAlignment::CenterAcrossSelection);
 }
 
 } // namespace
@@ -36,57 +102,26 @@ QString formatSizeText(int twentieths)
     return points < 0 ? text : QLatin1Char(' ') + text;
 }
 
-FormatToolState formatToolState(EstimateContext &estimate, int row, int column, bool *busy)
-{
-    FormatToolState state;
-    state.font = QString(kNoFontBlanks, QLatin1Char(' '));
-    state.size = formatSizeText(0);
-    const View view = estimate.view();
-    sheet::Workbook *book = nullptr;
-    if (view == View::B) {
-        book = &estimate.workbook(0);
-    } else if (view == View::E) {
-        if (estimate.window().EnvironBusy == -1) {
-            if (busy)
-                *busy = true;
-            return state;
-        }
-        book = &estimate.workbook(1);
-    }
-    if (!book || book->sheetCount() < 1)
-        return state;
-    const sheet::CellFormat f = book->format(book->currentSheet(), row, column);
-    const sheet::FontSpec defaultFont = book->defaultFont();
-    state.font = f.fontName.isEmpty() ? defaultFont.name : f.fontName;
-    state.size = formatSizeText(f.fontSize ? f.fontSize : defaultFont.size);
-    state.bold = f.bold;
-    state.italic = f.italic;
-    state.underline = f.underline;
-    state.alignLeft = f.horizontal == sheet::HorizontalAlignment::Left;
-    state.center = f.horizontal == sheet::HorizontalAlignment::Center;
-    state.alignRight = f.horizontal == sheet::HorizontalAlignment::Right;
-    state.mergeAndCenter = f.horizontal == sheet::HorizontalAlignment::CenterAcrossSelection;
-    return state;
-}
-
-void setFormatToolApplier(void (*applier)(const FormatToolState &state))
-{
-    g_applier = applier;
-}
-
 void UpdateCBOFontAndSize(EstimateContext &estimate, int row, int column)
 {
-    refresh(estimate, row, column);
+    refresh(estimate, row, column, setFontAndSize);
 }
 
 void UpdateFace(EstimateContext &estimate, int row, int column)
 {
-    refresh(estimate, row, column);
+    refresh(estimate, row, column, setFace);
 }
 
 void UpdateAlignmentTools(EstimateContext &estimate, int row, int column)
 {
-    refresh(estimate, row, column);
+    refresh(estimate, row, column, setAlignment);
+}
+
+void RefreshFormatTools(EstimateContext &estimate, int row, int column)
+{
+    UpdateCBOFontAndSize(estimate, row, column);
+    UpdateFace(estimate, row, column);
+    UpdateAlignmentTools(estimate, row, column);
 }
 
 } // namespace kz

@@ -1,5 +1,6 @@
 #include "grid_edit_routing.h"
 
+#include "estimating/commandbar/main_bar.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/quotation/tree_cell_commit.h"
@@ -22,6 +23,15 @@ constexpr const char *kNewTaskTools[] = {"ID_Nouveauposte", "ID_Nouveausous-post
 constexpr const char *kBillEditTools[] = {"ID_Copy", "ID_ButtonCopy", "ID_Paste", "ID_ButtonPaste",
                                           "ID_Cut",  "ID_Insérer",    "ID_Détruire"};
 const QString kClearTool = QStringLiteral("ID_Effacer");
+// Held disabled by every edit, beside the view tools.
+constexpr const char *kToolsHeldByEdit[] = {"ID_Copy",     "ID_ButtonCopy", "ID_Effacer", "ID_Paste",
+                                            "ID_ButtonPaste", "ID_Cut",     "ID_CopyCell", "ID_PasteCell",
+                                            "ID_Insérer",  "ID_Détruire"};
+// Brought back by a cancelled edit outside views A and B.
+constexpr const char *kCancelMinuteTools[] = {"ID_Copy",        "ID_ReplaceByReference", "ID_ButtonCopy",
+                                              "ID_Paste",       "ID_ButtonPaste",        "ID_Cut",
+                                              "ID_CopyCell",    "ID_PasteCell"};
+constexpr const char *kCancelQuotationTools[] = {"ID_Copy", "ID_ButtonCopy", "ID_Paste", "ID_ButtonPaste"};
 
 void add(QStringList &tools, const char *const *ids, size_t count)
 {
@@ -50,6 +60,57 @@ void addClearTool(QStringList &tools, View view)
 }
 
 } // namespace
+
+QStringList toolsHeldByEdit(EstimateGrid grid)
+{
+    QStringList tools;
+    add(tools, kToolsHeldByEdit);
+    for (const ViewTool &entry : kViewTools)
+        tools << QString::fromUtf8(entry.tool);
+    if (grid == EstimateGrid::Quotation)
+        add(tools, kNewTaskTools);
+    return tools;
+}
+
+void disableToolsForEdit(EstimateContext &estimate, EstimateGrid grid)
+{
+    MainBarChanges bar;
+    if (grid != EstimateGrid::Minute)
+        quotationEditState(estimate).ClearToolWasEnabled = bar.isEnabled("ID_Effacer");
+    for (const QString &tool : toolsHeldByEdit(grid))
+        bar.setEnabled(tool, false);
+}
+
+EndEditTools cancelledEditTools(EstimateContext &estimate, EstimateGrid grid)
+{
+    const View view = estimate.view();
+    EndEditTools tools;
+    addClearTool(tools.enabled, view);
+    if (view != View::A && view != View::B) {
+        add(tools.enabled, kCancelMinuteTools);
+    } else {
+        add(tools.enabled, kCancelQuotationTools);
+        if (estimate.quotationCursor().sheet == kBillSheet)
+            tools.enabled << QStringLiteral("ID_Cut");
+    }
+    // (In view E the insert and delete tools follow the lock of the sheet
+    // shown, which the environment's tool set gives them.)
+    if (view != View::E)
+        tools.enabled << QStringLiteral("ID_Insérer") << QStringLiteral("ID_Détruire");
+    if (grid == EstimateGrid::Quotation)
+        add(tools.enabled, kNewTaskTools);
+    addViewTools(tools, view);
+    return tools;
+}
+
+void applyEditTools(const EndEditTools &tools)
+{
+    MainBarChanges bar;
+    for (const QString &tool : tools.enabled)
+        bar.setEnabled(tool, true);
+    if (!tools.disabled.isEmpty())
+        bar.setEnabled(tools.disabled, false);
+}
 
 QString toolOfView(View view)
 {

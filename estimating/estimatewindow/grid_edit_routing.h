@@ -7,7 +7,7 @@
 // which their subsystems route.
 //
 // The routing changes no tool itself: it says which tools come back, and the
-// window applies that to the command bar with its redrawing switched off.
+// window applies that to the main command bar (applyEditTools).
 
 #include "estimating/estimate/view.h"
 
@@ -35,6 +35,17 @@ struct EndEditTools
 
 // The tool of the view shown (view letter), which stays disabled.
 QString toolOfView(View view);
+
+// The tools an edit of `grid` holds disabled while it lasts; the view tabs go
+// with them.
+QStringList toolsHeldByEdit(EstimateGrid grid);
+// Disables the tools of an edit of `grid` that started, remembering the state
+// of "ID_Effacer" for the end of the edit.
+void disableToolsForEdit(EstimateContext &estimate, EstimateGrid grid);
+// The tools an abandoned edit of `grid` brings back (F1Book1_CancelEdit).
+EndEditTools cancelledEditTools(EstimateContext &estimate, EstimateGrid grid);
+// Applies an end or a cancellation to the main command bar in one batch.
+void applyEditTools(const EndEditTools &tools);
 
 // The end-of-edit notification of the quotation workbook (F1Book1_EndEdit
 // with index 0): commits `text` on the row where the edit started (or the

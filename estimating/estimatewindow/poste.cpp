@@ -6,6 +6,9 @@
 #include "recalc_wiring.h"
 #include "format_bar.h"
 #include "minute_view.h"
+#include "grid_pointers.h"
+#include "estimating/quotation/quotation_settings.h"
+#include "estimating/commandbar/main_bar.h"
 #include "window_captions.h"
 #include "estimating/environment/environment_tabs.h"
 #include "estimating/quotation/window_rebuild.h"
@@ -23,6 +26,7 @@
 #include "estimating/quotation/task_record.h"
 #include "estimating/quotation/tree_row_writer.h"
 #include "estimating/tasktree/task_tree_view.h"
+#include "estimating/quotation/task_prices.h"
 #include "platform/tree/tree_model.h"
 #include "platform/tree/tree_events.h"
 #include "common/folders.h"
@@ -99,17 +103,23 @@ private:
 };
 
 // The quotation grid's events: a move of the cursor brings the tree along,
-// unless the program itself moves it; typed values go through the quotation's
-// commit. A database failure refuses the entry and is reported; the window
-// and the program go on.
+// unless the program itself moves it, and the format tools follow the cell in
+// the bill; typed values go through the quotation's commit, and the editing
+// tools of the bar are held while an edit lasts. A database failure refuses
+// the entry and is reported; the window and the program go on.
 class QuotationGridEvents : public sheet::SheetViewListener
 {
 public:
-    QuotationGridEvents(EstimateContext &estimate, sheet::SheetView &view) : m_estimate(estimate), m_view(view) {}
+    QuotationGridEvents(EstimateContext &estimate, sheet::SheetView &view, std::function<void(bool)> viewTabs)
+        : m_estimate(estimate), m_view(view), m_viewTabs(std::move(viewTabs))
+    {
+    }
     void selectionChanged() override
     {
         if (m_estimate.window().RunningRecall != -1)
             ResetTreePosition(m_estimate, false, false);
+        if (m_estimate.view() == View::B)
+            RefreshFormatTools(m_estimate, m_view.activeRow(), m_view.activeColumn());
     }
     void startEdit(QString &text, bool &cancel) override
     {
@@ -121,13 +131,17 @@ public:
             cancel = true;
             ReportOperationFailure(error.number(), error.description());
         }
-        if (!cancel)
-            CellEditInProgress = -1;
+        if (cancel)
+            return;
+        CellEditInProgress = -1;
+        disableToolsForEdit(m_estimate, EstimateGrid::Quotation);
+        m_viewTabs(false);
     }
     void cancelEdit() override
     {
         CellEditInProgress = 0;
         QuotationCancelEdit(m_estimate);
+        giveBack(cancelledEditTools(m_estimate, EstimateGrid::Quotation));
     }
     // Every typed value goes through the one commit of the quotation sheet;
     // the text it hands back is what the grid keeps. A refused entry ends the
@@ -136,14 +150,71 @@ public:
     {
         qint16 refused = 0;
         try {
-            F1Book1_EndEdit(m_estimate, text, refused);
+            giveBack(F1Book1_EndEdit(m_estimate, text, refused));
         } catch (const db::Error &error) {
             refused = -1;
+            giveBack(cancelledEditTools(m_estimate, EstimateGrid::Quotation));
             ReportOperationFailure(error.number(), error.description());
         }
         cancel = refused != 0;
         if (cancel && m_view.isEditing())
             m_view.cancelEdit();
+    }
+
+    // The pointer follows the mouse, unless the highlighter or the pick of a
+    // task to link has its own.
+    void mouseMove(int, int, int x, int y) override
+    {
+        if (HighlighterColour > 0 || m_estimate.window().CurrentlyLinking == -1)
+            return;
+        GridPointerRules rules;
+        if (m_estimate.quotation().currentSheet() == kTreeSheet) {
+            rules.keepProtection = true;
+        } else {
+            rules.rowSelect = quotationSettings(m_estimate).SetRowManual != 0;
+            rules.columnHeadings = true;
+            rules.columnSelect = true;
+        }
+        applySheetMouseCursor(m_view, x, y, rules);
+    }
+
+private:
+    void giveBack(const EndEditTools &tools)
+    {
+        applyEditTools(tools);
+        if (tools.viewTabsEnabled)
+            m_viewTabs(true);
+    }
+
+    EstimateContext &m_estimate;
+    sheet::SheetView &m_view;
+    std::function<void(bool)> m_viewTabs;
+};
+
+// The environment grid's events: the format tools follow its cell.
+class EnvironmentGridEvents : public sheet::SheetViewListener
+{
+public:
+    EnvironmentGridEvents(EstimateContext &estimate, sheet::SheetView &view) : m_estimate(estimate), m_view(view) {}
+    void selectionChanged() override
+    {
+        if (m_estimate.view() == View::E)
+            RefreshFormatTools(m_estimate, m_view.activeRow(), m_view.activeColumn());
+    }
+    // The sheets of lists (3 to 19) stay protected under a plain pointer; on
+    // the others the headings select whole rows and columns.
+    void mouseMove(int, int, int x, int y) override
+    {
+        sheet::Workbook &book = m_estimate.workbook(1);
+        const int sheetNumber = book.currentSheet();
+        if (sheetNumber >= 3 && sheetNumber <= 19) {
+            if (!book.isSheetProtected(sheetNumber)) {
+                book.setSheetProtected(sheetNumber, true);
+                m_view.resetMousePointer();
+            }
+            return;
+        }
+        applySheetMouseCursor(m_view, x, y, {true, true, false, true});
     }
 
 private:
@@ -166,6 +237,18 @@ QList<QIcon> treePictures(QStyle *style)
     pictures[12] = style->standardIcon(QStyle::SP_FileLinkIcon);
     return pictures;
 }
+
+// The icons of the views, by the keys the tool sets give.
+struct ViewIcon
+{
+    const char *key;
+    QStyle::StandardPixmap picture;
+};
+constexpr ViewIcon kViewIcons[] = {
+    {"ARB", QStyle::SP_DirIcon},          {"TREE", QStyle::SP_FileDialogListView},
+    {"ENV", QStyle::SP_ComputerIcon},     {"BOR", QStyle::SP_FileDialogDetailedView},
+    {"MIN", QStyle::SP_FileDialogContentsView}, {"NOM", QStyle::SP_FileDialogInfoView},
+};
 
 QString slotTemporaryFile(int slot)
 {
@@ -190,6 +273,7 @@ Poste::~Poste()
     m_quotationView->setListener(nullptr);
     taskRecordState(*m_estimate).minute = nullptr;
     delete m_minuteView;
+    m_environmentView->setListener(nullptr);
     delete m_tree;
     m_quotationView.reset();
     m_environmentView.reset();
@@ -254,9 +338,12 @@ void Poste::buildWidgets()
     connect(splitter, &QSplitter::splitterMoved, this, [this](int left, int) { splitterDropped(left); });
 
     m_catalogEvents = std::make_unique<CatalogEvents>(*this);
-    m_gridEvents = std::make_unique<QuotationGridEvents>(*m_estimate, *m_quotationView);
+    m_gridEvents = std::make_unique<QuotationGridEvents>(*m_estimate, *m_quotationView,
+                                                         [this](bool enabled) { m_viewTabs->setEnabled(enabled); });
+    m_environmentEvents = std::make_unique<EnvironmentGridEvents>(*m_estimate, *m_environmentView);
     m_estimate->Catalog().setEvents(m_catalogEvents.get());
     m_quotationView->setListener(m_gridEvents.get());
+    m_environmentView->setListener(m_environmentEvents.get());
 
     m_estimate->installSubsystems(std::make_shared<PosteSubsystems>(*this));
     EstimateWindowHooks &hooks = m_estimate->hooks();
@@ -412,7 +499,7 @@ void Poste::GiveFocusTOActiveControl()
         m_minuteView->grid().setFocus();
         break;
     case FocusTarget::EnvironmentGrid:
-        m_environmentView->setFocus();
+        EGiveFocusToGrid();
         break;
     default:
         m_quotationView->setFocus();
@@ -420,8 +507,38 @@ void Poste::GiveFocusTOActiveControl()
     }
 }
 
+void Poste::EGiveFocusToGrid()
+{
+    m_environmentView->setFocus();
+}
+
+void Poste::setViewIcon(const QString &key)
+{
+    for (const ViewIcon &icon : kViewIcons) {
+        if (key != QLatin1String(icon.key))
+            continue;
+        const QIcon picture = style()->standardIcon(icon.picture);
+        setWindowIcon(picture);
+        if (parentWidget())
+            parentWidget()->setWindowIcon(picture);
+        m_viewIconKey = key;
+        return;
+    }
+}
+
+void Poste::restoreGridAfterHighlighter()
+{
+    m_quotationView->setMousePointer(gridPointer(SheetCursor::DefaultIcon));
+    sheet::SheetInteraction interaction = m_quotationView->interaction();
+    interaction.inCellEditing = true;
+    m_quotationView->setInteraction(interaction);
+    sheet::Workbook &book = m_estimate->quotation();
+    book.setSheetProtected(book.currentSheet(), true);
+}
+
 // Activation makes the window current; another window's pending minute work
-// is committed first.
+// is committed first. The bar then follows this window: its link tools, the
+// tool set of its view, the list of windows.
 void Poste::Form_Activate()
 {
     if (WindowsDisabled == -1)
@@ -441,11 +558,29 @@ void Poste::Form_Activate()
         return;
     {
         const WindowsDisabledGuard disabled;
+        showLinkTools();
         // The tool set of the view and the list of windows follow the active window.
         refreshDocumentCommandBar();
         showHeadingsOfSheet();
+        layOutPanels();
         CommandBarReady = -1;
     }
+}
+
+// Linking is off in an estimate whose bill takes coefficients (EnvirWord bit
+// 0x800): every link tool is disabled. Otherwise all links may be removed,
+// while linking one task and removing one link wait for a task to be chosen.
+void Poste::showLinkTools()
+{
+    MainBarChanges tools;
+    if (m_estimate->window().EnvirWord & kBillCoefficientModeBit) {
+        for (const char *id : {"ID_CreateAutoLinks", "ID_LinkThisTask", "ID_RemoveLink", "ID_RemoveAllLinks"})
+            tools.setEnabled(id, false);
+        return;
+    }
+    tools.setEnabled("ID_RemoveAllLinks", true);
+    tools.setEnabled("ID_LinkThisTask", false);
+    tools.setEnabled("ID_RemoveLink", false);
 }
 
 // Only the active window reacts to input.
@@ -453,6 +588,8 @@ void Poste::Form_Deactivate()
 {
     m_viewTabs->setEnabled(false);
     m_quotationView->setEnabled(false);
+    m_environmentView->setEnabled(false);
+    m_minuteView->grid().setEnabled(false);
     m_tree->setEnabled(false);
 }
 
@@ -485,7 +622,10 @@ void Poste::Timer8_Timer()
     m_timer8.stop();
     m_estimate->readCurrentTask();
     GiveFocusTOActiveControl();
+    // The window's grid reports its cell once, so the bar and the tree follow it.
+    m_gridEvents->selectionChanged();
     m_viewTabs->setEnabled(true);
+    GiveFocusTOActiveControl();
     UpdateCBOFontAndSize(*m_estimate, m_quotationView->activeRow(), m_quotationView->activeColumn());
 }
 
@@ -691,12 +831,20 @@ void Poste::setGridEnabled(int grid, bool enabled)
 {
     if (grid == 0)
         m_quotationView->setEnabled(enabled);
+    else if (grid == 1)
+        m_environmentView->setEnabled(enabled);
+    else if (grid == 2)
+        m_minuteView->grid().setEnabled(enabled);
 }
 void Poste::focusTree() { m_tree->setFocus(); }
 void Poste::focusGrid(int grid)
 {
     if (grid == 0)
         m_quotationView->setFocus();
+    else if (grid == 1)
+        EGiveFocusToGrid();
+    else if (grid == 2)
+        m_minuteView->grid().setFocus();
 }
 
 void Poste::closeEstimate()

@@ -72,6 +72,15 @@ public:
     void MenuStrip(View SelectedForm);
     void ReindexCurrentFile(bool FromOrder, bool KeepHidden, bool DoNotRenumer);
     void GiveFocusTOActiveControl();
+    // Gives the focus to the environment workbook.
+    void EGiveFocusToGrid();
+    // The icon of the view `key` ("ARB", "TREE", "ENV", "BOR", "MIN", "NOM"),
+    // as the tool set of the view gives it.
+    void setViewIcon(const QString &key);
+    QString viewIconKey() const { return m_viewIconKey; }
+    // The quotation grid as the highlighter mode found it: its own pointer,
+    // typing allowed, its sheet protected again.
+    void restoreGridAfterHighlighter();
     void Form_Activate();
     void Form_Deactivate();
     void Timer7_Timer();
@@ -133,6 +142,7 @@ private:
     void buildWidgets();
     void AssignWindowCaptions();
     void showHeadingsOfSheet();
+    void showLinkTools();
     void layOutPanels();
     // What the view shows: tree, quotation grid, minute panel, environment panel.
     void showViewWidgets(View view);
@@ -143,6 +153,7 @@ private:
     std::unique_ptr<EstimateContext> m_estimate;
     std::unique_ptr<tree::TreeEvents> m_catalogEvents;
     std::unique_ptr<sheet::SheetViewListener> m_gridEvents;
+    std::unique_ptr<sheet::SheetViewListener> m_environmentEvents;
     std::unique_ptr<sheet::SheetView> m_quotationView;
     tree::TreeView *m_tree = nullptr;
     QTabBar *m_viewTabs = nullptr;
@@ -164,6 +175,7 @@ private:
     MainWindowServices m_services;
     bool m_loadingFailed = false;
     bool m_unloaded = false;
+    QString m_viewIconKey;
 };
 
 // Creates the estimate window of `slot` inside `area` (the main window's MDI

@@ -3,7 +3,10 @@
 #include "window_captions.h"
 #include "estimating/environment/environment_tabs.h"
 
+#include "estimating/commandbar/bar_composition.h"
+#include "estimating/commandbar/main_bar.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
 #include "platform/sheet/workbook.h"
 
 #include <QSet>
@@ -92,8 +95,11 @@ TEST(WindowCaptions, PopUpSeparatorsAreDashes)
     EXPECT_EQ(separators, 4);
 }
 
-TEST(FormatBar, ToolsFollowTheActiveCellOfTheBillOnly)
+TEST(FormatBar, TheBarsToolsFollowTheActiveCellOfTheBillOnly)
 {
+    bar::CommandBar bar;
+    ComposeCommandBar(bar);
+    installMainCommandBar(&bar);
     EstimateContext estimate(0);
     sheet::Workbook &book = estimate.workbook(0);
     book.changeFormat(1, {2, 2, 2, 2}, [](sheet::CellFormat &f) {
@@ -102,20 +108,33 @@ TEST(FormatBar, ToolsFollowTheActiveCellOfTheBillOnly)
         f.bold = true;
         f.horizontal = sheet::HorizontalAlignment::CenterAcrossSelection;
     });
-    estimate.window().TheWhereAmI = View::B;
-    FormatToolState state = formatToolState(estimate, 2, 2);
-    EXPECT_EQ(state.font, QStringLiteral("Verdana"));
-    EXPECT_EQ(state.size, QStringLiteral(" 10.5"));
-    EXPECT_TRUE(state.bold);
-    EXPECT_FALSE(state.italic);
-    EXPECT_TRUE(state.mergeAndCenter);
-    EXPECT_FALSE(state.center);
-
-    estimate.window().TheWhereAmI = View::M;
-    state = formatToolState(estimate, 2, 2);
-    EXPECT_EQ(state.font, QString(31, QLatin1Char(' ')));
-    EXPECT_EQ(state.size, QStringLiteral(" 0"));
-    EXPECT_FALSE(state.bold || state.mergeAndCenter);
+    const auto pressed = [&bar](const char *id) { return bar.tool(QString::fromLatin1(id))->isChecked(); };
+    const auto text = [&bar](const char *id) { return bar.tool(QString::fromLatin1(id))->text(); };
+    const struct { View view; QString font, size; bool bold, merged; } cases[] = {
+        {View::B, QStringLiteral("Verdana"), QStringLiteral(" 10.5"), true, true},
+        {View::M, QString(31, QLatin1Char(' ')), QStringLiteral(" 0"), false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(viewLetter(c.view).toStdString());
+        estimate.window().TheWhereAmI = c.view;
+        CommandBarReady = 0;
+        RefreshFormatTools(estimate, 2, 2);
+        EXPECT_EQ(text("ID_Font"), c.font);
+        EXPECT_EQ(text("ID_Size"), c.size);
+        EXPECT_EQ(pressed("ID_Bold"), c.bold);
+        EXPECT_FALSE(pressed("ID_Italic"));
+        EXPECT_EQ(pressed("ID_Fusionneretcentrer"), c.merged);
+        EXPECT_FALSE(pressed("ID_Center"));
+        EXPECT_EQ(CommandBarReady, -1);
+    }
+    // While the environment is busy the tools keep their state and clicks stay ignored.
+    estimate.window().TheWhereAmI = View::E;
+    estimate.window().EnvironBusy = -1;
+    bar.tool(QStringLiteral("ID_Bold"))->setChecked(true);
+    UpdateFace(estimate, 2, 2);
+    EXPECT_TRUE(pressed("ID_Bold"));
+    EXPECT_EQ(CommandBarReady, 0);
+    installMainCommandBar(nullptr);
 }
 
 } // namespace

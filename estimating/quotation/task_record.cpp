@@ -15,6 +15,7 @@
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 #include "estimating/recalc/recalc_state.h"
+#include "estimating/commandbar/main_bar.h"
 
 #include <vector>
 
@@ -55,11 +56,11 @@ bool seekSelectedTask(db::Recordset &tasks, int position, bool backward)
 }
 
 // Column 16 and the option tool for option modes 1, 2 and 3.
-void showOptionMode(EstimateContext &estimate, TaskRecordState &state, int row, int mode)
+void showOptionMode(EstimateContext &estimate, MainBarChanges &tools, int row, int mode)
 {
     const bool pressed = mode >= 1 && mode <= 3;
     const bool marked = mode == 1 || mode == 3;
-    state.VariantePressed = pressed;
+    tools.setPressed("ID_Variante", pressed);
     estimate.quotation().setNumber(kTreeSheet, row, TreeColumn::Option, marked ? -1 : 0);
 }
 
@@ -94,13 +95,17 @@ void fillRowOfCurrentTask(EstimateContext &estimate, TaskRecordState &state, tre
     book.setText(kTreeSheet, row, TreeColumn::Unit, unit.isNull() ? msg(2411) : unit.toString().trimmed());
     const db::Value quantity = tasks.value(u"WPRQuantity");
     book.setNumber(kTreeSheet, row, TreeColumn::Quantity, quantity.isNull() ? 1.0 : quantity.toDouble());
-    state.TotalUnitePressed = tasks.value(u"WPRByTotal").toBool();
-    book.setNumber(kTreeSheet, row, TreeColumn::ByTotal, state.TotalUnitePressed ? -1 : 0);
-    state.ForcePressed = tasks.value(u"WPRForcedMode").toBool();
-    book.setNumber(kTreeSheet, row, TreeColumn::Forced, state.ForcePressed ? -1 : 0);
+    // The three state tools of the bar follow the task read.
+    MainBarChanges tools;
+    const bool byTotal = tasks.value(u"WPRByTotal").toBool();
+    tools.setPressed("ID_Total_Unite", byTotal);
+    book.setNumber(kTreeSheet, row, TreeColumn::ByTotal, byTotal ? -1 : 0);
+    const bool forced = tasks.value(u"WPRForcedMode").toBool();
+    tools.setPressed("ID_Force", forced);
+    book.setNumber(kTreeSheet, row, TreeColumn::Forced, forced ? -1 : 0);
     const int optionMode = tasks.value(u"WPRIsAnOption").toInt();
     if (code.trimmed() != kRootTaskCode)
-        showOptionMode(estimate, state, row, optionMode);
+        showOptionMode(estimate, tools, row, optionMode);
     else
         book.setNumber(kTreeSheet, row, TreeColumn::Option, 0);
     tree::TreeModel &catalog = estimate.Catalog();

@@ -50,10 +50,6 @@ struct TaskRecordState
     double NewTaskQuantity = 1.0;
     QString NewTaskUnit;
     bool SelectedHadSubTasks = false;
-    // Pressed state of the command-bar tools that follow the current task.
-    bool TotalUnitePressed = false; // "ID_Total_Unite"
-    bool ForcePressed = false;      // "ID_Force"
-    bool VariantePressed = false;   // "ID_Variante"
     // The task whose minute the minute view shows (blank: none).
     QString MinuteViewTaskCode;
     bool MinuteSwitchFromTree = false; // a minute is being opened from the tree

@@ -53,8 +53,10 @@ TEST(TaskRecord, ReadingATaskWritesItsRowFlagsAndTools)
         EXPECT_EQ(book.number(kTreeSheet, row, TreeColumn::ByTotal), c.byTotal);
         EXPECT_EQ(book.number(kTreeSheet, row, TreeColumn::Forced), c.forced);
         EXPECT_EQ(book.number(kTreeSheet, row, TreeColumn::Option), c.option);
-        EXPECT_EQ(state.VariantePressed, c.varianteTool);
-        EXPECT_EQ(state.TotalUnitePressed, c.byTotal != 0);
+        // The bar of the program shows the task's state tools pressed.
+        EXPECT_EQ(bed.pressed("ID_Variante"), c.varianteTool);
+        EXPECT_EQ(bed.pressed("ID_Total_Unite"), c.byTotal != 0);
+        EXPECT_EQ(bed.pressed("ID_Force"), c.forced != 0);
         EXPECT_EQ(catalog.image(node), c.image);
     }
 }

@@ -3,6 +3,7 @@
 #include "common/message_table.h"
 #include "estimating/commandbar/bar_composition.h"
 #include "estimating/commandbar/customize_dialogs.h"
+#include "estimating/commandbar/main_bar.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/commandbar/tool_texts.h"
 #include "estimating/commandbar/view_tool_sets.h"
@@ -54,6 +55,7 @@ MainCommandBar::MainCommandBar(QMainWindow &window) : m_window(window)
     m_view = std::make_unique<bar::CommandBarView>(m_bar, window);
     m_events = std::make_unique<CommandBarEvents>(m_bar, *this);
     setCommandBarEnabler([this](bool enabled) { SetCommandBarEnabled(m_bar, enabled); });
+    installMainCommandBar(&m_bar);
     // The dispatcher closes the start windows the way the bar's host does.
     dispatcherHost.closeStartWindows = [this] { closeStartWindows(); };
     QObject::connect(&m_bar, &bar::CommandBar::toolClick, &m_bar, [this](bar::Tool *tool) {
@@ -63,6 +65,7 @@ MainCommandBar::MainCommandBar(QMainWindow &window) : m_window(window)
 
 MainCommandBar::~MainCommandBar()
 {
+    installMainCommandBar(nullptr);
     setCommandBarEnabler({});
 }
 

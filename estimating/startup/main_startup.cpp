@@ -14,13 +14,13 @@
 #include "common/system_services.h"
 #include "common/workbook_files.h"
 #include "estimating/commandbar/view_tool_sets.h"
-#include "estimating/quotation/quotation_settings.h"
 #include "estimating/documents/document_host.h"
 #include "file_tool_commands.h"
 #include "main_file_commands.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimatewindow/minute_tool_commands.h"
 #include "estimating/estimatewindow/view_switch.h"
+#include "estimating/estimatewindow/window_hooks.h"
 #include "estimating/recalc/recalc_tool_commands.h"
 #include "estimating/taskcommands/tree_tool_commands.h"
 #include "common/ui/qt_prompts.h"
@@ -57,11 +57,7 @@ ROREV *Main(const QString &commandLine)
     registerViewToolCommands();
     registerMinuteToolCommands([frame = mainWindow.get()] { return &frame->commandBar().bar(); });
     registerRecalcToolCommands(&activeEstimateContext);
-    // What the tool sets read of the active estimate beyond its options.
-    toolSetHooks().completeInputs = [](ToolSetInputs &in) {
-        if (EstimateContext *estimate = activeEstimateContext())
-            in.SetRowManual = quotationSettings(*estimate).SetRowManual != 0;
-    };
+    installWindowHooks();
     mainWindow->commandBar().dispatcherHost.openRecentFile = [frame = mainWindow.get()](const QString &key) {
         openRecentFileCommand(*frame, key);
     };

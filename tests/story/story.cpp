@@ -91,6 +91,16 @@ void Story::click(const char *toolId)
     QCoreApplication::processEvents();
 }
 
+bool Story::toolPressed(const char *toolId)
+{
+    return m_program->commandBar().bar().tool(QString::fromUtf8(toolId))->isChecked();
+}
+
+bool Story::toolEnabled(const char *toolId)
+{
+    return m_program->commandBar().bar().tool(QString::fromUtf8(toolId))->isEnabled();
+}
+
 void Story::wait(int ms)
 {
     QTest::qWait(ms);

@@ -50,6 +50,9 @@ protected:
     // Clicks a tool of the command bar (a menu entry or a button) and lets the
     // events it posted run.
     void click(const char *toolId);
+    // What a tool of the command bar shows: pressed (a state tool), enabled.
+    bool toolPressed(const char *toolId);
+    bool toolEnabled(const char *toolId);
     // Lets the timers of the windows run for `ms` milliseconds.
     void wait(int ms);
 

@@ -1,0 +1,74 @@
+#include "main_bar.h"
+
+#include "estimating/estimate/interface_state.h"
+
+namespace kz {
+
+namespace {
+
+bar::CommandBar *g_mainBar = nullptr;
+
+} // namespace
+
+void installMainCommandBar(bar::CommandBar *bar)
+{
+    g_mainBar = bar;
+}
+
+bar::CommandBar *mainCommandBar()
+{
+    Q_ASSERT_X(g_mainBar, "mainCommandBar", "the main window's command bar is not installed");
+    return g_mainBar;
+}
+
+MainBarChanges::MainBarChanges() : m_bar(mainCommandBar()), m_ready(CommandBarReady)
+{
+    CommandBarReady = 0;
+    if (m_bar) {
+        m_redraw = m_bar->redraw();
+        m_bar->setRedraw(false);
+    }
+}
+
+MainBarChanges::~MainBarChanges()
+{
+    if (m_bar)
+        m_bar->setRedraw(m_redraw);
+    CommandBarReady = m_ready;
+}
+
+bar::Tool *MainBarChanges::tool(const QString &toolId) const
+{
+    return m_bar ? m_bar->tool(toolId) : nullptr;
+}
+
+void MainBarChanges::setPressed(const char *toolId, bool pressed)
+{
+    if (bar::Tool *t = tool(QString::fromUtf8(toolId)))
+        t->setChecked(pressed);
+}
+
+void MainBarChanges::setEnabled(const char *toolId, bool enabled)
+{
+    setEnabled(QString::fromUtf8(toolId), enabled);
+}
+
+void MainBarChanges::setEnabled(const QString &toolId, bool enabled)
+{
+    if (bar::Tool *t = tool(toolId))
+        t->setEnabled(enabled);
+}
+
+void MainBarChanges::setText(const char *toolId, const QString &text)
+{
+    if (bar::Tool *t = tool(QString::fromUtf8(toolId)))
+        t->setText(text);
+}
+
+bool MainBarChanges::isEnabled(const char *toolId) const
+{
+    const bar::Tool *t = tool(QString::fromUtf8(toolId));
+    return t && t->isEnabled();
+}
+
+} // namespace kz

@@ -1,0 +1,53 @@
+#include "window_hooks.h"
+
+#include "poste.h"
+#include "common/settings_file.h"
+#include "estimating/commandbar/view_tool_sets.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/quotation/quotation_settings.h"
+#include "platform/sheetview/sheet_view.h"
+
+namespace kz {
+
+namespace {
+
+Poste *activePoste()
+{
+    return dynamic_cast<Poste *>(activeEstimateWindow());
+}
+
+// The inputs each owner holds: the quotation grid its grid lines and frozen
+// rows, the quotation's settings the manual row heights, the shared settings
+// the recording into the management register.
+void completeToolSetInputs(ToolSetInputs &in)
+{
+    in.RecordToManagementOn = Settings.AutoRecordInManagement;
+    // A recording moment above 2 is not one the settings know: recording on request.
+    in.RecordToManagementMode = Settings.AutoRecordMoment > 2 ? 0 : Settings.AutoRecordMoment;
+    Poste *window = activePoste();
+    if (!window)
+        return;
+    in.SetRowManual = quotationSettings(window->estimate()).SetRowManual != 0;
+    const sheet::SheetDisplay display = window->quotationView().display();
+    in.quotationShowsGridLines = display.gridLines;
+    in.quotationFrozenRows = display.frozenRows;
+}
+
+} // namespace
+
+void installWindowHooks()
+{
+    ToolSetHooks &hooks = toolSetHooks();
+    hooks.completeInputs = completeToolSetInputs;
+    hooks.setWindowIcon = [](const QString &key) {
+        if (Poste *window = activePoste())
+            window->setViewIcon(key);
+    };
+    setHighlighterEnder([] {
+        if (Poste *window = activePoste())
+            window->restoreGridAfterHighlighter();
+    });
+}
+
+} // namespace kz

@@ -1,0 +1,107 @@
+// A contractor works through the tree of an estimate: the command bar shows
+// the state of the task at hand (forced prices, priced by total, option),
+// holds the editing tools while a cell is being typed and gives them back
+// when the entry ends, and the window wears the icon of its view.
+
+#include "story.h"
+
+#include "estimating/estimatewindow/poste.h"
+#include "platform/sheetview/sheet_view.h"
+
+using namespace kz;
+
+namespace {
+
+constexpr int kLabel = 1, kQuantity = 4, kUnitPrice = 5;
+
+// What an edit of the tree sheet holds while it lasts: the tools that would
+// act on the sheet, the new-task tools and the other views.
+constexpr const char *kHeldTools[] = {"ID_Copy",         "ID_Paste",             "ID_Effacer",
+                                      "ID_Nouveauposte", "ID_Nouveausous-poste", "ID_Bordereau",
+                                      "ID_Minutes",      "ID_Reorganiser"};
+// What the end of an entry on the tree sheet gives back.
+constexpr const char *kBackAfterEntry[] = {"ID_Effacer",   "ID_Nouveauposte", "ID_Nouveausous-poste",
+                                           "ID_Bordereau", "ID_Minutes",      "ID_Reorganiser"};
+
+class CommandBarStory : public Story
+{
+protected:
+    void SetUp() override
+    {
+        Story::SetUp();
+        startProgram();
+        newEstimate(QStringLiteral("Outils.DVZ"));
+        ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+        // The first task, named by the user, and one sub-task under it.
+        const QString proposed = treeOutline().value(1).trimmed();
+        typeInto(rowOfTask(proposed), kLabel, QStringLiteral("Gros oeuvre"));
+        clickTask(QStringLiteral("Gros oeuvre"));
+        click("ID_Nouveausous-poste");
+        typeInto(rowOfTask(selectedTask()), kLabel, QStringLiteral("Fondations"));
+        ASSERT_EQ(selectedTask(), QStringLiteral("Fondations"));
+    }
+
+    template <size_t N>
+    void expectEnabled(const char *const (&tools)[N], bool enabled)
+    {
+        for (const char *tool : tools)
+            EXPECT_EQ(toolEnabled(tool), enabled) << tool;
+    }
+};
+
+} // namespace
+
+TEST_F(CommandBarStory, TheStateToolsFollowTheTaskAtHand)
+{
+    // A price typed on a task forces it.
+    const int row = rowOfTask(QStringLiteral("Fondations"));
+    typeInto(row, kQuantity, QStringLiteral("3"));
+    typeInto(row, kUnitPrice, QStringLiteral("100"));
+    wait(400);
+    clickTask(QStringLiteral("Gros oeuvre"));
+    EXPECT_FALSE(toolPressed("ID_Force"));
+    EXPECT_FALSE(toolPressed("ID_Total_Unite"));
+    clickTask(QStringLiteral("Fondations"));
+    EXPECT_TRUE(toolPressed("ID_Force"));
+    EXPECT_FALSE(toolPressed("ID_Total_Unite"));
+    EXPECT_FALSE(toolPressed("ID_Variante"));
+    clickTask(QStringLiteral("Gros oeuvre"));
+    EXPECT_FALSE(toolPressed("ID_Force"));
+}
+
+TEST_F(CommandBarStory, AnEditHoldsTheEditingToolsUntilItEnds)
+{
+    expectEnabled(kHeldTools, true);
+    // Typing starts an edit: the tools that would act on the sheet wait.
+    clickCell(rowOfTask(QStringLiteral("Fondations")), kLabel);
+    type(QStringLiteral("Semelles"), 0);
+    ASSERT_TRUE(grid().isEditing());
+    expectEnabled(kHeldTools, false);
+    // Enter ends it: the new-task tools and the other views come back, the
+    // view shown stays off.
+    type(QString());
+    EXPECT_FALSE(grid().isEditing());
+    expectEnabled(kBackAfterEntry, true);
+    EXPECT_FALSE(toolEnabled("ID_Gestionnairedeposte"));
+    EXPECT_EQ(selectedTask(), QStringLiteral("Semelles"));
+
+    // Escape abandons an edit: copy and paste come back with the rest.
+    clickCell(rowOfTask(QStringLiteral("Semelles")), kLabel);
+    type(QStringLiteral("Autre"), 0);
+    ASSERT_TRUE(grid().isEditing());
+    expectEnabled(kHeldTools, false);
+    type(QString(), Qt::Key_Escape);
+    EXPECT_FALSE(grid().isEditing());
+    expectEnabled(kHeldTools, true);
+    EXPECT_FALSE(toolEnabled("ID_Cut")); // the tree sheet has nothing to cut
+    EXPECT_EQ(selectedTask(), QStringLiteral("Semelles"));
+}
+
+TEST_F(CommandBarStory, TheWindowWearsTheIconOfItsViewAndItsLinkTools)
+{
+    EXPECT_EQ(window().viewIconKey(), QStringLiteral("ARB"));
+    // Linking: removing every link is offered, linking waits for a task to be chosen.
+    EXPECT_TRUE(toolEnabled("ID_RemoveAllLinks"));
+    EXPECT_FALSE(toolEnabled("ID_LinkThisTask"));
+    EXPECT_FALSE(toolEnabled("ID_RemoveLink"));
+}
