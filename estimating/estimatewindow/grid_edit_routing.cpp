@@ -103,6 +103,21 @@ EndEditTools cancelledEditTools(EstimateContext &estimate, EstimateGrid grid)
     return tools;
 }
 
+void showToolsOfCell(EstimateContext &estimate)
+{
+    if (quotationEditState(estimate).QuotationEditPending)
+        return;
+    MainBarChanges bar;
+    for (const char *tool : {"ID_Cut", "ID_Copy", "ID_ButtonCopy", "ID_Paste", "ID_ButtonPaste"})
+        bar.setEnabled(tool, true);
+    if (estimate.quotationCursor().sheet == kTreeSheet)
+        bar.setEnabled(kClearTool, true);
+    if (!bar.isEnabled("ID_Nouveauposte")) {
+        for (const char *tool : kNewTaskTools)
+            bar.setEnabled(tool, true);
+    }
+}
+
 void applyEditTools(const EndEditTools &tools)
 {
     MainBarChanges bar;

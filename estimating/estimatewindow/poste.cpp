@@ -116,8 +116,11 @@ public:
     }
     void selectionChanged() override
     {
-        if (m_estimate.window().RunningRecall != -1)
+        if (m_estimate.window().RunningRecall != -1) {
             ResetTreePosition(m_estimate, false, false);
+            if (HighlighterColour <= 0)
+                showToolsOfCell(m_estimate);
+        }
         if (m_estimate.view() == View::B)
             RefreshFormatTools(m_estimate, m_view.activeRow(), m_view.activeColumn());
     }
@@ -545,6 +548,9 @@ void Poste::Form_Activate()
         return;
     m_viewTabs->setEnabled(true);
     EndHighlighterMode();
+    // A pick of a task to link ends with the grid's own pointer.
+    if (m_estimate->window().CurrentlyLinking == -1)
+        m_quotationView->setMousePointer(gridPointer(SheetCursor::DefaultIcon));
     m_estimate->window().CurrentlyLinking = 0;
     const int slot = QuotationID();
     if (slot != CurrentWindowIndex) {

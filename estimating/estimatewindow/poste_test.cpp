@@ -359,3 +359,112 @@ TEST(Poste, ARollUpDueWhenTheWindowClosesDoesNotRun)
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+// The point of the view at the centre of cell (row, column), or in its
+// heading for row 0 (the column's heading).
+QPoint pointOf(sheet::SheetView &view, int row, int column)
+{
+    const sheet::RangeRect rect = view.rangeToTwips({std::max(row, 1), column, std::max(row, 1), column});
+    const int y = row == 0 ? view.display().headingHeight / 2 : rect.top + rect.height / 2;
+    return QPoint((rect.left + rect.width / 2) / 15, y / 15);
+}
+
+// The bill shown (view B), with a cell in bold Verdana 10.5 centred across
+// its selection and the cell beside it in italic Courier: the format tools of
+// the bar show the cell the user clicks.
+TEST(Poste, TheFormatToolsOfTheBarFollowTheCellClickedInTheBill)
+{
+    EstimateWindowTestBed bed;
+    QPointer<Poste> window = openWindow(bed, QStringLiteral("Format.DEV"));
+    window->resize(900, 600);
+    window->show();
+    sheet::Workbook &book = window->estimate().quotation();
+    book.changeFormat(kBillSheet, {3, 3, 3, 3}, [](sheet::CellFormat &f) {
+        f.fontName = QStringLiteral("Verdana");
+        f.fontSize = 210;
+        f.bold = true;
+        f.italic = false;
+        f.underline = true;
+        f.horizontal = sheet::HorizontalAlignment::CenterAcrossSelection;
+    });
+    book.changeFormat(kBillSheet, {3, 2, 3, 2}, [](sheet::CellFormat &f) {
+        f.fontName = QStringLiteral("Courier New");
+        f.fontSize = 160;
+        f.bold = false;
+        f.italic = true;
+        f.underline = false;
+        f.horizontal = sheet::HorizontalAlignment::Right;
+    });
+    window->estimate().window().TheWhereAmI = View::B;
+    sheet::SheetView &view = window->quotationView();
+    view.setSheet(kBillSheet);
+    sheet::SheetDisplay display = view.display(); // the bill shows its headings
+    display.rowHeadings = display.columnHeadings = true;
+    view.setDisplay(display);
+    view.setTopLeft(1, 1);
+    bar::CommandBar &bar = bed.commandBar();
+    const struct { int column; const char *font, *size; bool bold, italic, underline, merged, right; } cases[] = {
+        {3, "Verdana", " 10.5", true, false, true, true, false},
+        {2, "Courier New", " 8", false, true, false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.font);
+        view.setTopLeft(1, c.column); // the user scrolls to the column
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pointOf(view, 3, c.column));
+        ASSERT_EQ(view.activeColumn(), c.column);
+        EXPECT_EQ(bar.tool("ID_Font")->text(), QString::fromLatin1(c.font));
+        EXPECT_EQ(bar.tool("ID_Size")->text(), QString::fromLatin1(c.size));
+        EXPECT_EQ(bed.pressed("ID_Bold"), c.bold);
+        EXPECT_EQ(bed.pressed("ID_Italic"), c.italic);
+        EXPECT_EQ(bed.pressed("ID_Underline"), c.underline);
+        EXPECT_EQ(bed.pressed("ID_Fusionneretcentrer"), c.merged);
+        EXPECT_EQ(bed.pressed("ID_AlignRight"), c.right);
+        EXPECT_FALSE(bed.pressed("ID_Center"));
+    }
+
+    // Over the column headings of the bill the sheet's protection is off, so
+    // that a click selects whole columns; over the cells it is on again.
+    view.setTopLeft(1, 3);
+    QTest::mouseMove(view.viewport(), pointOf(view, 0, 3));
+    EXPECT_FALSE(book.isSheetProtected(kBillSheet));
+    QTest::mouseMove(view.viewport(), pointOf(view, 9, 3));
+    EXPECT_TRUE(book.isSheetProtected(kBillSheet));
+    FreeEstimateWindowSlot(0);
+    delete window;
+}
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+// Activating a window gives the bar its link tools: none while the bill
+// takes coefficients (linking off), else the removal of every link, with
+// linking one task waiting for a task to be chosen.
+TEST(Poste, ActivationSetsTheLinkToolsOfTheEstimate)
+{
+    const struct { qint32 envirWord; bool autoLinks, linkThis, removeLink, removeAll; } cases[] = {
+        {0x800, false, false, false, false},
+        {0, true, false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.envirWord);
+        EstimateWindowTestBed bed;
+        QPointer<Poste> window = openWindow(bed, QStringLiteral("Links.DEV"));
+        window->estimate().window().EnvirWord = c.envirWord;
+        window->Form_Activate();
+        EXPECT_EQ(bed.commandBar().tool("ID_CreateAutoLinks")->isEnabled(), c.autoLinks);
+        EXPECT_EQ(bed.commandBar().tool("ID_LinkThisTask")->isEnabled(), c.linkThis);
+        EXPECT_EQ(bed.commandBar().tool("ID_RemoveLink")->isEnabled(), c.removeLink);
+        EXPECT_EQ(bed.commandBar().tool("ID_RemoveAllLinks")->isEnabled(), c.removeAll);
+        FreeEstimateWindowSlot(0);
+        delete window;
+    }
+}
+
+} // namespace
+} // namespace kz

@@ -53,27 +53,32 @@ protected:
 
 TEST_F(CommandBarStory, TheStateToolsFollowTheTaskAtHand)
 {
+    // A second task beside the first, which keeps the prices of its minute.
+    click("ID_Nouveauposte");
+    typeInto(rowOfTask(selectedTask()), kLabel, QStringLiteral("Murs"));
     // A price typed on a task forces it.
     const int row = rowOfTask(QStringLiteral("Fondations"));
     typeInto(row, kQuantity, QStringLiteral("3"));
     typeInto(row, kUnitPrice, QStringLiteral("100"));
     wait(400);
-    clickTask(QStringLiteral("Gros oeuvre"));
+    clickTask(QStringLiteral("Murs"));
     EXPECT_FALSE(toolPressed("ID_Force"));
     EXPECT_FALSE(toolPressed("ID_Total_Unite"));
     clickTask(QStringLiteral("Fondations"));
     EXPECT_TRUE(toolPressed("ID_Force"));
     EXPECT_FALSE(toolPressed("ID_Total_Unite"));
     EXPECT_FALSE(toolPressed("ID_Variante"));
-    clickTask(QStringLiteral("Gros oeuvre"));
+    clickTask(QStringLiteral("Murs"));
     EXPECT_FALSE(toolPressed("ID_Force"));
 }
 
 TEST_F(CommandBarStory, AnEditHoldsTheEditingToolsUntilItEnds)
 {
+    // On a cell of the tree sheet every tool of the sheet is there.
+    clickCell(rowOfTask(QStringLiteral("Fondations")), kQuantity);
     expectEnabled(kHeldTools, true);
-    // Typing starts an edit: the tools that would act on the sheet wait.
     clickCell(rowOfTask(QStringLiteral("Fondations")), kLabel);
+    // Typing starts an edit: the tools that would act on the sheet wait.
     type(QStringLiteral("Semelles"), 0);
     ASSERT_TRUE(grid().isEditing());
     expectEnabled(kHeldTools, false);
@@ -97,11 +102,7 @@ TEST_F(CommandBarStory, AnEditHoldsTheEditingToolsUntilItEnds)
     EXPECT_EQ(selectedTask(), QStringLiteral("Semelles"));
 }
 
-TEST_F(CommandBarStory, TheWindowWearsTheIconOfItsViewAndItsLinkTools)
+TEST_F(CommandBarStory, TheWindowWearsTheIconOfItsView)
 {
     EXPECT_EQ(window().viewIconKey(), QStringLiteral("ARB"));
-    // Linking: removing every link is offered, linking waits for a task to be chosen.
-    EXPECT_TRUE(toolEnabled("ID_RemoveAllLinks"));
-    EXPECT_FALSE(toolEnabled("ID_LinkThisTask"));
-    EXPECT_FALSE(toolEnabled("ID_RemoveLink"));
 }
