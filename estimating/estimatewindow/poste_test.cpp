@@ -436,12 +436,6 @@ TEST(Poste, TheFormatToolsOfTheBarFollowTheCellClickedInTheBill)
     delete window;
 }
 
-} // namespace
-} // namespace kz
-
-namespace kz {
-namespace {
-
 // Activating a window gives the bar its link tools: none while the bill
 // takes coefficients (linking off), else the removal of every link, with
 // linking one task waiting for a task to be chosen.
