@@ -40,7 +40,7 @@ CommandRegistry &commandRegistry()
 void commitOnlyInMinuteViews()
 {
     const View view = WhereAmI();
-    if (view == View::M || view == View::N) {
+    if (isMinuteView(view)) {
         if (RegisteredEstimateWindow *window = activeEstimateWindow())
             window->commitAndBeginTransaction();
     }

@@ -121,7 +121,7 @@ void FocusActiveView()
     }
     if (!window)
         return;
-    if (view == View::M || view == View::N)
+    if (isMinuteView(view))
         window->focusGrid(2);
     else if (view == View::E)
         window->focusGrid(1);

@@ -156,7 +156,7 @@ void switchMinute(EstimateContext &estimate, TaskRecordState &state, tree::Node 
 
 bool minuteShown(const EstimateContext &estimate)
 {
-    return estimate.view() == View::M || estimate.view() == View::N;
+    return isMinuteView(estimate.view());
 }
 
 /* Creating the record of a new task */

@@ -322,11 +322,6 @@ void QuitFileCommand(ROREV &main)
     QuitCommand(main);
 }
 
-void OpenImportedEstimate(const QString &path)
-{
-    openPath(OpeningRequest::Source::TenderImport, path);
-}
-
 // Several files chosen at once are handled in turn; the first failure (already
 // shown to the user) ends the command.
 void zipOrUnzipChosen(const QStringList &files, const QString &extension, bool zipping)

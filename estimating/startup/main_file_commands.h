@@ -23,8 +23,6 @@ void OpenEstimateCommand(ROREV &main);
 void OpenPathToOpenCommand(ROREV &main);
 // The quit of the File menu.
 void QuitFileCommand(ROREV &main);
-// Opens the estimate a tender-file import made.
-void OpenImportedEstimate(const QString &path);
 
 // The zip and unzip commands of the command bar, on one chosen file.
 void UnzipEstimateByDialog();

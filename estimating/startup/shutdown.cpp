@@ -89,7 +89,7 @@ void QuitAnyway(ROREV &mainWindow)
     if (view == View::A || view == View::B || view == View::T
         || view == View::E) {
         CloseAllAndQuit(mainWindow);
-    } else if (view == View::M || view == View::N) {
+    } else if (isMinuteView(view)) {
         if (RegisteredEstimateWindow *active = activeEstimateWindow())
             active->commitAndBeginTransaction();
         CloseAllAndQuit(mainWindow);
