@@ -4,8 +4,7 @@
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
-#include "estimating/minute/line_edit.h"
-#include "estimating/minute/line_recompute.h"
+#include "estimating/minute/cell_commit.h"
 #include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_lists.h"
@@ -91,30 +90,41 @@ public:
             ReportOperationFailure(error.number(), error.description());
         }
     }
-    // The typed value goes into its field of the line's record, the line is
-    // recomputed and the block shown again; the grid keeps what the record holds.
+    // The typed value goes through the minute's commit; the grid enters the
+    // text the commit hands back, as if typed, and moves on. Once the edit is
+    // over, the committed row shows its record again (or the grid is bound
+    // again after a change beyond the row).
     void endEdit(QString &text, bool &cancel) override
     {
-        cancel = true;
-        sheet::SheetView &grid = m_view.grid();
-        const int field = GetTheStoredColInt(minuteGridState(m_estimate), grid.activeColumn());
-        if (grid.isEditing())
-            grid.cancelEdit();
-        if (field < MinuteField::Description || field > MinuteField::LastAddedField)
+        if (m_committing) {
+            cancel = true;
             return;
+        }
+        const FlagGuard committing(m_committing);
+        MinuteCommitOutcome outcome;
         try {
-            WriteMinuteFieldFromText(m_estimate, field, text);
-            if (const std::optional<MinuteRowCells> row = minuteRowFromRecord(m_estimate))
-                RecomputeMinuteLine(m_estimate, true, *row);
+            outcome = CommitMinuteCell(m_estimate, text);
         } catch (const db::Error &error) {
             ReportOperationFailure(error.number(), error.description());
+            text = minuteCursor(m_estimate).EditOldText;
+            outcome.reloadGrid = true;
         }
-        m_view.reload();
+        m_view.showTotals();
+        const int row = minuteCursor(m_estimate).EditRow;
+        QTimer::singleShot(0, &m_view, [this, row, reload = outcome.reloadGrid] {
+            if (reload) {
+                m_view.reload();
+            } else {
+                redrawLineRow(m_estimate, row);
+                m_view.grid().refresh();
+            }
+        });
     }
 
 private:
     EstimateContext &m_estimate;
     MinuteView &m_view;
+    qint16 m_committing = 0;   // a commit is running: a second end of edit is ignored
 };
 
 QLabel *valueLabel(QWidget *parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
@@ -296,9 +306,12 @@ void MinuteView::placeCursor(const MinuteLineKey &was)
     const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
     const QString open = m_estimate.document().TaskCurrentlyOpen;
     int row = was.task == open ? rowOfMinuteLine(book, was.task, was.line) : 0;
+    // Back on the same line, the cursor keeps its column too.
+    int column = row > 0 ? m_grid->activeColumn() : 0;
     if (row == 0)
         row = rowOfMinuteLine(book, open, 1);
-    const int column = std::max(4, GetTheColFromField(minuteGridState(m_estimate), MinuteField::Description));
+    if (column < 4)
+        column = std::max(4, GetTheColFromField(minuteGridState(m_estimate), MinuteField::Description));
     m_grid->setActiveCell(std::max(row, 1), column);
     m_grid->setTopLeft(std::max(1, row - 3), 4);
     m_lastPositionedTask = open;

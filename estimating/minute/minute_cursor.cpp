@@ -47,6 +47,14 @@ bool PrepareMinuteCellEdit(EstimateContext &estimate, int row, int column)
     cursor.EditRow = row;
     cursor.EditColumn = column;
     cursor.EditOldText = book.text(kMinuteSheet, row, column);
+    cursor.EditOldFormula.clear();
+    cursor.EditOldEntry.clear();
+    if (GetTheStoredColInt(minuteGridState(estimate), column) > kSupplyKindColumnCode) {
+        if (book.hasFormula(kMinuteSheet, row, column))
+            cursor.EditOldFormula = book.formula(kMinuteSheet, row, column, sheet::FormulaSyntax::Local);
+        else
+            cursor.EditOldEntry = cursor.EditOldText;
+    }
     db::Recordset line = estimate.WPRObject().openRecordset(
         QStringLiteral("SELECT LineNumber FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
         {state.EditTaskCode, state.EditLineNumber}, db::RecordsetType::Snapshot);

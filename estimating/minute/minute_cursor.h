@@ -20,6 +20,9 @@ struct MinuteCursor
     QString LastPositionedTaskCode;   // task of the line the cursor was last on
     int EditRow = 0, EditColumn = 0;  // the cell being edited
     QString EditOldText;
+    // A kind-group cell's formula (without "=") and, when it has none, its
+    // entry: what a refused entry in it puts back.
+    QString EditOldFormula, EditOldEntry;
 };
 MinuteCursor &minuteCursor(EstimateContext &estimate);
 

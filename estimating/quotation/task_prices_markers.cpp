@@ -51,15 +51,6 @@ void WriteRecalcInAllWPRRecords(EstimateContext &estimate)
     }
 }
 
-void MarkWorkbooksToBeCalculated(db::Database &database, const QString &TaskToSelect)
-{
-    if (TaskToSelect.size() == kTaskCodeLength)
-        database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 0 WHERE LineNumber = 0 AND TaskIndex = ?"),
-                         {TaskToSelect.toUpper()});
-    else
-        database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 0 WHERE LineNumber = 0"));
-}
-
 ForcedPricesRemoval RemoveAllForcedPrices(int Index, db::Database &database, UserPrompts &prompts)
 {
     if (Index < 0 || Index >= int(std::size(kRemovals)))

@@ -7,6 +7,7 @@
 // the recalculation marks) follows from what these return.
 
 #include "common/user_prompts.h"
+#include "estimating/recalc/recalc_entry_points.h"
 #include "platform/db/database.h"
 
 namespace kz {
@@ -22,9 +23,6 @@ void markAllTaskTotalsStale(db::Database &database);
 // total line already shows "#N/A" is left as it is.
 void WriteRecalcInAllWPRRecords(EstimateContext &estimate);
 
-// Marks the line calculation sheets of the task `TaskToSelect` (a 16-character
-// code, in any case) for recomputation, or of every task for any other text.
-void MarkWorkbooksToBeCalculated(db::Database &database, const QString &TaskToSelect);
 
 enum class ForcedPricesRemoval { Nothing, TaskPrices, MinutePrices };
 

@@ -14,6 +14,7 @@
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/typed_formula.h"
 #include "estimating/tasktree/task_codes.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
@@ -30,7 +31,6 @@ constexpr int kMaxUnitLength = 10;
 // The pause after a committed price before the totals roll up: typing on
 // does not wait for each roll-up.
 constexpr int kDeferredRollUpDelay = 250; // ms
-constexpr int kMaxFormulaLength = 255;
 constexpr int kMaxDescriptionInMinute = 210;
 constexpr QRgb kRed = 0xffff0000, kBlack = 0xff000000, kWhite = 0xffffffff;
 
@@ -108,21 +108,8 @@ void refuseTypedNumber(QString &text)
 
 QString valueOfTypedFormula(EstimateContext &estimate, int sheetNumber, int row, int column, const QString &text)
 {
-    sheet::Workbook &book = estimate.quotation();
-    // The formula is only a way to type the number: what the cell held comes back.
-    const double previousNumber = book.number(sheetNumber, row, column);
-    const QString previousFormula = book.hasFormula(sheetNumber, row, column) ? book.formula(sheetNumber, row, column)
-                                                                             : QString();
-    if (book.setFormulaLocal(sheetNumber, row, column, text.mid(1).left(kMaxFormulaLength).trimmed())
-        != sheet::SheetError::None)
-        return text;
-    book.recalc();
-    const QString value = NumberTextNoTrailingZeros(book.number(sheetNumber, row, column));
-    if (previousFormula.isEmpty())
-        book.setNumber(sheetNumber, row, column, previousNumber);
-    else
-        book.setFormula(sheetNumber, row, column, previousFormula);
-    return value;
+    const std::optional<double> value = valueOfFormulaInCell(estimate.quotation(), sheetNumber, row, column, text.mid(1));
+    return value ? NumberTextNoTrailingZeros(*value) : text;
 }
 
 QString sixDecimals(double value)

@@ -254,4 +254,13 @@ void installRecalcNeighbours(EstimateContext &estimate, std::shared_ptr<RecalcNe
     recalcState(estimate).neighbours = std::move(neighbours);
 }
 
+void MarkWorkbooksToBeCalculated(db::Database &database, const QString &TaskToSelect)
+{
+    if (TaskToSelect.size() == 16)
+        database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 0 WHERE LineNumber = 0 AND TaskIndex = ?"),
+                         {TaskToSelect.toUpper()});
+    else
+        database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 0 WHERE LineNumber = 0"));
+}
+
 } // namespace kz

@@ -42,6 +42,10 @@ void CalculPr(EstimateContext &estimate);
 // prices are out of date.
 void MarkAllTasksForRecalc(EstimateContext &estimate);
 
+// Marks the line calculation sheets of the task `TaskToSelect` (a 16-character
+// code, in any case) for recomputation, or of every task for any other text.
+void MarkWorkbooksToBeCalculated(db::Database &database, const QString &TaskToSelect);
+
 // The window's selling prices out of date (true) or up to date, mirrored in
 // cell M1 of the tree sheet. Out of date also asks for the redistribution of
 // selling prices into the lines and for the environment's refresh.
