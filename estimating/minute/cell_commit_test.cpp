@@ -39,6 +39,7 @@ struct Line
     const char *description;
     double quantity, price;
     const char *freeField = "";
+    int supplyKind = 0;
 };
 
 class CellCommitTest : public ::testing::Test
@@ -56,7 +57,7 @@ protected:
     }
 
     // The estimate with `lines` in the minute of "Fondations", open in view M.
-    void open(const std::vector<Line> &lines)
+    void open(const std::vector<Line> &lines, const std::vector<int> &kindColumns = {})
     {
         BuildFieldCatalogue();
         const QString path = bed.makeEstimate(QStringLiteral("Commit.DEV"), kSmallTree);
@@ -66,16 +67,16 @@ protected:
             const QString insert = QStringLiteral(
                 "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, "
                 "Familly, UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, PricePerUnit, "
-                "CoeffOnPrice, CoeffOnTime, TotalSupply, TotalCost) "
-                "VALUES (?, ?, ?, '', '', '', '', '', '', '', ?, ?, ?, ?, 1, 1, ?, ?)");
+                "CoeffOnPrice, CoeffOnTime, TotalSupply, TotalCost, SupplyKind) "
+                "VALUES (?, ?, ?, '', '', '', '', '', '', '', ?, ?, ?, ?, 1, 1, ?, ?, ?)");
             double sum = 0;
             for (const Line &line : lines)
                 sum += line.quantity * line.price;
-            database.execute(insert, {kFondations, 0, QString(), QString(), 0, 0, 0, sum, sum});
+            database.execute(insert, {kFondations, 0, QString(), QString(), 0, 0, 0, sum, sum, 0});
             for (const Line &line : lines)
                 database.execute(insert, {kFondations, line.line, QString::fromUtf8(line.description),
                                           QString::fromLatin1(line.freeField), line.line, line.quantity, line.price,
-                                          line.quantity * line.price, line.quantity * line.price});
+                                          line.quantity * line.price, line.quantity * line.price, line.supplyKind});
             database.execute(QStringLiteral("UPDATE CurrencyTable SET MoneyDescription = 'USD' "
                                             "WHERE LineNumberDouble = 2"));
             database.execute(QStringLiteral("UPDATE SupplyKind SET SupplyKindDescription = ? "
@@ -91,6 +92,8 @@ protected:
         EstimateWindows[slot].WindowInUse = -1;
         CurrentWindowIndex = qint16(slot);
         ASSERT_FALSE(window->loadingFailed());
+        for (size_t k = 0; k < kindColumns.size(); ++k)
+            columnLayouts(estimate()).SummarySlots[k].kind = qint16(kindColumns[k]);
         tree::TreeModel &catalog = window->estimate().Catalog();
         catalog.setSelectedNode(catalog.node(QStringLiteral("2A")));
         window->Catalog_NodeClick();
@@ -361,6 +364,86 @@ TEST_F(CellCommitTest, ALockedGroupScalesWholeWithoutAQuestion)
     minuteGridState(estimate()).GroupChangeIsLocked = -1;
     typeInto(1, MinuteField::Quantity, QStringLiteral("5"));
     EXPECT_EQ(record(2, QStringLiteral("Quantity")), QStringLiteral("1"));
+}
+
+/* Kinds shown as columns */
+
+TEST_F(CellCommitTest, AKindColumnMakesASubLineThatTheNextEntryReuses)
+{
+    open({{1, "Poutre", 2, 10, "", 3}, {2, "Autre", 1, 4}}, {3, 5});
+    const MinuteGridState &state = minuteGridState(estimate());
+    ASSERT_NE(state.ThereAreRowInColsShown, 0);
+    const int group3 = state.SupplyKindColumn[3], group5 = state.SupplyKindColumn[5];
+    ASSERT_GT(group5, 3);
+    auto typeInGroup = [this](int line, int column, const QString &text) {
+        view().setActiveCell(rowOf(line), column);
+        QTest::keyClicks(&view(), text);
+        QTest::keyClick(&view(), Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    auto lineCount = [this] {
+        db::Recordset count = estimate().WPRObject().openRecordset(
+            QStringLiteral("SELECT COUNT(*) FROM Minute WHERE TaskIndex = ?"), {kFondations}, db::RecordsetType::Snapshot);
+        return count.value(0).toInt();
+    };
+
+    // A price of kind 5 on a line of kind 3: a sub-line of kind 5 right under it.
+    typeInGroup(1, group5, QStringLiteral("7"));
+    EXPECT_EQ(lineCount(), 4);
+    EXPECT_EQ(record(1, QStringLiteral("EncodingFreeNumField")), QStringLiteral("1"));
+    EXPECT_EQ(record(1, QStringLiteral("PricePerUnit")), QStringLiteral("10"));
+    EXPECT_EQ(record(2, QStringLiteral("EncodingFreeNumField")), QStringLiteral("2"));
+    EXPECT_EQ(record(2, QStringLiteral("SupplyKind")), QStringLiteral("5"));
+    EXPECT_EQ(record(2, QStringLiteral("PricePerUnit")), QStringLiteral("7"));
+    EXPECT_EQ(record(2, QStringLiteral("Description")), QStringLiteral("Poutre"));
+    EXPECT_EQ(record(2, QStringLiteral("Quantity")), QStringLiteral("2"));
+    EXPECT_EQ(record(2, QStringLiteral("TotalSupply")), QStringLiteral("14"));
+    EXPECT_EQ(record(3, QStringLiteral("Description")), QStringLiteral("Autre")) << "the next line moved down";
+    EXPECT_EQ(grid().text(kMinuteSheet, rowOf(1), state.RowKindColumn), QStringLiteral("C"));
+    EXPECT_EQ(grid().text(kMinuteSheet, rowOf(2), state.RowKindColumn), QStringLiteral("H"));
+    EXPECT_TRUE(grid().isRowHidden(kMinuteSheet, rowOf(2)));
+    EXPECT_EQ(grid().number(kMinuteSheet, rowOf(1), group5), 7);
+    EXPECT_DOUBLE_EQ(minuteState(estimate()).PxTotalFo, 20 + 14 + 4);
+
+    // Typed again in kind 5: the same sub-line takes it.
+    typeInGroup(1, group5, QStringLiteral("8"));
+    EXPECT_EQ(lineCount(), 4);
+    EXPECT_EQ(record(2, QStringLiteral("PricePerUnit")), QStringLiteral("8"));
+    EXPECT_DOUBLE_EQ(minuteState(estimate()).PxTotalFo, 20 + 16 + 4);
+
+    // In kind 3, the line's own price.
+    typeInGroup(1, group3, QStringLiteral("4"));
+    EXPECT_EQ(record(1, QStringLiteral("PricePerUnit")), QStringLiteral("4"));
+    EXPECT_EQ(lineCount(), 4);
+
+    // A neutral discount where a new sub-line would be needed makes nothing.
+    const int group7 = state.SupplyKindColumn[7];
+    if (group7 > 0) {
+        typeInGroup(1, group7 + 2, QStringLiteral("0"));
+        EXPECT_EQ(lineCount(), 4);
+    }
+
+    // A description typed on the head goes to its sub-line.
+    typeInto(1, MinuteField::Description, QStringLiteral("Poutre HEA"));
+    EXPECT_EQ(record(2, QStringLiteral("Description")), QStringLiteral("Poutre HEA"));
+    // So does a quantity, and the sub-line is computed.
+    typeInto(1, MinuteField::Quantity, QStringLiteral("3"));
+    EXPECT_EQ(record(2, QStringLiteral("Quantity")), QStringLiteral("3"));
+    EXPECT_EQ(record(2, QStringLiteral("TotalSupply")), QStringLiteral("24"));
+    EXPECT_DOUBLE_EQ(minuteState(estimate()).PxTotalFo, 12 + 24 + 4);
+}
+
+TEST_F(CellCommitTest, AKindColumnOnTheLastLineAddsItsSubLineAfterIt)
+{
+    open({{1, "Poutre", 2, 10, "", 3}}, {3, 5});
+    const int group5 = minuteGridState(estimate()).SupplyKindColumn[5];
+    view().setActiveCell(rowOf(1), group5);
+    QTest::keyClicks(&view(), QStringLiteral("6"));
+    QTest::keyClick(&view(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(record(2, QStringLiteral("SupplyKind")), QStringLiteral("5"));
+    EXPECT_EQ(record(2, QStringLiteral("PricePerUnit")), QStringLiteral("6"));
+    EXPECT_EQ(record(2, QStringLiteral("EncodingFreeNumField")), QStringLiteral("2"));
 }
 
 } // namespace
