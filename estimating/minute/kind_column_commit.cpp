@@ -262,7 +262,7 @@ void commitKindColumn(CellCommit &c)
         return;
     }
     if (!openSubLine(c, c.line())) {
-        showMessage(msg(3295), MessageIcon::Exclamation, msg(2440));
+        showMessage(msg(3295), MessageIcon::Exclamation);
         restore(c);
         return;
     }
