@@ -43,6 +43,7 @@ constexpr int kFollowCursorDelay = 500; // MTimer2, ms
 constexpr int kPagingRest = 50;         // VScroll2 rests here: above pages down, below up
 constexpr int kWheelRows = 3;
 constexpr int kHeadingTwips = 750;      // the captions take two lines
+constexpr int kDeleteKey = 46;          // the grid's key code of Delete
 
 // The minute grid's events: the panel follows the cursor, a refused edit of
 // a folded kind row is told, a typed letter in a coded column opens its list,
@@ -62,6 +63,27 @@ public:
         handled = true;
         for (int notch = 0; notch < std::abs(notches); ++notch)
             m_view.MWheel1_Wheel(notches < 0);
+    }
+    // Delete on one cell empties it through the commit, as an empty entry.
+    void keyDown(int &keyCode, int) override
+    {
+        sheet::SheetView &grid = m_view.grid();
+        const sheet::Area selection = grid.selection();
+        if (keyCode != kDeleteKey || grid.isEditing() || selection.firstRow != selection.lastRow
+            || selection.firstColumn != selection.lastColumn)
+            return;
+        keyCode = 0;
+        const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
+        if (book.isSheetProtected(kMinuteSheet) && book.format(kMinuteSheet, selection.firstRow, selection.firstColumn).locked) {
+            QApplication::beep();
+            return;
+        }
+        QString text;
+        bool cancel = false;
+        startEdit(text, cancel);
+        if (cancel)
+            return;
+        endEdit(text, cancel);
     }
     void keyPress(int &keyAscii) override
     {

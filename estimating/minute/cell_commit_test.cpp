@@ -212,6 +212,12 @@ TEST_F(CellCommitTest, EveryColumnKindChecksWritesAndShowsWhatIsTyped)
         EXPECT_EQ(lastMessage(before), QString::fromUtf8(c.message));
         EXPECT_FALSE(view().isEditing());
     }
+    // Delete on a cell is an empty entry.
+    view().setActiveCell(rowOf(1), column(MinuteField::Supplier));
+    QTest::keyClick(&view(), Qt::Key_Delete);
+    QApplication::processEvents();
+    EXPECT_EQ(record(1, QStringLiteral("Supplier")), QString());
+    EXPECT_EQ(cell(1, MinuteField::Supplier), QString());
     // A neutral coefficient shows as an empty cell holding 0.
     typeInto(1, MinuteField::CoeffOnPrice, QStringLiteral("1"));
     EXPECT_EQ(grid().number(kMinuteSheet, rowOf(1), column(MinuteField::CoeffOnPrice)), 0);
