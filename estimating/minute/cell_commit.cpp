@@ -378,6 +378,13 @@ LineFocus::~LineFocus()
 
 /* Small steps */
 
+db::Recordset lineRecord(CellCommit &commit, int line)
+{
+    return commit.estimate.WPRObject().openRecordset(
+        QStringLiteral("SELECT * FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), {commit.state.EditTaskCode, line},
+        db::RecordsetType::Snapshot);
+}
+
 void writeLineField(CellCommit &commit, int field, QString text)
 {
     WriteMinuteFieldFromText(commit.estimate, field, text);

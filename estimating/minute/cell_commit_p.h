@@ -13,6 +13,8 @@
 #include "minute_grid.h"
 #include "minute_state.h"
 
+#include "platform/db/recordset.h"
+
 #include <QString>
 
 namespace kz {
@@ -64,6 +66,8 @@ private:
     int m_line, m_row;
 };
 
+// Line `line` of the commit's task, all its fields (at its end when there is none).
+db::Recordset lineRecord(CellCommit &commit, int line);
 // Writes `text` into field `field` of the commit's line (WriteMinuteFieldFromText).
 void writeLineField(CellCommit &commit, int field, QString text);
 // Computes the commit's line after its field `field` changed

@@ -11,7 +11,9 @@
 #include "minute_transactions.h"
 
 #include "common/field_catalogue.h"
+#include "common/number_text.h"
 #include "common/separators.h"
+#include "estimating/recalc/estimate_rates.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/estimatewindow/minute_view.h"
 #include "estimating/estimatewindow/poste.h"
@@ -437,6 +439,18 @@ TEST_F(CellCommitTest, AKindColumnMakesASubLineThatTheNextEntryReuses)
     EXPECT_EQ(record(2, QStringLiteral("Quantity")), QStringLiteral("3"));
     EXPECT_EQ(record(2, QStringLiteral("TotalSupply")), QStringLiteral("24"));
     EXPECT_DOUBLE_EQ(minuteState(estimate()).PxTotalFo, 12 + 24 + 4);
+
+    // A forced price on the head: the head's price carries the group, its sub-line sells nothing.
+    typeInto(1, MinuteField::FreeDouble2, QStringLiteral("120"));
+    EXPECT_EQ(record(1, QStringLiteral("FreeDouble2")), QStringLiteral("120"));
+    EXPECT_EQ(record(2, QStringLiteral("FreeDouble2")), QStringLiteral("-1"));
+    EXPECT_EQ(record(2, QStringLiteral("LineSellingPrice")), QStringLiteral("0"));
+    // Removed: each line is priced by its own totals again.
+    typeInto(1, MinuteField::FreeDouble2, QString());
+    EXPECT_EQ(record(1, QStringLiteral("FreeDouble2")), QStringLiteral("0"));
+    EXPECT_EQ(record(2, QStringLiteral("FreeDouble2")), QStringLiteral("0"));
+    const double coefficient = estimateRates(estimate()).SupplyKindCoeff[5];
+    EXPECT_EQ(record(2, QStringLiteral("LineSellingPrice")), QString::number(RoundValue(coefficient * 24, 2), 'g', 15));
 }
 
 TEST_F(CellCommitTest, AKindColumnOnTheLastLineAddsItsSubLineAfterIt)

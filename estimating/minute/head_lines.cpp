@@ -20,13 +20,6 @@ namespace kz {
 
 namespace {
 
-db::Recordset lineRecord(CellCommit &c, int line)
-{
-    return c.estimate.WPRObject().openRecordset(
-        QStringLiteral("SELECT * FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), {c.state.EditTaskCode, line},
-        db::RecordsetType::Snapshot);
-}
-
 QString recordText(CellCommit &c, int line, const char *field)
 {
     db::Recordset record = lineRecord(c, line);

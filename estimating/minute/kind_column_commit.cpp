@@ -75,9 +75,7 @@ bool neutralCoefficient(double value)
 
 KindLine kindLine(CellCommit &c, int line)
 {
-    db::Recordset record = c.estimate.WPRObject().openRecordset(
-        QStringLiteral("SELECT * FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), {c.state.EditTaskCode, line},
-        db::RecordsetType::Snapshot);
+    db::Recordset record = lineRecord(c, line);
     KindLine kind;
     if (record.eof())
         return kind;

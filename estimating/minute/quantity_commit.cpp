@@ -115,9 +115,7 @@ struct MemberLine
 
 MemberLine memberLine(CellCommit &c, int line)
 {
-    db::Recordset record = c.estimate.WPRObject().openRecordset(
-        QStringLiteral("SELECT * FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), {c.state.EditTaskCode, line},
-        db::RecordsetType::Snapshot);
+    db::Recordset record = lineRecord(c, line);
     MemberLine member;
     if (record.eof())
         return member;
