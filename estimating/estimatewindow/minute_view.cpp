@@ -168,8 +168,7 @@ MinuteView::MinuteView(EstimateContext &estimate, std::function<void(View)> swit
 
 MinuteView::~MinuteView()
 {
-    m_timer1.stop();
-    m_mTimer2.stop();
+    stopTimers();
     m_grid->setListener(nullptr);
 }
 
@@ -264,6 +263,12 @@ void MinuteView::buildWidgets()
     m_mTimer2.setSingleShot(true);
     m_mTimer2.setInterval(kFollowCursorDelay);
     connect(&m_mTimer2, &QTimer::timeout, this, [this] { MTimer2_Timer(); });
+}
+
+void MinuteView::stopTimers()
+{
+    m_timer1.stop();
+    m_mTimer2.stop();
 }
 
 /* MinuteHost */

@@ -67,6 +67,8 @@ public:
     // A wheel turn: three rows down (`down`) or up, as three arrow keys.
     void MWheel1_Wheel(bool down);
     void Timer1_Timer();   // the row tools
+    // The window closes: no timer may run on its closed database.
+    void stopTimers();
     void MTimer2_Timer();  // the open task follows the cursor
 
     /* Marks of lines (the bar's font, highlighter and grid-line tools) */

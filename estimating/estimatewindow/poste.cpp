@@ -819,6 +819,8 @@ void Poste::unloadWindow()
     m_timer7.stop();
     m_timer8.stop();
     m_timer9.stop();
+    if (m_minuteView)
+        m_minuteView->stopTimers();
     // A pending roll-up would run on the closed database.
     stopDeferredRollUp(*m_estimate);
     m_estimate->closeDatabase();

@@ -18,6 +18,7 @@
 #include "file_tool_commands.h"
 #include "main_file_commands.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/estimatewindow/minute_menu_commands.h"
 #include "estimating/estimatewindow/minute_tool_commands.h"
 #include "estimating/estimatewindow/view_switch.h"
 #include "estimating/estimatewindow/window_hooks.h"
@@ -56,6 +57,7 @@ ROREV *Main(const QString &commandLine)
     registerTaskTreeToolCommands();
     registerViewToolCommands();
     registerMinuteToolCommands([frame = mainWindow.get()] { return &frame->commandBar().bar(); });
+    registerMinuteMenuCommands();
     registerRecalcToolCommands(&activeEstimateContext);
     installWindowHooks();
     mainWindow->commandBar().dispatcherHost.openRecentFile = [frame = mainWindow.get()](const QString &key) {

@@ -490,7 +490,11 @@ void SheetView::mousePressEvent(QMouseEvent *event)
         area = {row, 1, row, kMaxColumns};
     if (cell.row == 0 && cell.column == 0)
         area = {1, 1, kMaxRows, kMaxColumns};
-    if ((event->modifiers() & Qt::ShiftModifier) && cell.row > 0 && cell.column > 0) {
+    if ((event->modifiers() & Qt::ShiftModifier) && cell.row > 0 && cell.column == 0) {
+        // Shift and a click on a row heading: whole rows from the anchor's row.
+        area = {std::min(row, d->anchorRow), 1, std::max(row, d->anchorRow), kMaxColumns};
+        d->changeSelection({area}, d->anchorRow, 1);
+    } else if ((event->modifiers() & Qt::ShiftModifier) && cell.row > 0 && cell.column > 0) {
         area = {std::min(row, d->anchorRow), std::min(column, d->anchorColumn), std::max(row, d->anchorRow),
                 std::max(column, d->anchorColumn)};
         d->changeSelection({area}, d->anchorRow, d->anchorColumn);

@@ -246,6 +246,21 @@ TEST_F(SheetViewTest, AMouseClickSelectsThenReportsTheClick)
     EXPECT_EQ(listener.log, (QStringList{"MouseDown 1", "SelChange 4 3", "MouseUp 1", "Click 4 3"}));
 }
 
+TEST_F(SheetViewTest, ShiftAndAClickOnARowHeadingSelectsWholeRowsFromTheAnchor)
+{
+    auto heading = [this](int row) { return QPoint(2, centreOf(row, 1).y()); };
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, heading(3));
+    EXPECT_EQ(view.selection().firstRow, 3);
+    EXPECT_EQ(view.selection().lastColumn, kMaxColumns);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, heading(6));
+    const Area rows = view.selection();
+    EXPECT_EQ(rows.firstRow, 3);
+    EXPECT_EQ(rows.lastRow, 6);
+    EXPECT_EQ(rows.firstColumn, 1);
+    EXPECT_EQ(rows.lastColumn, kMaxColumns);
+    EXPECT_EQ(view.activeRow(), 3) << "the cursor stays on the anchor's row";
+}
+
 TEST_F(SheetViewTest, ClickingAnotherCellEndsTheEditFirst)
 {
     QTest::keyClick(&view, Qt::Key_8);

@@ -228,6 +228,20 @@ void Story::clickCell(int row, int column)
     QCoreApplication::processEvents();
 }
 
+void Story::clickRowHeading(int row, bool shift)
+{
+    sheet::SheetView &view = grid();
+    view.setFocus();
+    if (!view.rangeToTwips({row, 1, row, 1}).shown) {
+        view.setTopLeft(std::max(1, row - 2), view.leftColumn());
+        QCoreApplication::processEvents();
+    }
+    const sheet::RangeRect rect = view.rangeToTwips({row, view.leftColumn(), row, view.leftColumn()});
+    const QPoint heading(2, (rect.top + rect.height / 2) / 15);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier, heading);
+    QCoreApplication::processEvents();
+}
+
 void Story::type(const QString &text, int key)
 {
     sheet::SheetView &view = grid();

@@ -81,6 +81,9 @@ protected:
 
     // Clicks the cell (row, column) of the sheet shown.
     void clickCell(int row, int column);
+    // Clicks the heading of `row` (with Shift: the rows from the last one
+    // clicked to this one), which selects whole rows.
+    void clickRowHeading(int row, bool shift = false);
     // Types `text` into the active cell of the grid and presses `key` (Enter by default).
     void type(const QString &text, int key = 0x01000004 /* Qt::Key_Return */);
     // Clicks the cell and types into it.

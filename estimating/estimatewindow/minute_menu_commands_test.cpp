@@ -1,0 +1,279 @@
+// The minute's Edit menu on real estimate windows: lines inserted, deleted,
+// copied, cut and pasted (also from one open estimate into another through
+// the buffer database), copied down, grouped for printing and found; each
+// command is one undo step.
+
+#include "minute_menu_commands.h"
+#include "minute_view.h"
+#include "poste.h"
+
+#include "estimate_window_test_support.h"
+#include "common/field_catalogue.h"
+#include "estimating/minute/line_clipboard.h"
+#include "estimating/minute/line_find.h"
+#include "estimating/minute/minute_grid.h"
+#include "estimating/minute/minute_transactions.h"
+#include "platform/db/database.h"
+#include "platform/sheet/cell_address.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+#include "platform/tree/tree_model.h"
+
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+const QString kFondations = QStringLiteral("0101010000000000");
+const QString kMurs = QStringLiteral("0101020000000000");
+
+// Lines 1 to `count` of `task`, "<prefix>1", "<prefix>2"...; line k costs k.
+void addLines(const QString &path, const QString &task, const QString &prefix, int count)
+{
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    database.execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?"), {task});
+    for (int line = 0; line <= count; ++line)
+        database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, "
+                                        "Supplier, Reference, Familly, UserDefinedField, DatabaseSource, FreeField, "
+                                        "IndexForWholeMinute, Quantity, PricePerUnit, TotalSupply, TotalCost) "
+                                        "VALUES (?, ?, ?, 'u', '', '', '', '', '', '', '', ?, 1, ?, ?, ?)"),
+                         {task, line, line ? prefix + QString::number(line) : QString(), line, line, line, line});
+    database.close();
+}
+
+class MinuteEditMenuTest : public ::testing::Test
+{
+protected:
+    EstimateWindowTestBed bed;
+    std::vector<std::unique_ptr<Poste>> windows;
+
+    MinuteEditMenuTest()
+    {
+        BuildFieldCatalogue();
+        CreateBufferDatabase(bufferDatabasePath());
+    }
+    ~MinuteEditMenuTest() override
+    {
+        for (auto &window : windows)
+            window->unloadWindow();
+        windows.clear();
+        EstimateWindows.reset();
+    }
+
+    // An estimate whose "Fondations" has `count` lines, shown in view M in a
+    // window of its own, which becomes the active one.
+    Poste &openMinute(const QString &name, const QString &prefix, int count)
+    {
+        const QString path = bed.makeEstimate(name, kSmallTree);
+        addLines(path, kFondations, prefix, count);
+        addLines(path, kMurs, QStringLiteral("Mur "), 2);
+        const int slot = bed.registerEstimate(path);
+        windows.push_back(std::make_unique<Poste>(slot));
+        Poste &window = *windows.back();
+        EstimateWindows[slot].SlotWindow = &window;
+        window.resize(1200, 800);
+        window.loadEstimate();
+        EstimateWindows[slot].WindowInUse = -1;
+        activate(window);
+        tree::TreeModel &catalog = window.estimate().Catalog();
+        catalog.setSelectedNode(catalog.node(QStringLiteral("2A")));
+        window.Catalog_NodeClick();
+        window.MenuStrip(View::M);
+        return window;
+    }
+    // The user's undo: back to the undo point, the grid shown again.
+    void undo(Poste &window)
+    {
+        RollBackTheTrans(window.estimate());
+        window.minuteView().reload();
+    }
+    void activate(Poste &window) { CurrentWindowIndex = qint16(window.QuotationID()); }
+
+    // The user's command: Edit menu item `item` with the cursor on line
+    // `line` of "Fondations" (whole rows `line` to `last` when `last` > 0).
+    void run(Poste &window, int item, int line, int last = 0, MinuteViewEditGrid::AskText ask = {})
+    {
+        activate(window);
+        sheet::SheetView &grid = window.minuteView().grid();
+        const sheet::Workbook &book = window.estimate().workbook(kMinuteWorkbook);
+        const int row = rowOfMinuteLine(book, kFondations, line);
+        const int column = GetTheColFromField(minuteGridState(window.estimate()), MinuteField::Description);
+        if (last > 0)
+            grid.setSelection({row, 1, rowOfMinuteLine(book, kFondations, last), sheet::kMaxColumns}, row, column);
+        else
+            grid.setActiveCell(row, column);
+        MinuteViewEditGrid edit(window.estimate(), window.minuteView(), std::move(ask));
+        runMinuteEditItem(window.estimate(), edit, item);
+    }
+
+    // The descriptions of "Fondations" in line order ("-" for a blank line);
+    // the numbers must run 1, 2, 3... without gap.
+    QStringList lines(Poste &window, const QString &task = kFondations)
+    {
+        QStringList texts;
+        db::Recordset rows = window.estimate().WPRObject().openRecordset(
+            QStringLiteral("SELECT LineNumber, Description FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 "
+                           "ORDER BY LineNumber"),
+            {task}, db::RecordsetType::Snapshot);
+        for (int expected = 1; !rows.eof(); rows.moveNext(), ++expected) {
+            EXPECT_EQ(rows.value(0).toInt(), expected);
+            texts << (rows.value(1).toString().isEmpty() ? QStringLiteral("-") : rows.value(1).toString());
+        }
+        return texts;
+    }
+    // What the grid shows in the description column of line `line`.
+    QString shown(Poste &window, int line)
+    {
+        const sheet::Workbook &book = window.estimate().workbook(kMinuteWorkbook);
+        return book.text(kMinuteSheet, rowOfMinuteLine(book, kFondations, line),
+                         GetTheColFromField(minuteGridState(window.estimate()), MinuteField::Description));
+    }
+    QString bufferLines()
+    {
+        db::Workspace workspace;
+        db::Database buffer = workspace.openDatabase(bufferDatabasePath());
+        db::Recordset rows = buffer.openRecordset(
+            QStringLiteral("SELECT LineNumber, Description, PricePerUnit FROM Minute WHERE TaskIndex = ? "
+                           "ORDER BY LineNumber"),
+            {kCopyBufferKey}, db::RecordsetType::Snapshot);
+        QStringList texts;
+        for (; !rows.eof(); rows.moveNext())
+            texts << QStringLiteral("%1:%2").arg(rows.value(0).toInt()).arg(
+                rows.value(0).toInt() ? rows.value(1).toString() : rows.value(2).toString());
+        return texts.join(QLatin1Char(' '));
+    }
+};
+
+TEST_F(MinuteEditMenuTest, InsertionAndDeletionKeepTheLinesDenseAndEachUndoesInOneStep)
+{
+    Poste &window = openMinute(QStringLiteral("Insert.DEV"), QStringLiteral("L"), 5);
+    const QStringList original = lines(window);
+    const struct {
+        const char *story;
+        int item, line, last;
+        std::optional<QString> answer;
+        QStringList after;
+    } cases[] = {
+        {"two lines before line 3", MinuteEditItem::InsertBefore, 3, 0, QStringLiteral("2"),
+         {"L1", "L2", "-", "-", "L3", "L4", "L5"}},
+        {"as many lines as rows selected", MinuteEditItem::InsertBefore, 2, 3, std::nullopt,
+         {"L1", "-", "-", "L2", "L3", "L4", "L5"}},
+        {"a cancelled count inserts nothing", MinuteEditItem::InsertBefore, 2, 0, std::nullopt, original},
+        {"one line after line 2", MinuteEditItem::InsertAfter, 2, 0, std::nullopt,
+         {"L1", "L2", "-", "L3", "L4", "L5"}},
+        {"one line after the last", MinuteEditItem::InsertAfter, 5, 0, std::nullopt,
+         {"L1", "L2", "L3", "L4", "L5", "-"}},
+        {"the selected lines deleted", MinuteEditItem::Delete, 2, 3, std::nullopt, {"L1", "L4", "L5"}},
+        {"a count past the end is cut at the last line", MinuteEditItem::Delete, 4, 0, QStringLiteral("5"),
+         {"L1", "L2", "L3"}},
+        {"every line deleted leaves a blank line 1", MinuteEditItem::Delete, 1, 5, std::nullopt, {"-"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        if (c.item != MinuteEditItem::InsertAfter && !c.last)
+            bed.prompts().queueInput(c.answer); // the count the user is asked
+        run(window, c.item, c.line, c.last);
+        EXPECT_EQ(lines(window), c.after);
+        EXPECT_EQ(shown(window, 1), c.after.first() == QLatin1String("-") ? QString() : c.after.first())
+            << "the grid shows the lines again";
+        EXPECT_EQ(window.estimate().document().NeedToSave, -1);
+        undo(window);
+        EXPECT_EQ(lines(window), original) << "one undo takes the command back";
+    }
+}
+
+TEST_F(MinuteEditMenuTest, LinesCopiedInOneEstimateArePastedIntoAnotherAndTheBufferKeepsThem)
+{
+    Poste &source = openMinute(QStringLiteral("Source.DEV"), QStringLiteral("S"), 6);
+    Poste &target = openMinute(QStringLiteral("Target.DEV"), QStringLiteral("T"), 3);
+
+    run(source, MinuteEditItem::Copy, 3, 5);
+    EXPECT_EQ(bufferLines(), QStringLiteral("0:3 1:S3 2:S4 3:S5")) << "renumbered from 1 under a header";
+    EXPECT_EQ(lines(source).size(), 6) << "a copy leaves the source";
+
+    run(target, MinuteEditItem::Paste, 2);
+    EXPECT_EQ(lines(target), QStringList({"T1", "S3", "S4", "S5", "T2", "T3"}));
+    EXPECT_EQ(shown(target, 2), QStringLiteral("S3"));
+    EXPECT_EQ(bufferLines(), QStringLiteral("0:3 1:S3 2:S4 3:S5")) << "the buffer keeps its lines";
+    db::Recordset keyed = target.estimate().WPRObject().openRecordset(
+        QStringLiteral("SELECT COUNT(*) FROM Minute WHERE TaskIndex = ?"), {kCopyBufferKey}, db::RecordsetType::Snapshot);
+    EXPECT_EQ(keyed.value(0).toInt(), 0) << "no row of the estimate keeps the buffer's key";
+
+    // Pasting over selected rows replaces them; undo brings them back and
+    // leaves the buffer alone.
+    run(target, MinuteEditItem::PasteButton, 5, 6);
+    EXPECT_EQ(lines(target), QStringList({"T1", "S3", "S4", "S5", "S3", "S4", "S5", "-"}));
+    undo(target);
+    EXPECT_EQ(lines(target), QStringList({"T1", "S3", "S4", "S5", "T2", "T3"}));
+    EXPECT_EQ(bufferLines(), QStringLiteral("0:3 1:S3 2:S4 3:S5"));
+
+    // A cut takes the lines out of the source into the buffer.
+    run(source, MinuteEditItem::Cut, 1, 2);
+    EXPECT_EQ(lines(source), QStringList({"S3", "S4", "S5", "S6"}));
+    EXPECT_EQ(bufferLines(), QStringLiteral("0:2 1:S1 2:S2"));
+    undo(source);
+    EXPECT_EQ(lines(source).size(), 6);
+    EXPECT_EQ(bufferLines(), QStringLiteral("0:2 1:S1 2:S2")) << "an undo never reaches the buffer";
+}
+
+TEST_F(MinuteEditMenuTest, AnEmptyBufferPastesNothingAndTheSelectedLinesStay)
+{
+    Poste &window = openMinute(QStringLiteral("Empty.DEV"), QStringLiteral("L"), 4);
+    run(window, MinuteEditItem::Paste, 2, 3);
+    EXPECT_EQ(lines(window), QStringList({"L1", "L2", "L3", "L4"}));
+    EXPECT_EQ(bed.prompts().messageTexts().value(0), QStringLiteral("<4287>"));
+
+    // Without whole rows nothing is copied, and the buffer stays empty.
+    run(window, MinuteEditItem::Copy, 2);
+    EXPECT_EQ(bed.prompts().messageTexts().value(1), QStringLiteral("<6867>"));
+    EXPECT_EQ(BufferLineCount(kCopyBufferKey), 0);
+}
+
+TEST_F(MinuteEditMenuTest, CopyDownWritesTheFollowingLinesAndPrintGroupsMarkTheirLines)
+{
+    Poste &window = openMinute(QStringLiteral("Down.DEV"), QStringLiteral("L"), 5);
+    bed.prompts().queueInput(QStringLiteral("9"));
+    run(window, MinuteEditItem::CopyDown, 3);
+    EXPECT_EQ(lines(window), QStringList({"L1", "L2", "L3", "L3", "L3"})) << "stopped at the task's last line";
+
+    run(window, MinuteEditItem::GroupForPrinting, 2, 4);
+    auto marks = [&] {
+        QString text;
+        db::Recordset rows = window.estimate().WPRObject().openRecordset(
+            QStringLiteral("SELECT FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber"),
+            {kFondations}, db::RecordsetType::Snapshot);
+        for (; !rows.eof(); rows.moveNext())
+            text += rows.value(0).toString().leftJustified(3).at(2);
+        return text;
+    };
+    EXPECT_EQ(marks(), QStringLiteral(" FGG "));
+    run(window, MinuteEditItem::SeparateForPrinting, 2, 2);
+    EXPECT_EQ(marks(), QStringLiteral("  FG ")) << "the group starts again at its next line";
+    run(window, MinuteEditItem::GroupForPrinting, 2);
+    EXPECT_EQ(bed.prompts().messageTexts().last(), QStringLiteral("<1420>")) << "whole rows are needed";
+}
+
+TEST_F(MinuteEditMenuTest, FindPutsTheCursorOnTheNextLineHoldingTheText)
+{
+    Poste &window = openMinute(QStringLiteral("Find.DEV"), QStringLiteral("Vis M"), 4);
+    auto ask = [](const QString &text, int options) {
+        return [text, options](LineFindState &state) {
+            state.SharedTextToFind = text;
+            state.FindOptions = options;
+            return true;
+        };
+    };
+    run(window, MinuteEditItem::Find, 1, 0, ask(QStringLiteral("m3"), FindOption::Description));
+    const sheet::Workbook &book = window.estimate().workbook(kMinuteWorkbook);
+    EXPECT_EQ(window.minuteView().grid().activeRow(), rowOfMinuteLine(book, kFondations, 3));
+    // Nothing found in the open task: the walk comes back with its message.
+    run(window, MinuteEditItem::Find, 1, 0, ask(QStringLiteral("Mur"), FindOption::Description));
+    EXPECT_EQ(bed.prompts().messageTexts().last(), QStringLiteral("<4300> Mur <2594>"));
+    // Across all tasks it opens the task of the line found.
+    run(window, MinuteEditItem::Find, 1, 0, ask(QStringLiteral("Mur 2"), FindOption::Description | FindOption::AllTasks));
+    EXPECT_EQ(window.estimate().document().TaskCurrentlyOpen, kMurs);
+}
+
+} // namespace
+} // namespace kz

@@ -1,0 +1,66 @@
+#pragma once
+// The minute's Edit menu (view M): one command, MMnuEditItem_Click, that
+// takes an item number and works on the lines of the open task: cut, copy
+// and paste of whole lines through the copy buffer (line_clipboard.h),
+// insertion and deletion of lines (line_insertion.h), the copy of the
+// current cell down the following lines, print groups, and find.
+//
+// Every item runs inside one undo point that its caller made before
+// (CommitAndBeginTrans with the item's caption, editItemUndoMessage), so one
+// undo takes the whole command back. Every window is disabled while an item
+// runs. The grid on screen is reached through MinuteEditGrid, which the
+// minute panel of the window implements.
+
+#include <QString>
+
+namespace kz {
+
+class EstimateContext;
+namespace sheet {
+struct Area;
+}
+
+// What the Edit menu needs of the minute grid on screen.
+class MinuteEditGrid
+{
+public:
+    virtual ~MinuteEditGrid() = default;
+    virtual sheet::Area selection() const = 0;
+    virtual int activeRow() const = 0;
+    virtual int activeColumn() const = 0;
+    // Ends the cell edit in progress, if any.
+    virtual void endCellEdit() = 0;
+    // The task of the cursor's line becomes the open task when it is not.
+    virtual void openTaskOfCursor() = 0;
+    // ReloadMinuteGridAtTask: the grid is bound again and the cursor put on
+    // (row, column); `selection`, when given, is selected again.
+    virtual void reloadAt(int row, int column, const sheet::Area *selection) = 0;
+    // FindTextInMinute: asks the text and the options of a search (LineFindState).
+    // False when the user cancelled.
+    virtual bool askTextToFind() = 0;
+    // Puts the cursor on line `line` of task `task` in grid column `column`
+    // (the current one when 0), showing that task's minute when needed.
+    virtual void showLine(const QString &task, int line, int column) = 0;
+    virtual void beep() = 0;
+};
+
+// The items of the menu.
+namespace MinuteEditItem {
+enum : int {
+    Cut = 3, Copy = 4, Paste = 5, InsertBefore = 7, Delete = 8, CopyDown = 9, GroupForPrinting = 13,
+    SeparateForPrinting = 14, Find = 19, CopyButton = 22, PasteButton = 23, CutButton = 24, InsertAfter = 70,
+};
+}
+
+// A tool of the command bar in view M and the item it runs.
+struct MinuteEditTool
+{
+    const char *tool;
+    int item;
+    int undoMessage; // the undo point's caption; 0: the pending changes are only committed
+};
+extern const MinuteEditTool kMinuteEditTools[11];
+
+void MMnuEditItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int item);
+
+} // namespace kz
