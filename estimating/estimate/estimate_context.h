@@ -98,6 +98,9 @@ struct EstimateWindowHooks
     std::function<void(const GridPlace &)> setQuotationPlace;
     // Draws the quotation grid again (rows shown or hidden by code).
     std::function<void()> redrawQuotation;
+    // Binds the minute grid again and lets the open minute follow the line
+    // under its cursor (view M).
+    std::function<void()> reloadMinute;
 };
 
 // What the core passes on to the estimate's subsystems. The window installs

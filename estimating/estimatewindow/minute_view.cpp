@@ -469,7 +469,8 @@ void MinuteView::MTimer2_Timer()
 // The ten tools that follow the current line, 500 ms after the cursor moved.
 void MinuteView::Timer1_Timer()
 {
-    if (!m_estimate.window().WindowLoaded || m_estimate.view() != View::M)
+    // A window that closed meanwhile has no lines to read.
+    if (!m_estimate.window().WindowLoaded || m_estimate.view() != View::M || !m_estimate.databaseIsOpen())
         return;
     bar::CommandBar *bar = m_commandBar ? m_commandBar() : nullptr;
     if (!bar)

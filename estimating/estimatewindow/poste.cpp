@@ -10,6 +10,7 @@
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/commandbar/main_bar.h"
 #include "window_captions.h"
+#include "estimating/environment/environment_rate_sheets.h"
 #include "estimating/environment/environment_tabs.h"
 #include "estimating/quotation/window_rebuild.h"
 #include "estimating/estimate/interface_state.h"
@@ -204,6 +205,22 @@ public:
         if (m_estimate.view() == View::E)
             RefreshFormatTools(m_estimate, m_view.activeRow(), m_view.activeColumn());
     }
+    // A committed cell of the rate, kind and currency sheets goes into its
+    // record; a refused one keeps the cell as it was.
+    void endEdit(QString &text, bool &cancel) override
+    {
+        bool written = false;
+        try {
+            written = EnvironmentCellEndEdit(m_estimate, m_estimate.workbook(1).currentSheet(), m_view.activeRow(),
+                                             m_view.activeColumn(), text);
+        } catch (const db::Error &error) {
+            ReportOperationFailure(error.number(), error.description());
+        }
+        if (!written) {
+            cancel = true;
+            m_view.cancelEdit();
+        }
+    }
     // The sheets of lists (3 to 19) stay protected under a plain pointer; on
     // the others the headings select whole rows and columns.
     void mouseMove(int, int, int x, int y) override
@@ -385,6 +402,10 @@ void Poste::buildWidgets()
         m_quotationView->showActiveCell();
     };
     hooks.redrawQuotation = [this] { m_quotationView->refresh(); };
+    hooks.reloadMinute = [this] {
+        m_minuteView->reload();
+        m_minuteView->MTimer2_Timer();
+    };
     hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };
     installRecalcAndMinuteNeighbours(*m_estimate);
     taskRecordState(*m_estimate).minute = m_minuteView;

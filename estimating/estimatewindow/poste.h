@@ -63,6 +63,9 @@ public:
     sheet::SheetView &quotationView() { return *m_quotationView; }
     // The minute panel (view M) and its grid (workbook 2).
     MinuteView &minuteView() { return *m_minuteView; }
+    // The environment grid (view E, workbook 1) and the tabs of its sheets.
+    sheet::SheetView &environmentView() { return *m_environmentView; }
+    QTabBar &sheetTabs() { return *m_sheetTabs; }
     int QuotationID() const { return m_estimate->QuotationID(); }
 
     /* Public members other code calls by name. */

@@ -16,6 +16,7 @@
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/documents/document_host.h"
+#include "estimating/environment/environment_rate_sheets.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimate/window_registry.h"
@@ -258,6 +259,7 @@ void Poste::enterView(View view)
         }
         break;
     case View::E:
+        ShowEnvironmentRateSheets(*m_estimate);
         FillTheSheetBar();
         break;
     default:

@@ -1,5 +1,6 @@
 #include "kind_record_writers.h"
 
+#include "minute_kind_refresh.h"
 #include "minute_opening.h"
 #include "minute_state.h"
 
@@ -120,6 +121,7 @@ bool UpdateHoursRateRecord(EstimateContext &estimate, int rateNumber, const QStr
     slot.HoursRateCurrency[n] = qint16(currency);
     slot.HoursRateUnitName[n] = unitName;
     rateInBasis = inBasis;
+    CheckForBindColsInHours(estimate);
     return true;
 }
 
@@ -140,6 +142,7 @@ bool UpdateCurrencyRecord(EstimateContext &estimate, int currencyNumber, QString
     slot.CurrencyRate[size_t(currencyNumber)] = rateToBasis;
     if (estimate.view() == View::M && minuteState(estimate).MinuteInErrorCalc == -1)
         MinuteRecalcTask(estimate, false, false);
+    CheckForBindColsInCur(estimate);
     return true;
 }
 
@@ -151,6 +154,7 @@ bool UpdateSupplyKindRecord(EstimateContext &estimate, int kindNumber, const QSt
         return false;
     SnapshotKindNames(estimate, false);
     slotOf(estimate).SupplyKindName[size_t(kindNumber)] = description.trimmed();
+    CheckForBindCols(estimate);
     return true;
 }
 

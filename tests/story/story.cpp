@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -127,7 +128,14 @@ tree::TreeView &Story::treeView()
 // The grid on screen: the minute grid in the minute view, else the quotation's.
 sheet::SheetView &Story::grid()
 {
-    return window().TheWhereAmI() == View::M ? window().minuteView().grid() : window().quotationView();
+    switch (window().TheWhereAmI()) {
+    case View::M:
+        return window().minuteView().grid();
+    case View::E:
+        return window().environmentView();
+    default:
+        return window().quotationView();
+    }
 }
 
 int Story::columnHeaded(const QString &caption)
@@ -210,6 +218,22 @@ QString Story::selectedTask()
 {
     const QModelIndex current = treeView().currentIndex();
     return current.data().toString();
+}
+
+void Story::clickSheetTab(const QString &name)
+{
+    QTabBar &tabs = window().sheetTabs();
+    for (int index = 0; index < tabs.count(); ++index) {
+        if (tabs.tabText(index) == name) {
+            QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(index).center());
+            QCoreApplication::processEvents();
+            return;
+        }
+    }
+    QStringList names;
+    for (int index = 0; index < tabs.count(); ++index)
+        names << tabs.tabText(index);
+    throw std::runtime_error("no sheet tab " + name.toStdString() + " among " + names.join('|').toStdString());
 }
 
 void Story::clickCell(int row, int column)

@@ -79,6 +79,8 @@ protected:
     // by KZ_STORY_SHOTS (nothing without it): what a person looks at.
     void snapshot(const char *name);
 
+    // Clicks the tab of the environment sheet named `name` (view E).
+    void clickSheetTab(const QString &name);
     // Clicks the cell (row, column) of the sheet shown.
     void clickCell(int row, int column);
     // Clicks the heading of `row` (with Shift: the rows from the last one

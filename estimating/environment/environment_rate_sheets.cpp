@@ -1,0 +1,401 @@
+#include "environment_rate_sheets.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/minute/kind_record_writers.h"
+#include "estimating/quotation/task_prices_markers.h"
+#include "estimating/recalc/estimate_rates.h"
+#include "platform/sheet/workbook.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <optional>
+
+namespace kz {
+
+namespace {
+
+using sheet::Area;
+
+constexpr int kEnvironmentWorkbook = 1;
+constexpr int kSheetCount = 37;
+constexpr int kFirstInsertedSheet = 10;     // a short workbook is completed from here
+constexpr int kFirstRow = 5, kLastRow = 103; // rows of numbers 1 to 99
+constexpr int kBasisRow = 4;                 // currency sheet: the basis currency
+constexpr int kTitleRow = 3;
+
+// Columns of the three sheets.
+constexpr int kNumberColumn = 1, kNameColumn = 2;
+constexpr int kUnitColumn = 6, kRateColumn = 20, kRateCurrencyColumn = 21, kUnitPerHourColumn = 22,
+              kRateInBasisColumn = 23;
+constexpr int kCurrencyRateColumn = 6, kInverseRateColumn = 7;
+
+constexpr int kHoursDescriptionLength = 40;
+constexpr int kSupplyKindNameLength = 50;
+constexpr int kDescriptionRemarks = 3; // "[03] Electricien": leading remarks dropped at most three times
+
+// Names of blank sheets: the fixed sheets are named after their content,
+// the list sheets 20 to 37 by their messages.
+struct SheetNameRule
+{
+    int sheet, message;
+};
+constexpr SheetNameRule kSheetNames[] = {
+    {1, 9970}, {2, 1316}, {3, 6483}, {4, 6474}, {5, 4516}, {6, 4517}, {7, 4505}, {8, 4524}, {9, 1465},
+    {20, 2815}, {21, 2825}, {22, 2826}, {23, 2827}, {24, 2828}, {25, 2829}, {26, 2830}, {27, 2831},
+    {28, 2832}, {29, 2816}, {30, 2817}, {31, 2818}, {32, 2819}, {33, 2820}, {34, 2821}, {35, 2822},
+    {36, 2823}, {37, 2824},
+};
+
+// The hours in one unit each unit allows: fixed for the hour, minute and
+// second; within (low, high] for the day, week and month.
+struct UnitRule
+{
+    int message;
+    double low, high;
+};
+constexpr UnitRule kUnits[] = {
+    {3079, 1, 1}, {4671, 1.0 / 60, 1.0 / 60}, {5918, 1.0 / 3600, 1.0 / 3600},
+    {3654, 1, 24}, {5947, 1, 168}, {4759, 1, 744},
+};
+
+sheet::Workbook &environmentOf(EstimateContext &estimate)
+{
+    return estimate.workbook(kEnvironmentWorkbook);
+}
+
+void completeSheets(sheet::Workbook &book)
+{
+    if (book.sheetCount() < kFirstInsertedSheet - 1)
+        book.insertSheets(book.sheetCount() + 1, kFirstInsertedSheet - 1 - book.sheetCount());
+    if (book.sheetCount() < kSheetCount)
+        book.insertSheets(kFirstInsertedSheet, kSheetCount - book.sheetCount());
+    // The workbook names the sheets it makes "Sheet" and a number.
+    static const QRegularExpression madeByTheWorkbook(QStringLiteral("^Sheet\\d+$"));
+    for (const SheetNameRule &rule : kSheetNames) {
+        const QString name = book.sheetName(rule.sheet).trimmed();
+        if (name.isEmpty() || madeByTheWorkbook.match(name).hasMatch())
+            book.setSheetName(rule.sheet, msg(rule.message));
+    }
+}
+
+void setNumberFormat(sheet::Workbook &book, int sheetNumber, int column, const QString &format)
+{
+    book.changeFormat(sheetNumber, Area{kFirstRow, column, kLastRow, column},
+                      [&format](sheet::CellFormat &cell) { cell.numberFormat = format; });
+}
+
+// Only the given columns of rows 5 to 103 take typed entries.
+void lockAllBut(sheet::Workbook &book, int sheetNumber, std::initializer_list<int> editable)
+{
+    book.changeFormat(sheetNumber, Area{1, 1, kLastRow + 1, kRateInBasisColumn},
+                      [](sheet::CellFormat &cell) { cell.locked = true; });
+    for (int column : editable)
+        book.changeFormat(sheetNumber, Area{kFirstRow, column, kLastRow, column},
+                          [](sheet::CellFormat &cell) { cell.locked = false; });
+    book.setSheetProtected(sheetNumber, true);
+}
+
+// The currency of a rate: its own, or the basis currency's row for 0.
+int basisCurrencyNumber(const EstimateRates &rates, const QString &basis)
+{
+    for (int n = 1; n <= 99; ++n)
+        if (rates.CurrencyCode[size_t(n)].trimmed().compare(basis, Qt::CaseInsensitive) == 0)
+            return n;
+    return 1;
+}
+
+QString basisCurrency(EstimateContext &estimate)
+{
+    const QString basis = estimate.window().MasterMoney.trimmed().toUpper();
+    return basis.isEmpty() ? QStringLiteral("EUR") : basis;
+}
+
+void writeHoursSheet(sheet::Workbook &book, const EstimateRates &rates, const QString &basis)
+{
+    const int s = EnvironmentSheet::Hours;
+    const std::pair<int, int> titles[] = {{kNumberColumn, 4881}, {kNameColumn, 4450}, {kUnitColumn, 6609},
+                                          {kRateColumn, 6238},   {kRateCurrencyColumn, 4761},
+                                          {kUnitPerHourColumn, 5556}, {kRateInBasisColumn, 9961}};
+    for (const auto &[column, message] : titles)
+        book.setText(s, kTitleRow, column, msg(message));
+    const int basisNumber = basisCurrencyNumber(rates, basis);
+    for (int k = 1; k <= 99; ++k) {
+        const size_t n = size_t(k);
+        const int row = k + 4;
+        const int currency = rates.HoursRateCurrency[n] > 0 ? rates.HoursRateCurrency[n] : basisNumber;
+        book.setNumber(s, row, kNumberColumn, k);
+        book.setText(s, row, kNameColumn, rates.HoursRateName[n]);
+        book.setText(s, row, kUnitColumn, rates.HoursRateUnitName[n]);
+        book.setNumber(s, row, kRateColumn, rates.HoursRateValue[n]);
+        book.setText(s, row, kRateCurrencyColumn, rates.CurrencyCode[size_t(currency)].trimmed());
+        book.setNumber(s, row, kUnitPerHourColumn, rates.HoursRateUnitPerHour[n]);
+        book.setNumber(s, row, kRateInBasisColumn, rates.HoursRateInBasis[n]);
+    }
+    setNumberFormat(book, s, kRateColumn, QStringLiteral("0.00"));
+    setNumberFormat(book, s, kUnitPerHourColumn, QStringLiteral("0.0000"));
+    setNumberFormat(book, s, kRateInBasisColumn, QStringLiteral("0.00"));
+    lockAllBut(book, s, {kNameColumn, kRateColumn, kUnitPerHourColumn});
+}
+
+void writeSupplyKindSheet(sheet::Workbook &book, const EstimateRates &rates)
+{
+    const int s = EnvironmentSheet::SupplyKinds;
+    book.setText(s, kTitleRow, kNumberColumn, msg(4881));
+    book.setText(s, kTitleRow, kNameColumn, msg(4449));
+    for (int k = 1; k <= 99; ++k) {
+        book.setNumber(s, k + 4, kNumberColumn, k);
+        book.setText(s, k + 4, kNameColumn, rates.SupplyKindName[size_t(k)]);
+    }
+    lockAllBut(book, s, {kNameColumn});
+}
+
+double inverseOf(double rate)
+{
+    return rate == 0 ? 0 : 1 / rate;
+}
+
+void writeCurrencySheet(sheet::Workbook &book, const EstimateRates &rates, const QString &basis)
+{
+    const int s = EnvironmentSheet::Currencies;
+    book.setText(s, kTitleRow, kNumberColumn, msg(4881));
+    book.setText(s, kTitleRow, kNameColumn, msg(4761));
+    book.setText(s, kTitleRow, kCurrencyRateColumn, msg(4762) + QLatin1Char(' ') + basis);
+    book.setText(s, kTitleRow, kInverseRateColumn, basis + QLatin1Char(' ') + msg(2360));
+    book.setText(s, kBasisRow, kNumberColumn, msg(5720));
+    book.setText(s, kBasisRow, kNameColumn, basis);
+    for (int k = 1; k <= 99; ++k) {
+        const size_t n = size_t(k);
+        book.setNumber(s, k + 4, kNumberColumn, k);
+        book.setText(s, k + 4, kNameColumn, rates.CurrencyCode[n].trimmed());
+        book.setNumber(s, k + 4, kCurrencyRateColumn, rates.CurrencyRate[n]);
+        book.setNumber(s, k + 4, kInverseRateColumn, inverseOf(rates.CurrencyRate[n]));
+    }
+    setNumberFormat(book, s, kCurrencyRateColumn, QStringLiteral("0.000000"));
+    setNumberFormat(book, s, kInverseRateColumn, QStringLiteral("0.000000"));
+    lockAllBut(book, s, {kNameColumn, kCurrencyRateColumn, kInverseRateColumn});
+}
+
+/* Checks of the callers */
+
+void refuse(const QString &text)
+{
+    prompts().message({text, msg(1093), MessageIcon::Exclamation, MessageButtons::Ok, 1});
+}
+
+// A typed number, "." or "," as decimal mark; an empty text is 0.
+std::optional<double> typedNumber(const QString &text)
+{
+    QString dotted = text.trimmed();
+    if (dotted.isEmpty())
+        return 0.0;
+    dotted.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = dotted.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        refuse(text.trimmed() + QLatin1Char(' ') + msg(4866));
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A description the sheet accepts: not longer than `length`, not a formula.
+bool acceptedDescription(const QString &description, int length)
+{
+    if (description.size() <= length && !description.startsWith(QLatin1Char('=')))
+        return true;
+    refuse(msg(9962).arg(length));
+    return false;
+}
+
+QString withoutLeadingRemarks(QString description)
+{
+    description = description.trimmed();
+    for (int pass = 0; pass < kDescriptionRemarks; ++pass) {
+        const qsizetype close = description.indexOf(QLatin1Char(']'));
+        if (close < 1)
+            break;
+        description = description.mid(close + 1).trimmed();
+    }
+    return description;
+}
+
+// Hours in one unit of `unit` within the unit's bounds; an unknown unit is an hour.
+bool acceptedHoursInUnit(const QString &unit, double hours)
+{
+    const UnitRule *rule = &kUnits[0];
+    for (const UnitRule &candidate : kUnits)
+        if (msg(candidate.message).compare(unit.trimmed(), Qt::CaseInsensitive) == 0)
+            rule = &candidate;
+    const bool fixed = rule->low == rule->high;
+    if (fixed ? std::abs(hours - rule->low) < 1e-12 : hours > rule->low && hours <= rule->high)
+        return true;
+    refuse(fixed ? msg(9963).arg(msg(rule->message)).arg(rule->low)
+                 : msg(9964).arg(msg(rule->message)).arg(rule->low).arg(rule->high));
+    return false;
+}
+
+int numberOfRow(const sheet::Workbook &book, int sheetNumber, int row)
+{
+    const int n = int(std::lround(book.number(sheetNumber, row, kNumberColumn)));
+    return n >= 1 && n <= 99 ? n : row - 4;
+}
+
+/* The three sheets' commits */
+
+bool commitHoursCell(EstimateContext &estimate, int row, int column, QString &text)
+{
+    sheet::Workbook &book = environmentOf(estimate);
+    const int s = EnvironmentSheet::Hours;
+    QString description = book.text(s, row, kNameColumn);
+    double rate = book.number(s, row, kRateColumn);
+    double unitPerHour = book.number(s, row, kUnitPerHourColumn);
+    const QString unit = book.text(s, row, kUnitColumn);
+    if (column == kNameColumn) {
+        description = text.trimmed();
+        if (!acceptedDescription(description, kHoursDescriptionLength))
+            return false;
+    } else {
+        const std::optional<double> typed = typedNumber(text);
+        if (!typed)
+            return false;
+        if (column == kRateColumn)
+            rate = *typed;
+        else if (!acceptedHoursInUnit(unit, *typed))
+            return false;
+        else
+            unitPerHour = *typed;
+    }
+    description = withoutLeadingRemarks(description);
+    double rateInBasis = 0;
+    if (!UpdateHoursRateRecord(estimate, numberOfRow(book, s, row), description,
+                               book.text(s, row, kRateCurrencyColumn).trimmed().toUpper(), rate, unitPerHour, unit,
+                               rateInBasis))
+        return false;
+    book.setNumber(s, row, kRateInBasisColumn, rateInBasis);
+    // Every task's totals may use the rate: they are stale until recalculated.
+    WriteRecalcInAllWPRRecords(estimate);
+    if (column == kNameColumn)
+        text = description;
+    return true;
+}
+
+bool commitSupplyKindCell(EstimateContext &estimate, int row, QString &text)
+{
+    const QString name = text.trimmed();
+    if (!acceptedDescription(name, kSupplyKindNameLength))
+        return false;
+    if (!UpdateSupplyKindRecord(estimate, numberOfRow(environmentOf(estimate), EnvironmentSheet::SupplyKinds, row),
+                                name))
+        return false;
+    text = name;
+    return true;
+}
+
+// A currency code: three letters, or nothing to clear the currency; no other
+// currency may have it.
+bool acceptedCurrencyCode(EstimateContext &estimate, int number, const QString &code)
+{
+    bool letters = code.size() == 3;
+    for (QChar c : code)
+        letters = letters && c.isLetter();
+    if (!code.isEmpty() && !letters) {
+        refuse(msg(3327));
+        return false;
+    }
+    const EstimateRates &rates = estimateRates(estimate);
+    for (int n = 1; n <= 99 && !code.isEmpty(); ++n) {
+        if (n != number && rates.CurrencyCode[size_t(n)].trimmed().compare(code, Qt::CaseInsensitive) == 0) {
+            refuse(msg(9965).arg(code));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool commitCurrencyCell(EstimateContext &estimate, int row, int column, QString &text)
+{
+    sheet::Workbook &book = environmentOf(estimate);
+    const int s = EnvironmentSheet::Currencies;
+    const int number = numberOfRow(book, s, row);
+    const QString basis = basisCurrency(estimate);
+    QString code = book.text(s, row, kNameColumn).trimmed();
+    double rate = book.number(s, row, kCurrencyRateColumn);
+    if (column == kNameColumn) {
+        const QString typed = text.trimmed().toUpper();
+        if (typed.compare(code, Qt::CaseInsensitive) == 0) {
+            text = code;
+            return true;
+        }
+        if (code.compare(basis, Qt::CaseInsensitive) == 0) {
+            refuse(msg(9966).arg(basis));
+            return false;
+        }
+        if (!acceptedCurrencyCode(estimate, number, typed))
+            return false;
+        code = typed;
+        rate = 0; // a currency whose code changes starts without a rate
+    } else {
+        const std::optional<double> typed = typedNumber(text);
+        if (!typed)
+            return false;
+        if (*typed < 0) {
+            refuse(text.trimmed() + QLatin1Char(' ') + msg(4866));
+            return false;
+        }
+        rate = column == kCurrencyRateColumn ? *typed : inverseOf(*typed);
+        if (code.compare(basis, Qt::CaseInsensitive) == 0)
+            rate = 1; // the basis currency is worth itself
+    }
+    if (!UpdateCurrencyRecord(estimate, number, code, rate))
+        return false;
+    const QString stored = code.toUpper();
+    book.setNumber(s, row, kCurrencyRateColumn, rate);
+    book.setNumber(s, row, kInverseRateColumn, inverseOf(rate));
+    if (column == kNameColumn)
+        text = stored;
+    else
+        text = QString::number(column == kCurrencyRateColumn ? rate : inverseOf(rate), 'g', 15);
+    // The rates in basis of the hourly rates in that currency follow.
+    WriteRecalcInAllWPRRecords(estimate);
+    return true;
+}
+
+} // namespace
+
+void ShowEnvironmentRateSheets(EstimateContext &estimate)
+{
+    sheet::Workbook &book = environmentOf(estimate);
+    const int current = book.currentSheet();
+    completeSheets(book);
+    const EstimateRates &rates = estimateRates(estimate);
+    const QString basis = basisCurrency(estimate);
+    writeHoursSheet(book, rates, basis);
+    writeSupplyKindSheet(book, rates);
+    writeCurrencySheet(book, rates, basis);
+    book.setCurrentSheet(std::clamp(current, 1, book.sheetCount()));
+}
+
+bool EnvironmentCellEndEdit(EstimateContext &estimate, int sheet, int row, int column, QString &text)
+{
+    if (row < kFirstRow || row > kLastRow)
+        return true;
+    switch (sheet) {
+    case EnvironmentSheet::Hours:
+        if (column == kNameColumn || column == kRateColumn || column == kUnitPerHourColumn)
+            return commitHoursCell(estimate, row, column, text);
+        return true;
+    case EnvironmentSheet::SupplyKinds:
+        return column == kNameColumn ? commitSupplyKindCell(estimate, row, text) : true;
+    case EnvironmentSheet::Currencies:
+        if (column == kNameColumn || column == kCurrencyRateColumn || column == kInverseRateColumn)
+            return commitCurrencyCell(estimate, row, column, text);
+        return true;
+    default:
+        return true;
+    }
+}
+
+} // namespace kz

@@ -1,0 +1,42 @@
+#pragma once
+// The three sheets of the environment workbook on which a user edits the
+// estimate's hourly rates (sheet 3), supply kinds (sheet 4) and currencies
+// (sheet 8). Row n + 4 stands for rate, kind or currency n (1 to 99), whose
+// number is in column A; row 4 of the currency sheet holds the basis
+// currency. The sheets are written from the window's copies of the records
+// each time view E shows the workbook; a committed cell goes through the
+// record writers of the minute (kind_record_writers.h), which keep the
+// records, the window's copies and the minute in step. The checks a writer
+// leaves to its caller are made here, before it is called.
+//
+// Hours sheet: B description (editable, at most 40 characters, no leading
+// "="), F unit (chosen, locked), T rate per unit (editable), U currency code
+// (chosen, locked), V hours in one unit (editable, within the unit's
+// bounds), W rate per hour in the basis currency (locked).
+// Supply-kind sheet: B name (editable, at most 50 characters, no leading "=").
+// Currency sheet: B code (three letters, unique; a new code starts with rate
+// 0), F rate to the basis currency, G its inverse (editable, the other one
+// follows; 1 on the row of the basis currency).
+
+#include <QString>
+
+namespace kz {
+
+class EstimateContext;
+
+namespace EnvironmentSheet {
+enum : int { Hours = 3, SupplyKinds = 4, Currencies = 8 };
+}
+
+// Brings the environment workbook to its 37 sheets (a blank name, or the
+// "SheetN" the workbook gives, becomes the sheet's own), and writes the rows of the three sheets from the copies.
+void ShowEnvironmentRateSheets(EstimateContext &estimate);
+
+// The end of an edit of cell (`row`, `column`) of environment sheet `sheet`
+// with the typed `text`, which comes back as the cell is to keep it. False
+// when the edit is refused or the record could not be written (the user has
+// been told): the cell then keeps its content. Cells outside the three
+// sheets' editable columns are accepted as typed.
+bool EnvironmentCellEndEdit(EstimateContext &estimate, int sheet, int row, int column, QString &text);
+
+} // namespace kz

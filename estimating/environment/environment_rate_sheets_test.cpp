@@ -1,0 +1,199 @@
+// The rate, kind and currency sheets of the environment: what a committed
+// cell is checked against, what reaches the records, and what the sheet
+// shows afterwards.
+
+#include "environment_rate_sheets.h"
+
+#include "common/number_text.h"
+#include "estimating/estimatewindow/estimate_window_test_support.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/minute/minute_grid.h"
+#include "estimating/minute/minute_state.h"
+#include "estimating/recalc/estimate_rates.h"
+#include "platform/sheet/workbook.h"
+
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+class EnvironmentRateSheetsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString path = m_bed.makeEstimate(QStringLiteral("Environment.DEV"), kSmallTree);
+        {
+            // Rate 1: 240 a day of 8 hours; rate 2: 30 an hour; currency 2 USD at 1.5.
+            db::Workspace workspace;
+            db::Database database = workspace.openDatabase(path);
+            database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesDescription = 'Chef', HoursRatesValue = 240, "
+                                            "HoursRatesUnit = '<3654>', HoursRatesMoney = 1, UnitPerHour = 8, "
+                                            "HoursRatesInBasisDouble = 30 WHERE LineNumberHoursRates = 1"));
+            database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesDescription = 'Macon', HoursRatesValue = 30, "
+                                            "HoursRatesUnit = '<3079>', HoursRatesMoney = 1, UnitPerHour = 1, "
+                                            "HoursRatesInBasisDouble = 30 WHERE LineNumberHoursRates = 2"));
+            database.execute(QStringLiteral("UPDATE CurrencyTable SET MoneyDescription = 'USD', KMoneyVersusBasis = 1.5, "
+                                            "KBasisVersusMoney = 0.6666666666667 WHERE LineNumberDouble = 2"));
+        }
+        const int slot = m_bed.registerEstimate(path);
+        m_window = new Poste(slot);
+        EstimateWindows[slot].SlotWindow = m_window;
+        m_window->loadEstimate();
+        EstimateWindows[slot].WindowInUse = -1;
+        CurrentWindowIndex = qint16(slot);
+        ASSERT_FALSE(m_window->loadingFailed());
+        estimate().window().MasterMoney = QStringLiteral("EUR");
+        ShowEnvironmentRateSheets(estimate());
+    }
+    void TearDown() override
+    {
+        FreeEstimateWindowSlot(0);
+        delete m_window;
+    }
+
+    EstimateContext &estimate() { return m_window->estimate(); }
+    sheet::Workbook &environment() { return estimate().workbook(1); }
+    QString value(const QString &sql)
+    {
+        db::Recordset r = estimate().WPRObject().openRecordset(sql, {}, db::RecordsetType::Snapshot);
+        if (r.eof())
+            return QStringLiteral("<none>");
+        return r.value(0).isNumber() ? NumberTextNoTrailingZeros(r.value(0).toDouble()) : r.value(0).toString();
+    }
+    QString cell(int sheetNumber, int row, int column)
+    {
+        const sheet::Workbook &book = environment();
+        return book.cellType(sheetNumber, row, column) == sheet::CellType::Number
+                   ? NumberTextNoTrailingZeros(book.number(sheetNumber, row, column))
+                   : book.text(sheetNumber, row, column);
+    }
+
+    EstimateWindowTestBed m_bed;
+    QPointer<Poste> m_window;
+};
+
+TEST_F(EnvironmentRateSheetsTest, TheSheetsShowTheRecordsOnTheirRows)
+{
+    sheet::Workbook &book = environment();
+    EXPECT_EQ(book.sheetCount(), 37);
+    EXPECT_EQ(book.sheetName(3), QStringLiteral("<6483>"));
+    EXPECT_EQ(book.sheetName(20), QStringLiteral("<2815>"));
+    const struct { int sheet, row, column; const char *shown; } cells[] = {
+        {3, 5, 1, "1"},  {3, 5, 2, "Chef"}, {3, 5, 6, "<3654>"}, {3, 5, 20, "240"}, {3, 5, 21, "EUR"},
+        {3, 5, 22, "8"}, {3, 5, 23, "30"},  {3, 6, 2, "Macon"},  {8, 4, 2, "EUR"},  {8, 6, 2, "USD"},
+        {8, 6, 6, "1.5"}, {8, 6, 7, "0.6666666666667"},
+    };
+    for (const auto &c : cells) {
+        SCOPED_TRACE(testing::Message() << c.sheet << ":" << c.row << "," << c.column);
+        EXPECT_EQ(cell(c.sheet, c.row, c.column), QString::fromUtf8(c.shown));
+    }
+    // Only the typed columns are open to the user.
+    EXPECT_TRUE(book.isSheetProtected(3));
+    EXPECT_FALSE(book.format(3, 6, 20).locked);
+    EXPECT_TRUE(book.format(3, 6, 23).locked);
+}
+
+TEST_F(EnvironmentRateSheetsTest, ACommittedCellIsCheckedThenWrittenIntoItsRecord)
+{
+    const QString fortyOne(41, QLatin1Char('x')), fifty(50, QLatin1Char('k'));
+    const struct {
+        const char *name;
+        int sheet, row, column;
+        QString typed;
+        bool accepted;
+        const char *kept; // the cell's text after the commit ("" when refused)
+        const char *sql, *stored;
+    } cases[] = {
+        {"a description of 41 characters", 3, 6, 2, fortyOne, false, "",
+         "SELECT HoursRatesDescription FROM HoursRates WHERE LineNumberHoursRates = 2", "Macon"},
+        {"a description typed as a formula", 3, 6, 2, QStringLiteral("=A1"), false, "",
+         "SELECT HoursRatesDescription FROM HoursRates WHERE LineNumberHoursRates = 2", "Macon"},
+        {"a description with its list remark", 3, 6, 2, QStringLiteral("[02] Ma\u00e7on"), true, "Ma\u00e7on",
+         "SELECT HoursRatesDescription FROM HoursRates WHERE LineNumberHoursRates = 2", "Ma\u00e7on"},
+        {"a rate per hour with a decimal comma", 3, 6, 20, QStringLiteral("45,5"), true, "45,5",
+         "SELECT HoursRatesInBasisDouble FROM HoursRates WHERE LineNumberHoursRates = 2", "45.5"},
+        {"a rate that is no number", 3, 6, 20, QStringLiteral("abc"), false, "",
+         "SELECT HoursRatesValue FROM HoursRates WHERE LineNumberHoursRates = 2", "45.5"},
+        {"a day of 10 hours", 3, 5, 22, QStringLiteral("10"), true, "10",
+         "SELECT HoursRatesInBasisDouble FROM HoursRates WHERE LineNumberHoursRates = 1", "24"},
+        {"a day of 30 hours", 3, 5, 22, QStringLiteral("30"), false, "",
+         "SELECT UnitPerHour FROM HoursRates WHERE LineNumberHoursRates = 1", "10"},
+        {"an hour of 2 hours", 3, 6, 22, QStringLiteral("2"), false, "",
+         "SELECT UnitPerHour FROM HoursRates WHERE LineNumberHoursRates = 2", "1"},
+        {"a kind name of 50 characters", 4, 7, 2, fifty, true, "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+         "SELECT SupplyKindDescription FROM SupplyKind WHERE LineNumberSupplyKind = 3",
+         "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk"},
+        {"a kind name of 51 characters", 4, 7, 2, fifty + QLatin1Char('k'), false, "",
+         "SELECT SupplyKindDescription FROM SupplyKind WHERE LineNumberSupplyKind = 3",
+         "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk"},
+        {"a kind name typed as a formula", 4, 7, 2, QStringLiteral("=B5"), false, "",
+         "SELECT SupplyKindDescription FROM SupplyKind WHERE LineNumberSupplyKind = 3",
+         "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk"},
+        {"a currency code of two letters", 8, 7, 2, QStringLiteral("ch"), false, "",
+         "SELECT MoneyDescription FROM CurrencyTable WHERE LineNumberDouble = 3", ""},
+        {"a currency code already taken", 8, 7, 2, QStringLiteral("usd"), false, "",
+         "SELECT MoneyDescription FROM CurrencyTable WHERE LineNumberDouble = 3", ""},
+        {"a new currency code in lower case", 8, 7, 2, QStringLiteral("chf"), true, "CHF",
+         "SELECT MoneyDescription FROM CurrencyTable WHERE LineNumberDouble = 3", "CHF"},
+        {"the basis currency's code", 8, 5, 2, QStringLiteral("GBP"), false, "",
+         "SELECT MoneyDescription FROM CurrencyTable WHERE LineNumberDouble = 1", "EUR"},
+        {"a rate to the basis", 8, 7, 6, QStringLiteral("2"), true, "2",
+         "SELECT KBasisVersusMoney FROM CurrencyTable WHERE LineNumberDouble = 3", "0.5"},
+        {"an inverse rate", 8, 7, 7, QStringLiteral("4"), true, "4",
+         "SELECT KMoneyVersusBasis FROM CurrencyTable WHERE LineNumberDouble = 3", "0.25"},
+        {"a rate on the basis currency's row", 8, 5, 6, QStringLiteral("3"), true, "1",
+         "SELECT KMoneyVersusBasis FROM CurrencyTable WHERE LineNumberDouble = 1", "1"},
+        {"a changed code starts without a rate", 8, 7, 2, QStringLiteral("GBP"), true, "GBP",
+         "SELECT KMoneyVersusBasis FROM CurrencyTable WHERE LineNumberDouble = 3", "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int messages = int(m_bed.prompts().messageTexts().size());
+        QString text = c.typed;
+        EXPECT_EQ(EnvironmentCellEndEdit(estimate(), c.sheet, c.row, c.column, text), c.accepted);
+        EXPECT_EQ(int(m_bed.prompts().messageTexts().size()), messages + (c.accepted ? 0 : 1));
+        if (c.accepted) {
+            EXPECT_EQ(text, QString::fromUtf8(c.kept));
+            environment().setEntry(c.sheet, c.row, c.column, text);
+        }
+        EXPECT_EQ(value(QString::fromLatin1(c.sql)), QString::fromUtf8(c.stored));
+    }
+    // The sheets and the window's copies follow what was written.
+    EXPECT_EQ(cell(3, 6, 23), QStringLiteral("45.5"));
+    EXPECT_EQ(cell(3, 5, 23), QStringLiteral("24"));
+    EXPECT_EQ(cell(8, 7, 6), QStringLiteral("0"));
+    EXPECT_EQ(estimateRates(estimate()).HoursRateName[2], QString::fromUtf8("Ma\u00e7on"));
+    EXPECT_EQ(estimateRates(estimate()).CurrencyCode[3], QStringLiteral("GBP"));
+    // Every task waits for its recalculation.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM WordProc WHERE WPRDataIsWrong = 0")), QStringLiteral("0"));
+}
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+// With kinds shown as column groups, a new name changes a group's caption:
+// the grid's columns are built again; a name that only changes case does not.
+TEST_F(EnvironmentRateSheetsTest, ARenamedKindRebuildsTheKindGroupsOfTheMinute)
+{
+    MinuteGridState &grid = minuteGridState(estimate());
+    grid.ThereAreRowInColsShown = -1;
+    const struct { const char *typed; bool rebuilt; } cases[] = {{"Beton", true}, {"BETON", false}, {"Acier", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        grid.ODBCIsBinded = -1;
+        minuteState(estimate()).MinuteInErrorCalc = 0;
+        QString text = QString::fromLatin1(c.typed);
+        ASSERT_TRUE(EnvironmentCellEndEdit(estimate(), 4, 7, 2, text));
+        EXPECT_EQ(grid.ODBCIsBinded, c.rebuilt ? 0 : -1);
+        EXPECT_EQ(minuteState(estimate()).MinuteInErrorCalc, -1) << "the open minute's totals wait";
+    }
+    EXPECT_EQ(estimate().window().NeedEnvirRefresh, -1);
+}
+
+} // namespace
+} // namespace kz

@@ -1,0 +1,58 @@
+#include "minute_kind_refresh.h"
+
+#include "minute_grid.h"
+#include "minute_opening.h"
+#include "minute_state.h"
+
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/recalc/estimate_rates.h"
+
+namespace kz {
+
+namespace {
+
+bool namesChanged(const std::array<QString, 100> &names, const std::array<QString, 100> &snapshot)
+{
+    for (size_t k = 1; k <= 99; ++k)
+        if (names[k].compare(snapshot[k], Qt::CaseInsensitive) != 0)
+            return true;
+    return false;
+}
+
+void followKindChange(EstimateContext &estimate, const std::array<QString, 100> &names)
+{
+    estimate.window().NeedEnvirRefresh = -1;
+    MinuteState &minute = minuteState(estimate);
+    minute.MinuteInErrorCalc = -1;
+    MinuteGridState &grid = minuteGridState(estimate);
+    // The groups' captions carry the names: the columns are built again.
+    if (grid.ThereAreRowInColsShown != 0 && namesChanged(names, minute.KindNamesSnapshot))
+        grid.ODBCIsBinded = 0;
+    if (estimate.view() != View::M)
+        return;
+    if (minute.MinuteInErrorCalc == -1)
+        MinuteRecalcTask(estimate, false, false);
+    if (estimate.hooks().reloadMinute)
+        estimate.hooks().reloadMinute();
+}
+
+} // namespace
+
+void CheckForBindColsInCur(EstimateContext &estimate)
+{
+    // The codes show in the currency cells of the lines shown.
+    if (estimate.view() == View::M && estimate.hooks().reloadMinute)
+        estimate.hooks().reloadMinute();
+}
+
+void CheckForBindCols(EstimateContext &estimate)
+{
+    followKindChange(estimate, estimateRates(estimate).SupplyKindName);
+}
+
+void CheckForBindColsInHours(EstimateContext &estimate)
+{
+    followKindChange(estimate, estimateRates(estimate).HoursRateName);
+}
+
+} // namespace kz

@@ -1,0 +1,210 @@
+// A contractor's mason now costs 45 an hour instead of 30. He opens the
+// estimate, looks at the foundations' minute, changes the rate on the hours
+// sheet of the environment and renames a supply kind on the supply-kind
+// sheet, recalculates the prices, finds the minute and the tree following,
+// saves, closes and reopens: the rate, the kind and the totals are there.
+
+#include "story.h"
+
+#include "common/databases/estimate_database.h"
+#include "common/message_table.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/minute_view.h"
+#include "estimating/estimatewindow/poste.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+
+using namespace kz;
+
+namespace {
+
+constexpr int kHoursSheet = 3, kSupplyKindSheet = 4;
+constexpr int kRateTwoRow = 6, kKindThreeRow = 7;
+constexpr int kNameColumn = 2, kRateColumn = 20, kRateInBasisColumn = 23;
+constexpr int kTotalColumn = 6;
+const char kFondations[] = "0101010000000000";
+
+class EnvironmentStory : public Story
+{
+protected:
+    // "Fondations" (quantity 1): one line of 3 units, each of 2 hours at
+    // rate 2 ("Maçon", 30 an hour) and 10 of supply kind 3 ("Béton").
+    QString masonsEstimate()
+    {
+        const QString path = dataFile(QStringLiteral("Macon.DEV"));
+        CreateEstimateDatabase(path, true, false, false);
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("DELETE * FROM WordProc"));
+        database.execute(QStringLiteral("DELETE * FROM Minute"));
+        const struct { const char *code; int position; const char *label; } tasks[] = {
+            {"0100000000000000", 0, ""},
+            {"0101000000000000", 1, "Gros oeuvre"},
+            {kFondations, 2, "Fondations"},
+        };
+        for (const auto &task : tasks)
+            database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, "
+                                            "WPRQuantity, WPRPRDataFromMinute, WPRIsAnOption, WPRByTotal, "
+                                            "WPRForcedMode, WPRCoeff, WPRDataIsWrong) "
+                                            "VALUES (?, ?, ?, 'u', 1, 0, 0, 0, 0, 0, -1)"),
+                             {QString::fromLatin1(task.code), task.position, QString::fromUtf8(task.label)});
+        const QString insert = QStringLiteral(
+            "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
+            "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, PricePerUnit, LocalDouble, "
+            "SupplyKind, CoeffOnPrice, TimePerUnit, TimeKind, CoeffOnTime) "
+            "VALUES (?, ?, ?, 'u', '', '', '', '', '', '', '', ?, ?, ?, 1, ?, 1, ?, ?, 1)");
+        database.execute(insert, {QString::fromLatin1(kFondations), 0, QString(), 0, 0, 0, 0, 0, 0});
+        database.execute(insert, {QString::fromLatin1(kFondations), 1, QStringLiteral("Semelle"), 1, 3, 10, 3, 2, 2});
+        database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesDescription = ?, HoursRatesValue = 30, "
+                                        "HoursRatesUnit = ?, HoursRatesMoney = 1, UnitPerHour = 1, "
+                                        "HoursRatesInBasisDouble = 30 WHERE LineNumberHoursRates = 2"),
+                         {QString::fromUtf8("Maçon"), msg(3079)});
+        database.execute(QStringLiteral("UPDATE SupplyKind SET SupplyKindDescription = ? WHERE LineNumberSupplyKind = 3"),
+                         {QString::fromUtf8("Béton")});
+        database.close();
+        return path;
+    }
+
+    QString minuteTotal(int index)
+    {
+        auto *label = window().minuteView().findChild<QLabel *>(QStringLiteral("ShowTotal%1").arg(index));
+        return label ? label->text() : QString();
+    }
+
+    double treeTotal(const QString &label)
+    {
+        return estimate().quotation().number(1, rowOfTask(label), kTotalColumn);
+    }
+
+    // The texts of the minute grid's row showing line 1 of the foundations.
+    QStringList lineOneTexts()
+    {
+        const sheet::Workbook &book = *grid().workbook();
+        for (int row = 1; row <= book.lastRow(1); ++row) {
+            if (book.text(1, row, 2) == QLatin1String(kFondations) && book.number(1, row, 3) == 1) {
+                QStringList texts;
+                for (int column = 4; column <= book.lastColumn(1); ++column)
+                    texts << book.text(1, row, column);
+                return texts;
+            }
+        }
+        return {};
+    }
+
+    int lineOneRow()
+    {
+        const sheet::Workbook &book = *grid().workbook();
+        for (int row = 1; row <= book.lastRow(1); ++row)
+            if (book.text(1, row, 2) == QLatin1String(kFondations) && book.number(1, row, 3) == 1)
+                return row;
+        return 0;
+    }
+
+    void toEnvironmentSheet(int message)
+    {
+        click("ID_Feuilled'environnement");
+        ASSERT_EQ(window().TheWhereAmI(), View::E);
+        clickSheetTab(msg(message));
+    }
+};
+
+} // namespace
+
+TEST_F(EnvironmentStory, ARateAndAKindChangedInTheEnvironmentReachTheMinuteTheTreeAndTheFile)
+{
+    startProgram();
+    const QString path = masonsEstimate();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_SommePR");
+    EXPECT_DOUBLE_EQ(treeTotal(QStringLiteral("Fondations")), 210);
+
+    clickTask(QStringLiteral("Fondations"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    EXPECT_TRUE(minuteTotal(2).startsWith(QStringLiteral("180,00"))) << minuteTotal(2).toStdString();
+    EXPECT_TRUE(lineOneTexts().contains(QString::fromUtf8("02 - Maçon"))) << lineOneTexts().join(QLatin1Char('|')).toStdString();
+    snapshot("env-1-minute-at-30");
+
+    // The hours sheet: rate 2 on its row; a description too long or typed
+    // as a formula is refused and the cell keeps its text.
+    toEnvironmentSheet(6483);
+    EXPECT_EQ(shown(kRateTwoRow, kNameColumn), QString::fromUtf8("Maçon"));
+    typeInto(kRateTwoRow, kNameColumn, QString(41, QLatin1Char('x')));
+    EXPECT_EQ(m_prompts->messageTexts().size(), 1);
+    window().environmentView().cancelEdit();
+    typeInto(kRateTwoRow, kNameColumn, QStringLiteral("=1+1"));
+    EXPECT_EQ(m_prompts->messageTexts().size(), 2);
+    window().environmentView().cancelEdit();
+    EXPECT_EQ(shown(kRateTwoRow, kNameColumn), QString::fromUtf8("Maçon"));
+    typeInto(kRateTwoRow, kRateColumn, QStringLiteral("45"));
+    EXPECT_DOUBLE_EQ(estimate().workbook(1).number(kHoursSheet, kRateTwoRow, kRateInBasisColumn), 45);
+    snapshot("env-2-hours-sheet");
+
+    toEnvironmentSheet(6474);
+    typeInto(kKindThreeRow, kNameColumn, QStringLiteral("Beton arme"));
+    EXPECT_EQ(shown(kKindThreeRow, kNameColumn), QStringLiteral("Beton arme"));
+    EXPECT_EQ(m_prompts->messageTexts().size(), 2) << m_prompts->messageTexts().join('|').toStdString();
+
+    // Back in the minute: its totals wait for the calculation, the kind
+    // shows its new name in the cells and in the in-cell list.
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    EXPECT_EQ(minuteTotal(2), msg(5658));
+    EXPECT_TRUE(lineOneTexts().contains(QStringLiteral("03 - Beton arme"))) << lineOneTexts().join(QLatin1Char('|')).toStdString();
+    const int row = lineOneRow();
+    int kindColumn = 0;
+    for (int column = 4; column <= grid().workbook()->lastColumn(1) && !kindColumn; ++column)
+        if (grid().workbook()->text(1, row, column) == QStringLiteral("03 - Beton arme"))
+            kindColumn = column;
+    ASSERT_GT(kindColumn, 0);
+    clickCell(row, kindColumn);
+    type(QStringLiteral("b"), 0);
+    QListWidget &list = window().minuteView().list();
+    ASSERT_FALSE(list.isHidden());
+    EXPECT_FALSE(list.findItems(QStringLiteral("03 - Beton arme"), Qt::MatchExactly).isEmpty());
+    QTest::keyClick(&list, Qt::Key_Escape);
+
+    // The prices are calculated again: the tree and the minute follow.
+    click("ID_Gestionnairedeposte");
+    click("ID_SommePR");
+    EXPECT_DOUBLE_EQ(treeTotal(QStringLiteral("Fondations")), 300);
+    clickTask(QStringLiteral("Fondations"));
+    click("ID_Minutes");
+    EXPECT_TRUE(minuteTotal(2).startsWith(QStringLiteral("270,00"))) << minuteTotal(2).toStdString();
+    EXPECT_TRUE(minuteTotal(3).startsWith(QStringLiteral("300,00"))) << minuteTotal(3).toStdString();
+    EXPECT_TRUE(lineOneTexts().contains(QStringLiteral("270,00"))) << lineOneTexts().join(QLatin1Char('|')).toStdString();
+    snapshot("env-3-minute-at-45");
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    // The estimate is kept as an archive from its first save on.
+    const QString saved = dataFile(QStringLiteral("Macon.DVZ"));
+    ASSERT_TRUE(QFile::exists(saved));
+    const QList<QStringList> stored = archiveRows(
+        saved, QStringLiteral("SELECT HoursRatesValue, HoursRatesInBasisDouble FROM HoursRates "
+                             "WHERE LineNumberHoursRates = 2"));
+    EXPECT_EQ(stored, (QList<QStringList>{{QStringLiteral("45"), QStringLiteral("45")}}));
+    EXPECT_EQ(archiveRows(saved, QStringLiteral("SELECT SupplyKindDescription FROM SupplyKind "
+                                               "WHERE LineNumberSupplyKind = 3")),
+              (QList<QStringList>{{QStringLiteral("Beton arme")}}));
+
+    m_prompts->queueFile(saved);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    EXPECT_DOUBLE_EQ(treeTotal(QStringLiteral("Fondations")), 300);
+    toEnvironmentSheet(6483);
+    EXPECT_DOUBLE_EQ(estimate().workbook(1).number(kHoursSheet, kRateTwoRow, kRateColumn), 45);
+    EXPECT_EQ(estimate().workbook(1).text(kSupplyKindSheet, kKindThreeRow, kNameColumn), QStringLiteral("Beton arme"));
+    clickTask(QStringLiteral("Fondations"));
+    click("ID_Minutes");
+    EXPECT_TRUE(minuteTotal(2).startsWith(QStringLiteral("270,00"))) << minuteTotal(2).toStdString();
+}
