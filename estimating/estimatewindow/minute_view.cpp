@@ -134,6 +134,8 @@ public:
         m_view.showTotals();
         const int row = minuteCursor(m_estimate).EditRow;
         QTimer::singleShot(0, &m_view, [this, row, reload = outcome.reloadGrid] {
+            if (m_estimate.view() != View::M)
+                return;
             if (reload) {
                 m_view.reload();
             } else {

@@ -494,7 +494,8 @@ MinuteCommitOutcome CommitMinuteCell(EstimateContext &estimate, QString &text)
     const bool closing = dispatch(c);
     if (!c.outcome.reloadGrid && c.kindsAsColumns())
         c.outcome.reloadGrid = true; // the head rows fold their sub-lines again
-    if (!c.outcome.reloadGrid) {
+    // The nomenclature lays its rows out otherwise: only the minute's rows are drawn again here.
+    if (!c.outcome.reloadGrid && !c.inViewN()) {
         redrawLineRow(estimate, c.row());
         for (int row = c.row() + 1; row <= c.lastRedrawnRow; ++row)
             redrawLineRow(estimate, row);
