@@ -141,6 +141,12 @@ bool CompensateForcedPrices(RollupRun &run)
         forcedLeafFound = tasks[i].isAMinute && countsAsForced(tasks[i]);
     if (!forcedLeafFound)
         return false;
+    // An estimate whose tasks have no computed selling price at all (no
+    // minute cost, as in a new estimate priced by typing) has no total to
+    // hold: its forced prices are its prices, with nothing to spread and
+    // nothing out of date.
+    if (tasks[0].sellingTotalPrice == 0)
+        return true;
 
     // The selling value the unforced leaves bring into the whole estimate.
     double sum = 0;

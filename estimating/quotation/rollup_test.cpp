@@ -61,6 +61,14 @@ std::vector<RollupCase> rollupCases()
           {"01", "sellingTotalPrice", "1200"},
           {"01", "forcedSellingTotalPrice", "1200"},
           {"01", "totalPrice", "960"}}},
+        {"no computed selling price anywhere: the forced prices stand",
+         estimate({Task("01"), Task("0101", 2).forcedUnitPrice(100), Task("0102", 3)}),
+         compensating(settingsWith(1)),
+         {{"0101", "forcedSellingTotalPrice", "200"},
+          {"0102", "sellingTotalPrice", "0"},
+          {"01", "sellingTotalPrice", "200"},
+          {"01", "forcedSellingTotalPrice", "200"},
+          {"01", "totalPrice", "0"}}},
         {"without compensation the forced price adds its gap",
          estimate({Task("01"), Task("0101").cost(240).forcedCoeff(40), Task("0102").cost(720)}),
          settingsWith(1, 20),
@@ -265,6 +273,17 @@ TEST(Rollup, MessagesOfARun)
         quiet.NoMessageAtAll = true;
         EXPECT_TRUE(silent.CalcAllAndUpdate(c.settings, quiet).messages.isEmpty());
     }
+}
+
+TEST(Rollup, AnEstimatePricedOnlyByTypedPricesIsNotOutOfDate)
+{
+    // A new estimate: no minute cost anywhere, compensation on, margin rate 0.
+    PriceRollup rollup(estimate({Task("01"), Task("0101", 2).forcedUnitPrice(100), Task("0102", 3)}));
+    RollupRunState state;
+    const RollupResult result = rollup.CalcAllAndUpdate(compensating(settingsWith(1)), state);
+    EXPECT_TRUE(result.messages.isEmpty());
+    EXPECT_FALSE(result.MsgErrorDisp);
+    EXPECT_FALSE(result.sellingPricesOutOfDate);
 }
 
 TEST(Rollup, AFailureMarksTheParentStaleAndThePricesOutOfDate)

@@ -115,7 +115,10 @@ void runDeferredRollUp(EstimateContext &estimate)
         return;
     const qint16 running = estimate.window().RunningRecall;
     try {
-        if (estimate.Catalog().count() > 2)
+        // A new estimate holds its root and one task: its first typed price
+        // rolls up like any other, rather than leaving the selling prices
+        // out of date until a third task exists.
+        if (estimate.Catalog().count() > 0)
             rollUpWindowPrices(estimate, false);
         else
             SetGlobalPVIsWrong(estimate, true);

@@ -85,10 +85,9 @@ TEST_F(PricedEstimateStory, AThreeLevelEstimateIsPricedSavedReopenedAndChanged)
     const QStringList expected{root, QStringLiteral("  Gros oeuvre"), QStringLiteral("    Fondations"),
                                QStringLiteral("    Murs"), QStringLiteral("  Second oeuvre")};
     EXPECT_EQ(treeOutline(), expected);
-    // Every leaf carries a typed (forced) price, so there is nothing to
-    // compensate the forced prices on: the estimate's default setting says so.
-    for (const QString &text : m_prompts->messageTexts())
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Impossible de compenser les prix forcés"))) << text.toStdString();
+    // Every leaf carries a typed (forced) price and no minute price: there is
+    // no computed total for the compensation to keep, so nothing is refused.
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
 
     click("ID_Save");
     click("ID_Fermerdevis");

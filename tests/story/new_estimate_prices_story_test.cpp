@@ -1,0 +1,84 @@
+// A contractor opens a new estimate and types prices straight into the tree
+// sheet, without any minute: the totals and the selling prices follow at
+// once, and stay as shown once the estimate is saved and reopened.
+
+#include "story.h"
+
+#include "estimating/estimate/estimate_context.h"
+#include "platform/sheet/workbook.h"
+
+using namespace kz;
+
+namespace {
+
+constexpr int kQuantity = 4, kUnitPrice = 5, kTotal = 6, kUnitSelling = 8, kTotalSelling = 9;
+constexpr int kRootRow = 3;
+
+class NewEstimatePricesStory : public Story
+{
+protected:
+    // The amounts the row of `label` (the root's row for an empty label) shows
+    // in the total and the two selling columns; what is no amount (such as
+    // "#N/A") as it stands.
+    QStringList pricesShown(const QString &label)
+    {
+        const int row = label.isEmpty() ? kRootRow : rowOfTask(label);
+        QStringList amounts;
+        for (int column : {kTotal, kUnitSelling, kTotalSelling}) {
+            const QString text = shown(row, column);
+            bool isAmount = false;
+            const double amount = QString(text).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'))
+                                      .toDouble(&isAmount);
+            amounts << (isAmount ? QString::number(amount) : text);
+        }
+        return amounts;
+    }
+};
+
+} // namespace
+
+TEST_F(NewEstimatePricesStory, TypedPricesRollUpToSellingPricesAtOnce)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Neuf.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    const QString first = treeOutline().value(1).trimmed();
+    ASSERT_FALSE(first.isEmpty());
+
+    // The first typed price: the estimate holds its root and one task.
+    typeInto(rowOfTask(first), kQuantity, QStringLiteral("2"));
+    typeInto(rowOfTask(first), kUnitPrice, QStringLiteral("100"));
+    wait(400);
+    EXPECT_EQ(pricesShown(first), (QStringList{"200", "100", "200"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"200", "200", "200"}));
+
+    // A second task, priced in turn.
+    clickTask(first);
+    click("ID_Nouveauposte");
+    const QString second = selectedTask();
+    ASSERT_NE(second, first);
+    typeInto(rowOfTask(second), kQuantity, QStringLiteral("3"));
+    typeInto(rowOfTask(second), kUnitPrice, QStringLiteral("10,5"));
+    wait(400);
+    EXPECT_EQ(pricesShown(second), (QStringList{"31.5", "10.5", "31.5"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"231.5", "231.5", "231.5"}));
+    // Nothing was refused or marked out of date on the way.
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    // The typed prices are forced ones: the tasks' own selling prices from a
+    // minute stay 0, the root sums the forced ones.
+    const QList<QStringList> stored = archiveRows(
+        path, QStringLiteral("SELECT WPRPosOnScreen, WPRForcedSellingTotalPrice, WPRSellingTotalPrice FROM WordProc "
+                             "ORDER BY WPRPosOnScreen"));
+    EXPECT_EQ(stored, (QList<QStringList>{{"0", "231.5", "231.5"}, {"1", "200", "0"}, {"2", "31.5", "0"}}));
+
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(pricesShown(first), (QStringList{"200", "100", "200"}));
+    EXPECT_EQ(pricesShown(second), (QStringList{"31.5", "10.5", "31.5"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"231.5", "231.5", "231.5"}));
+}
