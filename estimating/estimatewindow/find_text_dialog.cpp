@@ -45,7 +45,7 @@ FindTextInMinute::FindTextInMinute(LineFindState &state, QWidget *parent) : QDia
     int rows[2] = {2, 2};
     for (size_t k = 0; k < std::size(kBoxes); ++k) {
         m_boxes[k] = new QCheckBox(msg(kBoxes[k].caption), this);
-        m_boxes[k]->setChecked(state.FindOptions & kBoxes[k].bit);
+        m_boxes[k]->setChecked(FindOptions & kBoxes[k].bit);
         layout->addWidget(m_boxes[k], rows[kBoxes[k].column]++, kBoxes[k].column);
     }
     layout->addWidget(new QLabel(msg(5451), this), 8, 0, 1, 2);
@@ -74,7 +74,7 @@ void FindTextInMinute::acceptSearch()
     int options = 0;
     for (size_t k = 0; k < std::size(kBoxes); ++k)
         options |= m_boxes[k]->isChecked() ? kBoxes[k].bit : 0;
-    m_state.FindOptions = options;
+    FindOptions = options;
     accept();
 }
 

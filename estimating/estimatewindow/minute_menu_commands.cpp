@@ -1,6 +1,7 @@
 #include "minute_menu_commands.h"
 
 #include "find_text_dialog.h"
+#include "line_checks_dialog.h"
 #include "minute_view.h"
 #include "poste.h"
 
@@ -10,6 +11,9 @@
 #include "estimating/estimate/window_registry.h"
 #include "estimating/minute/line_find.h"
 #include "estimating/minute/minute_grid.h"
+#include "estimating/minute/minute_cursor.h"
+#include "estimating/minute/minute_menus.h"
+#include "estimating/minute/minute_selection.h"
 #include "estimating/minute/minute_transactions.h"
 #include "platform/sheet/page_setup.h"
 #include "platform/sheet/workbook.h"
@@ -38,15 +42,17 @@ int undoMessageOf(int item)
     return 0;
 }
 
+using MenuRunner = void (*)(EstimateContext &, MinuteEditGrid &, int);
+
 // The row of `toolId` in view M; the row registered before it elsewhere.
-void addMinuteRow(const QString &toolId, int item)
+void addMinuteRow(const QString &toolId, MenuRunner run, int item)
 {
     CommandRegistry &registry = commandRegistry();
     const CommandRegistry::Action *before = registry.find(toolId);
-    registry.add(toolId, [item, previous = before ? *before : CommandRegistry::Action()] {
+    registry.add(toolId, [run, item, previous = before ? *before : CommandRegistry::Action()] {
         if (Poste *window = activeMinuteWindow()) {
             MinuteViewEditGrid grid(window->estimate(), window->minuteView());
-            runMinuteEditItem(window->estimate(), grid, item);
+            run(window->estimate(), grid, item);
         } else if (previous) {
             previous();
         }
@@ -55,8 +61,10 @@ void addMinuteRow(const QString &toolId, int item)
 
 } // namespace
 
-MinuteViewEditGrid::MinuteViewEditGrid(EstimateContext &estimate, MinuteView &view, AskText askText)
-    : m_estimate(estimate), m_view(view), m_askText(askText ? std::move(askText) : AskText(&kz::askTextToFind))
+MinuteViewEditGrid::MinuteViewEditGrid(EstimateContext &estimate, MinuteView &view, AskText askText,
+                                       AskChecks askChecks)
+    : m_estimate(estimate), m_view(view), m_askText(askText ? std::move(askText) : AskText(&kz::askTextToFind)),
+      m_askChecks(askChecks ? std::move(askChecks) : AskChecks(&kz::askLineChecks))
 {
 }
 
@@ -106,6 +114,11 @@ bool MinuteViewEditGrid::askTextToFind()
     return m_askText(lineFindState(m_estimate));
 }
 
+bool MinuteViewEditGrid::askLineChecks()
+{
+    return m_askChecks();
+}
+
 void MinuteViewEditGrid::showLine(const QString &task, int line, int column)
 {
     const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
@@ -139,11 +152,49 @@ void runMinuteEditItem(EstimateContext &estimate, MinuteEditGrid &grid, int item
     MMnuEditItem_Click(estimate, grid, item);
 }
 
+void runMinuteCalcItem(EstimateContext &estimate, MinuteEditGrid &grid, int item)
+{
+    CommitAndBeginTrans(estimate, true, QString());
+    MMnuCalcItem_Click(estimate, grid, item);
+}
+
+bool runMinuteKeyCommand(EstimateContext &estimate, MinuteView &view, int keyCode, int shift)
+{
+    constexpr int kF3 = 114, kF9 = 120, kDown = 40, kDelete = 46, kShift = 1, kControl = 2;
+    MinuteViewEditGrid grid(estimate, view);
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    switch (keyCode) {
+    case kF3:
+    case kF9:
+        CommitAndBeginTrans(estimate, true, QString());
+        if (keyCode == kF3)
+            findTextFromCursor(estimate, grid);
+        else
+            findCheckedLineFromCursor(estimate, grid);
+        return true;
+    case kDown:
+        if (!(shift & kControl) || lineKeyOfRow(book, grid.activeRow()).line < 1)
+            return false;
+        runMinuteEditItem(estimate, grid, MinuteEditItem::InsertAfter);
+        return true;
+    case kDelete:
+        if ((shift & kShift) || GetSelectedMinuteRows(book, minuteGridState(estimate), grid.selection(),
+                                                      grid.activeRow()).FirstSelectedLine == 0)
+            return false;
+        runMinuteEditItem(estimate, grid, MinuteEditItem::Delete);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void registerMinuteMenuCommands()
 {
     for (const MinuteEditTool &tool : kMinuteEditTools)
-        addMinuteRow(QString::fromUtf8(tool.tool), tool.item);
-    addMinuteRow(QString::fromLatin1(kFindTool), MinuteEditItem::Find);
+        addMinuteRow(QString::fromUtf8(tool.tool), &runMinuteEditItem, tool.item);
+    addMinuteRow(QString::fromLatin1(kFindTool), &runMinuteEditItem, MinuteEditItem::Find);
+    for (const MinuteCalcTool &tool : kMinuteCalcTools)
+        addMinuteRow(QString::fromLatin1(tool.tool), &runMinuteCalcItem, tool.item);
 }
 
 } // namespace kz

@@ -3,7 +3,8 @@
 // (cut, copy, paste, insertion and deletion of lines, copy down, print
 // groups, find) reach MMnuEditItem_Click on the active window's minute
 // after an undo point captioned with the command, so one undo takes each
-// command back. In the other views these rows leave the tool to the row
+// command back; the calculation menu's tools (sum, cost prices, search for
+// anomalies) reach MMnuCalcItem_Click after a commit. In the other views these rows leave the tool to the row
 // registered before them.
 
 #include "estimating/minute/minute_edit_menu.h"
@@ -16,13 +17,15 @@ class EstimateContext;
 class MinuteView;
 struct LineFindState;
 
-// The minute panel as the Edit menu sees it. `askText` is the find dialog
-// (FindTextInMinute by default).
+// The minute panel as the menus see it. `askText` is the find dialog
+// (FindTextInMinute by default), `askChecks` the checks dialog
+// (TroubleShootings by default).
 class MinuteViewEditGrid : public MinuteEditGrid
 {
 public:
     using AskText = std::function<bool(LineFindState &)>;
-    MinuteViewEditGrid(EstimateContext &estimate, MinuteView &view, AskText askText = {});
+    using AskChecks = std::function<bool()>;
+    MinuteViewEditGrid(EstimateContext &estimate, MinuteView &view, AskText askText = {}, AskChecks askChecks = {});
 
     sheet::Area selection() const override;
     int activeRow() const override;
@@ -31,6 +34,7 @@ public:
     void openTaskOfCursor() override;
     void reloadAt(int row, int column, const sheet::Area *selection) override;
     bool askTextToFind() override;
+    bool askLineChecks() override;
     void showLine(const QString &task, int line, int column) override;
     void beep() override;
 
@@ -38,11 +42,19 @@ private:
     EstimateContext &m_estimate;
     MinuteView &m_view;
     AskText m_askText;
+    AskChecks m_askChecks;
 };
 
 // Runs Edit menu item `item` on the minute of `estimate` shown in `view`,
 // after its undo point (or only a commit for find).
 void runMinuteEditItem(EstimateContext &estimate, MinuteEditGrid &grid, int item);
+// Runs calculation menu item `item`, after a commit of the pending changes.
+void runMinuteCalcItem(EstimateContext &estimate, MinuteEditGrid &grid, int item);
+
+// The keys of the minute grid that run a menu item: F3 finds the text again,
+// F9 the next anomaly, Ctrl+Down inserts a line after the current one,
+// Delete deletes the selected whole rows. True when `keyCode` was one of them.
+bool runMinuteKeyCommand(EstimateContext &estimate, MinuteView &view, int keyCode, int shift);
 
 void registerMinuteMenuCommands();
 

@@ -11,7 +11,9 @@
 #include "common/field_catalogue.h"
 #include "estimating/minute/line_clipboard.h"
 #include "estimating/minute/line_find.h"
+#include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_grid.h"
+#include "estimating/minute/minute_menus.h"
 #include "estimating/minute/minute_transactions.h"
 #include "platform/db/database.h"
 #include "platform/sheet/cell_address.h"
@@ -19,6 +21,7 @@
 #include "platform/sheetview/sheet_view.h"
 #include "platform/tree/tree_model.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kz {
@@ -260,7 +263,7 @@ TEST_F(MinuteEditMenuTest, FindPutsTheCursorOnTheNextLineHoldingTheText)
     auto ask = [](const QString &text, int options) {
         return [text, options](LineFindState &state) {
             state.SharedTextToFind = text;
-            state.FindOptions = options;
+            FindOptions = options;
             return true;
         };
     };
@@ -273,6 +276,56 @@ TEST_F(MinuteEditMenuTest, FindPutsTheCursorOnTheNextLineHoldingTheText)
     // Across all tasks it opens the task of the line found.
     run(window, MinuteEditItem::Find, 1, 0, ask(QStringLiteral("Mur 2"), FindOption::Description | FindOption::AllTasks));
     EXPECT_EQ(window.estimate().document().TaskCurrentlyOpen, kMurs);
+}
+
+TEST_F(MinuteEditMenuTest, TheSearchForAnomaliesStopsOnTheNextLineFailingAChosenCheck)
+{
+    Poste &window = openMinute(QStringLiteral("Checks.DEV"), QStringLiteral("L"), 5);
+    // Line 4 has a price but no supply kind and no quantity; line 2 a price
+    // without a quantity.
+    db::Database &database = window.estimate().WPRObject();
+    database.execute(QStringLiteral("UPDATE Minute SET SupplyKind = 1 WHERE TaskIndex = ?"), {kFondations});
+    database.execute(QStringLiteral("UPDATE Minute SET SupplyKind = 0, Quantity = 0 WHERE TaskIndex = ? AND LineNumber = 4"),
+                     {kFondations});
+    database.execute(QStringLiteral("UPDATE Minute SET Quantity = 0 WHERE TaskIndex = ? AND LineNumber = 2"), {kFondations});
+    const sheet::Workbook &book = window.estimate().workbook(kMinuteWorkbook);
+    auto checks = [](int mask) { return [mask] { LineCheckOptions = mask; return true; }; };
+    auto search = [&](int mask, int fromLine) {
+        activate(window);
+        window.minuteView().grid().setActiveCell(rowOfMinuteLine(book, kFondations, fromLine), 5);
+        MinuteViewEditGrid grid(window.estimate(), window.minuteView(), {}, checks(mask));
+        runMinuteCalcItem(window.estimate(), grid, MinuteCalcItem::Anomalies);
+        return lineKeyOfRow(book, window.minuteView().grid().activeRow()).line;
+    };
+    EXPECT_EQ(search(2 | 8 | kCheckOpenTaskOnly, 2), 4);
+    EXPECT_EQ(bed.prompts().messageTexts().last(), QStringLiteral("<4810>")) << "the first failing check in order";
+    EXPECT_EQ(window.minuteView().grid().activeColumn(), 5) << "the cursor keeps its column";
+    EXPECT_EQ(search(8 | kCheckOpenTaskOnly, 4), 2) << "the walk wraps around to the task's first lines";
+    EXPECT_EQ(search(16 | kCheckOpenTaskOnly, 1), 1);
+    EXPECT_EQ(bed.prompts().messageTexts().last(), QStringLiteral("<1163>")) << "nothing found in the open task";
+
+    // F9 searches again with the same checks, F3 with the same text.
+    LineCheckOptions = 2 | kCheckOpenTaskOnly;
+    window.minuteView().grid().setActiveCell(rowOfMinuteLine(book, kFondations, 1), 5);
+    QTest::keyClick(&window.minuteView().grid(), Qt::Key_F9);
+    EXPECT_EQ(lineKeyOfRow(book, window.minuteView().grid().activeRow()).line, 4);
+    lineFindState(window.estimate()).SharedTextToFind = QStringLiteral("L5");
+    FindOptions = FindOption::Description;
+    QTest::keyClick(&window.minuteView().grid(), Qt::Key_F3);
+    EXPECT_EQ(lineKeyOfRow(book, window.minuteView().grid().activeRow()).line, 5);
+}
+
+TEST_F(MinuteEditMenuTest, TheSumOfTheMinuteRecalculatesTheOpenTask)
+{
+    Poste &window = openMinute(QStringLiteral("Sum.DEV"), QStringLiteral("L"), 3);
+    window.estimate().WPRObject().execute(
+        QStringLiteral("UPDATE Minute SET Quantity = 2 WHERE TaskIndex = ? AND LineNumber = 3"), {kFondations});
+    MinuteViewEditGrid grid(window.estimate(), window.minuteView());
+    runMinuteCalcItem(window.estimate(), grid, MinuteCalcItem::Sum);
+    db::Recordset line = window.estimate().WPRObject().openRecordset(
+        QStringLiteral("SELECT TotalSupply FROM Minute WHERE TaskIndex = ? AND LineNumber = 3"), {kFondations},
+        db::RecordsetType::Snapshot);
+    EXPECT_EQ(line.value(0).toDouble(), 6) << "the line's total follows its new quantity";
 }
 
 } // namespace

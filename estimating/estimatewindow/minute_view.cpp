@@ -1,5 +1,7 @@
 #include "minute_view.h"
 
+#include "minute_menu_commands.h"
+
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
@@ -65,8 +67,12 @@ public:
             m_view.MWheel1_Wheel(notches < 0);
     }
     // Delete on one cell empties it through the commit, as an empty entry.
-    void keyDown(int &keyCode, int) override
+    void keyDown(int &keyCode, int shift) override
     {
+        if (runMinuteKeyCommand(m_estimate, m_view, keyCode, shift)) {
+            keyCode = 0;
+            return;
+        }
         sheet::SheetView &grid = m_view.grid();
         const sheet::Area selection = grid.selection();
         if (keyCode != kDeleteKey || grid.isEditing() || selection.firstRow != selection.lastRow

@@ -160,6 +160,9 @@ const LineCheck kChecks[] = {
 
 } // namespace
 
+int FindOptions = FindOption::Description;
+int LineCheckOptions = 1 | 2 | 32;
+
 LineFindState &lineFindState(EstimateContext &estimate)
 {
     return estimate.subsystemState<LineFindState>();
@@ -185,9 +188,8 @@ int matchingField(const LineTexts &line, const QString &text, int options)
 
 FoundLine FindNextInMinute(EstimateContext &estimate, const QString &startTask, int startLine)
 {
-    const LineFindState &state = lineFindState(estimate);
-    const int options = state.FindOptions;
-    const QString text = state.SharedTextToFind;
+    const int options = FindOptions;
+    const QString text = lineFindState(estimate).SharedTextToFind;
     if (!(options & 63) || text.isEmpty())
         return {};
     const bool allTasks = options & FindOption::AllTasks;
@@ -203,7 +205,7 @@ FoundLine FindNextInMinute(EstimateContext &estimate, const QString &startTask, 
 
 FoundLine FindNextCheckedLine(EstimateContext &estimate, const QString &startTask, int startLine)
 {
-    const int options = lineFindState(estimate).CheckOptions;
+    const int options = LineCheckOptions;
     const bool allTasks = !(options & kCheckOpenTaskOnly);
     FoundLine found = walk(estimate, allTasks ? leafTasks(estimate) : QStringList{startTask}, startTask, startLine,
                            [options](const WalkLine &line, FoundLine &hit) {

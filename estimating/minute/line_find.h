@@ -20,15 +20,19 @@ enum : int {
     MatchCase = 64, WholeWord = 128, AllTasks = 256,
 };
 }
-// CheckOptions: bits 1 to 1024 the checks, 2048 the open task only.
+// LineCheckOptions: bits 1 to 1024 the checks, 2048 the open task only.
 inline constexpr int kCheckOpenTaskOnly = 2048;
+
+// The options of the searches, shared by every window for the whole run
+// (the dialogs show the last choice): the text search's fields and options,
+// and the checks (first: the type, the kind and the description checks).
+extern int FindOptions;
+extern int LineCheckOptions;
 
 // What a window keeps of its searches.
 struct LineFindState
 {
     QString SharedTextToFind;   // at most 50 characters
-    int FindOptions = FindOption::Description;
-    int CheckOptions = 0;
 };
 LineFindState &lineFindState(EstimateContext &estimate);
 

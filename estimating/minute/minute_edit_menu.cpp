@@ -1,12 +1,12 @@
 #include "minute_edit_menu.h"
 
 #include "line_clipboard.h"
-#include "line_find.h"
 #include "line_edit.h"
 #include "line_insertion.h"
 #include "minute_cursor.h"
 #include "minute_grid.h"
 #include "minute_marks.h"
+#include "minute_menus.h"
 #include "minute_opening.h"
 #include "minute_selection.h"
 #include "minute_state.h"
@@ -66,6 +66,13 @@ void warn(const QString &text, int title = 0)
 QChar mark(const QString &freeField, int position)
 {
     return position <= freeField.size() ? freeField[position - 1] : QLatin1Char(' ');
+}
+
+// Whether the line's calculation sheet computes it (FreeField character 9).
+bool computedBySheet(const QString &freeField)
+{
+    const QChar sheet = mark(freeField, kSheetMark);
+    return sheet == u'V' || sheet == u'Y';
 }
 
 // The FreeField of lines `first` to `last` of the open task, by line.
@@ -282,6 +289,13 @@ void pasteLines(EditCall &call)
             warn(msg(6838) + QLatin1Char('\r') + msg(5971) + QLatin1Char(' ') + QString::number(made)
                  + QLatin1Char(' ') + msg(4499));
         PasteLinesFromBuffer(call.estimate, kCopyBufferKey, line, made);
+        // A pasted line whose calculation sheet computes it has its sheets recomputed.
+        for (const QString &freeField : freeFields(call, line, line + made - 1)) {
+            if (computedBySheet(freeField)) {
+                MarkWorkbooksToBeCalculated(call.estimate.WPRObject(), call.task());
+                break;
+            }
+        }
         state.PxTotalFo += removed.supplies;
         state.NbHrsTotal += removed.hours;
         state.PxTotalMo += removed.labour;
@@ -316,8 +330,8 @@ CopyDownKind copyDownKind(int field)
 // or a line whose calculation sheet sets the field.
 bool keptByCopyDown(const QString &freeField, int field, bool groupLocked)
 {
-    const QChar block = mark(freeField, kBlockMark), sheet = mark(freeField, kSheetMark);
-    if (sheet == u'V' || sheet == u'Y')
+    const QChar block = mark(freeField, kBlockMark);
+    if (computedBySheet(freeField))
         return field == MinuteField::PricePerUnit || field == MinuteField::PriceOff || field == MinuteField::TimePerUnit;
     return block == u'T' || block == u'S' || block == u'R'
            || (groupLocked && (block == u'U' || block == u'V' || block == u'W'));
@@ -351,8 +365,11 @@ void copyDown(EditCall &call)
         for (qsizetype k = 0; k < fields.size(); ++k) {
             const int line = call.current.line + 1 + int(k);
             if (keptByCopyDown(fields[k], field, call.gridState().GroupChangeIsLocked != 0)) {
-                if (!told)
+                if (!told) {
                     showMessage(msg(2061), MessageIcon::Information, msg(4497));
+                    if (computedBySheet(fields[k]))
+                        MarkWorkbooksToBeCalculated(database, call.task());
+                }
                 told = true;
                 continue;
             }
@@ -398,15 +415,8 @@ void findText(EditCall &call)
 {
     if (call.wholeRows())
         return reload(call, false);
-    if (!call.grid.askTextToFind())
-        return;
-    const FoundLine found = FindNextInMinute(call.estimate, call.current.task, std::max(0, call.current.line));
-    if (found.kind == FoundLine::Found) {
-        call.grid.showLine(found.task, found.line, GetTheColFromField(call.gridState(), found.field));
-    } else if (found.kind == FoundLine::NothingFound) {
-        warn(msg(4300) + QLatin1Char(' ') + lineFindState(call.estimate).SharedTextToFind + QLatin1Char(' ')
-             + msg(found.message));
-    }
+    if (call.grid.askTextToFind())
+        findTextFromCursor(call.estimate, call.grid);
 }
 
 } // namespace

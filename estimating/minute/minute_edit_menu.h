@@ -20,7 +20,7 @@ namespace sheet {
 struct Area;
 }
 
-// What the Edit menu needs of the minute grid on screen.
+// What the minute's menus need of the minute grid on screen.
 class MinuteEditGrid
 {
 public:
@@ -38,6 +38,9 @@ public:
     // FindTextInMinute: asks the text and the options of a search (LineFindState).
     // False when the user cancelled.
     virtual bool askTextToFind() = 0;
+    // TroubleShootings: asks which checks the search for anomalies applies
+    // (LineCheckOptions). False when the user cancelled.
+    virtual bool askLineChecks() = 0;
     // Puts the cursor on line `line` of task `task` in grid column `column`
     // (the current one when 0), showing that task's minute when needed.
     virtual void showLine(const QString &task, int line, int column) = 0;

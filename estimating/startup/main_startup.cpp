@@ -57,8 +57,9 @@ ROREV *Main(const QString &commandLine)
     registerTaskTreeToolCommands();
     registerViewToolCommands();
     registerMinuteToolCommands([frame = mainWindow.get()] { return &frame->commandBar().bar(); });
-    registerMinuteMenuCommands();
     registerRecalcToolCommands(&activeEstimateContext);
+    // After the rows it leaves the other views to.
+    registerMinuteMenuCommands();
     installWindowHooks();
     mainWindow->commandBar().dispatcherHost.openRecentFile = [frame = mainWindow.get()](const QString &key) {
         openRecentFileCommand(*frame, key);

@@ -1,0 +1,104 @@
+#include "minute_menus.h"
+
+#include "line_find.h"
+#include "minute_cursor.h"
+#include "minute_edit_menu.h"
+#include "minute_grid.h"
+#include "minute_opening.h"
+#include "minute_selection.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/recalc/recalc_entry_points.h"
+#include "platform/sheet/page_setup.h"
+
+namespace kz {
+
+namespace {
+
+MinuteLineKey cursorLine(EstimateContext &estimate, MinuteEditGrid &grid)
+{
+    return lineKeyOfRow(estimate.workbook(kMinuteWorkbook), grid.activeRow());
+}
+
+bool wholeRowsSelected(EstimateContext &estimate, MinuteEditGrid &grid)
+{
+    return GetSelectedMinuteRows(estimate.workbook(kMinuteWorkbook), minuteGridState(estimate), grid.selection(),
+                                 grid.activeRow())
+               .FirstSelectedLine > 0;
+}
+
+// The place of the cursor, to show the grid again there after a calculation.
+void reloadInPlace(MinuteEditGrid &grid, int row, int column)
+{
+    grid.reloadAt(row, column, nullptr);
+}
+
+void searchAnomalies(EstimateContext &estimate, MinuteEditGrid &grid)
+{
+    if (minuteGridState(estimate).HideNonQtyRows == -1) {
+        showMessage(msg(7510), MessageIcon::Exclamation);
+        return;
+    }
+    // With lines selected the selection is only given up.
+    if (wholeRowsSelected(estimate, grid))
+        return reloadInPlace(grid, grid.activeRow(), grid.activeColumn());
+    if (grid.askLineChecks())
+        findCheckedLineFromCursor(estimate, grid);
+}
+
+} // namespace
+
+void MMnuCalcItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int item)
+{
+    grid.endCellEdit();
+    const int row = grid.activeRow(), column = grid.activeColumn();
+    const WindowsDisabledGuard disabled;
+    switch (item) {
+    case MinuteCalcItem::Sum:
+        MinuteRecalcTask(estimate, true, false);
+        return reloadInPlace(grid, row, column);
+    case MinuteCalcItem::CostPrices:
+        MinuteRecalcTask(estimate, true, false);
+        estimate.processEvents();
+        CalculPr(estimate);
+        return reloadInPlace(grid, row, column);
+    case MinuteCalcItem::Anomalies:
+        return searchAnomalies(estimate, grid);
+    default:
+        return;
+    }
+}
+
+void findTextFromCursor(EstimateContext &estimate, MinuteEditGrid &grid)
+{
+    const MinuteLineKey start = cursorLine(estimate, grid);
+    if (start.task.isEmpty())
+        return;
+    const FoundLine found = FindNextInMinute(estimate, start.task, start.line);
+    if (found.kind == FoundLine::Found) {
+        grid.showLine(found.task, found.line, GetTheColFromField(minuteGridState(estimate), found.field));
+    } else if (found.kind == FoundLine::NothingFound) {
+        showMessage(msg(4300) + QLatin1Char(' ') + lineFindState(estimate).SharedTextToFind + QLatin1Char(' ')
+                        + msg(found.message),
+                    MessageIcon::Exclamation);
+    }
+}
+
+void findCheckedLineFromCursor(EstimateContext &estimate, MinuteEditGrid &grid)
+{
+    const MinuteLineKey start = cursorLine(estimate, grid);
+    if (start.task.isEmpty())
+        return;
+    const FoundLine found = FindNextCheckedLine(estimate, start.task, start.line);
+    if (found.kind == FoundLine::Found) {
+        grid.showLine(found.task, found.line, 0);
+        showMessage(msg(found.message), MessageIcon::Exclamation);
+    } else if (found.kind == FoundLine::NothingFound) {
+        showMessage(msg(found.message), MessageIcon::Information);
+    }
+}
+
+} // namespace kz

@@ -1,0 +1,43 @@
+#pragma once
+// The minute's calculation menu (view M) and the searches that move the
+// cursor: the sum of the minute (the open task recalculated), the cost
+// prices (every task, then the roll-up), and the search for anomalies, which
+// asks for the checks and moves to the next line failing one of them. F3
+// and F9 in the minute grid search again with the same text or checks.
+//
+// Like the Edit menu, every item runs with the windows disabled and reaches
+// the grid on screen through MinuteEditGrid.
+
+namespace kz {
+
+class EstimateContext;
+class MinuteEditGrid;
+
+namespace MinuteCalcItem {
+enum : int { Sum = 3, CostPrices = 4, Calculator = 7, Anomalies = 12 };
+}
+
+// A tool of the command bar in view M and the calculation item it runs.
+struct MinuteCalcTool
+{
+    const char *tool;
+    int item;
+};
+inline constexpr MinuteCalcTool kMinuteCalcTools[] = {
+    {"ID_Somme", MinuteCalcItem::Sum},
+    {"ID_SommePR", MinuteCalcItem::CostPrices},
+    {"ID_Calculatrice", MinuteCalcItem::Calculator},
+    {"ID_Rechercherdesanomalies", MinuteCalcItem::Anomalies},
+};
+
+void MMnuCalcItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int item);
+
+/* Searches from the cursor's line */
+// FindNextInMinute with the window's text and options: the cursor goes to
+// the line found, or the end of the search is told.
+void findTextFromCursor(EstimateContext &estimate, MinuteEditGrid &grid);
+// FindNextCheckedLine with the chosen checks: the cursor goes to the line
+// found and the failed check is told, or the end of the search is told.
+void findCheckedLineFromCursor(EstimateContext &estimate, MinuteEditGrid &grid);
+
+} // namespace kz
