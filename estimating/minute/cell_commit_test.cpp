@@ -23,6 +23,7 @@
 #include "platform/tree/tree_model.h"
 
 #include <QApplication>
+#include <functional>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -59,7 +60,9 @@ protected:
     }
 
     // The estimate with `lines` in the minute of "Fondations", open in view M.
-    void open(const std::vector<Line> &lines, const std::vector<int> &kindColumns = {})
+    // `prepare` changes the window's layout before the minute is shown.
+    void open(const std::vector<Line> &lines, const std::vector<int> &kindColumns = {},
+              const std::function<void()> &prepare = {})
     {
         BuildFieldCatalogue();
         const QString path = bed.makeEstimate(QStringLiteral("Commit.DEV"), kSmallTree);
@@ -96,6 +99,8 @@ protected:
         ASSERT_FALSE(window->loadingFailed());
         for (size_t k = 0; k < kindColumns.size(); ++k)
             columnLayouts(estimate()).SummarySlots[k].kind = qint16(kindColumns[k]);
+        if (prepare)
+            prepare();
         tree::TreeModel &catalog = window->estimate().Catalog();
         catalog.setSelectedNode(catalog.node(QStringLiteral("2A")));
         window->Catalog_NodeClick();
@@ -283,6 +288,39 @@ TEST_F(CellCommitTest, APriceGivenByTheLinesCalculationSheetIsRefused)
     EXPECT_EQ(record(0, QStringLiteral("FreeDouble2")), QStringLiteral("0")) << "the task's sheets are computed again";
     typeInto(2, MinuteField::PricePerUnit, QStringLiteral("20"));
     EXPECT_EQ(record(2, QStringLiteral("PricePerUnit")), QStringLiteral("20"));
+}
+
+TEST_F(CellCommitTest, AUserColumnWithAPickListTakesTheNumberOfAnEntry)
+{
+    constexpr int kLot = MinuteField::FirstAddedField;
+    open({{1, "Semelle", 2, 10}}, {}, [this] {
+        MinuteColumnDescriptor &lot = columnLayouts(estimate()).MinuteColumns[kLot];
+        lot.ShownFieldName = QStringLiteral("Lot");
+        lot.PositionOfField = 90;
+        lot.Width = 1500;
+        lot.ListBox = -1;
+        lot.SummarySheet = 20;
+        lot.AllowEntry = 1;
+        minuteGridState(estimate()).ODBCIsBinded = 0;
+        sheet::Workbook &environment = estimate().workbook(1);
+        if (environment.sheetCount() < 20)
+            environment.insertSheets(environment.sheetCount() + 1, 20 - environment.sheetCount());
+        environment.setText(20, 7 + 4, 2, QStringLiteral("Gros oeuvre"));
+    });
+    const struct { const char *typed, *stored, *shown, *message; } cases[] = {
+        {"7", "7", "007 - Gros oeuvre", ""},
+        {"500", "7", "007 - Gros oeuvre", "<7241>"},
+        {"499", "499", "499 -", ""},
+        {"0", "0", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const qsizetype before = bed.prompts().messageTexts().size();
+        typeInto(1, kLot, QString::fromLatin1(c.typed));
+        EXPECT_EQ(record(1, minuteFieldName(kLot)), QString::fromLatin1(c.stored));
+        EXPECT_EQ(cell(1, kLot).trimmed(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(lastMessage(before), QString::fromLatin1(c.message));
+    }
 }
 
 /* Groups of lines */
