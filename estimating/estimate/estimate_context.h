@@ -98,9 +98,10 @@ struct EstimateWindowHooks
     std::function<void(const GridPlace &)> setQuotationPlace;
     // Draws the quotation grid again (rows shown or hidden by code).
     std::function<void()> redrawQuotation;
-    // Binds the minute grid again and lets the open minute follow the line
-    // under its cursor (view M).
-    std::function<void()> reloadMinute;
+    // The minute panel follows its lines (view M): the grid bound again
+    // (`rebind`) or repainted, the panel's totals, and the open minute
+    // following the line under the cursor.
+    std::function<void(bool rebind)> refreshMinute;
 };
 
 // What the core passes on to the estimate's subsystems. The window installs

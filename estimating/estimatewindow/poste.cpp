@@ -402,8 +402,13 @@ void Poste::buildWidgets()
         m_quotationView->showActiveCell();
     };
     hooks.redrawQuotation = [this] { m_quotationView->refresh(); };
-    hooks.reloadMinute = [this] {
-        m_minuteView->reload();
+    hooks.refreshMinute = [this](bool rebind) {
+        if (rebind) {
+            m_minuteView->reload();
+        } else {
+            m_minuteView->grid().refresh();
+            m_minuteView->followCursor();
+        }
         m_minuteView->MTimer2_Timer();
     };
     hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };

@@ -9,6 +9,7 @@
 // its former entry). Either way the edited row shows its record afterwards.
 
 #include "cell_commit_p.h"
+#include "line_redisplay.h"
 
 #include "line_edit.h"
 #include "line_recompute.h"
@@ -418,11 +419,12 @@ void redrawLineRow(EstimateContext &estimate, int row)
         {task, int(std::lround(book.number(kMinuteSheet, row, 3)))}, db::RecordsetType::Snapshot);
     if (line.eof())
         return;
+    ShowMinuteLineInRow(estimate, row);
+    // The line's FreeField may have changed its locks and marks.
     LineWriting writing = lineWriting(estimate);
-    mapLineFields(writing, line);
     const bool autoRecalc = book.autoRecalc();
     book.setAutoRecalc(false);
-    writeMinuteLine(writing, line, row, false);
+    applyLineLocks(writing, row, line.value(u"FreeField").toString().leftJustified(10, QLatin1Char(' '), true));
     DisplayAttribs(writing, row, row, true);
     book.setAutoRecalc(autoRecalc);
     book.recalc();

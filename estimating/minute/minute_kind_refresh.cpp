@@ -1,5 +1,6 @@
 #include "minute_kind_refresh.h"
 
+#include "line_redisplay.h"
 #include "minute_grid.h"
 #include "minute_opening.h"
 #include "minute_state.h"
@@ -19,6 +20,17 @@ bool namesChanged(const std::array<QString, 100> &names, const std::array<QStrin
     return false;
 }
 
+// In view M the rows show their lines again, or the grid is bound afresh
+// when its columns must be rebuilt.
+void followInView(EstimateContext &estimate)
+{
+    const bool rebind = minuteGridState(estimate).ODBCIsBinded == 0;
+    if (!rebind)
+        ShowMinuteLinesInRows(estimate);
+    if (estimate.hooks().refreshMinute)
+        estimate.hooks().refreshMinute(rebind);
+}
+
 void followKindChange(EstimateContext &estimate, const std::array<QString, 100> &names)
 {
     estimate.window().NeedEnvirRefresh = -1;
@@ -32,8 +44,7 @@ void followKindChange(EstimateContext &estimate, const std::array<QString, 100> 
         return;
     if (minute.MinuteInErrorCalc == -1)
         MinuteRecalcTask(estimate, false, false);
-    if (estimate.hooks().reloadMinute)
-        estimate.hooks().reloadMinute();
+    followInView(estimate);
 }
 
 } // namespace
@@ -41,8 +52,8 @@ void followKindChange(EstimateContext &estimate, const std::array<QString, 100> 
 void CheckForBindColsInCur(EstimateContext &estimate)
 {
     // The codes show in the currency cells of the lines shown.
-    if (estimate.view() == View::M && estimate.hooks().reloadMinute)
-        estimate.hooks().reloadMinute();
+    if (estimate.view() == View::M)
+        followInView(estimate);
 }
 
 void CheckForBindCols(EstimateContext &estimate)

@@ -70,16 +70,6 @@ void showKindText(LineWriting &writing, int row, int field, const std::array<QSt
                               kindText(number, names[size_t(number)].trimmed(), writing.nameFirst));
 }
 
-QString forcedToZeroText(const LineWriting &writing)
-{
-    const QString mark = QStringLiteral(". 0");
-    if (writing.sharedRoundedMinute == 0)
-        return mark + writing.decimalSeparator + QStringLiteral("00");
-    if (writing.sharedRoundedMinute == 1)
-        return mark + writing.decimalSeparator + QLatin1Char('0');
-    return mark;
-}
-
 // An added field bound to a list sheet shows its entry; a value outside the
 // sheet's 500 entries is corrected in the record too.
 void writeAddedField(LineWriting &writing, db::Recordset &line, int row, int field,
@@ -104,13 +94,12 @@ void writeAddedField(LineWriting &writing, db::Recordset &line, int row, int fie
         line.setValue(writing.ordinal[size_t(field)], entry);
         line.update();
     }
-    const QString text = writing.environment && writing.environment->sheetCount() >= descriptor.SummarySheet
-                             ? writing.environment->text(descriptor.SummarySheet, entry + kListFirstRow, 2)
-                             : QString();
-    writing.book->setText(kMinuteSheet, row, column, kindText(entry, text, writing.nameFirst, 3));
+    writing.book->setText(kMinuteSheet, row, column, listEntryText(writing, descriptor.SummarySheet, entry));
 }
 
-RowLock applyRowLocks(LineWriting &writing, int row, const QString &freeField)
+} // namespace
+
+RowLock applyLineLocks(LineWriting &writing, int row, const QString &freeField)
 {
     const QChar c3 = freeField.at(2), c4 = freeField.at(3), c9 = freeField.at(8), c10 = freeField.at(9);
     const bool groupsLocked = writing.grid->GroupChangeIsLocked != 0;
@@ -156,6 +145,8 @@ RowLock applyRowLocks(LineWriting &writing, int row, const QString &freeField)
     return RowLock::None;
 }
 
+namespace {
+
 void markAttachedText(LineWriting &writing, db::Recordset &line, int row)
 {
     const int column = writing.grid->ThePositionOfDescro;
@@ -170,6 +161,24 @@ void markAttachedText(LineWriting &writing, db::Recordset &line, int row)
 }
 
 } // namespace
+
+QString forcedToZeroText(const LineWriting &writing)
+{
+    const QString mark = QStringLiteral(". 0");
+    if (writing.sharedRoundedMinute == 0)
+        return mark + writing.decimalSeparator + QStringLiteral("00");
+    if (writing.sharedRoundedMinute == 1)
+        return mark + writing.decimalSeparator + QLatin1Char('0');
+    return mark;
+}
+
+QString listEntryText(const LineWriting &writing, int summarySheet, int entry)
+{
+    const QString text = writing.environment && writing.environment->sheetCount() >= summarySheet
+                             ? writing.environment->text(summarySheet, entry + kListFirstRow, 2)
+                             : QString();
+    return kindText(entry, text, writing.nameFirst, 3);
+}
 
 void mapLineFields(LineWriting &writing, const db::Recordset &line)
 {
@@ -248,7 +257,7 @@ RowLock writeMinuteLine(LineWriting &writing, db::Recordset &line, int row, bool
     }
 
     const QString freeField = value(MinuteField::FreeField).toString().leftJustified(10, QLatin1Char(' '), true);
-    const RowLock lock = applyRowLocks(writing, row, freeField);
+    const RowLock lock = applyLineLocks(writing, row, freeField);
     markAttachedText(writing, line, row);
     return lock;
 }

@@ -50,6 +50,12 @@ db::Value lineValue(const LineWriting &writing, const db::Recordset &line, int f
 // Writes the current record of `line` into `row`; `totalsWritten`: a folded
 // head's totals were already written. Returns how the row was locked.
 RowLock writeMinuteLine(LineWriting &writing, db::Recordset &line, int row, bool totalsWritten);
+// The locks FreeField `freeField` asks for on `row`.
+RowLock applyLineLocks(LineWriting &writing, int row, const QString &freeField);
+// The text of a price forced to zero (". 0" and the selling decimals).
+QString forcedToZeroText(const LineWriting &writing);
+// Entry `entry` of list sheet `summarySheet` as a cell shows it.
+QString listEntryText(const LineWriting &writing, int summarySheet, int entry);
 // Outlines a closed run of locked rows.
 void outlineLockRun(LineWriting &writing, int firstRow, int lastRow, QRgb colour, int closingRow);
 // FreeField of a row, padded to 10 characters.

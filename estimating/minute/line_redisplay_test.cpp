@@ -1,0 +1,123 @@
+// One minute line shown again in its row after its record changed: the
+// values, the kind texts, the neutral coefficient made so in the record, the
+// mark of a price forced to zero; a row folded into its group stays as it is.
+
+#include "line_redisplay.h"
+
+#include "common/field_catalogue.h"
+#include "common/separators.h"
+#include "estimating/estimatewindow/estimate_window_test_support.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/minute/minute_grid.h"
+#include "platform/sheet/workbook.h"
+#include "platform/tree/tree_model.h"
+
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+const QString kFondations = QStringLiteral("0101010000000000");
+
+class LineRedisplayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BuildFieldCatalogue();
+        const QString path = m_bed.makeEstimate(QStringLiteral("Redisplay.DEV"), kSmallTree);
+        {
+            db::Workspace workspace;
+            db::Database database = workspace.openDatabase(path);
+            const QString insert = QStringLiteral(
+                "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, "
+                "Familly, UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, "
+                "PricePerUnit, CoeffOnPrice) VALUES (?, ?, ?, '', '', '', '', '', '', '', '', ?, 1, 10, 1)");
+            for (int line = 0; line <= 2; ++line)
+                database.execute(insert, {kFondations, line, QStringLiteral("Ligne %1").arg(line), line});
+            database.execute(QStringLiteral("UPDATE CurrencyTable SET MoneyDescription = 'USD' WHERE LineNumberDouble = 2"));
+        }
+        const int slot = m_bed.registerEstimate(path);
+        m_window = std::make_unique<Poste>(slot);
+        EstimateWindows[slot].SlotWindow = m_window.get();
+        m_window->resize(1200, 800);
+        m_window->loadEstimate();
+        EstimateWindows[slot].WindowInUse = -1;
+        CurrentWindowIndex = qint16(slot);
+        ASSERT_FALSE(m_window->loadingFailed());
+        tree::TreeModel &catalog = estimate().Catalog();
+        catalog.setSelectedNode(catalog.node(QStringLiteral("2A")));
+        m_window->Catalog_NodeClick();
+        m_window->MenuStrip(View::M);
+        ASSERT_EQ(m_window->TheWhereAmI(), View::M);
+    }
+    void TearDown() override
+    {
+        m_window->unloadWindow();
+        m_window.reset();
+        EstimateWindows.reset();
+    }
+
+    EstimateContext &estimate() { return m_window->estimate(); }
+    sheet::Workbook &grid() { return estimate().workbook(kMinuteWorkbook); }
+    QString cell(int row, int field)
+    {
+        return grid().text(kMinuteSheet, row, GetTheColFromField(minuteGridState(estimate()), field));
+    }
+    void change(const QString &assignments, int line)
+    {
+        estimate().WPRObject().execute(
+            QStringLiteral("UPDATE Minute SET %1 WHERE TaskIndex = ? AND LineNumber = ?").arg(assignments),
+            {kFondations, line});
+    }
+    QString stored(const char *field, int line)
+    {
+        db::Recordset r = estimate().WPRObject().openRecordset(
+            QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex = ? AND LineNumber = ?").arg(QLatin1String(field)),
+            {kFondations, line}, db::RecordsetType::Snapshot);
+        return r.eof() ? QString() : r.value(0).toString();
+    }
+
+    EstimateWindowTestBed m_bed;
+    std::unique_ptr<Poste> m_window;
+};
+
+TEST_F(LineRedisplayTest, TheRowShowsItsRecordAgain)
+{
+    const int row = rowOfMinuteLine(grid(), kFondations, 1);
+    ASSERT_GT(row, 0);
+    change(QStringLiteral("Description = 'Semelle', Quantity = 7, LocalDouble = 2, CoeffOnPrice = 0, "
+                          "FreeDouble2 = -1"),
+           1);
+    estimate().document().options.numbers.insert(QStringLiteral("Shared_Rounded_Minute"), 1);
+    ShowMinuteLineInRow(estimate(), row);
+    EXPECT_EQ(cell(row, MinuteField::Description), QStringLiteral("Semelle"));
+    EXPECT_EQ(grid().number(kMinuteSheet, row, GetTheColFromField(minuteGridState(estimate()), MinuteField::Quantity)), 7);
+    EXPECT_EQ(cell(row, MinuteField::LocalDouble), QStringLiteral("02 - USD"));
+    EXPECT_EQ(cell(row, MinuteField::CoeffOnPrice), QStringLiteral("0"));
+    EXPECT_EQ(stored("CoeffOnPrice", 1), QStringLiteral("1")) << "a coefficient of 0 is made neutral";
+    EXPECT_EQ(cell(row, MinuteField::FreeDouble2), QStringLiteral(". 0") + DecimalSeparator.left(1) + QLatin1Char('0'));
+    // The next line's row is not touched.
+    EXPECT_EQ(cell(row + 1, MinuteField::Description), QStringLiteral("Ligne 2"));
+
+    // Kind names written as the name and the bracketed number.
+    estimate().window().ThirdEnvirWord |= 0x4000;
+    ShowMinuteLineInRow(estimate(), row);
+    EXPECT_EQ(cell(row, MinuteField::LocalDouble), QStringLiteral("USD [02]"));
+}
+
+TEST_F(LineRedisplayTest, ARowFoldedIntoItsGroupIsLeftAsItIs)
+{
+    const int row = rowOfMinuteLine(grid(), kFondations, 2);
+    ASSERT_GT(row, 0);
+    minuteGridState(estimate()).TheRowsAreShownGrouped = -1;
+    change(QStringLiteral("Description = 'Membre', FreeField = '  G'"), 2);
+    ShowMinuteLineInRow(estimate(), row);
+    EXPECT_EQ(cell(row, MinuteField::Description), QStringLiteral("Ligne 2"));
+    minuteGridState(estimate()).TheRowsAreShownGrouped = 0;
+    ShowMinuteLineInRow(estimate(), row);
+    EXPECT_EQ(cell(row, MinuteField::Description), QStringLiteral("Membre"));
+}
+
+} // namespace
+} // namespace kz
