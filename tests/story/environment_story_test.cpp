@@ -37,23 +37,13 @@ protected:
     // rate 2 ("Maçon", 30 an hour) and 10 of supply kind 3 ("Béton").
     QString masonsEstimate()
     {
-        const QString path = dataFile(QStringLiteral("Macon.DEV"));
-        CreateEstimateDatabase(path, true, false, false);
+        const QString path = estimateFile(QStringLiteral("Macon.DEV"),
+                                          {{"0100000000000000", 0, ""},
+                                           {"0101000000000000", 1, "Gros oeuvre"},
+                                           {kFondations, 2, "Fondations"}},
+                                          "u", true);
         db::Workspace workspace;
         db::Database database = workspace.openDatabase(path);
-        database.execute(QStringLiteral("DELETE * FROM WordProc"));
-        database.execute(QStringLiteral("DELETE * FROM Minute"));
-        const struct { const char *code; int position; const char *label; } tasks[] = {
-            {"0100000000000000", 0, ""},
-            {"0101000000000000", 1, "Gros oeuvre"},
-            {kFondations, 2, "Fondations"},
-        };
-        for (const auto &task : tasks)
-            database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, "
-                                            "WPRQuantity, WPRPRDataFromMinute, WPRIsAnOption, WPRByTotal, "
-                                            "WPRForcedMode, WPRCoeff, WPRDataIsWrong) "
-                                            "VALUES (?, ?, ?, 'u', 1, 0, 0, 0, 0, 0, -1)"),
-                             {QString::fromLatin1(task.code), task.position, QString::fromUtf8(task.label)});
         const QString insert = QStringLiteral(
             "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
             "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, PricePerUnit, LocalDouble, "

@@ -24,22 +24,10 @@ protected:
     // The colleague's estimate: "Fondations" with four priced lines.
     QString colleaguesEstimate()
     {
-        const QString path = dataFile(QStringLiteral("Collegue.DEV"));
-        CreateEstimateDatabase(path, true, false, false);
+        const QString path = estimateFile(QStringLiteral("Collegue.DEV"),
+                                          {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Fondations"}}, "m3");
         db::Workspace workspace;
         db::Database database = workspace.openDatabase(path);
-        database.execute(QStringLiteral("DELETE * FROM WordProc"));
-        database.execute(QStringLiteral("DELETE * FROM Minute"));
-        const struct { const char *code; int position; const char *label; } tasks[] = {
-            {"0100000000000000", 0, ""},
-            {"0101000000000000", 1, "Fondations"},
-        };
-        for (const auto &task : tasks)
-            database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, "
-                                            "WPRQuantity, WPRPRDataFromMinute, WPRIsAnOption, WPRByTotal, "
-                                            "WPRForcedMode, WPRCoeff, WPRDataIsWrong) "
-                                            "VALUES (?, ?, ?, 'm3', 1, 0, 0, 0, 0, 0, 0)"),
-                             {QString::fromLatin1(task.code), task.position, QString::fromUtf8(task.label)});
         const char *lines[] = {"", "Terrassement", "Béton de propreté", "Semelles filantes", "Longrines"};
         for (int line = 0; line <= 4; ++line)
             database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, "

@@ -28,23 +28,14 @@ protected:
     // "Murs" with two lines, under "Gros oeuvre".
     QString colleaguesEstimate()
     {
-        const QString path = dataFile(QStringLiteral("Colleague.DEV"));
-        CreateEstimateDatabase(path, true, false, false);
+        const QString path = estimateFile(QStringLiteral("Colleague.DEV"),
+                                          {{"0100000000000000", 0, ""},
+                                           {"0101000000000000", 1, "Gros oeuvre"},
+                                           {"0101010000000000", 2, "Fondations"},
+                                           {"0101020000000000", 3, "Murs"}},
+                                          "m3");
         db::Workspace workspace;
         db::Database database = workspace.openDatabase(path);
-        database.execute(QStringLiteral("DELETE * FROM WordProc"));
-        const struct { const char *code; int position; const char *label; } tasks[] = {
-            {"0100000000000000", 0, ""},
-            {"0101000000000000", 1, "Gros oeuvre"},
-            {"0101010000000000", 2, "Fondations"},
-            {"0101020000000000", 3, "Murs"},
-        };
-        for (const auto &task : tasks)
-            database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, "
-                                            "WPRQuantity, WPRPRDataFromMinute, WPRIsAnOption, WPRByTotal, "
-                                            "WPRForcedMode, WPRCoeff, WPRDataIsWrong) "
-                                            "VALUES (?, ?, ?, 'm3', 1, 0, 0, 0, 0, 0, 0)"),
-                             {QString::fromLatin1(task.code), task.position, QString::fromUtf8(task.label)});
         const QString insert = QStringLiteral(
             "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
             "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, PricePerUnit) "

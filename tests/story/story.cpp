@@ -11,6 +11,7 @@
 #include "estimating/startup/rorev.h"
 #include "estimating/startup/shutdown.h"
 #include "platform/bar/command_bar.h"
+#include "common/databases/estimate_database.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
 
@@ -294,6 +295,26 @@ int Story::rowOfTask(const QString &label)
         if (book.text(kTreeSheet, row, 1).trimmed() == label)
             return row;
     return 0;
+}
+
+QString Story::estimateFile(const QString &fileName, std::initializer_list<TaskRow> tasks, const char *unit,
+                            bool stale)
+{
+    const QString path = dataFile(fileName);
+    CreateEstimateDatabase(path, true, false, false);
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    database.execute(QStringLiteral("DELETE * FROM WordProc"));
+    database.execute(QStringLiteral("DELETE * FROM Minute"));
+    for (const TaskRow &task : tasks)
+        database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, "
+                                        "WPRQuantity, WPRPRDataFromMinute, WPRIsAnOption, WPRByTotal, "
+                                        "WPRForcedMode, WPRCoeff, WPRDataIsWrong) "
+                                        "VALUES (?, ?, ?, ?, 1, 0, 0, 0, 0, 0, ?)"),
+                         {QString::fromLatin1(task.code), task.position, QString::fromUtf8(task.label),
+                          QString::fromUtf8(unit), stale ? -1 : 0});
+    database.close();
+    return path;
 }
 
 QList<QStringList> Story::archiveRows(const QString &archive, const QString &sql)

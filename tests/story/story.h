@@ -97,6 +97,18 @@ protected:
     int rowOfTask(const QString &label);
 
     /* Files */
+    // One task of an estimate file a colleague sends: code, screen position, label.
+    struct TaskRow
+    {
+        const char *code;
+        int position;
+        const char *label;
+    };
+    // An estimate file `fileName` of the data folder whose task table holds
+    // `tasks` (unit `unit`, quantity 1, totals stale when `stale`) and whose
+    // minute holds no line yet; returns its path.
+    QString estimateFile(const QString &fileName, std::initializer_list<TaskRow> tasks, const char *unit = "u",
+                         bool stale = false);
     QString dataFile(const QString &name) const { return m_folders.data() + name; }
     // The rows of `sql` run on the estimate database inside the archive `archive`
     // (copied and unzipped aside, so the archive itself is not touched).
