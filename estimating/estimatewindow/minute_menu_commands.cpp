@@ -7,6 +7,9 @@
 
 #include "common/message_table.h"
 #include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/documents/estimate_file_commands.h"
+#include "estimating/documents/estimate_saving.h"
+#include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/minute/line_find.h"
@@ -188,8 +191,28 @@ bool runMinuteKeyCommand(EstimateContext &estimate, MinuteView &view, int keyCod
     }
 }
 
+// The optimisation of the current estimate in the minute views: a save that
+// compacts the working copy.
+void addCompactingSaveRow()
+{
+    const QString toolId = QStringLiteral("ID_Optimiserledeviscourant");
+    CommandRegistry &registry = commandRegistry();
+    const CommandRegistry::Action *before = registry.find(toolId);
+    registry.add(toolId, [previous = before ? *before : CommandRegistry::Action()] {
+        if (!isMinuteView(WhereAmI())) {
+            if (previous)
+                previous();
+            return;
+        }
+        commitOnlyInMinuteViews();
+        const FlagGuard compact(CompactOnSave);
+        estimateFileCommand(4);
+    });
+}
+
 void registerMinuteMenuCommands()
 {
+    addCompactingSaveRow();
     for (const MinuteEditTool &tool : kMinuteEditTools)
         addMinuteRow(QString::fromUtf8(tool.tool), &runMinuteEditItem, tool.item);
     addMinuteRow(QString::fromLatin1(kFindTool), &runMinuteEditItem, MinuteEditItem::Find);

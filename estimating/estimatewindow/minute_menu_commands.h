@@ -4,7 +4,8 @@
 // groups, find) reach MMnuEditItem_Click on the active window's minute
 // after an undo point captioned with the command, so one undo takes each
 // command back; the calculation menu's tools (sum, cost prices, search for
-// anomalies) reach MMnuCalcItem_Click after a commit. In the other views these rows leave the tool to the row
+// anomalies) reach MMnuCalcItem_Click after a commit; the optimisation of
+// the estimate saves it compacted. In the other views these rows leave the tool to the row
 // registered before them.
 
 #include "estimating/minute/minute_edit_menu.h"

@@ -124,4 +124,12 @@ TEST_F(MinuteEditStory, LinesCopiedFromAColleaguesEstimateArePastedSavedAndFound
     click("ID_Minutes");
     EXPECT_EQ(shownLines(grid().activeRow()), QStringList({"Béton de propreté", "Semelles filantes", ""}));
     snapshot("4-reopened");
+
+    // The estimate optimised from the minute: saved compacted, the lines kept.
+    click("ID_Optimiserledeviscourant");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 1) << "nothing left to save";
+    EXPECT_EQ(archiveRows(own, QStringLiteral("SELECT Description FROM Minute WHERE LineNumber > 0 "
+                                              "ORDER BY TaskIndex, LineNumber")),
+              (QList<QStringList>{{"Béton de propreté"}, {"Semelles filantes"}, {""}}));
 }
