@@ -4,6 +4,7 @@
 #include "estimating/estimate/estimate_context.h"
 
 #include "estimating/minute/minute_opening.h"
+#include "estimating/minute/minute_row_kinds.h"
 #include "estimating/minute/minute_state.h"
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/quotation/task_prices_from_minute.h"
@@ -25,6 +26,7 @@ public:
     void rollUpPrices() override { rollUpWindowPrices(m_estimate, false); }
     void markAllTaskRecordsStale() override { WriteRecalcInAllWPRRecords(m_estimate); }
     void closeOpenMinute() override { CloseTheTask(m_estimate, true, false); }
+    void defineKindRowsOfAllTasks() override { DefineIfRowsShouldBeShown(m_estimate, false); }
 
 private:
     EstimateContext &m_estimate;

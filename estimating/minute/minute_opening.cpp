@@ -1,5 +1,6 @@
 #include "minute_opening.h"
 
+#include "minute_row_kinds.h"
 #include "minute_state.h"
 #include "minute_transactions.h"
 
@@ -200,6 +201,11 @@ void MinuteRecalcTask(EstimateContext &estimate, bool FromRequest, bool SpeedUpM
         minute.MinuteInErrorCalc = 0;
     }
     recalc.DialogMode.clear();
+    try {
+        DefineIfRowsShouldBeShown(estimate, true);
+    } catch (const db::Error &) {
+        // The lines keep the roles they had; the grid folds them as stored.
+    }
 }
 
 } // namespace kz

@@ -179,6 +179,7 @@ void RecalculateAllTasks(EstimateContext &estimate, bool OnlyInternalQuantities)
         Recalcul panel(estimate);
         panel.exec();
         state.DialogSubMode.clear();
+        recalcNeighbours(estimate).defineKindRowsOfAllTasks();
         const bool withinCalculation = state.FromCalculGlobal == -1 || state.FromCalculPR == -1;
         // The internal quantities alone are recalled by the roll-up's own pass
         // of a global calculation, which is not built yet: both roll up.

@@ -25,6 +25,9 @@ public:
     // Closes the open minute, writing its totals back, and leaves the window
     // without an open minute (CloseTheTask with GiveBackControl).
     virtual void closeOpenMinute() = 0;
+    // The roles of every task's kind lines decided again after an all-task
+    // run (DefineIfRowsShouldBeShown for all tasks).
+    virtual void defineKindRowsOfAllTasks() = 0;
 };
 
 struct RecalcState
