@@ -34,7 +34,6 @@ constexpr int kCurrencyRateColumn = 6, kInverseRateColumn = 7;
 
 constexpr int kHoursDescriptionLength = 40;
 constexpr int kSupplyKindNameLength = 50;
-constexpr int kDescriptionRemarks = 3; // "[03] Electricien": leading remarks dropped at most three times
 
 // Names of blank sheets: the fixed sheets are named after their content,
 // the list sheets 20 to 37 by their messages.
@@ -182,7 +181,7 @@ void writeCurrencySheet(sheet::Workbook &book, const EstimateRates &rates, const
 
 void refuse(const QString &text)
 {
-    prompts().message({text, msg(1093), MessageIcon::Exclamation, MessageButtons::Ok, 1});
+    showMessage(text, MessageIcon::Exclamation, msg(1093));
 }
 
 // A typed number, "." or "," as decimal mark; an empty text is 0.
@@ -208,18 +207,6 @@ bool acceptedDescription(const QString &description, int length)
         return true;
     refuse(msg(9962).arg(length));
     return false;
-}
-
-QString withoutLeadingRemarks(QString description)
-{
-    description = description.trimmed();
-    for (int pass = 0; pass < kDescriptionRemarks; ++pass) {
-        const qsizetype close = description.indexOf(QLatin1Char(']'));
-        if (close < 1)
-            break;
-        description = description.mid(close + 1).trimmed();
-    }
-    return description;
 }
 
 // Hours in one unit of `unit` within the unit's bounds; an unknown unit is an hour.
@@ -268,7 +255,7 @@ bool commitHoursCell(EstimateContext &estimate, int row, int column, QString &te
         else
             unitPerHour = *typed;
     }
-    description = withoutLeadingRemarks(description);
+    description = DescriptionWithoutRemarks(description);
     double rateInBasis = 0;
     if (!UpdateHoursRateRecord(estimate, numberOfRow(book, s, row), description,
                                book.text(s, row, kRateCurrencyColumn).trimmed().toUpper(), rate, unitPerHour, unit,

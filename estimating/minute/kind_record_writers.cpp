@@ -24,20 +24,7 @@ EstimateRates &slotOf(EstimateContext &estimate)
 
 void reportMissingRecord(const QString &errorText)
 {
-    prompts().message({msg(3331) + QStringLiteral("\n\n") + errorText, msg(2277), MessageIcon::Critical,
-                       MessageButtons::Ok, 1});
-}
-
-QString withoutLeadingRemarks(QString description)
-{
-    description = description.trimmed();
-    for (int pass = 0; pass < kDescriptionRemarks; ++pass) {
-        const qsizetype close = description.indexOf(QLatin1Char(']'));
-        if (close < 1)
-            break;
-        description = description.mid(close + 1).trimmed();
-    }
-    return description;
+    showMessage(msg(3331) + QStringLiteral("\n\n") + errorText, MessageIcon::Critical, msg(2277));
 }
 
 // The currency whose code is `code` (without regard to case), 0 when none.
@@ -66,10 +53,22 @@ bool updateNumberedRecord(EstimateContext &estimate, const QString &sql, const d
 
 void reportUnwrittenKind(const QString &)
 {
-    prompts().message({msg(3327), msg(2277), MessageIcon::Exclamation, MessageButtons::Ok, 1});
+    showMessage(msg(3327), MessageIcon::Exclamation, msg(2277));
 }
 
 } // namespace
+
+QString DescriptionWithoutRemarks(QString description)
+{
+    description = description.trimmed();
+    for (int pass = 0; pass < kDescriptionRemarks; ++pass) {
+        const qsizetype close = description.indexOf(QLatin1Char(']'));
+        if (close < 1)
+            break;
+        description = description.mid(close + 1).trimmed();
+    }
+    return description;
+}
 
 void SnapshotKindNames(EstimateContext &estimate, bool hours)
 {
@@ -88,7 +87,7 @@ bool UpdateHoursRateRecord(EstimateContext &estimate, int rateNumber, const QStr
     if (code.trimmed().isEmpty())
         code = estimate.window().MasterMoney.toUpper();
     if (code.size() != 3) {
-        prompts().message({msg(3327), msg(4626), MessageIcon::Exclamation, MessageButtons::Ok, 1});
+        showMessage(msg(3327), MessageIcon::Exclamation, msg(4626));
         return false;
     }
     try {
@@ -98,8 +97,7 @@ bool UpdateHoursRateRecord(EstimateContext &estimate, int rateNumber, const QStr
     EstimateRates &slot = slotOf(estimate);
     const int currency = currencyNumberOf(slot, code);
     if (currency == 0) {
-        prompts().message({msg(3327) + QStringLiteral("\n\n") + code, msg(4766), MessageIcon::Critical,
-                           MessageButtons::Ok, 1});
+        showMessage(msg(3327) + QStringLiteral("\n\n") + code, MessageIcon::Critical, msg(4766));
         return false;
     }
     const double inBasis = unitPerHour == 0 ? 0 : rateValue / unitPerHour * slot.CurrencyRate[size_t(currency)];
@@ -108,7 +106,7 @@ bool UpdateHoursRateRecord(EstimateContext &estimate, int rateNumber, const QStr
                                              "HoursRatesValue = ?, HoursRatesInBasisDouble = ?, HoursRatesUnit = ?, "
                                              "HoursRatesDescription = ? WHERE LineNumberHoursRates = ?"),
                               {currency, unitPerHour, rateValue, inBasis, unitName,
-                               withoutLeadingRemarks(description), rateNumber},
+                               DescriptionWithoutRemarks(description), rateNumber},
                               &reportMissingRecord))
         return false;
     estimate.document().CalcReallyEverything = -1;

@@ -30,6 +30,10 @@ bool UpdateCurrencyRecord(EstimateContext &estimate, int currencyNumber, QString
 // Supply kind `kindNumber`: its name.
 bool UpdateSupplyKindRecord(EstimateContext &estimate, int kindNumber, const QString &description);
 
+// A description without its leading list remarks ("[03] Electricien" reads
+// "Electricien"): everything up to a closing "]" dropped, at most three times.
+QString DescriptionWithoutRemarks(QString description);
+
 // The hours-rate (`hours`) or supply-kind names of the slot as they are,
 // kept for the lists that compare old and new names.
 void SnapshotKindNames(EstimateContext &estimate, bool hours);
