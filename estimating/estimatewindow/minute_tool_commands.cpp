@@ -12,13 +12,16 @@ namespace kz {
 namespace {
 
 // A type mark: its tool, which argument of MinuteSetFont it is, its undo caption.
+// Outside the minute the tool formats cells: `format` names the attribute.
 struct FontTool
 {
     const char *tool;
     int mark; // 0 italic, 1 bold, 2 underlined
     int undoMessage;
+    const char *format;
 };
-constexpr FontTool kFontTools[] = {{"ID_Italic", 0, 3640}, {"ID_Bold", 1, 3050}, {"ID_Underline", 2, 6118}};
+constexpr FontTool kFontTools[] = {
+    {"ID_Italic", 0, 3640, "ITALIC"}, {"ID_Bold", 1, 3050, "BOLD"}, {"ID_Underline", 2, 6118, "UNDERLINE"}};
 
 struct HighlighterTool
 {
@@ -30,10 +33,15 @@ constexpr HighlighterTool kHighlighterTools[] = {
     {"ID_Vert", 5},  {"ID_Rose", 6}, {"ID_GommeStabilo", 0},
 };
 
+Poste *activeWindow()
+{
+    return dynamic_cast<Poste *>(activeEstimateWindow());
+}
+
 // The minute panel of the active window in view M; nullptr otherwise.
 MinuteView *activeMinute()
 {
-    auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+    Poste *window = activeWindow();
     return window && window->TheWhereAmI() == View::M ? &window->minuteView() : nullptr;
 }
 
@@ -51,10 +59,13 @@ void registerMinuteToolCommands(std::function<bar::CommandBar *()> commandBar)
     CommandRegistry &registry = commandRegistry();
     for (const FontTool &font : kFontTools) {
         registry.add(QString::fromLatin1(font.tool), [font, commandBar] {
+            const bool on = pressed(commandBar, font.tool);
             if (MinuteView *minute = activeMinute()) {
                 int marks[3] = {-1, -1, -1};
-                marks[font.mark] = pressed(commandBar, font.tool) ? 1 : 0;
+                marks[font.mark] = on ? 1 : 0;
                 minute->MinuteSetFont(marks[0], marks[1], marks[2], font.undoMessage);
+            } else if (Poste *window = activeWindow()) {
+                window->TheToolFormat((on ? QString() : QStringLiteral("NO")) + QLatin1String(font.format));
             }
         });
     }
@@ -63,6 +74,8 @@ void registerMinuteToolCommands(std::function<bar::CommandBar *()> commandBar)
         registry.add(QString::fromLatin1(highlighter.tool), [colour] {
             if (MinuteView *minute = activeMinute())
                 minute->SetStabilo(colour);
+            else if (Poste *window = activeWindow())
+                window->SetStabilo(colour);
         });
     }
     registry.add(QStringLiteral("ID_Afficherlagrille"), [commandBar] {

@@ -1,6 +1,7 @@
 #include "minute_view.h"
 
 #include "minute_menu_commands.h"
+#include "window_captions.h"
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -157,6 +158,16 @@ private:
     qint16 m_committing = 0;   // a commit is running: a second end of edit is ignored
 };
 
+// The caption the window's table gives control `control` (`index` -1 for a single one).
+QString captionOf(const char *control, int index)
+{
+    for (const ControlCaption &caption : windowCaptions()) {
+        if (caption.index == index && qstrcmp(caption.control, control) == 0)
+            return captionText(caption);
+    }
+    return {};
+}
+
 QLabel *valueLabel(QWidget *parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
 {
     auto *label = new QLabel(parent);
@@ -172,10 +183,12 @@ MinuteView::MinuteView(EstimateContext &estimate, std::function<void(View)> swit
     : QWidget(parent), m_estimate(estimate), m_switchView(std::move(switchView)), m_commandBar(std::move(commandBar))
 {
     buildWidgets();
+    installMinuteGridScreen(m_estimate, this);
 }
 
 MinuteView::~MinuteView()
 {
+    installMinuteGridScreen(m_estimate, nullptr);
     stopTimers();
     m_grid->setListener(nullptr);
 }
@@ -217,14 +230,20 @@ void MinuteView::buildWidgets()
     auto *frame = new QGridLayout(m_totalsFrame);
     frame->setContentsMargins(8, 2, 8, 2);
     frame->setVerticalSpacing(0);
-    const struct { int caption; int row, column; } captions[] = {
-        {5554, 0, 0}, {5535, 1, 0}, {4904, 2, 0}, {5536, 3, 0}, {5534, 4, 0}, {5555, 0, 2}, {4441, 1, 2},
-        {2768, 2, 2}, {2756, 3, 2}, {4729, 0, 4}, {5720, 2, 4}, {6468, 3, 4}, {5094, 4, 4}, {6616, 0, 6},
+    // Captions are the window's own (AssignWindowCaptions' table), by control name.
+    const struct { const char *control; int index; int row, column; } captions[] = {
+        {"Info", 0, 0, 0},  {"Info", 7, 1, 0},  {"Info", 8, 2, 0},  {"Info", 9, 3, 0},   {"Info", 10, 4, 0},
+        {"Info", 1, 0, 2},  {"Info", 3, 1, 2},  {"Info", 4, 2, 2},  {"Info", 5, 3, 2},   {"Info", 6, 4, 2},
+        {"MLabel1", -1, 0, 4}, {"Info", 2, 2, 4}, {"Info", 11, 3, 4}, {"Info", 12, 4, 4}, {"Label8", -1, 0, 6},
     };
-    for (const auto &caption : captions)
-        frame->addWidget(new QLabel(msg(caption.caption), m_totalsFrame), caption.row, caption.column);
-    m_userFieldCaption = new QLabel(msg(1454), m_totalsFrame);
-    frame->addWidget(m_userFieldCaption, 4, 2);
+    for (const auto &caption : captions) {
+        auto *label = new QLabel(captionOf(caption.control, caption.index), m_totalsFrame);
+        label->setObjectName(caption.index < 0 ? QString::fromLatin1(caption.control)
+                                               : QStringLiteral("%1%2").arg(QLatin1String(caption.control)).arg(caption.index));
+        frame->addWidget(label, caption.row, caption.column);
+        if (caption.index == 6)
+            m_userFieldCaption = label;
+    }
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const struct { int index; int row, column; bool rightAligned; } totals[] = {
         {4, 0, 1, true}, {0, 1, 1, true}, {1, 2, 1, true}, {2, 3, 1, true}, {3, 4, 1, true}, {5, 0, 3, true},
@@ -248,14 +267,6 @@ void MinuteView::buildWidgets()
     frame->setColumnStretch(8, 1);
     layout->addWidget(m_totalsFrame);
 
-    // The tip box over the panel: a click hides it, it never keeps the focus.
-    m_tip = new QLabel(this);
-    m_tip->setWordWrap(true);
-    m_tip->setAutoFillBackground(true);
-    m_tip->setBackgroundRole(QPalette::ToolTipBase);
-    m_tip->setFocusPolicy(Qt::NoFocus);
-    m_tip->hide();
-
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("MinuteList"));
     m_list->hide();
@@ -263,7 +274,9 @@ void MinuteView::buildWidgets()
     m_list->viewport()->installEventFilter(this);
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { commitListEntry(); });
     m_editButton = new QPushButton(msg(2285), this);
+    m_editButton->setObjectName(QStringLiteral("EditButton"));
     m_editButton->hide();
+    m_editButton->installEventFilter(this);
 
     m_timer1.setSingleShot(true);
     m_timer1.setInterval(kRowToolsDelay);
@@ -286,8 +299,11 @@ void MinuteView::CloseTheTask(bool GiveBackControl, bool, bool FromSaving)
     closeList();
     m_mTimer2.stop();
     CommitAndBeginTrans(m_estimate, true, QString());
+    if (m_tip) {
+        m_tip->hide();
+        m_tip->clear();
+    }
     kz::CloseTheTask(m_estimate, GiveBackControl, FromSaving);
-    m_tip->hide();
 }
 
 void MinuteView::OpenQuotation(const QString &code, bool ItsWrong)
@@ -315,6 +331,32 @@ void MinuteView::reload()
         const FlagGuard recall(m_estimate.window().RunningRecall);
         bindGrid();
         placeCursor(was);
+    }
+    followCursor();
+}
+
+void MinuteView::RebindMinuteGrid()
+{
+    const int row = m_grid->activeRow(), column = m_grid->activeColumn();
+    const int top = m_grid->topRow(), left = m_grid->leftColumn();
+    const sheet::Area selection = m_grid->selection();
+    const SelectedMinuteRows selected = GetSelectedMinuteRows(m_estimate.workbook(kMinuteWorkbook),
+                                                              minuteGridState(m_estimate), selection, row);
+    {
+        const FlagGuard recall(m_estimate.window().RunningRecall);
+        minuteGridState(m_estimate).ODBCIsBinded = 0;
+        bindGrid();
+        const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
+        const int lastRow = std::max(1, book.maxRow(kMinuteSheet));
+        const int shownRow = std::clamp(row, 1, lastRow);
+        const int shownColumn = std::clamp(column, 1, std::max(1, book.maxColumn(kMinuteSheet)));
+        if (selected.FirstSelectedLine > 0 && selected.LastSelectedLine > 0)
+            m_grid->setSelection({std::clamp(selected.selection.firstRow, 1, lastRow), 1,
+                                  std::clamp(selected.selection.lastRow, 1, lastRow), sheet::kMaxColumns},
+                                 shownRow, shownColumn);
+        else
+            m_grid->setActiveCell(shownRow, shownColumn);
+        m_grid->setTopLeft(std::clamp(top, 1, lastRow), std::max(1, left));
     }
     followCursor();
 }
@@ -471,6 +513,12 @@ void MinuteView::MTimer2_Timer()
     EmulateMinuteForm_Activate(m_estimate, key.task);
     GetLastLineNumber(m_estimate);
     m_lastPositionedTask = key.task;
+    if (m_estimate.view() == View::M) {
+        const QString selection = m_grid->selectionText();
+        QuotationFollowsOpenTask(m_estimate);
+        const FlagGuard recall(m_estimate.window().RunningRecall);
+        m_grid->setSelectionText(selection);
+    }
     showTotals();
 }
 
@@ -643,7 +691,7 @@ void MinuteView::closeList()
 }
 
 // The entry's code goes through the minute's commit, as if typed.
-void MinuteView::commitListEntry()
+QString MinuteView::commitListEntry()
 {
     const QListWidgetItem *item = m_list->currentItem();
     const QString code =
@@ -652,15 +700,63 @@ void MinuteView::commitListEntry()
     QString text = code;
     bool cancel = false;
     m_gridEvents->endEdit(text, cancel);
+    return code;
+}
+
+void MinuteView::EditButton_GotFocus()
+{
+    if (!listOpen())
+        return;
+    const int kind = m_openListKind;
+    // The place to come back to: the cell the list was opened on.
+    const JumpPlace place{m_estimate.document().TaskCurrentlyOpen, m_grid->topRow(), m_grid->leftColumn(),
+                          m_grid->activeRow(), m_grid->activeColumn()};
+    const int code = commitListEntry().toInt();
+    if (const int refusal = environmentJumpRefusal(m_estimate, kind)) {
+        MessageRequest request;
+        request.text = msg(refusal);
+        request.title = msg(2833);
+        request.icon = MessageIcon::Exclamation;
+        prompts().message(request);
+        m_estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    m_jumpPlace = place;
+    if (m_environmentJump)
+        m_environmentJump(environmentSheetOfList(kind), code + 4, kind < 20 ? 5876 : 0, environmentJumpMessage(kind));
+}
+
+void MinuteView::returnFromEnvironment()
+{
+    if (m_jumpPlace.task.isEmpty()
+        || m_jumpPlace.task.compare(m_estimate.document().TaskCurrentlyOpen, Qt::CaseInsensitive) != 0)
+        return;
+    const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
+    const int lastRow = book.maxRow(kMinuteSheet), lastColumn = book.maxColumn(kMinuteSheet);
+    auto within = [](int value, int last) { return value >= 1 && value <= last; };
+    {
+        const FlagGuard recall(m_estimate.window().RunningRecall);
+        if (within(m_jumpPlace.row, lastRow) && within(m_jumpPlace.column, lastColumn))
+            m_grid->setActiveCell(m_jumpPlace.row, m_jumpPlace.column);
+        if (within(m_jumpPlace.topRow, lastRow) && within(m_jumpPlace.leftColumn, lastColumn))
+            m_grid->setTopLeft(m_jumpPlace.topRow, m_jumpPlace.leftColumn);
+    }
+    followCursor();
 }
 
 bool MinuteView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_editButton) {
+        if (event->type() == QEvent::FocusIn)
+            QTimer::singleShot(0, this, [this] { EditButton_GotFocus(); });
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched != m_list && watched != m_list->viewport())
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::FocusOut && !m_list->hasFocus()) {
+        // The list's edit button takes the focus to jump to the environment.
         QTimer::singleShot(0, this, [this] {
-            if (!m_list->hasFocus())
+            if (!m_list->hasFocus() && !m_editButton->hasFocus())
                 closeList();
         });
     } else if (event->type() == QEvent::KeyPress) {

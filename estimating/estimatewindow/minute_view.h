@@ -7,6 +7,7 @@
 // closes minutes through it. The logic lives in estimating/minute/; this
 // class only shows it and forwards the user's actions.
 
+#include "estimating/minute/minute_grid.h"
 #include "estimating/quotation/task_record.h"
 
 #include <QTimer>
@@ -34,7 +35,7 @@ class SheetView;
 class SheetViewListener;
 }
 
-class MinuteView : public QWidget, public MinuteHost
+class MinuteView : public QWidget, public MinuteHost, public MinuteGridScreen
 {
     Q_OBJECT
 public:
@@ -45,11 +46,16 @@ public:
     ~MinuteView() override;
 
     sheet::SheetView &grid() { return *m_grid; }
+    // The window's tip box (MText2), which closing a minute hides and empties.
+    void setTipBox(QLabel *tipBox) { m_tip = tipBox; }
 
     /* MinuteHost */
     void CloseTheTask(bool GiveBackControl, bool HideMinute, bool FromSaving) override;
     void OpenQuotation(const QString &code, bool ItsWrong) override;
     void showMinuteView() override;
+
+    /* MinuteGridScreen */
+    void RebindMinuteGrid() override;
 
     // Binds the grid again and puts the cursor on the first line of the open task.
     void reload();
@@ -84,8 +90,19 @@ public:
     bool openListFor(int keyAscii);
     bool listOpen() const;
     void closeList();
-    // Commits the list's current entry as the cell's code.
-    void commitListEntry();
+    // Commits the list's current entry as the cell's code; returns the code.
+    QString commitListEntry();
+    // The list's edit button (EditButton_GotFocus): the entry is committed and
+    // the window jumps to the environment sheet that defines the list, on the
+    // code's row; the minute's place is kept for the way back.
+    void EditButton_GotFocus();
+    // Where the jump goes: `sheet` and `row` of the environment workbook, the
+    // caption message of the way back (0: none), the wait panel's message.
+    using EnvironmentJump = std::function<void(int sheet, int row, int returnCaption, int waitMessage)>;
+    void setEnvironmentJump(EnvironmentJump jump) { m_environmentJump = std::move(jump); }
+    // The way back from the jump: the grid's cell and scroll position as the
+    // jump left them, when the same task is open.
+    void returnFromEnvironment();
     QListWidget &list() { return *m_list; }
 
 protected:
@@ -116,6 +133,12 @@ private:
     QListWidget *m_list = nullptr;
     QPushButton *m_editButton = nullptr;
     int m_openListKind = 0;
+    EnvironmentJump m_environmentJump;
+    struct JumpPlace
+    {
+        QString task;
+        int topRow = 0, leftColumn = 0, row = 0, column = 0;
+    } m_jumpPlace;
     bool m_listNavigating = false;
     QTimer m_timer1;
     QTimer m_mTimer2;

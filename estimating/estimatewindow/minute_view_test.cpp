@@ -12,6 +12,8 @@
 #include "common/separators.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/minute/line_recompute.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_lists.h"
 #include "estimating/minute/minute_marks.h"
@@ -19,13 +21,17 @@
 #include "estimating/minute/minute_state.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/recalc/estimate_rates.h"
+#include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/taskcommands/tree_events.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/tree/tree_model.h"
 
 #include <QApplication>
+#include <functional>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -84,13 +90,21 @@ protected:
     EstimateWindowTestBed bed;
     std::unique_ptr<Poste> window;
 
-    void open(const std::vector<FixtureLine> &fondations, const std::vector<FixtureLine> &murs = {})
+    // `prepare` changes the estimate's tables before the window loads it.
+    void open(const std::vector<FixtureLine> &fondations, const std::vector<FixtureLine> &murs = {},
+              const std::function<void(db::Database &)> &prepare = {})
     {
         BuildFieldCatalogue();
         const QString path = bed.makeEstimate(QStringLiteral("Minute.DEV"), kSmallTree);
         addLines(path, kFondations, fondations);
         if (!murs.empty())
             addLines(path, kMurs, murs);
+        if (prepare) {
+            db::Workspace workspace;
+            db::Database database = workspace.openDatabase(path);
+            prepare(database);
+            database.close();
+        }
         const int slot = bed.registerEstimate(path);
         window = std::make_unique<Poste>(slot);
         EstimateWindows[slot].SlotWindow = window.get();
@@ -360,6 +374,248 @@ TEST_F(MinuteViewTest, TheBarsMarksGoIntoTheLinesAndTheirRows)
         QStringLiteral("SELECT FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"), {kFondations},
         db::RecordsetType::Snapshot);
     EXPECT_EQ(header.value(0).toString().trimmed(), QString());
+}
+
+TEST_F(MinuteViewTest, ThePanelCaptionsAreTheWindowsOwn)
+{
+    open({{1, "Plain", 2, 10, 0, 0, 1, 0, ""}});
+    openMinuteOf("2A");
+    const struct { const char *label; int message; } captions[] = {
+        {"Info0", 5554},  {"Info7", 5535},  {"Info8", 4904},   {"Info9", 5536}, {"Info10", 5534},
+        {"Info11", 6468}, {"Info12", 5094}, {"MLabel1", 4729}, {"Label8", 6616},
+    };
+    for (const auto &c : captions) {
+        SCOPED_TRACE(c.label);
+        const QLabel *label = window->findChild<QLabel *>(QString::fromLatin1(c.label));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), msg(c.message));
+    }
+    const QString money = window->estimate().window().MasterMoney;
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("ShowTotal0"))->text(), amountText(20, money));
+}
+
+TEST_F(MinuteViewTest, TheHourlyRatesAreNamesOfTheGridAndARebindKeepsThePlace)
+{
+    setMessageForTests(4713, QStringLiteral("MO"));
+    open({{1, "Un", 1, 1, 0, 0, 1, 0, ""}, {2, "Deux", 1, 1, 0, 0, 1, 0, ""}, {3, "Trois", 1, 1, 0, 0, 1, 0, ""}},
+         {}, [](db::Database &database) {
+             database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesDescription = 'Maçon', "
+                                             "HoursRatesInBasisDouble = 12.5 WHERE LineNumberHoursRates = 7"));
+         });
+    openMinuteOf("2A");
+    EXPECT_EQ(grid().nameCount(), 99);
+    EXPECT_EQ(grid().nameDefinition(QStringLiteral("VALUEMO07")), QStringLiteral("12.5"));
+    EXPECT_EQ(grid().nameDefinition(QStringLiteral("VALUEMO01")), QStringLiteral("0"));
+    grid().setFormula(kMinuteSheet, 1, 250, QStringLiteral("VALUEMO07*2"));
+    grid().recalc();
+    EXPECT_EQ(grid().number(kMinuteSheet, 1, 250), 25);
+
+    // A rebind after a change of rate keeps the cursor and gives the names the new rate.
+    MinuteView &view = window->minuteView();
+    const int third = rowOf(kFondations, 3);
+    view.grid().setActiveCell(third, column(MinuteField::Quantity));
+    estimateRates(window->estimate()).HoursRateInBasis[7] = 14;
+    RebindMinuteGrid(window->estimate());
+    EXPECT_EQ(view.grid().activeRow(), third);
+    EXPECT_EQ(view.grid().activeColumn(), column(MinuteField::Quantity));
+    EXPECT_EQ(grid().nameDefinition(QStringLiteral("VALUEMO07")), QStringLiteral("14"));
+}
+
+TEST_F(MinuteViewTest, RateUnitsOfAnotherLanguageTakeTheCurrentWords)
+{
+    setMessageForTests(7005, QStringLiteral("/Heure/Minute/Seconde/Jour/Semaine/Mois/An/"));
+    open({{1, "Un", 1, 1, 0, 0, 1, 0, ""}}, {}, [](db::Database &database) {
+        database.execute(QStringLiteral("DELETE * FROM OptionsTextTable WHERE OptionTextLabel = 'TheString_7005'"));
+        database.execute(QStringLiteral("INSERT INTO OptionsTextTable (OptionTextLabel, OptionTextValue) "
+                                        "VALUES ('TheString_7005', '/Hour/Minute/Second/Day/Week/Month/Year/')"));
+        const struct { int rate; const char *unit; double perHour; } rates[] = {
+            {4, "Hour", 1}, {5, "Week", 39}, {6, "Month", 151.67}, {8, "Stunde", 1}};
+        for (const auto &r : rates)
+            database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesDescription = 'Taux', HoursRatesUnit = ?, "
+                                            "UnitPerHour = ? WHERE LineNumberHoursRates = ?"),
+                             {QString::fromLatin1(r.unit), r.perHour, r.rate});
+    });
+    const EstimateRates &rates = estimateRates(window->estimate());
+    EXPECT_EQ(rates.HoursRateUnitName[4], msg(3079));
+    EXPECT_EQ(rates.HoursRateUnitName[5], msg(5947));
+    EXPECT_EQ(rates.HoursRateUnitName[6], msg(4759));
+    EXPECT_EQ(rates.HoursRateUnitName[8], msg(3079)) << "one hour per unit reads hour whatever its word";
+    db::Recordset stored = window->estimate().WPRObject().openRecordset(
+        QStringLiteral("SELECT HoursRatesUnit FROM HoursRates WHERE LineNumberHoursRates IN (4, 5, 8) "
+                       "ORDER BY LineNumberHoursRates"),
+        {}, db::RecordsetType::Snapshot);
+    QStringList units;
+    for (; !stored.eof(); stored.moveNext())
+        units << stored.value(0).toString();
+    EXPECT_EQ(units, (QStringList{msg(3079), msg(5947), QStringLiteral("Stunde")}));
+}
+
+TEST_F(MinuteViewTest, TheQuotationFollowsTheTaskTheCursorOpens)
+{
+    open({{1, "Plain", 2, 10, 0, 0, 1, 0, ""}}, {{1, "Mur", 1, 5, 0, 0, 1, 0, ""}});
+    window->show(); // the grid loads the next tasks' blocks to fill its height
+    QApplication::processEvents();
+    openMinuteOf("2A");
+    MinuteView &view = window->minuteView();
+    const int wall = rowOf(kMurs, 1);
+    ASSERT_GT(wall, 0) << "the next task's block follows";
+    view.grid().setActiveCell(wall, column(MinuteField::Description));
+    view.MTimer2_Timer();
+    EstimateContext &estimate = window->estimate();
+    EXPECT_EQ(estimate.document().TaskCurrentlyOpen, kMurs);
+    EXPECT_EQ(estimate.quotationCursor().row, 3 + kFirstTaskRow) << "the tree sheet's row of Murs";
+    EXPECT_EQ(view.grid().activeRow(), wall);
+}
+
+TEST_F(MinuteViewTest, TheMarkerPenMarksTheRowsReleasedOnInTheBill)
+{
+    open({{1, "Plain", 2, 10, 0, 0, 1, 0, ""}});
+    window->MenuStrip(View::B);
+    ASSERT_EQ(window->TheWhereAmI(), View::B);
+    sheet::SheetView &quotation = window->quotationView();
+    sheet::Workbook &book = window->estimate().quotation();
+    const int row = int(book.number(kTreeSheet, 2 + kFirstTaskRow, TreeColumn::PriceBillRow));
+    ASSERT_GT(row, 2);
+    quotation.setActiveCell(row, 2);
+    const sheet::CellFormat untouched = book.format(kBillSheet, row, 5);
+    // The end of the pen gives the grid back its typing, as the program's hook does.
+    setHighlighterEnder([this] { window->restoreGridAfterHighlighter(); });
+    window->SetStabilo(3);
+    EXPECT_EQ(HighlighterColour, 3);
+    EXPECT_FALSE(quotation.interaction().inCellEditing) << "a drag selects rows while the pen is armed";
+    quotation.setSelection({row, 2, row + 1, 3});
+    window->StabiloTimer_Timer();
+    EXPECT_EQ(HighlighterColour, 0) << "one stroke ends the pen";
+    for (const int marked : {row, row + 1}) {
+        for (int column = 1; column <= 4; ++column) {
+            const sheet::CellFormat format = book.format(kBillSheet, marked, column);
+            EXPECT_EQ(format.pattern, 2);
+            EXPECT_EQ(format.patternForeground, rgbOfStoredColour(0x0FFFFF));
+        }
+    }
+    EXPECT_EQ(book.format(kBillSheet, row, 5), untouched);
+    EXPECT_TRUE(quotation.interaction().inCellEditing);
+    EXPECT_EQ(quotation.activeRow(), row);
+
+    // The eraser takes the hatching off; in view M the pen only marks lines.
+    window->SetStabilo(0);
+    EXPECT_EQ(HighlighterColour, 7);
+    quotation.setSelection({row, 1, row, 1});
+    window->StabiloTimer_Timer();
+    EXPECT_EQ(book.format(kBillSheet, row, 3).pattern, 0);
+    EXPECT_EQ(book.format(kBillSheet, row + 1, 3).pattern, 2);
+    setHighlighterEnder({});
+}
+
+TEST_F(MinuteViewTest, TheFontToolsFormatTheEnvironmentsSelection)
+{
+    open({{1, "Plain", 2, 10, 0, 0, 1, 0, ""}});
+    window->MenuStrip(View::E);
+    ASSERT_EQ(window->TheWhereAmI(), View::E);
+    sheet::Workbook &environment = window->estimate().workbook(1);
+    sheet::SheetView *view = nullptr;
+    for (sheet::SheetView *candidate : window->findChildren<sheet::SheetView *>()) {
+        if (candidate->workbook() == &environment)
+            view = candidate;
+    }
+    ASSERT_NE(view, nullptr);
+    const int sheetShown = environment.currentSheet();
+    view->setSelection({5, 2, 6, 3});
+    window->TheToolFormat(QStringLiteral("bold"));
+    EXPECT_TRUE(environment.format(sheetShown, 6, 3).bold);
+    EXPECT_FALSE(environment.format(sheetShown, 7, 3).bold);
+    window->TheToolFormat(QStringLiteral("NOBOLD"));
+    window->TheToolFormat(QStringLiteral("UNDERLINE"));
+    EXPECT_FALSE(environment.format(sheetShown, 5, 2).bold);
+    EXPECT_TRUE(environment.format(sheetShown, 5, 2).underline);
+    EXPECT_EQ(window->estimate().document().RecordEnvironSheet, -1) << "the environment is stored on saving";
+}
+
+TEST_F(MinuteViewTest, TheTipBoxShowsTheHoveredTask)
+{
+    open({{1, "Plain", 2, 10, 0, 0, 1, 0, ""}});
+    TreeEventState &hover = treeEventState(window->estimate());
+    hover.HoverText = QStringLiteral("Fondations - Semelles\r\nfilantes");
+    hover.HoverTop = 480;
+    hover.HoverLeft = 300;
+    window->HoverTimer_Timer();
+    const QLabel *tip = window->findChild<QLabel *>(QStringLiteral("MText2"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->isVisibleTo(window.get()));
+    EXPECT_EQ(tip->text(), QStringLiteral("Fondations - Semelles  filantes"));
+    EXPECT_EQ(tip->width(), 4000 / 15);
+
+    openMinuteOf("2A");
+    window->minuteView().CloseTheTask(true, false, false);
+    EXPECT_FALSE(tip->isVisibleTo(window.get())) << "closing the minute hides the tip";
+    EXPECT_TRUE(tip->text().isEmpty());
+}
+
+TEST_F(MinuteViewTest, TheListsEditButtonJumpsToTheKindsSheetAndBack)
+{
+    open({{1, "Plain", 2, 10, 0, 0, 1, 0, ""}, {2, "Other", 1, 5, 0, 0, 1, 0, ""}});
+    sheet::Workbook &environment = window->estimate().workbook(1);
+    environment.insertSheets(environment.sheetCount() + 1, 8 - environment.sheetCount()); // the kinds' sheets
+    openMinuteOf("2A");
+    MinuteView &view = window->minuteView();
+    const int second = rowOf(kFondations, 2);
+    view.grid().setActiveCell(second, column(MinuteField::SupplyKind));
+    view.grid().setTopLeft(std::max(1, second - 1), 4);
+    QTest::keyClick(&view.grid(), Qt::Key_B);
+    ASSERT_TRUE(view.listOpen());
+    const QStringList entries = minuteListEntries(window->estimate(), SupplyListKind);
+    view.list().setCurrentRow(int(entries.indexOf(QStringLiteral("03 - Béton"))));
+    view.EditButton_GotFocus();
+
+    // The code is committed, and the supply kinds' sheet shows the kind's row.
+    db::Recordset line = window->estimate().WPRObject().openRecordset(
+        QStringLiteral("SELECT SupplyKind FROM Minute WHERE TaskIndex = ? AND LineNumber = 2"), {kFondations},
+        db::RecordsetType::Snapshot);
+    EXPECT_EQ(line.value(0).toInt(), 3);
+    ASSERT_EQ(window->TheWhereAmI(), View::E);
+    EXPECT_EQ(environment.currentSheet(), 4);
+    QPushButton *back = window->findChild<QPushButton *>(QStringLiteral("CommandX5"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isVisibleTo(window.get()));
+    EXPECT_EQ(back->text(), msg(5876));
+
+    back->click();
+    ASSERT_EQ(window->TheWhereAmI(), View::M);
+    EXPECT_FALSE(back->isVisibleTo(window.get()));
+    EXPECT_EQ(view.grid().activeRow(), second) << "the minute comes back at the cell it left";
+    EXPECT_EQ(view.grid().activeColumn(), column(MinuteField::SupplyKind));
+
+    // A window that hides the currencies refuses the jump to them after the commit.
+    window->estimate().window().SecondEnvirWord |= 4;
+    view.grid().setActiveCell(second, column(MinuteField::LocalDouble));
+    QTest::keyClick(&view.grid(), Qt::Key_U);
+    ASSERT_TRUE(view.listOpen());
+    view.EditButton_GotFocus();
+    EXPECT_EQ(window->TheWhereAmI(), View::M);
+    EXPECT_EQ(bed.prompts().messageTexts().value(bed.prompts().messageTexts().size() - 1), msg(3872));
+}
+
+TEST_F(MinuteViewTest, LeavingTheEnvironmentTakesItsCoefficientsAndFlagsAChangedSellingValue)
+{
+    open({{1, "Plain", 2, 10, 0, 0, 1, 0, ""}});
+    EstimateContext &estimate = window->estimate();
+    sheet::Workbook &environment = estimate.workbook(1);
+    environment.insertSheets(environment.sheetCount() + 1, 8 - environment.sheetCount());
+    estimate.window().PVMode = 0;
+    window->MenuStrip(View::E);
+    window->MenuStrip(View::A);
+    SetGlobalPVIsWrong(estimate, false);
+
+    window->MenuStrip(View::E);
+    window->MenuStrip(View::A);
+    EXPECT_EQ(estimate.window().GlobalPVIsWrong, 0) << "a stay that changed nothing";
+
+    window->MenuStrip(View::E);
+    environment.setNumber(2, 10, 3, 1.25);
+    window->MenuStrip(View::A);
+    EXPECT_DOUBLE_EQ(estimateRates(estimate).SupplyKindCoeff[3], 1.25);
+    EXPECT_DOUBLE_EQ(estimateRates(estimate).TimeKindCoeff[99], 1.25);
+    EXPECT_EQ(estimate.window().GlobalPVIsWrong, -1) << "the selling prices are out of date";
 }
 
 } // namespace

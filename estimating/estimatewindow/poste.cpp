@@ -45,12 +45,12 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace kz {
@@ -103,6 +103,26 @@ private:
     Poste &m_window;
 };
 
+// The tip box MText2: read-only, in the tip colour; a click hides it and it
+// never keeps the focus.
+class TipBox : public QLabel
+{
+public:
+    explicit TipBox(QWidget *parent) : QLabel(parent)
+    {
+        setObjectName(QStringLiteral("MText2"));
+        setWordWrap(true);
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::ToolTipBase);
+        setForegroundRole(QPalette::ToolTipText);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { hide(); }
+};
+
 // The quotation grid's events: a move of the cursor brings the tree along,
 // unless the program itself moves it, and the format tools follow the cell in
 // the bill; typed values go through the quotation's commit, and the editing
@@ -111,9 +131,16 @@ private:
 class QuotationGridEvents : public sheet::SheetViewListener
 {
 public:
-    QuotationGridEvents(EstimateContext &estimate, sheet::SheetView &view, std::function<void(bool)> viewTabs)
-        : m_estimate(estimate), m_view(view), m_viewTabs(std::move(viewTabs))
+    QuotationGridEvents(EstimateContext &estimate, sheet::SheetView &view, std::function<void(bool)> viewTabs,
+                        std::function<void()> penReleased)
+        : m_estimate(estimate), m_view(view), m_viewTabs(std::move(viewTabs)), m_penReleased(std::move(penReleased))
     {
+    }
+    // With the marker pen armed, releasing the button marks the rows selected.
+    void mouseUp(int, int, int, int) override
+    {
+        if (HighlighterColour > 0)
+            m_penReleased();
     }
     void selectionChanged() override
     {
@@ -193,6 +220,7 @@ private:
     EstimateContext &m_estimate;
     sheet::SheetView &m_view;
     std::function<void(bool)> m_viewTabs;
+    std::function<void()> m_penReleased;
 };
 
 // The environment grid's events: the format tools follow its cell.
@@ -328,6 +356,12 @@ void Poste::buildWidgets()
     m_environmentView = std::make_unique<sheet::SheetView>(m_environmentPanel);
     m_environmentView->setWorkbook(&m_estimate->workbook(1));
     m_sheetTabs = new QTabBar(m_environmentPanel);
+    // The way back to the minute after a jump from one of its lists (CommandX(5)).
+    m_returnButton = new QPushButton(m_environmentPanel);
+    m_returnButton->setObjectName(QStringLiteral("CommandX5"));
+    m_returnButton->hide();
+    connect(m_returnButton, &QPushButton::clicked, this, [this] { returnToMinute(); });
+    environmentLayout->addWidget(m_returnButton, 0, Qt::AlignLeft);
     environmentLayout->addWidget(m_environmentView.get(), 1);
     environmentLayout->addWidget(m_sheetTabs);
     m_panels->addWidget(m_environmentPanel);
@@ -338,6 +372,11 @@ void Poste::buildWidgets()
     });
     m_waitPanel = new QLabel(this);
     m_waitPanel->setAlignment(Qt::AlignCenter);
+    m_tipBox = new TipBox(this);
+    m_minuteView->setTipBox(m_tipBox);
+    m_minuteView->setEnvironmentJump([this](int sheetNumber, int row, int returnCaption, int waitMessage) {
+        jumpToEnvironment(sheetNumber, row, returnCaption, waitMessage);
+    });
     layout->addWidget(m_waitPanel);
     layout->addWidget(splitter, 1);
     layout->addWidget(m_viewTabs);
@@ -355,11 +394,15 @@ void Poste::buildWidgets()
     m_hoverTimer.setSingleShot(true);
     m_hoverTimer.setInterval(1500);
     connect(&m_hoverTimer, &QTimer::timeout, this, [this] { HoverTimer_Timer(); });
+    m_stabiloTimer.setSingleShot(true);
+    m_stabiloTimer.setInterval(250);
+    connect(&m_stabiloTimer, &QTimer::timeout, this, [this] { StabiloTimer_Timer(); });
     connect(splitter, &QSplitter::splitterMoved, this, [this](int left, int) { splitterDropped(left); });
 
     m_catalogEvents = std::make_unique<CatalogEvents>(*this);
-    m_gridEvents = std::make_unique<QuotationGridEvents>(*m_estimate, *m_quotationView,
-                                                         [this](bool enabled) { m_viewTabs->setEnabled(enabled); });
+    m_gridEvents = std::make_unique<QuotationGridEvents>(
+        *m_estimate, *m_quotationView, [this](bool enabled) { m_viewTabs->setEnabled(enabled); },
+        [this] { penReleased(); });
     m_environmentEvents = std::make_unique<EnvironmentGridEvents>(*m_estimate, *m_environmentView);
     m_estimate->Catalog().setEvents(m_catalogEvents.get());
     m_quotationView->setListener(m_gridEvents.get());
@@ -709,7 +752,8 @@ void Poste::Catalog_MouseMove(int button, int, int x, int y)
         } else if (treeEventState(*m_estimate).HoverTop < 0 && m_hoverShownTop >= 0
                    && treeEventState(*m_estimate).HoverText.isEmpty()) {
             m_hoverTimer.stop();
-            QToolTip::hideText();
+            m_tipBox->hide();
+            m_tipBox->clear();
             m_hoverShownTop = -1;
         }
         return;
@@ -718,13 +762,21 @@ void Poste::Catalog_MouseMove(int button, int, int x, int y)
         m_tree->beginDrag();
 }
 
+// The tip box MText2 over the window, at the hovered line of the tree: 4000
+// twips wide, one line high for up to 50 characters, else two.
 void Poste::HoverTimer_Timer()
 {
+    m_hoverTimer.stop();
     const TreeEventState &state = treeEventState(*m_estimate);
-    if (state.HoverTop < 0 || state.HoverText.isEmpty())
+    if (state.HoverTop < 0)
         return;
-    const QPoint at(state.HoverLeft / 15, state.HoverTop / 15);
-    QToolTip::showText(m_tree->mapToGlobal(at), state.HoverText, m_tree);
+    QString text = state.HoverText;
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QPoint at = m_tree->mapTo(this, QPoint(state.HoverLeft / 15, state.HoverTop / 15));
+    m_tipBox->setText(text);
+    m_tipBox->setGeometry(at.x(), at.y(), 4000 / 15, (text.size() <= 50 ? 250 : 550) / 15);
+    m_tipBox->show();
+    m_tipBox->raise();
     m_hoverShownTop = state.HoverTop;
 }
 

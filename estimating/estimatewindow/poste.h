@@ -19,6 +19,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QStackedWidget;
 class QLabel;
+class QPushButton;
 class QSplitter;
 class QTabBar;
 
@@ -84,6 +85,18 @@ public:
     // The quotation grid as the highlighter mode found it: its own pointer,
     // typing allowed, its sheet protected again.
     void restoreGridAfterHighlighter();
+
+    /* The marker pen and the font tools outside the minute */
+    // SetStabilo in views A and B: arms the pen of colour `Color` (1 to 6, 0
+    // the eraser) on the quotation grid; the rows the user then selects are
+    // marked when the button is released (StabiloTimer). Other views beep.
+    void SetStabilo(int Color);
+    // The pen's work, 250 ms after the release of the button.
+    void StabiloTimer_Timer();
+    // TheToolFormat: "BOLD", "NOBOLD", "ITALIC", "NOITALIC", "UNDERLINE" or
+    // "NOUNDERLINE" on the selection of the bill (view B: its free area and
+    // special columns) or of the environment workbook (view E).
+    void TheToolFormat(const QString &SetWhat);
     void Form_Activate();
     void Form_Deactivate();
     void Timer7_Timer();
@@ -152,6 +165,11 @@ private:
     void enterView(View view);
     void leaveView(View view, View target);
     void viewTabClicked(int index);
+    void penReleased();
+    // The jump from a list of the minute to the environment sheet that
+    // defines it, and the way back (environment_jump.cpp).
+    void jumpToEnvironment(int sheetNumber, int row, int returnCaption, int waitMessage);
+    void returnToMinute();
 
     std::unique_ptr<EstimateContext> m_estimate;
     std::unique_ptr<tree::TreeEvents> m_catalogEvents;
@@ -167,12 +185,15 @@ private:
     bool m_switchingTab = false;
     int m_billColumnSet = 0;
     QLabel *m_waitPanel = nullptr;
+    QLabel *m_tipBox = nullptr;  // MText2, the tree's hover tip
+    QPushButton *m_returnButton = nullptr; // CommandX(5): back to the minute after a jump
     std::unique_ptr<sheet::SheetView> m_environmentView;
     QTabBar *m_sheetTabs = nullptr;
     QTimer m_timer7;
     QTimer m_timer8;
     QTimer m_timer9;
     QTimer m_hoverTimer;
+    QTimer m_stabiloTimer;
     int m_hoverShownTop = -1; // twips; -1 while the hover box is hidden
     QSplitter *m_splitter = nullptr;
     MainWindowServices m_services;

@@ -25,6 +25,7 @@
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/taskcommands/tree_commands.h"
+#include "estimating/quotation/environment_coefficients.h"
 #include "estimating/quotation/tree_sheet_sync.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/error.h"
@@ -35,6 +36,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -202,6 +204,12 @@ void Poste::leaveView(View view, View)
         ColumnLayouts &layouts = columnLayouts(*m_estimate);
         std::copy(layouts.MinuteColumns.begin(), layouts.MinuteColumns.end(), layouts.StoredMinuteColumns.begin());
         m_minuteView->CloseTheTask(true, true, false);
+    } else if (view == View::E) {
+        // The coefficients the user set go into the window's tables; a change
+        // of the selling values puts the selling prices out of date.
+        m_returnButton->hide();
+        WriteCoeffsOnLeavingEnvironment(*m_estimate);
+        CheckSellingValuesAfterEnvironment(*m_estimate);
     } else if (view == View::T) {
         try {
             ReloadingTree(*m_estimate);
@@ -261,6 +269,7 @@ void Poste::enterView(View view)
     case View::E:
         ShowEnvironmentRateSheets(*m_estimate);
         FillTheSheetBar();
+        SetActivatedTimePV(*m_estimate);
         break;
     default:
         break;

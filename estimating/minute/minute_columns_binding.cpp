@@ -15,6 +15,7 @@
 #include "platform/sheetview/sheet_geometry.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <map>
 #include <vector>
 
@@ -362,6 +363,35 @@ void RebuildMinuteColumns(EstimateContext &estimate)
             formatKindColumn(book, grid, layouts, c, code, subColumn, previousCode);
     }
     grid.RowKindColumn = grid.LastBoundColumn + 1;
+    AssignDefinedNamesInTheBookMinutes(estimate, book);
+}
+
+void installMinuteGridScreen(EstimateContext &estimate, MinuteGridScreen *screen)
+{
+    minuteGridState(estimate).screen = screen;
+}
+
+void RebindMinuteGrid(EstimateContext &estimate)
+{
+    MinuteGridScreen *screen = minuteGridState(estimate).screen;
+    Q_ASSERT_X(screen, "RebindMinuteGrid", "the estimate window installed no minute grid");
+    if (!screen)
+        throw std::logic_error("the estimate window installed no minute grid");
+    screen->RebindMinuteGrid();
+}
+
+QString hoursRateDefinedName(int number)
+{
+    return QStringLiteral("VALUE") + msg(4713) + QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+void AssignDefinedNamesInTheBookMinutes(EstimateContext &estimate, sheet::Workbook &book)
+{
+    for (int n = book.nameCount(); n >= 1; --n)
+        book.deleteName(book.nameAt(n));
+    const EstimateRates &rates = estimateRates(estimate);
+    for (int number = 1; number <= 99; ++number)
+        book.defineName(hoursRateDefinedName(number), QString::number(rates.HoursRateInBasis[size_t(number)], 'g', 15));
 }
 
 int GetTheColFromField(const MinuteGridState &grid, int field)

@@ -8,7 +8,9 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "estimating/recalc/recalc_state.h"
+#include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 
 #include <cmath>
@@ -93,6 +95,30 @@ bool TaskMinuteHasContent(EstimateContext &estimate, const QString &taskCode)
             return true;
     }
     return false;
+}
+
+void QuotationFollowsOpenTask(EstimateContext &estimate)
+{
+    const QString open = estimate.document().TaskCurrentlyOpen;
+    const sheet::Workbook &quotation = estimate.quotation();
+    const int last = std::min(quotation.maxRow(kTreeSheet), sheet::kMaxRows);
+    for (int row = kFirstTaskRow; row <= last; ++row) {
+        const QString code = quotation.text(kTreeSheet, row, TreeColumn::Code);
+        if (code.trimmed().isEmpty())
+            break;
+        if (code.compare(open, Qt::CaseInsensitive) != 0)
+            continue;
+        GridCursor cursor = estimate.quotationCursor();
+        if (cursor.sheet == kTreeSheet)
+            cursor.row = row;
+        else if (cursor.sheet == kBillSheet)
+            cursor.row = int(quotation.number(kTreeSheet, row, TreeColumn::PriceBillRow));
+        else
+            return;
+        estimate.setQuotationCursor(cursor);
+        return;
+    }
+    showMessage(msg(993), MessageIcon::Critical);
 }
 
 } // namespace kz

@@ -38,6 +38,10 @@ MinuteLineKey lineKeyOfRow(const sheet::Workbook &book, int row);
 // undo point and the line's snapshot. False, after message 2550, when the
 // row has no line record.
 bool PrepareMinuteCellEdit(EstimateContext &estimate, int row, int column);
+// In view M the quotation sheet follows the task the cursor opened: its
+// cursor goes to the task's row of the tree sheet, or of the bill when the
+// bill is shown. Message 993 when the tree sheet's tasks end before it.
+void QuotationFollowsOpenTask(EstimateContext &estimate);
 // GetLastLineNumber: refreshes LastLineNumber for the open task.
 void GetLastLineNumber(EstimateContext &estimate);
 // Whether line 1 of `taskCode` holds a description, a reference, a quantity,

@@ -44,6 +44,8 @@ inline constexpr int kMinuteWorkbook = 2;
 inline constexpr int kSupplyKindColumnCode = 1000;
 inline constexpr int kHoursKindColumnCode = 1100;
 
+class MinuteGridScreen;
+
 // The grid's layout and display switches, kept per window.
 struct MinuteGridState
 {
@@ -80,6 +82,8 @@ struct MinuteGridState
 
     // Visible height of the grid (twips): the binding loads three of them.
     int visibleHeight = 9000;
+    // The grid on screen, installed by the window's minute panel.
+    MinuteGridScreen *screen = nullptr;
 
     MinuteGridState()
     {
@@ -108,6 +112,31 @@ int GetTheStoredColInt(const MinuteGridState &grid, int column);
 void BindToODBC(EstimateContext &estimate);
 // The column rebuild alone (the first half of a binding with ODBCIsBinded 0).
 void RebuildMinuteColumns(EstimateContext &estimate);
+
+/* The grid on screen */
+// What the minute's logic asks of the grid the window shows: the window's
+// minute panel implements it and installs itself when it is built.
+class MinuteGridScreen
+{
+public:
+    virtual ~MinuteGridScreen() = default;
+    // RebindMinuteGrid: the columns built again from the current layout and
+    // the rows bound again, the cursor, the top row and a selection of whole
+    // rows kept (after a change of the kind, currency or hours columns).
+    virtual void RebindMinuteGrid() = 0;
+};
+void installMinuteGridScreen(EstimateContext &estimate, MinuteGridScreen *screen);
+// Through the installed screen; asserts in debug builds (and throws) without one.
+void RebindMinuteGrid(EstimateContext &estimate);
+
+/* Defined names */
+// The name through which a column formula reaches hourly rate `number`
+// (1..99): "VALUE", message 4713 and the number on two digits ("VALUEMO07").
+QString hoursRateDefinedName(int number);
+// AssignDefinedNamesInTheBookMinutes: every defined name of `book` goes, then
+// the 99 rate names hold the rates in the basis currency ("12.5", "0"). The
+// column rebuild gives them to the minute grid.
+void AssignDefinedNamesInTheBookMinutes(EstimateContext &estimate, sheet::Workbook &book);
 
 // Whether the edit of the current cell of a kind row must be refused, and
 // the message to tell (CheckMinuteCellLocked); 0 when the edit may go on.

@@ -137,4 +137,38 @@ int entryOfCellText(const QStringList &entries, const QString &cellText, bool na
     return -1;
 }
 
+int environmentSheetOfList(int kind)
+{
+    switch (kind) {
+    case CurrencyListKind: return 8;
+    case SupplyListKind: return 4;
+    case HoursListKind: return 3;
+    default: return kind >= 20 && kind <= 37 ? kind : 0;
+    }
+}
+
+int environmentJumpRefusal(EstimateContext &estimate, int kind)
+{
+    const EstimateWindowState &w = estimate.window();
+    if (kind == CurrencyListKind)
+        return (w.SecondEnvirWord & 4) ? 3872 : 0;
+    // List sheets 20 to 28 are shown by SecondEnvirWord 0x20 to 0x2000, 29 to
+    // 37 by ThirdEnvirWord 0x1 to 0x100.
+    if (kind >= 20 && kind <= 28)
+        return (w.SecondEnvirWord & (0x20 << (kind - 20))) ? 0 : 7243;
+    if (kind >= 29 && kind <= 37)
+        return (w.ThirdEnvirWord & (0x1 << (kind - 29))) ? 0 : 7243;
+    return 0;
+}
+
+int environmentJumpMessage(int kind)
+{
+    switch (kind) {
+    case CurrencyListKind: return 2299;
+    case SupplyListKind: return 2300;
+    case HoursListKind: return 2301;
+    default: return 0;
+    }
+}
+
 } // namespace kz

@@ -46,4 +46,15 @@ QString codeOfListEntry(const QString &entry, bool nameFirst, int digits);
 // The entry to preselect for the cell's text `cellText`; -1 when none matches.
 int entryOfCellText(const QStringList &entries, const QString &cellText, bool nameFirst, int digits);
 
+/* The jump to the environment (the list's edit button) */
+// The environment sheet that defines list `kind`: 8 currencies, 4 supply
+// kinds, 3 hours kinds, the list sheet itself for a custom list.
+int environmentSheetOfList(int kind);
+// Why the jump to that sheet is refused: 3872 when the window hides the
+// currencies (SecondEnvirWord bit 4), 7243 when it hides the custom list's
+// sheet; 0 when the jump may go.
+int environmentJumpRefusal(EstimateContext &estimate, int kind);
+// The wait panel's text while the sheet is brought up (0: unchanged).
+int environmentJumpMessage(int kind);
+
 } // namespace kz

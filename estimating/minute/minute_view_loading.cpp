@@ -3,6 +3,7 @@
 #include "minute_grid.h"
 
 #include "common/message_table.h"
+#include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/recalc/estimate_rates.h"
@@ -93,8 +94,42 @@ QString unitOfRate(double unitPerHour, const QString &unit)
     return QStringLiteral("???");
 }
 
+// The time-unit words of the language the estimate was saved in ("TheString_7005"),
+// empty when it is the current language's (or cannot be read).
+QString storedUnitWords(db::Database &database)
+{
+    try {
+        db::Recordset row = database.openRecordset(
+            QStringLiteral("SELECT OptionTextValue FROM OptionsTextTable WHERE OptionTextLabel = 'TheString_7005'"), {},
+            db::RecordsetType::Snapshot);
+        if (row.eof())
+            return {};
+        const QString words = row.value(0).toString();
+        return words.compare(msg(7005), Qt::CaseInsensitive) == 0 ? QString() : words;
+    } catch (const db::Error &) {
+        return {};
+    }
+}
+
+// A unit word of another language as the current language says it; the word
+// itself when it is none of the stored list's.
+QString translatedUnit(const QString &unit, const QString &storedWords)
+{
+    // In the order the words are compared: hour, minute, second, week, month, day.
+    const struct { const char *canonical; int message; } units[] = {
+        {"Heure", 3079}, {"Minute", 4671}, {"Seconde", 5918}, {"Semaine", 5947}, {"Mois", 4759}, {"Jour", 3654},
+    };
+    for (const auto &word : units) {
+        const QString stored = CVMULTILANG(QString::fromLatin1(word.canonical), storedWords);
+        if (!stored.isEmpty() && unit == stored)
+            return msg(word.message);
+    }
+    return unit;
+}
+
 void loadHoursRates(db::Database &database, EstimateRates &rates)
 {
+    const QString storedWords = storedUnitWords(database);
     db::Recordset rows = database.openRecordset(
         QStringLiteral("SELECT LineNumberHoursRates, HoursRatesDescription, HoursRatesValue, HoursRatesUnit, "
                        "HoursRatesMoney, UnitPerHour, HoursRatesInBasisDouble FROM HoursRates "
@@ -117,8 +152,20 @@ void loadHoursRates(db::Database &database, EstimateRates &rates)
                                                 "WHERE LineNumberHoursRates = ?"),
                                  {description, n});
             rates.HoursRateName[k] = description.trimmed();
-            if (!rows.value(3).isNull())
+            if (!rows.value(3).isNull()) {
                 unit = rows.value(3).toString().trimmed();
+                const QString translated = storedWords.isEmpty() ? unit : translatedUnit(unit, storedWords);
+                if (translated != unit) {
+                    unit = translated;
+                    database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesUnit = ? "
+                                                    "WHERE LineNumberHoursRates = ?"),
+                                     {unit, n});
+                }
+            } else {
+                database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesUnit = '' "
+                                                "WHERE LineNumberHoursRates = ?"),
+                                 {n});
+            }
         } else {
             rates.HoursRateName[k].clear();
         }
@@ -127,6 +174,26 @@ void loadHoursRates(db::Database &database, EstimateRates &rates)
         rates.HoursRateUnitName[k] = unitOfRate(rates.HoursRateUnitPerHour[k], unit);
         rates.HoursRateValue[k] = rows.value(2).toDouble();
         rates.HoursRateCurrency[k] = qint16(rows.value(4).toInt());
+    }
+}
+
+// An estimate of an older version lacks the three price fields of its lines:
+// they are appended once, after the user was told.
+void upgradeMinuteTable(EstimateContext &estimate)
+{
+    db::Database &database = estimate.WPRObject();
+    const db::TableDef minute = database.tableDef(QStringLiteral("Minute"));
+    if (minute.fields.size() >= 28)
+        return;
+    showMessage(msg(1338), MessageIcon::Information);
+    const db::FieldDef added[] = {
+        {QStringLiteral("KSPForSupply"), db::FieldType::Single},
+        {QStringLiteral("KSPForTime"), db::FieldType::Single},
+        {QStringLiteral("LineSellingPrice"), db::FieldType::Double},
+    };
+    for (const db::FieldDef &field : added) {
+        if (minute.fieldIndex(field.name) < 0)
+            database.appendField(QStringLiteral("Minute"), field);
     }
 }
 
@@ -144,6 +211,7 @@ void MinuteEmulateFormLoading(EstimateContext &estimate)
     loadSupplyKinds(database, rates);
     loadCurrencies(estimate, rates);
     loadHoursRates(database, rates);
+    upgradeMinuteTable(estimate);
 }
 
 } // namespace kz

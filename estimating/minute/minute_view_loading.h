@@ -6,7 +6,10 @@
 // in-cell lists take their kind texts. Doubled currency codes are cleared,
 // the old franc code becomes "FRF", the estimate's currency gets a free slot
 // when no row holds it, and a rate description carrying a list prefix
-// ("[03] Name") loses it; each such repair is written back.
+// ("[03] Name") loses it, a rate unit written in the language the estimate
+// was saved in ("TheString_7005") takes the current language's word; each
+// such repair is written back. A `Minute` table of an older version gets its
+// three price fields, after message 1338.
 
 namespace kz {
 

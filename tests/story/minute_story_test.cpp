@@ -10,10 +10,14 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
+#include "platform/tree/tree_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
 
 using namespace kz;
 
@@ -55,6 +59,30 @@ protected:
     QString lineUnderCursor()
     {
         return shown(grid().activeRow(), columnHeaded(msg(4441)));
+    }
+
+    // A label of the window as the user reads it.
+    QString label(const char *name)
+    {
+        const QLabel *found = window().findChild<QLabel *>(QString::fromLatin1(name));
+        return found && found->isVisibleTo(&window()) ? found->text() : QStringLiteral("(not shown)");
+    }
+
+    // The row of the sheet shown whose first column reads `text`; 0 when none.
+    int rowShowing(const QString &text)
+    {
+        const sheet::Workbook &book = *grid().workbook();
+        for (int row = 1; row <= book.lastRow(book.currentSheet()); ++row) {
+            if (shown(row, 1).trimmed() == text)
+                return row;
+        }
+        return 0;
+    }
+
+    // The hatching the user sees in the cell (row, column) of the bill.
+    sheet::CellFormat billLook(int row, int column)
+    {
+        return estimate().quotation().format(2, row, column);
     }
 };
 
@@ -99,4 +127,88 @@ TEST_F(MinuteStory, TheUserOpensATaskMinuteFromTheTreeAndScrollsALongMinute)
     EXPECT_EQ(window().TheWhereAmI(), View::A);
     EXPECT_EQ(shown(rowOfTask(QStringLiteral("Murs")), 1).trimmed(), QStringLiteral("Murs"));
     snapshot("5-back-to-the-task-manager");
+}
+
+TEST_F(MinuteStory, ThePanelUnderTheMinuteNamesItsTotalsAndTheTreeTipsATask)
+{
+    startProgram();
+    m_prompts->queueFile(colleaguesEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    clickTask(QStringLiteral("Murs"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    snapshot("panel-1-minute-of-murs");
+
+    // The captions say what each total is.
+    EXPECT_EQ(label("Info0"), QStringLiteral("Quantité"));
+    EXPECT_EQ(label("Info7"), QStringLiteral("Fournitures"));
+    EXPECT_EQ(label("Info8"), QStringLiteral("Heures"));
+    EXPECT_EQ(label("Info9"), QStringLiteral("Main-d'œuvre"));
+    EXPECT_EQ(label("Info10"), QStringLiteral("Prix de revient"));
+    EXPECT_EQ(label("Info11"), QStringLiteral("Taux horaire"));
+    EXPECT_EQ(label("Info12"), QStringLiteral("N° de ligne"));
+    EXPECT_EQ(label("Label8"), QStringLiteral("Propriétaire :"));
+    EXPECT_TRUE(label("ShowTotal1").endsWith(QStringLiteral(" h"))) << label("ShowTotal1").toStdString();
+    EXPECT_EQ(label("ShowInfo14"), QStringLiteral("Parpaing 1")) << "the line under the cursor";
+    EXPECT_EQ(label("ShowInfo17"), QStringLiteral("1"));
+
+    // Resting the pointer on a task of the tree shows its name in the tip box.
+    tree::TreeView &tree = treeView();
+    QModelIndex fondations;
+    for (int row = 0; !fondations.isValid() && row < tree.model()->rowCount(); ++row) {
+        const QModelIndex top = tree.model()->index(row, 0);
+        const auto matches = tree.model()->match(tree.model()->index(0, 0, top), Qt::DisplayRole,
+                                                 QStringLiteral("Fondations"), 1, Qt::MatchRecursive);
+        if (!matches.isEmpty())
+            fondations = matches.first();
+    }
+    ASSERT_TRUE(fondations.isValid());
+    QTest::mouseMove(tree.viewport(), tree.visualRect(fondations).center());
+    wait(1700);
+    EXPECT_EQ(label("MText2"), QStringLiteral("Fondations - ")) << "the task's label, then its third lines";
+    snapshot("panel-2-tip-of-fondations");
+}
+
+TEST_F(MinuteStory, TheMarkerPenColoursARowOfTheBillThatStaysColouredAfterSaving)
+{
+    startProgram();
+    const QString path = colleaguesEstimate();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Bordereau");
+    ASSERT_EQ(window().TheWhereAmI(), View::B);
+    const int murs = rowShowing(QStringLiteral("Murs"));
+    ASSERT_GT(murs, 2) << "the bill shows the task";
+
+    click("ID_Jaune");
+    clickCell(murs, 2);
+    wait(400);
+    for (int column = 1; column <= 4; ++column) {
+        EXPECT_EQ(billLook(murs, column).pattern, 2) << column;
+        EXPECT_EQ(qRed(billLook(murs, column).patternForeground), 0xFF);
+        EXPECT_EQ(qBlue(billLook(murs, column).patternForeground), 0x0F) << "yellow";
+    }
+    EXPECT_EQ(billLook(murs + 1, 2).pattern, billLook(murs - 1, 2).pattern) << "only the row clicked";
+    snapshot("pen-1-murs-marked");
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    // The colleague's database was taken into the program's own archive.
+    m_prompts->queueFile(dataFile(QStringLiteral("Colleague.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Bordereau");
+    const int reopened = rowShowing(QStringLiteral("Murs"));
+    ASSERT_EQ(reopened, murs);
+    EXPECT_EQ(billLook(reopened, 3).pattern, 2) << "the mark was saved with the estimate";
+    snapshot("pen-2-after-reopening");
+
+    // The eraser takes it off again.
+    click("ID_GommeStabilo");
+    clickCell(reopened, 3);
+    wait(400);
+    EXPECT_EQ(billLook(reopened, 3).pattern, billLook(reopened - 1, 3).pattern);
 }

@@ -1,0 +1,23 @@
+#pragma once
+// The marker pen of the quotation sheet (views A and B). A highlighter tool
+// arms the pen (HighlighterColour 1 to 6 a colour, 7 the eraser); the user
+// then selects rows with the mouse, and when the button is released the rows
+// of the selection are marked in columns 1 to 4 with hatching 2 of the pen's
+// colour on white, or lose their hatching under the eraser. The marks are
+// cell formats of the sheet, so they are saved with the quotation workbook.
+
+#include "platform/sheet/workbook.h"
+
+namespace kz {
+
+class EstimateContext;
+
+// The pen's colour (0x00BBGGRR) for `mode` 1 to 6; 0 for the eraser (7) and 0.
+quint32 highlighterColourOf(int mode);
+
+// Marks the rows `firstRow` to `lastRow` (either order) of the quotation
+// sheet shown, columns 1 to 4, with the pen `mode`; rows outside the sheet
+// are left alone. The caller holds the view's repaint.
+void applyQuotationHighlighter(EstimateContext &estimate, int firstRow, int lastRow, int mode);
+
+} // namespace kz
