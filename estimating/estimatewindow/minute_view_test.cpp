@@ -23,6 +23,7 @@
 #include "estimating/recalc/estimate_rates.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/taskcommands/tree_events.h"
+#include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/tree/tree_model.h"
@@ -616,6 +617,59 @@ TEST_F(MinuteViewTest, LeavingTheEnvironmentTakesItsCoefficientsAndFlagsAChanged
     EXPECT_DOUBLE_EQ(estimateRates(estimate).SupplyKindCoeff[3], 1.25);
     EXPECT_DOUBLE_EQ(estimateRates(estimate).TimeKindCoeff[99], 1.25);
     EXPECT_EQ(estimate.window().GlobalPVIsWrong, -1) << "the selling prices are out of date";
+}
+
+TEST_F(MinuteViewTest, LeavingTheReorganisationAppliesTheTreesNewOrderWhenAccepted)
+{
+    open({{1, "Plain", 2, 10, 0, 0, 1, 0, ""}}, {{1, "Mur", 1, 5, 0, 0, 1, 0, ""}});
+    EstimateContext &estimate = window->estimate();
+    auto tasks = [&estimate] {
+        QStringList rows;
+        db::Recordset records = estimate.WPRObject().openRecordset(
+            QStringLiteral("SELECT WPRPosOnScreen, WPRIndex, WPRLabel FROM WordProc ORDER BY WPRPosOnScreen"), {},
+            db::RecordsetType::Snapshot);
+        for (; !records.eof(); records.moveNext())
+            rows << QStringLiteral("%1 %2 %3").arg(records.value(0).toInt()).arg(records.value(1).toString(),
+                                                                                   records.value(2).toString());
+        return rows;
+    };
+    auto minuteOf = [&estimate](const QString &description) {
+        db::Recordset line = estimate.WPRObject().openRecordset(
+            QStringLiteral("SELECT TaskIndex FROM Minute WHERE Description = ?"), {description},
+            db::RecordsetType::Snapshot);
+        return line.eof() ? QString() : line.value(0).toString();
+    };
+    const QStringList before = tasks();
+    // Murs goes after Peinture; "No" leaves the records as they were.
+    auto moveMursAfterPeinture = [this, &estimate] {
+        window->MenuStrip(View::T);
+        ASSERT_EQ(window->TheWhereAmI(), View::T);
+        tree::TreeModel &catalog = estimate.Catalog();
+        catalog.setSelectedNode(catalog.node(QStringLiteral("3A")));
+        ASSERT_EQ(dropTask(estimate, catalog.node(QStringLiteral("4A")), DropPlacement::AfterTarget),
+                  DropOutcome::Moved);
+    };
+    moveMursAfterPeinture();
+    bed.prompts().queueAnswer(MessageAnswer::No);
+    window->MenuStrip(View::A);
+    EXPECT_EQ(tasks(), before);
+
+    moveMursAfterPeinture();
+    bed.prompts().queueAnswer(MessageAnswer::Yes);
+    window->MenuStrip(View::A);
+    EXPECT_EQ(tasks(), (QStringList{
+                           QStringLiteral("0 0100000000000000 "),
+                           QStringLiteral("1 0101000000000000 Gros oeuvre"),
+                           QStringLiteral("2 0101010000000000 Fondations"),
+                           QStringLiteral("3 0102000000000000 Peinture"),
+                           QStringLiteral("4 0103000000000000 Murs"),
+                       }));
+    EXPECT_EQ(minuteOf(QStringLiteral("Mur")), QStringLiteral("0103000000000000")) << "the minute follows its task";
+    EXPECT_EQ(minuteOf(QStringLiteral("Plain")), kFondations);
+    EXPECT_EQ(estimate.quotation().text(kTreeSheet, 4 + kFirstTaskRow, TreeColumn::Label).trimmed(),
+              QStringLiteral("Murs"))
+        << "the window is rebuilt in the new order";
+    EXPECT_EQ(estimate.document().NeedToSave, -1);
 }
 
 } // namespace

@@ -25,6 +25,8 @@
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/taskcommands/tree_commands.h"
+#include "estimating/taskcommands/tree_events.h"
+#include "estimating/taskcommands/tree_reorganisation.h"
 #include "estimating/quotation/environment_coefficients.h"
 #include "estimating/quotation/tree_sheet_sync.h"
 #include "estimating/tasktree/task_tree_view.h"
@@ -211,6 +213,10 @@ void Poste::leaveView(View view, View)
         WriteCoeffsOnLeavingEnvironment(*m_estimate);
         CheckSellingValuesAfterEnvironment(*m_estimate);
     } else if (view == View::T) {
+        // The order the user gave the tree is applied when accepted; the
+        // window is then rebuilt from the records in their new order.
+        if (RetourNormal(*m_estimate, false) == ReorganisationOutcome::Applied)
+            ReindexCurrentFile(true, false, true);
         try {
             ReloadingTree(*m_estimate);
             SyncSheetOutlineWithTree(*m_estimate, true, false);
@@ -245,6 +251,7 @@ void Poste::enterView(View view)
         break;
     }
     case View::T:
+        treeEventState(*m_estimate).TreeWasReorganised = false;
         m_waitPanel->setText(msg(860));
         m_waitPanel->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
