@@ -183,12 +183,10 @@ MinuteView::MinuteView(EstimateContext &estimate, std::function<void(View)> swit
     : QWidget(parent), m_estimate(estimate), m_switchView(std::move(switchView)), m_commandBar(std::move(commandBar))
 {
     buildWidgets();
-    installMinuteGridScreen(m_estimate, this);
 }
 
 MinuteView::~MinuteView()
 {
-    installMinuteGridScreen(m_estimate, nullptr);
     stopTimers();
     m_grid->setListener(nullptr);
 }
@@ -331,32 +329,6 @@ void MinuteView::reload()
         const FlagGuard recall(m_estimate.window().RunningRecall);
         bindGrid();
         placeCursor(was);
-    }
-    followCursor();
-}
-
-void MinuteView::RebindMinuteGrid()
-{
-    const int row = m_grid->activeRow(), column = m_grid->activeColumn();
-    const int top = m_grid->topRow(), left = m_grid->leftColumn();
-    const sheet::Area selection = m_grid->selection();
-    const SelectedMinuteRows selected = GetSelectedMinuteRows(m_estimate.workbook(kMinuteWorkbook),
-                                                              minuteGridState(m_estimate), selection, row);
-    {
-        const FlagGuard recall(m_estimate.window().RunningRecall);
-        minuteGridState(m_estimate).ODBCIsBinded = 0;
-        bindGrid();
-        const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
-        const int lastRow = std::max(1, book.maxRow(kMinuteSheet));
-        const int shownRow = std::clamp(row, 1, lastRow);
-        const int shownColumn = std::clamp(column, 1, std::max(1, book.maxColumn(kMinuteSheet)));
-        if (selected.FirstSelectedLine > 0 && selected.LastSelectedLine > 0)
-            m_grid->setSelection({std::clamp(selected.selection.firstRow, 1, lastRow), 1,
-                                  std::clamp(selected.selection.lastRow, 1, lastRow), sheet::kMaxColumns},
-                                 shownRow, shownColumn);
-        else
-            m_grid->setActiveCell(shownRow, shownColumn);
-        m_grid->setTopLeft(std::clamp(top, 1, lastRow), std::max(1, left));
     }
     followCursor();
 }

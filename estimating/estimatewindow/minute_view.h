@@ -7,7 +7,6 @@
 // closes minutes through it. The logic lives in estimating/minute/; this
 // class only shows it and forwards the user's actions.
 
-#include "estimating/minute/minute_grid.h"
 #include "estimating/quotation/task_record.h"
 
 #include <QTimer>
@@ -35,7 +34,7 @@ class SheetView;
 class SheetViewListener;
 }
 
-class MinuteView : public QWidget, public MinuteHost, public MinuteGridScreen
+class MinuteView : public QWidget, public MinuteHost
 {
     Q_OBJECT
 public:
@@ -53,9 +52,6 @@ public:
     void CloseTheTask(bool GiveBackControl, bool HideMinute, bool FromSaving) override;
     void OpenQuotation(const QString &code, bool ItsWrong) override;
     void showMinuteView() override;
-
-    /* MinuteGridScreen */
-    void RebindMinuteGrid() override;
 
     // Binds the grid again and puts the cursor on the first line of the open task.
     void reload();

@@ -15,6 +15,7 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_grid.h"
+#include "estimating/minute/kind_record_writers.h"
 #include "estimating/minute/minute_lists.h"
 #include "estimating/minute/minute_marks.h"
 #include "estimating/minute/minute_panel.h"
@@ -395,13 +396,14 @@ TEST_F(MinuteViewTest, ThePanelCaptionsAreTheWindowsOwn)
     EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("ShowTotal0"))->text(), amountText(20, money));
 }
 
-TEST_F(MinuteViewTest, TheHourlyRatesAreNamesOfTheGridAndARebindKeepsThePlace)
+TEST_F(MinuteViewTest, TheHourlyRatesAreNamesOfTheGridAndFollowAChangeOfRate)
 {
     setMessageForTests(4713, QStringLiteral("MO"));
     open({{1, "Un", 1, 1, 0, 0, 1, 0, ""}, {2, "Deux", 1, 1, 0, 0, 1, 0, ""}, {3, "Trois", 1, 1, 0, 0, 1, 0, ""}},
          {}, [](db::Database &database) {
              database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesDescription = 'Maçon', "
                                              "HoursRatesInBasisDouble = 12.5 WHERE LineNumberHoursRates = 7"));
+             database.execute(QStringLiteral("UPDATE CurrencyTable SET KMoneyVersusBasis = 1 WHERE LineNumberDouble = 2"));
          });
     openMinuteOf("2A");
     EXPECT_EQ(grid().nameCount(), 99);
@@ -411,14 +413,11 @@ TEST_F(MinuteViewTest, TheHourlyRatesAreNamesOfTheGridAndARebindKeepsThePlace)
     grid().recalc();
     EXPECT_EQ(grid().number(kMinuteSheet, 1, 250), 25);
 
-    // A rebind after a change of rate keeps the cursor and gives the names the new rate.
-    MinuteView &view = window->minuteView();
-    const int third = rowOf(kFondations, 3);
-    view.grid().setActiveCell(third, column(MinuteField::Quantity));
-    estimateRates(window->estimate()).HoursRateInBasis[7] = 14;
-    RebindMinuteGrid(window->estimate());
-    EXPECT_EQ(view.grid().activeRow(), third);
-    EXPECT_EQ(view.grid().activeColumn(), column(MinuteField::Quantity));
+    // A change of the rate, written as the hours sheet writes it, gives the names the new rate.
+    double inBasis = 0;
+    ASSERT_TRUE(UpdateHoursRateRecord(window->estimate(), 7, QStringLiteral("Maçon"), QStringLiteral("USD"), 14, 1, msg(3079),
+                                      inBasis));
+    EXPECT_EQ(inBasis, 14);
     EXPECT_EQ(grid().nameDefinition(QStringLiteral("VALUEMO07")), QStringLiteral("14"));
 }
 

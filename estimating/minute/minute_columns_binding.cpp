@@ -15,7 +15,6 @@
 #include "platform/sheetview/sheet_geometry.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <map>
 #include <vector>
 
@@ -364,20 +363,6 @@ void RebuildMinuteColumns(EstimateContext &estimate)
     }
     grid.RowKindColumn = grid.LastBoundColumn + 1;
     AssignDefinedNamesInTheBookMinutes(estimate, book);
-}
-
-void installMinuteGridScreen(EstimateContext &estimate, MinuteGridScreen *screen)
-{
-    minuteGridState(estimate).screen = screen;
-}
-
-void RebindMinuteGrid(EstimateContext &estimate)
-{
-    MinuteGridScreen *screen = minuteGridState(estimate).screen;
-    Q_ASSERT_X(screen, "RebindMinuteGrid", "the estimate window installed no minute grid");
-    if (!screen)
-        throw std::logic_error("the estimate window installed no minute grid");
-    screen->RebindMinuteGrid();
 }
 
 QString hoursRateDefinedName(int number)

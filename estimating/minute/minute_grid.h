@@ -44,8 +44,6 @@ inline constexpr int kMinuteWorkbook = 2;
 inline constexpr int kSupplyKindColumnCode = 1000;
 inline constexpr int kHoursKindColumnCode = 1100;
 
-class MinuteGridScreen;
-
 // The grid's layout and display switches, kept per window.
 struct MinuteGridState
 {
@@ -82,8 +80,6 @@ struct MinuteGridState
 
     // Visible height of the grid (twips): the binding loads three of them.
     int visibleHeight = 9000;
-    // The grid on screen, installed by the window's minute panel.
-    MinuteGridScreen *screen = nullptr;
 
     MinuteGridState()
     {
@@ -112,22 +108,6 @@ int GetTheStoredColInt(const MinuteGridState &grid, int column);
 void BindToODBC(EstimateContext &estimate);
 // The column rebuild alone (the first half of a binding with ODBCIsBinded 0).
 void RebuildMinuteColumns(EstimateContext &estimate);
-
-/* The grid on screen */
-// What the minute's logic asks of the grid the window shows: the window's
-// minute panel implements it and installs itself when it is built.
-class MinuteGridScreen
-{
-public:
-    virtual ~MinuteGridScreen() = default;
-    // RebindMinuteGrid: the columns built again from the current layout and
-    // the rows bound again, the cursor, the top row and a selection of whole
-    // rows kept (after a change of the kind, currency or hours columns).
-    virtual void RebindMinuteGrid() = 0;
-};
-void installMinuteGridScreen(EstimateContext &estimate, MinuteGridScreen *screen);
-// Through the installed screen; asserts in debug builds (and throws) without one.
-void RebindMinuteGrid(EstimateContext &estimate);
 
 /* Defined names */
 // The name through which a column formula reaches hourly rate `number`

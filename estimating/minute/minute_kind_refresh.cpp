@@ -63,6 +63,8 @@ void CheckForBindCols(EstimateContext &estimate)
 
 void CheckForBindColsInHours(EstimateContext &estimate)
 {
+    // Column formulas reach the rates through the grid's names.
+    AssignDefinedNamesInTheBookMinutes(estimate, estimate.workbook(kMinuteWorkbook));
     followKindChange(estimate, estimateRates(estimate).HoursRateName);
 }
 
