@@ -210,9 +210,35 @@ void addCompactingSaveRow()
     });
 }
 
+// "Select all" in view M: the cursor's block of lines, as whole rows.
+void addSelectAllRow()
+{
+    const QString toolId = QStringLiteral("ID_Sélectionnertout");
+    CommandRegistry &registry = commandRegistry();
+    const CommandRegistry::Action *before = registry.find(toolId);
+    registry.add(toolId, [previous = before ? *before : CommandRegistry::Action()] {
+        Poste *window = activeMinuteWindow();
+        if (!window) {
+            if (previous)
+                previous();
+            return;
+        }
+        sheet::SheetView &grid = window->minuteView().grid();
+        if (grid.isEditing())
+            grid.endEdit();
+        const int row = grid.activeRow(), column = grid.activeColumn();
+        if (const std::optional<sheet::Area> block =
+                SelectAllMinute(window->estimate().workbook(kMinuteWorkbook), row))
+            grid.setSelection(*block, row, column);
+        else
+            window->minuteView().grid().setFocus();
+    });
+}
+
 void registerMinuteMenuCommands()
 {
     addCompactingSaveRow();
+    addSelectAllRow();
     for (const MinuteEditTool &tool : kMinuteEditTools)
         addMinuteRow(QString::fromUtf8(tool.tool), &runMinuteEditItem, tool.item);
     addMinuteRow(QString::fromLatin1(kFindTool), &runMinuteEditItem, MinuteEditItem::Find);

@@ -12,7 +12,8 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/recalc/recalc_entry_points.h"
-#include "platform/sheet/page_setup.h"
+#include "platform/sheet/cell_address.h"
+#include "platform/sheet/workbook.h"
 
 namespace kz {
 
@@ -70,6 +71,20 @@ void MMnuCalcItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int ite
     default:
         return;
     }
+}
+
+std::optional<sheet::Area> SelectAllMinute(const sheet::Workbook &book, int row)
+{
+    auto isLine = [&book](int r) { return book.text(kMinuteSheet, r, 2).size() == 16; };
+    if (row < 1 || !isLine(row))
+        return std::nullopt;
+    int first = row, last = row;
+    while (first > 1 && isLine(first - 1))
+        --first;
+    const int lastRow = book.maxRow(kMinuteSheet);
+    while (last < lastRow && isLine(last + 1))
+        ++last;
+    return sheet::Area{first, 1, last, sheet::kMaxColumns};
 }
 
 void findTextFromCursor(EstimateContext &estimate, MinuteEditGrid &grid)

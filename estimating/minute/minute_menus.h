@@ -8,10 +8,17 @@
 // Like the Edit menu, every item runs with the windows disabled and reaches
 // the grid on screen through MinuteEditGrid.
 
+#include "platform/sheet/page_setup.h"
+
+#include <optional>
+
 namespace kz {
 
 class EstimateContext;
 class MinuteEditGrid;
+namespace sheet {
+class Workbook;
+}
 
 namespace MinuteCalcItem {
 enum : int { Sum = 3, CostPrices = 4, Calculator = 7, Anomalies = 12 };
@@ -31,6 +38,11 @@ inline constexpr MinuteCalcTool kMinuteCalcTools[] = {
 };
 
 void MMnuCalcItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int item);
+
+/* Selection */
+// SelectAllMinute: the block of line rows that holds grid row `row`, as
+// whole rows; nothing when the row shows no line.
+std::optional<sheet::Area> SelectAllMinute(const sheet::Workbook &book, int row);
 
 /* Searches from the cursor's line */
 // FindNextInMinute with the window's text and options: the cursor goes to

@@ -108,6 +108,13 @@ TEST_F(MinuteEditStory, LinesCopiedFromAColleaguesEstimateArePastedSavedAndFound
     EXPECT_EQ(shownLines(first), QStringList({"Béton de propreté", "Semelles filantes", ""}));
     snapshot("3-line-inserted-and-deleted");
 
+    // "Select all" takes the task's lines as whole rows.
+    clickCell(first + 1, descriptionColumn());
+    click("ID_Sélectionnertout");
+    EXPECT_EQ(grid().selection().firstRow, first);
+    EXPECT_EQ(grid().selection().lastRow, first + 2);
+    EXPECT_EQ(grid().selection().lastColumn, 256);
+
     click("ID_Save");
     click("ID_Fermerdevis");
     ASSERT_EQ(openWindows(), 1);
