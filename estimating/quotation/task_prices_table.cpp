@@ -4,6 +4,8 @@
 #include "estimating/tasktree/task_codes.h"
 #include "platform/db/recordset.h"
 
+#include <QHash>
+
 namespace kz {
 
 using db::Value;
@@ -122,63 +124,91 @@ QString kindFieldName(const char *prefix, int kind)
     return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(kind, 2, 10, QLatin1Char('0'));
 }
 
-// Field ordinals of the open recordset, looked up once.
-struct Ordinals
+// The columns read, in this order: the record's row number, the fields of
+// kFields, then (when asked for) the 200 per-kind costs.
+constexpr int kRowNumberColumn = 0;
+constexpr int kFirstFieldColumn = 1;
+constexpr int kFirstKindColumn = kFirstFieldColumn + int(std::size(kFields));
+
+QStringList kindFieldNames()
 {
-    std::vector<int> fields;
-    std::vector<int> hours, supplies;
+    QStringList names;
+    for (int kind = 0; kind < kCostKindCount; ++kind)
+        names << kindFieldName("WPRHoursK", kind) << kindFieldName("WPRSupplyK", kind);
+    return names;
+}
 
-    explicit Ordinals(const db::Recordset &records)
-    {
-        for (const FieldBinding &binding : kFields)
-            fields.push_back(records.fieldIndex(binding.name));
-        for (int kind = 0; kind < kCostKindCount; ++kind) {
-            hours.push_back(records.fieldIndex(kindFieldName("WPRHoursK", kind)));
-            supplies.push_back(records.fieldIndex(kindFieldName("WPRSupplyK", kind)));
-        }
-    }
-};
-
-TaskKindCosts readKindCosts(const db::Recordset &records, const Ordinals &ordinals)
+TaskKindCosts readKindCosts(const db::Recordset &records)
 {
     TaskKindCosts costs;
     for (int kind = 0; kind < kCostKindCount; ++kind) {
-        costs.hours[kind] = float(records.value(ordinals.hours[kind]).toDouble());
-        costs.supplies[kind] = float(records.value(ordinals.supplies[kind]).toDouble());
+        costs.hours[kind] = float(records.value(kFirstKindColumn + 2 * kind).toDouble());
+        costs.supplies[kind] = float(records.value(kFirstKindColumn + 2 * kind + 1).toDouble());
     }
     return costs;
 }
 
-void writeKindCosts(db::Recordset &records, const Ordinals &ordinals, const TaskKindCosts &before,
-                    const TaskKindCosts &after)
+// The columns of one task that a roll-up changed, and their new values.
+struct ChangedColumns
 {
-    for (int kind = 0; kind < kCostKindCount; ++kind) {
-        if (before.hours[kind] != after.hours[kind])
-            records.setValue(ordinals.hours[kind], double(after.hours[kind]));
-        if (before.supplies[kind] != after.supplies[kind])
-            records.setValue(ordinals.supplies[kind], double(after.supplies[kind]));
+    QStringList names;
+    db::Params values;
+};
+
+ChangedColumns changedColumns(const TaskPrices &old, const TaskPrices &now, const TaskKindCosts *oldCosts,
+                              const TaskKindCosts *nowCosts)
+{
+    ChangedColumns changed;
+    for (const FieldBinding &binding : kFields) {
+        if (!binding.write)
+            continue;
+        const Value value = binding.write(now);
+        if (!(value == binding.write(old))) {
+            changed.names << QString::fromUtf16(binding.name);
+            changed.values << value;
+        }
     }
+    if (oldCosts && nowCosts) {
+        for (int kind = 0; kind < kCostKindCount; ++kind) {
+            if (oldCosts->hours[kind] != nowCosts->hours[kind]) {
+                changed.names << kindFieldName("WPRHoursK", kind);
+                changed.values << double(nowCosts->hours[kind]);
+            }
+            if (oldCosts->supplies[kind] != nowCosts->supplies[kind]) {
+                changed.names << kindFieldName("WPRSupplyK", kind);
+                changed.values << double(nowCosts->supplies[kind]);
+            }
+        }
+    }
+    return changed;
 }
 
 } // namespace
 
 TaskPricesTable readTaskPrices(db::Database &database, bool withKindCosts)
 {
+    // Only the columns the roll-up works with, in the order of MasterIndex.
+    QStringList columns{QStringLiteral("rowid")};
+    for (const FieldBinding &binding : kFields)
+        columns << QString::fromUtf16(binding.name);
+    if (withKindCosts)
+        columns << kindFieldNames();
+    db::Recordset records = database.openRecordset(
+        QStringLiteral("SELECT %1 FROM WordProc ORDER BY WPRIndex, WPRPosOnScreen, rowid").arg(columns.join(u", ")),
+        {}, db::RecordsetType::Snapshot);
     TaskPricesTable table;
-    db::Recordset records = database.openTable(QStringLiteral("WordProc"));
-    records.setIndex(QStringLiteral("MasterIndex"));
-    const Ordinals ordinals(records);
     if (records.recordCount() > 0)
         records.moveFirst();
     for (; !records.eof(); records.moveNext()) {
         TaskPrices task;
         for (size_t k = 0; k < std::size(kFields); ++k)
-            kFields[k].read(task, records.value(ordinals.fields[k]));
+            kFields[k].read(task, records.value(kFirstFieldColumn + int(k)));
         if (!isTreeTaskCode(task.code))
             break;
         table.tasks.push_back(std::move(task));
+        table.rowNumbers.push_back(records.value(kRowNumberColumn).toLongLong());
         if (withKindCosts)
-            table.kindCosts.push_back(readKindCosts(records, ordinals));
+            table.kindCosts.push_back(readKindCosts(records));
     }
     return table;
 }
@@ -186,34 +216,31 @@ TaskPricesTable readTaskPrices(db::Database &database, bool withKindCosts)
 int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const std::vector<TaskPrices> &after,
                     const std::vector<TaskKindCosts> &afterKindCosts, const std::vector<int> &changed)
 {
-    db::Recordset records = database.openTable(QStringLiteral("WordProc"));
-    records.setIndex(QStringLiteral("MasterIndex"));
-    const Ordinals ordinals(records);
     const bool withKindCosts = !before.kindCosts.empty() && before.kindCosts.size() == afterKindCosts.size();
+    // One statement for each set of changed columns, prepared once: a roll-up
+    // that moves the selling prices of every task writes them all with the
+    // same statement.
+    QHash<QString, QString> statements;
     int written = 0;
     for (int index : changed) {
-        const TaskPrices &old = before.tasks[index];
-        const TaskPrices &now = after[index];
-        if (!records.seek(db::SeekComparison::Equal, {old.code}))
+        ChangedColumns columns = changedColumns(before.tasks[index], after[index],
+                                                withKindCosts ? &before.kindCosts[index] : nullptr,
+                                                withKindCosts ? &afterKindCosts[index] : nullptr);
+        if (columns.names.isEmpty())
             continue;
-        records.edit();
-        for (size_t k = 0; k < std::size(kFields); ++k) {
-            if (!kFields[k].write)
-                continue;
-            const Value value = kFields[k].write(now);
-            if (!(value == kFields[k].write(old)))
-                records.setValue(ordinals.fields[k], value);
-        }
-        if (withKindCosts)
-            writeKindCosts(records, ordinals, before.kindCosts[index], afterKindCosts[index]);
-        records.update();
-        ++written;
+        const QString key = columns.names.join(u',');
+        auto statement = statements.find(key);
+        if (statement == statements.end())
+            statement = statements.insert(key, QStringLiteral("UPDATE WordProc SET %1 = ? WHERE rowid = ?")
+                                                   .arg(columns.names.join(QStringLiteral(" = ?, "))));
+        columns.values << before.rowNumbers[index];
+        written += database.execute(*statement, columns.values);
     }
     return written;
 }
 
 RollupResult rollUpEstimateDatabase(db::Database &database, const RollupSettings &settings, RollupRunState &state,
-                                    std::vector<int> *changedPositions, std::vector<QuantityRewrite> *quantities)
+                                    std::vector<RolledUpTask> *changed, std::vector<QuantityRewrite> *quantities)
 {
     const TaskPricesTable table = readTaskPrices(database, settings.PVMode > 0);
     PriceRollup rollup(table.tasks, table.kindCosts);
@@ -225,10 +252,11 @@ RollupResult rollUpEstimateDatabase(db::Database &database, const RollupSettings
             kindCosts.push_back(rollup.kindCosts(i));
     }
     writeTaskPrices(database, table, rollup.tasks(), kindCosts, result.changedTasks);
-    if (changedPositions) {
-        changedPositions->clear();
+    if (changed) {
+        changed->clear();
+        changed->reserve(result.changedTasks.size());
         for (int index : result.changedTasks)
-            changedPositions->push_back(rollup.task(index).position);
+            changed->push_back({table.tasks[index], rollup.task(index), rollup.hasChildren(index)});
     }
     if (quantities) {
         quantities->clear();

@@ -16,6 +16,7 @@ struct TaskPricesTable
 {
     std::vector<TaskPrices> tasks;          // the tree's tasks in code order
     std::vector<TaskKindCosts> kindCosts;   // empty unless asked for
+    std::vector<qint64> rowNumbers;         // each record's row number, which the writes name it by
 };
 
 // Reads the tasks of the tree: the records of WordProc in MasterIndex order,
@@ -25,8 +26,9 @@ struct TaskPricesTable
 TaskPricesTable readTaskPrices(db::Database &database, bool withKindCosts);
 
 // Writes back the tasks listed in `changed` (indexes into both tables): for
-// each, the fields whose value differs between `before` and `after`. Tasks
-// are found by code. Returns the number of records written.
+// each, the fields whose value differs between `before` and `after`, by one
+// UPDATE of those columns on the record `before` was read from. Returns the
+// number of records written.
 int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const std::vector<TaskPrices> &after,
                     const std::vector<TaskKindCosts> &afterKindCosts, const std::vector<int> &changed);
 
@@ -35,17 +37,22 @@ struct RollupRunState;
 struct RollupResult;
 
 // The whole roll-up of an estimate database: its tasks read, rolled up with
-// `settings`, and the changed ones written back; `changedPositions` (when
-// given) receives their screen positions (WPRPosOnScreen), for the caller to
-// redraw them, and `quantities` the quantities the run put in shape, for the
-// caller to show them. Engine errors reach the caller as db::Error.
+// `settings`, and the changed ones written back; `changed` (when given)
+// receives each changed task as it was read and as it was written, for the
+// caller to redraw it, and `quantities` the quantities the run put in shape,
+// for the caller to show them. Engine errors reach the caller as db::Error.
 struct QuantityRewrite
 {
     int position;    // WPRPosOnScreen
     double quantity; // as stored
 };
+struct RolledUpTask
+{
+    TaskPrices before, after;
+    bool hasChildren = false;
+};
 RollupResult rollUpEstimateDatabase(db::Database &database, const RollupSettings &settings, RollupRunState &state,
-                                    std::vector<int> *changedPositions = nullptr,
+                                    std::vector<RolledUpTask> *changed = nullptr,
                                     std::vector<QuantityRewrite> *quantities = nullptr);
 
 } // namespace kz

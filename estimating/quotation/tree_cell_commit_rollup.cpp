@@ -63,6 +63,24 @@ void redrawTreeRows(EstimateContext &estimate, const std::vector<int> &positions
     }
 }
 
+// Redraws the rows of the tasks a roll-up changed from its results in
+// memory; the rows the in-memory writer leaves to the whole writer are
+// redrawn from their records.
+void redrawRolledUpRows(EstimateContext &estimate, const std::vector<RolledUpTask> &changed)
+{
+    const FlagGuard recall(estimate.window().RunningRecall);
+    const int lastRow = treeSheetRowOfPosition(estimate.Catalog().count() - 1);
+    std::vector<int> fromRecords;
+    for (const RolledUpTask &task : changed) {
+        const int row = treeSheetRowOfPosition(task.after.position);
+        if (row < kFirstTaskRow || row > lastRow)
+            continue;
+        if (!writeRolledUpPrices(estimate, row, task.before, task.after, task.hasChildren))
+            fromRecords.push_back(task.after.position);
+    }
+    redrawTreeRows(estimate, fromRecords);
+}
+
 } // namespace
 
 bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll)
@@ -82,18 +100,18 @@ bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll)
     state.InternalQTIsOk = w.InternalQTIsOk != 0;
     // The roll-up knows the tasks it changed: only their records are written
     // and their rows redrawn, all in one transaction.
-    std::vector<int> changedPositions;
+    std::vector<RolledUpTask> changed;
     std::vector<QuantityRewrite> quantities;
     db::TransactionGuard transaction(estimate.MyWorkspace());
     const RollupResult result = rollUpEstimateDatabase(estimate.WPRObject(), settingsOfWindow(estimate), state,
-                                                       &changedPositions, &quantities);
+                                                       &changed, &quantities);
     w.InternalQTIsOk = state.InternalQTIsOk ? -1 : 0;
     // The estimate's computed totals, before rounding and compensation, are
     // kept with its options.
     EstimateOptions &options = estimate.document().options;
     options.numbers.insert(QStringLiteral("MainUnforcedPrice"), result.MainUnforcedSellingDevisPrice);
     options.numbers.insert(QStringLiteral("MainUnforcedPR"), result.MainUnforcedPRDevisPrice);
-    redrawTreeRows(estimate, changedPositions);
+    redrawRolledUpRows(estimate, changed);
     transaction.commit();
     // Quantities the run put in shape are shown as stored.
     sheet::Workbook &book = estimate.quotation();

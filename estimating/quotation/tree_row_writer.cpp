@@ -1,5 +1,6 @@
 #include "tree_row_writer.h"
 #include "quotation_settings.h"
+#include "task_prices.h"
 
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimate/estimate_context.h"
@@ -325,6 +326,27 @@ void writeSellingPrices(RowContext &c, bool parent)
     }
 }
 
+// A number written only when the cell does not hold it already.
+void putNumber(sheet::Workbook &book, int row, int column, double value)
+{
+    if (!book.hasFormula(kTreeSheet, row, column) && book.cellType(kTreeSheet, row, column) == sheet::CellType::Number
+        && book.number(kTreeSheet, row, column) == value)
+        return;
+    book.setNumber(kTreeSheet, row, column, value);
+}
+
+// An amount, or NA() where the task's totals are stale.
+void putAmountOrStale(sheet::Workbook &book, int row, int column, const std::optional<double> &value)
+{
+    if (value) {
+        putNumber(book, row, column, *value);
+        return;
+    }
+    const QString stale = QStringLiteral("NA()");
+    if (!book.hasFormula(kTreeSheet, row, column) || book.formula(kTreeSheet, row, column) != stale)
+        book.setFormula(kTreeSheet, row, column, stale);
+}
+
 void positionOnRow(EstimateContext &estimate, int row)
 {
     db::Recordset &tasks = estimate.WPRCloneRecordset();
@@ -395,6 +417,48 @@ void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, b
         book.setNumber(kTreeSheet, row, TreeColumn::Coefficient, 0);
     if (EnsurePositionning)
         book.setCurrentSheet(previousSheet);
+}
+
+bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskPrices &before, const TaskPrices &after,
+                         bool hasChildren)
+{
+    const EstimateWindowState &w = estimate.window();
+    if ((w.EnvirWord & kBillEditionLinkBit) || before.isAMinute != after.isAMinute || before.byTotal != after.byTotal
+        || before.optionMode != after.optionMode
+        || before.bordText01 != after.bordText01 || before.bordText02 != after.bordText02
+        || before.bordValues[0] != after.bordValues[0] || before.code != after.code)
+        return false;
+    sheet::Workbook &book = estimate.quotation();
+    const bool minuteColoured = after.totalPVFromMinute || book.number(kTreeSheet, row, TreeColumn::PVFromMinute) == -1;
+    if (!hasChildren && minuteColoured)
+        return false;
+    // A row the tree commands just made is completed by the whole writer.
+    const int level = ReturnIndent(after.code);
+    if (level < 1 || level > kMaxTaskLevel || !book.hasFormula(kTreeSheet, row, TreeColumn::ShownTotalBase + level))
+        return false;
+    // The whole writer shows a parent's total at its level as its own total.
+    if (hasChildren) {
+        const QString shownTotal = rowFormula("F{r}", row);
+        if (book.formula(kTreeSheet, row, TreeColumn::ShownTotalBase + level) != shownTotal)
+            book.setFormula(kTreeSheet, row, TreeColumn::ShownTotalBase + level, shownTotal);
+    }
+    TreeSheetPriceSettings settings;
+    settings.envirWord = w.EnvirWord;
+    settings.ehPrintWord = w.EHPrintWord;
+    const TreeSheetPrices prices = treeSheetPrices(after, hasChildren, settings);
+    if (prices.typedPriceColumn)
+        putAmountOrStale(book, row, prices.typedPriceColumn, prices.typedPrice);
+    putNumber(book, row, TreeColumn::Coefficient, prices.coefficient);
+    putAmountOrStale(book, row, TreeColumn::LevelTotalBase + level, prices.levelTotal);
+    putNumber(book, row, TreeColumn::ByTotal, prices.byTotalFlag);
+    putNumber(book, row, TreeColumn::Forced, prices.forcedFlag);
+    putNumber(book, row, TreeColumn::Option, prices.optionFlag);
+    putNumber(book, row, TreeColumn::PVFromMinute, prices.pvFromMinuteFlag);
+    for (int k = 0; k < 4; ++k) {
+        if (prices.sellingPrices[k])
+            putNumber(book, row, TreeColumn::SellingUnit + k, *prices.sellingPrices[k]);
+    }
+    return true;
 }
 
 void writeTreeDescription(sheet::Workbook &book, int treeRow, int billRow)

@@ -20,6 +20,20 @@ class EstimateContext;
 void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, bool ForFilling,
                              int &RowInSheet2ForReindexing, bool EnsurePositionning);
 
+struct TaskPrices;
+
+// Rewrites, from a task's prices in memory, the cells of its tree row `row`
+// that a price roll-up changes: the typed price, the coefficient, the level
+// total, the flags and the selling prices; a cell that already holds its
+// value is not touched, and nothing is read from the database. False (nothing
+// written) when the row needs the whole writer X_PullBasicDataInSheet1
+// instead: in bill-coefficient mode, on a row not yet written whole (a new
+// task's), when the task became a parent or a leaf, when its pricing kind,
+// option mode or link changed, or when its price cell is coloured by a
+// selling price from the minute.
+bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskPrices &before, const TaskPrices &after,
+                         bool hasChildren);
+
 // Makes the bill's style cells (rows 1 and 2 of columns 21 to 26) from the
 // window's colours and its NT text style.
 void makeBillStyleCells(EstimateContext &estimate);

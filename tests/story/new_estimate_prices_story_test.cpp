@@ -4,8 +4,11 @@
 
 #include "story.h"
 
+#include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/poste.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
 
 using namespace kz;
 
@@ -13,6 +16,7 @@ namespace {
 
 constexpr int kQuantity = 4, kUnitPrice = 5, kTotal = 6, kUnitSelling = 8, kTotalSelling = 9;
 constexpr int kRootRow = 3;
+constexpr int kMinuteDescription = 4441, kMinuteQuantity = 5546, kMinuteUnitPrice = 5487;
 
 class NewEstimatePricesStory : public Story
 {
@@ -81,4 +85,59 @@ TEST_F(NewEstimatePricesStory, TypedPricesRollUpToSellingPricesAtOnce)
     EXPECT_EQ(pricesShown(first), (QStringList{"200", "100", "200"}));
     EXPECT_EQ(pricesShown(second), (QStringList{"31.5", "10.5", "31.5"}));
     EXPECT_EQ(pricesShown({}), (QStringList{"231.5", "231.5", "231.5"}));
+}
+
+TEST_F(NewEstimatePricesStory, APriceTypedOnOneTaskMovesTheSellingPriceOfAnotherEverywhere)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Compense.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    const QString priced = treeOutline().value(1).trimmed();
+
+    // The first task is priced by its minute: one line of 10 x 11,50.
+    clickTask(priced);
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    const int line = grid().activeRow();
+    typeInto(line, columnHeaded(msg(kMinuteDescription)), QStringLiteral("Parpaings"));
+    typeInto(line, columnHeaded(msg(kMinuteQuantity)), QStringLiteral("10"));
+    typeInto(line, columnHeaded(msg(kMinuteUnitPrice)), QStringLiteral("11,5"));
+    click("ID_Gestionnairedeposte");
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+    wait(400);
+    // Minute lines leave the selling prices out of date until the next roll-up.
+    ASSERT_EQ(pricesShown(priced).value(0), QStringLiteral("115"));
+
+    // A second task with a typed (forced) price: the estimate keeps the total
+    // its minutes give, so the first task's selling price gives way, on a row
+    // the user did not touch.
+    clickTask(priced);
+    click("ID_Nouveauposte");
+    const QString typed = selectedTask();
+    ASSERT_NE(typed, priced);
+    typeInto(rowOfTask(typed), kUnitPrice, QStringLiteral("15"));
+    wait(400);
+    EXPECT_EQ(pricesShown(priced), (QStringList{"115", "100", "100"}));
+    EXPECT_EQ(pricesShown(typed), (QStringList{"15", "15", "15"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"130", "115", "115"}));
+    typeInto(rowOfTask(typed), kUnitPrice, QStringLiteral("35"));
+    wait(400);
+    EXPECT_EQ(pricesShown(priced), (QStringList{"115", "80", "80"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"150", "115", "115"}));
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    const QList<QStringList> stored = archiveRows(
+        path, QStringLiteral("SELECT WPRPosOnScreen, WPRSellingTotalPrice, WPRForcedSellingTotalPrice FROM WordProc "
+                             "ORDER BY WPRPosOnScreen"));
+    EXPECT_EQ(stored, (QList<QStringList>{{"0", "115", "115"}, {"1", "80", "80"}, {"2", "0", "35"}}));
+
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(pricesShown(priced), (QStringList{"115", "80", "80"}));
+    EXPECT_EQ(pricesShown(typed), (QStringList{"35", "35", "35"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"150", "115", "115"}));
 }
