@@ -404,6 +404,26 @@ TEST_F(CellCommitTest, AHeadWithoutQuantityGivesItsMembersTheirQuantitiesPerUnit
     EXPECT_EQ(record(3, QStringLiteral("Quantity")), QStringLiteral("15"));
 }
 
+TEST_F(CellCommitTest, WhileRowsAreGroupedAHeadScalesItsGroupAndIsSetToZeroOnlyWhenAgreed)
+{
+    open({{1, "Groupe", 10, 0, "  F"}, {2, "Membre A", 2, 3, "  G"}, {3, "Membre B", 5, 4, "  G"}}, {},
+         [this] { minuteGridState(estimate()).TheRowsAreShownGrouped = -1; });
+    typeInto(1, MinuteField::Quantity, QStringLiteral("20"));
+    EXPECT_EQ(record(2, QStringLiteral("Quantity")), QStringLiteral("4")) << "the whole group, without a question";
+    EXPECT_EQ(record(3, QStringLiteral("Quantity")), QStringLiteral("10"));
+    EXPECT_DOUBLE_EQ(minuteState(estimate()).PxTotalFo, 4 * 3 + 10 * 4) << "the task was recalculated";
+
+    const qsizetype before = bed.prompts().messageTexts().size();
+    typeInto(1, MinuteField::Quantity, QStringLiteral("0"));
+    EXPECT_TRUE(lastMessage(before).startsWith(QStringLiteral("<7467>"))) << lastMessage(before).toStdString();
+    EXPECT_EQ(record(1, QStringLiteral("Quantity")), QStringLiteral("20")) << "No keeps the quantity";
+    EXPECT_EQ(record(2, QStringLiteral("Quantity")), QStringLiteral("4"));
+    bed.prompts().queueAnswer(MessageAnswer::Yes);
+    typeInto(1, MinuteField::Quantity, QStringLiteral("0"));
+    EXPECT_EQ(record(1, QStringLiteral("Quantity")), QStringLiteral("0"));
+    EXPECT_EQ(record(2, QStringLiteral("Quantity")), QStringLiteral("0"));
+}
+
 TEST_F(CellCommitTest, ALockedGroupScalesWholeWithoutAQuestion)
 {
     open({{1, "Groupe", 10, 0, "  FV"}, {2, "Membre", 2, 3, "  GV"}});
