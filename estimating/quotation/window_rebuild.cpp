@@ -399,11 +399,17 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     // The records the rebuild changes are written in one transaction.
     db::TransactionGuard transaction(estimate.MyWorkspace());
     estimate.showProgress(msg(3110), msg(1952));
-    estimate.rollUpPrices();
+    // The repair of the minute lines and the roll-up touch different fields.
     const bool leafMet = repairMinuteLines(estimate);
+    const bool sheetBuilt = leafMet || !FromOrder;
+    // While the program loads the estimate a roll-up only redraws the tree
+    // sheet's rows from the records; when the build below writes every row
+    // again from the same records, it is left out.
+    if (!sheetBuilt || estimate.document().MasterDoNotCalcTree != -1)
+        estimate.rollUpPrices();
     if (estimate.Catalog().count() > 0)
         estimate.Catalog().setSelectedNode(estimate.Catalog().node(1));
-    if (leafMet || !FromOrder)
+    if (sheetBuilt)
         X_ScanDataFillSpreadSheet(estimate);
     book.setNumber(kBillSheet, 2, kBillVatRateColumn, qs.TVADouble);
     fillHeaderRows(estimate);
