@@ -2,7 +2,8 @@
 // estimate of 5,000 tasks over 6 levels (4,389 priced leaves) saved as the
 // archive "Large.DVZ", then what a user waits for on it:
 // - BM_OpenEstimate: the open command on the archive until the window is
-//   ready (tree and quotation workbook built, totals shown);
+//   ready (tree and quotation workbook built from the tasks, every price
+//   marked for the calculation, which the other benchmarks run first);
 // - BM_TypePriceRollUp: a unit price typed into the leaf row nearest the
 //   middle of the tree sheet (keys into the grid, Return), then the deferred
 //   roll-up run at once, until the root's total on the sheet shows it (the
@@ -110,6 +111,14 @@ void writeEstimate(const QString &path)
                            "WPRPRDataFromMinute, WPRIsAnOption, WPRByTotal, WPRForcedMode, WPRCoeff, "
                            "WPRDataIsWrong) VALUES (?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0)"),
             {task.code, task.position, task.label, task.unit, task.quantity, task.cost});
+        // A leaf's cost comes from its minute: one line of one unit at that price.
+        if (task.cost != 0) {
+            database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, FreeField) VALUES (?, 0, '')"),
+                             {task.code});
+            database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Quantity, PricePerUnit, "
+                                            "FreeField) VALUES (?, 1, 1, ?, '')"),
+                             {task.code, task.cost});
+        }
     }
     guard.commit();
     database.close();
@@ -192,13 +201,17 @@ public:
     }
 
     // A fresh copy opened for a benchmark that works on an open estimate; the
-    // benchmark is skipped when it does not open.
+    // benchmark is skipped when it does not open. The archive holds no stored
+    // quotation workbook, so its opening rebuilt the window and left every
+    // task to recalculate: the calculation runs first, as a user runs it.
     Poste *openFresh(benchmark::State &state, QString &archive)
     {
         archive = freshArchive();
         Poste *window = open(archive);
         if (!window)
             state.SkipWithError("the estimate did not open");
+        else
+            click("ID_SommePR");
         return window;
     }
 

@@ -119,10 +119,27 @@ TEST_F(EstimateLoading, TheBillRefersToTheTreeSheet)
     EXPECT_EQ(book.number(kBillSheet, 1, 11), 19);                   // K1: the last row
 }
 
-TEST_F(EstimateLoading, TotalsAddUpThroughTheTree)
+// An estimate without a stored quotation workbook is rebuilt on loading: the
+// rebuild marks every task for recalculation, and the calculation command
+// brings the totals back from the minutes.
+TEST_F(EstimateLoading, ARebuiltEstimateShowsItsPricesToRecalculateUntilTheCalculation)
 {
-    EstimateContext &estimate = load(kSmallTree);
+    const int slot = bed.registerEstimate(bed.makePricedEstimate(QStringLiteral("Priced.DEV"), kSmallTree));
+    context = std::make_unique<EstimateContext>(slot);
+    EmulateFormLoading(*context);
+    EstimateContext &estimate = *context;
     sheet::Workbook &book = estimate.quotation();
+    EXPECT_EQ(book.text(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice), QStringLiteral("#N/A"));
+    EXPECT_EQ(book.number(kTreeSheet, 1, kTreeStaleFlagCell), -1);
+    {
+        db::Recordset lines = estimate.WPRObject().openRecordset(
+            QStringLiteral("SELECT COUNT(*) FROM Minute WHERE LineNumber = 0 AND Unit = 'RECALC!'"), {},
+            db::RecordsetType::Snapshot);
+        EXPECT_EQ(lines.value(0).toInt(), 3) << "the three leaves";
+    }
+
+    EstimateWindowTestBed::calculate(estimate);
+    EXPECT_EQ(book.number(kTreeSheet, 1, kTreeStaleFlagCell), 0);
     const struct { int sheet, row, column; double value; } cases[] = {
         {kTreeSheet, 5, TreeColumn::TotalPrice, 200},  // 2 x 100
         {kTreeSheet, 4, TreeColumn::UnitPrice, 250},   // its two sub-tasks

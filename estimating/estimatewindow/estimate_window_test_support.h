@@ -12,6 +12,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
+#include "estimating/recalc/recalc_entry_points.h"
 #include "tests/support/test_folders.h"
 
 #include <QDir>
@@ -86,6 +87,32 @@ public:
         database.close();
         return path;
     }
+
+    // The same estimate whose task costs come from their minutes: one line of
+    // one unit at the task's cost, so that the calculation gives them again
+    // after a rebuild has marked every task for it.
+    QString makePricedEstimate(const QString &name, const std::vector<FixtureTask> &tasks)
+    {
+        const QString path = makeEstimate(name, tasks);
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        for (const FixtureTask &task : tasks) {
+            if (task.costFromMinute == 0)
+                continue;
+            const QString code = QString::fromLatin1(task.code);
+            database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, FreeField) VALUES (?, 0, '')"),
+                             {code});
+            database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Quantity, PricePerUnit, "
+                                            "FreeField) VALUES (?, 1, 1, ?, '')"),
+                             {code, task.costFromMinute});
+        }
+        database.close();
+        return path;
+    }
+
+    // The calculation command a user runs once a rebuild has marked every
+    // task for recalculation.
+    static void calculate(EstimateContext &estimate) { CalculPr(estimate); }
 
     // Takes a registry slot for the estimate at `path`.
     int registerEstimate(const QString &path)

@@ -78,7 +78,8 @@ void addLines(const QString &path, const QString &task, const std::vector<Fixtur
                                   line.currency, line.supplyKind, line.coeffOnPrice, line.forcedPrice, line.role,
                                   total, total});
     }
-    database.execute(QStringLiteral("UPDATE CurrencyTable SET MoneyDescription = 'USD' WHERE LineNumberDouble = 2"));
+    database.execute(QStringLiteral("UPDATE CurrencyTable SET MoneyDescription = 'USD', KMoneyVersusBasis = 1, "
+                                    "KBasisVersusMoney = 1 WHERE LineNumberDouble = 2"));
     database.execute(QStringLiteral("UPDATE SupplyKind SET SupplyKindDescription = ? WHERE LineNumberSupplyKind = 3"),
                      {QStringLiteral("Béton")});
     database.execute(QStringLiteral("UPDATE SupplyKind SET SupplyKindDescription = 'Acier' "
@@ -115,6 +116,8 @@ protected:
         EstimateWindows[slot].WindowInUse = -1;
         CurrentWindowIndex = qint16(slot);
         ASSERT_FALSE(window->loadingFailed());
+        // The loading rebuilt the window, which leaves every task to recalculate.
+        EstimateWindowTestBed::calculate(window->estimate());
     }
     ~MinuteViewTest() override
     {
@@ -188,7 +191,8 @@ TEST_F(MinuteViewTest, EachKindOfLineShowsItsCellsLocksAndMarks)
     // The total row sums the lines; the next task's block follows.
     const int total = first + 6;
     EXPECT_EQ(cell(total, MinuteField::Description), QStringLiteral("<6324>"));
-    EXPECT_EQ(grid().number(kMinuteSheet, total, column(MinuteField::TotalSupply)), 20 + 5 * 5);
+    // As the calculation computes them: the dollar line at its price coefficient of 1.5.
+    EXPECT_EQ(grid().number(kMinuteSheet, total, column(MinuteField::TotalSupply)), 20 + 5 * 1.5 + 4 * 5);
     EXPECT_EQ(grid().format(kMinuteSheet, total, 4).bottom.style, 1);
     EXPECT_TRUE(grid().isColumnHidden(kMinuteSheet, 2));
     EXPECT_TRUE(grid().isSheetProtected(kMinuteSheet));
@@ -219,7 +223,7 @@ TEST_F(MinuteViewTest, KindLinesFoldUnderTheirHeadInTheKindColumns)
     EXPECT_EQ(grid().number(kMinuteSheet, head, group5 + 3), 1.2);
     // Kind 3's group refers to the head's own cells; the head shows both totals.
     EXPECT_EQ(grid().number(kMinuteSheet, head, state.SupplyKindColumn[3]), 10);
-    EXPECT_EQ(grid().number(kMinuteSheet, head, column(MinuteField::TotalSupply)), 20 + 14);
+    EXPECT_EQ(grid().number(kMinuteSheet, head, column(MinuteField::TotalSupply)), 20 + 14 * 1.2);
     EXPECT_EQ(CheckMinuteCellLocked(window->estimate(), head, column(MinuteField::PricePerUnit)).message, 4347);
     EXPECT_EQ(CheckMinuteCellLocked(window->estimate(), head, column(MinuteField::Description)).message, 0);
 }

@@ -35,6 +35,21 @@ Poste *openWindow(EstimateWindowTestBed &bed, const QString &name)
     return window;
 }
 
+// The same with costs that come from the tasks' minutes; its loading rebuilt
+// the window, so the user runs the calculation before reading prices.
+Poste *openCalculatedWindow(EstimateWindowTestBed &bed, const QString &name)
+{
+    const int slot = bed.registerEstimate(bed.makePricedEstimate(name, kSmallTree));
+    auto *window = new Poste(slot);
+    EstimateWindows[slot].SlotWindow = window;
+    window->loadEstimate();
+    EstimateWindows[slot].WindowInUse = -1;
+    CurrentWindowIndex = qint16(slot);
+    if (!window->loadingFailed())
+        EstimateWindowTestBed::calculate(window->estimate());
+    return window;
+}
+
 TEST(Poste, TwoWindowsKeepTheirOwnSlotsWorkbooksAndViews)
 {
     EstimateWindowTestBed bed;
@@ -190,7 +205,7 @@ TEST(Poste, ARebuildWithoutItsTemplateIsToldAndLeavesTheRecords)
 TEST(Poste, AQuantityTypedIntoTheTreeSheetIsCommittedAndRolledUp)
 {
     EstimateWindowTestBed bed;
-    QPointer<Poste> window = openWindow(bed, QStringLiteral("Typed.DEV"));
+    QPointer<Poste> window = openCalculatedWindow(bed, QStringLiteral("Typed.DEV"));
     ASSERT_FALSE(window->loadingFailed());
     EstimateContext &estimate = window->estimate();
     sheet::Workbook &book = estimate.quotation();
@@ -302,7 +317,7 @@ QStringList taskRecords(EstimateContext &estimate)
 TEST(Poste, ATypedPriceRedrawsOnlyTheChangedRowsAndGivesWhatAWholeRedrawGives)
 {
     EstimateWindowTestBed bed;
-    QPointer<Poste> window = openWindow(bed, QStringLiteral("Priced.DEV"));
+    QPointer<Poste> window = openCalculatedWindow(bed, QStringLiteral("Priced.DEV"));
     ASSERT_FALSE(window->loadingFailed());
     EstimateContext &estimate = window->estimate();
     sheet::Workbook &book = estimate.quotation();

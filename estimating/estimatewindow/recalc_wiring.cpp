@@ -23,7 +23,8 @@ class RecalcNeighboursOfWindow : public RecalcNeighbours
 {
 public:
     explicit RecalcNeighboursOfWindow(EstimateContext &estimate) : m_estimate(estimate) {}
-    void rollUpPrices() override { rollUpWindowPrices(m_estimate, false); }
+    // The run wrote task records itself: every row is drawn again.
+    void rollUpPrices() override { rollUpWindowPrices(m_estimate, false, true); }
     void markAllTaskRecordsStale() override { WriteRecalcInAllWPRRecords(m_estimate); }
     void closeOpenMinute() override { CloseTheTask(m_estimate, true, false); }
     void defineKindRowsOfAllTasks() override { DefineIfRowsShouldBeShown(m_estimate, false); }

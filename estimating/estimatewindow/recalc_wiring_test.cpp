@@ -119,6 +119,8 @@ TEST_F(RecalcWindowTest, TheSellingPriceToolRecalculatesEveryTaskAndRollsUp)
 
 TEST_F(RecalcWindowTest, TheRemovalOfForcedMinutePricesMarksEveryTask)
 {
+    // The loading rebuilt the window, which marked every task: the user calculates first.
+    EstimateWindowTestBed::calculate(estimate());
     sheet::Workbook &book = estimate().quotation();
     const int foundationsRow = 2 + kFirstTaskRow, paintRow = 4 + kFirstTaskRow, chapterRow = 1 + kFirstTaskRow;
     book.setNumber(kTreeSheet, paintRow, TreeColumn::ByTotal, -1);

@@ -55,7 +55,7 @@ class QuotationSheet : public ::testing::Test
 protected:
     EstimateContext &load(const QString &vatOption = {})
     {
-        const int slot = bed.registerEstimate(bed.makeEstimate(QStringLiteral("Bill.DEV"), kSmallTree));
+        const int slot = bed.registerEstimate(bed.makePricedEstimate(QStringLiteral("Bill.DEV"), kSmallTree));
         context = std::make_unique<EstimateContext>(slot);
         context->document().options.texts.insert(QStringLiteral("TVA_Euro_String"), vatOption);
         context->document().options.numbers.insert(QStringLiteral("TVA_Double"), 20);
@@ -71,6 +71,7 @@ TEST_F(QuotationSheet, VatAndFreeRowsFollowTheGrandTotal)
 {
     EstimateContext &estimate = load(QStringLiteral("1010000005"));
     sheet::Workbook &book = estimate.quotation();
+    EstimateWindowTestBed::calculate(estimate); // the loading rebuilt the window
     EXPECT_EQ(quotationSettings(estimate).FreeBottomLines, 7);
     EXPECT_EQ(quotationSettings(estimate).MaxiTotalLine, 2);
     const int t = int(book.number(kBillSheet, 1, 13));

@@ -72,7 +72,10 @@ void showPriceInLinkGroup(EstimateContext &estimate, int treeRow, double value);
 // suppresses the run's messages. While the estimate is being loaded or fed
 // (MasterDoNotCalcTree) the run only redraws the tree sheet. Returns
 // MsgErrorDisp: true when the compensation of forced prices failed.
-bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll);
+// Only the rows of the tasks the run changed are redrawn, unless
+// `RedrawEveryRow`: after a run of the recalculation, which wrote task records
+// itself and clears the "#N/A" the markers left on the sheet.
+bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool RedrawEveryRow = false);
 // The deferred roll-up when its timer fires (Timer15): the roll-up when the
 // tree holds more than the root and one task, else the selling prices are
 // marked out of date.

@@ -81,17 +81,23 @@ void redrawRolledUpRows(EstimateContext &estimate, const std::vector<RolledUpTas
     redrawTreeRows(estimate, fromRecords);
 }
 
+// Every task's position, in screen order.
+std::vector<int> everyPosition(EstimateContext &estimate)
+{
+    std::vector<int> every(size_t(std::max(0, estimate.Catalog().count())));
+    for (size_t position = 0; position < every.size(); ++position)
+        every[position] = int(position);
+    return every;
+}
+
 } // namespace
 
-bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll)
+bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool RedrawEveryRow)
 {
     EstimateWindowState &w = estimate.window();
     // While the program itself loads or feeds the estimate, a run only redraws the tree sheet.
     if (estimate.document().MasterDoNotCalcTree == -1) {
-        std::vector<int> every(size_t(std::max(0, estimate.Catalog().count())));
-        for (size_t position = 0; position < every.size(); ++position)
-            every[position] = int(position);
-        redrawTreeRows(estimate, every);
+        redrawTreeRows(estimate, everyPosition(estimate));
         ReadInformation(estimate, false);
         return false;
     }
@@ -111,7 +117,10 @@ bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll)
     EstimateOptions &options = estimate.document().options;
     options.numbers.insert(QStringLiteral("MainUnforcedPrice"), result.MainUnforcedSellingDevisPrice);
     options.numbers.insert(QStringLiteral("MainUnforcedPR"), result.MainUnforcedPRDevisPrice);
-    redrawRolledUpRows(estimate, changed);
+    if (RedrawEveryRow)
+        redrawTreeRows(estimate, everyPosition(estimate));
+    else
+        redrawRolledUpRows(estimate, changed);
     transaction.commit();
     // Quantities the run put in shape are shown as stored.
     sheet::Workbook &book = estimate.quotation();

@@ -24,7 +24,7 @@ protected:
     EstimateContext &load()
     {
         const QString name = QStringLiteral("Commit%1.DEV").arg(++m_estimates);
-        const int slot = bed.registerEstimate(bed.makeEstimate(name, kSmallTree));
+        const int slot = bed.registerEstimate(bed.makePricedEstimate(name, kSmallTree));
         context = std::make_unique<EstimateContext>(slot);
         EmulateFormLoading(*context);
         quotationSettings(*context).RoundedQtyInBordereau = 3;
@@ -127,6 +127,7 @@ TEST_F(QuotationCommit, ForcingMarksTheTaskAndAskForTheDeferredRollUp)
 TEST_F(QuotationCommit, TheDeferredRollUpAfterAForcedPriceUpdatesTheTotals)
 {
     load();
+    EstimateWindowTestBed::calculate(*context); // the loading rebuilt the window
     context->window().GlobalPVIsWrong = 0;
     type(kTreeSheet, 5, 5, 2, QStringLiteral("120"));
     ASSERT_TRUE(quotationEditState(*context).deferredRollUpDue);
@@ -172,6 +173,7 @@ TEST_F(QuotationCommit, ATooLongEntryIsRefused)
 TEST_F(QuotationCommit, APriceTypedOnATaskWithSubTasksIsSpreadOverItsLeaves)
 {
     load();
+    EstimateWindowTestBed::calculate(*context); // the loading rebuilt the window
     rollUpWindowPrices(*context, true);
     quotationEditState(*context).EditedParentCode = QStringLiteral("0101000000000000");
     bed.prompts().queueAnswer(MessageAnswer::Yes);
@@ -188,6 +190,7 @@ TEST_F(QuotationCommit, APriceTypedOnATaskWithSubTasksIsSpreadOverItsLeaves)
 TEST_F(QuotationCommit, AUnitPriceGoesToTheOtherTasksOfItsLinkGroup)
 {
     load();
+    EstimateWindowTestBed::calculate(*context); // the loading rebuilt the window
     sheet::Workbook &book = context->quotation();
     for (const auto &[row, group] : {std::pair{5, 2}, std::pair{6, 2}, std::pair{7, 3}})
         book.setNumber(kTreeSheet, row, TreeColumn::LinkGroup, group);

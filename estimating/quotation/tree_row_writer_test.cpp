@@ -21,7 +21,7 @@ class TreeRowWriter : public ::testing::Test
 protected:
     EstimateContext &load(const QString &change, const db::Params &params = {})
     {
-        const QString path = bed.makeEstimate(QStringLiteral("Rows%1.DEV").arg(++loaded), kSmallTree);
+        const QString path = bed.makePricedEstimate(QStringLiteral("Rows%1.DEV").arg(++loaded), kSmallTree);
         {
             db::Workspace workspace;
             db::Database database = workspace.openDatabase(path);
@@ -47,6 +47,7 @@ protected:
 TEST_F(TreeRowWriter, AForcedUnitPriceIsShownBoldRedOnItsFill)
 {
     sheet::Workbook &book = load(QStringLiteral("WPRForcedMode = -1, WPRForcedPricePerUnit = 75")).quotation();
+    EstimateWindowTestBed::calculate(*estimate); // the loading rebuilt the window
     EXPECT_EQ(book.number(kTreeSheet, kPaintingRow, TreeColumn::UnitPrice), 75);
     EXPECT_EQ(book.number(kTreeSheet, kPaintingRow, TreeColumn::TotalPrice), 225);
     EXPECT_EQ(book.number(kTreeSheet, kPaintingRow, TreeColumn::Forced), -1);
@@ -62,6 +63,7 @@ TEST_F(TreeRowWriter, AForcedModeWithoutForcedValuesIsCorrected)
 {
     sheet::Workbook &book = load(QStringLiteral("WPRForcedMode = -1, WPRForcedCoeff = NULL, "
                                               "WPRForcedPricePerUnit = NULL, WPRForcedTotalPrice = NULL")).quotation();
+    EstimateWindowTestBed::calculate(*estimate); // the loading rebuilt the window
     EXPECT_EQ(book.number(kTreeSheet, kPaintingRow, TreeColumn::UnitPrice), 10);
     EXPECT_EQ(book.number(kTreeSheet, kPaintingRow, TreeColumn::Forced), 0);
     EXPECT_FALSE(field(u"WPRForcedMode").toBool());

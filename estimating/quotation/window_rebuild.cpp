@@ -413,6 +413,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
         X_ScanDataFillSpreadSheet(estimate);
     book.setNumber(kBillSheet, 2, kBillVatRateColumn, qs.TVADouble);
     fillHeaderRows(estimate);
+    MarkAllTasksForRecalc(estimate);
     if (keepLayout)
         restoreColumnsAndLooks(book, layout);
     book.setFormula(kTreeSheet, kFirstTaskRow, TreeColumn::PriceBillRow, QStringLiteral("Edition!M%1")

@@ -20,7 +20,7 @@ class WindowRebuild : public ::testing::Test
 protected:
     EstimateContext &load(const std::vector<FixtureTask> &tasks = kSmallTree)
     {
-        path = bed.makeEstimate(QStringLiteral("Rebuild.DEV"), tasks);
+        path = bed.makePricedEstimate(QStringLiteral("Rebuild.DEV"), tasks);
         estimate = std::make_unique<EstimateContext>(bed.registerEstimate(path));
         EmulateFormLoading(*estimate);
         return *estimate;
@@ -128,6 +128,7 @@ TEST_F(WindowRebuild, OptionTasksStandUnderTheTotals)
     tasks[3].quantity = 0;
     EstimateContext &context = load(tasks);
     sheet::Workbook &book = context.quotation();
+    EstimateWindowTestBed::calculate(context); // the loading rebuilt the window
     // Bill: root 3, "Gros oeuvre" 5, "Fondations" 7, subtotal 9, "Peinture" 11, total 13,
     // options heading 14, "Murs" 17, last row 19.
     EXPECT_EQ(book.number(kBillSheet, 1, 13), 13);

@@ -196,6 +196,9 @@ TEST_F(PricedEstimateStory, EnterAndTabMoveAsInASpreadsheet)
     newTask("ID_Nouveauposte", QStringLiteral("Second"));
     const int first = rowOfTask(QStringLiteral("Premier")), second = rowOfTask(QStringLiteral("Second"));
     ASSERT_EQ(second, first + 1);
+    // The new estimate was built from its tasks on opening: its prices wait
+    // for the calculation.
+    click("ID_SommePR");
 
     // Enter commits and goes down to the next task, Tab commits and goes right.
     clickCell(first, kQuantity);

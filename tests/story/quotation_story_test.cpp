@@ -110,3 +110,32 @@ TEST_F(QuotationStory, ACollapsedBranchIsSavedAndOpensCollapsed)
     EXPECT_FALSE(treeView().isExpanded(found.first())) << "the branch opens as it was left";
     EXPECT_TRUE(estimate().quotation().isRowHidden(1, rowOfTask(QStringLiteral("Fondations"))));
 }
+
+TEST_F(QuotationStory, ASavedEstimateOpensAsSavedAndARebuildWaitsForTheCalculation)
+{
+    const QString path = makePricedEstimate(QStringLiteral("Rebâti.DVZ"));
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+
+    // Opened again, the estimate shows what was saved: its stored sheets come
+    // back as they were, nothing is left to recalculate.
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    EXPECT_EQ(shown(rowOfTask(QStringLiteral("Fondations")), kTotal), QStringLiteral("300"));
+    EXPECT_EQ(shown(rowOfTask(QStringLiteral("Murs")), kTotal), QStringLiteral("100"));
+    EXPECT_EQ(shown(3, kTotal), QStringLiteral("400,00"));
+
+    // Taking the forced prices out of the bill rebuilds the window: every
+    // price waits for the calculation, which the user then runs.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    click("ID_Danslebordereau");
+    EXPECT_EQ(shown(rowOfTask(QStringLiteral("Fondations")), kUnitPrice), QStringLiteral("#N/A"));
+    EXPECT_EQ(shown(3, kTotal), QStringLiteral("#N/A"));
+    click("ID_SommePR");
+    for (const QString &label : {QStringLiteral("Fondations"), QStringLiteral("Murs")})
+        EXPECT_NE(shown(rowOfTask(label), kUnitPrice), QStringLiteral("#N/A")) << label.toStdString();
+    EXPECT_NE(shown(3, kTotal), QStringLiteral("#N/A"));
+    EXPECT_DOUBLE_EQ(total(QStringLiteral("Fondations")), 0) << "its minute has no price";
+}
