@@ -8,6 +8,7 @@
 
 #include "view_switch.h"
 
+#include "format_bar.h"
 #include "minute_view.h"
 #include "poste.h"
 #include "window_captions.h"
@@ -194,6 +195,9 @@ void Poste::MenuStrip(View SelectedForm)
         m_viewTabs->setCurrentIndex(tabOfView(SelectedForm));
     }
     GiveFocusTOActiveControl();
+    // The format tools show the active cell of the view entered, or nothing.
+    const sheet::SheetView &shown = SelectedForm == View::E ? *m_environmentView : *m_quotationView;
+    RefreshFormatTools(*m_estimate, shown.activeRow(), shown.activeColumn());
 }
 
 // What leaving `view` for `target` requires: the minute's layout kept and

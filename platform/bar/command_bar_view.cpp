@@ -58,6 +58,7 @@ protected:
     QWidget *createWidget(QWidget *parent) override
     {
         auto *combo = new BarComboBox(m_bar, m_id, parent);
+        combo->setObjectName(m_id);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setMinimumContentsLength(8);

@@ -6,6 +6,14 @@
 #include "story.h"
 
 #include "estimating/estimatewindow/poste.h"
+#include "common/message_table.h"
+#include "estimating/estimate/view.h"
+#include "estimating/startup/main_command_bar.h"
+#include "estimating/startup/rorev.h"
+#include "platform/bar/command_bar.h"
+
+#include <QComboBox>
+#include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
 using namespace kz;
@@ -39,6 +47,14 @@ protected:
         click("ID_Nouveausous-poste");
         typeInto(rowOfTask(selectedTask()), kLabel, QStringLiteral("Fondations"));
         ASSERT_EQ(selectedTask(), QStringLiteral("Fondations"));
+    }
+
+    // What the combo box `toolId` of the main window's bar shows.
+    QString fontBox(const char *toolId)
+    {
+        for (QComboBox *combo : program().findChildren<QComboBox *>(QString::fromLatin1(toolId)))
+            return combo->currentText();
+        return QStringLiteral("<no box %1>").arg(QString::fromLatin1(toolId));
     }
 
     template <size_t N>
@@ -105,4 +121,38 @@ TEST_F(CommandBarStory, AnEditHoldsTheEditingToolsUntilItEnds)
 TEST_F(CommandBarStory, TheWindowWearsTheIconOfItsView)
 {
     EXPECT_EQ(window().viewIconKey(), QStringLiteral("ARB"));
+}
+
+// In the bill the font boxes of the bar show the font of the cell clicked:
+// the task rows are in 8 points, the chapter headings in 10, the
+// heading of the options in 16; back in the tree sheet the boxes are empty.
+TEST_F(CommandBarStory, TheFontBoxesFollowTheCellClickedInTheBill)
+{
+    click("ID_Bordereau");
+    ASSERT_EQ(window().TheWhereAmI(), View::B);
+    const auto rowShowing = [this](int column, const QString &text) {
+        for (int row = 3; row <= 40; ++row)
+            if (shown(row, column).trimmed() == text)
+                return row;
+        return 0;
+    };
+    const int task = rowShowing(1, QStringLiteral("Fondations"));
+    const int options = rowShowing(1, msg(5139));
+    ASSERT_GT(task, 3);
+    ASSERT_GT(options, task);
+    const struct { int row, column; const char *size; } cells[] = {
+        {task, 3, " 8"}, {options, 1, " 16"}, {3, 2, " 10"}, {task, 4, " 8"}};
+    for (const auto &c : cells) {
+        SCOPED_TRACE(c.row);
+        clickCell(c.row, c.column);
+        ASSERT_EQ(grid().activeRow(), c.row);
+        EXPECT_EQ(fontBox("ID_Font"), QStringLiteral("Arial"));
+        EXPECT_EQ(fontBox("ID_Size"), QString::fromLatin1(c.size));
+        EXPECT_EQ(toolPressed("ID_Bold"), grid().workbook()->format(2, c.row, c.column).bold);
+    }
+
+    click("ID_Gestionnairedeposte");
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+    EXPECT_EQ(fontBox("ID_Font").trimmed(), QString());
+    EXPECT_EQ(fontBox("ID_Size"), QStringLiteral(" 0"));
 }
