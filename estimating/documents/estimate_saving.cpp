@@ -1,4 +1,5 @@
 #include "estimate_saving.h"
+#include "recent_files.h"
 
 #include "document_host.h"
 #include "estimate_archive.h"
@@ -222,6 +223,9 @@ void completePlainSave(Saving &saving, const QString &oldUserFile)
     if (saving.conversion && hasExtension(userFile, QStringLiteral(".DVZ")) && QFileInfo::exists(userFile)) {
         QFile::remove(oldUserFile);
         saving.document.setFileCaption(userFile);
+        // The recent files name the archive now: the database's entry is gone with its file.
+        AddToRecentFiles();
+        LoadRecentFilesMenu();
     }
     SaveCompleted = -1;
 }

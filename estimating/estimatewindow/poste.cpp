@@ -806,13 +806,15 @@ void Poste::Catalog_DragDrop(QObject *source, int x, int y)
     }
     DropPlacement placement = DropPlacement::Cancel;
     if (state.DraggedNodeKey != QLatin1String("0A") && target != catalog.selectedNode()) {
-        // Where the dragged task goes: after the target or under it.
+        // Where the dragged task goes: after the target or under it. The
+        // language file has no texts for the drop dialog's own numbers
+        // (2041, 6817, 309, 4956): this edition's texts stand in for them.
         MessageRequest request;
-        request.text = msg(6817);
-        request.title = msg(2041);
+        request.text = msg(9993);
+        request.title = msg(9992);
         request.icon = MessageIcon::Question;
         request.buttons = MessageButtons::YesNoCancel;
-        request.buttonTexts = {msg(309), msg(4956), msg(143)};
+        request.buttonTexts = {msg(9994), msg(9995), msg(143)};
         const MessageAnswer answer = prompts().message(request);
         placement = answer == MessageAnswer::Yes ? DropPlacement::AfterTarget
                     : answer == MessageAnswer::No ? DropPlacement::UnderTarget

@@ -254,3 +254,28 @@ TEST_F(DocumentsStory, ASaveAsWhereNothingCanBeWrittenKeepsTheEstimateOnItsOwnFi
     EXPECT_TRUE(messages().isEmpty()) << messages().toStdString();
     EXPECT_EQ(labelsInArchive(archive), trimmed(shown));
 }
+
+TEST_F(DocumentsStory, AnEstimateDatabaseSavedAsAnArchiveIsListedUnderItsNewName)
+{
+    startProgram();
+    const QString archive = makeSavedEstimate(QStringLiteral("Atelier"));
+    // The estimate's database as someone gave it: a ".DEV" file of its own.
+    const QString database = dataFile(QStringLiteral("Atelier.DEV"));
+    ASSERT_EQ(zip::extractEntry(archive, 0, database), zip::ReadResult::Ok);
+    ASSERT_TRUE(QFile::remove(archive));
+
+    openEstimate(database);
+    ASSERT_EQ(openWindows(), 1) << messages().toStdString();
+    EXPECT_TRUE(tool(QStringLiteral("ID_RecentFile1")).caption().endsWith(QStringLiteral("Atelier.DEV")))
+        << tool(QStringLiteral("ID_RecentFile1")).caption().toStdString();
+    // The first save makes it an archive: the list names the archive, not the
+    // database that is gone.
+    newSubTask();
+    click(QStringLiteral("ID_Save"));
+    ASSERT_TRUE(QFile::exists(archive)) << messages().toStdString();
+    EXPECT_FALSE(QFile::exists(database));
+    EXPECT_EQ(openFile(), archive);
+    EXPECT_TRUE(tool(QStringLiteral("ID_RecentFile1")).caption().endsWith(QStringLiteral("Atelier.DVZ")))
+        << tool(QStringLiteral("ID_RecentFile1")).caption().toStdString();
+    EXPECT_FALSE(recentFiles().join(' ').contains(QStringLiteral("Atelier.DEV"))) << recentFiles().join(' ').toStdString();
+}
