@@ -116,9 +116,10 @@ protected:
         EstimateWindows[slot].WindowInUse = -1;
         CurrentWindowIndex = qint16(slot);
         ASSERT_FALSE(window->loadingFailed());
-        // The loading rebuilt the window, which leaves every task to recalculate.
-        EstimateWindowTestBed::calculate(window->estimate());
     }
+    // The loading rebuilt the window, which leaves every task to recalculate:
+    // the calculation a user runs then.
+    void calculate() { EstimateWindowTestBed::calculate(window->estimate()); }
     ~MinuteViewTest() override
     {
         if (window)
@@ -154,6 +155,7 @@ TEST_F(MinuteViewTest, EachKindOfLineShowsItsCellsLocksAndMarks)
         {5, "Sheet feeds quantity", 1, 5, 0, 0, 1, 0, "        V2"},
         {6, "Marked", 1, 5, 0, 0, 1, 0, "     X Y"},
     });
+    calculate();
     openMinuteOf("2A");
     EstimateContext &estimate = window->estimate();
     EXPECT_EQ(estimate.document().TaskCurrentlyOpen, kFondations);
@@ -208,6 +210,7 @@ TEST_F(MinuteViewTest, KindLinesFoldUnderTheirHeadInTheKindColumns)
     ColumnLayouts &layouts = columnLayouts(window->estimate());
     layouts.SummarySlots[0].kind = 3;
     layouts.SummarySlots[1].kind = 5;
+    calculate();
     openMinuteOf("2A");
     const MinuteGridState &state = minuteGridState(window->estimate());
     ASSERT_EQ(state.ThereAreRowInColsShown, -1);
@@ -231,6 +234,7 @@ TEST_F(MinuteViewTest, KindLinesFoldUnderTheirHeadInTheKindColumns)
 TEST_F(MinuteViewTest, ThePanelTotalsFollowAChangeAndReachTheTaskRecord)
 {
     open({{1, "Plain", 2, 10, 0, 0, 1, 0, ""}, {2, "Other", 1, 5, 0, 0, 1, 0, ""}});
+    calculate();
     openMinuteOf("2A");
     MinuteView &view = window->minuteView();
     const int first = rowOf(kFondations, 1);
@@ -385,6 +389,7 @@ TEST_F(MinuteViewTest, TheBarsMarksGoIntoTheLinesAndTheirRows)
 TEST_F(MinuteViewTest, ThePanelCaptionsAreTheWindowsOwn)
 {
     open({{1, "Plain", 2, 10, 0, 0, 1, 0, ""}});
+    calculate();
     openMinuteOf("2A");
     const struct { const char *label; int message; } captions[] = {
         {"Info0", 5554},  {"Info7", 5535},  {"Info8", 4904},   {"Info9", 5536}, {"Info10", 5534},

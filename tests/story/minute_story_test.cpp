@@ -135,6 +135,9 @@ TEST_F(MinuteStory, ThePanelUnderTheMinuteNamesItsTotalsAndTheTreeTipsATask)
     m_prompts->queueFile(colleaguesEstimate());
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    // The colleague's estimate holds no stored sheets: it was built from its
+    // tasks on opening, and its prices wait for the calculation.
+    click("ID_SommePR");
     clickTask(QStringLiteral("Murs"));
     click("ID_Minutes");
     ASSERT_EQ(window().TheWhereAmI(), View::M);
