@@ -92,6 +92,9 @@ TEST_F(NewEstimatePricesStory, APriceTypedOnOneTaskMovesTheSellingPriceOfAnother
     startProgram();
     const QString path = newEstimate(QStringLiteral("Compense.DVZ"));
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    // The new estimate was built from its tasks on opening: its prices wait
+    // for the calculation.
+    click("ID_SommePR");
     const QString priced = treeOutline().value(1).trimmed();
 
     // The first task is priced by its minute: one line of 10 x 11,50.
