@@ -555,7 +555,15 @@ void Poste::layOutPanels()
 {
     // Where the user left the splitter is kept in the bill (row 1, column 21), saved with the estimate.
     const int kept = int(m_estimate->quotation().number(kBillSheet, 1, 21));
-    const int treeWidth = std::max(kept > 0 ? kept : m_estimate->window().TreeWidthA, 500) / 15;
+    const EstimateWindowState &w = m_estimate->window();
+    const int viewDefault = TheWhereAmI() == View::B ? w.TreeWidthB : TheWhereAmI() == View::M ? w.TreeWidthM : w.TreeWidthA;
+    // The default widths, in twips, were made for small screens: the tree
+    // takes at least what reads a task label of some thirty characters a
+    // few levels down, in its own font.
+    constexpr int kReadableCharacters = 30, kReadableLevels = 3;
+    const int readable = m_tree->fontMetrics().averageCharWidth() * kReadableCharacters
+                         + m_tree->indentation() * kReadableLevels;
+    const int treeWidth = kept > 0 ? std::max(kept, 500) / 15 : std::max(viewDefault / 15, readable);
     const int total = std::max(m_splitter->width(), treeWidth + 100);
     m_splitter->setSizes({treeWidth, total - treeWidth});
 }

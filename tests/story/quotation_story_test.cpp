@@ -139,3 +139,30 @@ TEST_F(QuotationStory, ASavedEstimateOpensAsSavedAndARebuildWaitsForTheCalculati
     EXPECT_NE(shown(3, kTotal), QStringLiteral("#N/A"));
     EXPECT_DOUBLE_EQ(total(QStringLiteral("Fondations")), 0) << "its minute has no price";
 }
+
+TEST_F(QuotationStory, TheTreeShowsWholeTaskLabelsInEveryView)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Largeur.DVZ"));
+    ASSERT_EQ(openWindows(), 1);
+    const QString label = QStringLiteral("Terrassements");
+    typeInto(rowOfTask(treeOutline().value(1).trimmed()), kLabel, label);
+    ASSERT_EQ(treeOutline().value(1).trimmed(), label) << m_prompts->messageTexts().join('|').toStdString();
+    clickTask(label);
+    click("ID_Nouveausous-poste");
+    const QString deeper = QStringLiteral("Semelles beton");
+    typeInto(rowOfTask(selectedTask()), kLabel, deeper);
+    for (const char *view : {"ID_Gestionnairedeposte", "ID_Bordereau"}) {
+        click(view);
+        for (const QString &text : {label, deeper}) {
+            const QAbstractItemModel &model = *treeView().model();
+            const QModelIndexList found =
+                model.match(model.index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchRecursive | Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << view;
+            const QRect shown = treeView().visualRect(found.first());
+            const int needed = treeView().fontMetrics().horizontalAdvance(text);
+            EXPECT_LE(shown.left() + needed, treeView().viewport()->width())
+                << view << ": " << text.toStdString() << " is cut";
+        }
+    }
+}
