@@ -65,6 +65,14 @@ void MainBarChanges::setText(const char *toolId, const QString &text)
         t->setText(text);
 }
 
+void MainBarChanges::setCaption(const char *toolId, const QString &caption, const QString &toolTip)
+{
+    if (bar::Tool *t = tool(QString::fromUtf8(toolId))) {
+        t->setCaption(caption);
+        t->setToolTip(toolTip);
+    }
+}
+
 bool MainBarChanges::isEnabled(const char *toolId) const
 {
     const bar::Tool *t = tool(QString::fromUtf8(toolId));

@@ -36,6 +36,8 @@ public:
     void setEnabled(const QString &toolId, bool enabled);
     // The text of a combo tool (the font and size boxes).
     void setText(const char *toolId, const QString &text);
+    // The caption and tooltip of every instance of a tool.
+    void setCaption(const char *toolId, const QString &caption, const QString &toolTip);
     bool isEnabled(const char *toolId) const;
 
 private:

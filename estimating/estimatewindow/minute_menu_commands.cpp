@@ -210,6 +210,30 @@ void addCompactingSaveRow()
     });
 }
 
+// Undo in view M: back to the undo point, the minute shown again as the
+// rolled-back lines hold it, the cursor where it was.
+void addUndoRow()
+{
+    const QString toolId = QStringLiteral("ID_Annuler");
+    CommandRegistry &registry = commandRegistry();
+    const CommandRegistry::Action *before = registry.find(toolId);
+    registry.add(toolId, [previous = before ? *before : CommandRegistry::Action()] {
+        Poste *window = activeMinuteWindow();
+        if (!window) {
+            if (previous)
+                previous();
+            return;
+        }
+        sheet::SheetView &grid = window->minuteView().grid();
+        if (grid.isEditing())
+            grid.cancelEdit();
+        const int row = grid.activeRow(), column = grid.activeColumn();
+        RollBackTheTrans(window->estimate());
+        window->minuteView().reload();
+        window->minuteView().grid().setActiveCell(row, column);
+    });
+}
+
 // "Select all" in view M: the cursor's block of lines, as whole rows.
 void addSelectAllRow()
 {
@@ -239,6 +263,7 @@ void registerMinuteMenuCommands()
 {
     addCompactingSaveRow();
     addSelectAllRow();
+    addUndoRow();
     for (const MinuteEditTool &tool : kMinuteEditTools)
         addMinuteRow(QString::fromUtf8(tool.tool), &runMinuteEditItem, tool.item);
     addMinuteRow(QString::fromLatin1(kFindTool), &runMinuteEditItem, MinuteEditItem::Find);

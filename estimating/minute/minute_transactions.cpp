@@ -4,6 +4,7 @@
 #include "minute_state.h"
 
 #include "common/message_table.h"
+#include "estimating/commandbar/main_bar.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/estimate_context.h"
 
@@ -27,6 +28,10 @@ void showUndoTool(MinuteState &state, bool enabled, const QString &commandText)
     state.undoToolEnabled = enabled;
     state.undoToolCaption = enabled ? msg(143) + QLatin1Char(' ') + commandText : msg(143);
     state.undoToolTooltip = enabled ? state.undoToolCaption : msg(988);
+    // The bar's undo tool names the command an undo would take back.
+    MainBarChanges changes;
+    changes.setEnabled("ID_Annuler", enabled);
+    changes.setCaption("ID_Annuler", state.undoToolCaption, state.undoToolTooltip);
 }
 
 void resetUndoPoint(MinuteState &state)

@@ -7,6 +7,7 @@
 #include "story.h"
 
 #include "common/message_table.h"
+#include "estimating/commandbar/main_bar.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/sheet/workbook.h"
@@ -88,6 +89,19 @@ TEST_F(MinuteTypingStory, ThreeLinesTypedIntoAMinutePriceTheTaskAndAreSavedWithI
     insertLineAfter(first + 1);
     typeLine(first + 2, QStringLiteral("Linteaux"), QStringLiteral("3"), QStringLiteral("15"));
     snapshot("1-three-lines-typed");
+
+    // A slip of the finger, taken back with the bar's undo tool, which names
+    // the entry it would cancel.
+    typeInto(first + 2, column(kQuantity), QStringLiteral("30"));
+    EXPECT_EQ(grid().workbook()->number(1, first + 2, column(kQuantity)), 30);
+    ASSERT_TRUE(toolEnabled("ID_Annuler"));
+    const bar::Tool *undo = mainCommandBar()->tool(QStringLiteral("ID_Annuler"));
+    ASSERT_NE(undo, nullptr);
+    EXPECT_TRUE(undo->caption().startsWith(msg(143) + QLatin1Char(' '))) << undo->caption().toStdString();
+    EXPECT_GT(undo->caption().size(), msg(143).size() + 1) << "the caption names the entry";
+    click("ID_Annuler");
+    EXPECT_EQ(grid().workbook()->number(1, first + 2, column(kQuantity)), 3);
+    EXPECT_FALSE(toolEnabled("ID_Annuler")) << "nothing left to undo";
 
     const QStringList lines{shown(first, column(kDescription)), shown(first + 1, column(kDescription)),
                             shown(first + 2, column(kDescription))};
