@@ -18,6 +18,7 @@
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/recalc/recalc_entry_points.h"
 #include "main_command_bar.h"
 #include "rorev.h"
 #include "shutdown.h"
@@ -178,6 +179,12 @@ int newEmptyEstimate(const QString &path, bool configurationCall)
     WriteSettingsFile();
     const int slot = openNewEstimate(OpeningRequest::Source::NewEmpty, path, configurationCall);
     if (slot >= 0) {
+        // A new estimate has no stored quotation workbook: its opening built
+        // the window from the tasks and left every price to calculate. There
+        // is nothing to compute in it yet, so the calculation runs at once and
+        // the user starts from prices rather than from "#N/A".
+        if (EstimateContext *estimate = activeEstimateContext())
+            CalculPr(*estimate);
         AddToRecentFiles();
         LoadRecentFilesMenu();
     }

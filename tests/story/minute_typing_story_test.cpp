@@ -73,9 +73,6 @@ TEST_F(MinuteTypingStory, ThreeLinesTypedIntoAMinutePriceTheTaskAndAreSavedWithI
     const QString path = newEstimate(QStringLiteral("Chantier.DVZ"));
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
     nameFirstTask(QStringLiteral("Murs"));
-    // The new estimate was built from its tasks on opening: its prices wait
-    // for the calculation.
-    click("ID_SommePR");
 
     click("ID_Minutes");
     ASSERT_EQ(window().TheWhereAmI(), View::M);

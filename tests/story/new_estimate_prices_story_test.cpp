@@ -48,6 +48,10 @@ TEST_F(NewEstimatePricesStory, TypedPricesRollUpToSellingPricesAtOnce)
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
     const QString first = treeOutline().value(1).trimmed();
     ASSERT_FALSE(first.isEmpty());
+    // A new estimate shows prices, not prices left to calculate.
+    wait(400);
+    EXPECT_EQ(pricesShown(first), (QStringList{"0", "0", "0"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"0", "0", "0"}));
 
     // The first typed price: the estimate holds its root and one task.
     typeInto(rowOfTask(first), kQuantity, QStringLiteral("2"));
@@ -92,9 +96,6 @@ TEST_F(NewEstimatePricesStory, APriceTypedOnOneTaskMovesTheSellingPriceOfAnother
     startProgram();
     const QString path = newEstimate(QStringLiteral("Compense.DVZ"));
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    // The new estimate was built from its tasks on opening: its prices wait
-    // for the calculation.
-    click("ID_SommePR");
     const QString priced = treeOutline().value(1).trimmed();
 
     // The first task is priced by its minute: one line of 10 x 11,50.
