@@ -210,60 +210,51 @@ void addCompactingSaveRow()
     });
 }
 
-// Undo in view M: back to the undo point, the minute shown again as the
-// rolled-back lines hold it, the cursor where it was.
-void addUndoRow()
+// The row of `toolId` that runs `run` on the active window in view M, and
+// the row registered before it elsewhere.
+void addMinuteWindowRow(const QString &toolId, void (*run)(Poste &))
 {
-    const QString toolId = QStringLiteral("ID_Annuler");
     CommandRegistry &registry = commandRegistry();
     const CommandRegistry::Action *before = registry.find(toolId);
-    registry.add(toolId, [previous = before ? *before : CommandRegistry::Action()] {
-        Poste *window = activeMinuteWindow();
-        if (!window) {
-            if (previous)
-                previous();
-            return;
-        }
-        sheet::SheetView &grid = window->minuteView().grid();
-        if (grid.isEditing())
-            grid.cancelEdit();
-        const int row = grid.activeRow(), column = grid.activeColumn();
-        RollBackTheTrans(window->estimate());
-        window->minuteView().reload();
-        window->minuteView().grid().setActiveCell(row, column);
+    registry.add(toolId, [run, previous = before ? *before : CommandRegistry::Action()] {
+        if (Poste *window = activeMinuteWindow())
+            run(*window);
+        else if (previous)
+            previous();
     });
 }
 
-// "Select all" in view M: the cursor's block of lines, as whole rows.
-void addSelectAllRow()
+// Undo in view M: back to the undo point, the minute shown again as the
+// rolled-back lines hold it, the cursor where it was.
+void undoInMinute(Poste &window)
 {
-    const QString toolId = QStringLiteral("ID_Sélectionnertout");
-    CommandRegistry &registry = commandRegistry();
-    const CommandRegistry::Action *before = registry.find(toolId);
-    registry.add(toolId, [previous = before ? *before : CommandRegistry::Action()] {
-        Poste *window = activeMinuteWindow();
-        if (!window) {
-            if (previous)
-                previous();
-            return;
-        }
-        sheet::SheetView &grid = window->minuteView().grid();
-        if (grid.isEditing())
-            grid.endEdit();
-        const int row = grid.activeRow(), column = grid.activeColumn();
-        if (const std::optional<sheet::Area> block =
-                SelectAllMinute(window->estimate().workbook(kMinuteWorkbook), row))
-            grid.setSelection(*block, row, column);
-        else
-            window->minuteView().grid().setFocus();
-    });
+    sheet::SheetView &grid = window.minuteView().grid();
+    if (grid.isEditing())
+        grid.cancelEdit();
+    const int row = grid.activeRow(), column = grid.activeColumn();
+    RollBackTheTrans(window.estimate());
+    window.minuteView().reload();
+    window.minuteView().grid().setActiveCell(row, column);
+}
+
+// "Select all" in view M: the cursor's block of lines, as whole rows.
+void selectAllInMinute(Poste &window)
+{
+    sheet::SheetView &grid = window.minuteView().grid();
+    if (grid.isEditing())
+        grid.endEdit();
+    const int row = grid.activeRow(), column = grid.activeColumn();
+    if (const std::optional<sheet::Area> block = SelectAllMinute(window.estimate().workbook(kMinuteWorkbook), row))
+        grid.setSelection(*block, row, column);
+    else
+        grid.setFocus();
 }
 
 void registerMinuteMenuCommands()
 {
     addCompactingSaveRow();
-    addSelectAllRow();
-    addUndoRow();
+    addMinuteWindowRow(QStringLiteral("ID_Sélectionnertout"), &selectAllInMinute);
+    addMinuteWindowRow(QStringLiteral("ID_Annuler"), &undoInMinute);
     for (const MinuteEditTool &tool : kMinuteEditTools)
         addMinuteRow(QString::fromUtf8(tool.tool), &runMinuteEditItem, tool.item);
     addMinuteRow(QString::fromLatin1(kFindTool), &runMinuteEditItem, MinuteEditItem::Find);
