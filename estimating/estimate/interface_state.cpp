@@ -136,6 +136,8 @@ void EndHighlighterMode()
     if (!EstimateWindows.isInUse(CurrentWindowIndex))
         return;
     HighlighterColour = 0;
+    // The estimate window installs the ender when it is composed.
+    Q_ASSERT_X(highlighterEnder(), "EndHighlighterMode", "no highlighter ender installed");
     if (highlighterEnder())
         highlighterEnder()();
 }
