@@ -126,7 +126,7 @@ double recordNumber(CellCommit &c, int field)
     db::Recordset line = c.estimate.WPRObject().openRecordset(
         QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex = ? AND LineNumber = ?").arg(minuteFieldName(field)),
         {c.state.EditTaskCode, c.line()}, db::RecordsetType::Snapshot);
-    return line.eof() || line.value(0).isNull() ? 0 : line.value(0).toDouble();
+    return line.eof() ? 0 : line.value(0).toDouble();
 }
 
 // The price, discount and time of a line whose calculation sheet gives its

@@ -155,7 +155,7 @@ void ReadMinuteLineValues(EstimateContext &estimate)
             if (isMinuteTextField(i))
                 slot.MinuteLineBufferTexts[size_t(i)] = value.isNull() ? QString() : value.toString();
             else
-                slot.MinuteLineBufferNumbers[size_t(i)] = value.isNull() ? 0 : value.toDouble();
+                slot.MinuteLineBufferNumbers[size_t(i)] = value.toDouble();
         }
         state.TaskTotalsAtSnapshot[0] = state.PxTotalFo;
         state.TaskTotalsAtSnapshot[1] = state.NbHrsTotal;

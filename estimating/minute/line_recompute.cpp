@@ -23,11 +23,6 @@ constexpr int kCoeffOnPrice = 9, kCoeffOnTime = 14;
 
 enum class Refusal { None, Discount, Coefficient };
 
-double numberOf(const db::Value &value)
-{
-    return value.isNull() ? 0 : value.toDouble();
-}
-
 void markTaskForRecalc(EstimateContext &estimate)
 {
     estimate.WPRObject().execute(QStringLiteral("UPDATE Minute SET Unit = ? WHERE TaskIndex = ? AND LineNumber = 0"),
@@ -84,7 +79,7 @@ std::optional<MinuteRowCells> minuteRowFromRecord(EstimateContext &estimate)
         {state.EditTaskCode, state.EditLineNumber}, db::RecordsetType::Snapshot);
     if (line.eof())
         return std::nullopt;
-    auto number = [&line](const char *field) { return numberOf(line.value(QString::fromLatin1(field))); };
+    auto number = [&line](const char *field) { return line.value(QString::fromLatin1(field)).toDouble(); };
     auto text = [&line](const char *field) { return line.value(QString::fromLatin1(field)).toString().trimmed(); };
     MinuteRowCells row;
     row.Quantity = number("Quantity");

@@ -44,11 +44,7 @@ struct Redisplay
 
     sheet::Workbook &book() { return *writing.book; }
     db::Value value(int field) const { return lineValue(writing, line, field); }
-    double number(int field) const
-    {
-        const db::Value v = value(field);
-        return v.isNull() ? 0 : v.toDouble();
-    }
+    double number(int field) const { return value(field).toDouble(); }
     int column(int field) const { return GetTheColFromField(*writing.grid, field); }
     // Corrects one field of the record (the shown value follows the rule).
     void correct(int field, double corrected)
@@ -79,7 +75,7 @@ void showCoefficient(Redisplay &r, int field)
     if (c < 1)
         return;
     const db::Value v = r.value(field);
-    double shown = v.isNull() ? 0 : v.toDouble();
+    double shown = v.toDouble();
     if (!v.isNull() && shown == 0)
         r.correct(field, 1);
     if (shown == 1)

@@ -45,11 +45,6 @@ bool taskHasLines(db::Database &database, const QString &TaskCode)
     return !line.eof();
 }
 
-double numberOf(const db::Value &value)
-{
-    return value.isNull() ? 0 : value.toDouble();
-}
-
 } // namespace
 
 MinuteState &minuteState(EstimateContext &estimate)
@@ -116,9 +111,9 @@ bool OpenQuotation(EstimateContext &estimate, const QString &TaskCode, bool ItsW
                 state.MinuteInErrorCalc = -1;
                 recalculate = true;
             }
-            state.PxTotalFo = numberOf(header.value(2));
-            state.NbHrsTotal = numberOf(header.value(3));
-            state.PxTotalMo = numberOf(header.value(4));
+            state.PxTotalFo = header.value(2).toDouble();
+            state.NbHrsTotal = header.value(3).toDouble();
+            state.PxTotalMo = header.value(4).toDouble();
             state.PRtotal = state.PxTotalFo + state.PxTotalMo;
             database.execute(QStringLiteral("UPDATE Minute SET Familly = '-' WHERE TaskIndex = ? AND LineNumber = 0"),
                              {TaskCode});

@@ -47,11 +47,6 @@ private:
     bool m_wasOn;
 };
 
-double numberOf(const db::Value &value)
-{
-    return value.isNull() ? 0 : value.toDouble();
-}
-
 // The slot's copies of the currencies, supply kinds and hours rates, read
 // from their tables.
 void readKindTables(db::Database &database, EstimateRates &slot)
@@ -64,7 +59,7 @@ void readKindTables(db::Database &database, EstimateRates &slot)
         if (n < 1 || n > 99)
             continue;
         slot.CurrencyCode[size_t(n)] = fixedText(currencies.value(1).toString(), 3);
-        slot.CurrencyRate[size_t(n)] = numberOf(currencies.value(2));
+        slot.CurrencyRate[size_t(n)] = currencies.value(2).toDouble();
     }
     slot.CurrencyRate[0] = 1;
     db::Recordset kinds = database.openRecordset(
@@ -84,11 +79,11 @@ void readKindTables(db::Database &database, EstimateRates &slot)
         if (n < 1 || n > 99)
             continue;
         slot.HoursRateName[n] = rates.value(1).toString();
-        slot.HoursRateValue[n] = numberOf(rates.value(2));
+        slot.HoursRateValue[n] = rates.value(2).toDouble();
         slot.HoursRateUnitName[n] = rates.value(3).toString();
         slot.HoursRateCurrency[n] = qint16(rates.value(4).toInt());
-        slot.HoursRateUnitPerHour[n] = numberOf(rates.value(5));
-        slot.HoursRateInBasis[n] = numberOf(rates.value(6));
+        slot.HoursRateUnitPerHour[n] = rates.value(5).toDouble();
+        slot.HoursRateInBasis[n] = rates.value(6).toDouble();
     }
 }
 

@@ -53,7 +53,7 @@ std::vector<WalkedTask> tasksInScreenOrder(db::Database &database)
         task.unitIsNull = rows.value(2).isNull();
         task.quantityIsNull = rows.value(3).isNull();
         task.dataIsWrong = rows.value(4).toBool();
-        task.costFromMinute = rows.value(5).isNull() ? 0 : rows.value(5).toDouble();
+        task.costFromMinute = rows.value(5).toDouble();
         task.label = rows.value(6).toString();
         task.thirdLines = rows.value(7).toString();
         task.followsAnother = followsAnotherTask(rows.value(8), rows.value(9), task.code);
@@ -147,7 +147,7 @@ bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task)
     }
     if (!run.silent())
         run.input.progress->setCounterText(QStringLiteral("0/0"));
-    const double lineZeroCost = zero.value(0).isNull() ? 0 : zero.value(0).toDouble();
+    const double lineZeroCost = zero.value(0).toDouble();
     return task.costFromMinute != lineZeroCost || zero.value(1).toString().trimmed() == kRecalcMark;
 }
 

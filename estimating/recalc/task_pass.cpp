@@ -32,35 +32,30 @@ const QString kLineWrite = QStringLiteral(
 const QString kKindsWrite = QStringLiteral(
     "UPDATE Minute SET TimeUnit = ?, LocalDouble = ?, SupplyKind = ?, TimeKind = ? WHERE rowid = ?");
 
-double number(const db::Value &value)
-{
-    return value.isNull() ? 0 : value.toDouble();
-}
-
 // A line read by kLineQuery (column 0 is the row key).
 MinuteLine lineOf(const db::Recordset &rows)
 {
     MinuteLine line;
     line.LineNumber = rows.value(1).toInt();
-    line.Quantity = number(rows.value(2));
-    line.PricePerUnit = number(rows.value(3));
+    line.Quantity = rows.value(2).toDouble();
+    line.PricePerUnit = rows.value(3).toDouble();
     line.LocalDouble = rows.value(4).toInt();
     line.SupplyKind = rows.value(5).toInt();
-    line.PriceOff = number(rows.value(6));
-    line.CoeffOnPrice = number(rows.value(7));
-    line.TotalSupply = number(rows.value(8));
-    line.TimePerUnit = number(rows.value(9));
+    line.PriceOff = rows.value(6).toDouble();
+    line.CoeffOnPrice = rows.value(7).toDouble();
+    line.TotalSupply = rows.value(8).toDouble();
+    line.TimePerUnit = rows.value(9).toDouble();
     if (!rows.value(10).isNull())
         line.TimeUnit = rows.value(10).toString();
     line.TimeKind = rows.value(11).toInt();
-    line.CoeffOnTime = number(rows.value(12));
-    line.TotalTime = number(rows.value(13));
-    line.TotalAmountForTime = number(rows.value(14));
-    line.TotalCost = number(rows.value(15));
-    line.KSPForSupply = number(rows.value(16));
-    line.KSPForTime = number(rows.value(17));
-    line.LineSellingPrice = number(rows.value(18));
-    line.FreeDouble1 = number(rows.value(19));
+    line.CoeffOnTime = rows.value(12).toDouble();
+    line.TotalTime = rows.value(13).toDouble();
+    line.TotalAmountForTime = rows.value(14).toDouble();
+    line.TotalCost = rows.value(15).toDouble();
+    line.KSPForSupply = rows.value(16).toDouble();
+    line.KSPForTime = rows.value(17).toDouble();
+    line.LineSellingPrice = rows.value(18).toDouble();
+    line.FreeDouble1 = rows.value(19).toDouble();
     if (!rows.value(20).isNull())
         line.FreeDouble2 = rows.value(20).toDouble();
     line.FreeField = rows.value(21).isNull() ? QString(10, QLatin1Char(' ')) : rows.value(21).toString();
