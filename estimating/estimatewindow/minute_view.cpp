@@ -694,6 +694,7 @@ void MinuteView::EditButton_GotFocus()
         return;
     }
     m_jumpPlace = place;
+    Q_ASSERT_X(m_environmentJump, "MinuteView", "the estimate window installed no jump to the environment");
     if (m_environmentJump)
         m_environmentJump(environmentSheetOfList(kind), code + 4, kind < 20 ? 5876 : 0, environmentJumpMessage(kind));
 }

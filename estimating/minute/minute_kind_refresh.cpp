@@ -27,6 +27,7 @@ void followInView(EstimateContext &estimate)
     const bool rebind = minuteGridState(estimate).ODBCIsBinded == 0;
     if (!rebind)
         ShowMinuteLinesInRows(estimate);
+    Q_ASSERT_X(estimate.hooks().refreshMinute, "followInView", "the estimate window installed no minute refresh");
     if (estimate.hooks().refreshMinute)
         estimate.hooks().refreshMinute(rebind);
 }
