@@ -1,6 +1,8 @@
 #include "tree_tool_commands.h"
 
+#include "task_clipboard.h"
 #include "task_creation.h"
+#include "task_deletion.h"
 #include "tree_commands.h"
 
 #include "estimating/quotation/bill_cell_commit.h"
@@ -48,6 +50,10 @@ void registerTaskTreeToolCommands()
     registry.add(QStringLiteral("ID_Nouveauposte"), [] { structureChange(1863, {View::A, View::B, View::T}, &NewTask); });
     registry.add(QStringLiteral("ID_Nouveausous-poste"),
                  [] { structureChange(1864, {View::A, View::B}, &NewUnderTask); });
+    registry.add(QStringLiteral("ID_Détruireposte"), [] { inViews({View::A, View::B}, &KillTask); });
+    registry.add(QStringLiteral("ID_Copierunposteouunebranche"), [] { inViews({View::A, View::B}, &CopyTheTask); });
+    registry.add(QStringLiteral("ID_Couperunposteouunebranche"), [] { inViews({View::A, View::B}, &CutTheTask); });
+    registry.add(QStringLiteral("ID_Collerunposteouunebranche"), [] { inViews({View::A, View::B}, &PasteTheTask); });
     registry.add(QStringLiteral("ID_Danslebordereau"),
                  [] { inViews({View::A, View::B}, [](EstimateContext &e) { MnuSubEditItem_Click(e, 0); }); });
     registry.add(QStringLiteral("ID_Danslesminutes"),

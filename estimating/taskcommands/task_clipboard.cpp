@@ -1,0 +1,319 @@
+#include "task_clipboard.h"
+
+#include "task_deletion.h"
+#include "tree_events.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/minute/line_clipboard.h"
+#include "estimating/minute/minute_buffer.h"
+#include "estimating/minute/task_minute_removal.h"
+#include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/tasktree/task_codes.h"
+#include "estimating/tasktree/task_tree_view.h"
+#include "platform/db/database.h"
+#include "platform/db/error.h"
+#include "platform/tree/tree_model.h"
+
+#include <algorithm>
+
+namespace kz {
+
+namespace {
+
+constexpr int kHighestChildNumber = 254; // "FE"; "FF" marks the buffer's codes
+constexpr int kLinkTextFields = 5;
+
+bool isRootNode(EstimateContext &estimate)
+{
+    const tree::TreeModel &catalog = estimate.Catalog();
+    const tree::Node selected = catalog.selectedNode();
+    return selected && catalog.key(selected).compare(nodeKeyOfPosition(0), Qt::CaseInsensitive) == 0;
+}
+
+// The tasks of the branch of `code`, in screen order.
+std::vector<TreeTask> branchOf(EstimateContext &estimate, const QString &code)
+{
+    const QString prefix = code.left(2 * ReturnIndent(code));
+    std::vector<TreeTask> branch = tasksInScreenOrder(estimate);
+    std::erase_if(branch, [&prefix](const TreeTask &task) { return !task.code.startsWith(prefix, Qt::CaseInsensitive); });
+    return branch;
+}
+
+// The branch's records replace what the buffer held, under their buffer
+// codes at their positions + 20000, then their minutes follow (leaving the
+// estimate when `cutting`). The estimate's side is read as committed.
+void bufferBranch(EstimateContext &estimate, const std::vector<TreeTask> &branch, bool cutting)
+{
+    {
+        db::Workspace workspace;
+        db::Database buffer = workspace.openDatabase(bufferDatabasePath());
+        db::TransactionGuard guard(workspace);
+        buffer.execute(QStringLiteral("DELETE FROM WordProc"));
+        for (const TreeTask &task : branch)
+            buffer.copyRowsFrom(QStringLiteral("WordProc"), estimate.WPRObject().path(), QStringLiteral("WordProc"),
+                                QStringLiteral("WPRIndex = ?"), {task.code});
+        buffer.execute(QStringLiteral("UPDATE WordProc SET WPRIndex = 'FF' || SUBSTR(WPRIndex, 3), "
+                                      "WPRPosOnScreen = WPRPosOnScreen + ?, WPRFullPath = NULL, TheTaskOwner = NULL"),
+                       {kFirstBufferedPosition});
+        guard.commit();
+    }
+    for (const TreeTask &task : branch)
+        CopyFullMinuteToBuffer(estimate, task.code, cutting);
+}
+
+void showDatabaseFailure(const db::Error &error)
+{
+    showMessage(msg(9901) + QStringLiteral("\r\r") + error.description(), MessageIcon::Critical);
+}
+
+/* Pasting */
+
+struct BufferedTask
+{
+    QString code;
+    int position = 0;
+    int option = 0;
+    bool linked = false; // it followed another task: the link does not survive a paste
+};
+
+// The buffered records in the source's screen order. A buffered root marked
+// as under an option branch (3) becomes a plain option (1) in the buffer.
+std::vector<BufferedTask> readBuffer()
+{
+    std::vector<BufferedTask> tasks;
+    db::Workspace workspace;
+    db::Database buffer = workspace.openDatabase(bufferDatabasePath());
+    {
+        db::Recordset rows = buffer.openRecordset(
+            QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRIsAnOption, WPRBordText02 FROM WordProc "
+                           "ORDER BY WPRPosOnScreen"),
+            {}, db::RecordsetType::Snapshot);
+        for (; !rows.eof(); rows.moveNext())
+            tasks.push_back({rows.value(0).toString(), rows.value(1).toInt(), rows.value(2).toInt(),
+                             rows.value(3).toString() == QLatin1String("LINKED")});
+    }
+    if (!tasks.empty() && tasks.front().option == 3) {
+        buffer.execute(QStringLiteral("UPDATE WordProc SET WPRIsAnOption = 1 WHERE WPRIndex = ?"), {tasks.front().code});
+        tasks.front().option = 1;
+    }
+    return tasks;
+}
+
+enum class PastePlace { Beside, Under, None };
+
+PastePlace askPastePlace()
+{
+    MessageRequest request;
+    request.text = msg(6815);
+    request.title = msg(1622);
+    request.icon = MessageIcon::Question;
+    request.buttons = MessageButtons::YesNoCancel;
+    request.buttonTexts = {msg(309), msg(4956), msg(143)};
+    const MessageAnswer answer = prompts().message(request);
+    return answer == MessageAnswer::Yes ? PastePlace::Beside : answer == MessageAnswer::No ? PastePlace::Under : PastePlace::None;
+}
+
+// A task without sub-tasks that receives some loses its minute: the user agrees first.
+bool agreeToLoseMinute(const TreeTask &destination)
+{
+    MessageRequest request;
+    request.text = msg(4390) + QStringLiteral(" '") + destination.label + QStringLiteral("' ") + msg(1905)
+                   + QStringLiteral("\r\r") + msg(1711);
+    request.icon = MessageIcon::Question;
+    request.buttons = MessageButtons::YesNo;
+    request.defaultButton = 2;
+    return prompts().message(request) == MessageAnswer::Yes;
+}
+
+// The used pairs of the pasted root's code: its new parent's pairs and the
+// number after the parent's last sub-task; empty, after message 3152, when
+// the parent has used every number.
+QString newRootPrefix(EstimateContext &estimate, const QString &destinationCode, int rootLevel)
+{
+    const QString parentPairs = destinationCode.left(2 * (rootLevel - 1));
+    const QString bound = (parentPairs + QStringLiteral("FF")).leftJustified(kTaskCodeLength, QLatin1Char('0'));
+    QString last;
+    for (const TreeTask &task : tasksInScreenOrder(estimate)) {
+        if (task.code < bound && task.code > last)
+            last = task.code;
+    }
+    const int number = HexPairValue(last.mid(2 * (rootLevel - 1), 2));
+    if (number + 1 > kHighestChildNumber) {
+        showMessage(msg(3152), MessageIcon::Exclamation);
+        return {};
+    }
+    return parentPairs + QStringLiteral("%1").arg(number + 1, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// The buffered records enter the estimate at positions `first`, first + 1,
+// ... under codes below `rootPrefix`, each with its minute from the buffer.
+// Runs in the caller's transaction.
+void insertBufferedBranch(EstimateContext &estimate, const std::vector<BufferedTask> &buffered,
+                          const QString &rootPrefix, int bufferedRootLevel, int first, bool besideDestination)
+{
+    db::Database &database = estimate.WPRObject();
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = WPRPosOnScreen + ? "
+                                    "WHERE WPRPosOnScreen >= ? AND WPRPosOnScreen < ?"),
+                     {int(buffered.size()), first, kFirstBufferedPosition});
+    database.copyRowsFrom(QStringLiteral("WordProc"), bufferDatabasePath(), QStringLiteral("WordProc"));
+    int position = first;
+    for (const BufferedTask &task : buffered) {
+        const QString code = (rootPrefix + task.code.mid(2 * bufferedRootLevel)).leftJustified(kTaskCodeLength, QLatin1Char('0'))
+                                 .left(kTaskCodeLength);
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRIndex = ?, WPRPosOnScreen = ?, WPRDataIsWrong = -1, "
+                                        "WPRPRDataFromMinute = 0 WHERE WPRIndex = ? AND WPRPosOnScreen = ?"),
+                         {code, position, task.code, task.position});
+        if (besideDestination)
+            database.execute(QStringLiteral("UPDATE WordProc SET WPRWholeMinuteIndex = 0 WHERE WPRIndex = ?"), {code});
+        if (task.linked) {
+            for (int n = 1; n <= kLinkTextFields; ++n)
+                database.execute(QStringLiteral("UPDATE WordProc SET WPRBordText%1 = '', WPRBordValue%1 = 0 "
+                                                "WHERE WPRIndex = ?")
+                                     .arg(n, 2, 10, QLatin1Char('0')),
+                                 {code});
+        }
+        MoveBufferToFullMinute(estimate, task.code, code);
+        ++position;
+    }
+}
+
+} // namespace
+
+ClipboardOutcome CopyTheTask(EstimateContext &estimate)
+{
+    const TreeTask task = currentTask(estimate);
+    if (task.code.size() != kTaskCodeLength)
+        return ClipboardOutcome::Failed;
+    if (task.position == 0) {
+        MessageRequest question;
+        question.text = msg(3835) + QStringLiteral("\r\r") + msg(1712);
+        question.icon = MessageIcon::Question;
+        question.buttons = MessageButtons::YesNo;
+        if (prompts().message(question) != MessageAnswer::Yes)
+            return ClipboardOutcome::Cancelled;
+    }
+    settleBeforeStructuralChange(estimate);
+    try {
+        bufferBranch(estimate, branchOf(estimate, task.code), false);
+    } catch (const db::Error &error) {
+        showDatabaseFailure(error);
+        return ClipboardOutcome::Failed;
+    }
+    estimate.GiveFocusTOActiveControl();
+    return ClipboardOutcome::Done;
+}
+
+ClipboardOutcome CutTheTask(EstimateContext &estimate)
+{
+    if (isRootNode(estimate)) {
+        showMessage(msg(3151), MessageIcon::Exclamation);
+        estimate.GiveFocusTOActiveControl();
+        return ClipboardOutcome::Refused;
+    }
+    const TreeTask task = currentTask(estimate);
+    if (task.code.size() != kTaskCodeLength)
+        return ClipboardOutcome::Failed;
+    const RemovalCheck check = checkRemoval(estimate, task);
+    if (check == RemovalCheck::OnlySubTaskOfRoot)
+        showMessage(msg(4242) + QStringLiteral("\r\r") + msg(6945), MessageIcon::Information, msg(2049));
+    showRemovalRefusal(check);
+    if (check != RemovalCheck::Allowed)
+        return ClipboardOutcome::Refused;
+    settleBeforeStructuralChange(estimate);
+    estimate.SetNeedToSave();
+    estimate.window().NeedEnvirRefresh = -1;
+    try {
+        // The last sub-task of its parent leaves its minute to the parent
+        // before it is buffered: the parent becomes a task with a minute.
+        handOverMinuteToParent(estimate, task);
+        bufferBranch(estimate, branchOf(estimate, task.code), true);
+        db::TransactionGuard transaction(estimate.MyWorkspace());
+        DeleteTaskRecords(estimate, task.code);
+        transaction.commit();
+    } catch (const db::Error &error) {
+        showDatabaseFailure(error);
+        CompleteStructuralChange(estimate, task.position);
+        return ClipboardOutcome::Failed;
+    }
+    SetGlobalPVIsWrong(estimate, true);
+    CompleteStructuralChange(estimate, task.position);
+    return ClipboardOutcome::Done;
+}
+
+ClipboardOutcome PasteTheTask(EstimateContext &estimate)
+{
+    try {
+        Catalog_Click(estimate);
+    } catch (const db::Error &) {
+    }
+    estimate.processEvents();
+    const PastePlace place = askPastePlace();
+    if (place == PastePlace::None)
+        return ClipboardOutcome::Cancelled;
+    const bool beside = place == PastePlace::Beside;
+    if (beside && isRootNode(estimate)) {
+        showMessage(msg(3383), MessageIcon::Exclamation);
+        estimate.GiveFocusTOActiveControl();
+        return ClipboardOutcome::Refused;
+    }
+    const TreeTask destination = currentTask(estimate);
+    if (destination.code.size() != kTaskCodeLength)
+        return ClipboardOutcome::Failed;
+    std::vector<BufferedTask> buffered;
+    try {
+        buffered = readBuffer();
+    } catch (const db::Error &error) {
+        showDatabaseFailure(error);
+        return ClipboardOutcome::Failed;
+    }
+    if (buffered.empty()) {
+        showMessage(msg(4286) + QLatin1Char('\n') + msg(1175), MessageIcon::Exclamation);
+        return ClipboardOutcome::Refused;
+    }
+    const bool rootIsOption = buffered.front().option == 1;
+    if (!beside && rootIsOption) {
+        showMessage(msg(3147) + QStringLiteral("\r\r") + msg(1633), MessageIcon::Critical);
+        return ClipboardOutcome::Refused;
+    }
+    if (destination.option != 0) {
+        showMessage(msg(3149), MessageIcon::Critical);
+        return ClipboardOutcome::Refused;
+    }
+    const int destinationLevel = ReturnIndent(destination.code);
+    const int bufferedRootLevel = ReturnIndent(buffered.front().code);
+    int deepest = 0;
+    for (const BufferedTask &task : buffered)
+        deepest = std::max(deepest, ReturnIndent(task.code));
+    if (deepest + destinationLevel - bufferedRootLevel >= kMaxTaskLevel) {
+        showMessage(msg(beside ? 2351 : 2352), MessageIcon::Exclamation);
+        return ClipboardOutcome::Refused;
+    }
+    const bool destinationIsLeaf = !positionHasSubTasks(estimate, destination.position);
+    if (!beside && destinationIsLeaf && !agreeToLoseMinute(destination))
+        return ClipboardOutcome::Cancelled;
+    const int rootLevel = beside ? destinationLevel : destinationLevel + 1;
+    const QString rootPrefix = newRootPrefix(estimate, destination.code, rootLevel);
+    if (rootPrefix.isEmpty())
+        return ClipboardOutcome::Refused;
+    const int first = beside ? lastDescendantPosition(estimate, destination.position) + 1 : destination.position + 1;
+    settleBeforeStructuralChange(estimate);
+    estimate.SetNeedToSave();
+    estimate.window().NeedEnvirRefresh = -1;
+    try {
+        db::TransactionGuard transaction(estimate.MyWorkspace());
+        if (!beside)
+            DeleteMinuteRecords(estimate, destination.code);
+        insertBufferedBranch(estimate, buffered, rootPrefix, bufferedRootLevel, first, beside);
+        transaction.commit();
+    } catch (const db::Error &error) {
+        showDatabaseFailure(error);
+        return ClipboardOutcome::Failed;
+    }
+    SetGlobalPVIsWrong(estimate, true);
+    CompleteStructuralChange(estimate, first);
+    return ClipboardOutcome::Done;
+}
+
+} // namespace kz
