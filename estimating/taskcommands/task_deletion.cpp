@@ -1,14 +1,14 @@
 #include "task_deletion.h"
 
+#include "tree_commands.h"
+
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/minute/task_minute_removal.h"
-#include "estimating/quotation/quotation_build.h"
 #include "estimating/quotation/task_record.h"
-#include "estimating/quotation/window_rebuild.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
@@ -156,20 +156,8 @@ void settleBeforeStructuralChange(EstimateContext &estimate)
 
 void CompleteStructuralChange(EstimateContext &estimate, int positionToSelect)
 {
-    try {
-        ReloadingTree(estimate);
-    } catch (const TaskTreeError &error) {
-        showMessage(error.message, MessageIcon::Critical, msg(2440));
+    if (!RebuildWindowFromRecords(estimate))
         return;
-    }
-    try {
-        ReindexCurrentFile(estimate, true, false, true);
-    } catch (const QuotationTemplateError &error) {
-        // Without its template the sheet cannot be rebuilt; the records stand.
-        estimate.window().RunningRecall = 0;
-        showMessage(error.message, MessageIcon::Critical);
-        return;
-    }
     // The rebuild leaves every task to be recalculated: the calculation
     // gives the totals back and rolls them up the new tree.
     CalculPr(estimate);

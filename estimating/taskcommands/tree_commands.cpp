@@ -92,6 +92,26 @@ void MnuEditItemOpenText_Click(EstimateContext &estimate)
     estimate.processEvents();
 }
 
+bool RebuildWindowFromRecords(EstimateContext &estimate)
+{
+    try {
+        ReloadingTree(estimate);
+    } catch (const TaskTreeError &error) {
+        // The tree cannot hold the tasks: the command stops with its message.
+        showMessage(error.message, MessageIcon::Critical, msg(2440));
+        return false;
+    }
+    try {
+        ReindexCurrentFile(estimate, true, false, true);
+    } catch (const QuotationTemplateError &error) {
+        // Without its template the sheet cannot be rebuilt; the records stand.
+        estimate.window().RunningRecall = 0;
+        showMessage(error.message, MessageIcon::Critical);
+        return false;
+    }
+    return true;
+}
+
 void MnuSubEditItem_Click(EstimateContext &estimate, int Index)
 {
     db::Database &database = estimate.WPRObject();
@@ -102,20 +122,7 @@ void MnuSubEditItem_Click(EstimateContext &estimate, int Index)
     estimate.window().NeedEnvirRefresh = -1;
     if (removal == ForcedPricesRemoval::TaskPrices) {
         ReadInformation(estimate, false);
-        try {
-            ReloadingTree(estimate);
-        } catch (const TaskTreeError &error) {
-            // The tree cannot hold the tasks: the command stops with its message.
-            showMessage(error.message, MessageIcon::Critical, msg(2440));
-            return;
-        }
-        try {
-            ReindexCurrentFile(estimate, true, false, true);
-        } catch (const QuotationTemplateError &error) {
-            // Without its template the sheet cannot be rebuilt; the records stand.
-            estimate.window().RunningRecall = 0;
-            showMessage(error.message, MessageIcon::Critical);
-        }
+        RebuildWindowFromRecords(estimate);
         return;
     }
     // The forced minutes are gone: every task must be recalculated.

@@ -24,6 +24,11 @@ void OpenTask(EstimateContext &estimate);
 // The tree's click handler, then pending events (MnuEditItemOpenText_Click).
 void MnuEditItemOpenText_Click(EstimateContext &estimate);
 
+// The tree and the quotation workbook rebuilt from the task table, keeping
+// the user's layout of the bill. False, after its message, when the tree
+// cannot hold the tasks or the sheet's template cannot be read.
+bool RebuildWindowFromRecords(EstimateContext &estimate);
+
 // Removes the forced prices of the bill (Index 0, then the window is rebuilt)
 // or of the minutes (Index 1, then every task is to be recalculated and the
 // selling prices are out of date), after the user confirms.
