@@ -6,11 +6,13 @@
 
 #include "story.h"
 
+#include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
 
 using namespace kz;
 
@@ -73,6 +75,20 @@ protected:
     {
         const int row = label.isEmpty() ? kRootRow : rowOfTask(label);
         return row ? estimate().quotation().number(1, row, kTotal) : -1;
+    }
+
+    // The descriptions the minute of `label` shows, from its first line down.
+    QStringList minuteLines(const QString &label)
+    {
+        clickTask(label);
+        click("ID_Minutes");
+        QStringList texts;
+        const sheet::Workbook &book = *grid().workbook();
+        const int description = columnHeaded(msg(4441));
+        for (int row = grid().activeRow(); book.text(book.currentSheet(), row, 2).size() == 16; ++row)
+            texts << book.text(book.currentSheet(), row, description);
+        click("ID_Gestionnairedeposte");
+        return texts;
     }
 
     std::string messages() { return m_prompts->messageTexts().join('|').toStdString(); }
@@ -176,6 +192,7 @@ TEST_F(TaskClipboardStory, ATaskCopiedWithItsMinuteIsPastedUnderAnotherTaskAndIn
     EXPECT_EQ(treeOutline().mid(1), QStringList({"  " + first, QStringLiteral("  Murs")})) << messages();
     EXPECT_DOUBLE_EQ(total(QStringLiteral("Murs")), 120);
     EXPECT_DOUBLE_EQ(total({}), 120);
+    EXPECT_EQ(minuteLines(QStringLiteral("Murs")), QStringList({"Parpaings", "Mortier"}));
     saveAndClose();
     ASSERT_EQ(openWindows(), 1) << messages();
     EXPECT_EQ(savedLines(own, QStringLiteral("Murs")), kWallLines);
