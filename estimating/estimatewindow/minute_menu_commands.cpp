@@ -4,6 +4,7 @@
 #include "line_checks_dialog.h"
 #include "minute_view.h"
 #include "poste.h"
+#include "report_data_dialog.h"
 
 #include "common/message_table.h"
 #include "estimating/commandbar/command_dispatcher.h"
@@ -145,19 +146,35 @@ void MinuteViewEditGrid::beep()
     QApplication::beep();
 }
 
-void runMinuteEditItem(EstimateContext &estimate, MinuteEditGrid &grid, int item)
+void MinuteViewEditGrid::carryLineToLikeLines()
 {
-    const int undoMessage = undoMessageOf(item);
+    showReportData(m_estimate, lineKeyOfRow(m_estimate.workbook(kMinuteWorkbook), activeRow()));
+}
+
+// The undo point of a command captioned with `undoMessage`, or only a
+// commit of the pending changes for 0.
+void beginMinuteCommand(EstimateContext &estimate, int undoMessage)
+{
     if (undoMessage)
         CommitAndBeginTrans(estimate, false, msg(undoMessage));
     else
         CommitAndBeginTrans(estimate, true, QString());
+}
+
+void runMinuteEditItem(EstimateContext &estimate, MinuteEditGrid &grid, int item)
+{
+    beginMinuteCommand(estimate, undoMessageOf(item));
     MMnuEditItem_Click(estimate, grid, item);
 }
 
 void runMinuteCalcItem(EstimateContext &estimate, MinuteEditGrid &grid, int item)
 {
-    CommitAndBeginTrans(estimate, true, QString());
+    int undoMessage = 0;
+    for (const MinuteCalcTool &tool : kMinuteCalcTools) {
+        if (tool.item == item)
+            undoMessage = tool.undoMessage;
+    }
+    beginMinuteCommand(estimate, undoMessage);
     MMnuCalcItem_Click(estimate, grid, item);
 }
 

@@ -4,7 +4,8 @@
 // groups, find) reach MMnuEditItem_Click on the active window's minute
 // after an undo point captioned with the command, so one undo takes each
 // command back; the calculation menu's tools (sum, cost prices, search for
-// anomalies) reach MMnuCalcItem_Click after a commit; the optimisation of
+// anomalies, carrying a line over the estimate) reach MMnuCalcItem_Click
+// after a commit or their undo point; the optimisation of
 // the estimate saves it compacted. In the other views these rows leave the tool to the row
 // registered before them.
 
@@ -38,6 +39,7 @@ public:
     bool askLineChecks() override;
     void showLine(const QString &task, int line, int column) override;
     void beep() override;
+    void carryLineToLikeLines() override;
 
 private:
     EstimateContext &m_estimate;

@@ -10,10 +10,12 @@
 #include "estimate_window_test_support.h"
 #include "common/field_catalogue.h"
 #include "estimating/minute/line_clipboard.h"
+#include "estimating/minute/like_lines_carry.h"
 #include "estimating/minute/line_find.h"
 #include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_menus.h"
+#include "estimating/minute/minute_state.h"
 #include "estimating/minute/minute_transactions.h"
 #include "platform/db/database.h"
 #include "platform/sheet/cell_address.h"
@@ -326,6 +328,90 @@ TEST_F(MinuteEditMenuTest, TheSumOfTheMinuteRecalculatesTheOpenTask)
         QStringLiteral("SELECT TotalSupply FROM Minute WHERE TaskIndex = ? AND LineNumber = 3"), {kFondations},
         db::RecordsetType::Snapshot);
     EXPECT_EQ(line.value(0).toDouble(), 6) << "the line's total follows its new quantity";
+}
+
+TEST_F(MinuteEditMenuTest, ALineIsCarriedToTheLikeLinesOfEveryTask)
+{
+    Poste &window = openMinute(QStringLiteral("Carry.DEV"), QStringLiteral("L"), 3);
+    db::Database &database = window.estimate().WPRObject();
+    const auto setReference = [&](const QString &task, int line, const db::Value &reference) {
+        database.execute(QStringLiteral("UPDATE Minute SET Reference = ? WHERE TaskIndex = ? AND LineNumber = ?"),
+                         {reference, task, line});
+    };
+    setReference(kFondations, 1, QStringLiteral("ab"));
+    setReference(kFondations, 2, db::Value());
+    setReference(kMurs, 1, QStringLiteral("AB  "));
+    setReference(kMurs, 2, QStringLiteral("Ab"));
+    const auto value = [&](const QString &sql, const QString &task, int line) {
+        db::Recordset rows = database.openRecordset(sql, {task, line}, db::RecordsetType::Snapshot);
+        return rows.eof() ? QStringLiteral("(none)") : rows.value(0).toString();
+    };
+    const auto price = [&](const QString &task, int line) {
+        return value(QStringLiteral("SELECT PricePerUnit FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), task,
+                     line);
+    };
+    const auto taskCost = [&](const QString &task) {
+        return value(QStringLiteral("SELECT WPRPRDataFromMinute FROM WordProc WHERE WPRIndex = ? AND ? = 0"), task, 0);
+    };
+
+    const struct
+    {
+        const char *name;
+        MinuteLineKey source;
+        bool exactCase;
+        int written;
+        const char *fondations1, *fondations2, *murs1, *murs2;
+        const char *mursCost; // nullptr: the walls' task is not touched
+    } cases[] = {
+        // Trailing blanks and case are ignored; a Null reference is never alike.
+        {"case-blind", {kFondations, 1}, false, 3, "1", "2", "1", "1", "2"},
+        {"exact", {kFondations, 1}, true, 1, "1", "2", "1", "2", nullptr},
+        {"exact from the walls", {kMurs, 2}, true, 1, "1", "2", "1", "2", "3"},
+        {"case-blind from the walls", {kMurs, 2}, false, 3, "2", "2", "2", "2", "4"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CommitAndBeginTrans(window.estimate(), false, QStringLiteral("carry"));
+        LikeLinesChoice choice;
+        choice.alike[1] = true;
+        choice.exactCase = c.exactCase;
+        choice.carried[3] = true; // the unit price
+        EXPECT_EQ(carryToLikeLines(window.estimate(), c.source, choice), c.written);
+        EXPECT_EQ(price(kFondations, 1), QString::fromLatin1(c.fondations1));
+        EXPECT_EQ(price(kFondations, 2), QString::fromLatin1(c.fondations2));
+        EXPECT_EQ(price(kMurs, 1), QString::fromLatin1(c.murs1));
+        EXPECT_EQ(price(kMurs, 2), QString::fromLatin1(c.murs2));
+        // The walls' task was recalculated and its cost written back.
+        if (c.mursCost) {
+            EXPECT_EQ(taskCost(kMurs), QString::fromLatin1(c.mursCost));
+            EXPECT_EQ(value(QStringLiteral("SELECT Unit FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), kMurs, 0),
+                      QString());
+        }
+        undo(window);
+    }
+}
+
+TEST_F(MinuteEditMenuTest, CarryingOverTheEstimateIsRefusedWhileLinesWithoutQuantityAreHidden)
+{
+    Poste &window = openMinute(QStringLiteral("Hidden.DEV"), QStringLiteral("L"), 3);
+    minuteGridState(window.estimate()).HideNonQtyRows = -1;
+    bool asked = false;
+    struct Grid : MinuteViewEditGrid
+    {
+        using MinuteViewEditGrid::MinuteViewEditGrid;
+        bool *asked = nullptr;
+        void carryLineToLikeLines() override { *asked = true; }
+    } grid(window.estimate(), window.minuteView());
+    grid.asked = &asked;
+    window.minuteView().grid().setActiveCell(
+        rowOfMinuteLine(window.estimate().workbook(kMinuteWorkbook), kFondations, 2), 5);
+    runMinuteCalcItem(window.estimate(), grid, MinuteCalcItem::CarryOverEstimate);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(bed.prompts().messageTexts().last(), QStringLiteral("<7510>"));
+    minuteGridState(window.estimate()).HideNonQtyRows = 0;
+    runMinuteCalcItem(window.estimate(), grid, MinuteCalcItem::CarryOverEstimate);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(minuteState(window.estimate()).undoCommandText, QStringLiteral("<5830>"));
 }
 
 } // namespace

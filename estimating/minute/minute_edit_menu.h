@@ -45,6 +45,9 @@ public:
     // (the current one when 0), showing that task's minute when needed.
     virtual void showLine(const QString &task, int line, int column) = 0;
     virtual void beep() = 0;
+    // ReportData: the fields of the cursor's line carried to its like lines
+    // over the whole estimate, as the user chooses them (modal).
+    virtual void carryLineToLikeLines() = 0;
 };
 
 // The items of the menu.

@@ -6,6 +6,7 @@
 #include "minute_grid.h"
 #include "minute_opening.h"
 #include "minute_selection.h"
+#include "minute_state.h"
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -50,6 +51,28 @@ void searchAnomalies(EstimateContext &estimate, MinuteEditGrid &grid)
         findCheckedLineFromCursor(estimate, grid);
 }
 
+// The cursor's line carried to its like lines, then the open minute
+// recalculated and shown again where it was.
+void carryOverEstimate(EstimateContext &estimate, MinuteEditGrid &grid, int row, int column)
+{
+    if (minuteGridState(estimate).HideNonQtyRows == -1) {
+        showMessage(msg(7510), MessageIcon::Exclamation);
+        return;
+    }
+    if (wholeRowsSelected(estimate, grid))
+        return reloadInPlace(grid, row, column);
+    const MinuteLineKey line = cursorLine(estimate, grid);
+    if (line.task.isEmpty())
+        return;
+    if (line.line == 0)
+        return grid.beep();
+    grid.carryLineToLikeLines();
+    minuteState(estimate).MinuteInErrorCalc = -1;
+    if (estimate.view() == View::M)
+        MinuteRecalcTask(estimate, false, false);
+    reloadInPlace(grid, row, column);
+}
+
 } // namespace
 
 void MMnuCalcItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int item)
@@ -68,6 +91,8 @@ void MMnuCalcItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int ite
         return reloadInPlace(grid, row, column);
     case MinuteCalcItem::Anomalies:
         return searchAnomalies(estimate, grid);
+    case MinuteCalcItem::CarryOverEstimate:
+        return carryOverEstimate(estimate, grid, row, column);
     default:
         return;
     }

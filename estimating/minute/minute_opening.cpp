@@ -45,6 +45,25 @@ bool taskHasLines(db::Database &database, const QString &TaskCode)
     return !line.eof();
 }
 
+// One silent pass of the engine over the minute of `TaskCode`, its totals
+// handed back in RecalcState; true when the pass was complete.
+bool recalculateOneTask(EstimateContext &estimate, const QString &TaskCode)
+{
+    RecalcState &recalc = recalcState(estimate);
+    recalc.ExchangeText = TaskCode;
+    recalc.DialogSubMode.clear();
+    recalc.MinuteTotalSupply = recalc.MinuteTotalHours = recalc.MinuteTotalLabour = recalc.MinuteTotalCost = 0;
+    try {
+        const WindowsDisabledGuard disabled;
+        recalc.DialogMode = QStringLiteral("RECALCUL");
+        RecalculateTaskMinutes(estimate, nullptr);
+    } catch (const db::Error &) {
+        recalc.CalculMayGoOn = 0;
+    }
+    recalc.DialogMode.clear();
+    return recalc.CalculMayGoOn == -1;
+}
+
 } // namespace
 
 MinuteState &minuteState(EstimateContext &estimate)
@@ -176,17 +195,7 @@ void MinuteRecalcTask(EstimateContext &estimate, bool FromRequest, bool SpeedUpM
         return;
     }
     RecalcState &recalc = recalcState(estimate);
-    recalc.ExchangeText = recalc.OpenTaskCode;
-    recalc.DialogSubMode.clear();
-    recalc.MinuteTotalSupply = recalc.MinuteTotalHours = recalc.MinuteTotalLabour = recalc.MinuteTotalCost = 0;
-    try {
-        const WindowsDisabledGuard disabled;
-        recalc.DialogMode = QStringLiteral("RECALCUL");
-        RecalculateTaskMinutes(estimate, nullptr);
-    } catch (const db::Error &) {
-        recalc.CalculMayGoOn = 0;
-    }
-    if (recalc.CalculMayGoOn != -1) {
+    if (!recalculateOneTask(estimate, recalc.OpenTaskCode)) {
         minute.MinuteInErrorCalc = -1;
     } else {
         minute.PxTotalFo = recalc.MinuteTotalSupply;
@@ -195,12 +204,18 @@ void MinuteRecalcTask(EstimateContext &estimate, bool FromRequest, bool SpeedUpM
         minute.PRtotal = recalc.MinuteTotalCost;
         minute.MinuteInErrorCalc = 0;
     }
-    recalc.DialogMode.clear();
     try {
         DefineIfRowsShouldBeShown(estimate, true);
     } catch (const db::Error &) {
         // The lines keep the roles they had; the grid folds them as stored.
     }
+}
+
+void RecalculateTaskAndWriteTotals(EstimateContext &estimate, const QString &TaskCode)
+{
+    const bool complete = recalculateOneTask(estimate, TaskCode);
+    bool stale = !complete;
+    minuteNeighbours(estimate).writeTaskTotals(TaskCode, complete ? recalcState(estimate).MinuteTotalCost : 0, stale);
 }
 
 } // namespace kz

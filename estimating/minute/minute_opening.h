@@ -41,5 +41,8 @@ void EnsureTaskMinuteLines(EstimateContext &estimate, const QString &TaskCode);
 // engine). `FromRequest`: asked by the user, even with automatic minute
 // calculation off; `SpeedUpModeForTyping`: while lines are typed in.
 void MinuteRecalcTask(EstimateContext &estimate, bool FromRequest, bool SpeedUpModeForTyping);
+// The minute of `TaskCode` (open or not) recalculated and its totals written
+// into its task record, as closing its minute after a recalculation would.
+void RecalculateTaskAndWriteTotals(EstimateContext &estimate, const QString &TaskCode);
 
 } // namespace kz
