@@ -1,5 +1,6 @@
 #include "estimate_loading.h"
 #include "estimating/quotation/quotation_settings.h"
+#include "estimating/quotation/environment_coefficients.h"
 
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/quotation/window_rebuild.h"
@@ -37,6 +38,8 @@ constexpr int kTreeSheetShownColumns = 9;
 
 const QString kStoredWorkbookFile = QStringLiteral("MASTERSH.TMP");
 constexpr int kStoredQuotationRecord = 2; // EnvironTable: the second record
+constexpr int kStoredEnvironmentRecord = 1;
+constexpr int kEnvironmentWorkbook = 1;
 
 QString commonTail()
 {
@@ -240,6 +243,7 @@ void EmulateFormLoading(EstimateContext &estimate)
     }
     warnWhenFileTooLarge(path, check.tasksLeft);
     buildTree(estimate);
+    LoadStoredEnvironmentWorkbook(estimate);
     const bool mustRebuild = LoadStoredQuotationWorkbook(estimate);
     if (check.positionsRepaired) {
         document.ErrorWhileLoadingIt = -1;
@@ -355,10 +359,14 @@ bool LoadStoredQuotationWorkbook(EstimateContext &estimate)
     return false;
 }
 
-QString storeQuotationWorkbook(EstimateContext &estimate)
+namespace {
+
+// Writes `book` into the `DataString` of record `record` (1 or 2) of
+// EnvironTable, adding the records up to it; an error text, empty on success.
+QString storeWorkbookInRecord(EstimateContext &estimate, const sheet::Workbook &book, int record)
 {
     const QString file = TempPath + kStoredWorkbookFile;
-    if (estimate.quotation().write(file) != sheet::SheetError::None)
+    if (book.write(file) != sheet::SheetError::None)
         return msg(3877);
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
@@ -368,25 +376,78 @@ QString storeQuotationWorkbook(EstimateContext &estimate)
     QFile::remove(file);
     try {
         db::Recordset table = estimate.WPRObject().openTable(QStringLiteral("EnvironTable"));
+        // The records missing before `record` are added empty.
         table.moveFirst();
-        if (table.eof()) {
-            table.addNew();
-            table.setValue(u"DataString", QByteArray());
-            table.update();
-            table.moveFirst();
+        for (int at = 1;; ++at) {
+            if (table.eof()) {
+                table.addNew();
+                table.setValue(u"DataString", QByteArray());
+                table.update();
+                table.moveFirst();
+                for (int k = 1; k < at; ++k)
+                    table.moveNext();
+            }
+            if (at == record)
+                break;
+            table.moveNext();
         }
-        table.moveNext();
-        if (table.eof()) {
-            table.addNew();
-        } else {
-            table.edit();
-        }
+        table.edit();
         table.setValue(u"DataString", bytes);
+        if (record == kStoredEnvironmentRecord)
+            table.setValue(u"CurrentSheet", estimate.workbook(kEnvironmentWorkbook).currentSheet());
         table.update();
     } catch (const db::Error &error) {
         return error.description();
     }
     return {};
+}
+
+} // namespace
+
+QString storeQuotationWorkbook(EstimateContext &estimate)
+{
+    // The environment workbook holds the user's coefficients and margin rate.
+    if (estimate.workbook(kEnvironmentWorkbook).sheetCount() > 0) {
+        const QString error = storeWorkbookInRecord(estimate, estimate.workbook(kEnvironmentWorkbook),
+                                                    kStoredEnvironmentRecord);
+        if (!error.isEmpty())
+            return error;
+        estimate.document().RecordEnvironSheet = 0;
+    }
+    return storeWorkbookInRecord(estimate, estimate.quotation(), kStoredQuotationRecord);
+}
+
+void LoadStoredEnvironmentWorkbook(EstimateContext &estimate)
+{
+    if (ReadOptionValue(estimate.WPRObject(), QStringLiteral("Dont_Load_Env")) != 0)
+        return;
+    QByteArray stored;
+    int currentSheet = 0;
+    try {
+        db::Recordset table = estimate.WPRObject().openTable(QStringLiteral("EnvironTable"));
+        table.moveFirst();
+        if (table.eof())
+            return;
+        stored = table.chunk(u"DataString", 0, table.byteSize(u"DataString"));
+        currentSheet = table.value(u"CurrentSheet").toInt();
+    } catch (const db::Error &) {
+        return;
+    }
+    if (stored.isEmpty())
+        return;
+    const QString file = TempPath + kStoredWorkbookFile;
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(stored) != stored.size())
+        return;
+    out.close();
+    sheet::Workbook &environment = estimate.workbook(kEnvironmentWorkbook);
+    // A workbook that cannot be read leaves the environment as a new estimate has it.
+    if (environment.read(file) != sheet::SheetError::None)
+        environment.clear();
+    else if (currentSheet >= 1 && currentSheet <= environment.sheetCount())
+        environment.setCurrentSheet(currentSheet);
+    QFile::remove(file);
+    ReadCoeffMajor(estimate);
 }
 
 } // namespace kz

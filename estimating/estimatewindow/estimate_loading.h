@@ -28,7 +28,11 @@ void EmulateFormLoading(EstimateContext &estimate);
 // Restores the quotation workbook stored in the estimate; true when the
 // window must be rebuilt from the task table instead.
 bool LoadStoredQuotationWorkbook(EstimateContext &estimate);
-// Stores the quotation workbook into the estimate; an error text, empty on success.
+// Restores the environment workbook stored in the estimate (its sheet shown
+// and the margin rate it holds); a new estimate has none.
+void LoadStoredEnvironmentWorkbook(EstimateContext &estimate);
+// Stores the environment and quotation workbooks into the estimate; an error
+// text, empty on success.
 QString storeQuotationWorkbook(EstimateContext &estimate);
 
 } // namespace kz

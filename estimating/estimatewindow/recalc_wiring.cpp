@@ -3,10 +3,12 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/estimate_context.h"
 
+#include "estimating/environment/environment_feed.h"
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_row_kinds.h"
 #include "estimating/minute/minute_state.h"
 #include "estimating/tasktree/task_codes.h"
+#include "estimating/quotation/environment_coefficients.h"
 #include "estimating/quotation/task_prices_from_minute.h"
 #include "estimating/quotation/task_prices_markers.h"
 #include "estimating/quotation/tree_cell_commit.h"
@@ -24,10 +26,17 @@ class RecalcNeighboursOfWindow : public RecalcNeighbours
 public:
     explicit RecalcNeighboursOfWindow(EstimateContext &estimate) : m_estimate(estimate) {}
     // The run wrote task records itself: every row is drawn again.
-    void rollUpPrices() override { rollUpWindowPrices(m_estimate, false, true); }
+    bool rollUpPrices() override { return rollUpWindowPrices(m_estimate, false, true); }
     void markAllTaskRecordsStale() override { WriteRecalcInAllWPRRecords(m_estimate); }
     void closeOpenMinute() override { CloseTheTask(m_estimate, true, false); }
     void defineKindRowsOfAllTasks() override { DefineIfRowsShouldBeShown(m_estimate, false); }
+    void feedEnvironment(bool LetSheetHidden, bool ToDisplayPVOnly) override
+    {
+        GetAllDataForEnvironnement(m_estimate, LetSheetHidden, ToDisplayPVOnly);
+    }
+    void writeCoefficientsIntoTree() override { WriteCoeffsOfMode(m_estimate); }
+    bool checkEnvironmentTotals(double &gap) override { return CheckEnvironmentTotals(m_estimate, gap); }
+    void takeSellingSnapshot() override { SetActivatedTimePV(m_estimate); }
 
 private:
     EstimateContext &m_estimate;

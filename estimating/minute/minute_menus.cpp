@@ -85,9 +85,13 @@ void MMnuCalcItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int ite
         MinuteRecalcTask(estimate, true, false);
         return reloadInPlace(grid, row, column);
     case MinuteCalcItem::CostPrices:
+    case MinuteCalcItem::SellingPrices:
         MinuteRecalcTask(estimate, true, false);
         estimate.processEvents();
-        CalculPr(estimate);
+        if (item == MinuteCalcItem::CostPrices)
+            CalculPr(estimate);
+        else
+            CalculGlobal(estimate);
         return reloadInPlace(grid, row, column);
     case MinuteCalcItem::Anomalies:
         return searchAnomalies(estimate, grid);

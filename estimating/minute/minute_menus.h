@@ -1,9 +1,10 @@
 #pragma once
 // The minute's calculation menu (view M) and the searches that move the
 // cursor: the sum of the minute (the open task recalculated), the cost
-// prices (every task, then the roll-up), and the search for anomalies, which
-// asks for the checks and moves to the next line failing one of them, and
-// the carrying of the cursor's line to its like lines over the estimate. F3
+// prices (every task, then the roll-up), the selling prices (the global
+// calculation), the search for anomalies, which asks for the checks and
+// moves to the next line failing one of them, and the carrying of the
+// cursor's line to its like lines over the estimate. F3
 // and F9 in the minute grid search again with the same text or checks.
 //
 // Like the Edit menu, every item runs with the windows disabled and reaches
@@ -22,7 +23,7 @@ class Workbook;
 }
 
 namespace MinuteCalcItem {
-enum : int { Sum = 3, CostPrices = 4, Calculator = 7, Anomalies = 12, CarryOverEstimate = 13 };
+enum : int { Sum = 3, CostPrices = 4, SellingPrices = 5, Calculator = 7, Anomalies = 12, CarryOverEstimate = 13 };
 }
 
 // A tool of the command bar in view M and the calculation item it runs.
@@ -35,6 +36,8 @@ struct MinuteCalcTool
 inline constexpr MinuteCalcTool kMinuteCalcTools[] = {
     {"ID_Somme", MinuteCalcItem::Sum, 0},
     {"ID_SommePR", MinuteCalcItem::CostPrices, 0},
+    {"ID_SommePRPV", MinuteCalcItem::SellingPrices, 0},
+    {"ID_SommePV", MinuteCalcItem::SellingPrices, 0},
     {"ID_Calculatrice", MinuteCalcItem::Calculator, 0},
     {"ID_Rechercherdesanomalies", MinuteCalcItem::Anomalies, 0},
     {"ID_Reportersurtoutledevis", MinuteCalcItem::CarryOverEstimate, 5830},

@@ -40,8 +40,10 @@ RollupSettings settingsOfWindow(EstimateContext &estimate)
     settings.SharedRoundedMinute = int(options.number(QStringLiteral("Shared_Rounded_Minute")));
     settings.ProhibitsQtyDiffOne = options.number(QStringLiteral("ProhibitsQtyDiffOne")) != 0;
     settings.ForcedPriceHasToBeCompensated = options.number(QStringLiteral("FCATBCompensated")) != 0;
-    // The per-kind coefficients are options of the estimate, loaded with it.
+    // The per-kind coefficients are options of the estimate, loaded with it;
+    // the margin rate of mode 0 comes from the environment workbook.
     const EstimateRates &slot = estimateRates(estimate);
+    settings.CoeffMajor = slot.CoeffMajor;
     for (size_t kind = 0; kind < settings.TimeKindCoeff.size(); ++kind) {
         settings.TimeKindCoeff[kind] = slot.TimeKindCoeff[kind];
         settings.SupplyKindCoeff[kind] = slot.SupplyKindCoeff[kind];

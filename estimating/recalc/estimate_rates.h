@@ -17,6 +17,9 @@ struct EstimateRates
 {
     std::array<double, 100> SupplyKindCoeff{};
     std::array<double, 100> TimeKindCoeff{};
+    // The environment's general margin rate in percent (selling-price mode 0),
+    // read from the environment workbook with its global coefficient.
+    double CoeffMajor = 0;
     std::array<double, 100> CurrencyRate{};
     std::array<QString, 100> CurrencyCode;      // fixed texts of 3 characters
     std::array<QString, 100> SupplyKindName;

@@ -13,6 +13,7 @@
 #include "estimating/tasktree/task_tree_view.h"
 
 #include <QFile>
+#include <optional>
 #include <stdexcept>
 
 namespace kz {
@@ -163,17 +164,27 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
         SetGlobalPVIsWrong(estimate, true);
 }
 
+void RunAllTasksPanel(EstimateContext &estimate, const QString &DialogMode, bool disableWindows)
+{
+    RecalcState &state = recalcState(estimate);
+    std::optional<WindowsDisabledGuard> disabled;
+    if (disableWindows)
+        disabled.emplace();
+    state.DialogSubMode = QStringLiteral("CALCALLTASKS");
+    state.ExchangeText = fixedText(state.OpenTaskCode, 16);
+    state.DialogMode = DialogMode;
+    Recalcul panel(estimate);
+    panel.exec();
+    state.DialogSubMode.clear();
+    state.DialogMode.clear();
+}
+
 void RecalculateAllTasks(EstimateContext &estimate, bool OnlyInternalQuantities)
 {
     RecalcState &state = recalcState(estimate);
     {
         const WindowsDisabledGuard disabled;
-        state.DialogSubMode = QStringLiteral("CALCALLTASKS");
-        state.ExchangeText = fixedText(state.OpenTaskCode, 16);
-        state.DialogMode = QStringLiteral("RECALCUL");
-        Recalcul panel(estimate);
-        panel.exec();
-        state.DialogSubMode.clear();
+        RunAllTasksPanel(estimate, QStringLiteral("RECALCUL"), false);
         recalcNeighbours(estimate).defineKindRowsOfAllTasks();
         const bool withinCalculation = state.FromCalculGlobal == -1 || state.FromCalculPR == -1;
         // The internal quantities alone are recalled by the roll-up's own pass
@@ -191,6 +202,9 @@ void CalculPr(EstimateContext &estimate)
     estimate.SetNeedToSave();
     if (!estimate.databaseIsOpen())
         return;
+    // Coefficients typed in mode 2 come from the environment: the whole calculation.
+    if (estimate.window().PVMode == 2 && !CoeffsAreAutoSet(estimate))
+        return CalculGlobal(estimate);
     {
         QuotationRecalcOff recalcOff(estimate.quotation());
         state.CalculMayGoOn = -1;

@@ -32,11 +32,26 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
 // Every task through the progress panel, then the price roll-up (unless a
 // global calculation's step failed before). With the windows disabled.
 void RecalculateAllTasks(EstimateContext &estimate, bool OnlyInternalQuantities);
+// The progress panel `Recalcul` over every task in `DialogMode` ("RECALCUL":
+// recalculate, "DISP-PV": spread the selling prices into the lines), shown
+// modally, with the windows disabled meanwhile when `disableWindows`.
+void RunAllTasksPanel(EstimateContext &estimate, const QString &DialogMode, bool disableWindows);
 
 // The selling-price calculation: every task recalculated, then the roll-up
 // (the tool "ID_SommePR" of the quotation views). A failed or cancelled run
 // leaves CalculMayGoOn 0 and the prices as the roll-up last left them.
 void CalculPr(EstimateContext &estimate);
+
+// The global calculation of the selling prices (the tools "ID_SommePV" and
+// "ID_SommePRPV"): every task recalculated, the environment workbook fed,
+// its coefficients written into the window, the prices rolled up, and the
+// environment's totals checked against the roll-up, up to three passes.
+// GlobalPVIsWrong is 0 afterwards only when the last pass ran to its roll-up
+// and no check found a gap.
+void CalculGlobal(EstimateContext &estimate);
+// Mode 2 only: a coefficient cell of the hours or supply-kind sheet of the
+// environment is a formula that refers to another sheet.
+bool CoeffsAreAutoSet(EstimateContext &estimate);
 
 // Every task must be recalculated and its totals are stale; the selling
 // prices are out of date.

@@ -18,8 +18,9 @@ class RecalcNeighbours
 public:
     virtual ~RecalcNeighbours() = default;
     // The roll-up of cost and selling prices through the task tree
-    // (CalcAllAndUpdate), which runs after an all-task recalculation.
-    virtual void rollUpPrices() = 0;
+    // (CalcAllAndUpdate), which runs after an all-task recalculation; true
+    // when the compensation of forced prices failed (MsgErrorDisp).
+    virtual bool rollUpPrices() = 0;
     // Every task record's totals are stale (WriteRecalcInAllWPRRecords).
     virtual void markAllTaskRecordsStale() = 0;
     // Closes the open minute, writing its totals back, and leaves the window
@@ -28,6 +29,17 @@ public:
     // The roles of every task's kind lines decided again after an all-task
     // run (DefineIfRowsShouldBeShown for all tasks).
     virtual void defineKindRowsOfAllTasks() = 0;
+
+    // The steps of the global calculation that belong to the environment.
+    // GetAllDataForEnvironnement: the environment workbook fed with the
+    // estimate's totals (`ToDisplayPVOnly`: only its selling-price figures).
+    virtual void feedEnvironment(bool LetSheetHidden, bool ToDisplayPVOnly) = 0;
+    // WriteCoeffInTree (mode 0) or WriteMultipleCoeffInTree (modes 1, 2).
+    virtual void writeCoefficientsIntoTree() = 0;
+    // CheckEnvironmentTotals: true on a gap, given in percent.
+    virtual bool checkEnvironmentTotals(double &gap) = 0;
+    // SetActivatedTimePV: the snapshot of the selling values.
+    virtual void takeSellingSnapshot() = 0;
 };
 
 struct RecalcState
@@ -41,6 +53,11 @@ struct RecalcState
     // cancel, a failure or an accepted numbering gap.
     qint16 CalculMayGoOn = -1;
     qint16 FromCalculGlobal = 0, FromCalculPR = 0; // a global / selling-price calculation runs
+    // -1 while a pass of the global calculation runs: the steps it calls
+    // leave the windows' enabled state to it, and the environment's
+    // coefficients are written once per pass (AlreadyDoneEnv counts them).
+    qint16 FormMDIEnv = 0;
+    int AlreadyDoneEnv = 0;
     qint16 PRWasWrittenWrong = 0;
     qint16 SharedFlagForcedMinute = 0;  // a task of the estimate has forced selling prices
 

@@ -8,15 +8,36 @@
 
 namespace kz {
 
+namespace {
+
+// The calculation of a tool in the views that offer it (view M has its own
+// rows, registered after these).
+struct RecalcTool
+{
+    const char *tool;
+    void (*calculation)(EstimateContext &);
+};
+constexpr RecalcTool kRecalcTools[] = {
+    {"ID_SommePR", &CalculPr},
+    {"ID_SommePRPV", &CalculGlobal},
+    {"ID_SommePV", &CalculGlobal},
+};
+
+} // namespace
+
 void registerRecalcToolCommands(std::function<EstimateContext *()> activeEstimate)
 {
-    commandRegistry().add(QStringLiteral("ID_SommePR"), [activeEstimate] {
-        const View view = WhereAmI();
-        if (view != View::A && view != View::B)
-            return;
-        if (EstimateContext *estimate = activeEstimate())
-            CalculPr(*estimate);
-    });
+    for (const RecalcTool &tool : kRecalcTools) {
+        commandRegistry().add(QString::fromLatin1(tool.tool), [activeEstimate, calculation = tool.calculation] {
+            const View view = WhereAmI();
+            if (view != View::A && view != View::B && view != View::E)
+                return;
+            if (EstimateContext *estimate = activeEstimate()) {
+                calculation(*estimate);
+                estimate->GiveFocusTOActiveControl();
+            }
+        });
+    }
 }
 
 } // namespace kz

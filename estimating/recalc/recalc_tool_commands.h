@@ -7,8 +7,9 @@ namespace kz {
 
 class EstimateContext;
 
-// "ID_SommePR" in the quotation views (A, B): every task recalculated, then
-// the selling prices rolled up (CalculPr).
+// In the quotation views (A, B) and the environment (E): "ID_SommePR" every
+// task recalculated, then the selling prices rolled up (CalculPr);
+// "ID_SommePV" and "ID_SommePRPV" the global calculation (CalculGlobal).
 // `activeEstimate` gives the estimate of the active window (nullptr for none).
 void registerRecalcToolCommands(std::function<EstimateContext *()> activeEstimate);
 

@@ -1,0 +1,412 @@
+#include "environment_feed.h"
+
+#include "environment_rate_sheets.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/minute/minute_opening.h"
+#include "estimating/recalc/estimate_rates.h"
+#include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/recalc/recalc_state.h"
+#include "estimating/tasktree/task_tree_view.h"
+#include "platform/db/database.h"
+#include "platform/db/error.h"
+#include "platform/sheet/cell_address.h"
+#include "platform/sheet/workbook.h"
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+namespace kz {
+
+namespace {
+
+using sheet::Area;
+
+constexpr int kEnvironmentWorkbook = 1;
+constexpr int kTotalsSheet = 2, kHoursSheet = 3, kSupplySheet = 4, kCurrencySheet = 8;
+constexpr int kFirstKindRow = 4; // kind or currency 0
+constexpr int kKindCount = 100;
+constexpr int kLastOrdinaryLine = 9999;
+constexpr double kNoGapRollUpTotal = 100000; // the gap reported when the roll-up's total is 0
+
+// The cells of the totals sheet the feed and the check read or write.
+constexpr int kSellingTotalRow = 7, kSellingTotalColumn = 3, kCostTotalColumn = 8;
+constexpr int kModeRow = 9, kModeNumberColumn = 7, kModeTextColumn = 8;
+constexpr int kCurrencyNoteRow = 8, kCurrencyNoteColumn = 3;
+// The words of the modes in H9, by mode.
+constexpr int kModeMessages[] = {2433, 2430, 1613};
+// The names the environment reads of the quotation's total line (tree sheet
+// row 3): the message that names each and its column.
+struct BordereauName
+{
+    int message, column;
+};
+constexpr BordereauName kBordereauNames[] = {
+    {1273, TreeColumn::TotalSelling}, {1272, TreeColumn::TotalPrice}, {1693, TreeColumn::ChildSum}};
+
+// One line's amounts (the task's internal quantity not yet applied).
+struct LineAmounts
+{
+    double cost = 0;              // S: TotalSupply
+    double beforeCoefficient = 0; // B
+    double listPrice = 0;         // G
+    double hours = 0;             // H
+    double labour = 0;            // L: TotalAmountForTime
+};
+
+// The totals of one run.
+struct FeedTotals
+{
+    std::array<double, kKindCount> supplyCost{}, supplyBefore{}, supplyList{};
+    std::array<double, kKindCount> hours{}, labour{};
+    std::array<double, kKindCount> currency{};
+};
+
+// A line the walk cannot take (a discount of 100 %): the feed ends.
+struct CollectionError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+double roundTo2(double value) { return std::round(value * 100 + (value < 0 ? -1e-6 : 1e-6)) / 100; }
+
+int kindOf(const db::Value &value)
+{
+    const int kind = value.isNull() ? 0 : int(value.toDouble());
+    return kind >= 0 && kind < kKindCount ? kind : -1;
+}
+
+double numberOf(const db::Value &value) { return value.isNull() ? 0 : value.toDouble(); }
+
+// The fields of a line the walk reads, in the order of kLineQuery.
+enum LineField {
+    LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, PriceOff, CoeffOnPrice, TotalSupply, TimePerUnit,
+    TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime
+};
+const QString kLineQuery = QStringLiteral(
+    "SELECT LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, PriceOff, CoeffOnPrice, TotalSupply, "
+    "TimePerUnit, TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime FROM Minute "
+    "WHERE TaskIndex = ? AND LineNumber >= 1 ORDER BY LineNumber");
+
+LineAmounts amountsOf(const db::Recordset &line)
+{
+    LineAmounts amounts;
+    amounts.cost = numberOf(line.value(TotalSupply));
+    const double coefficient = numberOf(line.value(CoeffOnPrice));
+    amounts.beforeCoefficient = coefficient == 0 ? amounts.cost : roundTo2(amounts.cost / coefficient);
+    const double discount = numberOf(line.value(PriceOff));
+    if (discount == 100)
+        throw CollectionError("a discount of 100 %");
+    amounts.listPrice = amounts.beforeCoefficient / (1 - discount / 100);
+    amounts.hours = numberOf(line.value(TimeKind)) == 0
+                        ? numberOf(line.value(Quantity)) * numberOf(line.value(TimePerUnit))
+                        : numberOf(line.value(TotalTime));
+    amounts.labour = numberOf(line.value(TotalAmountForTime));
+    return amounts;
+}
+
+void addLine(const db::Recordset &line, double quantity, const EstimateRates &rates, FeedTotals &totals)
+{
+    const LineAmounts amounts = amountsOf(line);
+    const int supplyKind = kindOf(line.value(SupplyKind)), timeKind = kindOf(line.value(TimeKind));
+    if (supplyKind >= 0) {
+        totals.supplyCost[size_t(supplyKind)] += quantity * amounts.cost;
+        totals.supplyBefore[size_t(supplyKind)] += quantity * amounts.beforeCoefficient;
+        totals.supplyList[size_t(supplyKind)] += quantity * amounts.listPrice;
+    }
+    const double lineQuantity = numberOf(line.value(Quantity));
+    const double unitPrice = numberOf(line.value(PricePerUnit));
+    const int currency = kindOf(line.value(LocalDouble));
+    if (unitPrice != 0 && currency >= 0) {
+        double inCurrency = unitPrice;
+        if (const double discount = numberOf(line.value(PriceOff)); discount != 0)
+            inCurrency *= 1 - discount / 100;
+        if (const double coefficient = numberOf(line.value(CoeffOnPrice)); coefficient != 0)
+            inCurrency *= coefficient;
+        totals.currency[size_t(currency)] += quantity * inCurrency * lineQuantity;
+    }
+    if (timeKind >= 0) {
+        totals.hours[size_t(timeKind)] += quantity * amounts.hours;
+        totals.labour[size_t(timeKind)] += quantity * amounts.labour;
+        const double timePerUnit = numberOf(line.value(TimePerUnit));
+        const int rateCurrency = rates.HoursRateCurrency[size_t(timeKind)];
+        if (timePerUnit != 0 && rateCurrency >= 0 && rateCurrency < kKindCount) {
+            double inCurrency = rates.HoursRateValue[size_t(timeKind)] * timePerUnit;
+            if (const double coefficient = numberOf(line.value(CoeffOnTime)); coefficient != 0)
+                inCurrency *= coefficient;
+            totals.currency[size_t(rateCurrency)] += quantity * inCurrency * lineQuantity;
+        }
+    }
+}
+
+// The walk over the counted tasks and their lines, in screen order.
+FeedTotals collectTotals(EstimateContext &estimate)
+{
+    FeedTotals totals;
+    db::Database &database = estimate.WPRObject();
+    const EstimateRates &rates = estimateRates(estimate);
+    db::Recordset tasks = database.openRecordset(
+        QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity FROM WordProc ORDER BY WPRPosOnScreen"),
+        {}, db::RecordsetType::Snapshot);
+    for (; !tasks.eof(); tasks.moveNext()) {
+        const QString code = tasks.value(0).toString();
+        if (code.startsWith(QLatin1String("FF")))
+            break;
+        const double quantity = numberOf(tasks.value(2));
+        if (quantity == 0 || positionHasSubTasks(estimate, int(numberOf(tasks.value(1)))))
+            continue;
+        db::Recordset lines = database.openRecordset(kLineQuery, {code}, db::RecordsetType::Snapshot);
+        // A task whose minute has no line 1 contributes nothing.
+        if (lines.eof() || numberOf(lines.value(LineNumber)) != 1)
+            continue;
+        for (; !lines.eof() && numberOf(lines.value(LineNumber)) <= kLastOrdinaryLine; lines.moveNext())
+            if (numberOf(lines.value(Quantity)) != 0)
+                addLine(lines, quantity, rates, totals);
+        estimate.processEvents();
+    }
+    return totals;
+}
+
+void setFormatOf(sheet::Workbook &book, int sheetNumber, const Area &area, const QString &format)
+{
+    book.changeFormat(sheetNumber, area, [&format](sheet::CellFormat &cell) { cell.numberFormat = format; });
+}
+
+double sum(const std::array<double, kKindCount> &values)
+{
+    double total = 0;
+    for (double value : values)
+        total += value;
+    return total;
+}
+
+void writeHoursSheet(EstimateContext &estimate, const FeedTotals &totals, const QString &amounts,
+                     const QString &hours)
+{
+    sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
+    const EstimateRates &rates = estimateRates(estimate);
+    book.setText(kHoursSheet, 1, 21, QString());
+    for (int column : {3, 11, 18})
+        setFormatOf(book, kHoursSheet, Area{4, column, 104, column}, amounts);
+    setFormatOf(book, kHoursSheet, Area{108, 3, 108, 3}, amounts);
+    setFormatOf(book, kHoursSheet, Area{110, 3, 110, 3}, amounts);
+    setFormatOf(book, kHoursSheet, Area{4, 4, 104, 5}, hours);
+    setFormatOf(book, kHoursSheet, Area{106, 3, 106, 3}, hours);
+    for (int kind = 0; kind < kKindCount; ++kind) {
+        const int row = kFirstKindRow + kind;
+        const double perUnit = rates.HoursRateUnitPerHour[size_t(kind)];
+        book.setNumber(kHoursSheet, row, 4, totals.hours[size_t(kind)]);
+        book.setNumber(kHoursSheet, row, 3, totals.labour[size_t(kind)]);
+        book.setNumber(kHoursSheet, row, 5, perUnit != 0 ? totals.hours[size_t(kind)] / perUnit : 0);
+        book.setText(kHoursSheet, row, 6, rates.HoursRateUnitName[size_t(kind)].trimmed());
+    }
+    book.setNumber(kHoursSheet, 106, 3, sum(totals.hours));
+    book.setNumber(kHoursSheet, 108, 3, sum(totals.labour));
+}
+
+void writeSupplySheet(EstimateContext &estimate, const FeedTotals &totals, const QString &amounts)
+{
+    sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
+    for (int column : {17, 3, 5, 9})
+        setFormatOf(book, kSupplySheet, Area{4, column, 104, column}, amounts);
+    setFormatOf(book, kSupplySheet, Area{106, 3, 106, 3}, amounts);
+    setFormatOf(book, kSupplySheet, Area{108, 3, 108, 3}, amounts);
+    for (int kind = 0; kind < kKindCount; ++kind) {
+        const int row = kFirstKindRow + kind;
+        book.setNumber(kSupplySheet, row, 3, totals.supplyCost[size_t(kind)]);
+        book.setNumber(kSupplySheet, row, 5, totals.supplyBefore[size_t(kind)]);
+        book.setNumber(kSupplySheet, row, 17, totals.supplyList[size_t(kind)]);
+        book.setFormula(kSupplySheet, row, 6, QStringLiteral("IF(E%1<>0,ROUND((E%1-C%1)/E%1,4),0)").arg(row));
+    }
+    book.setNumber(kSupplySheet, 106, 3, sum(totals.supplyCost));
+}
+
+// The currency sheet; true when a currency other than the basis one is used.
+bool writeCurrencySheet(EstimateContext &estimate, const FeedTotals &totals, const QString &amounts)
+{
+    sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
+    const EstimateRates &rates = estimateRates(estimate);
+    const QString basis = estimate.window().MasterMoney.trimmed();
+    setFormatOf(book, kCurrencySheet, Area{4, 3, 104, 4}, amounts);
+    book.setText(kCurrencySheet, 3, 4, msg(4798) + QLatin1Char(' ') + basis);
+    bool foreign = false;
+    for (int currency = 1; currency < kKindCount; ++currency) {
+        const int row = kFirstKindRow + currency;
+        const double total = totals.currency[size_t(currency)];
+        book.setNumber(kCurrencySheet, row, 3, total);
+        book.setNumber(kCurrencySheet, row, 4, total * rates.CurrencyRate[size_t(currency)]);
+        if (total != 0 && rates.CurrencyCode[size_t(currency)].trimmed().compare(basis, Qt::CaseInsensitive) != 0)
+            foreign = true;
+    }
+    book.setText(kCurrencySheet, 2, 1, msg(1391));
+    book.setText(kCurrencySheet, kFirstKindRow, 2, basis);
+    book.setNumber(kCurrencySheet, kFirstKindRow, 4, totals.currency[0]);
+    return foreign;
+}
+
+void writeModeCells(EstimateContext &estimate, bool foreignCurrency)
+{
+    sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
+    const int mode = std::clamp(int(estimate.window().PVMode), 0, 2);
+    book.clearRange(kTotalsSheet, Area{kModeRow, kModeNumberColumn, kModeRow, 9}, sheet::ClearKind::All);
+    book.setNumber(kTotalsSheet, kModeRow, kModeNumberColumn, mode + 1);
+    book.setText(kTotalsSheet, kModeRow, kModeTextColumn, msg(kModeMessages[mode]));
+    book.changeFormat(kTotalsSheet, Area{kModeRow, kModeNumberColumn, kModeRow, 9}, [](sheet::CellFormat &cell) {
+        cell.fontName = QStringLiteral("Arial");
+        cell.fontSize = 200;
+        cell.italic = true;
+        cell.fontColor = qRgb(0xFF, 0, 0);
+    });
+    if (foreignCurrency) {
+        book.setText(kTotalsSheet, kCurrencyNoteRow, kCurrencyNoteColumn, msg(5326));
+        book.setText(kTotalsSheet, kCurrencyNoteRow + 1, kCurrencyNoteColumn, msg(523));
+    } else {
+        book.setText(kTotalsSheet, kCurrencyNoteRow, kCurrencyNoteColumn,
+                     msg(4812) + QLatin1Char(' ') + estimate.window().MasterMoney.trimmed());
+        book.setText(kTotalsSheet, kCurrencyNoteRow + 1, kCurrencyNoteColumn, QString());
+    }
+}
+
+// SetNamesFromBordereau: the names of the environment that hold the
+// quotation's totals, "#N/A" for a total of 0.
+void SetNamesFromBordereau(EstimateContext &estimate)
+{
+    sheet::Workbook &environment = estimate.workbook(kEnvironmentWorkbook);
+    const sheet::Workbook &quotation = estimate.quotation();
+    for (const BordereauName &name : kBordereauNames) {
+        const double value = quotation.number(kTreeSheet, kFirstTaskRow, name.column);
+        const QString definition = value != 0 ? QString::number(value, 'g', 15)
+                                              : sheet::textConstant(QStringLiteral("#N/A"));
+        environment.defineName(msg(name.message), definition);
+    }
+}
+
+// The tasks recalculated before the walk: in mode 0 only when the totals are
+// stale (the root's record, or the tree sheet's total showing "#N/A"); in
+// modes 1 and 2 every task, without the roll-up.
+void recalculateTasksFirst(EstimateContext &estimate)
+{
+    const RecalcState &state = recalcState(estimate);
+    if (estimate.window().PVMode != 0) {
+        RunAllTasksPanel(estimate, QStringLiteral("RECALCUL"), state.FormMDIEnv != -1);
+        return;
+    }
+    bool stale = estimate.quotation().text(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice) == QLatin1String("#N/A");
+    try {
+        db::Recordset root = estimate.WPRObject().openRecordset(
+            QStringLiteral("SELECT WPRDataIsWrong FROM WordProc ORDER BY WPRPosOnScreen"), {},
+            db::RecordsetType::Snapshot);
+        if (!root.eof() && numberOf(root.value(0)) != 0)
+            stale = true;
+    } catch (const db::Error &) {
+    }
+    if (stale)
+        RecalculateAllTasks(estimate, false);
+}
+
+void reportCollectionError(const QString &detail)
+{
+    MessageRequest request;
+    request.text = msg(6579) + QStringLiteral("\r") + msg(4356) + QStringLiteral("\r\r") + msg(2538)
+                   + QLatin1Char(' ') + detail;
+    request.icon = MessageIcon::Exclamation;
+    prompts().message(request);
+}
+
+} // namespace
+
+void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, bool ToDisplayPVOnly)
+{
+    Q_UNUSED(LetSheetHidden); // the workbook is shown by view E's panel, never hidden by the feed
+    EstimateWindowState &w = estimate.window();
+    const RecalcState &state = recalcState(estimate);
+    const FlagGuard busy(w.EnvironBusy);
+    // The sheets the feed writes exist, with the rates of the window.
+    ShowEnvironmentRateSheets(estimate);
+    if (!ToDisplayPVOnly) {
+        if (!estimate.document().TaskCurrentlyOpen.trimmed().isEmpty() && estimate.view() == View::M)
+            CloseTheTask(estimate, true, false);
+        recalculateTasksFirst(estimate);
+        // A stopped calculation writes nothing.
+        if (state.CalculMayGoOn == 0 && (state.FromCalculGlobal == -1 || state.FromCalculPR == -1))
+            return;
+        sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
+        const bool wasAuto = book.autoRecalc();
+        book.setAutoRecalc(false);
+        FeedTotals totals;
+        try {
+            totals = collectTotals(estimate);
+        } catch (const CollectionError &error) {
+            book.setAutoRecalc(wasAuto);
+            return reportCollectionError(QString::fromUtf8(error.what()));
+        } catch (const db::Error &error) {
+            book.setAutoRecalc(wasAuto);
+            return reportCollectionError(QStringLiteral("%1").arg(error.number(), 6, 10, QLatin1Char('0')));
+        }
+        estimate.SetNeedToSave();
+        estimate.document().RecordEnvironSheet = -1;
+        const QString amounts = (w.ThirdEnvirWord & 0x1000) ? QStringLiteral("#,##0") : QStringLiteral("#,##0.00");
+        const QString hours = (w.ThirdEnvirWord & 0x2000) ? QStringLiteral("#,##0") : QStringLiteral("#,##0.00");
+        writeHoursSheet(estimate, totals, amounts, hours);
+        writeSupplySheet(estimate, totals, amounts);
+        writeModeCells(estimate, writeCurrencySheet(estimate, totals, amounts));
+        book.setAutoRecalc(true);
+        book.recalc();
+    }
+    w.NeedEnvirRefresh = 0;
+    SetNamesFromBordereau(estimate);
+    estimate.workbook(kEnvironmentWorkbook).recalc();
+}
+
+bool CheckEnvironmentTotals(EstimateContext &estimate, double &Gap)
+{
+    Gap = 0;
+    const EstimateWindowState &w = estimate.window();
+    RecalcState &state = recalcState(estimate);
+    if (w.PVMode == 2 && !CoeffsAreAutoSet(estimate))
+        return false;
+    const sheet::Workbook &environment = estimate.workbook(kEnvironmentWorkbook);
+    const bool sheetThere = environment.sheetCount() >= kTotalsSheet;
+    const double sellingInEnvironment
+        = sheetThere ? environment.number(kTotalsSheet, kSellingTotalRow, kSellingTotalColumn) : 0;
+    const double costInEnvironment = sheetThere ? environment.number(kTotalsSheet, kSellingTotalRow, kCostTotalColumn) : 0;
+    const EstimateOptions &options = estimate.document().options;
+    const double rolledUpSelling = options.number(QStringLiteral("MainUnforcedPrice"));
+    const double rolledUpCost = options.number(QStringLiteral("MainUnforcedPR"));
+    const double tolerance = (w.EnvirWord & 0x2000) ? 0.01 : 0.001;
+    auto gapOf = [](double difference, double total) {
+        return total == 0 ? kNoGapRollUpTotal : difference / std::abs(total) * 100;
+    };
+    bool failed = false;
+    auto compare = [&](double rolledUp, double inEnvironment, double share) {
+        const double difference = std::abs(rolledUp - inEnvironment);
+        if (difference <= std::abs(rolledUp) * share)
+            return;
+        SetGlobalPVIsWrong(estimate, true);
+        Gap = gapOf(difference, rolledUp);
+        failed = true;
+    };
+    if (w.PVMode != 2 && state.SharedFlagForcedMinute == 0 && sellingInEnvironment != 0)
+        compare(rolledUpSelling, sellingInEnvironment, tolerance);
+    if (costInEnvironment != 0)
+        compare(rolledUpCost, costInEnvironment, tolerance);
+    const double treeCost = estimate.quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::ChildSum);
+    const double difference = std::abs(rolledUpCost - treeCost);
+    if (difference <= std::abs(rolledUpCost) * 0.001)
+        return failed;
+    MessageRequest request;
+    request.text = msg(1111) + QStringLiteral("\r\r") + msg(2559);
+    request.icon = MessageIcon::Critical;
+    prompts().message(request);
+    state.CalculMayGoOn = 0;
+    SetGlobalPVIsWrong(estimate, true);
+    Gap = gapOf(difference, rolledUpCost);
+    return true;
+}
+
+} // namespace kz

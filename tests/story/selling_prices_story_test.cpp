@@ -1,0 +1,176 @@
+// A contractor prices a new estimate, sets his margin in the environment and
+// asks for the selling prices: a quantity changed afterwards leaves them out
+// of date ("#N/A") until he runs the selling-price calculation again, from
+// the bar of the quotation sheet or from the minute's calculation menu. The
+// prices he sees come back as they were once the estimate is saved and
+// reopened, and a new calculation gives them again.
+
+#include "story.h"
+
+#include "common/message_table.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/poste.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+using namespace kz;
+
+namespace {
+
+constexpr int kQuantity = 4, kUnitPrice = 5, kTotal = 6, kUnitSelling = 8, kTotalSelling = 9;
+constexpr int kRootRow = 3;
+constexpr int kMinuteDescription = 4441, kMinuteQuantity = 5546, kMinuteUnitPrice = 5487;
+constexpr int kTotalsSheetName = 1316;
+// The totals sheet of the environment: C10 the global coefficient, H10 the
+// margin rate in percent.
+constexpr int kCoefficientRow = 10, kCoefficientColumn = 3, kMarginColumn = 8;
+
+class SellingPricesStory : public Story
+{
+protected:
+    // The total, the unit selling price and the total selling price the row
+    // of `label` shows (the root's row for an empty label); what is no amount
+    // (such as "#N/A") as it stands.
+    QStringList pricesShown(const QString &label)
+    {
+        const int row = label.isEmpty() ? kRootRow : rowOfTask(label);
+        QStringList amounts;
+        for (int column : {kTotal, kUnitSelling, kTotalSelling}) {
+            const QString text = shown(row, column);
+            bool isAmount = false;
+            const double amount = QString(text).remove(QChar(0x202F)).remove(QChar(0xA0)).remove(QLatin1Char(' '))
+                                      .replace(QLatin1Char(','), QLatin1Char('.'))
+                                      .toDouble(&isAmount);
+            amounts << (isAmount ? QString::number(amount) : text);
+        }
+        return amounts;
+    }
+
+    // One minute line of `quantity` x `unitPrice` for the task `label`,
+    // typed in view M; back to the quotation sheet.
+    void priceByMinute(const QString &label, const char *description, const char *quantity, const char *unitPrice)
+    {
+        clickTask(label);
+        click("ID_Minutes");
+        ASSERT_EQ(window().TheWhereAmI(), View::M);
+        const int line = grid().activeRow();
+        typeInto(line, columnHeaded(msg(kMinuteDescription)), QString::fromUtf8(description));
+        typeInto(line, columnHeaded(msg(kMinuteQuantity)), QString::fromLatin1(quantity));
+        typeInto(line, columnHeaded(msg(kMinuteUnitPrice)), QString::fromLatin1(unitPrice));
+        click("ID_Gestionnairedeposte");
+        ASSERT_EQ(window().TheWhereAmI(), View::A);
+    }
+};
+
+} // namespace
+
+TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThroughTheCalculation)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Marge.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    const QString walls = treeOutline().value(1).trimmed();
+    priceByMinute(walls, "Parpaings", "10", "11,5");
+    clickTask(walls);
+    click("ID_Nouveauposte");
+    const QString roof = selectedTask();
+    ASSERT_NE(roof, walls);
+    priceByMinute(roof, "Tuiles", "4", "25");
+    wait(400);
+
+    // The margin: 20 % on the cost, a global coefficient of 1.25.
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    clickSheetTab(msg(kTotalsSheetName));
+    typeInto(kCoefficientRow, kCoefficientColumn, QStringLiteral("1,25"));
+    typeInto(kCoefficientRow, kMarginColumn, QStringLiteral("20"));
+    click("ID_Gestionnairedeposte");
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+    wait(400);
+    // The environment changed: the selling prices wait for the calculation.
+    EXPECT_EQ(pricesShown(walls), (QStringList{"115", "#N/A", "#N/A"}));
+    snapshot("selling-1-out-of-date");
+
+    click("ID_SommePV");
+    // Walls: 10 x 11.50 = 115 at cost, 115 x 1.25 = 143.75 selling; roof:
+    // 4 x 25 = 100 at cost, 125 selling.
+    EXPECT_EQ(pricesShown(walls), (QStringList{"115", "143.75", "143.75"}));
+    EXPECT_EQ(pricesShown(roof), (QStringList{"100", "125", "125"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"215", "268.75", "268.75"}));
+    snapshot("selling-2-calculated");
+
+    // Three roofs: the quantity typed is priced at once, with the margin.
+    typeInto(rowOfTask(roof), kQuantity, QStringLiteral("3"));
+    wait(400);
+    EXPECT_EQ(pricesShown(roof), (QStringList{"300", "125", "375"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"415", "518.75", "518.75"}));
+
+    // A third task priced in the sheet itself, 2 x 40: a typed price is a
+    // forced selling price, which the calculation keeps; the estimate's
+    // selling total stays 518.75, the other tasks giving way by
+    // (518.75 - 80) / 518.75: walls 143.75 -> 121.58, roofs 125 -> 105.72 a
+    // unit, 317.16 for three.
+    clickTask(roof);
+    click("ID_Nouveauposte");
+    const QString gutter = selectedTask();
+    typeInto(rowOfTask(gutter), kQuantity, QStringLiteral("2"));
+    typeInto(rowOfTask(gutter), kUnitPrice, QStringLiteral("40"));
+    wait(400);
+    click("ID_SommePRPV");
+    EXPECT_EQ(pricesShown(walls), (QStringList{"115", "121.58", "121.58"}));
+    EXPECT_EQ(pricesShown(roof), (QStringList{"300", "105.72", "317.16"}));
+    EXPECT_EQ(pricesShown(gutter), (QStringList{"80", "40", "80"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"495", "518.74", "518.74"}));
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    const QList<QStringList> stored = archiveRows(
+        path, QStringLiteral("SELECT WPRPosOnScreen, WPRQuantity, WPRForcedSellingPricePerUnit, "
+                             "WPRForcedSellingTotalPrice FROM WordProc ORDER BY WPRPosOnScreen"));
+    EXPECT_EQ(stored, (QList<QStringList>{{"0", "1", "518.74", "518.74"},
+                                          {"1", "1", "121.58", "121.58"},
+                                          {"2", "3", "105.72", "317.16"},
+                                          {"3", "2", "40", "80"}}));
+
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(pricesShown(walls), (QStringList{"115", "121.58", "121.58"}));
+    EXPECT_EQ(pricesShown(roof), (QStringList{"300", "105.72", "317.16"}));
+    EXPECT_EQ(pricesShown(gutter), (QStringList{"80", "40", "80"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"495", "518.74", "518.74"}));
+
+    // The margin came back with the estimate: two walls are priced with it.
+    typeInto(rowOfTask(walls), kQuantity, QStringLiteral("2"));
+    wait(400);
+    EXPECT_EQ(pricesShown(walls).value(0), QStringLiteral("230"));
+    EXPECT_NE(pricesShown(walls).value(2), QStringLiteral("#N/A"));
+    click("ID_Feuilled'environnement");
+    clickSheetTab(msg(kTotalsSheetName));
+    EXPECT_EQ(estimate().workbook(1).number(2, kCoefficientRow, kMarginColumn), 20);
+
+    // A coefficient of 2 (a margin of 50 %) puts the selling prices out of
+    // date; the calculation from the minute's menu: walls 230 and roofs 300
+    // at cost, 1060 at the coefficient, the gutter's 80 kept and the others
+    // giving way by (1060 - 80) / 1060: walls 425.28, roofs 554.72 (184.91 a
+    // unit, 554.73 for three as shown), 1060.01 in all as rounded.
+    typeInto(kCoefficientRow, kCoefficientColumn, QStringLiteral("2"));
+    typeInto(kCoefficientRow, kMarginColumn, QStringLiteral("50"));
+    click("ID_Gestionnairedeposte");
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+    EXPECT_EQ(pricesShown(walls), (QStringList{"230", "#N/A", "#N/A"}));
+    clickTask(walls);
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    click("ID_SommePV");
+    click("ID_Gestionnairedeposte");
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+    EXPECT_EQ(pricesShown(walls), (QStringList{"230", "212.64", "425.28"}));
+    EXPECT_EQ(pricesShown(roof), (QStringList{"300", "184.91", "554.73"}));
+    EXPECT_EQ(pricesShown(gutter), (QStringList{"80", "40", "80"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"610", "1060.01", "1060.01"}));
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    snapshot("selling-3-after-reopening");
+}
