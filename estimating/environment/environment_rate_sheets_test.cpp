@@ -37,12 +37,7 @@ protected:
             database.execute(QStringLiteral("UPDATE CurrencyTable SET MoneyDescription = 'USD', KMoneyVersusBasis = 1.5, "
                                             "KBasisVersusMoney = 0.6666666666667 WHERE LineNumberDouble = 2"));
         }
-        const int slot = m_bed.registerEstimate(path);
-        m_window = new Poste(slot);
-        EstimateWindows[slot].SlotWindow = m_window;
-        m_window->loadEstimate();
-        EstimateWindows[slot].WindowInUse = -1;
-        CurrentWindowIndex = qint16(slot);
+        m_window = m_bed.openWindow(path);
         ASSERT_FALSE(m_window->loadingFailed());
         estimate().window().MasterMoney = QStringLiteral("EUR");
         ShowEnvironmentRateSheets(estimate());

@@ -13,6 +13,7 @@
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
 #include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/estimatewindow/poste.h"
 #include "tests/support/test_folders.h"
 
 #include <QDir>
@@ -120,6 +121,20 @@ public:
         const int slot = AllocEstimateWindowSlot();
         EstimateWindows[slot].WindowFilePath = path;
         return slot;
+    }
+
+    // The window a user opens on the estimate at `path`: in a registry slot
+    // of its own, loaded and active. The caller frees the slot and deletes
+    // the window.
+    Poste *openWindow(const QString &path)
+    {
+        const int slot = registerEstimate(path);
+        auto *window = new Poste(slot);
+        EstimateWindows[slot].SlotWindow = window;
+        window->loadEstimate();
+        EstimateWindows[slot].WindowInUse = -1;
+        CurrentWindowIndex = qint16(slot);
+        return window;
     }
 
     ScriptedPrompts &prompts() { return *m_prompts; }

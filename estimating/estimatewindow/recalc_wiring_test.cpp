@@ -48,12 +48,7 @@ protected:
             addLine(database, 1, 2, 30, 0, 0);
             addLine(database, 2, 1, 0, 2, 1);
         }
-        const int slot = m_bed.registerEstimate(path);
-        m_window = new Poste(slot);
-        EstimateWindows[slot].SlotWindow = m_window;
-        m_window->loadEstimate();
-        EstimateWindows[slot].WindowInUse = -1;
-        CurrentWindowIndex = qint16(slot);
+        m_window = m_bed.openWindow(path);
         ASSERT_FALSE(m_window->loadingFailed());
     }
     void TearDown() override
