@@ -352,11 +352,25 @@ bool commitCurrencyCell(EstimateContext &estimate, int row, int column, QString 
 
 } // namespace
 
+// The totals sheet's coefficient of mode 0: C10 takes the user's entry, H10
+// the margin rate whose price factor 1 / (1 - m / 100) is that coefficient,
+// unless the workbook computes it otherwise already.
+void prepareCoefficientCells(sheet::Workbook &book)
+{
+    constexpr int kTotalsSheet = 2, kCoefficientRow = 10, kCoefficientColumn = 3, kMarginColumn = 8;
+    book.changeFormat(kTotalsSheet, Area{kCoefficientRow, kCoefficientColumn, kCoefficientRow, kCoefficientColumn},
+                      [](sheet::CellFormat &cell) { cell.locked = false; });
+    if (book.cellType(kTotalsSheet, kCoefficientRow, kMarginColumn) == sheet::CellType::Empty)
+        book.setFormula(kTotalsSheet, kCoefficientRow, kMarginColumn,
+                        QStringLiteral("IF(C10<>0,(1-1/C10)*100,0)"));
+}
+
 void ShowEnvironmentRateSheets(EstimateContext &estimate)
 {
     sheet::Workbook &book = environmentOf(estimate);
     const int current = book.currentSheet();
     completeSheets(book);
+    prepareCoefficientCells(book);
     const EstimateRates &rates = estimateRates(estimate);
     const QString basis = basisCurrency(estimate);
     writeHoursSheet(book, rates, basis);

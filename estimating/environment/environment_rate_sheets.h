@@ -29,7 +29,10 @@ enum : int { Hours = 3, SupplyKinds = 4, Currencies = 8 };
 }
 
 // Brings the environment workbook to its 37 sheets (a blank name, or the
-// "SheetN" the workbook gives, becomes the sheet's own), and writes the rows of the three sheets from the copies.
+// "SheetN" the workbook gives, becomes the sheet's own), writes the rows of
+// the three sheets from the copies, and leaves the totals sheet's global
+// coefficient (C10) open to the user, with the margin rate it gives in H10
+// when the workbook has none there.
 void ShowEnvironmentRateSheets(EstimateContext &estimate);
 
 // The end of an edit of cell (`row`, `column`) of environment sheet `sheet`

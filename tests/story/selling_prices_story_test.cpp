@@ -22,7 +22,7 @@ constexpr int kRootRow = 3;
 constexpr int kMinuteDescription = 4441, kMinuteQuantity = 5546, kMinuteUnitPrice = 5487;
 constexpr int kTotalsSheetName = 1316;
 // The totals sheet of the environment: C10 the global coefficient, H10 the
-// margin rate in percent.
+// margin rate in percent it gives.
 constexpr int kCoefficientRow = 10, kCoefficientColumn = 3, kMarginColumn = 8;
 
 class SellingPricesStory : public Story
@@ -78,12 +78,13 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
     priceByMinute(roof, "Tuiles", "4", "25");
     wait(400);
 
-    // The margin: 20 % on the cost, a global coefficient of 1.25.
+    // A global coefficient of 1.25: the totals sheet shows the margin rate
+    // it gives, 20 % of the selling price.
     click("ID_Feuilled'environnement");
     ASSERT_EQ(window().TheWhereAmI(), View::E);
     clickSheetTab(msg(kTotalsSheetName));
     typeInto(kCoefficientRow, kCoefficientColumn, QStringLiteral("1,25"));
-    typeInto(kCoefficientRow, kMarginColumn, QStringLiteral("20"));
+    EXPECT_EQ(shown(kCoefficientRow, kMarginColumn), QStringLiteral("20"));
     click("ID_Gestionnairedeposte");
     ASSERT_EQ(window().TheWhereAmI(), View::A);
     wait(400);
@@ -149,7 +150,8 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
     EXPECT_NE(pricesShown(walls).value(2), QStringLiteral("#N/A"));
     click("ID_Feuilled'environnement");
     clickSheetTab(msg(kTotalsSheetName));
-    EXPECT_EQ(estimate().workbook(1).number(2, kCoefficientRow, kMarginColumn), 20);
+    EXPECT_DOUBLE_EQ(estimate().workbook(1).number(2, kCoefficientRow, kCoefficientColumn), 1.25);
+    EXPECT_EQ(shown(kCoefficientRow, kMarginColumn), QStringLiteral("20"));
 
     // A coefficient of 2 (a margin of 50 %) puts the selling prices out of
     // date; the calculation from the minute's menu: walls 230 and roofs 300
@@ -157,7 +159,7 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
     // giving way by (1060 - 80) / 1060: walls 425.28, roofs 554.72 (184.91 a
     // unit, 554.73 for three as shown), 1060.01 in all as rounded.
     typeInto(kCoefficientRow, kCoefficientColumn, QStringLiteral("2"));
-    typeInto(kCoefficientRow, kMarginColumn, QStringLiteral("50"));
+    EXPECT_EQ(shown(kCoefficientRow, kMarginColumn), QStringLiteral("50"));
     click("ID_Gestionnairedeposte");
     ASSERT_EQ(window().TheWhereAmI(), View::A);
     EXPECT_EQ(pricesShown(walls), (QStringList{"230", "#N/A", "#N/A"}));
