@@ -123,9 +123,9 @@ public:
         return slot;
     }
 
-    // The window a user opens on the estimate at `path`: in a registry slot
-    // of its own, loaded and active. The caller frees the slot and deletes
-    // the window.
+    // An estimate window opened as the documents open one: a slot, the
+    // window, its path in the registry, then its loading; the window is the
+    // active one. The caller frees the slot and deletes the window.
     Poste *openWindow(const QString &path)
     {
         const int slot = registerEstimate(path);

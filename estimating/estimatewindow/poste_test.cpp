@@ -26,13 +26,7 @@ namespace {
 // its path in the registry, then its loading.
 Poste *openWindow(EstimateWindowTestBed &bed, const QString &name)
 {
-    const int slot = bed.registerEstimate(bed.makeEstimate(name, kSmallTree));
-    auto *window = new Poste(slot);
-    EstimateWindows[slot].SlotWindow = window;
-    window->loadEstimate();
-    EstimateWindows[slot].WindowInUse = -1;
-    CurrentWindowIndex = qint16(slot);
-    return window;
+    return bed.openWindow(bed.makeEstimate(name, kSmallTree));
 }
 
 // The same with costs that come from the tasks' minutes; its loading rebuilt

@@ -14,29 +14,11 @@ using namespace kz;
 
 namespace {
 
-constexpr int kQuantity = 4, kUnitPrice = 5, kTotal = 6, kUnitSelling = 8, kTotalSelling = 9;
-constexpr int kRootRow = 3;
+constexpr int kQuantity = 4, kUnitPrice = 5;
 constexpr int kMinuteDescription = 4441, kMinuteQuantity = 5546, kMinuteUnitPrice = 5487;
 
 class NewEstimatePricesStory : public Story
 {
-protected:
-    // The amounts the row of `label` (the root's row for an empty label) shows
-    // in the total and the two selling columns; what is no amount (such as
-    // "#N/A") as it stands.
-    QStringList pricesShown(const QString &label)
-    {
-        const int row = label.isEmpty() ? kRootRow : rowOfTask(label);
-        QStringList amounts;
-        for (int column : {kTotal, kUnitSelling, kTotalSelling}) {
-            const QString text = shown(row, column);
-            bool isAmount = false;
-            const double amount = QString(text).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'))
-                                      .toDouble(&isAmount);
-            amounts << (isAmount ? QString::number(amount) : text);
-        }
-        return amounts;
-    }
 };
 
 } // namespace

@@ -17,8 +17,7 @@ using namespace kz;
 
 namespace {
 
-constexpr int kQuantity = 4, kUnitPrice = 5, kTotal = 6, kUnitSelling = 8, kTotalSelling = 9;
-constexpr int kRootRow = 3;
+constexpr int kQuantity = 4, kUnitPrice = 5;
 constexpr int kMinuteDescription = 4441, kMinuteQuantity = 5546, kMinuteUnitPrice = 5487;
 constexpr int kTotalsSheetName = 1316;
 // The totals sheet of the environment: C10 the global coefficient, H10 the
@@ -28,24 +27,6 @@ constexpr int kCoefficientRow = 10, kCoefficientColumn = 3, kMarginColumn = 8;
 class SellingPricesStory : public Story
 {
 protected:
-    // The total, the unit selling price and the total selling price the row
-    // of `label` shows (the root's row for an empty label); what is no amount
-    // (such as "#N/A") as it stands.
-    QStringList pricesShown(const QString &label)
-    {
-        const int row = label.isEmpty() ? kRootRow : rowOfTask(label);
-        QStringList amounts;
-        for (int column : {kTotal, kUnitSelling, kTotalSelling}) {
-            const QString text = shown(row, column);
-            bool isAmount = false;
-            const double amount = QString(text).remove(QChar(0x202F)).remove(QChar(0xA0)).remove(QLatin1Char(' '))
-                                      .replace(QLatin1Char(','), QLatin1Char('.'))
-                                      .toDouble(&isAmount);
-            amounts << (isAmount ? QString::number(amount) : text);
-        }
-        return amounts;
-    }
-
     // One minute line of `quantity` x `unitPrice` for the task `label`,
     // typed in view M; back to the quotation sheet.
     void priceByMinute(const QString &label, const char *description, const char *quantity, const char *unitPrice)

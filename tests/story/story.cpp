@@ -288,6 +288,24 @@ QString Story::shown(int row, int column)
     return book.text(book.currentSheet(), row, column);
 }
 
+QStringList Story::pricesShown(const QString &label)
+{
+    const int row = label.isEmpty() ? kFirstTaskRow : rowOfTask(label);
+    QStringList amounts;
+    for (int column : {TreeColumn::TotalPrice, TreeColumn::UnitSelling, TreeColumn::TotalSelling}) {
+        const QString text = shown(row, column);
+        bool isAmount = false;
+        const double amount = QString(text)
+                                  .remove(QChar(0x202F))
+                                  .remove(QChar(0xA0))
+                                  .remove(QLatin1Char(' '))
+                                  .replace(QLatin1Char(','), QLatin1Char('.'))
+                                  .toDouble(&isAmount);
+        amounts << (isAmount ? QString::number(amount) : text);
+    }
+    return amounts;
+}
+
 int Story::rowOfTask(const QString &label)
 {
     sheet::Workbook &book = estimate().quotation();

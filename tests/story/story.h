@@ -95,6 +95,11 @@ protected:
     QString shown(int row, int column);
     // The row of the tree sheet that shows the task `label`; 0 when none.
     int rowOfTask(const QString &label);
+    // The total, the unit selling price and the total selling price the tree
+    // sheet shows on the row of `label` (the estimate's total row for an
+    // empty label), amounts as plain numbers ("143.75"), anything else (such
+    // as "#N/A") as it stands.
+    QStringList pricesShown(const QString &label);
 
     /* Files */
     // One task of an estimate file a colleague sends: code, screen position, label.
