@@ -640,6 +640,7 @@ bool MinuteView::openListFor(int keyAscii)
     m_listNavigating = false;
     m_list->show();
     m_list->raise();
+    m_editButton->setText(msg(2285));
     m_editButton->show();
     m_editButton->raise();
     m_list->setFocus();

@@ -345,6 +345,9 @@ void InsertTaskRowsInWorkbook(EstimateContext &estimate, bool sub, bool had)
         makeHeadingAndSubtotal(estimate, a);
     writeNewLine(estimate, a);
     writeNewTreeRow(estimate, a);
+    // A new row's quantity and prices read like those of every row built on opening.
+    formatQuantityAndPriceColumns(estimate, kTreeSheet, a.t, a.t);
+    formatQuantityAndPriceColumns(estimate, kBillSheet, a.b - 1, a.b + (placement.firstSubTask() ? 3 : 1));
     if (sub && cursorRow > 0) {
         const int row = cursorRow >= a.t ? cursorRow + 1 : cursorRow;
         book.changeFormat(kTreeSheet, {row, 5, row, 9}, [](sheet::CellFormat &f) {

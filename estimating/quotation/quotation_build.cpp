@@ -605,10 +605,10 @@ QString priceFormat(int NbDecPrice)
     }
 }
 
-void formatColumn(sheet::Workbook &book, int sheetNumber, int column, int lastRow, const QString &format,
-                  int alignment)
+void formatColumn(sheet::Workbook &book, int sheetNumber, int column, int firstRow, int lastRow,
+                  const QString &format, int alignment)
 {
-    book.changeFormat(sheetNumber, {kFirstTaskRow, column, lastRow, column}, [&](sheet::CellFormat &f) {
+    book.changeFormat(sheetNumber, {firstRow, column, lastRow, column}, [&](sheet::CellFormat &f) {
         f.numberFormat = format;
         f.horizontal = alignmentOf(alignment);
         f.vertical = sheet::VerticalAlignment::Bottom;
@@ -618,16 +618,22 @@ void formatColumn(sheet::Workbook &book, int sheetNumber, int column, int lastRo
 
 } // namespace
 
-void FormatTheColsRounded(EstimateContext &estimate)
+void formatQuantityAndPriceColumns(EstimateContext &estimate, int sheetNumber, int firstRow, int lastRow)
 {
     sheet::Workbook &book = estimate.quotation();
     const QuotationSettings &qs = quotationSettings(estimate);
-    for (int sheetNumber : {kTreeSheet, kBillSheet}) {
-        const int lastRow = std::max(book.lastRow(sheetNumber), kFirstTaskRow);
-        formatColumn(book, sheetNumber, TreeColumn::Quantity, lastRow, quantityFormat(estimate), qs.AlignTheQuantity);
-        for (int column : {5, 6, 8, 9})
-            formatColumn(book, sheetNumber, column, lastRow, priceFormat(qs.NbDecPrice), qs.AlignThePrices);
-    }
+    formatColumn(book, sheetNumber, TreeColumn::Quantity, firstRow, lastRow, quantityFormat(estimate),
+                 qs.AlignTheQuantity);
+    for (int column : {5, 6, 8, 9})
+        formatColumn(book, sheetNumber, column, firstRow, lastRow, priceFormat(qs.NbDecPrice), qs.AlignThePrices);
+}
+
+void FormatTheColsRounded(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.quotation();
+    for (int sheetNumber : {kTreeSheet, kBillSheet})
+        formatQuantityAndPriceColumns(estimate, sheetNumber, kFirstTaskRow,
+                                      std::max(book.lastRow(sheetNumber), kFirstTaskRow));
     book.setColumnsHidden(kBillSheet, BillColumn::Code, BillColumn::LastHiddenColumn, true);
     book.setMaxColumn(kTreeSheet, 9);
 }

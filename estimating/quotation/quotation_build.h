@@ -38,6 +38,9 @@ void setQuotationPalette(EstimateContext &estimate);
 
 // Number formats and alignment of the quantity and price columns of both sheets.
 void FormatTheColsRounded(EstimateContext &estimate);
+// The same formats on rows `firstRow` to `lastRow` of one sheet (rows added
+// without a rebuild take the formats of the rows around them).
+void formatQuantityAndPriceColumns(EstimateContext &estimate, int sheetNumber, int firstRow, int lastRow);
 bool GetAutoAdjustQuantities(const EstimateContext &estimate);
 
 // The bill's rows fitted to the text of their column 2 (rows whose heights

@@ -166,3 +166,44 @@ TEST_F(QuotationStory, TheTreeShowsWholeTaskLabelsInEveryView)
         }
     }
 }
+
+TEST_F(QuotationStory, EveryTaskShowsItsPricesInTheSameFormat)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Formats.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    const QString first = treeOutline().value(1).trimmed();
+    typeInto(rowOfTask(first), kQuantity, QStringLiteral("1"));
+    typeInto(rowOfTask(first), kUnitPrice, QStringLiteral("100"));
+    clickTask(first);
+    click("ID_Nouveauposte");
+    const QString second = selectedTask();
+    ASSERT_NE(second, first);
+    typeInto(rowOfTask(second), kQuantity, QStringLiteral("1"));
+    typeInto(rowOfTask(second), kUnitPrice, QStringLiteral("10,5"));
+    wait(400);
+    // What the user reads on the tree sheet, then on the bill, in the
+    // window where the task was made and once the estimate is reopened.
+    const auto pricesOf = [this](const QString &label) {
+        const int treeRow = rowOfTask(label);
+        const int billRow = int(estimate().quotation().number(1, treeRow, 12));
+        QStringList texts{shown(treeRow, kUnitPrice), shown(treeRow, kTotal)};
+        click("ID_Bordereau");
+        texts << shown(billRow, kUnitPrice) << shown(billRow, kTotal);
+        click("ID_Gestionnairedeposte");
+        return texts;
+    };
+    const QStringList firstPrices{"100,00", "100,00", "100,00", "100,00"};
+    const QStringList secondPrices{"10,50", "10,50", "10,50", "10,50"};
+    EXPECT_EQ(pricesOf(first), firstPrices);
+    EXPECT_EQ(pricesOf(second), secondPrices);
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(pricesOf(first), firstPrices);
+    EXPECT_EQ(pricesOf(second), secondPrices);
+}
