@@ -59,7 +59,7 @@ TEST_F(QuotationStory, RemovingTheForcedMinutePricesLeavesEveryPriceToRecalculat
     // "No" changes nothing.
     m_prompts->queueAnswer(MessageAnswer::No);
     click("ID_Danslesminutes");
-    EXPECT_EQ(shown(rowOfTask(QStringLiteral("Fondations")), kTotal), QStringLiteral("300"));
+    EXPECT_EQ(shown(rowOfTask(QStringLiteral("Fondations")), kTotal), QStringLiteral("300,00"));
 
     m_prompts->queueAnswer(MessageAnswer::Yes);
     click("ID_Danslesminutes");
@@ -123,8 +123,8 @@ TEST_F(QuotationStory, ASavedEstimateOpensAsSavedAndARebuildWaitsForTheCalculati
     m_prompts->queueFile(path);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1);
-    EXPECT_EQ(shown(rowOfTask(QStringLiteral("Fondations")), kTotal), QStringLiteral("300"));
-    EXPECT_EQ(shown(rowOfTask(QStringLiteral("Murs")), kTotal), QStringLiteral("100"));
+    EXPECT_EQ(shown(rowOfTask(QStringLiteral("Fondations")), kTotal), QStringLiteral("300,00"));
+    EXPECT_EQ(shown(rowOfTask(QStringLiteral("Murs")), kTotal), QStringLiteral("100,00"));
     EXPECT_EQ(shown(3, kTotal), QStringLiteral("400,00"));
 
     // Taking the forced prices out of the bill rebuilds the window: every
