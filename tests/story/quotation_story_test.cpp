@@ -4,6 +4,7 @@
 
 #include "story.h"
 
+#include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
@@ -206,4 +207,31 @@ TEST_F(QuotationStory, EveryTaskShowsItsPricesInTheSameFormat)
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_EQ(pricesOf(first), firstPrices);
     EXPECT_EQ(pricesOf(second), secondPrices);
+}
+
+TEST_F(QuotationStory, TheNumberColumnKeepsFifteenCharactersAndTheBillShowsNumberThenDesignation)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Numéros.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    constexpr int kDesignation = 2;
+    const int row = rowOfTask(treeOutline().value(1).trimmed());
+    // Typed into the number column, a long text is refused past 15
+    // characters: the user is told, and the tree shows what was kept.
+    typeInto(row, kLabel, QStringLiteral("Terrassement et fondations"));
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(1360)});
+    const QString number = QStringLiteral("Terrassement et");
+    EXPECT_EQ(treeOutline().value(1).trimmed(), number);
+    // The whole text has its place in the designation column.
+    const QString designation = QStringLiteral("Terrassement et fondations en rigole");
+    typeInto(rowOfTask(number), kDesignation, designation);
+    EXPECT_EQ(shown(rowOfTask(number), kDesignation), designation);
+    EXPECT_EQ(treeOutline().value(1).trimmed(), number);
+
+    // The bill shows the number in its first column and the designation beside it.
+    const int billRow = int(estimate().quotation().number(1, rowOfTask(number), 12));
+    click("ID_Bordereau");
+    EXPECT_EQ(shown(billRow, kLabel), number);
+    EXPECT_EQ(shown(billRow, kDesignation), designation);
+    EXPECT_EQ(treeOutline().value(1).trimmed(), number);
 }
