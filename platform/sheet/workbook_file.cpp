@@ -37,10 +37,14 @@ constexpr char kMagic[8] = {'K', 'Z', 'V', 'T', 'S', '\r', '\n', '\x1a'};
 // numbers as scaled whole numbers) and row heights, column widths and hidden
 // lines as runs: a quotation's 380,000 cells of about 25 bytes each and its
 // 65,000 row heights per sheet took most of an estimate's archive.
-constexpr quint32 kFormatVersion = 5;
+// Version 6 stores the range formats as compact runs (a row gap, a length
+// and a format record, each a varint): a quotation's 65,000 runs of 14 bytes
+// each were the largest part of its workbook after the cells.
+constexpr quint32 kFormatVersion = 6;
 constexpr quint32 kFirstVersionWithPrintSwitches = 2;
 constexpr quint32 kFirstVersionWithRangeFormats = 3;
 constexpr quint32 kFirstVersionWithCompactCells = 5;
+constexpr quint32 kFirstVersionWithCompactRuns = 6;
 constexpr qint32 kDeletedSheet = -2;     // a reference to a sheet deleted before writing
 
 enum CellKind : quint8 { KindEmpty, KindNumber, KindText, KindBoolean, KindError, KindFormula };
@@ -775,18 +779,28 @@ Value readCompactValue(BinaryReader &in, quint8 head)
 // previous row (from row 0 for the first), the head byte, the format record
 // unless it is the previous cell's (0 before the first), then the payload; a
 // formula's payload is its entry in the formula table and its last value.
-void writeCompactCells(BinaryWriter &out, const Workbook::Impl &d, const SheetData &s, const FormulaTable &table)
+// The number of columns whose `list` holds something, then per column its
+// number (ascending), its count and what `writeItems` writes of the list.
+template <class Item, class WriteItems>
+void writeColumnLists(BinaryWriter &out, const SheetData &s, std::vector<Item> Column::*list, WriteItems writeItems)
 {
     quint32 columns = 0;
     for (int c = 1; c <= kMaxColumns; ++c)
-        columns += s.columns[c].cells.empty() ? 0 : 1;
+        columns += (s.columns[c].*list).empty() ? 0 : 1;
     out.writeVarint(columns);
     for (int c = 1; c <= kMaxColumns; ++c) {
-        const std::vector<CellSlot> &cells = s.columns[c].cells;
-        if (cells.empty())
+        const std::vector<Item> &items = s.columns[c].*list;
+        if (items.empty())
             continue;
         out << quint16(c);
-        out.writeVarint(cells.size());
+        out.writeVarint(items.size());
+        writeItems(items);
+    }
+}
+
+void writeCompactCells(BinaryWriter &out, const Workbook::Impl &d, const SheetData &s, const FormulaTable &table)
+{
+    writeColumnLists(out, s, &Column::cells, [&](const std::vector<CellSlot> &cells) {
         int previousRow = 0;
         quint32 previousFormat = 0;
         for (const CellSlot &slot : cells) {
@@ -807,21 +821,75 @@ void writeCompactCells(BinaryWriter &out, const Workbook::Impl &d, const SheetDa
             previousRow = slot.row;
             previousFormat = slot.format;
         }
-    }
+    });
 }
 
+// Per sheet: the number of columns holding runs, then per column its number
+// (ascending), its run count and its runs, rows ascending: the gap from the
+// previous run's last row (from row 0 for the first), the rows it covers
+// beyond its first, and its format record.
 void writeRangeFormats(BinaryWriter &out, const SheetData &s)
 {
-    quint32 count = 0;
-    for (const Column &column : s.columns)
-        count += quint32(column.formatRuns.size());
-    out << count;
-    for (int c = 1; c <= kMaxColumns; ++c)
-        for (const FormatRun &run : s.columns[c].formatRuns)
-            out << quint16(c) << qint32(run.firstRow) << qint32(run.lastRow) << quint32(run.format);
+    writeColumnLists(out, s, &Column::formatRuns, [&out](const std::vector<FormatRun> &runs) {
+        int previousLast = 0;
+        for (const FormatRun &run : runs) {
+            out.writeVarint(quint32(run.firstRow - previousLast));
+            out.writeVarint(quint32(run.lastRow - run.firstRow));
+            out.writeVarint(run.format);
+            previousLast = run.lastRow;
+        }
+    });
 }
 
-// Runs come column by column, rows ascending, apart from one another.
+// A run read is in the grid, after the previous one of its column, with a
+// known format record.
+bool appendRunRead(const Workbook::Impl &d, SheetData &s, quint16 column, const FormatRun &run)
+{
+    if (column < 1 || column > kMaxColumns || run.firstRow < 1 || run.firstRow > run.lastRow || run.lastRow > kMaxRows
+        || run.format >= d.formatRecords.size())
+        return false;
+    std::vector<FormatRun> &runs = s.columns[column].formatRuns;
+    if (!runs.empty() && runs.back().lastRow >= run.firstRow)
+        return false;
+    appendRun(runs, run);
+    return true;
+}
+
+bool readCompactRangeFormats(BinaryReader &in, const Workbook::Impl &d, SheetData &s)
+{
+    const quint64 columns = in.readVarint();
+    if (columns > quint64(kMaxColumns))
+        return false;
+    int previousColumn = 0;
+    for (quint64 i = 0; i < columns && in.status() == BinaryReader::Ok; ++i) {
+        quint16 column = 0;
+        in >> column;
+        const quint64 count = in.readVarint();
+        if (in.status() != BinaryReader::Ok || column <= previousColumn || count > quint64(kMaxRows))
+            return false;
+        previousColumn = column;
+        qint64 previousLast = 0;
+        for (quint64 k = 0; k < count; ++k) {
+            const quint64 gap = in.readVarint();
+            const quint64 extent = in.readVarint();
+            const quint64 format = in.readVarint();
+            if (in.status() != BinaryReader::Ok || gap < 1 || gap > quint64(kMaxRows) || extent >= quint64(kMaxRows)
+                || format >= d.formatRecords.size())
+                return false;
+            FormatRun run;
+            run.firstRow = int(previousLast + qint64(gap));
+            run.lastRow = int(qint64(run.firstRow) + qint64(extent));
+            run.format = quint32(format);
+            if (qint64(run.firstRow) + qint64(extent) > kMaxRows || !appendRunRead(d, s, column, run))
+                return false;
+            previousLast = run.lastRow;
+        }
+    }
+    return in.status() == BinaryReader::Ok;
+}
+
+// Versions 3 to 5: a count, then fixed runs column by column, rows ascending,
+// apart from one another.
 bool readRangeFormats(BinaryReader &in, const Workbook::Impl &d, SheetData &s)
 {
     quint32 count = 0;
@@ -830,13 +898,8 @@ bool readRangeFormats(BinaryReader &in, const Workbook::Impl &d, SheetData &s)
         quint16 column;
         FormatRun run;
         in >> column >> run.firstRow >> run.lastRow >> run.format;
-        if (in.status() != BinaryReader::Ok || column < 1 || column > kMaxColumns || run.firstRow < 1
-            || run.firstRow > run.lastRow || run.lastRow > kMaxRows || run.format >= d.formatRecords.size())
+        if (in.status() != BinaryReader::Ok || !appendRunRead(d, s, column, run))
             return false;
-        std::vector<FormatRun> &runs = s.columns[column].formatRuns;
-        if (!runs.empty() && runs.back().lastRow >= run.firstRow)
-            return false;
-        appendRun(runs, run);
     }
     return in.status() == BinaryReader::Ok;
 }
@@ -1068,10 +1131,12 @@ bool readWorkbook(BinaryReader &in, Workbook::Impl &d)
     for (auto &sheet : d.sheets)
         if (!readSheetCells(in, d, *sheet, table))
             return false;
-    if (version >= kFirstVersionWithRangeFormats)
+    if (version >= kFirstVersionWithRangeFormats) {
+        const auto readSheetRuns = version >= kFirstVersionWithCompactRuns ? readCompactRangeFormats : readRangeFormats;
         for (auto &sheet : d.sheets)
-            if (!readRangeFormats(in, d, *sheet))
+            if (!readSheetRuns(in, d, *sheet))
                 return false;
+    }
     d.dirty.clear();
     d.currentSheet = std::clamp(d.currentSheet, 1, int(d.sheets.size()));
     return in.status() == BinaryReader::Ok;

@@ -434,6 +434,27 @@ TEST(WorkbookFile, RangeFormatsAreStoredCompactlyAndReadBack)
     EXPECT_EQ(read.lastRow(1), 3);
 }
 
+// A bill's rows alternate their formats column by column: each run takes a
+// few bytes (a row gap, a length, a format record), and reads back.
+TEST(WorkbookFile, ManyShortFormatRunsTakeAFewBytesEach)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("runs.vts"));
+    Workbook written;
+    constexpr int kRows = 3000, kColumns = 10;
+    for (int row = 1; row <= kRows; row += 2)
+        written.changeFormat(1, {row, 1, row, kColumns}, [row](CellFormat &f) { f.bold = row % 3 == 0; f.locked = false; });
+    ASSERT_EQ(written.write(path), SheetError::None);
+    EXPECT_LT(QFileInfo(path).size(), 4 * (kRows / 2) * kColumns + 8 * 1024);
+    Workbook read;
+    ASSERT_EQ(read.read(path), SheetError::None);
+    for (int row : {1, 2, 3, 1499, 1500, 2999, 3000})
+        for (int column : {1, 5, kColumns, kColumns + 1}) {
+            SCOPED_TRACE(cellAddressText(row, column).toStdString());
+            EXPECT_EQ(read.format(1, row, column), written.format(1, row, column));
+        }
+}
+
 // The file's layout is QDataStream's, as the format's documentation says.
 TEST(WorkbookFile, BinaryStreamMatchesQDataStream)
 {
