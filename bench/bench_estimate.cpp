@@ -9,7 +9,8 @@
 //   roll-up run at once, until the root's total on the sheet shows it (the
 //   window's 250 ms deferral itself is not counted);
 // - BM_SaveEstimate: the save command until the archive is on disk;
-// - BM_ReopenSaved: opening the archive just saved.
+// - BM_ReopenSaved: opening the archive saved after a typed price (a save
+//   without a change leaves the archive as it was).
 // Each benchmark reports the peak resident memory of the process during its
 // own run (the peak is reset when it starts) and the archive's size. Every run
 // works in a fresh set of folders.
@@ -37,6 +38,7 @@
 #include "estimating/commandbar/command_bar_setup.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -353,10 +355,23 @@ void BM_ReopenSaved(benchmark::State &state)
     Suite &suite = *theSuite;
     resetPeakResident();
     QString archive;
-    if (!suite.openFresh(state, archive))
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
         return;
+    const QDateTime pristine = QFileInfo(archive).lastModified();
+    // A change, so that the save writes the archive anew.
+    sheet::SheetView &view = window->quotationView();
+    view.show();
+    view.setActiveCell(middleLeafRow(window->estimate().quotation()), TreeColumn::UnitPrice);
+    QTest::keyClicks(&view, QStringLiteral("1234"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTest::qWait(300);
     suite.click("ID_Save");
     suite.close();
+    if (QFileInfo(archive).lastModified() == pristine) {
+        state.SkipWithError("the save did not write the archive");
+        return;
+    }
     for (auto _ : state) {
         Poste *window = suite.open(archive);
         state.PauseTiming();
