@@ -662,9 +662,21 @@ TEST_F(MinuteViewTest, LeavingTheReorganisationAppliesTheTreesNewOrderWhenAccept
     window->MenuStrip(View::A);
     EXPECT_EQ(tasks(), before);
 
+    // What the user wrote beside the two tasks in the bill's special columns
+    // follows them to their new rows.
+    sheet::Workbook &book = estimate.quotation();
+    const auto billRowAt = [&book](int position) {
+        return int(book.number(kTreeSheet, position + kFirstTaskRow, TreeColumn::FirstBillRow));
+    };
+    const int ownColumn = BillColumn::FirstSpecialColumn;
+    book.setText(kBillSheet, billRowAt(3), ownColumn, QStringLiteral("murs"));
+    book.setText(kBillSheet, billRowAt(4), ownColumn + 1, QStringLiteral("peinture"));
     moveMursAfterPeinture();
     bed.prompts().queueAnswer(MessageAnswer::Yes);
     window->MenuStrip(View::A);
+    EXPECT_EQ(book.text(kBillSheet, billRowAt(4), ownColumn), QStringLiteral("murs"));
+    EXPECT_EQ(book.text(kBillSheet, billRowAt(3), ownColumn + 1), QStringLiteral("peinture"));
+    EXPECT_EQ(book.text(kBillSheet, billRowAt(3), ownColumn), QString());
     EXPECT_EQ(tasks(), (QStringList{
                            QStringLiteral("0 0100000000000000 "),
                            QStringLiteral("1 0101000000000000 Gros oeuvre"),

@@ -21,6 +21,8 @@
 #include "tree_sheet_sync.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <utility>
 #include <optional>
 
 #include <QSet>
@@ -138,6 +140,45 @@ bool repairMinuteLines(EstimateContext &estimate)
     return !leaves.empty();
 }
 
+// What the user wrote in the special columns belongs to the bill rows it
+// stands beside, and those move at a rebuild. Every bill row from 3 on
+// belongs to the block opened by the nearest row above whose column 10 is not
+// blank (a task, the heading or the subtotal of a parent task, the bill's
+// end); a block is known by that mark and the code of its tree row, and its
+// cells go back to the block of the same key wherever the refill put it.
+struct BillBlock
+{
+    QString key;
+    int first = 0;
+    int rows = 0;
+};
+
+std::vector<BillBlock> billBlocks(const sheet::Workbook &book, int lastRow,
+                                  const QHash<QString, QString> &renamed = {})
+{
+    std::vector<BillBlock> blocks;
+    for (int row = kFirstTaskRow; row <= lastRow; ++row) {
+        const QString mark = book.text(kBillSheet, row, BillColumn::Code).trimmed();
+        if (mark.isEmpty()) {
+            if (!blocks.empty())
+                ++blocks.back().rows;
+            continue;
+        }
+        const int treeRow = int(book.number(kBillSheet, row, BillColumn::TreeRow));
+        QString code = treeRow >= kFirstTaskRow ? book.text(kTreeSheet, treeRow, TreeColumn::Code).trimmed() : QString();
+        code = renamed.value(code, code);
+        // A task's row and a parent's subtotal row carry the code itself.
+        blocks.push_back({(isTreeTaskCode(mark) ? QStringLiteral("=") : mark) + QLatin1Char('|') + code, row, 1});
+    }
+    return blocks;
+}
+
+// The codes a reorganisation gave the tasks, for the rebuild that follows it.
+struct RenamedTaskCodes
+{
+    QHash<QString, QString> codes;
+};
+
 // The user's layout that a full rebuild keeps: the special columns and the
 // free rows under the totals (in the buffer workbook meanwhile), the bill's
 // column widths and hidden states, page set-up, drawn objects and row
@@ -154,6 +195,7 @@ struct SavedLayout
     std::vector<std::pair<int, QRgb>> highlights; // tree row, fill
     std::vector<std::pair<QString, QString>> writeNames;
     int freeRows = 0;                           // free rows under the totals kept in the buffer
+    std::vector<BillBlock> blocks;              // the rows of the special columns kept in the buffer
 };
 
 constexpr int kFirstUserObject = 7;   // ids below are the sheet's own
@@ -199,7 +241,7 @@ void removePageBreaks(sheet::Workbook &book)
     book.setPageSetup(kBillSheet, setup);
 }
 
-SavedLayout saveLayout(EstimateContext &estimate)
+SavedLayout saveLayout(EstimateContext &estimate, const QHash<QString, QString> &renamed)
 {
     sheet::Workbook &book = estimate.quotation();
     SavedLayout layout;
@@ -230,17 +272,38 @@ SavedLayout saveLayout(EstimateContext &estimate)
         buffer.copyRange(book, kBillSheet,
                          {1, BillColumn::FirstSpecialColumn, layout.lastRow, BillColumn::LastSpecialColumn}, 1, 1,
                          BillColumn::FirstSpecialColumn);
+    layout.blocks = billBlocks(book, layout.lastRow, renamed);
     saveFreeArea(estimate, book, layout);
     return layout;
+}
+
+// The special columns go back: their caption rows as they were, the cells of
+// every block beside the block of the same key in the new bill (a block that
+// grew keeps the rows it had, one that shrank keeps those that fit); the
+// cells of a block that is gone (a deleted task) go with it.
+void restoreSpecialColumns(sheet::Workbook &book, const SavedLayout &layout)
+{
+    const sheet::Workbook &buffer = bufferWorkbook(0);
+    const auto copyRows = [&](int from, int rows, int to) {
+        book.copyRange(buffer, 1, {from, BillColumn::FirstSpecialColumn, from + rows - 1, BillColumn::LastSpecialColumn},
+                       kBillSheet, to, BillColumn::FirstSpecialColumn);
+    };
+    if (layout.lastRow < 1)
+        return;
+    copyRows(1, std::min(layout.lastRow, kFirstTaskRow - 1), 1);
+    QHash<QString, const BillBlock *> saved;
+    for (const BillBlock &block : layout.blocks)
+        saved.insert(block.key, &block);
+    for (const BillBlock &block : billBlocks(book, int(book.number(kBillSheet, 1, kBillLastRowCell)))) {
+        if (const BillBlock *old = saved.value(block.key))
+            copyRows(old->first, std::min(old->rows, block.rows), block.first);
+    }
 }
 
 // What goes back right after the refill, before the VAT rows.
 void restoreColumnsAndLooks(sheet::Workbook &book, const SavedLayout &layout)
 {
-    sheet::Workbook &buffer = bufferWorkbook(0);
-    if (layout.lastRow >= 1)
-        book.copyRange(buffer, 1, {1, BillColumn::FirstSpecialColumn, layout.lastRow, BillColumn::LastSpecialColumn},
-                       kBillSheet, 1, BillColumn::FirstSpecialColumn);
+    restoreSpecialColumns(book, layout);
     for (const auto &[row, fill] : layout.highlights) {
         book.changeFormat(kTreeSheet, {row, 1, row, 4}, [fill = fill](sheet::CellFormat &f) {
             f.pattern = 1;
@@ -330,6 +393,11 @@ void writeSheetCaptions(EstimateContext &estimate)
     }
 }
 
+void NoteRenamedTaskCodes(EstimateContext &estimate, const QHash<QString, QString> &renamed)
+{
+    estimate.subsystemState<RenamedTaskCodes>().codes = renamed;
+}
+
 bool OfferSaveBeforeLongOperation(EstimateContext &estimate)
 {
     constexpr double kQuarterHour = 0.009; // of a day
@@ -373,6 +441,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     EstimateWindowState &w = estimate.window();
     QuotationSettings &qs = quotationSettings(estimate);
     sheet::Workbook &book = estimate.quotation();
+    const QHash<QString, QString> renamed = std::exchange(estimate.subsystemState<RenamedTaskCodes>().codes, {});
     MarkWorkbooksToBeCalculated(estimate.WPRObject(), QString());
     if (FromOrder && OfferSaveBeforeLongOperation(estimate))
         return;
@@ -395,7 +464,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     const bool keepLayout = FromOrder && book.sheetCount() >= 2;
     SavedLayout layout;
     if (keepLayout)
-        layout = saveLayout(estimate);
+        layout = saveLayout(estimate, renamed);
     // The records the rebuild changes are written in one transaction.
     db::TransactionGuard transaction(estimate.MyWorkspace());
     estimate.showProgress(msg(3110), msg(1952));

@@ -6,6 +6,9 @@
 // layout of the bill kept across the refill, and the rows of parent tasks
 // coloured by level.
 
+#include <QHash>
+#include <QString>
+
 namespace kz {
 
 class EstimateContext;
@@ -15,6 +18,10 @@ class EstimateContext;
 // to the caller; `DoNotRenumer` is accepted and not used. Throws
 // QuotationTemplateError when the template cannot be read.
 void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidden, bool DoNotRenumer);
+
+// Tells the next rebuild that tasks took new codes (old code -> new), so that
+// what the user wrote in the bill's special columns beside their rows follows them.
+void NoteRenamedTaskCodes(EstimateContext &estimate, const QHash<QString, QString> &renamed);
 
 // Before a long operation: when the estimate was last saved more than a
 // quarter of an hour ago, offers to save it first. True only when the user

@@ -5,6 +5,7 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/quotation/window_rebuild.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
@@ -76,9 +77,10 @@ QString passingCode(int position)
 }
 
 // Writes the places in two passes, through codes and positions no task has,
-// so that no new code meets an old one.
-void writePlaces(db::Database &database, const TreeOrder &order)
+// so that no new code meets an old one. Returns the new code of every old one.
+QHash<QString, QString> writePlaces(db::Database &database, const TreeOrder &order)
 {
+    QHash<QString, QString> renamed;
     std::map<int, QString> oldCodes;
     db::Recordset tasks = database.openRecordset(
         QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc WHERE WPRPosOnScreen > 0 "
@@ -90,6 +92,7 @@ void writePlaces(db::Database &database, const TreeOrder &order)
         const auto old = oldCodes.find(place.oldPosition);
         if (old == oldCodes.end())
             continue; // a node with no task record behind it
+        renamed.insert(old->second, place.newCode);
         const QString passing = passingCode(place.newPosition);
         database.execute(QStringLiteral("UPDATE WordProc SET WPRIndex = ?, WPRPosOnScreen = ?, WPRIsAnOption = ? "
                                         "WHERE WPRIndex = ?"),
@@ -103,6 +106,7 @@ void writePlaces(db::Database &database, const TreeOrder &order)
         database.execute(QStringLiteral("UPDATE Minute SET TaskIndex = ? WHERE TaskIndex = ?"),
                          {place.newCode, passing});
     }
+    return renamed;
 }
 
 } // namespace
@@ -146,8 +150,9 @@ ReorganisationOutcome RetourNormal(EstimateContext &estimate, bool ForceReindex)
     }
     try {
         db::TransactionGuard transaction(estimate.MyWorkspace());
-        writePlaces(estimate.WPRObject(), order);
+        const QHash<QString, QString> renamed = writePlaces(estimate.WPRObject(), order);
         transaction.commit();
+        NoteRenamedTaskCodes(estimate, renamed);
     } catch (const db::Error &error) {
         showMessage(msg(3482) + QStringLiteral("\r\r") + error.description(), MessageIcon::Critical);
         return ReorganisationOutcome::Failed;

@@ -246,3 +246,59 @@ TEST_F(TaskClipboardStory, ACutTaskMovesWithItsLines)
     EXPECT_EQ(treeOutline(), moved);
     EXPECT_DOUBLE_EQ(total({}), 470);
 }
+
+TEST_F(TaskClipboardStory, WhatTheUserWroteInTheBillsOwnColumnsStaysBesideItsTasks)
+{
+    startProgram();
+    openColleaguesEstimate();
+    click("ID_Bordereau");
+    // The bill row of a task: the tree sheet keeps it beside the task.
+    const auto billRow = [this](const char *label) {
+        return int(estimate().quotation().number(1, rowOfTask(QString::fromUtf8(label)), 13));
+    };
+    constexpr int kOwnColumn = 27;
+    typeInto(billRow("Fondations"), kOwnColumn, QStringLiteral("12"));
+    typeInto(billRow("Toiture"), kOwnColumn, QStringLiteral("42"));
+    typeInto(billRow("Toiture"), kOwnColumn + 1, QStringLiteral("a revoir"));
+    typeInto(billRow("Toiture") + 1, kOwnColumn + 1, QStringLiteral("avec le couvreur"));
+    ASSERT_EQ(shown(billRow("Toiture"), kOwnColumn), QStringLiteral("42")) << messages();
+    const auto expectNotes = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(shown(billRow("Fondations"), kOwnColumn), QStringLiteral("12"));
+        EXPECT_EQ(shown(billRow("Toiture"), kOwnColumn), QStringLiteral("42"));
+        EXPECT_EQ(shown(billRow("Toiture"), kOwnColumn + 1), QStringLiteral("a revoir"));
+        EXPECT_EQ(shown(billRow("Toiture") + 1, kOwnColumn + 1), QStringLiteral("avec le couvreur"));
+        int written = 0;
+        for (int row = 3; row <= 40; ++row)
+            written += !shown(row, kOwnColumn).isEmpty() + !shown(row, kOwnColumn + 1).isEmpty();
+        EXPECT_EQ(written, 4) << "nothing left behind on the rows the tasks left";
+    };
+
+    // "Murs" goes: the rows below it move up, the notes with their tasks.
+    clickTask(QStringLiteral("Murs"));
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    click("ID_Détruireposte");
+    ASSERT_EQ(rowOfTask(QStringLiteral("Murs")), 0) << messages();
+    snapshot("notes-1-murs-deleted");
+    expectNotes("after the deletion");
+
+    // A task pasted between them moves "Toiture" down.
+    clickTask(QStringLiteral("Fondations"));
+    click("ID_Copierunposteouunebranche");
+    m_prompts->queueAnswer(MessageAnswer::Yes); // after this task
+    click("ID_Collerunposteouunebranche");
+    ASSERT_EQ(treeOutline().size(), 5) << messages();
+    expectNotes("after the paste");
+
+    // Taking the forced prices out of the bill rebuilds the window.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    click("ID_Danslebordereau");
+    expectNotes("after the forced prices went");
+
+    saveAndClose();
+    ASSERT_EQ(openWindows(), 0) << messages();
+    reopen(dataFile(QStringLiteral("Chantier.DVZ")));
+    click("ID_Bordereau");
+    snapshot("notes-2-reopened");
+    expectNotes("reopened");
+}
