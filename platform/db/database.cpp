@@ -189,6 +189,7 @@ void DatabaseState::requireWritable() const
 
 CachedStatement DatabaseState::cachedStatement(const QString &sql)
 {
+    Q_ASSERT_X(!readingRows, "cachedStatement", "a statement run while Database::readRows hands rows over");
     if (const auto found = statements.constFind(sql); found != statements.cend())
         return found.value();
     if (statements.size() >= kStatementCacheSize)

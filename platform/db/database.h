@@ -21,12 +21,31 @@
 #include "schema.h"
 #include "value.h"
 
+#include <functional>
 #include <memory>
+
+struct sqlite3_stmt;
 
 namespace kz::db {
 
 struct DatabaseState;
 struct WorkspaceState;
+struct QueryShape;
+
+// The row a query has reached in Database::readRows: its values as a
+// snapshot of the same query would give them.
+class RowValues
+{
+public:
+    int count() const;
+    Value value(int column) const;
+
+private:
+    friend class Database;
+    RowValues(sqlite3_stmt *stmt, const QueryShape &shape) : m_stmt(stmt), m_shape(shape) {}
+    sqlite3_stmt *m_stmt;
+    const QueryShape &m_shape;
+};
 
 struct OpenOptions
 {
@@ -61,6 +80,12 @@ public:
     Recordset openTable(const QString &table);
     Recordset openRecordset(const QString &sql, const Params &params = {},
                             RecordsetType type = RecordsetType::Dynaset);
+    // Hands the rows of a query to `row` one by one as the statement reaches
+    // them, with the values a snapshot would hold, but keeping no copy: the
+    // way through many rows that are only read once. `row` may not use the
+    // database meanwhile (its statement is live); it may throw, which ends
+    // the reading. Returns the number of rows read.
+    int readRows(const QString &sql, const Params &params, const std::function<void(const RowValues &)> &row);
 
     // --- Table definitions ---------------------------------------------------
     QStringList tableNames() const;

@@ -125,6 +125,9 @@ struct DatabaseState
     void finalizeStatements();
     QHash<QString, CachedStatement> statements;                    // by SQL text
     QHash<QString, std::shared_ptr<const QueryShape>> queryShapes; // by type and SQL text
+    // Database::readRows is handing rows to its caller: the connection runs
+    // no other statement until it is done (checked in debug builds).
+    bool readingRows = false;
     // Detaches the live cursors of every recordset but `keep`.
     void releaseCursors(RecordsetState *keep = nullptr);
     // Steps a write statement: frees what would hold an old snapshot and waits

@@ -406,6 +406,41 @@ TEST_F(DatabaseTest, DynasetsFindAndWriteThroughTheirTable)
     EXPECT_EQ(errorNumberOf([&] { snapshot.edit(); }), engine::kReadOnlyObject);
 }
 
+TEST_F(DatabaseTest, RowsReadOneByOneAreTheSnapshotsRows)
+{
+    Database db = createLines(m_workspace);
+    const struct { const char *task; int line; Value description, amount; } lines[] = {
+        {"B", 2, QStringLiteral("deux"), 2.5}, {"A", 1, Value(), 7}, {"B", 1, QStringLiteral("un"), Value()},
+    };
+    for (const auto &line : lines)
+        db.execute(QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber, Description, Amount, Kind) VALUES (?, ?, ?, ?, 3)"),
+                   {QString::fromLatin1(line.task), line.line, line.description, line.amount});
+    const QString query = QStringLiteral("SELECT TaskIndex, LineNumber, Description, Amount, Kind FROM Lines "
+                                         "WHERE TaskIndex >= ? ORDER BY TaskIndex, LineNumber");
+    QList<QList<Value>> read;
+    const int count = db.readRows(query, {QStringLiteral("a")}, [&](const RowValues &row) {
+        QList<Value> values;
+        for (int i = 0; i < row.count(); ++i)
+            values << row.value(i);
+        read << values;
+    });
+    EXPECT_EQ(count, 3);
+    Recordset snapshot = db.openRecordset(query, {QStringLiteral("a")}, RecordsetType::Snapshot);
+    for (const QList<Value> &values : read) {
+        ASSERT_FALSE(snapshot.eof());
+        for (int i = 0; i < values.size(); ++i)
+            EXPECT_EQ(values[i], snapshot.value(i)) << i;
+        snapshot.moveNext();
+    }
+    EXPECT_TRUE(snapshot.eof());
+    // A reader that throws ends the reading; the query is whole again next time.
+    EXPECT_THROW(db.readRows(query, {QStringLiteral("A")}, [](const RowValues &) { throw Error(3021, QString()); }),
+                 Error);
+    EXPECT_EQ(db.readRows(query, {QStringLiteral("B")}, [](const RowValues &) {}), 2);
+    db.execute(QStringLiteral("DELETE FROM Lines WHERE TaskIndex = 'A'"));
+    EXPECT_EQ(db.readRows(query, {QStringLiteral("A")}, [](const RowValues &) {}), 2);
+}
+
 TEST_F(DatabaseTest, RowsAreCopiedFromAnotherDatabaseByPath)
 {
     Database source = createLines(m_workspace, QStringLiteral("source's \"copy\".db"));

@@ -450,6 +450,51 @@ std::shared_ptr<const QueryShape> DatabaseState::queryShape(const QString &sql, 
     return shape;
 }
 
+int RowValues::count() const
+{
+    return int(m_shape.fields.size());
+}
+
+Value RowValues::value(int column) const
+{
+    return readColumn(m_stmt, column, m_shape.fields[column].type);
+}
+
+int Database::readRows(const QString &sql, const Params &params, const std::function<void(const RowValues &)> &row)
+{
+    DatabaseState &s = state();
+    s.requireOpen();
+    const std::shared_ptr<const QueryShape> shape = s.queryShape(sql, RecordsetType::Snapshot);
+    sqlite3_stmt *stmt = shape->stmt;
+    if (sqlite3_bind_parameter_count(stmt) != params.size())
+        throw Error(3061, QStringLiteral("Expected %1 parameters").arg(sqlite3_bind_parameter_count(stmt)));
+    const RowValues values(stmt, *shape);
+    int count = 0;
+    int rc = SQLITE_OK;
+    try {
+        for (int i = 0; i < params.size(); ++i)
+            bindValue(stmt, i + 1, params[i]);
+        s.readingRows = true;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            if (sqlite3_column_count(stmt) != shape->fields.size())
+                throw Error(engine::kOperationNotSupported, QStringLiteral("The query's columns changed while it was read"));
+            row(values);
+            ++count;
+        }
+        if (rc != SQLITE_DONE)
+            throwSqlite(s.db, rc);
+    } catch (...) {
+        s.readingRows = false;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        throw;
+    }
+    s.readingRows = false;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return count;
+}
+
 std::shared_ptr<RecordsetState> openQueryRecordset(std::shared_ptr<DatabaseState> database, const QString &sql,
                                                    const Params &params, RecordsetType type)
 {
