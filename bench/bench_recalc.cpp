@@ -7,6 +7,14 @@
 //                            (no progress panel)
 //   BM_RecalcOneTask         one task recalculated after one of its lines changed
 //   BM_SqliteReadWriteLines  the floor
+//
+// The run and the floor are measured the same way: one untimed pass first
+// (the file in the system's cache, the statements prepared, the lines holding
+// what a pass writes), then single passes repeated, of which the median is
+// the figure (run with --benchmark_repetitions to change their number), both
+// on connections that commit with synchronous=NORMAL as the database layer's do:
+//
+//   taskset -c 7 build/bench/bench_recalc
 #include "common/databases/estimate_database.h"
 #include "estimating/recalc/recalculation_run.h"
 #include "platform/db/database.h"
@@ -113,6 +121,7 @@ void BM_RecalcAll(benchmark::State &state)
     RecalcState run;
     run.DialogMode = QStringLiteral("RECALCUL");
     run.DialogSubMode = QStringLiteral("CALCALLTASKS");
+    runRecalculation(input, run);
     for (auto _ : state)
         benchmark::DoNotOptimize(runRecalculation(input, run));
     state.SetItemsProcessed(state.iterations() * kChapters * kTasksPerChapter * kLinesPerTask);
@@ -142,12 +151,32 @@ void check(int rc, sqlite3 *db)
         throw std::runtime_error(sqlite3_errmsg(db));
 }
 
+// Every line read in task order and its four totals written back, in one transaction.
+void readWriteLines(sqlite3 *db, sqlite3_stmt *read, sqlite3_stmt *write)
+{
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    while (sqlite3_step(read) == SQLITE_ROW) {
+        const double supply = sqlite3_column_double(read, 1) * sqlite3_column_double(read, 2);
+        const double hours = sqlite3_column_double(read, 1) * sqlite3_column_double(read, 3);
+        sqlite3_bind_double(write, 1, supply);
+        sqlite3_bind_double(write, 2, hours);
+        sqlite3_bind_double(write, 3, hours * 40);
+        sqlite3_bind_double(write, 4, supply + hours * 40);
+        sqlite3_bind_int64(write, 5, sqlite3_column_int64(read, 0));
+        check(sqlite3_step(write), db);
+        sqlite3_reset(write);
+    }
+    sqlite3_reset(read);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+}
+
 void BM_SqliteReadWriteLines(benchmark::State &state)
 {
     buildEstimate();
     sqlite3 *db = nullptr;
     check(sqlite3_open_v2(QFile::encodeName(path()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
     check(kz::db::registerTextFunctions(db), db);
+    check(sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), db);
     sqlite3_stmt *read = nullptr, *write = nullptr;
     check(sqlite3_prepare_v2(db,
                              "SELECT rowid, Quantity, PricePerUnit, TimePerUnit FROM Minute "
@@ -159,31 +188,19 @@ void BM_SqliteReadWriteLines(benchmark::State &state)
                              "WHERE rowid = ?",
                              -1, &write, nullptr),
           db);
-    for (auto _ : state) {
-        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-        while (sqlite3_step(read) == SQLITE_ROW) {
-            const double supply = sqlite3_column_double(read, 1) * sqlite3_column_double(read, 2);
-            const double hours = sqlite3_column_double(read, 1) * sqlite3_column_double(read, 3);
-            sqlite3_bind_double(write, 1, supply);
-            sqlite3_bind_double(write, 2, hours);
-            sqlite3_bind_double(write, 3, hours * 40);
-            sqlite3_bind_double(write, 4, supply + hours * 40);
-            sqlite3_bind_int64(write, 5, sqlite3_column_int64(read, 0));
-            check(sqlite3_step(write), db);
-            sqlite3_reset(write);
-        }
-        sqlite3_reset(read);
-        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    }
+    readWriteLines(db, read, write);
+    for (auto _ : state)
+        readWriteLines(db, read, write);
     sqlite3_finalize(read);
     sqlite3_finalize(write);
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * kChapters * kTasksPerChapter * kLinesPerTask);
 }
 
-BENCHMARK(BM_RecalcAll)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RecalcOneTask)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SqliteReadWriteLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The floor runs right after the run, on the file as the run left it.
+BENCHMARK(BM_RecalcAll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_RecalcOneTask)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_SqliteReadWriteLines)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace kz {
 
@@ -188,15 +189,27 @@ double roundHalfEven(double value)
     return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
 }
 
+namespace {
+
+// 10 to the power `exponent`: the exact powers RoundValue scales by most
+// often without calling pow() (the recalculation rounds every line's figures).
+double powerOfTen(int exponent)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    return exponent >= 0 && exponent < int(std::size(kPowers)) ? kPowers[exponent] : std::pow(10.0, exponent);
+}
+
+} // namespace
+
 double RoundValue(double value, int &decimals)
 {
     if (decimals > kMaxRoundDecimals)
         decimals = kMaxRoundDecimals;
     if (decimals >= 0) {
-        const double scale = std::pow(10.0, decimals);
+        const double scale = powerOfTen(decimals);
         return roundHalfEven(nudgedAwayFromZero(value) * scale) / scale;
     }
-    const double scale = std::pow(10.0, -decimals);
+    const double scale = powerOfTen(-decimals);
     return roundHalfEven(nudgedAwayFromZero(value / scale)) * scale;
 }
 

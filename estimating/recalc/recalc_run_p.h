@@ -3,6 +3,8 @@
 
 #include "recalculation_run.h"
 
+#include <array>
+#include <vector>
 #include <optional>
 
 namespace kz {
@@ -19,6 +21,14 @@ struct RecordState
     bool dataIsWrong = true;
     std::optional<double> cost;
     bool operator==(const RecordState &) const = default;
+};
+
+// A line as the pass read it, with the row key by which it is written back.
+struct ReadLine
+{
+    qint64 row = 0;
+    MinuteLine line;
+    bool kindsStored = false; // its currency, kinds and marks are not Null
 };
 
 // One run: its input, the window's state, and what the passes tell the walk.
@@ -38,6 +48,7 @@ struct RecalcRun
     // when the pass ended otherwise.
     bool passWritesRecordState = false;
     std::optional<RecordState> recordStateWritten;
+    std::vector<ReadLine> lineBuffer; // the lines of the task being passed
 
     RecalcRun(RecalcRunInput &in, RecalcState &st);
     UserPrompts &prompts() const;
@@ -47,6 +58,21 @@ struct RecalcRun
 
 enum class PassEnd { Complete, Cancelled, Linked, BadCode };
 
+// What the walk of an all-task run read of a task record and of its line 0
+// before the pass: the fields the pass writes there, as stored. A pass whose
+// values are those already stored leaves the row unwritten (most tasks, when
+// the whole estimate is recalculated again).
+struct StoredTotals
+{
+    db::Value dataIsWrong, costFromMinute, pvFromMinute, totalPVFromMinute; // WordProc
+    // Line 0's Unit, TotalSupply, TotalTime, TotalAmountForTime, TotalCost,
+    // LineSellingPrice and SupplyKind, when the task has a line 0.
+    std::optional<std::array<db::Value, 7>> lineZero;
+};
+
+// Whether `stored` already is what writing `written` would store.
+bool storedAs(const db::Value &stored, const db::Value &written);
+
 // Whether a task record follows another task (links on): its WPRBordText02
 // is "LINKED" and its WPRBordText01, not Null, names another task.
 bool followsAnotherTask(const db::Value &followed, const db::Value &linkMark, const QString &taskCode);
@@ -54,7 +80,9 @@ bool followsAnotherTask(const db::Value &followed, const db::Value &linkMark, co
 // The task pass: recomputes the minute of `taskCode` (its row position
 // `position`) and writes its totals. `followsAnother`: whether the task
 // follows another, when the caller read it already.
-PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::optional<bool> followsAnother = {});
+// `stored`: what the walk read of the task's rows, when it did.
+PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::optional<bool> followsAnother = {},
+                 const StoredTotals *stored = nullptr);
 
 // The path text shown for a task: longer than 45 characters, "..." and its last 42.
 QString shortPathText(const QString &path);

@@ -35,30 +35,38 @@ struct WalkedTask
     double costFromMinute = 0;
     QString label, thirdLines;
     bool followsAnother = false;
+    StoredTotals stored;
 };
 
 std::vector<WalkedTask> tasksInScreenOrder(db::Database &database)
 {
     std::vector<WalkedTask> tasks;
-    db::Recordset rows = database.openRecordset(
+    bool totalLineReached = false;
+    database.readRows(
         QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRUnit, WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute, "
-                       "WPRLabel, WPRThirdLines, WPRBordText01, WPRBordText02 FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"),
-        {}, db::RecordsetType::Snapshot);
-    for (; !rows.eof(); rows.moveNext()) {
-        WalkedTask task;
-        task.code = rows.value(0).toString();
-        if (task.code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive))
-            break; // the estimate's total line ends the walk
-        task.position = rows.value(1).toInt();
-        task.unitIsNull = rows.value(2).isNull();
-        task.quantityIsNull = rows.value(3).isNull();
-        task.dataIsWrong = rows.value(4).toBool();
-        task.costFromMinute = rows.value(5).toDouble();
-        task.label = rows.value(6).toString();
-        task.thirdLines = rows.value(7).toString();
-        task.followsAnother = followsAnotherTask(rows.value(8), rows.value(9), task.code);
-        tasks.push_back(task);
-    }
+                       "WPRLabel, WPRThirdLines, WPRBordText01, WPRBordText02, WPRPVFromMinute, WPRTotalPVFromMinute "
+                       "FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"),
+        {}, [&](const db::RowValues &row) {
+            WalkedTask task;
+            task.code = row.value(0).toString();
+            // The estimate's total line ends the walk.
+            totalLineReached = totalLineReached || task.code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive);
+            if (totalLineReached)
+                return;
+            task.position = row.value(1).toInt();
+            task.unitIsNull = row.value(2).isNull();
+            task.quantityIsNull = row.value(3).isNull();
+            task.stored.dataIsWrong = row.value(4);
+            task.stored.costFromMinute = row.value(5);
+            task.dataIsWrong = task.stored.dataIsWrong.toBool();
+            task.costFromMinute = task.stored.costFromMinute.toDouble();
+            task.label = row.value(6).toString();
+            task.thirdLines = row.value(7).toString();
+            task.followsAnother = followsAnotherTask(row.value(8), row.value(9), task.code);
+            task.stored.pvFromMinute = row.value(10);
+            task.stored.totalPVFromMinute = row.value(11);
+            tasks.push_back(std::move(task));
+        });
     return tasks;
 }
 
@@ -71,19 +79,24 @@ struct FirstLine
     int supplyKind = 0;
 };
 
-FirstLine firstLineOf(db::Database &database, const QString &code)
+// Also keeps what line 0 holds of the totals a pass writes there, when it is the task's.
+FirstLine firstLineOf(db::Database &database, const QString &code, StoredTotals *stored = nullptr)
 {
-    db::Recordset rows = database.openRecordset(
-        QStringLiteral("SELECT TaskIndex, LineNumber, SupplyKind FROM Minute WHERE TaskIndex >= ? "
-                       "ORDER BY TaskIndex, LineNumber LIMIT 1"),
-        {code}, db::RecordsetType::Snapshot);
     FirstLine first;
-    if (rows.eof())
-        return first;
-    first.found = true;
-    first.ofTask = rows.value(0).toString().compare(code, Qt::CaseInsensitive) == 0;
-    first.lineNumber = rows.value(1).toInt();
-    first.supplyKind = rows.value(2).toInt();
+    database.readRows(
+        QStringLiteral("SELECT TaskIndex, LineNumber, SupplyKind, Unit, TotalSupply, TotalTime, TotalAmountForTime, "
+                       "TotalCost, LineSellingPrice FROM Minute WHERE TaskIndex >= ? ORDER BY TaskIndex, LineNumber "
+                       "LIMIT 1"),
+        {code}, [&](const db::RowValues &row) {
+            first.found = true;
+            first.ofTask = row.value(0).toString().compare(code, Qt::CaseInsensitive) == 0;
+            first.lineNumber = row.value(1).toInt();
+            const db::Value supplyKind = row.value(2);
+            first.supplyKind = supplyKind.toInt();
+            if (stored && first.ofTask && first.lineNumber == 0)
+                stored->lineZero = std::array<db::Value, 7>{row.value(3), row.value(4), row.value(5), row.value(6),
+                                                            row.value(7), row.value(8), supplyKind};
+        });
     return first;
 }
 
@@ -136,10 +149,14 @@ bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task)
                                         + shortPathText(run.input.taskPathText ? run.input.taskPathText(task.position)
                                                                                : QString()));
     }
-    db::Recordset zero = run.input.database.openRecordset(
+    std::optional<std::pair<double, QString>> zero; // line 0's TotalCost and Unit
+    run.input.database.readRows(
         QStringLiteral("SELECT TotalCost, Unit FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"), {task.code},
-        db::RecordsetType::Snapshot);
-    if (zero.eof()) {
+        [&zero](const db::RowValues &row) {
+            if (!zero)
+                zero.emplace(row.value(0).toDouble(), row.value(1).toString());
+        });
+    if (!zero) {
         writeRecordTotals(run, task.code, false, 0.0);
         if (!run.silent())
             run.input.progress->setCounterText(msg(5263));
@@ -147,12 +164,11 @@ bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task)
     }
     if (!run.silent())
         run.input.progress->setCounterText(QStringLiteral("0/0"));
-    const double lineZeroCost = zero.value(0).toDouble();
-    return task.costFromMinute != lineZeroCost || zero.value(1).toString().trimmed() == kRecalcMark;
+    return task.costFromMinute != zero->first || zero->second.trimmed() == kRecalcMark;
 }
 
 // One task of an all-task run; false when the walk must end.
-bool walkTask(RecalcRun &run, const WalkedTask &task)
+bool walkTask(RecalcRun &run, WalkedTask &task)
 {
     db::Database &database = run.input.database;
     RecalcState &state = run.state;
@@ -165,10 +181,10 @@ bool walkTask(RecalcRun &run, const WalkedTask &task)
 
     bool readable = true;
     try {
-        FirstLine first = firstLineOf(database, task.code);
+        FirstLine first = firstLineOf(database, task.code, &task.stored);
         if (!first.found) {
             insertFirstLines(run, task);
-            first = firstLineOf(database, task.code);
+            first = firstLineOf(database, task.code, &task.stored);
         }
         if (first.ofTask && first.supplyKind == -1)
             run.forcedPricesMet = true;
@@ -193,7 +209,9 @@ bool walkTask(RecalcRun &run, const WalkedTask &task)
         return true;
     }
     run.recordStateWritten.reset();
-    const PassEnd end = passTask(run, task.code, task.position, task.followsAnother);
+    // Nothing since the walk read them wrote the fields of `stored` (the
+    // unit and quantity above are others).
+    const PassEnd end = passTask(run, task.code, task.position, task.followsAnother, &task.stored);
     if (end == PassEnd::BadCode)
         return false;
     if (run.mode != RunMode::DispatchSellingPrices) {
@@ -227,7 +245,7 @@ bool runAllTasks(RecalcRun &run)
     state.SharedFlagForcedMinute = 0;
     bool badCode = false;
     bool cancelled = false;
-    for (const WalkedTask &task : tasksInScreenOrder(run.input.database)) {
+    for (WalkedTask &task : tasksInScreenOrder(run.input.database)) {
         if (!walkTask(run, task)) {
             badCode = task.code.size() != 16;
             cancelled = true;

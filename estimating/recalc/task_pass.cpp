@@ -29,13 +29,22 @@ const QString kLineWrite = QStringLiteral(
     "KSPForSupply = ?, KSPForTime = ?, LineSellingPrice = ?, FreeDouble1 = ?, FreeField = ?, LocalDouble = ?, "
     "SupplyKind = ?, TimeKind = ? WHERE rowid = ?");
 
+// The same when the line's kinds and marks are written as they are stored:
+// its totals only.
+const QString kLineTotalsWrite = QStringLiteral(
+    "UPDATE Minute SET TotalSupply = ?, TotalTime = ?, TotalAmountForTime = ?, TotalCost = ?, TimeUnit = ?, "
+    "KSPForSupply = ?, KSPForTime = ?, LineSellingPrice = ?, FreeDouble1 = ? WHERE rowid = ?");
+
 const QString kKindsWrite = QStringLiteral(
     "UPDATE Minute SET TimeUnit = ?, LocalDouble = ?, SupplyKind = ?, TimeKind = ? WHERE rowid = ?");
 
-// A line read by kLineQuery (column 0 is the row key).
-MinuteLine lineOf(const db::Recordset &rows)
+// A line read by kLineQuery (column 0 is the row key). `kindsStored`: none
+// of its currency, kinds and marks is Null (they are as they read).
+MinuteLine lineOf(const db::RowValues &rows, bool &kindsStored)
 {
     MinuteLine line;
+    kindsStored = !rows.value(4).isNull() && !rows.value(5).isNull() && !rows.value(11).isNull()
+                  && !rows.value(21).isNull();
     line.LineNumber = rows.value(1).toInt();
     line.Quantity = rows.value(2).toDouble();
     line.PricePerUnit = rows.value(3).toDouble();
@@ -62,8 +71,18 @@ MinuteLine lineOf(const db::Recordset &rows)
     return line;
 }
 
-void writeLine(db::Database &database, qint64 row, const MinuteLine &line)
+// The computed line: its totals, and its kinds and marks unless `read` holds
+// them already as the line stores them.
+void writeLine(db::Database &database, const ReadLine &read, const MinuteLine &line)
 {
+    const qint64 row = read.row;
+    if (read.kindsStored && line.LocalDouble == read.line.LocalDouble && line.SupplyKind == read.line.SupplyKind
+        && line.TimeKind == read.line.TimeKind && line.FreeField == read.line.FreeField) {
+        database.execute(kLineTotalsWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime, line.TotalCost,
+                                            line.TimeUnit.value_or(QString()), line.KSPForSupply, line.KSPForTime,
+                                            line.LineSellingPrice, line.FreeDouble1, row});
+        return;
+    }
     database.execute(kLineWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime, line.TotalCost,
                                   line.TimeUnit.value_or(QString()), line.KSPForSupply, line.KSPForTime,
                                   line.LineSellingPrice, line.FreeDouble1, line.FreeField, line.LocalDouble,
@@ -95,6 +114,7 @@ struct Pass
     RecalcRun &run;
     QString taskCode;
     QString path;
+    const StoredTotals *stored = nullptr;
     TaskSums sums;
     bool cancelled = false;
     bool failed = false;
@@ -139,34 +159,36 @@ void reportFailure(Pass &pass, int lineNumber, const db::Error &error)
     run.state.GlobalCancel = -1;
 }
 
-// Step 7: the lines 1 to N in key order, N the last ordinary line.
+// Step 7: the lines 1 to N in key order, N the last ordinary line. The
+// task's lines are read first, then computed and written one by one.
 void walkLines(Pass &pass)
 {
     RecalcRun &run = pass.run;
     db::Database &database = run.input.database;
     int lineInProgress = 0;
     try {
-        db::Recordset rows =
-            database.openRecordset(kLineQuery, {pass.taskCode, kLastOrdinaryLine}, db::RecordsetType::Snapshot);
-        int lastLine = 0;
-        if (!rows.eof()) {
-            rows.moveLast();
-            lastLine = rows.value(1).toInt();
-            rows.moveFirst();
-        }
+        std::vector<ReadLine> &lines = run.lineBuffer;
+        lines.clear();
+        database.readRows(kLineQuery, {pass.taskCode, kLastOrdinaryLine}, [&lines](const db::RowValues &row) {
+            ReadLine &read = lines.emplace_back();
+            read.row = row.value(0).toLongLong();
+            read.line = lineOf(row, read.kindsStored);
+        });
+        const int lastLine = lines.empty() ? 0 : lines.back().line.LineNumber;
         const QString prefix = fourDigits(lastLine) + QLatin1Char('/');
         if (!run.silent())
             run.input.progress->setCounterText(prefix + fourDigits(0));
         if (lastLine == 0)
             return;
         lineInProgress = 1;
-        if (rows.value(1).toInt() != 1)
+        if (lines.front().line.LineNumber != 1)
             throw db::Error(db::engine::kNoCurrentRecord, QStringLiteral("No current record"));
         const int interval = std::min(lastLine / 21, 23);
         bool gapSeen = false;
         int done = 0;
-        for (int expected = 1; !rows.eof(); ++expected, rows.moveNext()) {
-            MinuteLine line = lineOf(rows);
+        int expected = 1;
+        for (const ReadLine &read : lines) {
+            MinuteLine line = read.line;
             lineInProgress = line.LineNumber;
             if (line.LineNumber != expected && !gapSeen) {
                 gapSeen = true;
@@ -175,13 +197,13 @@ void walkLines(Pass &pass)
                     return;
                 }
             }
+            ++expected;
             bool kindsCorrected = false;
             const LineOutcome outcome = run.lines.compute(line, pass.sums, kindsCorrected);
-            const qint64 row = rows.value(0).toLongLong();
             if (outcome == LineOutcome::Changed)
-                writeLine(database, row, line);
+                writeLine(database, read, line);
             else if (kindsCorrected)
-                writeKinds(database, row, line);
+                writeKinds(database, read.row, line);
             if (run.state.GlobalCancel == -1) {
                 pass.cancelled = true;
                 return;
@@ -202,6 +224,16 @@ void walkLines(Pass &pass)
     }
 }
 
+// Whether every value of `written` is stored already in `stored`.
+template <size_t N>
+bool allStoredAs(const std::array<db::Value, N> &stored, const db::Params &written)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (!storedAs(stored[i], written[qsizetype(i)]))
+            return false;
+    return true;
+}
+
 // The per-kind totals of a task record, in the order writeTaskRecord binds them.
 const QString &kindTotalsAssignments()
 {
@@ -214,6 +246,22 @@ const QString &kindTotalsAssignments()
         return sql;
     }();
     return assignments;
+}
+
+// Whether the task record, as the walk read it, holds already the values of
+// `params`: WPRPVFromMinute, WPRTotalPVFromMinute, WPRDataIsWrong and, when
+// given, WPRPRDataFromMinute (never the per-kind totals).
+bool recordAlreadyHolds(const Pass &pass, const db::Params &params)
+{
+    const StoredTotals *stored = pass.stored;
+    if (!stored || params.size() < 3 || params.size() > 4)
+        return false;
+    const std::array<db::Value, 4> fields{stored->pvFromMinute, stored->totalPVFromMinute, stored->dataIsWrong,
+                                          stored->costFromMinute};
+    for (qsizetype i = 0; i < params.size(); ++i)
+        if (!storedAs(fields[size_t(i)], params[i]))
+            return false;
+    return true;
 }
 
 // Step 9: the task record, with the state the walk of an all-task run gives
@@ -249,9 +297,11 @@ void writeTaskRecord(Pass &pass)
             params << *recordState->cost;
         }
     }
+    run.recordStateWritten = recordState;
+    if (recordAlreadyHolds(pass, params))
+        return;
     params << pass.taskCode;
     run.input.database.execute(sql + QStringLiteral(" WHERE WPRIndex = ?"), params);
-    run.recordStateWritten = recordState;
 }
 
 // Step 10: line 0, and the shared results.
@@ -277,7 +327,8 @@ void writeLineZero(Pass &pass)
     const TaskSums &s = pass.sums;
     const db::Params totals{QString(), s.SumSupply, s.SumHours, s.SumLabour, s.SumSupply + s.SumLabour,
                             s.SumSelling, s.forcedLine ? -1 : 0, pass.taskCode};
-    if (database.execute(kLineZeroWrite, totals) == 0) {
+    const bool alreadyStored = pass.stored && pass.stored->lineZero && allStoredAs(*pass.stored->lineZero, totals);
+    if (!alreadyStored && database.execute(kLineZeroWrite, totals) == 0) {
         ensureLineZero();
         database.execute(kLineZeroWrite, totals);
     }
@@ -302,7 +353,17 @@ QString shortPathText(const QString &path)
     return path.size() > 45 ? QStringLiteral("...") + path.right(42) : path;
 }
 
-PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::optional<bool> followsAnother)
+bool storedAs(const db::Value &stored, const db::Value &written)
+{
+    if (written.isNumber())
+        return stored.isNumber() && stored.toDouble() == written.toDouble();
+    if (written.kind() == db::Value::Kind::Text)
+        return stored.kind() == db::Value::Kind::Text && stored.toString() == written.toString();
+    return false;
+}
+
+PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::optional<bool> followsAnother,
+                 const StoredTotals *stored)
 {
     if (taskCode.size() != 16) {
         run.prompts().message({QStringLiteral("The passed task shoud be 16 char length !"),
@@ -310,7 +371,7 @@ PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::opt
         return PassEnd::BadCode;
     }
     Pass pass{run, taskCode, shortPathText(run.input.taskPathText ? run.input.taskPathText(position) : QString()),
-              TaskSums{}, false, false};
+              stored, TaskSums{}, false, false};
     if (!run.silent()) {
         const int caption = run.mode == RunMode::DispatchSellingPrices ? 2281
                             : run.input.rules.PVMode != 0             ? 5650
