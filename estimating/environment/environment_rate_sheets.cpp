@@ -48,17 +48,29 @@ constexpr SheetNameRule kSheetNames[] = {
     {36, 2823}, {37, 2824},
 };
 
-// The hours in one unit each unit allows: fixed for the hour, minute and
-// second; within (low, high] for the day, week and month.
+// The units of an hourly rate, in the order the chooser lists them: the
+// hours in one unit a rate gets when its unit is chosen, and the hours a
+// typed value may give it: fixed for the second, minute and hour; within
+// (low, high] for the day, week and month.
 struct UnitRule
 {
     int message;
-    double low, high;
+    double hours, low, high;
 };
 constexpr UnitRule kUnits[] = {
-    {3079, 1, 1}, {4671, 1.0 / 60, 1.0 / 60}, {5918, 1.0 / 3600, 1.0 / 3600},
-    {3654, 1, 24}, {5947, 1, 168}, {4759, 1, 744},
+    {5918, 1.0 / 3600, 1.0 / 3600, 1.0 / 3600}, {4671, 1.0 / 60, 1.0 / 60, 1.0 / 60}, {3079, 1, 1, 1},
+    {3654, 7, 1, 24}, {5947, 35, 1, 168}, {4759, 154, 1, 744},
 };
+constexpr const UnitRule &kHour = kUnits[2];
+
+// The unit named `unit` (case-blind); nullptr for a text that is no unit.
+const UnitRule *unitNamed(const QString &unit)
+{
+    for (const UnitRule &rule : kUnits)
+        if (msg(rule.message).compare(unit.trimmed(), Qt::CaseInsensitive) == 0)
+            return &rule;
+    return nullptr;
+}
 
 sheet::Workbook &environmentOf(EstimateContext &estimate)
 {
@@ -212,10 +224,8 @@ bool acceptedDescription(const QString &description, int length)
 // Hours in one unit of `unit` within the unit's bounds; an unknown unit is an hour.
 bool acceptedHoursInUnit(const QString &unit, double hours)
 {
-    const UnitRule *rule = &kUnits[0];
-    for (const UnitRule &candidate : kUnits)
-        if (msg(candidate.message).compare(unit.trimmed(), Qt::CaseInsensitive) == 0)
-            rule = &candidate;
+    const UnitRule *named = unitNamed(unit);
+    const UnitRule *rule = named ? named : &kHour;
     const bool fixed = rule->low == rule->high;
     if (fixed ? std::abs(hours - rule->low) < 1e-12 : hours > rule->low && hours <= rule->high)
         return true;
@@ -350,6 +360,124 @@ bool commitCurrencyCell(EstimateContext &estimate, int row, int column, QString 
     return true;
 }
 
+/* The chooser and Delete */
+
+// The environment's lock: while it is on, a sheet whose switch is set in the
+// estimate's lock text takes no entry, but in selling-price modes 1 and 2 its
+// coefficient columns stay open unless their own switch is set too.
+struct SheetLock
+{
+    int sheet, firstCoefficientColumn, lastCoefficientColumn, coefficientSwitch, message;
+};
+constexpr SheetLock kSheetLocks[] = {
+    {EnvironmentSheet::Hours, 9, 10, 48, 3680},
+    {EnvironmentSheet::SupplyKinds, 7, 8, 49, 3679},
+    {EnvironmentSheet::Currencies, 6, 7, 50, 3677},
+};
+constexpr int kLockSwitches = 50;
+
+// EnvironCellIsLocked: whether a cell of `column` on `sheetNumber` is locked,
+// said to the user unless `quiet`.
+bool cellIsLocked(EstimateContext &estimate, int sheetNumber, int column, bool quiet)
+{
+    const EstimateOptions &options = estimate.document().options;
+    if (options.number(QStringLiteral("EnvironIsLocked")) == 0)
+        return false;
+    const QString switches =
+        options.text(QStringLiteral("LockEnvironString")).leftJustified(kLockSwitches, QLatin1Char(' '), true);
+    auto isSet = [&switches](int number) { return switches.at(number - 1) != QLatin1Char(' '); };
+    const int mode = estimate.window().PVMode;
+    for (const SheetLock &lock : kSheetLocks) {
+        if (lock.sheet != sheetNumber || !isSet(lock.sheet))
+            continue;
+        const bool coefficientOpen = column >= lock.firstCoefficientColumn && column <= lock.lastCoefficientColumn
+                                     && (mode == 1 || mode == 2) && !isSet(lock.coefficientSwitch);
+        if (coefficientOpen)
+            return false;
+        if (!quiet)
+            showMessage(msg(lock.message), MessageIcon::Critical, msg(844));
+        return true;
+    }
+    return false;
+}
+
+// The codes of the estimate's currencies, in their order, as the chooser offers them.
+QStringList currencyEntries(const EstimateRates &rates)
+{
+    QStringList codes;
+    for (int n = 1; n <= 99; ++n) {
+        const QString code = rates.CurrencyCode[size_t(n)].trimmed();
+        if (code.size() == 3)
+            codes << code.toUpper();
+    }
+    return codes;
+}
+
+bool hasChooser(int sheet, int row, int column)
+{
+    return sheet == EnvironmentSheet::Hours && row >= kFirstRow && row <= kLastRow
+           && (column == kUnitColumn || column == kRateCurrencyColumn);
+}
+
+// Delete on the hours and supply-kind sheets: the cell's neutral entry goes
+// through the cell's commit as if typed, and the cell shows it.
+void deleteRateOrKindCell(EstimateContext &estimate, int sheetNumber, int row, int column)
+{
+    sheet::Workbook &book = environmentOf(estimate);
+    std::optional<double> number;
+    QString text;
+    if (column == kNameColumn) {
+        text = QString();
+    } else if (sheetNumber == EnvironmentSheet::SupplyKinds) {
+        return;
+    } else if (column == kRateColumn) {
+        number = 0;
+    } else if (column == kUnitPerHourColumn) {
+        const UnitRule *unit = unitNamed(book.text(sheetNumber, row, kUnitColumn));
+        if (!unit)
+            return;
+        number = unit->hours;
+    } else {
+        return;
+    }
+    if (number)
+        text = QString::number(*number, 'g', 17);
+    if (!EnvironmentCellEndEdit(estimate, sheetNumber, row, column, text))
+        return;
+    if (number)
+        book.setNumber(sheetNumber, row, column, *number);
+    else
+        book.setText(sheetNumber, row, column, QString());
+}
+
+// Delete on the currency sheet: the currency loses its code (column B) or
+// its rate (F, G); the basis currency's row keeps both and says why.
+void deleteCurrencyCell(EstimateContext &estimate, int row, int column)
+{
+    if (column != kNameColumn && column != kCurrencyRateColumn && column != kInverseRateColumn)
+        return;
+    sheet::Workbook &book = environmentOf(estimate);
+    const int s = EnvironmentSheet::Currencies;
+    const QString code = book.text(s, row, kNameColumn).trimmed();
+    const QString basis = estimate.window().MasterMoney.trimmed().toUpper();
+    if (!basis.isEmpty() && code.compare(basis, Qt::CaseInsensitive) == 0) {
+        book.setNumber(s, row, kCurrencyRateColumn, 1);
+        book.setNumber(s, row, kInverseRateColumn, 1);
+        book.setText(s, row, kNameColumn, basis);
+        showMessage(msg(column == kNameColumn ? 3495 : 3466), MessageIcon::Exclamation, msg(4735));
+        return;
+    }
+    QString kept = column == kNameColumn ? QString() : code;
+    if (!UpdateCurrencyRecord(estimate, numberOfRow(book, s, row), kept, 0))
+        return;
+    if (column == kNameColumn)
+        book.setText(s, row, kNameColumn, QString());
+    book.setNumber(s, row, kCurrencyRateColumn, 0);
+    book.setNumber(s, row, kInverseRateColumn, 0);
+    // The rates in basis of the hourly rates in that currency follow.
+    WriteRecalcInAllWPRRecords(estimate);
+}
+
 } // namespace
 
 // The totals sheet's coefficient of mode 0: C10 takes the user's entry, H10
@@ -397,6 +525,74 @@ bool EnvironmentCellEndEdit(EstimateContext &estimate, int sheet, int row, int c
     default:
         return true;
     }
+}
+
+std::optional<QStringList> EnvironmentChooserEntries(EstimateContext &estimate, int sheet, int row, int column)
+{
+    if (!hasChooser(sheet, row, column) || cellIsLocked(estimate, sheet, column, true))
+        return std::nullopt;
+    if (column == kRateCurrencyColumn)
+        return currencyEntries(estimateRates(estimate));
+    QStringList units;
+    for (const UnitRule &unit : kUnits)
+        units << msg(unit.message);
+    return units;
+}
+
+bool EnvironmentChooserCommit(EstimateContext &estimate, int sheet, int row, int column, const QString &chosen)
+{
+    sheet::Workbook &book = environmentOf(estimate);
+    const int s = EnvironmentSheet::Hours;
+    if (!hasChooser(sheet, row, column))
+        return false;
+    const QString old = book.text(s, row, column);
+    if (chosen.trimmed().isEmpty() || chosen.compare(old, Qt::CaseInsensitive) == 0)
+        return false;
+    const QString description = DescriptionWithoutRemarks(book.text(s, row, kNameColumn).trimmed());
+    book.setText(s, row, column, chosen);
+    double unitPerHour = 0;
+    QString unit;
+    if (column == kUnitColumn) {
+        const UnitRule *rule = unitNamed(chosen);
+        unitPerHour = rule ? rule->hours : 0;
+        if (book.text(s, row, kRateCurrencyColumn).trimmed().isEmpty())
+            book.setText(s, row, kRateCurrencyColumn, basisCurrency(estimate));
+        unit = chosen;
+    } else {
+        unitPerHour = book.number(s, row, kUnitPerHourColumn);
+        unit = book.text(s, row, kUnitColumn);
+    }
+    const QString currency = book.text(s, row, kRateCurrencyColumn).trimmed().toUpper();
+    double rateInBasis = 0;
+    if (!UpdateHoursRateRecord(estimate, numberOfRow(book, s, row), description, currency,
+                               book.number(s, row, kRateColumn), unitPerHour, unit, rateInBasis)) {
+        book.setText(s, row, column, old);
+        book.setText(s, row, kNameColumn, description);
+        return false;
+    }
+    book.setNumber(s, row, kRateInBasisColumn, rateInBasis);
+    if (column == kUnitColumn)
+        book.setNumber(s, row, kUnitPerHourColumn, unitPerHour);
+    // Every task's totals may use the rate: they are stale until recalculated.
+    WriteRecalcInAllWPRRecords(estimate);
+    return true;
+}
+
+bool EnvironmentCellDeleted(EstimateContext &estimate, int sheet, int row, int column)
+{
+    if (sheet != EnvironmentSheet::Hours && sheet != EnvironmentSheet::SupplyKinds
+        && sheet != EnvironmentSheet::Currencies)
+        return false;
+    if (cellIsLocked(estimate, sheet, column, false))
+        return true;
+    estimate.SetNeedToSave();
+    if (row < kFirstRow || row > kLastRow)
+        return true;
+    if (sheet == EnvironmentSheet::Currencies)
+        deleteCurrencyCell(estimate, row, column);
+    else
+        deleteRateOrKindCell(estimate, sheet, row, column);
+    return true;
 }
 
 } // namespace kz

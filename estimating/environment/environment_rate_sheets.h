@@ -19,6 +19,9 @@
 // follows; 1 on the row of the basis currency).
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace kz {
 
@@ -41,5 +44,23 @@ void ShowEnvironmentRateSheets(EstimateContext &estimate);
 // been told): the cell then keeps its content. Cells outside the three
 // sheets' editable columns are accepted as typed.
 bool EnvironmentCellEndEdit(EstimateContext &estimate, int sheet, int row, int column, QString &text);
+
+// The unit and currency chooser. The unit (F) and the currency (U) of an
+// hourly rate are not typed but chosen from a list shown over the cell:
+// these are its entries, none for a cell without a chooser.
+std::optional<QStringList> EnvironmentChooserEntries(EstimateContext &estimate, int sheet, int row, int column);
+// The entry `chosen` for the cell: the rate's record is written with it (a
+// day of 7 hours, a week of 35 hours...) and every task is marked for
+// recalculation. False when nothing changed: the same entry, or a record
+// that could not be written (the user has been told, the cell keeps its text).
+bool EnvironmentChooserCommit(EstimateContext &estimate, int sheet, int row, int column, const QString &chosen);
+
+// Delete on a cell of the three sheets: the cell takes its neutral value
+// (no description, a rate of 0, the hours of the rate's unit, no currency)
+// and its record follows, as when that value is typed. Cells that Delete
+// does not clear on these sheets (the chosen and computed ones, the basis
+// currency's row, which says why) stay as they are. False for a cell of
+// another sheet, which the grid clears itself.
+bool EnvironmentCellDeleted(EstimateContext &estimate, int sheet, int row, int column);
 
 } // namespace kz

@@ -192,3 +192,124 @@ TEST_F(EnvironmentRateSheetsTest, ARenamedKindRebuildsTheKindGroupsOfTheMinute)
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+// The unit and the currency of a rate are chosen from lists: a chosen unit
+// brings its hours, a chosen currency its rate, and the rate in basis follows.
+TEST_F(EnvironmentRateSheetsTest, AChosenUnitOrCurrencyRewritesTheRateRecord)
+{
+    EXPECT_EQ(EnvironmentChooserEntries(estimate(), 3, 6, 6),
+              QStringList({"<5918>", "<4671>", "<3079>", "<3654>", "<5947>", "<4759>"}));
+    const std::optional<QStringList> currencies = EnvironmentChooserEntries(estimate(), 3, 6, 21);
+    ASSERT_TRUE(currencies);
+    EXPECT_EQ(currencies->mid(0, 2), QStringList({"EUR", "USD"}));
+    EXPECT_FALSE(currencies->contains(QString()));
+    for (const auto &[row, column] : {std::pair{6, 2}, {6, 20}, {4, 6}, {104, 21}})
+        EXPECT_FALSE(EnvironmentChooserEntries(estimate(), 3, row, column)) << row << "," << column;
+    EXPECT_FALSE(EnvironmentChooserEntries(estimate(), 4, 6, 6));
+
+    QString rate = QStringLiteral("280");
+    ASSERT_TRUE(EnvironmentCellEndEdit(estimate(), 3, 6, 20, rate));
+    environment().setNumber(3, 6, 20, 280);
+    const QString record = QStringLiteral("SELECT HoursRatesUnit || ' ' || UnitPerHour || ' ' || HoursRatesMoney || ' ' "
+                                          "|| HoursRatesInBasisDouble FROM HoursRates WHERE LineNumberHoursRates = 2");
+    const struct { const char *name; int column; const char *chosen; bool written; const char *stored, *hours, *inBasis; } cases[] = {
+        {"the day for 280 in the basis currency", 6, "<3654>", true, "<3654> 7.0 1 40.0", "7", "40"},
+        {"the day again", 6, "<3654>", false, "<3654> 7.0 1 40.0", "7", "40"},
+        {"a currency keeps the unit and its hours", 21, "USD", true, "<3654> 7.0 2 60.0", "7", "60"},
+        {"the same currency in lower case", 21, "usd", false, "<3654> 7.0 2 60.0", "7", "60"},
+        {"a currency the estimate does not have", 21, "XYZ", false, "<3654> 7.0 2 60.0", "7", "60"},
+        {"the week", 6, "<5947>", true, "<5947> 35.0 2 12.0", "35", "12"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int marked = value(QStringLiteral("SELECT COUNT(*) FROM WordProc WHERE WPRDataIsWrong <> 0")).toInt();
+        if (c.written)
+            estimate().WPRObject().execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0"));
+        const QString before = cell(3, 6, c.column);
+        EXPECT_EQ(EnvironmentChooserCommit(estimate(), 3, 6, c.column, QString::fromLatin1(c.chosen)), c.written);
+        EXPECT_EQ(value(record), QString::fromLatin1(c.stored));
+        EXPECT_EQ(cell(3, 6, c.column), c.written ? QString::fromLatin1(c.chosen) : before);
+        EXPECT_EQ(cell(3, 6, 22), QString::fromLatin1(c.hours));
+        EXPECT_EQ(cell(3, 6, 23), QString::fromLatin1(c.inBasis));
+        if (c.written)
+            EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM WordProc WHERE WPRDataIsWrong = 0")), QStringLiteral("0"));
+        else
+            EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM WordProc WHERE WPRDataIsWrong <> 0")).toInt(), marked);
+    }
+}
+
+// Delete gives a cell of the three sheets its neutral value and its record
+// follows; the basis currency's row keeps its code and rate.
+TEST_F(EnvironmentRateSheetsTest, DeleteGivesTheCellItsNeutralValueThroughItsRecord)
+{
+    const struct {
+        const char *name;
+        int sheet, row, column;
+        bool handled;
+        int messages;
+        const char *shown, *sql, *stored;
+    } cases[] = {
+        {"a rate", 3, 6, 20, true, 0, "0", "SELECT HoursRatesValue || ' ' || HoursRatesInBasisDouble FROM HoursRates "
+                                        "WHERE LineNumberHoursRates = 2", "0.0 0.0"},
+        {"the hours of a day", 3, 5, 22, true, 0, "7", "SELECT UnitPerHour FROM HoursRates WHERE LineNumberHoursRates = 1", "7"},
+        {"a rate's description", 3, 5, 2, true, 0, "", "SELECT HoursRatesDescription FROM HoursRates "
+                                                 "WHERE LineNumberHoursRates = 1", ""},
+        {"a rate's unit, which is chosen", 3, 5, 6, true, 0, "<3654>", "SELECT HoursRatesUnit FROM HoursRates "
+                                                                   "WHERE LineNumberHoursRates = 1", "<3654>"},
+        {"a kind's name", 4, 7, 2, true, 0, "", "SELECT SupplyKindDescription FROM SupplyKind "
+                                          "WHERE LineNumberSupplyKind = 3", ""},
+        {"a currency's rate", 8, 6, 6, true, 0, "0", "SELECT MoneyDescription || ' ' || KMoneyVersusBasis || ' ' || "
+                                                "KBasisVersusMoney FROM CurrencyTable WHERE LineNumberDouble = 2",
+         "USD 0.0 0.0"},
+        {"a currency's code", 8, 6, 2, true, 0, "", "SELECT MoneyDescription FROM CurrencyTable WHERE LineNumberDouble = 2", ""},
+        {"the basis currency's code", 8, 5, 2, true, 1, "EUR", "SELECT MoneyDescription FROM CurrencyTable "
+                                                          "WHERE LineNumberDouble = 1", "EUR"},
+        {"the basis currency's rate", 8, 5, 6, true, 1, "1", "SELECT KMoneyVersusBasis FROM CurrencyTable "
+                                                        "WHERE LineNumberDouble = 1", "1"},
+        {"a cell of the build-up sheet", 1, 5, 2, false, 0, "", "SELECT 1", "1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int messages = int(m_bed.prompts().messageTexts().size());
+        EXPECT_EQ(EnvironmentCellDeleted(estimate(), c.sheet, c.row, c.column), c.handled);
+        EXPECT_EQ(int(m_bed.prompts().messageTexts().size()), messages + c.messages);
+        EXPECT_EQ(cell(c.sheet, c.row, c.column), QString::fromLatin1(c.shown));
+        EXPECT_EQ(value(QString::fromLatin1(c.sql)), QString::fromLatin1(c.stored));
+    }
+    const QStringList messages = m_bed.prompts().messageTexts();
+    EXPECT_EQ(messages.mid(messages.size() - 2), QStringList({"<3495>", "<3466>"}));
+    EXPECT_EQ(cell(3, 5, 23), NumberTextNoTrailingZeros(240.0 / 7));
+}
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+// A locked sheet of the environment offers no list and refuses Delete,
+// saying so; in selling-price mode 1 its coefficient columns stay open.
+TEST_F(EnvironmentRateSheetsTest, ALockedSheetOffersNoListAndRefusesDelete)
+{
+    EstimateOptions &options = estimate().document().options;
+    options.numbers.insert(QStringLiteral("EnvironIsLocked"), -1);
+    options.texts.insert(QStringLiteral("LockEnvironString"), QStringLiteral("  XX"));
+    EXPECT_FALSE(EnvironmentChooserEntries(estimate(), 3, 6, 6));
+    const int messages = int(m_bed.prompts().messageTexts().size());
+    EXPECT_TRUE(EnvironmentCellDeleted(estimate(), 4, 7, 2));
+    ASSERT_EQ(int(m_bed.prompts().messageTexts().size()), messages + 1);
+    EXPECT_EQ(m_bed.prompts().messageTexts().last(), QStringLiteral("<3679>"));
+    EXPECT_EQ(value(QStringLiteral("SELECT SupplyKindDescription FROM SupplyKind WHERE LineNumberSupplyKind = 3")),
+              cell(4, 7, 2));
+    estimate().window().PVMode = 1;
+    EXPECT_TRUE(EnvironmentCellDeleted(estimate(), 3, 6, 10));
+    EXPECT_EQ(int(m_bed.prompts().messageTexts().size()), messages + 1) << "a coefficient column stays open";
+    options.numbers.insert(QStringLiteral("EnvironIsLocked"), 0);
+    EXPECT_TRUE(EnvironmentChooserEntries(estimate(), 3, 6, 6));
+}
+
+} // namespace
+} // namespace kz

@@ -1,5 +1,6 @@
 #include "poste.h"
 
+#include "environment_chooser.h"
 #include "estimate_loading.h"
 #include "focus_routing.h"
 #include "grid_edit_routing.h"
@@ -227,11 +228,41 @@ private:
 class EnvironmentGridEvents : public sheet::SheetViewListener
 {
 public:
-    EnvironmentGridEvents(EstimateContext &estimate, sheet::SheetView &view) : m_estimate(estimate), m_view(view) {}
+    EnvironmentGridEvents(EstimateContext &estimate, sheet::SheetView &view, EnvironmentChooser &chooser)
+        : m_estimate(estimate), m_view(view), m_chooser(chooser)
+    {
+    }
     void selectionChanged() override
     {
         if (m_estimate.view() == View::E)
             RefreshFormatTools(m_estimate, m_view.activeRow(), m_view.activeColumn());
+        m_chooser.follow();
+    }
+    void gotFocus() override { m_chooser.follow(); }
+    void topLeftChanged() override { m_chooser.follow(); }
+    // A space or a letter typed on a cell whose entry is chosen goes to its list.
+    void keyPress(int &keyAscii) override
+    {
+        if (keyAscii > 0 && m_chooser.takeTypedCharacter(QChar(keyAscii)))
+            keyAscii = 0;
+    }
+    // Delete on the rate, kind and currency sheets gives the cell its neutral
+    // value through its record; the grid clears the cells of other sheets.
+    void keyDown(int &keyCode, int shift) override
+    {
+        constexpr int kDeleteKey = 46;
+        if (keyCode != kDeleteKey || shift != 0 || m_view.isEditing())
+            return;
+        try {
+            if (!EnvironmentCellDeleted(m_estimate, m_estimate.workbook(1).currentSheet(), m_view.activeRow(),
+                                        m_view.activeColumn()))
+                return;
+        } catch (const db::Error &error) {
+            ReportOperationFailure(error.number(), error.description());
+        }
+        keyCode = 0;
+        m_view.refresh();
+        m_chooser.follow();
     }
     // A committed cell of the rate, kind and currency sheets goes into its
     // record; a refused one keeps the cell as it was.
@@ -268,6 +299,7 @@ public:
 private:
     EstimateContext &m_estimate;
     sheet::SheetView &m_view;
+    EnvironmentChooser &m_chooser;
 };
 
 // The pictures of the tree by their numbers: 1 and 2 a task with sub-tasks
@@ -369,6 +401,7 @@ void Poste::buildWidgets()
         const int sheetNumber = m_sheetTabs->tabData(index).toString().mid(1).toInt();
         if (sheetNumber > 0 && sheetNumber <= m_estimate->workbook(1).sheetCount())
             m_environmentView->setSheet(sheetNumber);
+        m_environmentChooser->follow();
     });
     m_waitPanel = new QLabel(this);
     m_waitPanel->setAlignment(Qt::AlignCenter);
@@ -403,7 +436,8 @@ void Poste::buildWidgets()
     m_gridEvents = std::make_unique<QuotationGridEvents>(
         *m_estimate, *m_quotationView, [this](bool enabled) { m_viewTabs->setEnabled(enabled); },
         [this] { penReleased(); });
-    m_environmentEvents = std::make_unique<EnvironmentGridEvents>(*m_estimate, *m_environmentView);
+    m_environmentChooser = new EnvironmentChooser(*m_estimate, *m_environmentView);
+    m_environmentEvents = std::make_unique<EnvironmentGridEvents>(*m_estimate, *m_environmentView, *m_environmentChooser);
     m_estimate->Catalog().setEvents(m_catalogEvents.get());
     m_quotationView->setListener(m_gridEvents.get());
     m_environmentView->setListener(m_environmentEvents.get());

@@ -35,6 +35,7 @@ namespace bar {
 class CommandBar;
 }
 class MinuteView;
+class EnvironmentChooser;
 
 // What an estimate window asks of the main window that holds it.
 struct MainWindowServices
@@ -188,6 +189,7 @@ private:
     QLabel *m_tipBox = nullptr;  // MText2, the tree's hover tip
     QPushButton *m_returnButton = nullptr; // CommandX(5): back to the minute after a jump
     std::unique_ptr<sheet::SheetView> m_environmentView;
+    EnvironmentChooser *m_environmentChooser = nullptr; // Combo1, a child of the environment grid
     QTabBar *m_sheetTabs = nullptr;
     QTimer m_timer7;
     QTimer m_timer8;

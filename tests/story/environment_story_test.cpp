@@ -15,6 +15,7 @@
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -197,4 +198,109 @@ TEST_F(EnvironmentStory, ARateAndAKindChangedInTheEnvironmentReachTheMinuteTheTr
     clickTask(QStringLiteral("Fondations"));
     click("ID_Minutes");
     EXPECT_TRUE(minuteTotal(2).startsWith(QStringLiteral("270,00"))) << minuteTotal(2).toStdString();
+}
+
+// The site manager is now paid by the day, and in dollars: 280 a day of 7
+// hours, at 1.5 to the euro. The contractor adds the dollar on the currency
+// sheet, then on the hours sheet types the rate and chooses the day and the
+// dollar from the lists over the unit and currency cells; he tries 8 hours in
+// the day, thinks better of it and deletes them (the day's 7 hours come
+// back), and deleting the euro's rate only tells him it stays 1. The prices
+// follow, the file keeps the rate, reopened the sheet shows it.
+TEST_F(EnvironmentStory, AUnitAndACurrencyChosenFromTheirListsPriceTheHoursOfARate)
+{
+    constexpr int kUnitColumn = 6, kCurrencyColumn = 21, kHoursInUnitColumn = 22;
+    constexpr int kDollarRow = 6, kEuroRow = 5, kCurrencyRateColumn = 6;
+    startProgram();
+    const QString path = masonsEstimate();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_SommePR");
+    EXPECT_DOUBLE_EQ(treeTotal(QStringLiteral("Fondations")), 210);
+
+    toEnvironmentSheet(4524);
+    typeInto(kDollarRow, kNameColumn, QStringLiteral("usd"));
+    typeInto(kDollarRow, kCurrencyRateColumn, QStringLiteral("1,5"));
+    EXPECT_EQ(shown(kDollarRow, kNameColumn), QStringLiteral("USD"));
+
+    toEnvironmentSheet(6483);
+    auto *chooser = window().environmentView().findChild<QComboBox *>(QStringLiteral("Combo1"));
+    ASSERT_NE(chooser, nullptr);
+    typeInto(kRateTwoRow, kRateColumn, QStringLiteral("280"));
+    EXPECT_TRUE(chooser->isHidden()) << "no list over a typed cell";
+
+    // The unit: "j" typed on the cell picks the day, Enter takes it.
+    clickCell(kRateTwoRow, kUnitColumn);
+    ASSERT_FALSE(chooser->isHidden());
+    EXPECT_EQ(chooser->currentText(), msg(3079));
+    EXPECT_EQ(chooser->count(), 6);
+    type(QStringLiteral("j"), 0);
+    EXPECT_EQ(chooser->currentText(), msg(3654));
+    QTest::keyClick(chooser, Qt::Key_Return);
+    EXPECT_EQ(shown(kRateTwoRow, kUnitColumn), msg(3654));
+    EXPECT_DOUBLE_EQ(estimate().workbook(1).number(kHoursSheet, kRateTwoRow, kHoursInUnitColumn), 7);
+    EXPECT_DOUBLE_EQ(estimate().workbook(1).number(kHoursSheet, kRateTwoRow, kRateInBasisColumn), 40);
+    snapshot("env-4-unit-chosen");
+
+    // The currency: a space opens the list, the arrow moves through it, Enter takes it.
+    clickCell(kRateTwoRow, kCurrencyColumn);
+    ASSERT_FALSE(chooser->isHidden());
+    EXPECT_EQ(chooser->currentText(), QStringLiteral("EUR"));
+    type(QStringLiteral(" "), 0);
+    QTest::keyClick(chooser, Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(estimate().workbook(1).number(kHoursSheet, kRateTwoRow, kRateInBasisColumn), 40)
+        << "moving through the list chooses nothing yet";
+    QTest::keyClick(chooser, Qt::Key_Return);
+    EXPECT_EQ(shown(kRateTwoRow, kCurrencyColumn), QStringLiteral("USD"));
+    EXPECT_DOUBLE_EQ(estimate().workbook(1).number(kHoursSheet, kRateTwoRow, kRateInBasisColumn), 60);
+
+    // Escape leaves the list without choosing.
+    clickCell(kRateTwoRow, kUnitColumn);
+    type(QStringLiteral(" "), 0);
+    QTest::keyClick(chooser, Qt::Key_Down);
+    QTest::keyClick(chooser, Qt::Key_Escape);
+    EXPECT_EQ(shown(kRateTwoRow, kUnitColumn), msg(3654));
+
+    // 8 hours in the day, then deleted: the day has its 7 hours again.
+    typeInto(kRateTwoRow, kHoursInUnitColumn, QStringLiteral("8"));
+    EXPECT_DOUBLE_EQ(estimate().workbook(1).number(kHoursSheet, kRateTwoRow, kRateInBasisColumn), 52.5);
+    clickCell(kRateTwoRow, kHoursInUnitColumn);
+    QTest::keyClick(&window().environmentView(), Qt::Key_Delete);
+    EXPECT_DOUBLE_EQ(estimate().workbook(1).number(kHoursSheet, kRateTwoRow, kHoursInUnitColumn), 7);
+    EXPECT_DOUBLE_EQ(estimate().workbook(1).number(kHoursSheet, kRateTwoRow, kRateInBasisColumn), 60);
+    snapshot("env-5-rate-in-dollars");
+
+    // The euro is the basis currency: its rate stays 1, and the user is told.
+    toEnvironmentSheet(4524);
+    const int messages = int(m_prompts->messageTexts().size());
+    clickCell(kEuroRow, kCurrencyRateColumn);
+    QTest::keyClick(&window().environmentView(), Qt::Key_Delete);
+    ASSERT_EQ(int(m_prompts->messageTexts().size()), messages + 1);
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(3466));
+    EXPECT_DOUBLE_EQ(estimate().workbook(1).number(8, kEuroRow, kCurrencyRateColumn), 1);
+
+    // 3 units of 2 days of 7 hours at 60 an hour, and 30 of concrete.
+    click("ID_Gestionnairedeposte");
+    click("ID_SommePR");
+    EXPECT_DOUBLE_EQ(treeTotal(QStringLiteral("Fondations")), 2550);
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    const QString saved = dataFile(QStringLiteral("Macon.DVZ"));
+    EXPECT_EQ(archiveRows(saved, QStringLiteral("SELECT HoursRatesUnit, UnitPerHour, HoursRatesMoney, HoursRatesValue, "
+                                                "HoursRatesInBasisDouble FROM HoursRates WHERE LineNumberHoursRates = 2")),
+              (QList<QStringList>{{msg(3654), QStringLiteral("7"), QStringLiteral("2"), QStringLiteral("280"),
+                                   QStringLiteral("60")}}));
+    EXPECT_EQ(archiveRows(saved, QStringLiteral("SELECT KMoneyVersusBasis FROM CurrencyTable WHERE LineNumberDouble = 1")),
+              (QList<QStringList>{{QStringLiteral("1")}}));
+
+    m_prompts->queueFile(saved);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    EXPECT_DOUBLE_EQ(treeTotal(QStringLiteral("Fondations")), 2550);
+    toEnvironmentSheet(6483);
+    EXPECT_EQ(estimate().workbook(1).text(kHoursSheet, kRateTwoRow, kUnitColumn), msg(3654));
+    EXPECT_EQ(estimate().workbook(1).text(kHoursSheet, kRateTwoRow, kCurrencyColumn), QStringLiteral("USD"));
 }
