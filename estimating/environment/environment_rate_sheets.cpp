@@ -4,12 +4,16 @@
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/minute/kind_record_writers.h"
+#include "estimating/minute/minute_grid.h"
+#include "estimating/minute/minute_state.h"
 #include "estimating/quotation/task_prices_markers.h"
 #include "estimating/recalc/estimate_rates.h"
+#include "estimating/recalc/recalc_entry_points.h"
 #include "platform/sheet/workbook.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -415,8 +419,111 @@ QStringList currencyEntries(const EstimateRates &rates)
 
 bool hasChooser(int sheet, int row, int column)
 {
+    if (sheet == EnvironmentSheet::Currencies)
+        return row == kBasisRow && column == kNameColumn;
     return sheet == EnvironmentSheet::Hours && row >= kFirstRow && row <= kLastRow
            && (column == kUnitColumn || column == kRateCurrencyColumn);
+}
+
+// The captions of the bill's totals that name the basis currency: the
+// message's text, the code and ")".
+constexpr int kCurrencyCaptions[] = {4796, 4801, 6218, 4805};
+constexpr int kBillSheet = 2;
+constexpr int kFirstBillRow = 3;
+constexpr int kCaptionScanMargin = 5; // rows without a caption after the totals' last one end the scan
+
+void rewriteCurrencyCaptions(sheet::Workbook &quotation, const QString &code)
+{
+    int lastTotal = 0; // the last row captioned 4796 or 4801
+    for (int row = kFirstBillRow; row <= quotation.lastRow(kBillSheet); ++row) {
+        const QString text = quotation.text(kBillSheet, row, kNameColumn);
+        const int *caption = std::find_if(std::begin(kCurrencyCaptions), std::end(kCurrencyCaptions),
+                                          [&text](int message) { return text.startsWith(msg(message)); });
+        if (caption == std::end(kCurrencyCaptions)) {
+            if (lastTotal > 0 && row > lastTotal + kCaptionScanMargin)
+                return;
+            continue;
+        }
+        quotation.setText(kBillSheet, row, kNameColumn, msg(*caption) + code + QLatin1Char(')'));
+        if (*caption == 4796 || *caption == 4801)
+            lastTotal = row;
+    }
+}
+
+// Every currency's rate divided by the new basis currency's (records,
+// copies, the currency sheet), and every hourly rate's rate in basis after them.
+void convertRatesToBasis(EstimateContext &estimate, double factor)
+{
+    EstimateRates &rates = estimateRates(estimate);
+    db::Database &database = estimate.WPRObject();
+    sheet::Workbook &book = environmentOf(estimate);
+    for (int n = 1; n <= 99; ++n) {
+        const double rate = rates.CurrencyRate[size_t(n)] * factor;
+        rates.CurrencyRate[size_t(n)] = rate;
+        database.execute(QStringLiteral("UPDATE CurrencyTable SET KMoneyVersusBasis = ?, KBasisVersusMoney = ? "
+                                        "WHERE LineNumberDouble = ?"),
+                         {rate, inverseOf(rate), n});
+        book.setNumber(EnvironmentSheet::Currencies, n + 4, kCurrencyRateColumn, rate);
+        book.setNumber(EnvironmentSheet::Currencies, n + 4, kInverseRateColumn, inverseOf(rate));
+    }
+    for (int k = 1; k <= 99; ++k) {
+        const size_t n = size_t(k);
+        const int currency = rates.HoursRateCurrency[n];
+        const double perHour = rates.HoursRateUnitPerHour[n] == 0 ? 0
+                               : rates.HoursRateValue[n] / rates.HoursRateUnitPerHour[n]
+                                     * (currency >= 1 && currency <= 99 ? rates.CurrencyRate[size_t(currency)] : 1.0);
+        rates.HoursRateInBasis[n] = perHour;
+        database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesInBasisDouble = ? WHERE LineNumberHoursRates = ?"),
+                         {perHour, k});
+        book.setNumber(EnvironmentSheet::Hours, k + 4, kRateInBasisColumn, perHour);
+    }
+}
+
+// The basis currency chosen in B4 of the currency sheet: every rate is
+// converted, once the user has agreed.
+bool commitBasisCurrency(EstimateContext &estimate, const QString &chosen)
+{
+    sheet::Workbook &book = environmentOf(estimate);
+    const int s = EnvironmentSheet::Currencies;
+    const QString code = chosen.trimmed().toUpper();
+    const EstimateRates &rates = estimateRates(estimate);
+    int number = 0;
+    for (int n = 1; n <= 99 && number == 0; ++n)
+        if (rates.CurrencyCode[size_t(n)].trimmed().toUpper() == code)
+            number = n;
+    if (number == 0) {
+        showMessage(msg(3504), MessageIcon::Critical, msg(4766));
+        return false;
+    }
+    if (rates.CurrencyRate[size_t(number)] == 0) {
+        showMessage(msg(3914), MessageIcon::Exclamation, QString());
+        return false;
+    }
+    const double factor = 1 / rates.CurrencyRate[size_t(number)];
+    const QString old = book.text(s, kBasisRow, kNameColumn).trimmed();
+    if (chosen.compare(old, Qt::CaseInsensitive) == 0)
+        return false;
+    const QString question = msg(2660) + QLatin1Char(' ') + old + QLatin1Char(' ') + msg(2347) + QLatin1Char(' ')
+                             + code + QStringLiteral(" ?");
+    if (prompts().message({question, msg(4739), MessageIcon::Question, MessageButtons::YesNoCancel, 2, {}})
+        != MessageAnswer::Yes)
+        return false;
+    // The window's options are the truth until they are saved with the estimate.
+    estimate.document().options.texts.insert(QStringLiteral("MasterMoneyIn"), code);
+    convertRatesToBasis(estimate, factor);
+    estimate.window().MasterMoney = code;
+    book.setText(s, kBasisRow, kNameColumn, code);
+    book.setText(s, kTitleRow, kCurrencyRateColumn, msg(4762) + QLatin1Char(' ') + code);
+    book.setText(s, kTitleRow, kInverseRateColumn, code + QLatin1Char(' ') + msg(2360));
+    rewriteCurrencyCaptions(estimate.quotation(), code);
+    estimate.document().CalcReallyEverything = -1;
+    estimate.window().NeedEnvirRefresh = -1;
+    minuteState(estimate).MinuteInErrorCalc = -1;
+    // The minute's currency cells and lists show the codes: bound afresh.
+    minuteGridState(estimate).ODBCIsBinded = 0;
+    WriteRecalcInAllWPRRecords(estimate);
+    SetGlobalPVIsWrong(estimate, true);
+    return true;
 }
 
 // Delete on the hours and supply-kind sheets: the cell's neutral entry goes
@@ -531,7 +638,7 @@ std::optional<QStringList> EnvironmentChooserEntries(EstimateContext &estimate, 
 {
     if (!hasChooser(sheet, row, column) || cellIsLocked(estimate, sheet, column, true))
         return std::nullopt;
-    if (column == kRateCurrencyColumn)
+    if (column == kRateCurrencyColumn || sheet == EnvironmentSheet::Currencies)
         return currencyEntries(estimateRates(estimate));
     QStringList units;
     for (const UnitRule &unit : kUnits)
@@ -543,8 +650,10 @@ bool EnvironmentChooserCommit(EstimateContext &estimate, int sheet, int row, int
 {
     sheet::Workbook &book = environmentOf(estimate);
     const int s = EnvironmentSheet::Hours;
-    if (!hasChooser(sheet, row, column))
+    if (!hasChooser(sheet, row, column) || chosen.trimmed().isEmpty())
         return false;
+    if (sheet == EnvironmentSheet::Currencies)
+        return commitBasisCurrency(estimate, chosen);
     const QString old = book.text(s, row, column);
     if (chosen.trimmed().isEmpty() || chosen.compare(old, Qt::CaseInsensitive) == 0)
         return false;

@@ -46,13 +46,16 @@ void ShowEnvironmentRateSheets(EstimateContext &estimate);
 bool EnvironmentCellEndEdit(EstimateContext &estimate, int sheet, int row, int column, QString &text);
 
 // The unit and currency chooser. The unit (F) and the currency (U) of an
-// hourly rate are not typed but chosen from a list shown over the cell:
-// these are its entries, none for a cell without a chooser.
+// hourly rate, and the basis currency of the estimate (B4 of the currency
+// sheet), are not typed but chosen from a list shown over the cell: these
+// are its entries, none for a cell without a chooser or on a locked sheet.
 std::optional<QStringList> EnvironmentChooserEntries(EstimateContext &estimate, int sheet, int row, int column);
 // The entry `chosen` for the cell: the rate's record is written with it (a
-// day of 7 hours, a week of 35 hours...) and every task is marked for
-// recalculation. False when nothing changed: the same entry, or a record
-// that could not be written (the user has been told, the cell keeps its text).
+// day of 7 hours, a week of 35 hours...), or, for the basis currency and once
+// the user agrees, every currency's rate and every rate in basis is
+// converted to it; every task is marked for recalculation. False when
+// nothing changed: the same entry, a refusal, or a record that could not be
+// written (the user has been told, the cell keeps its text).
 bool EnvironmentChooserCommit(EstimateContext &estimate, int sheet, int row, int column, const QString &chosen);
 
 // Delete on a cell of the three sheets: the cell takes its neutral value

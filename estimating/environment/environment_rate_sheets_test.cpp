@@ -7,6 +7,7 @@
 #include "common/number_text.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/minute/kind_record_writers.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_state.h"
 #include "estimating/recalc/estimate_rates.h"
@@ -309,6 +310,51 @@ TEST_F(EnvironmentRateSheetsTest, ALockedSheetOffersNoListAndRefusesDelete)
     EXPECT_EQ(int(m_bed.prompts().messageTexts().size()), messages + 1) << "a coefficient column stays open";
     options.numbers.insert(QStringLiteral("EnvironIsLocked"), 0);
     EXPECT_TRUE(EnvironmentChooserEntries(estimate(), 3, 6, 6));
+}
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+// Another basis currency, once the user agrees, converts every currency's
+// rate and every hourly rate's rate in basis; one without a rate, one the
+// estimate does not have, or the present one change nothing.
+TEST_F(EnvironmentRateSheetsTest, AChosenBasisCurrencyConvertsEveryRate)
+{
+    ASSERT_TRUE(EnvironmentChooserEntries(estimate(), 8, 4, 2));
+    EXPECT_EQ(EnvironmentChooserEntries(estimate(), 8, 4, 2)->mid(0, 2), QStringList({"EUR", "USD"}));
+    EXPECT_FALSE(EnvironmentChooserEntries(estimate(), 8, 5, 2));
+    QString code = QStringLiteral("CHF");
+    ASSERT_TRUE(UpdateCurrencyRecord(estimate(), 3, code, 0));
+    const QString rates = QStringLiteral("SELECT group_concat(KMoneyVersusBasis, ' ') FROM CurrencyTable "
+                                         "WHERE LineNumberDouble <= 3");
+    const struct { const char *name; const char *chosen; MessageAnswer answer; bool converted; int messages; const char *stored; } cases[] = {
+        {"the present basis", "eur", MessageAnswer::Yes, false, 0, "1.0 1.5 0.0"},
+        {"a currency without a rate", "CHF", MessageAnswer::Yes, false, 1, "1.0 1.5 0.0"},
+        {"a currency the estimate lacks", "GBP", MessageAnswer::Yes, false, 1, "1.0 1.5 0.0"},
+        {"the dollar, not agreed", "USD", MessageAnswer::No, false, 1, "1.0 1.5 0.0"},
+        {"the dollar, agreed", "USD", MessageAnswer::Yes, true, 1, "0.666666666666667 1.0 0.0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int messages = int(m_bed.prompts().messageTexts().size());
+        m_bed.prompts().queueAnswer(c.answer);
+        EXPECT_EQ(EnvironmentChooserCommit(estimate(), 8, 4, 2, QString::fromLatin1(c.chosen)), c.converted);
+        EXPECT_EQ(int(m_bed.prompts().messageTexts().size()), messages + c.messages);
+        EXPECT_EQ(value(rates), QString::fromLatin1(c.stored));
+    }
+    EXPECT_EQ(m_bed.prompts().messageTexts().last(), QStringLiteral("<2660> EUR <2347> USD ?"));
+    EXPECT_EQ(cell(8, 4, 2), QStringLiteral("USD"));
+    EXPECT_EQ(estimate().window().MasterMoney, QStringLiteral("USD"));
+    EXPECT_EQ(estimate().document().options.text(QStringLiteral("MasterMoneyIn")), QStringLiteral("USD"));
+    EXPECT_EQ(cell(8, 6, 6), QStringLiteral("1"));
+    // Rate 2, 30 an hour in euros, is 20 dollars an hour.
+    EXPECT_EQ(value(QStringLiteral("SELECT HoursRatesInBasisDouble FROM HoursRates WHERE LineNumberHoursRates = 2")),
+              QStringLiteral("20"));
+    EXPECT_EQ(cell(3, 6, 23), QStringLiteral("20"));
+    EXPECT_EQ(estimate().window().GlobalPVIsWrong, -1);
 }
 
 } // namespace

@@ -304,3 +304,61 @@ TEST_F(EnvironmentStory, AUnitAndACurrencyChosenFromTheirListsPriceTheHoursOfARa
     EXPECT_EQ(estimate().workbook(1).text(kHoursSheet, kRateTwoRow, kUnitColumn), msg(3654));
     EXPECT_EQ(estimate().workbook(1).text(kHoursSheet, kRateTwoRow, kCurrencyColumn), QStringLiteral("USD"));
 }
+
+// The contractor now prices in dollars: he adds the dollar at 1.5 to the
+// euro, then chooses it as the basis currency from the list over B4 of the
+// currency sheet and agrees to the conversion. The euro is then worth
+// 0.666667 dollar, the mason 20 dollars an hour, and the foundations cost
+// 140 instead of 210 once calculated again; the file keeps the new basis.
+TEST_F(EnvironmentStory, AnotherBasisCurrencyChosenOnTheCurrencySheetConvertsThePrices)
+{
+    constexpr int kBasisRow = 4, kEuroRow = 5, kDollarRow = 6, kCurrencyRateColumn = 6, kCurrencySheet = 8;
+    startProgram();
+    const QString path = masonsEstimate();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_SommePR");
+    EXPECT_DOUBLE_EQ(treeTotal(QStringLiteral("Fondations")), 210);
+
+    toEnvironmentSheet(4524);
+    typeInto(kDollarRow, kNameColumn, QStringLiteral("USD"));
+    typeInto(kDollarRow, kCurrencyRateColumn, QStringLiteral("1.5"));
+    auto *chooser = window().environmentView().findChild<QComboBox *>(QStringLiteral("Combo1"));
+    ASSERT_NE(chooser, nullptr);
+    clickCell(kBasisRow, kNameColumn);
+    ASSERT_FALSE(chooser->isHidden());
+    EXPECT_EQ(chooser->currentText(), QStringLiteral("EUR"));
+    const int messages = int(m_prompts->messageTexts().size());
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    type(QStringLiteral("u"), 0);
+    QTest::keyClick(chooser, Qt::Key_Return);
+    ASSERT_EQ(int(m_prompts->messageTexts().size()), messages + 1);
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(2660) + QStringLiteral(" EUR ") + msg(2347) + QStringLiteral(" USD ?"));
+    EXPECT_EQ(shown(kBasisRow, kNameColumn), QStringLiteral("USD"));
+    EXPECT_NEAR(estimate().workbook(1).number(kCurrencySheet, kEuroRow, kCurrencyRateColumn), 2.0 / 3, 1e-12);
+    EXPECT_DOUBLE_EQ(estimate().workbook(1).number(kCurrencySheet, kDollarRow, kCurrencyRateColumn), 1);
+    snapshot("env-6-basis-in-dollars");
+    toEnvironmentSheet(6483);
+    EXPECT_NEAR(estimate().workbook(1).number(kHoursSheet, kRateTwoRow, kRateInBasisColumn), 20, 1e-9);
+
+    click("ID_Gestionnairedeposte");
+    click("ID_SommePR");
+    EXPECT_NEAR(treeTotal(QStringLiteral("Fondations")), 140, 1e-9);
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    const QString saved = dataFile(QStringLiteral("Macon.DVZ"));
+    EXPECT_EQ(archiveRows(saved, QStringLiteral("SELECT OptionTextValue FROM OptionsTextTable "
+                                                "WHERE OptionTextLabel = 'MasterMoneyIn'")),
+              (QList<QStringList>{{QStringLiteral("USD")}}));
+    EXPECT_EQ(archiveRows(saved, QStringLiteral("SELECT KMoneyVersusBasis FROM CurrencyTable WHERE LineNumberDouble = 2")),
+              (QList<QStringList>{{QStringLiteral("1")}}));
+
+    m_prompts->queueFile(saved);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    toEnvironmentSheet(4524);
+    EXPECT_EQ(estimate().workbook(1).text(kCurrencySheet, kBasisRow, kNameColumn), QStringLiteral("USD"));
+}
