@@ -330,17 +330,19 @@ TEST_F(EnvironmentRateSheetsTest, AChosenBasisCurrencyConvertsEveryRate)
     ASSERT_TRUE(UpdateCurrencyRecord(estimate(), 3, code, 0));
     const QString rates = QStringLiteral("SELECT group_concat(KMoneyVersusBasis, ' ') FROM CurrencyTable "
                                          "WHERE LineNumberDouble <= 3");
-    const struct { const char *name; const char *chosen; MessageAnswer answer; bool converted; int messages; const char *stored; } cases[] = {
-        {"the present basis", "eur", MessageAnswer::Yes, false, 0, "1.0 1.5 0.0"},
-        {"a currency without a rate", "CHF", MessageAnswer::Yes, false, 1, "1.0 1.5 0.0"},
-        {"a currency the estimate lacks", "GBP", MessageAnswer::Yes, false, 1, "1.0 1.5 0.0"},
+    // `answer`: the user's answer to the question, when he is asked.
+    const struct { const char *name; const char *chosen; std::optional<MessageAnswer> answer; bool converted; int messages; const char *stored; } cases[] = {
+        {"the present basis", "eur", std::nullopt, false, 0, "1.0 1.5 0.0"},
+        {"a currency without a rate", "CHF", std::nullopt, false, 1, "1.0 1.5 0.0"},
+        {"a currency the estimate lacks", "GBP", std::nullopt, false, 1, "1.0 1.5 0.0"},
         {"the dollar, not agreed", "USD", MessageAnswer::No, false, 1, "1.0 1.5 0.0"},
         {"the dollar, agreed", "USD", MessageAnswer::Yes, true, 1, "0.666666666666667 1.0 0.0"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const int messages = int(m_bed.prompts().messageTexts().size());
-        m_bed.prompts().queueAnswer(c.answer);
+        if (c.answer)
+            m_bed.prompts().queueAnswer(*c.answer);
         EXPECT_EQ(EnvironmentChooserCommit(estimate(), 8, 4, 2, QString::fromLatin1(c.chosen)), c.converted);
         EXPECT_EQ(int(m_bed.prompts().messageTexts().size()), messages + c.messages);
         EXPECT_EQ(value(rates), QString::fromLatin1(c.stored));

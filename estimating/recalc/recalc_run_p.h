@@ -29,6 +29,7 @@ struct ReadLine
     qint64 row = 0;
     MinuteLine line;
     bool kindsStored = false; // its currency, kinds and marks are not Null
+    bool coefficientsStored = false; // its selling coefficients are not Null
 };
 
 // One run: its input, the window's state, and what the passes tell the walk.

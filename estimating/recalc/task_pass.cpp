@@ -30,21 +30,26 @@ const QString kLineWrite = QStringLiteral(
     "SupplyKind = ?, TimeKind = ? WHERE rowid = ?");
 
 // The same when the line's kinds and marks are written as they are stored:
-// its totals only.
+// its totals only, with or without its time unit and selling coefficients.
 const QString kLineTotalsWrite = QStringLiteral(
     "UPDATE Minute SET TotalSupply = ?, TotalTime = ?, TotalAmountForTime = ?, TotalCost = ?, TimeUnit = ?, "
     "KSPForSupply = ?, KSPForTime = ?, LineSellingPrice = ?, FreeDouble1 = ? WHERE rowid = ?");
+const QString kLineAmountsWrite = QStringLiteral(
+    "UPDATE Minute SET TotalSupply = ?, TotalTime = ?, TotalAmountForTime = ?, TotalCost = ?, LineSellingPrice = ?, "
+    "FreeDouble1 = ? WHERE rowid = ?");
 
 const QString kKindsWrite = QStringLiteral(
     "UPDATE Minute SET TimeUnit = ?, LocalDouble = ?, SupplyKind = ?, TimeKind = ? WHERE rowid = ?");
 
 // A line read by kLineQuery (column 0 is the row key). `kindsStored`: none
-// of its currency, kinds and marks is Null (they are as they read).
-MinuteLine lineOf(const db::RowValues &rows, bool &kindsStored)
+// of its currency, kinds and marks is Null (they are as they read);
+// `coefficientsStored` the same for its selling coefficients.
+MinuteLine lineOf(const db::RowValues &rows, bool &kindsStored, bool &coefficientsStored)
 {
     MinuteLine line;
     kindsStored = !rows.value(4).isNull() && !rows.value(5).isNull() && !rows.value(11).isNull()
                   && !rows.value(21).isNull();
+    coefficientsStored = !rows.value(16).isNull() && !rows.value(17).isNull();
     line.LineNumber = rows.value(1).toInt();
     line.Quantity = rows.value(2).toDouble();
     line.PricePerUnit = rows.value(3).toDouble();
@@ -78,6 +83,12 @@ void writeLine(db::Database &database, const ReadLine &read, const MinuteLine &l
     const qint64 row = read.row;
     if (read.kindsStored && line.LocalDouble == read.line.LocalDouble && line.SupplyKind == read.line.SupplyKind
         && line.TimeKind == read.line.TimeKind && line.FreeField == read.line.FreeField) {
+        if (read.coefficientsStored && line.TimeUnit == read.line.TimeUnit
+            && line.KSPForSupply == read.line.KSPForSupply && line.KSPForTime == read.line.KSPForTime) {
+            database.execute(kLineAmountsWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime,
+                                                 line.TotalCost, line.LineSellingPrice, line.FreeDouble1, row});
+            return;
+        }
         database.execute(kLineTotalsWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime, line.TotalCost,
                                             line.TimeUnit.value_or(QString()), line.KSPForSupply, line.KSPForTime,
                                             line.LineSellingPrice, line.FreeDouble1, row});
@@ -172,7 +183,7 @@ void walkLines(Pass &pass)
         database.readRows(kLineQuery, {pass.taskCode, kLastOrdinaryLine}, [&lines](const db::RowValues &row) {
             ReadLine &read = lines.emplace_back();
             read.row = row.value(0).toLongLong();
-            read.line = lineOf(row, read.kindsStored);
+            read.line = lineOf(row, read.kindsStored, read.coefficientsStored);
         });
         const int lastLine = lines.empty() ? 0 : lines.back().line.LineNumber;
         const QString prefix = fourDigits(lastLine) + QLatin1Char('/');
