@@ -4,6 +4,7 @@
 #include "line_checks_dialog.h"
 #include "minute_view.h"
 #include "poste.h"
+#include "modification_dialog.h"
 #include "report_data_dialog.h"
 
 #include "common/message_table.h"
@@ -146,6 +147,14 @@ void MinuteViewEditGrid::beep()
     QApplication::beep();
 }
 
+void MinuteViewEditGrid::modifyAutomatically(const QString &request, const QString &taskCode)
+{
+    QWidget *window = &m_view;
+    while (window && !dynamic_cast<Poste *>(window))
+        window = window->parentWidget();
+    ModifAutomatique(m_estimate, request, taskCode, window ? window->windowTitle() : QString());
+}
+
 void MinuteViewEditGrid::carryLineToLikeLines()
 {
     showReportData(m_estimate, lineKeyOfRow(m_estimate.workbook(kMinuteWorkbook), activeRow()));
@@ -267,8 +276,22 @@ void selectAllInMinute(Poste &window)
         grid.setFocus();
 }
 
+// Automatic modifications in the other views: the dialog without a preset
+// (the user chooses the target), after a commit of the pending changes.
+void addModificationRowOutsideMinute()
+{
+    commandRegistry().add(QStringLiteral("ID_Modificationsautomatiques"), [] {
+        auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+        if (!window)
+            return;
+        CommitAndBeginTrans(window->estimate(), true, QString());
+        ModifAutomatique(window->estimate(), QString(), QString(), window->windowTitle());
+    });
+}
+
 void registerMinuteMenuCommands()
 {
+    addModificationRowOutsideMinute();
     addCompactingSaveRow();
     addMinuteWindowRow(QStringLiteral("ID_Sélectionnertout"), &selectAllInMinute);
     addMinuteWindowRow(QStringLiteral("ID_Annuler"), &undoInMinute);

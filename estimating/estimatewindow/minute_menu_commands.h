@@ -40,6 +40,7 @@ public:
     void showLine(const QString &task, int line, int column) override;
     void beep() override;
     void carryLineToLikeLines() override;
+    void modifyAutomatically(const QString &request, const QString &taskCode) override;
 
 private:
     EstimateContext &m_estimate;

@@ -48,6 +48,10 @@ public:
     // ReportData: the fields of the cursor's line carried to its like lines
     // over the whole estimate, as the user chooses them (modal).
     virtual void carryLineToLikeLines() = 0;
+    // ModifAutomatique: the modification request dialog, preset with the
+    // request `request` on the task `taskCode` (shown as the open task),
+    // then the window following what the request changed (modal).
+    virtual void modifyAutomatically(const QString &request, const QString &taskCode) = 0;
 };
 
 // The items of the menu.

@@ -13,6 +13,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/recalc/recalc_state.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 
@@ -73,6 +74,23 @@ void carryOverEstimate(EstimateContext &estimate, MinuteEditGrid &grid, int row,
     reloadInPlace(grid, row, column);
 }
 
+// The request dialog preset on the open task (on the selected lines when
+// there are some), then the grid shown again where it was.
+void modifyAutomatically(EstimateContext &estimate, MinuteEditGrid &grid, int row, int column)
+{
+    QString request = msg(5980);
+    const SelectedMinuteRows selected = GetSelectedMinuteRows(
+        estimate.workbook(kMinuteWorkbook), minuteGridState(estimate), grid.selection(), grid.activeRow());
+    if (selected.FirstSelectedLine > 0) {
+        const int first = std::min(selected.FirstSelectedLine, selected.LastSelectedLine);
+        const int last = std::max(selected.FirstSelectedLine, selected.LastSelectedLine);
+        request = msg(5982) + QLatin1Char(' ') + QString::number(first - 1) + QLatin1Char(' ') + msg(2614)
+                  + QLatin1Char(' ') + QString::number(last + 1) + QLatin1Char(' ') + msg(975);
+    }
+    grid.modifyAutomatically(request, recalcState(estimate).OpenTaskCode.left(16));
+    reloadInPlace(grid, row, column);
+}
+
 } // namespace
 
 void MMnuCalcItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int item)
@@ -95,6 +113,8 @@ void MMnuCalcItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int ite
         return reloadInPlace(grid, row, column);
     case MinuteCalcItem::Anomalies:
         return searchAnomalies(estimate, grid);
+    case MinuteCalcItem::AutomaticModifications:
+        return modifyAutomatically(estimate, grid, row, column);
     case MinuteCalcItem::CarryOverEstimate:
         return carryOverEstimate(estimate, grid, row, column);
     default:

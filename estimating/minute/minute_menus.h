@@ -3,8 +3,9 @@
 // cursor: the sum of the minute (the open task recalculated), the cost
 // prices (every task, then the roll-up), the selling prices (the global
 // calculation), the search for anomalies, which asks for the checks and
-// moves to the next line failing one of them, and the carrying of the
-// cursor's line to its like lines over the estimate. F3
+// moves to the next line failing one of them, the carrying of the cursor's
+// line to its like lines over the estimate, and the automatic
+// modifications preset on the open task. F3
 // and F9 in the minute grid search again with the same text or checks.
 //
 // Like the Edit menu, every item runs with the windows disabled and reaches
@@ -23,7 +24,10 @@ class Workbook;
 }
 
 namespace MinuteCalcItem {
-enum : int { Sum = 3, CostPrices = 4, SellingPrices = 5, Calculator = 7, Anomalies = 12, CarryOverEstimate = 13 };
+enum : int {
+    Sum = 3, CostPrices = 4, SellingPrices = 5, Calculator = 7, AutomaticModifications = 11, Anomalies = 12,
+    CarryOverEstimate = 13,
+};
 }
 
 // A tool of the command bar in view M and the calculation item it runs.
@@ -39,6 +43,7 @@ inline constexpr MinuteCalcTool kMinuteCalcTools[] = {
     {"ID_SommePRPV", MinuteCalcItem::SellingPrices, 0},
     {"ID_SommePV", MinuteCalcItem::SellingPrices, 0},
     {"ID_Calculatrice", MinuteCalcItem::Calculator, 0},
+    {"ID_Modificationsautomatiques", MinuteCalcItem::AutomaticModifications, 4737},
     {"ID_Rechercherdesanomalies", MinuteCalcItem::Anomalies, 0},
     {"ID_Reportersurtoutledevis", MinuteCalcItem::CarryOverEstimate, 5830},
 };

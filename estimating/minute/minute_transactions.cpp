@@ -1,12 +1,15 @@
 #include "minute_transactions.h"
 
+#include "minute_grid.h"
 #include "minute_opening.h"
+#include "minute_row_kinds.h"
 #include "minute_state.h"
 
 #include "common/message_table.h"
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/estimate_context.h"
+#include "platform/db/error.h"
 
 namespace kz {
 
@@ -74,6 +77,8 @@ void RollBackTheTrans(EstimateContext &estimate)
     MinuteState &state = minuteState(estimate);
     if (state.MinuteTransOpen != -1)
         return;
+    // Undoing automatic modifications may change which kind rows are shown.
+    const bool modificationsUndone = state.undoCommandText == msg(4737);
     {
         const WindowsDisabledGuard disabled;
         db::Workspace &workspace = estimate.MyWorkspace();
@@ -89,6 +94,13 @@ void RollBackTheTrans(EstimateContext &estimate)
         // The rollback may have removed or restored lines: the open task's
         // running totals are recomputed from what the lines hold now.
         state.MinuteInErrorCalc = -1;
+        if (modificationsUndone && minuteGridState(estimate).ThereAreRowInColsShown == 0) {
+            try {
+                DefineIfRowsShouldBeShown(estimate, false);
+            } catch (const db::Error &) {
+                // The rows keep the roles they had.
+            }
+        }
         if (!estimate.document().TaskCurrentlyOpen.isEmpty())
             MinuteRecalcTask(estimate, false, false);
         estimate.window().NeedEnvirRefresh = -1;

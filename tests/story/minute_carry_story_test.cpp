@@ -37,58 +37,32 @@ protected:
                                            {"0101000000000000", 1, "Fondations"},
                                            {"0102000000000000", 2, "Murs"}},
                                           "m2", true);
-        db::Workspace workspace;
-        db::Database database = workspace.openDatabase(path);
-        const QString insert = QStringLiteral(
-            "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
-            "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, PricePerUnit) "
-            "VALUES (?, ?, ?, 'u', '', '', ?, '', '', '', '', ?, ?, ?)");
-        const struct
-        {
-            const char *task;
-            int line;
-            const char *description, *reference;
-            double quantity, price;
-        } lines[] = {
-            {"0101000000000000", 0, "", "", 0, 0},
-            {"0101000000000000", 1, "Parpaing de 20", "PARP20", 10, 2},
-            {"0101000000000000", 2, "Mortier", "MORT", 1, 30},
-            {"0102000000000000", 0, "", "", 0, 0},
-            {"0102000000000000", 1, "Bloc béton 20", "parp20  ", 100, 1.5},
-            {"0102000000000000", 2, "Enduit", "END", 5, 8},
-        };
-        for (const auto &l : lines)
-            database.execute(insert, {QString::fromLatin1(l.task), l.line, QString::fromUtf8(l.description),
-                                      QString::fromLatin1(l.reference), l.line, l.quantity, l.price});
-        database.close();
+        addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0},
+                              {"0101000000000000", 1, "Parpaing de 20", "PARP20", 10, 2},
+                              {"0101000000000000", 2, "Mortier", "MORT", 1, 30},
+                              {"0102000000000000", 0, "", "", 0, 0},
+                              {"0102000000000000", 1, "Bloc béton 20", "parp20  ", 100, 1.5},
+                              {"0102000000000000", 2, "Enduit", "END", 5, 8}});
         return path;
     }
 
     int column(int caption) { return columnHeaded(msg(caption)); }
-    // The grid row of the line whose description is `text`; 0 when none.
-    int rowShowing(const QString &text)
-    {
-        const sheet::Workbook &book = *grid().workbook();
-        for (int row = 1; row <= book.maxRow(book.currentSheet()); ++row) {
-            if (book.text(book.currentSheet(), row, column(4441)) == text)
-                return row;
-        }
-        return 0;
-    }
-    QString priceShown(const QString &description) { return shown(rowShowing(description), column(5487)); }
+    QString priceShown(const QString &description) { return shown(minuteRowShowing(description), column(5487)); }
 
     // Answers the dialog the tool opens: ticks the identifying boxes
     // `alike` and the carry boxes `carried`, then presses OK; keeps what it
     // showed when it closed.
-    void answerReportData(std::initializer_list<int> alike, std::initializer_list<int> carried)
+    void answerReportData(std::initializer_list<int> alikeBoxes, std::initializer_list<int> carriedBoxes)
     {
-        QTimer::singleShot(0, [this, alike, carried] {
+        // The lists are copied: the lambda runs after this call returns.
+        QTimer::singleShot(0, [this, alike = QList<int>(alikeBoxes), carried = QList<int>(carriedBoxes)] {
             auto *dialog = qobject_cast<ReportData *>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             for (int box : alike)
                 dialog->alikeBox(box).click();
             for (int box : carried)
                 dialog->carryBox(box).click();
+            snapshotOf(*dialog, "carry-dialog");
             lockedCarryBoxes.clear();
             for (int box = 0; box < 17; ++box) {
                 if (!dialog->carryBox(box).isEnabled())
@@ -118,8 +92,8 @@ TEST_F(MinuteCarryStory, ABlocksNewPriceIsCarriedToEveryTaskUsingIt)
     clickTask(QStringLiteral("Fondations"));
     click("ID_Minutes");
     ASSERT_EQ(window().TheWhereAmI(), View::M);
-    ASSERT_GT(rowShowing(QStringLiteral("Parpaing de 20")), 0);
-    clickCell(rowShowing(QStringLiteral("Parpaing de 20")), column(5487));
+    ASSERT_GT(minuteRowShowing(QStringLiteral("Parpaing de 20")), 0);
+    clickCell(minuteRowShowing(QStringLiteral("Parpaing de 20")), column(5487));
     ASSERT_TRUE(toolEnabled("ID_Reportersurtoutledevis"));
 
     // Alike by reference (which is then carried and locked), the unit price
@@ -141,7 +115,7 @@ TEST_F(MinuteCarryStory, ABlocksNewPriceIsCarriedToEveryTaskUsingIt)
 
     // A carry by supplier (every line has none) gives every line the
     // render's price; he takes it back with the undo.
-    clickCell(rowShowing(QStringLiteral("Enduit")), column(5487));
+    clickCell(minuteRowShowing(QStringLiteral("Enduit")), column(5487));
     answerReportData({2}, {3});
     m_prompts->queueAnswer(MessageAnswer::Yes);
     click("ID_Reportersurtoutledevis");

@@ -1,6 +1,7 @@
 #include "story.h"
 
 #include "common/folders.h"
+#include "common/message_table.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/minute_view.h"
@@ -168,6 +169,15 @@ void Story::snapshot(const char *name)
     m_program->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
+void Story::snapshotOf(QWidget &window, const char *name)
+{
+    const QString folder = qEnvironmentVariable("KZ_STORY_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    window.grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
 int Story::openWindows() const { return int(EstimateWindows.slotsInUse().size()); }
 
 namespace {
@@ -333,6 +343,31 @@ QString Story::estimateFile(const QString &fileName, std::initializer_list<TaskR
                           QString::fromUtf8(unit), stale ? -1 : 0});
     database.close();
     return path;
+}
+
+void Story::addMinuteLines(const QString &path, std::initializer_list<LineRow> lines)
+{
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    for (const LineRow &l : lines)
+        database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, "
+                                        "Supplier, Reference, Familly, UserDefinedField, DatabaseSource, FreeField, "
+                                        "IndexForWholeMinute, Quantity, PricePerUnit) "
+                                        "VALUES (?, ?, ?, 'u', '', '', ?, '', '', '', '', ?, ?, ?)"),
+                         {QString::fromLatin1(l.task), l.line, QString::fromUtf8(l.description),
+                          QString::fromUtf8(l.reference), l.line, l.quantity, l.price});
+    database.close();
+}
+
+int Story::minuteRowShowing(const QString &text)
+{
+    const int description = columnHeaded(msg(4441));
+    const sheet::Workbook &book = *grid().workbook();
+    for (int row = 1; row <= book.maxRow(book.currentSheet()); ++row) {
+        if (book.text(book.currentSheet(), row, description) == text)
+            return row;
+    }
+    return 0;
 }
 
 QList<QStringList> Story::archiveRows(const QString &archive, const QString &sql)

@@ -18,6 +18,8 @@
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const QStringList &texts, std::ostream *out) { *out << texts.join(QStringLiteral(" | ")).toStdString(); }
 
+class QWidget;
+
 namespace kz {
 
 class ROREV;
@@ -78,6 +80,8 @@ protected:
     // Keeps a picture of the main window as `name`.png in the folder named
     // by KZ_STORY_SHOTS (nothing without it): what a person looks at.
     void snapshot(const char *name);
+    // The same for a window in front of it (a dialog).
+    static void snapshotOf(QWidget &window, const char *name);
 
     // Clicks the tab of the environment sheet named `name` (view E).
     void clickSheetTab(const QString &name);
@@ -114,6 +118,20 @@ protected:
     // minute holds no line yet; returns its path.
     QString estimateFile(const QString &fileName, std::initializer_list<TaskRow> tasks, const char *unit = "u",
                          bool stale = false);
+    // One minute line of such a file: task, number, description, reference,
+    // quantity and unit price (unit "u").
+    struct LineRow
+    {
+        const char *task;
+        int line;
+        const char *description;
+        const char *reference;
+        double quantity, price;
+    };
+    // Writes `lines` into the minute of the estimate file `path`.
+    void addMinuteLines(const QString &path, std::initializer_list<LineRow> lines);
+    // The row of the minute grid shown whose description reads `text`; 0 when none.
+    int minuteRowShowing(const QString &text);
     QString dataFile(const QString &name) const { return m_folders.data() + name; }
     // The rows of `sql` run on the estimate database inside the archive `archive`
     // (copied and unzipped aside, so the archive itself is not touched).

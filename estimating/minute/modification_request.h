@@ -1,0 +1,126 @@
+#pragma once
+// Modification requests: a short text in which the user states, once,
+// conditional changes that RunModificationRequest applies to every minute
+// line of a task and of the tasks below it (or of the whole estimate).
+//
+// A request is a list of clauses, each ended by ";":
+//   IF <field> <comparison> <value> [AND|OR <condition>]... THEN <action> ;
+// with one to four conditions and an action that is the erase verb alone or
+// "<target> = <value> [<operator> <operand>]". The keywords and the field
+// names are words of the message table (one word each, a user column's
+// name with its blanks and brackets made "_"), matched exactly; texts and
+// dates are written between double quotes, numbers bare with the user's
+// decimal separator, dates with the user's date separator (day, month,
+// year). AND binds before OR; there are no parentheses.
+//
+// CompileRequest checks the whole request before anything changes: the
+// first faulty clause is refused with its message and its place in the
+// text, so the dialog selects it.
+
+#include "platform/db/value.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kz {
+
+struct MinuteGridState;
+
+/* The vocabulary */
+enum class RequestFieldKind { Number, Text, Date };
+
+struct RequestField
+{
+    QString word;            // as the field list inserts it: the name between two blanks
+    RequestFieldKind kind;
+    int field;               // ordinal of the field in `Minute`
+};
+
+// The field list of a request over minute lines: the 25 fixed fields, then
+// the user numeric columns the grid shows, in field order.
+QList<RequestField> minuteRequestFields(const MinuteGridState &grid);
+
+// The texts that the condition list, the verb list and the operator
+// buttons insert, in their order (each word between two blanks), and the
+// operator buttons' captions.
+QStringList requestConditionWords();
+QStringList requestVerbs();
+QStringList requestOperatorCaptions();
+QStringList requestOperatorTexts();
+
+/* The compiled request */
+enum class RequestComparison { Equal = 1, Greater, Less, Contains, BeginsWith, EndsWith, Different };
+
+struct RequestOperand
+{
+    int field = -1;          // a field of the line, or -1 for the constant
+    db::Value constant;      // a number (dates as day numbers) or a text
+};
+
+struct RequestCondition
+{
+    int field = 0;
+    RequestComparison comparison = RequestComparison::Equal;
+    db::Value value;
+    bool orBefore = false;   // joined to the previous condition by OR (else AND)
+};
+
+struct RequestClause
+{
+    int number = 0;          // the clause's place in the request, from 1
+    QList<RequestCondition> conditions;
+    bool erase = false;
+    int target = -1;
+    RequestOperand value;
+    QChar arithmetic;        // '+', '-', '*', '/' or none
+    RequestOperand operand;
+};
+
+struct CompiledRequest
+{
+    QList<RequestClause> clauses;
+};
+
+// Why a request was refused: the message, and the characters of the
+// request text to select (the faulty clause), or the caret at the end.
+struct RequestRefusal
+{
+    QString message;
+    int selectionStart = -1;
+    int selectionLength = 0;
+    bool caretAtEnd = false;
+    bool beepOnly = false;   // an empty request
+    bool noTarget = false;   // no target was chosen: the target button takes the focus
+};
+
+struct CompileResult
+{
+    std::optional<CompiledRequest> request;
+    RequestRefusal refusal;
+};
+
+CompileResult CompileRequest(const QString &request, const QString &target, const QList<RequestField> &fields);
+
+/* Evaluation on one line */
+// The line's fields by ordinal.
+using RequestLine = QList<db::Value>;
+
+// Whether the conditions of `clause` hold on `line` (empty fields read as
+// their defaults).
+bool EvaluateClause(const RequestClause &clause, const RequestLine &line);
+// The new value of the clause's target, bounded to what the field takes.
+db::Value ComputeNewValue(const RequestClause &clause, const RequestLine &line);
+
+/* Request files (".REQ") */
+struct RequestFile
+{
+    QString target, request, targetCode;
+};
+// Writes the four lines; false when the file cannot be written.
+bool writeRequestFile(const QString &path, const RequestFile &file);
+std::optional<RequestFile> readRequestFile(const QString &path);
+
+} // namespace kz

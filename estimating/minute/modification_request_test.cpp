@@ -1,0 +1,158 @@
+// The modification request language: what CompileRequest accepts and
+// refuses (with the faulty clause's place), and what a clause does to a line.
+
+#include "modification_request.h"
+
+#include "minute_grid.h"
+
+#include "common/message_table.h"
+#include "common/separators.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+class ModificationRequest : public ::testing::Test
+{
+protected:
+    ModificationRequest()
+    {
+        const struct { int number; const char *text; } words[] = {
+            {5979, "SI"}, {974, "ALORS"}, {2613, "ET"}, {5155, "OU"}, {1746, "CONTIENT"}, {1655, "COMMENCE_PAR"},
+            {5917, "FINIT_PAR"}, {2323, "EFFACER"}, {692, "Ligne"}, {653, "Designation"}, {699, "Quantite"},
+            {695, "Prix"}, {667, "CoeffPrix"}, {704, "Reference"}, {648, "DateArticle"}, {611, "Base"},
+            {717, "UniteTemps"}, {3079, "Heure"},
+        };
+        for (int number = 101; number < 10000; ++number)
+            setMessageForTests(number, QStringLiteral("<%1>").arg(number));
+        for (const auto &w : words)
+            setMessageForTests(w.number, QString::fromUtf8(w.text));
+        DecimalSeparator = QStringLiteral(",");
+        DateSeparator = QStringLiteral("/");
+        fields = minuteRequestFields(MinuteGridState());
+    }
+    ~ModificationRequest() override { clearMessageTableForTests(); }
+
+    CompileResult compile(const char *request) { return CompileRequest(QString::fromUtf8(request), QStringLiteral("cible"), fields); }
+
+    QList<RequestField> fields;
+};
+
+TEST_F(ModificationRequest, RequestsAreRefusedWithTheirMessageAndTheFaultyClauseSelected)
+{
+    const struct
+    {
+        const char *request;
+        const char *message;   // the refusal's start; nullptr: accepted
+        int start;             // the first character of the clause selected (-1: none)
+    } cases[] = {
+        {"SI Quantite > 2 ALORS Prix = 3 ;", nullptr, -1},
+        {"SI Quantite > 2 ALORS Prix = 3 ;\n", "<6376>", -1},
+        {"SI Quantite > 2 ALORS Prix = 3", "<6376>", -1},
+        {"SI Designation = \"A ; B\" ALORS Prix = 1 ;", "<3070> 1", 0},
+        {"SI Designation = brique ALORS Prix = 1 ;", "<2477> 1\n<6490>", 0},
+        {"SI Quantite > 1 ALORS Prix = 1 ;  ;", "<1489>", 34},
+        {"SI Quantite > 1 ALORS Designation = Prix ;", "<2474> 1\n<6932>", 0},
+        {"SI Quantite > 1 ALORS Designation = \"a\" * \"b\" ;", "<2477> 1\n<3735>", 0},
+        {"SI Quantite > 1 ALORS Designation = \"a\" + b ;", "<2474> 1\n<6936>", 0},
+        {"SI Quantite > 1 ALORS Ligne = 2 ;", "<2474> 1\n<4010>", 0},
+        {"SI Quantite > 1 ET Prix > 1 OU Prix < 0 ET Ligne = 1 OU Ligne = 2 ALORS Prix = 1 ;", "<6593>", 0},
+        {"SI Quantite > 1 ET Prix > 1 OU Prix < 0 ET Ligne = 1 ALORS Prix = 1 ;", nullptr, -1},
+        {"SI Quantite > 1,5 ALORS Prix = 2,5 ;", nullptr, -1},
+        {"SI Quantite > 1.5 ALORS Prix = 1 ;", "<2477> 1\n<6494>", 0},
+        {"SI Designation > \"a\" ALORS Prix = 1 ;", "<2477> 1\n<6545>", 0},
+        {"SI Quantite CONTIENT 1 ALORS Prix = 1 ;", "<2477> 1\n<6546>", 0},
+        {"SI Quantite > 1 ALORS EFFACER et encore ;", nullptr, -1},
+        {"Quantite > 1 ALORS Prix = 1 ;", "<3946> 1 <4914>", 0},
+        {"SI Quantite > 1 Prix = 1 ;", "<2477> 1\n<3881>", 0},
+        {"SI Base = \"01 - PRIX.KZB\" ALORS Prix = 1 ;", nullptr, -1},
+        {"SI Base = \"\" ALORS Prix = 1 ;", nullptr, -1},
+        {"SI Base = \"11 - PRIX.KZB\" ALORS Prix = 1 ;", "<3946> 1 <1749>", 0},
+        {"SI Base = \"01-PRIX.KZB\" ALORS Prix = 1 ;", "<3946> 1 <1749>", 0},
+        {"SI Quantite > 1 ALORS Prix = Prix * 2 3 ;", "<3946> 1 <2195>\n<6294>* 2'.", 0},
+        {"SI DateArticle > 2020 ALORS Prix = 1 ;", "<2477> 1\n<6492>", 0},
+        {"SI DateArticle > \"1/2/2020\" ALORS DateArticle = DateArticle + 30 ;", nullptr, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.request);
+        const CompileResult result = compile(c.request);
+        if (!c.message) {
+            EXPECT_TRUE(result.request.has_value()) << result.refusal.message.toStdString();
+            continue;
+        }
+        ASSERT_FALSE(result.request.has_value());
+        EXPECT_TRUE(result.refusal.message.startsWith(QString::fromUtf8(c.message)))
+            << result.refusal.message.toStdString();
+        EXPECT_EQ(result.refusal.selectionStart, c.start);
+        // The clause up to, not including, its ";".
+        if (c.start >= 0)
+            EXPECT_EQ(result.refusal.selectionLength, QString::fromUtf8(c.request).indexOf(';', c.start) - c.start);
+    }
+    EXPECT_TRUE(CompileRequest(QStringLiteral("SI Quantite > 1 ALORS Prix = 1 ;"), QStringLiteral("  "), fields)
+                    .refusal.noTarget);
+    EXPECT_TRUE(compile("   ").refusal.beepOnly);
+    QString many;
+    for (int n = 0; n < 22; ++n)
+        many += QStringLiteral("SI Quantite > 1 ALORS Prix = 1 ; ");
+    EXPECT_TRUE(compile(many.toUtf8().constData()).refusal.message.startsWith(QStringLiteral("<3132>")));
+}
+
+TEST_F(ModificationRequest, AClauseComparesAndComputesAsTheLanguageSays)
+{
+    RequestLine line(96);
+    line[MinuteField::Description] = QStringLiteral("PIPE");
+    line[MinuteField::Quantity] = 3.0;
+    line[MinuteField::PricePerUnit] = 10.0;
+    line[MinuteField::Reference] = QStringLiteral("AB-12");
+    const struct
+    {
+        const char *request;
+        bool holds;
+        const char *value; // the target's new value; nullptr: not looked at
+    } cases[] = {
+        {"SI Designation = \"pipe\" ALORS Quantite = Quantite * 0,5 ;", true, "1.5"},
+        {"SI Designation <> \"pipe\" ALORS Quantite = 1 ;", true, "1"},       // case counts for <>
+        {"SI Designation <> \"PIPE\" ALORS Quantite = 1 ;", false, nullptr},
+        {"SI Reference COMMENCE_PAR \"ab\" ALORS Quantite = Quantite / 0 ;", true, "0"},
+        {"SI Reference FINIT_PAR \"-12\" ALORS Prix = -5 ;", true, "0"},
+        {"SI Reference CONTIENT \"x\" ALORS Prix = 1 ;", false, nullptr},
+        {"SI Quantite < 1 OU Prix > 5 ET Quantite = 3 ALORS CoeffPrix = 7 ;", true, "5"},
+        {"SI Quantite < 1 ET Prix > 5 OU Quantite = 4 ALORS CoeffPrix = 0 ;", false, nullptr},
+        {"SI Quantite = 3 ALORS CoeffPrix = 0 ;", true, "0.1"},
+        {"SI Quantite = 3 ALORS CoeffPrix = CoeffPrix + 1 ;", true, "2"}, // an empty coefficient reads 1
+        {"SI Quantite = 3 ALORS Designation = Designation + \"PVC\" ;", true, "PIPE PVC"},
+        {"SI Quantite = 3 ALORS UniteTemps = \"j\" ;", true, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.request);
+        const CompileResult result = compile(c.request);
+        ASSERT_TRUE(result.request.has_value()) << result.refusal.message.toStdString();
+        const RequestClause &clause = result.request->clauses.first();
+        EXPECT_EQ(EvaluateClause(clause, line), c.holds);
+        if (c.value)
+            EXPECT_EQ(ComputeNewValue(clause, line).toString(), QString::fromUtf8(c.value));
+    }
+}
+
+TEST_F(ModificationRequest, ARequestFileKeepsItsLineBreaks)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Prix.REQ"));
+    const RequestFile written{QStringLiteral("Murs (ce poste)"), QStringLiteral("SI Quantite > 1\r\nALORS Prix = 2 ;"),
+                              QStringLiteral("0101000000000000")};
+    ASSERT_TRUE(writeRequestFile(path, written));
+    const std::optional<RequestFile> read = readRequestFile(path);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->target, written.target);
+    EXPECT_EQ(read->request, written.request);
+    EXPECT_EQ(read->targetCode, written.targetCode);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("\r\n"), 4) << "four lines, the request on one";
+}
+
+} // namespace
+} // namespace kz

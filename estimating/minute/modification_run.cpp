@@ -1,0 +1,209 @@
+#include "modification_run.h"
+
+#include "line_edit.h"
+#include "minute_grid.h"
+#include "minute_row_kinds.h"
+
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/view.h"
+#include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/recalc/task_path_text.h"
+#include "platform/db/database.h"
+#include "platform/db/error.h"
+
+#include <set>
+
+namespace kz {
+
+namespace {
+
+// The prefix of the branch's codes: the code without its trailing "00" pairs.
+QString branchPrefix(QString code)
+{
+    code = code.trimmed();
+    while (code.endsWith(QLatin1String("00")))
+        code.chop(2);
+    return code;
+}
+
+QString shortPath(const QString &path)
+{
+    return path.size() > 25 ? QStringLiteral("...") + path.right(22) : path;
+}
+
+// The fields a delete clause empties, with what they take; the others
+// (the key, FreeField, IndexForWholeMinute, the encoding and user fields)
+// stay.
+void emptyLine(RequestLine &line, std::set<int> &changed)
+{
+    static const int texts[] = {MinuteField::Description, MinuteField::Unit, MinuteField::TimeUnit,
+                                MinuteField::Supplier, MinuteField::Reference, MinuteField::Familly,
+                                MinuteField::UserDefinedField, MinuteField::DatabaseSource};
+    static const int zeros[] = {MinuteField::Quantity, MinuteField::PricePerUnit, MinuteField::LocalDouble,
+                                MinuteField::SupplyKind, MinuteField::PriceOff, MinuteField::TotalSupply,
+                                MinuteField::TimePerUnit, MinuteField::TimeKind, MinuteField::TotalTime,
+                                MinuteField::TotalAmountForTime, MinuteField::TotalCost, MinuteField::ArticleDate,
+                                MinuteField::AlterDate, MinuteField::KSPForSupply, MinuteField::KSPForTime,
+                                MinuteField::LineSellingPrice, MinuteField::FreeDouble1, MinuteField::FreeDouble2};
+    for (int field : texts) {
+        line[field] = QString();
+        changed.insert(field);
+    }
+    for (int field : zeros) {
+        line[field] = 0.0;
+        changed.insert(field);
+    }
+    line[MinuteField::CoeffOnPrice] = line[MinuteField::CoeffOnTime] = 1.0;
+    changed.insert(MinuteField::CoeffOnPrice);
+    changed.insert(MinuteField::CoeffOnTime);
+}
+
+// The fields of `line` listed in `changed` written into its record; an
+// empty value is written as "" into a text field and as 0 elsewhere.
+void writeLine(db::Database &database, const RequestLine &line, const std::set<int> &changed)
+{
+    QString assignments;
+    db::Params params;
+    for (int field : changed) {
+        if (field == MinuteField::TaskIndex || field == MinuteField::LineNumber
+            || field == MinuteField::IndexForWholeMinute)
+            continue;
+        assignments += (assignments.isEmpty() ? QString() : QStringLiteral(", ")) + minuteFieldName(field)
+                       + QStringLiteral(" = ?");
+        const db::Value &value = line[field];
+        const bool text = isMinuteTextField(field) || field == MinuteField::FreeField;
+        params << (value.isNull() ? (text ? db::Value(QString()) : db::Value(0.0)) : value);
+    }
+    if (assignments.isEmpty())
+        return;
+    params << line[MinuteField::TaskIndex] << line[MinuteField::LineNumber];
+    database.execute(QStringLiteral("UPDATE Minute SET ") + assignments
+                         + QStringLiteral(" WHERE TaskIndex = ? AND LineNumber = ?"),
+                     params);
+}
+
+bool drivesPrice(int field)
+{
+    return field == MinuteField::PricePerUnit || field == MinuteField::PriceOff || field == MinuteField::TimePerUnit;
+}
+
+struct LineLocks
+{
+    bool locked = false;        // a configuration block's line
+    bool sheetDriven = false;   // its attached sheet gives its price
+};
+
+LineLocks locksOf(const db::Value &freeField, bool groupChangeIsLocked)
+{
+    const QString marks = freeField.toString().leftJustified(10, QLatin1Char(' '));
+    const QChar block = marks[3], sheet = marks[8];
+    return {block == QLatin1Char('T') || block == QLatin1Char('S')
+                || (groupChangeIsLocked && (block == QLatin1Char('V') || block == QLatin1Char('U')
+                                            || block == QLatin1Char('W'))),
+            sheet == QLatin1Char('V') || sheet == QLatin1Char('Y')};
+}
+
+} // namespace
+
+ModificationRequestState &modificationRequestState(EstimateContext &estimate)
+{
+    return estimate.subsystemState<ModificationRequestState>();
+}
+
+ModificationRunResult RunModificationRequest(EstimateContext &estimate, const CompiledRequest &request,
+                                             const QString &targetCode, ModificationRunDisplay &display)
+{
+    ModificationRunResult result;
+    estimate.SetNeedToSave();
+    db::Database database = estimate.WPRObject();
+    const QString prefix = branchPrefix(targetCode);
+    const bool groupChangeIsLocked = minuteGridState(estimate).GroupChangeIsLocked == -1;
+
+    QList<std::pair<QString, int>> tasks;
+    {
+        db::Recordset rows = database.openRecordset(
+            QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"), {},
+            db::RecordsetType::Snapshot);
+        for (; !rows.eof(); rows.moveNext())
+            tasks.append({rows.value(0).toString(), rows.value(1).toInt()});
+    }
+    for (const auto &[code, position] : tasks) {
+        if (!code.startsWith(prefix))
+            continue;
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1 WHERE WPRIndex = ?"), {code});
+        SetGlobalPVIsWrong(estimate, true);
+        display.showTask(shortPath(GetTaskPathText(estimate, position)));
+        if (result.stopped || display.stopRequested()) {
+            result.stopped = true;
+            break;
+        }
+        // The total line ends the walk.
+        if (code.startsWith(QLatin1String("FF")))
+            break;
+        QList<RequestLine> lines;
+        {
+            db::Recordset rows = database.openRecordset(
+                QStringLiteral("SELECT * FROM Minute WHERE TaskIndex = ? AND LineNumber >= 1 ORDER BY LineNumber"),
+                {code}, db::RecordsetType::Snapshot);
+            for (; !rows.eof(); rows.moveNext()) {
+                RequestLine line;
+                for (int field = 0; field < rows.fieldCount(); ++field)
+                    line << rows.value(field);
+                lines << line;
+            }
+        }
+        // A task without a line 1 is passed over.
+        if (lines.isEmpty() || lines.first().value(MinuteField::LineNumber).toInt() != 1)
+            continue;
+        for (RequestLine &line : lines) {
+            const LineLocks locks = locksOf(line.value(MinuteField::FreeField), groupChangeIsLocked);
+            std::set<int> changed;
+            for (const RequestClause &clause : request.clauses) {
+                if (!EvaluateClause(clause, line))
+                    continue;
+                if (locks.locked) {
+                    result.lockedLines = true;
+                    continue;
+                }
+                if (locks.sheetDriven && !clause.erase && drivesPrice(clause.target))
+                    continue;
+                if (clause.erase) {
+                    emptyLine(line, changed);
+                } else {
+                    line[clause.target] = ComputeNewValue(clause, line);
+                    changed.insert(clause.target);
+                }
+                if (clause.number >= 1 && clause.number <= 21) {
+                    int &count = result.changedByClause[size_t(clause.number - 1)];
+                    display.showClauseCount(clause.number, ++count);
+                }
+            }
+            writeLine(database, line, changed);
+            if (++result.examined % 15 == 0)
+                display.showExamined(result.examined);
+            if (display.stopRequested()) {
+                result.stopped = true;
+                break;
+            }
+        }
+        if (result.stopped)
+            break;
+    }
+    display.showExamined(result.examined);
+    return result;
+}
+
+void followModificationRun(EstimateContext &estimate)
+{
+    if (estimate.view() != View::N && minuteGridState(estimate).ThereAreRowInColsShown == -1) {
+        try {
+            DefineIfRowsShouldBeShown(estimate, false);
+        } catch (const db::Error &) {
+            // The rows keep their roles; the grid shows them as stored.
+        }
+    }
+    MarkAllTasksForRecalc(estimate);
+    estimate.window().NeedEnvirRefresh = -1;
+}
+
+} // namespace kz

@@ -1,0 +1,184 @@
+// A contractor doubles the price of the bulky lines of his walls with one
+// request: in the walls' minute he opens the automatic modifications, which
+// name the open task as their target, composes "IF quantity > 50 THEN unit
+// price = unit price * 2" from the lists and the keyboard, runs it and reads
+// the counters. He then chooses the whole estimate as the target in the task
+// picker and empties every mortar line, tries a third request and takes it
+// back with the undo, saves, reopens and finds his changes.
+
+#include "story.h"
+
+#include "common/message_table.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/modification_dialog.h"
+#include "estimating/estimatewindow/poste.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace kz;
+
+namespace {
+
+class MinuteModificationStory : public Story
+{
+protected:
+    QString contractorsEstimate()
+    {
+        const QString path = estimateFile(QStringLiteral("Atelier.DEV"),
+                                          {{"0100000000000000", 0, ""},
+                                           {"0101000000000000", 1, "Fondations"},
+                                           {"0102000000000000", 2, "Murs"}},
+                                          "m2", true);
+        addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0},
+                              {"0101000000000000", 1, "Parpaing de 20", "", 10, 2},
+                              {"0101000000000000", 2, "Mortier bâtard", "", 1, 30},
+                              {"0102000000000000", 0, "", "", 0, 0},
+                              {"0102000000000000", 1, "Bloc béton 20", "", 100, 1.5},
+                              {"0102000000000000", 2, "Enduit", "", 5, 8},
+                              {"0102000000000000", 3, "Mortier colle", "", 2, 12}});
+        return path;
+    }
+
+    int column(int caption) { return columnHeaded(msg(caption)); }
+    QString priceShown(const QString &description) { return shown(minuteRowShowing(description), column(5487)); }
+
+    // Works in the dialog the tool opens: `compose` writes the request, then
+    // the run button, the panel's counters read, its button pressed, the
+    // dialog closed.
+    void answerModifAuto(std::function<void(ModifAuto &)> compose)
+    {
+        QTimer::singleShot(0, [this, compose] {
+            auto *dialog = qobject_cast<ModifAuto *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            presetRequest = dialog->requestBox().toPlainText();
+            presetTarget = dialog->targetBox().text();
+            compose(*dialog);
+            snapshotOf(*dialog, "modif-request");
+            // The panel's button closes the panel once the run is over.
+            auto *closer = new QTimer(dialog);
+            QObject::connect(closer, &QTimer::timeout, dialog, [this, dialog] {
+                if (dialog->stopButton().isVisible() && dialog->stopButton().text() == msg(415)) {
+                    snapshotOf(*dialog, "modif-counters");
+                    runResult = dialog->resultText();
+                    firstCounter = dialog->clauseCounter(1);
+                    dialog->stopButton().click();
+                }
+            });
+            closer->start(20);
+            dialog->button(5).click();
+            dialog->button(8).click();
+        });
+    }
+    // Types `text` into the request box at its end.
+    static void typeRequest(ModifAuto &dialog, const QString &text)
+    {
+        dialog.requestBox().moveCursor(QTextCursor::End);
+        QTest::keyClicks(&dialog.requestBox(), text);
+    }
+    // Picks `entry` of the list that `button` shows, with the keyboard.
+    static void pick(ModifAuto &dialog, int button, QListWidget &list, const QString &entry)
+    {
+        dialog.button(button).click();
+        const QList<QListWidgetItem *> found = list.findItems(QLatin1Char(' ') + entry + QLatin1Char(' '), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << entry.toStdString();
+        list.setCurrentItem(found.first());
+        QTest::keyClick(&list, Qt::Key_Return);
+    }
+
+    QString presetRequest, presetTarget, runResult, firstCounter;
+};
+
+} // namespace
+
+TEST_F(MinuteModificationStory, ARequestChangesTheLinesOfATaskThenOfTheWholeEstimate)
+{
+    startProgram();
+    m_prompts->queueFile(contractorsEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    clickTask(QStringLiteral("Murs"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    clickCell(minuteRowShowing(QStringLiteral("Enduit")), column(5487));
+    ASSERT_TRUE(toolEnabled("ID_Modificationsautomatiques"));
+
+    // IF quantity > 50 THEN unit price = unit price * 2, on the walls.
+    answerModifAuto([](ModifAuto &dialog) {
+        dialog.requestBox().clear();
+        pick(dialog, 1, dialog.conditionList(), msg(5979));
+        pick(dialog, 2, dialog.fieldList(), msg(699));
+        dialog.operatorButton(2).click(); // " * " is not a comparison: taken back below
+        QTest::keyClick(&dialog.requestBox(), Qt::Key_Backspace);
+        QTest::keyClick(&dialog.requestBox(), Qt::Key_Backspace);
+        QTest::keyClick(&dialog.requestBox(), Qt::Key_Backspace);
+        typeRequest(dialog, QStringLiteral(" > 50 ") + msg(974) + QLatin1Char(' ') + msg(695) + QStringLiteral(" = ")
+                                + msg(695) + QStringLiteral(" * 2 ;"));
+    });
+    click("ID_Modificationsautomatiques");
+    EXPECT_EQ(presetRequest, msg(5980));
+    EXPECT_TRUE(presetTarget.endsWith(msg(668))) << presetTarget.toStdString();
+    EXPECT_EQ(runResult, msg(6292));
+    EXPECT_EQ(firstCounter, QStringLiteral("1")) << "one line of the walls changed";
+    EXPECT_EQ(priceShown(QStringLiteral("Bloc béton 20")), QStringLiteral("3,00"));
+    EXPECT_EQ(priceShown(QStringLiteral("Enduit")), QStringLiteral("8,00"));
+    snapshot("modif-1-walls");
+
+    // The whole estimate as target: every mortar line emptied.
+    answerModifAuto([](ModifAuto &dialog) {
+        QTimer::singleShot(0, [] {
+            auto *picker = qobject_cast<Poste2 *>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            picker->outline().setCurrentItem(picker->outline().topLevelItem(0));
+            picker->choose();
+        });
+        dialog.button(0).click();
+        EXPECT_TRUE(dialog.targetBox().text().endsWith(msg(655))) << dialog.targetBox().text().toStdString();
+        dialog.requestBox().setPlainText(msg(5979) + QLatin1Char(' ') + msg(653) + QLatin1Char(' ') + msg(1746)
+                                         + QStringLiteral(" \"mortier\" ") + msg(974) + QLatin1Char(' ')
+                                         + msg(2323) + QStringLiteral(" ;"));
+    });
+    click("ID_Modificationsautomatiques");
+    EXPECT_EQ(firstCounter, QStringLiteral("2")) << "a mortar line in each task";
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Mortier colle")), 0);
+
+    // A third request, taken back with the undo.
+    answerModifAuto([](ModifAuto &dialog) {
+        dialog.requestBox().setPlainText(msg(5979) + QLatin1Char(' ') + msg(653) + QStringLiteral(" = \"Enduit\" ")
+                                         + msg(974) + QLatin1Char(' ') + msg(695) + QStringLiteral(" = 99 ;"));
+    });
+    click("ID_Modificationsautomatiques");
+    EXPECT_EQ(priceShown(QStringLiteral("Enduit")), QStringLiteral("99,00"));
+    ASSERT_TRUE(toolEnabled("ID_Annuler"));
+    click("ID_Annuler");
+    EXPECT_EQ(priceShown(QStringLiteral("Enduit")), QStringLiteral("8,00"));
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    const QString saved = dataFile(QStringLiteral("Atelier.DVZ"));
+    EXPECT_EQ(archiveRows(saved, QStringLiteral("SELECT TaskIndex, Description, Quantity, PricePerUnit FROM Minute "
+                                                "WHERE LineNumber > 0 ORDER BY TaskIndex, LineNumber")),
+              (QList<QStringList>{{"0101000000000000", "Parpaing de 20", "10", "2"},
+                                  {"0101000000000000", "", "0", "0"},
+                                  {"0102000000000000", "Bloc béton 20", "100", "3"},
+                                  {"0102000000000000", "Enduit", "5", "8"},
+                                  {"0102000000000000", "", "0", "0"}}));
+
+    m_prompts->queueFile(saved);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(QStringLiteral("Murs"));
+    click("ID_Minutes");
+    EXPECT_EQ(priceShown(QStringLiteral("Bloc béton 20")), QStringLiteral("3,00"));
+    snapshot("modif-2-reopened");
+}
