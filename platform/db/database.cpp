@@ -143,6 +143,7 @@ void atomically(DatabaseState &state, Work work)
         work();
     } catch (...) {
         sqlite3_exec(state.db, "ROLLBACK TO kzddl; RELEASE kzddl", nullptr, nullptr, nullptr);
+        state.rowsUnknown();
         state.forgetSchema();
         throw;
     }
@@ -190,6 +191,7 @@ void DatabaseState::requireWritable() const
 CachedStatement DatabaseState::cachedStatement(const QString &sql)
 {
     Q_ASSERT_X(!readingRows, "cachedStatement", "a statement run while Database::readRows hands rows over");
+    flushDeferred();
     if (const auto found = statements.constFind(sql); found != statements.cend())
         return found.value();
     if (statements.size() >= kStatementCacheSize)
@@ -268,6 +270,7 @@ bool DatabaseState::holdsWriteLock() const
 void DatabaseState::takeWriteLock(RecordsetState *editor)
 {
     requireWritable();
+    flushDeferred();
     if (holdsWriteLock())
         return;
     if (level == 0) {
@@ -298,6 +301,7 @@ void DatabaseState::endEditTransaction(RecordsetState *editor)
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         ++generation;
+        rowsUnknown();
         throw Error(engineNumberFor(extended, message), message);
     }
 }
@@ -374,8 +378,12 @@ bool Database::isOpen() const
 
 void Database::close()
 {
-    if (m_state)
-        m_state->closeConnection();
+    if (!m_state)
+        return;
+    // What was deferred reaches the file before it closes; a failure leaves it open.
+    if (m_state->db)
+        m_state->flushDeferred();
+    m_state->closeConnection();
 }
 
 QString Database::path() const
@@ -451,6 +459,7 @@ int Database::copyRowsFrom(const QString &targetTable, const QString &sourcePath
             }
         } catch (...) {
             sqlite3_exec(s.db, "ROLLBACK TO kzcopy; RELEASE kzcopy", nullptr, nullptr, nullptr);
+            s.rowsUnknown();
             throw;
         }
         execSql(s.db, "RELEASE kzcopy");
@@ -619,9 +628,15 @@ void Database::createIndex(const QString &table, const IndexDef &index)
             for (const QString &column : columns)
                 nullTests << QStringLiteral("NEW.%1 IS NULL").arg(column);
             const QString raise = QStringLiteral("BEGIN SELECT RAISE(ABORT, 'kz3058 Null in primary key'); END");
-            for (const QString &event : {QStringLiteral("INSERT"), QStringLiteral("UPDATE")})
+            // An update that sets none of the key's fields cannot make one
+            // Null: its trigger looks only at updates of those fields, so that
+            // the writes of prices, which are most, run no trigger.
+            const QString updateOfKey = QStringLiteral("UPDATE OF ") + columns.join(QLatin1String(", "));
+            const std::pair<QString, QString> events[] = {{QStringLiteral("INSERT"), QStringLiteral("INSERT")},
+                                                          {QStringLiteral("UPDATE"), updateOfKey}};
+            for (const auto &[event, when] : events)
                 Statement(s.db, QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 %5")
-                                    .arg(quoteIdentifier(sqliteName + QLatin1Char(' ') + event), event,
+                                    .arg(quoteIdentifier(sqliteName + QLatin1Char(' ') + event), when,
                                          quoteIdentifier(info->def.name), nullTests.join(QLatin1String(" OR ")), raise)).step();
         }
         Statement insert(s.db, QStringLiteral("INSERT INTO kz_indexes (table_name, position, name, sqlite_name, fields,"
@@ -630,6 +645,126 @@ void Database::createIndex(const QString &table, const IndexDef &index)
                      index.primary ? 1 : 0, index.unique ? 1 : 0});
         insert.step();
     });
+}
+
+// --- Deferred writes ---------------------------------------------------------------
+
+void DatabaseState::runDeferredWrites()
+{
+    writesPending = false;
+    if (!deferredWrites || !db)
+        return;
+    // All or nothing, inside the caller's transaction when one is open.
+    execSql(db, "SAVEPOINT kzdeferred");
+    try {
+        Database database(shared_from_this());
+        deferredWrites->flush(database);
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK TO kzdeferred; RELEASE kzdeferred", nullptr, nullptr, nullptr);
+        ++generation;
+        rowsUnknown();
+        throw;
+    }
+    execSql(db, "RELEASE kzdeferred");
+}
+
+void Database::installDeferredWrites(std::shared_ptr<DeferredWrites> writes)
+{
+    DatabaseState &s = state();
+    s.flushDeferred();
+    s.deferredWrites = std::move(writes);
+}
+
+bool Database::hasDeferredWrites() const
+{
+    return m_state && m_state->deferredWrites;
+}
+
+void Database::writesDeferred()
+{
+    DatabaseState &s = state();
+    Q_ASSERT_X(s.deferredWrites, "Database::writesDeferred", "no deferred writes installed on this database");
+    if (!s.deferredWrites)
+        throw Error(engine::kOperationNotSupported, QStringLiteral("No deferred writes are installed"));
+    s.requireWritable();
+    // Rows read before are read again, through statements that flush first.
+    s.releaseCursors();
+    ++s.generation;
+    s.writesPending = true;
+}
+
+void Database::flushDeferredWrites()
+{
+    if (m_state && m_state->db)
+        m_state->flushDeferred();
+}
+
+// --- Row changes -------------------------------------------------------------------
+
+namespace {
+
+// Past this many updated rows a watch gives up listing them.
+constexpr size_t kMaxWatchedRows = 200000;
+
+void onRowChange(void *context, int operation, const char *database, const char *table, sqlite3_int64 rowid)
+{
+    auto *s = static_cast<DatabaseState *>(context);
+    ++s->hookedChanges;
+    for (DatabaseState::RowWatch &watch : s->rowWatches) {
+        if (qstricmp(table, watch.table.constData()) != 0 || qstrcmp(database, "main") != 0 || watch.unknown)
+            continue;
+        if (operation != SQLITE_UPDATE || watch.rows.size() >= kMaxWatchedRows) {
+            watch.unknown = true;
+            watch.rows.clear();
+        } else {
+            watch.rows.push_back(rowid);
+        }
+    }
+}
+
+void onRollback(void *context)
+{
+    static_cast<DatabaseState *>(context)->rowsUnknown();
+}
+
+} // namespace
+
+void DatabaseState::rowsUnknown()
+{
+    for (RowWatch &watch : rowWatches) {
+        watch.unknown = true;
+        watch.rows.clear();
+    }
+}
+
+RowChanges Database::takeRowChanges(const QString &table)
+{
+    DatabaseState &s = state();
+    s.requireOpen();
+    if (!s.hooksInstalled) {
+        sqlite3_update_hook(s.db, &onRowChange, &s);
+        sqlite3_rollback_hook(s.db, &onRollback, &s);
+        s.hooksInstalled = true;
+    }
+    const QByteArray name = table.toUtf8();
+    auto watch = std::find_if(s.rowWatches.begin(), s.rowWatches.end(),
+                              [&name](const DatabaseState::RowWatch &w) { return qstricmp(w.table.constData(), name.constData()) == 0; });
+    if (watch == s.rowWatches.end()) {
+        DatabaseState::RowWatch fresh;
+        fresh.table = name;
+        s.rowWatches.push_back(std::move(fresh));
+        watch = s.rowWatches.end() - 1;
+    }
+    const sqlite3_int64 total = sqlite3_total_changes64(s.db);
+    RowChanges changes;
+    changes.unknown = watch->unknown || total - watch->totalAtTake != sqlite3_int64(s.hookedChanges - watch->hookedAtTake);
+    if (!changes.unknown)
+        changes.updatedRows = std::move(watch->rows);
+    watch->rows.clear();
+    watch->unknown = false;
+    watch->hookedAtTake = s.hookedChanges;
+    watch->totalAtTake = total;
+    return changes;
 }
 
 } // namespace kz::db

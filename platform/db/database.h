@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -45,6 +46,34 @@ private:
     RowValues(sqlite3_stmt *stmt, const QueryShape &shape) : m_stmt(stmt), m_shape(shape) {}
     sqlite3_stmt *m_stmt;
     const QueryShape &m_shape;
+};
+
+class Database;
+
+// Writes that the owner of a database keeps in memory for a while, to make
+// them later in one go (the roll-up's task records between two prices typed
+// in a row). Once announced with Database::writesDeferred(), they are flushed
+// before anything else reaches the file through that connection: a statement,
+// a recordset's read, write or move, a transaction's begin, commit or
+// rollback, the close. So every reader, and every rollback, sees the file as
+// if they had been written at once.
+class DeferredWrites
+{
+public:
+    virtual ~DeferredWrites() = default;
+    // Writes what is pending into `database`. The layer wraps it in a
+    // savepoint (all or nothing) and calls it once per announcement; an error
+    // reaches the caller whose use of the database set the flush off.
+    virtual void flush(Database &database) = 0;
+};
+
+// The rows of one table changed through this connection since the last look.
+struct RowChanges
+{
+    // Rows were added or removed, a transaction or savepoint was rolled back,
+    // or a change escaped the layer's count: the table must be read again.
+    bool unknown = true;
+    std::vector<qint64> updatedRows; // row numbers (rowid), maybe repeated
 };
 
 struct OpenOptions
@@ -98,8 +127,26 @@ public:
     void deleteField(const QString &table, const QString &field);
     void createIndex(const QString &table, const IndexDef &index);
 
+    // --- Deferred writes -----------------------------------------------------
+    // Installs the writer of what its owner defers (nullptr: none). Its owner
+    // installs it where the estimate is composed.
+    void installDeferredWrites(std::shared_ptr<DeferredWrites> writes);
+    bool hasDeferredWrites() const;
+    // The installed writer holds something: it is flushed before the next use
+    // of the database. Cursors are let go, as by a write. Fails an assertion
+    // when no writer is installed (and flushes nothing).
+    void writesDeferred();
+    // Flushes now what is pending, if anything.
+    void flushDeferredWrites();
+
+    // --- Row changes ---------------------------------------------------------
+    // The rows of `table` updated through this connection since the last call
+    // for that table; the first call starts the watch and answers unknown.
+    RowChanges takeRowChanges(const QString &table);
+
 private:
     friend class Workspace;
+    friend struct DatabaseState;
     explicit Database(std::shared_ptr<DatabaseState> state) : m_state(std::move(state)) {}
     DatabaseState &state() const;
     std::shared_ptr<DatabaseState> m_state;

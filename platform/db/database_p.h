@@ -87,7 +87,7 @@ struct WorkspaceState
     std::vector<DatabaseState *> databases;
 };
 
-struct DatabaseState
+struct DatabaseState : std::enable_shared_from_this<DatabaseState>
 {
     ~DatabaseState();
 
@@ -159,6 +159,38 @@ struct DatabaseState
     void commitLevel();
     void rollbackLevel();
     void closeConnection();
+
+    // --- Deferred writes (database.h) -----------------------------------------
+    // Every use of the connection starts with flushDeferred(): the statement
+    // cache, a table recordset's statements, a write lock, a transaction step,
+    // the close. The flag is cleared before the writer runs, so its own
+    // statements do not flush again.
+    std::shared_ptr<DeferredWrites> deferredWrites;
+    bool writesPending = false;
+    void flushDeferred()
+    {
+        if (writesPending)
+            runDeferredWrites();
+    }
+    void runDeferredWrites();
+
+    // --- Row changes (database.h) ----------------------------------------------
+    // SQLite's update hook lists the rows each statement changes; a watch is
+    // trusted only while the hook saw as many changes as SQLite counted (the
+    // hook misses a table emptied at once, conflict replacements) and no
+    // rollback undid what it saw.
+    struct RowWatch
+    {
+        QByteArray table;            // as named in SQL, compared case-blind
+        std::vector<qint64> rows;
+        bool unknown = true;
+        quint64 hookedAtTake = 0;
+        sqlite3_int64 totalAtTake = 0;
+    };
+    std::vector<RowWatch> rowWatches;
+    quint64 hookedChanges = 0;
+    bool hooksInstalled = false;
+    void rowsUnknown(); // a rollback: every watch reads its table again
 };
 
 // Recordset behaviour shared by table recordsets and query recordsets.

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include <sys/wait.h>
@@ -739,3 +740,159 @@ TEST_F(RecordLockingTest, CompactionInPlaceIsRefusedWhileTheFileIsOpen)
 }
 
 } // namespace
+
+namespace {
+
+// Defers one amount for line 1 of task "T"; counts its flushes.
+class DeferredAmount : public DeferredWrites
+{
+public:
+    void flush(Database &database) override
+    {
+        ++flushes;
+        database.execute(QStringLiteral("UPDATE Lines SET Amount = ? WHERE TaskIndex = 'T' AND LineNumber = 1"), {amount});
+    }
+    double amount = 0;
+    int flushes = 0;
+};
+
+double storedAmount(Database &db)
+{
+    Recordset rows = db.openRecordset(
+        QStringLiteral("SELECT Amount FROM Lines WHERE TaskIndex = 'T' AND LineNumber = 1"), {}, RecordsetType::Snapshot);
+    return rows.value(0).toDouble();
+}
+
+} // namespace
+
+TEST_F(DatabaseTest, DeferredWritesReachTheFileBeforeAnyOtherUse)
+{
+    // Each way of using the database after a deferral, and what it then finds.
+    const struct
+    {
+        const char *use;
+        std::function<double(Database &, Workspace &, Recordset &)> run;
+        double expected;
+    } cases[] = {
+        {"a statement", [](Database &db, Workspace &, Recordset &) { return storedAmount(db); }, 7},
+        {"a recordset opened before",
+         [](Database &, Workspace &, Recordset &before) { return before.value(u"Amount").toDouble(); }, 7},
+        {"an undo point undone",
+         [](Database &db, Workspace &workspace, Recordset &) {
+             workspace.beginTrans();
+             workspace.rollback();
+             return storedAmount(db);
+         },
+         7},
+        {"a transaction rolled back",
+         [](Database &db, Workspace &workspace, Recordset &) {
+             workspace.rollback(); // the deferral happened inside it
+             return storedAmount(db);
+         },
+         0},
+    };
+    int file = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.use);
+        Workspace workspace;
+        Database db = workspace.createDatabase(path(QStringLiteral("deferred%1.db").arg(++file)));
+        db.createTable(linesTable());
+        addLine(db, QStringLiteral("T"), 1);
+        auto writes = std::make_shared<DeferredAmount>();
+        db.installDeferredWrites(writes);
+        Recordset before = db.openTable(QStringLiteral("Lines"));
+        before.moveFirst();
+        EXPECT_EQ(before.value(u"Amount").toDouble(), 0);
+        if (std::string(c.use) == "a transaction rolled back")
+            workspace.beginTrans();
+        writes->amount = 7;
+        db.writesDeferred();
+        EXPECT_EQ(writes->flushes, 0);
+        EXPECT_EQ(c.run(db, workspace, before), c.expected);
+        EXPECT_EQ(writes->flushes, 1);
+        EXPECT_EQ(storedAmount(db), c.expected); // flushed once only
+        EXPECT_EQ(writes->flushes, 1);
+    }
+}
+
+TEST_F(DatabaseTest, DeferredWritesReachTheFileWhenItCloses)
+{
+    {
+        Workspace workspace;
+        Database db = createLines(workspace);
+        addLine(db, QStringLiteral("T"), 1);
+        auto writes = std::make_shared<DeferredAmount>();
+        db.installDeferredWrites(writes);
+        writes->amount = 3;
+        db.writesDeferred();
+        db.close();
+        EXPECT_EQ(writes->flushes, 1);
+    }
+    Database reopened = m_workspace.openDatabase(path());
+    EXPECT_EQ(storedAmount(reopened), 3);
+}
+
+TEST_F(DatabaseTest, RowChangesListTheUpdatedRowsUntilTrackIsLost)
+{
+    Database db = createLines(m_workspace);
+    for (int line = 1; line <= 3; ++line)
+        addLine(db, QStringLiteral("T"), line);
+    const QString lines = QStringLiteral("Lines");
+    EXPECT_TRUE(db.takeRowChanges(lines).unknown); // the watch starts
+    const struct
+    {
+        const char *change;
+        std::function<void()> make;
+        bool unknown;
+        std::vector<qint64> rows;
+    } cases[] = {
+        {"nothing", [] {}, false, {}},
+        {"two updates",
+         [&] { db.execute(QStringLiteral("UPDATE Lines SET Kind = 1 WHERE LineNumber IN (1, 3)")); }, false, {1, 3}},
+        {"another table only", [&] { db.execute(QStringLiteral("UPDATE kz_meta SET value = value")); }, false, {}},
+        {"an insert", [&] { addLine(db, QStringLiteral("T"), 4); }, true, {}},
+        {"a table emptied at once", [&] { db.execute(QStringLiteral("DELETE * FROM Lines")); }, true, {}},
+        {"an update rolled back",
+         [&] {
+             addLine(db, QStringLiteral("T"), 1);
+             db.takeRowChanges(lines);
+             TransactionGuard guard(m_workspace);
+             db.execute(QStringLiteral("UPDATE Lines SET Kind = 2"));
+         },
+         true, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        const RowChanges changes = db.takeRowChanges(lines);
+        EXPECT_EQ(changes.unknown, c.unknown);
+        if (!c.unknown) {
+            EXPECT_EQ(changes.updatedRows, c.rows);
+        }
+    }
+}
+
+TEST_F(DatabaseTest, APrimaryKeyRefusesNullOnInsertAndOnUpdatesOfItsFields)
+{
+    TableDef table = linesTable();
+    table.name = QStringLiteral("Keyed");
+    table.indexes = {{QStringLiteral("PrimaryKey"), {QStringLiteral("TaskIndex"), QStringLiteral("LineNumber")}, true, true}};
+    Database db = m_workspace.createDatabase(path());
+    db.createTable(table);
+    db.execute(QStringLiteral("INSERT INTO Keyed (TaskIndex, LineNumber) VALUES ('T', 1)"));
+    const struct
+    {
+        const char *sql;
+        int error; // 0: accepted
+    } cases[] = {
+        {"INSERT INTO Keyed (TaskIndex, LineNumber) VALUES ('T', NULL)", 3058},
+        {"UPDATE Keyed SET LineNumber = NULL", 3058},
+        {"UPDATE Keyed SET TaskIndex = NULL, Amount = 1", 3058},
+        {"UPDATE Keyed SET Amount = 2", 0},
+        {"UPDATE Keyed SET LineNumber = 2", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(errorNumberOf([&] { db.execute(QString::fromLatin1(c.sql)); }), c.error);
+    }
+}

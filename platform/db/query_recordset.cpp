@@ -464,6 +464,7 @@ int Database::readRows(const QString &sql, const Params &params, const std::func
 {
     DatabaseState &s = state();
     s.requireOpen();
+    s.flushDeferred(); // a reader sees what the owner keeps pending
     const std::shared_ptr<const QueryShape> shape = s.queryShape(sql, RecordsetType::Snapshot);
     sqlite3_stmt *stmt = shape->stmt;
     if (sqlite3_bind_parameter_count(stmt) != params.size())

@@ -375,6 +375,7 @@ private:
 
     sqlite3_stmt *statement(const QString &sql) const
     {
+        database->flushDeferred();
         if (sqlite3_stmt *stmt = m_statements.value(sql))
             return stmt;
         sqlite3_stmt *stmt = nullptr;
@@ -664,6 +665,7 @@ private:
     template <typename MakeSql>
     sqlite3_stmt *editStatement(EditStatement &cache, MakeSql makeSql)
     {
+        database->flushDeferred();
         bool same = cache.stmt && cache.ordinals.size() == edits.size();
         for (size_t i = 0; same && i < edits.size(); ++i)
             same = cache.ordinals[i] == edits[i].first;

@@ -301,6 +301,9 @@ void DatabaseState::closeConnection()
     finalizeStatements();
     sqlite3_close_v2(db); // rolls back what is pending; the last connection merges the log
     db = nullptr;
+    hooksInstalled = false;
+    rowWatches.clear();
+    writesPending = false;
     editTransactionOwner = nullptr;
     ++lockEpoch;
     forgetConnection(lockPath, this);
@@ -351,10 +354,24 @@ void DatabaseState::rollbackLevel()
     if (level == 0)
         ++lockEpoch;
     ++generation;
+    rowsUnknown();
     forgetSchema();
 }
 
 // --- Workspace --------------------------------------------------------------------------
+
+namespace {
+
+// A transaction step is a use of every database of the workspace.
+void flushDeferredWritesOf(WorkspaceState &workspace)
+{
+    const std::vector<DatabaseState *> databases = workspace.databases;
+    for (DatabaseState *database : databases)
+        if (database->db)
+            database->flushDeferred();
+}
+
+} // namespace
 
 Workspace::Workspace() : m_state(std::make_shared<WorkspaceState>()) {}
 
@@ -431,6 +448,7 @@ Database Workspace::createDatabase(const QString &path, FormatVersion format, co
 
 void Workspace::beginTrans()
 {
+    flushDeferredWritesOf(*m_state);
     const int target = m_state->level + 1;
     for (DatabaseState *database : m_state->databases)
         database->enterLevel(target);
@@ -441,6 +459,7 @@ void Workspace::commitTrans()
 {
     if (m_state->level == 0)
         throw Error(engine::kNoTransaction, QStringLiteral("Commit without a transaction"));
+    flushDeferredWritesOf(*m_state);
     for (DatabaseState *database : m_state->databases)
         database->commitLevel();
     --m_state->level;
@@ -450,6 +469,9 @@ void Workspace::rollback()
 {
     if (m_state->level == 0)
         throw Error(engine::kNoTransaction, QStringLiteral("Rollback without a transaction"));
+    // What was deferred before belongs to the file as it was: written first,
+    // it is undone with the rest of the transaction.
+    flushDeferredWritesOf(*m_state);
     for (DatabaseState *database : m_state->databases)
         database->rollbackLevel();
     --m_state->level;
