@@ -21,6 +21,7 @@ struct EstimateContext::Private
     std::shared_ptr<EstimateSubsystems> subsystems;
     db::Workspace workspace;
     db::Database database;
+    std::shared_ptr<db::DeferredWrites> deferredWrites; // installed on every database opened
     db::Recordset tasks;       // MainTaskRecordset, shared as WPRCloneRecordset
     db::Recordset mouseTasks;  // WPRMouseRecordset
     std::array<std::unique_ptr<sheet::Workbook>, 3> workbooks;
@@ -39,7 +40,12 @@ EstimateContext::EstimateContext(int slot) : d(std::make_unique<Private>(slot))
 
 EstimateContext::~EstimateContext()
 {
-    closeDatabase();
+    try {
+        closeDatabase();
+    } catch (const db::Error &) {
+        // Closing has failed: the connection goes with the window all the same.
+        d->database = db::Database();
+    }
 }
 
 int EstimateContext::QuotationID() const
@@ -69,6 +75,8 @@ void EstimateContext::openDatabase(const QString &path)
 {
     closeDatabase();
     d->database = d->workspace.openDatabase(path);
+    if (d->deferredWrites)
+        d->database.installDeferredWrites(d->deferredWrites);
     d->tasks = d->database.openTable(QStringLiteral("WordProc"));
     d->tasks.setIndex(QStringLiteral("ScreenIndex"));
     d->mouseTasks = d->tasks.clone();
@@ -80,6 +88,13 @@ void EstimateContext::closeDatabase()
     d->mouseTasks.close();
     d->tasks.close();
     d->database.close();
+}
+
+void EstimateContext::installDeferredWrites(std::shared_ptr<db::DeferredWrites> writes)
+{
+    d->deferredWrites = std::move(writes);
+    if (d->database.isOpen())
+        d->database.installDeferredWrites(d->deferredWrites);
 }
 
 bool EstimateContext::databaseIsOpen() const

@@ -150,8 +150,13 @@ public:
     // Opens `path` shared in the workspace with the table recordset over
     // WordProc; throws db::Error when it cannot be opened.
     void openDatabase(const QString &path);
+    // Closes it; what was deferred is written first (a failure throws and
+    // leaves it open).
     void closeDatabase();
     bool databaseIsOpen() const;
+    // The writer of the task records the roll-up keeps in memory, installed
+    // where the window is composed and on every database the window opens.
+    void installDeferredWrites(std::shared_ptr<db::DeferredWrites> writes);
     // The window's one table recordset over WordProc: its current record is
     // the current task.
     db::Recordset &WPRCloneRecordset();

@@ -4,6 +4,7 @@
 
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/quotation/window_rebuild.h"
+#include "estimating/quotation/rollup_memory.h"
 #include "estimating/quotation/tree_sheet_sync.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/documents/estimate_opening.h"
@@ -232,6 +233,8 @@ void EmulateFormLoading(EstimateContext &estimate)
     // the window would have given it.
     if (!recalcState(estimate).neighbours)
         installRecalcAndMinuteNeighbours(estimate);
+    if (!rollupMemory(estimate))
+        installRollupMemory(estimate);
     w.HasBeenCalcSinceLastLoad = 0;
     const QString path = EstimateWindows[estimate.QuotationID()].WindowFilePath;
     applyOptionsToWindow(estimate);

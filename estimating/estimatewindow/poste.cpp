@@ -18,6 +18,7 @@
 #include "platform/db/error.h"
 #include "estimating/documents/document_host.h"
 #include "estimating/quotation/tree_cell_commit.h"
+#include "estimating/quotation/rollup_memory.h"
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/documents/estimate_file_commands.h"
@@ -490,6 +491,7 @@ void Poste::buildWidgets()
     };
     hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };
     installRecalcAndMinuteNeighbours(*m_estimate);
+    installRollupMemory(*m_estimate);
     taskRecordState(*m_estimate).minute = m_minuteView;
     hooks.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     hooks.progress = [this](const QString &label2, const QString &label3) {

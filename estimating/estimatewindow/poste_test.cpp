@@ -5,6 +5,8 @@
 #include "platform/sheet/workbook.h"
 
 #include "estimating/quotation/tree_cell_commit.h"
+#include "estimating/quotation/rollup_memory.h"
+#include "estimating/documents/estimate_saving.h"
 #include "estimating/quotation/tree_row_writer.h"
 #include "estimating/taskcommands/tree_commands.h"
 #include "platform/db/database.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QPointer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kz {
@@ -467,6 +470,89 @@ TEST(Poste, ActivationSetsTheLinkToolsOfTheEstimate)
         FreeEstimateWindowSlot(0);
         delete window;
     }
+}
+
+// The records a typed price's roll-up keeps in memory reach the file before
+// anything else uses it: the save, the close, an undo point. Another
+// connection reads the file as another program would.
+TEST(Poste, RecordsKeptByTheRollUpReachTheFileOnSaveCloseAndUndoPoint)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(Poste &)> use;
+    } cases[] = {
+        {"Save.DEV", [](Poste &) { EXPECT_EQ(SaveEstimate(), SaveResult::Saved); }},
+        {"Close.DEV", [](Poste &window) { window.unloadWindow(); }},
+        {"Undo.DEV",
+         [](Poste &window) {
+             db::Workspace &workspace = window.estimate().MyWorkspace();
+             workspace.beginTrans(); // the minute's undo point
+             workspace.rollback();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EstimateWindowTestBed bed;
+        QPointer<Poste> window = openCalculatedWindow(bed, QString::fromLatin1(c.name));
+        ASSERT_FALSE(window->loadingFailed());
+        EstimateContext &estimate = window->estimate();
+        const QString path = EstimateWindows[0].WindowFilePath;
+        const auto storedTotal = [&path](const char *code) {
+            db::Workspace elsewhere;
+            db::OpenOptions readOnly;
+            readOnly.readOnly = true;
+            db::Database file = elsewhere.openDatabase(path, readOnly);
+            db::Recordset rs = file.openRecordset(QStringLiteral("SELECT WPRTotalPrice FROM WordProc WHERE WPRIndex = ?"),
+                                                  {QString::fromLatin1(code)}, db::RecordsetType::Snapshot);
+            return rs.value(0).toDouble();
+        };
+        sheet::SheetView &view = window->quotationView();
+        view.setActiveCell(3 + kFirstTaskRow, TreeColumn::UnitPrice);
+        view.show();
+        QTest::keyClicks(&view, QStringLiteral("80"));
+        QTest::keyClick(&view, Qt::Key_Return);
+        runDeferredRollUp(estimate);
+        ASSERT_TRUE(rollupMemory(estimate)->hasPendingWrites());
+        EXPECT_EQ(storedTotal("0100000000000000"), 200 + 50 + 30) << "not written yet";
+        c.use(*window);
+        EXPECT_EQ(storedTotal("0100000000000000"), 200 + 80 + 30);
+        EXPECT_FALSE(rollupMemory(estimate)->hasPendingWrites());
+        FreeEstimateWindowSlot(0);
+        delete window;
+    }
+}
+
+// Prices typed one after the other, each rolled up from the memory, leave
+// the records a roll-up from the file gives.
+TEST(Poste, RollUpsFromMemoryLeaveTheRecordsAFullRollUpGives)
+{
+    EstimateWindowTestBed bed;
+    QPointer<Poste> window = openCalculatedWindow(bed, QStringLiteral("Memory.DEV"));
+    ASSERT_FALSE(window->loadingFailed());
+    EstimateContext &estimate = window->estimate();
+    sheet::SheetView &view = window->quotationView();
+    view.show();
+    const struct
+    {
+        int row, column;
+        const char *typed;
+    } entries[] = {{3, TreeColumn::UnitPrice, "80"}, {4, TreeColumn::Quantity, "5"}, {2, TreeColumn::UnitPrice, "90"}};
+    for (const auto &entry : entries) {
+        view.setActiveCell(entry.row + kFirstTaskRow, entry.column);
+        QTest::keyClicks(&view, QString::fromLatin1(entry.typed));
+        QTest::keyClick(&view, Qt::Key_Return);
+        runDeferredRollUp(estimate);
+    }
+    const QStringList fromMemory = taskRecords(estimate);
+    const QStringList shown = treeRows(estimate.quotation(), 4 + kFirstTaskRow);
+    // A fresh memory reads every record from the file.
+    installRollupMemory(estimate);
+    rollUpWindowPrices(estimate, false);
+    EXPECT_EQ(taskRecords(estimate), fromMemory);
+    EXPECT_EQ(treeRows(estimate.quotation(), 4 + kFirstTaskRow), shown);
+    FreeEstimateWindowSlot(0);
+    delete window;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "task_prices_table.h"
 
 #include "rollup.h"
+#include "rollup_memory.h"
 #include "estimating/tasktree/task_codes.h"
 #include "platform/db/recordset.h"
 
@@ -185,24 +186,39 @@ ChangedColumns changedColumns(const TaskPrices &old, const TaskPrices &now, cons
 
 } // namespace
 
-TaskPricesTable readTaskPrices(db::Database &database, bool withKindCosts)
+namespace {
+
+// The columns a read takes, in the order of kRowNumberColumn, kFirstFieldColumn, kFirstKindColumn.
+QString selectedColumns(bool withKindCosts)
 {
-    // Only the columns the roll-up works with, in the order of MasterIndex.
     QStringList columns{QStringLiteral("rowid")};
     for (const FieldBinding &binding : kFields)
         columns << QString::fromUtf16(binding.name);
     if (withKindCosts)
         columns << kindFieldNames();
+    return columns.join(u", ");
+}
+
+void readFields(const db::Recordset &records, TaskPrices &task)
+{
+    for (size_t k = 0; k < std::size(kFields); ++k)
+        kFields[k].read(task, records.value(kFirstFieldColumn + int(k)));
+}
+
+} // namespace
+
+TaskPricesTable readTaskPrices(db::Database &database, bool withKindCosts)
+{
+    // Only the columns the roll-up works with, in the order of MasterIndex.
     db::Recordset records = database.openRecordset(
-        QStringLiteral("SELECT %1 FROM WordProc ORDER BY WPRIndex, WPRPosOnScreen, rowid").arg(columns.join(u", ")),
+        QStringLiteral("SELECT %1 FROM WordProc ORDER BY WPRIndex, WPRPosOnScreen, rowid").arg(selectedColumns(withKindCosts)),
         {}, db::RecordsetType::Snapshot);
     TaskPricesTable table;
     if (records.recordCount() > 0)
         records.moveFirst();
     for (; !records.eof(); records.moveNext()) {
         TaskPrices task;
-        for (size_t k = 0; k < std::size(kFields); ++k)
-            kFields[k].read(task, records.value(kFirstFieldColumn + int(k)));
+        readFields(records, task);
         if (!isTreeTaskCode(task.code))
             break;
         table.tasks.push_back(std::move(task));
@@ -211,6 +227,22 @@ TaskPricesTable readTaskPrices(db::Database &database, bool withKindCosts)
             table.kindCosts.push_back(readKindCosts(records));
     }
     return table;
+}
+
+bool readTaskRecord(db::Database &database, qint64 rowNumber, bool withKindCosts, TaskPrices &task,
+                    TaskKindCosts &kindCosts)
+{
+    db::Recordset records = database.openRecordset(
+        QStringLiteral("SELECT %1 FROM WordProc WHERE rowid = ?").arg(selectedColumns(withKindCosts)), {rowNumber},
+        db::RecordsetType::Snapshot);
+    if (records.recordCount() == 0)
+        return false;
+    records.moveFirst();
+    task = TaskPrices();
+    readFields(records, task);
+    if (withKindCosts)
+        kindCosts = readKindCosts(records);
+    return true;
 }
 
 int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const std::vector<TaskPrices> &after,
@@ -239,30 +271,27 @@ int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const
     return written;
 }
 
-RollupResult rollUpEstimateDatabase(db::Database &database, const RollupSettings &settings, RollupRunState &state,
-                                    std::vector<RolledUpTask> *changed, std::vector<QuantityRewrite> *quantities)
+RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory, const RollupSettings &settings,
+                                    RollupRunState &state, std::vector<RolledUpTask> *changed,
+                                    std::vector<QuantityRewrite> *quantities)
 {
-    const TaskPricesTable table = readTaskPrices(database, settings.PVMode > 0);
-    PriceRollup rollup(table.tasks, table.kindCosts);
+    PriceRollup &rollup = memory.rollup(database, settings.PVMode > 0);
+    std::vector<TaskPrices> before;
+    if (changed)
+        before = rollup.tasks();
     RollupResult result = rollup.CalcAllAndUpdate(settings, state);
-    std::vector<TaskKindCosts> kindCosts;
-    if (!table.kindCosts.empty()) {
-        kindCosts.reserve(table.kindCosts.size());
-        for (int i = 0; i < rollup.taskCount(); ++i)
-            kindCosts.push_back(rollup.kindCosts(i));
-    }
-    writeTaskPrices(database, table, rollup.tasks(), kindCosts, result.changedTasks);
     if (changed) {
         changed->clear();
         changed->reserve(result.changedTasks.size());
         for (int index : result.changedTasks)
-            changed->push_back({table.tasks[index], rollup.task(index), rollup.hasChildren(index)});
+            changed->push_back({std::move(before[size_t(index)]), rollup.task(index), rollup.hasChildren(index)});
     }
     if (quantities) {
         quantities->clear();
         for (int index : result.quantityRewrites)
             quantities->push_back({rollup.task(index).position, rollup.task(index).quantity.value_or(1)});
     }
+    memory.keepRunResults(database, result.changedTasks);
     return result;
 }
 

@@ -25,6 +25,11 @@ struct TaskPricesTable
 // Engine errors reach the caller as db::Error.
 TaskPricesTable readTaskPrices(db::Database &database, bool withKindCosts);
 
+// Reads the one record at `rowNumber` as readTaskPrices reads each (its kind
+// costs when asked for); false when there is none.
+bool readTaskRecord(db::Database &database, qint64 rowNumber, bool withKindCosts, TaskPrices &task,
+                    TaskKindCosts &kindCosts);
+
 // Writes back the tasks listed in `changed` (indexes into both tables): for
 // each, the fields whose value differs between `before` and `after`, by one
 // UPDATE of those columns on the record `before` was read from. Returns the
@@ -35,9 +40,11 @@ int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const
 struct RollupSettings;
 struct RollupRunState;
 struct RollupResult;
+class RollupMemory;
 
-// The whole roll-up of an estimate database: its tasks read, rolled up with
-// `settings`, and the changed ones written back; `changed` (when given)
+// The whole roll-up of an estimate database: its tasks taken from `memory`,
+// rolled up with `settings`, and the changed ones kept there, which writes
+// them back (at once or deferred, see rollup_memory.h); `changed` (when given)
 // receives each changed task as it was read and as it was written, for the
 // caller to redraw it, and `quantities` the quantities the run put in shape,
 // for the caller to show them. Engine errors reach the caller as db::Error.
@@ -51,8 +58,8 @@ struct RolledUpTask
     TaskPrices before, after;
     bool hasChildren = false;
 };
-RollupResult rollUpEstimateDatabase(db::Database &database, const RollupSettings &settings, RollupRunState &state,
-                                    std::vector<RolledUpTask> *changed = nullptr,
+RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory, const RollupSettings &settings,
+                                    RollupRunState &state, std::vector<RolledUpTask> *changed = nullptr,
                                     std::vector<QuantityRewrite> *quantities = nullptr);
 
 } // namespace kz

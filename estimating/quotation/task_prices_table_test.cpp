@@ -1,4 +1,5 @@
 #include "task_prices_table.h"
+#include "rollup_memory.h"
 
 #include "common/databases/estimate_database.h"
 #include "common/scripted_prompts.h"
@@ -171,7 +172,8 @@ TEST_F(SmallEstimate, SellingPricesFromTheKindsAndTheirCopyOnALinkFollower)
     RollupSettings settings = rolluptest::settingsWith(1, 0, 2);
     settings.TimeKindCoeff[3] = 1.5;
     RollupRunState state;
-    rollUpEstimateDatabase(m_database, settings, state);
+    RollupMemory memory(false);
+    rollUpEstimateDatabase(m_database, memory, settings, state);
 
     Recordset follower = m_database.openRecordset(
         QStringLiteral("SELECT WPRHoursK03, WPRSellingTotalPrice, WPRPricePerUnit FROM WordProc WHERE WPRIndex = ?"),

@@ -9,6 +9,7 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "rollup.h"
+#include "rollup_memory.h"
 #include "rollup_settings.h"
 #include "task_prices_table.h"
 #include "task_record.h"
@@ -22,6 +23,8 @@
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 #include "estimating/recalc/estimate_rates.h"
+
+#include <optional>
 
 namespace kz {
 
@@ -92,27 +95,33 @@ std::vector<int> everyPosition(EstimateContext &estimate)
     return every;
 }
 
-} // namespace
-
-bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool RedrawEveryRow)
+// The roll-up and the redraw of the rows it changed; the current task is
+// read into the window by the caller.
+bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool RedrawEveryRow)
 {
     EstimateWindowState &w = estimate.window();
     // While the program itself loads or feeds the estimate, a run only redraws the tree sheet.
     if (estimate.document().MasterDoNotCalcTree == -1) {
         redrawTreeRows(estimate, everyPosition(estimate));
-        ReadInformation(estimate, false);
         return false;
     }
     RollupRunState state;
     state.NoMessageAtAll = NoMessageAtAll;
     state.InternalQTIsOk = w.InternalQTIsOk != 0;
     // The roll-up knows the tasks it changed: only their records are written
-    // and their rows redrawn, all in one transaction.
+    // and their rows redrawn. The window's memory keeps the records between
+    // runs and writes them when the database is next used; without one they
+    // are written at once, in one transaction.
+    const std::shared_ptr<RollupMemory> memory = rollupMemory(estimate);
+    Q_ASSERT_X(memory, "rollUpWindowPrices", "no roll-up memory: the window's composition installs it");
+    RollupMemory writesAtOnce(false);
+    std::optional<db::TransactionGuard> transaction;
+    if (!memory)
+        transaction.emplace(estimate.MyWorkspace());
     std::vector<RolledUpTask> changed;
     std::vector<QuantityRewrite> quantities;
-    db::TransactionGuard transaction(estimate.MyWorkspace());
-    const RollupResult result = rollUpEstimateDatabase(estimate.WPRObject(), settingsOfWindow(estimate), state,
-                                                       &changed, &quantities);
+    const RollupResult result = rollUpEstimateDatabase(estimate.WPRObject(), memory ? *memory : writesAtOnce,
+                                                       settingsOfWindow(estimate), state, &changed, &quantities);
     w.InternalQTIsOk = state.InternalQTIsOk ? -1 : 0;
     // The estimate's computed totals, before rounding and compensation, are
     // kept with its options.
@@ -123,7 +132,8 @@ bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool Red
         redrawTreeRows(estimate, everyPosition(estimate));
     else
         redrawRolledUpRows(estimate, changed);
-    transaction.commit();
+    if (transaction)
+        transaction->commit();
     // Quantities the run put in shape are shown as stored.
     sheet::Workbook &book = estimate.quotation();
     for (const QuantityRewrite &rewrite : quantities)
@@ -132,8 +142,16 @@ bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool Red
     book.recalc();
     // The run left out what NoMessageAtAll suppresses.
     showRollupMessages(result.messages, prompts());
-    ReadInformation(estimate, false);
     return result.MsgErrorDisp;
+}
+
+} // namespace
+
+bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool RedrawEveryRow)
+{
+    const bool MsgErrorDisp = rollUpAndRedraw(estimate, NoMessageAtAll, RedrawEveryRow);
+    ReadInformation(estimate, false);
+    return MsgErrorDisp;
 }
 
 void runDeferredRollUp(EstimateContext &estimate)
@@ -147,9 +165,12 @@ void runDeferredRollUp(EstimateContext &estimate)
         // A new estimate holds its root and one task: its first typed price
         // rolls up like any other, rather than leaving the selling prices
         // out of date until a third task exists.
-        if (estimate.Catalog().count() > 0)
-            rollUpWindowPrices(estimate, false);
-        else
+        // The totals show at once; the records and the current task's
+        // reading follow on the window's next idle moment.
+        if (estimate.Catalog().count() > 0) {
+            rollUpAndRedraw(estimate, false, false);
+            flushRollupMemoryWhenIdle(estimate, [&estimate] { ReadInformation(estimate, false); });
+        } else
             SetGlobalPVIsWrong(estimate, true);
     } catch (const db::Error &error) {
         // The records could not be written: this estimate's roll-up fails with

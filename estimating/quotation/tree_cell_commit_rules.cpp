@@ -2,6 +2,7 @@
 // a task, its quantities as the sheet shows them, and forcing its prices.
 
 #include "tree_cell_commit.h"
+#include "rollup_memory.h"
 #include "quotation_settings.h"
 #include "tree_cell_commit_p.h"
 
@@ -244,6 +245,7 @@ void stopDeferredRollUp(EstimateContext &estimate)
     if (edit.deferredRollUpTimer)
         edit.deferredRollUpTimer->stop();
     edit.deferredRollUpDue = false;
+    stopIdleFlush(estimate);
 }
 
 } // namespace kz

@@ -1,5 +1,7 @@
 #include "task_codes.h"
 
+#include <algorithm>
+
 namespace kz {
 
 namespace {
@@ -13,9 +15,24 @@ int hexDigit(QChar c)
     return 0;
 }
 
-bool isUsedPair(const QString &pair)
+int pairValue(QStringView pair)
 {
-    return pair.compare(QLatin1String("FF"), Qt::CaseInsensitive) == 0 || HexPairValue(pair) > 0;
+    if (pair.size() < 2)
+        return pair.isEmpty() ? 0 : hexDigit(pair[0]);
+    return hexDigit(pair[0]) * 16 + hexDigit(pair[1]);
+}
+
+// Read in place: the roll-up asks the level of every task on each run.
+bool isUsedPair(QStringView pair)
+{
+    return pair.compare(QLatin1String("FF"), Qt::CaseInsensitive) == 0 || pairValue(pair) > 0;
+}
+
+// The k-th pair of `code` (from 1), shorter or empty past its end.
+QStringView pairOf(QStringView code, int k)
+{
+    const qsizetype at = 2 * (k - 1);
+    return at < code.size() ? code.sliced(at, std::min<qsizetype>(2, code.size() - at)) : QStringView();
 }
 
 QString pairText(int value)
@@ -27,9 +44,7 @@ QString pairText(int value)
 
 int HexPairValue(const QString &pair)
 {
-    if (pair.size() < 2)
-        return pair.isEmpty() ? 0 : hexDigit(pair[0]);
-    return hexDigit(pair[0]) * 16 + hexDigit(pair[1]);
+    return pairValue(pair);
 }
 
 QString taskCodePair(const QString &code, int k)
@@ -40,7 +55,7 @@ QString taskCodePair(const QString &code, int k)
 int ReturnIndent(const QString &VariableIndex)
 {
     int level = 0;
-    while (level < kMaxTaskLevel && isUsedPair(taskCodePair(VariableIndex, level + 1)))
+    while (level < kMaxTaskLevel && isUsedPair(pairOf(VariableIndex, level + 1)))
         ++level;
     return level;
 }

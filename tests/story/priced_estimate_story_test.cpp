@@ -219,3 +219,51 @@ TEST_F(PricedEstimateStory, EnterAndTabMoveAsInASpreadsheet)
     EXPECT_DOUBLE_EQ(total(QStringLiteral("Second")), 40);
     EXPECT_DOUBLE_EQ(total({}), 40);
 }
+
+// Prices typed one after the other roll up at once on screen; the records
+// follow, and a close that saves finds them all in the file.
+TEST_F(PricedEstimateStory, PricesTypedInARowAreSavedAsTheTotalsShowThem)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Suite.DVZ"));
+    ASSERT_EQ(openWindows(), 1);
+    nameFirstTask(QStringLiteral("Gros oeuvre"));
+    newTask("ID_Nouveausous-poste", QStringLiteral("Fondations"));
+    price(QStringLiteral("Fondations"), QStringLiteral("3"), QStringLiteral("100"));
+    newTask("ID_Nouveauposte", QStringLiteral("Murs"));
+    price(QStringLiteral("Murs"), QStringLiteral("2"), QStringLiteral("50"));
+    wait(400);
+    ASSERT_DOUBLE_EQ(total({}), 400);
+
+    const struct
+    {
+        const char *task, *unitPrice;
+        double estimateTotal;
+    } steps[] = {{"Fondations", "120", 460}, {"Murs", "60", 480}, {"Fondations", "110", 450}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.unitPrice);
+        typeInto(rowOfTask(QString::fromLatin1(step.task)), kUnitPrice, QString::fromLatin1(step.unitPrice));
+        wait(300);
+        EXPECT_DOUBLE_EQ(total({}), step.estimateTotal);
+        EXPECT_DOUBLE_EQ(total(QStringLiteral("Gros oeuvre")), step.estimateTotal);
+    }
+    snapshot("prices_typed_in_a_row");
+
+    // The close asks to save; the user says yes.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    const QList<QStringList> rows = archiveRows(
+        path, QStringLiteral("SELECT WPRLabel, WPRForcedTotalPrice FROM WordProc "
+                             "WHERE WPRLabel IN ('Fondations','Murs','Gros oeuvre') ORDER BY WPRIndex"));
+    const QList<QStringList> stored{{QStringLiteral("Gros oeuvre"), QStringLiteral("450")},
+                                    {QStringLiteral("Fondations"), QStringLiteral("330")},
+                                    {QStringLiteral("Murs"), QStringLiteral("120")}};
+    EXPECT_EQ(rows, stored);
+
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    EXPECT_DOUBLE_EQ(total(QStringLiteral("Fondations")), 330);
+    EXPECT_DOUBLE_EQ(total({}), 450);
+}

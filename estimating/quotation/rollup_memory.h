@@ -1,0 +1,81 @@
+#pragma once
+// The roll-up's memory of the task records between two runs, and the records
+// it has not written yet.
+//
+// A typed price moves every task of a large estimate (the compensation of a
+// forced total rescales every unforced leaf): reading the records before the
+// run and writing them after it took most of the time the user waits for the
+// totals. So the memory keeps the records as the roll-up last saw them and,
+// before each run, reads again only the records written since by anybody
+// else (the database layer lists them); and the records a run changed are
+// written later, in one go: on the window's next idle moment, and in any case
+// before anything else uses the database (the layer flushes them first: a
+// statement, a recordset's read or move, a transaction's begin, commit or
+// rollback, an undo point, the close that a save or a close makes). What
+// readers see is therefore always what an immediate write would have given.
+//
+// The memory is installed where the window is composed (installRollupMemory);
+// a roll-up of an estimate without one fails an assertion in debug builds and
+// writes its records at once.
+
+#include "rollup.h"
+#include "task_prices_table.h"
+
+#include "platform/db/database.h"
+
+#include <QHash>
+#include <QTimer>
+#include <memory>
+#include <set>
+
+namespace kz {
+
+class EstimateContext;
+
+class RollupMemory : public db::DeferredWrites
+{
+public:
+    // `deferring`: the memory is installed on its database, which flushes
+    // it; otherwise a run's records are written at once.
+    explicit RollupMemory(bool deferring);
+    ~RollupMemory() override;
+
+    // The roll-up over the task records as a run starts from them: what the
+    // memory holds, with the records changed since read again (every record
+    // when the layer lost track, or when the kind costs are asked for or no
+    // longer). A run changes it in place.
+    PriceRollup &rollup(db::Database &database, bool withKindCosts);
+    // After a run over rollup(): the records of the tasks `changed` are
+    // written later when the memory defers, else at once.
+    void keepRunResults(db::Database &database, const std::vector<int> &changed);
+    bool hasPendingWrites() const { return !m_pending.empty(); }
+
+    // Writes the pending records (the database layer calls it).
+    void flush(db::Database &database) override;
+
+private:
+    void readAll(db::Database &database, bool withKindCosts);
+    // Reads again the records at `changedRows`; false when the whole table must be read.
+    bool readAgain(db::Database &database, const std::vector<qint64> &changedRows);
+    std::vector<TaskKindCosts> kindCostsOfRollup() const;
+
+    const bool m_deferring;
+    bool m_valid = false;
+    bool m_withKindCosts = false;       // the roll-up holds the kind costs
+    std::unique_ptr<PriceRollup> m_rollup; // the tasks as the last run left them
+    TaskPricesTable m_written;          // the records as the file holds them
+    QHash<qint64, int> m_indexOfRow;    // row number -> task index
+    std::set<int> m_pending;            // indexes whose record waits to be written
+};
+
+// The window's memory (installRollupMemory); nullptr when none was installed.
+std::shared_ptr<RollupMemory> rollupMemory(EstimateContext &estimate);
+// Makes the estimate's memory and installs it on its database; where the
+// window is composed.
+void installRollupMemory(EstimateContext &estimate);
+// Writes the pending records on the next idle moment of the window.
+void flushRollupMemoryWhenIdle(EstimateContext &estimate, std::function<void()> afterwards);
+// Drops the idle flush (the window closes; its close flushes).
+void stopIdleFlush(EstimateContext &estimate);
+
+} // namespace kz
