@@ -330,6 +330,8 @@ TEST(Poste, ATypedPriceRedrawsOnlyTheChangedRowsAndGivesWhatAWholeRedrawGives)
     runDeferredRollUp(estimate);
     EXPECT_EQ(book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice), 200 + 80 + 30)
         << "2 m3 at 100, 1 m2 at 80, 3 m2 at 10";
+    // The window's next idle moment writes the records and reads the current task.
+    QTest::qWait(1);
 
     const QStringList redrawn = treeRows(book, lastRow);
     const QStringList records = taskRecords(estimate);

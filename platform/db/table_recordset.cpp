@@ -520,6 +520,7 @@ private:
     // The statement of a segment for the current columns, prepared once.
     sqlite3_stmt *segmentStatement(const SegmentShape &segment) const
     {
+        database->flushDeferred();
         if (segment.stmt && segment.stmtVersion == m_columnsVersion)
             return segment.stmt;
         QString sql = m_select;
