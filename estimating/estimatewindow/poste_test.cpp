@@ -505,7 +505,7 @@ TEST(Poste, RecordsKeptByTheRollUpReachTheFileOnSaveCloseAndUndoPoint)
             db::OpenOptions readOnly;
             readOnly.readOnly = true;
             db::Database file = elsewhere.openDatabase(path, readOnly);
-            db::Recordset rs = file.openRecordset(QStringLiteral("SELECT WPRTotalPrice FROM WordProc WHERE WPRIndex = ?"),
+            db::Recordset rs = file.openRecordset(QStringLiteral("SELECT WPRForcedTotalPrice FROM WordProc WHERE WPRIndex = ?"),
                                                   {QString::fromLatin1(code)}, db::RecordsetType::Snapshot);
             return rs.value(0).toDouble();
         };
