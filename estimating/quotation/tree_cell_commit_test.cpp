@@ -12,6 +12,7 @@
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kz {
@@ -153,6 +154,7 @@ TEST_F(QuotationCommit, AQuantityTypedInTheTreeRollsUpWhateverThePriceMode)
         EXPECT_EQ(context->window().GlobalPVIsWrong, mode == 0 ? -1 : 0);
         ASSERT_TRUE(quotationEditState(*context).deferredRollUpDue);
         runDeferredRollUp(*context);
+        QTest::qWait(1); // the window's idle moment: the records written, the current task read
         EXPECT_EQ(context->window().GlobalPVIsWrong, 0);
         // "Murs" (50 a unit) follows its new quantity into the estimate's total.
         EXPECT_EQ(field(3, "WPRTotalPrice").toDouble(), mode == 0 ? 200.0 : 250.0);
