@@ -173,11 +173,43 @@ std::vector<BillBlock> billBlocks(const sheet::Workbook &book, int lastRow,
     return blocks;
 }
 
-// The codes a reorganisation gave the tasks, for the rebuild that follows it.
+// The codes a reorganisation gave the tasks, and the blocks of cells a paste
+// brought from the task clipboard (by their new keys), for the rebuild that
+// follows.
 struct RenamedTaskCodes
 {
     QHash<QString, QString> codes;
+    QHash<QString, BillBlock> pasted;
 };
+
+// The cells of the branch on the task clipboard, for every open estimate:
+// its blocks one under the other from row 1, known by their clipboard codes.
+struct ClipboardCells
+{
+    sheet::Workbook book;
+    std::vector<BillBlock> blocks;
+};
+
+ClipboardCells &clipboardCells()
+{
+    static ClipboardCells cells;
+    return cells;
+}
+
+// The mark and code of a block's key.
+std::pair<QString, QString> splitKey(const QString &key)
+{
+    const qsizetype bar = key.indexOf(QLatin1Char('|'));
+    return {key.left(bar), key.mid(bar + 1)};
+}
+
+void copySpecialRows(const sheet::Workbook &from, int fromSheet, int first, int rows, sheet::Workbook &to, int toSheet,
+                     int toRow)
+{
+    if (rows > 0)
+        to.copyRange(from, fromSheet, {first, BillColumn::FirstSpecialColumn, first + rows - 1, BillColumn::LastSpecialColumn},
+                     toSheet, toRow, BillColumn::FirstSpecialColumn);
+}
 
 // The user's layout that a full rebuild keeps: the special columns and the
 // free rows under the totals (in the buffer workbook meanwhile), the bill's
@@ -281,29 +313,28 @@ SavedLayout saveLayout(EstimateContext &estimate, const QHash<QString, QString> 
 // every block beside the block of the same key in the new bill (a block that
 // grew keeps the rows it had, one that shrank keeps those that fit); the
 // cells of a block that is gone (a deleted task) go with it.
-void restoreSpecialColumns(sheet::Workbook &book, const SavedLayout &layout)
+void restoreSpecialColumns(sheet::Workbook &book, const SavedLayout &layout, const QHash<QString, BillBlock> &pasted)
 {
     const sheet::Workbook &buffer = bufferWorkbook(0);
-    const auto copyRows = [&](int from, int rows, int to) {
-        book.copyRange(buffer, 1, {from, BillColumn::FirstSpecialColumn, from + rows - 1, BillColumn::LastSpecialColumn},
-                       kBillSheet, to, BillColumn::FirstSpecialColumn);
-    };
     if (layout.lastRow < 1)
         return;
-    copyRows(1, std::min(layout.lastRow, kFirstTaskRow - 1), 1);
+    copySpecialRows(buffer, 1, 1, std::min(layout.lastRow, kFirstTaskRow - 1), book, kBillSheet, 1);
     QHash<QString, const BillBlock *> saved;
     for (const BillBlock &block : layout.blocks)
         saved.insert(block.key, &block);
     for (const BillBlock &block : billBlocks(book, int(book.number(kBillSheet, 1, kBillLastRowCell)))) {
         if (const BillBlock *old = saved.value(block.key))
-            copyRows(old->first, std::min(old->rows, block.rows), block.first);
+            copySpecialRows(buffer, 1, old->first, std::min(old->rows, block.rows), book, kBillSheet, block.first);
+        else if (const auto from = pasted.find(block.key); from != pasted.end())
+            copySpecialRows(clipboardCells().book, 1, from->first, std::min(from->rows, block.rows), book, kBillSheet,
+                            block.first);
     }
 }
 
 // What goes back right after the refill, before the VAT rows.
-void restoreColumnsAndLooks(sheet::Workbook &book, const SavedLayout &layout)
+void restoreColumnsAndLooks(sheet::Workbook &book, const SavedLayout &layout, const QHash<QString, BillBlock> &pasted)
 {
-    restoreSpecialColumns(book, layout);
+    restoreSpecialColumns(book, layout, pasted);
     for (const auto &[row, fill] : layout.highlights) {
         book.changeFormat(kTreeSheet, {row, 1, row, 4}, [fill = fill](sheet::CellFormat &f) {
             f.pattern = 1;
@@ -398,6 +429,37 @@ void NoteRenamedTaskCodes(EstimateContext &estimate, const QHash<QString, QStrin
     estimate.subsystemState<RenamedTaskCodes>().codes = renamed;
 }
 
+void KeepSpecialCellsOfBranch(EstimateContext &estimate, const QHash<QString, QString> &bufferCodes)
+{
+    sheet::Workbook &book = estimate.quotation();
+    ClipboardCells &cells = clipboardCells();
+    cells.book.clear();
+    cells.blocks.clear();
+    if (book.sheetCount() < kBillSheet)
+        return;
+    int row = 1;
+    for (const BillBlock &block : billBlocks(book, int(book.number(kBillSheet, 1, kBillLastRowCell)))) {
+        const auto [mark, code] = splitKey(block.key);
+        const auto bufferCode = bufferCodes.find(code);
+        if (bufferCode == bufferCodes.end())
+            continue;
+        copySpecialRows(book, kBillSheet, block.first, block.rows, cells.book, 1, row);
+        cells.blocks.push_back({mark + QLatin1Char('|') + *bufferCode, row, block.rows});
+        row += block.rows;
+    }
+}
+
+void NotePastedTaskCodes(EstimateContext &estimate, const QHash<QString, QString> &pasted)
+{
+    QHash<QString, BillBlock> &blocks = estimate.subsystemState<RenamedTaskCodes>().pasted;
+    blocks.clear();
+    for (const BillBlock &block : clipboardCells().blocks) {
+        const auto [mark, code] = splitKey(block.key);
+        if (const auto newCode = pasted.find(code); newCode != pasted.end())
+            blocks.insert(mark + QLatin1Char('|') + *newCode, block);
+    }
+}
+
 bool OfferSaveBeforeLongOperation(EstimateContext &estimate)
 {
     constexpr double kQuarterHour = 0.009; // of a day
@@ -441,7 +503,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     EstimateWindowState &w = estimate.window();
     QuotationSettings &qs = quotationSettings(estimate);
     sheet::Workbook &book = estimate.quotation();
-    const QHash<QString, QString> renamed = std::exchange(estimate.subsystemState<RenamedTaskCodes>().codes, {});
+    const RenamedTaskCodes pending = std::exchange(estimate.subsystemState<RenamedTaskCodes>(), {});
     MarkWorkbooksToBeCalculated(estimate.WPRObject(), QString());
     if (FromOrder && OfferSaveBeforeLongOperation(estimate))
         return;
@@ -464,7 +526,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     const bool keepLayout = FromOrder && book.sheetCount() >= 2;
     SavedLayout layout;
     if (keepLayout)
-        layout = saveLayout(estimate, renamed);
+        layout = saveLayout(estimate, pending.codes);
     // The records the rebuild changes are written in one transaction.
     db::TransactionGuard transaction(estimate.MyWorkspace());
     estimate.showProgress(msg(3110), msg(1952));
@@ -484,7 +546,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     fillHeaderRows(estimate);
     MarkAllTasksForRecalc(estimate);
     if (keepLayout)
-        restoreColumnsAndLooks(book, layout);
+        restoreColumnsAndLooks(book, layout, pending.pasted);
     book.setFormula(kTreeSheet, kFirstTaskRow, TreeColumn::PriceBillRow, QStringLiteral("Edition!M%1")
                         .arg(int(book.number(kTreeSheet, 1, 12))));
     SetGlobalPVIsWrong(estimate, w.GlobalPVIsWrong == -1);

@@ -23,6 +23,14 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
 // what the user wrote in the bill's special columns beside their rows follows them.
 void NoteRenamedTaskCodes(EstimateContext &estimate, const QHash<QString, QString> &renamed);
 
+// What the user wrote in the special columns beside a branch put on the task
+// clipboard travels with it: `bufferCodes` gives each task's code on the
+// clipboard; it replaces what the clipboard held.
+void KeepSpecialCellsOfBranch(EstimateContext &estimate, const QHash<QString, QString> &bufferCodes);
+// A paste gave the clipboard's tasks these codes (clipboard code -> new): the
+// next rebuild writes their cells beside their new rows.
+void NotePastedTaskCodes(EstimateContext &estimate, const QHash<QString, QString> &pasted);
+
 // Before a long operation: when the estimate was last saved more than a
 // quarter of an hour ago, offers to save it first. True only when the user
 // chose to save and the save failed (the caller then gives up).

@@ -9,6 +9,7 @@
 #include "estimating/minute/line_clipboard.h"
 #include "estimating/minute/minute_buffer.h"
 #include "estimating/minute/task_minute_removal.h"
+#include "estimating/quotation/window_rebuild.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
@@ -59,8 +60,12 @@ void bufferBranch(EstimateContext &estimate, const std::vector<TreeTask> &branch
                        {kFirstBufferedPosition});
         guard.commit();
     }
-    for (const TreeTask &task : branch)
+    QHash<QString, QString> bufferCodes;
+    for (const TreeTask &task : branch) {
         CopyFullMinuteToBuffer(estimate, task.code, cutting);
+        bufferCodes.insert(task.code, QStringLiteral("FF") + task.code.mid(2));
+    }
+    KeepSpecialCellsOfBranch(estimate, bufferCodes);
 }
 
 void showDatabaseFailure(const db::Error &error)
@@ -149,14 +154,15 @@ QString newRootPrefix(EstimateContext &estimate, const QString &destinationCode,
 
 // The buffered records enter the estimate at positions `first`, first + 1,
 // ... under codes below `rootPrefix`, each with its minute from the buffer.
-// Runs in the caller's transaction.
-void insertBufferedBranch(EstimateContext &estimate, const std::vector<BufferedTask> &buffered,
+// Runs in the caller's transaction; returns the new code of each buffered one.
+QHash<QString, QString> insertBufferedBranch(EstimateContext &estimate, const std::vector<BufferedTask> &buffered,
                           const QString &rootPrefix, int bufferedRootLevel, int first, bool besideDestination)
 {
     db::Database &database = estimate.WPRObject();
     database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = WPRPosOnScreen + ? "
                                     "WHERE WPRPosOnScreen >= ? AND WPRPosOnScreen < ?"),
                      {int(buffered.size()), first, kFirstBufferedPosition});
+    QHash<QString, QString> pasted;
     database.copyRowsFrom(QStringLiteral("WordProc"), bufferDatabasePath(), QStringLiteral("WordProc"));
     int position = first;
     for (const BufferedTask &task : buffered) {
@@ -175,8 +181,10 @@ void insertBufferedBranch(EstimateContext &estimate, const std::vector<BufferedT
                                  {code});
         }
         MoveBufferToFullMinute(estimate, task.code, code);
+        pasted.insert(task.code, code);
         ++position;
     }
+    return pasted;
 }
 
 } // namespace
@@ -305,8 +313,10 @@ ClipboardOutcome PasteTheTask(EstimateContext &estimate)
         db::TransactionGuard transaction(estimate.MyWorkspace());
         if (!beside)
             DeleteMinuteRecords(estimate, destination.code);
-        insertBufferedBranch(estimate, buffered, rootPrefix, bufferedRootLevel, first, beside);
+        const QHash<QString, QString> pasted =
+            insertBufferedBranch(estimate, buffered, rootPrefix, bufferedRootLevel, first, beside);
         transaction.commit();
+        NotePastedTaskCodes(estimate, pasted);
     } catch (const db::Error &error) {
         showDatabaseFailure(error);
         return ClipboardOutcome::Failed;

@@ -2,7 +2,8 @@
 // priced minutes: he deletes a task with its lines, copies a task with its
 // minute and pastes it under another task and into his own estimate, and
 // moves a task by cutting and pasting it. Each time he saves, reopens and
-// finds the tree, the totals and the minute lines as he left them.
+// finds the tree, the totals and the minute lines as he left them, and the
+// notes he wrote in the bill's own columns beside the tasks they belong to.
 
 #include "story.h"
 
@@ -259,19 +260,25 @@ TEST_F(TaskClipboardStory, WhatTheUserWroteInTheBillsOwnColumnsStaysBesideItsTas
     constexpr int kOwnColumn = 27;
     typeInto(billRow("Fondations"), kOwnColumn, QStringLiteral("12"));
     typeInto(billRow("Toiture"), kOwnColumn, QStringLiteral("42"));
+    clickCell(billRow("Toiture"), kOwnColumn);
+    click("ID_Bold");
     typeInto(billRow("Toiture"), kOwnColumn + 1, QStringLiteral("a revoir"));
     typeInto(billRow("Toiture") + 1, kOwnColumn + 1, QStringLiteral("avec le couvreur"));
     ASSERT_EQ(shown(billRow("Toiture"), kOwnColumn), QStringLiteral("42")) << messages();
-    const auto expectNotes = [&](const char *when) {
+    // The notes beside their tasks, and no other cell written in those columns.
+    const auto expectNotes = [&](const char *when, int notes = 4) {
         SCOPED_TRACE(when);
         EXPECT_EQ(shown(billRow("Fondations"), kOwnColumn), QStringLiteral("12"));
-        EXPECT_EQ(shown(billRow("Toiture"), kOwnColumn), QStringLiteral("42"));
-        EXPECT_EQ(shown(billRow("Toiture"), kOwnColumn + 1), QStringLiteral("a revoir"));
-        EXPECT_EQ(shown(billRow("Toiture") + 1, kOwnColumn + 1), QStringLiteral("avec le couvreur"));
+        if (notes == 4) {
+            EXPECT_EQ(shown(billRow("Toiture"), kOwnColumn), QStringLiteral("42"));
+            EXPECT_TRUE(grid().workbook()->format(2, billRow("Toiture"), kOwnColumn).bold);
+            EXPECT_EQ(shown(billRow("Toiture"), kOwnColumn + 1), QStringLiteral("a revoir"));
+            EXPECT_EQ(shown(billRow("Toiture") + 1, kOwnColumn + 1), QStringLiteral("avec le couvreur"));
+        }
         int written = 0;
         for (int row = 3; row <= 40; ++row)
             written += !shown(row, kOwnColumn).isEmpty() + !shown(row, kOwnColumn + 1).isEmpty();
-        EXPECT_EQ(written, 4) << "nothing left behind on the rows the tasks left";
+        EXPECT_EQ(written, notes) << "nothing left behind on the rows the tasks left";
     };
 
     // "Murs" goes: the rows below it move up, the notes with their tasks.
@@ -282,13 +289,19 @@ TEST_F(TaskClipboardStory, WhatTheUserWroteInTheBillsOwnColumnsStaysBesideItsTas
     snapshot("notes-1-murs-deleted");
     expectNotes("after the deletion");
 
-    // A task pasted between them moves "Toiture" down.
+    // "Toiture" cut and pasted after "Fondations" takes its notes along.
+    clickTask(QStringLiteral("Toiture"));
+    click("ID_Couperunposteouunebranche");
+    ASSERT_EQ(rowOfTask(QStringLiteral("Toiture")), 0) << messages();
+    expectNotes("while it is cut", 1);
     clickTask(QStringLiteral("Fondations"));
-    click("ID_Copierunposteouunebranche");
     m_prompts->queueAnswer(MessageAnswer::Yes); // after this task
     click("ID_Collerunposteouunebranche");
-    ASSERT_EQ(treeOutline().size(), 5) << messages();
-    expectNotes("after the paste");
+    const QStringList moved{treeOutline().value(0), QStringLiteral("  Gros oeuvre"), QStringLiteral("    Fondations"),
+                            QStringLiteral("    Toiture")};
+    ASSERT_EQ(treeOutline(), moved) << messages();
+    snapshot("notes-2-toiture-moved");
+    expectNotes("after the move");
 
     // Taking the forced prices out of the bill rebuilds the window.
     m_prompts->queueAnswer(MessageAnswer::Yes);
@@ -299,6 +312,6 @@ TEST_F(TaskClipboardStory, WhatTheUserWroteInTheBillsOwnColumnsStaysBesideItsTas
     ASSERT_EQ(openWindows(), 0) << messages();
     reopen(dataFile(QStringLiteral("Chantier.DVZ")));
     click("ID_Bordereau");
-    snapshot("notes-2-reopened");
+    snapshot("notes-3-reopened");
     expectNotes("reopened");
 }
