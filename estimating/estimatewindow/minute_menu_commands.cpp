@@ -1,6 +1,9 @@
 #include "minute_menu_commands.h"
 
 #include "find_text_dialog.h"
+#include "glossary_window.h"
+#include "orientation_dialog.h"
+#include "recaps_window.h"
 #include "line_checks_dialog.h"
 #include "minute_view.h"
 #include "poste.h"
@@ -20,8 +23,11 @@
 #include "estimating/minute/minute_menus.h"
 #include "estimating/minute/minute_selection.h"
 #include "estimating/minute/minute_transactions.h"
+#include "estimating/quotation/special_columns.h"
+#include "estimating/taskcommands/tree_reorganisation.h"
 #include "platform/sheet/page_setup.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_printer.h"
 #include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
@@ -142,6 +148,42 @@ void MinuteViewEditGrid::showLine(const QString &task, int line, int column)
     m_view.followCursor();
 }
 
+std::optional<int> MinuteViewEditGrid::askGlossaryEntry(bool store)
+{
+    return kz::askGlossaryEntry(store);
+}
+
+QString MinuteViewEditGrid::windowCaption() const
+{
+    for (const QWidget *widget = &m_view; widget; widget = widget->parentWidget()) {
+        if (dynamic_cast<const Poste *>(widget))
+            return widget->windowTitle();
+    }
+    return {};
+}
+
+QString MinuteViewEditGrid::askOrientation(const QString &preset)
+{
+    return kz::askOrientation(preset);
+}
+
+void MinuteViewEditGrid::printSheet(const sheet::Workbook &book, int sheet)
+{
+    sheet::PrintOptions options;
+    options.fileName = book.name();
+    sheet::printSheet(book, sheet, true, QApplication::activeWindow(), options);
+}
+
+bool MinuteViewEditGrid::sellingPricesShown() const
+{
+    return PVColsAreShown();
+}
+
+void MinuteViewEditGrid::showStatistics(const RecapRange &range)
+{
+    StatMeUp(m_estimate, range);
+}
+
 void MinuteViewEditGrid::beep()
 {
     QApplication::beep();
@@ -187,6 +229,12 @@ void runMinuteCalcItem(EstimateContext &estimate, MinuteEditGrid &grid, int item
     MMnuCalcItem_Click(estimate, grid, item);
 }
 
+void runMinuteFileItem(EstimateContext &estimate, MinuteEditGrid &grid, int item)
+{
+    CommitAndBeginTrans(estimate, true, QString());
+    MMnuFileItem_Click(estimate, grid, item);
+}
+
 bool runMinuteKeyCommand(EstimateContext &estimate, MinuteView &view, int keyCode, int shift)
 {
     constexpr int kF3 = 114, kF9 = 120, kDown = 40, kDelete = 46, kShift = 1, kControl = 2;
@@ -218,21 +266,31 @@ bool runMinuteKeyCommand(EstimateContext &estimate, MinuteView &view, int keyCod
 }
 
 // The optimisation of the current estimate in the minute views: a save that
-// compacts the working copy.
-void addCompactingSaveRow()
+// compacts the working copy. The repair of the current estimate compacts it
+// the same way, then rebuilds the window from its records (the tree's order
+// written again) and shows the task tree.
+void addCompactingSaveRow(const QString &toolId, bool repair)
 {
-    const QString toolId = QStringLiteral("ID_Optimiserledeviscourant");
     CommandRegistry &registry = commandRegistry();
     const CommandRegistry::Action *before = registry.find(toolId);
-    registry.add(toolId, [previous = before ? *before : CommandRegistry::Action()] {
+    registry.add(toolId, [repair, previous = before ? *before : CommandRegistry::Action()] {
         if (!isMinuteView(WhereAmI())) {
             if (previous)
                 previous();
             return;
         }
         commitOnlyInMinuteViews();
-        const FlagGuard compact(CompactOnSave);
-        estimateFileCommand(4);
+        {
+            const FlagGuard compact(CompactOnSave);
+            estimateFileCommand(4);
+        }
+        auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+        if (!repair || !window || SaveCompleted != -1)
+            return;
+        window->ReindexCurrentFile(true, true, false);
+        if (RetourNormal(window->estimate(), true) == ReorganisationOutcome::Applied)
+            window->ReindexCurrentFile(true, true, false);
+        window->MenuStrip(View::A);
     });
 }
 
@@ -292,7 +350,8 @@ void addModificationRowOutsideMinute()
 void registerMinuteMenuCommands()
 {
     addModificationRowOutsideMinute();
-    addCompactingSaveRow();
+    addCompactingSaveRow(QStringLiteral("ID_Optimiserledeviscourant"), false);
+    addCompactingSaveRow(QStringLiteral("ID_RepairCurrentEstimate"), true);
     addMinuteWindowRow(QStringLiteral("ID_Sélectionnertout"), &selectAllInMinute);
     addMinuteWindowRow(QStringLiteral("ID_Annuler"), &undoInMinute);
     for (const MinuteEditTool &tool : kMinuteEditTools)
@@ -300,6 +359,7 @@ void registerMinuteMenuCommands()
     addMinuteRow(QString::fromLatin1(kFindTool), &runMinuteEditItem, MinuteEditItem::Find);
     for (const MinuteCalcTool &tool : kMinuteCalcTools)
         addMinuteRow(QString::fromLatin1(tool.tool), &runMinuteCalcItem, tool.item);
+    addMinuteRow(QStringLiteral("ID_Imprimer"), &runMinuteFileItem, MinuteFileItem::Print);
 }
 
 } // namespace kz

@@ -38,6 +38,12 @@ public:
     bool askTextToFind() override;
     bool askLineChecks() override;
     void showLine(const QString &task, int line, int column) override;
+    std::optional<int> askGlossaryEntry(bool store) override;
+    QString windowCaption() const override;
+    QString askOrientation(const QString &preset) override;
+    void printSheet(const sheet::Workbook &book, int sheet) override;
+    bool sellingPricesShown() const override;
+    void showStatistics(const RecapRange &range) override;
     void beep() override;
     void carryLineToLikeLines() override;
     void modifyAutomatically(const QString &request, const QString &taskCode) override;
@@ -54,6 +60,8 @@ private:
 void runMinuteEditItem(EstimateContext &estimate, MinuteEditGrid &grid, int item);
 // Runs calculation menu item `item`, after a commit of the pending changes.
 void runMinuteCalcItem(EstimateContext &estimate, MinuteEditGrid &grid, int item);
+// Runs file menu item `item` (print), after a commit of the pending changes.
+void runMinuteFileItem(EstimateContext &estimate, MinuteEditGrid &grid, int item);
 
 // The keys of the minute grid that run a menu item: F3 finds the text again,
 // F9 the next anomaly, Ctrl+Down inserts a line after the current one,

@@ -16,6 +16,7 @@
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_menus.h"
 #include "estimating/minute/minute_state.h"
+#include "estimating/minute/minute_statistics.h"
 #include "estimating/minute/minute_transactions.h"
 #include "platform/db/database.h"
 #include "platform/sheet/cell_address.h"
@@ -412,6 +413,37 @@ TEST_F(MinuteEditMenuTest, CarryingOverTheEstimateIsRefusedWhileLinesWithoutQuan
     runMinuteCalcItem(window.estimate(), grid, MinuteCalcItem::CarryOverEstimate);
     EXPECT_TRUE(asked);
     EXPECT_EQ(minuteState(window.estimate()).undoCommandText, QStringLiteral("<5830>"));
+}
+
+// The window's grid, keeping what the statistics hand over instead of showing them.
+class StatisticsGrid : public MinuteViewEditGrid
+{
+public:
+    using MinuteViewEditGrid::MinuteViewEditGrid;
+    void showStatistics(const RecapRange &range) override { handed = range; }
+    RecapRange handed;
+};
+
+TEST_F(MinuteEditMenuTest, StatisticsHandOverTheSelectedLinesOrTheWholeMinute)
+{
+    Poste &window = openMinute(QStringLiteral("Stats.DEV"), QStringLiteral("L"), 3);
+    const struct { int first, last; int handedFirst, handedLast; } cases[] = {{2, 0, 0, 0}, {2, 3, 2, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.last);
+        sheet::SheetView &view = window.minuteView().grid();
+        const sheet::Workbook &book = window.estimate().workbook(kMinuteWorkbook);
+        const int row = rowOfMinuteLine(book, kFondations, c.first);
+        if (c.last)
+            view.setSelection({row, 1, rowOfMinuteLine(book, kFondations, c.last), sheet::kMaxColumns}, row, 1);
+        else
+            view.setActiveCell(row, 4);
+        StatisticsGrid grid(window.estimate(), window.minuteView());
+        runMinuteCalcItem(window.estimate(), grid, MinuteCalcItem::Statistics);
+        EXPECT_EQ(grid.handed.task, kFondations);
+        EXPECT_EQ(grid.handed.RecapFirstLine, c.handedFirst);
+        EXPECT_EQ(grid.handed.RecapLastLine, c.handedLast);
+        EXPECT_EQ(grid.handed.RecapSellingTotal, 0) << "the grid shows no selling price";
+    }
 }
 
 } // namespace

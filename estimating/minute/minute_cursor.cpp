@@ -22,6 +22,14 @@ MinuteCursor &minuteCursor(EstimateContext &estimate)
     return estimate.subsystemState<MinuteCursor>();
 }
 
+bool OnLineZero(const MinuteLineKey &line)
+{
+    if (!line.task.isEmpty() && line.line >= 1)
+        return false;
+    showMessage(msg(1424) + QStringLiteral("\r\r") + msg(5317), MessageIcon::Information);
+    return true;
+}
+
 MinuteLineKey lineKeyOfRow(const sheet::Workbook &book, int row)
 {
     if (row < 2)

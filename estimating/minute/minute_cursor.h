@@ -33,6 +33,9 @@ struct MinuteLineKey
 };
 // The line under grid row `row` (PositionOnSelectedMinuteLine's key).
 MinuteLineKey lineKeyOfRow(const sheet::Workbook &book, int row);
+// OnLineZero: true, after telling the user that the command needs an
+// ordinary line, when `line` is a task's own line 0 or no line at all.
+bool OnLineZero(const MinuteLineKey &line);
 
 // PrepareMinuteCellEdit for the cell (row, column): the edit context, an
 // undo point and the line's snapshot. False, after message 2550, when the

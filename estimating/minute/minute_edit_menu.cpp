@@ -1,5 +1,6 @@
 #include "minute_edit_menu.h"
 
+#include "glossary_store.h"
 #include "line_clipboard.h"
 #include "line_edit.h"
 #include "line_insertion.h"
@@ -10,6 +11,7 @@
 #include "minute_opening.h"
 #include "minute_selection.h"
 #include "minute_state.h"
+#include "minute_transactions.h"
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -23,7 +25,7 @@
 
 namespace kz {
 
-const MinuteEditTool kMinuteEditTools[11] = {
+const MinuteEditTool kMinuteEditTools[12] = {
     {"ID_Cut", MinuteEditItem::Cut, 1832},
     {"ID_Copy", MinuteEditItem::Copy, 1814},
     {"ID_ButtonCopy", MinuteEditItem::CopyButton, 1814},
@@ -35,6 +37,7 @@ const MinuteEditTool kMinuteEditTools[11] = {
     {"ID_Recopierverslebas", MinuteEditItem::CopyDown, 5696},
     {"ID_Grouperàl'impression", MinuteEditItem::GroupForPrinting, 3061},
     {"ID_Sépareràl'impression", MinuteEditItem::SeparateForPrinting, 5951},
+    {"ID_Glossaire", MinuteEditItem::Glossary, 0},
 };
 
 namespace {
@@ -257,15 +260,15 @@ void copyLines(EditCall &call, bool cut)
     recalcAndReload(call);
 }
 
-void pasteLines(EditCall &call)
+// Paste: the lines the buffer holds under `key` go in at the cursor's line,
+// or in place of the whole rows selected. `empty` is told when the key holds
+// no line.
+void pasteFromBuffer(EditCall &call, const QString &key, const QString &empty)
 {
-    if (call.wholeRows() && OnAconfig(call, call.selected.FirstSelectedLine, call.selected.LastSelectedLine) == -1)
-        return warn(msg(3374), 1694);
     // The buffer is looked at first: an empty one changes nothing.
-    const int count = BufferLineCount(kCopyBufferKey);
+    const int count = BufferLineCount(key);
     if (count == 0)
-        return warn(msg(4287));
-    markChanged(call.estimate);
+        return warn(empty);
     MinuteState &state = minuteState(call.estimate);
     int line = call.current.line;
     RemovedLines removed;
@@ -288,7 +291,7 @@ void pasteLines(EditCall &call)
         if (made < count)
             warn(msg(6838) + QLatin1Char('\r') + msg(5971) + QLatin1Char(' ') + QString::number(made)
                  + QLatin1Char(' ') + msg(4499));
-        PasteLinesFromBuffer(call.estimate, kCopyBufferKey, line, made);
+        PasteLinesFromBuffer(call.estimate, key, line, made);
         // A pasted line whose calculation sheet computes it has its sheets recomputed.
         for (const QString &freeField : freeFields(call, line, line + made - 1)) {
             if (computedBySheet(freeField)) {
@@ -305,6 +308,56 @@ void pasteLines(EditCall &call)
     if (state.MinuteInErrorCalc == -1)
         MinuteRecalcTask(call.estimate, false, false);
     reload(call, false);
+}
+
+void pasteLines(EditCall &call)
+{
+    if (call.wholeRows() && OnAconfig(call, call.selected.FirstSelectedLine, call.selected.LastSelectedLine) == -1)
+        return warn(msg(3374), 1694);
+    if (BufferLineCount(kCopyBufferKey) > 0)
+        markChanged(call.estimate);
+    pasteFromBuffer(call, kCopyBufferKey, msg(4287));
+}
+
+/* Glossary */
+
+// Whole rows selected store them as a glossary entry; otherwise an entry
+// chosen in the glossary goes into the minute at the cursor's line. The
+// item makes its own undo point, captioned by what it does.
+void glossaryLines(EditCall &call)
+{
+    const bool store = call.wholeRows();
+    const auto [first, last] = linesOf(call);
+    const int config = OnAconfig(call, first, last);
+    if (store && config == -2)
+        return warn(msg(3396), 1694);
+    if (!store && config == -1)
+        return warn(msg(3346), 1694);
+    markChanged(call.estimate);
+    CommitAndBeginTrans(call.estimate, false, msg(store ? 2274 : 4502));
+    const std::optional<int> chosen = call.grid.askGlossaryEntry(store);
+    if (!store && chosen)
+        MarkWorkbooksToBeCalculated(call.estimate.WPRObject(), call.task());
+    if (!chosen || *chosen < 1 || *chosen > kGlossaryEntries) {
+        if (minuteState(call.estimate).MinuteInErrorCalc == -1)
+            MinuteRecalcTask(call.estimate, false, false);
+        return reload(call, false);
+    }
+    if (store) {
+        GlossaryModified = true;
+        CopyLinesToBuffer(call.estimate, GlossaryEntryKey(*chosen), first, last, config == -1);
+        writeGlossaryImage(*chosen);
+        if (minuteState(call.estimate).MinuteInErrorCalc == -1)
+            MinuteRecalcTask(call.estimate, false, false);
+        return reload(call, true);
+    }
+    // An entry below 100 may still be stored under its older key.
+    QString key = GlossaryEntryKey(*chosen);
+    if (BufferLineCount(key) == 0 && !olderGlossaryEntryKey(*chosen).isEmpty())
+        key = olderGlossaryEntryKey(*chosen);
+    pasteFromBuffer(call, key,
+                    msg(3903) + QLatin1Char(' ') + QStringLiteral("%1").arg(*chosen, 3, 10, QLatin1Char('0'))
+                        + QLatin1Char(' ') + msg(2254));
 }
 
 /* Copy down, print groups, find */
@@ -428,10 +481,8 @@ void MMnuEditItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int ite
                   lineKeyOfRow(estimate.workbook(kMinuteWorkbook), grid.activeRow()), {}};
     // OnLineZero: the commands that change lines need an ordinary line.
     if (item != MinuteEditItem::Find) {
-        if (call.current.task.isEmpty() || call.current.line < 1) {
-            showMessage(msg(1424) + QStringLiteral("\r\r") + msg(5317), MessageIcon::Information);
+        if (OnLineZero(call.current))
             return;
-        }
         grid.openTaskOfCursor();
     }
     const WindowsDisabledGuard disabled;
@@ -462,6 +513,8 @@ void MMnuEditItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int ite
         return printGroup(call, item == MinuteEditItem::GroupForPrinting);
     case MinuteEditItem::Find:
         return findText(call);
+    case MinuteEditItem::Glossary:
+        return glossaryLines(call);
     default:
         return;
     }

@@ -2,22 +2,29 @@
 // The minute's Edit menu (view M): one command, MMnuEditItem_Click, that
 // takes an item number and works on the lines of the open task: cut, copy
 // and paste of whole lines through the copy buffer (line_clipboard.h),
-// insertion and deletion of lines (line_insertion.h), the copy of the
-// current cell down the following lines, print groups, and find.
+// the glossary (glossary_store.h: selected lines stored as a numbered entry,
+// an entry inserted at the cursor's line), insertion and deletion of lines
+// (line_insertion.h), the copy of the current cell down the following
+// lines, print groups, and find.
 //
 // Every item runs inside one undo point that its caller made before
-// (CommitAndBeginTrans with the item's caption, editItemUndoMessage), so one
-// undo takes the whole command back. Every window is disabled while an item
+// (CommitAndBeginTrans with the item's caption, editItemUndoMessage; the
+// glossary makes its own, captioned by what the user does), so one undo
+// takes the whole command back. Every window is disabled while an item
 // runs. The grid on screen is reached through MinuteEditGrid, which the
 // minute panel of the window implements.
 
 #include <QString>
 
+#include <optional>
+
 namespace kz {
 
 class EstimateContext;
+struct RecapRange;
 namespace sheet {
 struct Area;
+class Workbook;
 }
 
 // What the minute's menus need of the minute grid on screen.
@@ -44,6 +51,22 @@ public:
     // Puts the cursor on line `line` of task `task` in grid column `column`
     // (the current one when 0), showing that task's minute when needed.
     virtual void showLine(const QString &task, int line, int column) = 0;
+    // Glossary: the entry number the user chose, to store the selected
+    // lines under (`store`) or to insert; 0 when he chose no entry, nothing
+    // when he cancelled.
+    virtual std::optional<int> askGlossaryEntry(bool store) = 0;
+    // The caption of the estimate window.
+    virtual QString windowCaption() const = 0;
+    // PortraitLanscape: "P" or "L" as the user chose, `preset` chosen at
+    // first; empty when he cancelled.
+    virtual QString askOrientation(const QString &preset) = 0;
+    // Prints `sheet` of `book` with its page set-up through the print dialog
+    // (nothing printed when the user cancels it).
+    virtual void printSheet(const sheet::Workbook &book, int sheet) = 0;
+    // Whether the grid shows a selling-price column.
+    virtual bool sellingPricesShown() const = 0;
+    // StatMeUp: the estimate's statistics window for the lines handed over.
+    virtual void showStatistics(const RecapRange &range) = 0;
     virtual void beep() = 0;
     // ReportData: the fields of the cursor's line carried to its like lines
     // over the whole estimate, as the user chooses them (modal).
@@ -57,7 +80,7 @@ public:
 // The items of the menu.
 namespace MinuteEditItem {
 enum : int {
-    Cut = 3, Copy = 4, Paste = 5, InsertBefore = 7, Delete = 8, CopyDown = 9, GroupForPrinting = 13,
+    Cut = 3, Copy = 4, Paste = 5, InsertBefore = 7, Delete = 8, CopyDown = 9, Glossary = 11, GroupForPrinting = 13,
     SeparateForPrinting = 14, Find = 19, CopyButton = 22, PasteButton = 23, CutButton = 24, InsertAfter = 70,
 };
 }
@@ -69,7 +92,7 @@ struct MinuteEditTool
     int item;
     int undoMessage; // the undo point's caption; 0: the pending changes are only committed
 };
-extern const MinuteEditTool kMinuteEditTools[11];
+extern const MinuteEditTool kMinuteEditTools[12];
 
 void MMnuEditItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int item);
 

@@ -5,6 +5,8 @@
 #include "minute_edit_menu.h"
 #include "minute_grid.h"
 #include "minute_opening.h"
+#include "minute_print.h"
+#include "minute_statistics.h"
 #include "minute_selection.h"
 #include "minute_state.h"
 
@@ -95,6 +97,8 @@ void modifyAutomatically(EstimateContext &estimate, MinuteEditGrid &grid, int ro
 
 void MMnuCalcItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int item)
 {
+    if (item == MinuteCalcItem::Statistics)
+        return showMinuteStatistics(estimate, grid);
     grid.endCellEdit();
     const int row = grid.activeRow(), column = grid.activeColumn();
     const WindowsDisabledGuard disabled;
@@ -120,6 +124,12 @@ void MMnuCalcItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int ite
     default:
         return;
     }
+}
+
+void MMnuFileItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int item)
+{
+    if (item == MinuteFileItem::Print)
+        printMinute(estimate, grid);
 }
 
 std::optional<sheet::Area> SelectAllMinute(const sheet::Workbook &book, int row)

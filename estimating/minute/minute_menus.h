@@ -2,10 +2,11 @@
 // The minute's calculation menu (view M) and the searches that move the
 // cursor: the sum of the minute (the open task recalculated), the cost
 // prices (every task, then the roll-up), the selling prices (the global
-// calculation), the search for anomalies, which asks for the checks and
-// moves to the next line failing one of them, the carrying of the cursor's
-// line to its like lines over the estimate, and the automatic
-// modifications preset on the open task. F3
+// calculation), the statistics of the lines (minute_statistics.h), the
+// search for anomalies, which asks for the checks and moves to the next line
+// failing one of them, the carrying of the cursor's line to its like lines
+// over the estimate, and the automatic modifications preset on the open
+// task. F3
 // and F9 in the minute grid search again with the same text or checks.
 //
 // Like the Edit menu, every item runs with the windows disabled and reaches
@@ -25,8 +26,8 @@ class Workbook;
 
 namespace MinuteCalcItem {
 enum : int {
-    Sum = 3, CostPrices = 4, SellingPrices = 5, Calculator = 7, AutomaticModifications = 11, Anomalies = 12,
-    CarryOverEstimate = 13,
+    Sum = 3, CostPrices = 4, SellingPrices = 5, Calculator = 7, Statistics = 9, AutomaticModifications = 11,
+    Anomalies = 12, CarryOverEstimate = 13,
 };
 }
 
@@ -44,11 +45,19 @@ inline constexpr MinuteCalcTool kMinuteCalcTools[] = {
     {"ID_SommePV", MinuteCalcItem::SellingPrices, 0},
     {"ID_Calculatrice", MinuteCalcItem::Calculator, 0},
     {"ID_Modificationsautomatiques", MinuteCalcItem::AutomaticModifications, 4737},
+    {"ID_Statistiques", MinuteCalcItem::Statistics, 0},
     {"ID_Rechercherdesanomalies", MinuteCalcItem::Anomalies, 0},
     {"ID_Reportersurtoutledevis", MinuteCalcItem::CarryOverEstimate, 5830},
 };
 
 void MMnuCalcItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int item);
+
+// The minute's file menu: its saving items are the estimate's own file
+// commands; printing is the minute's (minute_print.h).
+namespace MinuteFileItem {
+enum : int { Print = 8 };
+}
+void MMnuFileItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int item);
 
 /* Selection */
 // SelectAllMinute: the block of line rows that holds grid row `row`, as

@@ -69,7 +69,29 @@ ROREV::ROREV(QWidget *parent)
     connect(&m_timer2, &QTimer::timeout, this, &ROREV::Timer2_Timer);
 }
 
-ROREV::~ROREV() = default;
+ROREV::~ROREV()
+{
+    installGlossaryBufferHold(nullptr);
+}
+
+void ROREV::closeBuffer()
+{
+    m_bufferRecordset = db::Recordset();
+    m_bufferDatabase.close();
+}
+
+bool ROREV::reopenBuffer()
+{
+    try {
+        m_bufferDatabase = DefaultWorkspace->openDatabase(DataPath + QStringLiteral("GLBUFFER.TMP"));
+        m_bufferRecordset = m_bufferDatabase.openTable(QStringLiteral("WordProc"));
+        return true;
+    } catch (const db::Error &) {
+        m_bufferRecordset = db::Recordset();
+        m_bufferDatabase.close();
+        return false;
+    }
+}
 
 void ROREV::MDIForm_Load(const QString &commandLine)
 {
@@ -122,6 +144,7 @@ void ROREV::MDIForm_Load(const QString &commandLine)
         NewSubTaskText = QStringLiteral(".1");
 
     prepareBufferDatabase();
+    installGlossaryBufferHold(this);
     QFile::remove(TempPath + QStringLiteral("KZMINUTE.TMP"));
     loadSavedBufferWorkbook();
     deleteStaleTemporaryFiles();

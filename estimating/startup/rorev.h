@@ -8,6 +8,7 @@
 
 #include "hand_off.h"
 #include "main_command_bar.h"
+#include "estimating/minute/glossary_store.h"
 #include "platform/db/database.h"
 #include "presentation.h"
 
@@ -32,7 +33,7 @@ struct MainWindowFileCommands
     std::function<bool()> fileCommandsAvailable;
 };
 
-class ROREV : public QMainWindow
+class ROREV : public QMainWindow, public GlossaryBufferHold
 {
     Q_OBJECT
 public:
@@ -75,6 +76,9 @@ public:
     // open while the main window lives: the task clipboard of every window.
     db::Database &bufferDatabase() { return m_bufferDatabase; }
     db::Recordset &bufferRecordset() { return m_bufferRecordset; }
+    // A glossary load or save lets the buffer go and takes it up again.
+    void closeBuffer() override;
+    bool reopenBuffer() override;
 
     QString PathToOpen;
     bool ForConfigurationDirectCall = false;

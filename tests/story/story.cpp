@@ -29,6 +29,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace kz {
@@ -86,6 +87,21 @@ QString Story::newEstimate(const QString &fileName)
     m_prompts->queueFile(path);
     click("ID_NouveauDevis");
     return path;
+}
+
+void Story::inNextModalWindow(std::function<void(QWidget &)> act, const char *className)
+{
+    // The window's own event loop runs the timer once it is shown.
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, poll, className] {
+        QWidget *window = QApplication::activeModalWidget();
+        if (window && (!className || window->inherits(className))) {
+            *poll = {}; // the running copy goes on; the cycle is broken
+            act(*window);
+        } else
+            QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
 }
 
 void Story::click(const char *toolId)

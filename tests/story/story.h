@@ -11,8 +11,11 @@
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <ostream>
+
+class QWidget;
 
 // Texts as the user reads them in a failing check.
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
@@ -57,6 +60,10 @@ protected:
     bool toolEnabled(const char *toolId);
     // Lets the timers of the windows run for `ms` milliseconds.
     void wait(int ms);
+    // What the user does in the next modal window the program opens (the
+    // window is given to `act`, which clicks in it as he would); with
+    // `className`, the next one of that class.
+    void inNextModalWindow(std::function<void(QWidget &)> act, const char *className = nullptr);
 
     /* The active estimate window */
     Poste &window();

@@ -1,0 +1,201 @@
+#include "minute_print.h"
+
+#include "minute_cursor.h"
+#include "minute_edit_menu.h"
+#include "minute_grid.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "common/workbook_files.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "platform/sheet/cell_address.h"
+#include "platform/sheet/cell_format.h"
+#include "platform/sheet/workbook.h"
+
+#include <QDateTime>
+
+namespace kz {
+
+namespace {
+
+constexpr int kBufferSheet = 1;
+constexpr int kLastPrintedRow = 65535;
+constexpr int kGridColumns = 256;
+// Below these the grid shows nothing of a row or a column.
+constexpr double kLowestRowTwips = 50;
+constexpr double kNarrowestColumn = 100.0 / 256.0; // characters
+
+bool isTotalRow(const sheet::Workbook &grid, int row, int description)
+{
+    return grid.text(kMinuteSheet, row, 2).isEmpty() && description > 0
+           && grid.text(kMinuteSheet, row, description) == msg(6324);
+}
+
+// The rows of the task block whose total row is the first one at or below
+// `row`; nothing when no total row follows.
+std::optional<sheet::Area> taskBlock(const sheet::Workbook &grid, int row, int description)
+{
+    const int lastRow = grid.maxRow(kMinuteSheet);
+    int total = std::max(1, row);
+    while (total <= lastRow && !isTotalRow(grid, total, description))
+        ++total;
+    if (total > lastRow)
+        return std::nullopt;
+    int first = total - 1;
+    while (first >= 1 && !isTotalRow(grid, first, description))
+        --first;
+    return sheet::Area{first + 1, 1, total, grid.maxColumn(kMinuteSheet)};
+}
+
+void frame(sheet::Workbook &buffer, const sheet::Area &area)
+{
+    buffer.changeFormat(kBufferSheet, area, [](sheet::CellFormat &format) {
+        format.left.style = format.right.style = format.top.style = format.bottom.style = 1;
+    });
+}
+
+void writeHeadingRow(const sheet::Workbook &grid, sheet::Workbook &buffer, const sheet::Area &range)
+{
+    for (int k = 1; k <= range.columnCount(); ++k)
+        buffer.setText(kBufferSheet, 1, k, grid.columnHeading(kMinuteSheet, range.firstColumn + k - 1).trimmed());
+    const sheet::Area headings{1, 1, 1, range.columnCount()};
+    buffer.changeFormat(kBufferSheet, headings, [](sheet::CellFormat &format) {
+        format.horizontal = sheet::HorizontalAlignment::Center;
+        format.vertical = sheet::VerticalAlignment::Center;
+        format.wrapText = true;
+    });
+    frame(buffer, headings);
+}
+
+// The grid's columns: widths and hidden state; its hidden rows: hidden and empty.
+void copyShape(const sheet::Workbook &grid, sheet::Workbook &buffer, const sheet::Area &range)
+{
+    for (int k = 1; k <= range.columnCount(); ++k) {
+        const int column = range.firstColumn + k - 1;
+        buffer.setColumnWidth(kBufferSheet, k, k, grid.columnWidth(kMinuteSheet, column));
+        buffer.setColumnsHidden(kBufferSheet, k, k, grid.isColumnHidden(kMinuteSheet, column));
+    }
+    for (int row = range.firstRow; row <= range.lastRow; ++row) {
+        if (!grid.isRowHidden(kMinuteSheet, row))
+            continue;
+        const int target = row - range.firstRow + 2;
+        buffer.setRowsHidden(kBufferSheet, target, target, true);
+        buffer.clearRange(kBufferSheet, sheet::Area{target, 1, target, kGridColumns}, sheet::ClearKind::All);
+    }
+}
+
+void dropInvisibleColumns(sheet::Workbook &buffer)
+{
+    for (int column = buffer.lastColumn(kBufferSheet); column >= 1; --column) {
+        if (buffer.isColumnHidden(kBufferSheet, column) || buffer.columnWidth(kBufferSheet, column) < kNarrowestColumn)
+            buffer.deleteColumns(kBufferSheet, column, 1);
+    }
+}
+
+// The print question of whole rows: the selection only, the whole minute, or nothing.
+enum class PrintChoice { Selection, Whole, Nothing };
+
+PrintChoice askWhatToPrint(bool wholeRows)
+{
+    if (!wholeRows)
+        return PrintChoice::Whole;
+    switch (showMessage(msg(6082), MessageIcon::Question, msg(3547), MessageButtons::YesNoCancel)) {
+    case MessageAnswer::Yes:
+        return PrintChoice::Selection;
+    case MessageAnswer::No:
+        return PrintChoice::Whole;
+    default:
+        return PrintChoice::Nothing;
+    }
+}
+
+sheet::PageSetup minutePageSetup(sheet::PageSetup setup, bool portrait)
+{
+    setup.header = minutePrintHeader();
+    setup.gridLines = false;
+    setup.headings = false;
+    setup.fitToPages = true;
+    setup.fitWidth = 1;
+    setup.fitHeight = 1000;
+    setup.scale = 100;
+    setup.landscape = !portrait;
+    return setup;
+}
+
+} // namespace
+
+bool CopyMinuteRowsToBuffer(EstimateContext &estimate, int activeRow, const sheet::Area *selection,
+                            sheet::Workbook &buffer)
+{
+    const sheet::Workbook &grid = estimate.workbook(kMinuteWorkbook);
+    const std::optional<sheet::Area> block = taskBlock(grid, activeRow, minuteGridState(estimate).ThePositionOfDescro);
+    if (!block) {
+        showMessage(msg(3884), MessageIcon::Exclamation);
+        return false;
+    }
+    sheet::Area range = selection ? *selection : *block;
+    if (range.firstRow > range.lastRow)
+        std::swap(range.firstRow, range.lastRow);
+    if (range.firstColumn > range.lastColumn)
+        std::swap(range.firstColumn, range.lastColumn);
+    range.lastColumn = std::min(range.lastColumn, grid.maxColumn(kMinuteSheet));
+    range.firstRow = std::max(range.firstRow, 1);
+    range.lastRow = std::min(range.lastRow, kLastPrintedRow);
+
+    buffer.clear();
+    buffer.copyRange(grid, kMinuteSheet, range, kBufferSheet, 2, 1, sheet::PasteKind::Formats);
+    buffer.copyRange(grid, kMinuteSheet, range, kBufferSheet, 2, 1, sheet::PasteKind::Values);
+    writeHeadingRow(grid, buffer, range);
+    frame(buffer, sheet::Area{2, 1, range.rowCount() + 1, range.columnCount()});
+    copyShape(grid, buffer, range);
+    if (!selection)
+        buffer.deleteColumns(kBufferSheet, 1, 3);
+    dropInvisibleColumns(buffer);
+
+    sheet::PageSetup setup = buffer.pageSetup(kBufferSheet);
+    const int lastColumn = std::max(1, buffer.lastColumn(kBufferSheet));
+    setup.printAreas = {sheet::Area{1, 1, std::max(1, buffer.lastRow(kBufferSheet)), lastColumn}};
+    setup.titleFirstRow = setup.titleLastRow = 1;
+    buffer.setPageSetup(kBufferSheet, setup);
+    return true;
+}
+
+QString minutePrintHeader()
+{
+    return QStringLiteral("Vazuziv V6") + QString(30, QLatin1Char(' ')) + msg(5201) + QString(20, QLatin1Char(' '))
+           + msg(1920) + QLatin1Char(' ')
+           + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+}
+
+void printMinute(EstimateContext &estimate, MinuteEditGrid &grid)
+{
+    grid.endCellEdit();
+    const int row = grid.activeRow(), column = grid.activeColumn();
+    const sheet::Area selection = grid.selection();
+    if (lineKeyOfRow(estimate.workbook(kMinuteWorkbook), row).line < 1)
+        return;
+    const WindowsDisabledGuard disabled;
+    const bool wholeRows = selection.firstColumn == 1 && selection.lastColumn >= kGridColumns;
+    const PrintChoice choice = askWhatToPrint(wholeRows);
+    if (choice == PrintChoice::Nothing)
+        return;
+    sheet::Workbook &buffer = bufferWorkbook(1);
+    const sheet::PageSetup kept = buffer.pageSetup(kBufferSheet);
+    const bool copied = CopyMinuteRowsToBuffer(estimate, row, choice == PrintChoice::Selection ? &selection : nullptr,
+                                               buffer);
+    buffer.setName(msg(4672) + QLatin1Char(' ') + grid.windowCaption());
+    if (copied) {
+        const QString orientation = grid.askOrientation(QStringLiteral("L")).toUpper();
+        if (orientation == QLatin1String("P") || orientation == QLatin1String("L")) {
+            buffer.setPageSetup(kBufferSheet,
+                                minutePageSetup(buffer.pageSetup(kBufferSheet), orientation == QLatin1String("P")));
+            grid.printSheet(buffer, kBufferSheet);
+        }
+    }
+    buffer.clear();
+    buffer.setPageSetup(kBufferSheet, kept);
+    grid.reloadAt(row, column, wholeRows ? &selection : nullptr);
+}
+
+} // namespace kz

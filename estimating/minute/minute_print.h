@@ -1,0 +1,37 @@
+#pragma once
+// Printing the minute (the file menu's print in view M): the rows of the
+// open task, or the whole rows the user selected, are copied as values into
+// the main program's buffer workbook 1 under a heading row of the grid's
+// column captions (CopyMinuteRowsToBuffer); that sheet is laid out on pages
+// one wide, landscape unless the user chose portrait, with the program's
+// header line, and printed through the print dialog. The buffer is cleared
+// afterwards and its own page set-up given back.
+
+#include <QString>
+
+namespace kz {
+
+class EstimateContext;
+class MinuteEditGrid;
+namespace sheet {
+struct Area;
+class Workbook;
+}
+
+// Copies the minute rows to print into `buffer` (sheet 1): the selected
+// rows and columns when `selection` is given, else the block of the task
+// under `activeRow` down to its total row (the grid's first three columns
+// left out). Hidden rows stay hidden and empty, hidden and very narrow
+// columns go; the print area covers the copy and its heading row repeats on
+// every page. False, after message 3884, when no total row ends the block.
+bool CopyMinuteRowsToBuffer(EstimateContext &estimate, int activeRow, const sheet::Area *selection,
+                            sheet::Workbook &buffer);
+
+// The print header: the program, "page &P of &N" and the date and time.
+QString minutePrintHeader();
+
+// The file menu's print: asks what to print and in which orientation, and
+// prints the open task's minute or the selected rows.
+void printMinute(EstimateContext &estimate, MinuteEditGrid &grid);
+
+} // namespace kz
