@@ -93,19 +93,20 @@ bool insideDataFolder(const QString &path)
     return samePath(QFileInfo(path).absolutePath(), DataPath);
 }
 
-QString glossaryFilter()
+// The file dialog of the glossary files: the data folder, glossaries only.
+FileRequest glossaryFileRequest(int title)
 {
-    return msg(2877);
+    FileRequest request;
+    request.title = msg(title);
+    request.folder = DataPath;
+    request.filter = msg(2877);
+    return request;
 }
 
 // The file a save-as goes to, asked and checked; empty when there is none.
 QString chooseSaveTarget()
 {
-    FileRequest request;
-    request.title = msg(2394);
-    request.folder = DataPath;
-    request.filter = glossaryFilter();
-    const std::optional<QString> chosen = prompts().saveFileName(request);
+    const std::optional<QString> chosen = prompts().saveFileName(glossaryFileRequest(2394));
     if (!chosen || chosen->trimmed().isEmpty())
         return {};
     QString target = chosen->trimmed();
@@ -337,11 +338,7 @@ bool SaveGlossary(GlossarySave mode)
 
 void DeleteGlossaryFile()
 {
-    FileRequest request;
-    request.title = msg(2134);
-    request.folder = DataPath;
-    request.filter = glossaryFilter();
-    const std::optional<QString> chosen = prompts().openFileName(request);
+    const std::optional<QString> chosen = prompts().openFileName(glossaryFileRequest(2134));
     if (!chosen || chosen->isEmpty())
         return;
     if (showMessage(msg(2642) + kBlank + *chosen + kBlank + QStringLiteral("?"), MessageIcon::Question, msg(2135),
