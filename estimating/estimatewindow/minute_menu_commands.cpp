@@ -24,6 +24,7 @@
 #include "estimating/minute/minute_selection.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/quotation/special_columns.h"
+#include "estimating/taskcommands/tree_commands.h"
 #include "estimating/taskcommands/tree_reorganisation.h"
 #include "platform/sheet/page_setup.h"
 #include "platform/sheet/workbook.h"
@@ -288,8 +289,9 @@ void addCompactingSaveRow(const QString &toolId, bool repair)
         if (!repair || !window || SaveCompleted != -1)
             return;
         window->ReindexCurrentFile(true, true, false);
+        // The tree's order written again: codes and positions from the tree.
         if (RetourNormal(window->estimate(), true) == ReorganisationOutcome::Applied)
-            window->ReindexCurrentFile(true, true, false);
+            RebuildWindowFromRecords(window->estimate());
         window->MenuStrip(View::A);
     });
 }
