@@ -216,6 +216,23 @@ void EstimateContext::redrawQuotation()
         d->hooks.redrawQuotation();
 }
 
+void EstimateContext::setQuotationTopRow(int row)
+{
+    if (d->hooks.setQuotationTopRow)
+        d->hooks.setQuotationTopRow(row);
+}
+
+void EstimateContext::showSelectedTask()
+{
+    if (d->hooks.showSelectedTask)
+        d->hooks.showSelectedTask();
+}
+
+TreeTop EstimateContext::treeTop()
+{
+    return d->hooks.treeTop ? d->hooks.treeTop() : TreeTop{};
+}
+
 QString trimmedText(const db::Value &value)
 {
     return value.toString().trimmed();

@@ -84,6 +84,15 @@ struct GridPlace
     int zoom = 100;
 };
 
+// The task at the top of the tree in sight, which the tree sheet's first row
+// follows. `treeInSight` is false while the tree is hidden or too narrow to
+// show a task; `position` is -1 when no task lies under its top edge.
+struct TreeTop
+{
+    bool treeInSight = false;
+    int position = -1;
+};
+
 // What only the window on screen can do: focus, events, progress, the grid's
 // cursor and place. Each does nothing while missing, so the core runs without a screen.
 struct EstimateWindowHooks
@@ -98,6 +107,12 @@ struct EstimateWindowHooks
     std::function<void(const GridPlace &)> setQuotationPlace;
     // Draws the quotation grid again (rows shown or hidden by code).
     std::function<void()> redrawQuotation;
+    // The first row of the quotation sheet in sight.
+    std::function<void(int row)> setQuotationTopRow;
+    // The tree in sight: its selected task scrolled into view, and the task
+    // at its top.
+    std::function<void()> showSelectedTask;
+    std::function<TreeTop()> treeTop;
     // The minute panel follows its lines (view M): the grid bound again
     // (`rebind`) or repainted, the panel's totals, and the open minute
     // following the line under the cursor.
@@ -200,6 +215,9 @@ public:
     GridPlace quotationPlace();
     void setQuotationPlace(const GridPlace &place);
     void redrawQuotation();
+    void setQuotationTopRow(int row);
+    void showSelectedTask();
+    TreeTop treeTop();
 
 private:
     std::shared_ptr<void> &stateSlot(std::type_index type);

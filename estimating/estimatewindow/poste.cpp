@@ -28,6 +28,7 @@
 #include "estimating/taskcommands/tree_events.h"
 #include "estimating/quotation/task_record.h"
 #include "estimating/quotation/tree_row_writer.h"
+#include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "estimating/quotation/task_prices.h"
 #include "platform/tree/tree_model.h"
@@ -480,6 +481,15 @@ void Poste::buildWidgets()
         m_quotationView->showActiveCell();
     };
     hooks.redrawQuotation = [this] { m_quotationView->refresh(); };
+    hooks.setQuotationTopRow = [this](int row) {
+        const FlagGuard recall(m_estimate->window().RunningRecall);
+        m_quotationView->setTopLeft(row, m_quotationView->leftColumn());
+    };
+    hooks.showSelectedTask = [this] {
+        if (const tree::Node node = m_estimate->Catalog().selectedNode())
+            m_tree->ensureVisible(node);
+    };
+    hooks.treeTop = [this] { return taskAtTreeTop(); };
     hooks.refreshMinute = [this](bool rebind) {
         if (rebind) {
             m_minuteView->reload();
@@ -621,6 +631,26 @@ void Poste::GiveFocusTOActiveControl()
         m_quotationView->setFocus();
         break;
     }
+}
+
+// The task at the top of the tree: the first node found 10 twips below the
+// top of its list, probing every 50 twips across (the indentation before a
+// label hits nothing).
+TreeTop Poste::taskAtTreeTop() const
+{
+    constexpr int kNarrowestTree = 50, kProbeStep = 50, kBelowTopEdge = 10;
+    TreeTop top;
+    if (!m_tree->isVisible() || m_tree->widthTwips() <= kNarrowestTree)
+        return top;
+    top.treeInSight = true;
+    const int y = m_tree->listTopTwips() + kBelowTopEdge;
+    for (int x = 1; x < m_tree->widthTwips(); x += kProbeStep) {
+        if (const tree::Node node = m_tree->hitTest(x, y)) {
+            top.position = positionOfNodeKey(m_estimate->Catalog().key(node));
+            break;
+        }
+    }
+    return top;
 }
 
 void Poste::EGiveFocusToGrid()

@@ -161,6 +161,7 @@ private:
     void showHeadingsOfSheet();
     void showLinkTools();
     void layOutPanels();
+    TreeTop taskAtTreeTop() const;
     // What the view shows: tree, quotation grid, minute panel, environment panel.
     void showViewWidgets(View view);
     void enterView(View view);

@@ -77,6 +77,23 @@ bool followCursor(EstimateContext &estimate, TreeSheetSync &sync, bool PassAway)
     return false;
 }
 
+// The tree sheet scrolls with the tree: its first row in sight is the row of
+// the task at the top of the tree (one lower may stay while the cursor is on
+// the sheet's last row). False when no task lies under the tree's top edge.
+bool alignSheetWithTree(EstimateContext &estimate, const GridCursor &cursor)
+{
+    const TreeTop top = estimate.treeTop();
+    if (!top.treeInSight)
+        return true;
+    if (top.position < 0)
+        return false;
+    const int row = treeSheetRowOfPosition(top.position);
+    const bool onLastRow = cursor.row == estimate.quotation().maxRow(kTreeSheet);
+    if (!(onLastRow && estimate.quotationPlace().topRow == row + 1))
+        estimate.setQuotationTopRow(row);
+    return true;
+}
+
 int currentTaskPosition(EstimateContext &estimate)
 {
     db::Recordset &tasks = estimate.WPRCloneRecordset();
@@ -165,9 +182,12 @@ void ResetTreePosition(EstimateContext &estimate, bool ForceChange, bool PassAwa
     if (!node)
         return;
     catalog.setSelectedNode(node);
+    estimate.showSelectedTask();
     estimate.readCurrentTask();
     GridCursor cursor = estimate.quotationCursor();
     if (cursor.sheet == kTreeSheet) {
+        if (!alignSheetWithTree(estimate, cursor))
+            return;
         cursor.row = sync.ShownTaskPosition + kFirstTaskRow;
         estimate.setQuotationCursor(cursor);
     }

@@ -5,6 +5,7 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "common/message_table.h"
 #include "platform/db/database.h"
+#include "platform/db/error.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 
@@ -150,10 +151,15 @@ void TraceCatalog(EstimateContext &estimate, bool CommentTree)
 
 void ReloadingTree(EstimateContext &estimate)
 {
-    {
+    try {
         RecordsetPlace place(estimate.WPRCloneRecordset());
         if (addTaskNodes(estimate, {false, false}))
             return;
+    } catch (const db::Error &error) {
+        throw TaskTreeError{msg(6577) + QLatin1Char('\r') + msg(4032) + QLatin1Char('\r') + msg(4356)
+                            + QStringLiteral("\r\r") + msg(2538) + QLatin1Char(' ')
+                            + QStringLiteral("%1").arg(error.number(), 6, 10, QLatin1Char('0')) + QLatin1Char('\r')
+                            + error.description()};
     }
     // The tree cannot hold the tasks: the estimate gets a new root task, so
     // that it can be mended, and its opening stops.

@@ -34,8 +34,11 @@ QString taskNodeText(const QString &label, const QString &thirdLines, bool withC
 // Rebuilds the whole tree, every node expanded (`CommentTree`: texts with
 // their descriptions). Throws TaskTreeError with message 6755.
 void TraceCatalog(EstimateContext &estimate, bool CommentTree);
-// Rebuilds the tree with plain labels and no node expanded. Throws
-// TaskTreeError with messages 6577, 4032, 4356 and 2538.
+// Rebuilds the tree with plain labels and no node expanded. A task whose
+// parent is missing throws TaskTreeError with messages 6753 and 5711, after
+// a root task was added when there was none (the estimate opens with it the
+// next time); a database failure throws it with messages 6577, 4032, 4356
+// and 2538 and the error's number and text.
 void ReloadingTree(EstimateContext &estimate);
 
 // The position of the last descendant of the task at `position` (itself when

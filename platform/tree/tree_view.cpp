@@ -201,6 +201,11 @@ Node TreeView::hitTest(int x, int y) const
     return m_items->nodeOf(index);
 }
 
+int TreeView::listTopTwips() const
+{
+    return pixelsToTwips(viewport()->mapTo(this, QPoint(0, 0)).y());
+}
+
 void TreeView::ensureVisible(Node node)
 {
     scrollTo(m_items->indexOf(node));

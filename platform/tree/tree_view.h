@@ -41,6 +41,8 @@ public:
     /* Nodes on screen. */
     // The node whose label or picture lies at (x, y), or none.
     Node hitTest(int x, int y) const;
+    // The top of the list of nodes, inside the control's frame.
+    int listTopTwips() const;
     // Expands the node's ancestors (raising their Expand events) and scrolls it into view.
     void ensureVisible(Node node);
     // Drags the selected node with the drag icon until the user drops it; the

@@ -6,6 +6,10 @@
 
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/startup/rorev.h"
+#include "estimating/tasktree/task_codes.h"
+#include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/tree/tree_view.h"
@@ -234,4 +238,116 @@ TEST_F(QuotationStory, TheNumberColumnKeepsFifteenCharactersAndTheBillShowsNumbe
     EXPECT_EQ(shown(billRow, kLabel), number);
     EXPECT_EQ(shown(billRow, kDesignation), designation);
     EXPECT_EQ(treeOutline().value(1).trimmed(), number);
+}
+
+namespace {
+
+// An estimate of forty lots, more than the window shows at once.
+class LongEstimateStory : public QuotationStory
+{
+protected:
+    static constexpr int kLots = 40;
+
+    void openLongEstimate()
+    {
+        startProgram();
+        const QString path = estimateFile(QStringLiteral("Lots.DEV"), {{"0100000000000000", 0, ""}});
+        {
+            db::Workspace workspace;
+            db::Database database = workspace.openDatabase(path);
+            for (int lot = 1; lot <= kLots; ++lot)
+                database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, "
+                                                "WPRQuantity, WPRPRDataFromMinute, WPRIsAnOption, WPRByTotal, "
+                                                "WPRForcedMode, WPRCoeff, WPRDataIsWrong) "
+                                                "VALUES (?, ?, ?, 'u', 1, 0, 0, 0, 0, 0, 0)"),
+                                 {childTaskCode(kRootTaskCode, lot), lot, lotLabel(lot)});
+            database.close();
+        }
+        // The user keeps the program window low: a dozen lots in sight.
+        program().resize(1200, 480);
+        m_prompts->queueFile(path);
+        click("ID_Open...");
+        wait(50);
+    }
+
+    static QString lotLabel(int lot) { return QStringLiteral("Lot %1").arg(lot, 2, 10, QLatin1Char('0')); }
+
+    // The tree sheet's row of the task the user reads at the top of the tree.
+    int rowOfTreeTop()
+    {
+        tree::TreeView &tree = treeView();
+        for (int x = 0; x < tree.viewport()->width(); x += 4) {
+            const QModelIndex index = tree.indexAt(QPoint(x, 1));
+            if (index.isValid()) {
+                const QString label = index.data().toString().trimmed();
+                return label.isEmpty() ? kFirstTaskRow : rowOfTask(label); // the root has no label
+            }
+        }
+        return 0;
+    }
+
+    bool taskInSightOfTree(const QString &label)
+    {
+        tree::TreeView &tree = treeView();
+        const QModelIndexList found = tree.model()->match(tree.model()->index(0, 0), Qt::DisplayRole, label, 1,
+                                                          Qt::MatchRecursive | Qt::MatchExactly);
+        return !found.isEmpty() && tree.viewport()->rect().contains(tree.visualRect(found.first()));
+    }
+
+    bool rowInSightOfSheet(int row) { return grid().rangeToTwips({row, kQuantity, row, kQuantity}).shown; }
+};
+
+} // namespace
+
+TEST_F(LongEstimateStory, TheTreeSheetScrollsWithTheTree)
+{
+    openLongEstimate();
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_EQ(treeOutline().size(), kLots + 1);
+    ASSERT_FALSE(taskInSightOfTree(lotLabel(30))) << "the window is too low to show every lot";
+
+    // The user walks down the sheet with the arrow key to the thirtieth lot:
+    // the tree follows and scrolls, and the sheet's first row is the task at
+    // the top of the tree.
+    clickCell(rowOfTask(lotLabel(1)), kQuantity);
+    for (int lot = 1; lot < 30; ++lot)
+        QTest::keyClick(&grid(), Qt::Key_Down);
+    wait(300);
+    EXPECT_EQ(selectedTask(), lotLabel(30));
+    EXPECT_TRUE(taskInSightOfTree(lotLabel(30)));
+    EXPECT_GT(rowOfTreeTop(), rowOfTask(lotLabel(1)));
+    EXPECT_EQ(grid().topRow(), rowOfTreeTop());
+    EXPECT_TRUE(rowInSightOfSheet(rowOfTask(lotLabel(30))));
+    snapshot("tree_sheet_scrolled_down");
+
+    // A click on the second lot, back up the sheet: both come back up together.
+    clickCell(rowOfTask(lotLabel(2)), kQuantity);
+    wait(300);
+    EXPECT_EQ(selectedTask(), lotLabel(2));
+    EXPECT_TRUE(taskInSightOfTree(lotLabel(2)));
+    EXPECT_EQ(grid().topRow(), rowOfTreeTop());
+    EXPECT_TRUE(rowInSightOfSheet(rowOfTask(lotLabel(2))));
+}
+
+TEST_F(QuotationStory, AnEstimateThatLostItsRootOpensWithANewOneTheNextTime)
+{
+    startProgram();
+    // A colleague's estimate whose root task record was lost.
+    const QString path = estimateFile(QStringLiteral("Sans racine.DEV"),
+                                      {{"0101000000000000", 0, "Gros oeuvre"}, {"0102000000000000", 1, "Toiture"}});
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    wait(50);
+    EXPECT_EQ(openWindows(), 0) << "the tree cannot be built: the opening stops";
+    ASSERT_FALSE(m_prompts->messageTexts().isEmpty());
+    EXPECT_TRUE(m_prompts->messageTexts().last().contains(msg(6753)));
+
+    // The program gave it a new root: it opens the next time, its positions
+    // made right once the user agrees.
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    wait(50);
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(treeOutline(), (QStringList{QString(), QStringLiteral("  Gros oeuvre"), QStringLiteral("  Toiture")}));
 }
