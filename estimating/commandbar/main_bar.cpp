@@ -1,5 +1,6 @@
 #include "main_bar.h"
 
+#include "command_bar_setup.h"
 #include "estimating/estimate/interface_state.h"
 
 namespace kz {
@@ -46,6 +47,12 @@ void MainBarChanges::setPressed(const char *toolId, bool pressed)
 {
     if (bar::Tool *t = tool(QString::fromUtf8(toolId)))
         t->setChecked(pressed);
+}
+
+void MainBarChanges::setShown(const char *toolId, bool shown)
+{
+    if (bar::Tool *t = tool(QString::fromUtf8(toolId)))
+        t->setVisible(shown && t->tag() != kRestrictedToolTag);
 }
 
 void MainBarChanges::setEnabled(const char *toolId, bool enabled)

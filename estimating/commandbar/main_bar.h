@@ -32,6 +32,8 @@ public:
     MainBarChanges &operator=(const MainBarChanges &) = delete;
 
     void setPressed(const char *toolId, bool pressed);
+    // Shows or hides a tool; a tool on the user's restriction list stays hidden.
+    void setShown(const char *toolId, bool shown);
     void setEnabled(const char *toolId, bool enabled);
     void setEnabled(const QString &toolId, bool enabled);
     // The text of a combo tool (the font and size boxes).

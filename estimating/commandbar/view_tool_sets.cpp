@@ -1,6 +1,7 @@
 #include "view_tool_sets.h"
 
 #include "command_bar_setup.h"
+#include "key_combos.h"
 #include "estimating/estimate/interface_state.h"
 #include "view_tool_sets_tables.h"
 #include "estimating/estimate/estimate_context.h"
@@ -400,8 +401,6 @@ ToolSetInputs readToolSetInputs()
         in.ModeChangeIsLocked = flag(number("ModeChangeIsLocked"));
         in.StringDiscountContext = options.text(QStringLiteral("String_Discount_Context"));
         in.ContextDate = number("Date_Discount_Context");
-        in.ShowMinGrid = flag(number("Min_Show_Grid"));
-        in.TheRowsAreShownGrouped = flag(number("ShowRowsGrouped"));
         in.NomShowGrid = flag(number("Nom_Show_Grid"));
         in.NomHideNVRows = flag(number("NOMHideNVRows"));
         in.NomRowMode = flag(number("NOMRowMode"));
@@ -412,6 +411,8 @@ ToolSetInputs readToolSetInputs()
         in.SharedLockEnvironString = options.text(QStringLiteral("LockEnvironString"));
         in.environmentSheet = estimate->workbook(1).currentSheet();
     }
+    in.KeyOneNames = KeyOneNames();
+    in.KeyTwoNames = KeyTwoNames();
     Q_ASSERT_X(toolSetHooks().completeInputs, "readToolSetInputs", "the tool-set input hook is not installed");
     if (toolSetHooks().completeInputs)
         toolSetHooks().completeInputs(in);

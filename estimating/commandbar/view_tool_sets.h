@@ -76,9 +76,10 @@ struct ToolSetInputs
 // assertion in debug builds; the neutral defaults in a release build).
 struct ToolSetHooks
 {
-    // Completes the inputs read from the active estimate (grid lines, frozen
-    // rows and columns, the minute's and nomenclature's display state, the
-    // management settings, the key names).
+    // Completes the inputs read from the active estimate with what their
+    // owners hold: the quotation grid (grid lines, frozen rows), the minute
+    // grid (frozen columns, its display switches), the quotation's settings
+    // (manual row heights) and the shared settings (management recording).
     std::function<void(ToolSetInputs &)> completeInputs;
     // Gives the active estimate window the image of the main window's icon
     // list named by `key` ("ARB", "TREE", "ENV", "BOR", "MIN", "NOM").

@@ -1,10 +1,12 @@
 #include "window_hooks.h"
 
+#include "minute_view.h"
 #include "poste.h"
 #include "common/settings_file.h"
 #include "estimating/commandbar/view_tool_sets.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/minute/minute_grid.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "platform/sheetview/sheet_view.h"
 
@@ -17,9 +19,23 @@ Poste *activePoste()
     return dynamic_cast<Poste *>(activeEstimateWindow());
 }
 
+// The minute grid of the window: its frozen columns and the display switches
+// of its state.
+void completeMinuteInputs(Poste &window, ToolSetInputs &in)
+{
+    const MinuteGridState &grid = minuteGridState(window.estimate());
+    in.ShowMinGrid = grid.ShowMinGrid != 0;
+    in.HideNonQtyRows = grid.HideNonQtyRows != 0;
+    in.DisplayFullBord = grid.DisplayFullBord != 0;
+    in.ThereAreRowInColsShown = grid.ThereAreRowInColsShown != 0;
+    in.TheRowsAreShownGrouped = grid.TheRowsAreShownGrouped != 0;
+    in.minuteFrozenColumns = window.minuteView().grid().display().frozenColumns;
+}
+
 // The inputs each owner holds: the quotation grid its grid lines and frozen
-// rows, the quotation's settings the manual row heights, the shared settings
-// the recording into the management register.
+// rows, the minute grid its frozen columns and display switches, the
+// quotation's settings the manual row heights, the shared settings the
+// recording into the management register.
 void completeToolSetInputs(ToolSetInputs &in)
 {
     in.RecordToManagementOn = Settings.AutoRecordInManagement;
@@ -32,6 +48,7 @@ void completeToolSetInputs(ToolSetInputs &in)
     const sheet::SheetDisplay display = window->quotationView().display();
     in.quotationShowsGridLines = display.gridLines;
     in.quotationFrozenRows = display.frozenRows;
+    completeMinuteInputs(*window, in);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "main_command_bar.h"
 
 #include "common/message_table.h"
+#include "estimating/commandbar/key_combos.h"
 #include "estimating/commandbar/bar_composition.h"
 #include "estimating/commandbar/customize_dialogs.h"
 #include "estimating/commandbar/main_bar.h"
@@ -92,6 +93,9 @@ void MainCommandBar::fillComboTools()
     fillList(m_bar, "ID_Mode", {msg(2433), msg(2429), msg(1613)});
     fillList(m_bar, "ID_GroupedStatus", {msg(4498), msg(3063), msg(6340)});
     fillList(m_bar, "ID_SelectTheTree", {msg(2177)});
+    // The key combos hold their fixed keys until a window shows its nomenclature.
+    int noKey = 0;
+    FillKeyComboTools(m_bar, {}, noKey, noKey);
 }
 
 void MainCommandBar::setOptionalToolGroups()

@@ -263,7 +263,7 @@ void Story::clickSheetTab(const QString &name)
     throw std::runtime_error("no sheet tab " + name.toStdString() + " among " + names.join('|').toStdString());
 }
 
-void Story::clickCell(int row, int column)
+void Story::clickCell(int row, int column, bool shift)
 {
     sheet::SheetView &view = grid();
     view.setFocus();
@@ -275,7 +275,7 @@ void Story::clickCell(int row, int column)
     }
     const sheet::RangeRect rect = view.rangeToTwips({row, column, row, column});
     const QPoint centre((rect.left + rect.width / 2) / 15, (rect.top + rect.height / 2) / 15);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::KeyboardModifiers(), centre);
     QCoreApplication::processEvents();
 }
 

@@ -92,8 +92,9 @@ protected:
 
     // Clicks the tab of the environment sheet named `name` (view E).
     void clickSheetTab(const QString &name);
-    // Clicks the cell (row, column) of the sheet shown.
-    void clickCell(int row, int column);
+    // Clicks the cell (row, column) of the sheet shown (with Shift: selects
+    // from the active cell to this one).
+    void clickCell(int row, int column, bool shift = false);
     // Clicks the heading of `row` (with Shift: the rows from the last one
     // clicked to this one), which selects whole rows.
     void clickRowHeading(int row, bool shift = false);

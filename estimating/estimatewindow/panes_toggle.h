@@ -1,0 +1,17 @@
+#pragma once
+// The freeze and unfreeze tools of views B and M (one toggle for both tools).
+
+namespace kz {
+
+class Poste;
+
+// Freezes the panes of the window's view or lets them go: the bill's two
+// heading rows in view B, the minute's columns up to the active one in view M
+// (asked first, refused with its reason when nothing could scroll). Other
+// views: nothing but the focus given back.
+void FreesPanesToggle(Poste &window);
+
+// "ID_Figerlesvolets" and "ID_Libérerlesvolets" on the active window.
+void registerPanesToolCommands();
+
+} // namespace kz
