@@ -17,6 +17,7 @@
 #include "estimating/documents/document_host.h"
 #include "file_tool_commands.h"
 #include "main_file_commands.h"
+#include "estimating/estimatewindow/csv_import_command.h"
 #include "estimating/estimatewindow/panes_toggle.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimatewindow/minute_menu_commands.h"
@@ -58,6 +59,7 @@ ROREV *Main(const QString &commandLine)
     registerTaskTreeToolCommands();
     registerViewToolCommands();
     registerPanesToolCommands();
+    registerCsvImportCommand();
     registerMinuteToolCommands([frame = mainWindow.get()] { return &frame->commandBar().bar(); });
     registerRecalcToolCommands(&activeEstimateContext);
     // After the rows it leaves the other views to.
