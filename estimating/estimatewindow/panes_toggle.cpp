@@ -85,6 +85,13 @@ int frozenWidthTwips(const sheet::Workbook &book, int sheetNumber, int activeCol
     return twips;
 }
 
+bool askToFreezeUpTo(const QString &heading)
+{
+    return showMessage(msg(3827) + heading + msg(471) + QStringLiteral("\r\r") + msg(2638), MessageIcon::Question,
+                       msg(2895), MessageButtons::YesNo)
+           == MessageAnswer::Yes;
+}
+
 // View M: frozen columns are let go; otherwise the columns up to the active
 // one are frozen once the user agrees, when the rest can still scroll.
 void toggleMinutePanes(sheet::SheetView &grid)
@@ -108,9 +115,7 @@ void toggleMinutePanes(sheet::SheetView &grid)
         showMessage(msg(3442), MessageIcon::None, msg(4628));
     } else if (selection.firstColumn != selection.lastColumn) {
         showMessage(msg(6596), MessageIcon::None, msg(4628));
-    } else if (showMessage(msg(3827) + grid.columnHeadingText(active) + msg(471) + QStringLiteral("\r\r") + msg(2638),
-                           MessageIcon::Question, msg(2895), MessageButtons::YesNo)
-               == MessageAnswer::Yes) {
+    } else if (askToFreezeUpTo(grid.columnHeadingText(active).simplified())) {
         setFrozen(grid, grid.display().frozenRows, active);
         grid.setActiveCell(grid.activeRow(), active + 1);
     }

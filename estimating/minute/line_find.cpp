@@ -160,8 +160,8 @@ const LineCheck kChecks[] = {
 
 } // namespace
 
-int FindOptions = FindOption::Description;
-int LineCheckOptions = 1 | 2 | 32;
+int FindOptions = kFindOptionsAtStart;
+int LineCheckOptions = kLineCheckOptionsAtStart;
 
 LineFindState &lineFindState(EstimateContext &estimate)
 {

@@ -28,6 +28,10 @@ inline constexpr int kCheckOpenTaskOnly = 2048;
 // and the checks (first: the type, the kind and the description checks).
 extern int FindOptions;
 extern int LineCheckOptions;
+// The choices each run of the program starts from (the main window's load
+// sets them): the description searched, and the three checks above.
+inline constexpr int kFindOptionsAtStart = FindOption::Description;
+inline constexpr int kLineCheckOptionsAtStart = 1 | 2 | 32;
 
 // What a window keeps of its searches.
 struct LineFindState

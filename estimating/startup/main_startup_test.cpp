@@ -9,6 +9,9 @@
 
 #include "common/start_up_folders.h"
 #include "common/databases/estimate_database.h"
+#include "common/databases/rights_and_discounts.h"
+#include "estimating/minute/line_find.h"
+#include "estimating/startup/main_command_bar.h"
 #include "common/folders.h"
 #include "common/program_end.h"
 #include "common/scripted_prompts.h"
@@ -131,6 +134,20 @@ TEST_F(StartUpTest, AnEmptyCommandLineShowsTheSplashOverTheMainWindow)
     EXPECT_TRUE(window->splash()->timer()->isActive());
     window->splash()->Timer1_Timer();
     EXPECT_TRUE(SplashClosed);
+}
+
+TEST_F(StartUpTest, EachRunStartsFromTheFirstChoicesOfTheSearchesAndReadsTheDiscountContextAgain)
+{
+    FindOptions = 0;
+    LineCheckOptions = 0;
+    DiscountInfoLoaded = true;
+    std::unique_ptr<ROREV> window(Main(QStringLiteral("/tmp/none.dvz")));
+    EXPECT_EQ(FindOptions, 1) << "the description is searched";
+    EXPECT_EQ(LineCheckOptions, 35);
+    EXPECT_FALSE(DiscountInfoLoaded);
+    // The key combos of the nomenclature hold their fixed keys.
+    EXPECT_EQ(window->commandBar().bar().tool(QStringLiteral("ID_KeyOne"))->listCount(), 7);
+    EXPECT_EQ(window->commandBar().bar().tool(QStringLiteral("ID_KeyTwo"))->listCount(), 8);
 }
 
 TEST_F(StartUpTest, TheAdministratorLockComesFromTheMachineRegistry)

@@ -7,6 +7,7 @@
 
 #include "common/database_engine.h"
 #include "common/databases/estimate_database.h"
+#include "common/databases/rights_and_discounts.h"
 #include "common/folders.h"
 #include "common/ini_file.h"
 #include "common/message_table.h"
@@ -16,6 +17,7 @@
 #include "common/workbook_files.h"
 #include "common/user_prompts.h"
 #include "common/window_helpers.h"
+#include "estimating/minute/line_find.h"
 #include "estimating/tasktree/task_labels.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
@@ -95,6 +97,8 @@ bool ROREV::reopenBuffer()
 
 void ROREV::MDIForm_Load(const QString &commandLine)
 {
+    // The discount lookup reads its context again in this run.
+    DiscountInfoLoaded = false;
     QFile::remove(handOffFilePath());
     setStatusMessage(QStringLiteral(" "));
 
@@ -115,6 +119,8 @@ void ROREV::MDIForm_Load(const QString &commandLine)
     GridAccentColour1 = accents.first;
     GridAccentColour2 = accents.second;
     m_commandBar->localize();
+    FindOptions = kFindOptionsAtStart;
+    LineCheckOptions = kLineCheckOptionsAtStart;
     WindowsDisabled = 0;
 
     // The default estimates file left by an installation, or the one chosen

@@ -70,7 +70,7 @@ TEST_F(MinutePanesStory, TheUserFreezesTheMinuteColumnsAndFindsThemFrozenAfterAn
     m_prompts->queueAnswer(MessageAnswer::Yes);
     click("ID_Figerlesvolets");
     ASSERT_FALSE(m_prompts->messageTexts().isEmpty());
-    EXPECT_TRUE(m_prompts->messageTexts().last().contains(grid().columnHeadingText(description)))
+    EXPECT_TRUE(m_prompts->messageTexts().last().contains(grid().columnHeadingText(description).simplified()))
         << m_prompts->messageTexts().last().toStdString();
     EXPECT_EQ(frozenColumns(), description);
     EXPECT_EQ(grid().activeColumn(), description + 1) << "the cursor steps past the frozen part";
@@ -129,4 +129,31 @@ TEST_F(MinutePanesStory, AFreezeTooWideOrOverTwoColumnsIsRefusedWithItsReason)
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(6596));
     EXPECT_EQ(frozenColumns(), 0);
     EXPECT_TRUE(toolShown("ID_Figerlesvolets"));
+}
+
+TEST_F(MinutePanesStory, TheBillKeepsItsTwoHeadingRowsInSightAndPrintsThemOnEachPageOnceLetGo)
+{
+    startProgram();
+    m_prompts->queueFile(wallsEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    click("ID_Bordereau");
+    ASSERT_EQ(window().TheWhereAmI(), View::B);
+    sheet::SheetView &bill = window().quotationView();
+    ASSERT_EQ(bill.display().frozenRows, 0);
+    clickCell(1, 2);
+
+    click("ID_Figerlesvolets");
+    EXPECT_EQ(bill.display().frozenRows, 2);
+    EXPECT_EQ(bill.activeRow(), 3) << "the cursor leaves the frozen rows";
+    EXPECT_FALSE(toolShown("ID_Figerlesvolets"));
+    EXPECT_TRUE(toolShown("ID_Libérerlesvolets"));
+
+    click("ID_Libérerlesvolets");
+    EXPECT_EQ(bill.display().frozenRows, 0);
+    const sheet::PageSetup setup = estimate().quotation().pageSetup(2);
+    EXPECT_EQ(setup.titleFirstRow, 1);
+    EXPECT_EQ(setup.titleLastRow, 2);
+    EXPECT_TRUE(toolShown("ID_Figerlesvolets"));
+    EXPECT_FALSE(toolShown("ID_Libérerlesvolets"));
 }
