@@ -11,6 +11,7 @@
 #include "minute_transactions.h"
 
 #include "common/field_catalogue.h"
+#include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/separators.h"
 #include "estimating/recalc/estimate_rates.h"
@@ -422,6 +423,24 @@ TEST_F(CellCommitTest, WhileRowsAreGroupedAHeadScalesItsGroupAndIsSetToZeroOnlyW
     typeInto(1, MinuteField::Quantity, QStringLiteral("0"));
     EXPECT_EQ(record(1, QStringLiteral("Quantity")), QStringLiteral("0"));
     EXPECT_EQ(record(2, QStringLiteral("Quantity")), QStringLiteral("0"));
+}
+
+TEST_F(CellCommitTest, TheQuantityPerUnitColumnShowsWhileRowsAreGrouped)
+{
+    constexpr int kPerUnit = MinuteField::FirstAddedField;
+    open({{1, "Groupe", 10, 0, "  F"}, {2, "Membre", 2, 3, "  G"}}, {}, [this] {
+        MinuteColumnDescriptor &perUnit = columnLayouts(estimate()).MinuteColumns[kPerUnit];
+        perUnit.ShownFieldName = msg(7460);
+        perUnit.PositionOfField = 90;
+        perUnit.Width = 1500;
+        perUnit.AllowEntry = 1;
+        minuteGridState(estimate()).ODBCIsBinded = 0;
+        minuteGridState(estimate()).TheRowsAreShownGrouped = -1;
+    });
+    ASSERT_GT(column(kPerUnit), 0);
+    EXPECT_FALSE(grid().isColumnHidden(kMinuteSheet, column(kPerUnit))) << "a member's quantity per unit shows with its group";
+    typeInto(1, MinuteField::Quantity, QStringLiteral("0"));
+    EXPECT_EQ(record(2, QStringLiteral("Quantity")), QStringLiteral("0")) << "with the column in the layout, no question";
 }
 
 TEST_F(CellCommitTest, ALockedGroupScalesWholeWithoutAQuestion)

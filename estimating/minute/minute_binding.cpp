@@ -461,7 +461,7 @@ void hideSpecialColumns(EstimateContext &estimate, MinuteGridState &grid, sheet:
         }
     }
     if (columnA)
-        book.setColumnsHidden(kMinuteSheet, columnA, columnA, grid.TheRowsAreShownGrouped == -1);
+        book.setColumnsHidden(kMinuteSheet, columnA, columnA, grid.TheRowsAreShownGrouped != -1); // a member's quantity per unit of its group: shown only with the groups
     if (columnB)
         book.setColumnsHidden(kMinuteSheet, columnB, columnB, !grid.ThisEstimateIsASituation);
 }
