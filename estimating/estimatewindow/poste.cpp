@@ -483,6 +483,10 @@ void Poste::buildWidgets()
     hooks.redrawQuotation = [this] { m_quotationView->refresh(); };
     hooks.setQuotationTopRow = [this](int row) {
         const FlagGuard recall(m_estimate->window().RunningRecall);
+        // The captions of rows 1 and 2 scroll with the sheet: with the tree at
+        // its top, the sheet shows them above the root's row.
+        if (row <= kFirstTaskRow && m_quotationView->display().frozenRows == 0)
+            row = 1;
         m_quotationView->setTopLeft(row, m_quotationView->leftColumn());
     };
     hooks.showSelectedTask = [this] {

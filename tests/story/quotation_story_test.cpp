@@ -305,6 +305,10 @@ TEST_F(LongEstimateStory, TheTreeSheetScrollsWithTheTree)
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
     ASSERT_EQ(treeOutline().size(), kLots + 1);
     ASSERT_FALSE(taskInSightOfTree(lotLabel(30))) << "the window is too low to show every lot";
+    EXPECT_EQ(grid().topRow(), 1) << "with the tree at its top, the captions show above the root";
+    // The sheet's first row is the task at the top of the tree, or the
+    // captions' row when that task is the root.
+    const auto sheetTopFollowingTree = [this] { return rowOfTreeTop() <= 3 ? 1 : rowOfTreeTop(); };
 
     // The user walks down the sheet with the arrow key to the thirtieth lot:
     // the tree follows and scrolls, and the sheet's first row is the task at
@@ -316,7 +320,7 @@ TEST_F(LongEstimateStory, TheTreeSheetScrollsWithTheTree)
     EXPECT_EQ(selectedTask(), lotLabel(30));
     EXPECT_TRUE(taskInSightOfTree(lotLabel(30)));
     EXPECT_GT(rowOfTreeTop(), rowOfTask(lotLabel(1)));
-    EXPECT_EQ(grid().topRow(), rowOfTreeTop());
+    EXPECT_EQ(grid().topRow(), sheetTopFollowingTree());
     EXPECT_TRUE(rowInSightOfSheet(rowOfTask(lotLabel(30))));
     snapshot("tree_sheet_scrolled_down");
 
@@ -325,7 +329,7 @@ TEST_F(LongEstimateStory, TheTreeSheetScrollsWithTheTree)
     wait(300);
     EXPECT_EQ(selectedTask(), lotLabel(2));
     EXPECT_TRUE(taskInSightOfTree(lotLabel(2)));
-    EXPECT_EQ(grid().topRow(), rowOfTreeTop());
+    EXPECT_EQ(grid().topRow(), sheetTopFollowingTree());
     EXPECT_TRUE(rowInSightOfSheet(rowOfTask(lotLabel(2))));
 }
 
