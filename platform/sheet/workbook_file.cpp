@@ -855,6 +855,18 @@ bool appendRunRead(const Workbook::Impl &d, SheetData &s, quint16 column, const 
     return true;
 }
 
+// The head of one column's list in the compact records: the column, after
+// the one before it and inside the grid, and how many items follow.
+bool readColumnHead(BinaryReader &in, int &previousColumn, quint16 &column, quint64 &count)
+{
+    in >> column;
+    count = in.readVarint();
+    if (in.status() != BinaryReader::Ok || column <= previousColumn || column > kMaxColumns || count > quint64(kMaxRows))
+        return false;
+    previousColumn = column;
+    return true;
+}
+
 bool readCompactRangeFormats(BinaryReader &in, const Workbook::Impl &d, SheetData &s)
 {
     const quint64 columns = in.readVarint();
@@ -863,11 +875,9 @@ bool readCompactRangeFormats(BinaryReader &in, const Workbook::Impl &d, SheetDat
     int previousColumn = 0;
     for (quint64 i = 0; i < columns && in.status() == BinaryReader::Ok; ++i) {
         quint16 column = 0;
-        in >> column;
-        const quint64 count = in.readVarint();
-        if (in.status() != BinaryReader::Ok || column <= previousColumn || count > quint64(kMaxRows))
+        quint64 count = 0;
+        if (!readColumnHead(in, previousColumn, column, count))
             return false;
-        previousColumn = column;
         qint64 previousLast = 0;
         for (quint64 k = 0; k < count; ++k) {
             const quint64 gap = in.readVarint();
@@ -1045,11 +1055,9 @@ bool readCompactCells(BinaryReader &in, Workbook::Impl &d, SheetData &s,
     int previousColumn = 0;
     for (quint64 i = 0; i < columns && in.status() == BinaryReader::Ok; ++i) {
         quint16 column = 0;
-        in >> column;
-        const quint64 count = in.readVarint();
-        if (column <= previousColumn || column > kMaxColumns || count > quint64(kMaxRows))
+        quint64 count = 0;
+        if (!readColumnHead(in, previousColumn, column, count))
             return false;
-        previousColumn = column;
         std::vector<CellSlot> &cells = s.columns[column].cells;
         cells.reserve(count);
         quint64 row = 0;

@@ -36,6 +36,19 @@ class EnvironmentStory : public Story
 protected:
     // "Fondations" (quantity 1): one line of 3 units, each of 2 hours at
     // rate 2 ("Maçon", 30 an hour) and 10 of supply kind 3 ("Béton").
+    // The program started, the mason's estimate opened and its cost prices
+    // calculated, as every story here begins.
+    void openCalculatedMasonsEstimate(QString &path)
+    {
+        startProgram();
+        path = masonsEstimate();
+        m_prompts->queueFile(path);
+        click("ID_Open...");
+        ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+        click("ID_SommePR");
+        EXPECT_DOUBLE_EQ(treeTotal(QStringLiteral("Fondations")), 210);
+    }
+
     QString masonsEstimate()
     {
         const QString path = estimateFile(QStringLiteral("Macon.DEV"),
@@ -109,13 +122,8 @@ protected:
 
 TEST_F(EnvironmentStory, ARateAndAKindChangedInTheEnvironmentReachTheMinuteTheTreeAndTheFile)
 {
-    startProgram();
-    const QString path = masonsEstimate();
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    click("ID_SommePR");
-    EXPECT_DOUBLE_EQ(treeTotal(QStringLiteral("Fondations")), 210);
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(openCalculatedMasonsEstimate(path));
 
     clickTask(QStringLiteral("Fondations"));
     click("ID_Minutes");
@@ -211,13 +219,8 @@ TEST_F(EnvironmentStory, AUnitAndACurrencyChosenFromTheirListsPriceTheHoursOfARa
 {
     constexpr int kUnitColumn = 6, kCurrencyColumn = 21, kHoursInUnitColumn = 22;
     constexpr int kDollarRow = 6, kEuroRow = 5, kCurrencyRateColumn = 6;
-    startProgram();
-    const QString path = masonsEstimate();
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    click("ID_SommePR");
-    EXPECT_DOUBLE_EQ(treeTotal(QStringLiteral("Fondations")), 210);
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(openCalculatedMasonsEstimate(path));
 
     toEnvironmentSheet(4524);
     typeInto(kDollarRow, kNameColumn, QStringLiteral("usd"));
@@ -313,13 +316,8 @@ TEST_F(EnvironmentStory, AUnitAndACurrencyChosenFromTheirListsPriceTheHoursOfARa
 TEST_F(EnvironmentStory, AnotherBasisCurrencyChosenOnTheCurrencySheetConvertsThePrices)
 {
     constexpr int kBasisRow = 4, kEuroRow = 5, kDollarRow = 6, kCurrencyRateColumn = 6, kCurrencySheet = 8;
-    startProgram();
-    const QString path = masonsEstimate();
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    click("ID_SommePR");
-    EXPECT_DOUBLE_EQ(treeTotal(QStringLiteral("Fondations")), 210);
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(openCalculatedMasonsEstimate(path));
 
     toEnvironmentSheet(4524);
     typeInto(kDollarRow, kNameColumn, QStringLiteral("USD"));
