@@ -88,6 +88,17 @@ public:
     {
     }
 
+    // A reader of the next `size` bytes, which this one passes over; past
+    // the end, both readers are marked so.
+    BinaryReader part(qsizetype size)
+    {
+        const char *at = take(size);
+        BinaryReader reader(at, at ? at + size : nullptr);
+        reader.m_status = m_status;
+        return reader;
+    }
+    bool atEnd() const { return m_data == m_end; }
+
     Status status() const { return m_status; }
     void setStatus(Status status)
     {
@@ -167,6 +178,8 @@ public:
     }
 
 private:
+    BinaryReader(const char *begin, const char *end) : m_data(begin), m_end(end) {}
+
     // `size` bytes from the current position; nullptr past the end.
     const char *take(qsizetype size)
     {

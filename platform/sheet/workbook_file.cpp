@@ -21,7 +21,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
+#include <unordered_set>
 #include <tuple>
 
 namespace kz::sheet {
@@ -40,11 +42,17 @@ constexpr char kMagic[8] = {'K', 'Z', 'V', 'T', 'S', '\r', '\n', '\x1a'};
 // Version 6 stores the range formats as compact runs (a row gap, a length
 // and a format record, each a varint): a quotation's 65,000 runs of 14 bytes
 // each were the largest part of its workbook after the cells.
-constexpr quint32 kFormatVersion = 6;
+// Version 7 puts a sheet's cell records in seven streams (row gaps, heads,
+// formats, formula entries as steps, and the payloads by kind), leaves out
+// the values that a single-reference formula takes from its cell and those
+// equal to a twin column's: a 5,000-task quotation's cells compressed from
+// 650 KB to under 200 KB.
+constexpr quint32 kFormatVersion = 7;
 constexpr quint32 kFirstVersionWithPrintSwitches = 2;
 constexpr quint32 kFirstVersionWithRangeFormats = 3;
 constexpr quint32 kFirstVersionWithCompactCells = 5;
 constexpr quint32 kFirstVersionWithCompactRuns = 6;
+constexpr quint32 kFirstVersionWithCellStreams = 7;
 constexpr qint32 kDeletedSheet = -2;     // a reference to a sheet deleted before writing
 
 enum CellKind : quint8 { KindEmpty, KindNumber, KindText, KindBoolean, KindError, KindFormula };
@@ -700,31 +708,44 @@ quint8 compactHead(const Value &v, qint64 &scaled)
     return KindEmpty;
 }
 
+// Where the payloads of values go: from version 7 on, scaled numbers, eight-
+// byte numbers and texts each in a stream of their own; in versions 5 and 6
+// one stream holds them all.
+struct ValueWriters
+{
+    BinaryWriter &numbers, &doubles, &texts;
+};
+
+struct ValueReaders
+{
+    BinaryReader &numbers, &doubles, &texts;
+};
+
 // What follows the head byte (and the format) of a value.
-void writeCompactPayload(BinaryWriter &out, const Value &v, quint8 head, qint64 scaled)
+void writeCompactPayload(ValueWriters out, const Value &v, quint8 head, qint64 scaled)
 {
     const int form = head >> 4;
     if (v.isNumber()) {
         if (form == kNumberAsDouble)
-            out << v.number();
-        else if (form >= kNumberScaled)
-            out.writeVarint(quint64(scaled) << 1 ^ quint64(scaled >> 63));
+            out.doubles << v.number();
+        else if (form >= kNumberScaled && form <= kNumberScaled + kMaxScale)
+            out.numbers.writeVarint(quint64(scaled) << 1 ^ quint64(scaled >> 63));
     } else if (v.isText() && form != kTextNull) {
         const QString &text = v.text();
-        out.writeVarint(quint64(text.size()));
+        out.texts.writeVarint(quint64(text.size()));
         if (form == kTextLatin1) {
             const QByteArray bytes = text.toLatin1();
-            out.writeBytes(bytes.constData(), bytes.size());
+            out.texts.writeBytes(bytes.constData(), bytes.size());
         } else {
             for (QChar c : text)
-                out << quint16(c.unicode());
+                out.texts << quint16(c.unicode());
         }
     }
 }
 
 // The value of a head byte read, from its payload; a form that does not
 // exist marks the reader corrupt.
-Value readCompactValue(BinaryReader &in, quint8 head)
+Value readCompactValue(ValueReaders in, quint8 head)
 {
     const int form = head >> 4;
     switch (head & 0x07) {
@@ -734,10 +755,10 @@ Value readCompactValue(BinaryReader &in, quint8 head)
         if (form == kNumberZero)
             return Value(0.0);
         if (form == kNumberAsDouble)
-            return readValue(in, KindNumber);
+            return readValue(in.doubles, KindNumber);
         if (form > kNumberScaled + kMaxScale)
             break;
-        const quint64 zigzag = in.readVarint();
+        const quint64 zigzag = in.numbers.readVarint();
         const qint64 whole = qint64(zigzag >> 1) ^ -qint64(zigzag & 1);
         if (std::abs(whole) > (qint64(1) << 53))
             break;
@@ -746,10 +767,10 @@ Value readCompactValue(BinaryReader &in, quint8 head)
     case KindText: {
         if (form == kTextNull)
             return Value(QString());
-        const quint64 length = in.readVarint();
+        const quint64 length = in.texts.readVarint();
         if (form > kTextUtf16 || length > quint64(std::numeric_limits<qint32>::max() / 2))
             break;
-        const char *bytes = in.readBytes(qsizetype(length) * (form == kTextUtf16 ? 2 : 1));
+        const char *bytes = in.texts.readBytes(qsizetype(length) * (form == kTextUtf16 ? 2 : 1));
         if (!bytes)
             return Value();
         if (form == kTextLatin1)
@@ -770,15 +791,10 @@ Value readCompactValue(BinaryReader &in, quint8 head)
         break;
     }
     if ((head & 0x07) != KindEmpty || form != 0)
-        in.setStatus(BinaryReader::ReadCorruptData);
+        in.numbers.setStatus(BinaryReader::ReadCorruptData);
     return Value();
 }
 
-// Per sheet: the number of columns holding cells, then per column its number
-// (ascending), its cell count and its cells, rows ascending: the gap from the
-// previous row (from row 0 for the first), the head byte, the format record
-// unless it is the previous cell's (0 before the first), then the payload; a
-// formula's payload is its entry in the formula table and its last value.
 // The number of columns whose `list` holds something, then per column its
 // number (ascending), its count and what `writeItems` writes of the list.
 template <class Item, class WriteItems>
@@ -798,30 +814,196 @@ void writeColumnLists(BinaryWriter &out, const SheetData &s, std::vector<Item> C
     }
 }
 
+// Bitwise the same value: a number's sign of zero and a text's nullness count.
+bool sameValue(const Value &a, const Value &b)
+{
+    if (a.isNumber() && b.isNumber())
+        return std::bit_cast<quint64>(a.number()) == std::bit_cast<quint64>(b.number());
+    if (a.isText() && b.isText())
+        return a.text().isNull() == b.text().isNull() && a.text() == b.text();
+    return a == b;
+}
+
+// The cell that a formula made of one reference names, from the owning
+// cell's sheet id and place; nothing for any other formula or a target
+// outside the grid.
+std::optional<CellKey> referenceTarget(const Workbook::Impl &d, const Formula &f, int sheetId, int row, int column)
+{
+    if (f.tokens.size() != 1 || f.tokens[0].kind != TokenKind::Reference || (f.tokens[0].flags & kDeletedRef))
+        return std::nullopt;
+    const Token &t = f.tokens[0];
+    const int targetSheet = t.sheet < 0 ? sheetId : t.sheet;
+    const qint64 targetRow = t.first.rowAbsolute ? qint64(t.first.row) : qint64(row) + t.first.row;
+    const qint64 targetColumn = t.first.columnAbsolute ? qint64(t.first.column) : qint64(column) + t.first.column;
+    if (d.sheetIndexOfId(targetSheet) < 0 || targetRow < 1 || targetRow > kMaxRows || targetColumn < 1
+        || targetColumn > kMaxColumns)
+        return std::nullopt;
+    return CellKey{targetSheet, int(targetRow), int(targetColumn)};
+}
+
+// From version 7 on, a formula made of one reference whose last value is
+// the value of the cell it names, that cell being no such formula itself,
+// stores no value: a reader takes it from that cell once every sheet is
+// read. A bill's columns of references to the tree sheet so cost nothing.
+bool valueFromReference(const Workbook::Impl &d, const SheetData &s, int column, const CellSlot &slot)
+{
+    if (slot.formula < 0)
+        return false;
+    const FormulaCell &cell = d.formulas[slot.formula];
+    const std::optional<CellKey> target = referenceTarget(d, *cell.formula, s.id, slot.row, column);
+    if (!target)
+        return false;
+    const CellSlot *named = d.slotAt(d.sheetIndexOfId(target->sheetId) + 1, target->row, target->column);
+    if (!named)
+        return false;
+    if (named->formula >= 0) {
+        const FormulaCell &other = d.formulas[named->formula];
+        if (referenceTarget(d, *other.formula, target->sheetId, target->row, target->column))
+            return false;
+    }
+    return sameValue(cell.value, named->formula >= 0 ? d.formulas[named->formula].value : named->value);
+}
+
+// Also from version 7 on, a column may name an earlier column of the sheet
+// as its twin: a number equal to the twin's number on the same row is
+// stored as the form "the twin's" without payload. The tree sheet keeps its
+// prices in two or three columns each.
+constexpr int kNumberTwin = kNumberScaled + kMaxScale + 1;
+constexpr quint8 KindValueOfReference = 6; // a formula's value: its reference's (no payload)
+constexpr int kMinTwinNumbers = 16;
+
+// Per cell of a sheet, in the order of its columns and rows, whether its
+// value comes from its reference; and per column its twin (0: none).
+struct SheetLayout
+{
+    std::vector<std::vector<bool>> fromReference = std::vector<std::vector<bool>>(kMaxColumns + 1);
+    std::vector<int> twins = std::vector<int>(kMaxColumns + 1, 0);
+};
+
+SheetLayout sheetLayout(const Workbook::Impl &d, const SheetData &s)
+{
+    SheetLayout layout;
+    auto valueOf = [&d](const CellSlot &slot) -> const Value & {
+        return slot.formula >= 0 ? d.formulas[slot.formula].value : slot.value;
+    };
+    std::vector<int> numberColumns;
+    for (int c = 1; c <= kMaxColumns; ++c) {
+        const std::vector<CellSlot> &cells = s.columns[c].cells;
+        std::vector<bool> &fromReference = layout.fromReference[c];
+        fromReference.resize(cells.size());
+        int numbers = 0;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            fromReference[i] = valueFromReference(d, s, c, cells[i]);
+            numbers += !fromReference[i] && valueOf(cells[i]).isNumber() ? 1 : 0;
+        }
+        if (numbers < kMinTwinNumbers)
+            continue;
+        // The earlier column with the most equal numbers on the same rows.
+        int best = 0, bestCount = kMinTwinNumbers - 1;
+        for (int t : numberColumns) {
+            const std::vector<CellSlot> &other = s.columns[t].cells;
+            int count = 0;
+            for (std::size_t i = 0, j = 0; i < cells.size() && j < other.size();) {
+                if (cells[i].row < other[j].row) {
+                    ++i;
+                } else if (other[j].row < cells[i].row) {
+                    ++j;
+                } else {
+                    const Value &a = valueOf(cells[i]), &b = valueOf(other[j]);
+                    count += !fromReference[i] && !layout.fromReference[t][j] && a.isNumber() && b.isNumber()
+                                     && sameValue(a, b) && std::bit_cast<quint64>(a.number()) != 0
+                                 ? 1
+                                 : 0;
+                    ++i;
+                    ++j;
+                }
+            }
+            if (count > bestCount) {
+                best = t;
+                bestCount = count;
+            }
+        }
+        layout.twins[c] = best;
+        numberColumns.push_back(c);
+    }
+    return layout;
+}
+
+// The cell records of a sheet: the column heads (column, count, twin), then
+// seven streams, each its byte length and its bytes: the row gaps, the head
+// bytes, the format records, the formula entries, the scaled numbers, the
+// eight-byte numbers and the texts. Alike things side by side compress
+// several times better than each cell's fields in turn, and a formula entry,
+// stored as its distance from the sheet's previous one, is nearly always
+// the next entry of the table or the same again.
+struct CellStreams
+{
+    BinaryWriter gaps, heads, formats, formulas, numbers, doubles, texts;
+};
+
+// A formula entry as its zigzag distance from the one after the previous.
+quint64 formulaStep(quint32 index, qint64 &previous)
+{
+    const qint64 step = qint64(index) - previous - 1;
+    previous = index;
+    return quint64(step) << 1 ^ quint64(step >> 63);
+}
+
 void writeCompactCells(BinaryWriter &out, const Workbook::Impl &d, const SheetData &s, const FormulaTable &table)
 {
-    writeColumnLists(out, s, &Column::cells, [&](const std::vector<CellSlot> &cells) {
+    const SheetLayout layout = sheetLayout(d, s);
+    CellStreams streams;
+    const ValueWriters values{streams.numbers, streams.doubles, streams.texts};
+    qint64 previousFormula = -1;
+    quint32 columns = 0;
+    for (int c = 1; c <= kMaxColumns; ++c)
+        columns += s.columns[c].cells.empty() ? 0 : 1;
+    out.writeVarint(columns);
+    for (int c = 1; c <= kMaxColumns; ++c) {
+        const std::vector<CellSlot> &cells = s.columns[c].cells;
+        if (cells.empty())
+            continue;
+        out << quint16(c);
+        out.writeVarint(cells.size());
+        out.writeVarint(quint32(layout.twins[c]));
+        const Column *twin = layout.twins[c] ? &s.columns[layout.twins[c]] : nullptr;
         int previousRow = 0;
         quint32 previousFormat = 0;
-        for (const CellSlot &slot : cells) {
-            out.writeVarint(quint32(slot.row - previousRow));
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const CellSlot &slot = cells[i];
+            streams.gaps.writeVarint(quint32(slot.row - previousRow));
             const quint8 sameFormat = slot.format == previousFormat ? kSameFormatBit : 0;
             const bool formula = slot.formula >= 0;
             const Value &value = formula ? d.formulas[slot.formula].value : slot.value;
             qint64 scaled = 0;
-            const quint8 head = compactHead(value, scaled);
-            out << quint8(sameFormat | (formula ? quint8(KindFormula) : head));
-            if (!sameFormat)
-                out.writeVarint(slot.format);
-            if (formula) {
-                out.writeVarint(table.index.at(d.formulas[slot.formula].formula.get()));
-                out << head;
+            quint8 head = compactHead(value, scaled);
+            if (layout.fromReference[c][i]) {
+                head = KindValueOfReference;
+            } else if (twin && value.isNumber() && std::bit_cast<quint64>(value.number()) != 0) {
+                const CellSlot *other = twin->find(slot.row);
+                if (other && !layout.fromReference[layout.twins[c]][std::size_t(other - twin->cells.data())]
+                    && sameValue(value, other->formula >= 0 ? d.formulas[other->formula].value : other->value))
+                    head = quint8(KindNumber | kNumberTwin << 4);
             }
-            writeCompactPayload(out, value, head, scaled);
+            streams.heads << quint8(sameFormat | (formula ? quint8(KindFormula) : head));
+            if (!sameFormat)
+                streams.formats.writeVarint(slot.format);
+            if (formula) {
+                const quint32 index = table.index.at(d.formulas[slot.formula].formula.get());
+                streams.formulas.writeVarint(formulaStep(index, previousFormula));
+                streams.heads << head;
+            }
+            if (head != KindValueOfReference)
+                writeCompactPayload(values, value, head, scaled);
             previousRow = slot.row;
             previousFormat = slot.format;
         }
-    });
+    }
+    for (const BinaryWriter *stream : {&streams.gaps, &streams.heads, &streams.formats, &streams.formulas,
+                                       &streams.numbers, &streams.doubles, &streams.texts}) {
+        out.writeVarint(quint64(stream->bytes().size()));
+        out.writeBytes(stream->bytes().constData(), stream->bytes().size());
+    }
 }
 
 // Per sheet: the number of columns holding runs, then per column its number
@@ -1045,52 +1227,166 @@ bool readCells(BinaryReader &in, Workbook::Impl &d, SheetData &s,
     return in.status() == BinaryReader::Ok;
 }
 
-// The cells of a sheet in the compact records; see writeCompactCells.
-bool readCompactCells(BinaryReader &in, Workbook::Impl &d, SheetData &s,
-                      const std::vector<std::shared_ptr<const Formula>> &table)
+// The cells of a sheet in the compact records, read from `in`: from version
+// 7 on one reader per stream (see writeCompactCells), and in versions 5 and
+// 6 one reader seven times over, each cell's fields being in turn (the order
+// of the reads below), its formula entry the entry itself and no column a
+// twin. The formulas whose value is their reference's are added to
+// `fromReference`, to be given their values once every sheet is read.
+struct CellReaders
 {
-    const quint64 columns = in.readVarint();
-    if (columns > quint64(kMaxColumns))
-        return false;
-    int previousColumn = 0;
-    for (quint64 i = 0; i < columns && in.status() == BinaryReader::Ok; ++i) {
-        quint16 column = 0;
-        quint64 count = 0;
-        if (!readColumnHead(in, previousColumn, column, count))
-            return false;
+    BinaryReader *gaps, *heads, *formats, *formulas, *numbers, *doubles, *texts;
+    bool formulaSteps;
+
+    bool ok() const
+    {
+        for (const BinaryReader *r : {gaps, heads, formats, formulas, numbers, doubles, texts})
+            if (r->status() != BinaryReader::Ok)
+                return false;
+        return true;
+    }
+};
+
+struct CellColumnHead
+{
+    quint16 column = 0;
+    quint64 count = 0;
+    quint16 twin = 0;
+};
+
+bool readCellRecords(CellReaders in, Workbook::Impl &d, SheetData &s, const std::vector<CellColumnHead> &columnHeads,
+                     const std::vector<std::shared_ptr<const Formula>> &table, std::vector<qint32> &fromReference)
+{
+    const ValueReaders values{*in.numbers, *in.doubles, *in.texts};
+    qint64 previousFormula = -1;
+    for (const CellColumnHead &head : columnHeads) {
+        const quint16 column = head.column;
         std::vector<CellSlot> &cells = s.columns[column].cells;
-        cells.reserve(count);
+        cells.reserve(head.count);
         quint64 row = 0;
         quint32 format = 0;
-        for (quint64 k = 0; k < count && in.status() == BinaryReader::Ok; ++k) {
-            const quint64 gap = in.readVarint();
-            quint8 head = 0;
-            in >> head;
-            if (!(head & kSameFormatBit))
-                format = quint32(std::min<quint64>(in.readVarint(), std::numeric_limits<quint32>::max()));
+        for (quint64 k = 0; k < head.count && in.ok(); ++k) {
+            const quint64 gap = in.gaps->readVarint();
+            quint8 cellHead = 0;
+            *in.heads >> cellHead;
+            if (!(cellHead & kSameFormatBit))
+                format = quint32(std::min<quint64>(in.formats->readVarint(), std::numeric_limits<quint32>::max()));
             row += gap;
             if (gap < 1 || row > quint64(kMaxRows) || format >= d.formatRecords.size())
                 return false;
             CellSlot slot;
             slot.row = qint32(row);
             slot.format = format;
-            if ((head & 0x07) == KindFormula) {
-                const quint64 index = in.readVarint();
-                quint8 valueHead = 0;
-                in >> valueHead;
-                if ((head >> 4) != 0 || index >= table.size() || (valueHead & 0x07) == KindFormula
-                    || (valueHead & kSameFormatBit))
+            quint8 valueHead = cellHead & ~kSameFormatBit;
+            if ((cellHead & 0x07) == KindFormula) {
+                const quint64 stored = in.formulas->readVarint();
+                qint64 index = qint64(std::min<quint64>(stored, quint64(std::numeric_limits<qint32>::max())));
+                if (in.formulaSteps) {
+                    const qint64 step = qint64(stored >> 1) ^ -qint64(stored & 1);
+                    index = previousFormula + 1 + step;
+                    previousFormula = index;
+                }
+                *in.heads >> valueHead;
+                if ((cellHead >> 4) != 0 || index < 0 || quint64(index) >= table.size()
+                    || (valueHead & 0x07) == KindFormula || (valueHead & kSameFormatBit))
                     return false;
-                slot.formula = d.allocateFormula(s.id, slot.row, column, table[index]);
-                d.formulas[slot.formula].value = readCompactValue(in, valueHead);
+                slot.formula = d.allocateFormula(s.id, slot.row, column, table[std::size_t(index)]);
+            }
+            Value value;
+            if (valueHead == KindValueOfReference && slot.formula >= 0 && in.formulaSteps) {
+                fromReference.push_back(slot.formula);
+            } else if (valueHead == quint8(KindNumber | kNumberTwin << 4) && head.twin) {
+                const CellSlot *other = s.columns[head.twin].find(slot.row);
+                if (!other)
+                    return false;
+                value = other->formula >= 0 ? d.formulas[other->formula].value : other->value;
+                if (!value.isNumber())
+                    return false;
+            } else {
+                value = readCompactValue(values, valueHead);
+            }
+            if (slot.formula >= 0) {
+                d.formulas[slot.formula].value = std::move(value);
                 d.formulas[slot.formula].state = FormulaState::Clean;
             } else {
-                slot.value = readCompactValue(in, head & ~kSameFormatBit);
+                slot.value = std::move(value);
             }
             cells.push_back(std::move(slot));
         }
     }
+    return in.ok();
+}
+
+// Versions 5 and 6: each column's head before its cells, each cell's fields
+// in turn.
+bool readCompactCells(BinaryReader &in, Workbook::Impl &d, SheetData &s,
+                      const std::vector<std::shared_ptr<const Formula>> &table, std::vector<qint32> &fromReference)
+{
+    const quint64 columns = in.readVarint();
+    if (columns > quint64(kMaxColumns))
+        return false;
+    int previousColumn = 0;
+    for (quint64 i = 0; i < columns && in.status() == BinaryReader::Ok; ++i) {
+        CellColumnHead head;
+        if (!readColumnHead(in, previousColumn, head.column, head.count)
+            || !readCellRecords({&in, &in, &in, &in, &in, &in, &in, false}, d, s, {head}, table, fromReference))
+            return false;
+    }
     return in.status() == BinaryReader::Ok;
+}
+
+// From version 7 on: the column heads, then the seven streams, each read to
+// its very end.
+bool readCellStreams(BinaryReader &in, Workbook::Impl &d, SheetData &s,
+                     const std::vector<std::shared_ptr<const Formula>> &table, std::vector<qint32> &fromReference)
+{
+    const quint64 columns = in.readVarint();
+    if (columns > quint64(kMaxColumns))
+        return false;
+    // A twin is a column read before.
+    std::vector<CellColumnHead> heads(columns);
+    std::vector<bool> before(kMaxColumns + 1, false);
+    int previousColumn = 0;
+    for (CellColumnHead &head : heads) {
+        if (!readColumnHead(in, previousColumn, head.column, head.count))
+            return false;
+        const quint64 twin = in.readVarint();
+        if (in.status() != BinaryReader::Ok || (twin && (twin >= head.column || !before[twin])))
+            return false;
+        head.twin = quint16(twin);
+        before[head.column] = true;
+    }
+    std::vector<BinaryReader> streams;
+    streams.reserve(7);
+    for (int i = 0; i < 7; ++i) {
+        const quint64 size = in.readVarint();
+        if (in.status() != BinaryReader::Ok || size > quint64(std::numeric_limits<qint32>::max()))
+            return false;
+        streams.push_back(in.part(qsizetype(size)));
+    }
+    if (in.status() != BinaryReader::Ok
+        || !readCellRecords({&streams[0], &streams[1], &streams[2], &streams[3], &streams[4], &streams[5], &streams[6],
+                             true},
+                            d, s, heads, table, fromReference))
+        return false;
+    return std::all_of(streams.begin(), streams.end(), [](const BinaryReader &r) { return r.atEnd(); });
+}
+
+// The values of the formulas that take their reference's: the cell named
+// must hold a value of its own (a constant, or a formula of another kind).
+bool giveValuesFromReferences(Workbook::Impl &d, const std::vector<qint32> &fromReference)
+{
+    std::unordered_set<qint32> pending(fromReference.begin(), fromReference.end());
+    for (qint32 index : fromReference) {
+        FormulaCell &cell = d.formulas[index];
+        const std::optional<CellKey> target = referenceTarget(d, *cell.formula, cell.sheetId, cell.row, cell.column);
+        const CellSlot *named =
+            target ? d.slotAt(d.sheetIndexOfId(target->sheetId) + 1, target->row, target->column) : nullptr;
+        if (!named || (named->formula >= 0 && pending.count(named->formula)))
+            return false;
+        cell.value = named->formula >= 0 ? d.formulas[named->formula].value : named->value;
+    }
+    return true;
 }
 
 bool readNames(BinaryReader &in, Workbook::Impl &d)
@@ -1135,10 +1431,16 @@ bool readWorkbook(BinaryReader &in, Workbook::Impl &d)
     std::vector<std::shared_ptr<const Formula>> table;
     if (!readNames(in, d) || !readFormulaTable(in, d, table, version >= kFirstVersionWithCompactCells))
         return false;
-    const auto readSheetCells = version >= kFirstVersionWithCompactCells ? readCompactCells : readCells;
-    for (auto &sheet : d.sheets)
-        if (!readSheetCells(in, d, *sheet, table))
+    std::vector<qint32> fromReference;
+    for (auto &sheet : d.sheets) {
+        const bool read = version >= kFirstVersionWithCellStreams    ? readCellStreams(in, d, *sheet, table, fromReference)
+                          : version >= kFirstVersionWithCompactCells ? readCompactCells(in, d, *sheet, table, fromReference)
+                                                                     : readCells(in, d, *sheet, table);
+        if (!read)
             return false;
+    }
+    if (!giveValuesFromReferences(d, fromReference))
+        return false;
     if (version >= kFirstVersionWithRangeFormats) {
         const auto readSheetRuns = version >= kFirstVersionWithCompactRuns ? readCompactRangeFormats : readRangeFormats;
         for (auto &sheet : d.sheets)

@@ -264,11 +264,14 @@ TEST(WorkbookFile, DamagedNumbersAreRefused)
         integer(o, arguments);
     };
     // A reference token to the second sheet (kind 5), the SUM call with two
-    // arguments (kind 9), the number cell (head byte: kind 1, the previous
-    // cell's format, its eight bytes) and the formula's constant.
+    // arguments (kind 9), the number cell's eight bytes, the streams of the
+    // first sheet's row gaps (three cells a row apart) and head bytes (the
+    // number's first: kind 1 with the previous cell's format) and the
+    // formula's constant.
     const QByteArray reference = bytesOf([&](BinaryWriter &o) { token(o, 5, 0), integer(o, 1); });
     const QByteArray sum = bytesOf([&](BinaryWriter &o) { token(o, 9, 2), o << QStringLiteral("SUM"); });
-    const QByteArray number = bytesOf([](BinaryWriter &o) { o << quint8(0x09) << 4242.5 / 3; });
+    const QByteArray number = bytesOf([](BinaryWriter &o) { o << 4242.5 / 3; });
+    const QByteArray heads = QByteArray::fromHex("0301010105" "09");
     const QByteArray constant = bytesOf([&](BinaryWriter &o) { token(o, 0, 0), o << 1234.5; });
     const struct
     {
@@ -285,11 +288,11 @@ TEST(WorkbookFile, DamagedNumbersAreRefused)
          bytesOf([&](BinaryWriter &o) { token(o, 9, 5), o << QStringLiteral("SUM"); })},
         {"fewer arguments than pushed", sum,
          bytesOf([&](BinaryWriter &o) { token(o, 9, 1), o << QStringLiteral("SUM"); })},
-        {"a NaN in a number cell", number, bytesOf([](BinaryWriter &o) { o << quint8(0x09) << std::nan(""); })},
-        {"an infinity in a number cell", number, bytesOf([](BinaryWriter &o) { o << quint8(0x09) << INFINITY; })},
-        {"a number form that does not exist", number,
-         bytesOf([](BinaryWriter &o) { o << quint8(0xF9) << 4242.5 / 3; })},
-        {"a cell kind that does not exist", number, bytesOf([](BinaryWriter &o) { o << quint8(0x0F) << 4242.5 / 3; })},
+        {"a NaN in a number cell", number, bytesOf([](BinaryWriter &o) { o << std::nan(""); })},
+        {"an infinity in a number cell", number, bytesOf([](BinaryWriter &o) { o << INFINITY; })},
+        {"a number form that does not exist", heads, QByteArray::fromHex("0301010105" "F9")},
+        {"a number taken from a twin the column has not", heads, QByteArray::fromHex("0301010105" "C9")},
+        {"a cell kind that does not exist", heads, QByteArray::fromHex("0301010105" "0F")},
         {"a NaN constant in a formula", constant, bytesOf([&](BinaryWriter &o) { token(o, 0, 0), o << std::nan(""); })},
     };
     for (const auto &c : cases) {
@@ -311,8 +314,9 @@ TEST(WorkbookFile, DamagedNumbersAreRefused)
     EXPECT_EQ(book.setValue(1, 1, 1, Value(-INFINITY)), SheetError::BadArgument);
 }
 
-// Files written by earlier versions still read: "everything-v4.vts" is
-// buildEverything() as version 4 wrote it (cells as fixed records), and
+// Files written by earlier versions still read: "everything-v6.vts" is
+// buildEverything() as version 6 wrote it (each cell's fields in turn),
+// "everything-v4.vts" the same as version 4 wrote it (cells as fixed records), and
 // "everything-v1.vts" the same as version 1 wrote it, without range formats
 // (the formatted blanks lost theirs), first page numbers or black and white,
 // which read with their defaults.
@@ -322,7 +326,7 @@ TEST(WorkbookFile, PreviousVersionStillReads)
     {
         const char *file;
         bool version1;
-    } cases[] = {{"everything-v4.vts", false}, {"everything-v1.vts", true}};
+    } cases[] = {{"everything-v6.vts", false}, {"everything-v4.vts", false}, {"everything-v1.vts", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         Workbook expected;
@@ -344,6 +348,64 @@ TEST(WorkbookFile, PreviousVersionStillReads)
         read.setNumber(1, 1, 1, 100);
         EXPECT_DOUBLE_EQ(read.number(1, 1, 2), 200.196);
     }
+}
+
+// A formula made of one reference stores no value when its cell holds the
+// same, and a number equal to a twin column's on its row stores no payload;
+// both read back exactly, while a formula's stale value or a value of a
+// formula naming such a formula is kept as written. A bill of references to
+// the tree sheet and its copies of the tree's prices shrink to almost
+// nothing.
+TEST(WorkbookFile, ValuesOfReferencesAndTwinColumnsReadBackExactly)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("refs.vts"));
+    Workbook written;
+    written.insertSheets(2, 1);
+    const int rows = 40;
+    for (int r = 1; r <= rows; ++r) {
+        const double price = r % 7 == 0 ? -0.0 : r * 1.37 / 3;
+        written.setNumber(1, r, 1, price);
+        written.setNumber(1, r, 2, r % 5 == 0 ? price + 1 : price); // a twin of column A, but for every fifth row
+        ASSERT_EQ(written.setFormula(1, r, 3, QStringLiteral("A%1").arg(r)), SheetError::None);
+        ASSERT_EQ(written.setFormula(1, r, 4, QStringLiteral("C%1").arg(r)), SheetError::None);
+        ASSERT_EQ(written.setFormula(2, r + 3, 1, QStringLiteral("Sheet1!$B$%1").arg(r)), SheetError::None);
+        written.setText(1, r, 5, r % 2 ? QStringLiteral("L%1").arg(r) : QString());
+        ASSERT_EQ(written.setFormula(2, r + 3, 2, QStringLiteral("Sheet1!E%1").arg(r)), SheetError::None);
+    }
+    written.recalcAll();
+    // A stale value: the formula no longer shows its cell's number.
+    written.setAutoRecalc(false);
+    written.setNumber(1, 3, 1, 999.25);
+    ASSERT_EQ(written.write(path), SheetError::None);
+    // The first row's price is written once, in A: B and D (a formula naming
+    // a formula of one reference) take it from their twin column A, C and the
+    // second sheet's column A from their references.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    BinaryWriter price;
+    price << 1.37 / 3;
+    EXPECT_EQ(file.readAll().count(price.bytes()), 1);
+
+    Workbook read;
+    ASSERT_EQ(read.read(path), SheetError::None);
+    for (int s = 1; s <= 2; ++s)
+        for (int r = 1; r <= rows + 3; ++r)
+            for (int c = 1; c <= 5; ++c) {
+                SCOPED_TRACE(QStringLiteral("%1!%2").arg(s).arg(cellAddressText(r, c)).toStdString());
+                const Value a = written.value(s, r, c), b = read.value(s, r, c);
+                EXPECT_EQ(a, b);
+                if (a.isNumber() && b.isNumber())
+                    EXPECT_EQ(std::bit_cast<quint64>(a.number()), std::bit_cast<quint64>(b.number()));
+                if (a.isText() && b.isText())
+                    EXPECT_EQ(a.text().isNull(), b.text().isNull());
+                EXPECT_EQ(written.formula(s, r, c), read.formula(s, r, c));
+            }
+    EXPECT_EQ(read.number(1, 3, 3), 3 * 1.37 / 3);
+    read.setAutoRecalc(true);
+    read.recalcAll();
+    EXPECT_EQ(read.number(1, 3, 4), 999.25);
+    EXPECT_EQ(read.number(2, 8, 1), 5 * 1.37 / 3 + 1);
 }
 
 // Cells are stored in a few bytes each (a row gap, a head byte, numbers as
