@@ -4,6 +4,7 @@
 #include "sheet_geometry.h"
 
 #include <QHash>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 
@@ -72,7 +73,38 @@ Qt::Alignment verticalFlags(VerticalAlignment alignment)
     return Qt::AlignBottom;
 }
 
+bool isGeneralFormat(const QString &code)
+{
+    return code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
+
+QString numberTextToFit(const QString &text, double value, bool general,
+                        const std::function<double(const QString &)> &widthOf, double width)
+{
+    if (widthOf(text) <= width)
+        return text;
+    const qsizetype mark = std::max(text.lastIndexOf(u','), text.lastIndexOf(u'.'));
+    if (general && mark >= 0 && !text.contains(u'E', Qt::CaseInsensitive)) {
+        for (qsizetype decimals = text.size() - mark - 2; decimals >= 0; --decimals) {
+            QString shorter = QString::number(value, 'f', int(decimals));
+            if (shorter.contains(u'.')) {
+                while (shorter.endsWith(u'0'))
+                    shorter.chop(1);
+                if (shorter.endsWith(u'.'))
+                    shorter.chop(1);
+            }
+            if (shorter == QLatin1String("-0"))
+                shorter = QStringLiteral("0");
+            shorter.replace(u'.', text.at(mark));
+            if (widthOf(shorter) <= width)
+                return shorter;
+        }
+    }
+    const double hash = widthOf(QStringLiteral("#"));
+    return QString(hash > 0 ? std::max(1, int(width / hash)) : 1, u'#');
+}
 
 struct CellPainter::Impl
 {
@@ -212,6 +244,12 @@ void CellPainter::paintContent(QPainter &painter, const QRectF &rect, const QRec
         break;
     }
     default:
+        if (value.isNumber() && !(flags & Qt::TextWordWrap) && format.horizontal != HorizontalAlignment::Fill) {
+            const QFontMetricsF metrics(painter.font());
+            text = numberTextToFit(text, value.number(), isGeneralFormat(format.numberFormat),
+                                   [&metrics](const QString &t) { return metrics.horizontalAdvance(t); },
+                                   area.width());
+        }
         painter.drawText(area, flags, text);
         break;
     }

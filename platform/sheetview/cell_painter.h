@@ -11,6 +11,8 @@
 
 #include <QRectF>
 
+#include <functional>
+
 class QPainter;
 
 namespace kz::sheet {
@@ -21,6 +23,13 @@ struct CellPaintOptions
     bool blackAndWhite = false;        // fills dropped, every colour black
     bool showZeroValues = true;
 };
+
+// The text of a number for a cell `width` wide, `widthOf` measuring a text:
+// the text itself when it fits; in the General format, the number rounded to
+// as many decimals as fit; otherwise "#" across the width. A number is never
+// drawn clipped, where "-0,0403" would read ",0403".
+QString numberTextToFit(const QString &text, double value, bool general,
+                        const std::function<double(const QString &)> &widthOf, double width);
 
 class CellPainter
 {

@@ -1,6 +1,7 @@
 // Paints a small formatted sheet offscreen and checks a few pixels: a fill,
 // a border and where texts land in their cells.
 #include "platform/sheet/cell_address.h"
+#include "cell_painter.h"
 #include "sheet_view.h"
 #include "test_printers.h"
 
@@ -175,3 +176,33 @@ TEST_F(SheetRenderTest, DrawnLinesAreDrawnBetweenTheirFractionalCells)
 
 } // namespace
 } // namespace kz::sheet
+
+// A number wider than its cell is never drawn clipped: in the General format
+// its decimals are rounded away until it fits, otherwise (or when its whole
+// part does not fit) the cell shows "#" across its width.
+TEST(NumberTextToFit, RoundsGeneralNumbersAndFillsTheRestWithHashes)
+{
+    const auto characters = [](const QString &text) { return double(text.size()); };
+    const struct
+    {
+        const char *text;
+        double value;
+        bool general;
+        double width;
+        const char *shown;
+    } cases[] = {
+        {"-0,040344775", -0.040344775, true, 12, "-0,040344775"},
+        {"-0,040344775", -0.040344775, true, 7, "-0,0403"},
+        {"-0,040344775", -0.040344775, true, 2, "0"},
+        {"1.5", 1.49, true, 2, "1"},
+        {"123456,75", 123456.75, true, 7, "123457"},
+        {"123456,75", 123456.75, true, 5, "#####"},
+        {"1 128 875,76", 1128875.76, false, 10, "##########"},
+        {"1,5E+20", 1.5e20, true, 4, "####"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(kz::sheet::numberTextToFit(QString::fromUtf8(c.text), c.value, c.general, characters, c.width),
+                  QString::fromUtf8(c.shown));
+    }
+}
