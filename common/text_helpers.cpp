@@ -125,6 +125,19 @@ QString ProperCase(const QString &text)
     return result;
 }
 
+QString CapitaliseWords(const QString &text)
+{
+    QString result = text.toLower();
+    bool wordStart = true;
+    for (QChar &c : result) {
+        if (wordStart && c.isLetter())
+            c = c.toUpper();
+        // An apostrophe is inside its word: "d'angle", not "D'Angle".
+        wordStart = !c.isLetterOrNumber() && c != QLatin1Char('\'') && c != QChar(0x2019);
+    }
+    return result;
+}
+
 QString TrimBlanks(const QString &text)
 {
     qsizetype first = 0;

@@ -22,6 +22,10 @@ QString TrimBlanks(const QString &text);
 // Proper case: the first letter of every word upper case, the others lower
 // case; words are separated by blanks, tabs and line breaks.
 QString ProperCase(const QString &text);
+// Each word capitalised: the first letter of every run of letters, digits
+// and apostrophes upper case, the others lower case ("[murs]" gives "[Murs]",
+// "d'angle" gives "D'angle"); the bookmarks' texts are shown so.
+QString CapitaliseWords(const QString &text);
 // The same done on the caller's value itself; the text is also returned. A
 // null value (an empty database field) stays null and gives an empty text.
 QString QuotesToApostrophesVar(QVariant &value);

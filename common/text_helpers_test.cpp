@@ -97,5 +97,20 @@ TEST(RandomMultipleOf13, StaysInRangeAndDividesBy13)
     }
 }
 
+TEST(CapitaliseWords, UpperCasesTheFirstLetterOfEachWordAndLowersTheRest)
+{
+    const struct { const char *text, *shown; } cases[] = {
+        {"PARPAING 2 [murs]", "Parpaing 2 [Murs]"},
+        {"béton à 150 KG,coulé", "Béton À 150 Kg,Coulé"},
+        {"12345,678|ligne 3", "12345,678|Ligne 3"},
+        {"chainage d'angle, l’enduit", "Chainage D'angle, L’enduit"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CapitaliseWords(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown));
+    }
+}
+
 } // namespace
 } // namespace kz

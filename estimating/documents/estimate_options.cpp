@@ -7,6 +7,7 @@
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/settings_file.h"
+#include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/window_registry.h"
 #include "platform/sys/system_colours.h"
@@ -405,19 +406,6 @@ QString readCurrencyCode(const QString &stored)
     return code;
 }
 
-// Proper case: the first letter of each word upper case, the rest lower case.
-QString properCase(const QString &text)
-{
-    QString result = text.toLower();
-    bool wordStart = true;
-    for (QChar &c : result) {
-        if (wordStart && c.isLetter())
-            c = c.toUpper();
-        wordStart = !c.isLetterOrNumber();
-    }
-    return result;
-}
-
 QString asRead(TextRead read, const QString &stored)
 {
     switch (read) {
@@ -425,7 +413,7 @@ QString asRead(TextRead read, const QString &stored)
     case TextRead::AsStored: return stored;
     case TextRead::Currency: return readCurrencyCode(stored);
     case TextRead::Upper: return stored.trimmed().toUpper();
-    case TextRead::Bookmark: return properCase(stored.trimmed());
+    case TextRead::Bookmark: return CapitaliseWords(stored.trimmed());
     }
     return stored;
 }
