@@ -2,6 +2,7 @@
 
 #include "command_bar.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QCursor>
@@ -10,6 +11,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QWidgetAction>
 
@@ -77,9 +79,14 @@ private:
         if (QStringList(tool.listEntries()) != comboEntries(combo)) {
             combo.clear();
             combo.addItems(tool.listEntries());
+            // The list opens as wide as its longest entry, however narrow the box.
+            QAbstractItemView &list = *combo.view();
+            list.setMinimumWidth(list.sizeHintForColumn(0) + list.verticalScrollBar()->sizeHint().width());
         }
         combo.setCurrentIndex(tool.listIndex());
         combo.setEditText(tool.text());
+        // A text longer than the box shows from its start.
+        combo.lineEdit()->setCursorPosition(0);
         combo.setToolTip(tool.toolTip());
     }
 

@@ -2,8 +2,10 @@
 
 #include "command_bar.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -86,6 +88,19 @@ TEST_F(CommandBarViewTest, ComboBoxesFollowTheComboTool)
     ASSERT_EQ(combos.size(), 1);
     EXPECT_EQ(combos.first()->count(), 2);
     EXPECT_EQ(combos.first()->currentText(), QString("12"));
+}
+
+TEST_F(CommandBarViewTest, AComboListsItsLongEntriesWholeAndShowsItsTextFromTheStart)
+{
+    window.show();
+    const QString longEntry = QStringLiteral("Chainage d'angle en béton armé coulé ... [Murs]");
+    bar.tool("ID_Size")->addListEntry("10");
+    bar.tool("ID_Size")->addListEntry(longEntry);
+    bar.tool("ID_Size")->setListIndex(1);
+    QComboBox &combo = *view->toolBar("General")->findChild<QComboBox *>();
+    ASSERT_LT(combo.width(), combo.fontMetrics().horizontalAdvance(longEntry)) << "a box narrower than its entry";
+    EXPECT_GE(combo.view()->minimumWidth(), combo.fontMetrics().horizontalAdvance(longEntry));
+    EXPECT_EQ(combo.lineEdit()->cursorPosition(), 0);
 }
 
 TEST_F(CommandBarViewTest, ClosingAToolBarClosesItsBand)
