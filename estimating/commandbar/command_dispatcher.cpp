@@ -37,6 +37,12 @@ CommandRegistry &commandRegistry()
     return registry;
 }
 
+CommandRegistry &comboChangeRegistry()
+{
+    static CommandRegistry registry;
+    return registry;
+}
+
 void commitOnlyInMinuteViews()
 {
     const View view = WhereAmI();
@@ -69,6 +75,22 @@ void SSToolBarsROREV_ToolClick(const DispatcherHost &host, const QString &toolId
     // key in "KZV.INI" from the id's fourth character on.
     if (category == QLatin1String(kRecentFileMark) && host.openRecentFile)
         host.openRecentFile(toolId.mid(3));
+    if (host.setStatusMessage)
+        host.setStatusMessage(QStringLiteral(" "));
+}
+
+void SSToolBarsROREV_ComboChange(const DispatcherHost &host, const QString &toolId)
+{
+    // The bar's own changes of a list raise no choice.
+    if (CommandBarReady == 0)
+        return;
+    if (const CommandRegistry::Action *action = comboChangeRegistry().find(toolId)) {
+        try {
+            (*action)();
+        } catch (const db::Error &error) {
+            ReportOperationFailure(error.number(), error.description());
+        }
+    }
     if (host.setStatusMessage)
         host.setStatusMessage(QStringLiteral(" "));
 }

@@ -41,6 +41,9 @@ private:
 };
 
 CommandRegistry &commandRegistry();
+// The rows of the combo tools: a choice in a combo's list runs the row of
+// its id, registered by the subsystem that owns the combo.
+CommandRegistry &comboChangeRegistry();
 
 // The category that marks the recent-file tools "ID_RecentFile1" to
 // "ID_RecentFile4": a click on such a tool opens the file its entry names.
@@ -56,6 +59,8 @@ struct DispatcherHost
 
 // A click on the tool `toolId` of category `category` (SSToolBarsROREV_ToolClick).
 void SSToolBarsROREV_ToolClick(const DispatcherHost &host, const QString &toolId, const QString &category);
+// A choice in the list of the combo tool `toolId` (SSToolBarsROREV_ComboChange).
+void SSToolBarsROREV_ComboChange(const DispatcherHost &host, const QString &toolId);
 
 // Commits the active window's minute transaction without opening the next one
 // ("commit only"), in the views that keep one (M and N).

@@ -72,6 +72,25 @@ void MainBarChanges::setText(const char *toolId, const QString &text)
         t->setText(text);
 }
 
+void MainBarChanges::setList(const char *toolId, const QStringList &entries)
+{
+    bar::Tool *t = tool(QString::fromUtf8(toolId));
+    if (!t)
+        return;
+    t->clearList();
+    t->setText(QString());
+    for (const QString &entry : entries)
+        t->addListEntry(entry);
+    if (!entries.isEmpty())
+        t->setListIndex(0);
+}
+
+void MainBarChanges::setListIndex(const char *toolId, int index)
+{
+    if (bar::Tool *t = tool(QString::fromUtf8(toolId)))
+        t->setListIndex(index);
+}
+
 void MainBarChanges::setCaption(const char *toolId, const QString &caption, const QString &toolTip)
 {
     if (bar::Tool *t = tool(QString::fromUtf8(toolId))) {

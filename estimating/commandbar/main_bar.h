@@ -12,6 +12,7 @@
 #include "platform/bar/command_bar.h"
 
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 
 namespace kz {
@@ -38,6 +39,11 @@ public:
     void setEnabled(const QString &toolId, bool enabled);
     // The text of a combo tool (the font and size boxes).
     void setText(const char *toolId, const QString &text);
+    // The list of a combo tool, its first entry selected (an empty text when
+    // the list is empty).
+    void setList(const char *toolId, const QStringList &entries);
+    // The entry of a combo tool's list shown as chosen.
+    void setListIndex(const char *toolId, int index);
     // The caption and tooltip of every instance of a tool.
     void setCaption(const char *toolId, const QString &caption, const QString &toolTip);
     bool isEnabled(const char *toolId) const;

@@ -1,5 +1,6 @@
 #include "minute_menu_commands.h"
 
+#include "bookmark_removal_dialog.h"
 #include "find_text_dialog.h"
 #include "glossary_window.h"
 #include "orientation_dialog.h"
@@ -12,12 +13,14 @@
 
 #include "common/message_table.h"
 #include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/commandbar/main_bar.h"
 #include "estimating/documents/estimate_file_commands.h"
 #include "estimating/documents/estimate_saving.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/minute/line_find.h"
+#include "estimating/minute/minute_bookmarks.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_menus.h"
@@ -349,8 +352,28 @@ void addModificationRowOutsideMinute()
     });
 }
 
+// Bookmarks in view M: one is added on the cursor's line, or the removal
+// dialog lists them; a choice in the bar's list reaches one once the list
+// has closed.
+void addBookmarkRows()
+{
+    addMinuteRow(QStringLiteral("ID_AddBookmark"), [](EstimateContext &estimate, MinuteEditGrid &grid, int) {
+        CommitAndBeginTrans(estimate, true, QString());
+        AddBookmark(estimate, grid);
+    }, 0);
+    addMinuteWindowRow(QStringLiteral("ID_RemoveBookmark"),
+                       [](Poste &window) { RemoveZeBookmark(window.estimate(), &window); });
+    comboChangeRegistry().add(QStringLiteral("ID_Bookmark"), [] {
+        auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+        const bar::Tool *combo = mainCommandBar()->tool(QStringLiteral("ID_Bookmark"));
+        if (window && combo)
+            window->reachBookmarkLater(combo->listIndex());
+    });
+}
+
 void registerMinuteMenuCommands()
 {
+    addBookmarkRows();
     addModificationRowOutsideMinute();
     addCompactingSaveRow(QStringLiteral("ID_Optimiserledeviscourant"), false);
     addCompactingSaveRow(QStringLiteral("ID_RepairCurrentEstimate"), true);

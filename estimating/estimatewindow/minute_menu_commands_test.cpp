@@ -12,7 +12,9 @@
 #include "estimating/minute/line_clipboard.h"
 #include "estimating/minute/like_lines_carry.h"
 #include "estimating/minute/line_find.h"
+#include "estimating/minute/minute_bookmarks.h"
 #include "estimating/minute/minute_cursor.h"
+#include "estimating/commandbar/main_bar.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_menus.h"
 #include "estimating/minute/minute_state.h"
@@ -444,6 +446,115 @@ TEST_F(MinuteEditMenuTest, StatisticsHandOverTheSelectedLinesOrTheWholeMinute)
         EXPECT_EQ(grid.handed.RecapLastLine, c.handedLast);
         EXPECT_EQ(grid.handed.RecapSellingTotal, 0) << "the grid shows no selling price";
     }
+}
+
+// Bookmarks on the lines of a real window: each marks its line with its
+// stamp, the slots stay packed in the order the bookmarks were made, and the
+// bar's list follows.
+class MinuteBookmarkTest : public MinuteEditMenuTest
+{
+protected:
+    QStringList listed() { return mainCommandBar()->tool(QStringLiteral("ID_Bookmark"))->listEntries(); }
+    double stampOf(Poste &window, const QString &task, int line)
+    {
+        db::Recordset row = window.estimate().WPRObject().openRecordset(
+            QStringLiteral("SELECT FreeUSERNumField60 FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+            {task, line}, db::RecordsetType::Snapshot);
+        return row.eof() ? -1 : row.value(0).toDouble();
+    }
+    void bookmark(Poste &window, int line)
+    {
+        const sheet::Workbook &book = window.estimate().workbook(kMinuteWorkbook);
+        window.minuteView().grid().setActiveCell(rowOfMinuteLine(book, kFondations, line), 5);
+        MinuteViewEditGrid grid(window.estimate(), window.minuteView());
+        AddBookmark(window.estimate(), grid);
+    }
+    void reach(Poste &window, int slot)
+    {
+        MinuteViewEditGrid grid(window.estimate(), window.minuteView());
+        reachBookmark(window.estimate(), grid, slot);
+    }
+};
+
+TEST_F(MinuteBookmarkTest, ABookmarkMarksItsLineOnceAndTheSlotsStayPacked)
+{
+    Poste &window = openMinute(QStringLiteral("Bookmarks.DEV"), QStringLiteral("Ligne "), 4);
+    window.estimate().WPRObject().execute(
+        QStringLiteral("UPDATE Minute SET Description = ? WHERE TaskIndex = ? AND LineNumber = 4"),
+        {QStringLiteral("Béton de propreté dosé à 150 kg, coulé en place"), kFondations});
+    window.minuteView().reload();
+    EXPECT_FALSE(mainCommandBar()->tool(QStringLiteral("ID_Bookmark"))->isEnabled());
+
+    bookmark(window, 1);
+    bookmark(window, 4);
+    const QString line1 = QStringLiteral("Ligne 1 [Fondations]");
+    const QString line4 = QStringLiteral("Béton De Propreté Dosé À 150 Kg, Coul... [Fondations]");
+    EXPECT_EQ(listed(), (QStringList{line1, line4})) << "41 characters and more are cut to 37";
+    EXPECT_EQ(mainCommandBar()->tool(QStringLiteral("ID_Bookmark"))->listIndex(), 1);
+    EXPECT_TRUE(mainCommandBar()->tool(QStringLiteral("ID_Bookmark"))->isEnabled());
+    EXPECT_EQ(window.estimate().document().NeedToSave, -1);
+    const double first = stampOf(window, kFondations, 1);
+    EXPECT_GT(first, 0);
+    EXPECT_NE(first, stampOf(window, kFondations, 4));
+
+    // Marked again, line 1 keeps one bookmark, with a new stamp, in the slot it freed.
+    bookmark(window, 1);
+    EXPECT_EQ(listed(), (QStringList{line1, line4}));
+    EXPECT_NE(stampOf(window, kFondations, 1), first);
+    EXPECT_EQ(ReadSignetsDeCetteForme(window.estimate(), 2), QString());
+
+    // The task's line 0 takes no bookmark.
+    const sheet::Workbook &book = window.estimate().workbook(kMinuteWorkbook);
+    window.minuteView().grid().setActiveCell(rowOfMinuteLine(book, kFondations, 0), 5);
+    MinuteViewEditGrid grid(window.estimate(), window.minuteView());
+    AddBookmark(window.estimate(), grid);
+    EXPECT_EQ(listed().size(), 2);
+
+    // The first removed, the second moves to slot 0.
+    removeBookmark(window.estimate(), 0);
+    EXPECT_EQ(listed(), QStringList{line4});
+    EXPECT_TRUE(ReadSignetsDeCetteForme(window.estimate(), 0)
+                    .endsWith(QStringLiteral("|Béton de propreté dosé à 150 kg, coul... [Fondations]")))
+        << ReadSignetsDeCetteForme(window.estimate(), 0).toStdString();
+    EXPECT_EQ(ReadSignetsDeCetteForme(window.estimate(), 1), QString());
+
+    // All 25 slots used: the 26th is refused and nothing changes.
+    for (int slot = 1; slot < kBookmarkSlots; ++slot)
+        WriteSignetsDeCetteForme(window.estimate(), slot, QStringLiteral("1,000000|Autre %1").arg(slot));
+    bookmark(window, 2);
+    EXPECT_EQ(bed.prompts().messageTexts().last(), QStringLiteral("<6842>"));
+    EXPECT_EQ(stampOf(window, kFondations, 2), 0);
+    removeAllBookmarks(window.estimate());
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_FALSE(mainCommandBar()->tool(QStringLiteral("ID_Bookmark"))->isEnabled());
+}
+
+TEST_F(MinuteBookmarkTest, ABookmarkLeadsToItsLineInAnotherTaskAndALostOneGoes)
+{
+    Poste &window = openMinute(QStringLiteral("Reach.DEV"), QStringLiteral("Ligne "), 30);
+    bookmark(window, 3);
+    bookmark(window, 25);
+    // The line moves: the stamp travels with it.
+    window.estimate().WPRObject().execute(
+        QStringLiteral("UPDATE Minute SET TaskIndex = ?, LineNumber = 3 WHERE TaskIndex = ? AND LineNumber = 25"),
+        {kMurs, kFondations});
+    window.minuteView().reload();
+
+    reach(window, 1);
+    EXPECT_EQ(window.estimate().document().TaskCurrentlyOpen, kMurs);
+    const sheet::Workbook &book = window.estimate().workbook(kMinuteWorkbook);
+    EXPECT_EQ(window.minuteView().grid().activeRow(), rowOfMinuteLine(book, kMurs, 3));
+
+    reach(window, 0);
+    EXPECT_EQ(window.estimate().document().TaskCurrentlyOpen, kFondations);
+    EXPECT_EQ(window.minuteView().grid().activeRow(), rowOfMinuteLine(book, kFondations, 3));
+
+    // Its line deleted, the bookmark is told lost and leaves the list.
+    window.estimate().WPRObject().execute(
+        QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber = 3"), {kFondations});
+    reach(window, 0);
+    EXPECT_EQ(bed.prompts().messageTexts().last(), QStringLiteral("<4281>"));
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("Ligne 25 [Fondations]")});
 }
 
 } // namespace

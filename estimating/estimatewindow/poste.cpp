@@ -7,6 +7,7 @@
 #include "recalc_wiring.h"
 #include "format_bar.h"
 #include "minute_view.h"
+#include "minute_menu_commands.h"
 #include "grid_pointers.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/commandbar/main_bar.h"
@@ -19,6 +20,7 @@
 #include "estimating/documents/document_host.h"
 #include "estimating/quotation/tree_cell_commit.h"
 #include "estimating/quotation/rollup_memory.h"
+#include "estimating/minute/minute_bookmarks.h"
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/documents/estimate_file_commands.h"
@@ -81,6 +83,7 @@ private:
 constexpr int kCloseDelay = 100;   // Timer7, ms
 constexpr int kFinishDelay = 1000; // Timer8, ms
 constexpr int kOnTopDelay = 1000;  // Timer9, ms
+constexpr int kBookmarkDelay = 250; // Timer12, ms: the bar's list closes first
 
 // The tree's events reach the task tree subsystem through the window, which
 // knows where the mouse is and what the screen shows.
@@ -422,6 +425,9 @@ void Poste::buildWidgets()
     m_timer8.setSingleShot(true);
     m_timer8.setInterval(kFinishDelay);
     connect(&m_timer8, &QTimer::timeout, this, [this] { Timer8_Timer(); });
+    m_timer12.setSingleShot(true);
+    m_timer12.setInterval(kBookmarkDelay);
+    connect(&m_timer12, &QTimer::timeout, this, [this] { Timer12_Timer(); });
     m_timer9.setSingleShot(true);
     m_timer9.setInterval(kOnTopDelay);
     connect(&m_timer9, &QTimer::timeout, this, [this] { Timer9_Timer(); });
@@ -555,6 +561,7 @@ void Poste::EmulateFormLoading()
         showHeadingsOfSheet();
         layOutPanels();
         m_quotationView->refresh();
+        FillTheBookmarkBox(*m_estimate);
         m_timer8.start();
     } catch (const EstimateLoadError &error) {
         m_loadingFailed = true;
@@ -715,6 +722,7 @@ void Poste::Form_Activate()
         // The tool set of the view and the list of windows follow the active window.
         refreshDocumentCommandBar();
         showHeadingsOfSheet();
+        FillTheBookmarkBox(*m_estimate);
         layOutPanels();
         CommandBarReady = -1;
     }
@@ -768,6 +776,22 @@ void Poste::Timer7_Timer()
     if (view != View::E)
         commitAndBeginTransaction();
     closeEstimate();
+}
+
+void Poste::reachBookmarkLater(int slot)
+{
+    TheBMKToReach = slot;
+    m_timer12.start();
+}
+
+// The bookmark chosen in the bar's list is reached once the list has closed.
+void Poste::Timer12_Timer()
+{
+    m_timer12.stop();
+    if (TheWhereAmI() != View::M)
+        return;
+    MinuteViewEditGrid grid(*m_estimate, *m_minuteView);
+    reachBookmark(*m_estimate, grid, TheBMKToReach);
 }
 
 void Poste::Timer8_Timer()
@@ -977,6 +1001,7 @@ void Poste::unloadWindow()
     m_timer7.stop();
     m_timer8.stop();
     m_timer9.stop();
+    m_timer12.stop();
     if (m_minuteView)
         m_minuteView->stopTimers();
     // A pending roll-up would run on the closed database.

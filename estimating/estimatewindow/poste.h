@@ -102,6 +102,9 @@ public:
     void Form_Deactivate();
     void Timer7_Timer();
     void Timer8_Timer();
+    // A bookmark chosen in the bar's list: slot `slot` is reached by Timer12.
+    void reachBookmarkLater(int slot);
+    void Timer12_Timer();
     // Brings the main window and this window to the front after a companion
     // program ran; Timer9 hands the focus back a second later.
     void GiveFocusToOtherWindow();
@@ -195,6 +198,8 @@ private:
     QTimer m_timer7;
     QTimer m_timer8;
     QTimer m_timer9;
+    QTimer m_timer12;
+    int TheBMKToReach = 0; // the bookmark slot Timer12 reaches
     QTimer m_hoverTimer;
     QTimer m_stabiloTimer;
     int m_hoverShownTop = -1; // twips; -1 while the hover box is hidden

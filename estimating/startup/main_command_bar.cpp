@@ -62,6 +62,8 @@ MainCommandBar::MainCommandBar(QMainWindow &window) : m_window(window)
     QObject::connect(&m_bar, &bar::CommandBar::toolClick, &m_bar, [this](bar::Tool *tool) {
         SSToolBarsROREV_ToolClick(dispatcherHost, tool->id(), tool->category());
     });
+    QObject::connect(&m_bar, &bar::CommandBar::comboChange, &m_bar,
+                     [this](bar::Tool *tool) { SSToolBarsROREV_ComboChange(dispatcherHost, tool->id()); });
 }
 
 MainCommandBar::~MainCommandBar()

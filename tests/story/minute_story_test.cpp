@@ -16,8 +16,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace kz;
 
@@ -54,6 +58,19 @@ protected:
         workspace.commitTrans();
         database.close();
         return path;
+    }
+
+    // What the user does in the bookmark removal dialog, once its list is
+    // filled and its buttons can be clicked.
+    void inRemovalDialog(std::function<void(QWidget &)> act)
+    {
+        inNextModalWindow([act](QWidget &dialog) {
+            auto *remove = dialog.findChild<QPushButton *>(QStringLiteral("Command1"));
+            ASSERT_TRUE(remove);
+            EXPECT_FALSE(remove->isEnabled()) << "the buttons wait for the list";
+            ASSERT_TRUE(QTest::qWaitFor([remove] { return remove->isEnabled(); }, 2000));
+            act(dialog);
+        }, "kz::RemoveBookmark");
     }
 
     QString lineUnderCursor()
@@ -214,4 +231,91 @@ TEST_F(MinuteStory, TheMarkerPenColoursARowOfTheBillThatStaysColouredAfterSaving
     clickCell(reopened, 3);
     wait(400);
     EXPECT_EQ(billLook(reopened, 3).pattern, billLook(reopened - 1, 3).pattern);
+}
+
+// The user marks a line of "Murs" and one of "Fondations" with the Edit
+// menu's bookmark command, goes back to each from the other task through the
+// bar's bookmark list, finds both again after saving and reopening, then
+// takes them away in the removal dialog: the chosen one, then all.
+TEST_F(MinuteStory, BookmarksLeadBackToTheirLinesAreSavedWithTheEstimateAndAreRemovedInTheirDialog)
+{
+    const QString murs = QStringLiteral("Parpaing 2 [Murs]"), fondations = QStringLiteral("Ligne 3 [Fondations]");
+    startProgram();
+    const QString path = colleaguesEstimate();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_FALSE(toolEnabled("ID_Bookmark")) << "no bookmark yet";
+
+    clickTask(QStringLiteral("Murs"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    QTest::keyClick(&grid(), Qt::Key_Down);
+    ASSERT_EQ(lineUnderCursor(), QStringLiteral("Parpaing 2"));
+    click("ID_AddBookmark");
+    EXPECT_EQ(toolList("ID_Bookmark"), QStringList{murs});
+    EXPECT_TRUE(toolEnabled("ID_Bookmark"));
+
+    clickTask(QStringLiteral("Fondations"));
+    wait(50);
+    ASSERT_EQ(lineUnderCursor(), QStringLiteral("Ligne 1"));
+    QTest::keyClick(&grid(), Qt::Key_Down);
+    QTest::keyClick(&grid(), Qt::Key_Down);
+    ASSERT_EQ(lineUnderCursor(), QStringLiteral("Ligne 3"));
+    click("ID_AddBookmark");
+    EXPECT_EQ(toolList("ID_Bookmark"), (QStringList{murs, fondations}));
+    EXPECT_EQ(toolText("ID_Bookmark"), fondations) << "the new bookmark shows in the list";
+
+    // From "Fondations", the first bookmark leads back to "Murs".
+    choose("ID_Bookmark", 0);
+    wait(400);
+    EXPECT_EQ(estimate().document().TaskCurrentlyOpen, QStringLiteral("0101020000000000"));
+    EXPECT_EQ(lineUnderCursor(), QStringLiteral("Parpaing 2"));
+    snapshot("bookmark-reached");
+
+    // Saved with the estimate, they are there when it is opened again.
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    const QString saved = QFile::exists(dataFile(QStringLiteral("Colleague.DVZ"))) ? dataFile(QStringLiteral("Colleague.DVZ")) : path;
+    const QList<QStringList> stored = archiveRows(
+        saved, QStringLiteral("SELECT OptionTextLabel, OptionTextValue FROM OptionsTextTable "
+                              "WHERE OptionTextLabel LIKE 'Bookmark%' ORDER BY OptionTextLabel"));
+    ASSERT_EQ(stored.size(), 25);
+    EXPECT_TRUE(stored[0][1].endsWith(QStringLiteral("|") + murs)) << stored[0][1].toStdString();
+    EXPECT_TRUE(stored[1][1].endsWith(QStringLiteral("|") + fondations)) << stored[1][1].toStdString();
+    EXPECT_EQ(stored[2][1], QString());
+    m_prompts->queueFile(saved);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(toolList("ID_Bookmark"), (QStringList{murs, fondations}));
+    clickTask(QStringLiteral("Murs"));
+    click("ID_Minutes");
+    ASSERT_EQ(lineUnderCursor(), QStringLiteral("Parpaing 1"));
+    choose("ID_Bookmark", 1);
+    wait(400);
+    EXPECT_EQ(estimate().document().TaskCurrentlyOpen, QStringLiteral("0101010000000000"));
+    EXPECT_EQ(lineUnderCursor(), QStringLiteral("Ligne 3"));
+
+    // The removal dialog: first the chosen bookmark, then all that are left.
+    QStringList listed;
+    inRemovalDialog([&listed](QWidget &dialog) {
+        snapshotOf(dialog, "bookmark-removal");
+        auto *list = dialog.findChild<QListWidget *>(QStringLiteral("List1"));
+        for (int row = 0; row < list->count(); ++row)
+            listed << list->item(row)->text();
+        list->setCurrentRow(0);
+        dialog.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    });
+    click("ID_RemoveBookmark");
+    EXPECT_EQ(listed, (QStringList{murs, fondations}));
+    EXPECT_EQ(toolList("ID_Bookmark"), QStringList{fondations});
+    inRemovalDialog([](QWidget &dialog) { dialog.findChild<QPushButton *>(QStringLiteral("Command3"))->click(); });
+    click("ID_RemoveBookmark");
+    EXPECT_TRUE(toolList("ID_Bookmark").isEmpty());
+    EXPECT_EQ(toolText("ID_Bookmark"), QString());
+    EXPECT_FALSE(toolEnabled("ID_Bookmark"));
+    // With none left, the dialog says so and closes.
+    click("ID_RemoveBookmark");
+    EXPECT_TRUE(m_prompts->messageTexts().contains(msg(1345))) << m_prompts->messageTexts().join('|').toStdString();
 }

@@ -110,6 +110,22 @@ void Story::click(const char *toolId)
     QCoreApplication::processEvents();
 }
 
+void Story::choose(const char *toolId, int entry)
+{
+    m_program->commandBar().bar().notifyComboChange(QString::fromUtf8(toolId), entry);
+    QCoreApplication::processEvents();
+}
+
+QStringList Story::toolList(const char *toolId)
+{
+    return m_program->commandBar().bar().tool(QString::fromUtf8(toolId))->listEntries();
+}
+
+QString Story::toolText(const char *toolId)
+{
+    return m_program->commandBar().bar().tool(QString::fromUtf8(toolId))->text();
+}
+
 bool Story::toolPressed(const char *toolId)
 {
     return m_program->commandBar().bar().tool(QString::fromUtf8(toolId))->isChecked();

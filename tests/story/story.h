@@ -55,6 +55,12 @@ protected:
     // Clicks a tool of the command bar (a menu entry or a button) and lets the
     // events it posted run.
     void click(const char *toolId);
+    // Chooses entry `entry` in the list of a combo tool of the command bar.
+    void choose(const char *toolId, int entry);
+    // The entries a combo tool of the command bar lists.
+    QStringList toolList(const char *toolId);
+    // The text a combo tool of the command bar shows.
+    QString toolText(const char *toolId);
     // What a tool of the command bar shows: pressed (a state tool), enabled.
     bool toolPressed(const char *toolId);
     bool toolEnabled(const char *toolId);
