@@ -13,6 +13,7 @@
 #include "common/path_helpers.h"
 #include "common/program_end.h"
 #include "common/settings_file.h"
+#include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
@@ -115,18 +116,6 @@ QString withoutFileNameCharacters(QString text)
     return text;
 }
 
-QString properCaseWords(const QString &text)
-{
-    QString result = text.toLower();
-    bool wordStart = true;
-    for (QChar &c : result) {
-        if (wordStart && c.isLetter())
-            c = c.toUpper();
-        wordStart = c.isSpace();
-    }
-    return result;
-}
-
 // The name proposed for an unnamed estimate: its quotation number and title.
 QString proposedName(EstimateDocument &document)
 {
@@ -137,7 +126,7 @@ QString proposedName(EstimateDocument &document)
             return {};
         const QString number = rows.value(u"QUO-QuotationNumber").toString().trimmed();
         const QString title = withoutFileNameCharacters(rows.value(u"QUO-Title").toString().trimmed().left(25));
-        return withoutFileNameCharacters(properCaseWords((number + kBlank + title).trimmed()));
+        return withoutFileNameCharacters(ProperCase((number + kBlank + title).trimmed()));
     } catch (const db::Error &) {
         return {};
     }
