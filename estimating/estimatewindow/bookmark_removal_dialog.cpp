@@ -2,12 +2,14 @@
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
+#include "common/window_helpers.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/minute/minute_bookmarks.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,7 +51,15 @@ RemoveBookmark::RemoveBookmark(EstimateContext &estimate, QWidget *parent) : QDi
     m_timer1.setSingleShot(true);
     m_timer1.setInterval(kFillDelay);
     connect(&m_timer1, &QTimer::timeout, this, &RemoveBookmark::Timer1_Timer);
+    adjustSize();
+    centreOnScreen();
     m_timer1.start();
+}
+
+void RemoveBookmark::centreOnScreen()
+{
+    const QRect area = screen()->availableGeometry();
+    move(CenteredLeft(area.left(), area.width(), width()), CenteredTop(area.top(), area.height(), height()));
 }
 
 void RemoveBookmark::Timer1_Timer()
@@ -65,6 +75,7 @@ void RemoveBookmark::Timer1_Timer()
     // Wide enough for the longest text, within the screen.
     m_list->setMinimumWidth(std::min(m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() + 4, kWidestList));
     adjustSize();
+    centreOnScreen();
     for (QPushButton *button : {m_remove, m_removeAll, m_cancel})
         button->setEnabled(true);
 }

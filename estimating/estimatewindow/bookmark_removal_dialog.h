@@ -21,6 +21,7 @@ public:
     explicit RemoveBookmark(EstimateContext &estimate, QWidget *parent = nullptr);
 
 private:
+    void centreOnScreen();
     void Timer1_Timer();
     void removeChosen();
     void removeAll();
