@@ -149,6 +149,12 @@ void EstimateContext::saveEstimate()
         s->saveEstimate();
 }
 
+void EstimateContext::quotationSelectionChanged()
+{
+    if (EstimateSubsystems *s = subsystems("quotationSelectionChanged: no subsystems installed"))
+        s->quotationSelectionChanged();
+}
+
 void EstimateContext::GiveFocusTOActiveControl()
 {
     if (d->hooks.giveFocus)

@@ -134,6 +134,10 @@ public:
     virtual void saveEstimate() = 0;
     // Marks the estimate changed as the documents do (SetNeedToSave).
     virtual void setNeedToSave() = 0;
+    // Runs the quotation grid's selection-change handler as if the grid had
+    // raised it (F1Book1_SelChange 0): the tree, the task and the bar's tools
+    // follow the cell under the cursor.
+    virtual void quotationSelectionChanged() = 0;
 };
 
 class EstimateContext
@@ -205,6 +209,8 @@ public:
     void rollUpPrices();
     // Saves the estimate as the save command does.
     void saveEstimate();
+    // The quotation grid's selection-change handler, run by code (the window's).
+    void quotationSelectionChanged();
     void GiveFocusTOActiveControl();
     void processEvents();
     void showProgress(const QString &label2, const QString &label3);

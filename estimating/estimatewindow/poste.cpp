@@ -66,7 +66,10 @@ namespace {
 class PosteSubsystems : public EstimateSubsystems
 {
 public:
-    explicit PosteSubsystems(Poste &window) : m_window(window) {}
+    PosteSubsystems(Poste &window, sheet::SheetViewListener &quotationGrid)
+        : m_window(window), m_quotationGrid(quotationGrid)
+    {
+    }
     void readCurrentTask() override { ReadInformation(m_window.estimate(), false); }
     void rollUpPrices() override { rollUpWindowPrices(m_window.estimate(), false); }
     void saveEstimate() override
@@ -75,9 +78,11 @@ public:
         estimateFileCommand(4);
     }
     void setNeedToSave() override { kz::SetNeedToSave(m_window); }
+    void quotationSelectionChanged() override { m_quotationGrid.selectionChanged(); }
 
 private:
     Poste &m_window;
+    sheet::SheetViewListener &m_quotationGrid;
 };
 
 constexpr int kCloseDelay = 100;   // Timer7, ms
@@ -450,7 +455,7 @@ void Poste::buildWidgets()
     m_quotationView->setListener(m_gridEvents.get());
     m_environmentView->setListener(m_environmentEvents.get());
 
-    m_estimate->installSubsystems(std::make_shared<PosteSubsystems>(*this));
+    m_estimate->installSubsystems(std::make_shared<PosteSubsystems>(*this, *m_gridEvents));
     EstimateWindowHooks &hooks = m_estimate->hooks();
     hooks.quotationCursor = [this] {
         return GridCursor{m_estimate->quotation().currentSheet(), m_quotationView->activeRow(),
@@ -800,7 +805,7 @@ void Poste::Timer8_Timer()
     m_estimate->readCurrentTask();
     GiveFocusTOActiveControl();
     // The window's grid reports its cell once, so the bar and the tree follow it.
-    m_gridEvents->selectionChanged();
+    m_estimate->quotationSelectionChanged();
     m_viewTabs->setEnabled(true);
     GiveFocusTOActiveControl();
     UpdateCBOFontAndSize(*m_estimate, m_quotationView->activeRow(), m_quotationView->activeColumn());

@@ -234,6 +234,9 @@ void X_CollapseExpandSpreadSheet(EstimateContext &estimate, int FirstLineCollaps
     estimate.processEvents();
     estimate.processEvents();
     sync.LastTreeSheetRow = 0;
+    // The grid's own handler did not run while code moved the cursor: the
+    // bar's tools and the task follow the node's row now.
+    estimate.quotationSelectionChanged();
     ResetTreePosition(estimate, true, false);
     estimate.redrawQuotation();
 }

@@ -34,8 +34,9 @@ void ResetTreePosition(EstimateContext &estimate, bool ForceChange, bool PassAwa
 // Shows (Expand) or hides the tree-sheet rows of a node's descendants, from
 // the position of its first child to that of its last descendant; in view A
 // only, the rows of collapsed sub-branches staying hidden. Nothing is done
-// while a task is being created or the outline is being synchronised; the
-// tree then follows the sheet again.
+// while a task is being created or the outline is being synchronised; then
+// the quotation grid's selection-change handler runs on the node's row (the
+// bar's tools follow it) and the tree follows the sheet again.
 void X_CollapseExpandSpreadSheet(EstimateContext &estimate, int FirstLineCollapsed, int LastLineCollapsed,
                                  bool Expand);
 // Collapses the tree's nodes whose rows are hidden on the tree sheet (with

@@ -116,6 +116,24 @@ TEST_F(QuotationStory, ACollapsedBranchIsSavedAndOpensCollapsed)
     EXPECT_TRUE(estimate().quotation().isRowHidden(1, rowOfTask(QStringLiteral("Fondations"))));
 }
 
+TEST_F(QuotationStory, CollapsingABranchBringsTheTaskAndTheToolsOfItsRow)
+{
+    makePricedEstimate(QStringLiteral("Outils.DVZ"));
+    // A label typed on the tree sheet: the cursor stays on its cell, and the
+    // clipboard tools the edit held wait for the next move.
+    typeInto(rowOfTask(QStringLiteral("Murs")), kLabel, QStringLiteral("Murs porteurs"));
+    ASSERT_EQ(selectedTask(), QStringLiteral("Murs porteurs"));
+    ASSERT_FALSE(toolEnabled("ID_Copy"));
+
+    clickBranchSign(QStringLiteral("Gros oeuvre"));
+    EXPECT_TRUE(grid().workbook()->isRowHidden(1, rowOfTask(QStringLiteral("Murs porteurs"))));
+    EXPECT_EQ(selectedTask(), QStringLiteral("Gros oeuvre"));
+    EXPECT_EQ(grid().activeRow(), rowOfTask(QStringLiteral("Gros oeuvre")));
+    for (const char *tool : {"ID_Copy", "ID_Cut", "ID_Paste", "ID_Effacer"})
+        EXPECT_TRUE(toolEnabled(tool)) << tool << " follows the branch's row";
+    snapshot("collapsed_branch");
+}
+
 TEST_F(QuotationStory, ASavedEstimateOpensAsSavedAndARebuildWaitsForTheCalculation)
 {
     const QString path = makePricedEstimate(QStringLiteral("Rebâti.DVZ"));

@@ -250,6 +250,18 @@ void Story::clickTask(const QString &text)
     QCoreApplication::processEvents();
 }
 
+void Story::clickBranchSign(const QString &text)
+{
+    tree::TreeView &view = treeView();
+    const QModelIndex index = findText(*view.model(), {}, text);
+    if (!index.isValid())
+        throw std::runtime_error("no task " + text.toStdString() + " in the tree");
+    view.scrollTo(index);
+    const QRect rect = view.visualRect(index);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(rect.left() - view.indentation() / 2, rect.center().y()));
+    QCoreApplication::processEvents();
+}
+
 QStringList Story::treeOutline()
 {
     QStringList lines;

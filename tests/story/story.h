@@ -80,6 +80,8 @@ protected:
 
     // Clicks the node of the tree whose label is `text`.
     void clickTask(const QString &text);
+    // Clicks the sign before that node, which collapses or expands its branch.
+    void clickBranchSign(const QString &text);
     // The labels of the tree, depth first, indented by two blanks a level.
     QStringList treeOutline();
     // The label of the selected node.
