@@ -160,9 +160,6 @@ const LineCheck kChecks[] = {
 
 } // namespace
 
-int FindOptions = kFindOptionsAtStart;
-int LineCheckOptions = kLineCheckOptionsAtStart;
-
 LineFindState &lineFindState(EstimateContext &estimate)
 {
     return estimate.subsystemState<LineFindState>();

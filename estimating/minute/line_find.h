@@ -7,31 +7,16 @@
 // task is never tested, nor, while kinds are shown as columns, a hidden
 // sub-line (EncodingFreeNumField 2).
 
+#include "estimating/estimate/run_choices.h"
+
 #include <QString>
 
 namespace kz {
 
 class EstimateContext;
 
-// FindOptions bits: the fields searched, then the options.
-namespace FindOption {
-enum : int {
-    Description = 1, Unit = 2, Reference = 4, Familly = 8, Supplier = 16, UserDefinedField = 32,
-    MatchCase = 64, WholeWord = 128, AllTasks = 256,
-};
-}
-// LineCheckOptions: bits 1 to 1024 the checks, 2048 the open task only.
-inline constexpr int kCheckOpenTaskOnly = 2048;
-
-// The options of the searches, shared by every window for the whole run
-// (the dialogs show the last choice): the text search's fields and options,
-// and the checks (first: the type, the kind and the description checks).
-extern int FindOptions;
-extern int LineCheckOptions;
-// The choices each run of the program starts from (the main window's load
-// sets them): the description searched, and the three checks above.
-inline constexpr int kFindOptionsAtStart = FindOption::Description;
-inline constexpr int kLineCheckOptionsAtStart = 1 | 2 | 32;
+// The searches read their options from FindOptions and LineCheckOptions
+// (estimate/run_choices.h), which the dialogs set.
 
 // What a window keeps of its searches.
 struct LineFindState

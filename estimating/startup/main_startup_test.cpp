@@ -10,7 +10,7 @@
 #include "common/start_up_folders.h"
 #include "common/databases/estimate_database.h"
 #include "common/databases/rights_and_discounts.h"
-#include "estimating/minute/line_find.h"
+#include "estimating/estimate/run_choices.h"
 #include "estimating/startup/main_command_bar.h"
 #include "common/folders.h"
 #include "common/program_end.h"
@@ -138,12 +138,13 @@ TEST_F(StartUpTest, AnEmptyCommandLineShowsTheSplashOverTheMainWindow)
 
 TEST_F(StartUpTest, EachRunStartsFromTheFirstChoicesOfTheSearchesAndReadsTheDiscountContextAgain)
 {
-    FindOptions = 0;
-    LineCheckOptions = 0;
+    FindOptions = LineCheckOptions = TaskCheckOptions = ReplaceFieldsMask = 0;
     DiscountInfoLoaded = true;
     std::unique_ptr<ROREV> window(Main(QStringLiteral("/tmp/none.dvz")));
     EXPECT_EQ(FindOptions, 1) << "the description is searched";
     EXPECT_EQ(LineCheckOptions, 35);
+    EXPECT_EQ(TaskCheckOptions, 91);
+    EXPECT_EQ(ReplaceFieldsMask, 3903);
     EXPECT_FALSE(DiscountInfoLoaded);
     // The key combos of the nomenclature hold their fixed keys.
     EXPECT_EQ(window->commandBar().bar().tool(QStringLiteral("ID_KeyOne"))->listCount(), 7);

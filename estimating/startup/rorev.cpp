@@ -17,7 +17,7 @@
 #include "common/workbook_files.h"
 #include "common/user_prompts.h"
 #include "common/window_helpers.h"
-#include "estimating/minute/line_find.h"
+#include "estimating/estimate/run_choices.h"
 #include "estimating/tasktree/task_labels.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
@@ -101,6 +101,7 @@ void ROREV::MDIForm_Load(const QString &commandLine)
     DiscountInfoLoaded = false;
     QFile::remove(handOffFilePath());
     setStatusMessage(QStringLiteral(" "));
+    ReplaceFieldsMask = kReplaceFieldsMaskAtStart;
 
     if (!m_instanceLock.acquire()) {
         if (commandLine.isEmpty())
@@ -121,6 +122,7 @@ void ROREV::MDIForm_Load(const QString &commandLine)
     m_commandBar->localize();
     FindOptions = kFindOptionsAtStart;
     LineCheckOptions = kLineCheckOptionsAtStart;
+    TaskCheckOptions = kTaskCheckOptionsAtStart;
     WindowsDisabled = 0;
 
     // The default estimates file left by an installation, or the one chosen
