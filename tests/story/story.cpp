@@ -236,29 +236,32 @@ void outline(const QAbstractItemModel &model, const QModelIndex &parent, int dep
     }
 }
 
+// The node of the tree whose label is `text`, scrolled into sight: where it
+// stands on the tree's viewport.
+QRect nodeInSight(tree::TreeView &view, const QString &text)
+{
+    const QModelIndex index = findText(*view.model(), {}, text);
+    if (!index.isValid())
+        throw std::runtime_error("no task " + text.toStdString() + " in the tree");
+    view.scrollTo(index);
+    return view.visualRect(index);
+}
+
 } // namespace
 
 void Story::clickTask(const QString &text)
 {
     tree::TreeView &view = treeView();
-    const QModelIndex index = findText(*view.model(), {}, text);
-    if (!index.isValid())
-        throw std::runtime_error("no task " + text.toStdString() + " in the tree");
-    view.scrollTo(index);
-    const QRect rect = view.visualRect(index);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, nodeInSight(view, text).center());
     QCoreApplication::processEvents();
 }
 
 void Story::clickBranchSign(const QString &text)
 {
     tree::TreeView &view = treeView();
-    const QModelIndex index = findText(*view.model(), {}, text);
-    if (!index.isValid())
-        throw std::runtime_error("no task " + text.toStdString() + " in the tree");
-    view.scrollTo(index);
-    const QRect rect = view.visualRect(index);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(rect.left() - view.indentation() / 2, rect.center().y()));
+    const QRect node = nodeInSight(view, text);
+    // The sign stands in the indentation just before the node's picture.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(node.left() - view.indentation() / 2, node.center().y()));
     QCoreApplication::processEvents();
 }
 
