@@ -137,10 +137,10 @@ void EstimateContext::readCurrentTask()
         s->readCurrentTask();
 }
 
-void EstimateContext::rollUpPrices()
+void EstimateContext::rollUpPrices(bool redrawEveryRow)
 {
     if (EstimateSubsystems *s = subsystems("rollUpPrices: no subsystems installed"))
-        s->rollUpPrices();
+        s->rollUpPrices(redrawEveryRow);
 }
 
 void EstimateContext::saveEstimate()

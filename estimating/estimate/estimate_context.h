@@ -128,8 +128,11 @@ public:
     virtual ~EstimateSubsystems() = default;
     // Reads the current task into the window (the task record's ReadInformation 0).
     virtual void readCurrentTask() = 0;
-    // The roll-up of every price through the tree (CalcAllAndUpdate).
-    virtual void rollUpPrices() = 0;
+    // The roll-up of every price through the tree (CalcAllAndUpdate); with
+    // `redrawEveryRow`, every task's row is redrawn from its record, not only
+    // those of the tasks the run changed (after records changed behind the
+    // sheet, as an undo does).
+    virtual void rollUpPrices(bool redrawEveryRow) = 0;
     // Saves the estimate through the command of the current view.
     virtual void saveEstimate() = 0;
     // Marks the estimate changed as the documents do (SetNeedToSave).
@@ -206,7 +209,7 @@ public:
     // Reads the current task into the window (the task subsystem's ReadInformation).
     void readCurrentTask();
     // Rolls every price up the tree and redraws the tree sheet (the quotation's roll-up).
-    void rollUpPrices();
+    void rollUpPrices(bool redrawEveryRow = false);
     // Saves the estimate as the save command does.
     void saveEstimate();
     // The quotation grid's selection-change handler, run by code (the window's).

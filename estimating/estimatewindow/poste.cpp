@@ -71,7 +71,10 @@ public:
     {
     }
     void readCurrentTask() override { ReadInformation(m_window.estimate(), false); }
-    void rollUpPrices() override { rollUpWindowPrices(m_window.estimate(), false); }
+    void rollUpPrices(bool redrawEveryRow) override
+    {
+        rollUpWindowPrices(m_window.estimate(), false, redrawEveryRow);
+    }
     void saveEstimate() override
     {
         CurrentWindowIndex = qint16(m_window.QuotationID());

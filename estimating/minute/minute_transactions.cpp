@@ -79,6 +79,9 @@ void RollBackTheTrans(EstimateContext &estimate)
         return;
     // Undoing automatic modifications may change which kind rows are shown.
     const bool modificationsUndone = state.undoCommandText == msg(4737);
+    // These two commands change the lines of other tasks than the open one,
+    // whose records the rollback puts back behind the tree sheet's rows.
+    const bool otherTasksUndone = modificationsUndone || state.undoCommandText == msg(5830);
     {
         const WindowsDisabledGuard disabled;
         db::Workspace &workspace = estimate.MyWorkspace();
@@ -103,6 +106,8 @@ void RollBackTheTrans(EstimateContext &estimate)
         }
         if (!estimate.document().TaskCurrentlyOpen.isEmpty())
             MinuteRecalcTask(estimate, false, false);
+        if (otherTasksUndone)
+            estimate.rollUpPrices(true);
         estimate.window().NeedEnvirRefresh = -1;
     }
     estimate.GiveFocusTOActiveControl();

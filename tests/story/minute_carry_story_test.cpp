@@ -123,6 +123,13 @@ TEST_F(MinuteCarryStory, ABlocksNewPriceIsCarriedToEveryTaskUsingIt)
     EXPECT_EQ(priceShown(QStringLiteral("Bloc béton 20")), QStringLiteral("8,00"));
     click("ID_Annuler");
     EXPECT_EQ(priceShown(QStringLiteral("Bloc béton 20")), QStringLiteral("2,00"));
+    // The tree sheet shows the tasks' totals from before the undone carry:
+    // 10 x 2 + 1 x 30 for the foundations, 100 x 2 + 5 x 8 for the walls.
+    click("ID_Gestionnairedeposte");
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+    EXPECT_EQ(estimate().quotation().number(1, rowOfTask(QStringLiteral("Fondations")), 6), 50);
+    EXPECT_EQ(estimate().quotation().number(1, rowOfTask(QStringLiteral("Murs")), 6), 240);
+    EXPECT_EQ(estimate().quotation().number(1, rowOfTask(QStringLiteral("Murs")), 5), 240);
 
     click("ID_Save");
     click("ID_Fermerdevis");
