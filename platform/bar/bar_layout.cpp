@@ -9,8 +9,8 @@
 // The layout file format, version 1.
 //
 // UTF-8 text, lines ending with LF (a CR before it is ignored), one record a
-// line, fields separated by a TAB. In names and ids a backslash, a TAB and a
-// line break are written as "\\", "\t" and "\n".
+// line, fields separated by a TAB. In names and ids a backslash, a TAB, a
+// line break and a carriage return are written as "\\", "\t", "\n" and "\r".
 //
 //     KZATB        1
 //     setting      PersonalizedMenus   0
@@ -56,7 +56,9 @@ QString escaped(const QString &text)
             out += QStringLiteral("\\t");
         else if (c == QLatin1Char('\n'))
             out += QStringLiteral("\\n");
-        else if (c != QLatin1Char('\r'))
+        else if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else
             out += c;
     }
     return out;
@@ -74,6 +76,7 @@ QString unescaped(const QString &text)
         const QChar next = text.at(++i);
         out += next == QLatin1Char('t') ? QChar(QLatin1Char('\t'))
              : next == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
+             : next == QLatin1Char('r') ? QChar(QLatin1Char('\r'))
                                         : next;
     }
     return out;

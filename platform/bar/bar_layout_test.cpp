@@ -49,6 +49,7 @@ TEST(BarLayout, ASavedLayoutLoadsBackAsTheSameBar)
     saved.band("General")->setVisible(false);
     saved.tool("ID_File")->setMenuEntries({"ID_Print", separatorEntry(), separatorEntry()});
     saved.addBand(QStringLiteral("Tab\there")); // names are escaped
+    saved.addBand(QStringLiteral("General\r"));  // another band than "General"
     ASSERT_TRUE(saveLayout(saved, path));
 
     CommandBar loaded;
