@@ -326,11 +326,12 @@ void writeSellingPrices(RowContext &c, bool parent)
     }
 }
 
-// A number written only when the cell does not hold it already.
+// A number written only when the cell does not hold it already. A roll-up
+// rewrites some 50,000 cells: the value, mostly new, is read first.
 void putNumber(sheet::Workbook &book, int row, int column, double value)
 {
-    if (!book.hasFormula(kTreeSheet, row, column) && book.cellType(kTreeSheet, row, column) == sheet::CellType::Number
-        && book.number(kTreeSheet, row, column) == value)
+    const sheet::Value current = book.value(kTreeSheet, row, column);
+    if (current.isNumber() && current.number() == value && !book.hasFormula(kTreeSheet, row, column))
         return;
     book.setNumber(kTreeSheet, row, column, value);
 }

@@ -315,8 +315,12 @@ void Workbook::Impl::computeFormula(int f)
     Value result;
     try {
         const std::shared_ptr<const Formula> formula = cell.formula; // kept alive while it runs
-        const Argument r = evaluateFormula(*formula, *this, sheet, cell.row, cell.column);
-        result = r.isRange() ? scalar(r) : r.value();
+        if (const std::optional<Value> referenced = singleReferenceValue(*formula, sheet, cell.row, cell.column)) {
+            result = *referenced;
+        } else {
+            const Argument r = evaluateFormula(*formula, *this, sheet, cell.row, cell.column);
+            result = r.isRange() ? scalar(r) : r.value();
+        }
     } catch (...) {
         frames.pop_back();
         formulas[f].state = FormulaState::Dirty;
@@ -330,6 +334,23 @@ void Workbook::Impl::computeFormula(int f)
         valuesChanged(done.sheetId);
     done.value = std::move(result);
     done.state = FormulaState::Clean;
+}
+
+// A formula made of one reference to one cell ("=Arborescence!F12", most of
+// a bill) is that cell's value, as the evaluator would give it, without
+// running the evaluator; nothing for any other formula.
+std::optional<Value> Workbook::Impl::singleReferenceValue(const Formula &formula, int sheet, int row, int column) const
+{
+    if (formula.tokens.size() != 1 || formula.tokens[0].kind != TokenKind::Reference)
+        return std::nullopt;
+    const Token &t = formula.tokens[0];
+    if (t.flags & kDeletedRef)
+        return Value(ErrorCode::Ref);
+    const int target = t.sheet >= 0 ? sheetIndexOfId(t.sheet) : sheet;
+    const int targetRow = absoluteRow(t.first, row), targetColumn = absoluteColumn(t.first, column);
+    if (target < 0 || targetRow < 1 || targetRow > kMaxRows || targetColumn < 1 || targetColumn > kMaxColumns)
+        return Value(ErrorCode::Ref);
+    return cellValue(target, targetRow, targetColumn);
 }
 
 const Value &Workbook::Impl::formulaValue(int f)

@@ -319,3 +319,44 @@ TEST(Recalculation, ExactLookupsFollowEveryChangeOfTheirTable)
         checkLookups();
     }
 }
+
+// A formula made of one reference shows its cell's value as any formula
+// reading the cell would: a blank as 0, a text, an error, a value computed
+// first when its cell is dirty, #REF! once the cell is deleted, and a cell
+// naming itself is a circle.
+TEST(Recalculation, AFormulaOfOneReferenceShowsItsCellsValue)
+{
+    Workbook book;
+    book.insertSheets(2, 1);
+    book.setText(2, 2, 2, QStringLiteral("Murs"));
+    book.setFormula(1, 3, 1, QStringLiteral("1/0"));
+    book.setFormula(1, 4, 1, QStringLiteral("A5*3"));
+    book.setNumber(1, 5, 1, 7);
+    const struct
+    {
+        const char *formula;
+        Value shown, throughPlus; // the reference alone, and "+0" after it
+    } cases[] = {
+        {"A1", Value(0.0), Value(0.0)},
+        {"Sheet2!B2", Value(QStringLiteral("Murs")), Value(ErrorCode::Value)},
+        {"$A$3", Value(ErrorCode::Div0), Value(ErrorCode::Div0)},
+        {"A4", Value(21.0), Value(21.0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula);
+        ASSERT_EQ(book.setFormula(1, 1, 3, QString::fromLatin1(c.formula)), SheetError::None);
+        ASSERT_EQ(book.setFormula(1, 1, 4, QString::fromLatin1(c.formula) + QStringLiteral("+0")), SheetError::None);
+        EXPECT_EQ(book.value(1, 1, 3), c.shown);
+        EXPECT_EQ(book.value(1, 1, 4), c.throughPlus);
+    }
+    // A dirty cell is computed before the reference reads it.
+    ASSERT_EQ(book.setFormula(1, 1, 3, QStringLiteral("A4")), SheetError::None);
+    book.setNumber(1, 5, 1, 10);
+    EXPECT_EQ(book.number(1, 1, 3), 30);
+    // The referenced row deleted: #REF!.
+    book.deleteRows(1, 4, 1);
+    EXPECT_EQ(book.value(1, 1, 3), Value(ErrorCode::Ref));
+    // A cell naming itself is a circle, computed once without iteration.
+    ASSERT_EQ(book.setFormula(1, 6, 6, QStringLiteral("F6")), SheetError::None);
+    EXPECT_EQ(book.value(1, 6, 6), Value(0.0));
+}

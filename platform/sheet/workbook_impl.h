@@ -33,6 +33,7 @@
 #include <QHash>
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -273,6 +274,8 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     int sheetIndexOfId(int sheetId) const override;
     Argument nameResult(int nameId) override;
     Value cellValue(int sheet, int row, int column) const override;
+    // The value of a formula that is one reference to one cell; nothing for another formula.
+    std::optional<Value> singleReferenceValue(const Formula &formula, int sheet, int row, int column) const;
     void forEachCell(const RangeRef &range,
                      const std::function<void(int row, int column, const Value &)> &visit) const override;
     int callerSheet() const override;
