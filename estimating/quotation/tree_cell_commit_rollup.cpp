@@ -96,8 +96,10 @@ std::vector<int> everyPosition(EstimateContext &estimate)
 }
 
 // The roll-up and the redraw of the rows it changed; the current task is
-// read into the window by the caller.
-bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool RedrawEveryRow)
+// read into the window by the caller. With `computeLater` and automatic
+// calculation on, the formulas fed by the rows are left for the caller's
+// idle moment: the workbook computes any of them that is read before.
+bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool RedrawEveryRow, bool computeLater = false)
 {
     EstimateWindowState &w = estimate.window();
     // While the program itself loads or feeds the estimate, a run only redraws the tree sheet.
@@ -139,7 +141,8 @@ bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool Redraw
     for (const QuantityRewrite &rewrite : quantities)
         book.setNumber(kTreeSheet, treeSheetRowOfPosition(rewrite.position), TreeColumn::Quantity, rewrite.quantity);
     SetGlobalPVIsWrong(estimate, result.sellingPricesOutOfDate);
-    book.recalc();
+    if (!computeLater || !book.autoRecalc())
+        book.recalc();
     // The run left out what NoMessageAtAll suppresses.
     showRollupMessages(result.messages, prompts());
     return result.MsgErrorDisp;
@@ -165,11 +168,17 @@ void runDeferredRollUp(EstimateContext &estimate)
         // A new estimate holds its root and one task: its first typed price
         // rolls up like any other, rather than leaving the selling prices
         // out of date until a third task exists.
-        // The totals show at once; the records and the current task's
-        // reading follow on the window's next idle moment.
+        // The totals show at once. The records, the current task's reading
+        // and the formulas fed by the redrawn rows (a forced price can move
+        // every leaf's selling price, and the bill repeats them) follow on
+        // the window's next idle moment; a formula read before is computed
+        // when it is read.
         if (estimate.Catalog().count() > 0) {
-            rollUpAndRedraw(estimate, false, false);
-            flushRollupMemoryWhenIdle(estimate, [&estimate] { ReadInformation(estimate, false); });
+            rollUpAndRedraw(estimate, false, false, true);
+            flushRollupMemoryWhenIdle(estimate, [&estimate] {
+                estimate.quotation().recalc();
+                ReadInformation(estimate, false);
+            });
         } else
             SetGlobalPVIsWrong(estimate, true);
     } catch (const db::Error &error) {
