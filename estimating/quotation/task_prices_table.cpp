@@ -271,20 +271,29 @@ int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const
     return written;
 }
 
+TaskRowShape rowShapeOf(const TaskPrices &task)
+{
+    return {task.code,       task.bordText01, task.bordText02, task.bordValues[0],
+            task.optionMode, task.byTotal,    task.isAMinute};
+}
+
 RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory, const RollupSettings &settings,
                                     RollupRunState &state, std::vector<RolledUpTask> *changed,
                                     std::vector<QuantityRewrite> *quantities)
 {
     PriceRollup &rollup = memory.rollup(database, settings.PVMode > 0);
-    std::vector<TaskPrices> before;
-    if (changed)
-        before = rollup.tasks();
+    std::vector<TaskRowShape> before;
+    if (changed) {
+        before.reserve(rollup.tasks().size());
+        for (const TaskPrices &task : rollup.tasks())
+            before.push_back(rowShapeOf(task));
+    }
     RollupResult result = rollup.CalcAllAndUpdate(settings, state);
     if (changed) {
         changed->clear();
         changed->reserve(result.changedTasks.size());
         for (int index : result.changedTasks)
-            changed->push_back({std::move(before[size_t(index)]), rollup.task(index), rollup.hasChildren(index)});
+            changed->push_back({std::move(before[size_t(index)]), &rollup.task(index), rollup.hasChildren(index)});
     }
     if (quantities) {
         quantities->clear();

@@ -53,9 +53,22 @@ struct QuantityRewrite
     int position;    // WPRPosOnScreen
     double quantity; // as stored
 };
+// What makes a task's row drawn differently by the whole writer: kept of
+// every task before a roll-up, to be compared with the tasks it changed.
+struct TaskRowShape
+{
+    QString code, bordText01, bordText02;
+    std::optional<double> bordValue01;
+    int optionMode = 0;
+    bool byTotal = false, isAMinute = true;
+    bool operator==(const TaskRowShape &) const = default;
+};
+TaskRowShape rowShapeOf(const TaskPrices &task);
+
 struct RolledUpTask
 {
-    TaskPrices before, after;
+    TaskRowShape before;
+    const TaskPrices *after = nullptr; // the roll-up's own, until its next run
     bool hasChildren = false;
 };
 RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory, const RollupSettings &settings,

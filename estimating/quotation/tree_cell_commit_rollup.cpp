@@ -77,11 +77,11 @@ void redrawRolledUpRows(EstimateContext &estimate, const std::vector<RolledUpTas
     const int lastRow = treeSheetRowOfPosition(estimate.Catalog().count() - 1);
     std::vector<int> fromRecords;
     for (const RolledUpTask &task : changed) {
-        const int row = treeSheetRowOfPosition(task.after.position);
+        const int row = treeSheetRowOfPosition(task.after->position);
         if (row < kFirstTaskRow || row > lastRow)
             continue;
-        if (!writeRolledUpPrices(estimate, row, task.before, task.after, task.hasChildren))
-            fromRecords.push_back(task.after.position);
+        if (!writeRolledUpPrices(estimate, row, task.before, *task.after, task.hasChildren))
+            fromRecords.push_back(task.after->position);
     }
     redrawTreeRows(estimate, fromRecords);
 }

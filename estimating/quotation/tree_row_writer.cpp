@@ -1,6 +1,7 @@
 #include "tree_row_writer.h"
 #include "quotation_settings.h"
 #include "task_prices.h"
+#include "task_prices_table.h"
 
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimate/estimate_context.h"
@@ -420,14 +421,11 @@ void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, b
         book.setCurrentSheet(previousSheet);
 }
 
-bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskPrices &before, const TaskPrices &after,
+bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskRowShape &before, const TaskPrices &after,
                          bool hasChildren)
 {
     const EstimateWindowState &w = estimate.window();
-    if ((w.EnvirWord & kBillEditionLinkBit) || before.isAMinute != after.isAMinute || before.byTotal != after.byTotal
-        || before.optionMode != after.optionMode
-        || before.bordText01 != after.bordText01 || before.bordText02 != after.bordText02
-        || before.bordValues[0] != after.bordValues[0] || before.code != after.code)
+    if ((w.EnvirWord & kBillEditionLinkBit) || !(rowShapeOf(after) == before))
         return false;
     sheet::Workbook &book = estimate.quotation();
     const bool minuteColoured = after.totalPVFromMinute || book.number(kTreeSheet, row, TreeColumn::PVFromMinute) == -1;

@@ -21,6 +21,7 @@ void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, b
                              int &RowInSheet2ForReindexing, bool EnsurePositionning);
 
 struct TaskPrices;
+struct TaskRowShape;
 
 // Rewrites, from a task's prices in memory, the cells of its tree row `row`
 // that a price roll-up changes: the typed price, the coefficient, the level
@@ -31,7 +32,7 @@ struct TaskPrices;
 // task's), when the task became a parent or a leaf, when its pricing kind,
 // option mode or link changed, or when its price cell is coloured by a
 // selling price from the minute.
-bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskPrices &before, const TaskPrices &after,
+bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskRowShape &before, const TaskPrices &after,
                          bool hasChildren);
 
 // Makes the bill's style cells (rows 1 and 2 of columns 21 to 26) from the
