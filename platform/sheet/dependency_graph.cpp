@@ -163,6 +163,8 @@ void DependencyGraph::listeners(int sheetId, int row, int column, std::vector<in
         if (it == d->sheets.end())
             return;
         found = &it->second;
+        d->lastSheetId = sheetId;
+        d->lastSheet = &it->second;
     }
     const SheetListeners &s = *found;
     if (!s.cells[column].empty())

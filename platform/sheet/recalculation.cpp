@@ -194,7 +194,9 @@ void Workbook::Impl::markDirty(int f)
 void Workbook::Impl::cellChanged(int sheetId, int row, int column)
 {
     valuesChanged(sheetId);
-    std::vector<int> listeners;
+    // A roll-up writes some 25,000 cells in a row: no list is allocated per cell.
+    std::vector<int> &listeners = changedCellListeners;
+    listeners.clear();
     graph.listeners(sheetId, row, column, listeners);
     for (int f : listeners)
         markDirty(f);

@@ -192,6 +192,7 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     int nameDepth = 0;
     std::vector<int> cycleCells;
     std::vector<int> scratch;
+    std::vector<int> changedCellListeners; // cellChanged's, apart from markDirty's scratch
     std::vector<int> work;
 
     // Sheets (index from 1 as in the interface)
