@@ -327,14 +327,10 @@ void writeSellingPrices(RowContext &c, bool parent)
     }
 }
 
-// A number written only when the cell does not hold it already. A roll-up
-// rewrites some 50,000 cells: the value, mostly new, is read first.
+// A number written only when the cell does not hold it already.
 void putNumber(sheet::Workbook &book, int row, int column, double value)
 {
-    const sheet::Value current = book.value(kTreeSheet, row, column);
-    if (current.isNumber() && current.number() == value && !book.hasFormula(kTreeSheet, row, column))
-        return;
-    book.setNumber(kTreeSheet, row, column, value);
+    book.setNumberIfChanged(kTreeSheet, row, column, value);
 }
 
 // An amount, or NA() where the task's totals are stale.

@@ -3,6 +3,7 @@
 
 #include "workbook.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace kz::sheet;
@@ -359,4 +360,25 @@ TEST(Recalculation, AFormulaOfOneReferenceShowsItsCellsValue)
     // A cell naming itself is a circle, computed once without iteration.
     ASSERT_EQ(book.setFormula(1, 6, 6, QStringLiteral("F6")), SheetError::None);
     EXPECT_EQ(book.value(1, 6, 6), Value(0.0));
+}
+
+// A writer that redraws many cells writes only those that change: the same
+// constant is left alone, a formula showing the number is replaced by it.
+TEST(Recalculation, ANumberIsWrittenOnlyWhereItChanges)
+{
+    Workbook book;
+    book.setNumber(1, 1, 1, 5);
+    ASSERT_EQ(book.setFormula(1, 1, 2, QStringLiteral("A1*2")), SheetError::None);
+    ASSERT_EQ(book.setFormula(1, 1, 3, QStringLiteral("B1+1")), SheetError::None);
+    EXPECT_FALSE(book.setNumberIfChanged(1, 1, 1, 5));
+    EXPECT_TRUE(book.setNumberIfChanged(1, 1, 1, 6));
+    EXPECT_EQ(book.number(1, 1, 3), 13);
+    EXPECT_TRUE(book.setNumberIfChanged(1, 1, 2, 12)); // the formula's value, but a formula
+    EXPECT_FALSE(book.hasFormula(1, 1, 2));
+    EXPECT_TRUE(book.setNumberIfChanged(1, 2, 1, 0));  // a blank becomes 0
+    EXPECT_EQ(book.cellType(1, 2, 1), CellType::Number);
+    EXPECT_FALSE(book.setNumberIfChanged(1, 2, 1, 0));
+    EXPECT_FALSE(book.setNumberIfChanged(1, 0, 1, 1));
+    EXPECT_FALSE(book.setNumberIfChanged(1, 3, 1, std::nan("")));
+    EXPECT_EQ(book.cellType(1, 3, 1), CellType::Empty);
 }

@@ -606,6 +606,18 @@ SheetError Workbook::setNumber(int sheet, int row, int column, double number)
     return setValue(sheet, row, column, Value(number));
 }
 
+bool Workbook::setNumberIfChanged(int sheet, int row, int column, double number)
+{
+    if (!d->validCell(sheet, row, column) || !std::isfinite(number))
+        return false;
+    SheetData &data = *d->sheetAt(sheet);
+    if (const CellSlot *slot = data.columns[column].find(row);
+        slot && slot->formula < 0 && slot->value.isNumber() && slot->value.number() == number)
+        return false;
+    d->setConstant(data, row, column, Value(number));
+    return true;
+}
+
 SheetError Workbook::setText(int sheet, int row, int column, const QString &text)
 {
     return setValue(sheet, row, column, text.isEmpty() ? Value() : Value(text));

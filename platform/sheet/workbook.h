@@ -104,6 +104,10 @@ public:
 
     SheetError setValue(int sheet, int row, int column, const Value &value);
     SheetError setNumber(int sheet, int row, int column, double number);
+    // Writes `number` unless the cell already holds it as a constant (then
+    // nothing is recalculated); true when it wrote. For writers that redraw
+    // many cells, most of them unchanged.
+    bool setNumberIfChanged(int sheet, int row, int column, double number);
     SheetError setText(int sheet, int row, int column, const QString &text);
     // The formula without "=". A refused text leaves the cell unchanged.
     SheetError setFormula(int sheet, int row, int column, const QString &formula,
