@@ -343,16 +343,27 @@ void Workbook::Impl::computeFormula(int f)
 // running the evaluator; nothing for any other formula.
 std::optional<Value> Workbook::Impl::singleReferenceValue(const Formula &formula, int sheet, int row, int column) const
 {
+    const std::optional<ReferencedCell> target = singleReferenceCell(formula, sheet, row, column);
+    if (!target)
+        return std::nullopt;
+    if (target->sheet < 0)
+        return Value(ErrorCode::Ref);
+    return cellValue(target->sheet, target->row, target->column);
+}
+
+std::optional<Workbook::Impl::ReferencedCell> Workbook::Impl::singleReferenceCell(const Formula &formula, int sheet,
+                                                                                   int row, int column) const
+{
     if (formula.tokens.size() != 1 || formula.tokens[0].kind != TokenKind::Reference)
         return std::nullopt;
     const Token &t = formula.tokens[0];
     if (t.flags & kDeletedRef)
-        return Value(ErrorCode::Ref);
+        return ReferencedCell{};
     const int target = t.sheet >= 0 ? sheetIndexOfId(t.sheet) : sheet;
     const int targetRow = absoluteRow(t.first, row), targetColumn = absoluteColumn(t.first, column);
     if (target < 0 || targetRow < 1 || targetRow > kMaxRows || targetColumn < 1 || targetColumn > kMaxColumns)
-        return Value(ErrorCode::Ref);
-    return cellValue(target, targetRow, targetColumn);
+        return ReferencedCell{};
+    return ReferencedCell{target, targetRow, targetColumn};
 }
 
 const Value &Workbook::Impl::formulaValue(int f)

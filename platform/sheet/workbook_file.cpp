@@ -824,23 +824,6 @@ bool sameValue(const Value &a, const Value &b)
     return a == b;
 }
 
-// The cell that a formula made of one reference names, from the owning
-// cell's sheet id and place; nothing for any other formula or a target
-// outside the grid.
-std::optional<CellKey> referenceTarget(const Workbook::Impl &d, const Formula &f, int sheetId, int row, int column)
-{
-    if (f.tokens.size() != 1 || f.tokens[0].kind != TokenKind::Reference || (f.tokens[0].flags & kDeletedRef))
-        return std::nullopt;
-    const Token &t = f.tokens[0];
-    const int targetSheet = t.sheet < 0 ? sheetId : t.sheet;
-    const qint64 targetRow = t.first.rowAbsolute ? qint64(t.first.row) : qint64(row) + t.first.row;
-    const qint64 targetColumn = t.first.columnAbsolute ? qint64(t.first.column) : qint64(column) + t.first.column;
-    if (d.sheetIndexOfId(targetSheet) < 0 || targetRow < 1 || targetRow > kMaxRows || targetColumn < 1
-        || targetColumn > kMaxColumns)
-        return std::nullopt;
-    return CellKey{targetSheet, int(targetRow), int(targetColumn)};
-}
-
 // From version 7 on, a formula made of one reference whose last value is
 // the value of the cell it names, that cell being no such formula itself,
 // stores no value: a reader takes it from that cell once every sheet is
@@ -850,17 +833,15 @@ bool valueFromReference(const Workbook::Impl &d, const SheetData &s, int column,
     if (slot.formula < 0)
         return false;
     const FormulaCell &cell = d.formulas[slot.formula];
-    const std::optional<CellKey> target = referenceTarget(d, *cell.formula, s.id, slot.row, column);
-    if (!target)
+    const auto target = d.singleReferenceCell(*cell.formula, d.sheetIndexOfId(s.id), slot.row, column);
+    if (!target || target->sheet < 0)
         return false;
-    const CellSlot *named = d.slotAt(d.sheetIndexOfId(target->sheetId) + 1, target->row, target->column);
+    const CellSlot *named = d.slotAt(target->sheet + 1, target->row, target->column);
     if (!named)
         return false;
-    if (named->formula >= 0) {
-        const FormulaCell &other = d.formulas[named->formula];
-        if (referenceTarget(d, *other.formula, target->sheetId, target->row, target->column))
-            return false;
-    }
+    if (named->formula >= 0
+        && d.singleReferenceCell(*d.formulas[named->formula].formula, target->sheet, target->row, target->column))
+        return false;
     return sameValue(cell.value, named->formula >= 0 ? d.formulas[named->formula].value : named->value);
 }
 
@@ -1379,9 +1360,9 @@ bool giveValuesFromReferences(Workbook::Impl &d, const std::vector<qint32> &from
     std::unordered_set<qint32> pending(fromReference.begin(), fromReference.end());
     for (qint32 index : fromReference) {
         FormulaCell &cell = d.formulas[index];
-        const std::optional<CellKey> target = referenceTarget(d, *cell.formula, cell.sheetId, cell.row, cell.column);
-        const CellSlot *named =
-            target ? d.slotAt(d.sheetIndexOfId(target->sheetId) + 1, target->row, target->column) : nullptr;
+        const auto target = d.singleReferenceCell(*cell.formula, d.sheetIndexOfId(cell.sheetId), cell.row, cell.column);
+        const CellSlot *named = target && target->sheet >= 0 ? d.slotAt(target->sheet + 1, target->row, target->column)
+                                                             : nullptr;
         if (!named || (named->formula >= 0 && pending.count(named->formula)))
             return false;
         cell.value = named->formula >= 0 ? d.formulas[named->formula].value : named->value;

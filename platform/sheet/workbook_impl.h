@@ -275,6 +275,15 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     int sheetIndexOfId(int sheetId) const override;
     Argument nameResult(int nameId) override;
     Value cellValue(int sheet, int row, int column) const override;
+    // The cell that a formula made of one reference names, from the owning
+    // cell's sheet index and place: its sheet index, row and column, the
+    // sheet -1 where the reference leads nowhere (#REF!); nothing for
+    // another formula.
+    struct ReferencedCell
+    {
+        int sheet = -1, row = 0, column = 0;
+    };
+    std::optional<ReferencedCell> singleReferenceCell(const Formula &formula, int sheet, int row, int column) const;
     // The value of a formula that is one reference to one cell; nothing for another formula.
     std::optional<Value> singleReferenceValue(const Formula &formula, int sheet, int row, int column) const;
     void forEachCell(const RangeRef &range,
