@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 namespace kz::sheet {
 namespace {
@@ -750,7 +751,7 @@ private:
     // position unchanged) when the argument is something else.
     int unionArgument()
     {
-        if (peek() != u'(')
+        if (peek() != u'(' || m_noUnionAt.count(m_pos))
             return 0;
         const qsizetype start = m_pos;
         const std::size_t tokens = m_formula.tokens.size();
@@ -780,6 +781,9 @@ private:
         }
         m_pos = start;
         m_formula.tokens.resize(tokens);
+        // The argument is read again as an expression; a union is not tried
+        // here again, or each level of "f((" would double the reading time.
+        m_noUnionAt.insert(start);
         return 0;
     }
 
@@ -791,6 +795,7 @@ private:
     FormulaNames &m_names;
     Formula m_formula;
     bool m_argumentCountFailed = false;
+    std::unordered_set<qsizetype> m_noUnionAt; // where an argument was found no union
 };
 
 } // namespace

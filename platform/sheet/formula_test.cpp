@@ -249,3 +249,20 @@ TEST(Formula, MovedToAnotherRow)
     }
     EXPECT_EQ(book.nameCount(), 1);
 }
+
+// Arguments in parentheses nested deep read in a moment: an argument that
+// is no union ("(A1,B1)") is not tried as one again, so forty levels of
+// "SUM((" read and compute instead of taking days.
+TEST(Formula, DeeplyNestedArgumentsRead)
+{
+    Workbook book;
+    book.setNumber(1, 1, 1, 2);
+    QString text = QStringLiteral("A1");
+    for (int level = 0; level < 40; ++level)
+        text = QStringLiteral("SUM((%1))").arg(text);
+    ASSERT_EQ(book.setFormula(1, 1, 2, text), SheetError::None);
+    EXPECT_EQ(book.number(1, 1, 2), 2);
+    // A union is still a union.
+    ASSERT_EQ(book.setFormula(1, 1, 3, QStringLiteral("SUM((A1,A1),(A1:A2,A1))")), SheetError::None);
+    EXPECT_EQ(book.number(1, 1, 3), 8);
+}
