@@ -814,6 +814,12 @@ void writeColumnLists(BinaryWriter &out, const SheetData &s, std::vector<Item> C
     }
 }
 
+// The value a cell holds as stored: a constant, or a formula's last value.
+const Value &lastValue(const Workbook::Impl &d, const CellSlot &slot)
+{
+    return slot.formula >= 0 ? d.formulas[slot.formula].value : slot.value;
+}
+
 // Bitwise the same value: a number's sign of zero and a text's nullness count.
 bool sameValue(const Value &a, const Value &b)
 {
@@ -842,7 +848,7 @@ bool valueFromReference(const Workbook::Impl &d, const SheetData &s, int column,
     if (named->formula >= 0
         && d.singleReferenceCell(*d.formulas[named->formula].formula, target->sheet, target->row, target->column))
         return false;
-    return sameValue(cell.value, named->formula >= 0 ? d.formulas[named->formula].value : named->value);
+    return sameValue(cell.value, lastValue(d, *named));
 }
 
 // Also from version 7 on, a column may name an earlier column of the sheet
@@ -864,9 +870,6 @@ struct SheetLayout
 SheetLayout sheetLayout(const Workbook::Impl &d, const SheetData &s)
 {
     SheetLayout layout;
-    auto valueOf = [&d](const CellSlot &slot) -> const Value & {
-        return slot.formula >= 0 ? d.formulas[slot.formula].value : slot.value;
-    };
     std::vector<int> numberColumns;
     for (int c = 1; c <= kMaxColumns; ++c) {
         const std::vector<CellSlot> &cells = s.columns[c].cells;
@@ -875,7 +878,7 @@ SheetLayout sheetLayout(const Workbook::Impl &d, const SheetData &s)
         int numbers = 0;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             fromReference[i] = valueFromReference(d, s, c, cells[i]);
-            numbers += !fromReference[i] && valueOf(cells[i]).isNumber() ? 1 : 0;
+            numbers += !fromReference[i] && lastValue(d, cells[i]).isNumber() ? 1 : 0;
         }
         if (numbers < kMinTwinNumbers)
             continue;
@@ -890,7 +893,7 @@ SheetLayout sheetLayout(const Workbook::Impl &d, const SheetData &s)
                 } else if (other[j].row < cells[i].row) {
                     ++j;
                 } else {
-                    const Value &a = valueOf(cells[i]), &b = valueOf(other[j]);
+                    const Value &a = lastValue(d, cells[i]), &b = lastValue(d, other[j]);
                     count += !fromReference[i] && !layout.fromReference[t][j] && a.isNumber() && b.isNumber()
                                      && sameValue(a, b) && std::bit_cast<quint64>(a.number()) != 0
                                  ? 1
@@ -955,7 +958,7 @@ void writeCompactCells(BinaryWriter &out, const Workbook::Impl &d, const SheetDa
             streams.gaps.writeVarint(quint32(slot.row - previousRow));
             const quint8 sameFormat = slot.format == previousFormat ? kSameFormatBit : 0;
             const bool formula = slot.formula >= 0;
-            const Value &value = formula ? d.formulas[slot.formula].value : slot.value;
+            const Value &value = lastValue(d, slot);
             qint64 scaled = 0;
             quint8 head = compactHead(value, scaled);
             if (layout.fromReference[c][i]) {
@@ -963,7 +966,7 @@ void writeCompactCells(BinaryWriter &out, const Workbook::Impl &d, const SheetDa
             } else if (twin && value.isNumber() && std::bit_cast<quint64>(value.number()) != 0) {
                 const CellSlot *other = twin->find(slot.row);
                 if (other && !layout.fromReference[layout.twins[c]][std::size_t(other - twin->cells.data())]
-                    && sameValue(value, other->formula >= 0 ? d.formulas[other->formula].value : other->value))
+                    && sameValue(value, lastValue(d, *other)))
                     head = quint8(KindNumber | kNumberTwin << 4);
             }
             streams.heads << quint8(sameFormat | (formula ? quint8(KindFormula) : head));
@@ -1280,7 +1283,7 @@ bool readCellRecords(CellReaders in, Workbook::Impl &d, SheetData &s, const std:
                 const CellSlot *other = s.columns[head.twin].find(slot.row);
                 if (!other)
                     return false;
-                value = other->formula >= 0 ? d.formulas[other->formula].value : other->value;
+                value = lastValue(d, *other);
                 if (!value.isNumber())
                     return false;
             } else {
@@ -1365,7 +1368,7 @@ bool giveValuesFromReferences(Workbook::Impl &d, const std::vector<qint32> &from
                                                              : nullptr;
         if (!named || (named->formula >= 0 && pending.count(named->formula)))
             return false;
-        cell.value = named->formula >= 0 ? d.formulas[named->formula].value : named->value;
+        cell.value = lastValue(d, *named);
     }
     return true;
 }
