@@ -4,7 +4,6 @@
 #include "sheet_geometry.h"
 
 #include <QHash>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 
@@ -245,9 +244,9 @@ void CellPainter::paintContent(QPainter &painter, const QRectF &rect, const QRec
     }
     default:
         if (value.isNumber() && !(flags & Qt::TextWordWrap) && format.horizontal != HorizontalAlignment::Fill) {
-            const QFontMetricsF metrics(painter.font());
+            const QFontMetrics metrics = painter.fontMetrics();
             text = numberTextToFit(text, value.number(), isGeneralFormat(format.numberFormat),
-                                   [&metrics](const QString &t) { return metrics.horizontalAdvance(t); },
+                                   [&metrics](const QString &t) { return double(metrics.horizontalAdvance(t)); },
                                    area.width());
         }
         painter.drawText(area, flags, text);
