@@ -191,6 +191,70 @@ TEST_F(MinuteEditMenuTest, InsertionAndDeletionKeepTheLinesDenseAndEachUndoesInO
     }
 }
 
+// Lines 2 to 4 of five form a configuration block ("T" then "S" in the
+// fourth character of FreeField). Lines go in before the block, after it and
+// at the total row, never inside it, whatever the cursor is.
+TEST_F(MinuteEditMenuTest, InsertionsAndPastesGoAroundAConfigurationBlockAndAtTheTotalRow)
+{
+    Poste &window = openMinute(QStringLiteral("Block.DEV"), QStringLiteral("L"), 5);
+    run(window, MinuteEditItem::Copy, 5, 5); // one plain line in the buffer
+    const QStringList original = lines(window);
+    window.estimate().WPRObject().execute(
+        QStringLiteral("UPDATE Minute SET FreeField = CASE LineNumber WHEN 2 THEN '   T      ' ELSE '   S      ' END "
+                       "WHERE TaskIndex = ? AND LineNumber BETWEEN 2 AND 4"),
+        {kFondations});
+    CommitAndBeginTrans(window.estimate(), false, QString());
+    window.minuteView().reload();
+    constexpr int kTotalRow = 0; // the cursor on "Total de la minute"
+    const struct {
+        const char *story;
+        int item, line;
+        std::optional<QString> count; // asked by "Insérer avant" with a cell cursor
+        QString refusal;               // the message shown, empty when none
+        QStringList after;
+    } cases[] = {
+        {"after the line before the block", MinuteEditItem::InsertAfter, 1, {}, {},
+         {"L1", "-", "L2", "L3", "L4", "L5"}},
+        {"after the block's first line", MinuteEditItem::InsertAfter, 2, {}, QStringLiteral("<3346>"), original},
+        {"after a line inside the block", MinuteEditItem::InsertAfter, 3, {}, QStringLiteral("<3346>"), original},
+        {"after the block's last line", MinuteEditItem::InsertAfter, 4, {}, {},
+         {"L1", "L2", "L3", "L4", "-", "L5"}},
+        {"before the block's first line", MinuteEditItem::InsertBefore, 2, QStringLiteral("1"), {},
+         {"L1", "-", "L2", "L3", "L4", "L5"}},
+        {"before a line inside the block", MinuteEditItem::InsertBefore, 3, QStringLiteral("1"),
+         QStringLiteral("<3346>"), original},
+        {"pasted at a cell inside the block", MinuteEditItem::Paste, 3, {}, QStringLiteral("<3374>"), original},
+        {"pasted at the block's last line", MinuteEditItem::Paste, 4, {}, QStringLiteral("<3374>"), original},
+        {"pasted before the block", MinuteEditItem::Paste, 2, {}, {}, {"L1", "L5", "L2", "L3", "L4", "L5"}},
+        {"two lines before the total", MinuteEditItem::InsertBefore, kTotalRow, QStringLiteral("2"), {},
+         {"L1", "L2", "L3", "L4", "L5", "-", "-"}},
+        {"one line at the total", MinuteEditItem::InsertAfter, kTotalRow, {}, {},
+         {"L1", "L2", "L3", "L4", "L5", "-"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        bed.prompts().clear();
+        if (c.count)
+            bed.prompts().queueInput(c.count);
+        if (c.line == kTotalRow) {
+            activate(window);
+            const sheet::Workbook &book = window.estimate().workbook(kMinuteWorkbook);
+            const int total = rowOfMinuteLine(book, kFondations, 5) + 1;
+            ASSERT_TRUE(isMinuteTotalRow(book, total));
+            window.minuteView().grid().setActiveCell(
+                total, GetTheColFromField(minuteGridState(window.estimate()), MinuteField::Description));
+            MinuteViewEditGrid edit(window.estimate(), window.minuteView(), {});
+            runMinuteEditItem(window.estimate(), edit, c.item);
+        } else {
+            run(window, c.item, c.line);
+        }
+        EXPECT_EQ(lines(window), c.after);
+        EXPECT_EQ(bed.prompts().messageTexts().join(QLatin1Char('|')), c.refusal);
+        undo(window);
+        EXPECT_EQ(lines(window), original);
+    }
+}
+
 TEST_F(MinuteEditMenuTest, LinesCopiedInOneEstimateArePastedIntoAnotherAndTheBufferKeepsThem)
 {
     Poste &source = openMinute(QStringLiteral("Source.DEV"), QStringLiteral("S"), 6);

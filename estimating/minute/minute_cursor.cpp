@@ -30,12 +30,18 @@ bool OnLineZero(const MinuteLineKey &line)
     return true;
 }
 
+bool isMinuteTotalRow(const sheet::Workbook &book, int row)
+{
+    // The total row of a block has a thin bottom border.
+    return row >= 2 && book.format(kMinuteSheet, row, 4).bottom.style == 1;
+}
+
 MinuteLineKey lineKeyOfRow(const sheet::Workbook &book, int row)
 {
     if (row < 2)
         return {};
-    // The total row of a block has a thin bottom border: its key is the line above.
-    const int keyRow = book.format(kMinuteSheet, row, 4).bottom.style == 1 ? row - 1 : row;
+    // The total row's key is the line above it.
+    const int keyRow = isMinuteTotalRow(book, row) ? row - 1 : row;
     MinuteLineKey key;
     key.task = book.text(kMinuteSheet, keyRow, 2);
     key.line = int(std::round(book.number(kMinuteSheet, keyRow, 3)));

@@ -33,6 +33,8 @@ struct MinuteLineKey
 };
 // The line under grid row `row` (PositionOnSelectedMinuteLine's key).
 MinuteLineKey lineKeyOfRow(const sheet::Workbook &book, int row);
+// Whether grid row `row` is the total row of a block ("Total de la minute").
+bool isMinuteTotalRow(const sheet::Workbook &book, int row);
 // OnLineZero: true, after telling the user that the command needs an
 // ordinary line, when `line` is a task's own line 0 or no line at all.
 bool OnLineZero(const MinuteLineKey &line);

@@ -159,9 +159,43 @@ void recalcAndReload(EditCall &call)
 
 /* Insertion and deletion */
 
+// The line grid row `row` shows in the open task; 0 for a header, a total
+// or another task's row.
+int lineShownOn(const EditCall &call, int row)
+{
+    const sheet::Workbook &book = call.book();
+    if (isMinuteTotalRow(book, row) || book.text(kMinuteSheet, row, 2) != call.task())
+        return 0;
+    return int(std::round(book.number(kMinuteSheet, row, 3)));
+}
+
+// Whether a cell cursor's insertion would go inside a configuration block:
+// only a cursor on a line of a block can be refused. "Insérer" after a line
+// is refused when the line below belongs to a block, "Insérer avant" unless
+// the cursor is on the block's first line.
+bool insertionCutsBlock(EditCall &call, int item)
+{
+    const int config = OnAconfig(call, call.current.line, call.current.line);
+    if (config != -1 && config != -2)
+        return false;
+    const bool locked = call.gridState().GroupChangeIsLocked == -1;
+    if (item == MinuteEditItem::InsertAfter) {
+        const int below = lineShownOn(call, call.row + 1);
+        if (below < 1)
+            return false;
+        const QChar c = mark(freeFields(call, below, below).value(0), kBlockMark);
+        return c == u'T' || c == u'S' || c == u'R' || (locked && (c == u'U' || c == u'V'));
+    }
+    const QChar here = mark(freeFields(call, call.current.line, call.current.line).value(0), kBlockMark);
+    return !(here == u'T' || (locked && here == u'V'));
+}
+
 void insertLines(EditCall &call, int item)
 {
     int start = call.current.line, count = 1;
+    // The total row stands for the end of the minute: what is inserted there
+    // goes after the last line, before the total, and cuts no block.
+    const bool onTotal = !call.wholeRows() && isMinuteTotalRow(call.book(), call.row);
     if (call.wholeRows()) {
         if (OnAconfig(call, call.selected.FirstSelectedLine, call.selected.LastSelectedLine) == -1) {
             const QChar c = mark(freeFields(call, call.selected.FirstSelectedLine, call.selected.FirstSelectedLine)
@@ -171,17 +205,15 @@ void insertLines(EditCall &call, int item)
         }
         start = call.selected.FirstSelectedLine;
         count = call.selected.LastSelectedLine - call.selected.FirstSelectedLine + 1;
+    } else if (!onTotal && insertionCutsBlock(call, item)) {
+        return warn(msg(3346), 1694);
     } else if (item == MinuteEditItem::InsertAfter) {
         // On a head row the new line goes after the head's folded rows.
         int row = call.row;
         const int kindColumn = call.gridState().RowKindColumn;
-        while (kindColumn > 0 && call.book().text(kMinuteSheet, row + 1, kindColumn) == QLatin1String("H"))
+        while (!onTotal && kindColumn > 0 && call.book().text(kMinuteSheet, row + 1, kindColumn) == QLatin1String("H"))
             ++row;
         const MinuteLineKey after = lineKeyOfRow(call.book(), row);
-        const QChar below = mark(freeFields(call, after.line + 1, after.line + 1).value(0), kBlockMark);
-        if (below == u'T' || below == u'S' || below == u'R'
-            || ((below == u'U' || below == u'V') && call.gridState().GroupChangeIsLocked == -1))
-            return warn(msg(3346), 1694);
         if (after.line >= SeekLastLine(call.estimate)) {
             if (after.line < kLastOrdinaryLine)
                 AddBlankLine(call.estimate, call.task(), after.line + 1);
@@ -192,10 +224,8 @@ void insertLines(EditCall &call, int item)
         markChanged(call.estimate);
         return reload(call, false);
     } else {
-        const QChar here = mark(freeFields(call, start, start).value(0), kBlockMark);
-        const bool inBlock = here == u'S' || here == u'R' || (call.gridState().GroupChangeIsLocked == -1 && here == u'U');
-        if (inBlock)
-            return warn(msg(3346), 1694);
+        if (onTotal)
+            start = SeekLastLine(call.estimate) + 1;
         count = askLineCount(3616);
     }
     if (count > 0)
@@ -312,7 +342,9 @@ void pasteFromBuffer(EditCall &call, const QString &key, const QString &empty)
 
 void pasteLines(EditCall &call)
 {
-    if (call.wholeRows() && OnAconfig(call, call.selected.FirstSelectedLine, call.selected.LastSelectedLine) == -1)
+    // Whole rows or a cell cursor: lines never go inside a block.
+    const auto [first, last] = linesOf(call);
+    if (OnAconfig(call, first, last) == -1)
         return warn(msg(3374), 1694);
     if (BufferLineCount(kCopyBufferKey) > 0)
         markChanged(call.estimate);
