@@ -324,6 +324,41 @@ TEST_F(CellCommitTest, AUserColumnWithAPickListTakesTheNumberOfAnEntry)
     }
 }
 
+// A list value stored out of the list's 0..499 is corrected in the record
+// as the minute opens, and the minute opens.
+TEST_F(CellCommitTest, AListValueOutOfRangeIsCorrectedAsTheMinuteOpens)
+{
+    constexpr int kLot = MinuteField::FirstAddedField;
+    const struct { int line; double stored; const char *corrected, *shown; } cases[] = {
+        {1, 612, "499", "499 -"},
+        {2, -3, "0", "000 -"},
+        {3, 7, "7", "007 - Gros oeuvre"},
+    };
+    open({{1, "Semelle", 2, 10}, {2, "Longrine", 1, 10}, {3, "Poteau", 1, 10}}, {}, [&] {
+        MinuteColumnDescriptor &lot = columnLayouts(estimate()).MinuteColumns[kLot];
+        lot.ShownFieldName = QStringLiteral("Lot");
+        lot.PositionOfField = 90;
+        lot.Width = 1500;
+        lot.ListBox = -1;
+        lot.SummarySheet = 20;
+        minuteGridState(estimate()).ODBCIsBinded = 0;
+        sheet::Workbook &environment = estimate().workbook(1);
+        if (environment.sheetCount() < 20)
+            environment.insertSheets(environment.sheetCount() + 1, 20 - environment.sheetCount());
+        environment.setText(20, 7 + 4, 2, QStringLiteral("Gros oeuvre"));
+        for (const auto &c : cases)
+            estimate().WPRObject().execute(
+                QStringLiteral("UPDATE Minute SET %1 = ? WHERE TaskIndex = ? AND LineNumber = ?").arg(minuteFieldName(kLot)),
+                {c.stored, kFondations, c.line});
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(record(c.line, minuteFieldName(kLot)), QString::fromLatin1(c.corrected));
+        EXPECT_EQ(cell(c.line, kLot).trimmed(), QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(cell(1, MinuteField::Description), QStringLiteral("Semelle")) << "the minute is shown";
+}
+
 /* Groups of lines */
 
 // Answers the next AdjustQty with option `option` (-1: cancel); `offered`
@@ -425,22 +460,40 @@ TEST_F(CellCommitTest, WhileRowsAreGroupedAHeadScalesItsGroupAndIsSetToZeroOnlyW
     EXPECT_EQ(record(2, QStringLiteral("Quantity")), QStringLiteral("0"));
 }
 
-TEST_F(CellCommitTest, TheQuantityPerUnitColumnShowsWhileRowsAreGrouped)
+// The column of a member's quantity per unit of its group hides while the
+// rows are grouped (the members are folded under their head) and shows
+// otherwise; in the layout, it spares the question when a head is set to 0.
+class QuantityPerUnitColumnTest : public CellCommitTest
 {
-    constexpr int kPerUnit = MinuteField::FirstAddedField;
-    open({{1, "Groupe", 10, 0, "  F"}, {2, "Membre", 2, 3, "  G"}}, {}, [this] {
-        MinuteColumnDescriptor &perUnit = columnLayouts(estimate()).MinuteColumns[kPerUnit];
-        perUnit.ShownFieldName = msg(7460);
-        perUnit.PositionOfField = 90;
-        perUnit.Width = 1500;
-        perUnit.AllowEntry = 1;
-        minuteGridState(estimate()).ODBCIsBinded = 0;
-        minuteGridState(estimate()).TheRowsAreShownGrouped = -1;
-    });
-    ASSERT_GT(column(kPerUnit), 0);
-    EXPECT_FALSE(grid().isColumnHidden(kMinuteSheet, column(kPerUnit))) << "a member's quantity per unit shows with its group";
+protected:
+    static constexpr int kPerUnit = MinuteField::FirstAddedField;
+    void openWithColumn(qint16 grouped)
+    {
+        open({{1, "Groupe", 10, 0, "  F"}, {2, "Membre", 2, 3, "  G"}}, {}, [this, grouped] {
+            MinuteColumnDescriptor &perUnit = columnLayouts(estimate()).MinuteColumns[kPerUnit];
+            perUnit.ShownFieldName = msg(7460);
+            perUnit.PositionOfField = 90;
+            perUnit.Width = 1500;
+            perUnit.AllowEntry = 1;
+            minuteGridState(estimate()).ODBCIsBinded = 0;
+            minuteGridState(estimate()).TheRowsAreShownGrouped = grouped;
+        });
+        ASSERT_GT(column(kPerUnit), 0);
+    }
+};
+
+TEST_F(QuantityPerUnitColumnTest, ItHidesWhileRowsAreGrouped)
+{
+    openWithColumn(-1);
+    EXPECT_TRUE(grid().isColumnHidden(kMinuteSheet, column(kPerUnit)));
     typeInto(1, MinuteField::Quantity, QStringLiteral("0"));
     EXPECT_EQ(record(2, QStringLiteral("Quantity")), QStringLiteral("0")) << "with the column in the layout, no question";
+}
+
+TEST_F(QuantityPerUnitColumnTest, ItShowsWithTheMembersRows)
+{
+    openWithColumn(0);
+    EXPECT_FALSE(grid().isColumnHidden(kMinuteSheet, column(kPerUnit)));
 }
 
 TEST_F(CellCommitTest, ALockedGroupScalesWholeWithoutAQuestion)

@@ -359,7 +359,7 @@ int BlockBuilder::build(const QString &code, int start)
 {
     db::Recordset lines = m_estimate.WPRObject().openRecordset(
         QStringLiteral("SELECT * FROM Minute WHERE TaskIndex = ? AND LineNumber <= ? ORDER BY LineNumber"),
-        {code, kLastLineNumber}, db::RecordsetType::Snapshot);
+        {code, kLastLineNumber}, db::RecordsetType::Dynaset); // writable: a list value out of range is corrected
     if (lines.eof())
         return start;
     lines.moveLast();
@@ -461,7 +461,9 @@ void hideSpecialColumns(EstimateContext &estimate, MinuteGridState &grid, sheet:
         }
     }
     if (columnA)
-        book.setColumnsHidden(kMinuteSheet, columnA, columnA, grid.TheRowsAreShownGrouped != -1); // a member's quantity per unit of its group: shown only with the groups
+        // A member's quantity per unit of its group: the members' rows are
+        // folded under their head while the rows are grouped, and so is it.
+        book.setColumnsHidden(kMinuteSheet, columnA, columnA, grid.TheRowsAreShownGrouped == -1);
     if (columnB)
         book.setColumnsHidden(kMinuteSheet, columnB, columnB, !grid.ThisEstimateIsASituation);
 }

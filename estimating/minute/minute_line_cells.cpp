@@ -3,6 +3,7 @@
 #include "common/field_catalogue.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/recalc/estimate_rates.h"
+#include "platform/db/error.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 
@@ -90,9 +91,16 @@ void writeAddedField(LineWriting &writing, db::Recordset &line, int row, int fie
     const int read = int(value.toDouble());
     const int entry = std::clamp(read, 0, 499);
     if (entry != read) {
-        line.edit();
-        line.setValue(writing.ordinal[size_t(field)], entry);
-        line.update();
+        // The lines come in a writable recordset; a record that cannot take
+        // the correction still shows the entry corrected.
+        try {
+            line.edit();
+            line.setValue(writing.ordinal[size_t(field)], entry);
+            line.update();
+        } catch (const db::Error &) {
+            if (line.editMode() != db::EditMode::None)
+                line.cancelUpdate();
+        }
     }
     writing.book->setText(kMinuteSheet, row, column, listEntryText(writing, descriptor.SummarySheet, entry));
 }
