@@ -136,7 +136,9 @@ void showKindGroups(Redisplay &r)
             continue;
         const int kind = supply ? code - kSupplyKindColumnCode : code - kHoursKindColumnCode;
         const int first = supply ? grid.SupplyKindColumn[size_t(kind)] : grid.HoursKindColumn[size_t(kind)];
-        const int sub = first > 0 ? (k - first) % (supply ? 4 : 3) : 0;
+        // A group whose first column is not at or before this one (a layout
+        // changed under the grid) counts from its first sub-column.
+        const int sub = first > 0 && k >= first ? (k - first) % (supply ? 4 : 3) : 0;
         const int field = supply ? kSupplyGroupFields[sub] : kHoursGroupFields[sub];
         const int ownKind = int(r.number(supply ? SupplyKind : TimeKind));
         if (ownKind == kind) {

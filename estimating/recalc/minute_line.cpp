@@ -28,6 +28,13 @@ bool correctKind(int &kind)
     return true;
 }
 
+// A default kind or currency of the estimate: one of the tables' 99 entries,
+// else none.
+int defaultKind(int kind)
+{
+    return kind >= 1 && kind <= 99 ? kind : 0;
+}
+
 } // namespace
 
 int sellingDecimals(int SharedRoundedMinute)
@@ -134,11 +141,11 @@ LineOutcome LineComputation::compute(MinuteLine &line, TaskSums &sums, bool &kin
     }
     kindsCorrected |= correctKind(line.LocalDouble);
     if (!r.ThereAreRowInColsShown) {
-        if (r.TheDefaultCurrency >= 1 && line.LocalDouble == 0 && P > 0) {
+        if (defaultKind(r.TheDefaultCurrency) && line.LocalDouble == 0 && P > 0) {
             line.LocalDouble = r.TheDefaultCurrency;
             kindsCorrected = true;
         }
-        if (r.TheDefaultMaterialKind >= 1 && line.SupplyKind == 0 && P > 0) {
+        if (defaultKind(r.TheDefaultMaterialKind) && line.SupplyKind == 0 && P > 0) {
             line.SupplyKind = r.TheDefaultMaterialKind;
             kindsCorrected = true;
         }
@@ -159,7 +166,7 @@ LineOutcome LineComputation::compute(MinuteLine &line, TaskSums &sums, bool &kin
 
     // 4. Labour.
     kindsCorrected |= correctKind(line.TimeKind);
-    if (!r.ThereAreRowInColsShown && r.TheDefaultWorkForceKind >= 1 && line.TimeKind == 0 && Tu > 0) {
+    if (!r.ThereAreRowInColsShown && defaultKind(r.TheDefaultWorkForceKind) && line.TimeKind == 0 && Tu > 0) {
         line.TimeKind = r.TheDefaultWorkForceKind;
         kindsCorrected = true;
     }

@@ -99,6 +99,37 @@ const LineCase kCases[] = {
      "15", "1", "40", "55", "62.75", "62.75", "1.25"},
 };
 
+// Default kinds of the estimate beyond the tables (a damaged or foreign
+// option row) are no defaults: the line keeps no kind and is priced as such.
+TEST(MinuteLine, DefaultKindsOutsideTheTablesAreIgnored)
+{
+    const KindRates rates = fixtureRates();
+    const struct { int currency, material, workforce; } cases[] = {
+        {100, 100, 100}, {150, 250, 32767}, {-5, -1, -99}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.currency);
+        LineRules rules;
+        rules.TheDefaultCurrency = c.currency;
+        rules.TheDefaultMaterialKind = c.material;
+        rules.TheDefaultWorkForceKind = c.workforce;
+        LineComputation computation(rules, rates, {});
+        MinuteLine line;
+        line.LineNumber = 1;
+        line.Quantity = 1;
+        line.PricePerUnit = 10;
+        line.TimePerUnit = 1;
+        line.CoeffOnPrice = line.CoeffOnTime = 1;
+        TaskSums sums;
+        bool corrected = false;
+        computation.compute(line, sums, corrected);
+        EXPECT_EQ(line.LocalDouble, 0);
+        EXPECT_EQ(line.SupplyKind, 0);
+        EXPECT_EQ(line.TimeKind, 0);
+        EXPECT_EQ(amount(line.TotalSupply), QLatin1String("10"));
+        EXPECT_EQ(amount(line.LineSellingPrice), QLatin1String("12"));
+    }
+}
+
 TEST(MinuteLine, ComputesTheTableOfLines)
 {
     const KindRates rates = fixtureRates();

@@ -102,9 +102,14 @@ LineRules lineRulesOf(EstimateContext &estimate)
     rules.PVMode = w.PVMode;
     rules.groupPricing = w.EnvirWord & 0x2000;
     rules.CalcReallyEverything = estimate.document().CalcReallyEverything == -1;
-    rules.TheDefaultCurrency = whole("TheDefaultCurrency");
-    rules.TheDefaultMaterialKind = whole("TheDefaultMaterialKind");
-    rules.TheDefaultWorkForceKind = whole("TheDefaultWorkForceKind");
+    // A default kind outside the tables' 0..99 is none.
+    auto kind = [&whole](const char *label) {
+        const int value = whole(label);
+        return value >= 0 && value <= 99 ? value : 0;
+    };
+    rules.TheDefaultCurrency = kind("TheDefaultCurrency");
+    rules.TheDefaultMaterialKind = kind("TheDefaultMaterialKind");
+    rules.TheDefaultWorkForceKind = kind("TheDefaultWorkForceKind");
     return rules;
 }
 
