@@ -54,24 +54,26 @@ bool CopyFullMinuteToBuffer(EstimateContext &estimate, const QString &SourceInde
 bool MoveBufferToFullMinute(EstimateContext &estimate, const QString &ZZSourceIndexInBuffer,
                             const QString &TargetIndexInSource)
 {
-    if (ZZSourceIndexInBuffer.size() != kTaskCodeLength || TargetIndexInSource.size() != kTaskCodeLength) {
+    // The root's key is the code of the estimate's total line: no task's minute travels under it.
+    if (ZZSourceIndexInBuffer.size() != kTaskCodeLength || TargetIndexInSource.size() != kTaskCodeLength
+        || ZZSourceIndexInBuffer.mid(2) == QString(kTaskCodeLength - 2, QLatin1Char('0'))) {
         showMessage(msg(6211));
         return false;
     }
-    db::Workspace workspace;
-    db::Database buffer = workspace.openDatabase(bufferDatabasePath());
-    // The rows take the target's code in the buffer (committed, so that the
-    // estimate's copy reads them) and their key back afterwards, whatever happens.
-    deleteRows(buffer, TargetIndexInSource);
-    rekey(buffer, ZZSourceIndexInBuffer, TargetIndexInSource);
+    // Everything happens in the estimate, inside the window's transaction:
+    // the buffer is only read, so it keeps its copy whatever happens, and an
+    // undo takes the restore back whole. Rows a failed restore left under
+    // the key go first.
+    db::Database &database = estimate.WPRObject();
+    deleteRows(database, ZZSourceIndexInBuffer);
     try {
-        estimate.WPRObject().copyRowsFrom(QStringLiteral("Minute"), bufferDatabasePath(), QStringLiteral("Minute"),
-                                          QStringLiteral("TaskIndex = ?"), {TargetIndexInSource});
+        database.copyRowsFrom(QStringLiteral("Minute"), bufferDatabasePath(), QStringLiteral("Minute"),
+                              QStringLiteral("TaskIndex = ?"), {ZZSourceIndexInBuffer});
+        rekey(database, ZZSourceIndexInBuffer, TargetIndexInSource);
     } catch (const db::Error &) {
-        rekey(buffer, TargetIndexInSource, ZZSourceIndexInBuffer);
+        deleteRows(database, ZZSourceIndexInBuffer);
         throw;
     }
-    rekey(buffer, TargetIndexInSource, ZZSourceIndexInBuffer);
     return true;
 }
 

@@ -6,11 +6,11 @@
 //
 // The buffer key of a task is its code with the first pair replaced by "FF"
 // (0102030000000000 gives FF02030000000000). Such codes are no tasks of the
-// tree, but "FF00000000000000" is also the code the estimate's total line
-// takes: the rows under a buffer key therefore never enter an estimate. The
-// copy re-keys them inside the buffer, and the restore gives them their new
-// task code inside the buffer before the estimate copies them, then takes
-// the key back, so the buffer keeps its copy for the next paste.
+// tree; "FF00000000000000", the root's, is the code of the estimate's total
+// line and never serves as a key. The copy re-keys the rows inside the
+// buffer; the restore reads them into the estimate under the key and gives
+// them their new task code there, inside the window's transaction, so the
+// buffer keeps its copy for the next paste.
 //
 // The buffer is reached through a connection of its own (line_clipboard.h);
 // the estimate side runs inside the window's open transaction.

@@ -101,6 +101,24 @@ TEST_F(MinuteBufferTest, ACutEmptiesTheSourceAndASecondCopyReplacesTheFirst)
     EXPECT_TRUE(minute(estimate->WPRObject(), kFondations).isEmpty());
 }
 
+// The restore only reads the buffer: another window writing to it meanwhile
+// does not hold it up, and the buffer's rows never change their code.
+TEST_F(MinuteBufferTest, ARestoreOnlyReadsTheBuffer)
+{
+    const QStringList original = minute(estimate->WPRObject(), kFondations);
+    ASSERT_TRUE(CopyFullMinuteToBuffer(*estimate, kFondations, false));
+    {
+        db::Workspace other;
+        db::Database buffer = other.openDatabase(bufferDatabasePath());
+        db::TransactionGuard writing(other);
+        buffer.execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = 'none'"));
+        EXPECT_TRUE(MoveBufferToFullMinute(*estimate, BufferKey(kFondations), kNewTask));
+    }
+    EXPECT_EQ(minute(estimate->WPRObject(), kNewTask), original);
+    EXPECT_EQ(buffered(BufferKey(kFondations)), original);
+    EXPECT_EQ(rowsUnderKeys(), 0);
+}
+
 TEST_F(MinuteBufferTest, ACodeOfTheWrongLengthChangesNothing)
 {
     EXPECT_FALSE(CopyFullMinuteToBuffer(*estimate, QStringLiteral("0101"), true));
