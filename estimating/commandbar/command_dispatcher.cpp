@@ -60,6 +60,9 @@ void SSToolBarsROREV_ToolClick(const DispatcherHost &host, const QString &toolId
         return;
     if (HighlighterColour > 0)
         EndHighlighterMode();
+    // No tip stays over the windows while a command runs.
+    if (RegisteredEstimateWindow *window = activeEstimateWindow())
+        window->hideTips();
 
     if (const CommandRegistry::Action *action = commandRegistry().find(toolId)) {
         // A command that fails on its database fails alone: the program and

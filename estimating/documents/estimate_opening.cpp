@@ -268,6 +268,9 @@ bool finalChecks(OpeningCommand &command, Opening &opening)
         if (opening.request.source == OpeningRequest::Source::NewFromDefault && resetLayout)
             showMessage(msg(4090), MessageIcon::Exclamation, msg(4615));
     }
+    // A file that is no estimate says so before anything is written for it.
+    if (ReadEstimateFileInfo(found, true, opening.zipped ? opening.archive : path).cannotOpen)
+        return false;
     command.entry().WindowFilePath = path;
     return true;
 }

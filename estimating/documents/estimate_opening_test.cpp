@@ -125,8 +125,11 @@ TEST_F(EstimateOpeningTest, RefusalsShowTheirMessageAndLoseNothing)
     const QString archive = makeArchive(QStringLiteral("Good"));
     const QString corrupt = user(QStringLiteral("Corrupt.dvz"));
     DocumentsTestBed::writeContent(corrupt, "this is not a zip archive");
+    const QString text = user(QStringLiteral("Faux.DEV"));
+    DocumentsTestBed::writeContent(text, "Devis de la maison\nMaçonnerie 1200\n");
     const struct { QString path; int message; } cases[] = {
         {corrupt, 2491},
+        {text, 4857},
         {user(QStringLiteral("Missing.dvz")), 2592},
         {user(QStringLiteral("Missing.DEV")), 4164},
         {cacheFolder() + QStringLiteral("Inside.DEV"), 3143},
@@ -141,6 +144,7 @@ TEST_F(EstimateOpeningTest, RefusalsShowTheirMessageAndLoseNothing)
         EXPECT_EQ(DocumentsTestBed::contentOf(c.path), before);
         EXPECT_TRUE(EstimateWindows.slotsInUse().empty());
         EXPECT_EQ(OperationInProgress, 0);
+        EXPECT_TRUE(cacheFiles().filter(QStringLiteral("Faux")).isEmpty()) << "no working copy is left";
     }
     EXPECT_EQ(DocumentsTestBed::contentOf(archive).isEmpty(), false);
 }

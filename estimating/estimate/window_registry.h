@@ -50,6 +50,8 @@ public:
     virtual void commitAndBeginTransaction() = 0;
     // Makes the window the active MDI child and brings it to the front.
     virtual void activateWindow() = 0;
+    // Hides the tips the window shows over its controls (a command is running).
+    virtual void hideTips() {}
 };
 
 // What the registry holds of one estimate window: the window, the files of

@@ -367,7 +367,10 @@ Poste::~Poste()
     taskRecordState(*m_estimate).minute = nullptr;
     delete m_minuteView;
     m_environmentView->setListener(nullptr);
+    m_tree->viewport()->removeEventFilter(this);
+    m_tree->removeEventFilter(this);
     delete m_tree;
+    m_tree = nullptr;
     m_quotationView.reset();
     m_environmentView.reset();
 }
@@ -379,6 +382,8 @@ void Poste::buildWidgets()
     auto *splitter = m_splitter = new QSplitter(Qt::Horizontal, this);
     m_tree = new tree::TreeView(m_estimate->Catalog(), splitter);
     m_tree->setImageList(treePictures(style()));
+    m_tree->installEventFilter(this);
+    m_tree->viewport()->installEventFilter(this);
     // Beside the tree, one panel at a time: the quotation grid (A, B), the
     // minute panel (M), the environment panel (E).
     m_panels = new QStackedWidget(splitter);
@@ -861,15 +866,29 @@ void Poste::Catalog_MouseMove(int button, int, int x, int y)
             m_hoverTimer.start();
         } else if (treeEventState(*m_estimate).HoverTop < 0 && m_hoverShownTop >= 0
                    && treeEventState(*m_estimate).HoverText.isEmpty()) {
-            m_hoverTimer.stop();
-            m_tipBox->hide();
-            m_tipBox->clear();
-            m_hoverShownTop = -1;
+            hideTips();
         }
         return;
     }
     if ((button & tree::LeftButton) && startDrag(*m_estimate) > 0)
         m_tree->beginDrag();
+}
+
+void Poste::hideTips()
+{
+    m_hoverTimer.stop();
+    if (m_tipBox) {
+        m_tipBox->hide();
+        m_tipBox->clear();
+    }
+    m_hoverShownTop = -1;
+}
+
+bool Poste::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Leave && m_tree && (watched == m_tree || watched == m_tree->viewport()))
+        hideTips();
+    return QWidget::eventFilter(watched, event);
 }
 
 // The tip box MText2 over the window, at the hovered line of the tree: 4000

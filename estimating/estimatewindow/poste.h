@@ -126,6 +126,9 @@ public:
     void Catalog_DragDrop(QObject *source, int x, int y);
     // The hover box of the tree: shows the text prepared by the last move.
     void HoverTimer_Timer();
+    // "Effacer tout" in view E: the selected cells of the environment sheet
+    // lose their contents and formats and are left unlocked and shown.
+    void ClearEnvironmentData();
     // The splitter between the tree and the grid, dropped at `left` pixels.
     void splitterDropped(int left);
 
@@ -140,6 +143,7 @@ public:
     void closeEstimate() override;
     void commitAndBeginTransaction() override;
     void activateWindow() override;
+    void hideTips() override;
 
     /* EstimateDocument */
     EstimateDocumentState &documentState() override;
@@ -156,6 +160,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The tree's tip hides when the mouse leaves the tree.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Form_Load();

@@ -222,7 +222,9 @@ void Poste::leaveView(View view, View)
         if (RetourNormal(*m_estimate, false) == ReorganisationOutcome::Applied)
             ReindexCurrentFile(true, false, true);
         try {
-            ReloadingTree(*m_estimate);
+            // Every node expanded, then collapsed where the tree sheet hides
+            // the rows: the tree shows what the sheet shows.
+            TraceCatalog(*m_estimate, false);
             SyncSheetOutlineWithTree(*m_estimate, true, false);
         } catch (const TaskTreeError &error) {
             showMessage(error.message, MessageIcon::Critical);

@@ -18,6 +18,7 @@
 #include "file_tool_commands.h"
 #include "main_file_commands.h"
 #include "estimating/estimatewindow/csv_import_command.h"
+#include "estimating/estimatewindow/environment_clear_all.h"
 #include "estimating/estimatewindow/panes_toggle.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimatewindow/minute_menu_commands.h"
@@ -60,6 +61,7 @@ ROREV *Main(const QString &commandLine)
     registerViewToolCommands();
     registerPanesToolCommands();
     registerCsvImportCommand();
+    registerEnvironmentClearAllCommand();
     registerMinuteToolCommands([frame = mainWindow.get()] { return &frame->commandBar().bar(); });
     registerRecalcToolCommands(&activeEstimateContext);
     // After the rows it leaves the other views to.
