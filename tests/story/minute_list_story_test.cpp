@@ -1,0 +1,101 @@
+// A contractor gets back an estimate that another program wrote: its "Lot"
+// column, a pick list of the environment, holds numbers beyond the list's
+// 500 entries. The minute opens all the same, shows the last entry for a
+// number above it, and the estimate saved holds the corrected numbers.
+
+#include "story.h"
+
+#include "common/field_catalogue.h"
+#include "estimating/minute/line_edit.h"
+#include "estimating/minute/minute_grid.h"
+#include "common/message_table.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/poste.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+using namespace kz;
+
+namespace {
+
+const char kFondations[] = "0101000000000000";
+constexpr int kLot = MinuteField::FirstAddedField;
+
+class MinuteListStory : public Story
+{
+protected:
+    QStringList storedLots(const QString &path)
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path, {false, true, {}});
+        db::Recordset rows = database.openRecordset(
+            QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber")
+                .arg(minuteFieldName(kLot)),
+            {QString::fromLatin1(kFondations)}, db::RecordsetType::Snapshot);
+        QStringList values;
+        for (; !rows.eof(); rows.moveNext())
+            values << rows.value(0).toString();
+        return values;
+    }
+};
+
+} // namespace
+
+TEST_F(MinuteListStory, AMinuteWithListNumbersOutOfRangeOpensAndKeepsThemCorrected)
+{
+    startProgram();
+    const QString path = estimateFile(QStringLiteral("Lots.DEV"),
+                                      {{"0100000000000000", 0, ""}, {kFondations, 1, "Fondations"}});
+    addMinuteLines(path, {{kFondations, 0, "", "", 0, 0},
+                          {kFondations, 1, "Semelle filante", "S1", 12, 85},
+                          {kFondations, 2, "Longrine", "L1", 6, 70},
+                          {kFondations, 3, "Regard", "R1", 1, 140}});
+    // Saved once by the program, the estimate holds its column layout.
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    {
+        // The other program's doing: a "Lot" list column and numbers beyond the list.
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        db::Recordset last = database.openRecordset(
+            QStringLiteral("SELECT MAX(PositionOfField) FROM MinColsDefinition WHERE HardColumn < 100"), {},
+            db::RecordsetType::Snapshot);
+        ASSERT_FALSE(last.eof());
+        const int position = last.value(0).toInt() + 1;
+        ASSERT_EQ(database.execute(QStringLiteral("UPDATE MinColsDefinition SET ShownFieldName = 'Lot', "
+                                                  "PositionOfField = ?, Width = 1500, ListBox = 1, SummarySheet = 20 "
+                                                  "WHERE HardColumn = ?"),
+                                   {position, kLot}),
+                  1);
+        const double lots[] = {612, -3, 7};
+        for (int line = 1; line <= 3; ++line)
+            database.execute(QStringLiteral("UPDATE Minute SET %1 = ? WHERE TaskIndex = ? AND LineNumber = ?")
+                                 .arg(minuteFieldName(kLot)),
+                             {lots[line - 1], QString::fromLatin1(kFondations), line});
+        database.close();
+    }
+
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    clickTask(QStringLiteral("Fondations"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    const int lot = columnHeaded(QStringLiteral("Lot"));
+    ASSERT_GT(lot, 0) << "the list column shows";
+    const int first = minuteRowShowing(QStringLiteral("Semelle filante"));
+    ASSERT_GT(first, 0) << "the minute opened";
+    EXPECT_TRUE(shown(first, lot).startsWith(QStringLiteral("499"))) << shown(first, lot).toStdString();
+    EXPECT_TRUE(shown(first + 2, lot).startsWith(QStringLiteral("007"))) << shown(first + 2, lot).toStdString();
+    snapshot("list-1-minute-opened");
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(storedLots(path), QStringList({"499", "0", "7"}));
+}
