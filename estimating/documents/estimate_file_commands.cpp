@@ -240,6 +240,26 @@ void restoreBackup(const QString &database)
         showMessage(msg(3516) + kBlank + backup + msg(563), MessageIcon::Critical);
 }
 
+// A plain estimate's file closed cleanly says so (no error, the current
+// version). Only values that differ are written: a file that already says so
+// (one closed without saving, or on a read-only medium) is left as it was.
+void markClosedCleanly(const QString &path)
+{
+    const QList<QPair<QString, double>> clean = {{QStringLiteral("Error_In_File"), 0},
+                                                 {QStringLiteral("VersionIdentifier"), 603}};
+    bool differs = true;
+    try {
+        db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {false, true, {}});
+        differs = false;
+        for (const auto &[label, value] : clean)
+            differs = differs || readNumberOption(database, label) != std::optional<double>(value);
+        database.close();
+    } catch (const db::Error &) {
+    }
+    if (differs)
+        setNumberOptionsOfFile(path, clean);
+}
+
 // Steps 7 to 10 of the close question; false when the close is refused.
 bool releaseEstimate(EstimateDocument &document, ReleaseKind kind, bool unchanged)
 {
@@ -402,8 +422,7 @@ bool CloseEstimateWindow()
     const OperationGuard operation;
     state.options.numbers.insert(QStringLiteral("GPVIsWrong"), 0);
     if (!state.ErrorWhileLoadingIt && !entry.WindowIsZipped)
-        setNumberOptionsOfFile(GetWindowFileName(slot),
-                               {{QStringLiteral("Error_In_File"), 0}, {QStringLiteral("VersionIdentifier"), 603}});
+        markClosedCleanly(GetWindowFileName(slot));
     // The closed estimate goes to the top of the recent files.
     AddToRecentFiles();
     LoadRecentFilesMenu();

@@ -8,6 +8,7 @@
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/startup/shutdown.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/tree/tree_view.h"
@@ -182,4 +183,47 @@ TEST_F(EstimateWindowStory, ClearAllInTheEnvironmentViewClearsTheCellsChosen)
     EXPECT_FALSE(environment.format(sheetNumber, 31, 2).locked);
     EXPECT_EQ(estimate().document().NeedToSave, -1);
     snapshot("environment-cleared");
+}
+
+// Nothing changed: quitting asks nothing and the estimate's file, archive
+// or plain database, stays as it was.
+TEST_F(EstimateWindowStory, QuittingWithoutAChangeLeavesTheEstimatesFileAsItWas)
+{
+    startProgram();
+    for (const char *name : {"Garage.DVZ", "Atelier.DEV"}) {
+        SCOPED_TRACE(name);
+        const QString file = QString::fromLatin1(name);
+        const QString path = file.endsWith(QLatin1String(".DVZ"))
+                                 ? newEstimate(file)
+                                 : estimateFile(file, {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Dalle"}});
+        if (file.endsWith(QLatin1String(".DEV")))
+            open(path);
+        ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+        click("ID_Save");
+        click("ID_Fermerdevis");
+        ASSERT_EQ(openWindows(), 0);
+        auto bytes = [&path] {
+            QFile stored(path);
+            stored.open(QIODevice::ReadOnly);
+            return stored.readAll();
+        };
+        const QByteArray saved = bytes();
+        ASSERT_FALSE(saved.isEmpty());
+
+        open(path);
+        const QStringList tasks = treeOutline();
+        clickTask(tasks.value(1).trimmed());
+        click("ID_Minutes");
+        click("ID_Gestionnairedeposte");
+        click("ID_Bordereau");
+        m_prompts->clear();
+        for (int i = 0; i < 5; ++i)
+            m_prompts->queueAnswer(MessageAnswer::No);
+        KeepRunningAfterQuit = true;
+        click("ID_Quitter");
+        KeepRunningAfterQuit = false;
+        EXPECT_EQ(openWindows(), 0);
+        EXPECT_EQ(m_prompts->messageTexts(), QStringList()) << "nothing to save, nothing asked";
+        EXPECT_TRUE(bytes() == saved) << "the file is left as it was";
+    }
 }
