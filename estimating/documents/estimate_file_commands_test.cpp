@@ -7,7 +7,9 @@
 #include "estimate_paths.h"
 #include "estimate_saving.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace kz {
@@ -107,6 +109,40 @@ TEST_F(EstimateFileCommandsTest, AReadOnlyEstimateClosesWithoutQuestionAndKeepsI
     EXPECT_TRUE(m_bed.prompts().calls().isEmpty());
     EXPECT_TRUE(EstimateWindows.slotsInUse().empty());
     EXPECT_TRUE(QFileInfo::exists(working));
+}
+
+// An estimate on a medium the user may not write (a CD, a shared folder
+// without rights): it opens read-only after its question and closes without
+// a word, its file left as it was, archive or plain database.
+TEST_F(EstimateFileCommandsTest, AnEstimateOnAReadOnlyMediumOpensAndClosesWithoutAnError)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser may write any file";
+    const QString folder = user(QStringLiteral("CD/"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString archive = m_bed.makeArchive(QStringLiteral("Devis"));
+    ASSERT_TRUE(QFile::rename(archive, folder + QStringLiteral("Devis.DVZ")));
+    DocumentsTestBed::makeEstimate(folder + QStringLiteral("Plain.DEV"));
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
+    for (const char *name : {"Devis.DVZ", "Plain.DEV"})
+        ASSERT_TRUE(QFile::setPermissions(folder + QString::fromLatin1(name), QFile::ReadOwner | QFile::ReadGroup));
+    ASSERT_TRUE(QFile::setPermissions(folder, readOnly));
+    for (const char *name : {"Devis.DVZ", "Plain.DEV"}) {
+        SCOPED_TRACE(name);
+        const QString path = folder + QString::fromLatin1(name);
+        const QByteArray before = DocumentsTestBed::contentOf(path);
+        m_bed.prompts().clear();
+        m_bed.prompts().queueAnswer(MessageAnswer::Yes); // open it read-only
+        const int slot = open(path);
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(state(slot).MyFileIsReadOnly, -1);
+        estimateFileCommand(3);
+        EXPECT_TRUE(EstimateWindows.slotsInUse().empty());
+        EXPECT_EQ(m_bed.prompts().messageTexts().size(), 1) << m_bed.prompts().messageTexts().join('|').toStdString();
+        EXPECT_TRUE(m_bed.shown(2586)) << "only the read-only question";
+        EXPECT_EQ(DocumentsTestBed::contentOf(path), before);
+    }
+    QFile::setPermissions(folder, readOnly | QFile::WriteOwner);
 }
 
 TEST_F(EstimateFileCommandsTest, SavingAnUnnamedEstimateAsksForANameAndLeavesTheTemporaryFile)

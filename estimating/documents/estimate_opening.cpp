@@ -223,6 +223,29 @@ QString cachedDatabaseOf(const QString &path)
     return cacheFolder() + estimateBaseName(path) + QStringLiteral(".DEV");
 }
 
+// A database of the suite without tasks or options is no estimate of any version.
+bool hasEstimateTables(db::Database &database)
+{
+    return database.hasTable(QStringLiteral("WordProc")) || database.hasTable(QString::fromLatin1(kOptionsTable));
+}
+
+// Whether `path` holds an estimate, read without writing (the file may be on
+// a read-only medium); when it does not, the user is told, naming `shown`.
+bool isEstimateFile(const QString &path, const QString &shown)
+{
+    try {
+        db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {false, true, {}});
+        const bool estimate = hasEstimateTables(database);
+        database.close();
+        if (!estimate)
+            throw db::Error(db::engine::kNotADatabase, QStringLiteral("Not an estimate"));
+        return true;
+    } catch (const db::Error &error) {
+        ReportEstimateOpenError(shown, error);
+        return false;
+    }
+}
+
 // Steps 18 to 22 for a file that is not taken up.
 bool finalChecks(OpeningCommand &command, Opening &opening)
 {
@@ -269,7 +292,7 @@ bool finalChecks(OpeningCommand &command, Opening &opening)
             showMessage(msg(4090), MessageIcon::Exclamation, msg(4615));
     }
     // A file that is no estimate says so before anything is written for it.
-    if (ReadEstimateFileInfo(found, true, opening.zipped ? opening.archive : path).cannotOpen)
+    if (!isEstimateFile(found, opening.zipped ? opening.archive : path))
         return false;
     command.entry().WindowFilePath = path;
     return true;
@@ -543,8 +566,7 @@ EstimateFileInfo ReadEstimateFileInfo(const QString &path, bool readingAnotherEs
     db::Database database;
     try {
         database = db::Workspace::defaultWorkspace().openDatabase(path, {true, false, {}});
-        // A database of the suite without tasks or options is no estimate of any version.
-        if (!database.hasTable(QStringLiteral("WordProc")) && !database.hasTable(QString::fromLatin1(kOptionsTable)))
+        if (!hasEstimateTables(database))
             throw db::Error(db::engine::kNotADatabase, QStringLiteral("Not an estimate"));
     } catch (const db::Error &error) {
         ReportEstimateOpenError(shown, error);

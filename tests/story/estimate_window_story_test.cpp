@@ -194,14 +194,18 @@ TEST_F(EstimateWindowStory, QuittingWithoutAChangeLeavesTheEstimatesFileAsItWas)
         SCOPED_TRACE(name);
         const QString file = QString::fromLatin1(name);
         const QString path = file.endsWith(QLatin1String(".DVZ"))
-                                 ? newEstimate(file)
-                                 : estimateFile(file, {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Dalle"}});
+                           ? newEstimate(file)
+                           : estimateFile(file, {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Dalle"}});
         if (file.endsWith(QLatin1String(".DEV")))
             open(path);
         ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-        click("ID_Save");
+        // The new archive is saved; the plain database, which a save would
+        // turn into an archive, is only opened and closed once.
+        if (file.endsWith(QLatin1String(".DVZ")))
+            click("ID_Save");
         click("ID_Fermerdevis");
         ASSERT_EQ(openWindows(), 0);
+        ASSERT_TRUE(QFile::exists(path));
         auto bytes = [&path] {
             QFile stored(path);
             stored.open(QIODevice::ReadOnly);

@@ -114,26 +114,23 @@ TEST_F(MinuteBlockStory, LinesGoAroundAConfigurationBlockAndAtTheTotalRowNeverIn
         << "the total comes after the new lines";
     snapshot("block-3-at-the-total");
 
+    // Saved, the estimate becomes an archive of the same name.
     click("ID_Save");
     click("ID_Fermerdevis");
     ASSERT_EQ(openWindows(), 0);
-    {
-        db::Workspace workspace;
-        db::Database database = workspace.openDatabase(path, {false, true, {}});
-        db::Recordset rows = database.openRecordset(
-            QStringLiteral("SELECT LineNumber, Description, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 "
-                           "ORDER BY LineNumber"),
-            {QString::fromLatin1(kFondations)}, db::RecordsetType::Snapshot);
-        QStringList saved;
-        for (int expected = 1; !rows.eof(); rows.moveNext(), ++expected) {
-            EXPECT_EQ(rows.value(0).toInt(), expected);
-            saved << rows.value(1).toString() + QLatin1Char(':') + rows.value(2).toString().mid(3, 1).trimmed();
-        }
-        EXPECT_EQ(saved, QStringList({"Terrassement:", ":", "Mur banché:T", "Béton du mur:S", "Coffrage du mur:S", ":",
-                                      "Remblai:", ":", ":"}));
+    const QString archive = dataFile(QStringLiteral("Bloc.DVZ"));
+    QStringList saved;
+    int expected = 1;
+    for (const QStringList &row : archiveRows(archive, QStringLiteral("SELECT LineNumber, Description, FreeField "
+                                                                     "FROM Minute WHERE TaskIndex = '0101000000000000' "
+                                                                     "AND LineNumber > 0 ORDER BY LineNumber"))) {
+        EXPECT_EQ(row.value(0).toInt(), expected++);
+        saved << row.value(1) + QLatin1Char(':') + row.value(2).mid(3, 1).trimmed();
     }
+    EXPECT_EQ(saved, QStringList({"Terrassement:", ":", "Mur banché:T", "Béton du mur:S", "Coffrage du mur:S", ":",
+                                  "Remblai:", ":", ":"}));
 
-    m_prompts->queueFile(path);
+    m_prompts->queueFile(archive);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1);
     clickTask(QStringLiteral("Fondations"));

@@ -24,20 +24,6 @@ constexpr int kLot = MinuteField::FirstAddedField;
 
 class MinuteListStory : public Story
 {
-protected:
-    QStringList storedLots(const QString &path)
-    {
-        db::Workspace workspace;
-        db::Database database = workspace.openDatabase(path, {false, true, {}});
-        db::Recordset rows = database.openRecordset(
-            QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber")
-                .arg(minuteFieldName(kLot)),
-            {QString::fromLatin1(kFondations)}, db::RecordsetType::Snapshot);
-        QStringList values;
-        for (; !rows.eof(); rows.moveNext())
-            values << rows.value(0).toString();
-        return values;
-    }
 };
 
 } // namespace
@@ -55,7 +41,6 @@ TEST_F(MinuteListStory, AMinuteWithListNumbersOutOfRangeOpensAndKeepsThemCorrect
     m_prompts->queueFile(path);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    click("ID_Save");
     click("ID_Fermerdevis");
     ASSERT_EQ(openWindows(), 0);
     {
@@ -94,8 +79,15 @@ TEST_F(MinuteListStory, AMinuteWithListNumbersOutOfRangeOpensAndKeepsThemCorrect
     EXPECT_TRUE(shown(first + 2, lot).startsWith(QStringLiteral("007"))) << shown(first + 2, lot).toStdString();
     snapshot("list-1-minute-opened");
 
+    // Saved, the estimate becomes an archive of the same name.
     click("ID_Save");
     click("ID_Fermerdevis");
     ASSERT_EQ(openWindows(), 0);
-    EXPECT_EQ(storedLots(path), QStringList({"499", "0", "7"}));
+    QStringList lots;
+    for (const QStringList &row : archiveRows(dataFile(QStringLiteral("Lots.DVZ")),
+                                              QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex = '%2' AND "
+                                                             "LineNumber > 0 ORDER BY LineNumber")
+                                                  .arg(minuteFieldName(kLot), QLatin1String(kFondations))))
+        lots << row.value(0);
+    EXPECT_EQ(lots, QStringList({"499", "0", "7"}));
 }
