@@ -14,6 +14,9 @@
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
+#include "platform/zip/archive.h"
+
+#include <QTemporaryDir>
 
 using namespace kz;
 
@@ -37,35 +40,46 @@ TEST_F(MinuteListStory, AMinuteWithListNumbersOutOfRangeOpensAndKeepsThemCorrect
                           {kFondations, 1, "Semelle filante", "S1", 12, 85},
                           {kFondations, 2, "Longrine", "L1", 6, 70},
                           {kFondations, 3, "Regard", "R1", 1, 140}});
-    // Saved once by the program, the estimate holds its column layout.
+    // Saved once by the program, the estimate is an archive holding its column layout.
     m_prompts->queueFile(path);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Save");
     click("ID_Fermerdevis");
     ASSERT_EQ(openWindows(), 0);
+    const QString archive = dataFile(QStringLiteral("Lots.DVZ"));
     {
         // The other program's doing: a "Lot" list column and numbers beyond the list.
-        db::Workspace workspace;
-        db::Database database = workspace.openDatabase(path);
-        db::Recordset last = database.openRecordset(
-            QStringLiteral("SELECT MAX(PositionOfField) FROM MinColsDefinition WHERE HardColumn < 100"), {},
-            db::RecordsetType::Snapshot);
-        ASSERT_FALSE(last.eof());
-        const int position = last.value(0).toInt() + 1;
-        ASSERT_EQ(database.execute(QStringLiteral("UPDATE MinColsDefinition SET ShownFieldName = 'Lot', "
-                                                  "PositionOfField = ?, Width = 1500, ListBox = 1, SummarySheet = 20 "
-                                                  "WHERE HardColumn = ?"),
-                                   {position, kLot}),
-                  1);
-        const double lots[] = {612, -3, 7};
-        for (int line = 1; line <= 3; ++line)
-            database.execute(QStringLiteral("UPDATE Minute SET %1 = ? WHERE TaskIndex = ? AND LineNumber = ?")
-                                 .arg(minuteFieldName(kLot)),
-                             {lots[line - 1], QString::fromLatin1(kFondations), line});
-        database.close();
+        QList<zip::Entry> entries;
+        ASSERT_EQ(zip::listEntries(archive, &entries), zip::ReadResult::Ok);
+        ASSERT_EQ(entries.size(), 1);
+        QTemporaryDir aside;
+        const QString inside = aside.filePath(entries.first().name);
+        ASSERT_EQ(zip::extractEntry(archive, 0, inside), zip::ReadResult::Ok);
+        {
+            db::Workspace workspace;
+            db::Database database = workspace.openDatabase(inside);
+            db::Recordset last = database.openRecordset(
+                QStringLiteral("SELECT MAX(PositionOfField) FROM MinColsDefinition WHERE HardColumn < 100"), {},
+                db::RecordsetType::Snapshot);
+            ASSERT_FALSE(last.eof());
+            const int position = last.value(0).toInt() + 1;
+            ASSERT_EQ(database.execute(QStringLiteral("UPDATE MinColsDefinition SET ShownFieldName = 'Lot', "
+                                                      "PositionOfField = ?, Width = 1500, ListBox = 1, "
+                                                      "SummarySheet = 20 WHERE HardColumn = ?"),
+                                       {position, kLot}),
+                      1);
+            const double lots[] = {612, -3, 7};
+            for (int line = 1; line <= 3; ++line)
+                database.execute(QStringLiteral("UPDATE Minute SET %1 = ? WHERE TaskIndex = ? AND LineNumber = ?")
+                                     .arg(minuteFieldName(kLot)),
+                                 {lots[line - 1], QString::fromLatin1(kFondations), line});
+            database.close();
+        }
+        ASSERT_EQ(zip::addFile(archive, inside), zip::WriteResult::Ok);
     }
 
-    m_prompts->queueFile(path);
+    m_prompts->queueFile(archive);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
     clickTask(QStringLiteral("Fondations"));
@@ -79,12 +93,15 @@ TEST_F(MinuteListStory, AMinuteWithListNumbersOutOfRangeOpensAndKeepsThemCorrect
     EXPECT_TRUE(shown(first + 2, lot).startsWith(QStringLiteral("007"))) << shown(first + 2, lot).toStdString();
     snapshot("list-1-minute-opened");
 
-    // Saved, the estimate becomes an archive of the same name.
+    // A change of his own, saved: the estimate holds the corrected numbers.
+    const int quantity = columnHeaded(QStringLiteral("Quantit"));
+    ASSERT_GT(quantity, 0);
+    typeInto(first + 2, quantity, QStringLiteral("2"));
     click("ID_Save");
     click("ID_Fermerdevis");
     ASSERT_EQ(openWindows(), 0);
     QStringList lots;
-    for (const QStringList &row : archiveRows(dataFile(QStringLiteral("Lots.DVZ")),
+    for (const QStringList &row : archiveRows(archive,
                                               QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex = '%2' AND "
                                                              "LineNumber > 0 ORDER BY LineNumber")
                                                   .arg(minuteFieldName(kLot), QLatin1String(kFondations))))
