@@ -229,8 +229,10 @@ bool hasEstimateTables(db::Database &database)
     return database.hasTable(QStringLiteral("WordProc")) || database.hasTable(QString::fromLatin1(kOptionsTable));
 }
 
-// Whether `path` holds an estimate, read without writing (the file may be on
-// a read-only medium); when it does not, the user is told, naming `shown`.
+// Whether `path` may hold an estimate, read without writing; when it holds
+// none, the user is told, naming `shown`. A database this cannot read here
+// (one kept in its journal mode on a read-only medium) passes: its working
+// copy is read and checked once made.
 bool isEstimateFile(const QString &path, const QString &shown)
 {
     try {
@@ -239,11 +241,13 @@ bool isEstimateFile(const QString &path, const QString &shown)
         database.close();
         if (!estimate)
             throw db::Error(db::engine::kNotADatabase, QStringLiteral("Not an estimate"));
-        return true;
     } catch (const db::Error &error) {
+        if (error.number() != db::engine::kNotADatabase)
+            return true;
         ReportEstimateOpenError(shown, error);
         return false;
     }
+    return true;
 }
 
 // Steps 18 to 22 for a file that is not taken up.
