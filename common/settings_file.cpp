@@ -1,4 +1,6 @@
 #include "settings_file.h"
+
+#include "secrets.h"
 #include "platform/sys/durable_files.h"
 
 #include "error_text.h"
@@ -340,7 +342,8 @@ void readOptionalLines(const LineReader &in, SharedSettings *s)
     SetEstimatesRoot();
     s->optionsDialogOption89 = in.truth(89);
     s->optionsDialogOption90 = in.truth(90);
-    s->customisationPassword = in.trimmed(91);
+    // A password left in clear by an older version is kept hashed from now on.
+    s->customisationPassword = hashedSecret(in.trimmed(91));
     s->csvImportEntry = in.text(92, s->csvImportEntry);
     s->csvImportChoice = in.whole(93, 0);
     s->AutoRecordInManagement = in.truth(94);

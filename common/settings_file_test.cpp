@@ -1,4 +1,5 @@
 #include "settings_file.h"
+#include "secrets.h"
 
 #include "folders.h"
 #include "program_end.h"
@@ -48,7 +49,8 @@ QStringList fullSettingsFile(const QString &programFolder)
           << QStringLiteral("-1 ");
     lines << QStringLiteral("glossaire") << QStringLiteral("v86") << QStringLiteral("v87");
     lines << QStringLiteral(" 0 ") << QStringLiteral("-1 ") << QStringLiteral(" 0 ");
-    lines << QStringLiteral("MOTDEPASSE") << QStringLiteral("import.csv") << QStringLiteral(" 2 ")
+    // The customisation password, kept hashed (MOTDEPASSE).
+    lines << QStringLiteral("sha256:c397fc941ee86437a1d6be69198d5b3dac38c914fd01fff555fb3373a5685a83") << QStringLiteral("import.csv") << QStringLiteral(" 2 ")
           << QStringLiteral("-1 ") << QStringLiteral(" 1 ");
     return lines;
 }
@@ -238,4 +240,21 @@ TEST(LocalSeparators, LocalesThatCannotServeEndTheProgram)
     EXPECT_THROW(readLocalSeparators(QLocale(QLocale::Arabic, QLocale::Egypt)), ProgramEnd);
     DecimalSeparator = QStringLiteral(",");
     ThousandsSeparator = QStringLiteral(" ");
+}
+
+TEST_F(SettingsFileTest, APasswordLeftInClearIsKeptHashedAndStillAccepted)
+{
+    QStringList lines = fullSettingsFile(m_folders.program());
+    lines[90] = QStringLiteral(" Motdepasse ");
+    writeSettings(lines);
+    ReadSettingsFile();
+    EXPECT_TRUE(Settings.customisationPassword.startsWith(QStringLiteral("sha256:")));
+    EXPECT_FALSE(Settings.customisationPassword.contains(QStringLiteral("otdepasse"), Qt::CaseInsensitive));
+    EXPECT_TRUE(secretMatches(QStringLiteral("motDEpasse "), Settings.customisationPassword));
+    EXPECT_FALSE(secretMatches(QStringLiteral("motdepass"), Settings.customisationPassword));
+    EXPECT_TRUE(secretMatches(QStringLiteral("Secret"), QStringLiteral("SECRET"))); // an older clear value
+    clearSyncedPaths();
+    ASSERT_TRUE(WriteSettingsFile());
+    EXPECT_EQ(TestFolders::readLines(settingsPath()).value(90), hashedSecret(QStringLiteral("MOTDEPASSE")));
+    EXPECT_EQ(hashedSecret(QString()), QString());
 }

@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     poppler-utils
     qt6-translations-l10n
+    breeze-icon-theme libqt6svg6
     "$@"
 )
 

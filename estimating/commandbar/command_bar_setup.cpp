@@ -1,13 +1,16 @@
 #include "command_bar_setup.h"
 
+#include "tool_pictures.h"
+#include "tool_shortcuts.h"
+
 #include "common/folders.h"
 #include "common/ini_file.h"
 #include "common/message_table.h"
+#include "common/secrets.h"
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
 #include "platform/bar/bar_layout.h"
 
-#include <QCryptographicHash>
 #include <QFileInfo>
 
 namespace kz {
@@ -128,18 +131,6 @@ void setToolVisible(bar::CommandBar &bar, const char *id, bool visible)
         tool->setVisible(visible);
 }
 
-// Compares two texts in a time that does not depend on where they differ,
-// so the answer to the password question reveals nothing of the password.
-bool sameSecret(const QString &a, const QString &b)
-{
-    const QByteArray ha = QCryptographicHash::hash(a.toUtf8(), QCryptographicHash::Sha256);
-    const QByteArray hb = QCryptographicHash::hash(b.toUtf8(), QCryptographicHash::Sha256);
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < ha.size(); ++i)
-        difference |= static_cast<unsigned char>(ha[i] ^ hb[i]);
-    return difference == 0;
-}
-
 } // namespace
 
 QString commandBarSettingsPath()
@@ -161,6 +152,8 @@ void LoadCommandBarSettings(bar::CommandBar &bar)
 {
     bar::loadLayout(bar, layoutFilePath(View::None));
     readDisplaySettings(bar);
+    SetToolPictures(bar);
+    SetToolShortcuts(bar);
     loadToolIcons(bar);
     HideRestrictedTools(bar);
 }
@@ -277,7 +270,7 @@ bool CommandBarEvents::passwordAccepted() const
         prompts().inputText(msg(kPasswordPrompt) + QLatin1Char(' '), msg(kPasswordTitle), QString());
     if (!answer || answer->isEmpty())
         return false;
-    if (sameSecret(answer->trimmed().toUpper(), password.toUpper()))
+    if (secretMatches(*answer, password))
         return true;
     showMessage(msg(kWrongPassword), MessageIcon::Critical, msg(kWrongPassword));
     return false;

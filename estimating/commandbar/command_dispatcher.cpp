@@ -1,28 +1,86 @@
 #include "command_dispatcher.h"
 
 #include "command_bar_setup.h"
+#include "dispatch_table.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
 #include "platform/db/error.h"
 
+#include <QRegularExpression>
+
 namespace kz {
+
+namespace {
+
+// "« %1 » n'est pas encore disponible dans cette version."
+constexpr int kNotAvailableMessage = 9940;
+
+bool servesView(const QString &toolId, const QString &views, View view)
+{
+    if (view == View::Opening)
+        return false;
+    if (!views.isEmpty())
+        return views.contains(QLatin1Char(char(view)));
+    // A row without views serves those of its tool's dispatch row; a tool
+    // the table does not hold is served in every view.
+    const DispatchRow *row = dispatchRow(toolId);
+    return !row || rowActsIn(*row, view);
+}
+
+// The configuration-tool and price-list upgrade entries added by the
+// external configuration tools: their part of the suite is not built.
+bool isConfigurationToolEntry(const QString &toolId)
+{
+    const QString upper = toolId.toUpper();
+    return upper.contains(QLatin1String("CONFIGMENU")) || upper.contains(QLatin1String("CONFIGUPGRADE"));
+}
+
+void runGuarded(const CommandRegistry::Action &action)
+{
+    // A command that fails on its database fails alone: the program and
+    // the other windows keep their work.
+    try {
+        action();
+    } catch (const db::Error &error) {
+        ReportOperationFailure(error.number(), error.description());
+    }
+}
+
+} // namespace
 
 void CommandRegistry::add(const QString &toolId, Action action)
 {
+    add(toolId, "", std::move(action));
+}
+
+void CommandRegistry::add(const QString &toolId, const char *views, Action action)
+{
+    const QString letters = QString::fromLatin1(views);
     for (Row &row : m_rows) {
-        if (row.id == toolId) {
+        if (row.id == toolId && row.views == letters) {
             row.action = std::move(action);
             return;
         }
     }
-    m_rows.push_back({toolId, std::move(action)});
+    m_rows.push_back({toolId, letters, std::move(action)});
 }
 
 const CommandRegistry::Action *CommandRegistry::find(const QString &toolId) const
 {
-    for (const Row &row : m_rows)
-        if (row.id == toolId)
-            return &row.action;
+    for (auto row = m_rows.rbegin(); row != m_rows.rend(); ++row)
+        if (row->id == toolId)
+            return &row->action;
+    return nullptr;
+}
+
+const CommandRegistry::Action *CommandRegistry::find(const QString &toolId, View view) const
+{
+    for (auto row = m_rows.rbegin(); row != m_rows.rend(); ++row)
+        if (row->id == toolId && servesView(toolId, row->views, view))
+            return &row->action;
     return nullptr;
 }
 
@@ -52,34 +110,81 @@ void commitOnlyInMinuteViews()
     }
 }
 
-void SSToolBarsROREV_ToolClick(const DispatcherHost &host, const QString &toolId, const QString &category)
+QString plainCaption(const QString &caption)
+{
+    QString text = caption;
+    text.remove(QLatin1Char('&'));
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x2026)))
+        text.chop(1);
+    return text.trimmed();
+}
+
+void ShowCommandNotAvailable(const QString &caption)
+{
+    showMessage(msg(kNotAvailableMessage).arg(plainCaption(caption)), MessageIcon::Information);
+}
+
+DispatchOutcome resolveToolClick(const QString &toolId, View view)
+{
+    if (isConfigurationToolEntry(toolId))
+        return DispatchOutcome::Fallback;
+    if (commandRegistry().find(toolId, view))
+        return DispatchOutcome::Row;
+    const DispatchRow *row = dispatchRow(toolId);
+    // The window-list entries "ID_00" to "ID_20" are the frame's own.
+    static const QRegularExpression windowEntry(QStringLiteral("^ID_\\d\\d$"));
+    if (!row)
+        return windowEntry.match(toolId).hasMatch() ? DispatchOutcome::Row : DispatchOutcome::NoAction;
+    // The recent-file entries are the frame's own.
+    if (toolId.startsWith(QLatin1String("ID_RecentFile")))
+        return DispatchOutcome::Row;
+    return rowActsIn(*row, view) ? DispatchOutcome::Fallback : DispatchOutcome::NoAction;
+}
+
+DispatchOutcome SSToolBarsROREV_ToolClick(const DispatcherHost &host, const ClickedTool &tool)
 {
     if (host.closeStartWindows)
         host.closeStartWindows();
     if (CommandBarReady == 0)
-        return;
+        return DispatchOutcome::Dropped;
     if (HighlighterColour > 0)
         EndHighlighterMode();
     // No tip stays over the windows while a command runs.
     if (RegisteredEstimateWindow *window = activeEstimateWindow())
         window->hideTips();
 
-    if (const CommandRegistry::Action *action = commandRegistry().find(toolId)) {
-        // A command that fails on its database fails alone: the program and
-        // the other windows keep their work.
-        try {
-            (*action)();
-        } catch (const db::Error &error) {
-            ReportOperationFailure(error.number(), error.description());
-        }
+    const View view = WhereAmI();
+    DispatchOutcome outcome = DispatchOutcome::NoAction;
+    if (isConfigurationToolEntry(tool.id)) {
+        ShowCommandNotAvailable(tool.caption);
+        outcome = DispatchOutcome::Fallback;
+    } else if (const CommandRegistry::Action *action = commandRegistry().find(tool.id, view)) {
+        runGuarded(*action);
+        outcome = DispatchOutcome::Row;
+    } else if (const DispatchRow *row = dispatchRow(tool.id);
+               row && rowActsIn(*row, view) && tool.category != QLatin1String(kRecentFileMark)) {
+        ShowCommandNotAvailable(tool.caption);
+        outcome = DispatchOutcome::Fallback;
     }
 
     // The recent-file entries "ID_RecentFile1" to "ID_RecentFile4" name their
     // key in "KZV.INI" from the id's fourth character on.
-    if (category == QLatin1String(kRecentFileMark) && host.openRecentFile)
-        host.openRecentFile(toolId.mid(3));
+    if (tool.category == QLatin1String(kRecentFileMark) && host.openRecentFile) {
+        host.openRecentFile(tool.id.mid(3));
+        outcome = DispatchOutcome::Row;
+    }
+    // The window-list entries end with the slot of their window.
+    if (tool.group == QLatin1String(kWindowListGroup) && host.switchToWindow) {
+        bool ok = false;
+        const int slot = tool.id.right(2).toInt(&ok);
+        if (ok)
+            host.switchToWindow(slot);
+        outcome = DispatchOutcome::Row;
+    }
     if (host.setStatusMessage)
         host.setStatusMessage(QStringLiteral(" "));
+    return outcome;
 }
 
 void SSToolBarsROREV_ComboChange(const DispatcherHost &host, const QString &toolId)
@@ -87,13 +192,8 @@ void SSToolBarsROREV_ComboChange(const DispatcherHost &host, const QString &tool
     // The bar's own changes of a list raise no choice.
     if (CommandBarReady == 0)
         return;
-    if (const CommandRegistry::Action *action = comboChangeRegistry().find(toolId)) {
-        try {
-            (*action)();
-        } catch (const db::Error &error) {
-            ReportOperationFailure(error.number(), error.description());
-        }
-    }
+    if (const CommandRegistry::Action *action = comboChangeRegistry().find(toolId))
+        runGuarded(*action);
     if (host.setStatusMessage)
         host.setStatusMessage(QStringLiteral(" "));
 }

@@ -1,5 +1,7 @@
 #include "view_tool_sets.h"
 
+#include "dispatch_table.h"
+
 #include "command_bar_setup.h"
 #include "key_combos.h"
 #include "estimating/estimate/interface_state.h"
@@ -432,6 +434,43 @@ void SelectToolSetByView(bar::CommandBar &bar, View view, ToolSetInputs &in, boo
         bar.setRedraw(true);
 }
 
+namespace {
+
+constexpr char kHeldToolsProperty[] = "kzToolsWithoutAction";
+
+// Tools the dispatch table gives no action in the view are disabled over
+// the view's tool set; the next set gives them back before it runs, so that
+// what the set leaves alone keeps the state it had before the overlay.
+void holdToolsWithoutAction(bar::CommandBar &bar, View view)
+{
+    QStringList held;
+    const bool redraw = bar.redraw();
+    bar.setRedraw(false);
+    if (view != View::Opening) {
+        for (const DispatchRow &row : dispatchRows()) {
+            if (rowActsIn(row, view))
+                continue;
+            bar::Tool *tool = bar.tool(QString::fromUtf8(row.tool));
+            if (!tool || !tool->isEnabled() || tool->kind() == bar::ToolKind::Combo)
+                continue;
+            tool->setEnabled(false);
+            held.append(tool->id());
+        }
+    }
+    bar.setProperty(kHeldToolsProperty, held);
+    bar.setRedraw(redraw);
+}
+
+void releaseHeldTools(bar::CommandBar &bar)
+{
+    for (const QString &id : bar.property(kHeldToolsProperty).toStringList())
+        if (bar::Tool *tool = bar.tool(id))
+            tool->setEnabled(true);
+    bar.setProperty(kHeldToolsProperty, QStringList());
+}
+
+} // namespace
+
 void ApplyViewToolSet(bar::CommandBar &bar, bool keepRedrawOff)
 {
     // Clicks raised while the tools change reach a dispatcher that ignores
@@ -442,7 +481,9 @@ void ApplyViewToolSet(bar::CommandBar &bar, bool keepRedrawOff)
     CommandBarReady = 0;
     ToolSetInputs in = readToolSetInputs();
     const View letter = WhereAmI();
+    releaseHeldTools(bar);
     SelectToolSetByView(bar, letter, in, keepRedrawOff);
+    holdToolsWithoutAction(bar, letter);
     if (letter == View::N)
         storeNomenclatureChoices(in);
     CommandBarReady = ready;

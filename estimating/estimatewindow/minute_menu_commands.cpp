@@ -59,17 +59,13 @@ int undoMessageOf(int item)
 
 using MenuRunner = void (*)(EstimateContext &, MinuteEditGrid &, int);
 
-// The row of `toolId` in view M; the row registered before it elsewhere.
+// The row of `toolId` in view M.
 void addMinuteRow(const QString &toolId, MenuRunner run, int item)
 {
-    CommandRegistry &registry = commandRegistry();
-    const CommandRegistry::Action *before = registry.find(toolId);
-    registry.add(toolId, [run, item, previous = before ? *before : CommandRegistry::Action()] {
+    commandRegistry().add(toolId, "M", [run, item] {
         if (Poste *window = activeMinuteWindow()) {
             MinuteViewEditGrid grid(window->estimate(), window->minuteView());
             run(window->estimate(), grid, item);
-        } else if (previous) {
-            previous();
         }
     });
 }
@@ -275,14 +271,9 @@ bool runMinuteKeyCommand(EstimateContext &estimate, MinuteView &view, int keyCod
 // written again) and shows the task tree.
 void addCompactingSaveRow(const QString &toolId, bool repair)
 {
-    CommandRegistry &registry = commandRegistry();
-    const CommandRegistry::Action *before = registry.find(toolId);
-    registry.add(toolId, [repair, previous = before ? *before : CommandRegistry::Action()] {
-        if (!isMinuteView(WhereAmI())) {
-            if (previous)
-                previous();
+    commandRegistry().add(toolId, "MN", [repair] {
+        if (!isMinuteView(WhereAmI()))
             return;
-        }
         commitOnlyInMinuteViews();
         {
             const FlagGuard compact(CompactOnSave);
@@ -299,17 +290,12 @@ void addCompactingSaveRow(const QString &toolId, bool repair)
     });
 }
 
-// The row of `toolId` that runs `run` on the active window in view M, and
-// the row registered before it elsewhere.
+// The row of `toolId` that runs `run` on the active window in view M.
 void addMinuteWindowRow(const QString &toolId, void (*run)(Poste &))
 {
-    CommandRegistry &registry = commandRegistry();
-    const CommandRegistry::Action *before = registry.find(toolId);
-    registry.add(toolId, [run, previous = before ? *before : CommandRegistry::Action()] {
+    commandRegistry().add(toolId, "M", [run] {
         if (Poste *window = activeMinuteWindow())
             run(*window);
-        else if (previous)
-            previous();
     });
 }
 

@@ -332,15 +332,20 @@ QList<QIcon> treePictures(QStyle *style)
 }
 
 // The icons of the views, by the keys the tool sets give.
+// The theme's icon (the tool pictures' theme), else the style's own.
 struct ViewIcon
 {
     const char *key;
+    const char *themeIcon;
     QStyle::StandardPixmap picture;
 };
 constexpr ViewIcon kViewIcons[] = {
-    {"ARB", QStyle::SP_DirIcon},          {"TREE", QStyle::SP_FileDialogListView},
-    {"ENV", QStyle::SP_ComputerIcon},     {"BOR", QStyle::SP_FileDialogDetailedView},
-    {"MIN", QStyle::SP_FileDialogContentsView}, {"NOM", QStyle::SP_FileDialogInfoView},
+    {"ARB", "view-list-tree", QStyle::SP_DirIcon},
+    {"TREE", "view-sort", QStyle::SP_FileDialogListView},
+    {"ENV", "x-office-spreadsheet", QStyle::SP_ComputerIcon},
+    {"BOR", "view-list-details", QStyle::SP_FileDialogDetailedView},
+    {"MIN", "view-list-text", QStyle::SP_FileDialogContentsView},
+    {"NOM", "view-list-icons", QStyle::SP_FileDialogInfoView},
 };
 
 QString slotTemporaryFile(int slot)
@@ -687,7 +692,8 @@ void Poste::setViewIcon(const QString &key)
     for (const ViewIcon &icon : kViewIcons) {
         if (key != QLatin1String(icon.key))
             continue;
-        const QIcon picture = style()->standardIcon(icon.picture);
+        const QIcon picture =
+            QIcon::fromTheme(QString::fromLatin1(icon.themeIcon), style()->standardIcon(icon.picture));
         setWindowIcon(picture);
         if (parentWidget())
             parentWidget()->setWindowIcon(picture);

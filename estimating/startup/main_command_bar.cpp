@@ -1,6 +1,9 @@
 #include "main_command_bar.h"
 
 #include "common/message_table.h"
+#include "common/path_helpers.h"
+#include "common/text_helpers.h"
+#include "estimating/documents/estimate_paths.h"
 #include "estimating/commandbar/key_combos.h"
 #include "estimating/commandbar/bar_composition.h"
 #include "estimating/commandbar/customize_dialogs.h"
@@ -36,7 +39,26 @@ void fillList(bar::CommandBar &bar, const char *id, const QStringList &entries)
     }
 }
 
+ClickedTool clickedTool(const bar::Tool &tool)
+{
+    const QString caption = tool.caption().trimmed().isEmpty() ? tool.toolTip() : tool.caption();
+    return {tool.id(), tool.category(), tool.group(), caption};
+}
+
 } // namespace
+
+QString windowListToolId(int slot)
+{
+    return QStringLiteral("ID_%1").arg(slot, 2, 10, QLatin1Char('0'));
+}
+
+QString windowListCaption(const QString &filePath)
+{
+    // Four blanks before the file name without its extension, in proper case.
+    QString caption = QStringLiteral("    ") + FileNameOfPath(filePath);
+    caption.chop(std::min<qsizetype>(4, caption.size()));
+    return ProperCase(caption);
+}
 
 QString commandBarDialogText(int index)
 {
@@ -60,7 +82,12 @@ MainCommandBar::MainCommandBar(QMainWindow &window) : m_window(window)
     // The dispatcher closes the start windows the way the bar's host does.
     dispatcherHost.closeStartWindows = [this] { closeStartWindows(); };
     QObject::connect(&m_bar, &bar::CommandBar::toolClick, &m_bar, [this](bar::Tool *tool) {
-        SSToolBarsROREV_ToolClick(dispatcherHost, tool->id(), tool->category());
+        SSToolBarsROREV_ToolClick(dispatcherHost, clickedTool(*tool));
+    });
+    // The customisation of the bar, behind its password.
+    commandRegistry().add(QStringLiteral("ID_Personnaliser"), [this] {
+        bool cancel = false;
+        m_events->SSToolBarsROREV_CustomizeRequest(&cancel);
     });
     QObject::connect(&m_bar, &bar::CommandBar::comboChange, &m_bar,
                      [this](bar::Tool *tool) { SSToolBarsROREV_ComboChange(dispatcherHost, tool->id()); });
@@ -138,7 +165,39 @@ void MainCommandBar::LoadRecentFilesMenu()
 
 void MainCommandBar::BuildWindowListTools()
 {
-    // The window list comes with the window commands of the bar.
+    const bool redraw = m_bar.redraw();
+    m_bar.setRedraw(false);
+    {
+        const FlagGuard ready(CommandBarReady, 0);
+        for (int slot = 0; slot <= kLastWindowListSlot; ++slot)
+            m_bar.removeTool(windowListToolId(slot));
+        bar::Tool *menu = m_bar.tool(QString::fromLatin1(kWindowMenu));
+        const std::vector<int> slots = EstimateWindows.slotsInUse();
+        if (menu && !slots.empty()) {
+            // A line divides the window list from the menu's own entries.
+            const QStringList entries = menu->menuEntries();
+            if (!entries.isEmpty() && !bar::isSeparator(entries.last()))
+                menu->insertMenuEntry(-1, bar::separatorEntry());
+        }
+        for (int slot : slots) {
+            if (slot > kLastWindowListSlot)
+                break;
+            const QString id = windowListToolId(slot);
+            bar::Tool *tool = m_bar.addTool(id, bar::ToolKind::StateButton);
+            if (!tool)
+                continue;
+            const QString caption = windowListCaption(GetWindowFileName(slot));
+            tool->setCaption(caption);
+            tool->setToolTip(caption.trimmed());
+            tool->setGroup(QString::fromLatin1(kWindowListGroup));
+            tool->setCustomizable(false);
+            // The check mark names the window the user works in.
+            tool->setChecked(slot == CurrentWindowIndex);
+            if (menu)
+                menu->insertMenuEntry(-1, id);
+        }
+    }
+    m_bar.setRedraw(redraw);
 }
 
 void MainCommandBar::closeStartWindows()

@@ -27,6 +27,7 @@ public:
     ~MainCommandBar() override;
 
     bar::CommandBar &bar() { return m_bar; }
+    bar::CommandBarView &view() { return *m_view; }
 
     // The set-up of the main window's loading: texts, saved settings, the bar's
     // own dialog texts and the combo tools.
@@ -59,6 +60,14 @@ private:
     std::unique_ptr<bar::CommandBarView> m_view;
     std::unique_ptr<CommandBarEvents> m_events;
 };
+
+// The window list of the menu "Fenêtre": one entry "ID_00" ... "ID_20" per
+// open estimate window, captioned with its file name.
+inline constexpr char kWindowMenu[] = "ID_Ecran";
+inline constexpr int kLastWindowListSlot = 20;
+QString windowListToolId(int slot);
+// "    Mon Devis" for "C:/Devis/MON DEVIS.DEV".
+QString windowListCaption(const QString &filePath);
 
 // The texts of the bar's own dialogs and menus: text n gets the message of
 // entry n (45 and 49 with a blank in front; 59 to 61 fixed texts).

@@ -17,9 +17,11 @@
 #include "estimating/documents/document_host.h"
 #include "file_tool_commands.h"
 #include "main_file_commands.h"
+#include "window_tool_commands.h"
 #include "estimating/estimatewindow/csv_import_command.h"
 #include "estimating/estimatewindow/environment_clear_all.h"
 #include "estimating/estimatewindow/panes_toggle.h"
+#include "estimating/estimatewindow/sheet_tool_commands.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimatewindow/minute_menu_commands.h"
 #include "estimating/estimatewindow/minute_tool_commands.h"
@@ -60,13 +62,16 @@ ROREV *Main(const QString &commandLine)
     registerTaskTreeToolCommands();
     registerViewToolCommands();
     registerPanesToolCommands();
+    registerSheetToolCommands();
     registerCsvImportCommand();
     registerEnvironmentClearAllCommand();
     registerMinuteToolCommands([frame = mainWindow.get()] { return &frame->commandBar().bar(); });
     registerRecalcToolCommands(&activeEstimateContext);
     // After the rows it leaves the other views to.
     registerMinuteMenuCommands();
+    registerWindowToolCommands(*mainWindow);
     installWindowHooks();
+    mainWindow->commandBar().dispatcherHost.switchToWindow = &switchToEstimateWindow;
     mainWindow->commandBar().dispatcherHost.openRecentFile = [frame = mainWindow.get()](const QString &key) {
         openRecentFileCommand(*frame, key);
     };

@@ -85,6 +85,14 @@ void Tool::setGroup(const QString &group)
         changed();
 }
 
+void Tool::setShortcut(const QKeySequence &shortcut)
+{
+    if (m_shortcut == shortcut)
+        return;
+    m_shortcut = shortcut;
+    changed();
+}
+
 void Tool::setPicture(const QString &picture)
 {
     if (assign(m_picture, picture))

@@ -19,6 +19,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QKeySequence>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -74,9 +75,14 @@ public:
     void setCategory(const QString &category);
     QString group() const { return m_group; }
     void setGroup(const QString &group);
-    // The picture: a path of an image file, empty for none.
+    // The picture: a path of an image file, or the name of an icon of the
+    // desktop's icon theme (a name without "/" or ":"); empty for none.
     QString picture() const { return m_picture; }
     void setPicture(const QString &picture);
+    // The key that clicks the tool while it is visible and enabled, its menu
+    // closed or open; shown beside its menu entry. Empty for none.
+    QKeySequence shortcut() const { return m_shortcut; }
+    void setShortcut(const QKeySequence &shortcut);
     int tag() const { return m_tag; }
     void setTag(int tag);
 
@@ -126,6 +132,7 @@ private:
     QString m_id;
     ToolKind m_kind;
     QString m_caption, m_toolTip, m_category, m_group, m_picture;
+    QKeySequence m_shortcut;
     int m_tag = 0;
     bool m_visible = true;
     bool m_enabled = true;

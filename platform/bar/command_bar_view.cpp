@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kSmallIcon = 16;
 constexpr int kLargeIcon = 32;
+constexpr char kPictureProperty[] = "kzPicture";
 
 // A combo box that tells the model before its list opens.
 class BarComboBox : public QComboBox
@@ -125,6 +126,15 @@ DockArea dockAreaOf(Qt::ToolBarArea area)
 }
 
 } // namespace
+
+QIcon toolPicture(const QString &picture)
+{
+    if (picture.isEmpty())
+        return QIcon();
+    if (picture.contains(QLatin1Char('/')) || picture.contains(QLatin1Char(':')))
+        return QIcon(picture);
+    return QIcon::fromTheme(picture);
+}
 
 // Whether the tool bar is docked elsewhere than its band says (a floating band
 // stays where the user left it).
@@ -319,8 +329,20 @@ void CommandBarView::updateTool(const Tool &tool)
         return;
     const QSignalBlocker blocker(action);
     action->setText(tool.caption());
-    action->setToolTip(m_bar.settings().showToolTips ? tool.toolTip() : QString());
-    action->setIcon(tool.picture().isEmpty() ? QIcon() : QIcon(tool.picture()));
+    QString toolTip = m_bar.settings().showToolTips ? tool.toolTip() : QString();
+    if (!toolTip.isEmpty() && !tool.shortcut().isEmpty() && m_bar.settings().showShortcutsInToolTips)
+        toolTip += QStringLiteral(" (%1)").arg(tool.shortcut().toString(QKeySequence::NativeText));
+    action->setToolTip(toolTip);
+    if (tool.picture() != action->property(kPictureProperty).toString()) {
+        action->setIcon(toolPicture(tool.picture()));
+        action->setProperty(kPictureProperty, tool.picture());
+    }
+    if (action->shortcut() != tool.shortcut()) {
+        action->setShortcut(tool.shortcut());
+        // The key works wherever the tool is placed, its menu closed.
+        if (!tool.shortcut().isEmpty() && !m_window.actions().contains(action))
+            m_window.addAction(action);
+    }
     action->setVisible(tool.isVisible());
     action->setEnabled(tool.isEnabled() && tool.kind() != ToolKind::Label);
     action->setChecked(tool.isChecked());

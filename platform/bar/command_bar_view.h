@@ -11,6 +11,7 @@
 #include <QPointer>
 
 class QAction;
+class QIcon;
 class QMainWindow;
 class QMenu;
 class QToolBar;
@@ -20,6 +21,10 @@ namespace kz::bar {
 class Band;
 class CommandBar;
 class Tool;
+
+// The icon of a tool's picture: an image file, or an icon of the desktop's
+// theme (its fallback theme when the desktop's lacks it); null for none.
+QIcon toolPicture(const QString &picture);
 
 class CommandBarView : public QObject
 {

@@ -1,0 +1,33 @@
+#pragma once
+// The pictures of the tools: one icon of the freedesktop icon theme per tool,
+// taken from the desktop's theme, else from the fallback theme (Breeze) that
+// the suite installs, so that the bars show pictures on any desktop. Tool
+// bars show the picture, menus and tooltips the caption.
+
+#include <QString>
+#include <span>
+
+namespace kz {
+
+namespace bar {
+class CommandBar;
+}
+
+// The theme used where the desktop's own theme lacks an icon.
+inline constexpr char kFallbackIconTheme[] = "breeze";
+
+struct ToolPicture
+{
+    const char *tool;
+    const char *icon; // a freedesktop icon name
+};
+
+// Every tool of the bar, sorted by id (byte order of the UTF-8 text).
+std::span<const ToolPicture> toolPictures();
+// The icon name of `toolId`; empty for a tool the table does not hold.
+QString toolPictureName(const QString &toolId);
+// Gives every tool of the bar its picture and makes Breeze the fallback
+// icon theme.
+void SetToolPictures(bar::CommandBar &bar);
+
+} // namespace kz

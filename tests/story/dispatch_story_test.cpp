@@ -1,0 +1,303 @@
+// Every tool answers: a contractor with two estimates open switches between
+// them with the "Fenêtre" menu, types, saves, copies and pastes lines with
+// the keys of his desktop, meets a tool whose part of the suite is not there
+// yet and reads so, arranges the windows, asks for help and for the version,
+// and closes one estimate, which leaves the window list. A walk over every
+// tool of the bar in every view checks that each enabled tool acts or says
+// why it cannot.
+
+#include "story.h"
+
+#include "common/message_table.h"
+#include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/commandbar/dispatch_table.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/startup/help_and_about.h"
+#include "estimating/startup/main_command_bar.h"
+#include "estimating/startup/rorev.h"
+#include "platform/bar/command_bar.h"
+#include "platform/bar/command_bar_view.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+
+using namespace kz;
+
+namespace {
+
+constexpr int kLabel = 1;
+constexpr int kDescription = 4441, kQuantity = 5546, kUnitPrice = 5487;
+
+class DispatchStory : public Story
+{
+protected:
+    bar::CommandBar &bar() { return program().commandBar().bar(); }
+    int column(int caption) { return columnHeaded(msg(caption)); }
+
+    // The entries of the window list of the menu "Fenêtre", as shown.
+    QStringList windowList()
+    {
+        QStringList entries;
+        const bar::Tool *menu = bar().tool(QStringLiteral("ID_Ecran"));
+        for (const QString &id : menu->menuEntries())
+            if (const bar::Tool *tool = bar().tool(id); tool && tool->group() == QLatin1String(kWindowListGroup))
+                entries << tool->caption().trimmed();
+        return entries;
+    }
+    // Clicks the entry of the window list that reads `caption`.
+    void pickWindow(const QString &caption)
+    {
+        const bar::Tool *menu = bar().tool(QStringLiteral("ID_Ecran"));
+        for (const QString &id : menu->menuEntries())
+            if (const bar::Tool *tool = bar().tool(id); tool && tool->caption().trimmed() == caption) {
+                // The user's click goes through the menu's entry.
+                QAction *action = program().commandBar().view().action(id);
+                ASSERT_NE(action, nullptr);
+                action->trigger();
+                QCoreApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no entry " << caption.toStdString();
+    }
+    // Presses a key of the keyboard in the program's window.
+    void press(const QKeySequence &key)
+    {
+        program().activateWindow();
+        QApplication::setActiveWindow(&program());
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &program();
+        QTest::keySequence(target, key);
+        QCoreApplication::processEvents();
+    }
+    // A new estimate named `fileName` whose first task is named `task`.
+    void newEstimateWithTask(const QString &fileName, const QString &task)
+    {
+        newEstimate(fileName);
+        const QStringList outline = treeOutline();
+        ASSERT_EQ(outline.size(), 2) << outline.join('|').toStdString();
+        typeInto(rowOfTask(outline[1].trimmed()), kLabel, task);
+        clickTask(task);
+    }
+    QString lastMessage() { return m_prompts->messageTexts().value(m_prompts->messageTexts().size() - 1); }
+};
+
+// The view tools, and what the walk reaches with them.
+struct ViewTool
+{
+    View view;
+    const char *tool;
+};
+constexpr ViewTool kViewTools[] = {
+    {View::A, "ID_Gestionnairedeposte"}, {View::B, "ID_Bordereau"}, {View::T, "ID_Reorganiser"},
+    {View::A, "ID_Gestionnairedeposte"}, {View::M, "ID_Minutes"},   {View::A, "ID_Gestionnairedeposte"},
+    {View::E, "ID_Feuilled'environnement"},
+};
+
+} // namespace
+
+TEST_F(DispatchStory, EveryEnabledToolOfEveryViewActsOrSaysItIsNotThereYet)
+{
+    startProgram();
+    auto walk = [this](View view) {
+        SCOPED_TRACE(std::string(1, char(view)));
+        ASSERT_EQ(WhereAmI(), view);
+        int fallbacks = 0, rows = 0;
+        for (int i = 0; i < bar().toolCount(); ++i) {
+            const bar::Tool &tool = *bar().toolAt(i);
+            if (tool.kind() == bar::ToolKind::Menu || tool.kind() == bar::ToolKind::Combo
+                || tool.kind() == bar::ToolKind::Label || !tool.isVisible() || !tool.isEnabled())
+                continue;
+            const DispatchOutcome outcome = resolveToolClick(tool.id(), view);
+            EXPECT_NE(outcome, DispatchOutcome::NoAction)
+                << tool.id().toStdString() << " is enabled in view " << char(view) << " and does nothing there";
+            if (outcome != DispatchOutcome::Fallback) {
+                ++rows;
+                continue;
+            }
+            // The fallback says so, naming the tool as the menu does.
+            const int shown = int(m_prompts->messageTexts().size());
+            click(tool.id().toUtf8().constData());
+            ASSERT_EQ(int(m_prompts->messageTexts().size()), shown + 1) << tool.id().toStdString();
+            const QString caption = plainCaption(tool.caption().isEmpty() ? tool.toolTip() : tool.caption());
+            EXPECT_EQ(lastMessage(), msg(9940).arg(caption)) << tool.id().toStdString();
+            EXPECT_TRUE(lastMessage().contains(caption)) << tool.id().toStdString();
+            ++fallbacks;
+        }
+        EXPECT_GT(rows, 0);
+        (void)fallbacks;
+    };
+    walk(View::None);
+
+    newEstimate(QStringLiteral("Tournee.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    clickTask(treeOutline().value(1).trimmed());
+    walk(View::A);
+    for (const ViewTool &step : kViewTools) {
+        click(step.tool);
+        ASSERT_EQ(window().TheWhereAmI(), step.view) << step.tool;
+        walk(step.view);
+    }
+}
+
+TEST_F(DispatchStory, TheDesktopKeysRunTheirToolsAndATypedCellKeepsItsOwn)
+{
+    startProgram();
+    std::vector<QString> clicked;
+    QObject::connect(&bar(), &bar::CommandBar::toolClick, &bar(),
+                     [&clicked](bar::Tool *tool) { clicked.push_back(tool->id()); });
+    const QString path = newEstimate(QStringLiteral("Clavier.DVZ"));
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(treeOutline().value(1).trimmed());
+
+    const struct
+    {
+        QKeySequence::StandardKey key;
+        const char *viewTool;
+        const char *tool;
+    } cases[] = {
+        {QKeySequence::Save, "ID_Gestionnairedeposte", "ID_Save"},
+        {QKeySequence::HelpContents, "ID_Bordereau", "ID_Aide"},
+        {QKeySequence::Copy, "ID_Bordereau", "ID_Copy"},
+        {QKeySequence::Copy, "ID_Minutes", "ID_Copy"},
+        {QKeySequence::Paste, "ID_Minutes", "ID_Paste"},
+        {QKeySequence::Undo, "ID_Minutes", "ID_Annuler"},
+        {QKeySequence::Save, "ID_Minutes", "ID_Save"},
+    };
+    for (const auto &c : cases) {
+        click(c.viewTool);
+        clicked.clear();
+        const bar::Tool *tool = bar().tool(QString::fromUtf8(c.tool));
+        if (!tool->isEnabled() || !tool->isVisible()) {
+            ADD_FAILURE() << c.tool << " not available after " << c.viewTool;
+            continue;
+        }
+        grid().setFocus();
+        press(QKeySequence(c.key));
+        EXPECT_EQ(clicked, std::vector<QString>{QString::fromUtf8(c.tool)}) << c.tool << " after " << c.viewTool;
+    }
+    // The menus show the keys beside their entries.
+    QAction *save = program().commandBar().view().action(QStringLiteral("ID_Save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->shortcut(), QKeySequence(QKeySequence::Save));
+
+    // A cell being typed keeps its editing keys: no tool runs.
+    click("ID_Minutes");
+    const int row = grid().activeRow();
+    clickCell(row, column(kDescription));
+    grid().setFocus();
+    QTest::keyClicks(&grid(), QStringLiteral("Sable"));
+    ASSERT_TRUE(grid().isEditing());
+    clicked.clear();
+    press(QKeySequence(QKeySequence::Copy));
+    press(QKeySequence(QKeySequence::Undo));
+    EXPECT_TRUE(clicked.empty()) << clicked.front().toStdString();
+    QTest::keyClick(&grid(), Qt::Key_Escape);
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST_F(DispatchStory, TwoEstimatesThroughTheWindowMenuKeysHelpAboutAndClose)
+{
+    startProgram();
+    newEstimateWithTask(QStringLiteral("Villa Dupont.DVZ"), QStringLiteral("Maçonnerie"));
+    newEstimateWithTask(QStringLiteral("Garage Martin.DVZ"), QStringLiteral("Charpente"));
+    ASSERT_EQ(openWindows(), 2) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(windowList(), QStringList({"Villa Dupont", "Garage Martin"}));
+
+    // "Fenêtre" > "Villa Dupont", then back to "Garage Martin".
+    pickWindow(QStringLiteral("Villa Dupont"));
+    EXPECT_EQ(treeOutline().value(1).trimmed(), QStringLiteral("Maçonnerie"));
+    pickWindow(QStringLiteral("Garage Martin"));
+    EXPECT_EQ(treeOutline().value(1).trimmed(), QStringLiteral("Charpente"));
+    EXPECT_TRUE(bar().tool(windowListToolId(CurrentWindowIndex))->isChecked());
+    snapshot("1-window-list");
+
+    // A quantity typed in its minute, saved with Ctrl+S.
+    clickTask(QStringLiteral("Charpente"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    const int first = grid().activeRow();
+    typeInto(first, column(kDescription), QStringLiteral("Fermettes"));
+    typeInto(first, column(kQuantity), QStringLiteral("12"));
+    typeInto(first, column(kUnitPrice), QStringLiteral("85"));
+    grid().setFocus();
+    const int messages = int(m_prompts->messageTexts().size());
+    press(QKeySequence(QKeySequence::Save));
+    EXPECT_FALSE(window().estimate().document().NeedToSave) << "saved by Ctrl+S";
+    EXPECT_EQ(int(m_prompts->messageTexts().size()), messages) << lastMessage().toStdString();
+    const QString garage = dataFile(QStringLiteral("Garage Martin.DVZ"));
+    const QList<QStringList> saved =
+        archiveRows(garage, QStringLiteral("SELECT Description, Quantity FROM Minute WHERE Description = 'Fermettes'"));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].value(1).toDouble(), 12);
+
+    // The line copied with Ctrl+C and pasted below with Ctrl+V.
+    clickRowHeading(first);
+    grid().setFocus();
+    press(QKeySequence(QKeySequence::Copy));
+    clickCell(first + 1, column(kDescription));
+    grid().setFocus();
+    press(QKeySequence(QKeySequence::Paste));
+    EXPECT_EQ(shown(first + 1, column(kDescription)), QStringLiteral("Fermettes"));
+    EXPECT_EQ(shown(first, column(kDescription)), QStringLiteral("Fermettes"));
+    snapshot("2-line-pasted-with-keys");
+
+    // Options > Environnement…: until the options of the estimate are there,
+    // the tool says so.
+    if (resolveToolClick(QStringLiteral("ID_OPTEnv"), View::M) == DispatchOutcome::Fallback) {
+        const int before = int(m_prompts->messageTexts().size());
+        click("ID_OPTEnv");
+        ASSERT_EQ(int(m_prompts->messageTexts().size()), before + 1);
+        EXPECT_EQ(lastMessage(), msg(9940).arg(QStringLiteral("Environnement")));
+    }
+
+    // The windows tiled side by side, then one above the other.
+    click("ID_Vertical");
+    const QList<QMdiSubWindow *> windows = program().mdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_FALSE(windows[0]->isMaximized());
+    EXPECT_EQ(windows[0]->geometry().top(), windows[1]->geometry().top());
+    EXPECT_NE(windows[0]->geometry().left(), windows[1]->geometry().left());
+    EXPECT_FALSE(windows[0]->geometry().intersects(windows[1]->geometry()));
+    snapshot("3-tiled");
+    click("ID_Horizontal");
+    EXPECT_EQ(windows[0]->geometry().left(), windows[1]->geometry().left());
+    EXPECT_FALSE(windows[0]->geometry().intersects(windows[1]->geometry()));
+    click("ID_Cascade");
+    EXPECT_NE(windows[0]->geometry().topLeft(), windows[1]->geometry().topLeft());
+    click("ID_Pleinécran");
+    EXPECT_TRUE(program().mdiArea()->activeSubWindow()->isMaximized());
+
+    // F1: no help is installed on this machine, and it says so.
+    const int beforeHelp = int(m_prompts->messageTexts().size());
+    press(QKeySequence(QKeySequence::HelpContents));
+    ASSERT_EQ(int(m_prompts->messageTexts().size()), beforeHelp + 1);
+    EXPECT_EQ(lastMessage(), msg(9941));
+
+    // "?" > "À propos de…" shows the version.
+    QStringList about;
+    inNextModalWindow([&about](QWidget &box) {
+        about = static_cast<CopyRight &>(box).shownTexts();
+        snapshotOf(box, "4-about");
+        box.close();
+    }, "kz::CopyRight");
+    click("ID_Aproposde");
+    EXPECT_TRUE(about.join('|').contains(QStringLiteral("6.07"))) << about.join('|').toStdString();
+
+    // "Garage Martin" closed: it leaves the window list.
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(windowList(), QStringList({"Villa Dupont"}));
+    snapshot("5-one-window-left");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(windowList(), QStringList());
+}
