@@ -111,7 +111,8 @@ TEST_F(CommandBarSetup, IconsFromTheProgramFolderWhenThere)
     TestFolders::writeLines(ProgramPath + "KZbold.ico", {"icon"});
     LoadCommandBarSettings(bar);
     EXPECT_EQ(bar.tool("ID_Bold")->picture(), ProgramPath + "KZbold.ico");
-    EXPECT_TRUE(bar.tool("ID_Italic")->picture().isEmpty());
+    // Without its file a tool keeps the picture of the icon theme.
+    EXPECT_EQ(bar.tool("ID_Italic")->picture(), QString("format-text-italic"));
 }
 
 TEST_F(CommandBarSetup, OptionalToolGroupsFollowTheMarkerFiles)

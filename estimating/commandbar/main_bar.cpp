@@ -1,5 +1,8 @@
 #include "main_bar.h"
 
+#include "dispatch_table.h"
+#include "estimating/estimate/window_registry.h"
+
 #include "command_bar_setup.h"
 #include "estimating/estimate/interface_state.h"
 
@@ -62,8 +65,18 @@ void MainBarChanges::setEnabled(const char *toolId, bool enabled)
 
 void MainBarChanges::setEnabled(const QString &toolId, bool enabled)
 {
-    if (bar::Tool *t = tool(toolId))
-        t->setEnabled(enabled);
+    bar::Tool *t = tool(toolId);
+    if (!t)
+        return;
+    // A tool that has no action in the view stays disabled there (the view
+    // read without waiting for a window still opening).
+    if (enabled) {
+        const RegisteredEstimateWindow *window = activeEstimateWindow();
+        const View view = window ? window->TheWhereAmI() : View::None;
+        if (const DispatchRow *row = dispatchRow(t->id()); row && view != View::Opening && !rowActsIn(*row, view))
+            enabled = false;
+    }
+    t->setEnabled(enabled);
 }
 
 void MainBarChanges::setText(const char *toolId, const QString &text)

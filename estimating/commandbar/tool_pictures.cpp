@@ -3,6 +3,7 @@
 #include "platform/bar/command_bar.h"
 
 #include <QIcon>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstring>
@@ -344,6 +345,20 @@ void SetToolPictures(bar::CommandBar &bar)
 {
     if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
         QIcon::setFallbackThemeName(QString::fromLatin1(kFallbackIconTheme));
+    // Some platforms (a session without a desktop) look for themes in no
+    // folder of the system: the icon folders of the data folders are added.
+    QStringList paths = QIcon::themeSearchPaths();
+    const QStringList folders =
+        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+    bool added = false;
+    for (const QString &folder : folders) {
+        if (!paths.contains(folder)) {
+            paths.append(folder);
+            added = true;
+        }
+    }
+    if (added)
+        QIcon::setThemeSearchPaths(paths);
     const bar::RedrawHold hold(bar);
     for (const ToolPicture &picture : kPictures) {
         bar::Tool *tool = bar.tool(QString::fromUtf8(picture.tool));

@@ -10,7 +10,7 @@ constexpr ToolShortcut kShortcuts[] = {
     {"ID_NouveauDevis", QKeySequence::New},
     {"ID_Open...", QKeySequence::Open},
     {"ID_Save", QKeySequence::Save},
-    {"ID_SAVE_AS", QKeySequence::SaveAs},
+    {"ID_SAVE_AS", QKeySequence::SaveAs, (Qt::CTRL | Qt::SHIFT | Qt::Key_S).toCombined()},
     {"ID_Imprimer", QKeySequence::Print},
     {"ID_Annuler", QKeySequence::Undo},
     {"ID_Cut", QKeySequence::Cut},
@@ -18,8 +18,8 @@ constexpr ToolShortcut kShortcuts[] = {
     {"ID_Paste", QKeySequence::Paste},
     {"ID_Rechercher", QKeySequence::Find},
     {"ID_Aide", QKeySequence::HelpContents},
-    {"ID_Fermerdevis", QKeySequence::Close},
-    {"ID_Quitter", QKeySequence::Quit},
+    {"ID_Fermerdevis", QKeySequence::Close, (Qt::CTRL | Qt::Key_W).toCombined()},
+    {"ID_Quitter", QKeySequence::Quit, (Qt::CTRL | Qt::Key_Q).toCombined()},
 };
 
 } // namespace
@@ -31,8 +31,12 @@ std::span<const ToolShortcut> toolShortcuts()
 
 QKeySequence shortcutOf(const ToolShortcut &row)
 {
-    if (row.standard != QKeySequence::UnknownKey)
-        return QKeySequence(row.standard);
+    // A desktop without a key for the command gets the usual one.
+    if (row.standard != QKeySequence::UnknownKey) {
+        const QKeySequence key(row.standard);
+        if (!key.isEmpty() || row.key == 0)
+            return key;
+    }
     return QKeySequence(row.key);
 }
 

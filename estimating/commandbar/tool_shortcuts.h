@@ -17,7 +17,7 @@ struct ToolShortcut
 {
     const char *tool;
     QKeySequence::StandardKey standard; // the desktop's key for the command
-    int key = 0;                        // or a fixed key (Qt::SHIFT | Qt::Key_F9), with UnknownKey
+    int key = 0; // a fixed key (Qt::SHIFT | Qt::Key_F9): with UnknownKey, or where the desktop has none
 };
 
 std::span<const ToolShortcut> toolShortcuts();

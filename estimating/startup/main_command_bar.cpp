@@ -172,14 +172,14 @@ void MainCommandBar::BuildWindowListTools()
         for (int slot = 0; slot <= kLastWindowListSlot; ++slot)
             m_bar.removeTool(windowListToolId(slot));
         bar::Tool *menu = m_bar.tool(QString::fromLatin1(kWindowMenu));
-        const std::vector<int> slots = EstimateWindows.slotsInUse();
-        if (menu && !slots.empty()) {
+        const std::vector<int> inUse = EstimateWindows.slotsInUse();
+        if (menu && !inUse.empty()) {
             // A line divides the window list from the menu's own entries.
             const QStringList entries = menu->menuEntries();
             if (!entries.isEmpty() && !bar::isSeparator(entries.last()))
                 menu->insertMenuEntry(-1, bar::separatorEntry());
         }
-        for (int slot : slots) {
+        for (int slot : inUse) {
             if (slot > kLastWindowListSlot)
                 break;
             const QString id = windowListToolId(slot);

@@ -207,14 +207,14 @@ TEST_F(DispatchStory, TheDesktopKeysRunTheirToolsAndATypedCellKeepsItsOwn)
 TEST_F(DispatchStory, TwoEstimatesThroughTheWindowMenuKeysHelpAboutAndClose)
 {
     startProgram();
-    newEstimateWithTask(QStringLiteral("Villa Dupont.DVZ"), QStringLiteral("Maçonnerie"));
+    newEstimateWithTask(QStringLiteral("Villa Dupont.DVZ"), QStringLiteral("Murs"));
     newEstimateWithTask(QStringLiteral("Garage Martin.DVZ"), QStringLiteral("Charpente"));
     ASSERT_EQ(openWindows(), 2) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_EQ(windowList(), QStringList({"Villa Dupont", "Garage Martin"}));
 
     // "Fenêtre" > "Villa Dupont", then back to "Garage Martin".
     pickWindow(QStringLiteral("Villa Dupont"));
-    EXPECT_EQ(treeOutline().value(1).trimmed(), QStringLiteral("Maçonnerie"));
+    EXPECT_EQ(treeOutline().value(1).trimmed(), QStringLiteral("Murs"));
     pickWindow(QStringLiteral("Garage Martin"));
     EXPECT_EQ(treeOutline().value(1).trimmed(), QStringLiteral("Charpente"));
     EXPECT_TRUE(bar().tool(windowListToolId(CurrentWindowIndex))->isChecked());
