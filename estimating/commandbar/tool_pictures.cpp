@@ -359,6 +359,10 @@ void SetToolPictures(bar::CommandBar &bar)
     }
     if (added)
         QIcon::setThemeSearchPaths(paths);
+    // Without a desktop theme no theme is searched at all, the fallback
+    // included: the fallback theme stands in for it.
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QString::fromLatin1(kFallbackIconTheme));
     const bar::RedrawHold hold(bar);
     for (const ToolPicture &picture : kPictures) {
         bar::Tool *tool = bar.tool(QString::fromUtf8(picture.tool));

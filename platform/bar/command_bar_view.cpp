@@ -333,7 +333,8 @@ void CommandBarView::updateTool(const Tool &tool)
     if (!toolTip.isEmpty() && !tool.shortcut().isEmpty() && m_bar.settings().showShortcutsInToolTips)
         toolTip += QStringLiteral(" (%1)").arg(tool.shortcut().toString(QKeySequence::NativeText));
     action->setToolTip(toolTip);
-    if (tool.picture() != action->property(kPictureProperty).toString()) {
+    // A menu shows its caption: on the menu bar a picture would take its place.
+    if (tool.kind() != ToolKind::Menu && tool.picture() != action->property(kPictureProperty).toString()) {
         action->setIcon(toolPicture(tool.picture()));
         action->setProperty(kPictureProperty, tool.picture());
     }

@@ -129,8 +129,10 @@ TEST_F(QuotationStory, CollapsingABranchBringsTheTaskAndTheToolsOfItsRow)
     EXPECT_TRUE(grid().workbook()->isRowHidden(1, rowOfTask(QStringLiteral("Murs porteurs"))));
     EXPECT_EQ(selectedTask(), QStringLiteral("Gros oeuvre"));
     EXPECT_EQ(grid().activeRow(), rowOfTask(QStringLiteral("Gros oeuvre")));
-    for (const char *tool : {"ID_Copy", "ID_Cut", "ID_Paste", "ID_Effacer"})
+    for (const char *tool : {"ID_Copy", "ID_Paste", "ID_Effacer"})
         EXPECT_TRUE(toolEnabled(tool)) << tool << " follows the branch's row";
+    // The cut tool has no action on the tree sheet: it stays disabled there.
+    EXPECT_FALSE(toolEnabled("ID_Cut"));
     snapshot("collapsed_branch");
 }
 
