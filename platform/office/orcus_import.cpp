@@ -651,15 +651,18 @@ private:
 };
 
 // An .ods formula ("of:=SUM([.A1:.B2];['Sheet 2'.$C$3])") in the A1 syntax of
-// the Excel files ("SUM(A1:B2,'Sheet 2'!$C$3)").
+// the Excel files ("SUM(A1:B2,'Sheet 2'!$C$3)"). Array constants separate
+// their rows with "|" ({1;2|3;4} is {1,2;3,4}); the functions Excel added are
+// named "COM.MICROSOFT.AGGREGATE".
 QString formulaFromOpenDocument(QString text)
 {
     if (text.startsWith(QLatin1String("of:")))
         text = text.mid(3);
     if (text.startsWith(QLatin1Char('=')))
         text = text.mid(1);
+    static const QLatin1String kMicrosoftPrefix("COM.MICROSOFT.");
     QString out;
-    bool inString = false;
+    bool inString = false, inArray = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char('"')) {
@@ -669,6 +672,14 @@ QString formulaFromOpenDocument(QString text)
             out += c;
         } else if (c == QLatin1Char(';')) {
             out += QLatin1Char(',');
+        } else if (c == QLatin1Char('{') || c == QLatin1Char('}')) {
+            inArray = c == QLatin1Char('{');
+            out += c;
+        } else if (c == QLatin1Char('|') && inArray) {
+            out += QLatin1Char(';');
+        } else if (QStringView(text).mid(i).startsWith(kMicrosoftPrefix, Qt::CaseInsensitive)
+                   && (i == 0 || !(text[i - 1].isLetterOrNumber() || text[i - 1] == QLatin1Char('.')))) {
+            i += kMicrosoftPrefix.size() - 1;
         } else if (c == QLatin1Char('[')) {
             const qsizetype end = text.indexOf(QLatin1Char(']'), i);
             if (end < 0)

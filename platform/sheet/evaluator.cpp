@@ -184,6 +184,32 @@ private:
         return a.isArray() || (arrayContext && a.isRange() && (a.range().rowCount() > 1 || a.range().columnCount() > 1));
     }
 
+    // The arguments of `function` that take one value (FunctionDef::scalarArguments).
+    static quint32 scalarArgumentsOf(const FunctionDef &function)
+    {
+        return function.takesRanges ? function.scalarArguments : ~0u;
+    }
+    static bool takesOneValue(quint32 scalars, std::size_t argument)
+    {
+        const std::size_t bit = argument < 32 ? argument : 30 + (argument & 1);
+        return (scalars >> bit) & 1u;
+    }
+
+    // Whether an argument that takes one value is given several: an array, or a
+    // range inside a function taking arrays.
+    static bool liftsArguments(const FunctionDef &function, std::span<const Argument> arguments, bool arrayContext)
+    {
+        if (!function.impl)
+            return false;
+        const quint32 scalars = scalarArgumentsOf(function);
+        if (!scalars)
+            return false;
+        for (std::size_t i = 0; i < arguments.size(); ++i)
+            if (isElementWise(arguments[i], arrayContext) && takesOneValue(scalars, i))
+                return true;
+        return false;
+    }
+
     // The array of `compute(row, column)` over the shape that covers every
     // operand; #VALUE! for an array too large to hold.
     template <typename Compute>
@@ -242,17 +268,25 @@ private:
             m_stack.push_back(std::move(result));
             return;
         }
-        const bool lifted = function && !function->takesRanges && (t.flags & kArrayContext)
-            && std::any_of(arguments.begin(), arguments.end(), [](const Argument &a) { return isElementWise(a, true); });
-        if (lifted) {
-            // SUMPRODUCT(LEN(A1:A3)): the function of one value, once per element.
+        if (function && liftsArguments(*function, arguments, t.flags & kArrayContext)) {
+            // SUMPRODUCT(LEN(A1:A3)), SUM(SMALL(A1:A9, {1,2,3})): the function
+            // once per element of the arguments that take one value.
+            const quint32 scalars = scalarArgumentsOf(*function);
+            const bool arrayContext = t.flags & kArrayContext;
             const std::vector<Argument> operands(arguments.begin(), arguments.end());
             m_stack.erase(m_stack.end() - std::ptrdiff_t(count), m_stack.end());
+            std::vector<bool> elementWise(operands.size());
+            std::vector<Argument> shaping;
+            for (std::size_t i = 0; i < operands.size(); ++i) {
+                elementWise[i] = takesOneValue(scalars, i) && isElementWise(operands[i], arrayContext);
+                if (elementWise[i])
+                    shaping.push_back(operands[i]);
+            }
             std::vector<Argument> elements;
-            pushElementWise(operands, [&](int row, int column) {
+            pushElementWise(shaping, [&](int row, int column) {
                 elements.clear();
-                for (const Argument &a : operands)
-                    elements.push_back(isElementWise(a, true) ? Argument(elementOf(m_host, a, row, column)) : a);
+                for (std::size_t i = 0; i < operands.size(); ++i)
+                    elements.push_back(elementWise[i] ? Argument(elementOf(m_host, operands[i], row, column)) : operands[i]);
                 return function->impl(m_host, elements);
             });
             return;

@@ -30,9 +30,28 @@ struct Case
 //   K4:L5 {1, "a"; 2, "b"}
 //   N1:N3 1E30
 //   P1:P3 2011-05-02, 2011-05-03, 2011-05-04
+//   R1:R8 1, 2, =SUBTOTAL(9,R1:R2), 4, 5, =SUBTOTAL(9,R4:R5), =AGGREGATE(9,0,R1:R2)*2, 7
+//         with row 8 hidden
+//   S1:S3 1, =1/0, 3
+//   T1:T2 9, 9   U1:U3 "abc", "xbc", "ab"   V1:V2 5, 7
 // and on the sheet "Bill 2": A1:A2 7, 8.
 void fillSheet(Workbook &book)
 {
+    const char *const blocks[] = {"1", "2", "=SUBTOTAL(9,R1:R2)", "4", "5", "=SUBTOTAL(9,R4:R5)",
+                                  "=AGGREGATE(9,0,R1:R2)*2", "7"};
+    for (int r = 1; r <= 8; ++r)
+        book.setEntry(1, r, 18, QString::fromUtf8(blocks[r - 1]));
+    book.setRowsHidden(1, 8, 8, true);
+    book.setNumber(1, 1, 19, 1);
+    book.setFormula(1, 2, 19, QStringLiteral("1/0"));
+    book.setNumber(1, 3, 19, 3);
+    book.setNumber(1, 1, 20, 9);
+    book.setNumber(1, 2, 20, 9);
+    book.setText(1, 1, 21, QStringLiteral("abc"));
+    book.setText(1, 2, 21, QStringLiteral("xbc"));
+    book.setText(1, 3, 21, QStringLiteral("ab"));
+    book.setNumber(1, 1, 22, 5);
+    book.setNumber(1, 2, 22, 7);
     for (int r = 1; r <= 3; ++r) {
         book.setNumber(1, r, 1, 10 * r);
         book.setNumber(1, r, 2, r);
@@ -66,7 +85,8 @@ void fillSheet(Workbook &book)
 }
 
 // Each formula in cell Z100, typed in the own syntax then in French: the value
-// expected, and the French text read back in the own syntax.
+// expected, and the French text read back in the own syntax. Every formula's
+// French text, typed as the user types it, is the same formula again.
 void expectTable(std::initializer_list<Case> cases)
 {
     Workbook book;
@@ -78,6 +98,9 @@ void expectTable(std::initializer_list<Case> cases)
         ASSERT_EQ(book.setFormula(1, row, column, QString::fromUtf8(c.own)), SheetError::None);
         EXPECT_EQ(shown(book.value(1, row, column)), expected);
         EXPECT_EQ(book.formula(1, row, column), QString::fromUtf8(c.own));
+        const QString shownInFrench = book.formula(1, row, column, FormulaSyntax::Local);
+        ASSERT_EQ(book.setEntry(1, row + 1, column, u'=' + shownInFrench), SheetError::None) << shownInFrench.toStdString();
+        EXPECT_EQ(book.formula(1, row + 1, column), QString::fromUtf8(c.own)) << shownInFrench.toStdString();
         if (!c.local)
             continue;
         SCOPED_TRACE(c.local);
@@ -319,4 +342,154 @@ TEST(Compatibility, ArraysReadBackFromTheFile)
     EXPECT_EQ(book.value(1, 11, 1), Value(ErrorCode::Value));
     book.setFormula(1, 11, 1, QStringLiteral("SUM({1.5,2;3,4}*2)+LOOKUP(4,K1:M1*2,K2:M2/3)"));
     EXPECT_EQ(book.number(1, 11, 1), 21 + 2);
+}
+
+TEST(Compatibility, SubtotalsLeaveOutNestedSubtotals)
+{
+    expectTable({
+        {"SUBTOTAL(9,R1:R8)", "SOUS.TOTAL(9;R1:R8)", "19"},
+        {"SUM(R1:R8)", nullptr, "37"},
+        {"SUBTOTAL(109,R1:R8)", nullptr, "12"},
+        {"SUBTOTAL(3,R1:R8)", nullptr, "5"},
+        {"SUBTOTAL(9,R1:R8,S1)", nullptr, "20"},
+        {"AGGREGATE(9,0,R1:R8)", "AGREGAT(9;0;R1:R8)", "19"},
+        {"AGGREGATE(9,1,R1:R8)", nullptr, "12"},
+        {"AGGREGATE(9,4,R1:R8)", nullptr, "37"},
+        {"AGGREGATE(9,5,R1:R8)", nullptr, "30"},
+        {"AGGREGATE(4,0,R1:R8)", nullptr, "7"},
+        {"AGGREGATE(9,4,S1:S3)", nullptr, "#DIV/0!"},
+        {"AGGREGATE(9,6,S1:S3)", nullptr, "4"},
+        {"AGGREGATE(3,6,S1:S3)", nullptr, "2"},
+        {"AGGREGATE(12,4,D1:D5)", nullptr, "3"},
+        {"AGGREGATE(13,4,{1,2,2,3})", nullptr, "2"},
+        {"AGGREGATE(14,4,E1:E5,2)", nullptr, "40"},
+        {"AGGREGATE(15,6,S1:S3,2)", nullptr, "3"},
+        {"AGGREGATE(16,4,D1:D5,0.3)", nullptr, "2.2"},
+        {"AGGREGATE(17,4,D1:D5,1)", nullptr, "2"},
+        {"AGGREGATE(18,4,D1:D5,0.25)", nullptr, "1.5"},
+        {"AGGREGATE(19,4,D1:D5,3)", nullptr, "4.5"},
+        {"AGGREGATE(19,4,D1:D5,4)", nullptr, "#NUM!"},
+        {"AGGREGATE(14,4,E1:E5)", nullptr, "#VALUE!"},
+        {"AGGREGATE(20,4,E1:E5)", nullptr, "#VALUE!"},
+        {"SUM(AGGREGATE(14,4,E1:E5,{1,2}))", nullptr, "90"},
+    });
+}
+
+TEST(Compatibility, FunctionsOfOneValueGivenRangesOrArrays)
+{
+    expectTable({
+        {"SUMPRODUCT(T1:T2=9,LEFT(U1:U2,LEN(U3))=U3,V1:V2)", "SOMMEPROD(T1:T2=9;GAUCHE(U1:U2;NBCAR(U3))=U3;V1:V2)", "5"},
+        {"SUMPRODUCT((T1:T2=9)*(LEFT(U1:U2,LEN(U3))=U3)*V1:V2)", nullptr, "5"},
+        {"SUMPRODUCT(MID(U1:U2,2,1)=\"b\")", nullptr, "2"},
+        {"SUMPRODUCT(1/COUNTIF(G1:G3,G1:G3))", "SOMMEPROD(1/NB.SI(G1:G3;G1:G3))", "3"},
+        {"SUMPRODUCT(ISNUMBER(MATCH(A1:A3,E1:E5,0))*1)", nullptr, "3"},
+        {"SUM(LEN({\"ab\",\"c\"}))", "SOMME(NBCAR({\"ab\".\"c\"}))", "3"},
+        {"SUM(ABS({-1,2,-3}))", nullptr, "6"},
+        {"SUM(IF({1,0,1},{1,2,3},0))", "SOMME(SI({1.0.1};{1.2.3};0))", "4"},
+        {"MAX(INT({1.5,2.5}))", nullptr, "2"},
+        {"LEN({\"abc\",\"d\"})", nullptr, "3"},
+        {"LEN(G1:G3)", nullptr, "#VALUE!"},
+    });
+}
+
+TEST(Compatibility, ArraysWhereLookupsAndCountsTakeThem)
+{
+    expectTable({
+        {"HLOOKUP(2,{1,2,3;4,5,6},2,FALSE)", "RECHERCHEH(2;{1.2.3;4.5.6};2;FAUX)", "5"},
+        {"VLOOKUP(3,{1,\"a\";3,\"c\"},2,FALSE)", "RECHERCHEV(3;{1.\"a\";3.\"c\"};2;FAUX)", "\"c\""},
+        {"VLOOKUP(2.5,{1,\"a\";3,\"c\"},2)", nullptr, "\"a\""},
+        {"VLOOKUP(\"C*\",{\"a\",1;\"cc\",2},2,FALSE)", nullptr, "2"},
+        {"VLOOKUP(1,{1,\"a\"},3,FALSE)", nullptr, "#REF!"},
+        {"VLOOKUP(9,{1,\"a\"},2,FALSE)", nullptr, "#N/A"},
+        {"AVERAGE(SMALL(D1:D5,{5,2,3}))", "MOYENNE(PETITE.VALEUR(D1:D5;{5.2.3}))", "3.33333333333333"},
+        {"SUM(LARGE(E1:E5,{1,2}))", "SOMME(GRANDE.VALEUR(E1:E5;{1.2}))", "90"},
+        {"SUM(COUNTIF(G1:G3,{\"bas\",\"bois\"}))", "SOMME(NB.SI(G1:G3;{\"bas\".\"bois\"}))", "2"},
+        {"COUNTIF({1,2,3,2},2)", "NB.SI({1.2.3.2};2)", "2"},
+        {"COUNTIF({1,2,3,2},\">1\")", nullptr, "3"},
+        {"SUM(SUMIF(G1:G3,{\"bas\",\"bois\"},A1:A3))", nullptr, "40"},
+        {"SUM(VLOOKUP({2,4},D1:E5,2,FALSE))", nullptr, "60"},
+    });
+}
+
+TEST(Compatibility, HolidaysWrittenAsDates)
+{
+    expectTable({
+        {"NETWORKDAYS(DATE(2014,11,1),DATE(2014,11,30),{\"2014-11-11\";\"2014-11-28\"})",
+         "NB.JOURS.OUVRES(DATE(2014;11;1);DATE(2014;11;30);{\"2014-11-11\";\"2014-11-28\"})", "18"},
+        {"WORKDAY(DATE(2014,11,10),3,{\"2014-11-11\";\"2014-11-28\"})",
+         "SERIE.JOUR.OUVRE(DATE(2014;11;10);3;{\"2014-11-11\";\"2014-11-28\"})", "41957"},
+        {"NETWORKDAYS(DATE(2014,11,1),DATE(2014,11,30),{\"11/11/2014\",41971})", nullptr, "18"},
+        {"NETWORKDAYS(DATE(2014,11,1),DATE(2014,11,30),\"2014-11-11\")", nullptr, "19"},
+        {"NETWORKDAYS(DATE(2014,11,1),DATE(2014,11,30),{\"férié\"})", nullptr, "#VALUE!"},
+    });
+}
+
+TEST(Compatibility, DatesWrittenAsTextInCriteria)
+{
+    // The tests run in the C locale, where the users' French order holds: day first.
+    expectTable({
+        {"COUNTIFS(P1:P3,\"<3/5/2011\")", "NB.SI.ENS(P1:P3;\"<3/5/2011\")", "1"},
+        {"COUNTIF(P1:P3,\"<2011-05-03\")", nullptr, "1"},
+        {"COUNTIF(P1:P3,\">=2011-05-03\")", nullptr, "2"},
+        {"SUMIF(P1:P3,\"<=3.5.11\",B1:B3)", nullptr, "3"},
+        {"COUNTIF(P1:P3,\"2011-05-03\")", nullptr, "1"},
+    });
+}
+
+TEST(Compatibility, ValueReadsTheMarksOfEitherSyntax)
+{
+    expectTable({
+        {"VALUE(\"$1,000\")", "CNUM(\"$1,000\")", "1000"},
+        {"VALUE(\"$1,234.5\")", nullptr, "1234.5"},
+        {"VALUE(\"1,234.5 €\")", nullptr, "1234.5"},
+        {"VALUE(\"($1,000)\")", nullptr, "-1000"},
+        {"VALUE(\"1,23.5\")", nullptr, "#VALUE!"},
+        {"VALUE(\"$\")", nullptr, "#VALUE!"},
+    });
+}
+
+// A formula typed in French that reads only in the engine's syntax is taken
+// only when its French text is that same formula; otherwise it is refused as
+// a French syntax error, and the cell keeps what it held.
+TEST(Compatibility, FrenchEntriesNeverChangeOnDisplay)
+{
+    Workbook book;
+    fillSheet(book);
+    const struct
+    {
+        const char *typed;
+        const char *stored;   // in the engine's syntax; nullptr when refused
+    } cases[] = {
+        {"=ARRONDI(A1,2)", nullptr},
+        {"=ARRONDI(Rate*2,141,141)", nullptr},
+        {"=SOMME(A1,5)", nullptr},
+        {"=SI(A1>1,2,3)", nullptr},
+        {"=ARRONDI(A1;2)", "ROUND(A1,2)"},
+        {"=SUM(A1,2)", "SUM(A1,2)"},
+        {"=1.5*2", "1.5*2"},
+        {"=CUSTOM(A1,2)", "CUSTOM(A1,2)"},
+        {"=SUM({1,2;3,4})", "SUM({1.2;3.4})"},
+        {"=SUM(A1:A3,B1)", "SUM(A1:A3,B1)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (const bool formerFormula : {false, true}) {
+            if (formerFormula)
+                book.setFormula(1, 50, 1, QStringLiteral("A1+1"));
+            else
+                book.setNumber(1, 50, 1, 7);
+            const SheetError error = book.setEntry(1, 50, 1, QString::fromUtf8(c.typed));
+            if (!c.stored) {
+                EXPECT_EQ(error, SheetError::BadFormula);
+                EXPECT_EQ(book.hasFormula(1, 50, 1), formerFormula);
+                EXPECT_EQ(book.number(1, 50, 1), formerFormula ? 11 : 7);
+                continue;
+            }
+            ASSERT_EQ(error, SheetError::None);
+            EXPECT_EQ(book.formula(1, 50, 1), QString::fromUtf8(c.stored));
+            const QString french = book.formula(1, 50, 1, FormulaSyntax::Local);
+            ASSERT_EQ(book.setEntry(1, 51, 1, u'=' + french), SheetError::None);
+            EXPECT_EQ(book.formula(1, 51, 1), QString::fromUtf8(c.stored));
+        }
+    }
 }

@@ -135,6 +135,13 @@ struct FunctionDef
     // (SUMPRODUCT(LEN(A1:A3))), are applied element by element.
     bool takesRanges = false;
     ReferenceImpl referenceImpl = nullptr;
+    // Of a function that takes ranges, the arguments that take one value (bit i
+    // for argument i; past the 32nd, bit 30 stands for the even arguments and
+    // bit 31 for the odd ones): SMALL's k, COUNTIF's criterion, VLOOKUP's
+    // value. An array there, or a range inside a function taking arrays, is
+    // taken element by element (SUM(SMALL(A1:A9, {1,2,3}))), as every argument
+    // of a function that takes no ranges is.
+    quint32 scalarArguments = 0;
 };
 
 // The function named `name` (any case, canonical English name); nullptr when unknown.

@@ -71,17 +71,27 @@ std::optional<double> dateWithMonthName(const QString &text)
     return realDateSerial(year, month, match.captured(1).toInt());
 }
 
-std::optional<double> dateFromText(const QString &text)
+std::optional<double> dateFromText(const QString &text, DateOrder order)
 {
     if (const auto date = dateWithMonthName(text))
         return date;
-    static const QRegularExpression dayFirst(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2}|\\d{4})$"));
     static const QRegularExpression yearFirst(QStringLiteral("^(\\d{4})[/.-](\\d{1,2})[/.-](\\d{1,2})$"));
+    static const QRegularExpression yearLast(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2}|\\d{4})$"));
+    static const QRegularExpression shortYearFirst(QStringLiteral("^(\\d{2})[/.-](\\d{1,2})[/.-](\\d{1,2})$"));
     if (const auto match = yearFirst.match(text); match.hasMatch())
         return realDateSerial(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    if (const auto match = dayFirst.match(text); match.hasMatch())
-        return realDateSerial(fullYear(match.captured(3).toInt()), match.captured(2).toInt(),
-                              match.captured(1).toInt());
+    if (order == DateOrder::YearMonthDay) {
+        if (const auto match = shortYearFirst.match(text); match.hasMatch())
+            return realDateSerial(fullYear(match.captured(1).toInt()), match.captured(2).toInt(),
+                                  match.captured(3).toInt());
+        return std::nullopt;
+    }
+    if (const auto match = yearLast.match(text); match.hasMatch()) {
+        const int first = match.captured(1).toInt(), second = match.captured(2).toInt();
+        const int year = fullYear(match.captured(3).toInt());
+        return order == DateOrder::MonthDayYear ? realDateSerial(year, first, second)
+                                                : realDateSerial(year, second, first);
+    }
     return std::nullopt;
 }
 
@@ -190,18 +200,37 @@ bool isWeekend(double serial)
     return weekday == 1 || weekday == 7;
 }
 
-// The whole serials of the holidays argument (a range or one value).
+// The whole serials of the holidays argument: a range, an array or one value,
+// of date serials or of dates written as text ({"2014-11-11";"2014-11-28"}),
+// read as DATEVALUE reads them. A text that is no date is #VALUE!.
 Coerced<std::set<double>> holidays(const FunctionContext &context, std::span<const Argument> arguments,
                                    std::size_t index)
 {
     std::set<double> days;
     if (index >= arguments.size())
         return days;
-    const Coerced<std::vector<double>> serials = collectNumbers(context, arguments.subspan(index, 1));
-    if (!serials.ok())
-        return serials.error();
-    for (double serial : *serials)
-        days.insert(std::floor(serial));
+    std::optional<ErrorCode> error;
+    auto take = [&](const Value &value) {
+        if (error)
+            return;
+        if (value.isText()) {
+            if (const auto serial = dateTimeFromText(value.text()))
+                days.insert(std::floor(*serial));
+            else
+                error = ErrorCode::Value;
+        } else if (value.isNumber()) {
+            days.insert(std::floor(value.number()));
+        } else if (value.isError()) {
+            error = value.error();
+        } else if (value.isBoolean()) {
+            error = ErrorCode::Value;
+        }
+    };
+    const Argument &argument = arguments[index];
+    if (!forEachValueIn(context, argument, take))
+        take(argument.value());
+    if (error)
+        return *error;
     return days;
 }
 
@@ -212,20 +241,45 @@ bool isWorkingDay(double serial, const std::set<double> &offDays)
 
 } // namespace
 
+DateOrder dateOrderOf(const QLocale &locale)
+{
+    if (locale.language() == QLocale::C)
+        return DateOrder::DayMonthYear;
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    const qsizetype day = format.indexOf(u'd'), month = format.indexOf(u'M'), year = format.indexOf(u'y');
+    if (day < 0 || month < 0 || year < 0)
+        return DateOrder::DayMonthYear;
+    if (year < month && year < day)
+        return DateOrder::YearMonthDay;
+    return month < day ? DateOrder::MonthDayYear : DateOrder::DayMonthYear;
+}
+
+DateOrder localDateOrder()
+{
+    // The user's locale does not change while the program runs.
+    static const DateOrder order = dateOrderOf(QLocale::system());
+    return order;
+}
+
 std::optional<double> dateTimeFromText(const QString &text)
+{
+    return dateTimeFromText(text, localDateOrder());
+}
+
+std::optional<double> dateTimeFromText(const QString &text, DateOrder order)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || !trimmed.at(0).isDigit())
         return std::nullopt;
     if (const auto time = timeFromText(trimmed))
         return time;
-    if (const auto date = dateFromText(trimmed))
+    if (const auto date = dateFromText(trimmed, order))
         return date;
     // A date and a time: "31/12/2024 2:30 PM", "15 mars 2024 14:30", "2024-12-31T14:30".
     for (qsizetype blank = 0; blank < trimmed.size(); ++blank) {
         if (trimmed.at(blank) != u' ' && trimmed.at(blank) != u'T')
             continue;
-        const auto date = dateFromText(trimmed.left(blank));
+        const auto date = dateFromText(trimmed.left(blank), order);
         const auto time = date ? timeFromText(trimmed.mid(blank + 1).trimmed()) : std::nullopt;
         if (date && time)
             return *date + *time;

@@ -5,15 +5,27 @@
 
 #include "function_api.h"
 
+#include <QLocale>
+
 #include <optional>
 
 namespace kz::sheet {
 
-// The serial of a date or time typed as text, as DATEVALUE, TIMEVALUE and the
-// coercion of texts read them: "31/12/2024" (day first, as the users write
-// dates), "31/12/24", "31.12.2024", "2024-12-31", "14:30", "2:30:15 PM",
-// "31/12/2024 14:30". Nothing for anything else or an impossible date.
+// The order of the day, the month and the year in a date written with
+// numbers only: the order of the user's short date format ("31/12/2024" in
+// French, "12/31/2024" in American English); day first where the locale
+// gives none (the C locale), as the users of the suite write dates.
+enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
+DateOrder dateOrderOf(const QLocale &locale);
+DateOrder localDateOrder();
+
+// The serial of a date or time typed as text, as DATEVALUE, TIMEVALUE, the
+// coercion of texts and the criteria read them: "31/12/2024" (in the user's
+// date order), "31/12/24", "31.12.2024", "2024-12-31" (the ISO form, in any
+// locale), "15 mars 2024", "14:30", "2:30:15 PM", "31/12/2024 14:30". Nothing
+// for anything else or an impossible date.
 std::optional<double> dateTimeFromText(const QString &text);
+std::optional<double> dateTimeFromText(const QString &text, DateOrder order);
 
 Value fnDate(FunctionContext &context, std::span<const Argument> arguments);
 Value fnDateDif(FunctionContext &context, std::span<const Argument> arguments);

@@ -128,3 +128,32 @@ TEST(FunctionDate, DatesAndTimesReadFromText)
         }
     }
 }
+
+// A date of numbers only reads in the order of the user's locale; the ISO
+// form reads alike everywhere.
+TEST(FunctionDate, DatesReadInTheUsersOrder)
+{
+    EXPECT_EQ(dateOrderOf(QLocale(QStringLiteral("fr_FR"))), DateOrder::DayMonthYear);
+    EXPECT_EQ(dateOrderOf(QLocale(QStringLiteral("en_US"))), DateOrder::MonthDayYear);
+    EXPECT_EQ(dateOrderOf(QLocale(QStringLiteral("sv_SE"))), DateOrder::YearMonthDay);
+    EXPECT_EQ(dateOrderOf(QLocale::c()), DateOrder::DayMonthYear);
+    const struct
+    {
+        DateOrder order;
+        const char *text;
+        std::optional<double> serial;
+    } cases[] = {
+        {DateOrder::DayMonthYear, "5/3/2011", 40607},   {DateOrder::MonthDayYear, "5/3/2011", 40666},
+        {DateOrder::MonthDayYear, "12/31/24", 45657},   {DateOrder::MonthDayYear, "31/12/2024", {}},
+        {DateOrder::MonthDayYear, "2011-05-03", 40666}, {DateOrder::YearMonthDay, "11-05-03", 40666},
+        {DateOrder::YearMonthDay, "2011/5/3 12:00", 40666.5}, {DateOrder::YearMonthDay, "3/5/2011", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto serial = dateTimeFromText(QString::fromUtf8(c.text), c.order);
+        ASSERT_EQ(serial.has_value(), c.serial.has_value());
+        if (serial) {
+            EXPECT_NEAR(*serial, *c.serial, 1e-9);
+        }
+    }
+}

@@ -251,15 +251,17 @@ std::optional<int> sortedPosition(const FunctionContext &context, const Line &li
 Value passedThrough(const Value &value) { return value.isEmpty() ? Value(0.0) : value; }
 
 // VLOOKUP and HLOOKUP: search the first column (row) of the table, return the
-// cell `index` columns (rows) across.
+// cell `index` columns (rows) across. The table may be an array
+// (VLOOKUP(3, {1,"a";3,"c"}, 2, FALSE)).
 Value tableLookup(FunctionContext &context, std::span<const Argument> arguments, bool vertical)
 {
     const Value sought = scalarArgument(context, arguments, 0);
     if (sought.isError())
         return sought;
-    if (!arguments[1].isRange())
-        return rangeError(arguments[1], ErrorCode::NA);
-    const RangeRef &table = arguments[1].range();
+    const Argument &table = arguments[1];
+    if (!table.isRange() && !table.isArray())
+        return rangeError(table, ErrorCode::NA);
+    const auto [rows, columns] = shapeOf(table);
     const Coerced<double> index = integerArgument(context, arguments, 2);
     if (!index.ok())
         return index.error();
@@ -268,18 +270,32 @@ Value tableLookup(FunctionContext &context, std::span<const Argument> arguments,
         return sorted.error();
     if (*index < 1)
         return ErrorCode::Value;
-    if (*index > (vertical ? table.columnCount() : table.rowCount()))
+    if (*index > (vertical ? columns : rows))
         return ErrorCode::Ref;
     if (sought.isEmpty())
         return ErrorCode::NA;
-    const CellLine line = vertical ? columnOf(table, table.firstColumn) : rowOf(table, table.firstRow);
-    const std::optional<int> found = *sorted ? sortedPosition(context, line, sought, false)
-                                             : exactPosition(context, line, sought);
+    std::optional<int> found;
+    if (table.isRange()) {
+        const RangeRef &range = table.range();
+        const CellLine line = vertical ? columnOf(range, range.firstColumn) : rowOf(range, range.firstRow);
+        found = *sorted ? sortedPosition(context, line, sought, false) : exactPosition(context, line, sought);
+    } else {
+        ArrayLine line;
+        for (int i = 0, size = vertical ? rows : columns; i < size; ++i)
+            line.values.push_back(vertical ? table.array().at(i, 0) : table.array().at(0, i));
+        if (*sorted) {
+            found = sortedPosition(context, line, sought, false);
+        } else {
+            const ExactMatcher matcher(sought);
+            for (int i = 0; i < line.size() && !found; ++i)
+                if (matcher.matches(line.values[std::size_t(i)]))
+                    found = i;
+        }
+    }
     if (!found)
         return ErrorCode::NA;
     const int offset = int(*index) - 1;
-    return passedThrough(vertical ? context.cellValue(table.sheet, table.firstRow + *found, table.firstColumn + offset)
-                                  : context.cellValue(table.sheet, table.firstRow + offset, table.firstColumn + *found));
+    return passedThrough(vertical ? elementOf(context, table, *found, offset) : elementOf(context, table, offset, *found));
 }
 
 // The line of a one-row or one-column range; nothing for a wider block.

@@ -127,8 +127,14 @@ std::optional<ErrorCode> firstError(const FunctionContext &context, std::span<co
     return std::nullopt;
 }
 
-// A factor of SUMPRODUCT: numbers count, texts and booleans of ranges are 0.
-double productFactor(const Value &value) { return value.isNumber() ? value.number() : 0; }
+// A factor of SUMPRODUCT: numbers count, booleans as 1 and 0
+// (SUMPRODUCT(A1:A9=9, B1:B9) sums B where A is 9), texts are 0.
+double productFactor(const Value &value)
+{
+    if (value.isBoolean())
+        return value.boolean() ? 1 : 0;
+    return value.isNumber() ? value.number() : 0;
+}
 
 } // namespace
 
@@ -381,7 +387,7 @@ Value fnSumProduct(FunctionContext &c, std::span<const Argument> a)
         return numberResult(product);
     }
     if (first.isArray() || std::any_of(a.begin(), a.end(), [](const Argument &x) { return x.isArray(); })) {
-        // Computed arrays ((A1:A3>15)*B1:B3): every element, booleans as 0.
+        // Computed arrays ((A1:A3>15)*B1:B3): every element.
         const auto [rows, columns] = shapeOf(first);
         double sum = 0;
         for (int row = 0; row < rows; ++row)

@@ -230,27 +230,6 @@ Value varianceResult(FunctionContext &context, std::span<const Argument> argumen
     return numberResult(root ? std::sqrt(*v) : *v);
 }
 
-// LARGE and SMALL: the k-th number from the top or the bottom.
-Value kth(FunctionContext &context, std::span<const Argument> arguments, bool fromTop)
-{
-    Coerced<std::vector<double>> numbers = collectNumbers(context, arguments.first(1));
-    if (!numbers.ok())
-        return numbers.error();
-    const Coerced<double> k = numberArgument(context, arguments, 1);
-    if (!k.ok())
-        return k.error();
-    std::vector<double> sorted = *numbers;
-    const double position = std::ceil(*k);
-    if (position < 1 || position > double(sorted.size()))
-        return ErrorCode::Num;
-    const auto nth = sorted.begin() + std::ptrdiff_t(position - 1);
-    if (fromTop)
-        std::nth_element(sorted.begin(), nth, sorted.end(), std::greater<double>());
-    else
-        std::nth_element(sorted.begin(), nth, sorted.end());
-    return *nth;
-}
-
 // SUBTOTAL's summaries of the numbers it gathered, by function code 1 to 11
 // (COUNT and COUNTA, codes 2 and 3, count cells and are handled apart).
 Value subtotalAverage(const std::vector<double> &numbers)
@@ -303,21 +282,149 @@ constexpr Summary kSubtotalSummaries[11] = {
     subtotalSpread<true, false>, subtotalSpread<false, false>,
 };
 
-// The k-th fraction (0 to 1) of the numbers of argument 0, interpolated
-// between the two nearest of them.
+// The `fraction` (0 to 1) of sorted numbers, interpolated between the two
+// nearest of them.
+Value percentileOfSorted(const std::vector<double> &numbers, double fraction)
+{
+    if (numbers.empty() || fraction < 0 || fraction > 1)
+        return ErrorCode::Num;
+    const double rank = fraction * double(numbers.size() - 1);
+    const std::size_t below = std::size_t(std::floor(rank));
+    const std::size_t above = std::min(below + 1, numbers.size() - 1);
+    return numbers[below] + (rank - double(below)) * (numbers[above] - numbers[below]);
+}
+
+// The same, leaving out the ends: `fraction` strictly between 1/(n+1) and
+// n/(n+1) (PERCENTILE.EXC, QUARTILE.EXC).
+Value exclusivePercentileOfSorted(const std::vector<double> &numbers, double fraction)
+{
+    const double rank = fraction * double(numbers.size() + 1);
+    if (numbers.empty() || rank < 1 || rank > double(numbers.size()))
+        return ErrorCode::Num;
+    const std::size_t below = std::size_t(std::floor(rank)) - 1;
+    const std::size_t above = std::min(below + 1, numbers.size() - 1);
+    return numbers[below] + (rank - std::floor(rank)) * (numbers[above] - numbers[below]);
+}
+
+// The k-th fraction (0 to 1) of the numbers of argument 0.
 Value percentileOf(FunctionContext &context, std::span<const Argument> arguments, double fraction)
 {
     Coerced<std::vector<double>> collected = collectNumbers(context, arguments.first(1));
     if (!collected.ok())
         return collected.error();
     std::vector<double> numbers = *collected;
-    if (numbers.empty() || fraction < 0 || fraction > 1)
+    std::sort(numbers.begin(), numbers.end());
+    return percentileOfSorted(numbers, fraction);
+}
+
+// The k-th number from the top or the bottom, k rounded up.
+Value kthOf(std::vector<double> numbers, double k, bool fromTop)
+{
+    const double position = std::ceil(k);
+    if (position < 1 || position > double(numbers.size()))
+        return ErrorCode::Num;
+    const auto nth = numbers.begin() + std::ptrdiff_t(position - 1);
+    if (fromTop)
+        std::nth_element(numbers.begin(), nth, numbers.end(), std::greater<double>());
+    else
+        std::nth_element(numbers.begin(), nth, numbers.end());
+    return *nth;
+}
+
+// LARGE and SMALL: the k-th number from the top or the bottom.
+Value kth(FunctionContext &context, std::span<const Argument> arguments, bool fromTop)
+{
+    Coerced<std::vector<double>> numbers = collectNumbers(context, arguments.first(1));
+    if (!numbers.ok())
+        return numbers.error();
+    const Coerced<double> k = numberArgument(context, arguments, 1);
+    if (!k.ok())
+        return k.error();
+    return kthOf(std::move(*numbers), *k, fromTop);
+}
+
+Value medianOf(std::vector<double> numbers)
+{
+    if (numbers.empty())
         return ErrorCode::Num;
     std::sort(numbers.begin(), numbers.end());
-    const double rank = fraction * double(numbers.size() - 1);
-    const std::size_t below = std::size_t(std::floor(rank));
-    const std::size_t above = std::min(below + 1, numbers.size() - 1);
-    return numbers[below] + (rank - double(below)) * (numbers[above] - numbers[below]);
+    const std::size_t half = numbers.size() / 2;
+    return numbers.size() % 2 ? numbers[half] : (numbers[half - 1] + numbers[half]) / 2;
+}
+
+// The number met most often, the first met among equals; #N/A when no number
+// comes twice.
+Value modeOf(const std::vector<double> &numbers)
+{
+    std::map<double, std::pair<int, std::size_t>> seen; // number: count, first position
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        auto &entry = seen.try_emplace(numbers[i], 0, i).first->second;
+        ++entry.first;
+    }
+    std::optional<std::pair<int, std::size_t>> best;
+    double mode = 0;
+    for (const auto &[number, entry] : seen)
+        if (entry.first > 1 && (!best || entry.first > best->first
+                                || (entry.first == best->first && entry.second < best->second))) {
+            best = entry;
+            mode = number;
+        }
+    return best ? Value(mode) : Value(ErrorCode::NA);
+}
+
+// What SUBTOTAL and AGGREGATE gather from their ranges: the numbers, the count
+// of the values (for COUNTA) and the first error met.
+struct Gathered
+{
+    std::vector<double> numbers;
+    double filled = 0;
+    std::optional<ErrorCode> error;
+};
+
+// What they leave out: cells that are themselves a SUBTOTAL or an AGGREGATE
+// (the subtotals of blocks, under a grand total over them), hidden rows,
+// errors.
+struct LeftOut
+{
+    bool subtotals = true;
+    bool hiddenRows = false;
+    bool errors = false;
+};
+
+// Gathers the values of `arguments` (ranges, and arrays when `arraysToo`);
+// the error of an argument that is neither.
+std::optional<ErrorCode> gatherForSubtotal(FunctionContext &context, std::span<const Argument> arguments,
+                                           LeftOut leftOut, bool arraysToo, Gathered &gathered)
+{
+    auto take = [&](const Value &value) {
+        if (value.isError()) {
+            if (leftOut.errors)
+                return;
+            if (!gathered.error)
+                gathered.error = value.error();
+        } else if (value.isNumber()) {
+            gathered.numbers.push_back(value.number());
+        }
+        ++gathered.filled;
+    };
+    for (const Argument &argument : arguments) {
+        if (argument.isArray() && arraysToo) {
+            for (const Value &value : argument.array().values)
+                if (!value.isEmpty())
+                    take(value);
+            continue;
+        }
+        if (!argument.isRange())
+            return rangeError(argument);
+        const int sheet = argument.range().sheet;
+        context.forEachCell(argument.range(), [&](int row, int column, const Value &value) {
+            if ((leftOut.subtotals && context.holdsSubtotal(sheet, row, column))
+                || (leftOut.hiddenRows && context.isRowHidden(sheet, row)))
+                return;
+            take(value);
+        });
+    }
+    return std::nullopt;
 }
 
 Value averageOf(FunctionContext &context, std::span<const Argument> arguments, AggregateKind kind)
@@ -367,8 +474,14 @@ Value fnCountBlank(FunctionContext &c, std::span<const Argument> a)
     return double(range.rowCount()) * range.columnCount() - filled;
 }
 
+// COUNTIF(range, criterion); the range may be an array (COUNTIF({1,2,2}, 2)).
 Value fnCountIf(FunctionContext &c, std::span<const Argument> a)
 {
+    if (a[0].isArray()) {
+        const Criterion criterion(c.scalar(a[1]));
+        return double(std::count_if(a[0].array().values.begin(), a[0].array().values.end(),
+                                    [&criterion](const Value &value) { return criterion.matches(value); }));
+    }
     if (!a[0].isRange())
         return rangeError(a[0]);
     Conditions conditions;
@@ -391,12 +504,7 @@ Value fnMedian(FunctionContext &c, std::span<const Argument> a)
     Coerced<std::vector<double>> collected = collectNumbers(c, a);
     if (!collected.ok())
         return collected.error();
-    std::vector<double> numbers = *collected;
-    if (numbers.empty())
-        return ErrorCode::Num;
-    std::sort(numbers.begin(), numbers.end());
-    const std::size_t half = numbers.size() / 2;
-    return numbers.size() % 2 ? numbers[half] : (numbers[half - 1] + numbers[half]) / 2;
+    return medianOf(std::move(*collected));
 }
 
 Value fnMin(FunctionContext &c, std::span<const Argument> a) { return extreme(c, a, false); }
@@ -409,20 +517,7 @@ Value fnMode(FunctionContext &c, std::span<const Argument> a)
     const Coerced<std::vector<double>> numbers = collectNumbers(c, a);
     if (!numbers.ok())
         return numbers.error();
-    std::map<double, std::pair<int, std::size_t>> seen; // number: count, first position
-    for (std::size_t i = 0; i < numbers->size(); ++i) {
-        auto &entry = seen.try_emplace((*numbers)[i], 0, i).first->second;
-        ++entry.first;
-    }
-    std::optional<std::pair<int, std::size_t>> best;
-    double mode = 0;
-    for (const auto &[number, entry] : seen)
-        if (entry.first > 1 && (!best || entry.first > best->first
-                                || (entry.first == best->first && entry.second < best->second))) {
-            best = entry;
-            mode = number;
-        }
-    return best ? Value(mode) : Value(ErrorCode::NA);
+    return modeOf(*numbers);
 }
 
 Value fnPercentile(FunctionContext &c, std::span<const Argument> a)
@@ -475,7 +570,9 @@ Value fnStdevP(FunctionContext &c, std::span<const Argument> a) { return varianc
 
 // SUBTOTAL(code, range, ...): code 1 AVERAGE, 2 COUNT, 3 COUNTA, 4 MAX, 5 MIN,
 // 6 PRODUCT, 7 STDEV, 8 STDEVP, 9 SUM, 10 VAR, 11 VARP over the ranges, leaving
-// out the cells of other SUBTOTALs; codes 101 to 111 also leave out hidden rows.
+// out the cells of other SUBTOTALs and AGGREGATEs; codes 101 to 111 also leave
+// out hidden rows. (Codes 1 to 11 would leave out the rows a filter hides;
+// the sheets filter none, a hidden row is one the user or the program hid.)
 Value fnSubtotal(FunctionContext &c, std::span<const Argument> a)
 {
     const Coerced<double> code = integerArgument(c, a, 0);
@@ -486,30 +583,68 @@ Value fnSubtotal(FunctionContext &c, std::span<const Argument> a)
     if (number < 1 || number > 11)
         return ErrorCode::Value;
     const int kind = int(number);
-    std::vector<double> numbers;
-    double filled = 0;
-    std::optional<ErrorCode> error;
-    for (const Argument &argument : a.subspan(1)) {
-        if (!argument.isRange())
-            return rangeError(argument);
-        const int sheet = argument.range().sheet;
-        c.forEachCell(argument.range(), [&](int row, int column, const Value &value) {
-            if (c.holdsSubtotal(sheet, row, column) || (skipHidden && c.isRowHidden(sheet, row)))
-                return;
-            ++filled;
-            if (value.isNumber())
-                numbers.push_back(value.number());
-            else if (value.isError() && !error)
-                error = value.error();
-        });
-    }
-    if (kind == 2)
-        return double(numbers.size());
-    if (kind == 3)
-        return filled;
-    if (error)
+    Gathered gathered;
+    if (const auto error = gatherForSubtotal(c, a.subspan(1), LeftOut{true, skipHidden, false}, false, gathered))
         return *error;
-    return kSubtotalSummaries[kind - 1](numbers);
+    if (kind == 2)
+        return double(gathered.numbers.size());
+    if (kind == 3)
+        return gathered.filled;
+    if (gathered.error)
+        return *gathered.error;
+    return kSubtotalSummaries[kind - 1](gathered.numbers);
+}
+
+// AGGREGATE(function, options, range, ...) for functions 1 to 13 (SUBTOTAL's
+// 1 to 11, 12 MEDIAN, 13 MODE), AGGREGATE(function, options, array, k) for
+// 14 LARGE, 15 SMALL, 16 PERCENTILE, 17 QUARTILE, 18 PERCENTILE.EXC and
+// 19 QUARTILE.EXC. Options: 0 to 3 leave out other SUBTOTALs and AGGREGATEs,
+// 4 to 7 nothing of that; 1, 3, 5, 7 hidden rows; 2, 3, 6, 7 errors.
+Value fnAggregate(FunctionContext &c, std::span<const Argument> a)
+{
+    const Coerced<double> function = integerArgument(c, a, 0);
+    if (!function.ok())
+        return function.error();
+    const Coerced<double> options = integerArgument(c, a, 1);
+    if (!options.ok())
+        return options.error();
+    if (*function < 1 || *function > 19 || *options < 0 || *options > 7)
+        return ErrorCode::Value;
+    const int kind = int(*function), option = int(*options);
+    const LeftOut leftOut{option < 4, (option & 1) != 0, (option & 2) != 0};
+    const bool withK = kind >= 14;
+    if (withK && a.size() != 4)
+        return ErrorCode::Value;
+    Gathered gathered;
+    if (const auto error = gatherForSubtotal(c, a.subspan(2, withK ? 1 : a.size() - 2), leftOut, true, gathered))
+        return *error;
+    if (kind == 2)
+        return double(gathered.numbers.size());
+    if (kind == 3)
+        return gathered.filled;
+    if (gathered.error)
+        return *gathered.error;
+    if (kind <= 11)
+        return kSubtotalSummaries[kind - 1](gathered.numbers);
+    if (kind == 12)
+        return medianOf(std::move(gathered.numbers));
+    if (kind == 13)
+        return modeOf(gathered.numbers);
+    const Coerced<double> k = numberArgument(c, a, 3);
+    if (!k.ok())
+        return k.error();
+    if (kind <= 15)
+        return kthOf(std::move(gathered.numbers), *k, kind == 14);
+    std::vector<double> &sorted = gathered.numbers;
+    std::sort(sorted.begin(), sorted.end());
+    if (kind == 16)
+        return percentileOfSorted(sorted, *k);
+    if (kind == 18)
+        return exclusivePercentileOfSorted(sorted, *k);
+    const double quarter = std::trunc(*k);
+    if (kind == 17)
+        return quarter < 0 || quarter > 4 ? Value(ErrorCode::Num) : percentileOfSorted(sorted, quarter / 4);
+    return quarter < 1 || quarter > 3 ? Value(ErrorCode::Num) : exclusivePercentileOfSorted(sorted, quarter / 4);
 }
 
 Value fnSumIf(FunctionContext &c, std::span<const Argument> a)

@@ -7,6 +7,7 @@
 
 namespace kz::sheet {
 
+Value fnAggregate(FunctionContext &context, std::span<const Argument> arguments);
 Value fnAverage(FunctionContext &context, std::span<const Argument> arguments);
 Value fnAverageA(FunctionContext &context, std::span<const Argument> arguments);
 Value fnAverageIf(FunctionContext &context, std::span<const Argument> arguments);

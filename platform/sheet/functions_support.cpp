@@ -8,6 +8,8 @@
 #include "number_format.h"
 #include "platform/text/collation.h"
 
+#include <QLocale>
+
 #include <charconv>
 #include <cmath>
 
@@ -96,7 +98,7 @@ std::optional<double> plainNumberFromText(const QString &text, QChar decimal, QS
 }
 
 // A number written with the user's marks ("1 234,5" in French), or with the
-// "." of formulas and no thousands marks ("1234.5").
+// marks of the engine's own syntax ("1,234.5").
 std::optional<double> localNumberFromText(const QString &text)
 {
     // The user's marks do not change while the program runs.
@@ -108,8 +110,22 @@ std::optional<double> localNumberFromText(const QString &text)
     if (const auto number = plainNumberFromText(text, marks.decimal, grouping))
         return number;
     if (marks.decimal != u'.')
-        return plainNumberFromText(text, u'.', QStringView());
+        return plainNumberFromText(text, u'.', u",");
     return std::nullopt;
+}
+
+// `text` without a currency sign at either end: the euro, the user's own or
+// the dollar of the engine's own syntax, which then tells its marks ("$1,000").
+QString withoutCurrencySign(const QString &text, bool *dollar)
+{
+    static const QString local = QLocale::system().currencySymbol();
+    for (const QString &sign : {QStringLiteral("\u20AC"), local, QStringLiteral("$")}) {
+        if (sign.isEmpty() || text.size() <= sign.size() || !(text.startsWith(sign) || text.endsWith(sign)))
+            continue;
+        *dollar = sign == u"$" && local != u"$";
+        return text.startsWith(sign) ? text.mid(sign.size()).trimmed() : text.chopped(sign.size()).trimmed();
+    }
+    return text;
 }
 
 QChar foldChar(QChar c) { return QChar(QChar::toCaseFolded(c.unicode())); }
@@ -135,7 +151,8 @@ int threeWay(const T &a, const T &b) { return a < b ? -1 : (b < a ? 1 : 0); }
 // Coercions ------------------------------------------------------------------
 
 // A number as users type it: "12", "1 234,5", "(12)" for -12, "1 000 €",
-// "€12", "12 %"; dates and times as dateTimeFromText reads them.
+// "€12", "12 %"; as the engine's own syntax writes it, "$1,234.5"; dates and
+// times as dateTimeFromText reads them.
 std::optional<double> numberFromText(const QString &text)
 {
     QString trimmed = text.trimmed();
@@ -144,18 +161,19 @@ std::optional<double> numberFromText(const QString &text)
         trimmed = trimmed.mid(1, trimmed.size() - 2).trimmed();
         scale = -1;
     }
+    bool dollar = false;
     if (trimmed.endsWith(u'%')) {
         trimmed.chop(1);
         trimmed = trimmed.trimmed();
         scale *= 0.01;
-    } else if (trimmed.endsWith(u'\u20AC')) {
-        trimmed.chop(1);
-        trimmed = trimmed.trimmed();
-    } else if (trimmed.startsWith(u'\u20AC')) {
-        trimmed = trimmed.mid(1).trimmed();
+    } else {
+        trimmed = withoutCurrencySign(trimmed, &dollar);
     }
     if (trimmed.isEmpty() || (scale < 0 && trimmed.startsWith(u'-')))
         return std::nullopt;
+    if (dollar)
+        if (const auto number = plainNumberFromText(trimmed, u'.', u","))
+            return *number * scale;
     if (const auto number = localNumberFromText(trimmed))
         return *number * scale;
     if (scale == 1 && trimmed.size() == text.trimmed().size())

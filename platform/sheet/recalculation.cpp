@@ -32,13 +32,14 @@ namespace {
 constexpr int kMaxRecursion = 128;
 constexpr int kMaxNameDepth = 16;
 
-// Whether the formula calls SUBTOTAL anywhere: a grand SUBTOTAL leaves such a
-// cell out, as it is itself the subtotal of a block.
+// Whether the formula calls SUBTOTAL or AGGREGATE anywhere: a grand SUBTOTAL
+// leaves such a cell out, as it is itself the subtotal of a block.
 bool callsSubtotal(const Formula &formula)
 {
     static const FunctionDef *const subtotal = findFunction(QStringLiteral("SUBTOTAL"));
+    static const FunctionDef *const aggregate = findFunction(QStringLiteral("AGGREGATE"));
     return std::any_of(formula.tokens.begin(), formula.tokens.end(), [](const Token &t) {
-        return t.kind == TokenKind::Function && t.function == subtotal;
+        return t.kind == TokenKind::Function && (t.function == subtotal || t.function == aggregate);
     });
 }
 

@@ -663,7 +663,19 @@ SheetError Workbook::setFormulaLocal(int sheet, int row, int column, const QStri
     // is the user's error, never an unknown function of the other syntax.
     if (local != SheetError::BadFormula || failure == ParseFailure::ArgumentCount)
         return local;
-    return setFormula(sheet, row, column, formula, FormulaSyntax::Own);
+    // Nor is a formula taken whose French text would read as another one:
+    // "ARRONDI(A1,2)", an unknown function ARRONDI of two arguments in the
+    // engine's syntax, shows in French as a rounding the cell would not
+    // compute. Such a text is refused as the French reading refused it.
+    std::optional<Formula> own = parseFormula(formulaBody(formula), FormulaSyntax::Own, row, column, *d);
+    if (!own)
+        return SheetError::BadFormula;
+    const QString localText = formulaText(*own, FormulaSyntax::Local, row, column, *d);
+    const std::optional<Formula> again = parseFormula(localText, FormulaSyntax::Local, row, column, *d);
+    if (!again || !(*again == *own))
+        return SheetError::BadFormula;
+    d->setCompiledFormula(*d->sheetAt(sheet), row, column, d->intern(std::move(*own)));
+    return SheetError::None;
 }
 
 SheetError Workbook::setEntry(int sheet, int row, int column, const QString &entry)
