@@ -323,3 +323,28 @@ TEST(WorkbookExchange, BadFilesLeaveTheWorkbook)
         EXPECT_EQ(book.lastRow(1), 1);
     }
 }
+
+// A LibreOffice file with the functions Excel added (its "COM.MICROSOFT."
+// names) and array constants (rows parted by "|"): the formulas read as
+// written in the engine's syntax and compute LibreOffice's values.
+TEST(WorkbookExchange, OpenDocumentArraysAndAddedFunctionsRead)
+{
+    Workbook book;
+    ASSERT_EQ(book.read(fixture("arrays.ods")), SheetError::None);
+    const struct
+    {
+        int row, column;
+        const char *formula;
+        double value;
+    } cases[] = {
+        {1, 2, "SUBTOTAL(9,A1:A1)", 1},
+        {2, 2, "AGGREGATE(9,0,A1:B2)", 3},
+        {3, 1, "SUM({1,2;3,4}*2)", 20},
+        {3, 2, "HLOOKUP(2,{1,2,3;4,5,6},2,0)", 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(book.formula(1, c.row, c.column), QString::fromUtf8(c.formula));
+        EXPECT_EQ(book.value(1, c.row, c.column), Value(c.value));
+    }
+}

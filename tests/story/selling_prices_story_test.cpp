@@ -157,3 +157,46 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
     snapshot("selling-3-after-reopening");
 }
+
+// The contractor types his coefficient as a French formula. Typed with
+// commas, "=ARRONDI(1,25,1)" reads in no syntax as the rounding it shows: it
+// is refused and the coefficient stays as it was; "=ARRONDI(1,25;1)" is taken,
+// computed, and comes back from the file as he typed it.
+TEST_F(SellingPricesStory, ACoefficientTypedAsAFrenchFormulaIsTakenOnlyAsItReads)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Formule.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    clickSheetTab(msg(kTotalsSheetName));
+    const sheet::Workbook &environment = estimate().workbook(1);
+    const int totals = environment.currentSheet();
+    const sheet::Value before = environment.value(totals, kCoefficientRow, kCoefficientColumn);
+
+    typeInto(kCoefficientRow, kCoefficientColumn, QStringLiteral("=ARRONDI(1,25,1)"));
+    EXPECT_TRUE(grid().isEditing());
+    snapshot("french-formula-1-refused");
+    grid().cancelEdit();
+    EXPECT_FALSE(environment.hasFormula(totals, kCoefficientRow, kCoefficientColumn));
+    EXPECT_EQ(environment.value(totals, kCoefficientRow, kCoefficientColumn), before);
+
+    typeInto(kCoefficientRow, kCoefficientColumn, QStringLiteral("=ARRONDI(1,25;1)"));
+    EXPECT_FALSE(grid().isEditing());
+    EXPECT_EQ(environment.formula(totals, kCoefficientRow, kCoefficientColumn, sheet::FormulaSyntax::Local),
+              QStringLiteral("ARRONDI(1,25;1)"));
+    EXPECT_DOUBLE_EQ(environment.number(totals, kCoefficientRow, kCoefficientColumn), 1.3);
+    snapshot("french-formula-2-taken");
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    const sheet::Workbook &reopened = estimate().workbook(1);
+    EXPECT_EQ(reopened.formula(totals, kCoefficientRow, kCoefficientColumn, sheet::FormulaSyntax::Local),
+              QStringLiteral("ARRONDI(1,25;1)"));
+    EXPECT_DOUBLE_EQ(reopened.number(totals, kCoefficientRow, kCoefficientColumn), 1.3);
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+}
