@@ -3,15 +3,31 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 # LibreOffice Calc only serves the tests: they compare what it computes from the
-# Excel files the suite writes.
-"$top/scripts/setup.sh" libreoffice-calc-nogui
+# Excel files the suite writes; the PostgreSQL server, the database layer's
+# tests on a server.
+"$top/scripts/setup.sh" libreoffice-calc-nogui postgresql
 # The folders of the estimating program include each other only downwards.
 python3 "$top/scripts/check_includes.py"
+# Price-database code writes only the SQL both database engines accept.
+python3 "$top/scripts/check_sql_dialect.py"
 "$top/scripts/build.sh"
 # The tree also configures without its tests (a program-only build).
 without_tests=$(mktemp -d)
-trap 'rm -rf "$without_tests"' EXIT
+# One throwaway PostgreSQL server for the whole run (127.0.0.1, a free port),
+# stopped afterwards; without it the server tests report themselves skipped.
+server_dir=$(mktemp -d)
+chmod 755 "$server_dir"
+cleanup() {
+    "$top/scripts/test_server.sh" stop "$server_dir/server" || true
+    rm -rf "$without_tests" "$server_dir"
+}
+trap cleanup EXIT
 cmake -S "$top" -B "$without_tests" -G Ninja -DKZ_BUILD_TESTS=OFF -DKZ_BUILD_BENCHMARKS=OFF > /dev/null
+if location=$("$top/scripts/test_server.sh" start "$server_dir/server"); then
+    export KZ_TEST_SERVER="$location" KZ_TEST_SERVER_DIR="$server_dir/server" PGUSER=kz_test
+else
+    echo "No PostgreSQL test server: the server engine's tests are skipped." >&2
+fi
 export QT_QPA_PLATFORM=offscreen
 cd "${KZ_BUILD_DIR:-$top/build}"
 ctest --output-on-failure -j "$(nproc)" "$@"

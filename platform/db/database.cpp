@@ -1,369 +1,54 @@
-// Databases: SQL execution, copies from other files, table definitions kept
-// in the file's own catalogue (kz_fields, kz_indexes), and the write path that
-// keeps recordsets, transactions and other processes in step.
+// The Database and Workspace handles over the engine of their location, and
+// the rules every engine shares: deferred writes, workspace transaction levels.
 #include "database_p.h"
-#include "text_functions_p.h"
-
-#include <QElapsedTimer>
-#include <QRegularExpression>
-#include <QThread>
-#include <utility>
+#include "location.h"
 
 namespace kz::db {
 
-namespace {
+// --- Connection ---------------------------------------------------------------------
 
-constexpr int kStatementCacheSize = 64;
-
-// A statement prepared for one use.
-class Statement
+void Connection::requireOpen() const
 {
-public:
-    Statement(sqlite3 *db, const QString &sql) : m_db(db)
-    {
-        const QByteArray utf8 = sql.toUtf8();
-        const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
-        if (rc != SQLITE_OK)
-            throwSqlite(db, rc);
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    sqlite3_stmt *get() const { return m_stmt; }
-    void bind(const Params &params)
-    {
-        for (int i = 0; i < params.size(); ++i)
-            bindValue(m_stmt, i + 1, params[i]);
-    }
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            throwSqlite(m_db, rc);
-        return false;
-    }
-
-private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
-};
-
-void checkParameterCount(sqlite3_stmt *stmt, const Params &params)
-{
-    if (sqlite3_bind_parameter_count(stmt) != params.size())
-        throw Error(3061, QStringLiteral("Expected %1 parameters, got %2")
-                              .arg(sqlite3_bind_parameter_count(stmt)).arg(params.size()));
-}
-
-const char *sqlType(FieldType type)
-{
-    switch (type) {
-    case FieldType::Text: return "TEXT";
-    case FieldType::Memo: return "ANY";
-    case FieldType::LongBinary: return "BLOB";
-    case FieldType::Boolean:
-    case FieldType::Byte:
-    case FieldType::Integer:
-    case FieldType::Long: return "INTEGER";
-    default: return "REAL";
-    }
-}
-
-QString sqlLiteral(const Value &value)
-{
-    switch (value.kind()) {
-    case Value::Kind::Null: return QStringLiteral("NULL");
-    case Value::Kind::Integer: return QString::number(value.toLongLong());
-    case Value::Kind::Double: return QString::number(value.toDouble(), 'g', 17);
-    case Value::Kind::Binary: return QStringLiteral("X'%1'").arg(QString::fromLatin1(value.toByteArray().toHex()));
-    case Value::Kind::Text: {
-        QString text = value.toString();
-        if (text.contains(QChar(0)))
-            throw Error(engine::kTypeConversion, QStringLiteral("A default text cannot hold NUL"));
-        text.replace(QLatin1Char('\''), QLatin1String("''"));
-        return QLatin1Char('\'') + text + QLatin1Char('\'');
-    }
-    }
-    return {};
-}
-
-// The column definition, with the constraints named after the engine number
-// they raise (read back by engineNumberFor()).
-QString columnSql(const FieldDef &field)
-{
-    const QString name = quoteIdentifier(field.name);
-    QString sql = name + QLatin1Char(' ') + QLatin1String(sqlType(field.type));
-    if (field.type == FieldType::Text || field.type == FieldType::Memo)
-        sql += QLatin1String(" COLLATE ") + QLatin1String(kCollationName);
-    if (field.required)
-        sql += QLatin1String(" NOT NULL");
-    if (!field.defaultValue.isNull())
-        sql += QLatin1String(" DEFAULT ") + sqlLiteral(coerceForField(field, field.defaultValue));
-    const QString tag = field.name;
-    auto check = [&](int number, const QString &condition) {
-        sql += QStringLiteral(" CONSTRAINT %1 CHECK (%2)")
-                   .arg(quoteIdentifier(QStringLiteral("kz%1 %2").arg(number).arg(tag)), condition);
-    };
-    if (field.type == FieldType::Text && field.size > 0)
-        check(engine::kFieldTooSmall, QStringLiteral("length(%1) <= %2").arg(name).arg(field.size));
-    if ((field.type == FieldType::Text || field.type == FieldType::Memo) && !field.allowZeroLength)
-        check(engine::kZeroLength, QStringLiteral("%1 <> ''").arg(name));
-    if (field.type == FieldType::Byte)
-        check(engine::kNumericOverflow, QStringLiteral("%1 BETWEEN 0 AND 255").arg(name));
-    if (field.type == FieldType::Integer)
-        check(engine::kNumericOverflow, QStringLiteral("%1 BETWEEN -32768 AND 32767").arg(name));
-    if (field.type == FieldType::Long)
-        check(engine::kNumericOverflow, QStringLiteral("%1 BETWEEN -2147483648 AND 2147483647").arg(name));
-    return sql;
-}
-
-FieldType inferredType(const QString &declared)
-{
-    const QString upper = declared.toUpper();
-    if (upper.contains(QLatin1String("INT")))
-        return FieldType::Long;
-    if (upper.contains(QLatin1String("REAL")) || upper.contains(QLatin1String("FLOA")) || upper.contains(QLatin1String("DOUB")))
-        return FieldType::Double;
-    if (upper.contains(QLatin1String("BLOB")))
-        return FieldType::LongBinary;
-    if (upper.contains(QLatin1String("ANY")))
-        return FieldType::Memo;
-    return FieldType::Text;
-}
-
-// Runs `work` inside a savepoint so that a table definition is all or nothing.
-template <typename Work>
-void atomically(DatabaseState &state, Work work)
-{
-    state.releaseCursors();
-    execSql(state.db, "SAVEPOINT kzddl");
-    try {
-        work();
-    } catch (...) {
-        sqlite3_exec(state.db, "ROLLBACK TO kzddl; RELEASE kzddl", nullptr, nullptr, nullptr);
-        state.rowsUnknown();
-        state.forgetSchema();
-        throw;
-    }
-    execSql(state.db, "RELEASE kzddl");
-    state.forgetSchema();
-    ++state.generation;
-}
-
-void insertFieldRow(sqlite3 *db, const QString &table, int position, const FieldDef &field)
-{
-    Statement insert(db, QStringLiteral("INSERT INTO kz_fields (table_name, position, name, type, size, required,"
-                                        " allow_zero_length, default_value, attributes) VALUES (?,?,?,?,?,?,?,?,?)"));
-    insert.bind({table, position, field.name, int(field.type), field.size, field.required ? 1 : 0,
-                 field.allowZeroLength ? 1 : 0, field.defaultValue.isNull() ? Value() : coerceForField(field, field.defaultValue),
-                 field.attributes});
-    insert.step();
-}
-
-QString deleteStarTranslated(const QString &sql)
-{
-    static const QRegularExpression deleteStar(QStringLiteral("^\\s*DELETE\\s+\\*\\s+FROM\\b"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    QString translated = sql;
-    translated.replace(deleteStar, QStringLiteral("DELETE FROM"));
-    return translated;
-}
-
-} // namespace
-
-// --- DatabaseState ----------------------------------------------------------------
-
-void DatabaseState::requireOpen() const
-{
-    if (!db)
+    if (!isConnected())
         throw Error(engine::kObjectClosed, QStringLiteral("The database is closed"));
 }
 
-void DatabaseState::requireWritable() const
+void Connection::requireWritable() const
 {
     requireOpen();
     if (readOnly)
         throw Error(engine::kReadOnlyObject, QStringLiteral("The database is read-only"));
 }
 
-CachedStatement DatabaseState::cachedStatement(const QString &sql)
-{
-    Q_ASSERT_X(!readingRows, "cachedStatement", "a statement run while Database::readRows hands rows over");
-    flushDeferred();
-    if (const auto found = statements.constFind(sql); found != statements.cend())
-        return found.value();
-    if (statements.size() >= kStatementCacheSize)
-        finalizeStatements();
-    static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|DROP|ALTER)\\b"), QRegularExpression::CaseInsensitiveOption);
-    CachedStatement cached;
-    const QString translated = deleteStarTranslated(sql);
-    cached.changesSchema = ddl.match(translated).hasMatch();
-    const QByteArray utf8 = translated.toUtf8();
-    const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &cached.stmt, nullptr);
-    if (rc != SQLITE_OK)
-        throwSqlite(db, rc);
-    statements.insert(sql, cached);
-    return cached;
-}
-
-void DatabaseState::finalizeStatements()
-{
-    queryShapes.clear();
-    for (const CachedStatement &cached : std::as_const(statements))
-        sqlite3_finalize(cached.stmt);
-    statements.clear();
-}
-
-void DatabaseState::releaseCursors(RecordsetState *keep)
+void Connection::releaseCursors(RecordsetState *keep)
 {
     for (RecordsetState *recordset : recordsets)
         if (recordset != keep)
             recordset->detachCursor();
 }
 
-int DatabaseState::runWrite(sqlite3_stmt *stmt, RecordsetState *writer, bool writerKeepsCursor)
+void Connection::runDeferredWrites()
 {
-    requireWritable();
-    // Outside a transaction an open cursor would keep the write uncommitted
-    // and hold an old snapshot: every cursor goes.
-    releaseCursors(level > 0 && writerKeepsCursor ? writer : nullptr);
-    bool again = false;
-    const int rc = retryWhileBusy([stmt, &again] {
-        if (std::exchange(again, true))
-            sqlite3_reset(stmt);
-        return sqlite3_step(stmt);
-    });
-    ++generation;
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        const int extended = sqlite3_extended_errcode(db);
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_reset(stmt);
-        throw Error(engineNumberFor(extended, message), message);
-    }
-    const int changes = sqlite3_changes(db);
-    sqlite3_reset(stmt);
-    return changes;
-}
-
-int DatabaseState::retryWhileBusy(const std::function<int()> &attempt)
-{
-    const auto busy = [this](int rc) { return rc == SQLITE_BUSY && sqlite3_extended_errcode(db) == SQLITE_BUSY; };
-    int rc = attempt();
-    if (!busy(rc))
-        return rc; // the usual case: no clock read on the way of every write
-    QElapsedTimer waited;
-    waited.start();
-    while (busy(rc) && waited.elapsed() < busyTimeout()) {
-        QThread::msleep(5);
-        rc = attempt();
-    }
-    return rc;
-}
-
-bool DatabaseState::holdsWriteLock() const
-{
-    return sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE;
-}
-
-void DatabaseState::takeWriteLock(RecordsetState *editor)
-{
-    requireWritable();
-    flushDeferred();
-    if (holdsWriteLock())
+    writesPending = false;
+    if (!deferredWrites || !isConnected())
         return;
-    if (level == 0) {
-        // No cursor may hold a snapshot older than the lock.
-        releaseCursors();
-        execSql(db, "BEGIN IMMEDIATE");
-        editTransactionOwner = editor;
-    } else {
-        // A write that changes nothing takes the lock for the transaction.
-        const int rc = retryWhileBusy(
-            [this] { return sqlite3_exec(db, "UPDATE kz_meta SET value = value WHERE 0", nullptr, nullptr, nullptr); });
-        if (rc != SQLITE_OK)
-            throwSqlite(db, rc);
-    }
-    ++generation; // rows cached before are read again under the lock
-}
-
-void DatabaseState::endEditTransaction(RecordsetState *editor)
-{
-    if (!editor || editTransactionOwner != editor || !db)
-        return;
-    editTransactionOwner = nullptr;
-    ++lockEpoch;
-    releaseCursors();
-    const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        const int extended = sqlite3_extended_errcode(db);
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // All or nothing, inside the caller's transaction when one is open.
+    beginSavepoint("kzdeferred");
+    try {
+        Database database(shared_from_this());
+        deferredWrites->flush(database);
+    } catch (...) {
+        rollbackSavepoint("kzdeferred");
         ++generation;
         rowsUnknown();
-        throw Error(engineNumberFor(extended, message), message);
+        throw;
     }
+    releaseSavepoint("kzdeferred");
 }
 
-std::shared_ptr<const TableInfo> DatabaseState::table(const QString &name) const
-{
-    requireOpen();
-    const QString key = name.toLower();
-    if (auto found = tables.value(key))
-        return found;
-    auto info = std::make_shared<TableInfo>();
-    {
-        Statement exists(db, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-        exists.bind({name});
-        if (!exists.step())
-            throw Error(engine::kObjectNotFound, QStringLiteral("Could not find table '%1'").arg(name));
-        info->def.name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(exists.get(), 0)));
-    }
-    Statement fields(db, QStringLiteral("SELECT name, type, size, required, allow_zero_length, default_value, attributes"
-                                        " FROM kz_fields WHERE table_name = ? ORDER BY position"));
-    fields.bind({info->def.name});
-    while (fields.step()) {
-        FieldDef field;
-        field.name = readColumn(fields.get(), 0, FieldType::Text).toString();
-        field.type = FieldType(sqlite3_column_int(fields.get(), 1));
-        field.size = sqlite3_column_int(fields.get(), 2);
-        field.required = sqlite3_column_int(fields.get(), 3) != 0;
-        field.allowZeroLength = sqlite3_column_int(fields.get(), 4) != 0;
-        field.defaultValue = readColumn(fields.get(), 5, field.type);
-        field.attributes = sqlite3_column_int(fields.get(), 6);
-        info->def.fields.append(field);
-    }
-    if (info->def.fields.isEmpty()) { // a table made by plain SQL
-        Statement columns(db, QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?)"));
-        columns.bind({info->def.name});
-        while (columns.step()) {
-            FieldDef field;
-            field.name = readColumn(columns.get(), 0, FieldType::Text).toString();
-            field.type = inferredType(readColumn(columns.get(), 1, FieldType::Text).toString());
-            field.required = sqlite3_column_int(columns.get(), 2) != 0;
-            info->def.fields.append(field);
-        }
-    }
-    Statement indexes(db, QStringLiteral("SELECT name, sqlite_name, fields, is_primary, is_unique FROM kz_indexes"
-                                         " WHERE table_name = ? ORDER BY position"));
-    indexes.bind({info->def.name});
-    while (indexes.step()) {
-        IndexDef index;
-        index.name = readColumn(indexes.get(), 0, FieldType::Text).toString();
-        index.fields = readColumn(indexes.get(), 2, FieldType::Text).toString().split(QLatin1Char(';'));
-        index.primary = sqlite3_column_int(indexes.get(), 3) != 0;
-        index.unique = sqlite3_column_int(indexes.get(), 4) != 0;
-        info->def.indexes.append(index);
-        info->sqliteIndexNames.append(readColumn(indexes.get(), 1, FieldType::Text).toString());
-    }
-    tables.insert(key, info);
-    return info;
-}
+// --- Database -------------------------------------------------------------------------
 
-// --- Database ------------------------------------------------------------------------
-
-DatabaseState &Database::state() const
+Connection &Database::state() const
 {
     if (!m_state)
         throw Error(engine::kObjectClosed, QStringLiteral("No database"));
@@ -373,15 +58,15 @@ DatabaseState &Database::state() const
 
 bool Database::isOpen() const
 {
-    return m_state && m_state->db;
+    return m_state && m_state->isConnected();
 }
 
 void Database::close()
 {
     if (!m_state)
         return;
-    // What was deferred reaches the file before it closes; a failure leaves it open.
-    if (m_state->db)
+    // What was deferred reaches the database before it closes; a failure leaves it open.
+    if (m_state->isConnected())
         m_state->flushDeferred();
     m_state->closeConnection();
 }
@@ -393,9 +78,7 @@ QString Database::path() const
 
 QString Database::version() const
 {
-    DatabaseState &s = state();
-    Statement stmt(s.db, QStringLiteral("SELECT value FROM kz_meta WHERE key = 'format'"));
-    return stmt.step() ? readColumn(stmt.get(), 0, FieldType::Text).toString() : QStringLiteral("3.0");
+    return state().version();
 }
 
 bool Database::isReadOnly() const
@@ -405,95 +88,38 @@ bool Database::isReadOnly() const
 
 int Database::execute(const QString &sql, const Params &params)
 {
-    DatabaseState &s = state();
-    const CachedStatement cached = s.cachedStatement(sql);
-    sqlite3_stmt *stmt = cached.stmt;
-    checkParameterCount(stmt, params);
-    for (int i = 0; i < params.size(); ++i)
-        bindValue(stmt, i + 1, params[i]);
-    const bool readOnlyStatement = sqlite3_stmt_readonly(stmt);
-    int changes = 0;
-    try {
-        changes = readOnlyStatement ? 0 : s.runWrite(stmt);
-        if (readOnlyStatement)
-            sqlite3_reset(stmt);
-    } catch (...) {
-        sqlite3_clear_bindings(stmt);
-        throw;
-    }
-    sqlite3_clear_bindings(stmt);
-    if (cached.changesSchema)
-        s.forgetSchema();
-    return changes;
+    return state().execute(sql, params);
 }
 
 int Database::copyRowsFrom(const QString &targetTable, const QString &sourcePath, const QString &sourceTable,
                            const QString &condition, const Params &params)
 {
-    DatabaseState &s = state();
-    s.requireWritable();
-    const auto target = s.table(targetTable);
-    checkFileToOpen(sourcePath, false);
-    sqlite3 *source = openConnection(sourcePath, SQLITE_OPEN_READONLY);
-    int copied = 0;
-    try {
-        QString select = QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(sourceTable));
-        if (!condition.trimmed().isEmpty())
-            select += QLatin1String(" WHERE ") + condition;
-        Statement rows(source, select);
-        checkParameterCount(rows.get(), params);
-        rows.bind(params);
-        const int columns = sqlite3_column_count(rows.get());
-        QStringList marks;
-        for (int i = 0; i < columns; ++i)
-            marks << QStringLiteral("?");
-        Statement insert(s.db, QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                                   .arg(quoteIdentifier(target->def.name), marks.join(QLatin1Char(','))));
-        s.releaseCursors();
-        execSql(s.db, "SAVEPOINT kzcopy");
-        try {
-            while (rows.step()) {
-                for (int i = 0; i < columns; ++i)
-                    sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(rows.get(), i));
-                copied += s.runWrite(insert.get());
-            }
-        } catch (...) {
-            sqlite3_exec(s.db, "ROLLBACK TO kzcopy; RELEASE kzcopy", nullptr, nullptr, nullptr);
-            s.rowsUnknown();
-            throw;
-        }
-        execSql(s.db, "RELEASE kzcopy");
-    } catch (...) {
-        sqlite3_close_v2(source);
-        throw;
-    }
-    sqlite3_close_v2(source);
-    return copied;
+    return state().copyRowsFrom(targetTable, sourcePath, sourceTable, condition, params);
 }
 
 Recordset Database::openTable(const QString &table)
 {
-    return Recordset(openTableRecordset(m_state ? (state(), m_state) : nullptr, table));
+    return Recordset(state().openTable(table));
 }
 
 Recordset Database::openRecordset(const QString &sql, const Params &params, RecordsetType type)
 {
-    state();
+    Connection &s = state();
     if (type == RecordsetType::Table)
-        return openTable(sql);
-    return Recordset(openQueryRecordset(m_state, sql, params, type));
+        return Recordset(s.openTable(sql));
+    return Recordset(s.openQuery(sql, params, type));
+}
+
+int Database::readRows(const QString &sql, const Params &params, const std::function<void(const RowValues &)> &row)
+{
+    Connection &s = state();
+    s.flushDeferred(); // a reader sees what the owner keeps pending
+    return s.readRows(sql, params, row);
 }
 
 QStringList Database::tableNames() const
 {
-    DatabaseState &s = state();
-    Statement stmt(s.db, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table'"
-                                        " AND name NOT LIKE 'kz\\_%' ESCAPE '\\' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
-                                        " ORDER BY rowid"));
-    QStringList names;
-    while (stmt.step())
-        names << readColumn(stmt.get(), 0, FieldType::Text).toString();
-    return names;
+    return state().tableNames();
 }
 
 bool Database::hasTable(const QString &table) const
@@ -508,72 +134,44 @@ TableDef Database::tableDef(const QString &table) const
 
 void Database::createTable(const TableDef &table)
 {
-    DatabaseState &s = state();
+    Connection &s = state();
     s.requireWritable();
     if (hasTable(table.name))
         throw Error(engine::kTableExists, QStringLiteral("Table '%1' already exists").arg(table.name));
-    QStringList columns;
-    for (const FieldDef &field : table.fields)
-        columns << columnSql(field);
-    atomically(s, [&] {
-        Statement create(s.db, QStringLiteral("CREATE TABLE %1 (%2) STRICT")
-                                   .arg(quoteIdentifier(table.name), columns.join(QLatin1String(", "))));
-        create.step();
-        for (int i = 0; i < table.fields.size(); ++i)
-            insertFieldRow(s.db, table.name, i, table.fields[i]);
-    });
+    s.createTable(table);
     for (const IndexDef &index : table.indexes)
         createIndex(table.name, index);
 }
 
 void Database::deleteTable(const QString &table)
 {
-    DatabaseState &s = state();
+    Connection &s = state();
     s.requireWritable();
-    const QString name = s.table(table)->def.name;
-    atomically(s, [&] {
-        Statement(s.db, QStringLiteral("DROP TABLE %1").arg(quoteIdentifier(name))).step();
-        for (const char *catalogue : {"kz_fields", "kz_indexes"}) {
-            Statement remove(s.db, QStringLiteral("DELETE FROM %1 WHERE table_name = ?").arg(QLatin1String(catalogue)));
-            remove.bind({name});
-            remove.step();
-        }
-    });
+    s.deleteTable(table);
 }
 
 void Database::renameTable(const QString &table, const QString &newName)
 {
-    DatabaseState &s = state();
+    Connection &s = state();
     s.requireWritable();
-    const QString name = s.table(table)->def.name;
+    s.table(table);
     if (hasTable(newName))
         throw Error(engine::kTableExists, QStringLiteral("Table '%1' already exists").arg(newName));
-    atomically(s, [&] {
-        Statement(s.db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdentifier(name), quoteIdentifier(newName))).step();
-        for (const char *catalogue : {"kz_fields", "kz_indexes"}) {
-            Statement rename(s.db, QStringLiteral("UPDATE %1 SET table_name = ? WHERE table_name = ?").arg(QLatin1String(catalogue)));
-            rename.bind({newName, name});
-            rename.step();
-        }
-    });
+    s.renameTable(table, newName);
 }
 
 void Database::appendField(const QString &table, const FieldDef &field)
 {
-    DatabaseState &s = state();
+    Connection &s = state();
     s.requireWritable();
-    const auto info = s.table(table);
-    if (info->def.fieldIndex(field.name) >= 0)
+    if (s.table(table)->def.fieldIndex(field.name) >= 0)
         throw Error(3191, QStringLiteral("Field '%1' already exists").arg(field.name));
-    atomically(s, [&] {
-        Statement(s.db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteIdentifier(info->def.name), columnSql(field))).step();
-        insertFieldRow(s.db, info->def.name, int(info->def.fields.size()), field);
-    });
+    s.appendField(table, field);
 }
 
 void Database::deleteField(const QString &table, const QString &field)
 {
-    DatabaseState &s = state();
+    Connection &s = state();
     s.requireWritable();
     const auto info = s.table(table);
     const int position = info->def.fieldIndex(field);
@@ -582,95 +180,27 @@ void Database::deleteField(const QString &table, const QString &field)
     for (const IndexDef &index : info->def.indexes)
         if (index.fields.contains(field, Qt::CaseInsensitive))
             throw Error(engine::kFieldInIndex, QStringLiteral("Field '%1' is part of index '%2'").arg(field, index.name));
-    const QString name = info->def.fields[position].name;
-    atomically(s, [&] {
-        Statement(s.db, QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quoteIdentifier(info->def.name), quoteIdentifier(name))).step();
-        Statement remove(s.db, QStringLiteral("DELETE FROM kz_fields WHERE table_name = ? AND position = ?"));
-        remove.bind({info->def.name, position});
-        remove.step();
-        // Two steps, so that no two rows ever share a position.
-        Statement aside(s.db, QStringLiteral("UPDATE kz_fields SET position = -position WHERE table_name = ? AND position > ?"));
-        aside.bind({info->def.name, position});
-        aside.step();
-        Statement back(s.db, QStringLiteral("UPDATE kz_fields SET position = -position - 1 WHERE table_name = ? AND position < 0"));
-        back.bind({info->def.name});
-        back.step();
-    });
+    s.deleteField(table, field);
 }
 
 void Database::createIndex(const QString &table, const IndexDef &index)
 {
-    DatabaseState &s = state();
+    Connection &s = state();
     s.requireWritable();
     const auto info = s.table(table);
     if (info->indexOf(index.name) >= 0)
         throw Error(3284, QStringLiteral("Index '%1' already exists").arg(index.name));
     if (index.fields.isEmpty())
         throw Error(engine::kItemNotFound, QStringLiteral("Index '%1' has no field").arg(index.name));
-    QStringList columns;
-    for (const QString &field : index.fields) {
-        const int ordinal = info->def.fieldIndex(field);
-        if (ordinal < 0)
+    for (const QString &field : index.fields)
+        if (info->def.fieldIndex(field) < 0)
             throw Error(engine::kItemNotFound, QStringLiteral("Item '%1' not found").arg(field));
-        columns << quoteIdentifier(info->def.fields[ordinal].name);
-    }
-    atomically(s, [&] {
-        Statement next(s.db, QStringLiteral("SELECT coalesce(max(rowid), 0) + 1 FROM kz_indexes"));
-        next.step();
-        const QString sqliteName = QStringLiteral("%1.%2#%3").arg(info->def.name, index.name).arg(sqlite3_column_int64(next.get(), 0));
-        Statement(s.db, QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                            .arg(index.unique || index.primary ? QStringLiteral("UNIQUE ") : QString(),
-                                 quoteIdentifier(sqliteName), quoteIdentifier(info->def.name),
-                                 columns.join(QLatin1String(", ")))).step();
-        if (index.primary) {
-            // The primary key refuses Null in any of its fields.
-            QStringList nullTests;
-            for (const QString &column : columns)
-                nullTests << QStringLiteral("NEW.%1 IS NULL").arg(column);
-            const QString raise = QStringLiteral("BEGIN SELECT RAISE(ABORT, 'kz3058 Null in primary key'); END");
-            // An update that sets none of the key's fields cannot make one
-            // Null: its trigger looks only at updates of those fields, so that
-            // the writes of prices, which are most, run no trigger.
-            const QString updateOfKey = QStringLiteral("UPDATE OF ") + columns.join(QLatin1String(", "));
-            const std::pair<QString, QString> events[] = {{QStringLiteral("INSERT"), QStringLiteral("INSERT")},
-                                                          {QStringLiteral("UPDATE"), updateOfKey}};
-            for (const auto &[event, when] : events)
-                Statement(s.db, QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 %5")
-                                    .arg(quoteIdentifier(sqliteName + QLatin1Char(' ') + event), when,
-                                         quoteIdentifier(info->def.name), nullTests.join(QLatin1String(" OR ")), raise)).step();
-        }
-        Statement insert(s.db, QStringLiteral("INSERT INTO kz_indexes (table_name, position, name, sqlite_name, fields,"
-                                              " is_primary, is_unique) VALUES (?,?,?,?,?,?,?)"));
-        insert.bind({info->def.name, int(info->def.indexes.size()), index.name, sqliteName, index.fields.join(QLatin1Char(';')),
-                     index.primary ? 1 : 0, index.unique ? 1 : 0});
-        insert.step();
-    });
-}
-
-// --- Deferred writes ---------------------------------------------------------------
-
-void DatabaseState::runDeferredWrites()
-{
-    writesPending = false;
-    if (!deferredWrites || !db)
-        return;
-    // All or nothing, inside the caller's transaction when one is open.
-    execSql(db, "SAVEPOINT kzdeferred");
-    try {
-        Database database(shared_from_this());
-        deferredWrites->flush(database);
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK TO kzdeferred; RELEASE kzdeferred", nullptr, nullptr, nullptr);
-        ++generation;
-        rowsUnknown();
-        throw;
-    }
-    execSql(db, "RELEASE kzdeferred");
+    s.createIndex(table, index);
 }
 
 void Database::installDeferredWrites(std::shared_ptr<DeferredWrites> writes)
 {
-    DatabaseState &s = state();
+    Connection &s = state();
     s.flushDeferred();
     s.deferredWrites = std::move(writes);
 }
@@ -682,7 +212,7 @@ bool Database::hasDeferredWrites() const
 
 void Database::writesDeferred()
 {
-    DatabaseState &s = state();
+    Connection &s = state();
     Q_ASSERT_X(s.deferredWrites, "Database::writesDeferred", "no deferred writes installed on this database");
     if (!s.deferredWrites)
         throw Error(engine::kOperationNotSupported, QStringLiteral("No deferred writes are installed"));
@@ -695,76 +225,155 @@ void Database::writesDeferred()
 
 void Database::flushDeferredWrites()
 {
-    if (m_state && m_state->db)
+    if (m_state && m_state->isConnected())
         m_state->flushDeferred();
-}
-
-// --- Row changes -------------------------------------------------------------------
-
-namespace {
-
-// Past this many updated rows a watch gives up listing them.
-constexpr size_t kMaxWatchedRows = 200000;
-
-void onRowChange(void *context, int operation, const char *database, const char *table, sqlite3_int64 rowid)
-{
-    auto *s = static_cast<DatabaseState *>(context);
-    ++s->hookedChanges;
-    for (DatabaseState::RowWatch &watch : s->rowWatches) {
-        if (qstricmp(table, watch.table.constData()) != 0 || qstrcmp(database, "main") != 0 || watch.unknown)
-            continue;
-        if (operation != SQLITE_UPDATE || watch.rows.size() >= kMaxWatchedRows) {
-            watch.unknown = true;
-            watch.rows.clear();
-        } else {
-            watch.rows.push_back(rowid);
-        }
-    }
-}
-
-void onRollback(void *context)
-{
-    static_cast<DatabaseState *>(context)->rowsUnknown();
-}
-
-} // namespace
-
-void DatabaseState::rowsUnknown()
-{
-    for (RowWatch &watch : rowWatches) {
-        watch.unknown = true;
-        watch.rows.clear();
-    }
 }
 
 RowChanges Database::takeRowChanges(const QString &table)
 {
-    DatabaseState &s = state();
-    s.requireOpen();
-    if (!s.hooksInstalled) {
-        sqlite3_update_hook(s.db, &onRowChange, &s);
-        sqlite3_rollback_hook(s.db, &onRollback, &s);
-        s.hooksInstalled = true;
+    return state().takeRowChanges(table);
+}
+
+// --- Workspace ----------------------------------------------------------------------------
+
+namespace {
+
+// A transaction step is a use of every database of the workspace.
+void flushDeferredWritesOf(WorkspaceState &workspace)
+{
+    const std::vector<Connection *> databases = workspace.databases;
+    for (Connection *database : databases)
+        if (database->isConnected())
+            database->flushDeferred();
+}
+
+} // namespace
+
+Workspace::Workspace() : m_state(std::make_shared<WorkspaceState>()) {}
+
+Workspace::~Workspace()
+{
+    while (m_state->level > 0) {
+        try {
+            rollback();
+        } catch (const Error &) {
+            break;
+        }
     }
-    const QByteArray name = table.toUtf8();
-    auto watch = std::find_if(s.rowWatches.begin(), s.rowWatches.end(),
-                              [&name](const DatabaseState::RowWatch &w) { return qstricmp(w.table.constData(), name.constData()) == 0; });
-    if (watch == s.rowWatches.end()) {
-        DatabaseState::RowWatch fresh;
-        fresh.table = name;
-        s.rowWatches.push_back(std::move(fresh));
-        watch = s.rowWatches.end() - 1;
+    const std::vector<Connection *> databases = m_state->databases;
+    for (Connection *database : databases) {
+        database->closeConnection();
+        database->workspace.reset();
     }
-    const sqlite3_int64 total = sqlite3_total_changes64(s.db);
-    RowChanges changes;
-    changes.unknown = watch->unknown || total - watch->totalAtTake != sqlite3_int64(s.hookedChanges - watch->hookedAtTake);
-    if (!changes.unknown)
-        changes.updatedRows = std::move(watch->rows);
-    watch->rows.clear();
-    watch->unknown = false;
-    watch->hookedAtTake = s.hookedChanges;
-    watch->totalAtTake = total;
-    return changes;
+}
+
+Workspace &Workspace::defaultWorkspace()
+{
+    static Workspace workspace;
+    return workspace;
+}
+
+Database Workspace::openDatabase(const QString &path, const OpenOptions &options)
+{
+    std::shared_ptr<Connection> state = engineFor(path).open(path, options);
+    state->workspace = m_state;
+    m_state->databases.push_back(state.get());
+    state->enterLevel(m_state->level);
+    return Database(state);
+}
+
+Database Workspace::createDatabase(const QString &path, FormatVersion format, const QString &locale)
+{
+    engineFor(path).create(path, format, locale);
+    return openDatabase(path);
+}
+
+void Workspace::beginTrans()
+{
+    flushDeferredWritesOf(*m_state);
+    const int target = m_state->level + 1;
+    for (Connection *database : m_state->databases)
+        database->enterLevel(target);
+    m_state->level = target;
+}
+
+void Workspace::commitTrans()
+{
+    if (m_state->level == 0)
+        throw Error(engine::kNoTransaction, QStringLiteral("Commit without a transaction"));
+    flushDeferredWritesOf(*m_state);
+    for (Connection *database : m_state->databases)
+        database->commitLevel();
+    --m_state->level;
+}
+
+void Workspace::rollback()
+{
+    if (m_state->level == 0)
+        throw Error(engine::kNoTransaction, QStringLiteral("Rollback without a transaction"));
+    // What was deferred before belongs to the database as it was: written
+    // first, it is undone with the rest of the transaction.
+    flushDeferredWritesOf(*m_state);
+    for (Connection *database : m_state->databases)
+        database->rollbackLevel();
+    --m_state->level;
+}
+
+int Workspace::transactionLevel() const
+{
+    return m_state->level;
+}
+
+void Workspace::compactDatabase(const QString &sourcePath, const QString &targetPath, FormatVersion format)
+{
+    Engine &engine = engineFor(sourcePath);
+    if (&engine != &engineFor(targetPath))
+        throw Error(engine::kInvalidPath, QStringLiteral("'%1' and '%2' are not of one engine").arg(sourcePath, targetPath));
+    engine.compact(sourcePath, targetPath, format);
+}
+
+void Workspace::compactInPlace(const QString &path, const QString &keptCopyPath, FormatVersion format)
+{
+    engineFor(path).compactInPlace(path, keptCopyPath, format);
+}
+
+TransactionGuard::~TransactionGuard()
+{
+    if (!m_done) {
+        try {
+            m_workspace.rollback();
+        } catch (const Error &) {
+        }
+    }
+}
+
+void TransactionGuard::commit()
+{
+    m_workspace.commitTrans();
+    m_done = true;
+}
+
+Engine &engineFor(const QString &location)
+{
+    return isServerLocation(location) ? serverEngine() : sqliteEngine();
+}
+
+} // namespace kz::db
+
+namespace kz::db {
+
+namespace {
+int busyTimeoutMs = 10000;
+} // namespace
+
+void setBusyTimeout(int milliseconds)
+{
+    busyTimeoutMs = milliseconds;
+}
+
+int busyTimeout()
+{
+    return busyTimeoutMs;
 }
 
 } // namespace kz::db

@@ -1,7 +1,9 @@
 #pragma once
 // The database engine layer of the suite: the Jet/DAO model the suite's code
 // is written against (workspaces, databases, table definitions, recordsets),
-// stored in SQLite files.
+// stored in SQLite files, or in the databases of a PostgreSQL server for a
+// location "postgresql://host[:port]/name" (location.h). Both engines behave
+// alike and answer the same engine numbers.
 //
 // What it guarantees:
 // - Every file is in WAL mode with a busy timeout: a reader never blocks, a
@@ -25,27 +27,21 @@
 #include <memory>
 #include <vector>
 
-struct sqlite3_stmt;
-
 namespace kz::db {
 
-struct DatabaseState;
+struct Connection;
 struct WorkspaceState;
-struct QueryShape;
 
 // The row a query has reached in Database::readRows: its values as a
 // snapshot of the same query would give them.
 class RowValues
 {
 public:
-    int count() const;
-    Value value(int column) const;
+    virtual int count() const = 0;
+    virtual Value value(int column) const = 0;
 
-private:
-    friend class Database;
-    RowValues(sqlite3_stmt *stmt, const QueryShape &shape) : m_stmt(stmt), m_shape(shape) {}
-    sqlite3_stmt *m_stmt;
-    const QueryShape &m_shape;
+protected:
+    ~RowValues() = default;
 };
 
 class Database;
@@ -146,10 +142,10 @@ public:
 
 private:
     friend class Workspace;
-    friend struct DatabaseState;
-    explicit Database(std::shared_ptr<DatabaseState> state) : m_state(std::move(state)) {}
-    DatabaseState &state() const;
-    std::shared_ptr<DatabaseState> m_state;
+    friend struct Connection;
+    explicit Database(std::shared_ptr<Connection> state) : m_state(std::move(state)) {}
+    Connection &state() const;
+    std::shared_ptr<Connection> m_state;
 };
 
 class Workspace

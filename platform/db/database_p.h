@@ -3,8 +3,6 @@
 
 #include "database.h"
 
-#include <sqlite3.h>
-
 #include <QHash>
 #include <array>
 #include <functional>
@@ -14,12 +12,14 @@
 namespace kz::db {
 
 struct RecordsetState;
+struct Connection;
 
-// A table as the layer knows it: its definition and the SQLite name of each index.
+// A table as the layer knows it: its definition and the name each index was
+// created under in the engine.
 struct TableInfo
 {
     TableDef def;
-    QStringList sqliteIndexNames; // parallel to def.indexes
+    QStringList engineIndexNames; // parallel to def.indexes
     int indexOf(QStringView indexName) const;
 };
 
@@ -45,55 +45,32 @@ private:
     mutable unsigned m_nextRecent = 0;
 };
 
-// Throws the layer's error for an SQLite result (with the connection's message).
-[[noreturn]] void throwSqlite(sqlite3 *db, int rc, const QString &context = {});
-// The engine number for an SQLite extended result code and message.
-int engineNumberFor(int extendedCode, const QString &message);
-void execSql(sqlite3 *db, const char *sql);
-
-// A value read from a column, converted by the field's type.
-Value readColumn(sqlite3_stmt *stmt, int column, FieldType type);
-// Binds a value at a 1-based parameter index.
-void bindValue(sqlite3_stmt *stmt, int index, const Value &value);
 // The value a field stores for what the caller wrote (errors 3163, 3315, 3349, 3421).
 Value coerceForField(const FieldDef &field, const Value &value);
 // The same for a Seek key: converted but not range-checked.
 Value coerceKey(const FieldDef &field, const Value &value);
+// A value read from the engine, as a field of `type` holds it (Boolean -1/0,
+// Single at float precision, numbers of floating fields as doubles).
+Value fieldValue(Value raw, FieldType type);
 
 QString quoteIdentifier(const QString &name);
-
-// A statement of a connection's cache, with what was learnt of it once.
-struct CachedStatement
-{
-    sqlite3_stmt *stmt = nullptr;
-    bool changesSchema = false; // CREATE, DROP or ALTER: what the layer knows of the tables is forgotten
-};
-
-// What a dynaset or snapshot learns of its SQL once per connection: the
-// statement it runs, the table whose rows it is when it is a dynaset over one
-// table (the statement then selects rowid first), and its fields.
-struct QueryShape
-{
-    sqlite3_stmt *stmt = nullptr; // owned by the connection's statement cache
-    QString baseTable;            // empty for a snapshot or a query that is not updatable
-    QStringList baseColumns;      // the table column behind each field
-    QList<FieldDef> fields;
-    FieldLookup lookup;
-};
 
 struct WorkspaceState
 {
     int level = 0;
-    std::vector<DatabaseState *> databases;
+    std::vector<Connection *> databases;
 };
 
-struct DatabaseState : std::enable_shared_from_this<DatabaseState>
+// One connection of the layer to a database, whatever its engine: what the
+// Database, Workspace and Recordset handles ask of it. The engine-independent
+// rules (deferred writes, the edit rules of recordset.cpp, transaction levels
+// of a workspace) live here; each engine implements the rest
+// (sqlite_p.h: files; server_p.h: a PostgreSQL server).
+struct Connection : std::enable_shared_from_this<Connection>
 {
-    ~DatabaseState();
+    virtual ~Connection() = default;
 
-    sqlite3 *db = nullptr;
-    QString path;
-    QString lockPath; // canonical path under which the open is registered
+    QString path;     // the location the database was opened by
     bool readOnly = false;
     bool exclusive = false;
     std::shared_ptr<WorkspaceState> workspace;
@@ -104,61 +81,56 @@ struct DatabaseState : std::enable_shared_from_this<DatabaseState>
 
     void requireOpen() const;
     void requireWritable() const;
-    std::shared_ptr<const TableInfo> table(const QString &name) const;
-    void forgetSchema()
-    {
-        tables.clear();
-        queryShapes.clear();
-    }
-
-    // --- Prepared statements ----------------------------------------------------
-    // The connection prepares each SQL text once: a statement is reset and
-    // bound again on every use, and finalised when the connection closes
-    // (SQLite keeps a connection, and its log, alive while one is left). A
-    // statement taken from the cache is used to its end (stepped, reset)
-    // before the cache is asked again: a full cache is emptied at once.
-    // "DELETE * FROM" is prepared as "DELETE FROM".
-    CachedStatement cachedStatement(const QString &sql);
-    // The shape of a dynaset's or snapshot's SQL (query_recordset.cpp); its
-    // statement is the cache's, under the same rule.
-    std::shared_ptr<const QueryShape> queryShape(const QString &sql, RecordsetType type);
-    void finalizeStatements();
-    QHash<QString, CachedStatement> statements;                    // by SQL text
-    QHash<QString, std::shared_ptr<const QueryShape>> queryShapes; // by type and SQL text
-    // Database::readRows is handing rows to its caller: the connection runs
-    // no other statement until it is done (checked in debug builds).
-    bool readingRows = false;
     // Detaches the live cursors of every recordset but `keep`.
     void releaseCursors(RecordsetState *keep = nullptr);
-    // Steps a write statement: frees what would hold an old snapshot and waits
-    // for another writer. A transaction whose snapshot is older than another
-    // connection's commit fails with 3197; it is never restarted behind the
-    // caller's back. Returns the rows changed; the statement is reset.
-    int runWrite(sqlite3_stmt *stmt, RecordsetState *writer = nullptr, bool writerKeepsCursor = false);
-    // Runs `attempt` again while another connection holds the write lock, up
-    // to the busy timeout. SQLite does not wait itself once a transaction has
-    // read (its snapshot would go stale meanwhile): the other writer lets go
-    // (the lock is ours), commits (3197: what we read has changed) or keeps
-    // the lock past the timeout (3260).
-    int retryWhileBusy(const std::function<int()> &attempt);
 
-    // --- Record locking ---------------------------------------------------------
-    // The file's write lock is the lock of every record: an Edit takes it (3260
-    // after the busy timeout while another connection holds it, 3197 when the
+    virtual bool isConnected() const = 0;
+    // Closes the connection (rolling back what is pending); the handles stay
+    // and answer 3420.
+    virtual void closeConnection() = 0;
+    virtual QString version() = 0;
+    virtual void forgetSchema() { tables.clear(); }
+
+    // --- SQL, recordsets, definitions (database.h) -----------------------------
+    virtual int execute(const QString &sql, const Params &params) = 0;
+    virtual int copyRowsFrom(const QString &targetTable, const QString &sourceLocation, const QString &sourceTable,
+                             const QString &condition, const Params &params) = 0;
+    virtual std::shared_ptr<RecordsetState> openTable(const QString &table) = 0;
+    virtual std::shared_ptr<RecordsetState> openQuery(const QString &sql, const Params &params, RecordsetType type) = 0;
+    virtual int readRows(const QString &sql, const Params &params, const std::function<void(const RowValues &)> &row) = 0;
+    virtual QStringList tableNames() = 0;
+    // The table's definition (3011 when there is none).
+    virtual std::shared_ptr<const TableInfo> table(const QString &name) const = 0;
+    virtual void createTable(const TableDef &table) = 0;
+    virtual void deleteTable(const QString &table) = 0;
+    virtual void renameTable(const QString &table, const QString &newName) = 0;
+    virtual void appendField(const QString &table, const FieldDef &field) = 0;
+    virtual void deleteField(const QString &table, const QString &field) = 0;
+    virtual void createIndex(const QString &table, const IndexDef &index) = 0;
+    virtual RowChanges takeRowChanges(const QString &table) = 0;
+
+    // --- Transactions ----------------------------------------------------------
+    // Level 1 is the engine's transaction, deeper levels are savepoints.
+    virtual void enterLevel(int target) = 0;
+    virtual void commitLevel() = 0;
+    virtual void rollbackLevel() = 0;
+    // A savepoint of the layer's own (deferred writes): all or nothing.
+    virtual void beginSavepoint(const char *name) = 0;
+    virtual void releaseSavepoint(const char *name) = 0;
+    virtual void rollbackSavepoint(const char *name) = 0;
+
+    // --- Record locking ----------------------------------------------------------
+    // The lock an Edit takes on the editor's current record (3260 after the
+    // busy timeout while another connection holds it, 3197 when the
     // transaction's snapshot is stale). Outside a transaction it opens the
     // layer's own edit transaction, owned by the editing recordset and
     // committed when its edit ends (Update, CancelUpdate, a move); a
     // BeginTrans meanwhile adopts it as its first level.
-    bool holdsWriteLock() const;
-    void takeWriteLock(RecordsetState *editor);
-    void endEditTransaction(RecordsetState *editor);
+    virtual bool holdsRecordLock(const RecordsetState *editor) const = 0;
+    virtual void takeRecordLock(RecordsetState *editor) = 0;
+    virtual void endEditTransaction(RecordsetState *editor) = 0;
     RecordsetState *editTransactionOwner = nullptr;
-    quint64 lockEpoch = 0; // grows whenever the write lock ends (commit, rollback, close)
-
-    void enterLevel(int target);
-    void commitLevel();
-    void rollbackLevel();
-    void closeConnection();
+    quint64 lockEpoch = 0; // grows whenever the locks end (commit, rollback, close)
 
     // --- Deferred writes (database.h) -----------------------------------------
     // Every use of the connection starts with flushDeferred(): the statement
@@ -173,33 +145,21 @@ struct DatabaseState : std::enable_shared_from_this<DatabaseState>
             runDeferredWrites();
     }
     void runDeferredWrites();
+    // Database::readRows is handing rows to its caller: the connection runs
+    // no other statement until it is done (checked in debug builds).
+    bool readingRows = false;
 
-    // --- Row changes (database.h) ----------------------------------------------
-    // SQLite's update hook lists the rows each statement changes; a watch is
-    // trusted only while the hook saw as many changes as SQLite counted (the
-    // hook misses a table emptied at once, conflict replacements) and no
-    // rollback undid what it saw.
-    struct RowWatch
-    {
-        QByteArray table;            // as named in SQL, compared case-blind
-        std::vector<qint64> rows;
-        bool unknown = true;
-        quint64 hookedAtTake = 0;
-        sqlite3_int64 totalAtTake = 0;
-    };
-    std::vector<RowWatch> rowWatches;
-    quint64 hookedChanges = 0;
-    bool hooksInstalled = false;
-    void rowsUnknown(); // a rollback: every watch reads its table again
+    // --- Row changes -------------------------------------------------------------
+    virtual void rowsUnknown() = 0; // a rollback: every watch reads its table again
 };
 
 // Recordset behaviour shared by table recordsets and query recordsets.
 struct RecordsetState
 {
-    explicit RecordsetState(std::shared_ptr<DatabaseState> database);
+    explicit RecordsetState(std::shared_ptr<Connection> database);
     virtual ~RecordsetState();
 
-    std::shared_ptr<DatabaseState> database;
+    std::shared_ptr<Connection> database;
     QList<FieldDef> fields;
     FieldLookup lookup;
     bool closed = false;
@@ -257,18 +217,26 @@ struct RecordsetState
     virtual void deleteCurrent() = 0;
 };
 
-std::shared_ptr<RecordsetState> openTableRecordset(std::shared_ptr<DatabaseState> database, const QString &table);
-std::shared_ptr<RecordsetState> openQueryRecordset(std::shared_ptr<DatabaseState> database, const QString &sql,
-                                                   const Params &params, RecordsetType type);
+// The engine that serves a location: a PostgreSQL server for "postgresql://"
+// texts, SQLite files for everything else.
+class Engine
+{
+public:
+    virtual ~Engine() = default;
+    virtual std::shared_ptr<Connection> open(const QString &location, const OpenOptions &options) = 0;
+    // Creates the database with the layer's catalogue (3204 when it exists).
+    virtual void create(const QString &location, FormatVersion format, const QString &locale) = 0;
+    virtual void compact(const QString &source, const QString &target, FormatVersion format) = 0;
+    virtual void compactInPlace(const QString &location, const QString &keptCopy, FormatVersion format) = 0;
+};
 
-} // namespace kz::db
+Engine &engineFor(const QString &location);
+Engine &sqliteEngine();
+Engine &serverEngine();
 
-namespace kz::db {
-// A raw connection with the layer's settings (busy timeout, collation); no open lock.
-sqlite3 *openConnection(const QString &path, int flags);
-// The busy timeout of connections opened from now on (10 s; tests shorten it).
+// The busy timeout of connections opened from now on (10 s; tests shorten it):
+// how long a writer waits for another's lock on either engine.
 void setBusyTimeout(int milliseconds);
 int busyTimeout();
-// Throws 3024, 3049 or 3051 for a file that cannot be opened so.
-void checkFileToOpen(const QString &path, bool writable);
+
 } // namespace kz::db

@@ -1,7 +1,9 @@
 #include "platform/db/database.h"
+#include "platform/db/location.h"
 #include "platform/db/text_compare.h"
 
 #include "platform/db/database_p.h"
+#include "platform/db/test_support.h"
 
 #include <QFile>
 #include <QProcess>
@@ -38,10 +40,10 @@ TableDef linesTable()
     return table;
 }
 
-class DatabaseTest : public ::testing::Test
+// Every test runs on both engines: SQLite files and the test server.
+class DatabaseTest : public EngineTest
 {
 protected:
-    QString path(const QString &name = QStringLiteral("test.db")) const { return m_dir.filePath(name); }
 
     Database createLines(Workspace &workspace, const QString &file = QStringLiteral("test.db"))
     {
@@ -56,9 +58,10 @@ protected:
                    {task, line, description});
     }
 
-    QTemporaryDir m_dir;
     Workspace m_workspace;
 };
+
+INSTANTIATE_TEST_SUITE_P(Engines, DatabaseTest, engines(), engineName);
 
 int errorNumberOf(const std::function<void()> &action)
 {
@@ -84,7 +87,7 @@ TEST(TextCompareTest, JetLikePatterns)
     }
 }
 
-TEST_F(DatabaseTest, TableDefinitionsReadBackExactly)
+TEST_P(DatabaseTest, TableDefinitionsReadBackExactly)
 {
     Database db = createLines(m_workspace);
     db.close();
@@ -99,7 +102,7 @@ TEST_F(DatabaseTest, TableDefinitionsReadBackExactly)
     EXPECT_EQ(db.tableNames(), QStringList{QStringLiteral("Lines")});
 }
 
-TEST_F(DatabaseTest, FieldsAreAppendedDeletedAndTablesRenamed)
+TEST_P(DatabaseTest, FieldsAreAppendedDeletedAndTablesRenamed)
 {
     Database db = createLines(m_workspace);
     addLine(db, QStringLiteral("T1"), 1);
@@ -120,7 +123,7 @@ TEST_F(DatabaseTest, FieldsAreAppendedDeletedAndTablesRenamed)
 
 // A connection prepares a query once; run again after another connection
 // added a field, it has the new column.
-TEST_F(DatabaseTest, AQueryRunAgainSeesAFieldAnotherConnectionAdded)
+TEST_P(DatabaseTest, AQueryRunAgainSeesAFieldAnotherConnectionAdded)
 {
     Database db = createLines(m_workspace);
     addLine(db, QStringLiteral("T"), 1);
@@ -138,7 +141,7 @@ TEST_F(DatabaseTest, AQueryRunAgainSeesAFieldAnotherConnectionAdded)
     }
 }
 
-TEST_F(DatabaseTest, SeekAndMovesFollowTheCompositeIndex)
+TEST_P(DatabaseTest, SeekAndMovesFollowTheCompositeIndex)
 {
     Database db = createLines(m_workspace);
     const struct { const char *task; int line; } rows[] = {{"b", 2}, {"A", 1}, {"é", 1}, {"B", 1}, {"a", 3}, {"f", 0}};
@@ -180,7 +183,7 @@ TEST_F(DatabaseTest, SeekAndMovesFollowTheCompositeIndex)
     EXPECT_EQ(rs.value(u"TaskIndex").toString(), QStringLiteral("f"));
 }
 
-TEST_F(DatabaseTest, NullKeysSortFirstAndAreFoundBackwards)
+TEST_P(DatabaseTest, NullKeysSortFirstAndAreFoundBackwards)
 {
     Database db = createLines(m_workspace);
     addLine(db, QStringLiteral("A"), 1, QStringLiteral("m"));
@@ -201,7 +204,7 @@ TEST_F(DatabaseTest, NullKeysSortFirstAndAreFoundBackwards)
     EXPECT_EQ(order, QStringList({"C", "A", "B"}));
 }
 
-TEST_F(DatabaseTest, EqualKeysAreWalkedOnceEachAcrossWrites)
+TEST_P(DatabaseTest, EqualKeysAreWalkedOnceEachAcrossWrites)
 {
     Database db = createLines(m_workspace);
     for (int line = 1; line <= 6; ++line)
@@ -226,7 +229,7 @@ TEST_F(DatabaseTest, EqualKeysAreWalkedOnceEachAcrossWrites)
     EXPECT_EQ(rs.value(u"LineNumber").toInt(), 6);
 }
 
-TEST_F(DatabaseTest, TableRecordsetSeesWritesAtOnceAndKeepsItsPlace)
+TEST_P(DatabaseTest, TableRecordsetSeesWritesAtOnceAndKeepsItsPlace)
 {
     Database db = createLines(m_workspace);
     for (int line = 1; line <= 5; ++line)
@@ -270,7 +273,7 @@ TEST_F(DatabaseTest, TableRecordsetSeesWritesAtOnceAndKeepsItsPlace)
 
 // A recordset shows what its own update wrote, inside a transaction or not,
 // also for a field its cursor already carries (read before the last move).
-TEST_F(DatabaseTest, ARecordsetShowsItsOwnUpdateAtOnce)
+TEST_P(DatabaseTest, ARecordsetShowsItsOwnUpdateAtOnce)
 {
     Database db = createLines(m_workspace);
     addLine(db, QStringLiteral("T"), 1, QStringLiteral("before"));
@@ -307,7 +310,7 @@ TEST_F(DatabaseTest, ARecordsetShowsItsOwnUpdateAtOnce)
     }
 }
 
-TEST_F(DatabaseTest, ValuesAreCheckedAndKeptByFieldType)
+TEST_P(DatabaseTest, ValuesAreCheckedAndKeptByFieldType)
 {
     Database db = createLines(m_workspace);
     Recordset rs = db.openTable(QStringLiteral("Lines"));
@@ -334,8 +337,9 @@ TEST_F(DatabaseTest, ValuesAreCheckedAndKeptByFieldType)
     EXPECT_EQ(errorClassOf(engine::kDuplicateKey), ErrorClass::DuplicateKey);
 }
 
-TEST_F(DatabaseTest, MemoAndLongBinaryKeepEveryByte)
+TEST_P(DatabaseTest, MemoAndLongBinaryKeepEveryByte)
 {
+    KZ_FILE_ONLY("a server's Memo is text: bytes that are no text are kept by LongBinary fields only");
     Database db = createLines(m_workspace);
     QByteArray bytes;
     for (int i = 0; i < 70000; ++i)
@@ -358,7 +362,7 @@ TEST_F(DatabaseTest, MemoAndLongBinaryKeepEveryByte)
     EXPECT_EQ(rs.value(u"Blob").toByteArray(), bytes);
 }
 
-TEST_F(DatabaseTest, WorkspaceTransactionsUndoAndNest)
+TEST_P(DatabaseTest, WorkspaceTransactionsUndoAndNest)
 {
     Database db = createLines(m_workspace);
     Database other = createLines(m_workspace, QStringLiteral("other.db"));
@@ -384,7 +388,7 @@ TEST_F(DatabaseTest, WorkspaceTransactionsUndoAndNest)
     EXPECT_EQ(other.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 1);
 }
 
-TEST_F(DatabaseTest, DynasetsFindAndWriteThroughTheirTable)
+TEST_P(DatabaseTest, DynasetsFindAndWriteThroughTheirTable)
 {
     Database db = createLines(m_workspace);
     for (int line = 1; line <= 4; ++line)
@@ -407,7 +411,7 @@ TEST_F(DatabaseTest, DynasetsFindAndWriteThroughTheirTable)
     EXPECT_EQ(errorNumberOf([&] { snapshot.edit(); }), engine::kReadOnlyObject);
 }
 
-TEST_F(DatabaseTest, RowsReadOneByOneAreTheSnapshotsRows)
+TEST_P(DatabaseTest, RowsReadOneByOneAreTheSnapshotsRows)
 {
     Database db = createLines(m_workspace);
     const struct { const char *task; int line; Value description, amount; } lines[] = {
@@ -442,7 +446,7 @@ TEST_F(DatabaseTest, RowsReadOneByOneAreTheSnapshotsRows)
     EXPECT_EQ(db.readRows(query, {QStringLiteral("A")}, [](const RowValues &) {}), 2);
 }
 
-TEST_F(DatabaseTest, RowsAreCopiedFromAnotherDatabaseByPath)
+TEST_P(DatabaseTest, RowsAreCopiedFromAnotherDatabaseByPath)
 {
     Database source = createLines(m_workspace, QStringLiteral("source's \"copy\".db"));
     for (int line = 0; line < 3; ++line)
@@ -459,14 +463,16 @@ TEST_F(DatabaseTest, RowsAreCopiedFromAnotherDatabaseByPath)
     EXPECT_EQ(target.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 3); // all or nothing
 }
 
-TEST_F(DatabaseTest, OpeningErrorsTellTheirClass)
+TEST_P(DatabaseTest, OpeningErrorsTellTheirClass)
 {
     createLines(m_workspace).close();
-    QFile junk(path(QStringLiteral("junk.db")));
-    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-    junk.write("not a database at all, only text");
-    junk.close();
-    EXPECT_EQ(errorNumberOf([&] { m_workspace.openDatabase(path(QStringLiteral("junk.db"))); }), engine::kNotADatabase);
+    if (!onServer()) {
+        QFile junk(path(QStringLiteral("junk.db")));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("not a database at all, only text");
+        junk.close();
+        EXPECT_EQ(errorNumberOf([&] { m_workspace.openDatabase(path(QStringLiteral("junk.db"))); }), engine::kNotADatabase);
+    }
     EXPECT_EQ(errorNumberOf([&] { m_workspace.openDatabase(path(QStringLiteral("missing.db"))); }), engine::kFileNotFound);
     EXPECT_EQ(errorNumberOf([&] { m_workspace.createDatabase(path()); }), engine::kDatabaseExists);
 
@@ -478,14 +484,14 @@ TEST_F(DatabaseTest, OpeningErrorsTellTheirClass)
     shared.close();
 
     QFile::setPermissions(path(), QFile::ReadOwner);
-    if (geteuid() != 0) { // root writes whatever the permissions say
+    if (geteuid() != 0 && !onServer()) { // root writes whatever the permissions say
         EXPECT_EQ(errorClassOf(errorNumberOf([&] { m_workspace.openDatabase(path()); })), ErrorClass::ReadOnly);
     }
     Database readOnly = m_workspace.openDatabase(path(), {false, true, {}});
     EXPECT_EQ(errorNumberOf([&] { readOnly.execute(QStringLiteral("DELETE FROM Lines")); }), engine::kReadOnlyObject);
 }
 
-TEST_F(DatabaseTest, CompactionWritesANewFileInTheAskedFormat)
+TEST_P(DatabaseTest, CompactionWritesANewFileInTheAskedFormat)
 {
     Database db = createLines(m_workspace);
     addLine(db, QStringLiteral("T"), 1, QStringLiteral("kept"));
@@ -500,8 +506,10 @@ TEST_F(DatabaseTest, CompactionWritesANewFileInTheAskedFormat)
 // Another process writes while this one holds an undo transaction that has only
 // read: our write is refused (what we read has changed) until we start again,
 // and an exclusive open is refused across processes.
-TEST_F(DatabaseTest, TwoProcessesShareOneFile)
+TEST_P(DatabaseTest, TwoProcessesShareOneFile)
 {
+    KZ_FILE_ONLY("a server refuses only the write of a row changed since the transaction read (row versions), "
+                 "not every write after another's commit; RecordLockingTest covers it");
     Database held = createLines(m_workspace, QStringLiteral("held.db"));
     held.close();
     held = m_workspace.openDatabase(path(QStringLiteral("held.db")), {true, false, {}});
@@ -544,7 +552,7 @@ TEST_F(DatabaseTest, TwoProcessesShareOneFile)
 }
 
 // A write waits for another process's short write instead of failing.
-TEST_F(DatabaseTest, AWriteWaitsForAnotherWriter)
+TEST_P(DatabaseTest, AWriteWaitsForAnotherWriter)
 {
     Database db = createLines(m_workspace);
     int ready[2];
@@ -583,6 +591,9 @@ class RecordLockingTest : public DatabaseTest
 protected:
     void SetUp() override
     {
+        DatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
         Database db = m_workspace.createDatabase(path());
         TableDef table;
         table.name = QStringLiteral("Counter");
@@ -624,10 +635,12 @@ protected:
     }
 };
 
+INSTANTIATE_TEST_SUITE_P(Engines, RecordLockingTest, engines(), engineName);
+
 // Two processes each add 1 to one record 300 times with Edit/Update: no
 // increment is lost, whether the records are locked when edited, checked when
 // updated, or edited inside transactions.
-TEST_F(RecordLockingTest, TwoProcessesNeverLoseAnIncrement)
+TEST_P(RecordLockingTest, TwoProcessesNeverLoseAnIncrement)
 {
     constexpr int kIncrements = 300;
     int expected = 0;
@@ -648,7 +661,7 @@ TEST_F(RecordLockingTest, TwoProcessesNeverLoseAnIncrement)
 
 // Pessimistic locking: a second editor gets 3260 once the busy timeout has
 // passed, and edits as soon as the first one lets go.
-TEST_F(RecordLockingTest, ASecondEditorIsToldTheRecordIsLocked)
+TEST_P(RecordLockingTest, ASecondEditorIsToldTheRecordIsLocked)
 {
     setBusyTimeout(300);
     std::unique_ptr<QProcess> holder = startWriter({QStringLiteral("hold")});
@@ -675,7 +688,7 @@ TEST_F(RecordLockingTest, ASecondEditorIsToldTheRecordIsLocked)
 
 // Optimistic locking: an update of a record changed since Edit read it fails
 // with 3197 and writes nothing; an edit read afresh goes through.
-TEST_F(RecordLockingTest, AnOptimisticUpdateOfAChangedRecordFails)
+TEST_P(RecordLockingTest, AnOptimisticUpdateOfAChangedRecordFails)
 {
     Database db = m_workspace.openDatabase(path());
     Recordset counter = db.openTable(QStringLiteral("Counter"));
@@ -698,7 +711,7 @@ TEST_F(RecordLockingTest, AnOptimisticUpdateOfAChangedRecordFails)
 
 // A pessimistic Edit outside a transaction holds the lock until its Update;
 // a transaction begun meanwhile takes the edit over.
-TEST_F(RecordLockingTest, AnEditLockEndsWithItsEditOrJoinsATransaction)
+TEST_P(RecordLockingTest, AnEditLockEndsWithItsEditOrJoinsATransaction)
 {
     Database db = m_workspace.openDatabase(path());
     Recordset counter = db.openTable(QStringLiteral("Counter"));
@@ -720,7 +733,7 @@ TEST_F(RecordLockingTest, AnEditLockEndsWithItsEditOrJoinsATransaction)
 
 // Compaction in place holds the file throughout: refused while another
 // process has it open, and keeps every commit and the old file when done.
-TEST_F(RecordLockingTest, CompactionInPlaceIsRefusedWhileTheFileIsOpen)
+TEST_P(RecordLockingTest, CompactionInPlaceIsRefusedWhileTheFileIsOpen)
 {
     std::unique_ptr<QProcess> opener = startWriter({QStringLiteral("open")});
     waitUntilReady(*opener);
@@ -765,7 +778,7 @@ double storedAmount(Database &db)
 
 } // namespace
 
-TEST_F(DatabaseTest, DeferredWritesReachTheFileBeforeAnyOtherUse)
+TEST_P(DatabaseTest, DeferredWritesReachTheFileBeforeAnyOtherUse)
 {
     // Each way of using the database after a deferral, and what it then finds.
     const struct
@@ -815,7 +828,7 @@ TEST_F(DatabaseTest, DeferredWritesReachTheFileBeforeAnyOtherUse)
     }
 }
 
-TEST_F(DatabaseTest, DeferredWritesReachTheFileWhenItCloses)
+TEST_P(DatabaseTest, DeferredWritesReachTheFileWhenItCloses)
 {
     {
         Workspace workspace;
@@ -832,7 +845,7 @@ TEST_F(DatabaseTest, DeferredWritesReachTheFileWhenItCloses)
     EXPECT_EQ(storedAmount(reopened), 3);
 }
 
-TEST_F(DatabaseTest, RowChangesListTheUpdatedRowsUntilTrackIsLost)
+TEST_P(DatabaseTest, RowChangesListTheUpdatedRowsUntilTrackIsLost)
 {
     Database db = createLines(m_workspace);
     for (int line = 1; line <= 3; ++line)
@@ -872,7 +885,7 @@ TEST_F(DatabaseTest, RowChangesListTheUpdatedRowsUntilTrackIsLost)
     }
 }
 
-TEST_F(DatabaseTest, APrimaryKeyRefusesNullOnInsertAndOnUpdatesOfItsFields)
+TEST_P(DatabaseTest, APrimaryKeyRefusesNullOnInsertAndOnUpdatesOfItsFields)
 {
     TableDef table = linesTable();
     table.name = QStringLiteral("Keyed");

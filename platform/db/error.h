@@ -24,6 +24,7 @@ inline constexpr int kDuplicateKey = 3022;
 inline constexpr int kFileNotFound = 3024;
 inline constexpr int kReadOnlyObject = 3027;
 inline constexpr int kNoTransaction = 3034;
+inline constexpr int kNetworkError = 3043;          // the database server cannot be reached, or went away
 inline constexpr int kInvalidPath = 3044;
 inline constexpr int kFileInUse = 3045;            // could not open exclusively: others have it open
 inline constexpr int kNotADatabase = 3049;         // not a database, or damaged

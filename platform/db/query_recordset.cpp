@@ -2,7 +2,7 @@
 // table keeps each row's rowid, fetches a row again when the database was
 // written since it was read, and writes through that rowid; a snapshot is a
 // read-only copy. Clones share the rows (an added row shows in both).
-#include "database_p.h"
+#include "sqlite_p.h"
 #include "text_functions_p.h"
 
 #include <QRegularExpression>
@@ -32,7 +32,7 @@ struct QueryRows
 class QueryRecordset : public RecordsetState
 {
 public:
-    QueryRecordset(std::shared_ptr<DatabaseState> database, std::shared_ptr<QueryRows> rows, RecordsetType type)
+    QueryRecordset(std::shared_ptr<Connection> database, std::shared_ptr<QueryRows> rows, RecordsetType type)
         : RecordsetState(std::move(database)), m_rows(std::move(rows)), m_type(type)
     {
     }
@@ -135,9 +135,9 @@ public:
         const QByteArray sql = QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE (%2)")
                                    .arg(columns.join(QLatin1String(", ")), condition).toUtf8();
         sqlite3_stmt *stmt = nullptr;
-        int rc = sqlite3_prepare_v2(database->db, sql.constData(), int(sql.size()), &stmt, nullptr);
+        int rc = sqlite3_prepare_v2(sqliteOf(*this).db, sql.constData(), int(sql.size()), &stmt, nullptr);
         if (rc != SQLITE_OK)
-            throwSqlite(database->db, rc, QStringLiteral("condition"));
+            throwSqlite(sqliteOf(*this).db, rc, QStringLiteral("condition"));
         const int size = int(m_rows->rows.size());
         int row = fromEnd ? (forward ? -1 : size) : m_current;
         bool found = false;
@@ -155,7 +155,7 @@ public:
                     break;
                 }
                 if (rc != SQLITE_DONE)
-                    throwSqlite(database->db, rc, QStringLiteral("condition"));
+                    throwSqlite(sqliteOf(*this).db, rc, QStringLiteral("condition"));
             }
         } catch (...) {
             sqlite3_finalize(stmt);
@@ -200,15 +200,15 @@ public:
                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         else
             sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(table, columns.join(QLatin1String(" = ?, ")));
-        sqlite3_stmt *stmt = database->cachedStatement(sql).stmt;
+        sqlite3_stmt *stmt = sqliteOf(*this).cachedStatement(sql).stmt;
         for (int i = 0; i < values.size(); ++i)
             bindValue(stmt, i + 1, values[i]);
         if (editMode == EditMode::Editing)
             sqlite3_bind_int64(stmt, int(values.size()) + 1, m_rows->rows[size_t(m_current)].rowid);
-        database->runWrite(stmt, this);
+        sqliteOf(*this).runWrite(stmt, this);
         if (editMode == EditMode::Adding) {
             QueryRow row;
-            row.rowid = sqlite3_last_insert_rowid(database->db);
+            row.rowid = sqlite3_last_insert_rowid(sqliteOf(*this).db);
             m_rows->rows.push_back(row);
             ++m_rows->live;
             lastModified = qint64(m_rows->rows.size()) - 1;
@@ -220,9 +220,9 @@ public:
     void deleteCurrent() override
     {
         const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_rows->baseTable));
-        sqlite3_stmt *stmt = database->cachedStatement(sql).stmt;
+        sqlite3_stmt *stmt = sqliteOf(*this).cachedStatement(sql).stmt;
         sqlite3_bind_int64(stmt, 1, m_rows->rows[size_t(m_current)].rowid);
-        database->runWrite(stmt, this);
+        sqliteOf(*this).runWrite(stmt, this);
         markDeleted(m_rows->rows[size_t(m_current)]);
     }
 
@@ -265,7 +265,7 @@ private:
         QStringList columns;
         for (const QString &column : m_rows->baseColumns)
             columns << quoteIdentifier(column);
-        sqlite3_stmt *stmt = database->cachedStatement(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+        sqlite3_stmt *stmt = sqliteOf(*this).cachedStatement(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                                                            .arg(columns.join(QLatin1String(", ")), quoteIdentifier(m_rows->baseTable)))
                                  .stmt;
         sqlite3_bind_int64(stmt, 1, row.rowid);
@@ -289,7 +289,7 @@ private:
         // a "SELECT *" whose table another connection changed since is
         // prepared again by SQLite with other columns: the shape is learnt anew.
         for (int attempt = 0;; ++attempt) {
-            const std::shared_ptr<const QueryShape> shape = database->queryShape(m_rows->sql, m_type);
+            const std::shared_ptr<const QueryShape> shape = sqliteOf(*this).queryShape(m_rows->sql, m_type);
             if (readRows(*shape) || attempt > 0)
                 return;
             database->forgetSchema();
@@ -325,7 +325,7 @@ private:
                 m_rows->rows.push_back(std::move(row));
             }
             if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-                throwSqlite(database->db, rc);
+                throwSqlite(sqliteOf(*this).db, rc);
         } catch (...) {
             sqlite3_reset(stmt);
             sqlite3_clear_bindings(stmt);
@@ -401,7 +401,7 @@ void findFields(QueryShape &shape, const TableInfo *info)
     shape.lookup.build(shape.fields);
 }
 
-std::shared_ptr<const QueryShape> buildQueryShape(DatabaseState &database, const QString &sql, RecordsetType type)
+std::shared_ptr<const QueryShape> buildQueryShape(SqliteConnection &database, const QString &sql, RecordsetType type)
 {
     auto shape = std::make_shared<QueryShape>();
     std::shared_ptr<const TableInfo> info;
@@ -440,7 +440,7 @@ std::shared_ptr<const QueryShape> buildQueryShape(DatabaseState &database, const
 
 } // namespace
 
-std::shared_ptr<const QueryShape> DatabaseState::queryShape(const QString &sql, RecordsetType type)
+std::shared_ptr<const QueryShape> SqliteConnection::queryShape(const QString &sql, RecordsetType type)
 {
     const QString key = (type == RecordsetType::Dynaset ? QLatin1Char('D') : QLatin1Char('S')) + sql;
     if (auto found = queryShapes.value(key))
@@ -450,26 +450,30 @@ std::shared_ptr<const QueryShape> DatabaseState::queryShape(const QString &sql, 
     return shape;
 }
 
-int RowValues::count() const
-{
-    return int(m_shape.fields.size());
-}
+namespace {
 
-Value RowValues::value(int column) const
+class StatementRow final : public RowValues
 {
-    return readColumn(m_stmt, column, m_shape.fields[column].type);
-}
+public:
+    StatementRow(sqlite3_stmt *stmt, const QueryShape &shape) : m_stmt(stmt), m_shape(shape) {}
+    int count() const override { return int(m_shape.fields.size()); }
+    Value value(int column) const override { return readColumn(m_stmt, column, m_shape.fields[column].type); }
 
-int Database::readRows(const QString &sql, const Params &params, const std::function<void(const RowValues &)> &row)
+private:
+    sqlite3_stmt *m_stmt;
+    const QueryShape &m_shape;
+};
+
+} // namespace
+
+int SqliteConnection::readRows(const QString &sql, const Params &params, const std::function<void(const RowValues &)> &row)
 {
-    DatabaseState &s = state();
-    s.requireOpen();
-    s.flushDeferred(); // a reader sees what the owner keeps pending
+    SqliteConnection &s = *this;
     const std::shared_ptr<const QueryShape> shape = s.queryShape(sql, RecordsetType::Snapshot);
     sqlite3_stmt *stmt = shape->stmt;
     if (sqlite3_bind_parameter_count(stmt) != params.size())
         throw Error(3061, QStringLiteral("Expected %1 parameters").arg(sqlite3_bind_parameter_count(stmt)));
-    const RowValues values(stmt, *shape);
+    const StatementRow values(stmt, *shape);
     int count = 0;
     int rc = SQLITE_OK;
     try {
@@ -496,7 +500,7 @@ int Database::readRows(const QString &sql, const Params &params, const std::func
     return count;
 }
 
-std::shared_ptr<RecordsetState> openQueryRecordset(std::shared_ptr<DatabaseState> database, const QString &sql,
+std::shared_ptr<RecordsetState> openQueryRecordset(std::shared_ptr<SqliteConnection> database, const QString &sql,
                                                    const Params &params, RecordsetType type)
 {
     auto recordset = std::make_shared<QueryRecordset>(database, std::make_shared<QueryRows>(), type);

@@ -18,7 +18,7 @@ SeekComparison seekComparison(QStringView text)
 
 // --- RecordsetState -----------------------------------------------------------------
 
-RecordsetState::RecordsetState(std::shared_ptr<DatabaseState> db) : database(std::move(db))
+RecordsetState::RecordsetState(std::shared_ptr<Connection> db) : database(std::move(db))
 {
     database->recordsets.push_back(this);
 }
@@ -35,7 +35,7 @@ RecordsetState::~RecordsetState()
 
 void RecordsetState::requireOpen() const
 {
-    if (closed || !database->db)
+    if (closed || !database->isConnected())
         throw Error(engine::kObjectClosed, QStringLiteral("The recordset is closed"));
 }
 
@@ -85,9 +85,9 @@ void RecordsetState::leaveEdit()
 void RecordsetState::requireUnchangedSinceEdit()
 {
     // Locked since Edit: nobody else could change the record.
-    if (lockEdits && database->holdsWriteLock() && database->lockEpoch == lockEpochAtEdit)
+    if (lockEdits && database->holdsRecordLock(this) && database->lockEpoch == lockEpochAtEdit)
         return;
-    database->takeWriteLock(this);
+    database->takeRecordLock(this);
     try {
         // A lock that ended since Edit found it held (a transaction ended in
         // between) left nothing to compare with: the record may have changed.
@@ -109,7 +109,7 @@ RecordsetState &Recordset::state() const
     return *m_state;
 }
 
-bool Recordset::isOpen() const { return m_state && !m_state->closed && m_state->database->db; }
+bool Recordset::isOpen() const { return m_state && !m_state->closed && m_state->database->isConnected(); }
 
 void Recordset::close()
 {
@@ -261,9 +261,9 @@ void Recordset::edit()
     // read, until it ends; a lock taken now reads the record afresh (3167 when
     // another process deleted it), and that read is what an Update compares
     // with should the lock end before it.
-    const bool lockedByTransaction = s.lockEdits && s.database->level > 0 && s.database->holdsWriteLock();
-    if (s.lockEdits && !s.database->holdsWriteLock())
-        s.database->takeWriteLock(&s);
+    const bool lockedByTransaction = s.lockEdits && s.database->level > 0 && s.database->holdsRecordLock(&s);
+    if (s.lockEdits && !s.database->holdsRecordLock(&s))
+        s.database->takeRecordLock(&s);
     s.lockEpochAtEdit = s.database->lockEpoch;
     if (!lockedByTransaction) {
         try {

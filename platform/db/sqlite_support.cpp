@@ -1,6 +1,6 @@
 // Conversions between the layer's values and SQLite, and the mapping of SQLite
 // results onto the engine numbers the suite's code tests.
-#include "database_p.h"
+#include "sqlite_p.h"
 
 #include <QRegularExpression>
 

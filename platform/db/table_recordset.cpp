@@ -16,7 +16,7 @@
 // - Statements select rowid, the key fields and the fields read so far: a field
 //   read for the first time comes from a fetch by rowid, and the next move
 //   prepares statements that carry it.
-#include "database_p.h"
+#include "sqlite_p.h"
 
 #include <QHash>
 
@@ -50,7 +50,7 @@ using Segments = std::shared_ptr<const std::vector<SegmentShape>>;
 class TableRecordset : public RecordsetState
 {
 public:
-    TableRecordset(std::shared_ptr<DatabaseState> database, std::shared_ptr<const TableInfo> table)
+    TableRecordset(std::shared_ptr<Connection> database, std::shared_ptr<const TableInfo> table)
         : RecordsetState(std::move(database)), m_table(std::move(table))
     {
         fields = m_table->def.fields;
@@ -295,7 +295,7 @@ public:
         const bool keepCursor = !keyChanged && m_live;
         if (!keepCursor)
             detachCursor();
-        database->runWrite(stmt, this, keepCursor);
+        sqliteOf(*this).runWrite(stmt, this, keepCursor);
         m_cursorRowStale = keepCursor;
         if (keyChanged) {
             for (size_t k = 0; k < m_keyFields.size(); ++k)
@@ -311,7 +311,7 @@ public:
         detachCursor();
         sqlite3_stmt *stmt = statement(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_table->def.name)));
         sqlite3_bind_int64(stmt, 1, m_rowid);
-        database->runWrite(stmt, this, false);
+        sqliteOf(*this).runWrite(stmt, this, false);
         m_where = Where::Gone;
         m_hasPosition = true;
     }
@@ -380,9 +380,9 @@ private:
             return stmt;
         sqlite3_stmt *stmt = nullptr;
         const QByteArray utf8 = sql.toUtf8();
-        const int rc = sqlite3_prepare_v3(database->db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        const int rc = sqlite3_prepare_v3(sqliteOf(*this).db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
         if (rc != SQLITE_OK)
-            throwSqlite(database->db, rc);
+            throwSqlite(sqliteOf(*this).db, rc);
         m_statements.insert(sql, stmt);
         return stmt;
     }
@@ -492,7 +492,7 @@ private:
         const qint64 count = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
         sqlite3_reset(stmt);
         if (rc != SQLITE_ROW)
-            throwSqlite(database->db, rc);
+            throwSqlite(sqliteOf(*this).db, rc);
         return count;
     }
 
@@ -547,7 +547,7 @@ private:
                 sqlite3_reset(m_cursor.stmt);
                 m_cursor.stmt = nullptr;
                 if (rc != SQLITE_DONE)
-                    throwSqlite(database->db, rc);
+                    throwSqlite(sqliteOf(*this).db, rc);
             }
             if (m_cursor.next >= m_cursor.segments->size()) {
                 m_live = false;
@@ -696,8 +696,8 @@ private:
         for (const auto &[ordinal, value] : edits)
             bindValue(stmt, i++, value);
         detachCursor();
-        database->runWrite(stmt, this, false);
-        lastModified = sqlite3_last_insert_rowid(database->db);
+        sqliteOf(*this).runWrite(stmt, this, false);
+        lastModified = sqlite3_last_insert_rowid(sqliteOf(*this).db);
     }
 
     std::shared_ptr<const TableInfo> m_table;
@@ -731,7 +731,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<RecordsetState> openTableRecordset(std::shared_ptr<DatabaseState> database, const QString &table)
+std::shared_ptr<RecordsetState> openTableRecordset(std::shared_ptr<SqliteConnection> database, const QString &table)
 {
     if (!database)
         throw Error(engine::kObjectClosed, QStringLiteral("No database"));

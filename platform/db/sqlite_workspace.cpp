@@ -1,12 +1,12 @@
-// Opening, creating and compacting files, the cross-process open locks, and
-// workspace transactions.
+// The SQLite engine: opening, creating and compacting files, the
+// cross-process open locks, and the transaction levels of a connection.
 //
 // Invariants:
-// - Every DatabaseState of a workspace carries `level` == the workspace level
+// - Every SqliteConnection of a workspace carries `level` == the workspace level
 //   (databases opened inside a transaction join it at the current level).
 // - A file's open lock fd is never closed while the process runs: closing any
 //   descriptor of a file would drop the POSIX locks SQLite holds on it.
-#include "database_p.h"
+#include "sqlite_p.h"
 #include "database_files.h"
 #include "text_functions_p.h"
 #include "platform/sys/durable_files.h"
@@ -24,7 +24,6 @@ namespace kz::db {
 
 namespace {
 
-int busyTimeoutMs = 10000;
 // The byte the layer locks to mark opens; far from SQLite's own lock bytes.
 constexpr off_t kOpenLockOffset = 0x50000000;
 constexpr int kLayerFormat = 1;
@@ -38,7 +37,7 @@ struct OpenLock
     int shared = 0;
     int exclusive = 0;
     short held = F_UNLCK;
-    std::vector<DatabaseState *> connections; // this process's open connections to the file
+    std::vector<SqliteConnection *> connections; // this process's open connections to the file
 };
 
 // Never destroyed: databases held in static storage close after every other
@@ -124,7 +123,7 @@ void releaseOpen(const QString &key, bool exclusive)
     applyLock(*it);
 }
 
-void forgetConnection(const QString &key, DatabaseState *state)
+void forgetConnection(const QString &key, SqliteConnection *state)
 {
     auto it = openLocks().find(key);
     if (it == openLocks().end())
@@ -259,20 +258,11 @@ sqlite3 *openConnection(const QString &path, int flags)
         throw Error(engineNumberFor(extended, message), message + QLatin1String(": ") + path);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, busyTimeoutMs);
+    sqlite3_busy_timeout(db, busyTimeout());
     registerTextFunctions(db);
     return db;
 }
 
-void setBusyTimeout(int milliseconds)
-{
-    busyTimeoutMs = milliseconds;
-}
-
-int busyTimeout()
-{
-    return busyTimeoutMs;
-}
 
 void checkFileToOpen(const QString &path, bool writable)
 {
@@ -285,14 +275,14 @@ void checkFileToOpen(const QString &path, bool writable)
         throw Error(engine::kCannotOpenForWriting, QStringLiteral("'%1' cannot be opened for writing").arg(path));
 }
 
-// --- DatabaseState --------------------------------------------------------------------
+// --- SqliteConnection --------------------------------------------------------------------
 
-DatabaseState::~DatabaseState()
+SqliteConnection::~SqliteConnection()
 {
     closeConnection();
 }
 
-void DatabaseState::closeConnection()
+void SqliteConnection::closeConnection()
 {
     if (!db)
         return;
@@ -315,7 +305,7 @@ void DatabaseState::closeConnection()
     tables.clear();
 }
 
-void DatabaseState::enterLevel(int target)
+void SqliteConnection::enterLevel(int target)
 {
     if (level == 0 && target > 0 && editTransactionOwner) {
         // The edit transaction open outside any becomes the first level.
@@ -330,7 +320,7 @@ void DatabaseState::enterLevel(int target)
     }
 }
 
-void DatabaseState::commitLevel()
+void SqliteConnection::commitLevel()
 {
     releaseCursors();
     const QByteArray sql = level == 1 ? QByteArray("COMMIT") : "RELEASE kz" + QByteArray::number(level);
@@ -340,7 +330,7 @@ void DatabaseState::commitLevel()
         ++lockEpoch;
 }
 
-void DatabaseState::rollbackLevel()
+void SqliteConnection::rollbackLevel()
 {
     releaseCursors();
     if (level == 1) {
@@ -358,49 +348,31 @@ void DatabaseState::rollbackLevel()
     forgetSchema();
 }
 
-// --- Workspace --------------------------------------------------------------------------
+// --- Engine ------------------------------------------------------------------------------
 
 namespace {
 
-// A transaction step is a use of every database of the workspace.
-void flushDeferredWritesOf(WorkspaceState &workspace)
+class SqliteEngine final : public Engine
 {
-    const std::vector<DatabaseState *> databases = workspace.databases;
-    for (DatabaseState *database : databases)
-        if (database->db)
-            database->flushDeferred();
-}
+public:
+    std::shared_ptr<Connection> open(const QString &path, const OpenOptions &options) override;
+    void create(const QString &path, FormatVersion format, const QString &locale) override;
+    void compact(const QString &sourcePath, const QString &targetPath, FormatVersion format) override;
+    void compactInPlace(const QString &path, const QString &keptCopyPath, FormatVersion format) override;
+};
 
 } // namespace
 
-Workspace::Workspace() : m_state(std::make_shared<WorkspaceState>()) {}
-
-Workspace::~Workspace()
+Engine &sqliteEngine()
 {
-    while (m_state->level > 0) {
-        try {
-            rollback();
-        } catch (const Error &) {
-            break;
-        }
-    }
-    const std::vector<DatabaseState *> databases = m_state->databases;
-    for (DatabaseState *database : databases) {
-        database->closeConnection();
-        database->workspace.reset();
-    }
+    static SqliteEngine engine;
+    return engine;
 }
 
-Workspace &Workspace::defaultWorkspace()
-{
-    static Workspace workspace;
-    return workspace;
-}
-
-Database Workspace::openDatabase(const QString &path, const OpenOptions &options)
+std::shared_ptr<Connection> SqliteEngine::open(const QString &path, const OpenOptions &options)
 {
     checkFileToOpen(path, !options.readOnly);
-    auto state = std::make_shared<DatabaseState>();
+    auto state = std::make_shared<SqliteConnection>();
     state->path = path;
     state->lockPath = lockKeyOf(path);
     state->readOnly = options.readOnly;
@@ -417,14 +389,11 @@ Database Workspace::openDatabase(const QString &path, const OpenOptions &options
         releaseOpen(state->lockPath, options.exclusive);
         throw;
     }
-    state->workspace = m_state;
-    m_state->databases.push_back(state.get());
     openLocks()[state->lockPath].connections.push_back(state.get());
-    state->enterLevel(m_state->level);
-    return Database(state);
+    return state;
 }
 
-Database Workspace::createDatabase(const QString &path, FormatVersion format, const QString &locale)
+void SqliteEngine::create(const QString &path, FormatVersion format, const QString &locale)
 {
     const QFileInfo info(path);
     if (path.trimmed().isEmpty() || !info.absoluteDir().exists())
@@ -443,46 +412,9 @@ Database Workspace::createDatabase(const QString &path, FormatVersion format, co
         throw;
     }
     sqlite3_close_v2(db);
-    return openDatabase(path);
 }
 
-void Workspace::beginTrans()
-{
-    flushDeferredWritesOf(*m_state);
-    const int target = m_state->level + 1;
-    for (DatabaseState *database : m_state->databases)
-        database->enterLevel(target);
-    m_state->level = target;
-}
-
-void Workspace::commitTrans()
-{
-    if (m_state->level == 0)
-        throw Error(engine::kNoTransaction, QStringLiteral("Commit without a transaction"));
-    flushDeferredWritesOf(*m_state);
-    for (DatabaseState *database : m_state->databases)
-        database->commitLevel();
-    --m_state->level;
-}
-
-void Workspace::rollback()
-{
-    if (m_state->level == 0)
-        throw Error(engine::kNoTransaction, QStringLiteral("Rollback without a transaction"));
-    // What was deferred before belongs to the file as it was: written first,
-    // it is undone with the rest of the transaction.
-    flushDeferredWritesOf(*m_state);
-    for (DatabaseState *database : m_state->databases)
-        database->rollbackLevel();
-    --m_state->level;
-}
-
-int Workspace::transactionLevel() const
-{
-    return m_state->level;
-}
-
-void Workspace::compactDatabase(const QString &sourcePath, const QString &targetPath, FormatVersion format)
+void SqliteEngine::compact(const QString &sourcePath, const QString &targetPath, FormatVersion format)
 {
     if (QFileInfo::exists(targetPath))
         throw Error(engine::kDatabaseExists, QStringLiteral("Database '%1' already exists").arg(targetPath));
@@ -498,7 +430,7 @@ void Workspace::compactDatabase(const QString &sourcePath, const QString &target
     sqlite3_close_v2(source);
 }
 
-void Workspace::compactInPlace(const QString &path, const QString &keptCopyPath, FormatVersion format)
+void SqliteEngine::compactInPlace(const QString &path, const QString &keptCopyPath, FormatVersion format)
 {
     checkFileToOpen(path, true);
     if (!keptCopyPath.isEmpty() && QFileInfo::exists(keptCopyPath))
@@ -536,15 +468,15 @@ void completeDatabaseFile(const QString &path)
     if (!info.isFile() || !hasSqliteHeader(path))
         return;
     const QString key = lockKeyOf(path);
-    std::vector<DatabaseState *> connections;
+    std::vector<SqliteConnection *> connections;
     if (auto it = openLocks().find(key); it != openLocks().end())
         connections = it->connections;
-    for (DatabaseState *connection : connections) {
+    for (SqliteConnection *connection : connections) {
         // Closing rolls back: changes not yet committed are never dropped here.
         if (connection->db && sqlite3_txn_state(connection->db, nullptr) == SQLITE_TXN_WRITE)
             throw Error(engine::kFileInUse, QStringLiteral("'%1' holds changes not yet committed").arg(path));
     }
-    for (DatabaseState *connection : connections)
+    for (SqliteConnection *connection : connections)
         connection->closeConnection();
 
     const QString log = path + QStringLiteral("-wal");
@@ -582,22 +514,6 @@ void completeDatabaseFile(const QString &path)
     }
     // The last connection of the file removes its log and shared memory.
     sqlite3_close_v2(db);
-}
-
-TransactionGuard::~TransactionGuard()
-{
-    if (!m_done) {
-        try {
-            m_workspace.rollback();
-        } catch (const Error &) {
-        }
-    }
-}
-
-void TransactionGuard::commit()
-{
-    m_workspace.commitTrans();
-    m_done = true;
 }
 
 } // namespace kz::db

@@ -1,0 +1,209 @@
+// What both engines must do alike beyond the recordsets: the text order, the
+// folder operations; and what only a server can do to a client (go away).
+#include "platform/db/database.h"
+#include "platform/db/location.h"
+#include "platform/db/test_support.h"
+#include "platform/db/text_compare.h"
+#include "platform/text/collation.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace kz::db;
+
+namespace {
+
+int errorNumberOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Error &error) {
+        return error.number();
+    }
+    return 0;
+}
+
+TableDef wordsTable()
+{
+    TableDef table;
+    table.name = QStringLiteral("Words");
+    table.fields = {textField(QStringLiteral("Word"), 50), numberField(QStringLiteral("Number"), FieldType::Long)};
+    table.indexes = {{QStringLiteral("ByWord"), {QStringLiteral("Word")}, false, false}};
+    return table;
+}
+
+class EngineBehaviourTest : public EngineTest
+{
+protected:
+    Workspace m_workspace;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, EngineBehaviourTest, engines(), engineName);
+
+// The text order of indexes, ORDER BY and "=" is compareText()'s on both
+// engines: case-blind, accents as a tie-break, ligatures as two letters.
+TEST_P(EngineBehaviourTest, TextsOrderAndCompareAsTheSuiteDoes)
+{
+    const QStringList words = {
+        QStringLiteral("Béton"),   QStringLiteral("bois"),   QStringLiteral("BOIS"),   QStringLiteral("élan"),
+        QStringLiteral("Elan"),    QStringLiteral("ete"),    QStringLiteral("été"),    QStringLiteral("Étage"),
+        QStringLiteral("f"),       QStringLiteral("œuvre"),  QStringLiteral("oeuvrer"), QStringLiteral("Straße"),
+        QStringLiteral("strasse"), QStringLiteral("æther"),  QStringLiteral("aether"), QStringLiteral("a b"),
+        QStringLiteral("ab"),      QStringLiteral("tube 12"), QStringLiteral("Tube 2"), QStringLiteral("zinc"),
+        QStringLiteral("Ça"),      QStringLiteral("ca"),     QStringLiteral("cb"),     QStringLiteral("Öl"),
+    };
+    Database db = m_workspace.createDatabase(path());
+    db.createTable(wordsTable());
+    for (int i = 0; i < words.size(); ++i)
+        db.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES (?, ?)"), {words[i], i});
+
+    // A server older than version 16 cannot tailor its order: there æ and ß
+    // differ from ae and ss by a tie-break, as accents do.
+    bool untailored = false;
+    if (onServer()) {
+        Recordset version = db.openRecordset(QStringLiteral("SELECT current_setting('server_version_num') AS v"), {},
+                                             RecordsetType::Snapshot);
+        untailored = version.value(0).toString().toInt() < 160000;
+    }
+    const auto compare = [untailored](const QString &a, const QString &b) {
+        if (const int c = kz::text::compareText(a, b); c != 0 || !untailored)
+            return c;
+        const auto ligatures = [](QString text) {
+            return text.replace(QStringLiteral("æ"), QStringLiteral("ae~")).replace(QStringLiteral("ß"), QStringLiteral("ss~"));
+        };
+        return kz::text::compareText(ligatures(a), ligatures(b));
+    };
+    // Words equal under the order keep their insertion order (the row number).
+    QStringList expected = words;
+    std::stable_sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) { return compare(a, b) < 0; });
+    QStringList byIndex;
+    Recordset table = db.openTable(QStringLiteral("Words"));
+    table.setIndex(QStringLiteral("ByWord"));
+    for (table.moveFirst(); !table.eof(); table.moveNext())
+        byIndex << table.value(u"Word").toString();
+    // A table recordset orders by compareText() itself, on both engines.
+    QStringList byCompareText = words;
+    std::stable_sort(byCompareText.begin(), byCompareText.end(),
+                     [](const QString &a, const QString &b) { return kz::text::compareText(a, b) < 0; });
+    EXPECT_EQ(byIndex, byCompareText);
+
+    QStringList byQuery;
+    Recordset sorted = db.openRecordset(QStringLiteral("SELECT Word FROM Words ORDER BY Word, Number"), {}, RecordsetType::Snapshot);
+    for (; !sorted.eof(); sorted.moveNext())
+        byQuery << sorted.value(0).toString();
+    EXPECT_EQ(byQuery, expected);
+
+    const struct { const char *a, *b; bool equal; } pairs[] = {
+        {"bois", "BOIS", true},   {"élan", "ÉLAN", true},     {"élan", "elan", false},
+        {"œuvre", "OEUVRE", true}, {"straße", "STRASSE", true}, {"æther", "aether", true},
+        {"ab", "a b", false},
+    };
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(std::string(pair.a) + " / " + pair.b);
+        const int rows = db.openRecordset(QStringLiteral("SELECT Word FROM Words WHERE Word = ?"), {QString::fromUtf8(pair.a)},
+                                          RecordsetType::Snapshot).recordCount();
+        const int matching = int(std::count_if(words.begin(), words.end(), [&](const QString &word) {
+            return compare(word, QString::fromUtf8(pair.a)) == 0;
+        }));
+        EXPECT_EQ(rows, matching);
+        EXPECT_EQ(kz::text::compareText(QString::fromUtf8(pair.a), QString::fromUtf8(pair.b)) == 0, pair.equal);
+    }
+    // Jet's LIKE through the layer's function, the same on both.
+    const int like = db.openRecordset(QStringLiteral("SELECT Word FROM Words WHERE ") + jetLikeCondition(QStringLiteral("Word")),
+                                      {QStringLiteral("b*")}, RecordsetType::Snapshot).recordCount();
+    EXPECT_EQ(like, 3);
+}
+
+// The folder operations of the price databases: list, create, copy, rename,
+// compact and delete, whatever the folder is.
+TEST_P(EngineBehaviourTest, FolderOperationsActOnTheDatabasesOfAFolder)
+{
+    const auto names = [this] { return listDatabases(folder(), {QStringLiteral("*.mdb")}); };
+    m_workspace.createDatabase(path(QStringLiteral("Prices.mdb"))).createTable(wordsTable());
+    m_workspace.createDatabase(path(QStringLiteral("Groups.MDB"))).close();
+    m_workspace.createDatabase(path(QStringLiteral("notes.txt"))).close();
+    const struct
+    {
+        const char *step;
+        std::function<void()> act;
+        QStringList listed;
+    } steps[] = {
+        {"created", [] {}, {QStringLiteral("Groups.MDB"), QStringLiteral("Prices.mdb")}},
+        {"copied", [&] { copyDatabase(path(QStringLiteral("Prices.mdb")), path(QStringLiteral("Copy.mdb"))); },
+         {QStringLiteral("Copy.mdb"), QStringLiteral("Groups.MDB"), QStringLiteral("Prices.mdb")}},
+        {"renamed", [&] { renameDatabase(path(QStringLiteral("Copy.mdb")), path(QStringLiteral("Renamed.mdb"))); },
+         {QStringLiteral("Groups.MDB"), QStringLiteral("Prices.mdb"), QStringLiteral("Renamed.mdb")}},
+        {"compacted", [&] { compactDatabase(path(QStringLiteral("Renamed.mdb"))); },
+         {QStringLiteral("Groups.MDB"), QStringLiteral("Prices.mdb"), QStringLiteral("Renamed.mdb")}},
+        {"deleted", [&] { removeDatabase(path(QStringLiteral("Groups.MDB"))); },
+         {QStringLiteral("Prices.mdb"), QStringLiteral("Renamed.mdb")}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        EXPECT_EQ(names(), step.listed);
+    }
+    EXPECT_TRUE(databaseExists(path(QStringLiteral("Renamed.mdb"))));
+    EXPECT_FALSE(databaseExists(path(QStringLiteral("Groups.MDB"))));
+    Database renamed = m_workspace.openDatabase(path(QStringLiteral("Renamed.mdb")));
+    EXPECT_TRUE(renamed.hasTable(QStringLiteral("Words")));
+    // An open database is not compacted under its users.
+    EXPECT_EQ(errorNumberOf([&] { compactDatabase(path(QStringLiteral("Renamed.mdb"))); }), engine::kFileInUse);
+    removeDatabase(path(QStringLiteral("Missing.mdb"))); // nothing to delete is no error
+}
+
+// A server that goes away in the middle of a transaction: the write fails
+// with the engine's number, and after the restart nothing of the transaction
+// is there. Runs its own server, so that the other tests keep theirs.
+TEST(ServerEngineTest, AServerStoppedMidTransactionLeavesNothingHalfWritten)
+{
+    if (testServer().isEmpty())
+        GTEST_SKIP() << "no PostgreSQL test server (scripts/test.sh starts one and sets KZ_TEST_SERVER)";
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                          | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    const QString serverFolder = dir.filePath(QStringLiteral("server"));
+    const auto control = [&](const QString &action) {
+        QProcess script;
+        script.start(QStringLiteral(KZ_TEST_SERVER_SCRIPT), {action, serverFolder});
+        EXPECT_TRUE(script.waitForFinished(120000));
+        EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+        return QString::fromUtf8(script.readAllStandardOutput()).trimmed();
+    };
+    const QString server = control(QStringLiteral("start"));
+    ASSERT_FALSE(server.isEmpty());
+    const QString location = server + QStringLiteral("/stopped.mdb");
+    {
+        Workspace workspace;
+        Database db = workspace.createDatabase(location);
+        db.createTable(wordsTable());
+        db.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES ('kept', 1)"));
+        workspace.beginTrans();
+        db.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES ('half', 2)"));
+        Recordset words = db.openTable(QStringLiteral("Words"));
+        control(QStringLiteral("stop"));
+        EXPECT_EQ(errorNumberOf([&] {
+                      words.edit();
+                      words.setValue(u"Number", 3);
+                      words.update();
+                  }),
+                  engine::kNetworkError);
+        EXPECT_EQ(errorNumberOf([&] { workspace.commitTrans(); }), engine::kNetworkError);
+        EXPECT_EQ(errorClassOf(engine::kNetworkError), ErrorClass::Other);
+    }
+    control(QStringLiteral("resume"));
+    {
+        Workspace workspace;
+        Database db = workspace.openDatabase(location);
+        Recordset words = db.openRecordset(QStringLiteral("SELECT Word, Number FROM Words"), {}, RecordsetType::Snapshot);
+        EXPECT_EQ(words.recordCount(), 1);
+        EXPECT_EQ(words.value(u"Word").toString(), QStringLiteral("kept"));
+        EXPECT_EQ(words.value(u"Number").toInt(), 1);
+    }
+    control(QStringLiteral("stop"));
+}
+
+} // namespace

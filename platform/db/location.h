@@ -1,0 +1,43 @@
+#pragma once
+// Where the databases of the suite live. A location is a file path (SQLite,
+// the default) or a database of a PostgreSQL server:
+//   postgresql://host[:port]/folder[/name][?option=value...]
+// The host, port and options are read by the server's client library itself
+// (user and password come from its own files or environment: ~/.pgpass,
+// PGSERVICE, PGUSER...), never from the suite's settings. The path names the
+// database: a database folder of the settings may name a server location, and
+// each database "of that folder" is the server's database "folder/name".
+//
+// The folder operations below are the only way the suite lists, copies,
+// renames, deletes or compacts the databases of a folder, whatever its engine.
+
+#include "error.h"
+#include "schema.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kz::db {
+
+// True for a server location ("postgresql://..." or "postgres://...",
+// without regard to case; also with one slash, as a cleaned path leaves it).
+bool isServerLocation(const QString &location);
+
+// The location of the database `name` of a folder (a directory, or a server
+// location).
+QString databaseLocation(const QString &folder, const QString &name);
+
+// The databases of a folder whose names match one of the wildcard patterns
+// ("*.mdb"; without regard to case), sorted by name.
+QStringList listDatabases(const QString &folder, const QStringList &nameFilters = {});
+bool databaseExists(const QString &location);
+// Copies the complete database at `source` to `target` (replacing it).
+void copyDatabase(const QString &source, const QString &target);
+// Renames the database at `source` to `target` (replacing it).
+void renameDatabase(const QString &source, const QString &target);
+// Deletes the database at `location`; a missing one is no error.
+void removeDatabase(const QString &location);
+// Compacts the database at `location` in place (Workspace::compactInPlace).
+void compactDatabase(const QString &location);
+
+} // namespace kz::db

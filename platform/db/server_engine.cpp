@@ -1,0 +1,2003 @@
+// The server engine: the layer's databases as databases of a PostgreSQL
+// server, through libpq.
+//
+// Invariants:
+// - A location is parsed by libpq: the suite hands it the location text
+//   without its path, and the database name as a separate value. Names reach
+//   SQL only as quoted identifiers; values only as bound parameters.
+// - Every table carries a hidden row number, kz_rowid (an identity column),
+//   which plays SQLite's rowid: bookmarks, row changes, writes of a recordset.
+//   Tables and columns are created under lower-case names, so the unquoted
+//   names of the layer's SQL dialect find them; the catalogue (kz_fields,
+//   kz_indexes) keeps the names as the suite spelt them.
+// - Text columns use the collation kz (ICU, case-insensitive, accents as a
+//   tie-break); recordsets order their rows with compareText() itself, so a
+//   table recordset walks and seeks exactly as on a file.
+// - A statement that fails inside a transaction undoes only itself: writes
+//   run inside a savepoint of their own (sent in one round trip), as SQLite
+//   undoes a failed statement and keeps the transaction.
+// - Workspace transactions are REPEATABLE READ: a write to a row another
+//   connection committed since the transaction's snapshot fails with 3197,
+//   as on a file. An Edit locks its row (SELECT ... FOR UPDATE, waiting the
+//   busy timeout as lock_timeout, then 3260).
+// - Exclusive and shared opens are session advisory locks of the database.
+#include "server_p.h"
+#include "location.h"
+#include "text_compare.h"
+
+#include <libpq-fe.h>
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <set>
+
+namespace kz::db {
+
+namespace {
+
+constexpr qint64 kOpenLockKey = 0x4b5a4f50; // the advisory lock of an open
+constexpr const char *kMaintenanceDatabase = "postgres";
+
+// --- Results and errors -------------------------------------------------------------
+
+struct ResultDeleter
+{
+    void operator()(PGresult *result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+int engineNumberForState(const QByteArray &state, const QString &message)
+{
+    static const QRegularExpression named(QStringLiteral("kz(\\d{4})"));
+    if (state == "23505")
+        return engine::kDuplicateKey;
+    if (state == "23502")
+        return engine::kRequiredField;
+    if (state == "23514" || state == "P0001") {
+        const QRegularExpressionMatch match = named.match(message);
+        return match.hasMatch() ? match.captured(1).toInt() : engine::kTypeConversion;
+    }
+    if (state == "22001")
+        return engine::kFieldTooSmall;
+    if (state == "22003")
+        return engine::kNumericOverflow;
+    if (state.startsWith("22"))
+        return engine::kTypeConversion;
+    if (state == "40001")
+        return engine::kDataChanged;
+    if (state == "55P03" || state == "40P01" || state == "57014")
+        return engine::kLockedByUser;
+    if (state == "25006" || state == "42501")
+        return engine::kReadOnlyObject;
+    if (state == "42P01")
+        return engine::kObjectNotFound;
+    if (state == "42P07")
+        return engine::kTableExists;
+    if (state == "3D000")
+        return engine::kFileNotFound;
+    if (state == "42P04")
+        return engine::kDatabaseExists;
+    if (state == "55006")
+        return engine::kFileInUse;
+    if (state.startsWith("08") || state.startsWith("57P"))
+        return engine::kNetworkError;
+    return 3000;
+}
+
+[[noreturn]] void throwConnectionError(PGconn *conn, const QString &context)
+{
+    const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    int number = engine::kNetworkError;
+    if (message.contains(QLatin1String("does not exist")) && message.contains(QLatin1String("database")))
+        number = engine::kFileNotFound;
+    throw Error(number, QStringLiteral("The database server cannot be reached (%1): %2").arg(context, message));
+}
+
+// Throws for a failed result (or a lost connection).
+void check(PGconn *conn, const PGresult *result, const QString &context = {})
+{
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE)
+        return;
+    if (!result || PQstatus(conn) == CONNECTION_BAD) {
+        if (PQstatus(conn) == CONNECTION_BAD)
+            throwConnectionError(conn, context);
+    }
+    const QByteArray state = result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
+    QString message = result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : QString::fromUtf8(PQerrorMessage(conn));
+    if (const char *constraint = result ? PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME) : nullptr)
+        message += QLatin1Char(' ') + QString::fromUtf8(constraint);
+    if (PQstatus(conn) == CONNECTION_BAD)
+        throwConnectionError(conn, context);
+    throw Error(engineNumberForState(state, message), context.isEmpty() ? message : context + QLatin1String(": ") + message);
+}
+
+Result execText(PGconn *conn, const char *sql)
+{
+    Result result(PQexec(conn, sql));
+    check(conn, result.get());
+    return result;
+}
+
+QString serverIdentifier(const QString &name)
+{
+    return quoteIdentifier(name.toLower());
+}
+
+QByteArray hexBytes(const QByteArray &bytes)
+{
+    return "\\x" + bytes.toHex();
+}
+
+// A value as libpq sends it (text format); `isNull` when Null.
+QByteArray parameterText(const Value &value, bool &isNull)
+{
+    isNull = false;
+    switch (value.kind()) {
+    case Value::Kind::Null: isNull = true; return {};
+    case Value::Kind::Integer: return QByteArray::number(value.toLongLong());
+    case Value::Kind::Double: {
+        const double d = value.toDouble();
+        if (std::isnan(d))
+            return "NaN";
+        if (std::isinf(d))
+            return d > 0 ? "Infinity" : "-Infinity";
+        return QByteArray::number(d, 'g', 17);
+    }
+    case Value::Kind::Text: {
+        QString text = value.toString();
+        text.remove(QChar(0)); // the server's texts cannot hold NUL
+        return text.toUtf8();
+    }
+    case Value::Kind::Binary: return hexBytes(value.toByteArray());
+    }
+    return {};
+}
+
+// The raw value of a result cell, by the column's type.
+Value cellValue(const PGresult *result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return {};
+    const char *text = PQgetvalue(result, row, column);
+    const int length = PQgetlength(result, row, column);
+    switch (PQftype(result, column)) {
+    case 16: return Value(qint64(text[0] == 't' ? -1 : 0));    // bool
+    case 20:
+    case 21:
+    case 23:
+    case 26: return Value(QByteArray::fromRawData(text, length).toLongLong()); // integers, oid
+    case 700:
+    case 701:
+    case 1700: {
+        const QByteArray bytes = QByteArray::fromRawData(text, length);
+        if (bytes == "NaN")
+            return Value(std::nan(""));
+        if (bytes == "Infinity" || bytes == "-Infinity")
+            return Value(bytes.startsWith('-') ? -HUGE_VAL : HUGE_VAL);
+        return Value(bytes.toDouble());
+    }
+    case 17: {                                                   // bytea, "\x..." in text format
+        size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+        const QByteArray copy(reinterpret_cast<const char *>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return Value(copy);
+    }
+    default: return Value(QString::fromUtf8(text, length));
+    }
+}
+
+FieldType typeOfColumn(Oid type)
+{
+    switch (type) {
+    case 16:
+    case 20:
+    case 21:
+    case 23: return FieldType::Long;
+    case 700:
+    case 701:
+    case 1700: return FieldType::Double;
+    case 17: return FieldType::LongBinary;
+    default: return FieldType::Memo;
+    }
+}
+
+// The layer's SQL dialect in the server's spelling: "?" parameters become
+// $1, $2..., quoted and bracketed names are folded to lower case (the names
+// the tables were created under), "DELETE * FROM" loses its star.
+QString serverSql(const QString &sql, int *parameterCount = nullptr)
+{
+    static const QRegularExpression deleteStar(QStringLiteral("^\\s*DELETE\\s+\\*\\s+FROM\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QString source = sql;
+    source.replace(deleteStar, QStringLiteral("DELETE FROM"));
+    QString out;
+    out.reserve(source.size() + 16);
+    int parameters = 0;
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const QChar c = source[i];
+        if (c == QLatin1Char('\'')) {
+            const qsizetype end = source.indexOf(QLatin1Char('\''), i + 1);
+            qsizetype stop = end < 0 ? source.size() - 1 : end;
+            while (stop + 1 < source.size() && source[stop + 1] == QLatin1Char('\'')) { // '' inside a literal
+                const qsizetype next = source.indexOf(QLatin1Char('\''), stop + 2);
+                stop = next < 0 ? source.size() - 1 : next;
+            }
+            out += source.mid(i, stop - i + 1);
+            i = stop;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('"') ? QLatin1Char('"') : QLatin1Char(']');
+            const qsizetype end = source.indexOf(close, i + 1);
+            const QString name = source.mid(i + 1, (end < 0 ? source.size() : end) - i - 1);
+            out += serverIdentifier(name);
+            i = end < 0 ? source.size() : end;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++parameters);
+        } else {
+            out += c;
+        }
+    }
+    if (parameterCount)
+        *parameterCount = parameters;
+    return out;
+}
+
+QString serverType(FieldType type)
+{
+    switch (type) {
+    case FieldType::Text:
+    case FieldType::Memo: return QStringLiteral("text COLLATE kz");
+    case FieldType::LongBinary: return QStringLiteral("bytea");
+    case FieldType::Boolean:
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long: return QStringLiteral("bigint");
+    default: return QStringLiteral("double precision");
+    }
+}
+
+QString serverLiteral(const Value &value)
+{
+    switch (value.kind()) {
+    case Value::Kind::Null: return QStringLiteral("NULL");
+    case Value::Kind::Integer: return QString::number(value.toLongLong());
+    case Value::Kind::Double: return QString::number(value.toDouble(), 'g', 17);
+    case Value::Kind::Binary: return QStringLiteral("'\\x%1'::bytea").arg(QString::fromLatin1(value.toByteArray().toHex()));
+    case Value::Kind::Text: {
+        QString text = value.toString();
+        if (text.contains(QChar(0)))
+            throw Error(engine::kTypeConversion, QStringLiteral("A default text cannot hold NUL"));
+        text.replace(QLatin1Char('\''), QLatin1String("''"));
+        return QLatin1Char('\'') + text + QLatin1Char('\'');
+    }
+    }
+    return {};
+}
+
+// The column definition, its constraints named after the engine number they raise.
+QString columnSql(const FieldDef &field)
+{
+    const QString name = serverIdentifier(field.name);
+    QString sql = name + QLatin1Char(' ') + serverType(field.type);
+    if (field.required)
+        sql += QLatin1String(" NOT NULL");
+    if (!field.defaultValue.isNull())
+        sql += QLatin1String(" DEFAULT ") + serverLiteral(coerceForField(field, field.defaultValue));
+    auto checkOf = [&](int number, const QString &condition) {
+        sql += QStringLiteral(" CONSTRAINT %1 CHECK (%2)")
+                   .arg(quoteIdentifier(QStringLiteral("kz%1 %2").arg(number).arg(field.name).left(63)), condition);
+    };
+    if (field.type == FieldType::Text && field.size > 0)
+        checkOf(engine::kFieldTooSmall, QStringLiteral("length(%1) <= %2").arg(name).arg(field.size));
+    if ((field.type == FieldType::Text || field.type == FieldType::Memo) && !field.allowZeroLength)
+        checkOf(engine::kZeroLength, QStringLiteral("%1 <> ''").arg(name));
+    if (field.type == FieldType::Byte)
+        checkOf(engine::kNumericOverflow, QStringLiteral("%1 BETWEEN 0 AND 255").arg(name));
+    if (field.type == FieldType::Integer)
+        checkOf(engine::kNumericOverflow, QStringLiteral("%1 BETWEEN -32768 AND 32767").arg(name));
+    if (field.type == FieldType::Long)
+        checkOf(engine::kNumericOverflow, QStringLiteral("%1 BETWEEN -2147483648 AND 2147483647").arg(name));
+    return sql;
+}
+
+// What every database of the layer holds besides the suite's tables.
+constexpr const char *kCatalogue[] = {
+    "CREATE TABLE kz_meta (key text PRIMARY KEY, value text)",
+    "CREATE TABLE kz_fields (table_name text NOT NULL, position integer NOT NULL, name text NOT NULL,"
+    " type integer NOT NULL, size integer NOT NULL, required integer NOT NULL, allow_zero_length integer NOT NULL,"
+    " default_value text, attributes integer NOT NULL, PRIMARY KEY (table_name, position))",
+    "CREATE TABLE kz_indexes (table_name text NOT NULL, position integer NOT NULL, name text NOT NULL,"
+    " engine_name text NOT NULL UNIQUE, fields text NOT NULL, is_primary integer NOT NULL,"
+    " is_unique integer NOT NULL, PRIMARY KEY (table_name, position))",
+    "CREATE SEQUENCE kz_names",
+    // Jet's LIKE: * ? # [a-z] [!a-z], without regard to case.
+    R"(CREATE FUNCTION kz_like_regex(pattern text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $f$
+DECLARE
+    result text := '^';
+    i integer := 1;
+    n integer := length(pattern);
+    c text;
+    j integer;
+    members text;
+BEGIN
+    WHILE i <= n LOOP
+        c := substr(pattern, i, 1);
+        IF c = '*' THEN
+            result := result || '.*';
+        ELSIF c = '?' THEN
+            result := result || '.';
+        ELSIF c = '#' THEN
+            result := result || '[0-9]';
+        ELSIF c = '[' AND strpos(substr(pattern, i + 1), ']') > 0 THEN
+            j := strpos(substr(pattern, i + 1), ']');
+            members := replace(replace(substr(pattern, i + 1, j - 1), '\', '\\'), '^', '\^');
+            IF left(members, 1) = '!' THEN
+                result := result || '[^' || substr(members, 2) || ']';
+            ELSE
+                result := result || '[' || members || ']';
+            END IF;
+            i := i + j;
+        ELSE
+            result := result || regexp_replace(c, '([.^$|()\\\[\]{}*+?])', '\\\1', 'g');
+        END IF;
+        i := i + 1;
+    END LOOP;
+    RETURN result || '$';
+END
+$f$)",
+    "CREATE FUNCTION kz_like(pattern text, value text) RETURNS boolean LANGUAGE sql IMMUTABLE AS"
+    " $f$ SELECT lower(value COLLATE \"und-x-icu\") ~ kz_like_regex(lower(pattern COLLATE \"und-x-icu\")) $f$",
+    // round(x, digits) as SQLite has it for floating numbers.
+    "CREATE FUNCTION round(value double precision, digits integer) RETURNS double precision LANGUAGE sql IMMUTABLE AS"
+    " $f$ SELECT round(value::numeric, digits)::double precision $f$",
+};
+
+// --- Connections --------------------------------------------------------------------
+
+PGconn *connectTo(const ServerLocation &location, const QString &database)
+{
+    const QByteArray server = location.server.toUtf8();
+    const QByteArray name = (database.isEmpty() ? QString::fromLatin1(kMaintenanceDatabase) : database).toUtf8();
+    const char *keywords[] = {"dbname", "dbname", "application_name", "client_encoding", nullptr};
+    const char *values[] = {server.constData(), name.constData(), "kz", "UTF8", nullptr};
+    PGconn *conn = PQconnectdbParams(keywords, values, 1);
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr); // the server's notices are not the user's business
+    if (PQstatus(conn) != CONNECTION_OK) {
+        try {
+            throwConnectionError(conn, location.text().isEmpty() ? location.server : ServerLocation{location.server, database}.text());
+        } catch (...) {
+            PQfinish(conn);
+            throw;
+        }
+    }
+    return conn;
+}
+
+struct ConnectionCloser
+{
+    void operator()(PGconn *conn) const { PQfinish(conn); }
+};
+using Conn = std::unique_ptr<PGconn, ConnectionCloser>;
+
+Conn maintenanceConnection(const ServerLocation &location)
+{
+    return Conn(connectTo(location, {}));
+}
+
+Result execParams(PGconn *conn, const QString &sql, const QList<QByteArray> &params, const QString &context = {})
+{
+    const QByteArray text = sql.toUtf8();
+    std::vector<const char *> values;
+    for (const QByteArray &param : params)
+        values.push_back(param.constData());
+    Result result(PQexecParams(conn, text.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+    check(conn, result.get(), context);
+    return result;
+}
+
+ServerLocation requireDatabase(const QString &text)
+{
+    ServerLocation location = ServerLocation::parse(text);
+    if (location.database.isEmpty())
+        throw Error(engine::kInvalidPath, QStringLiteral("'%1' names no database").arg(text));
+    return location;
+}
+
+// --- Recordsets -------------------------------------------------------------------------
+
+struct ServerRow
+{
+    qint64 rowid = 0;
+    quint64 generation = 0;
+    bool deleted = false;
+    QList<Value> values;
+};
+
+struct ServerRows
+{
+    QString sql;          // the query (dialect), or empty for a table
+    Params params;
+    QString baseTable;    // the table written through, empty when not updatable
+    QStringList baseColumns;
+    std::vector<ServerRow> rows;
+    int live = 0;
+    quint64 rowsetGeneration = 0;
+};
+
+int compareValues(const Value &a, const Value &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : a.isNull() ? -1 : 1;
+    if (a.kind() == Value::Kind::Text && b.kind() == Value::Kind::Text)
+        return text::compareText(a.toString(), b.toString());
+    if (a.isNumber() && b.isNumber()) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (a.kind() == Value::Kind::Binary || b.kind() == Value::Kind::Binary) {
+        const QByteArray x = a.toByteArray(), y = b.toByteArray();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    return a.isNumber() ? -1 : 1; // numbers before texts, as SQLite orders them
+}
+
+} // namespace
+
+Value fieldValue(Value raw, FieldType type)
+{
+    if (raw.isNull())
+        return raw;
+    switch (type) {
+    case FieldType::Boolean: return Value(qint64(raw.toDouble() != 0 ? -1 : 0));
+    case FieldType::Single: return Value(double(float(raw.toDouble())));
+    case FieldType::Double:
+    case FieldType::Currency:
+    case FieldType::Date: return raw.kind() == Value::Kind::Double ? raw : Value(raw.toDouble());
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long: return raw.kind() == Value::Kind::Integer ? raw : Value(raw.toLongLong());
+    case FieldType::Text: return raw.kind() == Value::Kind::Text ? raw : Value(raw.toString());
+    default: return raw;
+    }
+}
+
+// --- ServerLocation ------------------------------------------------------------------------
+
+ServerLocation ServerLocation::parse(const QString &location)
+{
+    static const QRegularExpression form(QStringLiteral("^(postgres(?:ql)?):/+([^/?]*)(/[^?]*)?(\\?.*)?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(location.trimmed());
+    if (!match.hasMatch())
+        throw Error(engine::kInvalidPath, QStringLiteral("'%1' is not a server location").arg(location));
+    ServerLocation parsed;
+    parsed.server = match.captured(1).toLower() + QStringLiteral("://") + match.captured(2) + match.captured(4);
+    QString path = match.captured(3);
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    parsed.database = QUrl::fromPercentEncoding(path.toUtf8());
+    return parsed;
+}
+
+QString ServerLocation::text() const
+{
+    const qsizetype query = server.indexOf(QLatin1Char('?'));
+    const QString base = query < 0 ? server : server.left(query);
+    const QString options = query < 0 ? QString() : server.mid(query);
+    const QByteArray encoded = QUrl::toPercentEncoding(database, "/");
+    return base + QLatin1Char('/') + QString::fromUtf8(encoded) + options;
+}
+
+// --- ServerConnection -------------------------------------------------------------------------
+
+struct ServerConnection;
+
+// This process's open connections, by database (server and name).
+std::vector<ServerConnection *> &openConnections()
+{
+    static auto *connections = new std::vector<ServerConnection *>;
+    return *connections;
+}
+
+struct ServerConnection final : Connection
+{
+    ServerConnection() { openConnections().push_back(this); }
+    ~ServerConnection() override
+    {
+        closeConnection();
+        auto &list = openConnections();
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+
+    PGconn *conn = nullptr;
+    ServerLocation location;
+    quint64 rowsetGeneration = 1; // grows when rows are added or removed, or keys change
+    std::set<std::pair<QString, qint64>> lockedRows; // rows locked by the transaction
+    QHash<QString, QByteArray> prepared;             // statement names by SQL and parameter kinds
+    int nextStatement = 0;
+    QHash<Oid, QString> tableNamesByOid;
+    struct RowWatch
+    {
+        QString table;
+        std::vector<qint64> rows;
+        bool unknown = true;
+    };
+    std::vector<RowWatch> rowWatches;
+
+    bool isConnected() const override { return conn != nullptr; }
+
+    void closeConnection() override
+    {
+        if (!conn)
+            return;
+        for (RecordsetState *recordset : recordsets)
+            recordset->detachCursor();
+        PQfinish(conn); // the server rolls back what is pending and drops the session's locks
+        conn = nullptr;
+        prepared.clear();
+        lockedRows.clear();
+        rowWatches.clear();
+        writesPending = false;
+        editTransactionOwner = nullptr;
+        ++lockEpoch;
+        if (workspace) {
+            auto &list = workspace->databases;
+            list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        }
+        tables.clear();
+    }
+
+    bool inTransaction() const { return PQtransactionStatus(conn) != PQTRANS_IDLE; }
+
+    // --- Statements ---------------------------------------------------------------
+    // Runs a statement of the dialect with its parameters; a write inside a
+    // transaction undoes only itself when it fails.
+    Result run(const QString &sql, const Params &params, bool write, bool protect = false)
+    {
+        Q_ASSERT_X(!readingRows, "ServerConnection::run", "a statement run while Database::readRows hands rows over");
+        flushDeferred();
+        QByteArray kinds;
+        for (const Value &param : params)
+            kinds += param.kind() == Value::Kind::Binary ? 'b' : '.';
+        const QString key = sql + QLatin1Char('\x01') + QString::fromLatin1(kinds);
+        QByteArray name = prepared.value(key);
+        if (name.isEmpty()) {
+            int count = 0;
+            const QByteArray text = serverSql(sql, &count).toUtf8();
+            if (count != params.size())
+                throw Error(3061, QStringLiteral("Expected %1 parameters, got %2").arg(count).arg(params.size()));
+            std::vector<Oid> types;
+            for (const Value &param : params)
+                types.push_back(param.kind() == Value::Kind::Binary ? 17 : 0);
+            name = "kz" + QByteArray::number(++nextStatement);
+            Result result(PQprepare(conn, name.constData(), text.constData(), int(types.size()), types.data()));
+            check(conn, result.get());
+            prepared.insert(key, name);
+        }
+        std::vector<QByteArray> texts(size_t(params.size()));
+        std::vector<const char *> values(size_t(params.size()));
+        for (int i = 0; i < params.size(); ++i) {
+            bool isNull = false;
+            texts[size_t(i)] = parameterText(params[i], isNull);
+            values[size_t(i)] = isNull ? nullptr : texts[size_t(i)].constData();
+        }
+        if (write)
+            ++generation;
+        if (!(write || protect) || !inTransaction()) {
+            Result result(PQexecPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0));
+            if (PQresultStatus(result.get()) == PGRES_FATAL_ERROR && QByteArray(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)) == "0A000"
+                && !inTransaction()) {
+                // Another connection changed the table's columns: prepared again.
+                Result(PQexec(conn, ("DEALLOCATE " + name).constData()));
+                prepared.remove(key);
+                forgetSchema();
+                return run(sql, params, write, protect);
+            }
+            check(conn, result.get());
+            return result;
+        }
+        return runInSavepoint(name, values);
+    }
+
+    Result runInSavepoint(const QByteArray &name, const std::vector<const char *> &values)
+    {
+        if (PQenterPipelineMode(conn) != 1)
+            throwConnectionError(conn, location.text());
+        PQsendQueryParams(conn, "SAVEPOINT kz_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        PQsendQueryPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+        PQsendQueryParams(conn, "RELEASE kz_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        PQpipelineSync(conn);
+        Result results[3];
+        for (Result &result : results) {
+            result.reset(PQgetResult(conn));
+            while (PGresult *more = PQgetResult(conn))
+                PQclear(more);
+        }
+        Result sync(PQgetResult(conn));
+        PQexitPipelineMode(conn);
+        if (!sync)
+            throwConnectionError(conn, location.text());
+        const ExecStatusType status = results[1] ? PQresultStatus(results[1].get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            if (PQstatus(conn) == CONNECTION_OK)
+                Result(PQexec(conn, "ROLLBACK TO kz_statement; RELEASE kz_statement"));
+            rowsUnknown();
+            ++rowsetGeneration;
+            check(conn, results[0].get());
+            check(conn, results[1].get());
+        }
+        check(conn, results[2].get());
+        return std::move(results[1]);
+    }
+
+    int changesOf(const PGresult *result) const { return QByteArray(PQcmdTuples(const_cast<PGresult *>(result))).toInt(); }
+
+    // Plain SQL of the layer's own, no parameters.
+    void command(const QString &sql)
+    {
+        Result result(PQexec(conn, sql.toUtf8().constData()));
+        check(conn, result.get());
+    }
+
+    Result query(const QString &sql, const QList<QByteArray> &params)
+    {
+        return execParams(conn, sql, params);
+    }
+
+    QString tableOfOid(Oid oid)
+    {
+        if (auto found = tableNamesByOid.constFind(oid); found != tableNamesByOid.cend())
+            return found.value();
+        Result result = query(QStringLiteral("SELECT relname FROM pg_class WHERE oid = $1"), {QByteArray::number(oid)});
+        const QString name = PQntuples(result.get()) ? QString::fromUtf8(PQgetvalue(result.get(), 0, 0)) : QString();
+        tableNamesByOid.insert(oid, name);
+        return name;
+    }
+
+    // --- Connection ---------------------------------------------------------------------
+    QString version() override
+    {
+        Result result = query(QStringLiteral("SELECT value FROM kz_meta WHERE key = 'format'"), {});
+        return PQntuples(result.get()) ? QString::fromUtf8(PQgetvalue(result.get(), 0, 0)) : QStringLiteral("3.0");
+    }
+
+    void forgetSchema() override
+    {
+        tables.clear();
+        tableNamesByOid.clear();
+        ++rowsetGeneration;
+    }
+
+    int execute(const QString &sql, const Params &params) override
+    {
+        static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|DROP|ALTER)\\b"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression select(QStringLiteral("^\\s*(SELECT|WITH|VALUES)\\b"), QRegularExpression::CaseInsensitiveOption);
+        requireOpen();
+        const bool write = !select.match(sql).hasMatch();
+        if (write)
+            requireWritable();
+        releaseCursors();
+        // An update of one of the suite's tables tells which rows it changed.
+        static const QRegularExpression update(QStringLiteral("^\\s*UPDATE\\s+(\\w+)\\s+SET\\b(?!.*\\bRETURNING\\b)"),
+                                               QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch updated = update.match(sql);
+        const QString updatedTable = updated.hasMatch() ? updated.captured(1) : QString();
+        const bool ownTable = updatedTable.startsWith(QLatin1String("kz_"), Qt::CaseInsensitive);
+        if (!updatedTable.isEmpty() && !ownTable) {
+            Result result = run(sql + QStringLiteral(" RETURNING kz_rowid"), params, true);
+            const int rows = PQntuples(result.get());
+            for (int i = 0; i < rows; ++i)
+                rowUpdated(updatedTable, QByteArray(PQgetvalue(result.get(), i, 0)).toLongLong());
+            return rows;
+        }
+        Result result = run(sql, params, write);
+        if (write && !ownTable) {
+            ++rowsetGeneration;
+            rowsUnknown();
+        }
+        if (ddl.match(sql).hasMatch())
+            forgetSchema();
+        return write ? changesOf(result.get()) : 0;
+    }
+
+    int copyRowsFrom(const QString &targetTable, const QString &sourceLocation, const QString &sourceTable,
+                     const QString &condition, const Params &params) override;
+
+    std::shared_ptr<RecordsetState> openTable(const QString &table) override;
+    std::shared_ptr<RecordsetState> openQuery(const QString &sql, const Params &params, RecordsetType type) override;
+    int readRows(const QString &sql, const Params &params, const std::function<void(const RowValues &)> &row) override;
+
+    QStringList tableNames() override
+    {
+        requireOpen();
+        Result result = query(QStringLiteral(
+            "SELECT c.relname, (SELECT f.table_name FROM kz_fields f WHERE lower(f.table_name) = c.relname::text LIMIT 1)"
+            " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+            " WHERE n.nspname = current_schema() AND c.relkind = 'r' AND c.relname NOT LIKE 'kz\\_%' ORDER BY c.oid"), {});
+        QStringList names;
+        for (int i = 0; i < PQntuples(result.get()); ++i)
+            names << QString::fromUtf8(PQgetvalue(result.get(), i, PQgetisnull(result.get(), i, 1) ? 0 : 1));
+        return names;
+    }
+
+    std::shared_ptr<const TableInfo> table(const QString &name) const override
+    {
+        requireOpen();
+        const QString key = name.toLower();
+        if (auto found = tables.value(key))
+            return found;
+        auto *self = const_cast<ServerConnection *>(this);
+        auto info = std::make_shared<TableInfo>();
+        {
+            Result exists = self->query(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                                                       " WHERE n.nspname = current_schema() AND c.relkind = 'r' AND c.relname = $1"),
+                                        {key.toUtf8()});
+            if (PQntuples(exists.get()) == 0)
+                throw Error(engine::kObjectNotFound, QStringLiteral("Could not find table '%1'").arg(name));
+        }
+        Result fieldRows = self->query(QStringLiteral("SELECT table_name, name, type, size, required, allow_zero_length, default_value, attributes"
+                                                      " FROM kz_fields WHERE lower(table_name) = $1 ORDER BY position"),
+                                       {key.toUtf8()});
+        const PGresult *f = fieldRows.get();
+        info->def.name = PQntuples(f) ? QString::fromUtf8(PQgetvalue(f, 0, 0)) : name;
+        for (int i = 0; i < PQntuples(f); ++i) {
+            FieldDef field;
+            field.name = QString::fromUtf8(PQgetvalue(f, i, 1));
+            field.type = FieldType(atoi(PQgetvalue(f, i, 2)));
+            field.size = atoi(PQgetvalue(f, i, 3));
+            field.required = atoi(PQgetvalue(f, i, 4)) != 0;
+            field.allowZeroLength = atoi(PQgetvalue(f, i, 5)) != 0;
+            if (!PQgetisnull(f, i, 6)) {
+                const QString text = QString::fromUtf8(PQgetvalue(f, i, 6));
+                field.defaultValue = field.type == FieldType::LongBinary ? Value(QByteArray::fromHex(text.toLatin1()))
+                                     : (field.type == FieldType::Text || field.type == FieldType::Memo) ? Value(text)
+                                                                                                        : fieldValue(Value(text), field.type);
+            }
+            field.attributes = atoi(PQgetvalue(f, i, 7));
+            info->def.fields.append(field);
+        }
+        if (info->def.fields.isEmpty()) { // a table made by plain SQL
+            Result columns = self->query(QStringLiteral("SELECT attname, atttypid, attnotnull FROM pg_attribute"
+                                                        " WHERE attrelid = $1::regclass AND attnum > 0 AND NOT attisdropped"
+                                                        " AND attname <> 'kz_rowid' ORDER BY attnum"),
+                                         {serverIdentifier(key).toUtf8()});
+            for (int i = 0; i < PQntuples(columns.get()); ++i) {
+                FieldDef field;
+                field.name = QString::fromUtf8(PQgetvalue(columns.get(), i, 0));
+                field.type = typeOfColumn(Oid(atol(PQgetvalue(columns.get(), i, 1))));
+                if (field.type == FieldType::Memo)
+                    field.type = FieldType::Text;
+                field.required = PQgetvalue(columns.get(), i, 2)[0] == 't';
+                info->def.fields.append(field);
+            }
+        }
+        Result indexRows = self->query(QStringLiteral("SELECT name, engine_name, fields, is_primary, is_unique FROM kz_indexes"
+                                                      " WHERE lower(table_name) = $1 ORDER BY position"),
+                                       {key.toUtf8()});
+        for (int i = 0; i < PQntuples(indexRows.get()); ++i) {
+            IndexDef index;
+            index.name = QString::fromUtf8(PQgetvalue(indexRows.get(), i, 0));
+            index.fields = QString::fromUtf8(PQgetvalue(indexRows.get(), i, 2)).split(QLatin1Char(';'));
+            index.primary = atoi(PQgetvalue(indexRows.get(), i, 3)) != 0;
+            index.unique = atoi(PQgetvalue(indexRows.get(), i, 4)) != 0;
+            info->def.indexes.append(index);
+            info->engineIndexNames.append(QString::fromUtf8(PQgetvalue(indexRows.get(), i, 1)));
+        }
+        tables.insert(key, info);
+        return info;
+    }
+
+    // Runs `work` in a savepoint, so that a definition is all or nothing.
+    template <typename Work>
+    void atomically(Work work)
+    {
+        releaseCursors();
+        const bool own = !inTransaction();
+        command(own ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT kz_definition"));
+        try {
+            work();
+        } catch (...) {
+            if (PQstatus(conn) == CONNECTION_OK)
+                Result(PQexec(conn, own ? "ROLLBACK" : "ROLLBACK TO kz_definition; RELEASE kz_definition"));
+            rowsUnknown();
+            forgetSchema();
+            throw;
+        }
+        command(own ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE kz_definition"));
+        forgetSchema();
+        ++generation;
+    }
+
+    void insertFieldRow(const QString &table, int position, const FieldDef &field)
+    {
+        QByteArray defaultText;
+        bool noDefault = field.defaultValue.isNull();
+        if (!noDefault) {
+            const Value stored = coerceForField(field, field.defaultValue);
+            defaultText = stored.kind() == Value::Kind::Binary ? stored.toByteArray().toHex() : stored.toString().toUtf8();
+        }
+        const QByteArray values[] = {table.toUtf8(), QByteArray::number(position), field.name.toUtf8(),
+                                     QByteArray::number(int(field.type)), QByteArray::number(field.size),
+                                     QByteArray::number(field.required ? 1 : 0), QByteArray::number(field.allowZeroLength ? 1 : 0),
+                                     defaultText, QByteArray::number(field.attributes)};
+        const char *pointers[9];
+        for (int i = 0; i < 9; ++i)
+            pointers[i] = values[i].constData();
+        if (noDefault)
+            pointers[7] = nullptr;
+        Result result(PQexecParams(conn, "INSERT INTO kz_fields (table_name, position, name, type, size, required,"
+                                         " allow_zero_length, default_value, attributes) VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9)",
+                                   9, nullptr, pointers, nullptr, nullptr, 0));
+        check(conn, result.get());
+    }
+
+    void createTable(const TableDef &table) override
+    {
+        QStringList columns;
+        for (const FieldDef &field : table.fields)
+            columns << columnSql(field);
+        columns << QStringLiteral("kz_rowid bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+        atomically([&] {
+            command(QStringLiteral("CREATE TABLE %1 (%2)").arg(serverIdentifier(table.name), columns.join(QLatin1String(", "))));
+            for (int i = 0; i < table.fields.size(); ++i)
+                insertFieldRow(table.name, i, table.fields[i]);
+        });
+    }
+
+    void deleteTable(const QString &table) override
+    {
+        const QString name = this->table(table)->def.name;
+        atomically([&] {
+            command(QStringLiteral("DROP TABLE %1").arg(serverIdentifier(name)));
+            for (const char *catalogue : {"kz_fields", "kz_indexes"})
+                query(QStringLiteral("DELETE FROM %1 WHERE lower(table_name) = $1").arg(QLatin1String(catalogue)), {name.toLower().toUtf8()});
+        });
+    }
+
+    void renameTable(const QString &table, const QString &newName) override
+    {
+        const QString name = this->table(table)->def.name;
+        atomically([&] {
+            command(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(serverIdentifier(name), serverIdentifier(newName)));
+            for (const char *catalogue : {"kz_fields", "kz_indexes"})
+                query(QStringLiteral("UPDATE %1 SET table_name = $1 WHERE lower(table_name) = $2").arg(QLatin1String(catalogue)),
+                      {newName.toUtf8(), name.toLower().toUtf8()});
+        });
+    }
+
+    void appendField(const QString &table, const FieldDef &field) override
+    {
+        const auto info = this->table(table);
+        atomically([&] {
+            command(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(serverIdentifier(info->def.name), columnSql(field)));
+            insertFieldRow(info->def.name, int(info->def.fields.size()), field);
+        });
+    }
+
+    void deleteField(const QString &table, const QString &field) override
+    {
+        const auto info = this->table(table);
+        const int position = info->def.fieldIndex(field);
+        const QString name = info->def.fields[position].name;
+        const QByteArray tableKey = info->def.name.toLower().toUtf8();
+        atomically([&] {
+            command(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(serverIdentifier(info->def.name), serverIdentifier(name)));
+            query(QStringLiteral("DELETE FROM kz_fields WHERE lower(table_name) = $1 AND position = $2"), {tableKey, QByteArray::number(position)});
+            query(QStringLiteral("UPDATE kz_fields SET position = -position WHERE lower(table_name) = $1 AND position > $2"),
+                  {tableKey, QByteArray::number(position)});
+            query(QStringLiteral("UPDATE kz_fields SET position = -position - 1 WHERE lower(table_name) = $1 AND position < 0"), {tableKey});
+        });
+    }
+
+    void createIndex(const QString &table, const IndexDef &index) override
+    {
+        const auto info = this->table(table);
+        QStringList columns;
+        for (const QString &field : index.fields)
+            columns << serverIdentifier(info->def.fields[info->def.fieldIndex(field)].name);
+        atomically([&] {
+            Result next = query(QStringLiteral("SELECT nextval('kz_names')"), {});
+            const QString engineName = QStringLiteral("kzi_") + QString::fromLatin1(PQgetvalue(next.get(), 0, 0));
+            command(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                        .arg(index.unique || index.primary ? QStringLiteral("UNIQUE ") : QString(), quoteIdentifier(engineName),
+                             serverIdentifier(info->def.name), columns.join(QLatin1String(", "))));
+            if (index.primary) {
+                // The primary key refuses Null in any of its fields.
+                QStringList tests;
+                for (const QString &column : columns)
+                    tests << column + QLatin1String(" IS NOT NULL");
+                command(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 CHECK (%3) NOT VALID")
+                            .arg(serverIdentifier(info->def.name), quoteIdentifier(QStringLiteral("kz3058 ") + engineName),
+                                 tests.join(QLatin1String(" AND "))));
+            }
+            query(QStringLiteral("INSERT INTO kz_indexes (table_name, position, name, engine_name, fields, is_primary, is_unique)"
+                                 " VALUES ($1,$2,$3,$4,$5,$6,$7)"),
+                  {info->def.name.toUtf8(), QByteArray::number(info->def.indexes.size()), index.name.toUtf8(), engineName.toUtf8(),
+                   index.fields.join(QLatin1Char(';')).toUtf8(), index.primary ? "1" : "0", index.unique ? "1" : "0"});
+        });
+    }
+
+    RowChanges takeRowChanges(const QString &table) override
+    {
+        requireOpen();
+        auto watch = std::find_if(rowWatches.begin(), rowWatches.end(),
+                                  [&](const RowWatch &w) { return w.table.compare(table, Qt::CaseInsensitive) == 0; });
+        if (watch == rowWatches.end()) {
+            rowWatches.push_back({table, {}, true});
+            watch = rowWatches.end() - 1;
+        }
+        RowChanges changes;
+        changes.unknown = watch->unknown;
+        if (!changes.unknown)
+            changes.updatedRows = std::move(watch->rows);
+        watch->rows.clear();
+        watch->unknown = false;
+        return changes;
+    }
+
+    void rowUpdated(const QString &table, qint64 rowid)
+    {
+        for (RowWatch &watch : rowWatches)
+            if (!watch.unknown && watch.table.compare(table, Qt::CaseInsensitive) == 0)
+                watch.rows.push_back(rowid);
+    }
+
+    void rowsUnknown() override
+    {
+        for (RowWatch &watch : rowWatches) {
+            watch.unknown = true;
+            watch.rows.clear();
+        }
+    }
+
+    // --- Transactions ------------------------------------------------------------------------
+    void enterLevel(int target) override
+    {
+        if (level == 0 && target > 0 && editTransactionOwner) {
+            editTransactionOwner = nullptr; // the edit transaction becomes the first level
+            level = 1;
+        }
+        while (level < target) {
+            const int next = level + 1;
+            command(next == 1 ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ") : QStringLiteral("SAVEPOINT kz%1").arg(next));
+            level = next;
+        }
+    }
+
+    void transactionEnded()
+    {
+        lockedRows.clear();
+        ++lockEpoch;
+    }
+
+    void commitLevel() override
+    {
+        releaseCursors();
+        try {
+            command(level == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE kz%1").arg(level));
+        } catch (...) {
+            if (level == 1) {
+                --level;
+                transactionEnded();
+                ++generation;
+                ++rowsetGeneration;
+                rowsUnknown();
+            }
+            throw;
+        }
+        --level;
+        if (level == 0)
+            transactionEnded();
+    }
+
+    void rollbackLevel() override
+    {
+        releaseCursors();
+        const int was = level;
+        --level;
+        if (level == 0)
+            transactionEnded();
+        ++generation;
+        ++rowsetGeneration;
+        rowsUnknown();
+        forgetSchema();
+        if (was == 1)
+            command(QStringLiteral("ROLLBACK"));
+        else
+            command(QStringLiteral("ROLLBACK TO kz%1; RELEASE kz%1").arg(was));
+    }
+
+    void beginSavepoint(const char *name) override
+    {
+        command(QString::fromLatin1(inTransaction() ? "SAVEPOINT %1" : "BEGIN; SAVEPOINT %1").arg(QLatin1String(name)));
+    }
+
+    void releaseSavepoint(const char *name) override
+    {
+        command(QStringLiteral("RELEASE %1").arg(QLatin1String(name)));
+        if (level == 0 && !editTransactionOwner)
+            command(QStringLiteral("COMMIT"));
+    }
+
+    void rollbackSavepoint(const char *name) override
+    {
+        if (PQstatus(conn) != CONNECTION_OK)
+            return;
+        Result(PQexec(conn, QStringLiteral("ROLLBACK TO %1; RELEASE %1").arg(QLatin1String(name)).toUtf8().constData()));
+        if (level == 0 && !editTransactionOwner)
+            Result(PQexec(conn, "ROLLBACK"));
+    }
+
+    // --- Record locks ---------------------------------------------------------------------------
+    bool holdsRecordLock(const RecordsetState *editor) const override;
+    void takeRecordLock(RecordsetState *editor) override;
+
+    void endEditTransaction(RecordsetState *editor) override
+    {
+        if (!editor || editTransactionOwner != editor || !conn)
+            return;
+        editTransactionOwner = nullptr;
+        releaseCursors();
+        Result result(PQexec(conn, "COMMIT"));
+        transactionEnded();
+        const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK) {
+            ++generation;
+            ++rowsetGeneration;
+            rowsUnknown();
+            check(conn, result.get());
+        }
+    }
+};
+
+namespace {
+
+ServerConnection &serverOf(const RecordsetState &recordset)
+{
+    return static_cast<ServerConnection &>(*recordset.database);
+}
+
+// Table recordsets, dynasets and snapshots of the server: the rows read once
+// into memory (row number and values), ordered as compareText() orders keys;
+// read again when rows were added or removed through the connection (a
+// position is kept by row number), a row read again when the connection
+// wrote since. Clones share the rows.
+class ServerRecordset final : public RecordsetState
+{
+public:
+    ServerRecordset(std::shared_ptr<Connection> database, std::shared_ptr<ServerRows> rows, RecordsetType type,
+                    std::shared_ptr<const TableInfo> table)
+        : RecordsetState(std::move(database)), m_rows(std::move(rows)), m_type(type), m_table(std::move(table))
+    {
+    }
+
+    void open()
+    {
+        if (m_table) {
+            fields = m_table->def.fields;
+            lookup.build(fields);
+            m_rows->baseTable = m_table->def.name;
+            m_rows->baseColumns.clear();
+            for (const FieldDef &field : fields)
+                m_rows->baseColumns << field.name;
+        }
+        requery();
+    }
+
+    RecordsetType type() const override { return m_type; }
+    qint64 currentRowid() const { return hasCurrentRecord() ? m_rows->rows[size_t(m_current)].rowid : -1; }
+    const QString &baseTable() const { return m_rows->baseTable; }
+
+    void moveFirst() override { refresh(); moveTo(nextLive(-1, true)); }
+    void moveLast() override { refresh(); moveTo(nextLive(int(m_rows->rows.size()), false)); }
+    void moveNext() override
+    {
+        refresh();
+        if (eof())
+            throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+        moveTo(nextLive(m_current, true));
+    }
+    void movePrevious() override
+    {
+        refresh();
+        if (bof())
+            throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+        moveTo(nextLive(m_current, false));
+    }
+    bool bof() const override { return m_current < 0 || m_rows->live == 0; }
+    bool eof() const override { return m_current >= int(m_rows->rows.size()) || m_rows->live == 0; }
+    bool hasCurrentRecord() const override
+    {
+        return m_current >= 0 && m_current < int(m_rows->rows.size()) && !m_rows->rows[size_t(m_current)].deleted;
+    }
+    int recordCount() const override
+    {
+        const_cast<ServerRecordset *>(this)->refresh();
+        return m_rows->live;
+    }
+
+    double percentPosition() const override
+    {
+        if (m_rows->live == 0 || !hasCurrentRecord())
+            return 0;
+        int before = 0;
+        for (int i = 0; i < m_current; ++i)
+            before += m_rows->rows[size_t(i)].deleted ? 0 : 1;
+        return 100.0 * before / m_rows->live;
+    }
+
+    void setPercentPosition(double percent) override
+    {
+        refresh();
+        if (m_rows->live == 0)
+            return;
+        int target = qBound(0, int(percent / 100.0 * m_rows->live), m_rows->live - 1);
+        for (int i = 0; i < int(m_rows->rows.size()); ++i)
+            if (!m_rows->rows[size_t(i)].deleted && target-- == 0)
+                return moveTo(i);
+    }
+
+    QString bookmark() const override
+    {
+        if (!hasCurrentRecord())
+            throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+        return m_table ? QString::number(m_rows->rows[size_t(m_current)].rowid) : QString::number(m_current);
+    }
+
+    void setBookmark(const QString &bookmark) override
+    {
+        refresh();
+        bool ok = false;
+        const qint64 mark = bookmark.toLongLong(&ok);
+        const int row = !ok ? -1 : m_table ? indexOfRowid(mark) : int(mark);
+        if (row < 0 || row >= int(m_rows->rows.size()) || m_rows->rows[size_t(row)].deleted)
+            throw Error(engine::kInvalidBookmark, QStringLiteral("Not a valid bookmark"));
+        moveTo(row);
+    }
+
+    std::shared_ptr<RecordsetState> clone() const override
+    {
+        auto copy = std::make_shared<ServerRecordset>(database, m_rows, m_type, m_table);
+        copy->fields = fields;
+        copy->lookup = lookup;
+        copy->m_current = m_current;
+        copy->m_index = m_index;
+        copy->m_keyOrdinals = m_keyOrdinals;
+        return copy;
+    }
+
+    void requery() override
+    {
+        database->requireOpen();
+        editMode = EditMode::None;
+        load();
+        moveTo(nextLive(-1, true));
+    }
+
+    void setIndex(const QString &indexName) override
+    {
+        if (!m_table)
+            return RecordsetState::setIndex(indexName);
+        const int position = m_table->indexOf(indexName);
+        if (position < 0)
+            throw Error(engine::kItemNotFound, QStringLiteral("Index '%1' not found").arg(indexName));
+        m_index = m_table->def.indexes[position].name;
+        m_keyOrdinals.clear();
+        for (const QString &field : m_table->def.indexes[position].fields)
+            m_keyOrdinals.push_back(m_table->def.fieldIndex(field));
+        if (m_rows.use_count() > 1)
+            m_rows = std::make_shared<ServerRows>(*m_rows); // clones keep their own order
+        sortRows();
+        moveTo(nextLive(-1, true));
+    }
+
+    QString index() const override { return m_index; }
+
+    bool seek(SeekComparison comparison, const Params &key) override
+    {
+        if (!m_table)
+            return RecordsetState::seek(comparison, key);
+        if (m_keyOrdinals.empty())
+            throw Error(engine::kNoCurrentIndex, QStringLiteral("No current index"));
+        refresh();
+        const int count = std::min(int(key.size()), int(m_keyOrdinals.size()));
+        Params wanted;
+        for (int i = 0; i < count; ++i)
+            wanted.append(coerceKey(fields[m_keyOrdinals[size_t(i)]], key[i]));
+        const auto compareRow = [&](const ServerRow &row) {
+            for (int i = 0; i < count; ++i)
+                if (const int c = compareValues(row.values[m_keyOrdinals[size_t(i)]], wanted[i]))
+                    return c;
+            return 0;
+        };
+        const int size = int(m_rows->rows.size());
+        // The first row at or after the key, then the first after it.
+        int low = 0, high = size;
+        while (low < high) {
+            const int mid = (low + high) / 2;
+            if (compareRow(m_rows->rows[size_t(mid)]) < 0)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        const int firstAtOrAfter = low;
+        int found = -1;
+        switch (comparison) {
+        case SeekComparison::Equal:
+            found = nextLive(firstAtOrAfter - 1, true);
+            if (found < size && compareRow(m_rows->rows[size_t(found)]) != 0)
+                found = size;
+            break;
+        case SeekComparison::GreaterOrEqual: found = nextLive(firstAtOrAfter - 1, true); break;
+        case SeekComparison::Greater: {
+            int row = firstAtOrAfter;
+            while (row < size && compareRow(m_rows->rows[size_t(row)]) == 0)
+                ++row;
+            found = nextLive(row - 1, true);
+            break;
+        }
+        case SeekComparison::Less: found = nextLive(firstAtOrAfter, false); break;
+        case SeekComparison::LessOrEqual: {
+            int row = firstAtOrAfter;
+            while (row < size && compareRow(m_rows->rows[size_t(row)]) == 0)
+                ++row;
+            found = nextLive(row, false);
+            break;
+        }
+        }
+        noMatch = found < 0 || found >= size;
+        if (noMatch) {
+            moveTo(size); // no current record
+            return false;
+        }
+        moveTo(found);
+        return true;
+    }
+
+    bool find(const QString &condition, const Params &params, bool fromEnd, bool forward) override
+    {
+        if (m_table)
+            return RecordsetState::find(condition, params, fromEnd, forward);
+        refresh();
+        // Each row's values stand in a one-row subquery named like the fields.
+        QStringList columns;
+        for (int i = 0; i < fields.size(); ++i) {
+            const FieldType type = fields[i].type;
+            const QString cast = type == FieldType::Text || type == FieldType::Memo ? QStringLiteral("::text COLLATE kz")
+                                 : type == FieldType::LongBinary                   ? QStringLiteral("::bytea")
+                                 : type == FieldType::Single || type == FieldType::Double || type == FieldType::Currency
+                                         || type == FieldType::Date
+                                     ? QStringLiteral("::double precision")
+                                     : QStringLiteral("::bigint");
+            columns << QStringLiteral("?%1 AS %2").arg(cast, quoteIdentifier(fields[i].name));
+        }
+        const QString sql = QStringLiteral("SELECT 1 FROM (SELECT %1) AS kz_row WHERE (%2)").arg(columns.join(QLatin1String(", ")), condition);
+        ServerConnection &server = serverOf(*this);
+        const int size = int(m_rows->rows.size());
+        int row = fromEnd ? (forward ? -1 : size) : m_current;
+        bool found = false;
+        for (row = nextLive(row, forward); row >= 0 && row < size; row = nextLive(row, forward)) {
+            Params values = rowValues(row);
+            values.append(params);
+            Result result = server.run(sql, values, false);
+            if (PQntuples(result.get()) > 0) {
+                found = true;
+                break;
+            }
+        }
+        noMatch = !found;
+        if (found)
+            moveTo(row);
+        return found;
+    }
+
+    Value storedValue(int ordinal) const override
+    {
+        if (!hasCurrentRecord())
+            throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+        return rowValues(m_current).at(ordinal);
+    }
+
+    QList<Value> storedRow() const override { return rowValues(m_current); }
+
+    bool updatable() const override
+    {
+        return m_type != RecordsetType::Snapshot && !m_rows->baseTable.isEmpty() && !database->readOnly;
+    }
+
+    void writeEdits() override
+    {
+        if (edits.empty() && editMode == EditMode::Editing)
+            return;
+        ServerConnection &server = serverOf(*this);
+        QStringList columns, marks;
+        Params values;
+        bool keyChanged = false;
+        for (const auto &[ordinal, value] : edits) {
+            columns << serverIdentifier(m_rows->baseColumns[ordinal]);
+            marks << QStringLiteral("?");
+            values.append(value);
+            keyChanged = keyChanged || std::find(m_keyOrdinals.begin(), m_keyOrdinals.end(), ordinal) != m_keyOrdinals.end();
+        }
+        const QString table = serverIdentifier(m_rows->baseTable);
+        if (editMode == EditMode::Adding) {
+            const QString sql = columns.isEmpty()
+                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING kz_rowid").arg(table)
+                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING kz_rowid")
+                                          .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            Result result = server.run(sql, values, true);
+            const qint64 rowid = QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
+            ++server.rowsetGeneration;
+            server.rowsUnknown();
+            if (m_table) {
+                lastModified = rowid;
+            } else {
+                ServerRow row;
+                row.rowid = rowid;
+                m_rows->rows.push_back(row);
+                ++m_rows->live;
+                lastModified = qint64(m_rows->rows.size()) - 1;
+            }
+        } else {
+            const qint64 rowid = m_rows->rows[size_t(m_current)].rowid;
+            values.append(rowid);
+            const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE kz_rowid = ?").arg(table, columns.join(QLatin1String(" = ?, ")));
+            Result result = server.run(sql, values, true);
+            if (server.changesOf(result.get()) == 0)
+                throw Error(engine::kRecordDeleted, QStringLiteral("Record is deleted"));
+            server.rowUpdated(m_rows->baseTable, rowid);
+            if (keyChanged)
+                ++server.rowsetGeneration;
+            lastModified = m_table ? rowid : m_current;
+        }
+    }
+
+    void deleteCurrent() override
+    {
+        ServerConnection &server = serverOf(*this);
+        ServerRow &row = m_rows->rows[size_t(m_current)];
+        server.run(QStringLiteral("DELETE FROM %1 WHERE kz_rowid = ?").arg(serverIdentifier(m_rows->baseTable)), {row.rowid}, true);
+        markDeleted(row);
+        server.rowsUnknown();
+        if (m_table)
+            ++server.rowsetGeneration, m_rows->rowsetGeneration = server.rowsetGeneration; // the rest is as read
+    }
+
+    // The current record read afresh under the row lock (or 3167).
+    void lockCurrent()
+    {
+        ServerConnection &server = serverOf(*this);
+        const qint64 rowid = m_rows->rows[size_t(m_current)].rowid;
+        Result result = server.run(QStringLiteral("SELECT %1 FROM %2 WHERE kz_rowid = ? FOR UPDATE")
+                                       .arg(selectList(), serverIdentifier(m_rows->baseTable)),
+                                   {rowid}, false, true);
+        if (PQntuples(result.get()) == 0) {
+            markDeleted(m_rows->rows[size_t(m_current)]);
+            throw Error(engine::kRecordDeleted, QStringLiteral("Record is deleted"));
+        }
+        ServerRow &row = m_rows->rows[size_t(m_current)];
+        row.values = valuesOf(result.get(), 0, 0);
+        row.generation = server.generation;
+    }
+
+private:
+    int nextLive(int from, bool forward) const
+    {
+        const int size = int(m_rows->rows.size());
+        for (int row = from + (forward ? 1 : -1); row >= 0 && row < size; row += forward ? 1 : -1)
+            if (!m_rows->rows[size_t(row)].deleted)
+                return row;
+        return forward ? size : -1;
+    }
+
+    void moveTo(int row)
+    {
+        editMode = EditMode::None;
+        m_current = row;
+    }
+
+    void markDeleted(ServerRow &row)
+    {
+        if (!row.deleted)
+            --m_rows->live;
+        row.deleted = true;
+    }
+
+    int indexOfRowid(qint64 rowid) const
+    {
+        for (int i = 0; i < int(m_rows->rows.size()); ++i)
+            if (m_rows->rows[size_t(i)].rowid == rowid)
+                return i;
+        return -1;
+    }
+
+    QString selectList() const
+    {
+        QStringList columns;
+        for (const QString &column : m_rows->baseColumns)
+            columns << serverIdentifier(column);
+        return columns.join(QLatin1String(", "));
+    }
+
+    QList<Value> valuesOf(const PGresult *result, int row, int offset) const
+    {
+        QList<Value> values;
+        values.reserve(fields.size());
+        for (int i = 0; i < fields.size(); ++i)
+            values.append(fieldValue(cellValue(result, row, i + offset), fields[i].type));
+        return values;
+    }
+
+    const QList<Value> &rowValues(int index) const { return const_cast<ServerRecordset *>(this)->freshRow(index); }
+
+    const QList<Value> &freshRow(int index)
+    {
+        ServerRow &row = m_rows->rows[size_t(index)];
+        if (m_rows->baseTable.isEmpty() || row.generation == database->generation)
+            return row.values;
+        Result result = serverOf(*this).run(QStringLiteral("SELECT %1 FROM %2 WHERE kz_rowid = ?")
+                                                .arg(selectList(), serverIdentifier(m_rows->baseTable)),
+                                            {row.rowid}, false);
+        if (PQntuples(result.get()) == 0) {
+            markDeleted(row);
+            throw Error(engine::kRecordDeleted, QStringLiteral("Record is deleted"));
+        }
+        row.values = valuesOf(result.get(), 0, 0);
+        row.generation = database->generation;
+        return row.values;
+    }
+
+    // Reads the rows again when the connection added or removed some since.
+    void refresh()
+    {
+        if (!m_table || m_rows->rowsetGeneration == serverOf(*this).rowsetGeneration)
+            return;
+        const qint64 rowid = m_current >= 0 && m_current < int(m_rows->rows.size()) ? m_rows->rows[size_t(m_current)].rowid : -1;
+        const bool atEnd = m_current >= int(m_rows->rows.size());
+        const ServerRow *current = m_current >= 0 && !atEnd ? &m_rows->rows[size_t(m_current)] : nullptr;
+        QList<Value> key = current ? current->values : QList<Value>();
+        load();
+        if (atEnd || rowid < 0) {
+            m_current = atEnd ? int(m_rows->rows.size()) : -1;
+            return;
+        }
+        const int found = indexOfRowid(rowid);
+        if (found >= 0) {
+            m_current = found;
+            return;
+        }
+        // The current row went: the position is where it stood.
+        int position = 0;
+        while (position < int(m_rows->rows.size()) && before(m_rows->rows[size_t(position)], key, rowid))
+            ++position;
+        m_current = position;
+        m_rows->rows.insert(m_rows->rows.begin() + position, ServerRow{rowid, 0, true, key});
+    }
+
+    bool before(const ServerRow &row, const QList<Value> &key, qint64 rowid) const
+    {
+        for (int ordinal : m_keyOrdinals)
+            if (const int c = compareValues(row.values[ordinal], key.value(ordinal)))
+                return c < 0;
+        return row.rowid < rowid;
+    }
+
+    void sortRows()
+    {
+        if (m_keyOrdinals.empty()) {
+            std::sort(m_rows->rows.begin(), m_rows->rows.end(), [](const ServerRow &a, const ServerRow &b) { return a.rowid < b.rowid; });
+            return;
+        }
+        std::sort(m_rows->rows.begin(), m_rows->rows.end(), [this](const ServerRow &a, const ServerRow &b) {
+            for (int ordinal : m_keyOrdinals)
+                if (const int c = compareValues(a.values[ordinal], b.values[ordinal]))
+                    return c < 0;
+            return a.rowid < b.rowid;
+        });
+    }
+
+    void load()
+    {
+        ServerConnection &server = serverOf(*this);
+        m_rows->rows.clear();
+        m_rows->live = 0;
+        m_rows->rowsetGeneration = server.rowsetGeneration;
+        if (m_table) {
+            Result result = server.run(QStringLiteral("SELECT kz_rowid, %1 FROM %2")
+                                           .arg(selectList(), serverIdentifier(m_rows->baseTable)),
+                                       {}, false);
+            const int count = PQntuples(result.get());
+            m_rows->rows.reserve(size_t(count));
+            for (int i = 0; i < count; ++i)
+                m_rows->rows.push_back({QByteArray(PQgetvalue(result.get(), i, 0)).toLongLong(), server.generation, false,
+                                        valuesOf(result.get(), i, 1)});
+            m_rows->live = count;
+            sortRows();
+            return;
+        }
+        loadQuery(server);
+    }
+
+    void loadQuery(ServerConnection &server)
+    {
+        static const QRegularExpression notUpdatable(QStringLiteral("\\b(DISTINCT|GROUP\\s+BY|UNION|INTERSECT|EXCEPT|JOIN|HAVING)\\b"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\s"), QRegularExpression::CaseInsensitiveOption);
+        Result result = server.run(m_rows->sql, m_rows->params, false);
+        // A dynaset over the columns of one table is read again with its row numbers.
+        QString base;
+        QStringList baseColumns;
+        std::shared_ptr<const TableInfo> info;
+        if (m_type == RecordsetType::Dynaset && !notUpdatable.match(m_rows->sql).hasMatch()) {
+            Oid table = 0;
+            bool oneTable = PQnfields(result.get()) > 0;
+            for (int i = 0; i < PQnfields(result.get()) && oneTable; ++i) {
+                const Oid column = PQftable(result.get(), i);
+                oneTable = column != InvalidOid && (table == 0 || table == column);
+                table = column;
+            }
+            if (oneTable) {
+                try {
+                    info = server.table(server.tableOfOid(table));
+                    for (int i = 0; i < PQnfields(result.get()) && info; ++i) {
+                        const QString name = QString::fromUtf8(PQfname(result.get(), i));
+                        if (name == QLatin1String("kz_rowid"))
+                            continue;
+                        const int ordinal = info->def.fieldIndex(name);
+                        if (ordinal < 0)
+                            info.reset();
+                        else
+                            baseColumns << info->def.fields[ordinal].name;
+                    }
+                } catch (const Error &) {
+                    info.reset();
+                }
+                if (info) {
+                    QString keyed = m_rows->sql;
+                    keyed.replace(select, QStringLiteral("SELECT kz_rowid AS kz_rowid__, "));
+                    try {
+                        Result withKeys = server.run(keyed, m_rows->params, false);
+                        result = std::move(withKeys);
+                        base = info->def.name;
+                    } catch (const Error &) {
+                        info.reset();
+                        baseColumns.clear();
+                    }
+                }
+            }
+        }
+        const int offset = base.isEmpty() ? 0 : 1;
+        fields.clear();
+        std::vector<int> columns;
+        for (int i = offset; i < PQnfields(result.get()); ++i) {
+            const QString name = QString::fromUtf8(PQfname(result.get(), i));
+            if (name == QLatin1String("kz_rowid"))
+                continue;
+            columns.push_back(i);
+            FieldDef field;
+            field.name = name;
+            const int ordinal = info ? info->def.fieldIndex(name) : -1;
+            if (ordinal >= 0) {
+                field = info->def.fields[ordinal];
+            } else {
+                field.type = typeOfColumn(PQftype(result.get(), i));
+            }
+            fields.append(field);
+        }
+        lookup.build(fields);
+        m_rows->baseTable = base;
+        m_rows->baseColumns = baseColumns;
+        const int count = PQntuples(result.get());
+        m_rows->rows.reserve(size_t(count));
+        for (int r = 0; r < count; ++r) {
+            ServerRow row;
+            row.rowid = offset ? QByteArray(PQgetvalue(result.get(), r, 0)).toLongLong() : 0;
+            row.generation = server.generation;
+            row.values.reserve(fields.size());
+            for (int i = 0; i < int(columns.size()); ++i)
+                row.values.append(fieldValue(cellValue(result.get(), r, columns[size_t(i)]), fields[i].type));
+            m_rows->rows.push_back(std::move(row));
+        }
+        m_rows->live = count;
+    }
+
+    std::shared_ptr<ServerRows> m_rows;
+    RecordsetType m_type;
+    std::shared_ptr<const TableInfo> m_table;
+    QString m_index;
+    std::vector<int> m_keyOrdinals;
+    int m_current = -1;
+};
+
+class ResultRow final : public RowValues
+{
+public:
+    ResultRow(const PGresult *result, const QList<FieldDef> &fields) : m_result(result), m_fields(fields) {}
+    int count() const override { return int(m_fields.size()); }
+    Value value(int column) const override { return fieldValue(cellValue(m_result, m_row, column), m_fields[column].type); }
+    int m_row = 0;
+
+private:
+    const PGresult *m_result;
+    const QList<FieldDef> &m_fields;
+};
+
+} // namespace
+
+bool ServerConnection::holdsRecordLock(const RecordsetState *editor) const
+{
+    const auto *recordset = static_cast<const ServerRecordset *>(editor);
+    return inTransaction() && lockedRows.count(std::make_pair(recordset->baseTable().toLower(), recordset->currentRowid())) > 0;
+}
+
+void ServerConnection::takeRecordLock(RecordsetState *editor)
+{
+    requireWritable();
+    flushDeferred();
+    auto *recordset = static_cast<ServerRecordset *>(editor);
+    if (holdsRecordLock(editor))
+        return;
+    const bool own = !inTransaction();
+    if (own) {
+        releaseCursors();
+        command(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
+        editTransactionOwner = editor;
+    }
+    try {
+        recordset->lockCurrent();
+    } catch (...) {
+        if (own) {
+            editTransactionOwner = nullptr;
+            if (PQstatus(conn) == CONNECTION_OK)
+                Result(PQexec(conn, "ROLLBACK"));
+            transactionEnded();
+        }
+        throw;
+    }
+    lockedRows.insert(std::make_pair(recordset->baseTable().toLower(), recordset->currentRowid()));
+}
+
+std::shared_ptr<RecordsetState> ServerConnection::openTable(const QString &table)
+{
+    requireOpen();
+    auto info = this->table(table);
+    auto recordset = std::make_shared<ServerRecordset>(shared_from_this(), std::make_shared<ServerRows>(), RecordsetType::Table, info);
+    recordset->open();
+    return recordset;
+}
+
+std::shared_ptr<RecordsetState> ServerConnection::openQuery(const QString &sql, const Params &params, RecordsetType type)
+{
+    requireOpen();
+    auto rows = std::make_shared<ServerRows>();
+    rows->sql = sql;
+    rows->params = params;
+    auto recordset = std::make_shared<ServerRecordset>(shared_from_this(), rows, type, nullptr);
+    recordset->open();
+    return recordset;
+}
+
+int ServerConnection::readRows(const QString &sql, const Params &params, const std::function<void(const RowValues &)> &row)
+{
+    requireOpen();
+    Result result = run(sql, params, false);
+    QList<FieldDef> fields;
+    for (int i = 0; i < PQnfields(result.get()); ++i) {
+        FieldDef field;
+        field.name = QString::fromUtf8(PQfname(result.get(), i));
+        field.type = typeOfColumn(PQftype(result.get(), i));
+        fields.append(field);
+    }
+    ResultRow values(result.get(), fields);
+    readingRows = true;
+    const int count = PQntuples(result.get());
+    try {
+        for (int i = 0; i < count; ++i) {
+            values.m_row = i;
+            row(values);
+        }
+    } catch (...) {
+        readingRows = false;
+        throw;
+    }
+    readingRows = false;
+    return count;
+}
+
+int ServerConnection::copyRowsFrom(const QString &targetTable, const QString &sourceLocation, const QString &sourceTable,
+                                   const QString &condition, const Params &params)
+{
+    requireWritable();
+    const auto target = table(targetTable);
+    if (!isServerLocation(sourceLocation))
+        throw Error(engine::kInvalidPath, QStringLiteral("'%1' is not a database of a server").arg(sourceLocation));
+    Workspace reader;
+    Database source = reader.openDatabase(sourceLocation, {false, true, {}});
+    QString select = QStringLiteral("SELECT * FROM %1").arg(serverIdentifier(sourceTable));
+    if (!condition.trimmed().isEmpty())
+        select += QLatin1String(" WHERE ") + condition;
+    QStringList columns, marks;
+    for (const FieldDef &field : target->def.fields) {
+        columns << serverIdentifier(field.name);
+        marks << QStringLiteral("?");
+    }
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(serverIdentifier(target->def.name), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    std::vector<Params> rows;
+    source.readRows(select, params, [&](const RowValues &values) {
+        Params row;
+        for (int i = 0; i < values.count() && row.size() < target->def.fields.size(); ++i)
+            row.append(values.value(i));
+        rows.push_back(row);
+    });
+    source.close();
+    int copied = 0;
+    releaseCursors();
+    beginSavepoint("kzcopy");
+    try {
+        for (Params &row : rows) {
+            row.resize(target->def.fields.size());
+            for (int i = 0; i < row.size(); ++i)
+                row[i] = row[i].isNull() ? row[i] : coerceKey(target->def.fields[i], row[i]);
+            copied += changesOf(run(insert, row, true).get());
+        }
+    } catch (...) {
+        rollbackSavepoint("kzcopy");
+        ++rowsetGeneration;
+        rowsUnknown();
+        throw;
+    }
+    releaseSavepoint("kzcopy");
+    ++rowsetGeneration;
+    rowsUnknown();
+    return copied;
+}
+
+// --- The engine ----------------------------------------------------------------------------------
+
+namespace {
+
+void takeOpenLock(PGconn *conn, bool exclusive, const QString &location)
+{
+    const char *sql = exclusive ? "SELECT pg_try_advisory_lock(1262, 1) " : "SELECT pg_try_advisory_lock_shared(1262, 1)";
+    Result result = execText(conn, sql);
+    if (PQgetvalue(result.get(), 0, 0)[0] == 't')
+        return;
+    if (!exclusive)
+        throw Error(engine::kOpenedExclusively, QStringLiteral("'%1' is opened exclusively by another user").arg(location));
+    Result shared = execText(conn, "SELECT pg_try_advisory_lock_shared(1262, 1)");
+    if (PQgetvalue(shared.get(), 0, 0)[0] == 't') {
+        Result(PQexec(conn, "SELECT pg_advisory_unlock_shared(1262, 1)"));
+        throw Error(engine::kFileInUse, QStringLiteral("'%1' is already in use").arg(location));
+    }
+    throw Error(engine::kOpenedExclusively, QStringLiteral("'%1' is opened exclusively by another user").arg(location));
+}
+
+void quoteCheck(const QString &database)
+{
+    if (database.isEmpty() || database.size() > 63 || database.contains(QChar(0)))
+        throw Error(engine::kInvalidPath, QStringLiteral("'%1' is not a valid database name").arg(database));
+}
+
+// A database is renamed, copied or dropped only when nobody uses it: this
+// process's connections to it are closed (refused, 3045, while one holds
+// changes not yet committed), another session refuses (3045).
+void requireUnused(PGconn *conn, const QString &database, const QString &location, bool closeOwn = true)
+{
+    const ServerLocation wanted = ServerLocation::parse(location);
+    const std::vector<ServerConnection *> connections = openConnections();
+    if (!closeOwn)
+        for (ServerConnection *connection : connections)
+            if (connection->conn && connection->location.server == wanted.server && connection->location.database == database)
+                throw Error(engine::kFileInUse, QStringLiteral("'%1' is in use").arg(location));
+    for (ServerConnection *connection : connections)
+        if (connection->conn && connection->location.server == wanted.server && connection->location.database == database
+            && connection->inTransaction())
+            throw Error(engine::kFileInUse, QStringLiteral("'%1' holds changes not yet committed").arg(location));
+    for (ServerConnection *connection : connections)
+        if (connection->conn && connection->location.server == wanted.server && connection->location.database == database)
+            connection->closeConnection();
+    Result result = execParams(conn, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1"), {database.toUtf8()});
+    if (QByteArray(PQgetvalue(result.get(), 0, 0)).toInt() > 0)
+        throw Error(engine::kFileInUse, QStringLiteral("'%1' is in use").arg(location));
+}
+
+class ServerEngine final : public Engine
+{
+public:
+    std::shared_ptr<Connection> open(const QString &text, const OpenOptions &options) override
+    {
+        const ServerLocation location = requireDatabase(text);
+        auto state = std::make_shared<ServerConnection>();
+        state->location = location;
+        state->path = text;
+        state->readOnly = options.readOnly;
+        state->exclusive = options.exclusive;
+        state->conn = connectTo(location, location.database);
+        try {
+            execText(state->conn, QStringLiteral("SET lock_timeout = %1").arg(busyTimeout()).toUtf8().constData());
+            if (options.readOnly)
+                execText(state->conn, "SET default_transaction_read_only = on");
+            Result meta(PQexec(state->conn, "SELECT value FROM kz_meta WHERE key = 'format'"));
+            if (!meta || PQresultStatus(meta.get()) != PGRES_TUPLES_OK)
+                throw Error(engine::kNotADatabase, QStringLiteral("'%1' is not a database of the suite").arg(text));
+            takeOpenLock(state->conn, options.exclusive, text);
+        } catch (...) {
+            PQfinish(state->conn);
+            state->conn = nullptr;
+            throw;
+        }
+        return state;
+    }
+
+    void create(const QString &text, FormatVersion format, const QString &locale) override
+    {
+        const ServerLocation location = requireDatabase(text);
+        quoteCheck(location.database);
+        {
+            Conn maintenance = maintenanceConnection(location);
+            Result exists = execParams(maintenance.get(), QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"),
+                                       {location.database.toUtf8()});
+            if (PQntuples(exists.get()) > 0)
+                throw Error(engine::kDatabaseExists, QStringLiteral("Database '%1' already exists").arg(text));
+            execText(maintenance.get(), QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'")
+                                            .arg(quoteIdentifier(location.database)).toUtf8().constData());
+        }
+        try {
+            Conn conn(connectTo(location, location.database));
+            execText(conn.get(), "BEGIN");
+            // Case-insensitive, accents as a tie-break, ligatures as their
+            // two letters. ICU's root order counts œ as oe already; æ and ß
+            // are told apart from ae and ss unless tailored, which needs a
+            // server of version 16 or later.
+            execText(conn.get(), PQserverVersion(conn.get()) >= 160000
+                                     ? "CREATE COLLATION kz (provider = icu, locale = 'und-u-ks-level2', deterministic = false,"
+                                       " rules = '&ae<<<æ<<<Æ &AE<<<Æ &ss<<<ß &SS<<<ẞ')"
+                                     : "CREATE COLLATION kz (provider = icu, locale = 'und-u-ks-level2', deterministic = false)");
+            for (const char *sql : kCatalogue)
+                execText(conn.get(), sql);
+            const QString version = format == FormatVersion::Jet3 ? QStringLiteral("3.0") : QStringLiteral("2.0");
+            execParams(conn.get(), QStringLiteral("INSERT INTO kz_meta (key, value) VALUES ('layer_format', '1'), ('format', $1), ('locale', $2)"),
+                       {version.toUtf8(), locale.toUtf8()});
+            execText(conn.get(), "COMMIT");
+        } catch (...) {
+            // Nothing half-made stays on the server.
+            try {
+                Conn maintenance = maintenanceConnection(location);
+                Result(PQexec(maintenance.get(), QStringLiteral("DROP DATABASE IF EXISTS %1").arg(quoteIdentifier(location.database)).toUtf8().constData()));
+            } catch (const Error &) {
+            }
+            throw;
+        }
+    }
+
+    void compact(const QString &source, const QString &target, FormatVersion format) override
+    {
+        copyServerDatabase(source, target, format);
+    }
+
+    void compactInPlace(const QString &text, const QString &keptCopy, FormatVersion format) override
+    {
+        const ServerLocation location = requireDatabase(text);
+        {
+            Conn maintenance = maintenanceConnection(location);
+            requireUnused(maintenance.get(), location.database, text, false);
+        }
+        if (!keptCopy.isEmpty())
+            copyServerDatabase(text, keptCopy);
+        Conn conn(connectTo(location, location.database));
+        execText(conn.get(), "VACUUM (FULL, ANALYZE)");
+        execParams(conn.get(), QStringLiteral("UPDATE kz_meta SET value = $1 WHERE key = 'format'"),
+                   {format == FormatVersion::Jet3 ? "3.0" : "2.0"});
+    }
+
+    static void copyServerDatabase(const QString &source, const QString &target, std::optional<FormatVersion> format = {})
+    {
+        const ServerLocation from = requireDatabase(source);
+        const ServerLocation to = requireDatabase(target);
+        quoteCheck(to.database);
+        {
+            Conn maintenance = maintenanceConnection(from);
+            Result exists = execParams(maintenance.get(), QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"), {to.database.toUtf8()});
+            if (PQntuples(exists.get()) > 0)
+                throw Error(engine::kDatabaseExists, QStringLiteral("Database '%1' already exists").arg(target));
+            requireUnused(maintenance.get(), from.database, source, !format);
+            execText(maintenance.get(), QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+                                            .arg(quoteIdentifier(to.database), quoteIdentifier(from.database)).toUtf8().constData());
+        }
+        if (format) {
+            Conn conn(connectTo(to, to.database));
+            execParams(conn.get(), QStringLiteral("UPDATE kz_meta SET value = $1 WHERE key = 'format'"),
+                       {*format == FormatVersion::Jet3 ? "3.0" : "2.0"});
+        }
+    }
+};
+
+ServerEngine &theServerEngine()
+{
+    static ServerEngine engine;
+    return engine;
+}
+
+QRegularExpression wildcard(const QString &pattern)
+{
+    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern, QRegularExpression::UnanchoredWildcardConversion),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+} // namespace
+
+Engine &serverEngine()
+{
+    return theServerEngine();
+}
+
+QStringList listServerDatabases(const QString &folder, const QStringList &nameFilters)
+{
+    const ServerLocation location = ServerLocation::parse(folder);
+    const QString prefix = location.database.isEmpty() ? QString() : location.database + QLatin1Char('/');
+    Conn maintenance = maintenanceConnection(location);
+    Result result = execText(maintenance.get(), "SELECT datname FROM pg_database WHERE NOT datistemplate ORDER BY datname");
+    QStringList names;
+    for (int i = 0; i < PQntuples(result.get()); ++i) {
+        const QString name = QString::fromUtf8(PQgetvalue(result.get(), i, 0));
+        if (!name.startsWith(prefix) || name.size() == prefix.size() || name.indexOf(QLatin1Char('/'), prefix.size()) >= 0)
+            continue;
+        const QString shortName = name.mid(prefix.size());
+        bool wanted = nameFilters.isEmpty();
+        for (const QString &filter : nameFilters)
+            wanted = wanted || QRegularExpression(QLatin1Char('^') + wildcard(filter).pattern() + QLatin1Char('$'),
+                                                  QRegularExpression::CaseInsensitiveOption).match(shortName).hasMatch();
+        if (wanted)
+            names << shortName;
+    }
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return names;
+}
+
+bool serverDatabaseExists(const QString &text)
+{
+    const ServerLocation location = requireDatabase(text);
+    Conn maintenance = maintenanceConnection(location);
+    Result result = execParams(maintenance.get(), QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"), {location.database.toUtf8()});
+    return PQntuples(result.get()) > 0;
+}
+
+void copyServerDatabase(const QString &source, const QString &target)
+{
+    if (serverDatabaseExists(target))
+        removeServerDatabase(target);
+    ServerEngine::copyServerDatabase(source, target);
+}
+
+void renameServerDatabase(const QString &source, const QString &target)
+{
+    const ServerLocation from = requireDatabase(source);
+    const ServerLocation to = requireDatabase(target);
+    quoteCheck(to.database);
+    if (serverDatabaseExists(target))
+        removeServerDatabase(target);
+    Conn maintenance = maintenanceConnection(from);
+    requireUnused(maintenance.get(), from.database, source);
+    execText(maintenance.get(), QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                    .arg(quoteIdentifier(from.database), quoteIdentifier(to.database)).toUtf8().constData());
+}
+
+void removeServerDatabase(const QString &text)
+{
+    const ServerLocation location = requireDatabase(text);
+    Conn maintenance = maintenanceConnection(location);
+    requireUnused(maintenance.get(), location.database, text);
+    execText(maintenance.get(), QStringLiteral("DROP DATABASE IF EXISTS %1").arg(quoteIdentifier(location.database)).toUtf8().constData());
+}
+
+} // namespace kz::db

@@ -1,0 +1,146 @@
+#pragma once
+// The SQLite engine of the layer: databases in files (the default, and the
+// only engine of estimate files).
+
+#include "database_p.h"
+
+#include <sqlite3.h>
+
+namespace kz::db {
+
+// Throws the layer's error for an SQLite result (with the connection's message).
+[[noreturn]] void throwSqlite(sqlite3 *db, int rc, const QString &context = {});
+// The engine number for an SQLite extended result code and message.
+int engineNumberFor(int extendedCode, const QString &message);
+void execSql(sqlite3 *db, const char *sql);
+
+// A value read from a column, converted by the field's type.
+Value readColumn(sqlite3_stmt *stmt, int column, FieldType type);
+// Binds a value at a 1-based parameter index.
+void bindValue(sqlite3_stmt *stmt, int index, const Value &value);
+
+// A statement of a connection's cache, with what was learnt of it once.
+struct CachedStatement
+{
+    sqlite3_stmt *stmt = nullptr;
+    bool changesSchema = false; // CREATE, DROP or ALTER: what the layer knows of the tables is forgotten
+};
+
+// What a dynaset or snapshot learns of its SQL once per connection: the
+// statement it runs, the table whose rows it is when it is a dynaset over one
+// table (the statement then selects rowid first), and its fields.
+struct QueryShape
+{
+    sqlite3_stmt *stmt = nullptr; // owned by the connection's statement cache
+    QString baseTable;            // empty for a snapshot or a query that is not updatable
+    QStringList baseColumns;      // the table column behind each field
+    QList<FieldDef> fields;
+    FieldLookup lookup;
+};
+
+struct SqliteConnection final : Connection
+{
+    ~SqliteConnection() override;
+
+    sqlite3 *db = nullptr;
+    QString lockPath; // canonical path under which the open is registered
+
+    bool isConnected() const override { return db != nullptr; }
+    void closeConnection() override;
+    QString version() override;
+    void forgetSchema() override
+    {
+        tables.clear();
+        queryShapes.clear();
+    }
+
+    int execute(const QString &sql, const Params &params) override;
+    int copyRowsFrom(const QString &targetTable, const QString &sourceLocation, const QString &sourceTable,
+                     const QString &condition, const Params &params) override;
+    std::shared_ptr<RecordsetState> openTable(const QString &table) override;
+    std::shared_ptr<RecordsetState> openQuery(const QString &sql, const Params &params, RecordsetType type) override;
+    int readRows(const QString &sql, const Params &params, const std::function<void(const RowValues &)> &row) override;
+    QStringList tableNames() override;
+    std::shared_ptr<const TableInfo> table(const QString &name) const override;
+    void createTable(const TableDef &table) override;
+    void deleteTable(const QString &table) override;
+    void renameTable(const QString &table, const QString &newName) override;
+    void appendField(const QString &table, const FieldDef &field) override;
+    void deleteField(const QString &table, const QString &field) override;
+    void createIndex(const QString &table, const IndexDef &index) override;
+    RowChanges takeRowChanges(const QString &table) override;
+
+    void enterLevel(int target) override;
+    void commitLevel() override;
+    void rollbackLevel() override;
+    void beginSavepoint(const char *name) override;
+    void releaseSavepoint(const char *name) override;
+    void rollbackSavepoint(const char *name) override;
+
+    // The file's write lock is the lock of every record.
+    bool holdsRecordLock(const RecordsetState *) const override { return holdsWriteLock(); }
+    void takeRecordLock(RecordsetState *editor) override { takeWriteLock(editor); }
+    void endEditTransaction(RecordsetState *editor) override;
+    bool holdsWriteLock() const;
+    void takeWriteLock(RecordsetState *editor);
+
+    // --- Prepared statements ----------------------------------------------------
+    // The connection prepares each SQL text once: a statement is reset and
+    // bound again on every use, and finalised when the connection closes
+    // (SQLite keeps a connection, and its log, alive while one is left). A
+    // statement taken from the cache is used to its end (stepped, reset)
+    // before the cache is asked again: a full cache is emptied at once.
+    // "DELETE * FROM" is prepared as "DELETE FROM".
+    CachedStatement cachedStatement(const QString &sql);
+    // The shape of a dynaset's or snapshot's SQL (query_recordset.cpp); its
+    // statement is the cache's, under the same rule.
+    std::shared_ptr<const QueryShape> queryShape(const QString &sql, RecordsetType type);
+    void finalizeStatements();
+    QHash<QString, CachedStatement> statements;                    // by SQL text
+    QHash<QString, std::shared_ptr<const QueryShape>> queryShapes; // by type and SQL text
+    // Steps a write statement: frees what would hold an old snapshot and waits
+    // for another writer. A transaction whose snapshot is older than another
+    // connection's commit fails with 3197; it is never restarted behind the
+    // caller's back. Returns the rows changed; the statement is reset.
+    int runWrite(sqlite3_stmt *stmt, RecordsetState *writer = nullptr, bool writerKeepsCursor = false);
+    // Runs `attempt` again while another connection holds the write lock, up
+    // to the busy timeout. SQLite does not wait itself once a transaction has
+    // read (its snapshot would go stale meanwhile): the other writer lets go
+    // (the lock is ours), commits (3197: what we read has changed) or keeps
+    // the lock past the timeout (3260).
+    int retryWhileBusy(const std::function<int()> &attempt);
+
+    // --- Row changes (database.h) ----------------------------------------------
+    // SQLite's update hook lists the rows each statement changes; a watch is
+    // trusted only while the hook saw as many changes as SQLite counted (the
+    // hook misses a table emptied at once, conflict replacements) and no
+    // rollback undid what it saw.
+    struct RowWatch
+    {
+        QByteArray table;            // as named in SQL, compared case-blind
+        std::vector<qint64> rows;
+        bool unknown = true;
+        quint64 hookedAtTake = 0;
+        sqlite3_int64 totalAtTake = 0;
+    };
+    std::vector<RowWatch> rowWatches;
+    quint64 hookedChanges = 0;
+    bool hooksInstalled = false;
+    void rowsUnknown() override;
+};
+
+inline SqliteConnection &sqliteOf(const RecordsetState &recordset)
+{
+    return static_cast<SqliteConnection &>(*recordset.database);
+}
+
+std::shared_ptr<RecordsetState> openTableRecordset(std::shared_ptr<SqliteConnection> database, const QString &table);
+std::shared_ptr<RecordsetState> openQueryRecordset(std::shared_ptr<SqliteConnection> database, const QString &sql,
+                                                   const Params &params, RecordsetType type);
+
+// A raw connection with the layer's settings (busy timeout, collation); no open lock.
+sqlite3 *openConnection(const QString &path, int flags);
+// Throws 3024, 3049 or 3051 for a file that cannot be opened so.
+void checkFileToOpen(const QString &path, bool writable);
+
+} // namespace kz::db
