@@ -4,7 +4,7 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "platform/db/database.h"
-#include "platform/db/database_files.h"
+#include "platform/db/location.h"
 
 #include <QFileInfo>
 
@@ -50,7 +50,7 @@ bool convertToCurrentFormat(const QString &path)
 {
     const QString backup = backupPathOf(path);
     try {
-        removeDatabaseFile(backup);
+        removeDatabase(backup);
         Workspace::compactInPlace(path, backup, FormatVersion::Jet3);
     } catch (const Error &error) {
         // The file stays as it was unless the compacted one replaced it.
@@ -78,7 +78,11 @@ void rebuildArticles(Workspace &workspace, Database &database)
             field.size = 50;
     }
     database.createTable(table);
-    database.execute(QStringLiteral("INSERT INTO Articles SELECT * FROM ArticlesBefore"));
+    QStringList columns;
+    for (const FieldDef &field : table.fields)
+        columns << field.name;
+    const QString list = columns.join(QStringLiteral(", "));
+    database.execute(QStringLiteral("INSERT INTO Articles (%1) SELECT %1 FROM ArticlesBefore").arg(list));
     database.deleteTable(QStringLiteral("ArticlesBefore"));
     guard.commit();
 }

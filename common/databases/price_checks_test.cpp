@@ -2,6 +2,7 @@
 #include "common/databases/price_databases.h"
 #include "common/message_table.h"
 #include "common/scripted_prompts.h"
+#include "platform/db/test_support.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,11 +13,14 @@ using namespace kz::db;
 
 namespace {
 
-class PriceChecksTest : public ::testing::Test
+// The checks on a file and on a database of the test server alike.
+template <typename Base>
+class PriceChecksFixture : public Base
 {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         clearMessageTableForTests();
         const std::pair<int, const char *> texts[] = {
             {3759, "[3759]"}, {4181, "[4181]"}, {3799, "[3799]"}, {3782, "[3782]"}, {5969, "[5969]"}, {984, "Copie de"},
@@ -24,8 +28,18 @@ protected:
         for (const auto &[number, text] : texts)
             setMessageForTests(number, QString::fromLatin1(text));
     }
-    void TearDown() override { clearMessageTableForTests(); }
-    QString path(const QString &name) const { return m_dir.filePath(name); }
+    void TearDown() override
+    {
+        clearMessageTableForTests();
+        Base::TearDown();
+    }
+    QString path(const QString &name) const
+    {
+        if constexpr (std::is_base_of_v<EngineTest, Base>)
+            return Base::path(name);
+        else
+            return m_dir.filePath(name);
+    }
 
     // An article database whose Description and Reference have the given sizes.
     QString articleBase(const QString &name, int descriptionSize, int referenceSize, bool withRow, bool jet3 = true)
@@ -45,7 +59,14 @@ protected:
     ScopedScriptedPrompts m_prompts;
 };
 
-TEST_F(PriceChecksTest, ArticleBaseAnswersByLayoutAndUpgrades)
+using PriceChecksTest = PriceChecksFixture<::testing::Test>;
+using PriceChecksOnEnginesTest = PriceChecksFixture<EngineTest>;
+INSTANTIATE_TEST_SUITE_P(Engines, PriceChecksOnEnginesTest, engines(), engineName);
+
+// An article database opened from a folder of the settings, or from a server
+// location: accepted as it is, or upgraded to the current sizes with the
+// user told once.
+TEST_P(PriceChecksOnEnginesTest, ArticleBaseAnswersByLayoutAndUpgrades)
 {
     const struct { const char *name; int description, reference; bool withRow; bool accepted; QStringList messages;
                    int sizeAfter; } cases[] = {

@@ -3,7 +3,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
-#include "platform/db/database_files.h"
+#include "platform/db/location.h"
 
 
 namespace kz {
@@ -304,7 +304,7 @@ QList<TableDef> discountTables()
 
 void CreateDiscountDatabase(const QString &path)
 {
-    removeDatabaseFile(path);
+    removeDatabase(path);
     Database database = createFile(path, true);
     for (const TableDef &table : discountTables())
         database.createTable(table);

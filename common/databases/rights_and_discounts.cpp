@@ -1,6 +1,7 @@
 #include "rights_and_discounts.h"
 
 #include "common/folders.h"
+#include "platform/db/location.h"
 
 #include <QDir>
 #include <cmath>
@@ -39,6 +40,21 @@ QString fileInFolder(const QString &folder, const QString &name)
     return matches.isEmpty() ? QString() : dir.filePath(matches.first());
 }
 
+// A database of the folder (a directory or a server location), its name
+// compared without regard to case.
+QString databaseInFolder(const QString &folder, const QString &name)
+{
+    try {
+        const QString exact = databaseLocation(folder, name);
+        if (databaseExists(exact))
+            return exact;
+        const QStringList matches = listDatabases(folder, {name});
+        return matches.isEmpty() ? QString() : databaseLocation(folder, matches.first());
+    } catch (const Error &) {
+        return {}; // a server that cannot be reached holds no database for now
+    }
+}
+
 bool sameKey(const Value &field, const QString &key)
 {
     return field.toString().trimmed().toUpper() == key;
@@ -47,7 +63,7 @@ bool sameKey(const Value &field, const QString &key)
 void loadDiscountInfo()
 {
     DiscountWarningDays = 0;
-    const QString path = fileInFolder(PathTable.value(9), QStringLiteral("remises.rem"));
+    const QString path = databaseInFolder(PathTable.value(9), QStringLiteral("remises.rem"));
     if (!path.isEmpty()) {
         try {
             Database discounts = Workspace::defaultWorkspace().openDatabase(path);
