@@ -3,13 +3,21 @@
 // order, sought by 100,000 random keys, and updated one by one. Both sides
 // read and write the same fields into the same Qt types, so the ratio of each
 // BM_Layer_* to its BM_Sqlite_* is the layer's own cost.
+//
+// The same four on a PostgreSQL server when KZ_BENCH_SERVER names one
+// ("postgresql://127.0.0.1:5432", the role in PGUSER; scripts/test_server.sh
+// starts a throwaway one): BM_Server_* through the layer, BM_Libpq_* with
+// plain libpq doing the same statements on the same server.
 #include "common/databases/estimate_database.h"
 #include "platform/db/database.h"
 #include "platform/db/text_functions_p.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include "platform/db/location.h"
+
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <random>
@@ -81,11 +89,11 @@ Database &layerDatabase()
     return db;
 }
 
-void layerInsertAll()
+void layerInsertAll(Database &db = layerDatabase())
 {
     Workspace &workspace = Workspace::defaultWorkspace();
     TransactionGuard guard(workspace);
-    Recordset rs = layerDatabase().openTable(QStringLiteral("Minute"));
+    Recordset rs = db.openTable(QStringLiteral("Minute"));
     for (const Line &line : lines()) {
         rs.addNew();
         rs.setValue(u"TaskIndex", line.task);
@@ -97,28 +105,28 @@ void layerInsertAll()
     guard.commit();
 }
 
-void ensureLayerRows()
+void ensureLayerRows(Database &db = layerDatabase())
 {
-    if (layerDatabase().openTable(QStringLiteral("Minute")).recordCount() == 0)
-        layerInsertAll();
+    if (db.openTable(QStringLiteral("Minute")).recordCount() == 0)
+        layerInsertAll(db);
 }
 
-void BM_Layer_Insert(benchmark::State &state)
+void layerInsert(benchmark::State &state, Database &db)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        layerDatabase().execute(QStringLiteral("DELETE FROM Minute"));
+        db.execute(QStringLiteral("DELETE FROM Minute"));
         state.ResumeTiming();
-        layerInsertAll();
+        layerInsertAll(db);
     }
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
-void BM_Layer_Scan(benchmark::State &state)
+void layerScan(benchmark::State &state, Database &db)
 {
-    ensureLayerRows();
+    ensureLayerRows(db);
     for (auto _ : state) {
-        Recordset rs = layerDatabase().openTable(QStringLiteral("Minute"));
+        Recordset rs = db.openTable(QStringLiteral("Minute"));
         rs.setIndex(QStringLiteral("IndexOnTaskAndLine"));
         double total = 0;
         qsizetype characters = 0;
@@ -132,10 +140,10 @@ void BM_Layer_Scan(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
-void BM_Layer_Seek(benchmark::State &state)
+void layerSeek(benchmark::State &state, Database &db)
 {
-    ensureLayerRows();
-    Recordset rs = layerDatabase().openTable(QStringLiteral("Minute"));
+    ensureLayerRows(db);
+    Recordset rs = db.openTable(QStringLiteral("Minute"));
     rs.setIndex(QStringLiteral("IndexOnTaskAndLine"));
     for (auto _ : state) {
         double total = 0;
@@ -149,13 +157,13 @@ void BM_Layer_Seek(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
-void BM_Layer_Update(benchmark::State &state)
+void layerUpdate(benchmark::State &state, Database &db)
 {
-    ensureLayerRows();
+    ensureLayerRows(db);
     Workspace &workspace = Workspace::defaultWorkspace();
     for (auto _ : state) {
         TransactionGuard guard(workspace);
-        Recordset rs = layerDatabase().openTable(QStringLiteral("Minute"));
+        Recordset rs = db.openTable(QStringLiteral("Minute"));
         rs.setIndex(QStringLiteral("IndexOnTaskAndLine"));
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
             rs.edit();
@@ -163,6 +171,197 @@ void BM_Layer_Update(benchmark::State &state)
             rs.update();
         }
         guard.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_Layer_Insert(benchmark::State &state) { layerInsert(state, layerDatabase()); }
+void BM_Layer_Scan(benchmark::State &state) { layerScan(state, layerDatabase()); }
+void BM_Layer_Seek(benchmark::State &state) { layerSeek(state, layerDatabase()); }
+void BM_Layer_Update(benchmark::State &state) { layerUpdate(state, layerDatabase()); }
+
+// --- The layer on a server ------------------------------------------------------------
+
+QString benchServer()
+{
+    return qEnvironmentVariable("KZ_BENCH_SERVER");
+}
+
+// A server database with the estimate's Minute table, made afresh once per run.
+QString serverLocation(const char *name)
+{
+    const QString location = databaseLocation(benchServer(), QStringLiteral("kzbench/") + QString::fromLatin1(name));
+    static QStringList made;
+    if (!made.contains(location)) {
+        removeDatabase(location);
+        const TableDef minute = layerDatabase().tableDef(QStringLiteral("Minute"));
+        Workspace workspace;
+        workspace.createDatabase(location).createTable(minute);
+        made << location;
+    }
+    return location;
+}
+
+Database &serverDatabase()
+{
+    static Database db = Workspace::defaultWorkspace().openDatabase(serverLocation("layer"));
+    return db;
+}
+
+bool skipWithoutServer(benchmark::State &state)
+{
+    if (!benchServer().isEmpty())
+        return false;
+    state.SkipWithError("KZ_BENCH_SERVER names no server");
+    return true;
+}
+
+void BM_Server_Insert(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        layerInsert(state, serverDatabase());
+}
+void BM_Server_Scan(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        layerScan(state, serverDatabase());
+}
+void BM_Server_Seek(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        layerSeek(state, serverDatabase());
+}
+void BM_Server_Update(benchmark::State &state)
+{
+    if (!skipWithoutServer(state))
+        layerUpdate(state, serverDatabase());
+}
+
+// --- Plain libpq on the same server ------------------------------------------------------
+
+PGconn *plainServer()
+{
+    static PGconn *conn = [] {
+        const QByteArray server = benchServer().toUtf8();
+        serverLocation("plain"); // made afresh
+        const QByteArray name = QByteArrayLiteral("kzbench/plain");
+        const char *keywords[] = {"dbname", "dbname", nullptr};
+        const char *values[] = {server.constData(), name.constData(), nullptr};
+        return PQconnectdbParams(keywords, values, 1);
+    }();
+    return conn;
+}
+
+void exec(const char *sql)
+{
+    PQclear(PQexec(plainServer(), sql));
+}
+
+void prepareServer(const char *name, const char *sql)
+{
+    PQclear(PQprepare(plainServer(), name, sql, 0, nullptr));
+}
+
+void plainServerInsertAll()
+{
+    exec("BEGIN");
+    for (const Line &line : lines()) {
+        const QByteArray task = line.task.toUtf8(), number = QByteArray::number(line.line), description = line.description.toUtf8(),
+                         quantity = QByteArray::number(line.quantity, 'g', 17);
+        const char *values[] = {task.constData(), number.constData(), description.constData(), quantity.constData()};
+        PQclear(PQexecPrepared(plainServer(), "insert", 4, values, nullptr, nullptr, 0));
+    }
+    exec("COMMIT");
+}
+
+void ensurePlainServerRows()
+{
+    static bool prepared = false;
+    if (!prepared) {
+        prepareServer("insert", "INSERT INTO minute (taskindex, linenumber, description, quantity) VALUES ($1, $2, $3, $4)");
+        prepareServer("scan", "SELECT taskindex, linenumber, quantity, description FROM minute ORDER BY taskindex, linenumber");
+        prepareServer("seek", "SELECT quantity FROM minute WHERE taskindex = $1 AND linenumber = $2");
+        prepareServer("rows", "SELECT kz_rowid, quantity FROM minute ORDER BY taskindex, linenumber");
+        prepareServer("update", "UPDATE minute SET quantity = $1 WHERE kz_rowid = $2");
+        prepared = true;
+    }
+    PGresult *count = PQexec(plainServer(), "SELECT count(*) FROM minute");
+    const bool empty = QByteArray(PQgetvalue(count, 0, 0)).toInt() == 0;
+    PQclear(count);
+    if (empty)
+        plainServerInsertAll();
+}
+
+void BM_Libpq_Insert(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    ensurePlainServerRows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        exec("DELETE FROM minute");
+        state.ResumeTiming();
+        plainServerInsertAll();
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_Libpq_Scan(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    ensurePlainServerRows();
+    for (auto _ : state) {
+        PGresult *scan = PQexecPrepared(plainServer(), "scan", 0, nullptr, nullptr, nullptr, 0);
+        double total = 0;
+        qsizetype characters = 0;
+        for (int row = 0; row < PQntuples(scan); ++row) {
+            characters += QString::fromUtf8(PQgetvalue(scan, row, 0)).size() + QString::fromUtf8(PQgetvalue(scan, row, 3)).size();
+            total += QByteArray(PQgetvalue(scan, row, 1)).toInt() + QByteArray(PQgetvalue(scan, row, 2)).toDouble();
+        }
+        PQclear(scan);
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(characters);
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_Libpq_Seek(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    ensurePlainServerRows();
+    for (auto _ : state) {
+        double total = 0;
+        for (int i : randomOrder()) {
+            const Line &line = lines()[size_t(i)];
+            const QByteArray task = line.task.toUtf8(), number = QByteArray::number(line.line);
+            const char *values[] = {task.constData(), number.constData()};
+            PGresult *found = PQexecPrepared(plainServer(), "seek", 2, values, nullptr, nullptr, 0);
+            if (PQntuples(found) > 0)
+                total += QByteArray(PQgetvalue(found, 0, 0)).toDouble();
+            PQclear(found);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_Libpq_Update(benchmark::State &state)
+{
+    if (skipWithoutServer(state))
+        return;
+    ensurePlainServerRows();
+    for (auto _ : state) {
+        exec("BEGIN");
+        PGresult *rows = PQexecPrepared(plainServer(), "rows", 0, nullptr, nullptr, nullptr, 0);
+        for (int row = 0; row < PQntuples(rows); ++row) {
+            const QByteArray quantity = QByteArray::number(QByteArray(PQgetvalue(rows, row, 1)).toDouble() + 1, 'g', 17);
+            const char *values[] = {quantity.constData(), PQgetvalue(rows, row, 0)};
+            PQclear(PQexecPrepared(plainServer(), "update", 2, values, nullptr, nullptr, 0));
+        }
+        PQclear(rows);
+        exec("COMMIT");
     }
     state.SetItemsProcessed(state.iterations() * kLines);
 }
@@ -302,6 +501,14 @@ BENCHMARK(BM_Sqlite_Scan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layer_Seek)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_Seek)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layer_Update)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_Insert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libpq_Insert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_Scan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libpq_Scan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_Seek)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libpq_Seek)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Server_Update)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libpq_Update)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_Update)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
