@@ -1,6 +1,7 @@
 // What both engines must do alike beyond the recordsets: the text order, the
 // folder operations; and what only a server can do to a client (go away).
 #include "platform/db/database.h"
+#include "platform/db/database_p.h"
 #include "platform/db/location.h"
 #include "platform/db/test_support.h"
 #include "platform/db/text_compare.h"
@@ -153,6 +154,43 @@ TEST_P(EngineBehaviourTest, FolderOperationsActOnTheDatabasesOfAFolder)
     // An open database is not compacted under its users.
     EXPECT_EQ(errorNumberOf([&] { compactDatabase(path(QStringLiteral("Renamed.mdb"))); }), engine::kFileInUse);
     removeDatabase(path(QStringLiteral("Missing.mdb"))); // nothing to delete is no error
+}
+
+// Two estimators edit two articles at once on a server (its locks are the
+// rows'); on a file the file's write lock is every record's. The same article
+// edited by both tells the second one 3260 on either engine.
+TEST_P(EngineBehaviourTest, AnEditLocksItsRecordOnAServerAndTheFileOnAFile)
+{
+    Database db = m_workspace.createDatabase(path());
+    db.createTable(wordsTable());
+    for (int i = 1; i <= 2; ++i)
+        db.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES (?, ?)"), {QStringLiteral("w%1").arg(i), i});
+    setBusyTimeout(300);
+    Workspace first, second;
+    Database mine = first.openDatabase(path()), theirs = second.openDatabase(path());
+    Recordset editing = mine.openTable(QStringLiteral("Words"));
+    editing.setIndex(QStringLiteral("ByWord"));
+    editing.edit(); // w1
+    Recordset other = theirs.openTable(QStringLiteral("Words"));
+    other.setIndex(QStringLiteral("ByWord"));
+    other.moveLast(); // w2
+    EXPECT_EQ(errorNumberOf([&] { other.edit(); }), onServer() ? 0 : engine::kLockedByUser);
+    if (other.editMode() == EditMode::Editing) {
+        other.setValue(u"Number", 20);
+        other.update();
+    }
+    other.moveFirst(); // w1, held by the first editor
+    EXPECT_EQ(errorNumberOf([&] { other.edit(); }), engine::kLockedByUser);
+    editing.setValue(u"Number", 10);
+    editing.update();
+    setBusyTimeout(10000);
+    other.requery();
+    other.edit(); // free again
+    other.cancelUpdate();
+    Recordset numbers = db.openRecordset(QStringLiteral("SELECT Number FROM Words ORDER BY Word"), {}, RecordsetType::Snapshot);
+    EXPECT_EQ(numbers.value(0).toInt(), 10);
+    numbers.moveNext();
+    EXPECT_EQ(numbers.value(0).toInt(), onServer() ? 20 : 2);
 }
 
 // A server that goes away in the middle of a transaction: the write fails
