@@ -4,7 +4,8 @@
 // window's start-up does.
 // - BM_BarPicturesFirstTime: once, in a fresh process, the icon theme not
 //   read yet (what the start-up pays);
-// - BM_BarPictures: again, the theme's index already read.
+// - BM_BarPictures: again, the theme's index already read;
+// - BM_BarPicturesDrawn: again, every picture drawn at 16 pixels too.
 
 #include "estimating/commandbar/bar_composition.h"
 #include "estimating/commandbar/tool_pictures.h"
@@ -18,44 +19,72 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
-// Composes a bar shown in a main window, gives every tool its picture and
-// draws each once; returns the number of pictures drawn.
-int resolveAllPictures()
+// A bar shown in a main window, without pictures yet.
+struct ShownBar
 {
     QMainWindow window;
     kz::bar::CommandBar bar;
-    kz::ComposeCommandBar(bar);
-    kz::bar::CommandBarView view(bar, window);
-    kz::SetToolPictures(bar);
-    int drawn = 0;
-    for (int i = 0; i < bar.toolCount(); ++i) {
-        const kz::bar::Tool &tool = *bar.toolAt(i);
-        const QIcon icon = kz::bar::toolPicture(tool.picture());
-        if (!icon.pixmap(16, 16).isNull())
-            ++drawn;
+    std::unique_ptr<kz::bar::CommandBarView> view;
+    ShownBar()
+    {
+        kz::ComposeCommandBar(bar);
+        view = std::make_unique<kz::bar::CommandBarView>(bar, window);
     }
-    return drawn;
+};
+
+// Gives every tool its picture (the view takes each icon from the theme:
+// its file found) and, when `draw`, draws each once at the bars' size;
+// returns the number found (or drawn).
+int resolveAllPictures(ShownBar &shown, bool draw)
+{
+    kz::SetToolPictures(shown.bar);
+    int found = 0;
+    for (int i = 0; i < shown.bar.toolCount(); ++i) {
+        const QIcon icon = kz::bar::toolPicture(shown.bar.toolAt(i)->picture());
+        if (draw ? !icon.pixmap(16, 16).isNull() : !icon.isNull())
+            ++found;
+    }
+    return found;
+}
+
+void measure(benchmark::State &state, bool draw)
+{
+    int drawn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shown = std::make_unique<ShownBar>();
+        state.ResumeTiming();
+        drawn = resolveAllPictures(*shown, draw);
+        state.PauseTiming();
+        shown.reset();
+        state.ResumeTiming();
+    }
+    state.counters["pictures"] = drawn;
 }
 
 void BM_BarPicturesFirstTime(benchmark::State &state)
 {
-    int drawn = 0;
-    for (auto _ : state)
-        drawn = resolveAllPictures();
-    state.counters["pictures"] = drawn;
+    measure(state, false);
 }
 BENCHMARK(BM_BarPicturesFirstTime)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_BarPictures(benchmark::State &state)
 {
-    int drawn = 0;
-    for (auto _ : state)
-        drawn = resolveAllPictures();
-    state.counters["pictures"] = drawn;
+    measure(state, false);
 }
 BENCHMARK(BM_BarPictures)->Unit(benchmark::kMillisecond);
+
+// The same, each picture drawn at 16 pixels as well (a bar draws only the
+// pictures it shows, a menu those of its entries when it opens).
+void BM_BarPicturesDrawn(benchmark::State &state)
+{
+    measure(state, true);
+}
+BENCHMARK(BM_BarPicturesDrawn)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
