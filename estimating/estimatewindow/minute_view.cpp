@@ -244,7 +244,7 @@ void MinuteView::buildWidgets()
     }
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const struct { int index; int row, column; bool rightAligned; } totals[] = {
-        {4, 0, 1, true}, {0, 1, 1, true}, {1, 2, 1, true}, {2, 3, 1, true}, {3, 4, 1, true}, {5, 0, 3, true},
+        {4, 0, 1, true}, {0, 1, 1, true}, {1, 2, 1, true}, {2, 3, 1, true}, {3, 4, 1, true}, {5, 0, 3, false},
         {6, 0, 5, false},
     };
     for (const auto &total : totals) {
@@ -393,7 +393,7 @@ void MinuteView::showPanelTexts()
         m_showTotal[size_t(k)]->setStyleSheet(texts.totalsInError ? QStringLiteral("color: red") : QString());
     }
     m_showTotal[4]->setText(texts.quantity);
-    m_showTotal[5]->setText(texts.internalQuantity);
+    m_showTotal[5]->setText(texts.unit);
     m_showTotal[6]->setText(texts.pricedBy);
     for (size_t k = 0; k < texts.line.size(); ++k) {
         if (m_showInfo[k])

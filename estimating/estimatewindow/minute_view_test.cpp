@@ -257,6 +257,17 @@ TEST_F(MinuteViewTest, ThePanelTotalsFollowAChangeAndReachTheTaskRecord)
     EXPECT_DOUBLE_EQ(task.value(0).toDouble(), state.PRtotal);
 }
 
+TEST_F(MinuteViewTest, ThePanelShowsTheTaskUnitUnderItsCaption)
+{
+    open({{1, "Plain", 2, 10, 0, 0, 1, 0, ""}}, {}, [](db::Database &database) {
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRUnit = 'm2', WPRQuantity = 120 WHERE WPRIndex = ?"),
+                         {kFondations});
+    });
+    calculate();
+    openMinuteOf("2A");
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("ShowTotal5"))->text(), QStringLiteral("m2"));
+}
+
 TEST_F(MinuteViewTest, InCellListEntriesOfBothFormsGiveTheSameKind)
 {
     const struct { const char *entry; bool nameFirst; const char *code; } cases[] = {

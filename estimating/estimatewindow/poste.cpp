@@ -182,6 +182,22 @@ public:
         disableToolsForEdit(m_estimate, EstimateGrid::Quotation);
         m_viewTabs(false);
     }
+    // Delete on a price or coefficient cell removes the forced value through
+    // the task's record, as an empty entry does, rather than emptying the cell.
+    void keyDown(int &keyCode, int shift) override
+    {
+        constexpr int kDeleteKey = 46;
+        if (keyCode != kDeleteKey || shift != 0 || m_view.isEditing())
+            return;
+        try {
+            if (!QuotationDeleteKey(m_estimate, m_view.activeRow(), m_view.activeColumn()))
+                return;
+        } catch (const db::Error &error) {
+            ReportOperationFailure(error.number(), error.description());
+        }
+        keyCode = 0;
+        m_view.refresh();
+    }
     void cancelEdit() override
     {
         CellEditInProgress = 0;

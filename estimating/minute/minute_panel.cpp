@@ -83,13 +83,13 @@ void EmulateMinuteForm_Activate(EstimateContext &estimate, const QString &code)
 {
     MinutePanelTexts &texts = minutePanelTexts(estimate);
     db::Recordset task = estimate.WPRObject().openRecordset(
-        QStringLiteral("SELECT WPRQuantity, WPRInternalQuantity, WPRByTotal, TheTaskOwner FROM WordProc "
+        QStringLiteral("SELECT WPRQuantity, WPRUnit, WPRByTotal, TheTaskOwner FROM WordProc "
                        "WHERE WPRIndex >= ? ORDER BY WPRIndex LIMIT 1"),
         {code}, db::RecordsetType::Snapshot);
     if (task.eof())
         return;
     texts.quantity = twoDecimals(task.value(0).toDouble());
-    texts.internalQuantity = twoDecimals(task.value(1).toDouble());
+    texts.unit = task.value(1).toString().trimmed();
     texts.pricedBy = msg(task.value(2).toBool() ? 6316 : 6603);
     ownerText(estimate, task.value(3).toString(), texts);
     const QString caption = columnLayouts(estimate).MinuteColumns[MinuteField::UserDefinedField].ShownFieldName;

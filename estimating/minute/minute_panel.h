@@ -18,7 +18,9 @@ struct MinutePanelTexts
     // while the running totals are not to be trusted.
     std::array<QString, 4> totals;
     bool totalsInError = false;
-    QString quantity, internalQuantity, pricedBy; // ShowTotal(4), (5), (6)
+    // ShowTotal(4), (5), (6): the task's quantity, its unit (under the
+    // caption "Unité") and its pricing mode.
+    QString quantity, unit, pricedBy;
     QString owner;                                // TheUserLabel
     bool ownerInRed = false;
     // ShowInfo1: 0 reference, 1 family, 2 supplier, 3 user field,

@@ -127,7 +127,8 @@ void commitBillPrice(BillCommit &c)
 {
     if (!moveToTaskOfTreeRow(c.estimate, c.treeRow))
         return c.restore();
-    forceOrUnforce(c.estimate, c.column, c.text, c.treeRow);
+    if (!forceOrUnforce(c.estimate, c.column, c.text, c.treeRow))
+        return c.restore();
     c.book().setNumber(kTreeSheet, c.treeRow, c.column, typedNumber(c.text).value_or(0));
     c.restore();
     afterForcing(c.estimate);

@@ -181,10 +181,17 @@ void WriteMultipleCoeffInTree(EstimateContext &estimate)
     EstimateRates &rates = estimateRates(estimate);
     const bool distribution = estimate.window().PVMode == 1;
     const int hoursColumn = distribution ? 10 : 9, supplyColumn = distribution ? 8 : 7;
+    // A kind whose cell holds no coefficient sells at the neutral
+    // coefficient 1; a cell that cannot be read gives 0.
+    const auto coefficient = [&environment](int sheetNumber, int row, int column) {
+        if (sheetNumber <= environment.sheetCount() && environment.value(sheetNumber, row, column).isEmpty())
+            return 1.0;
+        return readableNumber(environment, sheetNumber, row, column).value_or(0);
+    };
     for (int kind = 0; kind < 100; ++kind) {
         const int row = kFirstKindRow + kind;
-        rates.TimeKindCoeff[size_t(kind)] = readableNumber(environment, kHoursSheet, row, hoursColumn).value_or(0);
-        rates.SupplyKindCoeff[size_t(kind)] = readableNumber(environment, kSupplySheet, row, supplyColumn).value_or(0);
+        rates.TimeKindCoeff[size_t(kind)] = coefficient(kHoursSheet, row, hoursColumn);
+        rates.SupplyKindCoeff[size_t(kind)] = coefficient(kSupplySheet, row, supplyColumn);
     }
     afterCoefficientsWritten(estimate);
 }

@@ -29,7 +29,7 @@ void SetActivatedTimePV(EstimateContext &estimate);
 // WriteCoeffInTree (mode 0): every kind takes the global coefficient (0 reads
 // 1) and the window the margin rate; an unreadable cell gives message 7417.
 // WriteMultipleCoeffInTree (modes 1 and 2): each kind its own coefficient (an
-// unreadable cell reads 0). Both then compensate forced line prices, roll the
+// empty cell reads the neutral 1, an unreadable one 0). Both then compensate forced line prices, roll the
 // prices up (not in view E) and offer to spread the selling prices.
 void WriteCoeffInTree(EstimateContext &estimate);
 void WriteMultipleCoeffInTree(EstimateContext &estimate);

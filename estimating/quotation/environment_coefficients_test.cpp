@@ -99,7 +99,7 @@ TEST_F(EnvironmentCoefficientsTest, ModesOneAndTwoReadEachKindFromItsOwnColumn)
         const EstimateRates &rates = estimateRates(estimate());
         EXPECT_DOUBLE_EQ(rates.TimeKindCoeff[3], c.time);
         EXPECT_DOUBLE_EQ(rates.SupplyKindCoeff[3], c.supply);
-        EXPECT_DOUBLE_EQ(rates.SupplyKindCoeff[4], 0); // an empty cell reads 0 in these modes
+        EXPECT_DOUBLE_EQ(rates.SupplyKindCoeff[4], 1); // no coefficient set: the neutral 1
     }
 }
 

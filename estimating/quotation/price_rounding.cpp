@@ -5,7 +5,9 @@
 #include "estimating/tasktree/task_codes.h"
 #include "rollup_p.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kz {
 
@@ -29,9 +31,64 @@ bool countsAsUnforcedLeaf(const TaskPrices &task) { return task.isAMinute && !co
 
 double marginOf(double selling, double cost) { return selling != 0 ? 100 * (selling - cost) / selling : 0.0; }
 
-void reportFailedCompensation(RollupRun &run)
+// The selling value a leaf brings into the whole estimate.
+double valueInEstimate(const TaskPrices &task)
 {
-    if (run.result.MsgErrorDisp || run.state.NoMoreMessage)
+    return task.internalQuantity * (task.byTotal ? task.sellingTotalPrice : task.sellingPricePerUnit);
+}
+
+// The lowest ratio that keeps a leaf's selling price at its cost: 1 for a
+// leaf already sold at or under its cost, which gives nothing up.
+double costRatio(const TaskPrices &task)
+{
+    if (task.sellingTotalPrice <= 0 || task.totalPrice <= 0)
+        return 0;
+    return std::min(1.0, task.totalPrice / task.sellingTotalPrice);
+}
+
+// The ratio of each unforced leaf (in `unforced`'s order) for their values
+// to sum to `target`: the same for all (`uniform`) when that keeps every
+// leaf at or above its cost; otherwise the leaves that would fall under it
+// stay at their cost and the others share the rest alike.
+std::vector<double> compensationRatios(const std::vector<TaskPrices> &tasks, const std::vector<int> &unforced,
+                                       double target, float uniform)
+{
+    std::vector<double> ratios(unforced.size(), double(uniform));
+    std::vector<char> atCost(unforced.size(), 0);
+    for (bool moved = true; moved;) {
+        moved = false;
+        double freeValue = 0, heldValue = 0;
+        for (size_t k = 0; k < unforced.size(); ++k) {
+            const TaskPrices &task = tasks[size_t(unforced[k])];
+            (atCost[k] ? heldValue : freeValue) += (atCost[k] ? costRatio(task) : 1.0) * valueInEstimate(task);
+        }
+        const double ratio = freeValue != 0 ? (target - heldValue) / freeValue : 0;
+        for (size_t k = 0; k < unforced.size(); ++k) {
+            if (atCost[k])
+                continue;
+            const double floor = costRatio(tasks[size_t(unforced[k])]);
+            if (ratio < floor) {
+                atCost[k] = 1;
+                moved = true;
+            }
+        }
+        if (!moved && heldValue == 0)
+            return ratios; // every leaf stays above its cost at the same ratio
+        for (size_t k = 0; k < unforced.size(); ++k)
+            ratios[k] = atCost[k] ? costRatio(tasks[size_t(unforced[k])]) : ratio;
+    }
+    return ratios;
+}
+
+// The forced prices lie under the calculation and no unforced leaf has a
+// selling value to take the difference: the prices stay as computed, and the
+// user hears of it once for a difference, not again while it stays the same
+// nor twice within one calculation.
+void reportFailedCompensation(RollupRun &run, double gap)
+{
+    const std::optional<double> before = run.state.uncompensatedGap;
+    run.state.uncompensatedGap = gap;
+    if (run.state.NoMoreMessage || (before && *before == gap))
         return;
     if (!run.state.NoMessageAtAll)
         run.addMessage({{kMsgCompensationFailed, kMsgCompensationReason, kMsgCompensationHint},
@@ -39,11 +96,9 @@ void reportFailedCompensation(RollupRun &run)
                             + QLatin1Char('\n') + msg(kMsgCompensationHint),
                         MessageIcon::Critical,
                         0});
-    run.result.sellingPricesOutOfDate = true;
-    run.result.MsgErrorDisp = true;
+    run.result.failureReported = true;
     if (run.state.FromCalculGlobal || run.state.FromCalculPR)
         run.state.NoMoreMessage = true;
-    run.result.exchangeValueCleared = true;
 }
 
 // The sums of the rounding pass for one parent.
@@ -139,37 +194,55 @@ bool CompensateForcedPrices(RollupRun &run)
     bool forcedLeafFound = false;
     for (int i = last; i >= 0 && !forcedLeafFound; --i)
         forcedLeafFound = tasks[i].isAMinute && countsAsForced(tasks[i]);
-    if (!forcedLeafFound)
+    if (!forcedLeafFound) {
+        run.state.uncompensatedGap.reset();
         return false;
+    }
     // An estimate whose tasks have no computed selling price at all (no
     // minute cost, as in a new estimate priced by typing) has no total to
     // hold: its forced prices are its prices, with nothing to spread and
     // nothing out of date.
-    if (tasks[0].sellingTotalPrice == 0)
+    if (tasks[0].sellingTotalPrice == 0) {
+        run.state.uncompensatedGap.reset();
         return true;
+    }
 
     // The selling value the unforced leaves bring into the whole estimate.
+    std::vector<int> unforced;
     double sum = 0;
     for (int i = last; i >= 0; --i) {
         const TaskPrices &task = tasks[i];
-        if (countsAsUnforcedLeaf(task))
-            run.assign(
-                sum, sum + task.internalQuantity * (task.byTotal ? task.sellingTotalPrice : task.sellingPricePerUnit));
-    }
-    if (sum == 0) {
-        reportFailedCompensation(run);
-        return true;
-    }
-    const TaskPrices &root = tasks[0];
-    float ratio = 1;
-    if (!run.assignSingle(ratio, (sum + root.sellingTotalPrice - root.forcedSellingTotalPrice) / sum))
-        return true;
-    for (int i = last; i >= 0; --i) {
-        TaskPrices &task = tasks[i];
         if (!countsAsUnforcedLeaf(task))
             continue;
-        run.assign(task.sellingPricePerUnit, double(ratio) * task.sellingPricePerUnit);
-        run.assign(task.sellingTotalPrice, double(ratio) * task.sellingTotalPrice);
+        unforced.push_back(i);
+        run.assign(sum, sum + valueInEstimate(task));
+    }
+    const TaskPrices &root = tasks[0];
+    // What the unforced leaves must give up (positive) or take on (negative)
+    // for the estimate's total to stay the one its calculation gives.
+    const double gap = root.forcedSellingTotalPrice - root.sellingTotalPrice;
+    if (sum == 0) {
+        // Forced prices above the calculation with nothing to take from:
+        // they are the estimate's prices as typed. Below it, the difference
+        // has nowhere to go: the user is told once.
+        if (gap < 0)
+            reportFailedCompensation(run, gap);
+        else
+            run.state.uncompensatedGap.reset();
+        return true;
+    }
+    run.state.uncompensatedGap.reset();
+    float ratio = 1;
+    if (!run.assignSingle(ratio, (sum - gap) / sum))
+        return true;
+    // Each unforced leaf keeps at least its cost: what a leaf cannot give up
+    // is spread over the others, and what none can give up stays in the
+    // estimate's total, over the calculation by what the forced prices add.
+    const std::vector<double> ratios = compensationRatios(tasks, unforced, sum - gap, ratio);
+    for (size_t k = 0; k < unforced.size(); ++k) {
+        TaskPrices &task = tasks[size_t(unforced[k])];
+        run.assign(task.sellingPricePerUnit, ratios[k] * task.sellingPricePerUnit);
+        run.assign(task.sellingTotalPrice, ratios[k] * task.sellingTotalPrice);
         run.assignSingle(task.coeff, marginOf(task.sellingTotalPrice, task.totalPrice));
     }
     for (int i = last; i >= 0; --i) {

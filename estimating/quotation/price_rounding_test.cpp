@@ -62,14 +62,17 @@ TEST(PriceRounding, CompensationAndTheRoundingPass)
          estimate({Task("01"), Task("0101").cost(240).forcedCoeff(40), Task("0102").cost(720).forcedModeOnly()}),
          compensatedCents, "0102", "sellingTotalPrice", "800"},
         {"a forced leaf starts the rounding pass even when prices are not rounded",
-         estimate({Task("01"), Task("0101").cost(80).forcedCoeff(60), Task("0102").cost(160.3)}),
-         compensatedTens, "0102", "sellingPricePerUnit", "100"},
+         estimate({Task("01"), Task("0101").cost(80).forcedCoeff(40), Task("0102").cost(160.3)}),
+         compensatedTens, "0102", "sellingPricePerUnit", "167"},
         {"without a forced leaf prices are not rounded",
          estimate({Task("01"), Task("0101").cost(80), Task("0102").cost(160.3)}),
          compensatedTens, "0102", "sellingPricePerUnit", "200.375"},
         {"compensated sums use the forced selling prices",
-         estimate({Task("01"), Task("0101").cost(80).forcedCoeff(60), Task("0102").cost(160.3)}),
+         estimate({Task("01"), Task("0101").cost(80).forcedCoeff(40), Task("0102").cost(160.3)}),
          compensatedTens, "01", "sellingTotalPrice", "300"},
+        {"a leaf the compensation would sell under its cost keeps its cost",
+         estimate({Task("01"), Task("0101").cost(80).forcedCoeff(60), Task("0102").cost(160.3)}),
+         compensatedCents, "0102", "sellingPricePerUnit", "160.3"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

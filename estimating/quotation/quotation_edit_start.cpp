@@ -9,6 +9,7 @@
 
 #include "estimating/estimate/quotation_layout.h"
 #include "common/message_table.h"
+#include "common/number_text.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/tasktree/task_codes.h"
@@ -114,6 +115,10 @@ QuotationStartOutcome QuotationStartEdit(EstimateContext &estimate, QString &tex
         if (outcome == QuotationStartOutcome::Started && text == QLatin1String("0")
             && (priceColumn || column == TreeColumn::Quantity))
             text.clear();
+        // A coefficient starts as shown, to four decimals (1,2 rather than 1,19999998).
+        if (outcome == QuotationStartOutcome::Started && column == TreeColumn::Coefficient
+            && book.cellType(kTreeSheet, row, column) == sheet::CellType::Number)
+            text = DotToDecimalSeparator(NumberTextNoTrailingZeros(RoundValue(book.number(kTreeSheet, row, column), 4)));
     }
     edit.QuotationEditRow = row;
     edit.QuotationEditPending = true;

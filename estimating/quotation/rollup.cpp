@@ -140,6 +140,7 @@ void RollupRun::fail(int failureNumber)
         addMessage(message);
     }
     result.sellingPricesOutOfDate = true;
+    result.failureReported = true;
     if (state.FromCalculGlobal || state.FromCalculPR)
         state.NoMoreMessage = true;
     result.exchangeValueCleared = true;

@@ -30,6 +30,7 @@ struct RollupResult
     bool MsgErrorDisp = false;          // the compensation of forced prices failed
     bool sellingPricesOutOfDate = false; // SetGlobalPVIsWrong True is due
     bool exchangeValueCleared = false;  // a failure: the running calculation's prices are not valid
+    bool failureReported = false;       // the run has a failure message for the user
     double MainUnforcedSellingDevisPrice = 0;
     double MainUnforcedPRDevisPrice = 0;
     int ArrondiWord = 1;                // the option as the run stored it back

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace kz {
 
@@ -40,6 +41,10 @@ struct RollupRunState
     bool InternalQTIsOk = false;     // in/out: internal quantities are up to date
     bool SetOptionsOk = false;       // in/out: option marks were set during this calculation
     bool ThirdEnvirWordOptionQuantities = false; // in/out: bit 0x800 of ThirdEnvirWord
+    // in/out: the difference between the forced and the computed selling
+    // total that the last run could not compensate (none: it could). The
+    // same difference again is not reported again.
+    std::optional<double> uncompensatedGap;
 };
 
 // One message box: the numbered messages it is made of, its full text, icon

@@ -61,6 +61,29 @@ std::vector<RollupCase> rollupCases()
           {"01", "sellingTotalPrice", "1200"},
           {"01", "forcedSellingTotalPrice", "1200"},
           {"01", "totalPrice", "960"}}},
+        {"a leaf that would fall under its cost keeps it, the others give the rest",
+         estimate({Task("01"), Task("0101").cost(240).forcedCoeff(60), Task("0102").cost(720),
+                   Task("0103").cost(100).sellingFromMinute(500)}),
+         compensating(settingsWith(1, 20)),
+         {{"0101", "forcedSellingTotalPrice", "600"},
+          {"0102", "sellingTotalPrice", "720"},
+          {"0102", "coeff", "0"},
+          {"0103", "sellingTotalPrice", "380"},
+          {"01", "sellingTotalPrice", "1700"}}},
+        {"no margin to take from: the forced price adds to the total, nothing under cost",
+         estimate({Task("01"), Task("0101").cost(25.85).forcedCoeff(float(100 * (1 - 1 / 1.2))),
+                   Task("0102", 10).cost(11.5)}),
+         compensating(settingsWith(1)),
+         {{"0101", "forcedSellingTotalPrice", "31.02"},
+          {"0102", "sellingTotalPrice", "115"},
+          {"0102", "coeff", "0"},
+          {"01", "sellingTotalPrice", "146.02"}}},
+        {"a forced price under the calculation raises the others",
+         estimate({Task("01"), Task("0101").cost(240).forcedCoeff(0), Task("0102").cost(720)}),
+         compensating(settingsWith(1, 20)),
+         {{"0101", "forcedSellingTotalPrice", "240"},
+          {"0102", "sellingTotalPrice", "960"},
+          {"01", "sellingTotalPrice", "1200"}}},
         {"no computed selling price anywhere: the forced prices stand",
          estimate({Task("01"), Task("0101", 2).forcedUnitPrice(100), Task("0102", 3)}),
          compensating(settingsWith(1)),
@@ -245,9 +268,9 @@ TEST(Rollup, MessagesOfARun)
         QList<int> firstMessage;
         bool msgErrorDisp;
     } cases[] = {
-        {"every leaf forced: the compensation fails",
-         estimate({Task("01"), Task("0101").cost(10).forcedUnitPrice(12)}), compensating(settingsWith(1, 20)),
-         {6846, 5880, 6027}, true},
+        {"every leaf forced under the calculation: the compensation fails",
+         estimate({Task("01"), Task("0101").cost(10).forcedUnitPrice(8)}), compensating(settingsWith(1, 20)),
+         {6846, 5880, 6027}, false},
         {"a link group beyond 10000",
          estimate({Task("01"), Task("0101").cost(1).linked("0101", 10001), Task("0102").cost(1).linked("0102", 10002)}),
          settingsWith(1), {7160, 7161}, false},
@@ -284,6 +307,30 @@ TEST(Rollup, AnEstimatePricedOnlyByTypedPricesIsNotOutOfDate)
     EXPECT_TRUE(result.messages.isEmpty());
     EXPECT_FALSE(result.MsgErrorDisp);
     EXPECT_FALSE(result.sellingPricesOutOfDate);
+}
+
+TEST(Rollup, AFailedCompensationIsToldOnceAndLeavesThePricesStanding)
+{
+    const std::vector<TaskPrices> tasks = estimate({Task("01"), Task("0101").cost(10).forcedUnitPrice(8)});
+    RollupRunState state;
+    PriceRollup first(tasks);
+    RollupResult result = first.CalcAllAndUpdate(compensating(settingsWith(1, 20)), state);
+    EXPECT_EQ(result.messages.size(), 1);
+    EXPECT_FALSE(result.sellingPricesOutOfDate);
+    EXPECT_EQ(fieldText(first.task(0), QStringLiteral("sellingTotalPrice")), QStringLiteral("10"));
+    // The same difference again (a command that changed no price): no second message.
+    PriceRollup again(tasks);
+    result = again.CalcAllAndUpdate(compensating(settingsWith(1, 20)), state);
+    EXPECT_TRUE(result.messages.isEmpty());
+    // Another difference is told again.
+    PriceRollup changed(estimate({Task("01"), Task("0101").cost(10).forcedUnitPrice(7)}));
+    EXPECT_EQ(changed.CalcAllAndUpdate(compensating(settingsWith(1, 20)), state).messages.size(), 1);
+    // Within a calculation, one message for all its roll-ups.
+    RollupRunState calculation;
+    calculation.FromCalculGlobal = true;
+    PriceRollup pass1(tasks), pass2(estimate({Task("01"), Task("0101").cost(10).forcedUnitPrice(6)}));
+    EXPECT_EQ(pass1.CalcAllAndUpdate(compensating(settingsWith(1, 20)), calculation).messages.size(), 1);
+    EXPECT_TRUE(pass2.CalcAllAndUpdate(compensating(settingsWith(1, 20)), calculation).messages.isEmpty());
 }
 
 TEST(Rollup, AFailureMarksTheParentStaleAndThePricesOutOfDate)

@@ -3,6 +3,8 @@
 #include "common/number_text.h"
 #include "estimating/tasktree/task_codes.h"
 
+#include <algorithm>
+
 namespace kz {
 
 namespace {
@@ -88,6 +90,18 @@ bool isLinkMaster(const TaskPrices &task)
     return isLinkedTask(task) && task.code == task.bordText01;
 }
 
+double coefficientOfMargin(double margin)
+{
+    constexpr double kMarginBound = 95;
+    const double bounded = std::clamp(margin, -kMarginBound, kMarginBound);
+    return 1 / (1 - bounded / 100);
+}
+
+double marginOfCoefficient(double coefficient)
+{
+    return coefficient == 0 ? 0 : 100 * (1 - 1 / coefficient);
+}
+
 bool countsAsForced(const TaskPrices &task)
 {
     return task.forcedMode && (task.forcedCoeff || forcedCostOfMode(task));
@@ -115,9 +129,12 @@ TreeSheetPrices treeSheetPrices(const TaskPrices &original, bool hasChildren, co
         settleForcedState(task);
         row.typedPriceColumn = task.byTotal ? kTotalPriceColumn : kUnitPriceColumn;
         row.typedPrice = typedLeafPrice(task, settings);
-        row.coefficient = task.forcedMode && task.forcedCoeff ? *task.forcedCoeff : task.coeff;
+        row.coefficient = coefficientOfMargin(task.forcedMode && task.forcedCoeff ? *task.forcedCoeff : task.coeff);
         if (isLinkedTask(task) && !billMode(settings.envirWord))
             row.linkGroup = linkGroupOf(task);
+    } else {
+        // A parent shows the coefficient its sums give (selling over cost).
+        row.coefficient = coefficientOfMargin(task.coeff);
     }
     row.levelTotal = costOrStale(task, task.totalPrice);
     row.byTotalFlag = task.byTotal ? -1 : 0;

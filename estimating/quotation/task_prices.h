@@ -99,6 +99,17 @@ bool countsAsForced(const TaskPrices &task);
 // with nothing forced leaves forced mode. True when the task changed.
 bool settleForcedState(TaskPrices &task);
 
+// The coefficient of a task as the Coef. columns show it and the user types
+// it: the factor from its cost to its selling price (cost x coefficient),
+// where the task records keep the margin rate m in percent of the selling
+// price (selling = cost / (1 - m / 100)). No margin is the neutral
+// coefficient 1. Rates are held to -95 .. 95, coefficients to about
+// 0.513 .. 20 accordingly.
+double coefficientOfMargin(double margin);
+double marginOfCoefficient(double coefficient);
+// The coefficients a user may type: those the margin bounds can honour.
+constexpr double kLowestTypedCoefficient = 0.52, kHighestTypedCoefficient = 20;
+
 // The values of a task's price columns of the tree sheet ("Arborescence"), for
 // the row writer. Optionals without a value stand for the formula NA() (stale
 // prices), except the selling prices, where no value leaves the cell as it is.
@@ -113,7 +124,7 @@ struct TreeSheetPrices
 {
     int typedPriceColumn = 0;          // 5 by unit, 6 by total; 0 on a parent row
     std::optional<double> typedPrice;  // the value of that column
-    double coefficient = 0;            // column 7
+    double coefficient = 1;            // column 7, as shown (coefficientOfMargin)
     int level = 1;                     // the level total stands in column 18 + level
     std::optional<double> levelTotal;
     int byTotalFlag = 0, forcedFlag = 0, optionFlag = 0, pvFromMinuteFlag = 0; // columns 14 to 17

@@ -75,7 +75,7 @@ TEST(TaskPrices, PriceColumnsOfTheTreeSheet)
     TaskPrices forced = pricedLeaf();
     forced.forcedMode = true;
     forced.forcedPricePerUnit = 11;
-    forced.forcedCoeff = 35;
+    forced.forcedCoeff = 50;
     TaskPrices follower = Task("0102", 2).cost(10).linked("0101", 5);
     TaskPrices withCoefficients = pricedLeaf();
     withCoefficients.bordValues = {1.1, std::nullopt, 1.05, std::nullopt, std::nullopt};
@@ -91,11 +91,11 @@ TEST(TaskPrices, PriceColumnsOfTheTreeSheet)
         const char *typedPrice, *coefficient, *levelTotal, *sellingPrices;
         int linkGroup;
     } cases[] = {
-        {"a leaf priced per unit", pricedLeaf(), false, {}, 5, "10", "20", "20", "12.5 25 13 26", 0},
-        {"a stale leaf", stale, false, {}, 5, "NA()", "20", "NA()", "12.5 25 13 26", 0},
-        {"a stale leaf priced by total", staleByTotal, false, {}, 6, "NA()", "20", "NA()", "12.5 25 13 26", 0},
-        {"a forced unit price and rate", forced, false, {}, 5, "11", "35", "20", "12.5 25 13 26", 0},
-        {"a link follower", follower, false, {}, 5, "10", "0", "20", "0 0 0 0", 5},
+        {"a leaf priced per unit", pricedLeaf(), false, {}, 5, "10", "1.25", "20", "12.5 25 13 26", 0},
+        {"a stale leaf", stale, false, {}, 5, "NA()", "1.25", "NA()", "12.5 25 13 26", 0},
+        {"a stale leaf priced by total", staleByTotal, false, {}, 6, "NA()", "1.25", "NA()", "12.5 25 13 26", 0},
+        {"a forced unit price and rate", forced, false, {}, 5, "11", "2", "20", "12.5 25 13 26", 0},
+        {"a link follower", follower, false, {}, 5, "10", "1", "20", "0 0 0 0", 5},
         {"a link follower in bill-coefficient mode", follower, false, billMode, 5, "0", "5", "20", "0 0 0 0", 0},
         {"bill-coefficient mode shows the forced selling price", withCoefficients, false, billMode, 5, "13", "1.155",
          "20", "115.5 231 115.5 231", 0},
@@ -103,8 +103,8 @@ TEST(TaskPrices, PriceColumnsOfTheTreeSheet)
          "115.5 231 115.5 231", 0},
         {"the estimate's coefficients", withCoefficients, false, rootCoefficients, 5, "13", "1.4", "20",
          "115.5 231 115.5 231", 0},
-        {"bill-coefficient mode with quantity 0", noQuantity, false, billMode, 5, "13", "20", "20", "0 0 0 0", 0},
-        {"a parent", pricedLeaf(), true, {}, 0, "NA()", "0", "20", "12.5 25 13 26", 0},
+        {"bill-coefficient mode with quantity 0", noQuantity, false, billMode, 5, "13", "1.25", "20", "0 0 0 0", 0},
+        {"a parent", pricedLeaf(), true, {}, 0, "NA()", "1.25", "20", "12.5 25 13 26", 0},
         {"a parent in bill-coefficient mode", pricedLeaf(), true, billMode, 0, "NA()", "0", "20", "115.5 231 115.5 231",
          0},
     };

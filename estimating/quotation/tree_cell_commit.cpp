@@ -1,6 +1,7 @@
 #include "tree_cell_commit.h"
 #include "quotation_settings.h"
 #include "tree_cell_commit_p.h"
+#include "task_prices.h"
 
 #include "price_rounding.h"
 #include "estimating/estimate/quotation_layout.h"
@@ -55,6 +56,7 @@ struct TreeCommit
     QString &text;
     int row;
     int column;
+    bool refused = false; // the cell keeps what it held
 };
 
 void commitTreeLabel(TreeCommit &c)
@@ -196,7 +198,10 @@ void commitTreeQuantity(TreeCommit &c)
 
 void commitTreePrice(TreeCommit &c)
 {
-    forceOrUnforce(c.estimate, c.column, c.text, c.row);
+    if (!forceOrUnforce(c.estimate, c.column, c.text, c.row)) {
+        c.refused = true;
+        return;
+    }
     afterForcing(c.estimate);
 }
 
@@ -255,7 +260,7 @@ void spreadOverLeaves(EstimateContext &estimate, int row, int column, double rat
             };
             tasks.edit();
             if (column == TreeColumn::Coefficient)
-                tasks.setValue(u"WPRForcedCoeff", value);
+                tasks.setValue(u"WPRForcedCoeff", marginOfCoefficient(value));
             else if (!tasks.value(u"WPRByTotal").toBool())
                 tasks.setValue(u"WPRForcedPricePerUnit", ratio * basePrice(u"WPRForcedPricePerUnit", u"WPRPricePerUnit"));
             else
@@ -310,6 +315,8 @@ void commitParentPrice(EstimateContext &estimate, QString &text, qint16 &cancel,
         QApplication::beep();
         return finish();
     }
+    if (column == TreeColumn::Coefficient && !typedCoefficientAccepted(text))
+        return finish();
     double value = *typed;
     if (column == TreeColumn::TotalPrice) {
         const double quantity = book.number(kTreeSheet, row, TreeColumn::Quantity);
@@ -337,6 +344,8 @@ void commitTreeCell(EstimateContext &estimate, QString &text, qint16 &cancel, in
     for (const TreeColumnRule &rule : kTreeRules) {
         if (column >= rule.first && column <= rule.last) {
             rule.commit(commit);
+            if (commit.refused)
+                cancel = -1;
             break;
         }
     }
@@ -407,6 +416,34 @@ void CommitQuotationCell(EstimateContext &estimate, QString &text, qint16 &cance
         return;
     }
     finishCommit(estimate, text, row, cursor.column);
+}
+
+bool QuotationDeleteKey(EstimateContext &estimate, int row, int column)
+{
+    if (column < TreeColumn::UnitPrice || column > TreeColumn::Coefficient || estimate.window().RunningRecall == -1)
+        return false;
+    const sheet::Workbook &book = estimate.quotation();
+    int treeRow = row;
+    if (book.currentSheet() == kBillSheet) {
+        if (book.text(kBillSheet, row, BillColumn::Code).trimmed().size() != kTaskCodeLength)
+            return false;
+        treeRow = int(book.number(kBillSheet, row, BillColumn::TreeRow));
+    }
+    if (treeRow < kFirstTaskRow || book.text(kTreeSheet, treeRow, TreeColumn::Code).trimmed().size() != kTaskCodeLength)
+        return false;
+    if (rowHasSubTasks(estimate, treeRow)) {
+        QApplication::beep();
+        return true;
+    }
+    if (!moveToTaskOfTreeRow(estimate, treeRow))
+        return false;
+    QString text;
+    forceOrUnforce(estimate, column, text, treeRow);
+    int billRow = 0;
+    X_PullBasicDataInSheet1(estimate, treeRow, true, billRow, true);
+    estimate.SetNeedToSave();
+    afterForcing(estimate);
+    return true;
 }
 
 QString GetTaskIndexOfBillRow(EstimateContext &estimate)

@@ -40,6 +40,13 @@ QuotationEditState &quotationEditState(EstimateContext &estimate);
 // refuses the entry.
 void CommitQuotationCell(EstimateContext &estimate, QString &text, qint16 &cancel, int &row);
 
+// The Delete key on cell (row, column) of the quotation sheet shown. On the
+// price or coefficient cell of a task without sub-tasks it removes the
+// forced value, as an empty entry does: the cell shows the computed value
+// again and the prices roll up. Such a cell of a task with sub-tasks is left
+// as it is (its cells are sums). False when the grid's own Delete applies.
+bool QuotationDeleteKey(EstimateContext &estimate, int row, int column);
+
 // The start of an edit of cell (row, column) of the quotation workbook's
 // sheet shown: refused when the cell is not for typing (its message shown);
 // remembers the row, the entry of a label cell and the code of a task with

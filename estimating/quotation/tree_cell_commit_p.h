@@ -38,8 +38,12 @@ void commitUnit(EstimateContext &estimate, QString &text);
 
 // Forcing (non-empty text) or unforcing a price or the coefficient (columns
 // 5, 6, 7) of the current task's record; unforcing returns in `text` the
-// value the cell shows again. The record is saved.
-void forceOrUnforce(EstimateContext &estimate, int column, QString &text, int treeRow);
+// value the cell shows again. The record is saved. A coefficient is typed as
+// the factor from cost to selling price; one the prices cannot honour is
+// refused with a message and nothing is written (false).
+bool forceOrUnforce(EstimateContext &estimate, int column, QString &text, int treeRow);
+// Whether a typed coefficient lies within the bounds; otherwise the message.
+bool typedCoefficientAccepted(QString &text);
 // After a forcing: out-of-date selling prices stay so, else the deferred roll-up.
 void afterForcing(EstimateContext &estimate);
 void startDeferredRollUp(EstimateContext &estimate);

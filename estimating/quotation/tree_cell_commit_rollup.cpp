@@ -23,12 +23,21 @@
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 #include "estimating/recalc/estimate_rates.h"
+#include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/recalc/recalc_state.h"
 
 #include <optional>
 
 namespace kz {
 
 namespace {
+
+// The difference the last roll-up of the window could not compensate, so
+// that the same one is reported once.
+struct CompensationMemo
+{
+    std::optional<double> uncompensatedGap;
+};
 
 RollupSettings settingsOfWindow(EstimateContext &estimate)
 {
@@ -107,9 +116,13 @@ bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool Redraw
         redrawTreeRows(estimate, everyPosition(estimate));
         return false;
     }
+    RecalcState &recalc = recalcState(estimate);
+    CompensationMemo &compensation = estimate.subsystemState<CompensationMemo>();
     RollupRunState state;
     state.NoMessageAtAll = NoMessageAtAll;
     state.InternalQTIsOk = w.InternalQTIsOk != 0;
+    state.NoMoreMessage = recalc.NoMoreMessage != 0;
+    state.uncompensatedGap = compensation.uncompensatedGap;
     // The roll-up knows the tasks it changed: only their records are written
     // and their rows redrawn. The window's memory keeps the records between
     // runs and writes them when the database is next used; without one they
@@ -125,6 +138,11 @@ bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool Redraw
     const RollupResult result = rollUpEstimateDatabase(estimate.WPRObject(), memory ? *memory : writesAtOnce,
                                                        settingsOfWindow(estimate), state, &changed, &quantities);
     w.InternalQTIsOk = state.InternalQTIsOk ? -1 : 0;
+    // Within a global or selling-price calculation, one report of a failure.
+    const bool withinCalculation = recalc.FromCalculGlobal == -1 || recalc.FromCalculPR == -1;
+    if (state.NoMoreMessage || (withinCalculation && result.failureReported))
+        recalc.NoMoreMessage = -1;
+    compensation.uncompensatedGap = state.uncompensatedGap;
     // The estimate's computed totals, before rounding and compensation, are
     // kept with its options.
     EstimateOptions &options = estimate.document().options;
@@ -143,6 +161,8 @@ bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool Redraw
     SetGlobalPVIsWrong(estimate, result.sellingPricesOutOfDate);
     if (!computeLater || !book.autoRecalc())
         book.recalc();
+    // The grid shows the new prices (or their "#N/A"), not the ones it last painted.
+    estimate.redrawQuotation();
     // The run left out what NoMessageAtAll suppresses.
     showRollupMessages(result.messages, prompts());
     return result.MsgErrorDisp;
@@ -178,6 +198,7 @@ void runDeferredRollUp(EstimateContext &estimate)
             flushRollupMemoryWhenIdle(estimate, [&estimate] {
                 estimate.quotation().recalc();
                 ReadInformation(estimate, false);
+                estimate.redrawQuotation();
             });
         } else
             SetGlobalPVIsWrong(estimate, true);

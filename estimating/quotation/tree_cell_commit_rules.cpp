@@ -7,6 +7,7 @@
 #include "tree_cell_commit_p.h"
 
 #include "price_rounding.h"
+#include "task_prices.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "task_record.h"
 #include "estimating/tasktree/task_labels.h"
@@ -34,6 +35,8 @@ constexpr int kMaxUnitLength = 10;
 constexpr int kDeferredRollUpDelay = 250; // ms
 constexpr int kMaxDescriptionInMinute = 210;
 constexpr QRgb kRed = 0xffff0000, kBlack = 0xff000000, kWhite = 0xffffffff;
+// A coefficient outside what the prices can honour, and the title of a refusal.
+constexpr int kMsgCoefficientBounds = 9996, kMsgTypingRefused = 1093;
 
 // The forced field of each forcible column.
 const char16_t *forcedField(int column)
@@ -178,16 +181,21 @@ void commitUnit(EstimateContext &estimate, QString &text)
     task.update();
 }
 
-void forceOrUnforce(EstimateContext &estimate, int column, QString &text, int treeRow)
+bool forceOrUnforce(EstimateContext &estimate, int column, QString &text, int treeRow)
 {
     db::Recordset &task = estimate.WPRCloneRecordset();
     sheet::Workbook &book = estimate.quotation();
     const QuotationSettings &qs = quotationSettings(estimate);
+    if (column == TreeColumn::Coefficient && !text.trimmed().isEmpty() && !typedCoefficientAccepted(text))
+        return false;
     task.edit();
     if (!text.trimmed().isEmpty()) {
         restyle(estimate, treeRow, column, true, kRed, 1, rgbOfStoredColour(qs.ForcedCellsColor));
         setForcedFlag(estimate, task, treeRow, true);
-        task.setValue(QString::fromUtf16(forcedField(column)), typedNumber(text).value_or(0));
+        const double typed = typedNumber(text).value_or(0);
+        // The record keeps the margin rate the typed coefficient gives.
+        task.setValue(QString::fromUtf16(forcedField(column)),
+                      column == TreeColumn::Coefficient ? marginOfCoefficient(typed) : typed);
     } else if (column != TreeColumn::Coefficient) {
         const QRgb colour = book.number(kTreeSheet, treeRow, TreeColumn::PVFromMinute) == -1 ? kRed : kBlack;
         restyle(estimate, treeRow, column, false, colour, 1, rgbOfStoredColour(qs.UnForcedCellsColor));
@@ -198,7 +206,7 @@ void forceOrUnforce(EstimateContext &estimate, int column, QString &text, int tr
             setForcedFlag(estimate, task, treeRow, false);
     } else {
         restyle(estimate, treeRow, column, false, kBlack, 0, kWhite);
-        text = sixDecimals(task.value(u"WPRCoeff").toDouble());
+        text = sixDecimals(coefficientOfMargin(task.value(u"WPRCoeff").toDouble()));
         task.setValue(u"WPRForcedCoeff", db::Value());
         const bool byTotal = task.value(u"WPRByTotal").toBool();
         if (task.value(byTotal ? u"WPRForcedTotalPrice" : u"WPRForcedPricePerUnit").isNull())
@@ -206,6 +214,16 @@ void forceOrUnforce(EstimateContext &estimate, int column, QString &text, int tr
     }
     task.update();
     ReadInformation(estimate, false);
+    return true;
+}
+
+bool typedCoefficientAccepted(QString &text)
+{
+    const std::optional<double> typed = typedNumber(text);
+    if (typed && *typed >= kLowestTypedCoefficient && *typed <= kHighestTypedCoefficient)
+        return true;
+    showMessage(msg(kMsgCoefficientBounds), MessageIcon::Exclamation, msg(kMsgTypingRefused));
+    return false;
 }
 
 void afterForcing(EstimateContext &estimate)

@@ -89,7 +89,13 @@ TEST_F(QuotationCommit, TypedEntriesOfTheTreeSheet)
         {3, 4, "2", QStringLiteral("1"), "WPRQuantity", 1.0, "<4244>"},
         {7, 5, "12,5", QStringLiteral("12,5"), "WPRForcedPricePerUnit", 12.5, ""},
         {7, 6, "40.5", QStringLiteral("40.5"), "WPRForcedTotalPrice", 40.5, ""},
-        {7, 7, "15", QStringLiteral("15"), "WPRForcedCoeff", 15.0, ""},
+        // A coefficient is the factor from cost to selling price; the record
+        // keeps the margin rate it gives (1,25: 20 % of the selling price).
+        {7, 7, "1,25", QStringLiteral("1,25"), "WPRForcedCoeff", 20.0, ""},
+        {7, 7, "0,8", QStringLiteral("0,8"), "WPRForcedCoeff", double(float(-25.0)), ""},
+        // One the prices cannot honour is refused and nothing is written.
+        {7, 7, "25", QStringLiteral("25"), "WPRForcedCoeff", db::Value(), "<9996>"},
+        {7, 7, "0", QStringLiteral("0"), "WPRForcedCoeff", db::Value(), "<9996>"},
         // Letters typed into a forced price are refused: the price goes back to the minute's.
         {7, 5, "douze", local("10.000000"), "WPRForcedPricePerUnit", db::Value(), "douze <4866>"},
         {7, 1, "Peinture \"mate\"", QStringLiteral("Peinture \"mate\""), "WPRLabel",

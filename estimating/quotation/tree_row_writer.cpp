@@ -164,7 +164,7 @@ void writeNotForcedPrice(RowContext &c, int priceColumn)
         }
         styleTreeCell(c.book, c.row, TreeColumn::Coefficient, false, kBlack, kWhite, c.byTotal ? false : c.follower);
     }
-    c.book.setNumber(kTreeSheet, c.row, TreeColumn::Coefficient, c.record["WPRCoeff"].toDouble());
+    c.book.setNumber(kTreeSheet, c.row, TreeColumn::Coefficient, coefficientOfMargin(c.record["WPRCoeff"].toDouble()));
 }
 
 // The price cell's colour follows whether its selling price comes from the
@@ -216,11 +216,12 @@ void writeForcedPrice(RowContext &c, int priceColumn)
         }
     }
     if (!forcedCoeff) {
-        c.book.setNumber(kTreeSheet, c.row, TreeColumn::Coefficient, c.record["WPRCoeff"].toDouble());
+        c.book.setNumber(kTreeSheet, c.row, TreeColumn::Coefficient, coefficientOfMargin(c.record["WPRCoeff"].toDouble()));
         if (c.forFilling)
             styleTreeCell(c.book, c.row, TreeColumn::Coefficient, false, kBlack, kWhite, false);
     } else {
-        c.book.setNumber(kTreeSheet, c.row, TreeColumn::Coefficient, c.record["WPRForcedCoeff"].toDouble());
+        c.book.setNumber(kTreeSheet, c.row, TreeColumn::Coefficient,
+                         coefficientOfMargin(c.record["WPRForcedCoeff"].toDouble()));
         if (c.forFilling)
             styleTreeCell(c.book, c.row, TreeColumn::Coefficient, !c.follower, c.follower ? kBlack : kRed,
                           c.follower ? kWhite : forcedFill, c.follower);
@@ -411,8 +412,13 @@ void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, b
     writeLevelTotals(c, level);
     writeFlags(c);
     writeSellingPrices(c, parent);
+    // A parent shows the coefficient its sums give; in bill-coefficient mode
+    // its coefficients are its children's.
     if (parent)
-        book.setNumber(kTreeSheet, row, TreeColumn::Coefficient, 0);
+        book.setNumber(kTreeSheet, row, TreeColumn::Coefficient,
+                       (estimate.window().EnvirWord & kBillEditionLinkBit)
+                           ? 0
+                           : coefficientOfMargin(c.record["WPRCoeff"].toDouble()));
     if (EnsurePositionning)
         book.setCurrentSheet(previousSheet);
 }

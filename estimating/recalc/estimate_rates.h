@@ -30,7 +30,13 @@ struct EstimateRates
     std::array<QString, 100> HoursRateName;
     std::array<QString, 100> HoursRateUnitName;
 
-    EstimateRates() { CurrencyCode.fill(QStringLiteral("   ")); }
+    // No coefficient set for a kind is the neutral coefficient 1 (selling at cost).
+    EstimateRates()
+    {
+        CurrencyCode.fill(QStringLiteral("   "));
+        SupplyKindCoeff.fill(1);
+        TimeKindCoeff.fill(1);
+    }
 };
 
 inline EstimateRates &estimateRates(EstimateContext &estimate)

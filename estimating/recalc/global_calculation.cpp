@@ -201,6 +201,8 @@ void CalculGlobal(EstimateContext &estimate)
         const WindowsDisabledGuard disabled;
         const FlagGuard holdDisabled(OperationInProgress);
         const FlagGuard everything(document.CalcReallyEverything);
+        // One report of a failure for the whole calculation.
+        const FlagGuard silentAfterFailure(state.NoMoreMessage, 0);
         estimate.SetNeedToSave();
         onePass(estimate);
         if (estimate.databaseIsOpen()) {

@@ -160,12 +160,13 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
         showMessage(error.description(), MessageIcon::Critical);
         state.CalculMayGoOn = 0;
         state.GlobalCancel = -1;
+        result.failed = true;
     }
     if (progress)
         state.DialogMode.clear();
     if (result.badTaskCode)
         state.DialogMode.clear();
-    else if (result.anyLineComputed)
+    else if (result.anyLineComputed || result.failed)
         SetGlobalPVIsWrong(estimate, true);
 }
 
@@ -212,6 +213,8 @@ void CalculPr(EstimateContext &estimate)
         return CalculGlobal(estimate);
     {
         QuotationRecalcOff recalcOff(estimate.quotation());
+        // One report of a failure for the whole calculation.
+        const FlagGuard silentAfterFailure(state.NoMoreMessage, 0);
         state.CalculMayGoOn = -1;
         state.FromCalculPR = -1;
         RecalculateAllTasks(estimate, false);
@@ -247,7 +250,13 @@ void SetGlobalPVIsWrong(EstimateContext &estimate, bool ItsWrong)
         w.RedispatchPV = -1;
         w.NeedEnvirRefresh = -1;
     }
-    estimate.quotation().setNumber(kTreeSheet, kStaleFlagRow, kStaleFlagColumn, ItsWrong ? -1 : 0);
+    sheet::Workbook &book = estimate.quotation();
+    const double flag = ItsWrong ? -1 : 0;
+    if (book.number(kTreeSheet, kStaleFlagRow, kStaleFlagColumn) != flag) {
+        book.setNumber(kTreeSheet, kStaleFlagRow, kStaleFlagColumn, flag);
+        // The selling columns show "#N/A" (or their prices again) at once.
+        estimate.redrawQuotation();
+    }
 }
 
 RecalcState &recalcState(EstimateContext &estimate)

@@ -53,6 +53,10 @@ struct RecalcState
     // cancel, a failure or an accepted numbering gap.
     qint16 CalculMayGoOn = -1;
     qint16 FromCalculGlobal = 0, FromCalculPR = 0; // a global / selling-price calculation runs
+    // -1 once a roll-up of the running global or selling-price calculation
+    // has reported a failure: its later roll-ups stay silent. Cleared when a
+    // calculation starts and ends.
+    qint16 NoMoreMessage = 0;
     // -1 while a pass of the global calculation runs: the steps it calls
     // leave the windows' enabled state to it, and the environment's
     // coefficients are written once per pass (AlreadyDoneEnv counts them).

@@ -280,6 +280,9 @@ RecalcRunResult runRecalculation(RecalcRunInput &input, RecalcState &state)
     run.allTasks = run.mode == RunMode::DispatchSellingPrices || state.DialogSubMode == kAllTasks;
     run.passWritesRecordState = run.allTasks && run.mode == RunMode::Recalculate;
 
+    // The run starts uncancelled; a Cancel clicked while the panel first
+    // shows (its first event pass) is the user's and stops the run.
+    state.GlobalCancel = 0;
     if (!run.silent()) {
         const int caption = run.mode == RunMode::DispatchSellingPrices ? 2282
                             : input.rules.PVMode != 0                 ? 5651
@@ -288,10 +291,18 @@ RecalcRunResult runRecalculation(RecalcRunInput &input, RecalcState &state)
         input.progress->setCounterText(msg(5444));
         input.progress->processEvents();
     }
-    state.GlobalCancel = 0;
     const QString taskCode = state.ExchangeText.left(16);
     if (run.withinGlobalCalculation() && state.CalculMayGoOn == 0)
         return result;
+    // Cancelled before the first task: nothing is passed, and a calculation
+    // waiting on this run does not go on.
+    if (state.GlobalCancel == -1) {
+        if (run.mode == RunMode::DispatchSellingPrices)
+            state.GlobalCancel = 0;
+        else
+            state.CalculMayGoOn = 0;
+        return result;
+    }
     if (run.mode == RunMode::Recalculate)
         state.PRWasWrittenWrong = 0;
 
@@ -314,6 +325,7 @@ RecalcRunResult runRecalculation(RecalcRunInput &input, RecalcState &state)
     if (run.gapAccepted)
         state.CalculMayGoOn = 0;
     result.anyLineComputed = run.lines.anyLineComputed();
+    result.failed = run.failed;
     return result;
 }
 

@@ -60,6 +60,7 @@ struct RecalcRunResult
 {
     bool anyLineComputed = false;  // the selling prices are out of date
     bool badTaskCode = false;      // the run stopped on a task code of the wrong length
+    bool failed = false;           // a read or write failed: the run stopped, the prices are out of date
 };
 
 // RecalculateTaskMinutes without the window: the mode texts, GlobalCancel and

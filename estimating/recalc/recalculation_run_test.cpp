@@ -261,6 +261,70 @@ TEST_F(RecalcRunTest, ACancelledRunLeavesEveryTaskEitherDoneOrMarked)
     EXPECT_EQ(taskField(kPainting, "WPRPRDataFromMinute"), QStringLiteral("30"));
 }
 
+TEST_F(RecalcRunTest, ACancelClickedAsThePanelFirstShowsStopsTheRun)
+{
+    for (const char *task : {kFoundations, kWalls}) {
+        addLineZero(task, 0, QStringLiteral("RECALC!"));
+        addLine(task, 1, 1, 10, 0);
+    }
+    allTasks();
+    m_state.CalculMayGoOn = -1;
+    CancellingProgress progress(m_state, 1);
+    m_input.progress = &progress;
+    const RecalcRunResult result = runRecalculation(m_input, m_state);
+    EXPECT_FALSE(result.anyLineComputed);
+    EXPECT_EQ(m_state.GlobalCancel, -1);
+    EXPECT_EQ(m_state.CalculMayGoOn, 0);
+    EXPECT_EQ(lineField(kFoundations, 1, "TotalSupply"), QStringLiteral("0")) << "no task was passed";
+    EXPECT_EQ(lineField(kFoundations, 0, "Unit"), QStringLiteral("RECALC!"));
+}
+
+// A write of a task's totals that the estimate refuses (a full disk, a file
+// gone read-only) stops the run: no totals are handed on as if computed, the
+// task stays stale, and the caller learns that the prices are not to be trusted.
+TEST_F(RecalcRunTest, ARefusedWriteOfTheTaskTotalsStopsTheRun)
+{
+    struct Case
+    {
+        const char *refused; // the trigger that refuses the write
+        bool allTasks;
+        const char *recordStale; // WPRDataIsWrong of the task afterwards
+    };
+    const Case cases[] = {
+        {"BEFORE UPDATE ON WordProc", false, "0"},
+        {"BEFORE UPDATE ON WordProc", true, "0"},
+        {"BEFORE UPDATE ON Minute WHEN NEW.LineNumber = 0", false, "-1"},
+        {"BEFORE UPDATE ON Minute WHEN NEW.LineNumber = 0", true, "-1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.refused) + (c.allTasks ? " all tasks" : " one task"));
+        m_database.execute(QStringLiteral("DELETE * FROM Minute"));
+        m_database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRPRDataFromMinute = 0"));
+        for (const char *task : {kFoundations, kWalls}) {
+            addLineZero(task, 0, QStringLiteral("RECALC!"));
+            addLine(task, 1, 2, 10, 0);
+        }
+        m_state.DialogSubMode = c.allTasks ? QStringLiteral("CALCALLTASKS") : QString();
+        // What an earlier complete run left.
+        m_state.CalculMayGoOn = -1;
+        m_state.MinuteTotalCost = 99;
+        m_prompts.clear();
+        m_database.execute(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                               .arg(QLatin1String(c.refused)));
+        const RecalcRunResult result = runRecalculation(m_input, m_state);
+        m_database.execute(QStringLiteral("DROP TRIGGER refuse"));
+
+        EXPECT_TRUE(result.failed);
+        EXPECT_EQ(m_prompts.messageTexts().size(), 1) << m_prompts.messageTexts().join('|').toStdString();
+        EXPECT_EQ(m_state.GlobalCancel, -1);
+        EXPECT_EQ(m_state.CalculMayGoOn, 0);
+        EXPECT_EQ(m_state.MinuteTotalCost, 0);
+        EXPECT_EQ(taskField(kFoundations, "WPRDataIsWrong"), QString::fromLatin1(c.recordStale));
+        if (c.allTasks)
+            EXPECT_EQ(lineField(kWalls, 1, "TotalSupply"), QStringLiteral("0")) << "the run stopped";
+    }
+}
+
 TEST_F(RecalcRunTest, ATaskCodeOfTheWrongLengthEndsTheRun)
 {
     m_state.ExchangeText = QStringLiteral("0101");

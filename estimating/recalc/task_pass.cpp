@@ -168,6 +168,30 @@ void reportFailure(Pass &pass, int lineNumber, const db::Error &error)
     if (run.withinGlobalCalculation())
         run.state.CalculMayGoOn = 0;
     run.state.GlobalCancel = -1;
+    run.failed = true;
+}
+
+// A write of the task's totals failed: the run stops as after a cancel, the
+// task hands no totals on and is found stale by the next run, as far as the
+// estimate still takes writes.
+void abandonTotals(Pass &pass)
+{
+    RecalcRun &run = pass.run;
+    RecalcState &state = run.state;
+    state.MinuteTotalSupply = state.MinuteTotalHours = state.MinuteTotalLabour = state.MinuteTotalCost = 0;
+    state.CalculMayGoOn = 0;
+    // The walk of an all-task run does not try the record a second time.
+    run.recordStateWritten = RecordState{true, std::nullopt};
+    db::Database &database = run.input.database;
+    try {
+        database.execute(kLineZeroMark, {kRecalcMark, pass.taskCode});
+    } catch (const db::Error &) {
+    }
+    try {
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1 WHERE WPRIndex = ?"),
+                         {pass.taskCode});
+    } catch (const db::Error &) {
+    }
 }
 
 // Step 7: the lines 1 to N in key order, N the last ordinary line. The
@@ -403,6 +427,7 @@ PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::opt
         writeLineZero(pass);
     } catch (const db::Error &error) {
         reportFailure(pass, 0, error);
+        abandonTotals(pass);
         return PassEnd::Cancelled;
     }
     return run.state.GlobalCancel == -1 ? PassEnd::Cancelled : PassEnd::Complete;

@@ -73,7 +73,7 @@ TEST_F(NewEstimatePricesStory, TypedPricesRollUpToSellingPricesAtOnce)
     EXPECT_EQ(pricesShown({}), (QStringList{"231.5", "231.5", "231.5"}));
 }
 
-TEST_F(NewEstimatePricesStory, APriceTypedOnOneTaskMovesTheSellingPriceOfAnotherEverywhere)
+TEST_F(NewEstimatePricesStory, APriceTypedOnOneTaskNeverSellsAnotherUnderItsCost)
 {
     startProgram();
     const QString path = newEstimate(QStringLiteral("Compense.DVZ"));
@@ -94,22 +94,22 @@ TEST_F(NewEstimatePricesStory, APriceTypedOnOneTaskMovesTheSellingPriceOfAnother
     // Minute lines leave the selling prices out of date until the next roll-up.
     ASSERT_EQ(pricesShown(priced).value(0), QStringLiteral("115"));
 
-    // A second task with a typed (forced) price: the estimate keeps the total
-    // its minutes give, so the first task's selling price gives way, on a row
-    // the user did not touch.
+    // A second task with a typed (forced) price. The estimate compensates
+    // forced prices, but the first task sells at its cost (no margin set):
+    // it has nothing to give way, and the typed price adds to the total.
     clickTask(priced);
     click("ID_Nouveauposte");
     const QString typed = selectedTask();
     ASSERT_NE(typed, priced);
     typeInto(rowOfTask(typed), kUnitPrice, QStringLiteral("15"));
     wait(400);
-    EXPECT_EQ(pricesShown(priced), (QStringList{"115", "100", "100"}));
+    EXPECT_EQ(pricesShown(priced), (QStringList{"115", "115", "115"}));
     EXPECT_EQ(pricesShown(typed), (QStringList{"15", "15", "15"}));
-    EXPECT_EQ(pricesShown({}), (QStringList{"130", "115", "115"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"130", "130", "130"}));
     typeInto(rowOfTask(typed), kUnitPrice, QStringLiteral("35"));
     wait(400);
-    EXPECT_EQ(pricesShown(priced), (QStringList{"115", "80", "80"}));
-    EXPECT_EQ(pricesShown({}), (QStringList{"150", "115", "115"}));
+    EXPECT_EQ(pricesShown(priced), (QStringList{"115", "115", "115"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"150", "150", "150"}));
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
 
     click("ID_Save");
@@ -118,12 +118,12 @@ TEST_F(NewEstimatePricesStory, APriceTypedOnOneTaskMovesTheSellingPriceOfAnother
     const QList<QStringList> stored = archiveRows(
         path, QStringLiteral("SELECT WPRPosOnScreen, WPRSellingTotalPrice, WPRForcedSellingTotalPrice FROM WordProc "
                              "ORDER BY WPRPosOnScreen"));
-    EXPECT_EQ(stored, (QList<QStringList>{{"0", "115", "115"}, {"1", "80", "80"}, {"2", "0", "35"}}));
+    EXPECT_EQ(stored, (QList<QStringList>{{"0", "150", "150"}, {"1", "115", "115"}, {"2", "0", "35"}}));
 
     m_prompts->queueFile(path);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    EXPECT_EQ(pricesShown(priced), (QStringList{"115", "80", "80"}));
+    EXPECT_EQ(pricesShown(priced), (QStringList{"115", "115", "115"}));
     EXPECT_EQ(pricesShown(typed), (QStringList{"35", "35", "35"}));
-    EXPECT_EQ(pricesShown({}), (QStringList{"150", "115", "115"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"150", "150", "150"}));
 }

@@ -1,0 +1,184 @@
+// A contractor prices a new estimate: two tasks by their minutes, one task
+// by a price typed into the sheet, one coefficient typed on a task, then the
+// quantities. The forced prices of a new estimate (compensation on, no margin
+// anywhere) push no task under its cost and bring no message; a coefficient
+// gives cost x coefficient at once; the Coef. column shows 1 where nothing
+// was set; Delete in a forced price removes it; the calculations of the bar
+// change nothing of what a commit showed; and the estimate saved and reopened
+// shows the same prices to the cent.
+
+#include "story.h"
+
+#include "common/message_table.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimatewindow/poste.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTest>
+
+using namespace kz;
+
+namespace {
+
+constexpr int kQuantity = 4, kUnitPrice = 5, kCoefficient = 7;
+constexpr int kMinuteDescription = 4441, kMinuteQuantity = 5546, kMinuteUnitPrice = 5487;
+
+class ForcedPricesStory : public Story
+{
+protected:
+    // One minute line of `quantity` x `unitPrice` for the task `label`,
+    // typed in view M; back to the quotation sheet.
+    void priceByMinute(const QString &label, const char *description, const char *quantity, const char *unitPrice)
+    {
+        clickTask(label);
+        click("ID_Minutes");
+        ASSERT_EQ(window().TheWhereAmI(), View::M);
+        const int line = grid().activeRow();
+        typeInto(line, columnHeaded(msg(kMinuteDescription)), QString::fromUtf8(description));
+        typeInto(line, columnHeaded(msg(kMinuteQuantity)), QString::fromLatin1(quantity));
+        typeInto(line, columnHeaded(msg(kMinuteUnitPrice)), QString::fromLatin1(unitPrice));
+        click("ID_Gestionnairedeposte");
+        ASSERT_EQ(window().TheWhereAmI(), View::A);
+    }
+    // The coefficient the Coef. column shows on the row of `label`, as a plain number.
+    double coefficientShown(const QString &label)
+    {
+        return QString(shown(rowOfTask(label), kCoefficient)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    }
+    QString messagesSeen() { return m_prompts->messageTexts().join(QLatin1Char('|')); }
+    // Whether the grid is painted again while the window's timers run for
+    // `ms` milliseconds: what the deferred roll-up computed reaches the screen.
+    bool gridPaintedWithin(int ms)
+    {
+        PaintCounter counter;
+        grid().viewport()->installEventFilter(&counter);
+        wait(ms);
+        grid().viewport()->removeEventFilter(&counter);
+        return counter.paints > 0;
+    }
+
+private:
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    };
+};
+
+} // namespace
+
+TEST_F(ForcedPricesStory, AForcedPriceAndACoefficientInANewEstimateKeepEveryTaskAtLeastAtItsCost)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Prix.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    const QString walls = treeOutline().value(1).trimmed();
+    priceByMinute(walls, "Parpaings", "10", "11,5");
+    clickTask(walls);
+    click("ID_Nouveauposte");
+    const QString roof = selectedTask();
+    ASSERT_NE(roof, walls);
+    priceByMinute(roof, "Tuiles", "1", "25,85");
+    clickTask(roof);
+    click("ID_Nouveauposte");
+    const QString gutter = selectedTask();
+    ASSERT_NE(gutter, roof);
+    wait(400);
+    // Nothing set: every coefficient shows the neutral 1, and sells at cost.
+    EXPECT_EQ(coefficientShown(walls), 1);
+    EXPECT_EQ(coefficientShown(roof), 1);
+    EXPECT_EQ(coefficientShown({}), 1) << "the estimate's row";
+    // Minute lines leave the selling prices plainly out of date until a roll-up.
+    EXPECT_EQ(pricesShown(roof), (QStringList{"25.85", "#N/A", "#N/A"}));
+
+    // A coefficient of 1,2 on the roof: 25,85 x 1,2 = 31,02 at once.
+    typeInto(rowOfTask(roof), kCoefficient, QStringLiteral("1,2"));
+    // The selling columns the roll-up changed are painted again, without
+    // another click.
+    EXPECT_TRUE(gridPaintedWithin(400));
+    EXPECT_EQ(pricesShown(roof), (QStringList{"25.85", "31.02", "31.02"}));
+    EXPECT_DOUBLE_EQ(std::round(coefficientShown(roof) * 10000) / 10000, 1.2);
+    snapshot("forced-1-coefficient");
+
+    // The gutter priced in the sheet: 2 x 40, a forced price. There is no
+    // margin anywhere to give way: the walls keep their cost.
+    typeInto(rowOfTask(gutter), kQuantity, QStringLiteral("2"));
+    typeInto(rowOfTask(gutter), kUnitPrice, QStringLiteral("40"));
+    wait(400);
+    EXPECT_EQ(pricesShown(gutter), (QStringList{"80", "40", "80"}));
+    EXPECT_EQ(pricesShown(walls), (QStringList{"115", "115", "115"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"220.85", "226.02", "226.02"}));
+
+    // Two walls: the quantity typed is priced at once.
+    typeInto(rowOfTask(walls), kQuantity, QStringLiteral("2"));
+    wait(400);
+    EXPECT_EQ(pricesShown(walls), (QStringList{"230", "115", "230"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"335.85", "341.02", "341.02"}));
+    snapshot("forced-2-quantities");
+
+    // The calculations of the bar change nothing and say nothing.
+    click("ID_SommePR");
+    click("ID_SommePV");
+    wait(400);
+    EXPECT_EQ(pricesShown(walls), (QStringList{"230", "115", "230"}));
+    EXPECT_EQ(pricesShown(roof), (QStringList{"25.85", "31.02", "31.02"}));
+    EXPECT_EQ(pricesShown(gutter), (QStringList{"80", "40", "80"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"335.85", "341.02", "341.02"}));
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << messagesSeen().toStdString();
+
+    // Delete in the gutter's price removes the forced price: the gutter has
+    // no cost of its own, and the price stays gone after a calculation.
+    clickCell(rowOfTask(gutter), kUnitPrice);
+    QTest::keyClick(&grid(), Qt::Key_Delete);
+    QApplication::processEvents();
+    wait(400);
+    EXPECT_EQ(pricesShown(gutter), (QStringList{"0", "0", "0"}));
+    click("ID_SommePV");
+    EXPECT_EQ(pricesShown(gutter), (QStringList{"0", "0", "0"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"255.85", "261.02", "261.02"}));
+    // Typed again for the rest of the story.
+    typeInto(rowOfTask(gutter), kUnitPrice, QStringLiteral("40"));
+    wait(400);
+    EXPECT_EQ(pricesShown({}), (QStringList{"335.85", "341.02", "341.02"}));
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << messagesSeen().toStdString();
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << messagesSeen().toStdString();
+    // The records: the margin rate the coefficient gives (1 - 1 / 1,2 = 16,67 %
+    // of the selling price), the forced price, and selling prices to the cent.
+    const QList<QStringList> stored = archiveRows(
+        path, QStringLiteral("SELECT WPRPosOnScreen, WPRQuantity, ROUND(WPRForcedCoeff, 4), WPRForcedPricePerUnit, "
+                             "WPRForcedSellingTotalPrice FROM WordProc WHERE WPRPosOnScreen > 0 "
+                             "ORDER BY WPRPosOnScreen"));
+    EXPECT_EQ(stored, (QList<QStringList>{{"1", "2", "", "", "230"},
+                                          {"2", "1", "16.6667", "", "31.02"},
+                                          {"3", "2", "", "40", "80"}}));
+    EXPECT_EQ(archiveRows(path, QStringLiteral("SELECT WPRForcedSellingTotalPrice FROM WordProc "
+                                               "WHERE WPRPosOnScreen = 0")),
+              (QList<QStringList>{{"341.02"}}));
+
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    EXPECT_EQ(pricesShown(walls), (QStringList{"230", "115", "230"}));
+    EXPECT_EQ(pricesShown(roof), (QStringList{"25.85", "31.02", "31.02"}));
+    EXPECT_EQ(pricesShown(gutter), (QStringList{"80", "40", "80"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"335.85", "341.02", "341.02"}));
+    EXPECT_DOUBLE_EQ(std::round(coefficientShown(roof) * 10000) / 10000, 1.2);
+    EXPECT_EQ(coefficientShown(walls), 1);
+    click("ID_SommePV");
+    EXPECT_EQ(pricesShown(roof), (QStringList{"25.85", "31.02", "31.02"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"335.85", "341.02", "341.02"}));
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << messagesSeen().toStdString();
+    snapshot("forced-3-reopened");
+}
