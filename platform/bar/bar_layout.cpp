@@ -249,11 +249,13 @@ QByteArray layoutText(const CommandBar &bar)
     out += settingsText(bar.settings());
     for (int i = 0; i < bar.bandCount(); ++i) {
         const Band *band = bar.bandAt(i);
-        out += QStringLiteral("band\t%1\t%2\t%3\t%4\t%5\n")
-                   .arg(escaped(band->name()), band->isMenuBar() ? QStringLiteral("menubar") : QStringLiteral("toolbar"))
-                   .arg(band->isVisible() ? 1 : 0)
-                   .arg(dockAreaName(band->dockArea()))
-                   .arg(band->dockLine());
+        // Joined, never substituted: a band's name may hold "%1".
+        out += QStringList{QStringLiteral("band"), escaped(band->name()),
+                           band->isMenuBar() ? QStringLiteral("menubar") : QStringLiteral("toolbar"),
+                           QString::number(band->isVisible() ? 1 : 0), dockAreaName(band->dockArea()),
+                           QString::number(band->dockLine())}
+                   .join(QLatin1Char('\t'))
+            + QLatin1Char('\n');
         writeEntries(out, band->entries());
     }
     for (int i = 0; i < bar.toolCount(); ++i) {

@@ -24,9 +24,9 @@ QString arrangement(const CommandBar &bar)
     QString out;
     for (int i = 0; i < bar.bandCount(); ++i) {
         const Band *b = bar.bandAt(i);
-        out += QStringLiteral("%1 %2 %3 %4 %5 [%6]\n")
-                   .arg(b->name()).arg(b->isMenuBar()).arg(b->isVisible()).arg(int(b->dockArea()))
-                   .arg(b->dockLine()).arg(b->entries().join(QLatin1Char('|')));
+        out += b->name() + QStringLiteral(" %1 %2 %3 %4 [").arg(b->isMenuBar()).arg(b->isVisible())
+                               .arg(int(b->dockArea())).arg(b->dockLine())
+            + b->entries().join(QLatin1Char('|')) + "]\n";
     }
     for (int i = 0; i < bar.toolCount(); ++i)
         out += bar.toolAt(i)->id() + QLatin1Char('[') + bar.toolAt(i)->menuEntries().join(QLatin1Char('|')) + "]\n";
@@ -50,6 +50,7 @@ TEST(BarLayout, ASavedLayoutLoadsBackAsTheSameBar)
     saved.tool("ID_File")->setMenuEntries({"ID_Print", separatorEntry(), separatorEntry()});
     saved.addBand(QStringLiteral("Tab\there")); // names are escaped
     saved.addBand(QStringLiteral("General\r"));  // another band than "General"
+    saved.addBand(QStringLiteral("Outils %1 %2 %L1 %%")); // no substitution into a name
     ASSERT_TRUE(saveLayout(saved, path));
 
     CommandBar loaded;

@@ -170,6 +170,19 @@ struct RecordsetState
     bool lockEdits = true;     // pessimistic (Edit locks) or optimistic (Update checks)
     std::optional<QList<Value>> readAtEdit; // the record as Edit read it, compared by an Update without the lock
     quint64 lockEpochAtEdit = 0;  // the database's lockEpoch when a pessimistic Edit found its lock
+    // The values the caller read from the current record since it was
+    // positioned, before any Edit, and the database's generation then: an
+    // Edit (under its lock) or an optimistic Update refuses with 3197 when
+    // one of them was changed by another process since, as a value computed
+    // from them would overwrite that change.
+    std::vector<std::pair<int, Value>> readsSincePositioned;
+    quint64 readsGeneration = 0;
+    std::vector<std::pair<int, Value>> readsBeforeEdit; // taken over by Edit, checked by an optimistic Update
+
+    // Notes a value the caller read (outside an edit) from the current record.
+    void noteRead(int ordinal, const Value &value);
+    // Throws 3197 when a value of `reads` differs from the record as it now stands.
+    void requireReadsUnchanged(const std::vector<std::pair<int, Value>> &reads, const QList<Value> &now) const;
 
     // The current record's stored values, every field.
     QList<Value> currentValues() const;

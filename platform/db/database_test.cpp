@@ -639,12 +639,14 @@ INSTANTIATE_TEST_SUITE_P(Engines, RecordLockingTest, engines(), engineName);
 
 // Two processes each add 1 to one record 300 times with Edit/Update: no
 // increment is lost, whether the records are locked when edited, checked when
-// updated, or edited inside transactions.
+// updated, or edited inside transactions, and whether the value is read after
+// Edit or before it (an Edit or Update then refuses a record changed since
+// the read, and the writer tries again).
 TEST_P(RecordLockingTest, TwoProcessesNeverLoseAnIncrement)
 {
     constexpr int kIncrements = 300;
     int expected = 0;
-    for (const char *mode : {"edit", "optimistic", "transaction"}) {
+    for (const char *mode : {"edit", "optimistic", "transaction", "read-first", "read-first-optimistic"}) {
         SCOPED_TRACE(mode);
         std::unique_ptr<QProcess> writers[] = {
             startWriter({QString::fromLatin1(mode), QString::number(kIncrements)}),
@@ -707,6 +709,50 @@ TEST_P(RecordLockingTest, AnOptimisticUpdateOfAChangedRecordFails)
     counter.update();
     db.close();
     EXPECT_EQ(this->counter(), 11);
+}
+
+// A value read before Edit that another process changed since makes the
+// Edit (pessimistic) or the Update (optimistic) fail with 3197, writing
+// nothing; a record read again after a move edits; a change of this
+// connection's own since the read is the caller's business.
+TEST_F(RecordLockingTest, AnEditAfterAStaleReadFails)
+{
+    Database db = m_workspace.openDatabase(path());
+    const auto changeElsewhere = [this](int value) {
+        Workspace other;
+        Database theirs = other.openDatabase(path());
+        theirs.execute(QStringLiteral("UPDATE Counter SET Value = ?"), {value});
+    };
+    for (const bool pessimistic : {true, false}) {
+        SCOPED_TRACE(pessimistic ? "pessimistic" : "optimistic");
+        Recordset counter = db.openTable(QStringLiteral("Counter"));
+        counter.setLockEdits(pessimistic);
+        const int read = counter.value(u"Value").toInt();
+        changeElsewhere(read + 10);
+        if (pessimistic) {
+            EXPECT_EQ(errorNumberOf([&] { counter.edit(); }), engine::kDataChanged);
+            EXPECT_EQ(counter.editMode(), EditMode::None);
+        } else {
+            counter.edit();
+            counter.setValue(u"Value", read + 1);
+            EXPECT_EQ(errorNumberOf([&] { counter.update(); }), engine::kDataChanged);
+            counter.cancelUpdate();
+        }
+        counter.moveFirst();
+        const int again = counter.value(u"Value").toInt();
+        EXPECT_EQ(again, read + 10);
+        counter.edit();
+        counter.setValue(u"Value", again + 1);
+        counter.update();
+    }
+    Recordset counter = db.openTable(QStringLiteral("Counter"));
+    const int read = counter.value(u"Value").toInt();
+    db.execute(QStringLiteral("UPDATE Counter SET Value = Value + 100"));
+    counter.edit();
+    counter.setValue(u"Value", read + 1);
+    counter.update();
+    db.close();
+    EXPECT_EQ(this->counter(), read + 1);
 }
 
 // A pessimistic Edit outside a transaction holds the lock until its Update;

@@ -79,7 +79,31 @@ void RecordsetState::leaveEdit()
         editMode = EditMode::None;
     }
     readAtEdit.reset();
+    readsBeforeEdit.clear();
     database->endEditTransaction(this);
+}
+
+void RecordsetState::noteRead(int ordinal, const Value &value)
+{
+    if (editMode != EditMode::None || !updatable())
+        return;
+    // A write of this connection since the earlier reads: those were the
+    // caller's own business, only the reads from now on are checked.
+    if (readsGeneration != database->generation) {
+        readsSincePositioned.clear();
+        readsGeneration = database->generation;
+    }
+    for (const auto &[field, read] : readsSincePositioned)
+        if (field == ordinal)
+            return;
+    readsSincePositioned.emplace_back(ordinal, value);
+}
+
+void RecordsetState::requireReadsUnchanged(const std::vector<std::pair<int, Value>> &reads, const QList<Value> &now) const
+{
+    for (const auto &[field, read] : reads)
+        if (field < now.size() && !(now[field] == read))
+            throw Error(engine::kDataChanged, QStringLiteral("The record was changed by another user since it was read"));
 }
 
 void RecordsetState::requireUnchangedSinceEdit()
@@ -91,8 +115,10 @@ void RecordsetState::requireUnchangedSinceEdit()
     try {
         // A lock that ended since Edit found it held (a transaction ended in
         // between) left nothing to compare with: the record may have changed.
-        if (!readAtEdit || currentValues() != *readAtEdit)
+        const QList<Value> now = currentValues();
+        if (!readAtEdit || now != *readAtEdit)
             throw Error(engine::kDataChanged, QStringLiteral("The record was changed by another user since it was read"));
+        requireReadsUnchanged(readsBeforeEdit, now);
     } catch (...) {
         database->endEditTransaction(this);
         throw;
@@ -126,6 +152,8 @@ RecordsetState &Recordset::stateLeavingEdit() const
 {
     RecordsetState &s = state();
     s.leaveEdit();
+    // Another record, or the same read again: what was read goes.
+    s.readsSincePositioned.clear();
     return s;
 }
 
@@ -191,13 +219,18 @@ Value valueAt(RecordsetState &s, int ordinal)
 Value Recordset::value(int ordinal) const
 {
     field(ordinal);
-    return valueAt(*m_state, ordinal);
+    Value value = valueAt(*m_state, ordinal);
+    m_state->noteRead(ordinal, value);
+    return value;
 }
 
 Value Recordset::value(QStringView name) const
 {
     RecordsetState &s = state();
-    return valueAt(s, s.requireField(name));
+    const int ordinal = s.requireField(name);
+    Value value = valueAt(s, ordinal);
+    s.noteRead(ordinal, value);
+    return value;
 }
 
 void Recordset::setValue(int ordinal, const Value &value)
@@ -245,6 +278,7 @@ void Recordset::addNew()
     if (!s.updatable())
         throw Error(engine::kReadOnlyObject, QStringLiteral("Cannot update: the object is read-only"));
     s.leaveEdit();
+    s.readsSincePositioned.clear();
     s.edits.clear();
     s.editMode = EditMode::Adding;
 }
@@ -262,16 +296,30 @@ void Recordset::edit()
     // another process deleted it), and that read is what an Update compares
     // with should the lock end before it.
     const bool lockedByTransaction = s.lockEdits && s.database->level > 0 && s.database->holdsRecordLock(&s);
+    // Values read before this Edit were read before its lock: one that
+    // another process changed since would have the update overwrite that
+    // change with a value computed from it. A write of this connection
+    // since they were read (its deferred writes included) leaves them to
+    // the caller.
+    s.database->flushDeferred();
+    std::vector<std::pair<int, Value>> reads;
+    if (s.readsGeneration == s.database->generation)
+        reads = std::move(s.readsSincePositioned);
+    s.readsSincePositioned.clear();
     if (s.lockEdits && !s.database->holdsRecordLock(&s))
         s.database->takeRecordLock(&s);
     s.lockEpochAtEdit = s.database->lockEpoch;
-    if (!lockedByTransaction) {
-        try {
+    try {
+        if (!lockedByTransaction)
             s.readAtEdit = s.currentValues();
-        } catch (...) {
-            s.database->endEditTransaction(&s);
-            throw;
-        }
+        if (s.lockEdits)
+            s.requireReadsUnchanged(reads, lockedByTransaction ? s.currentValues() : *s.readAtEdit);
+        else
+            s.readsBeforeEdit = std::move(reads);
+    } catch (...) {
+        s.readAtEdit.reset();
+        s.database->endEditTransaction(&s);
+        throw;
     }
     s.edits.clear();
     s.editMode = EditMode::Editing;
@@ -293,6 +341,7 @@ void Recordset::update()
     s.edits.clear();
     s.editMode = EditMode::None;
     s.readAtEdit.reset();
+    s.readsBeforeEdit.clear();
     s.database->endEditTransaction(&s);
 }
 

@@ -855,6 +855,9 @@ public:
 
     // Resolves the styles and shared formulas into the document.
     void build();
+    // Gives each of the `count` rows after `row` (from 0) of sheet `sheet`
+    // the cells of that row: orcus leaves the repetitions of an .ods row empty.
+    void repeatRow(size_t sheet, int row, int count);
 
     Styles &styles() { return m_styles; }
     Sheet &sheet(size_t index) { return m_sheets[index]->sheet; }
@@ -887,7 +890,29 @@ private:
     std::vector<std::unique_ptr<RawSheet>> m_sheets;
     std::vector<std::unique_ptr<SheetImport>> m_imports;
     QHash<size_t, int> m_styleOfXf;
+    qint64 m_repeatedCells = 0;
 };
+
+void Factory::repeatRow(size_t sheet, int row, int count)
+{
+    if (sheet >= m_sheets.size() || count <= 0)
+        return;
+    RawSheet &raw = *m_sheets[sheet];
+    std::vector<RawCell> cells;
+    for (auto it = raw.cells.lower_bound({row + 1, 0}); it != raw.cells.end() && it->first.first == row + 1; ++it)
+        cells.push_back(it->second);
+    if (cells.empty())
+        return;
+    checkPosition(row + count, 0);
+    m_repeatedCells += qint64(cells.size()) * count;
+    if (m_repeatedCells > 1000000)
+        throw Refused(FileError::TooLarge, QStringLiteral("rows repeated into too many cells"));
+    for (int r = row + 2; r <= row + 1 + count; ++r)
+        for (RawCell cell : cells) {
+            cell.cell.row = r;
+            raw.cells[{r, cell.cell.column}] = std::move(cell);
+        }
+}
 
 void Factory::build()
 {
@@ -1013,27 +1038,215 @@ public:
         return parts;
     }
 
+    // Whether the sheet's protection element says it is protected. The
+    // element follows the cells, which orcus has parsed already: the part's
+    // bytes are only searched for it as they inflate, never parsed again
+    // nor kept whole.
     bool isProtected(const QString &part) const
     {
-        QByteArray bytes;
-        if (!m_zip.read(part.toUtf8().constData(), &bytes).ok())
-            return false;
-        QXmlStreamReader xml(bytes);
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement() && xml.name() == u"sheetProtection") {
-                const QStringView sheet = xml.attributes().value(QStringLiteral("sheet"));
-                return sheet == u"1" || sheet == u"true";
+        static const QByteArray kElement("sheetProtection");
+        QByteArray window;
+        std::optional<bool> found;
+        m_zip.readInPieces(part.toUtf8().constData(), [&](const QByteArray &piece) {
+            // What may hold the start of an element cut by the piece's end.
+            window = window.right(4096) + piece;
+            for (qsizetype at = window.indexOf(kElement); at >= 0; at = window.indexOf(kElement, at + 1)) {
+                // "<sheetProtection" or "<x:sheetProtection", followed by its attributes.
+                const qsizetype lt = window.lastIndexOf('<', at);
+                const qsizetype after = at + kElement.size();
+                if (lt < 0 || after >= window.size())
+                    continue;
+                const QByteArray prefix = window.mid(lt + 1, at - lt - 1);
+                if (!(prefix.isEmpty() || (prefix.endsWith(':') && !prefix.contains('>') && !prefix.contains(' '))))
+                    continue;
+                if (!(window[after] == ' ' || window[after] == '/' || window[after] == '>' || window[after] == '\t'
+                      || window[after] == '\r' || window[after] == '\n'))
+                    continue;
+                const qsizetype gt = window.indexOf('>', after);
+                if (gt < 0)
+                    break; // the rest of the tag comes with the next piece
+                QXmlStreamReader tag("<e " + window.mid(after, gt - after).chopped(
+                                                 window[gt - 1] == '/' ? 1 : 0) + "/>");
+                tag.setNamespaceProcessing(false);
+                tag.readNext();
+                tag.readNext();
+                const QStringView sheet = tag.attributes().value(QStringLiteral("sheet"));
+                found = sheet == u"1" || sheet == u"true";
+                return false;
             }
-            if (xml.isStartElement() && xml.name() == u"sheetData")
-                xml.skipCurrentElement();
-        }
-        return false;
+            return true;
+        });
+        return found.value_or(false);
     }
 
 private:
     const ZipPackage &m_zip;
 };
+
+// Checks the styles of an .ods package that liborcus cannot be given: it
+// ends the program (a failed assertion, or a null style) on a column's
+// properties in a style of another family than columns, and on a row's in a
+// style of another family than rows. The styles stand before the body of
+// "content.xml" and in "styles.xml"; the body is not read.
+FileResult checkOdsStyles(const ZipPackage &zip)
+{
+    static const QString kStyle = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
+    static const QString kOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+    for (const char *part : {"styles.xml", "content.xml"}) {
+        if (!zip.contains(part))
+            continue;
+        QXmlStreamReader xml;
+        std::vector<QString> families; // of the style:style elements open
+        FileResult refusal;
+        bool done = false;
+        const FileResult read = zip.readInPieces(part, [&](const QByteArray &piece) {
+            xml.addData(piece);
+            while (!done && refusal.ok()) {
+                xml.readNext();
+                if (xml.hasError()) {
+                    if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+                        return true;
+                    refusal = {FileError::Damaged, QStringLiteral("%1: %2").arg(QLatin1String(part), xml.errorString())};
+                    break;
+                }
+                if (xml.isEndDocument()) {
+                    done = true;
+                } else if (xml.isStartElement()) {
+                    if (xml.namespaceUri() == kOffice && xml.name() == u"body") {
+                        done = true;
+                    } else if (xml.namespaceUri() == kStyle && xml.name() == u"style") {
+                        families.push_back(xml.attributes().value(kStyle, QStringLiteral("family")).toString());
+                    } else if (xml.namespaceUri() == kStyle
+                               && (xml.name() == u"table-column-properties" || xml.name() == u"table-row-properties")) {
+                        const QString wanted = xml.name() == u"table-column-properties" ? QStringLiteral("table-column")
+                                                                                         : QStringLiteral("table-row");
+                        if (!families.empty() && families.back() != wanted)
+                            refusal = {FileError::Damaged, QStringLiteral("%1: %2 in a style of family \"%3\"")
+                                                               .arg(QLatin1String(part), xml.name(), families.back())};
+                    }
+                } else if (xml.isEndElement() && xml.namespaceUri() == kStyle && xml.name() == u"style"
+                           && !families.empty()) {
+                    families.pop_back();
+                }
+            }
+            return false;
+        });
+        if (!read.ok())
+            return read;
+        if (!refusal.ok())
+            return refusal;
+    }
+    return {};
+}
+
+// A row of an .ods table that stands for several: its table (from 0), its
+// row (from 0, as orcus counts them) and the number of rows after it.
+struct RepeatedRow
+{
+    size_t table = 0;
+    int row = 0, more = 0;
+};
+
+// Whether the content may hold a repeated row with something in it: a row's
+// repetition attribute followed, before the next row boundary, by a value,
+// a formula or a paragraph. Searched in the bytes as they inflate; the
+// package is parsed for its rows only when this finds one.
+bool mayRepeatFilledRows(const ZipPackage &zip)
+{
+    static const QByteArray kRepeated("number-rows-repeated");
+    static const QByteArray kRow("table-row");
+    bool found = false;
+    QByteArray window;
+    zip.readInPieces("content.xml", [&](const QByteArray &piece) {
+        window += piece;
+        qsizetype consumed = 0;
+        for (qsizetype at = window.indexOf(kRepeated); at >= 0; at = window.indexOf(kRepeated, at + 1)) {
+            const qsizetype end = window.indexOf(kRow, at);
+            if (end < 0) {
+                consumed = at;  // the row goes on in the next piece
+                window = window.mid(consumed);
+                return true;
+            }
+            const QByteArray row = window.mid(at, end - at);
+            if (row.contains("value-type") || row.contains("formula") || row.contains(":p>") || row.contains(":p ")) {
+                found = true;
+                return false;
+            }
+            consumed = end;
+        }
+        // Keep what may hold the start of the attribute's name.
+        window = window.right(kRepeated.size());
+        return true;
+    });
+    return found;
+}
+
+// The repeated rows of an .ods content that hold a cell with something in it.
+FileResult filledRepeatedRows(const ZipPackage &zip, std::vector<RepeatedRow> *rows)
+{
+    static const QString kTable = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
+    static const QString kOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+    rows->clear();
+    if (!mayRepeatFilledRows(zip))
+        return {};
+    QXmlStreamReader xml;
+    int tableDepth = 0, tables = 0, row = 0, depth = 0, rowDepth = -1;
+    std::optional<RepeatedRow> current;
+    bool filled = false;
+    FileResult result;
+    const FileResult read = zip.readInPieces("content.xml", [&](const QByteArray &piece) {
+        xml.addData(piece);
+        for (;;) {
+            xml.readNext();
+            if (xml.hasError()) {
+                if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+                    return true;
+                result = {FileError::Damaged, QStringLiteral("content.xml: %1").arg(xml.errorString())};
+                return false;
+            }
+            if (xml.isEndDocument())
+                return false;
+            if (xml.isStartElement()) {
+                ++depth;
+                const QStringView name = xml.name();
+                const bool table = xml.namespaceUri() == kTable;
+                if (table && name == u"table") {
+                    // Orcus appends a sheet per table of the spreadsheet.
+                    if (tableDepth++ == 0) {
+                        ++tables;
+                        row = 0;
+                    }
+                } else if (table && name == u"table-row" && tableDepth == 1 && rowDepth < 0) {
+                    const int repeat = xml.attributes().value(kTable, QStringLiteral("number-rows-repeated")).toInt();
+                    rowDepth = depth;
+                    filled = false;
+                    current = RepeatedRow{size_t(tables - 1), row, std::max(repeat, 1) - 1};
+                } else if (rowDepth >= 0 && current && current->more > 0 && !filled) {
+                    filled = (table && name == u"table-cell"
+                              && (xml.attributes().hasAttribute(kOffice, QStringLiteral("value-type"))
+                                  || xml.attributes().hasAttribute(kTable, QStringLiteral("formula"))))
+                        || !(table && (name == u"table-cell" || name == u"covered-table-cell"));
+                }
+            } else if (xml.isEndElement()) {
+                if (depth == rowDepth && current) {
+                    if (filled && current->more > 0)
+                        rows->push_back(*current);
+                    row += current->more + 1;
+                    if (row > kMaxRows * 32)
+                        row = kMaxRows * 32; // far past the sheet: the rest lies beyond it
+                    rowDepth = -1;
+                    current.reset();
+                } else if (xml.namespaceUri() == kTable && xml.name() == u"table") {
+                    --tableDepth;
+                }
+                --depth;
+            }
+        }
+    });
+    if (!read.ok())
+        return read;
+    return result;
+}
 
 } // namespace
 
@@ -1043,8 +1256,27 @@ FileResult readWithOrcus(const QString &path, SpreadsheetFormat format, Spreadsh
     Factory factory(ods ? ss::formula_grammar_t::ods : ss::formula_grammar_t::xlsx);
     try {
         if (ods) {
+            {
+                ZipPackage zip;
+                FileResult checked = zip.open(path);
+                if (checked.ok())
+                    checked = checkOdsStyles(zip);
+                if (!checked.ok())
+                    return checked;
+            }
+            std::vector<RepeatedRow> repeated;
+            {
+                ZipPackage zip;
+                FileResult checked = zip.open(path);
+                if (checked.ok())
+                    checked = filledRepeatedRows(zip, &repeated);
+                if (!checked.ok())
+                    return checked;
+            }
             orcus::orcus_ods reader(&factory);
             reader.read_file(path.toStdString());
+            for (const RepeatedRow &row : repeated)
+                factory.repeatRow(row.table, row.row, row.more);
         } else {
             orcus::orcus_xlsx reader(&factory);
             reader.read_file(path.toStdString());

@@ -6,6 +6,7 @@
 #include "spreadsheet_files.h"
 
 #include <QByteArray>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,11 +19,15 @@ public:
     ZipPackage();
     ~ZipPackage();
     // Opens the package and checks, from its central directory and before
-    // inflating anything, the number of entries and the size each states.
+    // inflating anything, the number of entries, the size each states and
+    // that each lies inside the file.
     FileResult open(const QString &path);
     bool contains(const char *name) const;
     // The entry's bytes; an entry that inflates past its stated size is damaged.
     FileResult read(const char *name, QByteArray *bytes) const;
+    // The entry's bytes in pieces of at most 1 MiB, handed to `piece` as they
+    // inflate, until it returns false or the entry ends.
+    FileResult readInPieces(const char *name, const std::function<bool(const QByteArray &)> &piece) const;
 
 private:
     struct Impl;

@@ -816,8 +816,7 @@ void Workbook::Impl::recalcEverything()
 void Workbook::setIteration(bool on, int maxIterations, double maxChange)
 {
     d->iteration = on;
-    d->maxIterations = std::max(1, maxIterations);
-    d->maxChange = std::max(0.0, maxChange);
+    d->setIterationLimits(maxIterations, maxChange);
 }
 
 bool Workbook::iteration() const { return d->iteration; }

@@ -1133,9 +1133,12 @@ bool formatsInRange(const std::vector<CellFormat> &formats)
 bool readSettings(BinaryReader &in, Workbook::Impl &d)
 {
     qint32 maxIterations, currentSheet, fontSize;
-    in >> d.autoRecalc >> d.iteration >> maxIterations >> d.maxChange >> currentSheet;
+    double maxChange;
+    in >> d.autoRecalc >> d.iteration >> maxIterations >> maxChange >> currentSheet;
     in >> d.defaultFont.name >> fontSize;
-    d.maxIterations = maxIterations;
+    // A stored count or change past what a user can set would keep every
+    // recalculation busy for minutes.
+    d.setIterationLimits(maxIterations, maxChange);
     d.currentSheet = currentSheet;
     d.defaultFont.size = fontSize;
     for (int i = 1; i <= 56; ++i)

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace kz::sheet;
@@ -312,6 +313,64 @@ TEST(WorkbookFile, DamagedNumbersAreRefused)
     Workbook book;
     EXPECT_EQ(book.setNumber(1, 1, 1, std::nan("")), SheetError::BadArgument);
     EXPECT_EQ(book.setValue(1, 1, 1, Value(-INFINITY)), SheetError::BadArgument);
+}
+
+// Iteration limits past what a user can set, stored in a file or given to
+// setIteration, are bounded: a circular SUM settles in at most 32,767 passes
+// however the file asks for more and for a change no pass can reach.
+TEST(WorkbookFile, IterationLimitsAreBoundedToWhatAUserCanSet)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("circle.vts"));
+    Workbook source;
+    source.setIteration(true, 77, 0.25);
+    ASSERT_EQ(source.setFormula(1, 1, 1, QStringLiteral("SUM(A1,1)")), SheetError::None);
+    ASSERT_EQ(source.write(path), SheetError::None);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    const auto settings = [](qint32 iterations, double change) {
+        BinaryWriter out;
+        out << true << true << iterations << change;
+        return out.bytes();
+    };
+    ASSERT_EQ(good.count(settings(77, 0.25)), 1);
+    const struct
+    {
+        const char *story;
+        qint32 iterations;
+        double change;
+        int expectedIterations;
+        double expectedChange;
+    } cases[] = {
+        {"83,886,080 iterations and a denormal change", 83886080, 1e-312, Workbook::kMostIterations,
+         Workbook::kLeastMaxChange},
+        {"the largest count and no change", std::numeric_limits<qint32>::max(), 0, Workbook::kMostIterations,
+         Workbook::kLeastMaxChange},
+        {"a negative count and change", -5, -1, 1, Workbook::kLeastMaxChange},
+        {"a NaN change", 100, std::nan(""), 100, Workbook::kLeastMaxChange},
+        {"what a user sets", 32767, 0.001, 32767, 0.001},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        QByteArray patched = good;
+        patched.replace(settings(77, 0.25), settings(c.iterations, c.change));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(patched);
+        file.close();
+        Workbook book;
+        ASSERT_EQ(book.read(path), SheetError::None);
+        EXPECT_EQ(book.maxIterations(), c.expectedIterations);
+        EXPECT_EQ(book.maxChange(), c.expectedChange);
+        book.recalcAll();
+        EXPECT_LE(book.number(1, 1, 1), double(c.expectedIterations) + 1);
+
+        Workbook set;
+        set.setIteration(true, c.iterations, c.change);
+        EXPECT_EQ(set.maxIterations(), c.expectedIterations);
+        EXPECT_EQ(set.maxChange(), c.expectedChange);
+    }
 }
 
 // Files written by earlier versions still read: "everything-v6.vts" is

@@ -31,6 +31,7 @@
 #include "workbook.h"
 
 #include <QHash>
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -169,6 +170,15 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     bool iteration = false;
     int maxIterations = 100;
     double maxChange = 0.001;
+    // Sets the iteration limits within what a user can set: 1 to
+    // kMostIterations iterations, a maximum change no smaller than
+    // kLeastMaxChange (a smaller one, or NaN, would only make every
+    // recalculation run all its iterations).
+    void setIterationLimits(qint64 iterations, double change)
+    {
+        maxIterations = int(std::clamp<qint64>(iterations, 1, Workbook::kMostIterations));
+        maxChange = std::max(Workbook::kLeastMaxChange, change);
+    }
 
     std::vector<DefinedName> names;
     QHash<QString, int> nameIds;                 // by upper-case name

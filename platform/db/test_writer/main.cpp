@@ -1,9 +1,10 @@
 // db_test_writer: the other process of the database layer's two-process tests.
 //
-//   db_test_writer <database> edit|optimistic|transaction <count>
+//   db_test_writer <database> edit|optimistic|transaction|read-first|read-first-optimistic <count>
 //       adds 1 to Counter.Value <count> times, each read-modify-write through
 //       Edit/Update (pessimistic, optimistic, or pessimistic inside a
-//       transaction); a change refused with 3197 or 3260 is tried again.
+//       transaction; the read-first modes read the value before Edit); a
+//       change refused with 3197 or 3260 is tried again.
 //       Prints "done <count> <retries>".
 //   db_test_writer <database> hold|open
 //       holds the record in Edit (hold) or the file open (open), prints
@@ -31,9 +32,15 @@ void incrementOnce(Workspace &workspace, Database &db, const std::string &mode)
         workspace.beginTrans();
     try {
         Recordset counter = db.openTable(QStringLiteral("Counter"));
-        counter.setLockEdits(mode != "optimistic");
-        counter.edit();
-        counter.setValue(u"Value", counter.value(u"Value").toInt() + 1);
+        counter.setLockEdits(mode != "optimistic" && mode != "read-first-optimistic");
+        if (mode.rfind("read-first", 0) == 0) {
+            const int read = counter.value(u"Value").toInt();
+            counter.edit();
+            counter.setValue(u"Value", read + 1);
+        } else {
+            counter.edit();
+            counter.setValue(u"Value", counter.value(u"Value").toInt() + 1);
+        }
         counter.update();
         if (inTransaction)
             workspace.commitTrans();

@@ -1,0 +1,286 @@
+// Reading the spreadsheet packages of other programs: foreign and damaged
+// files are refused with an error, never by ending the program nor by
+// allocating what their directory claims; what they hold is read whole.
+// Every file is built here, small, with the one fault it shows.
+
+#include "spreadsheet_files.h"
+#include "zip_package.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace kz::office;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+void putLe32(QByteArray &bytes, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (8 * i) & 0xff);
+}
+
+const Cell *cellAt(const Sheet &sheet, int row, int column)
+{
+    for (const Cell &cell : sheet.cells)
+        if (cell.row == row && cell.column == column)
+            return &cell;
+    return nullptr;
+}
+
+std::optional<double> numberAt(const Sheet &sheet, int row, int column)
+{
+    const Cell *cell = cellAt(sheet, row, column);
+    return cell && cell->kind == CellKind::Number ? std::optional<double>(cell->number) : std::nullopt;
+}
+
+// An .ods package: `styles` stand in the automatic styles of its content
+// (and of "styles.xml" with `inStylesPart`), `rows` in its one table.
+QString writeOds(const QTemporaryDir &folder, const QString &styles, const QString &rows, bool inStylesPart = false)
+{
+    const QString namespaces = QStringLiteral(
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" office:version=\"1.2\"");
+    const QString content = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content ")
+        + namespaces + QStringLiteral("><office:automatic-styles>") + (inStylesPart ? QString() : styles)
+        + QStringLiteral("</office:automatic-styles><office:body><office:spreadsheet><table:table table:name=\"Devis\">")
+        + rows + QStringLiteral("</table:table></office:spreadsheet></office:body></office:document-content>");
+    const QString stylesPart = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles ")
+        + namespaces + QStringLiteral("><office:styles>") + (inStylesPart ? styles : QString())
+        + QStringLiteral("</office:styles></office:document-styles>");
+    const QString path = folder.filePath(QStringLiteral("foreign.ods"));
+    EXPECT_TRUE(writeZipPackage(path, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+                                       {QStringLiteral("content.xml"), content.toUtf8()},
+                                       {QStringLiteral("styles.xml"), stylesPart.toUtf8()}})
+                    .ok());
+    return path;
+}
+
+QString numberCell(double value)
+{
+    return QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\"><text:p>%1</text:p>"
+                          "</table:table-cell>")
+        .arg(value);
+}
+
+// A small .xlsx of one sheet, written by the layer itself.
+QByteArray smallXlsx(const QTemporaryDir &folder, bool isProtected = false)
+{
+    SpreadsheetDocument document;
+    Sheet sheet;
+    sheet.name = QStringLiteral("Devis");
+    Cell cell;
+    cell.kind = CellKind::Number;
+    cell.number = 12.5;
+    sheet.cells.push_back(cell);
+    sheet.isProtected = isProtected;
+    document.sheets.push_back(sheet);
+    const QString path = folder.filePath(QStringLiteral("small.xlsx"));
+    EXPECT_TRUE(writeXlsx(document, path).ok());
+    return readBytes(path);
+}
+
+// The offset of the central directory header, or of the local header, of `entry`.
+qsizetype headerOf(const QByteArray &package, const QByteArray &entry, bool central)
+{
+    for (qsizetype at = package.indexOf(entry); at >= 0; at = package.indexOf(entry, at + 1)) {
+        if (central && at >= 46 && package.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4))
+            return at - 46;
+        if (!central && at >= 30 && package.mid(at - 30, 4) == QByteArray("PK\x03\x04", 4))
+            return at - 30;
+    }
+    return -1;
+}
+
+} // namespace
+
+// liborcus ends the program (an assertion, a null style) on the properties of
+// a column or a row in a style of another family: such a file is refused as
+// damaged, wherever the style stands; the same properties in their own family read.
+TEST(SpreadsheetFiles, AnOdsStyleThatWouldEndTheProgramIsRefused)
+{
+    const struct
+    {
+        const char *family;        // nullptr: no family at all
+        const char *properties;
+        bool inStylesPart;
+        bool reads;
+    } cases[] = {
+        {"table-row", "table-column-properties", false, false},
+        {"table-cell", "table-column-properties", false, false},
+        {"table-cell", "table-row-properties", false, false},
+        {"table-column", "table-row-properties", false, false},
+        {"graphic", "table-row-properties", false, false},
+        {"chart", "table-row-properties", false, false},
+        {nullptr, "table-column-properties", false, false},
+        {"table-cell", "table-column-properties", true, false},
+        {"table-column", "table-column-properties", false, true},
+        {"table-row", "table-row-properties", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.family ? c.family : "(none)") + " " + c.properties + (c.inStylesPart ? " in styles.xml" : ""));
+        QTemporaryDir folder;
+        const QString family = c.family ? QStringLiteral(" style:family=\"%1\"").arg(QLatin1String(c.family)) : QString();
+        const QString style = QStringLiteral("<style:style style:name=\"x1\"%1><style:%2 style:column-width=\"2cm\" "
+                                             "style:row-height=\"1cm\"/></style:style>")
+                                  .arg(family, QLatin1String(c.properties));
+        const QString path = writeOds(folder, style, QStringLiteral("<table:table-row>") + numberCell(7) + "</table:table-row>",
+                                      c.inStylesPart);
+        SpreadsheetDocument document;
+        const FileResult result = readSpreadsheet(path, &document);
+        if (c.reads) {
+            ASSERT_TRUE(result.ok()) << result.detail.toStdString();
+            EXPECT_EQ(numberAt(document.sheets.at(0), 1, 1), 7.0);
+        } else {
+            EXPECT_EQ(result.error, FileError::Damaged);
+            EXPECT_TRUE(document.sheets.empty());
+        }
+    }
+}
+
+// A row repeated holds its cells on every row it stands for: "1 2" repeated
+// three times fills rows 1 to 3, and the next row lands on row 4.
+TEST(SpreadsheetFiles, RepeatedOdsRowsAreFilled)
+{
+    QTemporaryDir folder;
+    const QString rows = QStringLiteral("<table:table-row table:number-rows-repeated=\"3\">") + numberCell(1) + numberCell(2)
+        + QStringLiteral("</table:table-row><table:table-row><table:table-cell office:value-type=\"string\">"
+                         "<text:p>suite</text:p></table:table-cell></table:table-row>"
+                         "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell "
+                         "table:number-columns-repeated=\"2\"/></table:table-row>")
+        + QStringLiteral("<table:table-row>") + numberCell(9) + QStringLiteral("</table:table-row>");
+    const QString path = writeOds(folder, QString(), rows);
+    SpreadsheetDocument document;
+    const FileResult result = readSpreadsheet(path, &document);
+    ASSERT_TRUE(result.ok()) << result.detail.toStdString();
+    const Sheet &sheet = document.sheets.at(0);
+    for (int row = 1; row <= 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(numberAt(sheet, row, 1), 1.0);
+        EXPECT_EQ(numberAt(sheet, row, 2), 2.0);
+    }
+    ASSERT_NE(cellAt(sheet, 4, 1), nullptr);
+    EXPECT_EQ(cellAt(sheet, 4, 1)->text, QStringLiteral("suite"));
+    EXPECT_EQ(numberAt(sheet, 5, 1), std::nullopt);
+    EXPECT_EQ(numberAt(sheet, 7, 1), 9.0);
+}
+
+// A package whose directory or local headers state sizes or offsets that the
+// file cannot hold is refused before any reader allocates what they claim.
+TEST(SpreadsheetFiles, ZipSizesAndOffsetsAreCheckedAgainstTheFile)
+{
+    QTemporaryDir folder;
+    const QByteArray good = smallXlsx(folder);
+    const QByteArray workbook("xl/workbook.xml");
+    const qsizetype central = headerOf(good, workbook, true), local = headerOf(good, workbook, false);
+    ASSERT_GE(central, 0);
+    ASSERT_GE(local, 0);
+    const qsizetype end = good.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    ASSERT_GE(end, 0);
+    const struct
+    {
+        const char *story;
+        qsizetype at;
+        quint32 value;
+        FileError error;
+    } cases[] = {
+        {"4 GiB compressed in the directory", central + 20, 0xF0000000u, FileError::TooLarge},
+        {"600 MiB compressed in the directory", central + 20, 600u << 20, FileError::TooLarge},
+        {"more compressed bytes than the file holds", central + 20, 200u << 10, FileError::Damaged},
+        {"600 MiB inflated in the directory", central + 24, 600u << 20, FileError::TooLarge},
+        {"a local header past the end of the file", central + 42, 1u << 20, FileError::Damaged},
+        {"600 MiB compressed in the local header", local + 18, 600u << 20, FileError::Damaged},
+        {"a directory past the end of the file", end + 16, quint32(good.size()) + 100, FileError::Damaged},
+        {"a directory larger than the file", end + 12, 0x7FFFFFFFu, FileError::Damaged},
+        {"saturated sizes without their ZIP64 values", central + 20, 0xFFFFFFFFu, FileError::Damaged},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        QByteArray bytes = good;
+        putLe32(bytes, c.at, c.value);
+        const QString path = folder.filePath(QStringLiteral("lying.xlsx"));
+        writeBytes(path, bytes);
+        SpreadsheetDocument document;
+        const FileResult result = readSpreadsheet(path, &document);
+        EXPECT_EQ(result.error, c.error) << result.detail.toStdString();
+        EXPECT_TRUE(document.sheets.empty());
+    }
+    // The untouched package reads.
+    const QString path = folder.filePath(QStringLiteral("good.xlsx"));
+    writeBytes(path, good);
+    SpreadsheetDocument document;
+    ASSERT_TRUE(readSpreadsheet(path, &document).ok());
+    EXPECT_EQ(numberAt(document.sheets.at(0), 1, 1), 12.5);
+}
+
+// A sheet's protection is found after its cells, however the part's bytes
+// fall into the pieces it is searched in, with or without a prefix.
+TEST(SpreadsheetFiles, SheetProtectionIsFoundAfterTheCells)
+{
+    QTemporaryDir folder;
+    const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    const struct
+    {
+        const char *story;
+        qsizetype padding;         // blanks before the element
+        const char *element;
+        bool isProtected;
+    } cases[] = {
+        {"as written", 0, nullptr, true},
+        {"across the first piece's end", (1 << 20) - 8, "<sheetProtection sheet=\"1\"/>", true},
+        {"its attributes across the piece's end", (1 << 20) - 20, "<sheetProtection objects=\"1\" sheet=\"true\"/>", true},
+        {"with a prefix", 100, "<x:sheetProtection xmlns:x=\"urn:x\" sheet=\"1\"/>", true},
+        {"switched off", (1 << 20) - 3, "<sheetProtection sheet=\"0\"/>", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        const QByteArray package = smallXlsx(folder, true);
+        const QString path = folder.filePath(QStringLiteral("protected.xlsx"));
+        writeBytes(path, package);
+        if (c.element) {
+            // The sheet's part with its protection element replaced.
+            ZipPackage zip;
+            ASSERT_TRUE(zip.open(path).ok());
+            QByteArray xml;
+            ASSERT_TRUE(zip.read(sheetPart.toUtf8().constData(), &xml).ok());
+            const qsizetype start = xml.indexOf("<sheetProtection");
+            ASSERT_GE(start, 0);
+            const qsizetype stop = xml.indexOf("/>", start) + 2;
+            const QByteArray before = xml.left(start);
+            const qsizetype blanks = std::max<qsizetype>(0, c.padding - before.size());
+            xml = before + QByteArray(blanks, ' ') + c.element + xml.mid(stop);
+            std::vector<std::pair<QString, QByteArray>> entries;
+            for (const char *name : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                                     "xl/styles.xml", "docProps/app.xml", "docProps/core.xml", "xl/theme/theme1.xml"}) {
+                QByteArray bytes;
+                if (zip.read(name, &bytes).ok())
+                    entries.emplace_back(QString::fromLatin1(name), bytes);
+            }
+            entries.emplace_back(sheetPart, xml);
+            ASSERT_TRUE(writeZipPackage(path, entries).ok());
+        }
+        SpreadsheetDocument document;
+        const FileResult result = readSpreadsheet(path, &document);
+        ASSERT_TRUE(result.ok()) << result.detail.toStdString();
+        EXPECT_EQ(document.sheets.at(0).isProtected, c.isProtected);
+        EXPECT_EQ(numberAt(document.sheets.at(0), 1, 1), 12.5);
+    }
+}
