@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -312,6 +313,34 @@ void EmptyFolder(const QString &folder, const QString &keepName)
             break;
         QFile::remove(path);
     }
+}
+
+namespace {
+
+void removeMatchingTemporaries(const QString &folder, const QString &estimatePattern)
+{
+    const QRegularExpression temporary(QStringLiteral("^(") + estimatePattern
+                                           + QStringLiteral(")(\\.kzw(\\.[A-Za-z0-9]{6})?|\\.[A-Za-z0-9]{6})$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    // "Devis.DVZ.n1w92a": the suffix is never empty, so the estimate itself never matches.
+    for (const QString &file : files) {
+        if (temporary.match(file).hasMatch())
+            QFile::remove(QDir(folder).filePath(file));
+    }
+}
+
+} // namespace
+
+void removeLeftoverTemporaries(const QString &estimatePath)
+{
+    const QFileInfo info(estimatePath);
+    removeMatchingTemporaries(info.absolutePath(), QRegularExpression::escape(info.fileName()));
+}
+
+void removeLeftoverTemporariesIn(const QString &folder)
+{
+    removeMatchingTemporaries(folder, QStringLiteral(".+\\.(dvz|dev)"));
 }
 
 } // namespace kz

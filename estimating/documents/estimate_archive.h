@@ -52,4 +52,12 @@ bool WriteFullNameInCache(const QString &estimatePath, const QString &workingCop
 // after it. Files that cannot be deleted are skipped.
 void EmptyFolder(const QString &folder, const QString &keepName);
 
+// Temporaries of the suite's own naming that an interrupted save or comment
+// change left: a replacement "<file>.kzw" and the zip library's
+// "<file>.XXXXXX" and "<file>.kzw.XXXXXX" (six letters or digits). Removes
+// those of the estimate file `estimatePath` (beside it), or those of every
+// estimate file of `folder`; errors are ignored.
+void removeLeftoverTemporaries(const QString &estimatePath);
+void removeLeftoverTemporariesIn(const QString &folder);
+
 } // namespace kz

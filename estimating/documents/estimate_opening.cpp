@@ -8,6 +8,7 @@
 #include "option_rows.h"
 #include "recent_files.h"
 
+#include "common/databases/estimate_database.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/path_helpers.h"
@@ -321,6 +322,7 @@ void takeUpWorkingCopy(Opening &opening, EstimateWindowSlot &entry, const QStrin
         source = siblingPath(base, opening.zipped ? QStringLiteral("DVZ") : QStringLiteral("DEV"));
     if (!copyEstimateDatabase(source, recoveryCopyName(source)))
         showMessage(msg(3352) + kBlank + source + kBlank + msg(1910) + kBlank + recoveryFolder(), MessageIcon::Critical);
+    PruneCacheFolder(PrunedFolder::Recovery);
     {
         StatusAndTimerHold hold(msg(5701));
         if (documentHost().showRecoveryNotice)
@@ -329,6 +331,27 @@ void takeUpWorkingCopy(Opening &opening, EstimateWindowSlot &entry, const QStrin
     entry.WindowFilePath = recorded;
     entry.WindowArchivePath = opening.zipped ? opening.archive : source;
     entry.WindowIsZipped = opening.zipped ? -1 : 0;
+}
+
+// The tables an estimate of any release holds: the loading adds the others
+// (the management tables, the text options) to an older one. A copy that
+// lacks one is refused before the estimate's file records it, so that the
+// file stays as it was, byte for byte.
+std::optional<db::Error> missingEstimateTable(const QString &copy)
+{
+    static const QStringList kAddedByLoading = {QStringLiteral("ManagementQuotationTable"),
+                                                QStringLiteral("ManagementVersionTable"),
+                                                QString::fromLatin1(kOptionsTextTable)};
+    try {
+        db::Database database = db::Workspace::defaultWorkspace().openDatabase(copy, {true, true, {}});
+        for (const db::TableDef &table : estimateTables(false)) {
+            if (!kAddedByLoading.contains(table.name) && !database.hasTable(table.name))
+                return db::Error(db::engine::kObjectNotFound, QStringLiteral("Could not find table '%1'").arg(table.name));
+        }
+    } catch (const db::Error &error) {
+        return error;
+    }
+    return std::nullopt;
 }
 
 // Step 28: a new working copy, recorded in the estimate's file.
@@ -348,6 +371,10 @@ bool makeWorkingCopy(OpeningCommand &command, Opening &opening, EstimateWindowSl
         return false;
     }
     command.madeWorkingCopy(copy, userFile, opening.zipped, false);
+    if (const std::optional<db::Error> damaged = missingEstimateTable(copy)) {
+        ReportEstimateOpenError(opening.zipped ? opening.archive : entry.WindowFilePath, *damaged);
+        return false;
+    }
     bool zipped = opening.zipped;
     if (!ReadOnlyModeActive && !WriteFullNameInCache(userFile, copy, zipped)) {
         command.refuse(msg(opening.zipped ? 3329 : 3330), MessageIcon::Critical);
@@ -450,6 +477,7 @@ int createWindow(OpeningCommand &command, const Opening &opening, const Estimate
     const QString userFile = entry.WindowArchivePath.isEmpty() ? entry.WindowFilePath : entry.WindowArchivePath;
     if (!state.fileLock.lock(userFile))
         return command.refuse(msg(4077) + kBlank + userFile + kBlank + msg(2607), MessageIcon::Critical);
+    removeLeftoverTemporaries(userFile);
     AddToRecentFiles();
     LoadRecentFilesMenu();
     setLoadingMembers(state, opening, slot, info);
@@ -511,8 +539,14 @@ bool prepareEstimatesRoot()
         if (!makeFolder(folder))
             return false;
     }
-    for (const QString &folder : {cacheFolder(), recoveryFolder(), lastSaveFolder()})
+    for (const QString &folder : {cacheFolder(), recoveryFolder(), lastSaveFolder()}) {
         deleteMatching(folder, QStringLiteral(".LDB"));
+        removeLeftoverTemporariesIn(folder);
+    }
+    // Saves and openings cut short (a crash, a power cut) prune nothing:
+    // the folders of copies no window holds open are kept to their bound here.
+    PruneCacheFolder(PrunedFolder::Recovery);
+    PruneCacheFolder(PrunedFolder::LastSave);
     deleteMatching(documentsFolder(), QStringLiteral(".TMP"));
     qint64 free = freeMegabytes();
     if (free >= kMinimumFreeMegabytes)

@@ -9,6 +9,7 @@
 #include "common/settings_file.h"
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
+#include "estimating/estimate/bookmark_slots.h"
 #include "estimating/estimate/window_registry.h"
 #include "platform/sys/system_colours.h"
 
@@ -413,7 +414,7 @@ QString asRead(TextRead read, const QString &stored)
     case TextRead::AsStored: return stored;
     case TextRead::Currency: return readCurrencyCode(stored);
     case TextRead::Upper: return stored.trimmed().toUpper();
-    case TextRead::Bookmark: return CapitaliseWords(stored.trimmed());
+    case TextRead::Bookmark: return bookmarkSlotAsRead(stored);
     }
     return stored;
 }
@@ -601,7 +602,9 @@ void ReportEstimateOpenError(const QString &path, const db::Error &error)
 {
     // The engine's own text is for developers: the user reads what happened.
     const bool heldElsewhere = error.number() == db::engine::kOpenedExclusively;
-    showMessage(msg(4077) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(heldElsewhere ? 2607 : 4857),
+    showMessage(msg(4077) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(heldElsewhere ? 2607 : 4857)
+                    + (heldElsewhere ? QString() : QStringLiteral("\r\r") + msg(2538) + QLatin1Char(' ')
+                                                       + QString::number(error.number())),
                 MessageIcon::Critical, heldElsewhere ? QString() : msg(4318));
 }
 

@@ -379,6 +379,8 @@ SaveResult saveWithState(Saving &saving, const QString &newPath)
     if (!writeWindowState(saving))
         return SaveResult::Failed;
     const QString oldUserFile = saving.userFile;
+    if (!saveAs)
+        removeLeftoverTemporaries(GetWindowFileName(CurrentWindowIndex));
     if (!saveAs && separateWorkingCopy(saving) && !replaceUserFile(saving))
         return SaveResult::Failed;
     showDocumentStatus(msg(5453));

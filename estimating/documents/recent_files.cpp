@@ -37,12 +37,13 @@ struct PrunedKind
     PrunedFolder kind;
     QString (*folder)();
     const char *pattern;
+    const char *otherPattern; // the recovery copies of plain estimates are ".DEV"
 };
 
 const PrunedKind kPrunedKinds[] = {
-    {PrunedFolder::Cache, &cacheFolder, "*.DEV"},
-    {PrunedFolder::Recovery, &recoveryFolder, "*.DVZ"},
-    {PrunedFolder::LastSave, &lastSaveFolder, "*.DVZ"},
+    {PrunedFolder::Cache, &cacheFolder, "*.DEV", nullptr},
+    {PrunedFolder::Recovery, &recoveryFolder, "*.DVZ", "*.DEV"},
+    {PrunedFolder::LastSave, &lastSaveFolder, "*.DVZ", nullptr},
 };
 
 int clampedKeepCount()
@@ -146,8 +147,12 @@ void PruneCacheFolder(PrunedFolder kind)
     // Extensions compare case-blind, as the folders hold both spellings.
     files.erase(std::remove_if(files.begin(), files.end(),
                                [&](const QFileInfo &file) {
-                                   return !file.fileName().endsWith(QString::fromLatin1(pruned->pattern).mid(1),
-                                                                    Qt::CaseInsensitive);
+                                   const auto matches = [&](const char *pattern) {
+                                       return pattern
+                                           && file.fileName().endsWith(QString::fromLatin1(pattern).mid(1),
+                                                                       Qt::CaseInsensitive);
+                                   };
+                                   return !matches(pruned->pattern) && !matches(pruned->otherPattern);
                                }),
                 files.end());
     if (files.size() > 251)

@@ -131,5 +131,49 @@ TEST_F(RecentFilesTest, PruningKeepsTheNewestFilesTheSettingsAllow)
     }
 }
 
+// The recovery folder holds copies of archives and of plain estimates: both
+// count, and the newest stay.
+TEST_F(RecentFilesTest, RecoveryCopiesOfPlainEstimatesArePrunedToo)
+{
+    const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+    for (int i = 0; i < 30; ++i) {
+        const QString path = recoveryFolder() + QStringLiteral("copy%1.%2").arg(i, 3, 10, QLatin1Char('0'))
+                                                    .arg(i % 2 ? QStringLiteral("DEV") : QStringLiteral("dvz"));
+        DocumentsTestBed::writeContent(path, "x");
+        QFile file(path);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(start.addSecs(60 * (30 - i)), QFileDevice::FileModificationTime);
+    }
+    Settings.CacheKeepCount = 20;
+    PruneCacheFolder(PrunedFolder::Recovery);
+    const QStringList left = DocumentsTestBed::filesIn(recoveryFolder());
+    ASSERT_EQ(left.size(), 21);
+    EXPECT_EQ(left.first(), QStringLiteral("copy000.dvz"));
+    EXPECT_EQ(left.last(), QStringLiteral("copy020.dvz"));
+}
+
+// What an interrupted save or comment change left beside an estimate goes;
+// the estimate, other estimates' files and other names stay.
+TEST_F(RecentFilesTest, LeftoverTemporariesOfAnEstimateAreRemoved)
+{
+    const QString folder = recoveryFolder();
+    const QStringList names = {QStringLiteral("Devis.DVZ"), QStringLiteral("Devis.DVZ.n1w92a"),
+                               QStringLiteral("Devis.dvz.kzw"), QStringLiteral("Devis.DVZ.kzw.AbC123"),
+                               QStringLiteral("Devis.DVZ.notes"), QStringLiteral("Devis.DVZ.n1w92a2"),
+                               QStringLiteral("Autre.DEV.x1y2z3"), QStringLiteral("Devis.DEV"),
+                               QStringLiteral("Devis.txt.a1b2c3")};
+    for (const QString &name : names)
+        DocumentsTestBed::writeContent(folder + name, "x");
+    removeLeftoverTemporaries(folder + QStringLiteral("Devis.DVZ"));
+    EXPECT_EQ(DocumentsTestBed::filesIn(folder),
+              QStringList({QStringLiteral("Autre.DEV.x1y2z3"), QStringLiteral("Devis.DEV"), QStringLiteral("Devis.DVZ"),
+                           QStringLiteral("Devis.DVZ.n1w92a2"), QStringLiteral("Devis.DVZ.notes"),
+                           QStringLiteral("Devis.txt.a1b2c3")}));
+    removeLeftoverTemporariesIn(folder);
+    EXPECT_EQ(DocumentsTestBed::filesIn(folder),
+              QStringList({QStringLiteral("Devis.DEV"), QStringLiteral("Devis.DVZ"), QStringLiteral("Devis.DVZ.n1w92a2"),
+                           QStringLiteral("Devis.DVZ.notes"), QStringLiteral("Devis.txt.a1b2c3")}));
+}
+
 } // namespace
 } // namespace kz

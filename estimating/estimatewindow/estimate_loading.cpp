@@ -242,7 +242,9 @@ void EmulateFormLoading(EstimateContext &estimate)
     try {
         check = openAndCheck(estimate, path);
     } catch (const db::Error &error) {
-        throw EstimateLoadError{msg(4077) + QLatin1Char(' ') + path + QLatin1Char(' ') + error.description()};
+        throw EstimateLoadError{msg(4077) + QLatin1Char(' ') + GetWindowFileName(estimate.QuotationID()) + QLatin1Char(' ')
+                                + msg(4857) + QStringLiteral("\r\r") + msg(2538) + QLatin1Char(' ')
+                                + QString::number(error.number())};
     }
     warnWhenFileTooLarge(path, check.tasksLeft);
     buildTree(estimate);

@@ -598,22 +598,32 @@ void Poste::EmulateFormLoading()
         FillTheBookmarkBox(*m_estimate);
         m_timer8.start();
     } catch (const EstimateLoadError &error) {
-        m_loadingFailed = true;
-        documentState().Quitting = -1;
-        if (!error.message.isEmpty()) {
-            MessageRequest request;
-            request.text = error.message;
-            request.title = msg(2440);
-            request.icon = MessageIcon::Critical;
-            prompts().message(request);
-        }
-        // Only this estimate fails: once its opening has returned, its slot goes.
-        const int slot = QuotationID();
-        QTimer::singleShot(0, this, [slot] {
-            EstimateWindows[slot].resetForClose();
-            FreeEstimateWindowSlot(slot);
-        });
+        failLoading(error.message);
+    } catch (const db::Error &error) {
+        // A damaged estimate fails its own opening with a message; the other
+        // windows keep their work.
+        failLoading(msg(4077) + QLatin1Char(' ') + GetWindowFileName(QuotationID()) + QLatin1Char(' ') + msg(4857)
+                    + QStringLiteral("\r\r") + msg(2538) + QLatin1Char(' ') + QString::number(error.number()));
     }
+}
+
+void Poste::failLoading(const QString &message)
+{
+    m_loadingFailed = true;
+    documentState().Quitting = -1;
+    if (!message.isEmpty()) {
+        MessageRequest request;
+        request.text = message;
+        request.title = msg(4318);
+        request.icon = MessageIcon::Critical;
+        prompts().message(request);
+    }
+    // Only this estimate fails: once its opening has returned, its slot goes.
+    const int slot = QuotationID();
+    QTimer::singleShot(0, this, [slot] {
+        EstimateWindows[slot].resetForClose();
+        FreeEstimateWindowSlot(slot);
+    });
 }
 
 void Poste::ReindexCurrentFile(bool FromOrder, bool KeepHidden, bool DoNotRenumer)

@@ -72,6 +72,8 @@ public:
 
     /* Public members other code calls by name. */
     void EmulateFormLoading();
+    // The opening failed: the message (with the opening's title) and the slot freed.
+    void failLoading(const QString &message);
     // Switches the window to `SelectedForm` (the one routine that changes the
     // view); does nothing outside the active window or for the view shown.
     void MenuStrip(View SelectedForm);

@@ -1,4 +1,5 @@
 #include "glossary_store.h"
+#include "glossary_file.h"
 
 #include "line_clipboard.h"
 
@@ -23,9 +24,6 @@ bool GlossaryModified = false;
 namespace {
 
 constexpr int kListedFiles = 25;
-// A glossary file is an estimate-kind database: its task table has more
-// fields than this.
-constexpr int kFewestTaskFields = 246;
 
 GlossaryBufferHold *g_hold = nullptr;
 
@@ -62,19 +60,6 @@ bool copyOver(const QString &source, const QString &target)
 void tellCopyFailure(const QString &source, const QString &target)
 {
     showMessage(msg(3398) + kBlank + source + kBlank + msg(6698) + kBlank + target, MessageIcon::Critical);
-}
-
-// Whether `path` opens as an estimate-kind database.
-bool isGlossaryFile(const QString &path)
-{
-    try {
-        db::Workspace workspace;
-        db::Database database = workspace.openDatabase(path, {false, true, {}});
-        return database.tableDef(QStringLiteral("WordProc")).fields.size() >= kFewestTaskFields
-               && database.hasTable(QStringLiteral("Minute"));
-    } catch (const db::Error &) {
-        return false;
-    }
 }
 
 void setGlossaryName(const QString &name)
@@ -153,20 +138,7 @@ void installGlossaryBufferHold(GlossaryBufferHold *hold)
 
 QList<GlossaryImage> glossaryImages()
 {
-    QList<GlossaryImage> images;
-    try {
-        db::Workspace workspace;
-        db::Database buffer = workspace.openDatabase(bufferDatabasePath(), {false, true, {}});
-        db::Recordset rows = buffer.openRecordset(
-            QStringLiteral("SELECT LineNumber, Description, Reference FROM Minute WHERE TaskIndex = ? "
-                           "ORDER BY LineNumber"),
-            {kGlossaryImageKey}, db::RecordsetType::Snapshot);
-        for (; !rows.eof() && images.size() < kGlossaryEntries; rows.moveNext())
-            images.append({rows.value(0).toInt(), rows.value(1).toString(), rows.value(2).toString()});
-    } catch (const db::Error &) {
-        // The list shows what could be read.
-    }
-    return images;
+    return readGlossaryImages(bufferDatabasePath());
 }
 
 int FindFreeGlossaryNumber()

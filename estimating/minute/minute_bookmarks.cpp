@@ -9,6 +9,7 @@
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/main_bar.h"
+#include "estimating/estimate/bookmark_slots.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/estimate_document_state.h"
 #include "estimating/estimate/interface_state.h"
@@ -23,7 +24,7 @@ namespace kz {
 namespace {
 
 constexpr char kBookmarkTool[] = "ID_Bookmark";
-constexpr int kLongestDescription = 40, kShortenedDescription = 37, kLongestComboText = 255;
+constexpr int kLongestDescription = 40, kShortenedDescription = 37;
 constexpr int kMaxLineNumber = 9999;
 
 QString slotLabel(int slot)
@@ -36,15 +37,9 @@ bool isSlot(int slot)
     return slot >= 0 && slot < kBookmarkSlots;
 }
 
-// The stamp of a slot's text as a number (0 when it holds none); the slot
-// keeps it with the local decimal separator.
 double stampValue(const QString &slotText)
 {
-    QString stamp = slotText.section(QLatin1Char('|'), 0, 0).trimmed();
-    stamp.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = stamp.toDouble(&ok);
-    return ok ? value : 0;
+    return bookmarkStamp(slotText);
 }
 
 // Whether a bookmark or a minute line already carries `stamp`. The stamps
@@ -164,7 +159,7 @@ QStringList bookmarkTexts(EstimateContext &estimate)
     for (int slot = 0; slot < kBookmarkSlots; ++slot) {
         const QString text = ReadSignetsDeCetteForme(estimate, slot);
         if (!text.isEmpty())
-            texts << CapitaliseWords(text.section(QLatin1Char('|'), 1).left(kLongestComboText).trimmed());
+            texts << bookmarkDisplayText(text);
     }
     return texts;
 }

@@ -575,16 +575,50 @@ db::Value ComputeNewValue(const RequestClause &clause, const RequestLine &line)
 namespace {
 
 const QString kRequestFileHeader = QStringLiteral("Handling file for Vazuziv Request");
-// Line breaks inside a line of the file.
-constexpr QChar kCarriageReturnMark(0xFF), kLineFeedMark(0xFE);
+// Line breaks inside a line of the file: a carriage return is written as
+// "ÿ", a line feed as "þ". Those two letters of the text itself, and the
+// escape mark, are written after the escape mark (a control character no
+// text box takes), so that they come back as they were typed; files written
+// before the mark existed hold none and read as they always did.
+constexpr QChar kCarriageReturnMark(0xFF), kLineFeedMark(0xFE), kEscapeMark(0x1B);
+
+QString oneLine(const QString &text)
+{
+    QString out;
+    for (const QChar c : text.trimmed()) {
+        if (c == kCarriageReturnMark || c == kLineFeedMark || c == kEscapeMark)
+            out += kEscapeMark, out += c;
+        else if (c == QLatin1Char('\r'))
+            out += kCarriageReturnMark;
+        else if (c == QLatin1Char('\n'))
+            out += kLineFeedMark;
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString restoredLine(const QString &line)
+{
+    QString out;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == kEscapeMark && i + 1 < line.size())
+            out += line[++i];
+        else if (c == kCarriageReturnMark)
+            out += QLatin1Char('\r');
+        else if (c == kLineFeedMark)
+            out += QLatin1Char('\n');
+        else
+            out += c;
+    }
+    return out;
+}
 
 } // namespace
 
 bool writeRequestFile(const QString &path, const RequestFile &file)
 {
-    auto oneLine = [](QString text) {
-        return text.trimmed().replace(QLatin1Char('\r'), kCarriageReturnMark).replace(QLatin1Char('\n'), kLineFeedMark);
-    };
     const QString content = kRequestFileHeader + QStringLiteral("\r\n") + oneLine(file.target)
                             + QStringLiteral("\r\n") + oneLine(file.request) + QStringLiteral("\r\n")
                             + file.targetCode + QStringLiteral("\r\n");
@@ -600,13 +634,15 @@ std::optional<RequestFile> readRequestFile(const QString &path)
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QStringList lines = QString::fromUtf8(in.readAll()).split(QStringLiteral("\r\n"));
+    return parseRequestFile(in.readAll());
+}
+
+std::optional<RequestFile> parseRequestFile(const QByteArray &bytes)
+{
+    const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
     if (lines.size() < 4)
         return std::nullopt;
-    auto restore = [](QString text) {
-        return text.replace(kCarriageReturnMark, QLatin1Char('\r')).replace(kLineFeedMark, QLatin1Char('\n'));
-    };
-    return RequestFile{restore(lines[1]), restore(lines[2]), lines[3]};
+    return RequestFile{restoredLine(lines[1]), restoredLine(lines[2]), lines[3]};
 }
 
 } // namespace kz

@@ -122,5 +122,7 @@ struct RequestFile
 // Writes the four lines; false when the file cannot be written.
 bool writeRequestFile(const QString &path, const RequestFile &file);
 std::optional<RequestFile> readRequestFile(const QString &path);
+// The same from the file's bytes.
+std::optional<RequestFile> parseRequestFile(const QByteArray &bytes);
 
 } // namespace kz

@@ -154,5 +154,31 @@ TEST_F(ModificationRequest, ARequestFileKeepsItsLineBreaks)
     EXPECT_EQ(file.readAll().count("\r\n"), 4) << "four lines, the request on one";
 }
 
+// Texts holding the letters that mark line breaks in the file come back as
+// typed; a file written before they were escaped reads as it always did.
+TEST_F(ModificationRequest, ARequestFileKeepsTheLettersThatMarkLineBreaks)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Ville.REQ"));
+    const QString typed[] = {
+        QStringLiteral("SI Ville = \"L'Haÿe-les-Roses\"\nALORS Ville = \"Þórshöfn\" ;"),
+        QStringLiteral("ÿþ\r\nþÿ"),
+        QStringLiteral("\x1b\x1bÿ\x1b"),
+    };
+    for (const QString &text : typed) {
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_TRUE(writeRequestFile(path, {text, text, QString()}));
+        const std::optional<RequestFile> read = readRequestFile(path);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->target, text);
+        EXPECT_EQ(read->request, text);
+    }
+    const std::optional<RequestFile> older = parseRequestFile(
+        QStringLiteral("Handling file for Vazuziv Request\r\nMurs\r\nSI Quantite > 1ÿþALORS Prix = 2 ;þ\r\n01\r\n")
+            .toUtf8());
+    ASSERT_TRUE(older.has_value());
+    EXPECT_EQ(older->request, QStringLiteral("SI Quantite > 1\r\nALORS Prix = 2 ;\n"));
+}
+
 } // namespace
 } // namespace kz

@@ -813,6 +813,7 @@ void Workbook::Impl::recalcEverything()
                 }
 }
 
+// Bounded to what a user can set, as a file's limits are (workbook_impl.h).
 void Workbook::setIteration(bool on, int maxIterations, double maxChange)
 {
     d->iteration = on;

@@ -191,11 +191,7 @@ public:
     void recalc();
     // Recalculates every formula.
     void recalcAll();
-    // The limits are bounded to what a user can set: 1 to kMostIterations
-    // iterations, a maximum change of at least kLeastMaxChange.
     void setIteration(bool on, int maxIterations = 100, double maxChange = 0.001);
-    static constexpr int kMostIterations = 32767;
-    static constexpr double kLeastMaxChange = 1e-12;
     bool iteration() const;
     int maxIterations() const;
     double maxChange() const;

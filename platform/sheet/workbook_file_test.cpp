@@ -320,6 +320,8 @@ TEST(WorkbookFile, DamagedNumbersAreRefused)
 // however the file asks for more and for a change no pass can reach.
 TEST(WorkbookFile, IterationLimitsAreBoundedToWhatAUserCanSet)
 {
+    constexpr int kMost = 32767;          // iterations a user can set at most
+    constexpr double kLeast = 1e-12;      // the smallest maximum change
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("circle.vts"));
     Workbook source;
@@ -344,12 +346,12 @@ TEST(WorkbookFile, IterationLimitsAreBoundedToWhatAUserCanSet)
         int expectedIterations;
         double expectedChange;
     } cases[] = {
-        {"83,886,080 iterations and a denormal change", 83886080, 1e-312, Workbook::kMostIterations,
-         Workbook::kLeastMaxChange},
-        {"the largest count and no change", std::numeric_limits<qint32>::max(), 0, Workbook::kMostIterations,
-         Workbook::kLeastMaxChange},
-        {"a negative count and change", -5, -1, 1, Workbook::kLeastMaxChange},
-        {"a NaN change", 100, std::nan(""), 100, Workbook::kLeastMaxChange},
+        {"83,886,080 iterations and a denormal change", 83886080, 1e-312, kMost,
+         kLeast},
+        {"the largest count and no change", std::numeric_limits<qint32>::max(), 0, kMost,
+         kLeast},
+        {"a negative count and change", -5, -1, 1, kLeast},
+        {"a NaN change", 100, std::nan(""), 100, kLeast},
         {"what a user sets", 32767, 0.001, 32767, 0.001},
     };
     for (const auto &c : cases) {

@@ -173,11 +173,14 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     // Sets the iteration limits within what a user can set: 1 to
     // kMostIterations iterations, a maximum change no smaller than
     // kLeastMaxChange (a smaller one, or NaN, would only make every
-    // recalculation run all its iterations).
+    // recalculation run all its iterations), whether setIteration or a
+    // file gives them.
+    static constexpr int kMostIterations = 32767;
+    static constexpr double kLeastMaxChange = 1e-12;
     void setIterationLimits(qint64 iterations, double change)
     {
-        maxIterations = int(std::clamp<qint64>(iterations, 1, Workbook::kMostIterations));
-        maxChange = std::max(Workbook::kLeastMaxChange, change);
+        maxIterations = int(std::clamp<qint64>(iterations, 1, kMostIterations));
+        maxChange = std::max(kLeastMaxChange, change);
     }
 
     std::vector<DefinedName> names;

@@ -1,0 +1,87 @@
+// A colleague sends damaged estimates: one lacks a table of the estimate.
+// The user opens each from the File menu while his own estimate is open: a
+// damaged one is refused with a French message that says so (and the
+// engine's number), his window stays, and the file he tried is left byte for
+// byte as it was. A table that the loading adds to an estimate of an older
+// release may be missing: that estimate opens.
+
+#include "story.h"
+
+#include "common/databases/estimate_database.h"
+#include "common/message_table.h"
+#include "common/scripted_prompts.h"
+#include "platform/db/database.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+using namespace kz;
+
+namespace {
+
+class DamagedEstimateStory : public Story
+{
+protected:
+    QByteArray bytesOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The messages shown since the last clear, text and title.
+    QStringList messagesShown() const
+    {
+        QStringList shown;
+        for (const ScriptedPrompts::Call &call : m_prompts->calls())
+            if (call.kind == ScriptedPrompts::Call::Message)
+                shown << call.message.title + QStringLiteral(": ") + call.message.text;
+        return shown;
+    }
+};
+
+} // namespace
+
+TEST_F(DamagedEstimateStory, AnEstimateMissingATableIsRefusedAndLeftAsItWas)
+{
+    startProgram();
+    const QString own = estimateFile(QStringLiteral("Atelier.DEV"), {{"0100000000000000", 1, "Gros oeuvre"}});
+    m_prompts->queueFile(own);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messagesShown().join(QLatin1Char('\n')).toStdString();
+    const QStringList ownTree = treeOutline();
+
+    const QStringList addedByLoading = {QStringLiteral("ManagementQuotationTable"),
+                                        QStringLiteral("ManagementVersionTable"), QStringLiteral("OptionsTextTable")};
+    for (const db::TableDef &table : estimateTables(false)) {
+        SCOPED_TRACE(table.name.toStdString());
+        const QString path = estimateFile(QStringLiteral("Sans%1.DEV").arg(table.name),
+                                          {{"0100000000000000", 1, "Charpente"}});
+        {
+            db::Workspace workspace;
+            db::Database database = workspace.openDatabase(path);
+            database.execute(QStringLiteral("DROP TABLE %1").arg(table.name));
+        }
+        const QByteArray before = bytesOf(path);
+        m_prompts->clear();
+        m_prompts->queueFile(path);
+        click("ID_Open...");
+        wait(50);
+        const QString shown = messagesShown().join(QLatin1Char('\n'));
+        if (addedByLoading.contains(table.name)) {
+            // An older release's estimate: the loading adds the table.
+            EXPECT_EQ(openWindows(), 2) << shown.toStdString();
+            click("ID_Fermerdevis");
+            EXPECT_EQ(openWindows(), 1) << messagesShown().join(QLatin1Char('\n')).toStdString();
+            continue;
+        }
+        EXPECT_EQ(openWindows(), 1) << shown.toStdString();
+        EXPECT_EQ(treeOutline(), ownTree) << "the user's own window stays as it was";
+        ASSERT_EQ(messagesShown().size(), 1) << shown.toStdString();
+        EXPECT_EQ(shown, msg(4318) + QStringLiteral(": ") + msg(4077) + QLatin1Char(' ') + path + QLatin1Char(' ')
+                             + msg(4857) + QStringLiteral("\r\r") + msg(2538) + QStringLiteral(" 3011"));
+        EXPECT_TRUE(bytesOf(path) == before) << "the refused file is byte for byte as it was";
+    }
+    // The user's own estimate still works and saves.
+    click("ID_Save");
+    EXPECT_EQ(openWindows(), 1);
+}
