@@ -95,7 +95,9 @@ void writeAddedField(LineWriting &writing, db::Recordset &line, int row, int fie
         // the correction still shows the entry corrected.
         try {
             line.edit();
-            line.setValue(writing.ordinal[size_t(field)], entry);
+            // Bounded from the value as the edit reads it.
+            const int ordinal = writing.ordinal[size_t(field)];
+            line.setValue(ordinal, std::clamp(int(line.value(ordinal).toDouble()), 0, 499));
             line.update();
         } catch (const db::Error &) {
             if (line.editMode() != db::EditMode::None)

@@ -515,7 +515,10 @@ QString readMemoForBill(EstimateContext &estimate)
         estimate.SetNeedToSave();
         estimate.window().MemoCompactedDuringRebuild = -1;
         tasks.edit();
-        tasks.setValue(u"WPRDataMemo", rowMemoPieces(text.trimmed()).join(QString()));
+        // Compacted from the memo as the edit reads it.
+        bool cut = false;
+        const QString current = joinRowMemoPieces(tasks.value(u"WPRDataMemo").toString(), &cut);
+        tasks.setValue(u"WPRDataMemo", rowMemoPieces(current.trimmed()).join(QString()));
         tasks.update();
     }
     return text;

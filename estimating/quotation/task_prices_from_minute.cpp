@@ -96,8 +96,8 @@ MinuteTotalsWritten WriteValidDataInWPR(db::Database &database, const QString &T
             DataIsWrong = master.value(u"WPRDataIsWrong").toBool();
         }
     }
-    const double quantity = task.value(u"WPRQuantity").toDouble();
     task.edit();
+    const double quantity = task.value(u"WPRQuantity").toDouble();
     task.setValue(u"WPRPRDataFromMinute", PrTotalPassed);
     if (!task.value(u"WPRByTotal").toBool()) {
         writeCost(task, u"WPRPricePerUnit", PrTotalPassed, result, DataIsWrong);

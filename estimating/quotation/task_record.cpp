@@ -228,7 +228,7 @@ void ShiftPositionsForNewTask(EstimateContext &estimate, int q, std::vector<Shif
             continue;
         const QString code = tasks.value(u"WPRIndex").toString();
         tasks.edit();
-        tasks.setValue(u"WPRPosOnScreen", j + 1);
+        tasks.setValue(u"WPRPosOnScreen", tasks.value(u"WPRPosOnScreen").toInt() + 1);
         try {
             tasks.update();
         } catch (...) {

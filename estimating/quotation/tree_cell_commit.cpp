@@ -95,9 +95,9 @@ void commitTreeUnit(TreeCommit &c)
 void applyOwner(db::Recordset &task, const QString &owner)
 {
     try {
+        task.edit();
         const QString stored = task.value(u"TheTaskOwner").toString();
         const int mark = stored.indexOf(QStringLiteral("[\\"));
-        task.edit();
         task.setValue(u"TheTaskOwner", mark < 0 ? owner : owner + stored.mid(mark, 10));
         task.update();
     } catch (const db::Error &) {

@@ -165,10 +165,13 @@ QString ReadAndCompactDataMemo(EstimateContext &estimate)
         if (!stopped || field.size() <= kRowMemoCompactionLength)
             return text;
         tasks.edit();
-        tasks.setValue(u"WPRDataMemo", rowMemoPieces(text.trimmed()).join(QString()));
+        // Compacted from the memo as the edit reads it.
+        bool cut = false;
+        const QString current = joinRowMemoPieces(tasks.value(u"WPRDataMemo").toString(), &cut).trimmed();
+        tasks.setValue(u"WPRDataMemo", rowMemoPieces(current).join(QString()));
         tasks.update();
         estimate.SetNeedToSave();
-        return text.trimmed();
+        return current;
     } catch (const db::Error &) {
         return {};
     }

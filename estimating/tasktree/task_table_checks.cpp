@@ -65,7 +65,7 @@ bool scanCodes(db::Recordset &tasks, Questioner &questions, TaskTableCheck &chec
             if (!questions.ask(6553, tasks))
                 return check.refused = true, false;
             tasks.edit();
-            tasks.setValue(u"WPRIndex", codeWithoutTrailingPairs(code));
+            tasks.setValue(u"WPRIndex", codeWithoutTrailingPairs(tasks.value(u"WPRIndex").toString()));
             tasks.update();
             ++check.codesRepaired;
             return true;
