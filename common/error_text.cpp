@@ -14,4 +14,9 @@ QString errorDetails(int number, const QString &systemText)
     return msg(2536) + errorNumberText(number) + QLatin1Char('\n') + systemText;
 }
 
+QString engineErrorText(int number)
+{
+    return msg(2536) + QLatin1Char(' ') + QString::number(number);
+}
+
 } // namespace kz

@@ -18,5 +18,9 @@ enum FileErrorNumber {
 
 QString errorNumberText(int number);                       // "000053"
 QString errorDetails(int number, const QString &systemText); // msg 2536 + number + "\n" + text
+// A database engine's failure as the user reads it: message 2536 and the
+// engine's number ("Erreur n° 3011"). The engine's own text is English, for
+// developers: it never reaches a message box.
+QString engineErrorText(int number);
 
 } // namespace kz

@@ -1,5 +1,6 @@
 #include "price_checks.h"
 
+#include "common/error_text.h"
 #include "common/databases/price_databases.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -54,7 +55,7 @@ bool convertToCurrentFormat(const QString &path)
         Workspace::compactInPlace(path, backup, FormatVersion::Jet3);
     } catch (const Error &error) {
         // The file stays as it was unless the compacted one replaced it.
-        showMessage(msg(3389) + QLatin1Char(' ') + path + kCRLF + kCRLF + msg(1087) + kCRLF + kCRLF + error.description(),
+        showMessage(msg(3389) + QLatin1Char(' ') + path + kCRLF + kCRLF + msg(1087) + kCRLF + kCRLF + engineErrorText(error.number()),
                     MessageIcon::Critical, msg(1783));
         return false;
     }

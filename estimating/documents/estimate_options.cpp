@@ -4,6 +4,7 @@
 #include "loading_upgrades.h"
 #include "option_rows.h"
 
+#include "common/error_text.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/settings_file.h"
@@ -603,8 +604,7 @@ void ReportEstimateOpenError(const QString &path, const db::Error &error)
     // The engine's own text is for developers: the user reads what happened.
     const bool heldElsewhere = error.number() == db::engine::kOpenedExclusively;
     showMessage(msg(4077) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(heldElsewhere ? 2607 : 4857)
-                    + (heldElsewhere ? QString() : QStringLiteral("\r\r") + msg(2538) + QLatin1Char(' ')
-                                                       + QString::number(error.number())),
+                    + (heldElsewhere ? QString() : QStringLiteral("\r\r") + engineErrorText(error.number())),
                 MessageIcon::Critical, heldElsewhere ? QString() : msg(4318));
 }
 

@@ -2,6 +2,7 @@
 
 #include "document_host.h"
 
+#include "common/error_text.h"
 #include "common/databases/estimate_database.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -60,7 +61,7 @@ bool removeSurplusTaskField(db::Database &database)
     try {
         database.deleteField(QStringLiteral("WordProc"), table.fields.at(kTaskFieldCount).name);
     } catch (const db::Error &error) {
-        showMessage(msg(3432) + QStringLiteral("\n") + error.description(), MessageIcon::Critical);
+        showMessage(msg(3432) + QStringLiteral("\n") + engineErrorText(error.number()), MessageIcon::Critical);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "window_registry.h"
 
+#include "common/error_text.h"
 #include "common/message_table.h"
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
@@ -176,10 +177,12 @@ void ReportOperationFailure(int number, const QString &description)
     WindowClosing = 0;
     SetWindowsEnabled(-1);
     CommandBarReady = -1;
+    // The engine's description is English, for developers: the user reads
+    // the suite's message and the engine's number.
+    Q_UNUSED(description);
     QString text = msg(kMsgOperationFailed);
-    if (number != 0 || !description.isEmpty())
-        text += QStringLiteral("\n\n") + msg(2536) + QLatin1Char(' ') + QString::number(number)
-            + (description.isEmpty() ? QString() : QStringLiteral(" : ") + description);
+    if (number != 0)
+        text += QStringLiteral("\n\n") + engineErrorText(number);
     showMessage(text, MessageIcon::Critical);
 }
 

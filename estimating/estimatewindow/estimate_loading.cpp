@@ -21,6 +21,7 @@
 #include "estimating/tasktree/task_tree_view.h"
 #include "estimating/recalc/recalc_state.h"
 #include "recalc_wiring.h"
+#include "common/error_text.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -243,8 +244,7 @@ void EmulateFormLoading(EstimateContext &estimate)
         check = openAndCheck(estimate, path);
     } catch (const db::Error &error) {
         throw EstimateLoadError{msg(4077) + QLatin1Char(' ') + GetWindowFileName(estimate.QuotationID()) + QLatin1Char(' ')
-                                + msg(4857) + QStringLiteral("\r\r") + msg(2538) + QLatin1Char(' ')
-                                + QString::number(error.number())};
+                                + msg(4857) + QStringLiteral("\r\r") + engineErrorText(error.number())};
     }
     warnWhenFileTooLarge(path, check.tasksLeft);
     buildTree(estimate);

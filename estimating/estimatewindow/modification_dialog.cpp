@@ -1,5 +1,6 @@
 #include "modification_dialog.h"
 
+#include "common/error_text.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/path_helpers.h"
@@ -117,7 +118,7 @@ Poste2::Poste2(EstimateContext &estimate, QWidget *parent) : QDialog(parent), m_
             parents << item;
         }
     } catch (const db::Error &error) {
-        showMessage(error.description(), MessageIcon::Critical);
+        showMessage(engineErrorText(error.number()), MessageIcon::Critical);
     }
     m_outline->expandAll();
     if (m_outline->topLevelItemCount() > 0)
@@ -440,7 +441,7 @@ void ModifAuto::run()
     try {
         result = RunModificationRequest(m_estimate, *compiled.request, m_targetCode, *this);
     } catch (const db::Error &error) {
-        showMessage(msg(2512) + QStringLiteral("\r\r") + error.description(), MessageIcon::Critical);
+        showMessage(msg(2512) + QStringLiteral("\r\r") + engineErrorText(error.number()), MessageIcon::Critical);
     }
     if (m_estimate.view() == View::M)
         MinuteRecalcTask(m_estimate, false, false);

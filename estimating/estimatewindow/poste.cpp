@@ -35,6 +35,7 @@
 #include "estimating/quotation/task_prices.h"
 #include "platform/tree/tree_model.h"
 #include "platform/tree/tree_events.h"
+#include "common/error_text.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -603,7 +604,7 @@ void Poste::EmulateFormLoading()
         // A damaged estimate fails its own opening with a message; the other
         // windows keep their work.
         failLoading(msg(4077) + QLatin1Char(' ') + GetWindowFileName(QuotationID()) + QLatin1Char(' ') + msg(4857)
-                    + QStringLiteral("\r\r") + msg(2538) + QLatin1Char(' ') + QString::number(error.number()));
+                    + QStringLiteral("\r\r") + engineErrorText(error.number()));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "report_data_dialog.h"
 
+#include "common/error_text.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "common/window_helpers.h"
@@ -139,7 +140,7 @@ void ReportData::carry()
         });
     } catch (const db::Error &error) {
         // Nothing was written: the carry is one transaction.
-        showMessage(msg(2512) + QStringLiteral("\r\r") + error.description(), MessageIcon::Critical);
+        showMessage(msg(2512) + QStringLiteral("\r\r") + engineErrorText(error.number()), MessageIcon::Critical);
     }
     m_busy = false;
     m_result->setText(QString::number(std::max(0, written - 1)) + QLatin1Char(' ') + msg(4492));

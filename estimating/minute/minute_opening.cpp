@@ -4,6 +4,7 @@
 #include "minute_state.h"
 #include "minute_transactions.h"
 
+#include "common/error_text.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
@@ -138,7 +139,7 @@ bool OpenQuotation(EstimateContext &estimate, const QString &TaskCode, bool ItsW
                              {TaskCode});
         }
     } catch (const db::Error &error) {
-        showMessage(error.description(), MessageIcon::Critical);
+        showMessage(engineErrorText(error.number()), MessageIcon::Critical);
         state.MinuteInErrorCalc = -1;
     }
     if (recalculate)

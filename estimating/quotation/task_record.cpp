@@ -4,6 +4,7 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/tasktree/row_memo_records.h"
+#include "common/error_text.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
@@ -176,7 +177,7 @@ QString nextFreeCode(EstimateContext &estimate, const QString &currentCode, int 
         if (tasks.seek(db::SeekComparison::Less, {probe}))
             last = tasks.value(u"WPRIndex").toString();
     } catch (const db::Error &error) {
-        showMessage(msg(3233) + QLatin1Char(' ') + error.description(), MessageIcon::Critical);
+        showMessage(msg(3233) + QLatin1Char(' ') + engineErrorText(error.number()), MessageIcon::Critical);
         outcome = TaskRecordOutcome::ProbeFailed;
         return {};
     }
@@ -459,7 +460,7 @@ TaskRecordOutcome WriteInformation(EstimateContext &estimate)
         addTaskRecord(estimate, state, task);
     } catch (const db::Error &error) {
         showMessage(msg(1229) + QStringLiteral("\r\n     ") + msg(2535) + QLatin1Char(' ')
-                        + QString::number(error.number()) + QStringLiteral("  ") + error.description(),
+                        + QString::number(error.number()),
                     MessageIcon::Critical);
         unshiftPositions(estimate, shifted);
         removePlaceholder(estimate, selected);

@@ -9,6 +9,7 @@
 #include "task_prices_markers.h"
 #include "task_record.h"
 #include "tree_row_writer.h"
+#include "common/error_text.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/user_prompts.h"
@@ -409,7 +410,7 @@ void CommitQuotationCell(EstimateContext &estimate, QString &text, qint16 &cance
         db::Recordset &tasks = estimate.WPRCloneRecordset();
         if (tasks.editMode() != db::EditMode::None)
             tasks.cancelUpdate();
-        showMessage(msg(1229) + QStringLiteral("\r\n") + error.description(), MessageIcon::Critical);
+        showMessage(msg(1229) + QStringLiteral("\r\n") + engineErrorText(error.number()), MessageIcon::Critical);
         cancel = -1;
         edit.EditedParentCode.clear();
         estimate.window().RunningRecall = 0;

@@ -14,6 +14,7 @@
 #include "task_prices_table.h"
 #include "task_record.h"
 #include "tree_row_writer.h"
+#include "common/error_text.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/window_registry.h"
@@ -206,7 +207,7 @@ void runDeferredRollUp(EstimateContext &estimate)
         // The records could not be written: this estimate's roll-up fails with
         // its message, the program and its other windows go on.
         estimate.window().RunningRecall = running;
-        showMessage(msg(1229) + QStringLiteral("\r\n") + error.description(), MessageIcon::Critical);
+        showMessage(msg(1229) + QStringLiteral("\r\n") + engineErrorText(error.number()), MessageIcon::Critical);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "recalcul_panel.h"
 #include "task_path_text.h"
 
+#include "common/error_text.h"
 #include "common/folders.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/interface_state.h"
@@ -157,7 +158,7 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
     } catch (const db::Error &error) {
         // The estimate's database failed the run: its writes are rolled back
         // and the run counts as failed.
-        showMessage(error.description(), MessageIcon::Critical);
+        showMessage(engineErrorText(error.number()), MessageIcon::Critical);
         state.CalculMayGoOn = 0;
         state.GlobalCancel = -1;
         result.failed = true;

@@ -3,6 +3,7 @@
 #include "task_deletion.h"
 #include "tree_events.h"
 
+#include "common/error_text.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
@@ -70,7 +71,7 @@ void bufferBranch(EstimateContext &estimate, const std::vector<TreeTask> &branch
 
 void showDatabaseFailure(const db::Error &error)
 {
-    showMessage(msg(9901) + QStringLiteral("\r\r") + error.description(), MessageIcon::Critical);
+    showMessage(msg(9901) + QStringLiteral("\r\r") + engineErrorText(error.number()), MessageIcon::Critical);
 }
 
 /* Pasting */

@@ -2,6 +2,7 @@
 
 #include "tree_commands.h"
 
+#include "common/error_text.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
@@ -201,7 +202,7 @@ TaskDeletionOutcome KillTask(EstimateContext &estimate)
         DeleteTaskRecords(estimate, task.code);
         transaction.commit();
     } catch (const db::Error &error) {
-        showMessage(msg(9901) + QStringLiteral("\r\r") + error.description(), MessageIcon::Critical);
+        showMessage(msg(9901) + QStringLiteral("\r\r") + engineErrorText(error.number()), MessageIcon::Critical);
         return TaskDeletionOutcome::Failed;
     }
     estimate.SetNeedToSave();

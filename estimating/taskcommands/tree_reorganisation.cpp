@@ -2,6 +2,7 @@
 
 #include "tree_events.h"
 
+#include "common/error_text.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
@@ -154,7 +155,7 @@ ReorganisationOutcome RetourNormal(EstimateContext &estimate, bool ForceReindex)
         transaction.commit();
         NoteRenamedTaskCodes(estimate, renamed);
     } catch (const db::Error &error) {
-        showMessage(msg(3482) + QStringLiteral("\r\r") + error.description(), MessageIcon::Critical);
+        showMessage(msg(3482) + QStringLiteral("\r\r") + engineErrorText(error.number()), MessageIcon::Critical);
         return ReorganisationOutcome::Failed;
     }
     estimate.SetNeedToSave();

@@ -78,7 +78,7 @@ TEST_F(DamagedEstimateStory, AnEstimateMissingATableIsRefusedAndLeftAsItWas)
         EXPECT_EQ(treeOutline(), ownTree) << "the user's own window stays as it was";
         ASSERT_EQ(messagesShown().size(), 1) << shown.toStdString();
         EXPECT_EQ(shown, msg(4318) + QStringLiteral(": ") + msg(4077) + QLatin1Char(' ') + path + QLatin1Char(' ')
-                             + msg(4857) + QStringLiteral("\r\r") + msg(2538) + QStringLiteral(" 3011"));
+                             + msg(4857) + QStringLiteral("\r\r") + msg(2536) + QStringLiteral(" 3011"));
         EXPECT_TRUE(bytesOf(path) == before) << "the refused file is byte for byte as it was";
     }
     // The user's own estimate still works and saves.
