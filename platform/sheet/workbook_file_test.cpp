@@ -365,8 +365,10 @@ TEST(WorkbookFile, IterationLimitsAreBoundedToWhatAUserCanSet)
         ASSERT_EQ(book.read(path), SheetError::None);
         EXPECT_EQ(book.maxIterations(), c.expectedIterations);
         EXPECT_EQ(book.maxChange(), c.expectedChange);
+        // The circle goes on from the value the file keeps, one pass an iteration.
+        const double kept = book.number(1, 1, 1);
         book.recalcAll();
-        EXPECT_LE(book.number(1, 1, 1), double(c.expectedIterations) + 1);
+        EXPECT_LE(book.number(1, 1, 1) - kept, double(c.expectedIterations) + 1);
 
         Workbook set;
         set.setIteration(true, c.iterations, c.change);
