@@ -9,6 +9,7 @@
 #include "estimating/estimate/window_registry.h"
 #include "estimating/documents/estimate_opening.h"
 #include "estimating/documents/estimate_options.h"
+#include "estimating/documents/estimate_paths.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/minute/minute_view_loading.h"

@@ -24,6 +24,7 @@
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/documents/estimate_file_commands.h"
+#include "estimating/documents/estimate_paths.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/quotation/tree_sheet_sync.h"

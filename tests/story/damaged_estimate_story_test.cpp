@@ -80,6 +80,13 @@ TEST_F(DamagedEstimateStory, AnEstimateMissingATableIsRefusedAndLeftAsItWas)
         EXPECT_EQ(shown, msg(4318) + QStringLiteral(": ") + msg(4077) + QLatin1Char(' ') + path + QLatin1Char(' ')
                              + msg(4857) + QStringLiteral("\r\r") + msg(2536) + QStringLiteral(" 3011"));
         EXPECT_TRUE(bytesOf(path) == before) << "the refused file is byte for byte as it was";
+        if (table.name == QStringLiteral("Minute")) {
+            snapshot("damaged-estimate-refused");
+            // The file, for a person to open in the program on a screen.
+            const QString shots = qEnvironmentVariable("KZ_STORY_SHOTS");
+            if (!shots.isEmpty())
+                QFile::copy(path, shots + QStringLiteral("/SansMinute.DEV"));
+        }
     }
     // The user's own estimate still works and saves.
     click("ID_Save");
