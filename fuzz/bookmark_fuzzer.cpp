@@ -10,9 +10,9 @@ using namespace kz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QStringList slots = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)).split(QLatin1Char('\n'));
-    for (qsizetype slot = 0; slot < slots.size() && slot < 25; ++slot) {
-        const QString text = bookmarkSlotAsRead(slots[slot]);
+    const QStringList texts = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)).split(QLatin1Char('\n'));
+    for (qsizetype slot = 0; slot < texts.size() && slot < 25; ++slot) {
+        const QString text = bookmarkSlotAsRead(texts[slot]);
         const double stamp = bookmarkStamp(text);
         KZ_FUZZ_CHECK(std::isfinite(stamp));
         const QString shown = bookmarkDisplayText(text);

@@ -333,15 +333,14 @@ void takeUpWorkingCopy(Opening &opening, EstimateWindowSlot &entry, const QStrin
     entry.WindowIsZipped = opening.zipped ? -1 : 0;
 }
 
-// The tables an estimate of any release holds: the loading adds the others
-// (the management tables, the text options) to an older one. A copy that
+// The tables an estimate of any release holds: the loading adds the
+// management tables to an older one. A copy that
 // lacks one is refused before the estimate's file records it, so that the
 // file stays as it was, byte for byte.
 std::optional<db::Error> missingEstimateTable(const QString &copy)
 {
     static const QStringList kAddedByLoading = {QStringLiteral("ManagementQuotationTable"),
-                                                QStringLiteral("ManagementVersionTable"),
-                                                QString::fromLatin1(kOptionsTextTable)};
+                                                QStringLiteral("ManagementVersionTable")};
     try {
         db::Database database = db::Workspace::defaultWorkspace().openDatabase(copy, {true, true, {}});
         for (const db::TableDef &table : estimateTables(false)) {

@@ -29,7 +29,7 @@ protected:
     }
 
     // The messages shown since the last clear, text and title.
-    QStringList messagesShown() const
+    QStringList messagesShown()
     {
         QStringList shown;
         for (const ScriptedPrompts::Call &call : m_prompts->calls())
@@ -44,18 +44,18 @@ protected:
 TEST_F(DamagedEstimateStory, AnEstimateMissingATableIsRefusedAndLeftAsItWas)
 {
     startProgram();
-    const QString own = estimateFile(QStringLiteral("Atelier.DEV"), {{"0100000000000000", 1, "Gros oeuvre"}});
+    const QString own = estimateFile(QStringLiteral("Atelier.DEV"), {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Gros oeuvre"}});
     m_prompts->queueFile(own);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << messagesShown().join(QLatin1Char('\n')).toStdString();
     const QStringList ownTree = treeOutline();
 
     const QStringList addedByLoading = {QStringLiteral("ManagementQuotationTable"),
-                                        QStringLiteral("ManagementVersionTable"), QStringLiteral("OptionsTextTable")};
+                                        QStringLiteral("ManagementVersionTable")};
     for (const db::TableDef &table : estimateTables(false)) {
         SCOPED_TRACE(table.name.toStdString());
         const QString path = estimateFile(QStringLiteral("Sans%1.DEV").arg(table.name),
-                                          {{"0100000000000000", 1, "Charpente"}});
+                                          {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Charpente"}});
         {
             db::Workspace workspace;
             db::Database database = workspace.openDatabase(path);
