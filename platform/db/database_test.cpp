@@ -715,7 +715,7 @@ TEST_P(RecordLockingTest, AnOptimisticUpdateOfAChangedRecordFails)
 // Edit (pessimistic) or the Update (optimistic) fail with 3197, writing
 // nothing; a record read again after a move edits; a change of this
 // connection's own since the read is the caller's business.
-TEST_F(RecordLockingTest, AnEditAfterAStaleReadFails)
+TEST_P(RecordLockingTest, AnEditAfterAStaleReadFails)
 {
     Database db = m_workspace.openDatabase(path());
     const auto changeElsewhere = [this](int value) {
