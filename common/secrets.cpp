@@ -1,8 +1,73 @@
 #include "secrets.h"
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <algorithm>
 
 namespace kz {
+
+namespace {
+
+constexpr char kMark[] = "$kzs1$";
+// Rounds of SHA-256 over the salt and the text: slow enough to make guessing
+// from a stolen file costly, quick enough for a dialog (a few milliseconds).
+constexpr int kRounds = 20000;
+constexpr int kFirstDelay = 250;
+constexpr int kLongestDelay = 4000;
+
+int g_refusalsInARow = 0;
+
+SecretWait &secretWait()
+{
+    static SecretWait wait = [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); };
+    return wait;
+}
+
+QByteArray digestOf(const QByteArray &salt, const QString &normalised)
+{
+    const QByteArray text = normalised.toUtf8();
+    QByteArray digest = QCryptographicHash::hash(salt + text, QCryptographicHash::Sha256);
+    for (int round = 1; round < kRounds; ++round)
+        digest = QCryptographicHash::hash(digest + salt + text, QCryptographicHash::Sha256);
+    return digest;
+}
+
+} // namespace
+
+QString normalisedSecret(const QString &typed)
+{
+    return typed.trimmed().toUpper();
+}
+
+bool isHashedSecret(const QString &stored)
+{
+    return stored.startsWith(QLatin1String(kMark)) && stored.count(QLatin1Char('$')) == 3;
+}
+
+QString hashSecret(const QString &typed)
+{
+    if (isHashedSecret(typed.trimmed()))
+        return typed.trimmed();
+    const QString normalised = normalisedSecret(typed);
+    if (normalised.isEmpty())
+        return {};
+    QByteArray salt(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
+    return QLatin1String(kMark) + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$')
+           + QString::fromLatin1(digestOf(salt, normalised).toBase64());
+}
+
+bool sameSecret(const QString &a, const QString &b)
+{
+    const QByteArray ha = QCryptographicHash::hash(a.toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray hb = QCryptographicHash::hash(b.toUtf8(), QCryptographicHash::Sha256);
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < ha.size(); ++i)
+        difference |= static_cast<unsigned char>(ha[i] ^ hb[i]);
+    return difference == 0;
+}
 
 QString hashedSecret(const QString &secret)
 {
@@ -10,21 +75,50 @@ QString hashedSecret(const QString &secret)
     const QString text = secret.trimmed();
     if (text.isEmpty() || text.startsWith(kPrefix))
         return text;
-    return kPrefix + QString::fromLatin1(
-                         QCryptographicHash::hash(text.toUpper().toUtf8(), QCryptographicHash::Sha256).toHex());
+    return kPrefix
+           + QString::fromLatin1(QCryptographicHash::hash(text.toUpper().toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-bool secretMatches(const QString &answer, const QString &stored)
+bool secretMatches(const QString &stored, const QString &typed)
 {
-    const QByteArray a = hashedSecret(answer).toLatin1();
-    const QByteArray b = hashedSecret(stored).toLatin1();
-    // A comparison whose time does not depend on where the texts differ.
-    if (a.size() != b.size())
-        return false;
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return difference == 0;
+    const QString kept = stored.trimmed();
+    const QString answer = normalisedSecret(typed);
+    if (kept.isEmpty())
+        return answer.isEmpty();
+    if (kept.startsWith(QLatin1String("sha256:")))
+        return sameSecret(kept, hashedSecret(answer));
+    if (!isHashedSecret(kept))
+        return sameSecret(normalisedSecret(kept), answer);
+    const QStringList parts = kept.mid(int(qstrlen(kMark))).split(QLatin1Char('$'));
+    const QByteArray salt = QByteArray::fromBase64(parts.value(0).toLatin1());
+    const QByteArray digest = digestOf(salt, answer).toBase64();
+    return sameSecret(QString::fromLatin1(digest), parts.value(1));
+}
+
+int nextSecretDelay()
+{
+    const int doublings = std::min(g_refusalsInARow, 8);
+    return std::min(kLongestDelay, kFirstDelay << doublings);
+}
+
+void secretRefused()
+{
+    const int delay = nextSecretDelay();
+    ++g_refusalsInARow;
+    if (secretWait())
+        secretWait()(delay);
+}
+
+void secretAccepted()
+{
+    g_refusalsInARow = 0;
+}
+
+SecretWait setSecretWait(SecretWait wait)
+{
+    SecretWait former = std::move(secretWait());
+    secretWait() = std::move(wait);
+    return former;
 }
 
 } // namespace kz

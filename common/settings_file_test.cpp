@@ -250,9 +250,9 @@ TEST_F(SettingsFileTest, APasswordLeftInClearIsKeptHashedAndStillAccepted)
     ReadSettingsFile();
     EXPECT_TRUE(Settings.customisationPassword.startsWith(QStringLiteral("sha256:")));
     EXPECT_FALSE(Settings.customisationPassword.contains(QStringLiteral("otdepasse"), Qt::CaseInsensitive));
-    EXPECT_TRUE(secretMatches(QStringLiteral("motDEpasse "), Settings.customisationPassword));
-    EXPECT_FALSE(secretMatches(QStringLiteral("motdepass"), Settings.customisationPassword));
-    EXPECT_TRUE(secretMatches(QStringLiteral("Secret"), QStringLiteral("SECRET"))); // an older clear value
+    EXPECT_TRUE(secretMatches(Settings.customisationPassword, QStringLiteral("motDEpasse ")));
+    EXPECT_FALSE(secretMatches(Settings.customisationPassword, QStringLiteral("motdepass")));
+    EXPECT_TRUE(secretMatches(QStringLiteral("SECRET"), QStringLiteral("Secret"))); // an older clear value
     clearSyncedPaths();
     ASSERT_TRUE(WriteSettingsFile());
     EXPECT_EQ(TestFolders::readLines(settingsPath()).value(90), hashedSecret(QStringLiteral("MOTDEPASSE")));

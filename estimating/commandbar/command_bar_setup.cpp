@@ -131,6 +131,7 @@ void setToolVisible(bar::CommandBar &bar, const char *id, bool visible)
         tool->setVisible(visible);
 }
 
+
 } // namespace
 
 QString commandBarSettingsPath()
@@ -270,8 +271,11 @@ bool CommandBarEvents::passwordAccepted() const
         prompts().inputText(msg(kPasswordPrompt) + QLatin1Char(' '), msg(kPasswordTitle), QString());
     if (!answer || answer->isEmpty())
         return false;
-    if (secretMatches(*answer, password))
+    if (secretMatches(password, *answer)) {
+        secretAccepted();
         return true;
+    }
+    secretRefused();
     showMessage(msg(kWrongPassword), MessageIcon::Critical, msg(kWrongPassword));
     return false;
 }

@@ -11,6 +11,7 @@
 #include "common/databases/estimate_database.h"
 #include "common/folders.h"
 #include "common/message_table.h"
+#include "common/secrets.h"
 #include "common/path_helpers.h"
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
@@ -432,10 +433,14 @@ bool askPassword(const QString &password)
     if (password.isEmpty())
         return true;
     const std::optional<QString> typed = prompts().inputText(msg(2418) + kBlank, msg(4823), {});
-    if (typed && samePathText(*typed, password))
+    if (typed && secretMatches(password, *typed)) {
+        secretAccepted();
         return true;
-    if (typed && !typed->isEmpty())
+    }
+    if (typed && !typed->isEmpty()) {
         showMessage(msg(4819), MessageIcon::Critical, msg(2439));
+        secretRefused();
+    }
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "option_rows.h"
 
 #include "common/ini_file.h"
+#include "common/secrets.h"
 #include "estimating/estimate/interface_state.h"
 #include "platform/zip/archive.h"
 
@@ -184,25 +185,37 @@ TEST_F(EstimateOpeningTest, AnEstimateIsOpenedOnceWhateverItsForm)
 
 TEST_F(EstimateOpeningTest, AWrongPasswordOpensNothingAndRemovesTheWorkingCopy)
 {
-    const QString dev = user(QStringLiteral("Secret.DEV"));
-    DocumentsTestBed::makeEstimate(dev);
-    {
-        db::Database database = db::Workspace::defaultWorkspace().openDatabase(dev);
-        writeTextOption(database, QStringLiteral("QuotePassword"), QStringLiteral("Sesame"));
-    }
-    const struct { std::optional<QString> typed; bool told; int slotFound; } cases[] = {
-        {QStringLiteral("wrong"), true, -1},
-        {std::nullopt, false, -1},
-        {QStringLiteral(" sesame "), false, 0},
+    int waits = 0;
+    const SecretWait former = setSecretWait([&waits](int) { ++waits; });
+    // A file of an older release keeps the plain text, a newer one its hash.
+    const struct { std::optional<QString> typed; bool told; bool opens; bool hashed; } cases[] = {
+        {QStringLiteral("wrong"), true, false, false},
+        {std::nullopt, false, false, false},
+        {QStringLiteral(" sesame "), false, true, false},
+        {QStringLiteral("sesam"), true, false, true},
+        {QStringLiteral("Sesame "), false, true, true},
     };
+    int opened = 0;
+    int refused = 0;
     for (const auto &c : cases) {
+        const QString dev = user(QStringLiteral("Secret%1.DEV").arg(&c - cases));
+        DocumentsTestBed::makeEstimate(dev);
+        {
+            db::Database database = db::Workspace::defaultWorkspace().openDatabase(dev);
+            writeTextOption(database, QStringLiteral("QuotePassword"),
+                            c.hashed ? hashSecret(QStringLiteral("Sesame")) : QStringLiteral("Sesame"));
+        }
         m_bed.prompts().clear();
         m_bed.prompts().queueInput(c.typed);
         const int slot = open(dev);
-        EXPECT_EQ(slot, c.slotFound);
+        EXPECT_EQ(slot >= 0, c.opens);
         EXPECT_EQ(m_bed.shown(4819), c.told);
-        EXPECT_EQ(cacheFiles().size(), slot < 0 ? 0 : 1);
+        opened += c.opens ? 1 : 0;
+        refused += c.told ? 1 : 0;
+        EXPECT_EQ(cacheFiles().size(), opened);
     }
+    EXPECT_EQ(waits, refused) << "each wrong answer makes the user wait";
+    setSecretWait(former);
 }
 
 TEST_F(EstimateOpeningTest, AnOpeningThatFailsLateForgetsTheWorkingCopyItMade)

@@ -1,6 +1,7 @@
 #include "test_folders.h"
 
 #include "common/folders.h"
+#include "common/secrets.h"
 #include "common/settings_file.h"
 
 #include <QDir>
@@ -18,6 +19,9 @@ const char *const kVariables[][2] = {
 
 TestFolders::TestFolders()
 {
+    // A refused password waits before the next try; tests do not wait.
+    setSecretWait({});
+    secretAccepted();
     for (const auto &variable : kVariables) {
         m_savedEnvironment.append({variable[0], qgetenv(variable[0])});
         QDir().mkpath(path(variable[1]));
