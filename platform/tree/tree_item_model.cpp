@@ -80,6 +80,8 @@ QVariant TreeItemModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole: return m_tree.text(node);
     case Qt::DecorationRole: {
+        if (!m_tree.style().pictures)
+            return {};
         const int picture = pictureOf(node);
         return picture >= 1 && picture <= m_images.size() ? QVariant(m_images[picture - 1]) : QVariant();
     }
@@ -95,6 +97,11 @@ Qt::ItemFlags TreeItemModel::flags(const QModelIndex &index) const
 }
 
 /* Following the tree. */
+
+void TreeItemModel::styleChanged()
+{
+    emit displayStyleChanged();
+}
 
 void TreeItemModel::aboutToInsert(Node parent, int row)
 {

@@ -41,6 +41,7 @@ signals:
     void nodeExpandedChanged(kz::tree::Node node);
     void selectedNodeChanged(kz::tree::Node node);
     void structureChanged();
+    void displayStyleChanged();
 
 private:
     void aboutToInsert(Node parent, int row) override;
@@ -52,6 +53,7 @@ private:
     void aboutToReset() override;
     void reset() override;
     void changed(Node node) override;
+    void styleChanged() override;
     void expandedChanged(Node node) override;
     void selectionChanged(Node previous, Node current) override;
     void dropHighlightChanged(Node previous, Node current) override;

@@ -111,6 +111,7 @@ struct TreeModel::Private
     NodeData *dropHighlight = nullptr;
     TreeEvents *events = &g_noEvents;
     TreeObserver *observer = &g_noObserver;
+    TreeStyle style;
 
     NodeData *data(Node node) const
     {
@@ -470,6 +471,29 @@ Node TreeModel::childAt(Node parent, int row) const
     if (row < 0 || size_t(row) >= data->children.size())
         return Node();
     return d->handleOf(data->children[size_t(row)]);
+}
+
+TreeStyle TreeStyle::fromNumber(int style)
+{
+    switch (style) {
+    case 6: return {true, true, false};
+    case 3: return {false, true, true};
+    case 2: return {false, true, false};
+    default: return {true, true, true};
+    }
+}
+
+void TreeModel::setStyle(TreeStyle style)
+{
+    if (d->style == style)
+        return;
+    d->style = style;
+    d->observer->styleChanged();
+}
+
+TreeStyle TreeModel::style() const
+{
+    return d->style;
 }
 
 void TreeModel::setObserver(TreeObserver *observer)

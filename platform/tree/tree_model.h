@@ -30,6 +30,19 @@ enum class Relation {
 
 class TreeObserver;
 
+// What a view draws beside each label: the lines joining the nodes, the plus
+// and minus signs of the branches, the pictures. The control's styles by
+// number: 7 everything, 6 lines and signs, 3 signs and pictures, 2 signs only.
+struct TreeStyle
+{
+    bool lines = true;
+    bool signs = true;
+    bool pictures = true;
+
+    static TreeStyle fromNumber(int style);
+    bool operator==(const TreeStyle &) const = default;
+};
+
 class TreeModel
 {
 public:
@@ -92,6 +105,10 @@ public:
     Node dropHighlight() const;
     void setDropHighlight(Node node); // null: none
 
+    /* Display style: what the views draw beside the labels. */
+    void setStyle(TreeStyle style); // views follow at once
+    TreeStyle style() const;
+
     /* For views. */
     int row(Node node) const;                    // place among its siblings, 0 the first
     int rowCount(Node parent) const;             // a null parent stands for the top level
@@ -123,6 +140,7 @@ public:
     virtual void expandedChanged(Node node) = 0;
     virtual void selectionChanged(Node previous, Node current) = 0;
     virtual void dropHighlightChanged(Node previous, Node current) = 0;
+    virtual void styleChanged() {}
 };
 
 } // namespace kz::tree

@@ -4,6 +4,8 @@
 // the model once and raises its events once.
 
 #include "tree_view.h"
+
+#include <QPainter>
 #include "tree_item_model.h"
 
 #include <QDrag>
@@ -76,7 +78,9 @@ TreeView::TreeView(TreeModel &tree, QWidget *parent)
     connect(m_items.get(), &TreeItemModel::nodeExpandedChanged, this, &TreeView::followExpanded);
     connect(m_items.get(), &TreeItemModel::selectedNodeChanged, this, &TreeView::followSelection);
     connect(m_items.get(), &TreeItemModel::structureChanged, this, &TreeView::followSelection);
+    connect(m_items.get(), &TreeItemModel::displayStyleChanged, this, &TreeView::followStyle);
     followTree();
+    followStyle();
 }
 
 TreeView::~TreeView()
@@ -97,6 +101,46 @@ void TreeView::setDragIcon(const QIcon &icon)
 /* Following the model. */
 
 // A tree built before its view was made.
+void TreeView::followStyle()
+{
+    const TreeStyle style = m_tree.style();
+    setRootIsDecorated(style.signs);
+    setItemsExpandable(true);
+    viewport()->update();
+}
+
+void TreeView::drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const
+{
+    const TreeStyle style = m_tree.style();
+    if (style.lines) {
+        // A dotted line from each ancestor's level down, and an elbow to the node.
+        painter->save();
+        painter->setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DotLine));
+        const int step = indentation();
+        int level = 0;
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+            ++level;
+        if (!rootIsDecorated())
+            --level;
+        const int middleY = rect.top() + rect.height() / 2;
+        const int x = rect.left() + level * step + step / 2;
+        if (level >= 0) {
+            painter->drawLine(x, middleY, x + step / 2, middleY);
+            const bool last = index.row() == model()->rowCount(index.parent()) - 1;
+            painter->drawLine(x, rect.top(), x, last ? middleY : rect.bottom());
+        }
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent(), --level) {
+            const bool lastOfItsLevel = up.row() == model()->rowCount(up.parent()) - 1;
+            const int upX = rect.left() + (level - 1) * step + step / 2;
+            if (!lastOfItsLevel && level - 1 >= 0 && (rootIsDecorated() || up.parent().isValid()))
+                painter->drawLine(upX, rect.top(), upX, rect.bottom());
+        }
+        painter->restore();
+    }
+    if (style.signs)
+        QTreeView::drawBranches(painter, rect, index);
+}
+
 void TreeView::followTree()
 {
     for (int index = 1; index <= m_tree.count(); ++index) {

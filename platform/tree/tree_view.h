@@ -51,6 +51,7 @@ public:
     void beginDrag();
 
 protected:
+    void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -62,6 +63,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Draws what the tree's display style asks for (signs, pictures, lines).
+    void followStyle();
     void followTree();
     void followExpanded(Node node);
     void followSelection();

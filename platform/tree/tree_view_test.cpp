@@ -209,3 +209,22 @@ TEST_F(TreeViewTest, AMovedSubtreeShowsUnderItsNewParentAsItWas)
     EXPECT_EQ(hitAt(labelCentre("Mortar")), m_tree.node("3A"));
     EXPECT_LT(labelCentre("Roof").y(), labelCentre("Walls").y());
 }
+
+TEST_F(TreeViewTest, TheFourDisplayStylesShowSignsAndPicturesAtOnce)
+{
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    m_view->setImageList({QIcon(red)});
+    m_tree.setImage(m_tree.node(QStringLiteral("1A")), 1);
+    const struct { int number; bool lines, signs, pictures; } cases[] = {
+        {7, true, true, true}, {6, true, true, false}, {3, false, true, true}, {2, false, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.number);
+        m_tree.setStyle(TreeStyle::fromNumber(c.number));
+        EXPECT_EQ(m_tree.style().lines, c.lines);
+        EXPECT_EQ(m_view->rootIsDecorated(), c.signs);
+        EXPECT_EQ(indexOf("Walls").data(Qt::DecorationRole).isValid(), c.pictures);
+        m_view->grab(); // draws with the style without failing
+    }
+}
