@@ -7,6 +7,7 @@
 #include "common/error_text.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
+#include "common/secrets.h"
 #include "common/settings_file.h"
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
@@ -14,6 +15,7 @@
 #include "estimating/estimate/window_registry.h"
 #include "platform/sys/system_colours.h"
 
+#include <QSet>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -95,7 +97,7 @@ const NumericOption kNumericOptions[] = {
     {"Shared_Bordereau_Coeff", Kind::Real},
     {"Shared_RQtyInBord", Kind::Whole, kKeep, Fix::Range, 0, 7, 3},
     {"Shared_RQtyInMin", Kind::Whole, kKeep, Fix::Range, 0, 6, 6},
-    {"Shared_NbDecQty", Kind::Whole, kKeep, Fix::Range, 1, 4, 0},
+    {"Shared_NbDecQty", Kind::Whole, kKeep, Fix::Range, 1, 7, 0},
     {"Shared_NbDecPrice", Kind::Whole, kKeep, Fix::Range, 1, 3, 0},
     {"Shared_AlignTheQuantity", Kind::Whole, kKeep, Fix::Range, 1, 3, 3},
     {"Shared_AlignThePrices", Kind::Whole, kKeep, Fix::Range, 1, 3, 2},
@@ -152,7 +154,7 @@ const NumericOption kNumericOptions[] = {
 
 // Text options: how loading takes a value and how saving writes it.
 enum class TextRead { Trimmed, AsStored, Currency, Upper, Bookmark };
-enum class TextWrite { Trimmed, AsHeld, Currency, Upper40, Upper20, Padded40, Message };
+enum class TextWrite { Trimmed, AsHeld, Currency, Upper40, Upper20, Padded40, Message, Secret };
 enum class TextTarget { Options, LevelFontName, EnvVarName, EnvVarValue, MinuteGridFont, NomenclatureGridFont, BillPrintArea };
 
 struct TextOption
@@ -185,9 +187,9 @@ const TextOption kTextOptions[] = {
     {"Language_Of_Letters"},
     {"Print_Area_In_Bordereau", TextRead::Trimmed, TextWrite::AsHeld, nullptr, 0, Family::Single, TextTarget::BillPrintArea},
     {"TVA_Euro_String", TextRead::AsStored, TextWrite::AsHeld},
-    {"QuotePassword", TextRead::Trimmed, TextWrite::Trimmed, ""},
-    {"EnvironPassword", TextRead::Trimmed, TextWrite::Trimmed, ""},
-    {"GroupPassword", TextRead::Trimmed, TextWrite::Trimmed, ""},
+    {"QuotePassword", TextRead::Trimmed, TextWrite::Secret, ""},
+    {"EnvironPassword", TextRead::Trimmed, TextWrite::Secret, ""},
+    {"GroupPassword", TextRead::Trimmed, TextWrite::Secret, ""},
     {"NMFontName", TextRead::AsStored, TextWrite::AsHeld, nullptr, 0, Family::Single, TextTarget::MinuteGridFont},
     {"NNFontName", TextRead::AsStored, TextWrite::AsHeld, nullptr, 0, Family::Single, TextTarget::NomenclatureGridFont},
     {"String_Discount_Context", TextRead::Upper, TextWrite::Upper40, ""},
@@ -526,11 +528,67 @@ QString asWritten(const TextOption &def, const QString &held)
     case TextWrite::Upper20: return held.left(20).toUpper().trimmed();
     case TextWrite::Padded40: return padded(held, 40);
     case TextWrite::Message: return msg(def.missingMessage);
+    case TextWrite::Secret: return hashSecret(held);
     }
     return held;
 }
 
 } // namespace
+
+void readOptionsByLabel(db::Database &database, const QStringList &labels, EstimateOptions &options,
+                        const OptionTargets &slot)
+{
+    const QSet<QString> wanted(labels.begin(), labels.end());
+    Holder holder{options, slot};
+    for (const NumericOption &def : kNumericOptions) {
+        bool touched = false;
+        for (int index = 0; index < familySize(def.family, def.label); ++index) {
+            const QString label = labelOf(def.label, def.family, index);
+            if (!wanted.contains(label) || def.fix == Fix::ErrorInFile)
+                continue;
+            touched = true;
+            if (!std::isnan(def.missing))
+                holder.set(def, label, index, def.missing);
+            if (const std::optional<double> stored = readNumberOption(database, label))
+                holder.set(def, label, index, corrected(def, asHeld(def.kind, *stored)));
+        }
+        if (touched)
+            applyRuleAfter(def, options);
+    }
+    for (qint16 &size : slot.levelFonts.LevelFontSize) {
+        if (size > 24 || size < 4)
+            size = 8;
+    }
+    if (wanted.contains(QStringLiteral("NewData_Options"))
+        && (qint64(options.number(QStringLiteral("NewData_Options"))) & 1) == 0)
+        options.numbers.insert(QStringLiteral("NewData_Options"), Settings.NewDataOptionsDefault + 1);
+    for (const TextOption &def : kTextOptions) {
+        bool touched = false;
+        for (int index = 0; index < familySize(def.family, def.label); ++index) {
+            const QString label = labelOf(def.label, def.family, index);
+            if (!wanted.contains(label) || def.write == TextWrite::Message)
+                continue;
+            touched = true;
+            if (def.missing)
+                holder.setText(def, label, index, QString::fromUtf8(def.missing));
+            if (const std::optional<QString> stored = readTextOption(database, label))
+                holder.setText(def, label, index, asRead(def.read, *stored));
+        }
+        if (touched && qstrcmp(def.label, "MasterMoneyIn") == 0) {
+            if (options.text(QStringLiteral("MasterMoneyIn")).trimmed().isEmpty())
+                options.texts.insert(QStringLiteral("MasterMoneyIn"), QStringLiteral("EUR"));
+        }
+        if (touched && qstrcmp(def.label, "Multiple_Cent") == 0)
+            applyEuroWords(options);
+    }
+    if (wanted.contains(QStringLiteral("Language_Of_Letters"))
+        && options.text(QStringLiteral("Language_Of_Letters")).trimmed().isEmpty())
+        options.texts.insert(QStringLiteral("Language_Of_Letters"), QStringLiteral("Français (standard)"));
+    for (QString &name : slot.levelFonts.LevelFontName) {
+        if (name.trimmed().isEmpty())
+            name = QStringLiteral("Arial");
+    }
+}
 
 bool LoadEstimateOptions(const QString &path, EstimateOptions &options, const OptionTargets &slot)
 {
@@ -578,8 +636,12 @@ void writeEstimateOptions(db::Database &database, EstimateOptions &options, cons
     for (const TextOption &def : kTextOptions) {
         for (int index = 0; index < familySize(def.family, def.label); ++index) {
             const QString label = labelOf(def.label, def.family, index);
+            const QString written = asWritten(def, holder.getText(def, label, index));
+            // A plain password of an older file is kept as its hash from now on.
+            if (def.write == TextWrite::Secret)
+                holder.setText(def, label, index, written);
             try {
-                writeTextOption(database, label, asWritten(def, holder.getText(def, label, index)));
+                writeTextOption(database, label, written);
             } catch (const db::Error &) {
             }
         }

@@ -25,6 +25,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace kz {
@@ -50,6 +51,14 @@ extern QString BillPrintArea;
 // fails (the message has been shown). Sets "Error_In_File" to -1 in the file when the row exists:
 // the file is then marked as the working copy of an open window.
 bool LoadEstimateOptions(const QString &path, EstimateOptions &options, const OptionTargets &slot);
+
+// Reads the options named in `labels` (whole labels: "Shared_SizeLevel_3",
+// "NameENV07") from another estimate's `database` into `options` and `slot`,
+// each with the conversion and range fix the table gives it: a missing label
+// leaves the held value, or sets the table's value for a missing row. The
+// parameter load takes its groups through it.
+void readOptionsByLabel(db::Database &database, const QStringList &labels, EstimateOptions &options,
+                        const OptionTargets &slot);
 
 // Writes every option of `options` and `slot` into `database` (the option step
 // of a save), "Error_In_File" as -1. Applies the corrections saving makes to

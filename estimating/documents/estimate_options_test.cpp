@@ -2,6 +2,7 @@
 
 #include "documents_test_support.h"
 #include "option_rows.h"
+#include "common/secrets.h"
 
 #include "estimating/estimate/window_registry.h"
 
@@ -86,7 +87,8 @@ TEST_F(EstimateOptionsTest, OutOfRangeValuesAreCorrectedOnLoading)
     const struct { const char *label; double stored; double loaded; } cases[] = {
         {"Tra_Gestion_MAB", 2, 2},   {"Tra_Gestion_MAB", 5, 0},  {"Write_The_PVs", 3, 0},
         {"Write_The_PVs", 1, 1},     {"Free_Bottom_Lines", 111, 0}, {"Free_Bottom_Lines", 110, 110},
-        {"Shared_NbDecQty", 5, 0},   {"Shared_AlignThePrices", 0, 2}, {"NOMGroupTheRows", -3, 1},
+        {"Shared_NbDecQty", 8, 0},   {"Shared_NbDecQty", 7, 7},   {"Shared_NbDecQty", 5, 5},
+        {"Shared_AlignThePrices", 0, 2}, {"NOMGroupTheRows", -3, 1},
         {"Arrondi_Word", 0, 1},      {"FCATBCompensated", 5, -1}, {"TheDefaultCurrency", 100, 0},
         {"Forced_Cells_Color", 0, 65535},
     };
@@ -221,6 +223,24 @@ TEST_F(EstimateOptionsTest, ACurrentEstimateNeedsNoUpgrade)
 {
     load();
     EXPECT_FALSE(m_options.upgradedWhileLoading);
+}
+
+TEST_F(EstimateOptionsTest, APlainPasswordOfAnOlderFileIsSavedAsItsHash)
+{
+    setRows({}, {{QStringLiteral("EnvironPassword"), QStringLiteral("CHANTIER")},
+                 {QStringLiteral("GroupPassword"), QString()}});
+    load();
+    EXPECT_EQ(m_options.text(QStringLiteral("EnvironPassword")), QStringLiteral("CHANTIER"));
+    {
+        db::Database database = open();
+        writeEstimateOptions(database, m_options, m_slot.targets());
+    }
+    const QString held = m_options.text(QStringLiteral("EnvironPassword"));
+    EXPECT_TRUE(isHashedSecret(held));
+    load();
+    EXPECT_EQ(m_options.text(QStringLiteral("EnvironPassword")), held) << "saved again, the hash stays";
+    EXPECT_TRUE(secretMatches(held, QStringLiteral("chantier")));
+    EXPECT_EQ(m_options.text(QStringLiteral("GroupPassword")), QString()) << "no password stays none";
 }
 
 } // namespace

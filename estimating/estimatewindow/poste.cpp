@@ -1,4 +1,5 @@
 #include "poste.h"
+#include "estimating/options/option_choices.h"
 
 #include "environment_chooser.h"
 #include "estimate_loading.h"
@@ -11,6 +12,7 @@
 #include "grid_pointers.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/commandbar/main_bar.h"
+#include "estimating/commandbar/view_tool_sets.h"
 #include "window_captions.h"
 #include "estimating/environment/environment_rate_sheets.h"
 #include "estimating/environment/environment_tabs.h"
@@ -548,6 +550,12 @@ void Poste::buildWidgets()
     hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };
     installRecalcAndMinuteNeighbours(*m_estimate);
     installRollupMemory(*m_estimate);
+    installOptionsWindow(*m_estimate, {[this] { ReindexCurrentFile(true, false, false); },
+                                       [this] { FillTheSheetBar(); },
+                                       [] {
+                                           if (bar::CommandBar *bar = mainCommandBar())
+                                               ApplyViewToolSet(*bar, false);
+                                       }});
     taskRecordState(*m_estimate).minute = m_minuteView;
     hooks.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     hooks.progress = [this](const QString &label2, const QString &label3) {

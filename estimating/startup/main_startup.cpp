@@ -20,6 +20,8 @@
 #include "window_tool_commands.h"
 #include "estimating/estimatewindow/csv_import_command.h"
 #include "estimating/estimatewindow/environment_clear_all.h"
+#include "estimating/estimatewindow/options_commands.h"
+#include "estimating/options/option_choices.h"
 #include "estimating/estimatewindow/panes_toggle.h"
 #include "estimating/estimatewindow/sheet_tool_commands.h"
 #include "estimating/estimatewindow/poste.h"
@@ -65,6 +67,8 @@ ROREV *Main(const QString &commandLine)
     registerSheetToolCommands();
     registerCsvImportCommand();
     registerEnvironmentClearAllCommand();
+    registerOptionCommands();
+    installUpdateNoticeValues(&AdminDisplay, &AdminAllow);
     registerMinuteToolCommands([frame = mainWindow.get()] { return &frame->commandBar().bar(); });
     registerRecalcToolCommands(&activeEstimateContext);
     // After the rows it leaves the other views to.

@@ -1,0 +1,277 @@
+// A mason prices his estimates to the ten and his quantities to one decimal.
+// He sets it on the rounding tab of the options, protects his environment
+// with a password, chooses which sheets the lock protects, names a sheet of
+// his own, saves, closes and reopens: everything holds, and a wrong password
+// is refused. Then he takes the hourly rates, the price rounding and the
+// environment workbook of a colleague's estimate: his totals follow, the
+// colleague's file is untouched, and after a save and a reopening the values
+// are his.
+
+#include "story.h"
+
+#include "common/message_table.h"
+#include "common/secrets.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/options/option_form.h"
+#include "estimating/recalc/estimate_rates.h"
+#include "platform/sheet/workbook.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace kz;
+
+namespace {
+
+const char kFondations[] = "0101010000000000";
+
+class OptionsStory : public Story
+{
+protected:
+    // "Fondations": one line of 3 units, each of 2 hours at rate 2 ("Maçon",
+    // `rate` an hour) and 10 of supplies: 3 × (10 + 2 × rate).
+    QString masonsEstimate(const QString &name, double rate)
+    {
+        const QString path = estimateFile(name,
+                                          {{"0100000000000000", 0, ""},
+                                           {"0101000000000000", 1, "Gros oeuvre"},
+                                           {kFondations, 2, "Fondations"}},
+                                          "u", true);
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        const QString insert = QStringLiteral(
+            "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
+            "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, PricePerUnit, LocalDouble, "
+            "SupplyKind, CoeffOnPrice, TimePerUnit, TimeKind, CoeffOnTime) "
+            "VALUES (?, ?, ?, 'u', '', '', '', '', '', '', '', ?, ?, ?, 1, ?, 1, ?, ?, 1)");
+        database.execute(insert, {QString::fromLatin1(kFondations), 0, QString(), 0, 0, 0, 0, 0, 0});
+        database.execute(insert, {QString::fromLatin1(kFondations), 1, QStringLiteral("Semelle"), 1, 3, 10, 3, 2, 2});
+        database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesDescription = ?, HoursRatesValue = ?, "
+                                        "HoursRatesUnit = ?, HoursRatesMoney = 1, UnitPerHour = 1, "
+                                        "HoursRatesInBasisDouble = ? WHERE LineNumberHoursRates = 2"),
+                         {QString::fromUtf8("Maçon"), rate, msg(3079), rate});
+        database.close();
+        return path;
+    }
+
+    void open(const QString &path)
+    {
+        m_prompts->queueFile(path);
+        click("ID_Open...");
+        ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    }
+
+    void saveAndClose()
+    {
+        click("ID_Save");
+        click("ID_Fermerdevis");
+        ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    }
+
+    // What the user does in the options dialog once the tool opens it.
+    void inOptions(std::function<void(QDialog &)> act)
+    {
+        inNextModalWindow([act](QWidget &window) { act(static_cast<QDialog &>(window)); }, "kz::OptionForm");
+    }
+
+    template <class T>
+    static T *control(QWidget &dialog, const QString &name)
+    {
+        T *found = dialog.findChild<T *>(name);
+        EXPECT_TRUE(found) << name.toStdString();
+        return found;
+    }
+    static void press(QWidget &dialog, const char *name)
+    {
+        if (auto *button = control<QAbstractButton>(dialog, QString::fromLatin1(name)))
+            button->click();
+    }
+    static void typeIn(QWidget &dialog, const char *name, const QString &text)
+    {
+        if (auto *line = control<QLineEdit>(dialog, QString::fromLatin1(name))) {
+            line->clear();
+            QTest::keyClicks(line, text);
+        }
+    }
+
+    double option(const char *label) { return estimate().document().options.number(QString::fromLatin1(label)); }
+    QString textOption(const char *label) { return estimate().document().options.text(QString::fromLatin1(label)); }
+    double fondationsSellingPrice() { return pricesShown(QStringLiteral("Fondations")).value(2).toDouble(); }
+
+    int m_tabShown = -1;
+};
+
+} // namespace
+
+TEST_F(OptionsStory, RoundingLocksAndNamesHoldAndAColleaguesParametersAreTakenWithoutTouchingHisFile)
+{
+    startProgram();
+
+    // The colleague prices to the hundred, at 45 an hour.
+    open(masonsEstimate(QStringLiteral("Collegue.DEV"), 45));
+    inOptions([this](QDialog &dialog) {
+        m_tabShown = control<QTabWidget>(dialog, QStringLiteral("SSTab1"))->currentIndex();
+        press(dialog, "Rounded_5");
+        press(dialog, "Command1");
+    });
+    click("ID_OPTRound");
+    EXPECT_EQ(m_tabShown, OptionTab::Rounding);
+    EXPECT_EQ(option("Arrondi_Word"), 5);
+    saveAndClose();
+    const QString colleague = dataFile(QStringLiteral("Collegue.DVZ"));
+    ASSERT_TRUE(QFile::exists(colleague));
+    QFile colleagueFile(colleague);
+    ASSERT_TRUE(colleagueFile.open(QIODevice::ReadOnly));
+    const QByteArray colleagueBytes = colleagueFile.readAll();
+    colleagueFile.close();
+
+    // His own estimate, at 31 an hour: 3 × (10 + 62) = 216.
+    open(masonsEstimate(QStringLiteral("Macon.DEV"), 31));
+    click("ID_SommePR");
+    EXPECT_DOUBLE_EQ(fondationsSellingPrice(), 216);
+
+    // Prices to the ten, quantities to one decimal (a coarser rounding: he confirms).
+    QString quantitySample, priceSample;
+    inOptions([&](QDialog &dialog) {
+        press(dialog, "Rounded_4");
+        // A new estimate leaves its quantities unrounded: he rounds them.
+        if (control<QCheckBox>(dialog, QStringLiteral("Check5"))->isChecked())
+            press(dialog, "Check5");
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+        press(dialog, "QteBord_1");
+        auto *prices = control<QComboBox>(dialog, QStringLiteral("ShowDecPrice"));
+        prices->setCurrentIndex(prices->findText(QStringLiteral("0")));
+        emit prices->activated(prices->currentIndex());
+        quantitySample = control<QLabel>(dialog, QStringLiteral("Label56"))->text();
+        priceSample = control<QLabel>(dialog, QStringLiteral("Label54"))->text();
+        Story::snapshotOf(dialog, "options-rounding");
+        press(dialog, "Command1");
+    });
+    const int asked = int(m_prompts->messageTexts().size());
+    click("ID_OPTRound");
+    ASSERT_GE(int(m_prompts->messageTexts().size()), asked);
+    EXPECT_TRUE(m_prompts->messageTexts().join('|').contains(msg(4113))) << "the coarser rounding was asked";
+    EXPECT_TRUE(priceSample.endsWith(QStringLiteral("570"))) << priceSample.toStdString();
+    EXPECT_TRUE(quantitySample.endsWith(QStringLiteral("3"))) << quantitySample.toStdString();
+    EXPECT_DOUBLE_EQ(fondationsSellingPrice(), 220) << "the bill's prices round to tens";
+
+    // The environment password, the sheets the lock protects, a sheet of his own, the lock.
+    QString rightsShown;
+    inOptions([&](QDialog &dialog) {
+        typeIn(dialog, "Password_2", QStringLiteral("chantier"));
+        typeIn(dialog, "Password_3", QStringLiteral("CHANTIER "));
+        press(dialog, "Command4_1");
+        typeIn(dialog, "Password_7", QStringLiteral("Chantier"));
+        inNextModalWindow(
+            [&](QWidget &rights) {
+                rightsShown = rights.objectName();
+                auto *sheetOne = control<QCheckBox>(rights, QStringLiteral("Envir_0"));
+                if (sheetOne && sheetOne->isChecked())
+                    sheetOne->click();
+                EXPECT_TRUE(control<QCheckBox>(rights, QStringLiteral("Envir_2"))->isChecked());
+                press(rights, "Command1");
+            },
+            "kz::EnvironRights");
+        press(dialog, "Command7");
+        control<QTabWidget>(dialog, QStringLiteral("SSTab1"))->setCurrentIndex(OptionTab::Environment);
+        press(dialog, "Envir_20");
+        typeIn(dialog, "Text1", QStringLiteral("Transport"));
+        press(dialog, "Command3");
+        Story::snapshotOf(dialog, "options-environment-sheets");
+        control<QTabWidget>(dialog, QStringLiteral("SSTab1"))->setCurrentIndex(OptionTab::Security);
+        press(dialog, "Command4_2");
+        EXPECT_FALSE(control<QPushButton>(dialog, QStringLiteral("Command7"))->isEnabled());
+        Story::snapshotOf(dialog, "options-security");
+        press(dialog, "Command1");
+    });
+    click("ID_OPTSafety");
+    EXPECT_EQ(rightsShown, QStringLiteral("EnvironRights"));
+    EXPECT_EQ(option("EnvironIsLocked"), -1);
+    EXPECT_TRUE(isHashedSecret(textOption("EnvironPassword"))) << "the password is never kept as typed";
+    EXPECT_EQ(estimate().workbook(1).sheetName(20), QStringLiteral("Transport"));
+    snapshot("options-committed");
+
+    saveAndClose();
+    open(dataFile(QStringLiteral("Macon.DVZ")));
+    EXPECT_EQ(option("Arrondi_Word"), 4);
+    EXPECT_EQ(option("Shared_RQtyInBord"), 1);
+    EXPECT_EQ(option("EnvironIsLocked"), -1);
+    EXPECT_EQ(textOption("LockEnvironString").left(3), QStringLiteral(" XX"));
+    EXPECT_EQ(estimate().workbook(1).sheetName(20), QStringLiteral("Transport"));
+    const QList<QStringList> stored = archiveRows(dataFile(QStringLiteral("Macon.DVZ")),
+                                                  QStringLiteral("SELECT OptionTextValue FROM OptionsTextTable "
+                                                                 "WHERE OptionTextLabel = 'EnvironPassword'"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_FALSE(stored.first().first().contains(QStringLiteral("CHANTIER")));
+
+    // A wrong password does not unlock the environment.
+    inOptions([&](QDialog &dialog) {
+        typeIn(dialog, "Password_7", QStringLiteral("chantie"));
+        press(dialog, "Command4_2");
+        press(dialog, "Command2");
+    });
+    click("ID_OPTSafety");
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(4214));
+    EXPECT_EQ(option("EnvironIsLocked"), -1);
+
+    // The colleague's rates, price rounding and environment workbook.
+    QString shownFile;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            m_prompts->queueFile(colleague);
+            QTest::mouseClick(control<QComboBox>(dialog, QStringLiteral("Combo1")), Qt::LeftButton);
+            shownFile = control<QComboBox>(dialog, QStringLiteral("Combo1"))->currentText();
+            for (const char *box : {"SSCheck_1", "SSCheck_7", "SSCheck_12"})
+                press(dialog, box);
+            Story::snapshotOf(dialog, "parameter-load");
+            press(dialog, "Command1");
+        },
+        "kz::LoadParam");
+    click("ID_Chargerparamètres");
+    EXPECT_FALSE(shownFile.isEmpty());
+    EXPECT_EQ(option("Arrondi_Word"), 5);
+    EXPECT_DOUBLE_EQ(estimateRates(estimate()).HoursRateValue[2], 45);
+    click("ID_SommePR");
+    EXPECT_DOUBLE_EQ(fondationsSellingPrice(), 300) << "3 × (10 + 90), to the hundred";
+    QFile after(colleague);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), colleagueBytes) << "the colleague's file is untouched";
+    snapshot("parameters-loaded");
+
+    saveAndClose();
+    open(dataFile(QStringLiteral("Macon.DVZ")));
+    EXPECT_EQ(option("Arrondi_Word"), 5);
+    EXPECT_DOUBLE_EQ(estimateRates(estimate()).HoursRateValue[2], 45);
+    EXPECT_DOUBLE_EQ(fondationsSellingPrice(), 300);
+    quitProgram();
+}
+
+TEST_F(OptionsStory, WithoutAnEstimateOnlyTheMachineTabsOpen)
+{
+    startProgram();
+    std::vector<bool> enabled;
+    int shown = -1;
+    inOptions([&](QDialog &dialog) {
+        auto *tabs = control<QTabWidget>(dialog, QStringLiteral("SSTab1"));
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            enabled.push_back(tabs->isTabEnabled(tab));
+        shown = tabs->currentIndex();
+        press(dialog, "Command2");
+    });
+    click("ID_OPTUpgrade");
+    ASSERT_EQ(enabled.size(), 12u) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(shown, OptionTab::Upgrade);
+    for (int tab = 0; tab < 12; ++tab)
+        EXPECT_EQ(enabled[size_t(tab)], tab == 2 || tab == 6 || tab == 7) << tab;
+    quitProgram();
+}
