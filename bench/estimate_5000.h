@@ -1,0 +1,223 @@
+#pragma once
+// The workload "estimate-5000" (shared/bench): the estimate database of 5,000
+// tasks over 6 levels made by the suite's own creation and saved as the
+// archive "Large.DVZ", and the suite's folders with the main window started
+// once for every benchmark of a program. Included by the benchmarks that
+// work on it (bench_estimate, bench_options).
+
+#include "common/databases/estimate_database.h"
+#include "common/folders.h"
+#include "common/program_end.h"
+#include "common/scripted_prompts.h"
+#include "common/settings_file.h"
+#include "estimating/documents/estimate_archive.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/quotation/quotation_templates.h"
+#include "estimating/startup/main_file_commands.h"
+#include "estimating/startup/main_startup.h"
+#include "estimating/startup/rorev.h"
+#include "estimating/tasktree/task_codes.h"
+#include "platform/bar/command_bar.h"
+#include "platform/db/database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace kz::bench5000 {
+
+constexpr int kTaskCount = 5000;
+constexpr int kChildrenPerLevel[] = {4, 5, 5, 5, 9}; // levels 1 to 5
+constexpr int kLeafLevel = 6;
+const char *const kUnits[] = {"u", "m", "m2", "m3", "kg", "h", "ens"};
+
+// The generator of the workloads: a 64-bit linear congruential sequence.
+struct Draws
+{
+    quint64 x = 20260101;
+    quint64 next()
+    {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        return x >> 33;
+    }
+};
+
+struct Task
+{
+    QString code, label, unit;
+    int position = 0;
+    double quantity = 1, cost = 0;
+};
+
+void addSubtree(std::vector<Task> &tasks, Draws &draws, const QString &code, int level)
+{
+    if (int(tasks.size()) >= kTaskCount)
+        return;
+    Task task;
+    task.code = code;
+    task.position = int(tasks.size());
+    if (level == kLeafLevel) {
+        task.label = QStringLiteral("O%1").arg(task.position, 5, 10, QLatin1Char('0'));
+        task.quantity = double(draws.next() % 9999 + 1) / 100;
+        task.cost = double(draws.next() % 99999 + 1) / 100;
+        task.unit = QString::fromLatin1(kUnits[draws.next() % 7]);
+        tasks.push_back(task);
+        return;
+    }
+    task.label = QStringLiteral("L%1.%2").arg(level).arg(task.position);
+    tasks.push_back(task);
+    for (int ordinal = 1; ordinal <= kChildrenPerLevel[level - 1]; ++ordinal)
+        addSubtree(tasks, draws, childTaskCode(code, ordinal), level + 1);
+}
+
+// The estimate database "estimate-5000", made by the suite's own creation.
+void writeEstimate(const QString &path)
+{
+    std::vector<Task> tasks;
+    Draws draws;
+    addSubtree(tasks, draws, kRootTaskCode, 1);
+    CreateEstimateDatabase(path, true, false, false);
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    db::TransactionGuard guard(workspace);
+    database.execute(QStringLiteral("DELETE * FROM WordProc"));
+    for (const Task &task : tasks) {
+        database.execute(
+            QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, WPRQuantity, "
+                           "WPRPRDataFromMinute, WPRIsAnOption, WPRByTotal, WPRForcedMode, WPRCoeff, "
+                           "WPRDataIsWrong) VALUES (?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0)"),
+            {task.code, task.position, task.label, task.unit, task.quantity, task.cost});
+        // A leaf's cost comes from its minute: one line of one unit at that price.
+        if (task.cost != 0) {
+            database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, FreeField) VALUES (?, 0, '')"),
+                             {task.code});
+            database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Quantity, PricePerUnit, "
+                                            "FreeField) VALUES (?, 1, 1, ?, '')"),
+                             {task.code, task.cost});
+        }
+    }
+    guard.commit();
+    database.close();
+}
+
+// Starts a new peak: the benchmarks run one after the other in one process.
+void resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+long peakResidentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The suite's folders of one run, the main window and the pristine archive.
+class Suite
+{
+public:
+    Suite()
+    {
+        for (const char *child : {"program", "data", "temp", "system", "windows"})
+            QDir().mkpath(m_root.filePath(QString::fromLatin1(child)));
+        qputenv("KZ_PROGRAM_DIR", (m_root.filePath(QStringLiteral("program")) + '/').toUtf8());
+        qputenv("KZ_DATA_DIR", (m_root.filePath(QStringLiteral("data")) + '/').toUtf8());
+        qputenv("KZ_TEMP_DIR", (m_root.filePath(QStringLiteral("temp")) + '/').toUtf8());
+        qputenv("KZ_SYSTEM_DIR", (m_root.filePath(QStringLiteral("system")) + '/').toUtf8());
+        qputenv("KZ_WINDOWS_DIR", (m_root.filePath(QStringLiteral("windows")) + '/').toUtf8());
+        const QString program = m_root.filePath(QStringLiteral("program/"));
+        QFile::copy(QStringLiteral(KZ_SOURCE_DIR "/resources/KZResFR.dll"), program + QStringLiteral("KZResFR.dll"));
+        writeQuotationTemplates(program);
+        {
+            // The installation's default settings file, as the packages install it.
+            QFile settings(m_root.filePath(QStringLiteral("system/KZWINV6.INI")));
+            if (settings.open(QIODevice::WriteOnly)) {
+                for (int line = 0; line < 15; ++line)
+                    settings.write(line == 12 ? " 1\n" : "\n");
+            }
+        }
+        try {
+            m_main.reset(Main(QString()));
+        } catch (const ProgramEnd &) {
+            std::fprintf(stderr, "the program did not start: %s\n",
+                         qPrintable(m_prompts->messageTexts().join(QLatin1Char('|'))));
+            throw;
+        }
+        m_pristine = m_root.filePath(QStringLiteral("Large.DVZ"));
+        const QString database = m_root.filePath(QStringLiteral("data/Large.DEV"));
+        writeEstimate(database);
+        ZipOrUnzipEstimate(database, m_root.filePath(QStringLiteral("data/Large.DVZ")), ArchiveMode::Beside);
+        QFile::rename(m_root.filePath(QStringLiteral("data/Large.DVZ")), m_pristine);
+    }
+
+    // A fresh copy of the archive in the data folder, replacing the last one.
+    QString freshArchive()
+    {
+        const QString archive = m_root.filePath(QStringLiteral("data/Large.DVZ"));
+        QFile::remove(archive);
+        QFile::copy(m_pristine, archive);
+        return archive;
+    }
+
+    Poste *open(const QString &archive)
+    {
+        m_main->PathToOpen = archive;
+        OpenPathToOpenCommand(*m_main);
+        EstimateContext *context = activeEstimateContext();
+        if (!context)
+            return nullptr;
+        return dynamic_cast<Poste *>(EstimateWindows[CurrentWindowIndex].SlotWindow);
+    }
+
+    // A fresh copy opened for a benchmark that works on an open estimate; the
+    // benchmark is skipped when it does not open. The archive holds no stored
+    // quotation workbook, so its opening rebuilt the window and left every
+    // task to recalculate: the calculation runs first, as a user runs it.
+    Poste *openFresh(benchmark::State &state, QString &archive)
+    {
+        archive = freshArchive();
+        Poste *window = open(archive);
+        if (!window)
+            state.SkipWithError("the estimate did not open");
+        else
+            click("ID_SommePR");
+        return window;
+    }
+
+    void click(const char *tool) { m_main->commandBar().bar().notifyToolClick(QString::fromLatin1(tool)); }
+
+    // Closes the active estimate without saving it.
+    void close()
+    {
+        m_prompts->queueAnswer(MessageAnswer::No);
+        click("ID_Fermerdevis");
+        QCoreApplication::processEvents();
+        // The closed window goes as the program's event loop would let it go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ScriptedPrompts &prompts() { return *m_prompts; }
+
+private:
+    QTemporaryDir m_root;
+    ScopedScriptedPrompts m_prompts;
+    std::unique_ptr<ROREV> m_main;
+    QString m_pristine;
+};
+
+
+} // namespace kz::bench5000
