@@ -528,7 +528,10 @@ void commitOptionChoices(EstimateContext *estimate, const OptionChoices &opened,
     // Step 26.
     bool rebuild = chosen.windowRebuildNeeded;
     const QString vat = vatEuroString(chosen);
-    if (vat != text(e, "TVA_Euro_String")) {
+    // A string of another length asks for no rows, as the new one may.
+    const QString heldVat = text(e, "TVA_Euro_String");
+    const QString heldMeaning = heldVat.size() == 10 ? heldVat : QStringLiteral("000     00");
+    if (vat != heldMeaning) {
         rebuild = true;
         e.SetNeedToSave();
     }

@@ -60,7 +60,10 @@ protected:
     }
     static void press(QWidget &w, const QString &name) { child<QAbstractButton>(w, name)->click(); }
     QString text(const char *label) { return m_window->documentState().options.text(QString::fromLatin1(label)); }
-    bool told(int message) { return m_bed.prompts().messageTexts().contains(QStringLiteral("<%1>").arg(message)); }
+    bool told(int message)
+    {
+        return m_bed.prompts().messageTexts().join(QLatin1Char('|')).contains(QStringLiteral("<%1>").arg(message));
+    }
 
     EstimateWindowTestBed m_bed;
     Poste *m_window = nullptr;
@@ -131,18 +134,21 @@ TEST_F(OptionFormTest, TheRoundingTabKeepsItsChoicesConsistent)
     auto dialog = form(OptionTab::Rounding);
     EXPECT_EQ(dialog->tabs().currentIndex(), OptionTab::Rounding);
     auto *prices = child<QComboBox>(*dialog, QStringLiteral("ShowDecPrice"));
+    // A new estimate leaves quantities unrounded, its buttons disabled.
+    ASSERT_TRUE(child<QCheckBox>(*dialog, QStringLiteral("Check5"))->isChecked());
+    EXPECT_FALSE(child<QRadioButton>(*dialog, QStringLiteral("QteBord_0"))->isEnabled());
+    EXPECT_EQ(child<QLabel>(*dialog, QStringLiteral("Label56"))->text(), QStringLiteral("12.345678"));
+    press(*dialog, QStringLiteral("Check5"));
+    m_bed.prompts().queueAnswer(MessageAnswer::Yes);
     press(*dialog, QStringLiteral("QteBord_1"));
+    EXPECT_TRUE(told(4113)) << "a rounding of unrounded quantities asks first";
     press(*dialog, QStringLiteral("Rounded_3"));
     EXPECT_EQ(prices->count(), 2) << "one decimal of quantity, units of prices: 1 and 2";
     EXPECT_TRUE(prices->isEnabled());
     press(*dialog, QStringLiteral("Rounded_2"));
     EXPECT_EQ(prices->count(), 1);
     EXPECT_FALSE(prices->isEnabled());
-    press(*dialog, QStringLiteral("Check5"));
-    EXPECT_EQ(child<QLabel>(*dialog, QStringLiteral("Label56"))->text(), QStringLiteral("12.345678"));
-    EXPECT_FALSE(child<QRadioButton>(*dialog, QStringLiteral("QteBord_0"))->isEnabled());
     // The minute method mirrors its choices into the bill's.
-    press(*dialog, QStringLiteral("Check5"));
     press(*dialog, QStringLiteral("Option4_1"));
     press(*dialog, QStringLiteral("RoundedMinute_2"));
     EXPECT_TRUE(child<QRadioButton>(*dialog, QStringLiteral("Rounded_3"))->isChecked());

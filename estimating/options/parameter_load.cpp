@@ -147,7 +147,10 @@ bool readWorkbookBytes(const QByteArray &bytes, sheet::Workbook &book)
     QFile out(file);
     bool ok = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
     out.close();
-    ok = ok && book.read(file) == sheet::SheetError::None && book.sheetCount() > 0;
+    // Only a workbook of the suite's own format is one: other bytes would read as text.
+    sheet::FileType type = sheet::FileType::Csv;
+    ok = ok && book.read(file, &type) == sheet::SheetError::None && type == sheet::FileType::Workbook
+         && book.sheetCount() > 0;
     QFile::remove(file);
     return ok;
 }

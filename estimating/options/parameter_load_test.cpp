@@ -37,7 +37,7 @@ protected:
                                       "HoursRatesUnit = 'Heure', UnitPerHour = 8 WHERE LineNumberHoursRates = 2"));
         source.execute(QStringLiteral("UPDATE SupplyKind SET SupplyKindDescription = ? WHERE LineNumberSupplyKind = 3"),
                        {QStringLiteral("  Béton armé  ")});
-        source.execute(QStringLiteral("UPDATE CurrencyTable SET MoneyDescription = 'ffr franc' WHERE LineNumberDouble = 1"));
+        source.execute(QStringLiteral("UPDATE CurrencyTable SET MoneyDescription = 'ffr' WHERE LineNumberDouble = 1"));
         // The stored environment workbook: three sheets, the third named.
         sheet::Workbook environment;
         environment.insertSheets(1, 3);

@@ -149,6 +149,9 @@ TEST_F(OptionsStory, RoundingLocksAndNamesHoldAndAColleaguesParametersAreTakenWi
             press(dialog, "Check5");
         m_prompts->queueAnswer(MessageAnswer::Yes);
         press(dialog, "QteBord_1");
+        auto *quantities = control<QComboBox>(dialog, QStringLiteral("ShowDecQty"));
+        quantities->setCurrentIndex(quantities->findText(QStringLiteral("1")));
+        emit quantities->activated(quantities->currentIndex());
         auto *prices = control<QComboBox>(dialog, QStringLiteral("ShowDecPrice"));
         prices->setCurrentIndex(prices->findText(QStringLiteral("0")));
         emit prices->activated(prices->currentIndex());
@@ -163,7 +166,10 @@ TEST_F(OptionsStory, RoundingLocksAndNamesHoldAndAColleaguesParametersAreTakenWi
     EXPECT_TRUE(m_prompts->messageTexts().join('|').contains(msg(4113))) << "the coarser rounding was asked";
     EXPECT_TRUE(priceSample.endsWith(QStringLiteral("570"))) << priceSample.toStdString();
     EXPECT_TRUE(quantitySample.endsWith(QStringLiteral("3"))) << quantitySample.toStdString();
-    EXPECT_DOUBLE_EQ(fondationsSellingPrice(), 220) << "the bill's prices round to tens";
+    EXPECT_DOUBLE_EQ(fondationsSellingPrice(), 220) << "the bill's prices round to tens: "
+                                                    << pricesShown(QStringLiteral("Fondations")).join('|').toStdString()
+                                                    << " vat " << textOption("TVA_Euro_String").toStdString() << '|'
+                                                    << estimate().window().GlobalPVIsWrong;
 
     // The environment password, the sheets the lock protects, a sheet of his own, the lock.
     QString rightsShown;
