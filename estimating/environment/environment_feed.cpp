@@ -1,6 +1,9 @@
 #include "environment_feed.h"
 
+#include "environment_layout.h"
+#include "environment_list_sheets.h"
 #include "environment_rate_sheets.h"
+#include "environment_variables.h"
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -17,7 +20,11 @@
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <array>
+#include <vector>
 #include <cmath>
 #include <stdexcept>
 
@@ -35,7 +42,7 @@ constexpr int kLastOrdinaryLine = 9999;
 constexpr double kNoGapRollUpTotal = 100000; // the gap reported when the roll-up's total is 0
 
 // The cells of the totals sheet the feed and the check read or write.
-constexpr int kSellingTotalRow = 7, kSellingTotalColumn = 3, kCostTotalColumn = 8;
+// (the totals sheet's selling and cost totals: environment_layout.h)
 constexpr int kModeRow = 9, kModeNumberColumn = 7, kModeTextColumn = 8;
 constexpr int kCurrencyNoteRow = 8, kCurrencyNoteColumn = 3;
 // The words of the modes in H9, by mode.
@@ -59,13 +66,6 @@ struct LineAmounts
     double labour = 0;            // L: TotalAmountForTime
 };
 
-// The totals of one run.
-struct FeedTotals
-{
-    std::array<double, kKindCount> supplyCost{}, supplyBefore{}, supplyList{};
-    std::array<double, kKindCount> hours{}, labour{};
-    std::array<double, kKindCount> currency{};
-};
 
 // A line the walk cannot take (a discount of 100 %): the feed ends.
 struct CollectionError : std::runtime_error
@@ -86,12 +86,58 @@ double numberOf(const db::Value &value) { return value.isNull() ? 0 : value.toDo
 // The fields of a line the walk reads, in the order of kLineQuery.
 enum LineField {
     LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, PriceOff, CoeffOnPrice, TotalSupply, TimePerUnit,
-    TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime
+    TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime, Supplier, Familly, UserDefinedField
 };
 const QString kLineQuery = QStringLiteral(
     "SELECT LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, PriceOff, CoeffOnPrice, TotalSupply, "
-    "TimePerUnit, TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime FROM Minute "
-    "WHERE TaskIndex = ? AND LineNumber >= 1 ORDER BY LineNumber");
+    "TimePerUnit, TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime, Supplier, Familly, UserDefinedField "
+    "FROM Minute WHERE TaskIndex = ? AND LineNumber >= 1 ORDER BY LineNumber");
+
+// One row of a table by supplier, family or user field: its sums.
+struct TableRow
+{
+    QString key;
+    double list = 0, before = 0, cost = 0, labour = 0;
+    std::array<double, kKindCount> hours{};
+};
+
+// A table: 250 rows in the order their values are first met, and the row of
+// the lines without a value (which also takes the lines of values met once
+// the table is full).
+struct FeedTable
+{
+    static constexpr int kRows = 250;
+    std::vector<TableRow> rows;
+    TableRow empty;
+    QHash<QString, int> index;
+    bool full = false;
+
+    TableRow &rowOf(const QString &key)
+    {
+        if (key.isEmpty())
+            return empty;
+        const auto found = index.constFind(key);
+        if (found != index.constEnd())
+            return rows[size_t(*found)];
+        if (int(rows.size()) >= kRows) {
+            full = true;
+            return empty;
+        }
+        index.insert(key, int(rows.size()));
+        rows.push_back(TableRow{key});
+        return rows.back();
+    }
+};
+
+// The totals of one run.
+struct FeedTotals
+{
+    std::array<double, kKindCount> supplyCost{}, supplyBefore{}, supplyList{};
+    std::array<double, kKindCount> hours{}, labour{};
+    std::array<double, kKindCount> currency{};
+    FeedTable suppliers, families, userFields;
+    int linesWithFullDiscount = 0; // lines of a 100 % discount, left out
+};
 
 LineAmounts amountsOf(const db::Recordset &line)
 {
@@ -100,9 +146,7 @@ LineAmounts amountsOf(const db::Recordset &line)
     const double coefficient = numberOf(line.value(CoeffOnPrice));
     amounts.beforeCoefficient = coefficient == 0 ? amounts.cost : roundTo2(amounts.cost / coefficient);
     const double discount = numberOf(line.value(PriceOff));
-    if (discount == 100)
-        throw CollectionError("a discount of 100 %");
-    amounts.listPrice = amounts.beforeCoefficient / (1 - discount / 100);
+    amounts.listPrice = discount == 100 ? 0 : amounts.beforeCoefficient / (1 - discount / 100);
     amounts.hours = numberOf(line.value(TimeKind)) == 0
                         ? numberOf(line.value(Quantity)) * numberOf(line.value(TimePerUnit))
                         : numberOf(line.value(TotalTime));
@@ -110,9 +154,32 @@ LineAmounts amountsOf(const db::Recordset &line)
     return amounts;
 }
 
+void addToTable(TableRow &row, const LineAmounts &amounts, double quantity, int timeKind)
+{
+    row.list += quantity * amounts.listPrice;
+    row.before += quantity * amounts.beforeCoefficient;
+    row.cost += quantity * amounts.cost;
+    row.labour += quantity * amounts.labour;
+    if (timeKind >= 0)
+        row.hours[size_t(timeKind)] += quantity * amounts.hours;
+}
+
 void addLine(const db::Recordset &line, double quantity, const EstimateRates &rates, FeedTotals &totals)
 {
+    // A line discounted by 100 % has no list price to give: it is left out and the user told once.
+    if (numberOf(line.value(PriceOff)) == 100) {
+        ++totals.linesWithFullDiscount;
+        return;
+    }
     const LineAmounts amounts = amountsOf(line);
+    {
+        const int timeKind = kindOf(line.value(TimeKind));
+        addToTable(totals.suppliers.rowOf(line.value(Supplier).toString().trimmed().toUpper()), amounts, quantity,
+                   timeKind);
+        addToTable(totals.families.rowOf(line.value(Familly).toString().trimmed()), amounts, quantity, timeKind);
+        addToTable(totals.userFields.rowOf(line.value(UserDefinedField).toString().trimmed()), amounts, quantity,
+                   timeKind);
+    }
     const int supplyKind = kindOf(line.value(SupplyKind)), timeKind = kindOf(line.value(TimeKind));
     if (supplyKind >= 0) {
         totals.supplyCost[size_t(supplyKind)] += quantity * amounts.cost;
@@ -144,12 +211,85 @@ void addLine(const db::Recordset &line, double quantity, const EstimateRates &ra
     }
 }
 
+// The list sheets' sums: the fields of a line each binding reads, after the
+// fixed ones of the query.
+struct ListSums
+{
+    std::vector<ListBinding> bindings;
+    QStringList fields;
+    int fieldIndex(const QString &field) const
+    {
+        return field.isEmpty() ? -1 : int(UserDefinedField) + 1 + int(fields.indexOf(field));
+    }
+};
+
+// Clears the bound list sheets' sums before the walk.
+void clearListSheets(sheet::Workbook &book, const ListSums &sums, bool perKind)
+{
+    for (const ListBinding &binding : sums.bindings) {
+        if (binding.sheet > book.sheetCount())
+            continue;
+        book.clearRange(binding.sheet, Area{4, 3, 503, perKind ? 204 : 4}, sheet::ClearKind::Contents);
+        book.setFormula(binding.sheet, 504, 3, QStringLiteral("SUM(C4:C503)"));
+        book.setFormula(binding.sheet, 504, 4, QStringLiteral("SUM(D4:D503)"));
+    }
+}
+
+void addToCell(sheet::Workbook &book, int s, int row, int column, double amount)
+{
+    if (amount != 0)
+        book.setNumber(s, row, column, book.number(s, row, column) + amount);
+}
+
+// One line into the list sheets bound to it.
+void addToListSheets(sheet::Workbook &book, const ListSums &sums, const db::Recordset &line, double quantity,
+                     bool perKind)
+{
+    for (const ListBinding &binding : sums.bindings) {
+        if (binding.sheet > book.sheetCount())
+            continue;
+        const double entry = numberOf(line.value(sums.fieldIndex(binding.field)));
+        const int row = 4 + (entry < 0 ? 0 : entry > 499 ? 499 : int(entry));
+        const std::pair<int, bool> summed[] = {{sums.fieldIndex(binding.fieldOne), binding.sellingOne},
+                                              {sums.fieldIndex(binding.fieldTwo), binding.sellingTwo}};
+        for (int k = 0; k < 2; ++k) {
+            const auto &[index, selling] = summed[k];
+            if (index < 0)
+                continue;
+            if (selling)
+                book.setFormula(binding.sheet, row, 3 + k, QStringLiteral("NA()"));
+            else if (!line.value(index).isNull())
+                addToCell(book, binding.sheet, row, 3 + k, quantity * numberOf(line.value(index)));
+        }
+        if (perKind) {
+            const int supplyKind = kindOf(line.value(SupplyKind)), timeKind = kindOf(line.value(TimeKind));
+            if (supplyKind >= 0)
+                addToCell(book, binding.sheet, row, supplyKind + 5, quantity * numberOf(line.value(TotalSupply)));
+            if (timeKind >= 0)
+                addToCell(book, binding.sheet, row, timeKind + 105, quantity * amountsOf(line).hours);
+        }
+    }
+}
+
 // The walk over the counted tasks and their lines, in screen order.
 FeedTotals collectTotals(EstimateContext &estimate)
 {
     FeedTotals totals;
     db::Database &database = estimate.WPRObject();
     const EstimateRates &rates = estimateRates(estimate);
+    sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
+    const bool perKind = estimate.window().FourthEnvirWord & 0x2;
+    ListSums sums;
+    sums.bindings = listBindings(estimate);
+    for (const ListBinding &binding : sums.bindings)
+        for (const QString &field : {binding.field, binding.fieldOne, binding.fieldTwo})
+            if (!field.isEmpty() && !sums.fields.contains(field))
+                sums.fields << field;
+    clearListSheets(book, sums, perKind);
+    QString query = kLineQuery;
+    if (!sums.fields.isEmpty())
+        query.replace(QStringLiteral(" FROM Minute"), QStringLiteral(", ") + sums.fields.join(QStringLiteral(", "))
+                                                           + QStringLiteral(" FROM Minute"));
     db::Recordset tasks = database.openRecordset(
         QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity FROM WordProc ORDER BY WPRPosOnScreen"),
         {}, db::RecordsetType::Snapshot);
@@ -160,13 +300,17 @@ FeedTotals collectTotals(EstimateContext &estimate)
         const double quantity = numberOf(tasks.value(2));
         if (quantity == 0 || positionHasSubTasks(estimate, int(numberOf(tasks.value(1)))))
             continue;
-        db::Recordset lines = database.openRecordset(kLineQuery, {code}, db::RecordsetType::Snapshot);
+        db::Recordset lines = database.openRecordset(query, {code}, db::RecordsetType::Snapshot);
         // A task whose minute has no line 1 contributes nothing.
         if (lines.eof() || numberOf(lines.value(LineNumber)) != 1)
             continue;
-        for (; !lines.eof() && numberOf(lines.value(LineNumber)) <= kLastOrdinaryLine; lines.moveNext())
-            if (numberOf(lines.value(Quantity)) != 0)
-                addLine(lines, quantity, rates, totals);
+        for (; !lines.eof() && numberOf(lines.value(LineNumber)) <= kLastOrdinaryLine; lines.moveNext()) {
+            if (numberOf(lines.value(Quantity)) == 0)
+                continue;
+            addLine(lines, quantity, rates, totals);
+            if (!sums.bindings.empty() && numberOf(lines.value(PriceOff)) != 100)
+                addToListSheets(book, sums, lines, quantity, perKind);
+        }
         estimate.processEvents();
     }
     return totals;
@@ -272,6 +416,195 @@ void writeModeCells(EstimateContext &estimate, bool foreignCurrency)
     }
 }
 
+// The text of a table's value as a part of a defined name.
+QString cleanedName(const QString &text)
+{
+    QString name = text.trimmed().toUpper();
+    const std::pair<QChar, QChar> replacements[] = {
+        {u' ', u'_'}, {u'+', u'P'}, {u'-', u'M'}, {u'*', u'M'}, {u'/', u'D'}, {u'\\', u'D'},
+        {u'%', u'P'}, {u'!', u'I'}, {u'?', u'I'}, {u'&', u'E'},
+    };
+    for (const auto &[from, to] : replacements)
+        name.replace(from, to);
+    return name.toUpper();
+}
+
+// The names of the previous run's tables are removed before the new ones.
+void removeTableNames(sheet::Workbook &book)
+{
+    const QString marks[] = {msg(2762), msg(2776), msg(1466)};
+    for (int n = book.nameCount(); n >= 1; --n) {
+        const QString name = book.nameAt(n).trimmed();
+        if (name.isEmpty())
+            continue;
+        const QString definition = book.nameDefinition(name);
+        for (const QString &mark : marks)
+            if (!mark.isEmpty() && definition.contains(mark, Qt::CaseInsensitive)) {
+                book.deleteName(name);
+                break;
+            }
+    }
+}
+
+struct TableSheet
+{
+    int sheet, bit, prefix, reference;
+    bool supplier;
+};
+constexpr TableSheet kTableSheets[] = {
+    {5, 0x1, 5539, 2763, true}, {6, 0x2, 5538, 2777, false}, {7, 0x4, 5540, 1467, false}};
+
+// Writes one table; its rows sorted by their value (unless ThirdEnvirWord
+// 0x400) and named. Two values whose names would be the same get names
+// made unique by a number.
+void writeTable(sheet::Workbook &book, const TableSheet &table, const FeedTable &rows, const EstimateWindowState &w,
+                const QString &amounts, const QString &hours)
+{
+    const int s = table.sheet;
+    if (s > book.sheetCount())
+        return;
+    const bool wasProtected = book.isSheetProtected(s);
+    book.setSheetProtected(s, false);
+    constexpr int kFirst = 4, kEmptyRow = 254;
+    book.clearRange(s, Area{kFirst, 1, kEmptyRow, table.supplier ? 9 : 105}, sheet::ClearKind::Contents);
+    if (!(w.EnvirWord & table.bit)) {
+        book.setRowsHidden(s, kFirst, kEmptyRow, true);
+        book.setSheetProtected(s, wasProtected);
+        return;
+    }
+    auto writeRow = [&](int row, const TableRow &entry, bool withKey) {
+        if (withKey)
+            book.setText(s, row, 1, entry.key);
+        if (table.supplier) {
+            book.setNumber(s, row, 2, entry.list);
+            book.setNumber(s, row, 3, entry.before);
+            book.setNumber(s, row, 4, entry.cost);
+            if (row < kEmptyRow)
+                book.setFormula(s, row, 6, QStringLiteral("IF(C%1<>0,ROUND((C%1-D%1)/C%1,4),0)").arg(row));
+            book.setNumber(s, row, 7, entry.labour);
+        } else {
+            book.setNumber(s, row, 2, entry.cost);
+            for (int kind = 0; kind < kKindCount; ++kind)
+                book.setNumber(s, row, kind + 3, entry.hours[size_t(kind)]);
+            book.setNumber(s, row, 103, entry.labour);
+        }
+    };
+    const int used = int(rows.rows.size());
+    for (int k = 0; k < used; ++k)
+        writeRow(kFirst + k, rows.rows[size_t(k)], true);
+    writeRow(kEmptyRow, rows.empty, false);
+    book.setRowsHidden(s, kFirst, kEmptyRow - 1, false);
+    if (kFirst + used <= kEmptyRow - 1)
+        book.setRowsHidden(s, kFirst + used, kEmptyRow - 1, true);
+    book.setRowsHidden(s, kEmptyRow, kEmptyRow, false);
+    const int lastColumn = table.supplier ? 9 : 105;
+    if (table.supplier) {
+        setFormatOf(book, s, Area{kFirst, 2, 255, 4}, amounts);
+        setFormatOf(book, s, Area{kFirst, 7, 255, 9}, amounts);
+    } else {
+        setFormatOf(book, s, Area{kFirst, 2, 255, 2}, amounts);
+        setFormatOf(book, s, Area{kFirst, 3, 255, 102}, hours);
+        setFormatOf(book, s, Area{kFirst, 103, 255, 105}, amounts);
+    }
+    if (!(w.ThirdEnvirWord & 0x400) && used > 1)
+        book.sortRows(s, Area{kFirst, 1, kFirst + used - 1, lastColumn}, {sheet::SortKey{1, true}});
+    QSet<QString> given;
+    for (int row = kFirst; row < kFirst + used; ++row) {
+        const QString text = book.text(s, row, 1).trimmed();
+        if (text.isEmpty())
+            continue;
+        const QString base = msg(table.prefix) + cleanedName(text);
+        QString name = base;
+        for (int n = 2; given.contains(name.toUpper()); ++n)
+            name = base + QStringLiteral("_%1").arg(n);
+        if (book.defineName(name, msg(table.reference) + QString::number(row)) == sheet::SheetError::None)
+            given.insert(name.toUpper());
+    }
+    book.setSheetProtected(s, wasProtected);
+}
+
+void writeTables(EstimateContext &estimate, const FeedTotals &totals, const QString &amounts, const QString &hours)
+{
+    sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
+    const EstimateWindowState &w = estimate.window();
+    removeTableNames(book);
+    const FeedTable *tables[] = {&totals.suppliers, &totals.families, &totals.userFields};
+    for (int k = 0; k < 3; ++k)
+        writeTable(book, kTableSheets[k], *tables[k], w, amounts, hours);
+    if (book.sheetCount() >= 5)
+        book.setNumber(5, 257, 2, sum(totals.supplyCost));
+}
+
+// The directives of the user's sheets: "{SCANROWS}" in row 1 names the column
+// whose "{HIDEROW}" and "{SHOWROW}" hide and show their rows, "{SCANCOLUMNS}"
+// in column 1 the row whose "{HIDECOLUMN}" and "{SHOWCOLUMN}" do the same
+// for their columns. Read as the cells show them, so a formula may decide.
+void applyDirectives(sheet::Workbook &book, int s)
+{
+    auto word = [&book, s](int row, int column) { return book.text(s, row, column).trimmed().toUpper(); };
+    for (int column = 1; column <= 256; ++column) {
+        if (word(1, column) != QLatin1String("{SCANROWS}"))
+            continue;
+        for (int row = 1; row <= book.lastRow(s); ++row) {
+            const QString directive = word(row, column);
+            if (directive == QLatin1String("{HIDEROW}"))
+                book.setRowsHidden(s, row, row, true);
+            else if (directive == QLatin1String("{SHOWROW}"))
+                book.setRowsHidden(s, row, row, false);
+        }
+        break;
+    }
+    for (int row = 1; row <= 256; ++row) {
+        if (word(row, 1) != QLatin1String("{SCANCOLUMNS}"))
+            continue;
+        for (int column = 1; column <= book.lastColumn(s); ++column) {
+            const QString directive = word(row, column);
+            if (directive == QLatin1String("{HIDECOLUMN}"))
+                book.setColumnsHidden(s, column, column, true);
+            else if (directive == QLatin1String("{SHOWCOLUMN}"))
+                book.setColumnsHidden(s, column, column, false);
+        }
+        break;
+    }
+}
+
+// The sheets whose directives are obeyed: the totals and build-up sheets,
+// and the list sheets shown.
+void applyAllDirectives(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
+    const EstimateWindowState &w = estimate.window();
+    std::vector<int> sheets{kTotalsSheet, 1};
+    for (int s = 20; s <= 28; ++s)
+        if (w.SecondEnvirWord & (0x20 << (s - 20)))
+            sheets.push_back(s);
+    for (int s = 29; s <= 37; ++s)
+        if (w.ThirdEnvirWord & (0x1 << (s - 29)))
+            sheets.push_back(s);
+    for (int s : sheets)
+        if (s <= book.sheetCount())
+            applyDirectives(book, s);
+}
+
+// What the user is told once after the feed: lines left out, tables full.
+void reportFeedNotes(const FeedTotals &totals)
+{
+    QStringList notes;
+    if (totals.linesWithFullDiscount > 0)
+        notes << msg(9968).arg(totals.linesWithFullDiscount);
+    const std::pair<const FeedTable *, int> tables[] = {
+        {&totals.suppliers, 6745}, {&totals.families, 6746}, {&totals.userFields, 6744}};
+    for (const auto &[table, message] : tables)
+        if (table->full)
+            notes << msg(message) + QLatin1Char(' ') + msg(9969).arg(FeedTable::kRows);
+    if (notes.isEmpty())
+        return;
+    MessageRequest request;
+    request.text = notes.join(QStringLiteral("\r\r"));
+    request.icon = MessageIcon::Exclamation;
+    prompts().message(request);
+}
+
 // SetNamesFromBordereau: the names of the environment that hold the
 // quotation's totals, "#N/A" for a total of 0.
 void SetNamesFromBordereau(EstimateContext &estimate)
@@ -336,6 +669,9 @@ void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, 
         if (state.CalculMayGoOn == 0 && (state.FromCalculGlobal == -1 || state.FromCalculPR == -1))
             return;
         sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
+        // The cells bound to the estimate's variables give them their values first.
+        AssignGlobalVariablesFromEnvir(estimate);
+        AssignLockedNames(book);
         const bool wasAuto = book.autoRecalc();
         book.setAutoRecalc(false);
         FeedTotals totals;
@@ -355,8 +691,13 @@ void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, 
         writeHoursSheet(estimate, totals, amounts, hours);
         writeSupplySheet(estimate, totals, amounts);
         writeModeCells(estimate, writeCurrencySheet(estimate, totals, amounts));
+        writeTables(estimate, totals, amounts, hours);
         book.setAutoRecalc(true);
         book.recalc();
+        applyAllDirectives(estimate);
+        if (totals.linesWithFullDiscount > 0)
+            SetGlobalPVIsWrong(estimate, true);
+        reportFeedNotes(totals);
     }
     w.NeedEnvirRefresh = 0;
     SetNamesFromBordereau(estimate);

@@ -5,6 +5,7 @@
 #include "environment_feed.h"
 #include "environment_rate_sheets.h"
 
+#include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/scripted_prompts.h"
 #include "estimating/estimate/quotation_layout.h"
@@ -123,6 +124,134 @@ TEST_F(EnvironmentFeedTest, CountedLinesReachTheSheetsTimesTheirTasksInternalQua
         EXPECT_EQ(cell(c.sheet, c.row, c.column), QString::fromLatin1(c.expected));
     }
     EXPECT_EQ(estimate().window().NeedEnvirRefresh, 0);
+}
+
+// Lines by supplier, family and user field: one row per value, sorted and
+// named; names that would clash made unique; a full table sends the rest to
+// the row of lines without a value; a line discounted by 100 % is left out
+// and the user told once.
+TEST_F(EnvironmentFeedTest, TheTablesListTheLinesSuppliersFamiliesAndUserFields)
+{
+    db::Database &database = estimate().WPRObject();
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRInternalQuantity = WPRQuantity"));
+    estimate().quotation().setNumber(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice, 1);
+    database.execute(QStringLiteral("DELETE FROM Minute"));
+    estimate().window().EnvirWord |= 0x1 | 0x2 | 0x4;
+    const QString insert = QStringLiteral(
+        "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
+        "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, SupplyKind, TotalSupply, "
+        "CoeffOnPrice, PriceOff, TimePerUnit, TimeKind, TotalTime, TotalAmountForTime, PricePerUnit, LocalDouble) "
+        "VALUES (?, ?, '', 'u', '', ?, '', ?, ?, '', '', ?, 1, 1, ?, 1, ?, 1, 2, 1, 30, 0, 0)");
+    struct Row
+    {
+        const char *supplier, *family, *field;
+        double supply, discount;
+    };
+    const Row rows[] = {
+        {"Dupont & Fils", "Plaques", "", 10, 0},
+        {"dupont & fils ", "Plaques", "X", 5, 0},
+        {"A B", "2/3-ply", "", 1, 0},
+        {"A_B", "", "", 2, 0},
+        {"Zinc", "", "", 7, 100},
+    };
+    int number = 1;
+    for (const Row &row : rows) {
+        database.execute(insert, {QString::fromLatin1(kPeinture), number, QString::fromUtf8(row.supplier),
+                                  QString::fromUtf8(row.family), QString::fromUtf8(row.field), number, row.supply,
+                                  row.discount});
+        ++number;
+    }
+    // The names' prefixes and references as the language file gives them.
+    setMessageForTests(5539, QStringLiteral("FRN_"));
+    setMessageForTests(5538, QStringLiteral("FAM_"));
+    for (int message : {2762, 2763})
+        setMessageForTests(message, QStringLiteral("'%1'!$D$").arg(environment().sheetName(5)));
+    for (int message : {2776, 2777})
+        setMessageForTests(message, QStringLiteral("'%1'!$B$").arg(environment().sheetName(6)));
+    ScopedScriptedPrompts prompts;
+    GetAllDataForEnvironnement(estimate(), true, false);
+    // Peinture counts 3 times; the rows sorted by supplier.
+    auto rowOf = [this](int sheet, const QString &text) {
+        for (int row = 4; row <= 253; ++row)
+            if (environment().text(sheet, row, 1) == text)
+                return row;
+        return 0;
+    };
+    const int dupont = rowOf(5, QStringLiteral("DUPONT & FILS"));
+    ASSERT_EQ(dupont, 6) << "after the two A";
+    EXPECT_GT(rowOf(5, QStringLiteral("A B")), 0);
+    EXPECT_EQ(cell(5, dupont, 4), QStringLiteral("45"));
+    EXPECT_EQ(cell(5, dupont, 7), QStringLiteral("180")) << "labour of the supplier's lines";
+    EXPECT_TRUE(environment().isRowHidden(5, 7));
+    EXPECT_TRUE(environment().nameDefinition(QStringLiteral("FRN_DUPONT_E_FILS")).endsWith(QStringLiteral("$D$6")))
+        << environment().nameDefinition(QStringLiteral("FRN_DUPONT_E_FILS")).toStdString();
+    EXPECT_FALSE(environment().nameDefinition(QStringLiteral("FRN_A_B")).isEmpty());
+    EXPECT_FALSE(environment().nameDefinition(QStringLiteral("FRN_A_B_2")).isEmpty()) << "the clash made unique";
+    EXPECT_EQ(environment().text(6, 4, 1), QStringLiteral("2/3-ply"));
+    EXPECT_FALSE(environment().nameDefinition(QStringLiteral("FAM_2D3MPLY")).isEmpty());
+    EXPECT_EQ(cell(6, 254, 2), QStringLiteral("6")) << "the lines without a family";
+    EXPECT_EQ(cell(6, 254, 5), QStringLiteral("3")) << "their hours of kind 2";
+    EXPECT_EQ(cell(7, 4, 2), QStringLiteral("15"));
+    ASSERT_EQ(prompts->messageTexts().size(), 1) << "the 100 % discount, told once";
+    EXPECT_TRUE(prompts->messageTexts().first().startsWith(QStringLiteral("<9968>")));
+    EXPECT_EQ(estimate().window().GlobalPVIsWrong, -1);
+
+    // A second run with the suppliers off: their rows hidden, their names gone.
+    estimate().window().EnvirWord &= ~0x1;
+    GetAllDataForEnvironnement(estimate(), true, false);
+    EXPECT_TRUE(environment().isRowHidden(5, 4));
+    EXPECT_TRUE(environment().nameDefinition(QStringLiteral("FRN_DUPONT_E_FILS")).isEmpty());
+}
+
+TEST_F(EnvironmentFeedTest, AFullTableCountsTheRestWithTheLinesWithoutAValue)
+{
+    db::Database &database = estimate().WPRObject();
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRInternalQuantity = WPRQuantity"));
+    estimate().quotation().setNumber(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice, 1);
+    database.execute(QStringLiteral("DELETE FROM Minute"));
+    estimate().window().EnvirWord |= 0x1;
+    const QString insert = QStringLiteral(
+        "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
+        "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, SupplyKind, TotalSupply, "
+        "CoeffOnPrice, PriceOff, TimePerUnit, TimeKind, TotalTime, TotalAmountForTime, PricePerUnit, LocalDouble) "
+        "VALUES (?, ?, '', 'u', '', ?, '', '', '', '', '', ?, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0)");
+    for (int n = 1; n <= 252; ++n)
+        database.execute(insert, {QString::fromLatin1(kFondations), n, QStringLiteral("F%1").arg(n, 3, 10, QLatin1Char('0')), n});
+    ScopedScriptedPrompts prompts;
+    GetAllDataForEnvironnement(estimate(), true, false);
+    EXPECT_EQ(environment().text(5, 253, 1), QStringLiteral("F250"));
+    EXPECT_EQ(cell(5, 254, 4), QStringLiteral("4")) << "two suppliers of 2 each beyond the 250";
+    ASSERT_EQ(prompts->messageTexts().size(), 1);
+    EXPECT_TRUE(prompts->messageTexts().first().startsWith(QStringLiteral("<6745> <9969>")));
+}
+
+// The directives of the totals, build-up and shown list sheets hide and show
+// rows and columns as their cells read after the feed.
+TEST_F(EnvironmentFeedTest, DirectivesHideAndShowRowsAndColumns)
+{
+    sheet::Workbook &book = environment();
+    estimate().quotation().setNumber(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice, 1);
+    estimate().WPRObject().execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0"));
+    for (int s : {1, 24, 3}) {
+        book.setSheetProtected(s, false);
+        book.setText(s, 1, 2, QStringLiteral("{SCANROWS}"));
+        book.setText(s, 1, 5, QStringLiteral("{SCANROWS}"));
+        book.setFormula(s, 40, 2, QStringLiteral("IF(1=1,\" {hiderow}\",\"\")"));
+        book.setText(s, 41, 5, QStringLiteral("{HIDEROW}"));
+        book.setText(s, 30, 1, QStringLiteral("{SCANCOLUMNS}"));
+        book.setText(s, 30, 7, QStringLiteral("{HIDECOLUMN}"));
+        book.setRowsHidden(s, 42, 42, true);
+    }
+    GetAllDataForEnvironnement(estimate(), true, false);
+    EXPECT_TRUE(book.isRowHidden(1, 40)) << "a formula's directive";
+    EXPECT_FALSE(book.isRowHidden(1, 41)) << "only the first scan column counts";
+    EXPECT_TRUE(book.isRowHidden(1, 42)) << "a row hidden by hand stays so";
+    EXPECT_TRUE(book.isColumnHidden(1, 7));
+    EXPECT_FALSE(book.isRowHidden(24, 40)) << "list sheet 24 is not shown";
+    EXPECT_FALSE(book.isRowHidden(3, 40)) << "the hours sheet is never scanned";
+    estimate().window().SecondEnvirWord |= 0x200;
+    GetAllDataForEnvironnement(estimate(), true, false);
+    EXPECT_TRUE(book.isRowHidden(24, 40));
 }
 
 TEST_F(EnvironmentFeedTest, TheTotalsCheckFindsTheGapsBeyondItsTolerance)

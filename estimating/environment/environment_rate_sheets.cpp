@@ -2,6 +2,11 @@
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
+#include "environment_layout.h"
+#include "environment_list_sheets.h"
+#include "environment_modes.h"
+#include "environment_storage.h"
+
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/minute/kind_record_writers.h"
 #include "estimating/minute/minute_grid.h"
@@ -9,6 +14,8 @@
 #include "estimating/quotation/task_prices_markers.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "estimating/recalc/recalc_entry_points.h"
+#include "platform/db/database.h"
+#include "platform/db/error.h"
 #include "platform/sheet/workbook.h"
 
 #include <QRegularExpression>
@@ -81,12 +88,18 @@ sheet::Workbook &environmentOf(EstimateContext &estimate)
     return estimate.workbook(kEnvironmentWorkbook);
 }
 
+// An older or imported workbook is brought to its 37 sheets, its names
+// cleaned and its labels written in the user's language.
 void completeSheets(sheet::Workbook &book)
 {
+    if (book.sheetCount() == 0)
+        LoadEnvironmentTemplate(book);
+    RemoveCharsInTabs(book);
+    AddNinthEnvironmentSheet(book);
     if (book.sheetCount() < kFirstInsertedSheet - 1)
         book.insertSheets(book.sheetCount() + 1, kFirstInsertedSheet - 1 - book.sheetCount());
-    if (book.sheetCount() < kSheetCount)
-        book.insertSheets(kFirstInsertedSheet, kSheetCount - book.sheetCount());
+    CompleteEnvironmentSheets(book);
+    AssignSheetNamesIn(book);
     // The workbook names the sheets it makes "Sheet" and a number.
     static const QRegularExpression madeByTheWorkbook(QStringLiteral("^Sheet\\d+$"));
     for (const SheetNameRule &rule : kSheetNames) {
@@ -103,7 +116,7 @@ void setNumberFormat(sheet::Workbook &book, int sheetNumber, int column, const Q
 }
 
 // Only the given columns of rows 5 to 103 take typed entries.
-void lockAllBut(sheet::Workbook &book, int sheetNumber, std::initializer_list<int> editable)
+void lockAllBut(sheet::Workbook &book, int sheetNumber, const std::vector<int> &editable)
 {
     book.changeFormat(sheetNumber, Area{1, 1, kLastRow + 1, kRateInBasisColumn},
                       [](sheet::CellFormat &cell) { cell.locked = true; });
@@ -111,6 +124,35 @@ void lockAllBut(sheet::Workbook &book, int sheetNumber, std::initializer_list<in
         book.changeFormat(sheetNumber, Area{kFirstRow, column, kLastRow, column},
                           [](sheet::CellFormat &cell) { cell.locked = false; });
     book.setSheetProtected(sheetNumber, true);
+}
+
+// The coefficient columns a mode leaves to the user: the typed coefficient
+// (modes 1 and 2), the effective one and the share (mode 1), from row 4.
+void openCoefficientColumns(sheet::Workbook &book, int sheetNumber, int typedColumn, int mode)
+{
+    std::vector<int> open;
+    if (mode != 0)
+        open.push_back(typedColumn);
+    if (mode == 1)
+        open.insert(open.end(), {typedColumn + 1, typedColumn + 3});
+    for (int column : open)
+        book.changeFormat(sheetNumber, Area{kFirstRow - 1, column, kLastRow, column},
+                          [](sheet::CellFormat &cell) { cell.locked = false; });
+}
+
+// The hours in one unit of a rate as the unit allows them: fixed for the
+// second, minute and hour, within its bounds for the day, week and month
+// (else the unit's default); an unknown unit becomes an hour.
+double normalisedHoursInUnit(QString &unit, double hours)
+{
+    const UnitRule *rule = unitNamed(unit);
+    if (!rule) {
+        unit = msg(kHour.message);
+        return kHour.hours;
+    }
+    if (rule->low == rule->high)
+        return rule->hours;
+    return hours > rule->low && hours <= rule->high ? hours : rule->hours;
 }
 
 // The currency of a rate: its own, or the basis currency's row for 0.
@@ -128,7 +170,7 @@ QString basisCurrency(EstimateContext &estimate)
     return basis.isEmpty() ? QStringLiteral("EUR") : basis;
 }
 
-void writeHoursSheet(sheet::Workbook &book, const EstimateRates &rates, const QString &basis)
+void writeHoursSheet(sheet::Workbook &book, const EstimateRates &rates, const QString &basis, int mode)
 {
     const int s = EnvironmentSheet::Hours;
     const std::pair<int, int> titles[] = {{kNumberColumn, 4881}, {kNameColumn, 4450}, {kUnitColumn, 6609},
@@ -152,10 +194,19 @@ void writeHoursSheet(sheet::Workbook &book, const EstimateRates &rates, const QS
     setNumberFormat(book, s, kRateColumn, QStringLiteral("0.00"));
     setNumberFormat(book, s, kUnitPerHourColumn, QStringLiteral("0.0000"));
     setNumberFormat(book, s, kRateInBasisColumn, QStringLiteral("0.00"));
-    lockAllBut(book, s, {kNameColumn, kRateColumn, kUnitPerHourColumn});
+    lockAllBut(book, s, {kNameColumn, 7, 8, kRateColumn, kUnitPerHourColumn});
+    openCoefficientColumns(book, s, 9, mode);
+    // The selling columns of the mode: R and S in mode 0, S in the others; J is hidden in mode 2.
+    book.setColumnsHidden(s, mode == 0 ? 9 : 12, 17, true);
+    book.setColumnsHidden(s, 18, 18, mode != 0);
+    book.setColumnsHidden(s, 19, 19, false);
+    book.setColumnsHidden(s, 9, 11, mode == 0);
+    if (mode == 2)
+        book.setColumnsHidden(s, 10, 10, true);
+    SetFormulasInWorkForce(book, mode);
 }
 
-void writeSupplyKindSheet(sheet::Workbook &book, const EstimateRates &rates)
+void writeSupplyKindSheet(sheet::Workbook &book, const EstimateRates &rates, int mode)
 {
     const int s = EnvironmentSheet::SupplyKinds;
     book.setText(s, kTitleRow, kNumberColumn, msg(4881));
@@ -164,7 +215,11 @@ void writeSupplyKindSheet(sheet::Workbook &book, const EstimateRates &rates)
         book.setNumber(s, k + 4, kNumberColumn, k);
         book.setText(s, k + 4, kNameColumn, rates.SupplyKindName[size_t(k)]);
     }
-    lockAllBut(book, s, {kNameColumn});
+    lockAllBut(book, s, {kNameColumn, 4, 6});
+    openCoefficientColumns(book, s, 7, mode);
+    book.setColumnsHidden(s, 7, 9, mode == 0);
+    if (mode == 2)
+        book.setColumnsHidden(s, 8, 8, true);
 }
 
 double inverseOf(double rate)
@@ -587,6 +642,43 @@ void deleteCurrencyCell(EstimateContext &estimate, int row, int column)
 
 } // namespace
 
+// The hours in one unit of every rate as its unit allows them, and the rate
+// per hour in the basis currency that follows; a rate in basis that changed
+// (beyond the fourth decimal) is written into its record and every task is
+// to be recalculated.
+void normaliseHourRates(EstimateContext &estimate)
+{
+    EstimateRates &rates = estimateRates(estimate);
+    const int basisNumber = basisCurrencyNumber(rates, basisCurrency(estimate));
+    bool changed = false;
+    auto round4 = [](double value) { return std::round(value * 10000) / 10000; };
+    for (int k = 1; k <= 99; ++k) {
+        const size_t n = size_t(k);
+        QString unit = rates.HoursRateUnitName[n].trimmed();
+        const double perHour = normalisedHoursInUnit(unit, rates.HoursRateUnitPerHour[n]);
+        const bool unitChanged = perHour != rates.HoursRateUnitPerHour[n] || unit != rates.HoursRateUnitName[n].trimmed();
+        rates.HoursRateUnitName[n] = unit;
+        rates.HoursRateUnitPerHour[n] = perHour;
+        const int currency = rates.HoursRateCurrency[n] > 0 ? rates.HoursRateCurrency[n] : basisNumber;
+        const double inBasis = perHour == 0 ? 0 : rates.HoursRateValue[n] / perHour * rates.CurrencyRate[size_t(currency)];
+        const bool rateChanged = round4(inBasis) != round4(rates.HoursRateInBasis[n]);
+        if (!unitChanged && !rateChanged)
+            continue;
+        rates.HoursRateInBasis[n] = inBasis;
+        try {
+            estimate.WPRObject().execute(
+                QStringLiteral("UPDATE HoursRates SET HoursRatesUnit = ?, UnitPerHour = ?, HoursRatesInBasisDouble = ? "
+                               "WHERE LineNumberHoursRates = ?"),
+                {unit, perHour, inBasis, k});
+        } catch (const db::Error &) {
+            // The window's copy holds the rate; the record follows at the next change.
+        }
+        changed = changed || rateChanged;
+    }
+    if (changed)
+        WriteRecalcInAllWPRRecords(estimate);
+}
+
 // The totals sheet's coefficient of mode 0: C10 takes the user's entry, H10
 // the margin rate whose price factor 1 / (1 - m / 100) is that coefficient,
 // unless the workbook computes it otherwise already.
@@ -604,14 +696,30 @@ void ShowEnvironmentRateSheets(EstimateContext &estimate)
 {
     sheet::Workbook &book = environmentOf(estimate);
     const int current = book.currentSheet();
+    const bool wasAuto = book.autoRecalc();
+    book.setAutoRecalc(false);
     completeSheets(book);
     prepareCoefficientCells(book);
+    for (int s : {5, 6, 7})
+        book.setText(s, 254, 1, msg(7132 + s - 5));
+    normaliseHourRates(estimate);
     const EstimateRates &rates = estimateRates(estimate);
     const QString basis = basisCurrency(estimate);
-    writeHoursSheet(book, rates, basis);
-    writeSupplyKindSheet(book, rates);
+    const int mode = std::clamp(int(estimate.window().PVMode), 0, 2);
+    writeHoursSheet(book, rates, basis, mode);
+    writeSupplyKindSheet(book, rates, mode);
     writeCurrencySheet(book, rates, basis);
+    formatBoundListSheets(estimate);
+    book.setAutoRecalc(wasAuto);
+    book.recalc();
     book.setCurrentSheet(std::clamp(current, 1, book.sheetCount()));
+}
+
+void EnvironmentLockedCellRefused(EstimateContext &estimate, int sheet, int column)
+{
+    if (cellIsLocked(estimate, sheet, column, false))
+        return;
+    showMessage(msg(4335), MessageIcon::Exclamation, msg(1093));
 }
 
 bool EnvironmentCellEndEdit(EstimateContext &estimate, int sheet, int row, int column, QString &text)

@@ -45,6 +45,11 @@ void ShowEnvironmentRateSheets(EstimateContext &estimate);
 // sheets' editable columns are accepted as typed.
 bool EnvironmentCellEndEdit(EstimateContext &estimate, int sheet, int row, int column, QString &text);
 
+// A key typed on a locked cell of the environment: the user is told why, by
+// the environment's lock when it holds the sheet, else that the cell is
+// computed or protected (message 4335).
+void EnvironmentLockedCellRefused(EstimateContext &estimate, int sheet, int column);
+
 // The unit and currency chooser. The unit (F) and the currency (U) of an
 // hourly rate, and the basis currency of the estimate (B4 of the currency
 // sheet), are not typed but chosen from a list shown over the cell: these

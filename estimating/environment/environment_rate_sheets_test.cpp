@@ -74,7 +74,7 @@ TEST_F(EnvironmentRateSheetsTest, TheSheetsShowTheRecordsOnTheirRows)
 {
     sheet::Workbook &book = environment();
     EXPECT_EQ(book.sheetCount(), 37);
-    EXPECT_EQ(book.sheetName(3), QStringLiteral("<6483>"));
+    EXPECT_EQ(book.sheetName(3), QStringLiteral("<5304>")) << "the locked name of the hours sheet";
     EXPECT_EQ(book.sheetName(20), QStringLiteral("<2815>"));
     const struct { int sheet, row, column; const char *shown; } cells[] = {
         {3, 5, 1, "1"},  {3, 5, 2, "Chef"}, {3, 5, 6, "<3654>"}, {3, 5, 20, "240"}, {3, 5, 21, "EUR"},
@@ -270,7 +270,7 @@ TEST_F(EnvironmentRateSheetsTest, DeleteGivesTheCellItsNeutralValueThroughItsRec
                                                           "WHERE LineNumberDouble = 1", "EUR"},
         {"the basis currency's rate", 8, 5, 6, true, 1, "1", "SELECT KMoneyVersusBasis FROM CurrencyTable "
                                                         "WHERE LineNumberDouble = 1", "1"},
-        {"a cell of the build-up sheet", 1, 5, 2, false, 0, "", "SELECT 1", "1"},
+        {"a free cell of the build-up sheet", 1, 40, 2, false, 0, "", "SELECT 1", "1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

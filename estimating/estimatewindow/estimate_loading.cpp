@@ -13,6 +13,8 @@
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/minute/minute_view_loading.h"
+#include "estimating/environment/environment_storage.h"
+#include "estimating/environment/environment_variables.h"
 #include "estimating/estimate/interface_state.h"
 #include "platform/db/error.h"
 #include "estimating/quotation/special_columns.h"
@@ -39,9 +41,7 @@ namespace {
 
 constexpr int kTreeSheetShownColumns = 9;
 
-const QString kStoredWorkbookFile = QStringLiteral("MASTERSH.TMP");
 constexpr int kStoredQuotationRecord = 2; // EnvironTable: the second record
-constexpr int kStoredEnvironmentRecord = 1;
 constexpr int kEnvironmentWorkbook = 1;
 
 QString commonTail()
@@ -297,6 +297,7 @@ void EmulateFormLoading(EstimateContext &estimate)
     SyncSheetOutlineWithTree(estimate, true, true);
     ApplyLevelColoursToSheet(estimate);
     nameTheFileInTheEnvironment(estimate);
+    LoadENVVar(estimate);
     resetPanelMeasures(estimate);
     if (EstimateWasConverted == -1) {
         estimate.SetNeedToSave();
@@ -316,9 +317,6 @@ void EmulateFormLoading(EstimateContext &estimate)
 
 bool LoadStoredQuotationWorkbook(EstimateContext &estimate)
 {
-    const QString file = TempPath + kStoredWorkbookFile;
-    if (QFile::exists(file) && !QFile::remove(file))
-        return true;
     db::Database &database = estimate.WPRObject();
     QByteArray stored;
     try {
@@ -342,13 +340,8 @@ bool LoadStoredQuotationWorkbook(EstimateContext &estimate)
         prompts().message(request);
         return true;
     }
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(stored) != stored.size())
-        return true;
-    out.close();
     sheet::Workbook &book = estimate.quotation();
-    const bool read = book.read(file) == sheet::SheetError::None && book.sheetCount() >= 2;
-    QFile::remove(file);
+    const bool read = readWorkbookBytes(book, stored);
     // The stored workbook carries the colours of its last save: the window's own come back.
     if (!read) {
         MessageRequest request;
@@ -367,22 +360,16 @@ bool LoadStoredQuotationWorkbook(EstimateContext &estimate)
 
 namespace {
 
-// Writes `book` into the `DataString` of record `record` (1 or 2) of
+// Writes the quotation workbook into the `DataString` of record 2 of
 // EnvironTable, adding the records up to it; an error text, empty on success.
-QString storeWorkbookInRecord(EstimateContext &estimate, const sheet::Workbook &book, int record)
+QString storeQuotationInRecord(EstimateContext &estimate)
 {
-    const QString file = TempPath + kStoredWorkbookFile;
-    if (book.write(file) != sheet::SheetError::None)
+    const QByteArray bytes = workbookBytes(estimate.quotation());
+    if (bytes.isEmpty())
         return msg(3877);
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return msg(3877);
-    const QByteArray bytes = in.readAll();
-    in.close();
-    QFile::remove(file);
     try {
         db::Recordset table = estimate.WPRObject().openTable(QStringLiteral("EnvironTable"));
-        // The records missing before `record` are added empty.
+        // The records missing before it are added empty.
         table.moveFirst();
         for (int at = 1;; ++at) {
             if (table.eof()) {
@@ -393,14 +380,12 @@ QString storeWorkbookInRecord(EstimateContext &estimate, const sheet::Workbook &
                 for (int k = 1; k < at; ++k)
                     table.moveNext();
             }
-            if (at == record)
+            if (at == kStoredQuotationRecord)
                 break;
             table.moveNext();
         }
         table.edit();
         table.setValue(u"DataString", bytes);
-        if (record == kStoredEnvironmentRecord)
-            table.setValue(u"CurrentSheet", estimate.workbook(kEnvironmentWorkbook).currentSheet());
         table.update();
     } catch (const db::Error &error) {
         return error.description();
@@ -412,47 +397,21 @@ QString storeWorkbookInRecord(EstimateContext &estimate, const sheet::Workbook &
 
 QString storeQuotationWorkbook(EstimateContext &estimate)
 {
-    // The environment workbook holds the user's coefficients and margin rate.
+    // The environment first: a new estimate's record 1 exists before record 2 is written.
     if (estimate.workbook(kEnvironmentWorkbook).sheetCount() > 0) {
-        const QString error = storeWorkbookInRecord(estimate, estimate.workbook(kEnvironmentWorkbook),
-                                                    kStoredEnvironmentRecord);
+        LoadENVVar(estimate);
+        const QString error = StoreEnvironmentWorkbook(estimate);
         if (!error.isEmpty())
             return error;
         estimate.document().RecordEnvironSheet = 0;
     }
-    return storeWorkbookInRecord(estimate, estimate.quotation(), kStoredQuotationRecord);
+    return storeQuotationInRecord(estimate);
 }
 
 void LoadStoredEnvironmentWorkbook(EstimateContext &estimate)
 {
-    if (ReadOptionValue(estimate.WPRObject(), QStringLiteral("Dont_Load_Env")) != 0)
-        return;
-    QByteArray stored;
-    int currentSheet = 0;
-    try {
-        db::Recordset table = estimate.WPRObject().openTable(QStringLiteral("EnvironTable"));
-        table.moveFirst();
-        if (table.eof())
-            return;
-        stored = table.chunk(u"DataString", 0, table.byteSize(u"DataString"));
-        currentSheet = table.value(u"CurrentSheet").toInt();
-    } catch (const db::Error &) {
-        return;
-    }
-    if (stored.isEmpty())
-        return;
-    const QString file = TempPath + kStoredWorkbookFile;
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(stored) != stored.size())
-        return;
-    out.close();
-    sheet::Workbook &environment = estimate.workbook(kEnvironmentWorkbook);
-    // A workbook that cannot be read leaves the environment as a new estimate has it.
-    if (environment.read(file) != sheet::SheetError::None)
-        environment.clear();
-    else if (currentSheet >= 1 && currentSheet <= environment.sheetCount())
-        environment.setCurrentSheet(currentSheet);
-    QFile::remove(file);
+    LoadStoredEnvironmentWorkbook(estimate,
+                                  ReadOptionValue(estimate.WPRObject(), QStringLiteral("Dont_Load_Env")) != 0);
     ReadCoeffMajor(estimate);
 }
 

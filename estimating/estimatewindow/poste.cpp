@@ -297,6 +297,12 @@ public:
         m_view.refresh();
         m_chooser.follow();
     }
+    // A key on a computed or locked cell says why it takes nothing.
+    void lockedCellEdit(int, int column, bool &told) override
+    {
+        EnvironmentLockedCellRefused(m_estimate, m_estimate.workbook(1).currentSheet(), column);
+        told = true;
+    }
     // A committed cell of the rate, kind and currency sheets goes into its
     // record; a refused one keeps the cell as it was.
     void endEdit(QString &text, bool &cancel) override

@@ -30,6 +30,7 @@ public:
     void markAllTaskRecordsStale() override { WriteRecalcInAllWPRRecords(m_estimate); }
     void closeOpenMinute() override { CloseTheTask(m_estimate, true, false); }
     void defineKindRowsOfAllTasks() override { DefineIfRowsShouldBeShown(m_estimate, false); }
+    void recalculateOpenMinute() override { MinuteRecalcTask(m_estimate, true, false); }
     void feedEnvironment(bool LetSheetHidden, bool ToDisplayPVOnly) override
     {
         GetAllDataForEnvironnement(m_estimate, LetSheetHidden, ToDisplayPVOnly);

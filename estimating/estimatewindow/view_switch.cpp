@@ -8,6 +8,8 @@
 
 #include "view_switch.h"
 
+#include "environment_commands.h"
+
 #include "format_bar.h"
 #include "minute_view.h"
 #include "poste.h"
@@ -281,6 +283,7 @@ void Poste::enterView(View view)
         break;
     case View::E:
         ShowEnvironmentRateSheets(*m_estimate);
+        ShowModeInCommandBar(*m_estimate);
         FillTheSheetBar();
         SetActivatedTimePV(*m_estimate);
         break;

@@ -170,7 +170,7 @@ void loadHoursRates(db::Database &database, EstimateRates &rates)
             rates.HoursRateName[k].clear();
         }
         const double perHour = rows.value(5).toDouble();
-        rates.HoursRateUnitPerHour[k] = perHour != 0 ? perHour : 1;
+        rates.HoursRateUnitPerHour[k] = hoursInOneUnit(perHour);
         rates.HoursRateUnitName[k] = unitOfRate(rates.HoursRateUnitPerHour[k], unit);
         rates.HoursRateValue[k] = rows.value(2).toDouble();
         rates.HoursRateCurrency[k] = qint16(rows.value(4).toInt());

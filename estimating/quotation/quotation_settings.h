@@ -32,6 +32,8 @@ struct QuotationSettings
     qint32 FreeBottomLines = 0;
     qint32 MaxiTotalLine = 0;
     double TVADouble = 0;
+    // The product of the bill coefficients when one set serves every task (EnvirWord 0x4000), else 0.
+    double SharedBordereauCoeff = 0;
     QString TVAEuroString;
 
     // Rounding and alignment of the bill.

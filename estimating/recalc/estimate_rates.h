@@ -13,6 +13,15 @@
 
 namespace kz {
 
+// The hours in one unit of an hourly rate as its record stores them
+// (`UnitPerHour`): a rate that never had them set (0) counts in hours. Every
+// reader of the records goes through it, so the minute and the calculations
+// count the same hours.
+inline double hoursInOneUnit(double stored)
+{
+    return stored != 0 ? stored : 1;
+}
+
 struct EstimateRates
 {
     std::array<double, 100> SupplyKindCoeff{};

@@ -84,7 +84,7 @@ void readKindTables(db::Database &database, EstimateRates &slot)
         slot.HoursRateValue[n] = rates.value(2).toDouble();
         slot.HoursRateUnitName[n] = rates.value(3).toString();
         slot.HoursRateCurrency[n] = qint16(rates.value(4).toInt());
-        slot.HoursRateUnitPerHour[n] = rates.value(5).toDouble();
+        slot.HoursRateUnitPerHour[n] = hoursInOneUnit(rates.value(5).toDouble());
         slot.HoursRateInBasis[n] = rates.value(6).toDouble();
     }
 }
@@ -220,6 +220,37 @@ void CalculPr(EstimateContext &estimate)
         state.FromCalculPR = -1;
         RecalculateAllTasks(estimate, false);
         state.FromCalculPR = 0;
+    }
+    estimate.GiveFocusTOActiveControl();
+}
+
+void CalculPartiel(EstimateContext &estimate)
+{
+    estimate.SetNeedToSave();
+    if (!estimate.databaseIsOpen())
+        return;
+    {
+        const WindowsDisabledGuard disabled;
+        RecalcNeighbours &neighbours = recalcNeighbours(estimate);
+        switch (estimate.view()) {
+        case View::M:
+            neighbours.recalculateOpenMinute();
+            break;
+        case View::A:
+        case View::B: {
+            CalculPr(estimate);
+            QuotationRecalcOff recalcOff(estimate.quotation());
+            estimate.document().MasterDoNotCalcTree = 0;
+            neighbours.rollUpPrices();
+            estimate.document().MasterDoNotCalcTree = 0;
+            break;
+        }
+        case View::E:
+            neighbours.feedEnvironment(false, false);
+            break;
+        default:
+            break;
+        }
     }
     estimate.GiveFocusTOActiveControl();
 }

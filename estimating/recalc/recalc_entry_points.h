@@ -49,6 +49,11 @@ void CalculPr(EstimateContext &estimate);
 // GlobalPVIsWrong is 0 afterwards only when the last pass ran to its roll-up
 // and no check found a gap.
 void CalculGlobal(EstimateContext &estimate);
+// The calculation of what the current view shows (Shift+F9): view M the
+// open task's minute, views A and B every task and the roll-up, view E the
+// environment fed with the estimate's totals; views T and N show no price.
+// The windows are enabled again however it ends.
+void CalculPartiel(EstimateContext &estimate);
 // Mode 2 only: a coefficient cell of the hours or supply-kind sheet of the
 // environment is a formula that refers to another sheet.
 bool CoeffsAreAutoSet(EstimateContext &estimate);

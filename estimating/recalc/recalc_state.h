@@ -29,6 +29,9 @@ public:
     // The roles of every task's kind lines decided again after an all-task
     // run (DefineIfRowsShouldBeShown for all tasks).
     virtual void defineKindRowsOfAllTasks() = 0;
+    // The open task's minute recalculated on request, even when automatic
+    // minute calculation is off (MinuteRecalcTask from a request).
+    virtual void recalculateOpenMinute() = 0;
 
     // The steps of the global calculation that belong to the environment.
     // GetAllDataForEnvironnement: the environment workbook fed with the

@@ -18,6 +18,7 @@ struct RecalcTool
     void (*calculation)(EstimateContext &);
 };
 constexpr RecalcTool kRecalcTools[] = {
+    {"ID_Somme", &CalculPartiel},
     {"ID_SommePR", &CalculPr},
     {"ID_SommePRPV", &CalculGlobal},
     {"ID_SommePV", &CalculGlobal},

@@ -7,7 +7,8 @@ namespace kz {
 
 class EstimateContext;
 
-// In the quotation views (A, B) and the environment (E): "ID_SommePR" every
+// In the quotation views (A, B) and the environment (E): "ID_Somme" what the
+// view shows recalculated (CalculPartiel); "ID_SommePR" every
 // task recalculated, then the selling prices rolled up (CalculPr);
 // "ID_SommePV" and "ID_SommePRPV" the global calculation (CalculGlobal).
 // `activeEstimate` gives the estimate of the active window (nullptr for none).

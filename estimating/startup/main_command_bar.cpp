@@ -102,6 +102,12 @@ MainCommandBar::~MainCommandBar()
 void MainCommandBar::localize()
 {
     LocalizeCommandBar(m_bar);
+    // The calculation keys: the current view, the whole estimate. F2 to F4
+    // and F9 alone belong to the grids.
+    const std::pair<const char *, const char *> keys[] = {{"ID_Somme", "Shift+F9"}, {"ID_SommePV", "Ctrl+Shift+F9"}};
+    for (const auto &[id, key] : keys)
+        if (bar::Tool *tool = m_bar.tool(QString::fromLatin1(id)))
+            tool->setShortcut(QString::fromLatin1(key));
 }
 
 void MainCommandBar::loadSettings()

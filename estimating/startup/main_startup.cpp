@@ -18,6 +18,7 @@
 #include "file_tool_commands.h"
 #include "main_file_commands.h"
 #include "window_tool_commands.h"
+#include "estimating/estimatewindow/environment_commands.h"
 #include "estimating/estimatewindow/csv_import_command.h"
 #include "estimating/estimatewindow/environment_clear_all.h"
 #include "estimating/estimatewindow/options_commands.h"
@@ -71,6 +72,7 @@ ROREV *Main(const QString &commandLine)
     installUpdateNoticeValues(&AdminDisplay, &AdminAllow);
     registerMinuteToolCommands([frame = mainWindow.get()] { return &frame->commandBar().bar(); });
     registerRecalcToolCommands(&activeEstimateContext);
+    registerEnvironmentCommands();
     // After the rows it leaves the other views to.
     registerMinuteMenuCommands();
     registerWindowToolCommands(*mainWindow);

@@ -107,7 +107,10 @@ bool SheetView::Impl::beginEdit(const QString &initial, bool keepArrows)
     if (!workbook || editing || !interaction.inCellEditing)
         return false;
     if (cellIsProtected(activeRow, activeColumn)) {
-        QApplication::beep();
+        bool told = false;
+        events().lockedCellEdit(activeRow, activeColumn, told);
+        if (!told)
+            QApplication::beep();
         return false;
     }
     QString text = initial;

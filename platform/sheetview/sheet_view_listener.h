@@ -30,6 +30,10 @@ public:
     virtual void startEdit(QString &text, bool &cancel) {}
     virtual void endEdit(QString &text, bool &cancel) {}
     virtual void cancelEdit() {}
+    // A key or a paste tried to open an edit on a locked cell of a protected
+    // sheet: setting `told` says the handler told the user why (the view
+    // then does not beep).
+    virtual void lockedCellEdit(int row, int column, bool &told) {}
 
     virtual void selectionChanged() {}
     virtual void topLeftChanged() {}

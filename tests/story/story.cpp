@@ -7,6 +7,7 @@
 #include "estimating/estimatewindow/minute_view.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimate/quotation_layout.h"
+#include "estimating/environment/environment_template.h"
 #include "estimating/quotation/quotation_templates.h"
 #include "estimating/startup/main_startup.h"
 #include "estimating/startup/rorev.h"
@@ -43,6 +44,8 @@ void Story::SetUp()
     QFile::remove(m_folders.program() + QStringLiteral("KZResFR.dll"));
     ASSERT_TRUE(QFile::copy(languageFilePath(), m_folders.program() + QStringLiteral("KZResFR.dll")));
     ASSERT_TRUE(writeQuotationTemplates(m_folders.program()));
+    loadLanguageFileForTests();
+    ASSERT_TRUE(writeEnvironmentTemplate(m_folders.program()));
     QStringList installed(15, QString());
     installed[12] = QStringLiteral(" 1");
     TestFolders::writeLines(m_folders.system() + QStringLiteral("KZWINV6.INI"), installed);
@@ -327,9 +330,30 @@ void Story::clickRowHeading(int row, bool shift)
 void Story::type(const QString &text, int key)
 {
     sheet::SheetView &view = grid();
-    QTest::keyClicks(&view, text);
+    // Letters outside ASCII ("â", "²") come as the text of their key, as a
+    // keyboard of their language types them.
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(&view, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, &view, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     if (key)
         QTest::keyClick(&view, Qt::Key(key));
+    QCoreApplication::processEvents();
+}
+
+void Story::pressKey(int key, int modifiers)
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target)
+        target = &grid();
+    // The key goes to the window the user looks at.
+    target->window()->activateWindow();
+    QApplication::setActiveWindow(target->window());
+    QCoreApplication::processEvents();
+    // Through the window's shortcuts first, as a real key press goes.
+    QTest::sendKeyEvent(QTest::Click, target, Qt::Key(key), QString(), Qt::KeyboardModifiers(modifiers));
     QCoreApplication::processEvents();
 }
 

@@ -108,6 +108,9 @@ protected:
     void clickRowHeading(int row, bool shift = false);
     // Types `text` into the active cell of the grid and presses `key` (Enter by default).
     void type(const QString &text, int key = 0x01000004 /* Qt::Key_Return */);
+    // Presses a key with its modifiers (a Qt::KeyboardModifiers value) where
+    // the keyboard's focus is, as a shortcut of the window would take it.
+    void pressKey(int key, int modifiers = 0);
     // Clicks the cell and types into it.
     void typeInto(int row, int column, const QString &text);
     // The text the grid shows in (row, column) of the sheet shown (the

@@ -1,22 +1,37 @@
-// Writes the quotation templates "PstSheet.VTS" and "BufSheet.VTS" into the
-// folder named on the command line; run by the build.
+// Writes the workbook templates "PstSheet.VTS", "BufSheet.VTS" (quotation)
+// and "ZivuZazu.VTS" (environment) into the folder named first on the
+// command line, the environment's labels taken from the language file of the
+// folder named second; run by the build.
+#include "common/message_table.h"
+#include "estimating/environment/environment_template.h"
 #include "estimating/quotation/quotation_templates.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
 
+namespace {
+
+QString folderText(const QString &argument)
+{
+    QString folder = QDir::fromNativeSeparators(argument);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: kz_make_templates <folder>\n");
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: kz_make_templates <folder> <language file folder>\n");
         return 2;
     }
-    QString folder = QDir::fromNativeSeparators(args.at(1));
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
+    const QString folder = folderText(args.at(1));
     QDir().mkpath(folder);
-    return kz::writeQuotationTemplates(folder) ? 0 : 1;
+    kz::loadMessageTableFrom(folderText(args.at(2)), true);
+    return kz::writeQuotationTemplates(folder) && kz::writeEnvironmentTemplate(folder) ? 0 : 1;
 }

@@ -1,0 +1,77 @@
+#include "environment_commands.h"
+
+#include "bill_coefficients_dialog.h"
+#include "poste.h"
+
+#include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/commandbar/main_bar.h"
+#include "estimating/environment/environment_mode_change.h"
+#include "estimating/environment/environment_rate_sheets.h"
+#include "estimating/environment/environment_storage.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/window_registry.h"
+#include "platform/bar/command_bar.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <algorithm>
+
+namespace kz {
+
+namespace {
+
+bar::Tool *modeTool()
+{
+    bar::CommandBar *bar = mainCommandBar();
+    return bar ? bar->tool(QStringLiteral("ID_Mode")) : nullptr;
+}
+
+// A choice in the mode chooser: the active estimate changes its mode, or
+// the chooser shows the mode it kept.
+void modeChosen()
+{
+    EstimateContext *estimate = activeEstimateContext();
+    bar::Tool *tool = modeTool();
+    if (!estimate || !tool)
+        return;
+    ECboModeCheck(*estimate, tool->listIndex());
+    ShowModeInCommandBar(*estimate);
+}
+
+} // namespace
+
+void ShowModeInCommandBar(EstimateContext &estimate)
+{
+    if (bar::Tool *tool = modeTool(); tool && tool->listCount() > 0)
+        tool->setListIndex(std::clamp(int(estimate.window().PVMode), 0, tool->listCount() - 1));
+}
+
+void registerEnvironmentCommands()
+{
+    comboChangeRegistry().add(QStringLiteral("ID_Mode"), &modeChosen);
+    commandRegistry().add(QStringLiteral("ID_Chargerfeuillecomplète"), [] {
+        auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+        if (!window || WhereAmI() != View::E)
+            return;
+        bool taken = false;
+        {
+            const WindowsDisabledGuard disabled;
+            taken = ELoadFullSheetMnu_Click(window->estimate());
+            if (taken)
+                ShowEnvironmentRateSheets(window->estimate());
+        }
+        if (taken) {
+            window->FillTheSheetBar();
+            window->environmentView().refresh();
+        }
+        window->estimate().GiveFocusTOActiveControl();
+    });
+    commandRegistry().add(QStringLiteral("ID_Coefficientsbordereau"), [] {
+        auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+        const View view = WhereAmI();
+        if (window && (view == View::A || view == View::B || view == View::E || view == View::M))
+            Command2_Click(window->estimate(), window);
+    });
+}
+
+} // namespace kz
