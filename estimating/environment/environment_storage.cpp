@@ -1,5 +1,6 @@
 #include "environment_storage.h"
 
+#include "environment_modes.h"
 #include "environment_template.h"
 #include "environment_variables.h"
 
@@ -133,8 +134,13 @@ void LoadStoredEnvironmentWorkbook(EstimateContext &estimate, bool dontLoad)
     } catch (const db::Error &) {
         stored.clear();
     }
+    // An estimate that never stored its environment keeps its mode: the
+    // template takes that mode's formulas.
     if (stored.isEmpty()) {
-        fromTemplate();
+        LoadEnvironmentTemplate(environment);
+        const int mode = std::clamp(int(estimate.window().PVMode), 0, 2);
+        if (mode != 0)
+            WritePVModeFormulas(environment, mode);
         return;
     }
     if (!readWorkbookBytes(environment, stored)) {

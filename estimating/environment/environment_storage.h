@@ -4,14 +4,15 @@
 // in record 1 of table EnvironTable when the estimate is saved.
 //
 // Loading, when the window opens:
-// - an empty or missing record: the template, as a new estimate has it;
+// - an empty or missing record: the template, as a new estimate has it, with
+//   the formulas of the estimate's selling-price mode;
 // - option "Dont_Load_Env" set (a save that could not store it): message
 //   1138 and the template;
 // - a record that cannot be read: messages 3876 and 5693 and the template;
 //   the unreadable bytes are copied aside, beside the estimate, and the
 //   record itself is left as it is until the user saves.
-// The template replacing the estimate's own workbook puts it in
-// selling-price mode 0.
+// The template replacing the estimate's own (unreadable or refused)
+// workbook puts it in selling-price mode 0.
 
 #include <QByteArray>
 #include <QString>

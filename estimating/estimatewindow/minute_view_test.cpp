@@ -540,10 +540,11 @@ TEST_F(MinuteViewTest, TheFontToolsFormatTheEnvironmentsSelection)
     }
     ASSERT_NE(view, nullptr);
     const int sheetShown = environment.currentSheet();
+    const bool outsideWasBold = environment.format(sheetShown, 7, 3).bold;
     view->setSelection({5, 2, 6, 3});
     window->TheToolFormat(QStringLiteral("bold"));
     EXPECT_TRUE(environment.format(sheetShown, 6, 3).bold);
-    EXPECT_FALSE(environment.format(sheetShown, 7, 3).bold);
+    EXPECT_EQ(environment.format(sheetShown, 7, 3).bold, outsideWasBold) << "outside the selection";
     window->TheToolFormat(QStringLiteral("NOBOLD"));
     window->TheToolFormat(QStringLiteral("UNDERLINE"));
     EXPECT_FALSE(environment.format(sheetShown, 5, 2).bold);

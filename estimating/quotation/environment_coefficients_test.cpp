@@ -87,6 +87,8 @@ TEST_F(EnvironmentCoefficientsTest, ModesOneAndTwoReadEachKindFromItsOwnColumn)
     environment().setNumber(3, 7, 9, 1.6);
     environment().setNumber(4, 7, 8, 1.1);
     environment().setNumber(4, 7, 7, 1.3);
+    // Kind 4's coefficient cells left empty by the user.
+    environment().clearRange(4, {8, 7, 8, 8}, sheet::ClearKind::Contents);
     const struct
     {
         int mode;

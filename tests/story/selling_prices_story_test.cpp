@@ -65,7 +65,7 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
     ASSERT_EQ(window().TheWhereAmI(), View::E);
     clickSheetTab(msg(kTotalsSheetName));
     typeInto(kCoefficientRow, kCoefficientColumn, QStringLiteral("1,25"));
-    EXPECT_EQ(shown(kCoefficientRow, kMarginColumn), QStringLiteral("20"));
+    EXPECT_EQ(shown(kCoefficientRow, kMarginColumn), QStringLiteral("20,00"));
     click("ID_Gestionnairedeposte");
     ASSERT_EQ(window().TheWhereAmI(), View::A);
     wait(400);
@@ -132,7 +132,7 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
     click("ID_Feuilled'environnement");
     clickSheetTab(msg(kTotalsSheetName));
     EXPECT_DOUBLE_EQ(estimate().workbook(1).number(2, kCoefficientRow, kCoefficientColumn), 1.25);
-    EXPECT_EQ(shown(kCoefficientRow, kMarginColumn), QStringLiteral("20"));
+    EXPECT_EQ(shown(kCoefficientRow, kMarginColumn), QStringLiteral("20,00"));
 
     // A coefficient of 2 (a margin of 50 %) puts the selling prices out of
     // date; the calculation from the minute's menu: walls 230 and roofs 300
@@ -140,7 +140,7 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
     // giving way by (1060 - 80) / 1060: walls 425.28, roofs 554.72 (184.91 a
     // unit, 554.73 for three as shown), 1060.01 in all as rounded.
     typeInto(kCoefficientRow, kCoefficientColumn, QStringLiteral("2"));
-    EXPECT_EQ(shown(kCoefficientRow, kMarginColumn), QStringLiteral("50"));
+    EXPECT_EQ(shown(kCoefficientRow, kMarginColumn), QStringLiteral("50,00"));
     click("ID_Gestionnairedeposte");
     ASSERT_EQ(window().TheWhereAmI(), View::A);
     EXPECT_EQ(pricesShown(walls), (QStringList{"230", "#N/A", "#N/A"}));
