@@ -9,6 +9,7 @@
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/minute/minute_grid.h"
+#include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 
@@ -117,6 +118,27 @@ TEST_F(LineRedisplayTest, ARowFoldedIntoItsGroupIsLeftAsItIs)
     minuteGridState(estimate()).TheRowsAreShownGrouped = 0;
     ShowMinuteLineInRow(estimate(), row);
     EXPECT_EQ(cell(row, MinuteField::Description), QStringLiteral("Membre"));
+}
+
+// A kind group whose first column the grid state puts after one of its
+// columns (a layout changed under the grid): the column counts as the group's
+// first sub-column, the unit price, and nothing is read out of range.
+TEST_F(LineRedisplayTest, AKindGroupColumnBeforeItsGroupsStartCountsAsItsFirst)
+{
+    const int row = rowOfMinuteLine(grid(), kFondations, 1);
+    ASSERT_GT(row, 0);
+    MinuteGridState &state = minuteGridState(estimate());
+    const int price = GetTheColFromField(state, MinuteField::PricePerUnit);
+    ASSERT_GT(price, 3);
+    const int k = state.LastBoundColumn + 2;
+    grid().setNumber(kMinuteSheet, row, k, 99); // the grid reaches the column
+    state.ThereAreRowInColsShown = -1;
+    state.ColumnField[size_t(k)] = qint16(kSupplyKindColumnCode + 3);
+    state.SupplyKindColumn[3] = k + 2;
+    change(QStringLiteral("SupplyKind = 3"), 1);
+    ShowMinuteLineInRow(estimate(), row);
+    EXPECT_EQ(grid().formula(kMinuteSheet, row, k, sheet::FormulaSyntax::Local),
+              sheet::columnName(price) + QString::number(row));
 }
 
 } // namespace

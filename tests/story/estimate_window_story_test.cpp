@@ -177,6 +177,7 @@ TEST_F(EstimateWindowStory, ClearAllInTheEnvironmentViewClearsTheCellsChosen)
     ASSERT_EQ(environment.text(sheetNumber, 30, 2), QStringLiteral("Note du chantier"));
     clickCell(30, 2);
     clickCell(31, 3, true);
+    ASSERT_TRUE(toolEnabled("ID_EffacerToutENV"));
     click("ID_EffacerToutENV");
     EXPECT_EQ(environment.text(sheetNumber, 30, 2), QString());
     EXPECT_EQ(environment.text(sheetNumber, 31, 2), QString());
