@@ -45,6 +45,9 @@ private:
     mutable unsigned m_nextRecent = 0;
 };
 
+// A value written as an SQL literal for a column's DEFAULT clause; the engines
+// differ only in how bytes are written (`binaryPattern` takes the hex digits as %1).
+QString defaultLiteral(const Value &value, QLatin1String binaryPattern);
 // The value a field stores for what the caller wrote (errors 3163, 3315, 3349, 3421).
 Value coerceForField(const FieldDef &field, const Value &value);
 // The same for a Seek key: converted but not range-checked.

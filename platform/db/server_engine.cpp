@@ -263,24 +263,6 @@ QString serverType(FieldType type)
     }
 }
 
-QString serverLiteral(const Value &value)
-{
-    switch (value.kind()) {
-    case Value::Kind::Null: return QStringLiteral("NULL");
-    case Value::Kind::Integer: return QString::number(value.toLongLong());
-    case Value::Kind::Double: return QString::number(value.toDouble(), 'g', 17);
-    case Value::Kind::Binary: return QStringLiteral("'\\x%1'::bytea").arg(QString::fromLatin1(value.toByteArray().toHex()));
-    case Value::Kind::Text: {
-        QString text = value.toString();
-        if (text.contains(QChar(0)))
-            throw Error(engine::kTypeConversion, QStringLiteral("A default text cannot hold NUL"));
-        text.replace(QLatin1Char('\''), QLatin1String("''"));
-        return QLatin1Char('\'') + text + QLatin1Char('\'');
-    }
-    }
-    return {};
-}
-
 // The column definition, its constraints named after the engine number they raise.
 QString columnSql(const FieldDef &field)
 {
@@ -289,7 +271,7 @@ QString columnSql(const FieldDef &field)
     if (field.required)
         sql += QLatin1String(" NOT NULL");
     if (!field.defaultValue.isNull())
-        sql += QLatin1String(" DEFAULT ") + serverLiteral(coerceForField(field, field.defaultValue));
+        sql += QLatin1String(" DEFAULT ") + defaultLiteral(coerceForField(field, field.defaultValue), QLatin1String("'\\x%1'::bytea"));
     auto checkOf = [&](int number, const QString &condition) {
         sql += QStringLiteral(" CONSTRAINT %1 CHECK (%2)")
                    .arg(quoteIdentifier(QStringLiteral("kz%1 %2").arg(number).arg(field.name).left(63)), condition);

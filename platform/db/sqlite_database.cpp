@@ -71,24 +71,6 @@ const char *sqlType(FieldType type)
     }
 }
 
-QString sqlLiteral(const Value &value)
-{
-    switch (value.kind()) {
-    case Value::Kind::Null: return QStringLiteral("NULL");
-    case Value::Kind::Integer: return QString::number(value.toLongLong());
-    case Value::Kind::Double: return QString::number(value.toDouble(), 'g', 17);
-    case Value::Kind::Binary: return QStringLiteral("X'%1'").arg(QString::fromLatin1(value.toByteArray().toHex()));
-    case Value::Kind::Text: {
-        QString text = value.toString();
-        if (text.contains(QChar(0)))
-            throw Error(engine::kTypeConversion, QStringLiteral("A default text cannot hold NUL"));
-        text.replace(QLatin1Char('\''), QLatin1String("''"));
-        return QLatin1Char('\'') + text + QLatin1Char('\'');
-    }
-    }
-    return {};
-}
-
 // The column definition, with the constraints named after the engine number
 // they raise (read back by engineNumberFor()).
 QString columnSql(const FieldDef &field)
@@ -100,7 +82,7 @@ QString columnSql(const FieldDef &field)
     if (field.required)
         sql += QLatin1String(" NOT NULL");
     if (!field.defaultValue.isNull())
-        sql += QLatin1String(" DEFAULT ") + sqlLiteral(coerceForField(field, field.defaultValue));
+        sql += QLatin1String(" DEFAULT ") + defaultLiteral(coerceForField(field, field.defaultValue), QLatin1String("X'%1'"));
     const QString tag = field.name;
     auto check = [&](int number, const QString &condition) {
         sql += QStringLiteral(" CONSTRAINT %1 CHECK (%2)")
@@ -637,6 +619,24 @@ RowChanges SqliteConnection::takeRowChanges(const QString &table)
     watch->hookedAtTake = s.hookedChanges;
     watch->totalAtTake = total;
     return changes;
+}
+
+QString defaultLiteral(const Value &value, QLatin1String binaryPattern)
+{
+    switch (value.kind()) {
+    case Value::Kind::Null: return QStringLiteral("NULL");
+    case Value::Kind::Integer: return QString::number(value.toLongLong());
+    case Value::Kind::Double: return QString::number(value.toDouble(), 'g', 17);
+    case Value::Kind::Binary: return QString(binaryPattern).arg(QString::fromLatin1(value.toByteArray().toHex()));
+    case Value::Kind::Text: {
+        QString text = value.toString();
+        if (text.contains(QChar(0)))
+            throw Error(engine::kTypeConversion, QStringLiteral("A default text cannot hold NUL"));
+        text.replace(QLatin1Char('\''), QLatin1String("''"));
+        return QLatin1Char('\'') + text + QLatin1Char('\'');
+    }
+    }
+    return {};
 }
 
 } // namespace kz::db
