@@ -166,7 +166,7 @@ TEST_F(MinuteViewTest, EachKindOfLineShowsItsCellsLocksAndMarks)
         EXPECT_EQ(rowOf(kFondations, line), first + line - 1);
 
     EXPECT_EQ(cell(first, MinuteField::Description), QStringLiteral("Plain"));
-    EXPECT_EQ(grid().number(kMinuteSheet, first, column(MinuteField::CoeffOnPrice)), 0) << "a neutral coefficient";
+    EXPECT_EQ(grid().number(kMinuteSheet, first, column(MinuteField::CoeffOnPrice)), 1) << "a neutral coefficient";
     EXPECT_EQ(cell(first + 1, MinuteField::LocalDouble), QStringLiteral("02 - USD"));
     EXPECT_EQ(cell(first + 1, MinuteField::SupplyKind), QStringLiteral("03 - Béton"));
     EXPECT_EQ(grid().number(kMinuteSheet, first + 1, column(MinuteField::CoeffOnPrice)), 1.5);

@@ -194,10 +194,8 @@ void commitNumber(CellCommit &c, const NumberRule &rule)
     writeLineField(c, rule.field, stored);
     switch (rule.shown) {
     case Shown::Number:
-        c.text = stored;
-        break;
     case Shown::Coefficient:
-        c.text = stored == QLatin1String("1") ? QStringLiteral("0") : stored;
+        c.text = stored;
         break;
     default:
         c.text = rounded == 0 ? QString() : kindDisplay(c, rule.shown, int(rounded));

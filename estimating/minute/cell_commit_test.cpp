@@ -226,9 +226,15 @@ TEST_F(CellCommitTest, EveryColumnKindChecksWritesAndShowsWhatIsTyped)
     QApplication::processEvents();
     EXPECT_EQ(record(1, QStringLiteral("Supplier")), QString());
     EXPECT_EQ(cell(1, MinuteField::Supplier), QString());
-    // A neutral coefficient shows as an empty cell holding 0.
-    typeInto(1, MinuteField::CoeffOnPrice, QStringLiteral("1"));
-    EXPECT_EQ(grid().number(kMinuteSheet, rowOf(1), column(MinuteField::CoeffOnPrice)), 0);
+    // A neutral coefficient shows the 1 the line is priced with, typed as 1 or as 0.
+    for (const char *typed : {"1", "0"}) {
+        typeInto(1, MinuteField::CoeffOnPrice, QString::fromLatin1(typed));
+        EXPECT_EQ(grid().number(kMinuteSheet, rowOf(1), column(MinuteField::CoeffOnPrice)), 1) << typed;
+        EXPECT_EQ(record(1, QStringLiteral("CoeffOnPrice")), QStringLiteral("1")) << typed;
+    }
+    typeInto(1, MinuteField::CoeffOnTime, QStringLiteral("0"));
+    EXPECT_EQ(grid().number(kMinuteSheet, rowOf(1), column(MinuteField::CoeffOnTime)), 1);
+    EXPECT_EQ(record(1, QStringLiteral("CoeffOnTime")), QStringLiteral("1"));
     // A quantity that stays as typed in the cell shows the record's number.
     typeInto(1, MinuteField::Quantity, local("4.5"));
     EXPECT_EQ(grid().number(kMinuteSheet, rowOf(1), column(MinuteField::Quantity)), 4.5);

@@ -246,9 +246,7 @@ void commitKindColumn(CellCommit &c)
             const LineFocus focus(c, c.line() + target, c.row() + target);
             writeKindValue(c, *sub, kind, vText);
         }
-        c.text = sub->field == MinuteField::LocalDouble && v >= 1 && v <= 99 ? currencyDisplay(c, int(v))
-                 : sub->coefficient && v == 1                                ? QStringLiteral("0")
-                                                                             : vText;
+        c.text = sub->field == MinuteField::LocalDouble && v >= 1 && v <= 99 ? currencyDisplay(c, int(v)) : vText;
         if (structural)
             MinuteRecalcTask(c.estimate, false, false);
         return;

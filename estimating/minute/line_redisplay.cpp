@@ -68,7 +68,8 @@ void showKind(Redisplay &r, int field, const std::array<QString, 100> &names)
         r.book().setText(kMinuteSheet, r.row, c, kindText(kind, names[size_t(kind)].trimmed(), r.writing.nameFirst));
 }
 
-// A coefficient of 1 (neutral) shows as 0; a stored 0 is made neutral.
+// A coefficient shows the factor the line is priced with: a stored 0 is made
+// the neutral 1, in the record and on screen.
 void showCoefficient(Redisplay &r, int field)
 {
     const int c = r.column(field);
@@ -76,10 +77,11 @@ void showCoefficient(Redisplay &r, int field)
         return;
     const db::Value v = r.value(field);
     double shown = v.toDouble();
-    if (!v.isNull() && shown == 0)
-        r.correct(field, 1);
-    if (shown == 1)
-        shown = 0;
+    if (shown == 0) {
+        if (!v.isNull())
+            r.correct(field, 1);
+        shown = 1;
+    }
     r.book().setNumber(kMinuteSheet, r.row, c, shown);
 }
 

@@ -95,7 +95,7 @@ TEST_F(LineRedisplayTest, TheRowShowsItsRecordAgain)
     EXPECT_EQ(cell(row, MinuteField::Description), QStringLiteral("Semelle"));
     EXPECT_EQ(grid().number(kMinuteSheet, row, GetTheColFromField(minuteGridState(estimate()), MinuteField::Quantity)), 7);
     EXPECT_EQ(cell(row, MinuteField::LocalDouble), QStringLiteral("02 - USD"));
-    EXPECT_EQ(cell(row, MinuteField::CoeffOnPrice), QStringLiteral("0"));
+    EXPECT_EQ(cell(row, MinuteField::CoeffOnPrice), QStringLiteral("1"));
     EXPECT_EQ(stored("CoeffOnPrice", 1), QStringLiteral("1")) << "a coefficient of 0 is made neutral";
     EXPECT_EQ(cell(row, MinuteField::FreeDouble2), QStringLiteral(". 0") + DecimalSeparator.left(1) + QLatin1Char('0'));
     // The next line's row is not touched.

@@ -378,12 +378,12 @@ MinuteCellRefusal CheckMinuteCellLocked(EstimateContext &estimate, int row, int 
     const QString supplyText = kindCell(MinuteField::SupplyKind);
     const bool supplyFree = shown(grid.SupplyKindsShown, kindNumberOfText(supplyText, nameFirst))
                             || (cell(MinuteField::PricePerUnit) == 0 && cell(MinuteField::LocalDouble) == 0
-                                && cell(MinuteField::PriceOff) == 0 && cell(MinuteField::CoeffOnPrice) == 0);
+                                && cell(MinuteField::PriceOff) == 0 && neutralCoefficient(cell(MinuteField::CoeffOnPrice)));
     if (!supplyFree)
         return {6548, supplyText};
     const QString hoursText = kindCell(MinuteField::TimeKind);
     const bool hoursFree = shown(grid.HoursKindsShown, kindNumberOfText(hoursText, nameFirst))
-                           || (cell(MinuteField::TimePerUnit) == 0 && cell(MinuteField::CoeffOnTime) == 0);
+                           || (cell(MinuteField::TimePerUnit) == 0 && neutralCoefficient(cell(MinuteField::CoeffOnTime)));
     if (!hoursFree)
         return {6549, hoursText};
     return {};

@@ -251,11 +251,12 @@ RowLock writeMinuteLine(LineWriting &writing, db::Recordset &line, int row, bool
     const int timeUnitColumn = columnOf(writing, MinuteField::TimeUnit);
     if (timeUnitColumn > 0 && !timeKind.isNull() && timeKind.toInt() >= 0 && timeKind.toInt() <= 99)
         book.setText(kMinuteSheet, row, timeUnitColumn, rates.HoursRateUnitName[size_t(timeKind.toInt())]);
+    // A coefficient of 0 in an older record is shown as the neutral 1 it counts for.
     for (int field : {MinuteField::CoeffOnPrice, MinuteField::CoeffOnTime}) {
         const int column = columnOf(writing, field);
         if (column > 0 && book.cellType(kMinuteSheet, row, column) == sheet::CellType::Number
-            && book.number(kMinuteSheet, row, column) == 1)
-            book.setNumber(kMinuteSheet, row, column, 0);
+            && book.number(kMinuteSheet, row, column) == 0)
+            book.setNumber(kMinuteSheet, row, column, 1);
     }
     const int forcedColumn = columnOf(writing, MinuteField::FreeDouble2);
     if (forcedColumn > 0 && book.cellType(kMinuteSheet, row, forcedColumn) == sheet::CellType::Number
