@@ -334,6 +334,17 @@ void putNumber(sheet::Workbook &book, int row, int column, double value)
     book.setNumberIfChanged(kTreeSheet, row, column, value);
 }
 
+// A parent's coefficient is the one its row shows: its selling total over
+// its cost, forced prices of its leaves included (the records' margin rates
+// leave forced costs out); 1 before any selling price or without a cost;
+// out of date (#N/A) with the selling prices.
+void writeParentCoefficient(sheet::Workbook &book, int row)
+{
+    const QString formula = rowFormula("IF(OR(F{r}=0,AN{r}=0),1,IF($M$1=0,AN{r}/F{r},NA()))", row);
+    if (book.formula(kTreeSheet, row, TreeColumn::Coefficient) != formula)
+        book.setFormula(kTreeSheet, row, TreeColumn::Coefficient, formula);
+}
+
 // An amount, or NA() where the task's totals are stale.
 void putAmountOrStale(sheet::Workbook &book, int row, int column, const std::optional<double> &value)
 {
@@ -414,11 +425,12 @@ void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, b
     writeSellingPrices(c, parent);
     // A parent shows the coefficient its sums give; in bill-coefficient mode
     // its coefficients are its children's.
-    if (parent)
-        book.setNumber(kTreeSheet, row, TreeColumn::Coefficient,
-                       (estimate.window().EnvirWord & kBillEditionLinkBit)
-                           ? 0
-                           : coefficientOfMargin(c.record["WPRCoeff"].toDouble()));
+    if (parent) {
+        if (estimate.window().EnvirWord & kBillEditionLinkBit)
+            book.setNumber(kTreeSheet, row, TreeColumn::Coefficient, 0);
+        else
+            writeParentCoefficient(book, row);
+    }
     if (EnsurePositionning)
         book.setCurrentSheet(previousSheet);
 }
@@ -449,7 +461,10 @@ bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskRowShape 
     const TreeSheetPrices prices = treeSheetPrices(after, hasChildren, settings);
     if (prices.typedPriceColumn)
         putAmountOrStale(book, row, prices.typedPriceColumn, prices.typedPrice);
-    putNumber(book, row, TreeColumn::Coefficient, prices.coefficient);
+    if (hasChildren)
+        writeParentCoefficient(book, row);
+    else
+        putNumber(book, row, TreeColumn::Coefficient, prices.coefficient);
     putAmountOrStale(book, row, TreeColumn::LevelTotalBase + level, prices.levelTotal);
     putNumber(book, row, TreeColumn::ByTotal, prices.byTotalFlag);
     putNumber(book, row, TreeColumn::Forced, prices.forcedFlag);
