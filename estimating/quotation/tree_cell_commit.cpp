@@ -274,6 +274,53 @@ void spreadOverLeaves(EstimateContext &estimate, int row, int column, double rat
     }
 }
 
+// Delete in a price or coefficient cell of a task with sub-tasks: after a
+// question, every leaf of the branch loses its forced prices (or its forced
+// coefficient) and the prices roll up again.
+void removeForcedValuesOfBranch(EstimateContext &estimate, int row, int column)
+{
+    const bool coefficient = column == TreeColumn::Coefficient;
+    MessageRequest question;
+    question.icon = MessageIcon::Question;
+    question.buttons = MessageButtons::YesNo;
+    question.text = msg(coefficient ? 3087 : 1009);
+    question.title = msg(coefficient ? 3088 : 1010);
+    if (prompts().message(question) == MessageAnswer::Yes) {
+        const WindowsDisabledGuard disabled;
+        sheet::Workbook &book = estimate.quotation();
+        const QString code = book.text(kTreeSheet, row, TreeColumn::Code);
+        db::Recordset &tasks = currentTask(estimate);
+        const int lastRow = estimate.Catalog().count() + 2;
+        for (int r = row + 1; r <= lastRow; ++r) {
+            if (!isDescendantCode(book.text(kTreeSheet, r, TreeColumn::Code), code))
+                break;
+            if (rowHasSubTasks(estimate, r))
+                continue;
+            if (moveToTaskOfTreeRow(estimate, r)) {
+                tasks.edit();
+                const bool byTotal = tasks.value(u"WPRByTotal").toBool();
+                if (coefficient) {
+                    tasks.setValue(u"WPRForcedCoeff", db::Value());
+                    if (tasks.value(byTotal ? u"WPRForcedTotalPrice" : u"WPRForcedPricePerUnit").isNull())
+                        tasks.setValue(u"WPRForcedMode", false);
+                } else {
+                    tasks.setValue(u"WPRForcedPricePerUnit", db::Value());
+                    tasks.setValue(u"WPRForcedTotalPrice", db::Value());
+                    if (tasks.value(u"WPRForcedCoeff").isNull())
+                        tasks.setValue(u"WPRForcedMode", false);
+                }
+                tasks.update();
+            }
+            int billRow = 0;
+            X_PullBasicDataInSheet1(estimate, r, true, billRow, true);
+        }
+        estimate.SetNeedToSave();
+        rollUpWindowPrices(estimate, true);
+    }
+    setCursorRow(estimate, row);
+    estimate.GiveFocusTOActiveControl();
+}
+
 void commitParentPrice(EstimateContext &estimate, QString &text, qint16 &cancel, int row, int column)
 {
     cancel = -1;
@@ -433,7 +480,10 @@ bool QuotationDeleteKey(EstimateContext &estimate, int row, int column)
     if (treeRow < kFirstTaskRow || book.text(kTreeSheet, treeRow, TreeColumn::Code).trimmed().size() != kTaskCodeLength)
         return false;
     if (rowHasSubTasks(estimate, treeRow)) {
-        QApplication::beep();
+        if (book.currentSheet() == kTreeSheet)
+            removeForcedValuesOfBranch(estimate, treeRow, column);
+        else
+            QApplication::beep();
         return true;
     }
     if (!moveToTaskOfTreeRow(estimate, treeRow))

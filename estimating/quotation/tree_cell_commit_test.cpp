@@ -195,6 +195,42 @@ TEST_F(QuotationCommit, APriceTypedOnATaskWithSubTasksIsSpreadOverItsLeaves)
     EXPECT_TRUE(quotationEditState(*context).EditedParentCode.isEmpty());
 }
 
+// Delete in a price or coefficient cell of a task with sub-tasks takes the
+// forced values of that branch's leaves away, after a question; the leaves
+// of other branches keep theirs.
+TEST_F(QuotationCommit, DeleteOnATaskWithSubTasksUnforcesItsLeavesAfterAQuestion)
+{
+    load();
+    EstimateWindowTestBed::calculate(*context);
+    for (int row : {5, 6, 7})
+        type(kTreeSheet, row, 5, positionOfTreeSheetRow(row), QStringLiteral("30"));
+    type(kTreeSheet, 6, 7, 3, QStringLiteral("1,5"));
+    bed.prompts().clear();
+    context->quotation().setCurrentSheet(kTreeSheet);
+    const auto deleteIn = [this](int column, MessageAnswer answer) {
+        bed.prompts().queueAnswer(answer);
+        EXPECT_TRUE(QuotationDeleteKey(*context, 4, column));
+    };
+
+    deleteIn(5, MessageAnswer::No);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("<1009>")});
+    EXPECT_EQ(field(2, "WPRForcedPricePerUnit").toDouble(), 30.0) << "No keeps every forced price";
+
+    deleteIn(6, MessageAnswer::Yes);
+    EXPECT_TRUE(field(2, "WPRForcedPricePerUnit").isNull());
+    EXPECT_FALSE(field(2, "WPRForcedMode").toBool());
+    EXPECT_TRUE(field(3, "WPRForcedPricePerUnit").isNull());
+    EXPECT_TRUE(field(3, "WPRForcedMode").toBool()) << "its forced coefficient stays in force";
+    EXPECT_EQ(field(4, "WPRForcedPricePerUnit").toDouble(), 30.0) << "another branch";
+    EXPECT_EQ(context->quotation().number(kTreeSheet, 5, TreeColumn::Forced), 0) << "the row is written again";
+
+    deleteIn(7, MessageAnswer::Yes);
+    EXPECT_EQ(messages().value(2), QStringLiteral("<3087>"));
+    EXPECT_TRUE(field(3, "WPRForcedCoeff").isNull());
+    EXPECT_FALSE(field(3, "WPRForcedMode").toBool());
+    EXPECT_TRUE(field(4, "WPRForcedMode").toBool());
+}
+
 TEST_F(QuotationCommit, AUnitPriceGoesToTheOtherTasksOfItsLinkGroup)
 {
     load();

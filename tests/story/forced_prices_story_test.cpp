@@ -49,6 +49,14 @@ protected:
     {
         return QString(shown(rowOfTask(label), kCoefficient)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
     }
+    // The estimate's row shows the coefficient its totals give: selling over cost.
+    void expectRootCoefficientOfItsTotals(const char *when)
+    {
+        const QStringList prices = pricesShown({});
+        ASSERT_EQ(prices.size(), 3) << when;
+        const double ratio = prices[2].toDouble() / prices[0].toDouble();
+        EXPECT_NEAR(coefficientShown({}), ratio, 0.00005) << when;
+    }
     QString messagesSeen() { return m_prompts->messageTexts().join(QLatin1Char('|')); }
     // Whether the grid is painted again while the window's timers run for
     // `ms` milliseconds: what the deferred roll-up computed reaches the screen.
@@ -117,12 +125,14 @@ TEST_F(ForcedPricesStory, AForcedPriceAndACoefficientInANewEstimateKeepEveryTask
     EXPECT_EQ(pricesShown(gutter), (QStringList{"80", "40", "80"}));
     EXPECT_EQ(pricesShown(walls), (QStringList{"115", "115", "115"}));
     EXPECT_EQ(pricesShown({}), (QStringList{"220.85", "226.02", "226.02"}));
+    expectRootCoefficientOfItsTotals("gutter forced");
 
     // Two walls: the quantity typed is priced at once.
     typeInto(rowOfTask(walls), kQuantity, QStringLiteral("2"));
     wait(400);
     EXPECT_EQ(pricesShown(walls), (QStringList{"230", "115", "230"}));
     EXPECT_EQ(pricesShown({}), (QStringList{"335.85", "341.02", "341.02"}));
+    expectRootCoefficientOfItsTotals("two walls");
     snapshot("forced-2-quantities");
 
     // The calculations of the bar change nothing and say nothing.
@@ -145,11 +155,13 @@ TEST_F(ForcedPricesStory, AForcedPriceAndACoefficientInANewEstimateKeepEveryTask
     click("ID_SommePV");
     EXPECT_EQ(pricesShown(gutter), (QStringList{"0", "0", "0"}));
     EXPECT_EQ(pricesShown({}), (QStringList{"255.85", "261.02", "261.02"}));
+    expectRootCoefficientOfItsTotals("gutter price deleted");
     // Typed again for the rest of the story.
     typeInto(rowOfTask(gutter), kUnitPrice, QStringLiteral("40"));
     wait(400);
     EXPECT_EQ(pricesShown({}), (QStringList{"335.85", "341.02", "341.02"}));
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << messagesSeen().toStdString();
+    expectRootCoefficientOfItsTotals("gutter typed again");
 
     click("ID_Save");
     click("ID_Fermerdevis");
@@ -176,9 +188,47 @@ TEST_F(ForcedPricesStory, AForcedPriceAndACoefficientInANewEstimateKeepEveryTask
     EXPECT_EQ(pricesShown({}), (QStringList{"335.85", "341.02", "341.02"}));
     EXPECT_DOUBLE_EQ(std::round(coefficientShown(roof) * 10000) / 10000, 1.2);
     EXPECT_EQ(coefficientShown(walls), 1);
+    expectRootCoefficientOfItsTotals("reopened");
     click("ID_SommePV");
     EXPECT_EQ(pricesShown(roof), (QStringList{"25.85", "31.02", "31.02"}));
     EXPECT_EQ(pricesShown({}), (QStringList{"335.85", "341.02", "341.02"}));
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << messagesSeen().toStdString();
     snapshot("forced-3-reopened");
+
+    // Delete in the estimate row's price asks first: No keeps every forced price.
+    m_prompts->queueAnswer(MessageAnswer::No);
+    clickCell(kFirstTaskRow, kUnitPrice);
+    QTest::keyClick(&grid(), Qt::Key_Delete);
+    QApplication::processEvents();
+    EXPECT_EQ(messagesSeen(), msg(1009));
+    EXPECT_EQ(pricesShown(gutter), (QStringList{"80", "40", "80"}));
+    // Yes: the gutter's forced price goes; the roof keeps its coefficient.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickCell(kFirstTaskRow, kUnitPrice);
+    QTest::keyClick(&grid(), Qt::Key_Delete);
+    QApplication::processEvents();
+    wait(400);
+    EXPECT_EQ(pricesShown(gutter), (QStringList{"0", "0", "0"}));
+    EXPECT_EQ(pricesShown(roof), (QStringList{"25.85", "31.02", "31.02"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"255.85", "261.02", "261.02"}));
+    expectRootCoefficientOfItsTotals("forced prices of the estimate deleted");
+    // Delete in its coefficient, Yes: the roof sells at its cost again.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickCell(kFirstTaskRow, kCoefficient);
+    QTest::keyClick(&grid(), Qt::Key_Delete);
+    QApplication::processEvents();
+    wait(400);
+    EXPECT_EQ(m_prompts->messageTexts().value(2), msg(3087)) << messagesSeen().toStdString();
+    EXPECT_EQ(pricesShown(roof), (QStringList{"25.85", "25.85", "25.85"}));
+    EXPECT_EQ(coefficientShown(roof), 1);
+    EXPECT_EQ(pricesShown({}), (QStringList{"255.85", "255.85", "255.85"}));
+    EXPECT_EQ(coefficientShown({}), 1);
+    snapshot("forced-4-branch-unforced");
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << messagesSeen().toStdString();
+    EXPECT_EQ(archiveRows(path, QStringLiteral("SELECT COUNT(*) FROM WordProc WHERE WPRPosOnScreen > 0 AND (WPRForcedMode <> 0 "
+                                               "OR WPRForcedCoeff IS NOT NULL OR WPRForcedPricePerUnit IS NOT NULL)")),
+              (QList<QStringList>{{"0"}}));
 }
