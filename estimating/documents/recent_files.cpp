@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 
 namespace kz {
@@ -38,13 +39,24 @@ struct PrunedKind
     QString (*folder)();
     const char *pattern;
     const char *otherPattern; // the recovery copies of plain estimates are ".DEV"
+    int copyWord;             // the message between an estimate's name and the date of its copy; 0: none
 };
 
 const PrunedKind kPrunedKinds[] = {
-    {PrunedFolder::Cache, &cacheFolder, "*.DEV", nullptr},
-    {PrunedFolder::Recovery, &recoveryFolder, "*.DVZ", "*.DEV"},
-    {PrunedFolder::LastSave, &lastSaveFolder, "*.DVZ", nullptr},
+    {PrunedFolder::Cache, &cacheFolder, "*.DEV", nullptr, 0},
+    {PrunedFolder::Recovery, &recoveryFolder, "*.DVZ", "*.DEV", 2519},
+    {PrunedFolder::LastSave, &lastSaveFolder, "*.DVZ", nullptr, 5904},
 };
+
+// The estimate a dated copy was made of: the name before the word that
+// introduces its date. Empty for any other name.
+QString estimateOfCopy(const QString &fileName, int copyWord)
+{
+    if (copyWord == 0)
+        return {};
+    const qsizetype at = fileName.lastIndexOf(QLatin1Char(' ') + msg(copyWord) + QLatin1Char(' '));
+    return at > 0 ? fileName.left(at).toCaseFolded() : QString();
+}
 
 int clampedKeepCount()
 {
@@ -161,8 +173,19 @@ void PruneCacheFolder(PrunedFolder kind)
         std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
             return a.lastModified() > b.lastModified();
         });
-        for (qsizetype i = files.size() - 1; i > keep; --i)
-            QFile::remove(files.at(i).absoluteFilePath());
+        // The newest files stay, and so does the newest copy of every
+        // estimate, however many copies of another estimate came after it:
+        // no estimate is ever left without its last copy, and none keeps
+        // more than the folder's count.
+        QSet<QString> estimatesSeen;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString estimate = estimateOfCopy(files.at(i).fileName(), pruned->copyWord);
+            const bool newestOfItsEstimate = !estimate.isEmpty() && !estimatesSeen.contains(estimate);
+            if (!estimate.isEmpty())
+                estimatesSeen.insert(estimate);
+            if (i > keep && !newestOfItsEstimate)
+                QFile::remove(files.at(i).absoluteFilePath());
+        }
     }
     const QStringList locks = QDir(folder).entryList({QStringLiteral("*.LDB"), QStringLiteral("*.ldb")}, QDir::Files);
     for (const QString &lock : locks)

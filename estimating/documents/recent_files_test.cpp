@@ -6,6 +6,7 @@
 #include "document_host.h"
 
 #include "common/ini_file.h"
+#include "common/message_table.h"
 #include "common/settings_file.h"
 
 #include <QDateTime>
@@ -150,6 +151,47 @@ TEST_F(RecentFilesTest, RecoveryCopiesOfPlainEstimatesArePrunedToo)
     ASSERT_EQ(left.size(), 21);
     EXPECT_EQ(left.first(), QStringLiteral("copy000.dvz"));
     EXPECT_EQ(left.last(), QStringLiteral("copy020.dvz"));
+}
+
+// Many copies of one estimate never push out the last copy of another: each
+// folder keeps its count of newest files and the newest copy of every estimate.
+TEST_F(RecentFilesTest, EveryEstimateKeepsItsNewestCopy)
+{
+    const QDateTime start = QDateTime::currentDateTime().addDays(-2);
+    const struct { PrunedFolder kind; QString (*folder)(); int word; } folders[] = {
+        {PrunedFolder::Recovery, &recoveryFolder, 2519},
+        {PrunedFolder::LastSave, &lastSaveFolder, 5904},
+    };
+    for (const auto &f : folders) {
+        SCOPED_TRACE(f.word);
+        QDir(f.folder()).removeRecursively();
+        QDir().mkpath(f.folder());
+        // Minute m: the copy's date; the higher, the newer.
+        auto copy = [&](const char *estimate, int minute) {
+            const QDateTime when = start.addSecs(60 * minute);
+            const QString name = QString::fromUtf8(estimate) + QLatin1Char(' ') + msg(f.word) + QLatin1Char(' ')
+                                 + when.toString(QStringLiteral("dd-MM-yyyy hh.mm.ss")) + QStringLiteral(".DVZ");
+            DocumentsTestBed::writeContent(f.folder() + name, "x");
+            QFile file(f.folder() + name);
+            file.open(QIODevice::ReadWrite);
+            file.setFileTime(when, QFileDevice::FileModificationTime);
+            return name;
+        };
+        const QString autreNewest = copy("Autre devis", 2);
+        copy("Autre devis", 1);
+        const QString villaNewest = copy("Villa", 3);
+        QStringList devis;
+        for (int m = 10; m < 40; ++m)
+            devis.prepend(copy("Devis", m));
+        Settings.CacheKeepCount = 20;
+        PruneCacheFolder(f.kind);
+        const QStringList left = DocumentsTestBed::filesIn(f.folder());
+        ASSERT_EQ(left.size(), 23) << left.join(QLatin1Char('|')).toStdString();
+        for (int k = 0; k < 21; ++k)
+            EXPECT_TRUE(left.contains(devis.at(k))) << devis.at(k).toStdString();
+        EXPECT_TRUE(left.contains(autreNewest));
+        EXPECT_TRUE(left.contains(villaNewest));
+    }
 }
 
 // What an interrupted save or comment change left beside an estimate goes;
