@@ -669,8 +669,6 @@ void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, 
         if (state.CalculMayGoOn == 0 && (state.FromCalculGlobal == -1 || state.FromCalculPR == -1))
             return;
         sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
-        // The cells bound to the estimate's variables give them their values first.
-        AssignGlobalVariablesFromEnvir(estimate);
         AssignLockedNames(book);
         const bool wasAuto = book.autoRecalc();
         book.setAutoRecalc(false);
@@ -695,6 +693,8 @@ void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, 
         book.setAutoRecalc(true);
         book.recalc();
         applyAllDirectives(estimate);
+        // The cells bound to the estimate's variables give them the values fed.
+        AssignGlobalVariablesFromEnvir(estimate);
         if (totals.linesWithFullDiscount > 0)
             SetGlobalPVIsWrong(estimate, true);
         reportFeedNotes(totals);

@@ -116,6 +116,7 @@ void LoadStoredEnvironmentWorkbook(EstimateContext &estimate, bool dontLoad)
     auto fromTemplate = [&] {
         LoadEnvironmentTemplate(environment);
         estimate.window().PVMode = 0;
+        SetEnvironmentBookCalcOptions(estimate);
     };
     if (dontLoad) {
         tell(msg(1138));
@@ -141,6 +142,7 @@ void LoadStoredEnvironmentWorkbook(EstimateContext &estimate, bool dontLoad)
         const int mode = std::clamp(int(estimate.window().PVMode), 0, 2);
         if (mode != 0)
             WritePVModeFormulas(environment, mode);
+        SetEnvironmentBookCalcOptions(estimate);
         return;
     }
     if (!readWorkbookBytes(environment, stored)) {
@@ -151,10 +153,26 @@ void LoadStoredEnvironmentWorkbook(EstimateContext &estimate, bool dontLoad)
     }
     if (currentSheet >= 1 && currentSheet <= environment.sheetCount())
         environment.setCurrentSheet(currentSheet);
+    SetEnvironmentBookCalcOptions(estimate);
+}
+
+void SetEnvironmentBookCalcOptions(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
+    book.setAutoRecalc(true);
+    book.setIteration(true, book.maxIterations(), book.maxChange());
+}
+
+void SetQuotationBookCalcOptions(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.quotation();
+    book.setIteration(true, 100, 0.001);
+    book.setAutoRecalc(true);
 }
 
 QString StoreEnvironmentWorkbook(EstimateContext &estimate)
 {
+    SetEnvironmentBookCalcOptions(estimate);
     const sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
     const QByteArray bytes = workbookBytes(book);
     if (bytes.isEmpty())
@@ -285,6 +303,7 @@ bool ELoadFullSheetMnu_Click(EstimateContext &estimate)
     EstimateOptions &options = estimate.document().options;
     options.numbers.insert(QStringLiteral("SecondEnvir_Word"), other.SecondEnvirWord);
     options.numbers.insert(QStringLiteral("ThirdEnvir_Word"), other.ThirdEnvirWord);
+    SetEnvironmentBookCalcOptions(estimate);
     LoadENVVar(estimate);
     w.NeedEnvirRefresh = -1;
     estimate.document().RecordEnvironSheet = -1;

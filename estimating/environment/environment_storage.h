@@ -43,6 +43,15 @@ void LoadStoredEnvironmentWorkbook(EstimateContext &estimate, bool dontLoad);
 // text, empty on success (the record is then unchanged).
 QString StoreEnvironmentWorkbook(EstimateContext &estimate);
 
+// The calculation settings of the window's two workbooks: the environment
+// recalculates at once and iterates (with the count and change of the
+// iteration dialog), the quotation recalculates at once and iterates at most
+// 100 times, to a change of 0.001. Applied when the window opens, when view E
+// shows the environment, when the environment is stored and when another
+// estimate's environment is taken.
+void SetEnvironmentBookCalcOptions(EstimateContext &estimate);
+void SetQuotationBookCalcOptions(EstimateContext &estimate);
+
 // The environment of another estimate's file, as it stores it.
 struct OtherEnvironment
 {

@@ -8,6 +8,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/minute/minute_grid.h"
+#include "estimating/quotation/task_prices_markers.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "platform/sheet/formula.h"
 #include "platform/sheet/workbook.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kz {
 
@@ -155,6 +157,135 @@ bool AssignGlobalVariablesFromEnvir(EstimateContext &estimate)
         }
     }
     return false;
+}
+
+namespace {
+
+bool isSystemName(const QString &name)
+{
+    for (int message : {2427, 2426, 7504})
+        if (name.compare(msg(message), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString wrongVariable(const TypedVariable &row)
+{
+    return msg(4219) + QLatin1Char(' ') + row.name.trimmed() + QLatin1Char(' ') + msg(5167) + QLatin1Char(' ')
+           + row.value.trimmed() + QLatin1Char(' ') + msg(4947) + QStringLiteral("\r\r") + msg(4336)
+           + QStringLiteral("\").\r") + msg(4278) + QLatin1Char(' ') + DecimalSeparator + QLatin1Char('\r')
+           + msg(1146);
+}
+
+// A number typed with "." or "," as decimal mark, written with the local one.
+bool localNumber(const QString &typed, QString &written)
+{
+    QString text = typed.trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return false;
+    written = numberText(value);
+    if (DecimalSeparator != QLatin1String("."))
+        written.replace(QLatin1Char('.'), DecimalSeparator);
+    return true;
+}
+
+} // namespace
+
+QStringList OfferedWriteNames(EstimateContext &estimate)
+{
+    const sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
+    const QString prefix = msg(2425).toUpper().left(4);
+    QStringList names;
+    for (int n = 1; n <= book.nameCount(); ++n) {
+        const QString name = book.nameAt(n).trimmed();
+        if (prefix.isEmpty() || name.left(4).toUpper() != prefix || isSystemName(name))
+            continue;
+        names << kWritePrefix + name;
+    }
+    return names;
+}
+
+void BindWriteName(EstimateContext &estimate, const QString &writeName, const QString &reference)
+{
+    estimate.quotation().deleteName(writeName);
+    sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
+    book.deleteName(writeName);
+    book.defineName(writeName, reference);
+    estimate.SetNeedToSave();
+}
+
+int StoreTypedVariables(EstimateContext &estimate, TypedVariables &rows, QString &message)
+{
+    EnvironmentVariables &variables = environmentVariables(estimate);
+    const EnvironmentVariables before = variables;
+    MarkWorkbooksToBeCalculated(estimate.WPRObject(), QString());
+    const QString prefix = msg(2425);
+    for (int r = 0; r < 100; ++r) {
+        TypedVariable &row = rows[size_t(r)];
+        QString name = row.name.trimmed();
+        if (name.isEmpty()) {
+            variables.EnvVarNames[size_t(r)].clear();
+            variables.EnvVarValues[size_t(r)].clear();
+            row = {};
+            continue;
+        }
+        name.replace(QLatin1Char(' '), QLatin1Char('_'));
+        if (name.left(4).toUpper().leftJustified(4, QLatin1Char(' ')) != prefix.toUpper().leftJustified(4, QLatin1Char(' ')))
+            name = prefix + name;
+        else
+            name = prefix + name.mid(4).trimmed();
+        row.name = name;
+        variables.EnvVarNames[size_t(r)] = name.trimmed();
+        variables.EnvVarValues[size_t(r)] = row.value.trimmed();
+        if (name.size() > 40 || row.value.trimmed().size() > 250) {
+            message = wrongVariable(row);
+            return r;
+        }
+        if (row.value.trimmed().isEmpty())
+            row.value = QStringLiteral("0");
+        QString written;
+        if (localNumber(row.value, written)) {
+            row.value = written;
+        } else {
+            const QString text = row.value.trimmed();
+            if (text.size() < 2 || !text.startsWith(QLatin1Char('"')) || !text.endsWith(QLatin1Char('"'))) {
+                message = wrongVariable(row);
+                return r;
+            }
+        }
+        variables.EnvVarValues[size_t(r)] = row.value.trimmed();
+    }
+    // Each variable proved as a name of a scratch workbook.
+    sheet::Workbook proof;
+    for (int i = 0; i < 100; ++i) {
+        const QString name = variables.EnvVarNames[size_t(i)].trimmed();
+        if (name.isEmpty())
+            continue;
+        QString value = dotted(variables.EnvVarValues[size_t(i)]);
+        if (value.startsWith(QLatin1Char('"')) && value.size() >= 2 && value.endsWith(QLatin1Char('"')))
+            value = sheet::textConstant(value.mid(1, value.size() - 2));
+        if (proof.defineName(name, value) != sheet::SheetError::None) {
+            const TypedVariable &row = rows[size_t(i)];
+            message = msg(4219) + QLatin1Char(' ') + row.name.trimmed() + QLatin1Char(' ') + msg(5167)
+                      + QLatin1Char(' ') + row.value.trimmed() + QLatin1Char(' ') + msg(1671);
+            return i;
+        }
+    }
+    bool changed = false;
+    for (size_t k = 0; k < 100 && !changed; ++k)
+        changed = before.EnvVarNames[k].trimmed().compare(variables.EnvVarNames[k].trimmed(), Qt::CaseInsensitive) != 0
+                  || before.EnvVarValues[k].trimmed().compare(variables.EnvVarValues[k].trimmed(), Qt::CaseInsensitive) != 0;
+    if (changed) {
+        estimate.SetNeedToSave();
+        LoadENVVar(estimate);
+        SetGlobalPVIsWrong(estimate, true);
+        WriteRecalcInAllWPRRecords(estimate);
+        MarkWorkbooksToBeCalculated(estimate.WPRObject(), QString());
+    }
+    return -1;
 }
 
 } // namespace kz

@@ -1,6 +1,7 @@
 #include "environment_commands.h"
 
 #include "bill_coefficients_dialog.h"
+#include "environment_variables_dialog.h"
 #include "poste.h"
 
 #include "estimating/commandbar/command_dispatcher.h"
@@ -48,6 +49,7 @@ void ShowModeInCommandBar(EstimateContext &estimate)
 
 void registerEnvironmentCommands()
 {
+    registerEnvironmentVariableCommands();
     comboChangeRegistry().add(QStringLiteral("ID_Mode"), &modeChosen);
     commandRegistry().add(QStringLiteral("ID_Chargerfeuillecomplète"), [] {
         auto *window = dynamic_cast<Poste *>(activeEstimateWindow());

@@ -287,6 +287,7 @@ void EmulateFormLoading(EstimateContext &estimate)
         rebuild(estimate, true);
     }
     book.setNumber(kTreeSheet, 1, kTreeStaleFlagCell, w.GlobalPVIsWrong);
+    SetQuotationBookCalcOptions(estimate);
     // The tree sheet shows its nine columns; a cursor beyond them comes back.
     book.setMaxColumn(kTreeSheet, kTreeSheetShownColumns);
     GridCursor cursor = estimate.quotationCursor();

@@ -20,6 +20,7 @@
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/documents/document_host.h"
 #include "estimating/environment/environment_rate_sheets.h"
+#include "estimating/environment/environment_storage.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimate/window_registry.h"
@@ -283,6 +284,8 @@ void Poste::enterView(View view)
         break;
     case View::E:
         ShowEnvironmentRateSheets(*m_estimate);
+        SetQuotationBookCalcOptions(*m_estimate);
+        SetEnvironmentBookCalcOptions(*m_estimate);
         ShowModeInCommandBar(*m_estimate);
         FillTheSheetBar();
         SetActivatedTimePV(*m_estimate);

@@ -5,17 +5,26 @@
 // 8,00 of supplies and 0,45 h of kind 1, a unit cost of 26,00. The whole
 // estimate calculated (Ctrl+Shift+F9) sells it at 32,50 a m², 3 900,00 in
 // all; the hours sheet counts 54 h and 2 160,00 of labour and the totals
-// sheet sells at 3 900,00. Saved, closed and reopened, all is as he left it.
+// sheet sells at 3 900,00. He keeps the selling total in a variable of the
+// estimate, "Vente totale", written by the totals sheet's C7: the calculation
+// sets it to 3 900. Saved, closed and reopened, all is as he left it.
 
 #include "story.h"
 
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/environment/environment_tabs.h"
+#include "estimating/estimatewindow/environment_variables_dialog.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
 
 using namespace kz;
 
@@ -27,9 +36,36 @@ constexpr int kKindOneRow = 5, kDescription = 2, kLabour = 3, kHours = 4, kRate 
 constexpr int kSellingTotalRow = 7, kSellingTotalColumn = 3, kCoefficientRow = 10, kCoefficientColumn = 3;
 const QString kTask = QString::fromUtf8("Plâtrerie");
 
+// Types `text` into the cell (row, column) of a dialog's grid, as a user
+// double-clicks it, types and presses Enter.
+void typeInGrid(QTableWidget &grid, int row, int column, const QString &text)
+{
+    grid.setCurrentCell(row, column);
+    grid.editItem(grid.item(row, column));
+    auto *editor = grid.findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
 class VillaDupontStory : public Story
 {
 protected:
+    // The estimate's variables as their dialog lists them: name and value of
+    // the first row; the dialog left with Cancel.
+    QStringList firstVariableShown()
+    {
+        QStringList shownRow;
+        inNextModalWindow([&shownRow](QWidget &shown) {
+            auto &dialog = dynamic_cast<GlobalEnvir &>(shown);
+            shownRow << dialog.grid().item(0, 0)->text() << dialog.grid().item(0, 1)->text();
+            QTest::mouseClick(&dialog.cancelButton(), Qt::LeftButton);
+        });
+        click("ID_Variablesd'environnement");
+        return shownRow;
+    }
+
     int minuteColumn(int caption) { return columnHeaded(msg(caption)); }
 
     void toEnvironmentSheet(int nameMessage)
@@ -57,6 +93,11 @@ protected:
         clickSheetTab(msg(kTotalsSheetName));
         EXPECT_DOUBLE_EQ(environmentNumber(2, kCoefficientRow, kCoefficientColumn), 1.25);
         EXPECT_DOUBLE_EQ(environmentNumber(2, kSellingTotalRow, kSellingTotalColumn), 3900);
+        // The variable written by C7, as its dialog shows it.
+        EXPECT_EQ(firstVariableShown(), (QStringList{"ENV_Vente_totale", "3900"}));
+        EXPECT_TRUE(estimate().workbook(1).iteration()) << "the environment iterates";
+        EXPECT_TRUE(estimate().quotation().iteration()) << "the quotation iterates";
+        EXPECT_EQ(estimate().quotation().maxIterations(), 100);
     }
 };
 
@@ -97,6 +138,33 @@ TEST_F(VillaDupontStory, ANewEstimatePricesLabourAndSellsAtCostTimesTheCoefficie
     EXPECT_DOUBLE_EQ(environmentNumber(2, kCoefficientRow, kCoefficientColumn), 1.25) << "the coefficient stays";
     snapshot("villa-2-totals-sheet");
 
+    // A variable of the estimate for the selling total, written by C7.
+    inNextModalWindow([](QWidget &shown) {
+        auto &dialog = dynamic_cast<GlobalEnvir &>(shown);
+        typeInGrid(dialog.grid(), 0, 0, QStringLiteral("Vente totale"));
+        typeInGrid(dialog.grid(), 0, 1, QStringLiteral("0"));
+        QTest::mouseClick(&dialog.okButton(), Qt::LeftButton);
+    });
+    click("ID_Variablesd'environnement");
+    EXPECT_EQ(firstVariableShown(), (QStringList{"ENV_Vente_totale", "0"})) << "the name takes its prefix";
+    // A range cannot write a variable; one cell can.
+    clickCell(kSellingTotalRow, kSellingTotalColumn);
+    clickCell(kSellingTotalRow + 1, kSellingTotalColumn, true);
+    click("ID_WriteVar");
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(1415));
+    clickCell(kSellingTotalRow, kSellingTotalColumn);
+    QStringList offered;
+    inNextModalWindow([&offered](QWidget &shown) {
+        auto &dialog = dynamic_cast<WriteVariableDialog &>(shown);
+        for (int k = 0; k < dialog.list().count(); ++k)
+            offered << dialog.list().item(k)->text();
+        dialog.list().setCurrentRow(0);
+        QTest::mouseClick(&dialog.okButton(), Qt::LeftButton);
+    });
+    click("ID_WriteVar");
+    EXPECT_EQ(offered, QStringList{"WRITE_ENV_Vente_totale"});
+    const int messagesBefore = int(m_prompts->messageTexts().size());
+
     // The task's minute: 8,00 of supplies and 0,45 h of kind 1 a m².
     click("ID_Gestionnairedeposte");
     clickTask(kTask);
@@ -120,7 +188,7 @@ TEST_F(VillaDupontStory, ANewEstimatePricesLabourAndSellsAtCostTimesTheCoefficie
     // The whole estimate calculated, from the keyboard.
     pressKey(Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_NO_FATAL_FAILURE(expectPriced());
-    EXPECT_TRUE(m_prompts->messageTexts().size() == before + 1) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(m_prompts->messageTexts().size() == messagesBefore) << m_prompts->messageTexts().join('|').toStdString();
     snapshot("villa-4-calculated");
 
     click("ID_Save");
@@ -130,6 +198,9 @@ TEST_F(VillaDupontStory, ANewEstimatePricesLabourAndSellsAtCostTimesTheCoefficie
     EXPECT_EQ(archiveRows(path, QStringLiteral("SELECT HoursRatesDescription, HoursRatesValue, UnitPerHour FROM "
                                                "HoursRates WHERE LineNumberHoursRates = 1")),
               (QList<QStringList>{{QString::fromUtf8("Plâtrier"), QStringLiteral("40"), QStringLiteral("1")}}));
+    EXPECT_EQ(archiveRows(path, QStringLiteral("SELECT OptionTextValue FROM OptionsTextTable WHERE OptionTextLabel IN "
+                                               "('NameENV00', 'ValueENV00') ORDER BY OptionTextLabel")),
+              (QList<QStringList>{{"ENV_Vente_totale"}, {"3900"}}));
 
     m_prompts->queueFile(path);
     click("ID_Open...");
