@@ -8,6 +8,7 @@
 #include "environment_variables.h"
 
 #include "common/message_table.h"
+#include "common/separators.h"
 
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/estimatewindow/poste.h"
@@ -215,6 +216,51 @@ TEST_F(EnvironmentCalculationTest, VariablesArePublishedAndReadBackFromTheirCell
     EXPECT_EQ(variables.EnvVarValues[1], QStringLiteral("\"Villa\""));
     EXPECT_EQ(book().nameDefinition(QStringLiteral("ENV_TAUX")), QStringLiteral("1.25"));
     EXPECT_FALSE(AssignGlobalVariablesFromEnvir(estimate())) << "nothing changed the second time";
+}
+
+// The variables as typed in their dialog: names take the prefix and "_" for
+// their blanks, numbers "." or "," as decimal mark, texts their quotes; the
+// first wrong row stops the storing.
+TEST_F(EnvironmentCalculationTest, TypedVariablesAreShapedOrRefused)
+{
+    setMessageForTests(2425, QStringLiteral("ENV_"));
+    open(m_bed.makeEstimate(QStringLiteral("Typed.DEV"), kSmallTree));
+    const QString separator = DecimalSeparator;
+    struct Case
+    {
+        const char *name, *value;
+        int wrong;                     // -1: stored
+        const char *storedName, *storedValue;
+    } cases[] = {
+        {"taux horaire", "12.5", -1, "ENV_taux_horaire", "12.5"},
+        {"env_marge", "1,25", -1, "ENV_marge", "1.25"},
+        {"ENV_NOM", "\"Villa\"", -1, "ENV_NOM", "\"Villa\""},
+        {"ENV_VIDE", "", -1, "ENV_VIDE", "0"},
+        {"ENV_TEXTE", "abc", 0, "", ""},
+        {"ENV_ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789A", "1", 0, "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TypedVariables rows;
+        rows[0] = {QString::fromUtf8(c.name), QString::fromUtf8(c.value)};
+        QString message;
+        EXPECT_EQ(StoreTypedVariables(estimate(), rows, message), c.wrong);
+        if (c.wrong >= 0) {
+            EXPECT_FALSE(message.isEmpty());
+            continue;
+        }
+        const EnvironmentVariables &variables = environmentVariables(estimate());
+        EXPECT_EQ(variables.EnvVarNames[0], QString::fromUtf8(c.storedName));
+        QString value = variables.EnvVarValues[0];
+        value.replace(separator, QStringLiteral("."));
+        EXPECT_EQ(value, QString::fromUtf8(c.storedValue));
+        EXPECT_FALSE(book().nameDefinition(QString::fromUtf8(c.storedName)).isEmpty()) << "defined in the environment";
+    }
+    // An emptied name empties its row.
+    TypedVariables rows;
+    QString message;
+    EXPECT_EQ(StoreTypedVariables(estimate(), rows, message), -1);
+    EXPECT_TRUE(environmentVariables(estimate()).EnvVarNames[0].isEmpty());
 }
 
 } // namespace

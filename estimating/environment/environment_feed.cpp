@@ -10,7 +10,9 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
+#include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_opening.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/recalc/recalc_state.h"
@@ -35,7 +37,11 @@ namespace {
 using sheet::Area;
 
 constexpr int kEnvironmentWorkbook = 1;
-constexpr int kTotalsSheet = 2, kHoursSheet = 3, kSupplySheet = 4, kCurrencySheet = 8;
+constexpr int kTotalsSheet = 2, kHoursSheet = 3, kSupplySheet = 4, kCurrencySheet = 8, kUserColumnsSheet = 9;
+// The user numeric columns of the minute (ordinals 36 to 95) and the value a
+// column formula leaves in a line when it fails.
+constexpr int kFirstUserColumn = 36, kUserColumns = 60;
+constexpr double kFormulaErrorMark = -0.000123456789;
 constexpr int kFirstKindRow = 4; // kind or currency 0
 constexpr int kKindCount = 100;
 constexpr int kLastOrdinaryLine = 9999;
@@ -137,6 +143,9 @@ struct FeedTotals
     std::array<double, kKindCount> currency{};
     FeedTable suppliers, families, userFields;
     int linesWithFullDiscount = 0; // lines of a 100 % discount, left out
+    bool userColumnsCounted = false; // the minute has user numeric columns
+    std::array<double, kUserColumns> userColumns{};
+    std::array<bool, kUserColumns> userColumnFailed{};
 };
 
 LineAmounts amountsOf(const db::Recordset &line)
@@ -213,9 +222,15 @@ void addLine(const db::Recordset &line, double quantity, const EstimateRates &ra
 
 // The list sheets' sums: the fields of a line each binding reads, after the
 // fixed ones of the query.
+QString userColumnField(int n)
+{
+    return QStringLiteral("FreeUSERNumField%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
 struct ListSums
 {
     std::vector<ListBinding> bindings;
+    std::vector<int> userColumns; // the shown user columns summed into sheet 9 (1 to 60)
     QStringList fields;
     int fieldIndex(const QString &field) const
     {
@@ -249,7 +264,7 @@ void addToListSheets(sheet::Workbook &book, const ListSums &sums, const db::Reco
         if (binding.sheet > book.sheetCount())
             continue;
         const double entry = numberOf(line.value(sums.fieldIndex(binding.field)));
-        const int row = 4 + (entry < 0 ? 0 : entry > 499 ? 499 : int(entry));
+        const int row = 4 + (entry < 0 ? 0 : entry > 499 ? 499 : int(std::lround(entry)));
         const std::pair<int, bool> summed[] = {{sums.fieldIndex(binding.fieldOne), binding.sellingOne},
                                               {sums.fieldIndex(binding.fieldTwo), binding.sellingTwo}};
         for (int k = 0; k < 2; ++k) {
@@ -271,6 +286,22 @@ void addToListSheets(sheet::Workbook &book, const ListSums &sums, const db::Reco
     }
 }
 
+// One line's user numeric columns into the totals of sheet 9: a value a
+// failed formula left marks the column's total for good.
+void addToUserColumns(FeedTotals &totals, const ListSums &sums, const db::Recordset &line, double quantity)
+{
+    for (int n : sums.userColumns) {
+        const db::Value value = line.value(sums.fieldIndex(userColumnField(n)));
+        if (value.isNull())
+            continue;
+        const double number = value.toDouble();
+        if (std::abs(number - kFormulaErrorMark) < 1e-15)
+            totals.userColumnFailed[size_t(n - 1)] = true;
+        else
+            totals.userColumns[size_t(n - 1)] += quantity * number;
+    }
+}
+
 // The walk over the counted tasks and their lines, in screen order.
 FeedTotals collectTotals(EstimateContext &estimate)
 {
@@ -286,6 +317,19 @@ FeedTotals collectTotals(EstimateContext &estimate)
             if (!field.isEmpty() && !sums.fields.contains(field))
                 sums.fields << field;
     clearListSheets(book, sums, perKind);
+    totals.userColumnsCounted = minuteGridState(estimate).ThereAreAddedColsInODBC == -1;
+    if (totals.userColumnsCounted) {
+        const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
+        for (int n = 1; n <= kUserColumns; ++n) {
+            const int position = columns[size_t(kFirstUserColumn + n - 1)].PositionOfField;
+            if (position < 1 || position > 256)
+                continue;
+            sums.userColumns.push_back(n);
+            const QString field = userColumnField(n);
+            if (!sums.fields.contains(field))
+                sums.fields << field;
+        }
+    }
     QString query = kLineQuery;
     if (!sums.fields.isEmpty())
         query.replace(QStringLiteral(" FROM Minute"), QStringLiteral(", ") + sums.fields.join(QStringLiteral(", "))
@@ -308,6 +352,8 @@ FeedTotals collectTotals(EstimateContext &estimate)
             if (numberOf(lines.value(Quantity)) == 0)
                 continue;
             addLine(lines, quantity, rates, totals);
+            if (numberOf(lines.value(PriceOff)) != 100)
+                addToUserColumns(totals, sums, lines, quantity);
             if (!sums.bindings.empty() && numberOf(lines.value(PriceOff)) != 100)
                 addToListSheets(book, sums, lines, quantity, perKind);
         }
@@ -391,6 +437,36 @@ bool writeCurrencySheet(EstimateContext &estimate, const FeedTotals &totals, con
     book.setText(kCurrencySheet, kFirstKindRow, 2, basis);
     book.setNumber(kCurrencySheet, kFirstKindRow, 4, totals.currency[0]);
     return foreign;
+}
+
+// The user-column totals sheet: a row per user numeric column of the minute,
+// its caption and its total over the estimate.
+void writeUserColumnsSheet(EstimateContext &estimate, const FeedTotals &totals, const QString &amounts)
+{
+    sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
+    if (book.sheetCount() < kUserColumnsSheet)
+        return;
+    const int s = kUserColumnsSheet;
+    const QString unknown = QStringLiteral("N/A");
+    const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
+    const bool optionTotals = estimate.window().ThirdEnvirWord & 0x800;
+    book.setMaxColumn(s, totals.userColumnsCounted && optionTotals ? 4 : 3);
+    setFormatOf(book, s, Area{4, 3, 63, 4}, amounts);
+    for (int n = 1; n <= kUserColumns; ++n) {
+        const int row = n + 3;
+        if (!totals.userColumnsCounted) {
+            book.setText(s, row, 2, unknown);
+            book.setNumber(s, row, 3, 0);
+            continue;
+        }
+        const MinuteColumnDescriptor &column = columns[size_t(kFirstUserColumn + n - 1)];
+        const bool shown = column.PositionOfField >= 1 && column.PositionOfField <= 256;
+        book.setText(s, row, 2, shown ? column.ShownFieldName : unknown);
+        if (totals.userColumnFailed[size_t(n - 1)])
+            book.setText(s, row, 3, msg(2456));
+        else
+            book.setNumber(s, row, 3, totals.userColumns[size_t(n - 1)]);
+    }
 }
 
 void writeModeCells(EstimateContext &estimate, bool foreignCurrency)
@@ -688,7 +764,9 @@ void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, 
         const QString hours = (w.ThirdEnvirWord & 0x2000) ? QStringLiteral("#,##0") : QStringLiteral("#,##0.00");
         writeHoursSheet(estimate, totals, amounts, hours);
         writeSupplySheet(estimate, totals, amounts);
-        writeModeCells(estimate, writeCurrencySheet(estimate, totals, amounts));
+        const bool foreignCurrency = writeCurrencySheet(estimate, totals, amounts);
+        writeUserColumnsSheet(estimate, totals, (w.ThirdEnvirWord & 0x1000) ? QStringLiteral("0") : QStringLiteral("0.00"));
+        writeModeCells(estimate, foreignCurrency);
         writeTables(estimate, totals, amounts, hours);
         book.setAutoRecalc(true);
         book.recalc();

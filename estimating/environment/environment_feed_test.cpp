@@ -11,6 +11,8 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/minute/minute_grid.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/recalc/recalc_state.h"
 #include "platform/sheet/workbook.h"
 
@@ -124,6 +126,43 @@ TEST_F(EnvironmentFeedTest, CountedLinesReachTheSheetsTimesTheirTasksInternalQua
         EXPECT_EQ(cell(c.sheet, c.row, c.column), QString::fromLatin1(c.expected));
     }
     EXPECT_EQ(estimate().window().NeedEnvirRefresh, 0);
+}
+
+// The user-column totals sheet: each shown user numeric column of the
+// minute, its caption and its total times the task's quantity; a line whose
+// column formula failed marks its column's total; a hidden column is N/A.
+TEST_F(EnvironmentFeedTest, TheUserColumnsSheetTotalsTheShownUserColumns)
+{
+    db::Database &database = estimate().WPRObject();
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRInternalQuantity = WPRQuantity"));
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRInternalQuantity = 2 WHERE WPRIndex = ?"),
+                     {QString::fromLatin1(kFondations)});
+    database.execute(QStringLiteral("DELETE FROM Minute"));
+    addLines({{kFondations, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}, {kFondations, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0}});
+    database.execute(QStringLiteral("UPDATE Minute SET FreeUSERNumField01 = LineNumber * 1.5, "
+                                    "FreeUSERNumField02 = CASE LineNumber WHEN 1 THEN -0.000123456789 ELSE 4 END, "
+                                    "FreeUSERNumField03 = 7"));
+    minuteGridState(estimate()).ThereAreAddedColsInODBC = -1;
+    MinuteColumnLayout &columns = columnLayouts(estimate()).MinuteColumns;
+    columns[36].PositionOfField = 20;
+    columns[36].ShownFieldName = QStringLiteral("Surface");
+    columns[37].PositionOfField = 21;
+    columns[37].ShownFieldName = QStringLiteral("Poids");
+    columns[38].PositionOfField = 0;
+    GetAllDataForEnvironnement(estimate(), true, false);
+
+    EXPECT_EQ(environment().text(9, 4, 2), QStringLiteral("Surface"));
+    EXPECT_EQ(cell(9, 4, 3), QStringLiteral("9")) << "(1.5 + 3) x 2";
+    EXPECT_EQ(environment().text(9, 5, 2), QStringLiteral("Poids"));
+    EXPECT_EQ(environment().text(9, 5, 3), msg(2456)) << "a failed formula marks the total";
+    EXPECT_EQ(environment().text(9, 6, 2), QStringLiteral("N/A"));
+    EXPECT_EQ(cell(9, 6, 3), QStringLiteral("0"));
+
+    // Without user columns every row is N/A.
+    minuteGridState(estimate()).ThereAreAddedColsInODBC = 0;
+    GetAllDataForEnvironnement(estimate(), true, false);
+    EXPECT_EQ(environment().text(9, 4, 2), QStringLiteral("N/A"));
+    EXPECT_EQ(cell(9, 4, 3), QStringLiteral("0"));
 }
 
 // Lines by supplier, family and user field: one row per value, sorted and

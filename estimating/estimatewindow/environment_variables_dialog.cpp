@@ -74,7 +74,7 @@ void WriteVariableInEnv(Poste &window)
     }
     const QStringList names = OfferedWriteNames(estimate);
     if (names.isEmpty()) {
-        showMessage(msg(1179), MessageIcon::Information);
+        showMessage(msg(1179), MessageIcon::Exclamation);
         return;
     }
     const QString reference = QLatin1Char('\'') + book.sheetName(sheetNumber) + QStringLiteral("'!$")
@@ -153,12 +153,13 @@ void GlobalEnvir::accepted()
 WriteVariableDialog::WriteVariableDialog(const QStringList &names, const QString &reference, QWidget *parent)
     : QDialog(parent)
 {
-    setWindowTitle(msg(3589));
+    setWindowTitle(msg(3588).remove(QLatin1Char('&')));
     setObjectName(QStringLiteral("WriteVariable"));
     m_list = new QListWidget(this);
     m_list->addItems(names);
+    m_list->sortItems();
     m_list->setCurrentRow(0);
-    m_ok = new QPushButton(msg(340), this);
+    m_ok = new QPushButton(msg(294), this);
     auto *cancel = new QPushButton(msg(143), this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -125,7 +125,8 @@ void MainCommandBar::fillComboTools()
     for (int percent = 50; percent <= 150; percent += 5)
         zooms << QStringLiteral(" %1 %").arg(percent);
     fillList(m_bar, "ID_Zoom...", zooms);
-    fillList(m_bar, "ID_Mode", {msg(2433), msg(2429), msg(1613)});
+    // Mode 1 is named as the totals sheet names it.
+    fillList(m_bar, "ID_Mode", {msg(2433), msg(2430), msg(1613)});
     fillList(m_bar, "ID_GroupedStatus", {msg(4498), msg(3063), msg(6340)});
     fillList(m_bar, "ID_SelectTheTree", {msg(2177)});
     // The key combos hold their fixed keys until a window shows its nomenclature.
