@@ -253,6 +253,29 @@ void SetFormulasInWorkForce(sheet::Workbook &book, int mode)
         book.setNumber(h, 104, 18, 0);
 }
 
+bool ResetModeOneRow(sheet::Workbook &book, int sheetNumber, int row)
+{
+    const ModeColumns *columns = sheetNumber == kHours.sheet ? &kHours
+                                 : sheetNumber == kSupplies.sheet ? &kSupplies
+                                                                  : nullptr;
+    if (!columns || row < kFirstRow || row > kLastRow || sheetNumber > book.sheetCount())
+        return false;
+    const ModeColumns &c = *columns;
+    const QString r = QString::number(row);
+    const QString totals = sheet::quotedSheetName(GetEnvironSheet2Name(book));
+    book.setNumber(c.sheet, row, c.typed, 100);
+    book.setFormula(c.sheet, row, c.effective,
+                    QStringLiteral("IF(C%1<>0,%2/C%1,%3!C10)").arg(r, cell(c.selling, row), totals));
+    book.setNumber(c.sheet, row, c.typed + 6, 0);
+    book.setFormula(c.sheet, row, c.selling,
+                    QStringLiteral("(%1*$%2$111)+C%3").arg(cell(c.share, row), letters(c.shareTotalColumn), r));
+    book.setFormula(c.sheet, row, c.share,
+                    QStringLiteral("%1*C%2*(%3!$C$10-1.0000001)").arg(cell(c.typed, row), r, totals));
+    fillArea(book, c.sheet, Area{row, c.effective, row, c.effective}, kDistributedColour);
+    setPlainFont(book, c.sheet, Area{row, c.effective, row, c.effective}, false, qRgb(0, 0, 0));
+    return true;
+}
+
 bool coefficientsReadOtherSheets(const sheet::Workbook &book)
 {
     for (const ModeColumns &c : {kHours, kSupplies}) {

@@ -23,6 +23,11 @@ void CopyRateColumnsForPVMode(sheet::Workbook &book, int mode);
 void WritePVModeFormulas(sheet::Workbook &book, int mode);
 // The hours sheet's selling amounts R and rates S for `mode`.
 void SetFormulasInWorkForce(sheet::Workbook &book, int mode);
+// Mode 1: the row `row` (4 to 103) of the hours or supply-kind sheet takes
+// back its share of the amount to distribute (share 100, the coefficient
+// computed from it), as Delete on its coefficient gives it. False for
+// another sheet or row.
+bool ResetModeOneRow(sheet::Workbook &book, int sheetNumber, int row);
 // True when a coefficient cell of the hours or supply-kind sheet holds a
 // formula that reads another sheet.
 bool coefficientsReadOtherSheets(const sheet::Workbook &book);

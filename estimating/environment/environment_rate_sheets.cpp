@@ -803,6 +803,21 @@ bool EnvironmentCellDeleted(EstimateContext &estimate, int sheet, int row, int c
     if (cellIsLocked(estimate, sheet, column, false))
         return true;
     estimate.SetNeedToSave();
+    // The coefficient columns: in mode 1 the row's coefficient takes back its
+    // share of the amount to distribute; otherwise a coefficient open to the
+    // user is emptied.
+    const int firstCoefficient = sheet == EnvironmentSheet::Hours ? 9 : 7;
+    if (sheet != EnvironmentSheet::Currencies && (column == firstCoefficient || column == firstCoefficient + 1)) {
+        sheet::Workbook &book = environmentOf(estimate);
+        if (estimate.window().PVMode == 1 && column == firstCoefficient + 1 && ResetModeOneRow(book, sheet, row)) {
+            book.recalc();
+            WriteRecalcInAllWPRRecords(estimate);
+        } else if (row >= kFirstRow - 1 && row <= kLastRow && !book.format(sheet, row, column).locked) {
+            book.clearRange(sheet, Area{row, column, row, column}, sheet::ClearKind::Contents);
+            book.recalc();
+        }
+        return true;
+    }
     if (row < kFirstRow || row > kLastRow)
         return true;
     if (sheet == EnvironmentSheet::Currencies)

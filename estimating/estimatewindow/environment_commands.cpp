@@ -1,6 +1,7 @@
 #include "environment_commands.h"
 
 #include "bill_coefficients_dialog.h"
+#include "environment_structure_commands.h"
 #include "environment_variables_dialog.h"
 #include "poste.h"
 
@@ -50,6 +51,7 @@ void ShowModeInCommandBar(EstimateContext &estimate)
 void registerEnvironmentCommands()
 {
     registerEnvironmentVariableCommands();
+    registerEnvironmentStructureCommands();
     comboChangeRegistry().add(QStringLiteral("ID_Mode"), &modeChosen);
     commandRegistry().add(QStringLiteral("ID_Chargerfeuillecomplète"), [] {
         auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
