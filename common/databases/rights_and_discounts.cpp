@@ -140,6 +140,22 @@ QString GetUserRights(const QString &folder, const QString &kind)
     return answer;
 }
 
+ContextLookup findDiscountContext(const QString &context)
+{
+    const QString path = databaseInFolder(PathTable.value(9), QStringLiteral("remises.rem"));
+    if (path.isEmpty())
+        return ContextLookup::NoDatabase;
+    try {
+        Database discounts = Workspace::defaultWorkspace().openDatabase(path, {false, true, {}});
+        Recordset projects = discounts.openTable(QStringLiteral("listofprojects"));
+        projects.setIndex(QStringLiteral("projectlistindex"));
+        return projects.seek(SeekComparison::Equal, {context.trimmed().toUpper()}) ? ContextLookup::Found
+                                                                                    : ContextLookup::NotFound;
+    } catch (const Error &) {
+        return ContextLookup::Failed;
+    }
+}
+
 double LookUpDiscount(Recordset &contextual, Recordset &supplier, const DiscountContext &estimate, DiscountFlags &flags)
 {
     flags = DiscountFlags{};

@@ -21,6 +21,16 @@ struct DiscountContext
     double ContextDate = 0;          // date serial; 0 = today
 };
 
+// Whether a discount context (a project of the discount database
+// "remises.rem" of database folder 9, table "listofprojects") exists.
+enum class ContextLookup {
+    Found,
+    NotFound,
+    NoDatabase, // folder 9 holds no discount database
+    Failed,     // the database or its table could not be read
+};
+ContextLookup findDiscountContext(const QString &context);
+
 // What LookUpDiscount reports beside the rate.
 struct DiscountFlags
 {

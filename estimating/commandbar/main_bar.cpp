@@ -52,6 +52,16 @@ void MainBarChanges::setPressed(const char *toolId, bool pressed)
         t->setChecked(pressed);
 }
 
+void MainBarChanges::setBandShown(const char *band, bool shown)
+{
+    bar::Band *b = m_bar ? m_bar->band(QString::fromUtf8(band)) : nullptr;
+    if (!b)
+        return;
+    b->setGuard(true);
+    b->setVisible(shown);
+    b->setGuard(false);
+}
+
 void MainBarChanges::setShown(const char *toolId, bool shown)
 {
     if (bar::Tool *t = tool(QString::fromUtf8(toolId)))

@@ -47,6 +47,8 @@ public:
     // The caption and tooltip of every instance of a tool.
     void setCaption(const char *toolId, const QString &caption, const QString &toolTip);
     bool isEnabled(const char *toolId) const;
+    // Shows or hides a band without telling the bar's layout listeners.
+    void setBandShown(const char *band, bool shown);
 
 private:
     bar::Tool *tool(const QString &toolId) const;

@@ -3,6 +3,7 @@
 #include "estimate_options.h"
 
 #include "common/field_catalogue.h"
+#include "estimating/minutecolumns/column_layout_copy.h"
 #include "estimating/estimate/window_registry.h"
 #include "platform/sys/system_colours.h"
 
@@ -344,11 +345,68 @@ void loadColumnLayouts(db::Database &database, EstimateOptions &options, ColumnL
         ResetMinuteColumnLayout(slot);
     if (options.nomenclatureLayoutMissing)
         ResetNomenclatureColumnLayout(slot);
-    // The minute layout becomes the grid's current one.
-    std::copy_n(slot.StoredMinuteColumns.begin(), kMinuteColumnCount, slot.MinuteColumns.begin());
-    slot.GridFontColour[0] = slot.GridFontColour[1];
-    slot.GridFontName[0] = slot.GridFontName[1];
-    slot.GridFontSize[0] = slot.GridFontSize[1];
+    CopyColumnLayout(slot, LayoutCopy::MinuteToCurrent);
+}
+
+bool copyColumnLayoutsFrom(db::Database &source, ColumnLayouts &slot)
+{
+    try {
+        if (!source.hasTable(kAttribsTable))
+            return false;
+        db::Recordset rows = source.openTable(kAttribsTable);
+        rows.setIndex(QStringLiteral("AttribsColIndex"));
+        for (int n = 0; n < 10; ++n) {
+            if (!rows.seek(db::SeekComparison::Equal, {n}))
+                continue;
+            for (int k = 0; k < 4; ++k) {
+                SummarySlot::SubColumn &sub = slot.SummarySlots[size_t(n)].subColumns[size_t(k)];
+                try {
+                    const db::Value format = rows.value(subColumnField(k, "NFormat"));
+                    if (!format.isNull())
+                        sub.numberFormat = format.toString().left(80);
+                    sub.width = qint16(rows.value(subColumnField(k, "Width")).toInt());
+                    sub.colour = qint32(rows.value(subColumnField(k, "Color")).toLongLong());
+                } catch (const db::Error &) {
+                }
+            }
+        }
+    } catch (const db::Error &) {
+        return false;
+    }
+    try {
+        db::Recordset rows = source.openTable(kDefinitionTable);
+        rows.setIndex(QStringLiteral("MinColIndex"));
+        for (int n = 0; n < kNomenclatureOffset + kMinuteFieldCount; ++n) {
+            if (n == kMinuteFieldCount)
+                n = kNomenclatureOffset;
+            MinuteColumnDescriptor &descriptor = slot.StoredMinuteColumns[size_t(n)];
+            descriptor.ListBox = descriptor.SummarySheet = descriptor.SummaryDataOne = 0;
+            descriptor.SummaryDataTwo = descriptor.AllowEntry = 0;
+            try {
+                if (!rows.seek(db::SeekComparison::Equal, {n}))
+                    continue;
+                descriptor.ListBox = shortOr0(rows, "ListBox") ? -1 : 0;
+                descriptor.SummarySheet = shortOr0(rows, "SummarySheet");
+                descriptor.SummaryDataOne = shortOr0(rows, "SummaryDataOne");
+                descriptor.SummaryDataTwo = shortOr0(rows, "SummaryDataTwo");
+                descriptor.AllowEntry = shortOr0(rows, "AllowEntry");
+                if (n < 10) {
+                    slot.SummarySlots[size_t(n)].kind = qint16(rows.value(u"FOMOInColKIND").toInt());
+                    slot.SummarySlots[size_t(n)].location = qint16(rows.value(u"FOMOInColLOCATION").toInt());
+                }
+                readCommonFields(rows, n, descriptor);
+            } catch (const db::Error &) {
+            }
+        }
+    } catch (const db::Error &) {
+    }
+    for (int n = 0; n < kMinuteFieldCount; ++n) {
+        for (int offset : {0, kNomenclatureOffset})
+            settleDescriptor(n, slot.StoredMinuteColumns[size_t(offset + n)]);
+    }
+    takeCatalogueCaptions(slot, 0);
+    takeCatalogueCaptions(slot, kNomenclatureOffset);
+    return true;
 }
 
 void writeColumnLayouts(db::Database &database, ColumnLayouts &slot)

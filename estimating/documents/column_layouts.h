@@ -24,6 +24,14 @@ void loadColumnLayouts(db::Database &database, EstimateOptions &options, ColumnL
 // field sizes, and the slot keeps the cut texts). A failed row never stops the step.
 void writeColumnLayouts(db::Database &database, ColumnLayouts &slot);
 
+// Takes the stored layouts and summary slots of another estimate's database
+// into `slot`, as far as the source holds them: a missing row or field leaves
+// its column as it was, except the pick list, summary and entry members, which
+// a missing row sets to 0. A field the catalogue keeps computed arrives with
+// entry disallowed in both layouts. False (nothing changed) when the source
+// never stored a layout.
+bool copyColumnLayoutsFrom(db::Database &source, ColumnLayouts &slot);
+
 // The default layouts built from the field catalogue.
 void ResetMinuteColumnLayout(ColumnLayouts &slot);
 void ResetNomenclatureColumnLayout(ColumnLayouts &slot);

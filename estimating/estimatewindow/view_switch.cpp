@@ -27,7 +27,7 @@
 #include "estimating/estimatewindow/grid_edit_routing.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_transactions.h"
-#include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "estimating/minutecolumns/column_layout_copy.h"
 #include "estimating/taskcommands/tree_commands.h"
 #include "estimating/taskcommands/tree_events.h"
 #include "estimating/taskcommands/tree_reorganisation.h"
@@ -210,8 +210,7 @@ void Poste::leaveView(View view, View)
     CommitAndBeginTrans(*m_estimate, true, QString());
     commitAndBeginTransaction();
     if (view == View::M) {
-        ColumnLayouts &layouts = columnLayouts(*m_estimate);
-        std::copy(layouts.MinuteColumns.begin(), layouts.MinuteColumns.end(), layouts.StoredMinuteColumns.begin());
+        CopyColumnLayout(columnLayouts(*m_estimate), LayoutCopy::CurrentToMinute);
         m_minuteView->CloseTheTask(true, true, false);
     } else if (view == View::E) {
         // The coefficients the user set go into the window's tables; a change

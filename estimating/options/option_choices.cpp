@@ -9,6 +9,7 @@
 #include "common/settings_file.h"
 #include "common/system_services.h"
 #include "common/user_prompts.h"
+#include "estimating/commandbar/main_bar.h"
 #include "estimating/environment/environment_rate_sheets.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/minute/minute_grid.h"
@@ -475,7 +476,14 @@ void commitOptionChoices(EstimateContext *estimate, const OptionChoices &opened,
     setFlag(e, "Min_EnterMovesDown", chosen.enterMovesDown);
     setNumber(e, "Min_DoNotCalcAuto", chosen.automaticMinutes ? 0 : -1);
     int arrondi = chosen.rounded >= 1 && chosen.rounded <= 9 ? chosen.rounded : 1;
-    setNumber(e, "Surlined_PV_Lines", chosen.surlinedPVLines >= 0 && chosen.surlinedPVLines <= 6 ? chosen.surlinedPVLines : 0);
+    const int surlined = chosen.surlinedPVLines >= 0 && chosen.surlinedPVLines <= 6 ? chosen.surlinedPVLines : 0;
+    setNumber(e, "Surlined_PV_Lines", surlined);
+    // Lines marked in colour in the minute: the marker pen is put down.
+    if (e.view() == View::M && surlined > 0) {
+        MainBarChanges changes;
+        changes.setPressed("ID_MarquageauStabilo", false);
+        changes.setBandShown("Marqueurs", false);
+    }
     if (chosen.minuteMethod)
         arrondi = 1;
     setNumber(e, "Arrondi_Word", arrondi);

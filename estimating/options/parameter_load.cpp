@@ -7,6 +7,7 @@
 #include "common/path_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/documents/column_layouts.h"
+#include "estimating/documents/discount_context.h"
 #include "estimating/documents/estimate_archive.h"
 #include "estimating/documents/estimate_opening.h"
 #include "estimating/documents/estimate_options.h"
@@ -15,15 +16,19 @@
 #include "estimating/documents/option_rows.h"
 #include "estimating/environment/environment_rate_sheets.h"
 #include "estimating/environment/environment_tabs.h"
+#include "estimating/environment/environment_variables.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/minute/minute_transactions.h"
+#include "estimating/minutecolumns/column_layout_copy.h"
 #include "estimating/quotation/environment_coefficients.h"
 #include "estimating/quotation/quotation_settings.h"
+#include "estimating/quotation/special_columns.h"
 #include "estimating/quotation/vat_rows.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "platform/db/error.h"
+#include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 
 #include <QDateTime>
@@ -32,6 +37,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QUuid>
+#include <algorithm>
+#include <memory>
 
 namespace kz {
 
@@ -55,11 +62,8 @@ QStringList labelsOf(int box)
 {
     switch (box) {
     case LoadGroup::ColumnLayouts:
-        return {QStringLiteral("NMExtendedColor"), QStringLiteral("NMFontSize"), QStringLiteral("NNExtendedColor"),
-                QStringLiteral("NNFontSize"), QStringLiteral("Nom_Show_Grid"), QStringLiteral("Min_Show_Grid"),
-                QStringLiteral("Min_EnterMovesDown"), QStringLiteral("Min_DoNotCalcAuto"),
-                QStringLiteral("Tra_Gestion_MAB"), QStringLiteral("Surlined_PV_Lines"), QStringLiteral("NMFontName"),
-                QStringLiteral("NNFontName")};
+        // The grid options that go with a stored layout come with it (layoutOptionLabels).
+        return {QStringLiteral("Surlined_PV_Lines"), QStringLiteral("NMFontName"), QStringLiteral("NNFontName")};
     case LoadGroup::EnvironmentSwitches:
         return {QStringLiteral("Envir_Word"), QStringLiteral("ThirdEnvir_Word"), QStringLiteral("SecondEnvir_Word"),
                 QStringLiteral("FourthEnvir_Word"), QStringLiteral("NewData_Options"),
@@ -110,6 +114,14 @@ QStringList labelsOf(int box)
     }
 }
 
+// The grid options taken only from a source that stored its column layouts.
+QStringList layoutOptionLabels()
+{
+    return {QStringLiteral("NMExtendedColor"), QStringLiteral("NMFontSize"),      QStringLiteral("NNExtendedColor"),
+            QStringLiteral("NNFontSize"),      QStringLiteral("Nom_Show_Grid"),   QStringLiteral("Min_Show_Grid"),
+            QStringLiteral("Min_EnterMovesDown"), QStringLiteral("Min_DoNotCalcAuto"), QStringLiteral("Tra_Gestion_MAB")};
+}
+
 // The order of the copies: 4, 5, 7, 11, 8, 6, 13, 14, 2, 9, 0.
 constexpr int kOptionOrder[] = {LoadGroup::ColumnLayouts, LoadGroup::EnvironmentSwitches, LoadGroup::PriceRounding,
                                 LoadGroup::QuantityRounding, LoadGroup::Nomenclature, LoadGroup::Presentation,
@@ -140,6 +152,13 @@ std::optional<QByteArray> storedWorkbook(db::Database &source, int record, int *
     }
 }
 
+// The stored layout of the view shown becomes the minute grid's layout.
+void showStoredLayout(EstimateContext &estimate)
+{
+    CopyColumnLayout(columnLayouts(estimate),
+                     estimate.view() == View::N ? LayoutCopy::NomToCurrent : LayoutCopy::MinuteToCurrent);
+}
+
 // Reads stored workbook bytes into `book` through a private file; false when they do not read.
 bool readWorkbookBytes(const QByteArray &bytes, sheet::Workbook &book)
 {
@@ -164,6 +183,23 @@ void repoint(sheet::Workbook &target, const sheet::Workbook &scratch, int sheetN
         target.replaceText(sheetNumber, area, QLatin1Char('[') + name + QLatin1Char(']'), QString());
 }
 
+// The bill sheet takes the load's copies with its protection off meanwhile.
+class BillUnprotected
+{
+public:
+    explicit BillUnprotected(sheet::Workbook &book) : m_book(book), m_was(book.isSheetProtected(kBillSheet))
+    {
+        m_book.setSheetProtected(kBillSheet, false);
+    }
+    ~BillUnprotected() { m_book.setSheetProtected(kBillSheet, m_was); }
+    BillUnprotected(const BillUnprotected &) = delete;
+    BillUnprotected &operator=(const BillUnprotected &) = delete;
+
+private:
+    sheet::Workbook &m_book;
+    bool m_was;
+};
+
 void copyColumns(sheet::Workbook &target, const sheet::Workbook &scratch, int first, int last)
 {
     for (int column = first; column <= last; ++column) {
@@ -172,60 +208,197 @@ void copyColumns(sheet::Workbook &target, const sheet::Workbook &scratch, int fi
     }
 }
 
+// The captions of the special columns as the source wrote them: the names of
+// the twelve cost codes in the source's language, and whether they are to be
+// given the captions of the running language.
+struct SourceCaptions
+{
+    std::array<QString, std::size(kSpecialColumnKinds)> names;
+    bool translate = false;
+};
+
+SourceCaptions sourceCaptions(db::Database &source)
+{
+    const QString frenchCodes =
+        QStringLiteral("/FO-PR/FO-PV/FO-PF/FO-PP/MO-PF/FO-QT/MO-QT/MO-PR/MO-PV/MN-PR/MN-PV/MO-HR/");
+    SourceCaptions captions;
+    QString list;
+    std::optional<QString> written;
+    try {
+        written = readTextOption(source, QStringLiteral("TheString_7004"));
+    } catch (const db::Error &) {
+    }
+    if (!written) {
+        list = frenchCodes;
+        captions.translate = msg(7002) != QLatin1String("French");
+    } else if (*written == msg(7004)) {
+        list = msg(7004);
+    } else {
+        list = *written;
+        captions.translate = true;
+    }
+    for (size_t k = 0; k < captions.names.size(); ++k)
+        captions.names[k] = CVMULTILANG(QString::fromLatin1(kSpecialColumnKinds[k].code), list);
+    return captions;
+}
+
+// Box 10: the special columns of the bill (rows 1 to the bill's last row).
+// A column that names a cost code of the source gets the body of a new
+// special column, and its caption in the running language.
+void copySpecialColumns(sheet::Workbook &target, const sheet::Workbook &scratch, const SourceCaptions &captions)
+{
+    const int last = std::max(2, target.lastRow(kBillSheet));
+    const sheet::Area special{1, kFirstSpecialColumn, last, kLastSpecialColumn};
+    target.clearRange(kBillSheet, special, sheet::ClearKind::All);
+    target.copyRange(scratch, kBillSheet, special, kBillSheet, 1, kFirstSpecialColumn);
+    repoint(target, scratch, kBillSheet, special);
+    copyColumns(target, scratch, kFirstSpecialColumn, kLastSpecialColumn);
+    const int lastColumn = std::min(kLastSpecialColumn, scratch.lastColumn(kBillSheet));
+    for (int column = kFirstSpecialColumn; column <= lastColumn; ++column) {
+        const QString caption = scratch.text(kBillSheet, 1, column);
+        if (caption.isEmpty() || !scratch.text(kBillSheet, 2, column).startsWith(QStringLiteral("ID:"))
+            || std::find(captions.names.begin(), captions.names.end(), caption) == captions.names.end())
+            continue;
+        target.copyRange(scratch, kBillSheet, {1, column, 2, column}, kBillSheet, 1, column);
+        repoint(target, scratch, kBillSheet, {1, column, 2, column});
+        if (last >= 3) {
+            target.clearRange(kBillSheet, {3, column, last, column}, sheet::ClearKind::All);
+            FormatSpecialColumnBody(target, column, 3, last);
+        }
+    }
+    if (!captions.translate)
+        return;
+    // Column 256 keeps the source's caption.
+    for (int column = kFirstSpecialColumn; column < std::min(kLastSpecialColumn, lastColumn + 1); ++column) {
+        const QString caption = target.text(kBillSheet, 1, column);
+        for (size_t k = 0; k < captions.names.size(); ++k) {
+            if (!caption.isEmpty() && caption == captions.names[k]) {
+                target.setText(kBillSheet, 1, column, msg(kSpecialColumnKinds[k].message));
+                break;
+            }
+        }
+    }
+}
+
 // Boxes 6, 9 and 10: parts of the stored quotation workbook. A source without
-// one, or with an empty one, loses only this copy.
-bool loadStoredQuotation(EstimateContext &estimate, db::Database &source, const LoadGroups &groups)
+// one, or with an empty one, loses only this copy. The workbook read is
+// given back for the transfer of the bill's main block at the end of the load.
+std::unique_ptr<sheet::Workbook> loadStoredQuotation(EstimateContext &estimate, db::Database &source,
+                                                     const LoadGroups &groups)
 {
     const std::optional<QByteArray> bytes = storedWorkbook(source, 2);
     if (!bytes)
-        return false;
+        return nullptr;
     if (bytes->isEmpty()) {
         showMessage(msg(9947), MessageIcon::Exclamation);
-        return false;
+        return nullptr;
     }
-    sheet::Workbook scratch;
-    if (!readWorkbookBytes(*bytes, scratch) || scratch.sheetCount() < kBillSheet) {
+    auto scratch = std::make_unique<sheet::Workbook>();
+    if (!readWorkbookBytes(*bytes, *scratch) || scratch->sheetCount() < kBillSheet) {
         showMessage(msg(4006), MessageIcon::Critical);
-        return false;
+        return nullptr;
     }
     sheet::Workbook &target = estimate.quotation();
     const FlagGuard recall(estimate.window().RunningRecall);
+    const BillUnprotected unprotected(target);
     if (groups[LoadGroup::Presentation]) {
         const sheet::Area samples{1, 16, 2, 26};
-        target.copyRange(scratch, kBillSheet, samples, kBillSheet, 1, 16);
-        repoint(target, scratch, kBillSheet, samples);
-        copyColumns(target, scratch, 1, 9);
+        target.copyRange(*scratch, kBillSheet, samples, kBillSheet, 1, 16);
+        repoint(target, *scratch, kBillSheet, samples);
+        copyColumns(target, *scratch, 1, 9);
     }
     if (groups[LoadGroup::VatRate])
-        target.setPageSetup(kBillSheet, scratch.pageSetup(kBillSheet));
-    if (groups[LoadGroup::SpecialColumns]) {
-        const int last = std::max(2, target.maxRow(kBillSheet));
-        const sheet::Area special{1, kFirstSpecialColumn, last, kLastSpecialColumn};
-        target.clearRange(kBillSheet, special, sheet::ClearKind::All);
-        target.copyRange(scratch, kBillSheet, special, kBillSheet, 1, kFirstSpecialColumn);
-        repoint(target, scratch, kBillSheet, special);
-        copyColumns(target, scratch, kFirstSpecialColumn, kLastSpecialColumn);
-    }
-    return true;
+        target.setPageSetup(kBillSheet, scratch->pageSetup(kBillSheet));
+    if (groups[LoadGroup::SpecialColumns])
+        copySpecialColumns(target, *scratch, sourceCaptions(source));
+    return scratch;
 }
 
-// Box 10, after the recalculation: the special columns' cells spread down the bill.
-void spreadSpecialColumns(EstimateContext &estimate)
+// The bill's main block: from the total row to the heading of the options,
+// and its inner part (the rows between, below the VAT rows when shown).
+struct MainBlock
+{
+    int first = 0, last = 0, innerFirst = 0, innerLast = 0;
+    bool found() const { return first > 0 && first < last; }
+};
+
+MainBlock mainBlockOf(const sheet::Workbook &book)
+{
+    const QString total = msg(4795), options = msg(5139), withVat = msg(4804);
+    MainBlock block;
+    if (total.isEmpty() || options.isEmpty())
+        return block;
+    const int lastRow = book.lastRow(kBillSheet);
+    for (int row = 3; row <= lastRow; ++row) {
+        if (block.first == 0) {
+            if (book.text(kBillSheet, row, 2).startsWith(total) && book.text(kBillSheet, row, 3).isEmpty()
+                && book.text(kBillSheet, row, 4).isEmpty())
+                block.first = row;
+        } else if (book.text(kBillSheet, row, 1).startsWith(options)) {
+            block.last = row;
+            break;
+        }
+    }
+    if (!block.found())
+        return {};
+    const bool vatRows = !withVat.isEmpty() && book.text(kBillSheet, block.first + 2, 2).startsWith(withVat);
+    block.innerFirst = block.first + (vatRows ? 3 : 1);
+    block.innerLast = block.last - 1;
+    return block;
+}
+
+// Box 10, after the recalculation: the special columns' cells spread down
+// the bill when the user asks, then the special columns of the source's main
+// block (and the rows of its inner part) over the target's when both blocks
+// are of one height.
+void finishSpecialColumns(EstimateContext &estimate, const sheet::Workbook *stored)
 {
     MessageRequest request;
     request.text = msg(915);
     request.title = msg(1811);
     request.icon = MessageIcon::Question;
     request.buttons = MessageButtons::YesNo;
-    if (prompts().message(request) != MessageAnswer::Yes)
-        return;
+    const bool spread = prompts().message(request) == MessageAnswer::Yes;
     sheet::Workbook &book = estimate.quotation();
     const FlagGuard recall(estimate.window().RunningRecall);
-    const int last = book.maxRow(kBillSheet);
-    for (int row = 5; row <= last; ++row)
-        book.copyRange(book, kBillSheet, {4, kFirstSpecialColumn, 4, kLastSpecialColumn}, kBillSheet, row,
-                       kFirstSpecialColumn);
-    book.clearRange(kBillSheet, {3, kFirstSpecialColumn, 3, kLastSpecialColumn}, sheet::ClearKind::Contents);
+    const BillUnprotected unprotected(book);
+    const sheet::Area special{3, kFirstSpecialColumn, 3, kLastSpecialColumn};
+    if (spread) {
+        const int last = book.lastRow(kBillSheet);
+        const int lastColumn = std::min(kLastSpecialColumn, book.lastColumn(kBillSheet));
+        for (int row = 5; row <= last && lastColumn >= kFirstSpecialColumn; ++row)
+            book.copyRange(book, kBillSheet, {4, kFirstSpecialColumn, 4, lastColumn}, kBillSheet, row,
+                           kFirstSpecialColumn);
+        book.clearRange(kBillSheet, special, sheet::ClearKind::Contents);
+    }
+    if (!stored)
+        return;
+    const MainBlock from = mainBlockOf(*stored), to = mainBlockOf(book);
+    if (!from.found() || !to.found() || from.last - from.first != to.last - to.first)
+        return;
+    const sheet::Area block{from.first, kFirstSpecialColumn, from.last, kLastSpecialColumn};
+    book.copyRange(*stored, kBillSheet, block, kBillSheet, to.first, kFirstSpecialColumn);
+    repoint(book, *stored, kBillSheet, {to.first, kFirstSpecialColumn, to.last, kLastSpecialColumn});
+    const int storedLast = stored->lastRow(kBillSheet), targetLast = book.lastRow(kBillSheet);
+    book.copyRange(*stored, kBillSheet, {storedLast, kFirstSpecialColumn, storedLast, kLastSpecialColumn}, kBillSheet,
+                   targetLast, kFirstSpecialColumn);
+    repoint(book, *stored, kBillSheet, {targetLast, kFirstSpecialColumn, targetLast, kLastSpecialColumn});
+    const int height = from.innerLast - from.innerFirst;
+    if (height >= 0 && height == to.innerLast - to.innerFirst) {
+        book.copyRange(*stored, kBillSheet, {from.innerFirst, 1, from.innerLast, 9}, kBillSheet, to.innerFirst, 1);
+        repoint(book, *stored, kBillSheet, {to.innerFirst, 1, to.innerLast, 9});
+    }
+    if (!spread)
+        return;
+    // Spread down, the sums of the total row take every row above it.
+    const int lastColumn = std::min(kLastSpecialColumn, book.lastColumn(kBillSheet));
+    for (int column = kFirstSpecialColumn; column <= lastColumn; ++column) {
+        if (!book.formula(kBillSheet, to.first, column).contains(QStringLiteral("SUM"), Qt::CaseInsensitive))
+            continue;
+        const QString letters = sheet::columnName(column);
+        book.setFormula(kBillSheet, to.first, column,
+                        QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(3).arg(to.first - 1));
+    }
 }
 
 // The time unit a number of units per hour names.
@@ -477,10 +650,9 @@ LoadOutcome LoadDataEffective(EstimateContext &estimate, const SourceCopy &sourc
         readOptionsByLabel(source, labelsOf(box), options, targets);
         switch (box) {
         case LoadGroup::ColumnLayouts:
-            if (source.hasTable(QStringLiteral("MinColsAttribs"))) {
-                EstimateOptions scratch;
-                loadColumnLayouts(source, scratch, targets.layouts);
-            }
+            if (copyColumnLayoutsFrom(source, targets.layouts))
+                readOptionsByLabel(source, layoutOptionLabels(), options, targets);
+            showStoredLayout(estimate);
             break;
         case LoadGroup::EnvironmentSwitches:
             options.numbers.insert(QStringLiteral("Image_Of_Envir_Cell"), 0);
@@ -496,9 +668,14 @@ LoadOutcome LoadDataEffective(EstimateContext &estimate, const SourceCopy &sourc
             outcome.vatRowsChanged = true;
             break;
         case LoadGroup::Variables:
+            // The variables become the names the workbooks' formulas use.
             MarkWorkbooksToBeCalculated(estimate.WPRObject(), QString());
             SetGlobalPVIsWrong(estimate, true);
+            LoadENVVar(estimate);
             MarkAllTasksForRecalc(estimate);
+            break;
+        case LoadGroup::DiscountContext:
+            GetDiscountContext(estimate, false);
             break;
         default:
             break;
@@ -512,9 +689,10 @@ LoadOutcome LoadDataEffective(EstimateContext &estimate, const SourceCopy &sourc
         if (options.number(key) != before.number(key))
             outcome.rebuildNeeded = true;
     }
+    std::unique_ptr<sheet::Workbook> storedQuotation;
     if (groups[LoadGroup::Presentation] || groups[LoadGroup::SpecialColumns]) {
         outcome.rebuildNeeded = true;
-        loadStoredQuotation(estimate, source, groups);
+        storedQuotation = loadStoredQuotation(estimate, source, groups);
     }
     if (groups[LoadGroup::HoursRates] || groups[LoadGroup::Currencies] || groups[LoadGroup::SupplyKinds]) {
         if (copyKindTables(estimate, source, groups))
@@ -545,9 +723,11 @@ LoadOutcome LoadDataEffective(EstimateContext &estimate, const SourceCopy &sourc
             ImplanteTVAAndEuro(estimate, false);
     }
     if (groups[LoadGroup::SpecialColumns])
-        spreadSpecialColumns(estimate);
+        finishSpecialColumns(estimate, storedQuotation.get());
     if (environmentLoaded && window.fillSheetBar)
         window.fillSheetBar();
+    if (groups[LoadGroup::ColumnLayouts])
+        showStoredLayout(estimate);
     if ((groups[LoadGroup::ColumnLayouts] || groups[LoadGroup::HoursRates] || groups[LoadGroup::Currencies]
          || groups[LoadGroup::SupplyKinds])
         && isMinuteView(estimate.view()) && estimate.hooks().refreshMinute)

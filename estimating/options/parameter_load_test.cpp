@@ -1,7 +1,11 @@
 #include "parameter_load.h"
 
 #include "common/folders.h"
+#include "common/field_catalogue.h"
+#include "estimating/documents/column_layouts.h"
 #include "estimating/documents/estimate_options.h"
+#include "estimating/environment/environment_tabs.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "estimating/documents/option_rows.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/recalc/estimate_rates.h"
@@ -176,6 +180,165 @@ TEST_F(ParameterLoadTest, AnEmptyStoredQuotationWorkbookIsSkippedAndTheLoadGoesO
     EXPECT_TRUE(outcome.loaded);
     EXPECT_TRUE(m_bed.prompts().messageTexts().join('|').contains(QStringLiteral("<9947>")));
     EXPECT_EQ(option("Arrondi_Word"), 5) << "the other groups are taken";
+}
+
+TEST_F(ParameterLoadTest, ColumnLayoutsComeWithTheCatalogueRulesAndASourceWithoutThemKeepsTheTargets)
+{
+    // A computed field the source allowed typing into.
+    int computed = 0;
+    while (computed < kMinuteFieldCount - 1 && MinuteFieldCatalogue[size_t(computed)].AllowEntry != 0)
+        ++computed;
+    {
+        db::Workspace workspace;
+        db::Database source = workspace.openDatabase(m_source);
+        ColumnLayouts layouts;
+        ResetMinuteColumnLayout(layouts);
+        ResetNomenclatureColumnLayout(layouts);
+        layouts.StoredMinuteColumns[3].Width = 1234;
+        layouts.StoredMinuteColumns[103].Width = 777;
+        layouts.StoredMinuteColumns[size_t(computed)].AllowEntry = 1;
+        layouts.StoredMinuteColumns[size_t(computed + 100)].AllowEntry = 1;
+        writeColumnLayouts(source, layouts);
+        source.execute(QStringLiteral("UPDATE MinColsDefinition SET AllowEntry = 1 WHERE HardColumn = ? OR HardColumn = ?"),
+                       {computed, computed + 100});
+        source.execute(QStringLiteral("DELETE FROM MinColsDefinition WHERE HardColumn = 50"));
+        writeNumberOption(source, QStringLiteral("Surlined_PV_Lines"), 3);
+        writeNumberOption(source, QStringLiteral("Tra_Gestion_MAB"), 1);
+    }
+    openTarget();
+    ColumnLayouts &layouts = columnLayouts(m_window->estimate());
+    layouts.StoredMinuteColumns[50].Width = 555;
+    load({LoadGroup::ColumnLayouts});
+    EXPECT_EQ(layouts.StoredMinuteColumns[3].Width, 1234);
+    EXPECT_EQ(layouts.MinuteColumns[3].Width, 1234) << "the stored minute layout is the one shown";
+    EXPECT_EQ(layouts.StoredMinuteColumns[103].Width, 777);
+    EXPECT_EQ(layouts.StoredMinuteColumns[size_t(computed)].AllowEntry, 0) << "a computed field takes no typing";
+    EXPECT_EQ(layouts.StoredMinuteColumns[size_t(computed + 100)].AllowEntry, 0);
+    EXPECT_EQ(layouts.StoredMinuteColumns[50].Width, 555) << "a row the source lacks leaves the column";
+    EXPECT_EQ(option("Surlined_PV_Lines"), 3);
+    EXPECT_EQ(option("Tra_Gestion_MAB"), 1);
+
+    // A source that never stored its layouts gives its marker colours alone.
+    {
+        db::Workspace workspace;
+        db::Database source = workspace.openDatabase(m_source);
+        source.execute(QStringLiteral("DROP TABLE MinColsAttribs"));
+        writeNumberOption(source, QStringLiteral("Surlined_PV_Lines"), 4);
+        writeNumberOption(source, QStringLiteral("Tra_Gestion_MAB"), 2);
+    }
+    load({LoadGroup::ColumnLayouts});
+    EXPECT_EQ(option("Surlined_PV_Lines"), 4);
+    EXPECT_EQ(option("Tra_Gestion_MAB"), 1);
+    EXPECT_EQ(layouts.StoredMinuteColumns[3].Width, 1234);
+}
+
+TEST_F(ParameterLoadTest, SpecialColumnsArriveInTheRunningLanguageAndTheMainBlockFollowsTheTargetsRows)
+{
+    setMessageForTests(4795, QStringLiteral("MONTANT TOTAL"));
+    setMessageForTests(4796, QStringLiteral("MONTANT TOTAL ("));
+    setMessageForTests(4804, QStringLiteral("MONTANT TOTAL T.T.C."));
+    setMessageForTests(5139, QStringLiteral("OPTIONS & VARIANTES"));
+    openTarget();
+    sheet::Workbook &bill = m_window->estimate().quotation();
+    const int total = int(bill.number(kBillSheet, 1, kBillTotalRowCell));
+    int heading = total + 1;
+    while (heading < total + 20 && !bill.text(kBillSheet, heading, 1).startsWith(msg(5139)))
+        ++heading;
+    ASSERT_TRUE(bill.text(kBillSheet, total, 2).startsWith(msg(4795))) << bill.text(kBillSheet, total, 2).toStdString();
+    ASSERT_LT(heading, total + 20);
+
+    // The colleague's bill: a cost column in French, a column of notes, a
+    // sum on its total row, a main block of the same height.
+    sheet::Workbook stored;
+    stored.insertSheets(1, 2);
+    const int s = 10, e = 10 + heading - total;
+    stored.setText(kBillSheet, 1, 27, QStringLiteral("FO-PR"));
+    stored.setText(kBillSheet, 2, 27, QStringLiteral("ID:01"));
+    stored.setNumber(kBillSheet, 3, 27, 5);
+    stored.setText(kBillSheet, 1, 28, QStringLiteral("Libre"));
+    stored.setText(kBillSheet, 2, 28, QStringLiteral("Notes"));
+    stored.setText(kBillSheet, 1, 256, QStringLiteral("FO-PV"));
+    stored.setText(kBillSheet, 2, 256, QStringLiteral("ID:02"));
+    stored.setText(kBillSheet, s, 2, QStringLiteral("MONTANT TOTAL (EUR)"));
+    stored.setFormula(kBillSheet, s, 27, QStringLiteral("SUM(AA3:AA9)"));
+    stored.setText(kBillSheet, e, 1, QStringLiteral("OPTIONS & VARIANTES"));
+    stored.setText(kBillSheet, e + 30, 27, QStringLiteral("fin"));
+    {
+        db::Workspace workspace;
+        db::Database source = workspace.openDatabase(m_source);
+        source.execute(QStringLiteral("INSERT INTO EnvironTable (DataString, CurrentSheet) VALUES (?, 2)"),
+                       {bytesOf(stored)});
+    }
+    m_sourceBytes = contentOf(m_source);
+    m_bed.prompts().queueAnswer(MessageAnswer::Yes); // the cells spread down the bill
+    const LoadOutcome outcome = load({LoadGroup::SpecialColumns});
+    ASSERT_TRUE(outcome.loaded);
+    EXPECT_TRUE(m_bed.prompts().messageTexts().join('|').contains(QStringLiteral("<915>")))
+        << m_bed.prompts().messageTexts().join('|').toStdString();
+    EXPECT_EQ(bill.text(kBillSheet, 1, 27), msg(2915)) << "the code's caption in the running language";
+    EXPECT_EQ(bill.text(kBillSheet, 1, 256), QStringLiteral("FO-PV")) << "the last column keeps its caption";
+    EXPECT_EQ(bill.text(kBillSheet, 2, 28), QStringLiteral("Notes"));
+    const sheet::CellFormat body = bill.format(kBillSheet, 3, 27);
+    EXPECT_EQ(body.numberFormat, QStringLiteral("0.00"));
+    EXPECT_FALSE(body.locked);
+    EXPECT_TRUE(bill.format(kBillSheet, 3, 28).locked) << "a column without kinds is not formatted";
+    EXPECT_TRUE(bill.formula(kBillSheet, total, 27).contains(QStringLiteral("AA3:AA%1").arg(total - 1)))
+        << bill.formula(kBillSheet, total, 27).toStdString();
+    EXPECT_EQ(bill.text(kBillSheet, bill.lastRow(kBillSheet), 27), QStringLiteral("fin"));
+    EXPECT_EQ(contentOf(m_source), m_sourceBytes);
+}
+
+TEST_F(ParameterLoadTest, VariablesBecomeNamesAndADiscountContextIsKeptOnlyWhenTheDiscountsKnowIt)
+{
+    {
+        db::Workspace workspace;
+        db::Database source = workspace.openDatabase(m_source);
+        writeTextOption(source, QStringLiteral("NameENV00"), QStringLiteral("TAUX_ZONE"));
+        writeTextOption(source, QStringLiteral("ValueENV00"), QStringLiteral("1.5"));
+        writeTextOption(source, QStringLiteral("String_Discount_Context"), QStringLiteral("chantier nord"));
+        writeNumberOption(source, QStringLiteral("Date_Discount_Context"), 46000);
+    }
+    openTarget();
+    EstimateContext &estimate = m_window->estimate();
+    load({LoadGroup::Variables});
+    EXPECT_EQ(environmentVariables(estimate).EnvVarNames[0], QStringLiteral("TAUX_ZONE"));
+    ASSERT_GT(estimate.workbook(1).sheetCount(), 0);
+    EXPECT_EQ(estimate.workbook(1).nameDefinition(QStringLiteral("TAUX_ZONE")), QStringLiteral("1.5"))
+        << "the variable is a name of the environment workbook";
+
+    const QStringList folders = PathTable;
+    while (PathTable.size() < 11)
+        PathTable << QString();
+    PathTable[9] = QFileInfo(m_source).absolutePath() + QStringLiteral("/remises/");
+    QDir().mkpath(PathTable[9]);
+    struct Case
+    {
+        const char *project; // the discounts' project; none: no discount database
+        bool kept, told;
+    } cases[] = {{nullptr, false, false}, {"AUTRE", false, true}, {"CHANTIER NORD", true, false}};
+    for (const Case &c : cases) {
+        if (c.project) {
+            db::Workspace workspace;
+            const QString path = PathTable[9] + QStringLiteral("remises.rem");
+            db::Database discounts = QFile::exists(path) ? workspace.openDatabase(path) : workspace.createDatabase(path);
+            if (!discounts.hasTable(QStringLiteral("listofprojects"))) {
+                db::TableDef projects;
+                projects.name = QStringLiteral("listofprojects");
+                projects.fields = {db::textField(QStringLiteral("projectname"), 50)};
+                projects.indexes = {{QStringLiteral("projectlistindex"), {QStringLiteral("projectname")}, true, true}};
+                discounts.createTable(projects);
+            }
+            discounts.execute(QStringLiteral("DELETE FROM listofprojects"));
+            discounts.execute(QStringLiteral("INSERT INTO listofprojects (projectname) VALUES (?)"),
+                              {QString::fromLatin1(c.project)});
+        }
+        m_bed.prompts().clear();
+        load({LoadGroup::DiscountContext});
+        EXPECT_EQ(text("String_Discount_Context"), c.kept ? QStringLiteral("CHANTIER NORD") : QString()) << c.project;
+        EXPECT_EQ(option("Date_Discount_Context"), c.kept ? 46000 : 0) << c.project;
+        EXPECT_EQ(m_bed.prompts().messageTexts().join('|').contains(QStringLiteral("<7372>")), c.told) << c.project;
+    }
+    PathTable = folders;
 }
 
 TEST_F(ParameterLoadTest, TheActiveEstimateAndOneOpenElsewhereAreRefused)

@@ -35,29 +35,24 @@ bool isCodedRow(const sheet::Workbook &book, int row)
     return book.text(kBillSheet, row, BillColumn::Code).size() == kTaskCodeLength;
 }
 
+void commonFormat(sheet::CellFormat &f)
+{
+    f.left.style = f.right.style = 1;
+    f.locked = false;
+    f.hidden = false;
+    f.vertical = sheet::VerticalAlignment::Center;
+    f.fontName = QStringLiteral("Arial");
+    f.fontSize = 160;
+    f.italic = f.underline = f.strikeOut = false;
+    f.fontColor = 0xff000000;
+    f.pattern = 1;
+}
+
 void formatColumn(sheet::Workbook &book, int column, int lastRow)
 {
-    const auto common = [](sheet::CellFormat &f) {
-        f.left.style = f.right.style = 1;
-        f.locked = false;
-        f.vertical = sheet::VerticalAlignment::Center;
-        f.fontName = QStringLiteral("Arial");
-        f.fontSize = 160;
-        f.italic = f.underline = f.strikeOut = false;
-        f.fontColor = 0xff000000;
-        f.pattern = 1;
-    };
-    book.clearRange(kBillSheet, {1, column, lastRow, column}, sheet::ClearKind::Formats);
-    book.changeFormat(kBillSheet, {1, column, lastRow, column}, [&](sheet::CellFormat &f) {
-        common(f);
-        f.numberFormat = QStringLiteral("0.00");
-        f.horizontal = sheet::HorizontalAlignment::General;
-        f.wrapText = false;
-        f.bold = false;
-        f.patternForeground = kColumnFill;
-    });
+    FormatSpecialColumnBody(book, column, 1, lastRow);
     book.changeFormat(kBillSheet, {1, column, 2, column}, [&](sheet::CellFormat &f) {
-        common(f);
+        commonFormat(f);
         f.horizontal = sheet::HorizontalAlignment::Center;
         f.wrapText = true;
         f.bold = true;
@@ -66,6 +61,22 @@ void formatColumn(sheet::Workbook &book, int column, int lastRow)
 }
 
 } // namespace
+
+void FormatSpecialColumnBody(sheet::Workbook &book, int column, int firstRow, int lastRow)
+{
+    if (lastRow < firstRow)
+        return;
+    const sheet::Area cells{firstRow, column, lastRow, column};
+    book.clearRange(kBillSheet, cells, sheet::ClearKind::Formats);
+    book.changeFormat(kBillSheet, cells, [](sheet::CellFormat &f) {
+        commonFormat(f);
+        f.numberFormat = QStringLiteral("0.00");
+        f.horizontal = sheet::HorizontalAlignment::General;
+        f.wrapText = false;
+        f.bold = false;
+        f.patternForeground = kColumnFill;
+    });
+}
 
 namespace {
 

@@ -12,6 +12,9 @@
 namespace kz {
 
 class EstimateContext;
+namespace sheet {
+class Workbook;
+}
 
 // A special column's header: the caption of row 1 and the "ID:" list of row 2.
 struct SpecialColumnHeader
@@ -43,6 +46,11 @@ bool AssignSpecCols(EstimateContext &estimate, int column, const HeaderDialog &d
 // column of 26 or less is refused silently and the column reset to 0; the
 // bill's protection is off during the edit.
 bool InsertSpecialCols(EstimateContext &estimate, int &PopUpSpecialColumn, const HeaderDialog &dialog);
+
+// The cells of a special column's body on rows `firstRow` to `lastRow` of
+// the bill take the look of a new special column: boxed left and right,
+// unlocked, "0.00", Arial 8 on light grey (their formats are cleared first).
+void FormatSpecialColumnBody(sheet::Workbook &book, int column, int firstRow, int lastRow);
 
 // Whether the minute grid of the active window shows selling-price columns
 // (any of the catalogue's fields 26 to 31 with a width above 0).
