@@ -8,6 +8,7 @@
 #include "estimating/minute/minute_grid.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/recalc/recalc_entry_points.h"
+#include "platform/bar/command_bar.h"
 #include "platform/db/recordset.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
@@ -173,6 +174,35 @@ TEST_F(OptionChoicesTest, ANewRoundingReachesTheWindowAndTheTreeStyleShowsAtOnce
     EXPECT_EQ(quotationSettings(estimate).NbDecQty, 2);
     EXPECT_EQ(quotationSettings(estimate).RoundedQtyInBordereau, 1);
     EXPECT_EQ(estimate.Catalog().style(), tree::TreeStyle::fromNumber(2));
+    saveAndClose(window);
+}
+
+TEST_F(OptionChoicesTest, LinesMarkedInColourInTheMinutePutTheMarkerPenDown)
+{
+    Poste *window = open(m_bed.makeEstimate(QStringLiteral("Marker.DEV"), kSmallTree));
+    EstimateContext &estimate = window->estimate();
+    bar::CommandBar &bar = m_bed.commandBar();
+    bar::Tool *pen = bar.tool(QStringLiteral("ID_MarquageauStabilo"));
+    bar::Band *markers = bar.band(QStringLiteral("Marqueurs"));
+    ASSERT_TRUE(pen && markers);
+    struct Case
+    {
+        View view;
+        int colour;
+        bool penDown;
+    } cases[] = {{View::A, 3, false}, {View::M, 0, false}, {View::M, 3, true}};
+    for (const Case &c : cases) {
+        window->MenuStrip(c.view);
+        ASSERT_EQ(window->TheWhereAmI(), c.view);
+        pen->setChecked(true);
+        markers->setVisible(true);
+        const OptionChoices opened = readOptionChoices(&estimate);
+        OptionChoices chosen = opened;
+        chosen.surlinedPVLines = c.colour;
+        commitOptionChoices(&estimate, opened, chosen);
+        EXPECT_EQ(pen->isChecked(), !c.penDown) << int(c.view) << ' ' << c.colour;
+        EXPECT_EQ(markers->isVisible(), !c.penDown) << int(c.view) << ' ' << c.colour;
+    }
     saveAndClose(window);
 }
 
