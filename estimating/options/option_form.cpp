@@ -84,6 +84,34 @@ QGroupBox *frame(const QString &name, int message)
     return named(new QGroupBox(message ? msg(message) : QString()), name);
 }
 
+// A control of a frame: its object name and the message of its caption.
+struct Control
+{
+    const char *name;
+    int message;
+};
+
+// A frame of check boxes, one under the other.
+QGroupBox *checkFrame(const char *name, int message, std::initializer_list<Control> boxes)
+{
+    QGroupBox *box = frame(QString::fromLatin1(name), message);
+    auto *layout = new QVBoxLayout(box);
+    for (const Control &control : boxes)
+        checkBox(layout, QString::fromLatin1(control.name), control.message);
+    return box;
+}
+
+// A frame of the radio buttons of `group`, numbered from 0 from the top.
+QGroupBox *radioFrame(const char *name, int message, QButtonGroup *group, std::initializer_list<Control> buttons)
+{
+    QGroupBox *box = frame(QString::fromLatin1(name), message);
+    auto *layout = new QVBoxLayout(box);
+    int id = 0;
+    for (const Control &control : buttons)
+        radio(layout, group, id++, QString::fromLatin1(control.name), control.message);
+    return box;
+}
+
 QString indexed(const char *name, int index)
 {
     return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(index);
@@ -162,18 +190,21 @@ OptionForm::~OptionForm() = default;
 
 /* --- Building the tabs ------------------------------------------------------------ */
 
-void OptionForm::buildCalculationTab()
+QBoxLayout *OptionForm::addTab(int caption, QBoxLayout::Direction direction)
 {
     auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    auto *switches = frame(QStringLiteral("SSFrame4"), 1181);
-    auto *s = new QVBoxLayout(switches);
-    checkBox(s, QStringLiteral("SSCheck5"), 1667);
-    checkBox(s, QStringLiteral("SSCheck8"), 7675);
-    checkBox(s, QStringLiteral("SSCheck4"), 7559);
-    checkBox(s, QStringLiteral("SSCheck6"), 7587);
-    checkBox(s, QStringLiteral("SSCheck7"), 7592);
-    checkBox(s, QStringLiteral("EnvirCalcBefore"), 7761);
+    auto *layout = new QBoxLayout(direction, page);
+    m_tabs->addTab(page, msg(caption));
+    return layout;
+}
+
+void OptionForm::buildCalculationTab()
+{
+    QBoxLayout *layout = addTab(160);
+    QGroupBox *switches = checkFrame("SSFrame4", 1181,
+                                     {{"SSCheck5", 1667}, {"SSCheck8", 7675}, {"SSCheck4", 7559},
+                                      {"SSCheck6", 7587}, {"SSCheck7", 7592}, {"EnvirCalcBefore", 7761}});
+    QLayout *s = switches->layout();
     s->addWidget(named(new QLabel(msg(4543)), QStringLiteral("Label35")));
     m_writePVs = new QButtonGroup(this);
     radio(s, m_writePVs, 2, QStringLiteral("Option1_0"), 5964);
@@ -203,13 +234,11 @@ void OptionForm::buildCalculationTab()
     });
     layout->addWidget(vat);
     layout->addStretch();
-    m_tabs->addTab(page, msg(160));
 }
 
 void OptionForm::buildColourTab()
 {
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
+    QBoxLayout *layout = addTab(7583);
     auto *colours = frame(QStringLiteral("SSFrame27"), 1829);
     auto *c = new QGridLayout(colours);
     const struct { const char *swatch, *button, *label; int message; } pickers[] = {
@@ -264,13 +293,11 @@ void OptionForm::buildColourTab()
     k->addRow(named(new QLabel(msg(4434)), QStringLiteral("Label40")));
     layout->addWidget(kinds);
     layout->addStretch();
-    m_tabs->addTab(page, msg(7583));
 }
 
 void OptionForm::buildSecurityTab()
 {
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
+    QBoxLayout *layout = addTab(5916);
     for (int i = 0; i < 14; ++i) {
         m_password[size_t(i)] = named(new QLineEdit, indexed("Password", i));
         m_password[size_t(i)]->setEchoMode(QLineEdit::Password);
@@ -321,13 +348,11 @@ void OptionForm::buildSecurityTab()
     }
     layout->addWidget(changes);
     layout->addStretch();
-    m_tabs->addTab(page, msg(5916));
 }
 
 void OptionForm::buildRoundingTab()
 {
-    auto *page = new QWidget;
-    auto *layout = new QHBoxLayout(page);
+    QBoxLayout *layout = addTab(152, QBoxLayout::LeftToRight);
     auto *bill = frame(QStringLiteral("SSFrame3"), 1029);
     auto *b = new QGridLayout(bill);
     b->addWidget(named(new QLabel(msg(6655)), QStringLiteral("Label10")), 0, 0, 1, 2);
@@ -410,19 +435,15 @@ void OptionForm::buildRoundingTab()
         findChild<QLabel *>(QStringLiteral("Label7"))->setEnabled(!on);
         refreshRoundingChoices();
     });
-    m_tabs->addTab(page, msg(152));
 }
 
 void OptionForm::buildTreeTab()
 {
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    auto *style = frame(QStringLiteral("SSFrame5"), 6161);
-    auto *s = new QVBoxLayout(style);
+    QBoxLayout *layout = addTab(1022);
     m_arbore = new QButtonGroup(this);
-    const int captions[] = {4501, 4496, 3219, 6305};
-    for (int i = 0; i < 4; ++i)
-        radio(s, m_arbore, i, indexed("SSOption1", i), captions[i]);
+    QGroupBox *style = radioFrame("SSFrame5", 6161, m_arbore,
+                                  {{"SSOption1_0", 4501}, {"SSOption1_1", 4496}, {"SSOption1_2", 3219},
+                                   {"SSOption1_3", 6305}});
     // The tree shows the style at once; the commit keeps it.
     connect(m_arbore, &QButtonGroup::idClicked, this, [this](int id) {
         if (m_ready && m_estimate)
@@ -444,13 +465,11 @@ void OptionForm::buildTreeTab()
     o->addRow(named(new QLabel(msg(2752)), QStringLiteral("Label50")), subTask);
     layout->addWidget(other);
     layout->addStretch();
-    m_tabs->addTab(page, msg(1022));
 }
 
 void OptionForm::buildDataTab()
 {
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
+    QBoxLayout *layout = addTab(219);
     auto *base = frame(QStringLiteral("SSFrame1"), 5193);
     auto *b = new QFormLayout(base);
     auto *path = named(new QLineEdit(msg(1238)), QStringLiteral("BasePathText"));
@@ -464,13 +483,9 @@ void OptionForm::buildDataTab()
     connect(choose, &QPushButton::clicked, this, &OptionForm::chooseDefaultDatabase);
     b->addRow(checkBox(new QHBoxLayout, QStringLiteral("MonoBaseSSCheck"), 4541));
     layout->addWidget(base);
-    auto *articles = frame(QStringLiteral("SSFrame6"), 3023);
-    auto *a = new QVBoxLayout(articles);
-    checkBox(a, QStringLiteral("CloseArticleManager"), 2787);
-    checkBox(a, QStringLiteral("NetsPrices"), 3250);
-    checkBox(a, QStringLiteral("BlankLine"), 7406);
-    checkBox(a, QStringLiteral("OverflowVal"), 7692);
-    layout->addWidget(articles);
+    layout->addWidget(checkFrame("SSFrame6", 3023,
+                                 {{"CloseArticleManager", 2787}, {"NetsPrices", 3250}, {"BlankLine", 7406},
+                                  {"OverflowVal", 7692}}));
     auto *groups = frame(QStringLiteral("SSFrame15"), 3032);
     auto *g = new QVBoxLayout(groups);
     checkBox(g, QStringLiteral("CloseGroupManager"), 2787);
@@ -503,26 +518,16 @@ void OptionForm::buildDataTab()
     }
     h->addWidget(named(new QLabel(msg(5945) + QLatin1Char(' ') + msg(5750)), QStringLiteral("Label62")), 4, 0, 1, 4);
     layout->addWidget(highlight);
-    m_tabs->addTab(page, msg(219));
 }
 
 void OptionForm::buildUpgradeTab()
 {
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    auto *display = frame(QStringLiteral("SSFrame9_1"), 914);
-    auto *d = new QVBoxLayout(display);
+    QBoxLayout *layout = addTab(321);
     m_display = new QButtonGroup(this);
-    radio(d, m_display, 0, QStringLiteral("Option2_0"), 2073);
-    radio(d, m_display, 1, QStringLiteral("Option2_1"), 2074);
-    radio(d, m_display, 2, QStringLiteral("Option2_2"), 4942);
-    layout->addWidget(display);
-    auto *allow = frame(QStringLiteral("SSFrame9_0"), 6170);
-    auto *a = new QVBoxLayout(allow);
+    layout->addWidget(
+        radioFrame("SSFrame9_1", 914, m_display, {{"Option2_0", 2073}, {"Option2_1", 2074}, {"Option2_2", 4942}}));
     m_allow = new QButtonGroup(this);
-    radio(a, m_allow, 0, QStringLiteral("Option3_0"), 1186);
-    radio(a, m_allow, 1, QStringLiteral("Option3_1"), 3627);
-    layout->addWidget(allow);
+    layout->addWidget(radioFrame("SSFrame9_0", 6170, m_allow, {{"Option3_0", 1186}, {"Option3_1", 3627}}));
     auto *notice = named(new QLabel(msg(6860)), QStringLiteral("Label31"));
     notice->setStyleSheet(QStringLiteral("color: red;"));
     notice->setWordWrap(true);
@@ -532,13 +537,11 @@ void OptionForm::buildUpgradeTab()
             m_column7Reset = true;
     });
     layout->addStretch();
-    m_tabs->addTab(page, msg(321));
 }
 
 void OptionForm::buildFolderTab()
 {
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
+    QBoxLayout *layout = addTab(5812);
     auto *prompt = new QHBoxLayout;
     prompt->addWidget(named(new QLabel(QStringLiteral("Entrez le mot de passe général")), QStringLiteral("Label58")));
     auto *general = named(new QLineEdit, QStringLiteral("Text4"));
@@ -570,19 +573,13 @@ void OptionForm::buildFolderTab()
         connect(pick, &QPushButton::clicked, this, [this, i] { pickFolder(i); });
     }
     layout->addWidget(folders);
-    auto *permissions = frame(QStringLiteral("SSFrame9_3"), 5223);
-    auto *p = new QVBoxLayout(permissions);
-    checkBox(p, QStringLiteral("Check1"), 5385);
-    checkBox(p, QStringLiteral("Check2"), 730);
-    layout->addWidget(permissions);
+    layout->addWidget(checkFrame("SSFrame9_3", 5223, {{"Check1", 5385}, {"Check2", 730}}));
     layout->addStretch();
-    m_tabs->addTab(page, msg(5812));
 }
 
 void OptionForm::buildContractTab()
 {
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
+    QBoxLayout *layout = addTab(7646);
     auto *contract = frame(QStringLiteral("SSFrame24"), 3034);
     auto *c = new QVBoxLayout(contract);
     QCheckBox *mode = checkBox(c, QStringLiteral("SSCheck12"), 849);
@@ -594,13 +591,10 @@ void OptionForm::buildContractTab()
     radio(c, m_coefficient, 0, QStringLiteral("Option5_0"), 1185);
     radio(c, m_coefficient, 1, QStringLiteral("Option5_1"), 4849);
     layout->addWidget(contract);
-    auto *transfer = frame(QStringLiteral("SSFrame14"), 7645);
-    auto *t = new QVBoxLayout(transfer);
     m_transfer = new QButtonGroup(this);
-    radio(t, m_transfer, 0, QStringLiteral("Option9_0"), 7642);
-    radio(t, m_transfer, 1, QStringLiteral("Option9_1"), 5029);
-    radio(t, m_transfer, 2, QStringLiteral("Option9_2"), 7643);
-    t->addWidget(named(new QLabel(msg(7644)), QStringLiteral("Label3")));
+    QGroupBox *transfer =
+        radioFrame("SSFrame14", 7645, m_transfer, {{"Option9_0", 7642}, {"Option9_1", 5029}, {"Option9_2", 7643}});
+    transfer->layout()->addWidget(named(new QLabel(msg(7644)), QStringLiteral("Label3")));
     layout->addWidget(transfer);
     layout->addStretch();
     connect(mode, &QCheckBox::clicked, this, [this] { contractSwitched(true); });
@@ -612,13 +606,11 @@ void OptionForm::buildContractTab()
         if (m_ready)
             m_column7Reset = true;
     });
-    m_tabs->addTab(page, msg(7646));
 }
 
 void OptionForm::buildEnvironmentTab()
 {
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
+    QBoxLayout *layout = addTab(2366);
     auto *sheets = frame(QStringLiteral("SSFrame11"), 6719);
     auto *s = new QGridLayout(sheets);
     int place = 0;
@@ -662,13 +654,11 @@ void OptionForm::buildEnvironmentTab()
         apply->setEnabled(text != m_focusedCaption);
     });
     connect(apply, &QPushButton::clicked, this, &OptionForm::renameSheet);
-    m_tabs->addTab(page, msg(2366));
 }
 
 void OptionForm::buildMethodTab()
 {
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
+    QBoxLayout *layout = addTab(4647);
     auto *method = frame(QStringLiteral("SSFrame25"), 4649);
     auto *m = new QVBoxLayout(method);
     m_method = new QButtonGroup(this);
@@ -690,7 +680,6 @@ void OptionForm::buildMethodTab()
             findChild<QCheckBox *>(QStringLiteral("SSCheck12"))->setChecked(false);
         refreshRoundingChoices();
     });
-    m_tabs->addTab(page, msg(4647));
 }
 
 /* --- Showing and reading the values ------------------------------------------------- */

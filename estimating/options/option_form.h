@@ -12,6 +12,7 @@
 
 #include "option_choices.h"
 
+#include <QBoxLayout>
 #include <QDialog>
 #include <array>
 
@@ -60,6 +61,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // A new tab of the dialog, its page laid out from the top (or from the left).
+    QBoxLayout *addTab(int caption, QBoxLayout::Direction direction = QBoxLayout::TopToBottom);
     void buildCalculationTab();
     void buildColourTab();
     void buildSecurityTab();
