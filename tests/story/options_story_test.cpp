@@ -11,16 +11,22 @@
 
 #include "common/message_table.h"
 #include "common/secrets.h"
+#include "common/folders.h"
+#include "estimating/environment/environment_tabs.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/options/option_form.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/recalc/estimate_rates.h"
+#include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -260,6 +266,92 @@ TEST_F(OptionsStory, RoundingLocksAndNamesHoldAndAColleaguesParametersAreTakenWi
     EXPECT_DOUBLE_EQ(estimateRates(estimate()).HoursRateValue[2], 45);
     EXPECT_DOUBLE_EQ(fondationsSellingPrice(), 300);
     quitProgram();
+}
+
+TEST_F(OptionsStory, AColleaguesColumnsVariablesAndDiscountContextAreTakenAndKept)
+{
+    startProgram();
+    // The firm's discounts know the colleague's project.
+    const QStringList folders = PathTable;
+    if (PathTable.size() < 11 || PathTable.value(9).trimmed().isEmpty()) {
+        while (PathTable.size() < 11)
+            PathTable << QString();
+        PathTable[9] = dataFile(QStringLiteral("remises/"));
+    }
+    QDir().mkpath(PathTable[9]);
+    {
+        db::Workspace workspace;
+        db::Database discounts = workspace.createDatabase(QDir(PathTable[9]).filePath(QStringLiteral("remises.rem")));
+        db::TableDef projects;
+        projects.name = QStringLiteral("listofprojects");
+        projects.fields = {db::textField(QStringLiteral("projectname"), 50)};
+        projects.indexes = {{QStringLiteral("projectlistindex"), {QStringLiteral("projectname")}, true, true}};
+        discounts.createTable(projects);
+        discounts.execute(QStringLiteral("INSERT INTO listofprojects (projectname) VALUES ('CHANTIER NORD')"));
+    }
+
+    // The colleague's estimate, as his program left it: a wider "Unité"
+    // column in his minutes, a cost column on his bill summed on its total
+    // row, a variable of his own and his project's discounts.
+    open(masonsEstimate(QStringLiteral("Collegue.DEV"), 45));
+    {
+        EstimateContext &colleague = estimate();
+        columnLayouts(colleague).StoredMinuteColumns[3].Width = 1777;
+        sheet::Workbook &bill = colleague.quotation();
+        const bool wasProtected = bill.isSheetProtected(kBillSheet);
+        bill.setSheetProtected(kBillSheet, false);
+        bill.setText(kBillSheet, 1, 27, QStringLiteral("FO-PR"));
+        bill.setText(kBillSheet, 2, 27, QStringLiteral("ID:01"));
+        const int total = int(bill.number(kBillSheet, 1, kBillTotalRowCell));
+        bill.setFormula(kBillSheet, total, 27, QStringLiteral("SUM(AA3:AA4)"));
+        bill.setSheetProtected(kBillSheet, wasProtected);
+        environmentVariables(colleague).EnvVarNames[0] = QStringLiteral("TAUX_ZONE");
+        environmentVariables(colleague).EnvVarValues[0] = QStringLiteral("1.5");
+        colleague.document().options.texts.insert(QStringLiteral("String_Discount_Context"),
+                                                  QStringLiteral("CHANTIER NORD"));
+        colleague.document().options.numbers.insert(QStringLiteral("Date_Discount_Context"), 46000);
+        colleague.SetNeedToSave();
+    }
+    saveAndClose();
+    const QString colleague = dataFile(QStringLiteral("Collegue.DVZ"));
+    ASSERT_TRUE(QFile::exists(colleague));
+
+    open(masonsEstimate(QStringLiteral("Macon.DEV"), 31));
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            m_prompts->queueFile(colleague);
+            QTest::mouseClick(control<QComboBox>(dialog, QStringLiteral("Combo1")), Qt::LeftButton);
+            for (const char *box : {"SSCheck_0", "SSCheck_4", "SSCheck_10", "SSCheck_13"})
+                press(dialog, box);
+            m_prompts->queueAnswer(MessageAnswer::Yes); // the special columns spread down the bill
+            Story::snapshotOf(dialog, "parameter-load-columns");
+            press(dialog, "Command1");
+        },
+        "kz::LoadParam");
+    click("ID_Chargerparamètres");
+    ASSERT_EQ(openWindows(), 1);
+    EXPECT_TRUE(m_prompts->messageTexts().join('|').contains(msg(915))) << m_prompts->messageTexts().join('|').toStdString();
+    auto check = [this](const char *when) {
+        EstimateContext &mason = estimate();
+        EXPECT_EQ(columnLayouts(mason).StoredMinuteColumns[3].Width, 1777) << when;
+        const sheet::Workbook &bill = mason.quotation();
+        EXPECT_EQ(bill.text(kBillSheet, 1, 27), QStringLiteral("FO-PR")) << when;
+        const int total = int(bill.number(kBillSheet, 1, kBillTotalRowCell));
+        EXPECT_TRUE(bill.formula(kBillSheet, total, 27).contains(QStringLiteral("AA3:AA%1").arg(total - 1)))
+            << when << ' ' << bill.formula(kBillSheet, total, 27).toStdString();
+        EXPECT_EQ(environmentVariables(mason).EnvVarNames[0], QStringLiteral("TAUX_ZONE")) << when;
+        EXPECT_EQ(mason.workbook(1).nameDefinition(QStringLiteral("TAUX_ZONE")), QStringLiteral("1.5")) << when;
+        EXPECT_EQ(textOption("String_Discount_Context"), QStringLiteral("CHANTIER NORD")) << when;
+        EXPECT_EQ(option("Date_Discount_Context"), 46000) << when;
+    };
+    check("loaded");
+    click("ID_Bordereau");
+    snapshot("parameters-columns-loaded");
+    saveAndClose();
+    open(dataFile(QStringLiteral("Macon.DVZ")));
+    check("reopened");
+    quitProgram();
+    PathTable = folders;
 }
 
 TEST_F(OptionsStory, WithoutAnEstimateOnlyTheMachineTabsOpen)
