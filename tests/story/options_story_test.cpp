@@ -273,11 +273,9 @@ TEST_F(OptionsStory, AColleaguesColumnsVariablesAndDiscountContextAreTakenAndKep
     startProgram();
     // The firm's discounts know the colleague's project.
     const QStringList folders = PathTable;
-    if (PathTable.size() < 11 || PathTable.value(9).trimmed().isEmpty()) {
-        while (PathTable.size() < 11)
-            PathTable << QString();
-        PathTable[9] = dataFile(QStringLiteral("remises/"));
-    }
+    while (PathTable.size() < 11)
+        PathTable << QString();
+    PathTable[9] = dataFile(QStringLiteral("remises/"));
     QDir().mkpath(PathTable[9]);
     {
         db::Workspace workspace;
