@@ -70,6 +70,10 @@ public:
     // Delete on one cell empties it through the commit, as an empty entry.
     void keyDown(int &keyCode, int shift) override
     {
+        if (m_view.MinuteKeyDown(keyCode, shift)) {
+            keyCode = 0;
+            return;
+        }
         if (runMinuteKeyCommand(m_estimate, m_view, keyCode, shift)) {
             keyCode = 0;
             return;

@@ -73,6 +73,17 @@ public:
     void stopTimers();
     void MTimer2_Timer();  // the open task follows the cursor
 
+    /* Keys of the minute grid (minute_keys.cpp) */
+    // F4 back to the quotation, and in view M the cursor moved by the
+    // program: Up and Down over hidden rows and on into the neighbouring
+    // task past the first or last row loaded, Page Up and Page Down by 80 %
+    // of the grid's height. True when the key was taken (swallowed).
+    bool MinuteKeyDown(int keyCode, int shift);
+    // The grid bound again from the next (previous) leaf task, the cursor
+    // one row on and at the same distance from the grid's top.
+    void continueDownward();
+    void continueUpward();
+
     /* Marks of lines (the bar's font, highlighter and grid-line tools) */
     // 1 sets, 0 clears, -1 leaves each type mark of the selected lines (or
     // the current line), after an undo point captioned `undoMessage`.
@@ -140,6 +151,7 @@ private:
     QTimer m_mTimer2;
     bool m_scrollRangeSetting = false;
     bool m_pagingBusy = false;
+    qint16 m_minuteKeyBusy = 0;  // MinuteKeyBusy: a key still being handled swallows the next
     QString m_lastPositionedTask;
 };
 

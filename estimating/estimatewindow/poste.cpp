@@ -10,6 +10,10 @@
 #include "minute_view.h"
 #include "minute_menu_commands.h"
 #include "grid_pointers.h"
+#include "grid_keys.h"
+#include "link_by_pointing.h"
+#include "link_mode.h"
+#include "bill_coefficients_dialog.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/commandbar/view_tool_sets.h"
@@ -47,6 +51,7 @@
 #include "platform/sheetview/sheet_view_listener.h"
 #include "platform/tree/tree_view.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -149,12 +154,20 @@ protected:
 class QuotationGridEvents : public sheet::SheetViewListener
 {
 public:
-    QuotationGridEvents(EstimateContext &estimate, sheet::SheetView &view, std::function<void(bool)> viewTabs,
-                        std::function<void()> penReleased)
-        : m_estimate(estimate), m_view(view), m_viewTabs(std::move(viewTabs)), m_penReleased(std::move(penReleased))
+    QuotationGridEvents(Poste &window, EstimateContext &estimate, sheet::SheetView &view,
+                        std::function<void(bool)> viewTabs, std::function<void()> penReleased)
+        : m_window(window), m_estimate(estimate), m_view(view), m_viewTabs(std::move(viewTabs)),
+          m_penReleased(std::move(penReleased))
     {
     }
+    void click(int row, int column) override { m_window.F1Book1_Click(0, row, column); }
+    void doubleClick(int row, int column, bool &edit) override
+    {
+        edit = m_window.F1Book1_DblClick(0, row, column);
+    }
+    void keyUp(int &, int) override { m_window.EditStartedFromKeyboard = 0; }
     // With the marker pen armed, releasing the button marks the rows selected.
+    void mouseDown(int, int, int, int) override { m_window.EditStartedFromKeyboard = 0; }
     void mouseUp(int, int, int, int) override
     {
         if (HighlighterColour > 0)
@@ -164,8 +177,10 @@ public:
     {
         if (m_estimate.window().RunningRecall != -1) {
             ResetTreePosition(m_estimate, false, false);
-            if (HighlighterColour <= 0)
+            if (HighlighterColour <= 0) {
                 showToolsOfCell(m_estimate);
+                showLinkToolsOfCell(m_estimate);
+            }
         }
         if (m_estimate.view() == View::B)
             RefreshFormatTools(m_estimate, m_view.activeRow(), m_view.activeColumn());
@@ -190,6 +205,8 @@ public:
     // the task's record, as an empty entry does, rather than emptying the cell.
     void keyDown(int &keyCode, int shift) override
     {
+        m_window.EditStartedFromKeyboard = -1;
+        m_window.quotationKeyDown(keyCode, shift);
         constexpr int kDeleteKey = 46;
         if (keyCode != kDeleteKey || shift != 0 || m_view.isEditing())
             return;
@@ -251,6 +268,7 @@ private:
             m_viewTabs(true);
     }
 
+    Poste &m_window;
     EstimateContext &m_estimate;
     sheet::SheetView &m_view;
     std::function<void(bool)> m_viewTabs;
@@ -261,9 +279,14 @@ private:
 class EnvironmentGridEvents : public sheet::SheetViewListener
 {
 public:
-    EnvironmentGridEvents(EstimateContext &estimate, sheet::SheetView &view, EnvironmentChooser &chooser)
-        : m_estimate(estimate), m_view(view), m_chooser(chooser)
+    EnvironmentGridEvents(Poste &window, EstimateContext &estimate, sheet::SheetView &view,
+                          EnvironmentChooser &chooser)
+        : m_window(window), m_estimate(estimate), m_view(view), m_chooser(chooser)
     {
+    }
+    void doubleClick(int row, int column, bool &edit) override
+    {
+        edit = m_window.F1Book1_DblClick(1, row, column);
     }
     void selectionChanged() override
     {
@@ -336,6 +359,7 @@ public:
     }
 
 private:
+    Poste &m_window;
     EstimateContext &m_estimate;
     sheet::SheetView &m_view;
     EnvironmentChooser &m_chooser;
@@ -486,10 +510,10 @@ void Poste::buildWidgets()
 
     m_catalogEvents = std::make_unique<CatalogEvents>(*this);
     m_gridEvents = std::make_unique<QuotationGridEvents>(
-        *m_estimate, *m_quotationView, [this](bool enabled) { m_viewTabs->setEnabled(enabled); },
+        *this, *m_estimate, *m_quotationView, [this](bool enabled) { m_viewTabs->setEnabled(enabled); },
         [this] { penReleased(); });
     m_environmentChooser = new EnvironmentChooser(*m_estimate, *m_environmentView);
-    m_environmentEvents = std::make_unique<EnvironmentGridEvents>(*m_estimate, *m_environmentView, *m_environmentChooser);
+    m_environmentEvents = std::make_unique<EnvironmentGridEvents>(*this, *m_estimate, *m_environmentView, *m_environmentChooser);
     m_estimate->Catalog().setEvents(m_catalogEvents.get());
     m_quotationView->setListener(m_gridEvents.get());
     m_environmentView->setListener(m_environmentEvents.get());

@@ -9,6 +9,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/documents/estimate_document.h"
+#include "estimating/estimatewindow/grid_keys.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -118,6 +119,23 @@ public:
     // True once a failed loading asked the window to go.
     bool loadingFailed() const { return m_loadingFailed; }
 
+    /* The grids' events (index 0 the quotation grid, 1 the environment
+       grid, 2 the minute grid); rows and columns of the cell concerned. */
+    // A click: in link mode, on the quotation grid, it completes or refuses the link.
+    void F1Book1_Click(int index, int row, int column);
+    // A double click: a leaf task's price cell opens its minute, a parent's
+    // beeps, the coefficient column in bill-coefficient mode opens the
+    // coefficient dialog. True when the grid is then to edit the active cell
+    // as F2 does.
+    bool F1Book1_DblClick(int index, int row, int column);
+    // The quotation grid's keys (grid_keys.h); `keyCode` 0 when swallowed.
+    void quotationKeyDown(int &keyCode, int shift);
+    // The link command: arms the pick of the task to link the current one
+    // with, under the link pointer.
+    void LinkThisTask();
+    // The last action on a grid was a key (some cells open only from the keyboard).
+    qint16 EditStartedFromKeyboard = 0;
+
     /* The task tree's events (positions in twips over the tree). */
     void Catalog_Click();
     void Catalog_NodeClick();
@@ -216,6 +234,7 @@ private:
     bool m_loadingFailed = false;
     bool m_unloaded = false;
     QString m_viewIconKey;
+    QuotationKeyState m_quotationKeys;
 };
 
 // Creates the estimate window of `slot` inside `area` (the main window's MDI

@@ -11,6 +11,7 @@
 #include "environment_commands.h"
 
 #include "format_bar.h"
+#include "grid_keys.h"
 #include "minute_view.h"
 #include "poste.h"
 #include "window_captions.h"
@@ -166,6 +167,7 @@ void Poste::MenuStrip(View SelectedForm)
         const WindowsDisabledGuard disabled;
         CommitAndBeginTrans(*m_estimate, true, QString());
         w.TheWhereAmI = SelectedForm;
+        noteQuotationView(*m_estimate, SelectedForm);
         refreshDocumentCommandBar();
         enterView(SelectedForm);
     }

@@ -21,6 +21,7 @@
 #include "estimating/estimatewindow/environment_commands.h"
 #include "estimating/estimatewindow/csv_import_command.h"
 #include "estimating/estimatewindow/environment_clear_all.h"
+#include "estimating/estimatewindow/link_mode.h"
 #include "estimating/estimatewindow/options_commands.h"
 #include "estimating/options/option_choices.h"
 #include "estimating/estimatewindow/panes_toggle.h"
@@ -64,6 +65,7 @@ ROREV *Main(const QString &commandLine)
     registerFileToolCommands(*mainWindow);
     registerTaskTreeToolCommands();
     registerViewToolCommands();
+    registerLinkCommand();
     registerPanesToolCommands();
     registerSheetToolCommands();
     registerCsvImportCommand();

@@ -552,8 +552,10 @@ void SheetView::mouseDoubleClickEvent(QMouseEvent *event)
     const CellPosition cell = cellAt(at.x(), at.y());
     if (cell.row < 0 || cell.column < 0)
         return;
-    d->events().doubleClick(cell.row, cell.column);
-    if (cell.row > 0 && cell.column > 0 && cell.row == d->activeRow && cell.column == d->activeColumn && !d->editing)
+    bool edit = true;
+    d->events().doubleClick(cell.row, cell.column, edit);
+    if (edit && cell.row > 0 && cell.column > 0 && cell.row == d->activeRow && cell.column == d->activeColumn
+        && !d->editing)
         startEdit();
 }
 

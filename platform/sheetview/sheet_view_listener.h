@@ -53,7 +53,10 @@ public:
     // view from scrolling itself.
     virtual void wheel(int notches, bool &handled) {}
     virtual void click(int row, int column) {}
-    virtual void doubleClick(int row, int column) {}
+    // A double click on a cell: the view then edits the active cell as F2
+    // does, unless the handler clears `edit` (it opened something else, or
+    // refused).
+    virtual void doubleClick(int row, int column, bool &edit) {}
 
     virtual void gotFocus() {}
     virtual void lostFocus() {}

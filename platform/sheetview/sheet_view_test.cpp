@@ -57,7 +57,7 @@ public:
         log << QStringLiteral("Wheel %1").arg(notches);
         handled = takeWheel;
     }
-    void doubleClick(int row, int column) override { log << QStringLiteral("DblClick %1 %2").arg(row).arg(column); }
+    void doubleClick(int row, int column, bool &) override { log << QStringLiteral("DblClick %1 %2").arg(row).arg(column); }
     void objectClicked(int id) override { log << QStringLiteral("ObjectClicked %1").arg(id); }
     void objectValueChanged(int id) override { log << QStringLiteral("ObjectValueChanged %1").arg(id); }
     void dragOver(QWidget *source, int, int, int state) override

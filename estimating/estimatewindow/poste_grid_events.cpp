@@ -1,0 +1,142 @@
+// The estimate window's answers to clicks, double clicks and keys in its
+// grids: a double click on a task's price opens its minute, the quotation
+// grid's keyboard (grid_keys.h), and the pick of a task to link by pointing.
+
+#include "poste.h"
+
+#include "bill_coefficients_dialog.h"
+#include "grid_keys.h"
+#include "grid_pointers.h"
+#include "link_by_pointing.h"
+#include "link_mode.h"
+
+#include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/quotation/quotation_settings.h"
+#include "estimating/quotation/task_prices.h"
+#include "estimating/quotation/trouble_rows.h"
+#include "estimating/tasktree/task_codes.h"
+#include "estimating/tasktree/task_tree_view.h"
+#include "platform/db/error.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QApplication>
+
+namespace kz {
+
+namespace {
+
+// The fill of a task's price cell on the tree sheet: forced or not.
+bool hasPriceColour(EstimateContext &estimate, int sheetNumber, int row, int column)
+{
+    const QuotationSettings &qs = quotationSettings(estimate);
+    const QRgb fill = estimate.quotation().format(sheetNumber, row, column).patternForeground & 0xffffff;
+    return fill == (rgbOfStoredColour(qs.ForcedCellsColor) & 0xffffff)
+        || fill == (rgbOfStoredColour(qs.UnForcedCellsColor) & 0xffffff);
+}
+
+// The link pointer over the quotation grid while a task to link is picked.
+QCursor linkPointer()
+{
+    return QCursor(Qt::PointingHandCursor);
+}
+
+} // namespace
+
+void Poste::F1Book1_Click(int index, int row, int)
+{
+    if (index != 0 || m_estimate->window().CurrentlyLinking != -1)
+        return;
+    try {
+        LinkByPointing(*m_estimate, row);
+    } catch (const db::Error &error) {
+        ReportOperationFailure(error.number(), error.description());
+    }
+    m_estimate->window().CurrentlyLinking = 0;
+    m_quotationView->setMousePointer(gridPointer(SheetCursor::DefaultIcon));
+    m_quotationView->refresh();
+    // The tree, the task and the bar's tools follow the cell clicked.
+    m_estimate->quotationSelectionChanged();
+}
+
+bool Poste::F1Book1_DblClick(int index, int row, int column)
+{
+    switch (index) {
+    case 1: {
+        // The coefficient cells of the rates and kinds are set by their own keys.
+        const int sheetNumber = m_estimate->workbook(1).currentSheet();
+        const int active = m_environmentView->activeColumn();
+        const auto either = [&](int a, int b) { return active == a || active == b || column == a || column == b; };
+        return !((sheetNumber == 3 && either(9, 10)) || (sheetNumber == 4 && either(7, 8)));
+    }
+    case 2:
+        return row > 0;
+    default:
+        break;
+    }
+    const sheet::Workbook &book = m_estimate->quotation();
+    const int sheetNumber = book.currentSheet();
+    const int activeRow = m_quotationView->activeRow(), activeColumn = m_quotationView->activeColumn();
+    if (sheetNumber == kTreeSheet && activeColumn >= TreeColumn::UnitPrice && activeColumn <= TreeColumn::TotalSelling
+        && activeRow >= kFirstTaskRow && positionHasSubTasks(*m_estimate, positionOfTreeSheetRow(activeRow))) {
+        // A parent's prices are its tasks' sums: nothing to open, nothing to type.
+        QApplication::beep();
+        if (m_quotationView->isEditing())
+            m_quotationView->cancelEdit();
+        return false;
+    }
+    if ((m_estimate->window().EnvirWord & kBillCoefficientModeBit) && activeColumn == TreeColumn::Coefficient) {
+        Command2_Click(*m_estimate, this);
+        return false;
+    }
+    if (activeRow >= kFirstTaskRow && hasPriceColour(*m_estimate, sheetNumber, activeRow, activeColumn)) {
+        MenuStrip(View::M);
+        return false;
+    }
+    // Elsewhere the double click edits the cell as F2 does.
+    int key = GridKey::F2;
+    quotationKeyDown(key, 0);
+    return true;
+}
+
+void Poste::quotationKeyDown(int &keyCode, int shift)
+{
+    QuotationKeyCommands commands;
+    commands.showMinute = [this] { MenuStrip(View::M); };
+    commands.findNextTroubleRow = [this] {
+        try {
+            FindNextTroubleRow(*m_estimate);
+        } catch (const db::Error &error) {
+            ReportOperationFailure(error.number(), error.description());
+        }
+        GiveFocusTOActiveControl();
+    };
+    commands.endHighlighter = [] { EndHighlighterMode(); };
+    QuotationKeyDown(*m_quotationView, m_quotationKeys, commands, keyCode, shift, HighlighterColour > 0);
+}
+
+void Poste::LinkThisTask()
+{
+    if (m_quotationView->isEditing())
+        m_quotationView->endEdit();
+    try {
+        if (kz::LinkThisTask(*m_estimate))
+            m_quotationView->setMousePointer(linkPointer());
+    } catch (const db::Error &error) {
+        ReportOperationFailure(error.number(), error.description());
+    }
+    GiveFocusTOActiveControl();
+}
+
+void registerLinkCommand()
+{
+    commandRegistry().add(QStringLiteral("ID_LinkThisTask"), "AB", [] {
+        if (auto *window = dynamic_cast<Poste *>(activeEstimateWindow()))
+            window->LinkThisTask();
+    });
+}
+
+} // namespace kz

@@ -1,0 +1,196 @@
+// A contractor works an estimate with the mouse and the keyboard: he widens
+// the tree by dragging the splitter, double-clicks a task's price to land in
+// its minute, walks down from one task's lines into the next, types a
+// quantity, goes back with F4 and sees the new price; a double click on a
+// parent's price opens nothing; he links two tasks by pointing. Saved,
+// closed and reopened, the estimate shows the link, the prices and the
+// layout as he left them.
+
+#include "story.h"
+
+#include "common/message_table.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimatewindow/minute_view.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/minute/minute_cursor.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QTest>
+
+using namespace kz;
+
+namespace {
+
+constexpr int kMinuteQuantity = 5546;
+const char *const kPlastering = "0102010000000000";
+const char *const kPainting = "0102020000000000";
+const char *const kFloors = "0102030000000000";
+
+class GridPointingStory : public Story
+{
+protected:
+    QString contractorsEstimate()
+    {
+        const QString path = estimateFile(QStringLiteral("Finitions.DEV"),
+                                          {{"0100000000000000", 0, ""},
+                                           {"0101000000000000", 1, "A Gros oeuvre"},
+                                           {"0101010000000000", 2, "A.1 Maçonnerie"},
+                                           {"0102000000000000", 3, "B"},
+                                           {kPlastering, 4, "B.1 Plâtrerie"},
+                                           {kPainting, 5, "B.2 Peinture"},
+                                           {kFloors, 6, "B.3 Sols"}},
+                                          "m2", true);
+        const struct { const char *task; int line; const char *description; double quantity, price; } lines[] = {
+            {"0101010000000000", 0, "", 0, 0}, {"0101010000000000", 1, "Parpaings", 10, 11},
+            {kPlastering, 0, "", 0, 0},        {kPlastering, 1, "Plaques", 10, 5},
+            {kPlastering, 2, "Bandes", 4, 2},  {kPainting, 0, "", 0, 0},
+            {kPainting, 1, "Peinture murale", 1, 8}, {kFloors, 0, "", 0, 0},
+            {kFloors, 1, "Carrelage", 2, 30},
+        };
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        int whole = 0;
+        for (const auto &l : lines)
+            database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, "
+                                            "Supplier, Reference, Familly, UserDefinedField, DatabaseSource, "
+                                            "FreeField, IndexForWholeMinute, Quantity, PricePerUnit) "
+                                            "VALUES (?, ?, ?, 'u', '', '', '', '', '', '', '', ?, ?, ?)"),
+                             {QString::fromLatin1(l.task), l.line, QString::fromUtf8(l.description), ++whole,
+                              l.quantity, l.price});
+        database.close();
+        return path;
+    }
+    // Double-clicks the cell (row, column) of the grid shown.
+    void doubleClickCell(int row, int column)
+    {
+        sheet::SheetView &view = grid();
+        view.setFocus();
+        const sheet::RangeRect rect = view.rangeToTwips({row, column, row, column});
+        const QPoint centre((rect.left + rect.width / 2) / 15, (rect.top + rect.height / 2) / 15);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, centre);
+        QCoreApplication::processEvents();
+    }
+    // Drags the handle between the tree and the grid `by` pixels to the right.
+    void dragSplitter(int by)
+    {
+        auto *splitter = window().findChild<QSplitter *>();
+        ASSERT_TRUE(splitter);
+        QSplitterHandle *handle = splitter->handle(1);
+        const QPoint from = handle->rect().center();
+        const QPoint to = from + QPoint(by, 0);
+        QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(handle, &press);
+        QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(handle, &release);
+        QCoreApplication::processEvents();
+    }
+    int treeWidth() { return window().findChild<QSplitter *>()->sizes().value(0); }
+    MinuteLineKey lineUnderCursor()
+    {
+        return lineKeyOfRow(*grid().workbook(), grid().activeRow());
+    }
+    QString messagesSeen() { return m_prompts->messageTexts().join(QLatin1Char('|')); }
+};
+
+} // namespace
+
+TEST_F(GridPointingStory, DoubleClicksKeysAndLinkingByPointingSurviveSaveAndReopen)
+{
+    startProgram();
+    const QString path = contractorsEstimate();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    wait(1100);
+    click("ID_SommePV");
+    // Saved, the estimate becomes an archive of the same name.
+    const QString archive = dataFile(QStringLiteral("Finitions.DVZ"));
+
+    // The tree a little wider.
+    const int before = treeWidth();
+    dragSplitter(60);
+    const int widened = treeWidth();
+    EXPECT_GT(widened, before);
+
+    // A double click on the price of a leaf task lands in its minute.
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+    doubleClickCell(rowOfTask(QStringLiteral("B.1 Plâtrerie")), TreeColumn::UnitPrice);
+    ASSERT_EQ(window().TheWhereAmI(), View::M) << messagesSeen().toStdString();
+    EXPECT_FALSE(grid().isEditing());
+    EXPECT_EQ(lineUnderCursor().task, QString::fromLatin1(kPlastering));
+    snapshot("pointing-1-minute");
+
+    // Down past the last line of the plastering walks into the painting.
+    int presses = 0;
+    while ((lineUnderCursor().task != QString::fromLatin1(kPainting) || lineUnderCursor().line < 1) && presses < 20) {
+        pressKey(Qt::Key_Down);
+        ++presses;
+    }
+    ASSERT_EQ(lineUnderCursor().task, QString::fromLatin1(kPainting)) << presses << " presses";
+    EXPECT_EQ(lineUnderCursor().line, 1);
+    wait(700);
+    EXPECT_EQ(estimate().document().TaskCurrentlyOpen, QString::fromLatin1(kPainting));
+    typeInto(grid().activeRow(), columnHeaded(msg(kMinuteQuantity)), QStringLiteral("3"));
+    snapshot("pointing-2-painting");
+
+    // F4: back on the tree sheet, the painting's new price shown.
+    pressKey(Qt::Key_F4);
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+    wait(400);
+    EXPECT_EQ(pricesShown(QStringLiteral("B.2 Peinture")).value(0), QStringLiteral("24"));
+
+    // A double click on the parent's price opens nothing and edits nothing.
+    doubleClickCell(rowOfTask(QStringLiteral("B")), TreeColumn::UnitPrice);
+    EXPECT_EQ(window().TheWhereAmI(), View::A);
+    EXPECT_FALSE(grid().isEditing());
+
+    // The painting linked to the floors by pointing: the question names both.
+    clickCell(rowOfTask(QStringLiteral("B.2 Peinture")), TreeColumn::Label);
+    ASSERT_TRUE(toolEnabled("ID_LinkThisTask"));
+    click("ID_LinkThisTask");
+    EXPECT_EQ(estimate().window().CurrentlyLinking, -1);
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    clickCell(rowOfTask(QStringLiteral("B.3 Sols")), TreeColumn::Label);
+    const QString question = m_prompts->messageTexts().value(m_prompts->messageTexts().size() - 1);
+    EXPECT_TRUE(question.contains(QStringLiteral("B.2 Peinture")) && question.contains(QStringLiteral("B.3 Sols")))
+        << question.toStdString();
+    EXPECT_EQ(estimate().window().CurrentlyLinking, 0);
+    const sheet::Workbook &book = *grid().workbook();
+    const int painting = rowOfTask(QStringLiteral("B.2 Peinture")), floors = rowOfTask(QStringLiteral("B.3 Sols"));
+    EXPECT_EQ(book.number(kTreeSheet, painting, TreeColumn::LinkGroup), 1);
+    EXPECT_EQ(book.number(kTreeSheet, floors, TreeColumn::LinkGroup), 1);
+    click("ID_SommePV");
+    wait(400);
+    // The painting, higher in the tree, holds the floors' minute; both cost 60.
+    EXPECT_EQ(pricesShown(QStringLiteral("B.2 Peinture")).value(0), QStringLiteral("60"));
+    EXPECT_EQ(pricesShown(QStringLiteral("B.3 Sols")).value(0), QStringLiteral("60"));
+    snapshot("pointing-3-linked");
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << messagesSeen().toStdString();
+    m_prompts->queueFile(archive);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    wait(1100);
+    const sheet::Workbook &reopened = *grid().workbook();
+    const int paintingAgain = rowOfTask(QStringLiteral("B.2 Peinture"));
+    const int floorsAgain = rowOfTask(QStringLiteral("B.3 Sols"));
+    EXPECT_EQ(reopened.number(kTreeSheet, paintingAgain, TreeColumn::LinkGroup), 1);
+    EXPECT_EQ(reopened.number(kTreeSheet, floorsAgain, TreeColumn::LinkGroup), 1);
+    EXPECT_EQ(pricesShown(QStringLiteral("B.2 Peinture")).value(0), QStringLiteral("60"));
+    EXPECT_EQ(pricesShown(QStringLiteral("B.3 Sols")).value(0), QStringLiteral("60"));
+    EXPECT_NEAR(treeWidth(), widened, 2);
+    snapshot("pointing-4-reopened");
+}
