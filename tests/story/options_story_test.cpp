@@ -203,6 +203,9 @@ TEST_F(OptionsStory, RoundingLocksAndNamesHoldAndAColleaguesParametersAreTakenWi
         control<QTabWidget>(dialog, QStringLiteral("SSTab1"))->setCurrentIndex(OptionTab::Security);
         press(dialog, "Command4_2");
         EXPECT_FALSE(control<QPushButton>(dialog, QStringLiteral("Command7"))->isEnabled());
+        EXPECT_EQ(control<QPushButton>(dialog, QStringLiteral("Command4_2"))->text(), QStringLiteral("Déverrouiller"));
+        EXPECT_EQ(control<QLabel>(dialog, QStringLiteral("Label22"))->text(),
+                  QStringLiteral("L'environnement est verrouillé"));
         Story::snapshotOf(dialog, "options-security");
         press(dialog, "Command1");
     });
@@ -348,6 +351,23 @@ TEST_F(OptionsStory, AColleaguesColumnsVariablesAndDiscountContextAreTakenAndKep
     saveAndClose();
     open(dataFile(QStringLiteral("Macon.DVZ")));
     check("reopened");
+
+    // He looks through every tab of the options and leaves them as they were.
+    int tabsSeen = 0;
+    inOptions([&](QDialog &dialog) {
+        auto *tabs = control<QTabWidget>(dialog, QStringLiteral("SSTab1"));
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            if (!tabs->isTabVisible(tab))
+                continue;
+            tabs->setCurrentIndex(tab);
+            Story::snapshotOf(dialog, QStringLiteral("options-tab-%1").arg(tab).toLatin1().constData());
+            ++tabsSeen;
+        }
+        press(dialog, "Command2");
+    });
+    click("ID_OPTCalcs");
+    EXPECT_EQ(tabsSeen, 11);
+    EXPECT_EQ(option("Date_Discount_Context"), 46000) << "cancelled: nothing changes";
     quitProgram();
     PathTable = folders;
 }
