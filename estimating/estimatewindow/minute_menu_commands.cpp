@@ -15,6 +15,7 @@
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/documents/estimate_file_commands.h"
+#include "estimating/documents/estimate_paths.h"
 #include "estimating/documents/estimate_saving.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/estimate_context.h"
@@ -167,10 +168,13 @@ QString MinuteViewEditGrid::askOrientation(const QString &preset)
     return kz::askOrientation(preset);
 }
 
-void MinuteViewEditGrid::printSheet(const sheet::Workbook &book, int sheet)
+QString MinuteViewEditGrid::estimateFilePath() const
 {
-    sheet::PrintOptions options;
-    options.fileName = book.name();
+    return GetWindowFileName(CurrentWindowIndex);
+}
+
+void MinuteViewEditGrid::printSheet(const sheet::Workbook &book, int sheet, const sheet::PrintOptions &options)
+{
     sheet::printSheet(book, sheet, true, QApplication::activeWindow(), options);
 }
 

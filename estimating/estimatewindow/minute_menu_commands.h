@@ -41,7 +41,8 @@ public:
     std::optional<int> askGlossaryEntry(bool store) override;
     QString windowCaption() const override;
     QString askOrientation(const QString &preset) override;
-    void printSheet(const sheet::Workbook &book, int sheet) override;
+    QString estimateFilePath() const override;
+    void printSheet(const sheet::Workbook &book, int sheet, const sheet::PrintOptions &options) override;
     bool sellingPricesShown() const override;
     void showStatistics(const RecapRange &range) override;
     void beep() override;

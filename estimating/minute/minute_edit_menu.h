@@ -14,6 +14,8 @@
 // runs. The grid on screen is reached through MinuteEditGrid, which the
 // minute panel of the window implements.
 
+#include "platform/sheetview/sheet_printer.h"
+
 #include <QString>
 
 #include <optional>
@@ -57,12 +59,15 @@ public:
     virtual std::optional<int> askGlossaryEntry(bool store) = 0;
     // The caption of the estimate window.
     virtual QString windowCaption() const = 0;
+    // The file of the estimate as the user knows it (its archive when it has
+    // one); empty for an estimate not saved yet.
+    virtual QString estimateFilePath() const = 0;
     // PortraitLanscape: "P" or "L" as the user chose, `preset` chosen at
     // first; empty when he cancelled.
     virtual QString askOrientation(const QString &preset) = 0;
-    // Prints `sheet` of `book` with its page set-up through the print dialog
-    // (nothing printed when the user cancels it).
-    virtual void printSheet(const sheet::Workbook &book, int sheet) = 0;
+    // Prints `sheet` of `book` with its page set-up and the job's `options`
+    // through the print dialog (nothing printed when the user cancels it).
+    virtual void printSheet(const sheet::Workbook &book, int sheet, const sheet::PrintOptions &options) = 0;
     // Whether the grid shows a selling-price column.
     virtual bool sellingPricesShown() const = 0;
     // StatMeUp: the estimate's statistics window for the lines handed over.

@@ -11,9 +11,13 @@
 #include "estimating/estimate/interface_state.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/cell_format.h"
+#include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace kz {
 
@@ -123,7 +127,57 @@ sheet::PageSetup minutePageSetup(sheet::PageSetup setup, bool portrait)
     return setup;
 }
 
+QString taskLabel(EstimateContext &estimate, const QString &task)
+{
+    db::Recordset row = estimate.WPRObject().openRecordset(
+        QStringLiteral("SELECT WPRLabel FROM WordProc WHERE WPRIndex = ?"), {task}, db::RecordsetType::Snapshot);
+    return row.eof() ? QString() : row.value(0).toString().trimmed();
+}
+
+// The buffer's column headed by the description; 0 when it was left out.
+int descriptionColumnOf(const sheet::Workbook &grid, const sheet::Workbook &buffer, int description)
+{
+    if (description < 1)
+        return 0;
+    const QString heading = grid.columnHeading(kMinuteSheet, description).trimmed();
+    for (int column = 1; column <= buffer.lastColumn(kBufferSheet); ++column)
+        if (!heading.isEmpty() && buffer.text(kBufferSheet, 1, column) == heading)
+            return column;
+    return 0;
+}
+
 } // namespace
+
+QString minutePrintJobName(const QString &estimatePath, const QString &taskLabel)
+{
+    const QString estimate = QFileInfo(estimatePath).completeBaseName();
+    QString what = QStringLiteral("Minute");
+    if (!taskLabel.isEmpty())
+        what += QLatin1Char(' ') + taskLabel;
+    // A name a file can take: no folder separator nor characters the file
+    // systems refuse.
+    QString name = estimate.isEmpty() ? what : estimate + QStringLiteral(" - ") + what;
+    static const QRegularExpression refused(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    return name.replace(refused, QStringLiteral("_")).trimmed();
+}
+
+sheet::PrintOptions minutePrintOptions(const QString &estimatePath, const QString &taskLabel, const QString &title,
+                                       int descriptionColumn)
+{
+    sheet::PrintOptions options;
+    options.fileName = estimatePath;
+    options.documentName = minutePrintJobName(estimatePath, taskLabel);
+    options.title = title;
+    options.pageNumbers = true;
+    options.minimumScale = sheet::kReadablePrintScale;
+    if (!estimatePath.isEmpty())
+        options.proposedFile = QFileInfo(estimatePath).absoluteDir().filePath(options.documentName + QStringLiteral(".pdf"));
+    if (descriptionColumn > 0) {
+        options.repeatedFirstColumn = 1;
+        options.repeatedLastColumn = descriptionColumn;
+    }
+    return options;
+}
 
 bool CopyMinuteRowsToBuffer(EstimateContext &estimate, int activeRow, const sheet::Area *selection,
                             sheet::Workbook &buffer)
@@ -184,13 +238,19 @@ void printMinute(EstimateContext &estimate, MinuteEditGrid &grid)
     const sheet::PageSetup kept = buffer.pageSetup(kBufferSheet);
     const bool copied = CopyMinuteRowsToBuffer(estimate, row, choice == PrintChoice::Selection ? &selection : nullptr,
                                                buffer);
-    buffer.setName(msg(4672) + QLatin1Char(' ') + grid.windowCaption());
+    const QString title = msg(4672) + QLatin1Char(' ') + grid.windowCaption();
+    buffer.setName(title);
     if (copied) {
         const QString orientation = grid.askOrientation(QStringLiteral("L")).toUpper();
         if (orientation == QLatin1String("P") || orientation == QLatin1String("L")) {
             buffer.setPageSetup(kBufferSheet,
                                 minutePageSetup(buffer.pageSetup(kBufferSheet), orientation == QLatin1String("P")));
-            grid.printSheet(buffer, kBufferSheet);
+            const sheet::Workbook &minute = estimate.workbook(kMinuteWorkbook);
+            const QString task = lineKeyOfRow(minute, row).task;
+            const int description =
+                descriptionColumnOf(minute, buffer, minuteGridState(estimate).ThePositionOfDescro);
+            grid.printSheet(buffer, kBufferSheet,
+                            minutePrintOptions(grid.estimateFilePath(), taskLabel(estimate, task), title, description));
         }
     }
     buffer.clear();

@@ -7,6 +7,8 @@
 // header line, and printed through the print dialog. The buffer is cleared
 // afterwards and its own page set-up given back.
 
+#include "platform/sheetview/sheet_printer.h"
+
 #include <QString>
 
 namespace kz {
@@ -29,6 +31,19 @@ bool CopyMinuteRowsToBuffer(EstimateContext &estimate, int activeRow, const shee
 
 // The print header: the program, "page &P of &N" and the date and time.
 QString minutePrintHeader();
+
+// The name of the print job of a task's minute: the estimate's name and
+// "Minute" with the task's label ("Villa Dupont - Minute B.1"), as a file
+// name can hold it. It titles the PDF and names the file proposed.
+QString minutePrintJobName(const QString &estimatePath, const QString &taskLabel);
+
+// What a minute print asks of the printer besides the sheet's set-up: the
+// job named after the estimate and the task, its PDF proposed beside the
+// estimate, the title on every page under the header and "page n / N" at
+// the foot, text never shrunk below the readable floor (more pages across
+// instead, the heading row and the columns up to the description repeated).
+sheet::PrintOptions minutePrintOptions(const QString &estimatePath, const QString &taskLabel, const QString &title,
+                                       int descriptionColumn);
 
 // The file menu's print: asks what to print and in which orientation, and
 // prints the open task's minute or the selected rows.

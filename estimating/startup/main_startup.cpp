@@ -25,6 +25,8 @@
 #include "estimating/estimatewindow/options_commands.h"
 #include "estimating/options/option_choices.h"
 #include "estimating/estimatewindow/panes_toggle.h"
+#include "estimating/estimatewindow/sheet_format_commands.h"
+#include "estimating/estimatewindow/sheet_print_commands.h"
 #include "estimating/estimatewindow/sheet_tool_commands.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimatewindow/minute_menu_commands.h"
@@ -68,6 +70,8 @@ ROREV *Main(const QString &commandLine)
     registerLinkCommand();
     registerPanesToolCommands();
     registerSheetToolCommands();
+    registerSheetFormatCommands();
+    registerSheetPrintCommands();
     registerCsvImportCommand();
     registerEnvironmentClearAllCommand();
     registerOptionCommands();

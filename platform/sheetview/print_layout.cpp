@@ -34,15 +34,16 @@ constexpr Paper kPapers[] = {
     {41, 8.5, 13, true},
 };
 
-constexpr int kMinimumScale = 10;
 constexpr int kMaximumScale = 400;
 
 using SizeOf = int (*)(const Workbook &, int, int);
 
 // Cuts [first, last] into runs that fit `room` twips at 100 % each; a manual
-// break starts a new run.
+// break starts a new run. A run that starts at or before `titlesEnd` holds
+// the titles among its own cells: it has their room (`titlesRoom`) as well.
 std::vector<std::pair<int, int>> cut(const Workbook &workbook, int sheet, int first, int last, double room,
-                                     const std::vector<int> &breaks, SizeOf sizeOf)
+                                     const std::vector<int> &breaks, SizeOf sizeOf, int titlesEnd = 0,
+                                     double titlesRoom = 0)
 {
     std::vector<std::pair<int, int>> runs;
     int start = first;
@@ -50,7 +51,8 @@ std::vector<std::pair<int, int>> cut(const Workbook &workbook, int sheet, int fi
     for (int index = first; index <= last; ++index) {
         const double size = sizeOf(workbook, sheet, index);
         const bool manual = index > start && std::find(breaks.begin(), breaks.end(), index) != breaks.end();
-        if (manual || (index > start && used + size > room)) {
+        const double runRoom = start <= titlesEnd ? room + titlesRoom : room;
+        if (manual || (index > start && used + size > runRoom)) {
             runs.push_back({start, index - 1});
             start = index;
             used = 0;
@@ -92,7 +94,9 @@ std::vector<PrintedPage> paginate(const Workbook &workbook, int sheet, const Pag
         const auto rows = cut(workbook, sheet, area.firstRow, area.lastRow, room.height, setup.rowBreaks,
                               &rowHeightTwips);
         const auto columns = cut(workbook, sheet, area.firstColumn, area.lastColumn, room.width,
-                                 setup.columnBreaks, &columnWidthTwips);
+                                 setup.columnBreaks, &columnWidthTwips,
+                                 setup.titleFirstColumn >= 1 ? setup.titleLastColumn : 0,
+                                 titleColumnsTwips(workbook, sheet, setup));
         for (size_t across = 0; across < columns.size(); ++across)
             for (size_t down = 0; down < rows.size(); ++down)
                 pages.push_back({{rows[down].first, columns[across].first, rows[down].second, columns[across].second},
@@ -136,20 +140,21 @@ int titleColumnsTwips(const Workbook &workbook, int sheet, const PageSetup &setu
     return twips;
 }
 
-PrintLayout layOutPages(const Workbook &workbook, int sheet, const PageSetup &setup)
+PrintLayout layOutPages(const Workbook &workbook, int sheet, const PageSetup &setup, int minimumScale)
 {
     PrintLayout layout;
     layout.paper = paperSize(setup.paper);
     if (setup.landscape)
         layout.paper.transpose();
+    const int floor = std::clamp(minimumScale, kSmallestPrintScale, 100);
     if (!setup.fitToPages) {
-        layout.scale = std::clamp(setup.scale, kMinimumScale, kMaximumScale);
+        layout.scale = std::clamp(setup.scale, floor, kMaximumScale);
         layout.pages = paginate(workbook, sheet, setup, layout.paper, layout.scale);
         return layout;
     }
-    // The largest scale up to 100 % at which the pages fit; the smallest
-    // scale when nothing fits.
-    for (int scale = 100; scale >= kMinimumScale; --scale) {
+    // The largest scale up to 100 % at which the pages fit; the floor when
+    // nothing fits, with as many pages as the sheet then needs.
+    for (int scale = 100; scale >= floor; --scale) {
         layout.scale = scale;
         layout.pages = paginate(workbook, sheet, setup, layout.paper, scale);
         if (fits(layout.pages, setup))

@@ -36,7 +36,14 @@ struct PrintLayout
 inline constexpr int kPrintedRowHeadingTwips = 600;
 inline constexpr int kPrintedColumnHeadingTwips = 255;
 
-PrintLayout layOutPages(const Workbook &workbook, int sheet, const PageSetup &setup);
+// The smallest scale a print ever takes, in percent.
+inline constexpr int kSmallestPrintScale = 10;
+
+// `minimumScale` is a floor for this print: where a fit to pages would need
+// a smaller scale, the pages are cut at the floor instead, running over more
+// pages across and down; a chosen scale below it is raised to it.
+PrintLayout layOutPages(const Workbook &workbook, int sheet, const PageSetup &setup,
+                        int minimumScale = kSmallestPrintScale);
 
 // The height of the title rows and width of the title columns, in twips at 100 %.
 int titleRowsTwips(const Workbook &workbook, int sheet, const PageSetup &setup);

@@ -7,12 +7,15 @@
 #include "sheet_geometry.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include <algorithm>
 #include <optional>
 
 namespace kz::sheet {
@@ -21,6 +24,31 @@ namespace {
 
 const QColor kPrintedGrid(0x80, 0x80, 0x80);
 constexpr int kHeaderPointSize = 10;
+// One line of the header or the footer, in inches, and the gap kept between
+// them and the cells.
+constexpr double kHeaderLineInches = kHeaderPointSize * 1.6 / 72;
+constexpr double kHeaderGapInches = 0.05;
+
+// The set-up of one job: the margins grow where the job's title and page
+// numbers need a line of their own beside the header and the footer.
+PageSetup setupForJob(PageSetup setup, const PrintOptions &options)
+{
+    if (!options.title.isEmpty()) {
+        const int lines = setup.header.isEmpty() ? 1 : 2;
+        setup.topMargin = std::max(setup.topMargin, setup.headerMargin + lines * kHeaderLineInches + kHeaderGapInches);
+    }
+    if (options.pageNumbers) {
+        const int lines = setup.footer.isEmpty() ? 1 : 2;
+        setup.bottomMargin =
+            std::max(setup.bottomMargin, setup.footerMargin + lines * kHeaderLineInches + kHeaderGapInches);
+    }
+    return setup;
+}
+
+bool runsAcross(const PrintLayout &layout)
+{
+    return std::any_of(layout.pages.begin(), layout.pages.end(), [](const PrintedPage &page) { return page.across > 1; });
+}
 
 // One page's frame in device pixels.
 struct PageFrame
@@ -115,15 +143,39 @@ struct SheetPrinter::Impl
         context.fileName = options.fileName.isEmpty() ? workbook.name() : QFileInfo(options.fileName).fileName();
         context.sheetName = workbook.sheetName(sheet);
         const HeaderSections sections = expandHeader(code, context);
-        const double height = kHeaderPointSize * 1.6 * frame.dotsPerInch / 72;
-        const double left = setup.leftMargin * frame.dotsPerInch;
-        const double right = frame.paper.width() - setup.rightMargin * frame.dotsPerInch;
-        const double top = isHeader ? setup.headerMargin * frame.dotsPerInch
-                                    : frame.paper.height() - setup.footerMargin * frame.dotsPerInch - height;
-        const QRectF line(QPointF(left, top), QPointF(right, top + height));
+        const QRectF line = lineOf(frame, isHeader, 0);
         paintSection(painter, sections.left, line, Qt::AlignLeft, frame.dotsPerInch);
         paintSection(painter, sections.center, line, Qt::AlignHCenter, frame.dotsPerInch);
         paintSection(painter, sections.right, line, Qt::AlignRight, frame.dotsPerInch);
+    }
+
+    // Line `index` of the header (from its top) or of the footer (from its bottom).
+    QRectF lineOf(const PageFrame &frame, bool isHeader, int index) const
+    {
+        const double height = kHeaderLineInches * frame.dotsPerInch;
+        const double left = setup.leftMargin * frame.dotsPerInch;
+        const double right = frame.paper.width() - setup.rightMargin * frame.dotsPerInch;
+        const double top = isHeader ? setup.headerMargin * frame.dotsPerInch + index * height
+                                    : frame.paper.height() - setup.footerMargin * frame.dotsPerInch - (index + 1) * height;
+        return QRectF(QPointF(left, top), QPointF(right, top + height));
+    }
+
+    // The job's title under the header and "page n / N" over the footer.
+    void paintJobLines(QPainter &painter, int index, const PageFrame &frame) const
+    {
+        if (!options.title.isEmpty()) {
+            TextRun run;
+            run.text = options.title;
+            run.bold = true;
+            paintSection(painter, {run}, lineOf(frame, true, setup.header.isEmpty() ? 0 : 1), Qt::AlignLeft,
+                         frame.dotsPerInch);
+        }
+        if (options.pageNumbers) {
+            TextRun run;
+            run.text = QStringLiteral("page %1 / %2").arg(setup.firstPageNumber + index).arg(layout.pages.size());
+            paintSection(painter, {run}, lineOf(frame, false, setup.footer.isEmpty() ? 0 : 1), Qt::AlignRight,
+                         frame.dotsPerInch);
+        }
     }
 
     void paintHeadings(QPainter &painter, const std::vector<Band> &rows, const std::vector<Band> &columns,
@@ -207,9 +259,15 @@ struct SheetPrinter::Impl
 };
 
 SheetPrinter::SheetPrinter(const Workbook &workbook, int sheet, const PrintOptions &options)
-    : d(new Impl{workbook, sheet, options, workbook.pageSetup(sheet), {}})
+    : d(new Impl{workbook, sheet, options, setupForJob(workbook.pageSetup(sheet), options), {}})
 {
-    d->layout = layOutPages(workbook, sheet, d->setup);
+    d->layout = layOutPages(workbook, sheet, d->setup, options.minimumScale);
+    if (options.repeatedFirstColumn >= 1 && options.repeatedLastColumn >= options.repeatedFirstColumn
+        && d->setup.titleFirstColumn < 1 && runsAcross(d->layout)) {
+        d->setup.titleFirstColumn = options.repeatedFirstColumn;
+        d->setup.titleLastColumn = options.repeatedLastColumn;
+        d->layout = layOutPages(workbook, sheet, d->setup, options.minimumScale);
+    }
 }
 
 SheetPrinter::~SheetPrinter() = default;
@@ -226,6 +284,7 @@ void SheetPrinter::paintPage(QPainter &painter, int index, double dotsPerInch) c
     d->paintCells(painter, d->layout.pages[size_t(index)], frame);
     d->paintHeaderFooter(painter, d->setup.header, index, frame, true);
     d->paintHeaderFooter(painter, d->setup.footer, index, frame, false);
+    d->paintJobLines(painter, index, frame);
     painter.restore();
 }
 
@@ -237,7 +296,7 @@ void SheetPrinter::preparePrinter(QPrinter &printer) const
     printer.setPageLayout(QPageLayout(size, d->setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0)));
     printer.setColorMode(d->setup.blackAndWhite ? QPrinter::GrayScale : QPrinter::Color);
-    printer.setDocName(d->workbook.sheetName(d->sheet));
+    printer.setDocName(d->options.documentName.isEmpty() ? d->workbook.sheetName(d->sheet) : d->options.documentName);
 }
 
 bool SheetPrinter::print(QPrinter &printer) const
@@ -273,6 +332,12 @@ bool printSheet(const Workbook &workbook, int sheet, bool withDialog, QWidget *p
     printer.preparePrinter(device);
     if (withDialog) {
         QPrintDialog dialog(&device, parent);
+        // The dialog's own file proposal is the job's name in the working
+        // folder; the caller's proposal takes its place.
+        if (!options.proposedFile.isEmpty()) {
+            if (auto *file = dialog.findChild<QLineEdit *>(QStringLiteral("filename")))
+                file->setText(QDir::toNativeSeparators(options.proposedFile));
+        }
         if (dialog.exec() != QDialog::Accepted)
             return false;
     }

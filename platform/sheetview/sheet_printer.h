@@ -22,7 +22,27 @@ struct PrintOptions
 {
     QString fileName;          // what "&F" prints; empty: the workbook's name
     QString printerName;       // empty: the default printer
+    // The job's name: the printer queue's entry and the PDF's title; empty:
+    // the sheet's name.
+    QString documentName;
+    // The PDF file the print dialog proposes when the user prints to a file.
+    QString proposedFile;
+    // A line at the top of every page, under the page header (the print's
+    // title: what is printed, of which estimate); empty: none.
+    QString title;
+    // "page n / N" at the foot of every page.
+    bool pageNumbers = false;
+    // The smallest scale of this print (percent): a fit to pages that would
+    // shrink the text further prints over more pages instead.
+    int minimumScale = kSmallestPrintScale;
+    // Columns repeated at the left of every page once the print runs over
+    // more than one page across (the sheet's own title columns win); 0: none.
+    int repeatedFirstColumn = 0, repeatedLastColumn = 0;
 };
+
+// The floor that keeps printed text readable: about 6-point text for the
+// grids' 10-point fonts.
+inline constexpr int kReadablePrintScale = 60;
 
 class SheetPrinter
 {

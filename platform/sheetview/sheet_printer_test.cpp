@@ -148,6 +148,74 @@ TEST_F(SheetPrinterTest, TitleRowsRepeatOnTheFollowingPages)
     EXPECT_TRUE(pages[1].contains(QStringLiteral("R53C1")));
 }
 
+// A sheet far wider than a page, fitted to one page wide: the job's floor
+// keeps its text readable, the print runs over more pages across and the
+// repeated columns start every page.
+TEST_F(SheetPrinterTest, AFitNeverShrinksBelowTheJobsFloor)
+{
+    Workbook wide;
+    for (int row = 1; row <= 30; ++row)
+        for (int column = 1; column <= 40; ++column)
+            wide.setText(1, row, column, QStringLiteral("R%1C%2").arg(row).arg(column));
+    PageSetup setup;
+    setup.fitToPages = true;
+    setup.fitWidth = 1;
+    setup.fitHeight = 1000;
+    wide.setPageSetup(1, setup);
+    const SheetPrinter squeezed(wide, 1);
+    EXPECT_LT(squeezed.layout().scale, kReadablePrintScale) << "without a floor the fit shrinks the text";
+    EXPECT_EQ(squeezed.pageCount(), 1);
+
+    PrintOptions options;
+    options.minimumScale = kReadablePrintScale;
+    options.repeatedFirstColumn = options.repeatedLastColumn = 1;
+    const SheetPrinter readable(wide, 1, options);
+    EXPECT_EQ(readable.layout().scale, kReadablePrintScale);
+    ASSERT_GE(readable.pageCount(), 2);
+    EXPECT_EQ(readable.layout().pages[1].across, 2);
+    ASSERT_TRUE(printSheetToPdf(wide, 1, pdfPath(), options));
+    const QStringList pages = pdfPages(pdfPath());
+    ASSERT_EQ(pages.size(), readable.pageCount());
+    const int second = readable.layout().pages[1].cells.firstColumn;
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("R1C1"))) << "the repeated column starts the page";
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("R1C%1").arg(second))) << pages[1].toStdString();
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("R1C%1 ").arg(second - 1)));
+    // A sheet that fits keeps its scale and repeats nothing.
+    EXPECT_EQ(SheetPrinter(workbook, 1, options).layout().scale, 100);
+}
+
+// The job's name titles the PDF; its title heads and "page n / N" ends
+// every page, beside the sheet's own header and footer.
+TEST_F(SheetPrinterTest, TheJobsTitlePageNumbersAndNameAreOnEveryPage)
+{
+    PageSetup setup;
+    setup.scale = 50;
+    setup.header = QStringLiteral("&CVazuziv V6");
+    workbook.setPageSetup(1, setup);
+    PrintOptions options;
+    options.documentName = QStringLiteral("Villa Dupont - Minute B.1");
+    options.title = QStringLiteral("Minute de Villa Dupont");
+    options.pageNumbers = true;
+    ASSERT_TRUE(printSheetToPdf(workbook, 1, pdfPath(), options));
+    const QStringList pages = pdfPages(pdfPath());
+    ASSERT_EQ(pages.size(), 2);
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_TRUE(pages[page].contains(QStringLiteral("Vazuziv V6")));
+        EXPECT_TRUE(pages[page].contains(options.title)) << pages[page].toStdString();
+        EXPECT_TRUE(pages[page].contains(QStringLiteral("page %1 / 2").arg(page + 1))) << pages[page].toStdString();
+    }
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdfPath()});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("Villa Dupont - Minute B.1")));
+    // The title and the page numbers take lines of their own: the cells keep
+    // clear of them.
+    const SheetPrinter printer(workbook, 1, options);
+    const SheetPrinter plain(workbook, 1);
+    EXPECT_LE(printer.layout().pages[0].cells.lastRow, plain.layout().pages[0].cells.lastRow);
+}
+
 TEST(HeaderFooterTest, CodesExpandIntoSectionsAndFonts)
 {
     HeaderContext context;
@@ -242,6 +310,40 @@ TEST(PrintPreviewTest, BlackAndWhiteDropsFills)
     workbook.setPageSetup(1, setup);
     const PrintPreview preview(workbook, 1);
     EXPECT_EQ(QColor(preview.pageImage(0, 72).pixel(54 + 40, 72 + 6)), QColor(Qt::white));
+}
+
+} // namespace
+} // namespace kz::sheet
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QTimer>
+
+namespace kz::sheet {
+namespace {
+
+// The print dialog proposes the job's own file, and a cancelled dialog prints nothing.
+TEST(PrintDialogTest, ProposesTheJobsFile)
+{
+    Workbook workbook;
+    workbook.setText(1, 1, 1, QStringLiteral("x"));
+    PrintOptions options;
+    options.documentName = QStringLiteral("Villa Dupont - Minute B.1");
+    options.proposedFile = QStringLiteral("/data/Villa Dupont - Minute B.1.pdf");
+    QString proposed;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&proposed] {
+        if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+            if (auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename")))
+                proposed = file->text();
+            dialog->reject();
+        }
+    });
+    timer.start();
+    EXPECT_FALSE(printSheet(workbook, 1, true, nullptr, options));
+    EXPECT_EQ(proposed, options.proposedFile);
 }
 
 } // namespace

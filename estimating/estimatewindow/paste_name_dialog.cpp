@@ -1,0 +1,65 @@
+#include "paste_name_dialog.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "platform/sheet/workbook.h"
+
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kz {
+
+QStringList pastableNames(const sheet::Workbook &book)
+{
+    const QString hidden = msg(6980).left(6);
+    QStringList names;
+    for (int n = 1; n <= book.nameCount(); ++n) {
+        const QString name = book.nameAt(n).trimmed();
+        if (hidden.isEmpty() || name.leftJustified(6, QLatin1Char(' ')).left(6) != hidden)
+            names << name;
+    }
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+PasteNameDialog::PasteNameDialog(EstimateContext &, const sheet::Workbook &book, QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(msg(1630));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    m_list = new QListWidget;
+    m_list->setObjectName(QStringLiteral("List1"));
+    m_list->addItems(pastableNames(book));
+    auto *buttons = new QDialogButtonBox;
+    QPushButton *ok = buttons->addButton(msg(179), QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    buttons->addButton(msg(143), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_list);
+    layout->addWidget(buttons);
+}
+
+void PasteNameDialog::choose(const QString &name)
+{
+    const QList<QListWidgetItem *> items = m_list->findItems(name, Qt::MatchExactly);
+    if (!items.isEmpty())
+        m_list->setCurrentItem(items.first());
+}
+
+void PasteNameDialog::accept()
+{
+    const QListWidgetItem *item = m_list->currentItem();
+    const QString name = item ? item->text().trimmed() : QString();
+    if (name.isEmpty()) {
+        showMessage(msg(859), MessageIcon::Exclamation, msg(5270));
+        return;
+    }
+    m_chosen = name;
+    QDialog::accept();
+}
+
+} // namespace kz

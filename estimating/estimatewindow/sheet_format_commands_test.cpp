@@ -1,0 +1,245 @@
+// The sheet commands' rules and walks on the fixture estimate of the window
+// tests: the bill's formatting guard, the environment's locked ranges, the
+// find in a sheet, the description walks recorded into the tasks, and the
+// names of the minute's print job.
+#include "find_in_sheet_dialog.h"
+#include "sheet_format_commands.h"
+
+#include "common/separators.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimatewindow/estimate_loading.h"
+#include "estimating/estimatewindow/estimate_window_test_support.h"
+#include "estimating/minute/minute_print.h"
+#include "estimating/quotation/quotation_settings.h"
+#include "estimating/quotation/window_rebuild.h"
+#include "platform/sheet/workbook.h"
+
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+using sheet::Area;
+
+TEST(EnvironmentLocks, SystemRangesAreLockedSheetBySheet)
+{
+    const struct
+    {
+        int sheet;
+        Area selection;
+        int pvMode;
+        int locked;
+    } cases[] = {
+        {2, {7, 3, 7, 3}, 0, 0},   {2, {7, 3, 7, 3}, 1, 0},  {2, {7, 3, 8, 3}, 0, -1}, {2, {7, 3, 7, 3}, 2, -1},
+        {2, {5, 3, 5, 3}, 0, 0},   {2, {5, 3, 6, 3}, 0, -1}, {2, {5, 9, 8, 9}, 0, 0},  {2, {12, 1, 14, 2}, 0, 0},
+        {3, {4, 9, 103, 9}, 0, 0}, {3, {3, 9, 3, 9}, 0, -1}, {3, {104, 9, 104, 9}, 0, -1},
+        {3, {4, 8, 4, 8}, 0, -1},  {4, {4, 7, 103, 7}, 0, 0}, {4, {4, 9, 4, 9}, 0, -1},
+        {1, {1, 1, 9, 9}, 0, 0},   {20, {1, 1, 1, 1}, 0, 0}, {37, {1, 1, 1, 1}, 0, 0},
+        {5, {50, 50, 50, 50}, 0, -1}, {19, {1, 1, 1, 1}, 0, -1},
+        {3, {103, 9, 4, 9}, 0, 0}, // a selection made upwards
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "sheet " << c.sheet << " row " << c.selection.firstRow << " column "
+                                        << c.selection.firstColumn << " mode " << c.pvMode);
+        EXPECT_EQ(IsEnvironSelectionLocked(c.sheet, c.selection, c.pvMode), c.locked);
+    }
+}
+
+class FindInSheet : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        book.setText(1, 2, 2, QStringLiteral("Carrelage sol"));
+        book.setText(1, 5, 12, QStringLiteral("carrelage mural"));
+        book.setText(1, 8, 3, QStringLiteral("Carrelage"));
+        book.setNumber(1, 9, 4, 12.345);
+        book.setNumber(1, 10, 4, 12.35);
+        book.setFormula(1, 11, 5, QStringLiteral("\"Faï\"&\"ence\""));
+        book.setText(1, 12, 2, QStringLiteral("Faïence cachée"));
+        book.setRowsHidden(1, 12, 12, true);
+        keptSeparator = DecimalSeparator;
+        DecimalSeparator = QStringLiteral(",");
+    }
+    void TearDown() override { DecimalSeparator = keptSeparator; }
+
+    std::optional<sheet::CellPosition> find(int row, int column, SheetSearch search)
+    {
+        return FindNextInSheet(book, 1, row, column, search);
+    }
+
+    sheet::Workbook book;
+    QString keptSeparator;
+};
+
+TEST_F(FindInSheet, ScansFromTheActiveCellRoundTheSheet)
+{
+    SheetSearch byColumns;
+    byColumns.text = QStringLiteral("carrelage");
+    SheetSearch byRows = byColumns;
+    byRows.byColumns = false;
+    SheetSearch priced = byColumns;
+    priced.lastColumn = 9;
+    SheetSearch entire = byColumns;
+    entire.entireCell = true;
+    SheetSearch cased = byColumns;
+    cased.matchCase = true;
+    SheetSearch number;
+    number.text = QStringLiteral("12,34");
+    number.numbers = true;
+    SheetSearch formula;
+    formula.text = QStringLiteral("Faïence");
+    const struct
+    {
+        const char *name;
+        int row, column;
+        SheetSearch search;
+        std::optional<sheet::CellPosition> found;
+    } cases[] = {
+        {"down the column, then the next ones", 1, 1, byColumns, sheet::CellPosition{2, 2}},
+        {"after the start", 2, 2, byColumns, sheet::CellPosition{8, 3}},
+        {"by columns reaches column 12", 8, 3, byColumns, sheet::CellPosition{5, 12}},
+        {"wraps round to the first", 5, 12, byColumns, sheet::CellPosition{2, 2}},
+        {"the priced columns only", 8, 3, priced, sheet::CellPosition{2, 2}},
+        {"by rows", 2, 2, byRows, sheet::CellPosition{5, 12}},
+        {"the whole cell", 1, 1, entire, sheet::CellPosition{8, 3}},
+        {"the case", 1, 1, cased, sheet::CellPosition{5, 12}},
+        {"a number to two decimals with the local separator", 1, 1, number, sheet::CellPosition{9, 4}},
+        {"a formula's text, never a hidden row", 1, 1, formula, sheet::CellPosition{11, 5}},
+        {"the only match is the start", 11, 5, formula, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(find(c.row, c.column, c.search), c.found);
+    }
+    EXPECT_FALSE(FindNextInSheet(sheet::Workbook(), 1, 1, 1, byColumns)) << "an empty sheet";
+}
+
+TEST(MinutePrintJob, NamedAfterTheEstimateAndTheTask)
+{
+    const struct
+    {
+        const char *path, *task, *name;
+    } cases[] = {
+        {"/data/Villa Dupont.DVZ", "B.1", "Villa Dupont - Minute B.1"},
+        {"/data/Villa Dupont.DVZ", "", "Villa Dupont - Minute"},
+        {"", "B.1", "Minute B.1"},
+        {"/data/Chantier.DEV", "Murs 1/2: \"nord\"", "Chantier - Minute Murs 1_2_ _nord_"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(minutePrintJobName(QString::fromUtf8(c.path), QString::fromUtf8(c.task)), QString::fromUtf8(c.name));
+    }
+    const sheet::PrintOptions options =
+        minutePrintOptions(QStringLiteral("/data/Villa Dupont.DVZ"), QStringLiteral("B.1"), QStringLiteral("Minute de x"), 3);
+    EXPECT_EQ(options.documentName, QStringLiteral("Villa Dupont - Minute B.1"));
+    EXPECT_EQ(options.proposedFile, QStringLiteral("/data/Villa Dupont - Minute B.1.pdf"));
+    EXPECT_EQ(options.title, QStringLiteral("Minute de x"));
+    EXPECT_TRUE(options.pageNumbers);
+    EXPECT_EQ(options.minimumScale, sheet::kReadablePrintScale);
+    EXPECT_EQ(options.repeatedLastColumn, 3);
+}
+
+// Bill of kSmallTree: root heading 3, "Gros oeuvre" heading 5 with
+// "Fondations" and "Murs", its sub-total, "Peinture", the grand total.
+class BillFormatting : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const int slot = bed.registerEstimate(bed.makeEstimate(QStringLiteral("Styles.DEV"), kSmallTree));
+        estimate = std::make_unique<EstimateContext>(slot);
+        EmulateFormLoading(*estimate);
+        total = int(estimate->quotation().number(kBillSheet, 1, kBillTotalRowCell));
+        ASSERT_GT(total, 3);
+    }
+    int rowOf(const QString &label)
+    {
+        const sheet::Workbook &book = estimate->quotation();
+        for (int row = kFirstTaskRow; row < total; ++row)
+            if (book.text(kBillSheet, row, BillColumn::Label).trimmed() == label)
+                return row;
+        return 0;
+    }
+
+    EstimateWindowTestBed bed;
+    std::unique_ptr<EstimateContext> estimate;
+    int total = 0;
+};
+
+TEST_F(BillFormatting, TheRulesKeepToTheFreeAreaTheSpecialColumnsAndTheDescriptions)
+{
+    QuotationSettings &settings = quotationSettings(*estimate);
+    settings.FreeBottomLines = 10;
+    settings.MaxiTotalLine = 2;
+    const int free = total + 4;
+    const struct
+    {
+        const char *name;
+        BillFormatRule rule;
+        Area selection;
+        int activeColumn;
+        bool allowed;
+    } cases[] = {
+        {"A in the free area", BillFormatRule::A, {free, 3, free + 1, 5}, 3, true},
+        {"A on the task rows", BillFormatRule::A, {4, 3, 6, 3}, 3, false},
+        {"A straddling the free area", BillFormatRule::A, {free, 3, total + 20, 3}, 3, false},
+        {"B straddling the free area", BillFormatRule::B, {free, 3, total + 20, 3}, 3, true},
+        {"B on the task rows", BillFormatRule::B, {4, 3, 6, 3}, 3, false},
+        {"C on the descriptions alone", BillFormatRule::C, {4, 2, 9, 2}, 2, true},
+        {"C on descriptions and units", BillFormatRule::C, {4, 2, 9, 3}, 2, false},
+        {"any rule beyond column 26", BillFormatRule::A, {4, 27, 9, 30}, 27, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = int(bed.prompts().messageTexts().size());
+        EXPECT_EQ(billFormatAllowed(*estimate, c.rule, c.selection, c.activeColumn), c.allowed);
+        EXPECT_EQ(int(bed.prompts().messageTexts().size()), before + (c.allowed ? 0 : 1));
+        if (!c.allowed)
+            EXPECT_EQ(bed.prompts().messageTexts().last(), QStringLiteral("<1418>"));
+    }
+}
+
+TEST_F(BillFormatting, DescriptionFontsAreRecordedAndSurviveARebuild)
+{
+    sheet::Workbook &book = estimate->quotation();
+    const int walls = rowOf(QStringLiteral("Murs")), foundations = rowOf(QStringLiteral("Fondations"));
+    ASSERT_GT(walls, 0);
+    ASSERT_GT(foundations, 0);
+    const int locked = walls + 1;
+    book.changeFormat(kBillSheet, Area{locked, 2, locked, 2}, [](sheet::CellFormat &f) { f.locked = true; });
+    sheet::CellFormat font;
+    font.fontName = QStringLiteral("Courier New");
+    font.fontSize = 240;
+    font.bold = true;
+    AssignFonts(*estimate, foundations, walls + 1, font, FontPart::Whole);
+    sheet::CellFormat centred;
+    centred.horizontal = sheet::HorizontalAlignment::Center;
+    centred.wrapText = true;
+    ApplyAlignmentToTaskRows(*estimate, foundations, walls, centred);
+    for (const int row : {foundations, walls}) {
+        SCOPED_TRACE(row);
+        const sheet::CellFormat shown = book.format(kBillSheet, row, 2);
+        EXPECT_EQ(shown.fontName, QStringLiteral("Courier New"));
+        EXPECT_EQ(shown.fontSize, 240);
+        EXPECT_TRUE(shown.bold);
+        EXPECT_EQ(shown.horizontal, sheet::HorizontalAlignment::Center);
+    }
+    EXPECT_NE(book.format(kBillSheet, locked, 2).fontName, QStringLiteral("Courier New")) << "a locked cell is skipped";
+    const int painting = rowOf(QStringLiteral("Peinture"));
+    EXPECT_NE(book.format(kBillSheet, painting, 2).fontName, QStringLiteral("Courier New"));
+
+    ReindexCurrentFile(*estimate, false, false, false);
+    const int rebuiltWalls = rowOf(QStringLiteral("Murs"));
+    ASSERT_GT(rebuiltWalls, 0);
+    const sheet::CellFormat kept = estimate->quotation().format(kBillSheet, rebuiltWalls, 2);
+    EXPECT_EQ(kept.fontName, QStringLiteral("Courier New"));
+    EXPECT_TRUE(kept.bold);
+    EXPECT_EQ(kept.horizontal, sheet::HorizontalAlignment::Center);
+    EXPECT_EQ(estimate->quotation().format(kBillSheet, rowOf(QStringLiteral("Fondations")), 2).fontName,
+              QStringLiteral("Courier New"));
+}
+
+} // namespace
+} // namespace kz

@@ -1,0 +1,318 @@
+// A contractor dresses up the bill of "Villa Dupont" before sending it: the
+// descriptions of three tasks in another font, centred; a note below the
+// totals on a yellow fill; the heading rows frozen. He finds "carrelage" and
+// prints the bill to a PDF file, its heading rows on every page. In the
+// minute of task "B.1", whose lines run over 25 columns, he prints the
+// minute: the print dialog proposes "Villa Dupont - Minute B.1.pdf" beside
+// the estimate, and the pages read at a normal size, the designation
+// repeated on each, the estimate's name at the top and "page 1 / N" at the
+// foot. Saved, closed and reopened, fonts and fill are there, and a rebuild
+// of the bill keeps them.
+
+#include "story.h"
+
+#include "common/message_table.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimatewindow/find_in_sheet_dialog.h"
+#include "estimating/estimatewindow/orientation_dialog.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/quotation/quotation_settings.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+using namespace kz;
+
+namespace {
+
+QStringList pdfPages(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// The point size of the text pdftotext reads on the first page (the
+// smallest font the page uses, from its bounding boxes).
+double smallestTextHeight(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(30000))
+        return 0;
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\""));
+    double smallest = 1e9;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto match = it.next();
+        smallest = std::min(smallest, match.captured(2).toDouble() - match.captured(1).toDouble());
+    }
+    return smallest;
+}
+
+class SheetFormatStory : public Story
+{
+protected:
+    QString villaDupont()
+    {
+        const QString path = estimateFile(QStringLiteral("Villa Dupont.DEV"),
+                                          {{"0100000000000000", 0, ""},
+                                           {"0101000000000000", 1, "Gros oeuvre"},
+                                           {"0101010000000000", 2, "Fondations"},
+                                           {"0101020000000000", 3, "Murs"},
+                                           {"0102000000000000", 4, "Finitions"},
+                                           {"0102010000000000", 5, "Carrelage"},
+                                           {"0102020000000000", 6, "B.1"}},
+                                          "m2");
+        std::vector<LineRow> lines;
+        static std::vector<QByteArray> texts;
+        texts.clear();
+        for (int line = 1; line <= 60; ++line)
+            texts.push_back(QStringLiteral("Fourniture et pose ligne %1").arg(line).toUtf8());
+        addMinuteLines(path, {{"0102020000000000", 0, "", "", 0, 0}});
+        for (int line = 1; line <= 60; ++line)
+            addMinuteLines(path, {{"0102020000000000", line, texts[size_t(line - 1)].constData(), "REF", 2, 12.5}});
+        // Five free rows under the totals, for the contractor's notes.
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("DELETE * FROM OptionsTextTable WHERE OptionTextLabel = 'TVA_Euro_String'"));
+        database.execute(QStringLiteral("INSERT INTO OptionsTextTable (OptionTextLabel, OptionTextValue) VALUES (?, ?)"),
+                         {QStringLiteral("TVA_Euro_String"), QStringLiteral("0010000005")});
+        database.close();
+        return path;
+    }
+
+    int billRowOf(const QString &label)
+    {
+        const sheet::Workbook &book = estimate().quotation();
+        for (int row = kFirstTaskRow; row <= book.lastRow(kBillSheet); ++row)
+            if (book.text(kBillSheet, row, BillColumn::Label).trimmed() == label)
+                return row;
+        return 0;
+    }
+
+    sheet::CellFormat billFormat(int row, int column) { return estimate().quotation().format(kBillSheet, row, column); }
+
+    // The font dialog: the font `name` (an entry of its list), bold.
+    void chooseFontIn(QWidget &dialog, const QString &name)
+    {
+        auto *font = dialog.findChild<QComboBox *>(QStringLiteral("fontName"));
+        ASSERT_NE(font, nullptr);
+        font->setCurrentText(name);
+        dialog.findChild<QCheckBox *>(QStringLiteral("bold"))->setChecked(true);
+        pressOk(dialog);
+    }
+    static void pressOk(QWidget &dialog)
+    {
+        auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+    // A font of the dialog's list other than the one the cells show.
+    QString otherFont()
+    {
+        QString chosen;
+        inNextModalWindow([&chosen](QWidget &dialog) {
+            auto *font = dialog.findChild<QComboBox *>(QStringLiteral("fontName"));
+            for (int i = 0; font && i < font->count(); ++i)
+                if (font->itemText(i) != font->currentText() && !font->itemText(i).isEmpty()) {
+                    chosen = font->itemText(i);
+                    break;
+                }
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+        click("ID_Police");
+        return chosen;
+    }
+
+    void expectDressedUp(const QString &font)
+    {
+        for (const char *task : {"Fondations", "Murs", "Carrelage"}) {
+            SCOPED_TRACE(task);
+            const int row = billRowOf(QString::fromUtf8(task));
+            ASSERT_GT(row, 0);
+            EXPECT_EQ(billFormat(row, 2).fontName, font);
+            EXPECT_TRUE(billFormat(row, 2).bold);
+            EXPECT_EQ(billFormat(row, 2).horizontal, sheet::HorizontalAlignment::Center);
+        }
+        EXPECT_NE(billFormat(billRowOf(QStringLiteral("B.1")), 2).fontName, font) << "the other tasks keep theirs";
+        const int note = noteRow();
+        EXPECT_EQ(estimate().quotation().text(kBillSheet, note, 2), QStringLiteral("Prix valables trois mois"));
+        EXPECT_EQ(billFormat(note, 2).pattern, 1);
+        EXPECT_EQ(billFormat(note, 2).patternForeground, qRgb(255, 255, 0));
+    }
+
+    // The first row of the free area under the totals.
+    int noteRow()
+    {
+        const QuotationSettings &settings = quotationSettings(estimate());
+        return int(estimate().quotation().number(kBillSheet, 1, kBillTotalRowCell)) + settings.MaxiTotalLine + 1;
+    }
+};
+
+} // namespace
+
+TEST_F(SheetFormatStory, TheBillIsDressedUpPrintedAndKeptAndTheMinutePrintsReadably)
+{
+    startProgram();
+    const QString path = villaDupont();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Bordereau");
+    ASSERT_EQ(window().TheWhereAmI(), View::B);
+    wait(200);
+
+    // Two adjacent descriptions, then a third: a font, bold, centred.
+    const int foundations = billRowOf(QStringLiteral("Fondations")), walls = billRowOf(QStringLiteral("Murs"));
+    ASSERT_GT(foundations, 0);
+    ASSERT_GT(walls, foundations);
+    clickCell(foundations, 2);
+    const QString font = otherFont();
+    ASSERT_FALSE(font.isEmpty());
+    clickCell(walls, 2, true);
+    inNextModalWindow([this, font](QWidget &dialog) { chooseFontIn(dialog, font); }, "kz::sheet::FormatCellsDialog");
+    click("ID_Police");
+    click("ID_Center");
+    clickCell(billRowOf(QStringLiteral("Carrelage")), 2);
+    inNextModalWindow([this, font](QWidget &dialog) { chooseFontIn(dialog, font); }, "kz::sheet::FormatCellsDialog");
+    click("ID_Police");
+    click("ID_Center");
+
+    // A font on the unit column of a task row is refused, with a word.
+    clickCell(walls, 3);
+    const int said = int(m_prompts->messageTexts().size());
+    click("ID_Police");
+    ASSERT_EQ(int(m_prompts->messageTexts().size()), said + 1);
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(1418));
+
+    // A note below the totals, on a yellow fill.
+    const int note = noteRow();
+    typeInto(note, 2, QStringLiteral("Prix valables trois mois"));
+    clickCell(note, 2);
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            dialog.findChild<QComboBox *>(QStringLiteral("pattern"))->setCurrentIndex(1);
+            auto *colour = dialog.findChild<QComboBox *>(QStringLiteral("patternForeground"));
+            for (int i = 0; i < colour->count(); ++i)
+                if (colour->itemData(i).toUInt() == qRgb(255, 255, 0))
+                    colour->setCurrentIndex(i);
+            pressOk(dialog);
+        },
+        "kz::sheet::FormatCellsDialog");
+    click("ID_Remplissage");
+    ASSERT_NO_FATAL_FAILURE(expectDressedUp(font));
+    snapshot("bill-1-dressed-up");
+
+    // The heading rows frozen; "carrelage" found from the top.
+    click("ID_Figerlesvolets");
+    EXPECT_EQ(grid().display().frozenRows, 2);
+    clickCell(3, 1);
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            auto &find = dynamic_cast<FindInSheetDialog &>(dialog);
+            find.setSearch(QStringLiteral("carrelage"));
+            find.findNext();
+        },
+        "kz::FindInSheetDialog");
+    click("ID_Rechercher");
+    EXPECT_EQ(grid().activeRow(), billRowOf(QStringLiteral("Carrelage")));
+    EXPECT_EQ(selectedTask(), QStringLiteral("Carrelage")) << "the tree follows the found row";
+
+    // The bill to a PDF file, its heading rows on every page.
+    const QString billPdf = dataFile(QStringLiteral("bordereau.pdf"));
+    QString proposed;
+    inNextModalWindow(
+        [billPdf, &proposed](QWidget &dialog) {
+            auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"));
+            ASSERT_NE(printers, nullptr);
+            printers->setCurrentIndex(printers->count() - 1);
+            auto *file = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
+            proposed = file->text();
+            file->setText(billPdf);
+            QTest::keyClick(&dialog, Qt::Key_Return);
+        },
+        "QPrintDialog");
+    click("ID_Imprimer");
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/Villa Dupont - ") + msg(1274) + QStringLiteral(".pdf")))
+        << proposed.toStdString();
+    const QStringList billPages = pdfPages(billPdf);
+    ASSERT_GE(billPages.size(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    for (int page = 0; page < billPages.size(); ++page) {
+        EXPECT_TRUE(billPages[page].contains(QStringLiteral("Villa Dupont"))) << page;
+        EXPECT_TRUE(billPages[page].contains(QStringLiteral("page %1 / %2").arg(page + 1).arg(billPages.size())));
+    }
+    EXPECT_TRUE(billPages.join(QString()).contains(QStringLiteral("Carrelage")));
+    EXPECT_EQ(grid().display().frozenRows, 2) << "the print changed nothing on screen";
+
+    // The minute of B.1, printed whole in landscape.
+    click("ID_Gestionnairedeposte");
+    clickTask(QStringLiteral("B.1"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    const int firstLine = minuteRowShowing(QStringLiteral("Fourniture et pose ligne 1"));
+    ASSERT_GT(firstLine, 0);
+    clickCell(firstLine, columnHeaded(msg(4441)));
+    const QString minutePdf = dataFile(QStringLiteral("minute B.1.pdf"));
+    QString minuteProposed;
+    inNextModalWindow(
+        [this, minutePdf, &minuteProposed](QWidget &shown) {
+            inNextModalWindow(
+                [minutePdf, &minuteProposed](QWidget &dialog) {
+                    auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"));
+                    printers->setCurrentIndex(printers->count() - 1);
+                    auto *file = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
+                    minuteProposed = file->text();
+                    file->setText(minutePdf);
+                    QTest::keyClick(&dialog, Qt::Key_Return);
+                },
+                "QPrintDialog");
+            for (QPushButton *button : shown.findChildren<QPushButton *>())
+                if (button->isDefault())
+                    QTest::mouseClick(button, Qt::LeftButton);
+        },
+        "kz::PortraitLanscape");
+    click("ID_Imprimer");
+    EXPECT_EQ(minuteProposed, QFileInfo(path).absolutePath() + QStringLiteral("/Villa Dupont - Minute B.1.pdf"));
+    const QStringList minutePages = pdfPages(minutePdf);
+    ASSERT_GE(minutePages.size(), 2) << m_prompts->messageTexts().join('|').toStdString();
+    for (int page = 0; page < minutePages.size(); ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_TRUE(minutePages[page].contains(QStringLiteral("Villa Dupont"))) << "the estimate's name at the top";
+        EXPECT_TRUE(minutePages[page].contains(QStringLiteral("page %1 / %2").arg(page + 1).arg(minutePages.size())));
+        EXPECT_TRUE(minutePages[page].contains(QStringLiteral("Fourniture et pose"))) << "the designation on each";
+    }
+    EXPECT_GE(smallestTextHeight(minutePdf), 5.0) << "text of a readable size";
+
+    // Saved, closed, reopened: the looks are kept, and through a rebuild.
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    m_prompts->queueFile(dataFile(QStringLiteral("Villa Dupont.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Bordereau");
+    ASSERT_NO_FATAL_FAILURE(expectDressedUp(font));
+    click("ID_Actualisertoutledevis");
+    wait(200);
+    ASSERT_NO_FATAL_FAILURE(expectDressedUp(font));
+    snapshot("bill-2-reopened");
+}
