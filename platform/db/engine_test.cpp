@@ -193,6 +193,40 @@ TEST_P(EngineBehaviourTest, AnEditLocksItsRecordOnAServerAndTheFileOnAFile)
     EXPECT_EQ(numbers.value(0).toInt(), onServer() ? 20 : 2);
 }
 
+// A table opened before another user removes one row and changes another:
+// moving onto the removed row and reading it says 3167, the changed row
+// reads as it now stands, the others as they were; the table's order holds.
+TEST_P(EngineBehaviourTest, ATableReadsRowsChangedOrRemovedByAnotherUserSinceItOpened)
+{
+    Database db = m_workspace.createDatabase(path());
+    db.createTable(wordsTable());
+    for (int i = 1; i <= 4; ++i)
+        db.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES (?, ?)"), {QStringLiteral("w%1").arg(5 - i), i});
+    Workspace first, second;
+    Database mine = first.openDatabase(path()), theirs = second.openDatabase(path());
+    Recordset words = mine.openTable(QStringLiteral("Words"));
+    words.setIndex(QStringLiteral("ByWord"));
+    words.moveFirst();
+    EXPECT_EQ(words.value(u"Word").toString(), QStringLiteral("w1"));
+    theirs.execute(QStringLiteral("DELETE FROM Words WHERE Word = 'w2'"));
+    theirs.execute(QStringLiteral("UPDATE Words SET Number = 30 WHERE Word = 'w3'"));
+    EXPECT_EQ(words.value(u"Number").toInt(), 4); // w1
+    words.moveNext();
+    const int removed = errorNumberOf([&] { (void)words.value(u"Number"); });
+    if (removed == 0) { // an engine that skips the removed row
+        EXPECT_EQ(words.value(u"Word").toString(), QStringLiteral("w3"));
+    } else {
+        EXPECT_EQ(removed, engine::kRecordDeleted);
+        words.moveNext();
+    }
+    EXPECT_EQ(words.value(u"Number").toInt(), 30);
+    words.moveNext();
+    EXPECT_EQ(words.value(u"Word").toString(), QStringLiteral("w4"));
+    EXPECT_EQ(words.value(u"Number").toInt(), 1);
+    words.moveNext();
+    EXPECT_TRUE(words.eof());
+}
+
 // A server that goes away in the middle of a transaction: the write fails
 // with the engine's number, and after the restart nothing of the transaction
 // is there. Runs its own server, so that the other tests keep theirs.

@@ -399,7 +399,20 @@ struct ServerRow
     qint64 rowid = 0;
     quint64 generation = 0;
     bool deleted = false;
-    QList<Value> values;
+    QList<Value> values; // the whole row, or empty while its fields stand in the table's columns
+    int slot = -1;       // its place in those columns
+};
+
+// The fields of a table's rows, read a column at a time for every row when
+// first asked: a table of many fields scanned for a few of them reads those
+// only. Slots are in row-number order.
+struct ColumnStore
+{
+    std::vector<qint64> rowids;           // by slot, ascending
+    std::vector<std::vector<Value>> columns; // by field ordinal, empty until read
+    std::vector<char> read;                  // by field ordinal
+    std::vector<char> gone;                  // by slot: missing from a later read
+    int wholeRows = 0;                       // rows asked whole before every column was read
 };
 
 struct ServerRows
@@ -408,7 +421,9 @@ struct ServerRows
     Params params;
     QString baseTable;    // the table written through, empty when not updatable
     QStringList baseColumns;
+    QString selectList;   // baseColumns as the server names them, made once
     std::vector<ServerRow> rows;
+    std::shared_ptr<ColumnStore> store; // a table's fields, by column
     int live = 0;
     quint64 rowsetGeneration = 0;
 };
@@ -514,8 +529,44 @@ struct ServerConnection final : Connection
         bool unknown = true;
     };
     std::vector<RowWatch> rowWatches;
+    // The writes of single rows by a recordset's own Update (UPDATE … WHERE
+    // kz_rowid = ?): a row cached by another recordset stays valid across
+    // the ones that wrote other rows, instead of being read again after any
+    // write. Every generation in (rowWritesBase, rowWritesUpTo] was such a
+    // write, and rowWrites holds each written row's last generation.
+    quint64 rowWritesBase = 0;
+    quint64 rowWritesUpTo = 0;
+    QHash<std::pair<QString, qint64>, quint64> rowWrites;
+    static constexpr qsizetype kMaxRowWrites = 1 << 20;
 
     bool isConnected() const override { return conn != nullptr; }
+
+    // A write of one row of `table` by its row number.
+    Result runRowWrite(const QString &sql, const Params &params, const QString &table, qint64 rowid)
+    {
+        flushDeferred();
+        const quint64 before = generation;
+        if (before != rowWritesUpTo) { // something else was written since the last row write
+            rowWritesBase = before;
+            rowWrites.clear();
+        }
+        Result result = run(sql, params, true);
+        if (generation == before + 1 && rowWrites.size() < kMaxRowWrites) {
+            rowWritesUpTo = generation;
+            rowWrites.insert({table.toLower(), rowid}, generation);
+        } else {
+            rowWritesUpTo = 0;
+        }
+        return result;
+    }
+
+    // Whether a row of `table` read at `readAt` still holds what is stored.
+    bool rowCurrent(const QString &table, qint64 rowid, quint64 readAt) const
+    {
+        if (readAt == generation)
+            return true;
+        return readAt >= rowWritesBase && generation == rowWritesUpTo && rowWrites.value({table.toLower(), rowid}, 0) <= readAt;
+    }
 
     void closeConnection() override
     {
@@ -1069,6 +1120,7 @@ public:
             lookup.build(fields);
             m_rows->baseTable = m_table->def.name;
             m_rows->baseColumns.clear();
+            m_rows->selectList.clear();
             for (const FieldDef &field : fields)
                 m_rows->baseColumns << field.name;
         }
@@ -1197,7 +1249,7 @@ public:
             wanted.append(coerceKey(fields[m_keyOrdinals[size_t(i)]], key[i]));
         const auto compareRow = [&](const ServerRow &row) {
             for (int i = 0; i < count; ++i)
-                if (const int c = compareValues(row.values[m_keyOrdinals[size_t(i)]], wanted[i]))
+                if (const int c = compareValues(cellOf(row, m_keyOrdinals[size_t(i)]), wanted[i]))
                     return c;
             return 0;
         };
@@ -1286,6 +1338,9 @@ public:
     {
         if (!hasCurrentRecord())
             throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
+        ServerRow &row = m_rows->rows[size_t(m_current)];
+        if (row.slot >= 0 && row.values.isEmpty() && serverOf(*this).rowCurrent(m_rows->baseTable, row.rowid, row.generation))
+            return cellOf(row, ordinal);
         return rowValues(m_current).at(ordinal);
     }
 
@@ -1333,7 +1388,7 @@ public:
             const qint64 rowid = m_rows->rows[size_t(m_current)].rowid;
             values.append(rowid);
             const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE kz_rowid = ?").arg(table, columns.join(QLatin1String(" = ?, ")));
-            Result result = server.run(sql, values, true);
+            Result result = server.runRowWrite(sql, values, m_rows->baseTable, rowid);
             if (server.changesOf(result.get()) == 0)
                 throw Error(engine::kRecordDeleted, QStringLiteral("Record is deleted"));
             server.rowUpdated(m_rows->baseTable, rowid);
@@ -1402,12 +1457,88 @@ private:
         return -1;
     }
 
-    QString selectList() const
+    const QString &selectList() const
     {
-        QStringList columns;
-        for (const QString &column : m_rows->baseColumns)
-            columns << serverIdentifier(column);
-        return columns.join(QLatin1String(", "));
+        if (m_rows->selectList.isEmpty()) {
+            QStringList columns;
+            for (const QString &column : m_rows->baseColumns)
+                columns << serverIdentifier(column);
+            m_rows->selectList = columns.join(QLatin1String(", "));
+        }
+        return m_rows->selectList;
+    }
+
+    // One field of a row, from the table's columns when the row is not whole.
+    Value cellOf(const ServerRow &row, int ordinal) const
+    {
+        if (!row.values.isEmpty() || row.slot < 0)
+            return row.values.value(ordinal);
+        readColumns({ordinal});
+        if (m_rows->store->gone[size_t(row.slot)]) // removed since the rows were counted: 3167
+            return const_cast<ServerRecordset *>(this)->readRow(const_cast<ServerRow &>(row)).value(ordinal);
+        return m_rows->store->columns[size_t(ordinal)][size_t(row.slot)];
+    }
+
+    // The row's values whole. The first few rows asked so are read alone,
+    // then every column is read at once.
+    const QList<Value> &decoded(ServerRow &row) const
+    {
+        if (!row.values.isEmpty() || row.slot < 0)
+            return row.values;
+        ColumnStore &store = *m_rows->store;
+        std::vector<int> missing;
+        for (int i = 0; i < int(store.read.size()); ++i)
+            if (!store.read[size_t(i)])
+                missing.push_back(i);
+        if (!missing.empty() && ++store.wholeRows <= 8)
+            return const_cast<ServerRecordset *>(this)->readRow(row);
+        readColumns(missing);
+        if (store.gone[size_t(row.slot)])
+            return const_cast<ServerRecordset *>(this)->readRow(row);
+        row.values.reserve(fields.size());
+        for (int i = 0; i < fields.size(); ++i)
+            row.values.append(store.columns[size_t(i)][size_t(row.slot)]);
+        return row.values;
+    }
+
+    // Reads these fields of every row of the store, in one statement.
+    void readColumns(const std::vector<int> &ordinals) const
+    {
+        ColumnStore &store = *m_rows->store;
+        QStringList names;
+        std::vector<int> wanted;
+        for (int ordinal : ordinals)
+            if (!store.read[size_t(ordinal)]) {
+                wanted.push_back(ordinal);
+                names << serverIdentifier(m_rows->baseColumns[ordinal]);
+            }
+        if (wanted.empty())
+            return;
+        Result result = serverOf(*this).run(QStringLiteral("SELECT kz_rowid, %1 FROM %2 ORDER BY kz_rowid")
+                                                .arg(names.join(QLatin1String(", ")), serverIdentifier(m_rows->baseTable)),
+                                            {}, false);
+        const PGresult *rows = result.get();
+        const int count = PQntuples(rows);
+        for (size_t i = 0; i < wanted.size(); ++i)
+            store.columns[size_t(wanted[i])].assign(store.rowids.size(), Value());
+        // Rows removed since the store was made are missing here: they are
+        // read alone when asked (and found removed); rows added since are
+        // not the store's.
+        size_t slot = 0;
+        for (int r = 0; r < count && slot < store.rowids.size(); ++r) {
+            const qint64 rowid = QByteArray::fromRawData(PQgetvalue(rows, r, 0), PQgetlength(rows, r, 0)).toLongLong();
+            for (; slot < store.rowids.size() && store.rowids[slot] < rowid; ++slot)
+                store.gone[slot] = 1;
+            if (slot == store.rowids.size() || store.rowids[slot] != rowid)
+                continue;
+            for (size_t i = 0; i < wanted.size(); ++i)
+                store.columns[size_t(wanted[i])][slot] = fieldValue(cellValue(rows, r, int(i) + 1), fields[wanted[i]].type);
+            ++slot;
+        }
+        for (; slot < store.rowids.size(); ++slot)
+            store.gone[slot] = 1;
+        for (int ordinal : wanted)
+            store.read[size_t(ordinal)] = 1;
     }
 
     QList<Value> valuesOf(const PGresult *result, int row, int offset) const
@@ -1424,8 +1555,14 @@ private:
     const QList<Value> &freshRow(int index)
     {
         ServerRow &row = m_rows->rows[size_t(index)];
-        if (m_rows->baseTable.isEmpty() || row.generation == database->generation)
-            return row.values;
+        if (m_rows->baseTable.isEmpty() || serverOf(*this).rowCurrent(m_rows->baseTable, row.rowid, row.generation))
+            return decoded(row);
+        return readRow(row);
+    }
+
+    // The row read afresh, whole (3167 when it was removed).
+    const QList<Value> &readRow(ServerRow &row)
+    {
         Result result = serverOf(*this).run(QStringLiteral("SELECT %1 FROM %2 WHERE kz_rowid = ?")
                                                 .arg(selectList(), serverIdentifier(m_rows->baseTable)),
                                             {row.rowid}, false);
@@ -1446,7 +1583,14 @@ private:
         const qint64 rowid = m_current >= 0 && m_current < int(m_rows->rows.size()) ? m_rows->rows[size_t(m_current)].rowid : -1;
         const bool atEnd = m_current >= int(m_rows->rows.size());
         const ServerRow *current = m_current >= 0 && !atEnd ? &m_rows->rows[size_t(m_current)] : nullptr;
-        QList<Value> key = current ? current->values : QList<Value>();
+        QList<Value> key;
+        if (current && !current->values.isEmpty()) {
+            key = current->values;
+        } else if (current) { // its key is all that places it
+            key.resize(fields.size());
+            for (int ordinal : m_keyOrdinals)
+                key[ordinal] = cellOf(*current, ordinal);
+        }
         load();
         if (atEnd || rowid < 0) {
             m_current = atEnd ? int(m_rows->rows.size()) : -1;
@@ -1468,7 +1612,7 @@ private:
     bool before(const ServerRow &row, const QList<Value> &key, qint64 rowid) const
     {
         for (int ordinal : m_keyOrdinals)
-            if (const int c = compareValues(row.values[ordinal], key.value(ordinal)))
+            if (const int c = compareValues(cellOf(row, ordinal), key.value(ordinal)))
                 return c < 0;
         return row.rowid < rowid;
     }
@@ -1479,12 +1623,29 @@ private:
             std::sort(m_rows->rows.begin(), m_rows->rows.end(), [](const ServerRow &a, const ServerRow &b) { return a.rowid < b.rowid; });
             return;
         }
-        std::sort(m_rows->rows.begin(), m_rows->rows.end(), [this](const ServerRow &a, const ServerRow &b) {
+        // The keys decoded once, then the rows put in their order.
+        if (m_rows->store)
+            readColumns(m_keyOrdinals);
+        std::vector<ServerRow> &rows = m_rows->rows;
+        std::vector<QList<Value>> keys(rows.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            keys[r].reserve(qsizetype(m_keyOrdinals.size()));
             for (int ordinal : m_keyOrdinals)
-                if (const int c = compareValues(a.values[ordinal], b.values[ordinal]))
+                keys[r].append(cellOf(rows[r], ordinal));
+        }
+        std::vector<int> order(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            for (qsizetype i = 0; i < keys[size_t(a)].size(); ++i)
+                if (const int c = compareValues(keys[size_t(a)][i], keys[size_t(b)][i]))
                     return c < 0;
-            return a.rowid < b.rowid;
+            return rows[size_t(a)].rowid < rows[size_t(b)].rowid;
         });
+        std::vector<ServerRow> sorted;
+        sorted.reserve(rows.size());
+        for (int r : order)
+            sorted.push_back(std::move(rows[size_t(r)]));
+        rows.swap(sorted);
     }
 
     void load()
@@ -1494,16 +1655,26 @@ private:
         m_rows->live = 0;
         m_rows->rowsetGeneration = server.rowsetGeneration;
         if (m_table) {
-            Result result = server.run(QStringLiteral("SELECT kz_rowid, %1 FROM %2")
-                                           .arg(selectList(), serverIdentifier(m_rows->baseTable)),
+            // The row numbers now, the fields when asked.
+            Result result = server.run(QStringLiteral("SELECT kz_rowid FROM %1 ORDER BY kz_rowid").arg(serverIdentifier(m_rows->baseTable)),
                                        {}, false);
-            const int count = PQntuples(result.get());
+            const PGresult *rows = result.get();
+            const int count = PQntuples(rows);
+            auto store = std::make_shared<ColumnStore>();
+            store->rowids.reserve(size_t(count));
+            store->columns.resize(size_t(fields.size()));
+            store->read.assign(size_t(fields.size()), 0);
+            store->gone.assign(size_t(count), 0);
             m_rows->rows.reserve(size_t(count));
-            for (int i = 0; i < count; ++i)
-                m_rows->rows.push_back({QByteArray(PQgetvalue(result.get(), i, 0)).toLongLong(), server.generation, false,
-                                        valuesOf(result.get(), i, 1)});
+            for (int i = 0; i < count; ++i) {
+                const qint64 rowid = QByteArray::fromRawData(PQgetvalue(rows, i, 0), PQgetlength(rows, i, 0)).toLongLong();
+                store->rowids.push_back(rowid);
+                m_rows->rows.push_back({rowid, server.generation, false, {}, i});
+            }
+            m_rows->store = std::move(store);
             m_rows->live = count;
-            sortRows();
+            if (!m_keyOrdinals.empty())
+                sortRows();
             return;
         }
         loadQuery(server);
@@ -1578,6 +1749,7 @@ private:
         lookup.build(fields);
         m_rows->baseTable = base;
         m_rows->baseColumns = baseColumns;
+        m_rows->selectList.clear();
         const int count = PQntuples(result.get());
         m_rows->rows.reserve(size_t(count));
         for (int r = 0; r < count; ++r) {
