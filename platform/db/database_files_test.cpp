@@ -1,6 +1,7 @@
 #include "platform/db/database.h"
 #include "platform/db/database_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -158,4 +159,75 @@ TEST_F(DatabaseFilesTest, RemovalTakesTheLogAlongAndOtherFilesAreLeftAsTheyAre)
     QFile copy(path(QStringLiteral("notes2.txt")));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), QByteArray("not a database"));
+}
+
+// Whether this process still holds `file` open (where the system lists a
+// process's open files).
+static bool heldOpen(const QString &file)
+{
+    const QString wanted = QFileInfo(file).absoluteFilePath();
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &descriptor : descriptors.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = descriptor.symLinkTarget();
+        if (target == wanted || target == wanted + QStringLiteral(" (deleted)"))
+            return true;
+    }
+    return false;
+}
+
+// A database the program no longer uses is let go: its file is not held
+// open, a removed one is not kept on disk, and a file that was only read,
+// even one refused as damaged, has nothing left beside it.
+TEST_F(DatabaseFilesTest, AFileNoLongerUsedIsLetGoWithNothingBesideIt)
+{
+    if (!QFileInfo(QStringLiteral("/proc/self/fd")).isDir())
+        GTEST_SKIP() << "no list of open files here";
+    const QString file = path(QStringLiteral("read.db"));
+    {
+        Workspace workspace;
+        createWithRow(workspace, QStringLiteral("read.db"), QStringLiteral("Dupont")).close();
+    }
+    ASSERT_FALSE(logBeside(file));
+    {
+        Database database = Workspace::defaultWorkspace().openDatabase(file, {false, true, {}});
+        EXPECT_TRUE(database.hasTable(QStringLiteral("Names")));
+        EXPECT_TRUE(heldOpen(file));
+        database.close();
+    }
+    EXPECT_FALSE(heldOpen(file));
+    EXPECT_FALSE(logBeside(file)) << "a read leaves nothing beside the file";
+
+    // Two opens: the file stays held until the last one closes.
+    Database first = Workspace::defaultWorkspace().openDatabase(file, {false, true, {}});
+    Database second = Workspace::defaultWorkspace().openDatabase(file);
+    first.close();
+    EXPECT_TRUE(heldOpen(file));
+    second.close();
+    EXPECT_FALSE(heldOpen(file));
+
+    // A damaged file refused at its first read.
+    const QString damaged = path(QStringLiteral("damaged.db"));
+    {
+        QFile whole(file);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QFile half(damaged);
+        ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+        half.write(whole.read(whole.size() / 2));
+    }
+    try {
+        Database database = Workspace::defaultWorkspace().openDatabase(damaged, {false, true, {}});
+        database.hasTable(QStringLiteral("Names"));
+        database.openRecordset(QStringLiteral("SELECT Name FROM Names"));
+        database.close();
+    } catch (const Error &) {
+    }
+    EXPECT_FALSE(heldOpen(damaged));
+    EXPECT_FALSE(logBeside(damaged));
+
+    // A working file removed after use is not kept on disk by the program.
+    const QString removed = path(QStringLiteral("removed.db"));
+    ASSERT_TRUE(QFile::copy(file, removed));
+    Workspace::defaultWorkspace().openDatabase(removed).close();
+    ASSERT_TRUE(QFile::remove(removed));
+    EXPECT_FALSE(heldOpen(removed));
 }

@@ -82,8 +82,26 @@ QString fileOf(const QString &key)
     return key.left(key.lastIndexOf(QLatin1Char('#')));
 }
 
-// Registers one open of the file; throws 3045, 3356 or 3051 when refused.
+void registerOpen(const QString &key, bool exclusive);
+
+// Registers one open of the file; throws 3045, 3356 or 3051 when refused (a
+// refused first open holds nothing of the file).
 void acquireOpen(const QString &key, bool exclusive)
+{
+    try {
+        registerOpen(key, exclusive);
+    } catch (...) {
+        auto it = openLocks().find(key);
+        if (it != openLocks().end() && it->shared <= 0 && it->exclusive <= 0 && it->connections.empty()) {
+            if (it->fd >= 0)
+                ::close(it->fd);
+            openLocks().erase(it);
+        }
+        throw;
+    }
+}
+
+void registerOpen(const QString &key, bool exclusive)
 {
     OpenLock &entry = openLocks()[key];
     if (entry.fd < 0) {
@@ -114,6 +132,9 @@ void acquireOpen(const QString &key, bool exclusive)
     ++(exclusive ? entry.exclusive : entry.shared);
 }
 
+// Unregisters one open; the last one lets the file go (its descriptor is
+// closed), so that no file is held open, nor a deleted one kept on disk,
+// once the program no longer uses it.
 void releaseOpen(const QString &key, bool exclusive)
 {
     auto it = openLocks().find(key);
@@ -121,6 +142,31 @@ void releaseOpen(const QString &key, bool exclusive)
         return;
     --(exclusive ? it->exclusive : it->shared);
     applyLock(*it);
+    if (it->shared <= 0 && it->exclusive <= 0 && it->connections.empty()) {
+        if (it->fd >= 0)
+            ::close(it->fd);
+        openLocks().erase(it);
+    }
+}
+
+// A read-only open of a file kept with a log makes the log and its shared
+// memory beside the file, and cannot remove them as it closes. The last open
+// of all, when the log is empty (a read writes nothing into it), removes
+// them: a file only read is left as it was found, with nothing beside it.
+// The open byte is taken whole first, so that no other open, here or in
+// another process, is using them.
+void removeReadOnlyLeftovers(const QString &key, const QString &path)
+{
+    auto it = openLocks().find(key);
+    if (it == openLocks().end() || it->fd < 0 || !it->connections.empty() || it->shared + it->exclusive != 1)
+        return;
+    const QString log = path + QStringLiteral("-wal");
+    const QFileInfo logInfo(log);
+    if (!logInfo.exists() || logInfo.size() != 0 || !setOfdLock(it->fd, F_WRLCK))
+        return;
+    it->held = F_WRLCK;
+    QFile::remove(path + QStringLiteral("-shm"));
+    QFile::remove(log);
 }
 
 void forgetConnection(const QString &key, SqliteConnection *state)
@@ -297,6 +343,8 @@ void SqliteConnection::closeConnection()
     editTransactionOwner = nullptr;
     ++lockEpoch;
     forgetConnection(lockPath, this);
+    if (readOnly)
+        removeReadOnlyLeftovers(lockPath, path);
     releaseOpen(lockPath, exclusive);
     if (workspace) {
         auto &list = workspace->databases;
@@ -386,6 +434,8 @@ std::shared_ptr<Connection> SqliteEngine::open(const QString &path, const OpenOp
         if (state->db)
             sqlite3_close_v2(state->db);
         state->db = nullptr;
+        if (options.readOnly)
+            removeReadOnlyLeftovers(state->lockPath, path);
         releaseOpen(state->lockPath, options.exclusive);
         throw;
     }

@@ -13,7 +13,9 @@
 #include "platform/db/database.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace kz;
 
@@ -26,6 +28,20 @@ protected:
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Whether the program still holds `path` open (where the system lists a
+    // process's open files), or left the engine's side files beside it.
+    bool heldOrLittered(const QString &path)
+    {
+        for (const char *side : {"-wal", "-shm", "-journal"})
+            if (QFile::exists(path + QLatin1String(side)))
+                return true;
+        const QDir open(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo &descriptor : open.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+            if (descriptor.symLinkTarget() == QFileInfo(path).absoluteFilePath())
+                return true;
+        return false;
     }
 
     // The messages shown since the last clear, text and title.
@@ -80,6 +96,7 @@ TEST_F(DamagedEstimateStory, AnEstimateMissingATableIsRefusedAndLeftAsItWas)
         EXPECT_EQ(shown, msg(4318) + QStringLiteral(": ") + msg(4077) + QLatin1Char(' ') + path + QLatin1Char(' ')
                              + msg(4857) + QStringLiteral("\r\r") + msg(2536) + QStringLiteral(" 3011"));
         EXPECT_TRUE(bytesOf(path) == before) << "the refused file is byte for byte as it was";
+        EXPECT_FALSE(heldOrLittered(path)) << "the refused file is let go, with nothing left beside it";
         if (table.name == QStringLiteral("Minute")) {
             snapshot("damaged-estimate-refused");
             // The file, for a person to open in the program on a screen.
