@@ -227,6 +227,51 @@ TEST_P(EngineBehaviourTest, ATableReadsRowsChangedOrRemovedByAnotherUserSinceItO
     EXPECT_TRUE(words.eof());
 }
 
+// The rights file's read-only user gets read-only grants on a server: a
+// client that ignored the file still cannot write (3027); given write
+// access, the same user writes. A file has no roles: nothing changes.
+TEST_P(EngineBehaviourTest, AReadOnlyUserCanReadButNotWriteAServerDatabase)
+{
+    Database db = m_workspace.createDatabase(path());
+    db.createTable(wordsTable());
+    db.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES ('kept', 1)"));
+    if (!onServer()) {
+        grantDatabaseAccess(path(), QStringLiteral("kz_reader"), DatabaseAccess::ReadOnly);
+        db.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES ('file', 2)"));
+        return;
+    }
+    try {
+        db.execute(QStringLiteral("CREATE ROLE kz_reader LOGIN"));
+    } catch (const Error &) { // made by an earlier run
+    }
+    EXPECT_EQ(errorNumberOf([&] { grantDatabaseAccess(path(), QStringLiteral("kz_nobody"), DatabaseAccess::ReadOnly); }),
+              engine::kObjectNotFound);
+    grantDatabaseAccess(path(), QStringLiteral("kz_reader"), DatabaseAccess::ReadOnly);
+    QString asReader = path();
+    asReader.replace(QStringLiteral("://"), QStringLiteral("://kz_reader@"));
+    {
+        Workspace theirs;
+        Database reader = theirs.openDatabase(asReader);
+        Recordset words = reader.openTable(QStringLiteral("Words"));
+        EXPECT_EQ(words.value(u"Word").toString(), QStringLiteral("kept"));
+        EXPECT_EQ(errorNumberOf([&] {
+                      words.edit();
+                      words.setValue(u"Number", 5);
+                      words.update();
+                  }),
+                  engine::kReadOnlyObject);
+        EXPECT_EQ(errorNumberOf([&] { reader.execute(QStringLiteral("DELETE FROM Words")); }), engine::kReadOnlyObject);
+    }
+    grantDatabaseAccess(path(), QStringLiteral("kz_reader"), DatabaseAccess::ReadWrite);
+    {
+        Workspace theirs;
+        Database writer = theirs.openDatabase(asReader);
+        writer.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES ('theirs', 2)"));
+    }
+    Recordset count = db.openRecordset(QStringLiteral("SELECT COUNT(*) FROM Words"), {}, RecordsetType::Snapshot);
+    EXPECT_EQ(count.value(0).toInt(), 2);
+}
+
 // A server that goes away in the middle of a transaction: the write fails
 // with the engine's number, and after the restart nothing of the transaction
 // is there. Runs its own server, so that the other tests keep theirs.

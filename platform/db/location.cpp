@@ -76,4 +76,10 @@ void compactDatabase(const QString &location)
     Workspace::compactInPlace(location);
 }
 
+void grantDatabaseAccess(const QString &location, const QString &role, DatabaseAccess access)
+{
+    if (isServerLocation(location))
+        grantServerDatabaseAccess(location, role, access == DatabaseAccess::ReadWrite);
+}
+
 } // namespace kz::db

@@ -40,4 +40,15 @@ void removeDatabase(const QString &location);
 // Compacts the database at `location` in place (Workspace::compactInPlace).
 void compactDatabase(const QString &location);
 
+// What a user may do with a database, as the suite's rights file says.
+enum class DatabaseAccess { ReadOnly, ReadWrite };
+
+// On a server, gives the server's role `role` (an existing login) exactly
+// this access to the database at `location`, to its present tables and to
+// those made later, so that a client that ignores the rights file still
+// cannot write where it says no (writes then fail with 3027). A file
+// location has no roles: its rights are the rights file's alone, and this
+// does nothing. Needs the rights of the database's owner.
+void grantDatabaseAccess(const QString &location, const QString &role, DatabaseAccess access);
+
 } // namespace kz::db

@@ -75,7 +75,7 @@ int engineNumberForState(const QByteArray &state, const QString &message)
         return engine::kLockedByUser;
     if (state == "25006" || state == "42501")
         return engine::kReadOnlyObject;
-    if (state == "42P01")
+    if (state == "42P01" || state == "42704")
         return engine::kObjectNotFound;
     if (state == "42P07")
         return engine::kTableExists;
@@ -2144,6 +2144,36 @@ void renameServerDatabase(const QString &source, const QString &target)
     requireUnused(maintenance.get(), from.database, source);
     execText(maintenance.get(), QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
                                     .arg(quoteIdentifier(from.database), quoteIdentifier(to.database)).toUtf8().constData());
+}
+
+void grantServerDatabaseAccess(const QString &text, const QString &role, bool write)
+{
+    const ServerLocation location = requireDatabase(text);
+    if (role.isEmpty() || role.size() > 63 || role.contains(QChar(0)))
+        throw Error(engine::kInvalidPath, QStringLiteral("'%1' is not a valid role name").arg(role));
+    Conn conn(connectTo(location, location.database));
+    const QString who = quoteIdentifier(role);
+    // One transaction: the role has the old rights or the new ones.
+    const QStringList statements = {
+        QStringLiteral("BEGIN"),
+        QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(quoteIdentifier(location.database), who),
+        QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(who),
+        QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(who),
+        QStringLiteral("REVOKE ALL ON ALL SEQUENCES IN SCHEMA public FROM %1").arg(who),
+        QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE ALL ON TABLES FROM %1").arg(who),
+        QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE ALL ON SEQUENCES FROM %1").arg(who),
+        write ? QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(who)
+              : QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(who),
+        write ? QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO %1").arg(who)
+              : QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT ON TABLES TO %1").arg(who),
+        write ? QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %1").arg(who)
+              : QStringLiteral("GRANT SELECT ON ALL SEQUENCES IN SCHEMA public TO %1").arg(who),
+        write ? QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT ON SEQUENCES TO %1").arg(who)
+              : QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT ON SEQUENCES TO %1").arg(who),
+        QStringLiteral("COMMIT"),
+    };
+    for (const QString &statement : statements)
+        execText(conn.get(), statement.toUtf8().constData());
 }
 
 void removeServerDatabase(const QString &text)

@@ -26,5 +26,6 @@ bool serverDatabaseExists(const QString &location);
 void copyServerDatabase(const QString &source, const QString &target);
 void renameServerDatabase(const QString &source, const QString &target);
 void removeServerDatabase(const QString &location);
+void grantServerDatabaseAccess(const QString &location, const QString &role, bool write);
 
 } // namespace kz::db
