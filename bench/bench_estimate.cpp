@@ -10,7 +10,12 @@
 //   window's 250 ms deferral itself is not counted);
 // - BM_SaveEstimate: the save command until the archive is on disk;
 // - BM_ReopenSaved: opening the archive saved after a typed price (a save
-//   without a change leaves the archive as it was).
+//   without a change leaves the archive as it was);
+// - BM_DeleteTask: the leaf nearest the middle of the tree sheet selected,
+//   the delete tool clicked and its confirmation answered, until the root's
+//   total on the sheet shows the change;
+// - BM_PasteTask: a leaf copied once, then pasted beside the leaf nearest the
+//   middle, until the root's total on the sheet shows the change.
 // Each benchmark reports the peak resident memory of the process during its
 // own run (the peak is reset when it starts) and the archive's size. Every run
 // works in a fresh set of folders.
@@ -35,6 +40,7 @@
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
+#include "platform/tree/tree_model.h"
 #include "estimating/commandbar/command_bar_setup.h"
 
 #include <QApplication>
@@ -202,6 +208,106 @@ void BM_ReopenSaved(benchmark::State &state)
     report(state, archive);
 }
 BENCHMARK(BM_ReopenSaved)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What the leaf of tree row `row` adds to the root's total: its total times
+// the quantities of the tasks above it.
+double contributionToRoot(const sheet::Workbook &book, int row)
+{
+    double amount = book.number(kTreeSheet, row, TreeColumn::TotalPrice);
+    QString code = book.text(kTreeSheet, row, TreeColumn::Code);
+    for (int r = row - 1; r > kFirstTaskRow; --r) {
+        const QString above = book.text(kTreeSheet, r, TreeColumn::Code);
+        const int level = ReturnIndent(above);
+        if (level < ReturnIndent(code) && code.startsWith(above.left(2 * level))) {
+            amount *= book.number(kTreeSheet, r, TreeColumn::Quantity);
+            code = above;
+        }
+    }
+    return amount;
+}
+
+// Selects the task of tree row `row` as a click on its node does.
+void selectRow(Poste &window, int row)
+{
+    tree::TreeModel &catalog = window.estimate().Catalog();
+    catalog.setSelectedNode(catalog.node(nodeKeyOfPosition(row - kFirstTaskRow)));
+    window.quotationView().setActiveCell(row, 1);
+    window.estimate().readCurrentTask();
+}
+
+void BM_DeleteTask(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    resetPeakResident();
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return;
+    sheet::Workbook &book = window->estimate().quotation();
+    window->quotationView().show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int row = middleLeafRow(book);
+        const double rootBefore = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
+        const double leaf = contributionToRoot(book, row);
+        selectRow(*window, row);
+        suite.prompts().queueAnswer(MessageAnswer::Ok);
+        state.ResumeTiming();
+        suite.click("ID_Détruireposte");
+        const double rootAfter = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
+        state.PauseTiming();
+        if (std::abs(rootAfter - (rootBefore - leaf)) > 0.01 * std::max(1.0, std::abs(leaf))) {
+            state.SkipWithError(QStringLiteral("the root's total is %1, not %2")
+                                    .arg(rootAfter, 0, 'f', 4).arg(rootBefore - leaf, 0, 'f', 4).toUtf8().constData());
+            break;
+        }
+        QTest::qWait(10);
+        state.ResumeTiming();
+    }
+    report(state, archive);
+    suite.close();
+}
+BENCHMARK(BM_DeleteTask)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_PasteTask(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    resetPeakResident();
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return;
+    sheet::Workbook &book = window->estimate().quotation();
+    window->quotationView().show();
+    const int row = middleLeafRow(book);
+    selectRow(*window, row);
+    suite.click("ID_Copierunposteouunebranche");
+    const double leafTotal = book.number(kTreeSheet, row, TreeColumn::TotalPrice);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double rootBefore = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
+        const int beside = middleLeafRow(book);
+        // The pasted leaf has the quantities above the selected one's.
+        const double leaf = contributionToRoot(book, beside) / book.number(kTreeSheet, beside, TreeColumn::TotalPrice)
+                            * leafTotal;
+        selectRow(*window, beside);
+        suite.prompts().queueAnswer(MessageAnswer::Yes); // beside the selected task
+        state.ResumeTiming();
+        suite.click("ID_Collerunposteouunebranche");
+        const double rootAfter = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
+        state.PauseTiming();
+        if (std::abs(rootAfter - (rootBefore + leaf)) > 0.01 * std::max(1.0, std::abs(leaf))) {
+            state.SkipWithError(QStringLiteral("the root's total is %1, not %2")
+                                    .arg(rootAfter, 0, 'f', 4).arg(rootBefore + leaf, 0, 'f', 4).toUtf8().constData());
+            break;
+        }
+        QTest::qWait(10);
+        state.ResumeTiming();
+    }
+    report(state, archive);
+    suite.close();
+}
+BENCHMARK(BM_PasteTask)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -321,6 +321,42 @@ int walkOptionTasks(Build &b, const std::vector<WalkedTask> &walked)
     return finishWalk(b);
 }
 
+} // namespace
+
+struct BranchRowsWriter::Impl
+{
+    Build build;
+    int rootLevel;
+};
+
+BranchRowsWriter::BranchRowsWriter(EstimateContext &estimate, int treeRowBefore, int billRow, int rootLevel)
+    : d(new Impl{Build{estimate, estimate.quotation()}, rootLevel})
+{
+    d->build.treeRow = treeRowBefore;
+    d->build.billRow = billRow;
+    d->build.stack.fill(0);
+    d->build.depth = std::max(0, rootLevel - 1);
+}
+
+BranchRowsWriter::~BranchRowsWriter() = default;
+
+void BranchRowsWriter::writeTask(bool parent, int level)
+{
+    kz::writeTask(d->build, parent, level);
+}
+
+void BranchRowsWriter::finish()
+{
+    d->build.popWhileAtLeast(std::max(2, d->rootLevel));
+}
+
+int BranchRowsWriter::billRow() const
+{
+    return d->build.billRow;
+}
+
+namespace {
+
 QString grandTotalCaption(const EstimateContext &estimate, bool vatShown)
 {
     return msg(vatShown ? 4801 : 4796) + estimate.window().MasterMoney.trimmed().toUpper() + QLatin1Char(')');

@@ -8,6 +8,7 @@
 // build and serve other commands afterwards.
 
 #include <QString>
+#include <memory>
 
 namespace kz {
 
@@ -31,6 +32,27 @@ void WriteTreeSumFormulas(EstimateContext &estimate, int FirstLine, int LastLine
 // Writes the description rows of the task on which the WordProc recordset
 // stands from bill row `billRow` on, and advances it past them.
 void WriteBillRowsFromMemo(EstimateContext &estimate, int &billRow);
+
+// Writes the rows of a branch of tasks into rows made for it in both sheets
+// (its tree rows after `treeRowBefore`, its bill block from `billRow` on),
+// as the build writes them: one task at a time, the one on which the
+// window's WordProc recordset stands, then the subtotals the branch owes.
+class BranchRowsWriter
+{
+public:
+    BranchRowsWriter(EstimateContext &estimate, int treeRowBefore, int billRow, int rootLevel);
+    ~BranchRowsWriter();
+    BranchRowsWriter(const BranchRowsWriter &) = delete;
+    BranchRowsWriter &operator=(const BranchRowsWriter &) = delete;
+    void writeTask(bool parent, int level);
+    void finish();
+    // The next bill row to be written.
+    int billRow() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // Palette entries 56, 55 and 54 of the quotation workbook take the window's
 // header, forced-cell and unforced-cell colours.

@@ -460,6 +460,22 @@ void NotePastedTaskCodes(EstimateContext &estimate, const QHash<QString, QString
     }
 }
 
+void WritePastedSpecialCells(EstimateContext &estimate)
+{
+    QHash<QString, BillBlock> pasted = std::exchange(estimate.subsystemState<RenamedTaskCodes>().pasted, {});
+    sheet::Workbook &book = estimate.quotation();
+    if (pasted.isEmpty() || book.sheetCount() < kBillSheet)
+        return;
+    // A protected sheet refuses the copy.
+    const bool wasProtected = book.isSheetProtected(kBillSheet);
+    book.setSheetProtected(kBillSheet, false);
+    for (const BillBlock &block : billBlocks(book, int(book.number(kBillSheet, 1, kBillLastRowCell))))
+        if (const auto from = pasted.find(block.key); from != pasted.end())
+            copySpecialRows(clipboardCells().book, 1, from->first, std::min(from->rows, block.rows), book, kBillSheet,
+                            block.first);
+    book.setSheetProtected(kBillSheet, wasProtected);
+}
+
 bool OfferSaveBeforeLongOperation(EstimateContext &estimate)
 {
     constexpr double kQuarterHour = 0.009; // of a day

@@ -29,6 +29,7 @@
 #include "estimating/estimatewindow/sheet_print_commands.h"
 #include "estimating/estimatewindow/sheet_tool_commands.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/estimatewindow/quotation_tool_commands.h"
 #include "estimating/estimatewindow/minute_menu_commands.h"
 #include "estimating/estimatewindow/minute_tool_commands.h"
 #include "estimating/estimatewindow/view_switch.h"
@@ -66,6 +67,7 @@ ROREV *Main(const QString &commandLine)
     installMainWindowFileCommands(*mainWindow);
     registerFileToolCommands(*mainWindow);
     registerTaskTreeToolCommands();
+    registerQuotationToolCommands();
     registerViewToolCommands();
     registerLinkCommand();
     registerPanesToolCommands();

@@ -1,5 +1,6 @@
 #include "task_clipboard.h"
 
+#include "branch_rows.h"
 #include "task_deletion.h"
 #include "tree_events.h"
 
@@ -233,10 +234,13 @@ ClipboardOutcome CutTheTask(EstimateContext &estimate)
     settleBeforeStructuralChange(estimate);
     estimate.SetNeedToSave();
     estimate.window().NeedEnvirRefresh = -1;
+    const int count = branchSize(estimate, task.code);
+    bool inPlace = canRemoveBranchInPlace(estimate, task.position, count);
     try {
         // The last sub-task of its parent leaves its minute to the parent
         // before it is buffered: the parent becomes a task with a minute.
-        handOverMinuteToParent(estimate, task);
+        if (handOverMinuteToParent(estimate, task))
+            inPlace = false;
         bufferBranch(estimate, branchOf(estimate, task.code), true);
         db::TransactionGuard transaction(estimate.MyWorkspace());
         DeleteTaskRecords(estimate, task.code);
@@ -247,7 +251,12 @@ ClipboardOutcome CutTheTask(EstimateContext &estimate)
         return ClipboardOutcome::Failed;
     }
     SetGlobalPVIsWrong(estimate, true);
-    CompleteStructuralChange(estimate, task.position);
+    if (inPlace) {
+        removeBranchRows(estimate, task.position, count);
+        CompleteStructuralChangeInPlace(estimate, task.position);
+    } else {
+        CompleteStructuralChange(estimate, task.position);
+    }
     return ClipboardOutcome::Done;
 }
 
@@ -307,6 +316,12 @@ ClipboardOutcome PasteTheTask(EstimateContext &estimate)
     if (rootPrefix.isEmpty())
         return ClipboardOutcome::Refused;
     const int first = beside ? lastDescendantPosition(estimate, destination.position) + 1 : destination.position + 1;
+    // The pasted rows go in place where they are plain tasks pasted beside a
+    // task or under one that already has sub-tasks; otherwise the window is
+    // rebuilt from the records.
+    const bool inPlace = destination.position > 0 && (beside || !destinationIsLeaf) && bufferedRootLevel >= 2
+                         && std::none_of(buffered.begin(), buffered.end(),
+                                         [](const BufferedTask &t) { return t.linked || t.option != 0; });
     settleBeforeStructuralChange(estimate);
     estimate.SetNeedToSave();
     estimate.window().NeedEnvirRefresh = -1;
@@ -323,7 +338,15 @@ ClipboardOutcome PasteTheTask(EstimateContext &estimate)
         return ClipboardOutcome::Failed;
     }
     SetGlobalPVIsWrong(estimate, true);
-    CompleteStructuralChange(estimate, first);
+    if (inPlace && insertBranchRows(estimate, destination.position, !beside, first, int(buffered.size()))) {
+        WritePastedSpecialCells(estimate);
+        // The pasted tasks' totals are stale: the calculation gives them and rolls them up.
+        CalculPr(estimate);
+        selectTaskAtPosition(estimate, first);
+        estimate.GiveFocusTOActiveControl();
+    } else {
+        CompleteStructuralChange(estimate, first);
+    }
     return ClipboardOutcome::Done;
 }
 

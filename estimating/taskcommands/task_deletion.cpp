@@ -1,5 +1,6 @@
 #include "task_deletion.h"
 
+#include "branch_rows.h"
 #include "tree_commands.h"
 
 #include "common/error_text.h"
@@ -57,6 +58,8 @@ void closeUpPositions(EstimateContext &estimate)
     }
 }
 
+} // namespace
+
 void selectTaskAtPosition(EstimateContext &estimate, int position)
 {
     tree::TreeModel &catalog = estimate.Catalog();
@@ -74,8 +77,6 @@ void selectTaskAtPosition(EstimateContext &estimate, int position)
     if (cursor.row >= kFirstTaskRow)
         estimate.setQuotationCursor(cursor);
 }
-
-} // namespace
 
 std::vector<TreeTask> tasksInScreenOrder(EstimateContext &estimate)
 {
@@ -135,13 +136,40 @@ bool handOverMinuteToParent(EstimateContext &estimate, const TreeTask &task)
 void DeleteTaskRecords(EstimateContext &estimate, const QString &TaskCode)
 {
     const QString prefix = TaskCode.left(2 * ReturnIndent(TaskCode));
+    std::vector<int> positions;
     for (const TreeTask &task : tasksInScreenOrder(estimate)) {
         if (!task.code.startsWith(prefix, Qt::CaseInsensitive))
             continue;
         DeleteMinuteRecords(estimate, task.code);
         estimate.WPRObject().execute(QStringLiteral("DELETE FROM WordProc WHERE WPRIndex = ?"), {task.code});
+        positions.push_back(task.position);
     }
-    closeUpPositions(estimate);
+    // A branch stands on consecutive positions: the tasks after it move up
+    // together; anything else is closed up task by task.
+    const bool consecutive = !positions.empty() && positions.back() - positions.front() + 1 == int(positions.size());
+    if (consecutive)
+        estimate.WPRObject().execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = WPRPosOnScreen - ? "
+                                                    "WHERE WPRPosOnScreen > ? AND WPRPosOnScreen < ?"),
+                                     {int(positions.size()), positions.back(), kFirstBufferedPosition});
+    else
+        closeUpPositions(estimate);
+}
+
+int branchSize(EstimateContext &estimate, const QString &TaskCode)
+{
+    const QString prefix = TaskCode.left(2 * ReturnIndent(TaskCode));
+    int count = 0;
+    for (const TreeTask &task : tasksInScreenOrder(estimate))
+        count += task.code.startsWith(prefix, Qt::CaseInsensitive) ? 1 : 0;
+    return count;
+}
+
+void CompleteStructuralChangeInPlace(EstimateContext &estimate, int positionToSelect)
+{
+    // Only the prices move: the roll-up carries the change up the tree.
+    estimate.rollUpPrices();
+    selectTaskAtPosition(estimate, positionToSelect);
+    estimate.GiveFocusTOActiveControl();
 }
 
 void settleBeforeStructuralChange(EstimateContext &estimate)
@@ -196,9 +224,13 @@ TaskDeletionOutcome KillTask(EstimateContext &estimate)
         return TaskDeletionOutcome::Refused;
     }
     settleBeforeStructuralChange(estimate);
+    const int count = branchSize(estimate, task.code);
+    bool inPlace = canRemoveBranchInPlace(estimate, task.position, count);
     try {
         db::TransactionGuard transaction(estimate.MyWorkspace());
-        handOverMinuteToParent(estimate, task);
+        // A parent that becomes a task with a minute again changes its rows: rebuilt.
+        if (handOverMinuteToParent(estimate, task))
+            inPlace = false;
         DeleteTaskRecords(estimate, task.code);
         transaction.commit();
     } catch (const db::Error &error) {
@@ -208,7 +240,12 @@ TaskDeletionOutcome KillTask(EstimateContext &estimate)
     estimate.SetNeedToSave();
     estimate.window().NeedEnvirRefresh = -1;
     SetGlobalPVIsWrong(estimate, true);
-    CompleteStructuralChange(estimate, task.position - 1);
+    if (inPlace) {
+        removeBranchRows(estimate, task.position, count);
+        CompleteStructuralChangeInPlace(estimate, task.position - 1);
+    } else {
+        CompleteStructuralChange(estimate, task.position - 1);
+    }
     return TaskDeletionOutcome::Deleted;
 }
 

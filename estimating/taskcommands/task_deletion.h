@@ -8,8 +8,9 @@
 // 2, ... without gap), their codes do not move. When the deleted task was
 // the last ordinary (not option) sub-task of its parent, the parent becomes
 // a task with a minute again and receives the deleted task's minute lines.
-// The window is then rebuilt from the records: tree, both sheets and the
-// roll-up of the prices.
+// The branch's rows then leave both sheets and the tree in place and the
+// prices roll up; the window is rebuilt from the records only where the
+// rows cannot simply go (a parent that gets its minute back, options, links).
 
 #include <QString>
 #include <vector>
@@ -32,6 +33,10 @@ struct TreeTask
 std::vector<TreeTask> tasksInScreenOrder(EstimateContext &estimate);
 // The current task of the window (its table recordset's record).
 TreeTask currentTask(EstimateContext &estimate);
+
+// Makes the task at `position` (the nearest one before it when it is gone)
+// current in the tree and the grid.
+void selectTaskAtPosition(EstimateContext &estimate, int position);
 
 // Why a branch cannot leave the estimate (RemoveTaskRows' checks).
 enum class RemovalCheck {
@@ -64,6 +69,12 @@ void settleBeforeStructuralChange(EstimateContext &estimate);
 // `positionToSelect` (the nearest one before it when it is gone) made
 // current in the tree and the grid.
 void CompleteStructuralChange(EstimateContext &estimate, int positionToSelect);
+
+// The number of tasks of the branch of `TaskCode` (itself included).
+int branchSize(EstimateContext &estimate, const QString &TaskCode);
+// After the rows of a branch left or came in place: the prices roll up and
+// the task at `positionToSelect` becomes current.
+void CompleteStructuralChangeInPlace(EstimateContext &estimate, int positionToSelect);
 
 /* The command */
 

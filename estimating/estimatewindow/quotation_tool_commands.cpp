@@ -1,0 +1,258 @@
+#include "quotation_tool_commands.h"
+
+#include "auto_links_dialog.h"
+
+#include "common/message_table.h"
+#include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/commandbar/main_bar.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/run_choices.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/minute/minute_transactions.h"
+#include "estimating/quotation/bill_checks.h"
+#include "estimating/quotation/task_record.h"
+#include "estimating/quotation/tree_cell_commit.h"
+#include "estimating/quotation/tree_row_writer.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "grid_edit_routing.h"
+#include "platform/sheet/workbook.h"
+#include "estimating/quotation/pricing_toggles.h"
+#include "estimating/quotation/quotation_clipboard.h"
+#include "estimating/taskcommands/task_links.h"
+#include "estimating/taskcommands/tree_relabelling.h"
+#include "platform/bar/command_bar.h"
+#include "platform/db/error.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace kz {
+
+namespace {
+
+// The captions of the boxes, box n for check bit 2^n.
+constexpr int kCheckCaptions[] = {7320, 7319, 7318, 7317, 7316, 7315, 7314, 7313};
+
+void onActive(std::initializer_list<View> views, const std::function<void(EstimateContext &)> &command)
+{
+    EstimateContext *estimate = activeEstimateContext();
+    if (!estimate || !viewIsOneOf(estimate->view(), views))
+        return;
+    try {
+        command(*estimate);
+    } catch (const db::Error &error) {
+        ReportOperationFailure(error.number(), error.description());
+    }
+}
+
+bool toolPressed(const char *toolId)
+{
+    const bar::CommandBar *bar = mainCommandBar();
+    const bar::Tool *tool = bar ? bar->tool(QString::fromUtf8(toolId)) : nullptr;
+    return tool && tool->isChecked();
+}
+
+// A state tool of the current task: its new pressed state chooses the index.
+void stateTool(const char *toolId, int pressedIndex)
+{
+    const bool pressed = toolPressed(toolId);
+    onActive({View::A, View::B, View::M, View::N, View::T, View::E},
+             [&](EstimateContext &e) { ModeSelected(e, pressed ? pressedIndex : pressedIndex + 1); });
+}
+
+// The value copied from the tree sheet: a text or a number (0 counts as none).
+struct SingleValueCopy
+{
+    QString text;
+    double number = 0;
+};
+
+SingleValueCopy &singleValueCopy(EstimateContext &estimate)
+{
+    return estimate.subsystemState<SingleValueCopy>();
+}
+
+bool isTextColumn(int column)
+{
+    return column == TreeColumn::Label || column == TreeColumn::Description || column == TreeColumn::Unit
+           || column == TreeColumn::Owner;
+}
+
+bool isNumberColumn(int column)
+{
+    return column == TreeColumn::Quantity || column == TreeColumn::UnitPrice || column == TreeColumn::Coefficient
+           || (column >= TreeColumn::FirstAlternateQty && column < TreeColumn::FirstAlternateQty + 5);
+}
+
+} // namespace
+
+void CopyAValueIn1(EstimateContext &estimate)
+{
+    const GridCursor cursor = estimate.quotationCursor();
+    const sheet::Workbook &book = estimate.quotation();
+    SingleValueCopy &copied = singleValueCopy(estimate);
+    if (isTextColumn(cursor.column)) {
+        copied.text = book.text(cursor.sheet, cursor.row, cursor.column);
+        copied.number = 0;
+    } else if (isNumberColumn(cursor.column)) {
+        copied.number = book.number(cursor.sheet, cursor.row, cursor.column);
+        copied.text.clear();
+    } else {
+        showMessage(msg(3395), MessageIcon::Exclamation);
+    }
+    estimate.GiveFocusTOActiveControl();
+}
+
+void PasteAValueIn1(EstimateContext &estimate)
+{
+    const GridPlace place = estimate.quotationPlace();
+    const int row = place.cursor.row, column = place.cursor.column;
+    sheet::Workbook &book = estimate.quotation();
+    const SingleValueCopy &copied = singleValueCopy(estimate);
+    QString text;
+    if (isTextColumn(column)) {
+        text = copied.text;
+    } else if (isNumberColumn(column)) {
+        text = copied.number == 0 ? QString() : QLocale::system().toString(copied.number, 'g', 15);
+    } else {
+        showMessage(msg(3379), MessageIcon::Exclamation);
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    if (text.isEmpty()) {
+        showMessage(msg(5256), MessageIcon::Exclamation);
+    } else if (column == TreeColumn::Owner && book.format(kTreeSheet, row, column).locked) {
+        showMessage(msg(3163), MessageIcon::Exclamation);
+    } else {
+        // As if typed: the start and the end of an edit with the copied text.
+        QString typed = text;
+        if (QuotationStartEdit(estimate, typed, row, column) != QuotationStartOutcome::Started) {
+            QuotationCancelEdit(estimate);
+        } else {
+            estimate.processEvents();
+            qint16 cancel = 0;
+            applyEditTools(F1Book1_EndEdit(estimate, typed, cancel));
+            if (cancel) {
+                QuotationCancelEdit(estimate);
+            } else {
+                bool isNumber = false;
+                const double value = QLocale::system().toDouble(typed, &isNumber);
+                if (isNumber)
+                    book.setNumber(kTreeSheet, row, column, value);
+                else
+                    book.setText(kTreeSheet, row, column, typed);
+            }
+        }
+    }
+    ReadInformation(estimate, false);
+    int billRow = 0;
+    X_PullBasicDataInSheet1(estimate, row, false, billRow, true);
+    estimate.setQuotationPlace(place);
+    estimate.redrawQuotation();
+    estimate.GiveFocusTOActiveControl();
+}
+
+TroubleBordereau::TroubleBordereau(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(msg(5673));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto *layout = new QVBoxLayout(this);
+    auto *heading = new QLabel(msg(5890), this);
+    heading->setAlignment(Qt::AlignCenter);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    for (size_t n = 0; n < m_boxes.size(); ++n) {
+        m_boxes[n] = new QCheckBox(msg(kCheckCaptions[n]), this);
+        m_boxes[n]->setChecked(TaskCheckOptions & (1 << n));
+        layout->addWidget(m_boxes[n]);
+    }
+    layout->addWidget(new QLabel(msg(5452), this));
+    auto *buttons = new QHBoxLayout;
+    auto *ok = new QPushButton(msg(380), this);
+    auto *cancel = new QPushButton(msg(143), this);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &TroubleBordereau::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+}
+
+QCheckBox &TroubleBordereau::box(int bit)
+{
+    for (size_t n = 0; n < m_boxes.size(); ++n)
+        if (bit == (1 << n))
+            return *m_boxes[n];
+    return *m_boxes[0];
+}
+
+void TroubleBordereau::confirm()
+{
+    int mask = 0;
+    for (size_t n = 0; n < m_boxes.size(); ++n)
+        mask |= m_boxes[n]->isChecked() ? 1 << n : 0;
+    TaskCheckOptions = mask;
+    accept();
+}
+
+void TroublesBordereau(EstimateContext &estimate)
+{
+    TroubleBordereau dialog(QApplication::activeWindow());
+    if (dialog.exec() == QDialog::Accepted)
+        FindNextTroubleRow(estimate);
+    estimate.GiveFocusTOActiveControl();
+}
+
+void registerQuotationToolCommands()
+{
+    CommandRegistry &registry = commandRegistry();
+    const std::initializer_list<View> ab{View::A, View::B};
+    registry.add(QStringLiteral("ID_RenumAllTasks"), "AB", [ab] { onActive(ab, &Renumerote); });
+    registry.add(QStringLiteral("ID_Supprimertouteslesoptions..."), "AB", [ab] { onActive(ab, &KillOptions); });
+    registry.add(QStringLiteral("ID_Développertouteslesbranches"), "AB", [ab] { onActive(ab, &DevelopTheTask); });
+    registry.add(QStringLiteral("ID_LinkThisTask"), "AB", [ab] { onActive(ab, &LinkThisTask); });
+    registry.add(QStringLiteral("ID_CreateAutoLinks"), "AB", [ab] { onActive(ab, &CreateAutoLinks); });
+    registry.add(QStringLiteral("ID_RemoveLink"), "AB", [ab] { onActive(ab, &RemoveLink); });
+    registry.add(QStringLiteral("ID_RemoveAllLinks"), "AB", [ab] { onActive(ab, &RemoveAllLinks); });
+    registry.add(QStringLiteral("ID_ReachParent"), "ABM",
+                 [] { onActive({View::A, View::B, View::M}, &ReachParent); });
+    registry.add(QStringLiteral("ID_Total_Unite"), "XABTMNE", [] { stateTool("ID_Total_Unite", 0); });
+    registry.add(QStringLiteral("ID_Force"), "XABTMNE", [] { stateTool("ID_Force", 2); });
+    registry.add(QStringLiteral("ID_Variante"), "XABTMNE", [] { stateTool("ID_Variante", 4); });
+    registry.add(QStringLiteral("ID_Rechercherdesanomalies"), "AB", [ab] { onActive(ab, &TroublesBordereau); });
+    // The clipboard commands: one value on the tree sheet, cells on the bill.
+    for (const char *tool : {"ID_Copy", "ID_ButtonCopy"})
+        registry.add(QString::fromUtf8(tool), "AB", [ab] {
+            onActive(ab, [](EstimateContext &e) { e.view() == View::A ? CopyAValueIn1(e) : C_Copy(e); });
+        });
+    for (const char *tool : {"ID_Paste", "ID_ButtonPaste"})
+        registry.add(QString::fromUtf8(tool), "AB", [ab] {
+            onActive(ab, [](EstimateContext &e) {
+                e.view() == View::A ? PasteAValueIn1(e) : C_Paste(e);
+                e.SetNeedToSave();
+            });
+        });
+    registry.add(QStringLiteral("ID_Cut"), "B", [] { onActive({View::B}, &C_Cut); });
+    for (const char *tool : {"ID_Insérer", "ID_InsérerAvant"})
+        registry.add(QString::fromUtf8(tool), "B", [] { onActive({View::B}, &C_Insert); });
+    for (const char *tool : {"ID_Détruire", "ID_Détruireligne_Minutes"})
+        registry.add(QString::fromUtf8(tool), "B", [] { onActive({View::B}, &C_Kill); });
+    registry.add(QStringLiteral("ID_Effacer"), "AB", [] {
+        onActive({View::A, View::B}, [](EstimateContext &e) {
+            if (e.view() == View::B)
+                CommitAndBeginTrans(e, false, msg(2315));
+            C_Clear(e);
+        });
+    });
+}
+
+} // namespace kz

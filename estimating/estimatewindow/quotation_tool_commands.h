@@ -1,0 +1,43 @@
+#pragma once
+// The rows of the command dispatcher for the task tree's whole-tree commands
+// (relabelling, clearing option marks, expanding every branch), the links
+// between tasks, the pricing and option toggles of the current task and the
+// edit and check commands of the quotation sheet.
+
+#include <QDialog>
+#include <array>
+
+class QCheckBox;
+
+namespace kz {
+
+void registerQuotationToolCommands();
+
+// TroubleBordereau: the choice of the task checks that the search for
+// anomalies of the bill applies (TaskCheckOptions, kept for the run).
+class TroubleBordereau : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TroubleBordereau(QWidget *parent = nullptr);
+    // The box of check `bit` (1 to 128).
+    QCheckBox &box(int bit);
+    void confirm();
+
+private:
+    std::array<QCheckBox *, 8> m_boxes{};
+};
+
+// TroublesBordereau: the dialog, then the search from the current task when
+// the user confirmed.
+class EstimateContext;
+void TroublesBordereau(EstimateContext &estimate);
+
+// CopyAValueIn1 and PasteAValueIn1: one text (label, description, unit,
+// owner) or one number (quantity, unit price, coefficient, alternate
+// quantities) of a task row of the tree sheet copied, then pasted into
+// another task row as if typed there.
+void CopyAValueIn1(EstimateContext &estimate);
+void PasteAValueIn1(EstimateContext &estimate);
+
+} // namespace kz

@@ -1,0 +1,260 @@
+#include "branch_rows.h"
+
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/quotation/quotation_build.h"
+#include "estimating/quotation/quotation_settings.h"
+#include "estimating/tasktree/task_codes.h"
+#include "estimating/tasktree/task_tree_view.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+#include "platform/tree/tree_model.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kz {
+
+namespace {
+
+constexpr int kLastTreeRow = 65535;
+constexpr int kLastBillRow = 65533;
+constexpr int kBillRowsPerChunk = 64;
+
+// While rows move: the grids' handlers skip their work and the sheets,
+// which refuse row insertions while protected, are open; both as they were after.
+class RowsScope
+{
+public:
+    explicit RowsScope(EstimateContext &estimate) : m_estimate(estimate), m_recall(estimate.window().RunningRecall)
+    {
+        m_estimate.window().RunningRecall = -1;
+        sheet::Workbook &book = m_estimate.quotation();
+        for (int sheetNumber : {kTreeSheet, kBillSheet}) {
+            m_protected[sheetNumber - 1] = book.isSheetProtected(sheetNumber);
+            book.setSheetProtected(sheetNumber, false);
+        }
+    }
+    ~RowsScope()
+    {
+        sheet::Workbook &book = m_estimate.quotation();
+        for (int sheetNumber : {kTreeSheet, kBillSheet})
+            book.setSheetProtected(sheetNumber, m_protected[sheetNumber - 1]);
+        m_estimate.window().RunningRecall = m_recall;
+    }
+
+private:
+    EstimateContext &m_estimate;
+    qint16 m_recall;
+    bool m_protected[2] = {};
+};
+
+bool nodeHasChildren(EstimateContext &estimate, int position)
+{
+    tree::TreeModel &catalog = estimate.Catalog();
+    const tree::Node node = catalog.find(nodeKeyOfPosition(position));
+    return node && catalog.childCount(node) > 0;
+}
+
+int billLastRow(const sheet::Workbook &book)
+{
+    return int(book.number(kBillSheet, 1, kBillLastRowCell));
+}
+
+// The bill row after the rows of the task at tree row `treeRow` of its own
+// (its first row, its description rows and its spacing row).
+int rowAfterOwnBlock(const sheet::Workbook &book, int treeRow)
+{
+    const int first = int(book.number(kTreeSheet, treeRow, TreeColumn::FirstBillRow));
+    const int last = std::max(billLastRow(book), first);
+    for (int row = first + 1; row <= last + 1; ++row)
+        if (!book.text(kBillSheet, row, BillColumn::Code).trimmed().isEmpty())
+            return row;
+    return first + 2;
+}
+
+// The bill rows of the branch whose root stands on tree row `treeRow`.
+std::pair<int, int> branchBillRows(EstimateContext &estimate, int treeRow)
+{
+    const sheet::Workbook &book = estimate.quotation();
+    const int first = int(book.number(kTreeSheet, treeRow, TreeColumn::FirstBillRow));
+    if (nodeHasChildren(estimate, treeRow - kFirstTaskRow))
+        return {first, int(book.number(kTreeSheet, treeRow, TreeColumn::PriceBillRow)) + 1};
+    return {first, rowAfterOwnBlock(book, treeRow) - 1};
+}
+
+void writePositions(sheet::Workbook &book, int fromRow)
+{
+    const int last = book.lastRow(kTreeSheet);
+    for (int row = std::max(fromRow, kFirstTaskRow); row <= last; ++row)
+        if (!book.text(kTreeSheet, row, TreeColumn::Code).isEmpty())
+            book.setNumber(kTreeSheet, row, TreeColumn::Position, row - kFirstTaskRow);
+}
+
+// The keys of the nodes from `position` on move by `shift`.
+void shiftNodeKeys(tree::TreeModel &catalog, int position, int shift)
+{
+    std::vector<std::pair<int, tree::Node>> moving;
+    for (int p = position;; ++p) {
+        const tree::Node node = catalog.find(nodeKeyOfPosition(p));
+        if (!node)
+            break;
+        moving.emplace_back(p, node);
+    }
+    if (shift > 0)
+        std::reverse(moving.begin(), moving.end());
+    for (const auto &[p, node] : moving)
+        catalog.setKey(node, nodeKeyOfPosition(p + shift));
+}
+
+void markAsParentNode(tree::TreeModel &catalog, tree::Node node)
+{
+    catalog.setImage(node, TreePicture::Parent);
+    catalog.setSelectedImage(node, TreePicture::ParentSelected);
+    catalog.setExpandedImage(node, TreePicture::ParentSelected);
+}
+
+} // namespace
+
+bool canRemoveBranchInPlace(EstimateContext &estimate, int position, int count)
+{
+    const sheet::Workbook &book = estimate.quotation();
+    if (position <= 0 || count <= 0)
+        return false;
+    db::Recordset rows = estimate.WPRObject().openRecordset(
+        QStringLiteral("SELECT WPRIndex, WPRIsAnOption FROM WordProc WHERE WPRPosOnScreen >= ? AND WPRPosOnScreen < ? "
+                       "ORDER BY WPRPosOnScreen"),
+        {position, position + count}, db::RecordsetType::Snapshot);
+    int row = position + kFirstTaskRow;
+    for (; !rows.eof(); rows.moveNext(), ++row) {
+        if (!rows.value(1).isNull() && rows.value(1).toInt() != 0)
+            return false;
+        if (book.text(kTreeSheet, row, TreeColumn::Code).trimmed() != rows.value(0).toString())
+            return false;
+        if (book.number(kTreeSheet, row, TreeColumn::LinkGroup) > 0)
+            return false;
+    }
+    if (row != position + count + kFirstTaskRow)
+        return false;
+    const auto [first, last] = branchBillRows(estimate, position + kFirstTaskRow);
+    return first >= kFirstTaskRow && last >= first && last <= billLastRow(book);
+}
+
+void removeBranchRows(EstimateContext &estimate, int position, int count)
+{
+    sheet::Workbook &book = estimate.quotation();
+    tree::TreeModel &catalog = estimate.Catalog();
+    RowsScope scope(estimate);
+    const int treeRow = position + kFirstTaskRow;
+    const auto [first, last] = branchBillRows(estimate, treeRow);
+    const int treeMax = book.maxRow(kTreeSheet);
+    book.deleteRows(kBillSheet, first, last - first + 1);
+    book.deleteRows(kTreeSheet, treeRow, count);
+    book.setMaxRow(kTreeSheet, std::max(treeMax - count, kFirstTaskRow + 1));
+    book.setMaxRow(kBillSheet, billLastRow(book));
+    writePositions(book, treeRow);
+    if (const tree::Node node = catalog.find(nodeKeyOfPosition(position))) {
+        const tree::Node parent = catalog.parent(node);
+        catalog.remove(node);
+        if (parent && catalog.childCount(parent) == 0) {
+            catalog.setImage(parent, TreePicture::Leaf);
+            catalog.setSelectedImage(parent, TreePicture::LeafSelected);
+        }
+    }
+    shiftNodeKeys(catalog, position + count, -count);
+    estimate.window().InternalQTIsOk = 0;
+}
+
+bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask, int first, int count)
+{
+    const int destinationRow = destination + kFirstTaskRow;
+    const bool destinationHasSubTasks = nodeHasChildren(estimate, destination);
+    const int billRow = !asSubTask && destinationHasSubTasks
+                            ? int(estimate.quotation().number(kTreeSheet, destinationRow, TreeColumn::PriceBillRow)) + 2
+                            : rowAfterOwnBlock(estimate.quotation(), destinationRow);
+    sheet::Workbook &book = estimate.quotation();
+    tree::TreeModel &catalog = estimate.Catalog();
+    if (book.lastRow(kTreeSheet) + count > kLastTreeRow || billLastRow(book) + count * 4 > kLastBillRow)
+        return false;
+    RowsScope scope(estimate);
+    const int treeRow = first + kFirstTaskRow;
+    const int treeMax = book.maxRow(kTreeSheet);
+    book.setMaxRow(kTreeSheet, kLastTreeRow + 1);
+    book.setMaxRow(kBillSheet, kLastBillRow + 3);
+    book.insertRows(kTreeSheet, treeRow, count);
+    int reserved = count * 4 + kBillRowsPerChunk;
+    book.insertRows(kBillSheet, billRow, reserved);
+
+    // The nodes after the branch make room, then the branch's nodes come.
+    shiftNodeKeys(catalog, first, count);
+    db::Recordset &tasks = estimate.WPRCloneRecordset();
+    tasks.setIndex(QStringLiteral("ScreenIndex"));
+    tasks.seek(db::SeekComparison::GreaterOrEqual, {first, QString()});
+    std::vector<std::pair<int, tree::Node>> parents; // level, node
+    const int rootLevel = tasks.eof() ? 0 : ReturnIndent(tasks.value(u"WPRIndex").toString());
+    BranchRowsWriter build(estimate, treeRow - 1, billRow, rootLevel);
+    for (int k = 0; k < count && !tasks.eof(); ++k, tasks.moveNext()) {
+        const QString code = tasks.value(u"WPRIndex").toString();
+        const int position = tasks.value(u"WPRPosOnScreen").toInt();
+        const int level = ReturnIndent(code);
+        const bool parent = k + 1 < count && [&] {
+            // The next record of the branch is deeper: this task has sub-tasks.
+            db::Recordset next = estimate.WPRObject().openRecordset(
+                QStringLiteral("SELECT WPRIndex FROM WordProc WHERE WPRPosOnScreen = ?"), {position + 1},
+                db::RecordsetType::Snapshot);
+            return !next.eof() && ReturnIndent(next.value(0).toString()) > level;
+        }();
+        // The tree node.
+        const QString key = nodeKeyOfPosition(position);
+        const QString text = taskNodeText(tasks.value(u"WPRLabel").toString(), QString(), false);
+        while (!parents.empty() && parents.back().first >= level)
+            parents.pop_back();
+        tree::Node node;
+        if (parents.empty()) {
+            const tree::Node anchor = catalog.find(nodeKeyOfPosition(destination));
+            if (anchor && asSubTask) {
+                const tree::Node firstChild = catalog.firstChild(anchor);
+                node = firstChild ? catalog.add(firstChild, tree::Relation::First, key, text, TreePicture::Leaf)
+                                  : catalog.add(anchor, tree::Relation::Child, key, text, TreePicture::Leaf);
+                catalog.setExpanded(anchor, true);
+            } else if (anchor) {
+                node = catalog.add(anchor, tree::Relation::Next, key, text, TreePicture::Leaf);
+            }
+        } else {
+            node = catalog.add(parents.back().second, tree::Relation::Child, key, text, TreePicture::Leaf);
+        }
+        if (node) {
+            catalog.setSelectedImage(node, TreePicture::LeafSelected);
+            if (parent) {
+                markAsParentNode(catalog, node);
+                catalog.setExpanded(node, true);
+                parents.emplace_back(level, node);
+            }
+        }
+        // The rows, with room made on the bill as they fill it.
+        if (build.billRow() + kBillRowsPerChunk / 2 > billRow + reserved) {
+            book.insertRows(kBillSheet, billRow + reserved, kBillRowsPerChunk);
+            reserved += kBillRowsPerChunk;
+        }
+        build.writeTask(parent, level);
+    }
+    build.finish();
+    const int unused = billRow + reserved - build.billRow();
+    if (unused > 0)
+        book.deleteRows(kBillSheet, build.billRow(), unused);
+    book.setMaxRow(kTreeSheet, std::max(treeMax + count, book.lastRow(kTreeSheet)));
+    writePositions(book, treeRow);
+    formatQuantityAndPriceColumns(estimate, kTreeSheet, treeRow, treeRow + count - 1);
+    formatQuantityAndPriceColumns(estimate, kBillSheet, billRow, build.billRow());
+    WriteTreeSumFormulas(estimate, kFirstTaskRow, book.lastRow(kTreeSheet));
+    book.recalc();
+    book.setMaxRow(kBillSheet, billLastRow(book));
+    if (quotationSettings(estimate).SetRowManual == 0) {
+        fitBillRowsToText(estimate, billRow, build.billRow());
+        HideBlankRows(estimate, billRow, build.billRow());
+    }
+    estimate.window().InternalQTIsOk = 0;
+    return true;
+}
+
+} // namespace kz

@@ -1,0 +1,168 @@
+// Deleting, cutting and pasting a branch moves its rows in place; the sheets
+// must then read exactly as a rebuild from the records gives them, and the
+// totals as a full calculation gives them.
+
+#include "branch_rows.h"
+
+#include "task_clipboard.h"
+#include "task_deletion.h"
+#include "tree_commands.h"
+
+#include "common/user_prompts.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimatewindow/estimate_window_test_support.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/minute/line_clipboard.h"
+#include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/tasktree/task_codes.h"
+#include "platform/sheet/workbook.h"
+#include "platform/tree/tree_model.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+// Three levels under the root, leaves priced by their minutes.
+const std::vector<FixtureTask> kTree = {
+    {"0100000000000000", 0, "", "", 1, 0},
+    {"0101000000000000", 1, "A", "", 1, 0},
+    {"0101010000000000", 2, "A.1", "m3", 2, 100},
+    {"0101020000000000", 3, "A.2", "", 1, 0},
+    {"0101020100000000", 4, "A.2.1", "m2", 3, 40},
+    {"0101020200000000", 5, "A.2.2", "m2", 1, 25},
+    {"0101030000000000", 6, "A.3", "u", 4, 10},
+    {"0102000000000000", 7, "B", "", 1, 0},
+    {"0102010000000000", 8, "B.1", "m2", 2, 70},
+    {"0102020000000000", 9, "B.2", "kg", 5, 3},
+    {"0103000000000000", 10, "C", "h", 2, 55},
+};
+
+constexpr int kTreeColumns[] = {1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 16, 27, 36, 47};
+constexpr int kBillColumns[] = {1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13};
+
+struct SheetPicture
+{
+    QStringList tree, bill;
+};
+
+class BranchRows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateBufferDatabase(bufferDatabasePath());
+        window = bed.openWindow(bed.makePricedEstimate(QStringLiteral("Rows.DEV"), kTree));
+        ASSERT_FALSE(window->loadingFailed());
+        CalculPr(estimate());
+    }
+    void TearDown() override
+    {
+        FreeEstimateWindowSlot(0);
+        delete window;
+    }
+    EstimateContext &estimate() { return window->estimate(); }
+    void select(int position)
+    {
+        tree::TreeModel &catalog = estimate().Catalog();
+        catalog.setSelectedNode(catalog.node(nodeKeyOfPosition(position)));
+        estimate().setQuotationCursor({kTreeSheet, position + kFirstTaskRow, 1});
+        estimate().readCurrentTask();
+    }
+    // What the sheets show, cell by cell: formulas where there are, else values.
+    SheetPicture picture()
+    {
+        sheet::Workbook &book = estimate().quotation();
+        book.recalc();
+        SheetPicture p;
+        const auto cell = [&book](int sheet, int row, int column) {
+            const QString formula = book.formula(sheet, row, column);
+            return formula.isEmpty() ? book.text(sheet, row, column) : formula + QLatin1Char('=') + book.text(sheet, row, column);
+        };
+        for (int row = 1; row <= book.lastRow(kTreeSheet); ++row)
+            for (int column : kTreeColumns)
+                p.tree << QStringLiteral("%1,%2 %3").arg(row).arg(column).arg(cell(kTreeSheet, row, column));
+        for (int row = 1; row <= int(book.number(kBillSheet, 1, kBillLastRowCell)); ++row)
+            for (int column : kBillColumns)
+                p.bill << QStringLiteral("%1,%2 %3").arg(row).arg(column).arg(cell(kBillSheet, row, column));
+        return p;
+    }
+    QStringList nodes()
+    {
+        QStringList out;
+        tree::TreeModel &catalog = estimate().Catalog();
+        for (int k = 1; k <= catalog.count(); ++k)
+            out << catalog.key(catalog.node(k)) + QLatin1Char(' ') + catalog.text(catalog.node(k));
+        out.sort();
+        return out;
+    }
+    // The picture after the change, and the one a rebuild and a full calculation give.
+    void expectAsRebuilt(const char *story)
+    {
+        SCOPED_TRACE(story);
+        const SheetPicture inPlace = picture();
+        const QStringList inPlaceNodes = nodes();
+        const double total = estimate().quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
+        ASSERT_TRUE(RebuildWindowFromRecords(estimate()));
+        CalculPr(estimate());
+        const SheetPicture rebuilt = picture();
+        EXPECT_EQ(inPlace.tree, rebuilt.tree);
+        EXPECT_EQ(inPlace.bill, rebuilt.bill);
+        EXPECT_EQ(inPlaceNodes, nodes());
+        EXPECT_DOUBLE_EQ(total, estimate().quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice));
+    }
+
+    EstimateWindowTestBed bed;
+    Poste *window = nullptr;
+};
+
+TEST_F(BranchRows, ADeletedLeafOrBranchLeavesTheSheetsAsARebuildDoes)
+{
+    const struct
+    {
+        const char *story;
+        int position;
+        double total;
+    } cases[] = {
+        {"a leaf in the middle", 4, 200 + 25 + 40 + 140 + 15 + 110},
+        {"a branch with sub-tasks", 3, 200 + 40 + 140 + 15 + 110},
+        {"the last task", 6, 200 + 40 + 140 + 15},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        select(c.position);
+        bed.prompts().queueAnswer(MessageAnswer::Ok);
+        ASSERT_EQ(KillTask(estimate()), TaskDeletionOutcome::Deleted);
+        EXPECT_DOUBLE_EQ(estimate().quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice), c.total);
+        expectAsRebuilt(c.story);
+    }
+}
+
+TEST_F(BranchRows, ABranchCutAndPastedBackLeavesTheSheetsAsARebuildDoes)
+{
+    select(3); // A.2 with its two sub-tasks
+    ASSERT_EQ(CutTheTask(estimate()), ClipboardOutcome::Done);
+    expectAsRebuilt("cut");
+    select(6); // B, now at 6: beside it
+    bed.prompts().queueAnswer(MessageAnswer::Yes);
+    ASSERT_EQ(PasteTheTask(estimate()), ClipboardOutcome::Done);
+    EXPECT_DOUBLE_EQ(estimate().quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice),
+                     200 + 120 + 25 + 40 + 140 + 15 + 110);
+    expectAsRebuilt("pasted beside a task with sub-tasks");
+    select(1); // A: first under it
+    bed.prompts().queueAnswer(MessageAnswer::No);
+    ASSERT_EQ(PasteTheTask(estimate()), ClipboardOutcome::Done);
+    EXPECT_DOUBLE_EQ(estimate().quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice),
+                     200 + 2 * (120 + 25) + 40 + 140 + 15 + 110);
+    expectAsRebuilt("pasted under a task with sub-tasks");
+    select(2); // a leaf: beside it
+    bed.prompts().queueAnswer(MessageAnswer::Yes);
+    ASSERT_EQ(PasteTheTask(estimate()), ClipboardOutcome::Done);
+    expectAsRebuilt("pasted beside a leaf");
+}
+
+} // namespace
+} // namespace kz

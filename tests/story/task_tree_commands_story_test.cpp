@@ -1,0 +1,182 @@
+// A contractor reworks the tree of an estimate: he copies "A.1.2" with its
+// minute beside "B.1" under "Second oeuvre", where it still reads A.1.2 until
+// he relabels the tree; he moves "B.1" by cutting and pasting it back; he
+// makes a task an option, whose bill rows go below the bill's totals, and
+// prices another by its total; he runs the check of the bill; he deletes the
+// pasted task and sees the totals at once. Saved, closed and reopened, the
+// labels, options, minutes and totals are as he left them.
+
+#include "story.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimatewindow/poste.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QPushButton>
+#include <QTest>
+
+using namespace kz;
+
+namespace {
+
+class TaskTreeCommandsStory : public Story
+{
+protected:
+    // "A" (A.1 with A.1.1 and A.1.2), "B" (B.1), "C".
+    QString contractorsEstimate()
+    {
+        const QString path = estimateFile(QStringLiteral("Chantier.DEV"),
+                                          {{"0100000000000000", 0, ""},
+                                           {"0101000000000000", 1, "A"},
+                                           {"0101010000000000", 2, "A.1"},
+                                           {"0101010100000000", 3, "A.1.1"},
+                                           {"0101010200000000", 4, "A.1.2"},
+                                           {"0102000000000000", 5, "B"},
+                                           {"0102010000000000", 6, "B.1"},
+                                           {"0103000000000000", 7, "C"}},
+                                          "u", true);
+        addMinuteLines(path, {{"0101010100000000", 0, "", "", 0, 0},
+                              {"0101010100000000", 1, "Terrassement", "T1", 10, 20},
+                              {"0101010200000000", 0, "", "", 0, 0},
+                              {"0101010200000000", 1, "Semelles", "S1", 2, 50},
+                              {"0101010200000000", 2, "Armatures", "S2", 5, 4},
+                              {"0102010000000000", 0, "", "", 0, 0},
+                              {"0102010000000000", 1, "Enduit", "E1", 30, 3},
+                              {"0103000000000000", 0, "", "", 0, 0},
+                              {"0103000000000000", 1, "Nettoyage", "N1", 1, 40}});
+        return path;
+    }
+
+    double total(const QString &label)
+    {
+        const int row = label.isEmpty() ? kFirstTaskRow : rowOfTask(label);
+        return row ? estimate().quotation().number(kTreeSheet, row, TreeColumn::TotalPrice) : -1;
+    }
+    std::string messages() { return m_prompts->messageTexts().join('|').toStdString(); }
+    QList<QStringList> saved(const QString &sql) { return archiveRows(dataFile(QStringLiteral("Chantier.DVZ")), sql); }
+};
+
+TEST_F(TaskTreeCommandsStory, ARelabelledTreeWithAnOptionAndATotalPricedTaskKeepsItsTotals)
+{
+    startProgram();
+    m_prompts->queueFile(contractorsEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messages();
+    click("ID_SommePR");
+    // 200 + 120 + 90 + 40
+    ASSERT_DOUBLE_EQ(total({}), 450) << messages();
+
+    // "A.1.2" copied with its minute, pasted beside "B.1": it still reads A.1.2.
+    clickTask(QStringLiteral("A.1.2"));
+    click("ID_Copierunposteouunebranche");
+    clickTask(QStringLiteral("B.1"));
+    m_prompts->queueAnswer(MessageAnswer::Yes); // beside this task
+    click("ID_Collerunposteouunebranche");
+    const QStringList pasted{treeOutline().value(0), "  A", "    A.1", "      A.1.1", "      A.1.2", "  B", "    B.1",
+                             "    A.1.2", "  C"};
+    ASSERT_EQ(treeOutline(), pasted) << messages();
+    EXPECT_DOUBLE_EQ(total({}), 570);
+    snapshot("tree-1-pasted");
+
+    // The relabelling, refused then accepted: the labels follow the tree.
+    m_prompts->queueAnswer(MessageAnswer::No);
+    click("ID_RenumAllTasks");
+    EXPECT_EQ(treeOutline(), pasted);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    click("ID_RenumAllTasks");
+    const QStringList relabelled{treeOutline().value(0), "  A", "    A.1", "      A.1.1", "      A.1.2", "  B",
+                                 "    B.1", "    B.2", "  C"};
+    ASSERT_EQ(treeOutline(), relabelled) << messages();
+    EXPECT_DOUBLE_EQ(total(QStringLiteral("B.2")), 120);
+    EXPECT_DOUBLE_EQ(total({}), 570);
+    snapshot("tree-2-relabelled");
+
+    // "B.1" cut and pasted back first under "B": minute and totals whole.
+    clickTask(QStringLiteral("B.1"));
+    click("ID_Couperunposteouunebranche");
+    EXPECT_DOUBLE_EQ(total({}), 480) << messages();
+    clickTask(QStringLiteral("B"));
+    m_prompts->queueAnswer(MessageAnswer::No); // under this task
+    click("ID_Collerunposteouunebranche");
+    ASSERT_EQ(treeOutline(), relabelled) << messages();
+    EXPECT_DOUBLE_EQ(total(QStringLiteral("B.1")), 90);
+    EXPECT_DOUBLE_EQ(total({}), 570);
+
+    // "C" becomes an option: its rows go below the bill's totals, its
+    // quantity to 0, and the total leaves it out once calculated.
+    clickTask(QStringLiteral("C"));
+    click("ID_Variante");
+    EXPECT_TRUE(toolPressed("ID_Variante")) << messages();
+    sheet::Workbook &book = estimate().quotation();
+    const int cRow = rowOfTask(QStringLiteral("C"));
+    EXPECT_GT(book.number(kTreeSheet, cRow, TreeColumn::FirstBillRow), book.number(kBillSheet, 1, kBillTotalRowCell))
+        << "below the grand total";
+    EXPECT_EQ(book.number(kTreeSheet, cRow, TreeColumn::Quantity), 0);
+    click("ID_SommePR");
+    EXPECT_DOUBLE_EQ(total({}), 530);
+    snapshot("tree-3-option");
+
+    // "A.1.1" priced by its total: the number stays, its meaning changes.
+    clickTask(QStringLiteral("A.1.1"));
+    click("ID_Total_Unite");
+    EXPECT_TRUE(toolPressed("ID_Total_Unite")) << messages();
+    const int a11 = rowOfTask(QStringLiteral("A.1.1"));
+    EXPECT_EQ(book.number(kTreeSheet, a11, TreeColumn::ByTotal), -1);
+    // A task with sub-tasks is always priced per unit.
+    clickTask(QStringLiteral("A.1"));
+    m_prompts->clear();
+    click("ID_Total_Unite");
+    EXPECT_EQ(m_prompts->messageTexts().value(0), msg(6547));
+    EXPECT_FALSE(toolPressed("ID_Total_Unite"));
+
+    // The check of the bill: tasks without a unit; the first after the cursor is shown.
+    clickTask(QStringLiteral("A"));
+    m_prompts->clear();
+    inNextModalWindow([](QWidget &dialog) {
+        for (QPushButton *button : dialog.findChildren<QPushButton *>())
+            if (button->text() == msg(380)) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+    });
+    click("ID_Rechercherdesanomalies");
+    ASSERT_FALSE(m_prompts->messageTexts().isEmpty());
+    EXPECT_EQ(m_prompts->messageTexts().value(0), msg(7392)) << messages(); // no description
+    EXPECT_EQ(grid().activeRow(), rowOfTask(QStringLiteral("A.1")));
+
+    // The pasted task goes: the totals follow at once.
+    clickTask(QStringLiteral("B.2"));
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    click("ID_Détruireposte");
+    EXPECT_EQ(rowOfTask(QStringLiteral("B.2")), 0) << messages();
+    EXPECT_DOUBLE_EQ(total(QStringLiteral("B")), 90);
+    EXPECT_DOUBLE_EQ(total({}), 410);
+    snapshot("tree-4-deleted");
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << messages();
+    EXPECT_EQ(saved(QStringLiteral("SELECT WPRLabel, WPRIsAnOption FROM WordProc WHERE WPRLabel IN ('B.1', 'C') "
+                                   "ORDER BY WPRLabel")),
+              (QList<QStringList>{{"B.1", "0"}, {"C", "1"}}));
+    EXPECT_EQ(saved(QStringLiteral("SELECT Description FROM Minute WHERE LineNumber > 0 AND TaskIndex IN (SELECT "
+                                   "WPRIndex FROM WordProc WHERE WPRLabel = 'B.1')")),
+              (QList<QStringList>{{"Enduit"}}));
+    m_prompts->queueFile(dataFile(QStringLiteral("Chantier.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messages();
+    EXPECT_EQ(treeOutline(), (QStringList{treeOutline().value(0), "  A", "    A.1", "      A.1.1", "      A.1.2", "  B",
+                                          "    B.1", "  C"}));
+    click("ID_SommePR");
+    EXPECT_DOUBLE_EQ(total({}), 410);
+    clickTask(QStringLiteral("C"));
+    EXPECT_TRUE(toolPressed("ID_Variante"));
+    clickTask(QStringLiteral("A.1.1"));
+    EXPECT_TRUE(toolPressed("ID_Total_Unite"));
+}
+
+} // namespace
