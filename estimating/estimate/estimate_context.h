@@ -117,8 +117,6 @@ struct EstimateWindowHooks
     // (`rebind`) or repainted, the panel's totals, and the open minute
     // following the line under the cursor.
     std::function<void(bool rebind)> refreshMinute;
-    // The quotation grid's pointer while the user picks a task to link to.
-    std::function<void(bool linking)> linkPointer;
 };
 
 // What the core passes on to the estimate's subsystems. The window installs

@@ -578,10 +578,6 @@ void Poste::buildWidgets()
         m_minuteView->MTimer2_Timer();
     };
     hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };
-    hooks.linkPointer = [this](bool linking) {
-        m_quotationView->setMousePointer(linking ? QCursor(Qt::PointingHandCursor)
-                                                 : gridPointer(SheetCursor::DefaultIcon));
-    };
     installRecalcAndMinuteNeighbours(*m_estimate);
     installRollupMemory(*m_estimate);
     installOptionsWindow(*m_estimate, {[this] { ReindexCurrentFile(true, false, false); },

@@ -17,6 +17,7 @@
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/quotation/task_prices.h"
 #include "estimating/quotation/trouble_rows.h"
+#include "estimating/taskcommands/task_links.h"
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/error.h"
@@ -51,7 +52,10 @@ void Poste::F1Book1_Click(int index, int row, int)
     if (index != 0 || m_estimate->window().CurrentlyLinking != -1)
         return;
     try {
-        LinkByPointing(*m_estimate, row);
+        const LinkPickOutcome outcome = LinkByPointing(*m_estimate, row);
+        // The new group's marks are drawn once the grid has settled.
+        if (outcome.linked)
+            startLinkMarks(*m_estimate, outcome.group, outcome.shownRow);
     } catch (const db::Error &error) {
         ReportOperationFailure(error.number(), error.description());
     }

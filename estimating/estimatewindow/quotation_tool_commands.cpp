@@ -3,6 +3,7 @@
 #include "auto_links_dialog.h"
 
 #include "common/message_table.h"
+#include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/estimate/estimate_context.h"
@@ -10,7 +11,7 @@
 #include "estimating/estimate/run_choices.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/minute/minute_transactions.h"
-#include "estimating/quotation/bill_checks.h"
+#include "estimating/quotation/trouble_rows.h"
 #include "estimating/quotation/task_record.h"
 #include "estimating/quotation/tree_cell_commit.h"
 #include "estimating/quotation/tree_row_writer.h"
@@ -215,28 +216,26 @@ void TroublesBordereau(EstimateContext &estimate)
 void registerQuotationToolCommands()
 {
     CommandRegistry &registry = commandRegistry();
-    const std::initializer_list<View> ab{View::A, View::B};
-    registry.add(QStringLiteral("ID_RenumAllTasks"), "AB", [ab] { onActive(ab, &Renumerote); });
-    registry.add(QStringLiteral("ID_Supprimertouteslesoptions..."), "AB", [ab] { onActive(ab, &KillOptions); });
-    registry.add(QStringLiteral("ID_Développertouteslesbranches"), "AB", [ab] { onActive(ab, &DevelopTheTask); });
-    registry.add(QStringLiteral("ID_LinkThisTask"), "AB", [ab] { onActive(ab, &LinkThisTask); });
-    registry.add(QStringLiteral("ID_CreateAutoLinks"), "AB", [ab] { onActive(ab, &CreateAutoLinks); });
-    registry.add(QStringLiteral("ID_RemoveLink"), "AB", [ab] { onActive(ab, &RemoveLink); });
-    registry.add(QStringLiteral("ID_RemoveAllLinks"), "AB", [ab] { onActive(ab, &RemoveAllLinks); });
+    registry.add(QStringLiteral("ID_RenumAllTasks"), "AB", [] { onActive({View::A, View::B}, &Renumerote); });
+    registry.add(QStringLiteral("ID_Supprimertouteslesoptions..."), "AB", [] { onActive({View::A, View::B}, &KillOptions); });
+    registry.add(QStringLiteral("ID_Développertouteslesbranches"), "AB", [] { onActive({View::A, View::B}, &DevelopTheTask); });
+    registry.add(QStringLiteral("ID_CreateAutoLinks"), "AB", [] { onActive({View::A, View::B}, &CreateAutoLinks); });
+    registry.add(QStringLiteral("ID_RemoveLink"), "AB", [] { onActive({View::A, View::B}, &RemoveLink); });
+    registry.add(QStringLiteral("ID_RemoveAllLinks"), "AB", [] { onActive({View::A, View::B}, &RemoveAllLinks); });
     registry.add(QStringLiteral("ID_ReachParent"), "ABM",
                  [] { onActive({View::A, View::B, View::M}, &ReachParent); });
     registry.add(QStringLiteral("ID_Total_Unite"), "XABTMNE", [] { stateTool("ID_Total_Unite", 0); });
     registry.add(QStringLiteral("ID_Force"), "XABTMNE", [] { stateTool("ID_Force", 2); });
     registry.add(QStringLiteral("ID_Variante"), "XABTMNE", [] { stateTool("ID_Variante", 4); });
-    registry.add(QStringLiteral("ID_Rechercherdesanomalies"), "AB", [ab] { onActive(ab, &TroublesBordereau); });
+    registry.add(QStringLiteral("ID_Rechercherdesanomalies"), "AB", [] { onActive({View::A, View::B}, &TroublesBordereau); });
     // The clipboard commands: one value on the tree sheet, cells on the bill.
     for (const char *tool : {"ID_Copy", "ID_ButtonCopy"})
-        registry.add(QString::fromUtf8(tool), "AB", [ab] {
-            onActive(ab, [](EstimateContext &e) { e.view() == View::A ? CopyAValueIn1(e) : C_Copy(e); });
+        registry.add(QString::fromUtf8(tool), "AB", [] {
+            onActive({View::A, View::B}, [](EstimateContext &e) { e.view() == View::A ? CopyAValueIn1(e) : C_Copy(e); });
         });
     for (const char *tool : {"ID_Paste", "ID_ButtonPaste"})
-        registry.add(QString::fromUtf8(tool), "AB", [ab] {
-            onActive(ab, [](EstimateContext &e) {
+        registry.add(QString::fromUtf8(tool), "AB", [] {
+            onActive({View::A, View::B}, [](EstimateContext &e) {
                 e.view() == View::A ? PasteAValueIn1(e) : C_Paste(e);
                 e.SetNeedToSave();
             });

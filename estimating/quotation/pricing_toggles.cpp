@@ -278,6 +278,8 @@ void ToggleTaskOption(EstimateContext &estimate, bool makeOption)
         showMessage(error.message, MessageIcon::Critical);
         return;
     }
+    // The rebuild leaves every task to be calculated: the totals come back.
+    CalculPr(estimate);
     SetGlobalPVIsWrong(estimate, true);
     ReadInformation(estimate, false);
     GridCursor cursor = estimate.quotationCursor();

@@ -4,6 +4,8 @@
 // back into the task records or where the sheet is the user's own (special
 // columns from 27 on and the free rows under the bill's totals).
 
+#include <QString>
+
 namespace kz {
 
 class EstimateContext;

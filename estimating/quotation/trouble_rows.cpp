@@ -5,6 +5,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimate/run_choices.h"
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace kz {
-
-qint16 TroubleCheckMask = 0;
 
 namespace {
 
@@ -34,7 +33,7 @@ struct TaskChecked
 int failedCheck(const TaskChecked &task, bool parent)
 {
     const int shift = parent ? 1 : 0;
-    const auto chosen = [shift](int bit) { return (TroubleCheckMask & (bit << shift)) != 0; };
+    const auto chosen = [shift](int bit) { return (TaskCheckOptions & (bit << shift)) != 0; };
     if (chosen(1) && !task.option && (task.quantityMissing || task.quantity == 0))
         return 7395;
     if (chosen(4) && !task.option && (task.quantityMissing || task.quantity != 1))

@@ -9,11 +9,9 @@ namespace kz {
 
 class EstimateContext;
 
-// The checks chosen, one bit per box of the check dialog (0 at start: none).
-// Bits 1, 4, 16 and 64 check tasks without sub-tasks (quantity 0, quantity
-// other than 1, unit, description), bits 2, 8, 32 and 128 the same on tasks
-// with sub-tasks.
-extern qint16 TroubleCheckMask;
+// The checks chosen are the run's TaskCheckOptions (run_choices.h): bits 1,
+// 4, 16 and 64 check tasks without sub-tasks (quantity 0, quantity other than
+// 1, unit, description), bits 2, 8, 32 and 128 the same on tasks with sub-tasks.
 
 // FindNextTroubleRow: from the task after the current row to the end of the
 // tree and round again to it, the first task that fails a chosen check is

@@ -129,7 +129,7 @@ TEST_F(BranchRows, ADeletedLeafOrBranchLeavesTheSheetsAsARebuildDoes)
     } cases[] = {
         {"a leaf in the middle", 4, 200 + 25 + 40 + 140 + 15 + 110},
         {"a branch with sub-tasks", 3, 200 + 40 + 140 + 15 + 110},
-        {"the last task", 6, 200 + 40 + 140 + 15},
+        {"a last sub-task of its parent", 6, 200 + 40 + 140 + 110},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.story);

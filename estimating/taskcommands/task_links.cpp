@@ -158,12 +158,6 @@ void clearLinkRecord(db::Database &database, const QString &code, bool unforce)
                          {code});
 }
 
-void setGridPointer(EstimateContext &estimate, bool linking)
-{
-    if (estimate.hooks().linkPointer)
-        estimate.hooks().linkPointer(linking);
-}
-
 } // namespace
 
 TaskLinkState &taskLinkState(EstimateContext &estimate)
@@ -187,36 +181,6 @@ int leafTreeRowOfBillRow(EstimateContext &estimate, int billRow)
             return treeRow;
     }
     return 0;
-}
-
-void LinkThisTask(EstimateContext &estimate)
-{
-    if (!linksAreOn(estimate))
-        return;
-    EstimateWindowState &w = estimate.window();
-    TaskLinkState &state = taskLinkState(estimate);
-    if (!viewIsOneOf(estimate.view(), {View::A, View::B})) {
-        QApplication::beep();
-        return;
-    }
-    w.InternalQTIsOk = 0;
-    estimate.SetNeedToSave();
-    const int row = currentLinkRow(estimate);
-    if (row < kFirstTaskRow || codeOfRow(estimate, row).size() != kTaskCodeLength || rowHasSubTasks(estimate, row))
-        return;
-    state.LinkingTaskRow = row;
-    const LinkRecord task = recordAtPosition(estimate, row - kFirstTaskRow);
-    if (!task.found)
-        return;
-    if (task.linked() || task.byTotal) {
-        setGridPointer(estimate, false);
-        showMessage(msg(task.linked() ? 7164 : 7153), MessageIcon::Exclamation, msg(7147));
-        state.LinkingTaskRow = 0;
-        estimate.GiveFocusTOActiveControl();
-        return;
-    }
-    setGridPointer(estimate, true);
-    w.CurrentlyLinking = -1;
 }
 
 void RemoveLink(EstimateContext &estimate)

@@ -7,8 +7,7 @@
 // the group number, mirrored in column 47 of its tree-sheet row. Links exist
 // only while bit 0x800 of EnvirWord (bill coefficients) is clear.
 //
-// The pick of the task to follow starts here (LinkThisTask) and is completed
-// by the quotation grid's click; the marks that show a group on the sheet are
+// The pick of the task to follow is the window's (its link mode); the marks that show a group on the sheet are
 // red lines near the left edge of column 4, drawn by TimerLink_Timer and
 // erased by DeleteLinkedLines.
 
@@ -25,7 +24,6 @@ class EstimateContext;
 // The window's link state, kept per window by this subsystem.
 struct TaskLinkState
 {
-    int LinkingTaskRow = 0;     // tree row of the task that started the pick (0: none)
     bool LinkLinesDrawn = true; // marks may stand on the sheet
     int LinkMarkGroup = 0;      // the group whose marks TimerLink draws
     int LinkMarkRow = 0;        // the grid row that asked for them (a tree row on sheet 1, a bill row on sheet 2)
@@ -42,10 +40,6 @@ bool linksAreOn(const EstimateContext &estimate);
 // code whose task has no sub-tasks; 0 when none.
 int leafTreeRowOfBillRow(EstimateContext &estimate, int billRow);
 
-// LinkThisTask: starts the pick of the task the current task (tree row in
-// view A, its bill block in view B) is to follow. Refused with a message for
-// a task already linked or priced by its total.
-void LinkThisTask(EstimateContext &estimate);
 // RemoveLink: takes the current task out of its group; a group left with one
 // member is dissolved. The lines move in one transaction.
 void RemoveLink(EstimateContext &estimate);

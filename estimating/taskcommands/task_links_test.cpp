@@ -117,18 +117,6 @@ TEST_F(TaskLinks, AGroupLeftWithOneMemberIsDissolved)
     EXPECT_DOUBLE_EQ(linePrice("0102000000000000"), 100);
 }
 
-TEST_F(TaskLinks, ALinkedOrTotalPricedTaskCannotStartAPick)
-{
-    onRow(7);
-    LinkThisTask(*context);
-    EXPECT_EQ(context->window().CurrentlyLinking, 0);
-    EXPECT_EQ(bed.prompts().messageTexts().value(0), QStringLiteral("<7164>"));
-    onRow(6);
-    LinkThisTask(*context);
-    EXPECT_EQ(context->window().CurrentlyLinking, -1);
-    EXPECT_EQ(taskLinkState(*context).LinkingTaskRow, 6);
-}
-
 TEST_F(TaskLinks, RemovingAllLinksEmptiesEveryRecord)
 {
     bed.prompts().queueAnswer(MessageAnswer::Yes);

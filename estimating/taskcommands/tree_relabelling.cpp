@@ -115,8 +115,8 @@ void Renumerote(EstimateContext &estimate)
     }
     const TreeTask current = currentTask(estimate);
     estimate.SetNeedToSave();
-    if (RebuildWindowFromRecords(estimate))
-        selectTaskAtPosition(estimate, current.position);
+    // The window is rebuilt from the records, and calculated again.
+    CompleteStructuralChange(estimate, current.position);
 }
 
 void KillOptions(EstimateContext &estimate)
@@ -142,8 +142,7 @@ void KillOptions(EstimateContext &estimate)
         SetGlobalPVIsWrong(estimate, true);
     }
     ReadInformation(estimate, false);
-    if (RebuildWindowFromRecords(estimate))
-        selectTaskAtPosition(estimate, current.position);
+    CompleteStructuralChange(estimate, current.position);
 }
 
 void DevelopTheTask(EstimateContext &estimate)

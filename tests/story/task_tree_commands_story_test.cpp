@@ -133,7 +133,8 @@ TEST_F(TaskTreeCommandsStory, ARelabelledTreeWithAnOptionAndATotalPricedTaskKeep
     EXPECT_EQ(m_prompts->messageTexts().value(0), msg(6547));
     EXPECT_FALSE(toolPressed("ID_Total_Unite"));
 
-    // The check of the bill: tasks without a unit; the first after the cursor is shown.
+    // The check of the bill (the checks chosen when the program starts): the
+    // first task after the cursor without a description is shown.
     clickTask(QStringLiteral("A"));
     m_prompts->clear();
     inNextModalWindow([](QWidget &dialog) {
@@ -146,7 +147,7 @@ TEST_F(TaskTreeCommandsStory, ARelabelledTreeWithAnOptionAndATotalPricedTaskKeep
     click("ID_Rechercherdesanomalies");
     ASSERT_FALSE(m_prompts->messageTexts().isEmpty());
     EXPECT_EQ(m_prompts->messageTexts().value(0), msg(7392)) << messages(); // no description
-    EXPECT_EQ(grid().activeRow(), rowOfTask(QStringLiteral("A.1")));
+    EXPECT_EQ(grid().activeRow(), rowOfTask(QStringLiteral("A.1.1")));
 
     // The pasted task goes: the totals follow at once.
     clickTask(QStringLiteral("B.2"));
