@@ -19,6 +19,8 @@
 #include "estimating/minute/minute_selection.h"
 #include "estimating/minute/minute_state.h"
 #include "estimating/minute/minute_transactions.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "platform/sheetview/sheet_geometry.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/error.h"
 #include "platform/sheet/cell_address.h"
@@ -101,7 +103,25 @@ public:
         if (m_view.openListFor(keyAscii))
             keyAscii = 0;
     }
-    void mouseUp(int, int, int, int) override { m_view.followCursor(); }
+    void dragOver(QWidget *source, int x, int y, int state) override { m_view.dragOver(source, x, y, state); }
+    void dragDrop(QWidget *source, int x, int y) override { m_view.dragDrop(source, x, y); }
+    // A press in the band of the column headings may start a resize: the
+    // release then keeps the widths the user dragged in the minute's layout.
+    void mouseDown(int, int, int, int y) override
+    {
+        const sheet::SheetView &grid = m_view.grid();
+        const int top = grid.display().editBar ? 430 : 0;
+        const int bottom = int(std::lround(top + grid.display().headingHeight * grid.viewScale() / 100.0));
+        m_columnResizeStarted = y > top && y < bottom;
+    }
+    void mouseUp(int, int, int, int) override
+    {
+        if (m_columnResizeStarted) {
+            m_columnResizeStarted = false;
+            m_view.keepDraggedWidths();
+        }
+        m_view.followCursor();
+    }
     void startEdit(QString &, bool &cancel) override
     {
         sheet::SheetView &grid = m_view.grid();
@@ -160,6 +180,7 @@ private:
     EstimateContext &m_estimate;
     MinuteView &m_view;
     qint16 m_committing = 0;   // a commit is running: a second end of edit is ignored
+    bool m_columnResizeStarted = false;
 };
 
 // The caption the window's table gives control `control` (`index` -1 for a single one).
@@ -348,6 +369,9 @@ void MinuteView::bindGrid()
     }
     sheet::SheetDisplay display = m_grid->display();
     display.headingHeight = display.headingWidth = kHeadingTwips;
+    // The minute scrolls by its own bars beside the grid (VScroll1 within the
+    // task, VScroll2 paging): the grid shows none of its own.
+    display.verticalScrollBar = m_estimate.view() == View::N;
     m_grid->setDisplay(display);
     m_grid->refresh();
     m_grid->setRepaintEnabled(true);
@@ -766,6 +790,34 @@ bool MinuteView::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MinuteView::keepDraggedWidths()
+{
+    constexpr int kNarrowest = 200, kWidest = 25000, kLastFieldKeptNarrow = 35;
+    const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
+    ColumnLayouts &layouts = columnLayouts(m_estimate);
+    const MinuteGridState &state = minuteGridState(m_estimate);
+    bool changed = false;
+    for (int field = 0; field < kMinuteColumnCount; ++field) {
+        const int column = GetTheColFromField(state, field);
+        if (column < 4)
+            continue;
+        int width = book.isColumnHidden(kMinuteSheet, column) ? 0 : sheet::columnWidthTwips(book, kMinuteSheet, column);
+        MinuteColumnDescriptor &descriptor = layouts.MinuteColumns[size_t(field)];
+        if (width == descriptor.Width)
+            continue;
+        if (width > 0 && width < kNarrowest && field <= kLastFieldKeptNarrow)
+            width = kNarrowest;
+        width = std::min(width, kWidest);
+        descriptor.Width = qint16(width);
+        // The layout the estimate keeps follows the minute shown.
+        if (m_estimate.view() == View::M)
+            layouts.StoredMinuteColumns[size_t(field)].Width = qint16(width);
+        changed = true;
+    }
+    if (changed)
+        m_estimate.SetNeedToSave();
 }
 
 } // namespace kz

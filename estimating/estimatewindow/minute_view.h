@@ -79,6 +79,20 @@ public:
     // task past the first or last row loaded, Page Up and Page Down by 80 %
     // of the grid's height. True when the key was taken (swallowed).
     bool MinuteKeyDown(int keyCode, int shift);
+    // Where a browser's drag over the grid and its drop go (the window's handlers).
+    using DragOverHandler = std::function<void(QWidget *source, int x, int y, int state)>;
+    using DropHandler = std::function<void(QWidget *source, int x, int y)>;
+    void setDropHandlers(DragOverHandler over, DropHandler drop)
+    {
+        m_dragOver = std::move(over);
+        m_drop = std::move(drop);
+    }
+    void dragOver(QWidget *source, int x, int y, int state) { if (m_dragOver) m_dragOver(source, x, y, state); }
+    void dragDrop(QWidget *source, int x, int y) { if (m_drop) m_drop(source, x, y); }
+    // The column widths the user dragged go into the minute's column layout
+    // (at least 200 twips for the first 36 fields, at most 25000), which the
+    // estimate keeps.
+    void keepDraggedWidths();
     // The grid bound again from the next (previous) leaf task, the cursor
     // one row on and at the same distance from the grid's top.
     void continueDownward();
@@ -151,7 +165,9 @@ private:
     QTimer m_mTimer2;
     bool m_scrollRangeSetting = false;
     bool m_pagingBusy = false;
-    qint16 m_minuteKeyBusy = 0;  // MinuteKeyBusy: a key still being handled swallows the next
+    qint16 m_minuteKeyBusy = 0;
+    DragOverHandler m_dragOver;
+    DropHandler m_drop;  // MinuteKeyBusy: a key still being handled swallows the next
     QString m_lastPositionedTask;
 };
 

@@ -166,6 +166,11 @@ public:
         edit = m_window.F1Book1_DblClick(0, row, column);
     }
     void keyUp(int &, int) override { m_window.EditStartedFromKeyboard = 0; }
+    void dragOver(QWidget *source, int x, int y, int state) override
+    {
+        m_window.F1Book1_DragOver(0, source, x, y, state);
+    }
+    void dragDrop(QWidget *source, int x, int y) override { m_window.F1Book1_DragDrop(0, source, x, y); }
     // With the marker pen armed, releasing the button marks the rows selected.
     void mouseDown(int, int, int, int) override { m_window.EditStartedFromKeyboard = 0; }
     void mouseUp(int, int, int, int) override
@@ -479,6 +484,16 @@ void Poste::buildWidgets()
     m_waitPanel = new QLabel(this);
     m_waitPanel->setAlignment(Qt::AlignCenter);
     m_tipBox = new TipBox(this);
+    // Frame7: the line that shows where a browser's selection will go.
+    m_dropLine = new QWidget(this);
+    m_dropLine->setObjectName(QStringLiteral("Frame7"));
+    m_dropLine->setAutoFillBackground(true);
+    m_dropLine->setBackgroundRole(QPalette::Highlight);
+    m_dropLine->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_dropLine->hide();
+    m_minuteView->setDropHandlers(
+        [this](QWidget *source, int x, int y, int state) { F1Book1_DragOver(2, source, x, y, state); },
+        [this](QWidget *source, int x, int y) { F1Book1_DragDrop(2, source, x, y); });
     m_minuteView->setTipBox(m_tipBox);
     m_minuteView->setEnvironmentJump([this](int sheetNumber, int row, int returnCaption, int waitMessage) {
         jumpToEnvironment(sheetNumber, row, returnCaption, waitMessage);
@@ -694,8 +709,13 @@ void Poste::showHeadingsOfSheet()
 // it, else the view's default); the grid takes the rest.
 void Poste::layOutPanels()
 {
-    // Where the user left the splitter is kept in the bill (row 1, column 21), saved with the estimate.
-    const int kept = int(m_estimate->quotation().number(kBillSheet, 1, 21));
+    // Where the user left the splitter in each view is kept in the bill (the
+    // tree sheet's in row 1 column 21, the bill's in row 1 column 22, the
+    // minute's in row 2 column 23), saved with the estimate.
+    const View shown = TheWhereAmI();
+    const bool minute = shown == View::M || shown == View::N;
+    const bool bill = !minute && m_estimate->quotation().currentSheet() == kBillSheet;
+    const int kept = int(m_estimate->quotation().number(kBillSheet, minute ? 2 : 1, minute ? 23 : bill ? 22 : 21));
     const EstimateWindowState &w = m_estimate->window();
     const int viewDefault = TheWhereAmI() == View::B ? w.TreeWidthB : TheWhereAmI() == View::M ? w.TreeWidthM : w.TreeWidthA;
     // The default widths, in twips, were made for small screens: the tree
@@ -704,7 +724,7 @@ void Poste::layOutPanels()
     constexpr int kReadableCharacters = 30, kReadableLevels = 3;
     const int readable = m_tree->fontMetrics().averageCharWidth() * kReadableCharacters
                          + m_tree->indentation() * kReadableLevels;
-    const int treeWidth = kept > 0 ? std::max(kept, 500) / 15 : std::max(viewDefault / 15, readable);
+    const int treeWidth = kept > 0 ? std::max(kept, minute || bill ? 0 : 500) / 15 : std::max(viewDefault / 15, readable);
     const int total = std::max(m_splitter->width(), treeWidth + 100);
     m_splitter->setSizes({treeWidth, total - treeWidth});
 }

@@ -130,6 +130,12 @@ public:
     bool F1Book1_DblClick(int index, int row, int column);
     // The quotation grid's keys (grid_keys.h); `keyCode` 0 when swallowed.
     void quotationKeyDown(int &keyCode, int shift);
+    // A browser's selection dragged over (`state` 0 entering, 1 leaving, 2
+    // moving) and dropped on grid `index` at (x, y) twips of the grid.
+    void F1Book1_DragOver(int index, QWidget *source, int x, int y, int state);
+    void F1Book1_DragDrop(int index, QWidget *source, int x, int y);
+    // Frame7, the line that shows where a drop goes (nullptr before the window is built).
+    QWidget *dropLine() const { return m_dropLine; }
     // The link command: arms the pick of the task to link the current one
     // with, under the link pointer.
     void LinkThisTask();
@@ -235,6 +241,7 @@ private:
     bool m_unloaded = false;
     QString m_viewIconKey;
     QuotationKeyState m_quotationKeys;
+    QWidget *m_dropLine = nullptr;  // Frame7
 };
 
 // Creates the estimate window of `slot` inside `area` (the main window's MDI

@@ -5,7 +5,10 @@
 #include "poste.h"
 
 #include "bill_coefficients_dialog.h"
+#include "grid_drops.h"
 #include "grid_keys.h"
+#include "minute_menu_commands.h"
+#include "minute_view.h"
 #include "grid_pointers.h"
 #include "link_by_pointing.h"
 #include "link_mode.h"
@@ -14,6 +17,9 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimate/quotation_layout.h"
+#include "estimating/minute/minute_grid.h"
+#include "estimating/minute/minute_edit_menu.h"
+#include "estimating/recalc/recalc_state.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/quotation/task_prices.h"
 #include "estimating/quotation/trouble_rows.h"
@@ -141,6 +147,118 @@ void registerLinkCommand()
         if (auto *window = dynamic_cast<Poste *>(activeEstimateWindow()))
             window->LinkThisTask();
     });
+}
+
+void Poste::F1Book1_DragOver(int index, QWidget *source, int x, int y, int state)
+{
+    GridDropState &drop = gridDropState(*m_estimate);
+    drop.DropTargetRow = 0;
+    drop.DropAfterLastLine = 0;
+    BrowserDragSource *browser = browserSourceOf(source);
+    if (!browser || index == 1) {
+        m_dropLine->hide();
+        if (browser)
+            browser->showDropAllowed(false);
+        return;
+    }
+    const bool groups = browser->control() != BrowserDragSource::Control::ArticleGrid;
+    drop.DragSourceMarker = browser->slot() + (groups ? 10000 : 1000);
+    browser->reinitTimer();
+    const View view = TheWhereAmI();
+    sheet::SheetView &grid = index == 2 ? m_minuteView->grid() : *m_quotationView;
+    // A group grid over the minute counts only in view M.
+    if (index == 2 && browser->control() == BrowserDragSource::Control::GroupGrid && view != View::M)
+        return;
+    int row = 0;
+    bool accepted = false;
+    if (state != 1) {
+        row = grid.cellAt(x, y).row;
+        if (index == 2) {
+            const MinuteGridState &minute = minuteGridState(*m_estimate);
+            accepted = minuteRowTakesDrop(*grid.workbook(), GetTheColFromField(minute, MinuteField::FreeField), row,
+                                          minute.GroupChangeIsLocked != 0, drop.DropAfterLastLine);
+        } else {
+            const sheet::Workbook &book = m_estimate->quotation();
+            const int lastRow = book.lastRow(book.currentSheet());
+            const sheet::RangeRect last = grid.rangeToTwips({lastRow, 1, lastRow, 256});
+            accepted = quotationRowTakesDrop(*m_estimate, row, last.shown && y > last.top + last.height);
+        }
+    }
+    browser->showDropAllowed(accepted);
+    if (!accepted) {
+        drop.DropTargetRow = 0;
+        drop.DropAfterLastLine = 0;
+        drop.DragSourceMarker = 0;
+        m_dropLine->hide();
+        return;
+    }
+    drop.DropTargetRow = row;
+    // Along the upper edge of the row in the minute (the lines go before it),
+    // through the middle of the task's row on the quotation sheet.
+    const sheet::RangeRect cell = grid.rangeToTwips({row, 1, row, 1});
+    const int top = index == 2 ? cell.top : cell.top + cell.height / 2;
+    const QPoint at = grid.viewport()->mapTo(this, QPoint(0, top / 15));
+    m_dropLine->setGeometry(at.x(), at.y(), grid.viewport()->width(), 2);
+    m_dropLine->show();
+    m_dropLine->raise();
+}
+
+void Poste::F1Book1_DragDrop(int index, QWidget *source, int, int)
+{
+    GridDropState &drop = gridDropState(*m_estimate);
+    BrowserDragSource *browser = browserSourceOf(source);
+    const View view = TheWhereAmI();
+    if (!browser || index == 1) {
+        m_dropLine->hide();
+        return;
+    }
+    const bool articles = browser->control() == BrowserDragSource::Control::ArticleGrid;
+    if (index == 2 && (articles ? (view != View::M && view != View::N) : view != View::M))
+        return;
+    m_dropLine->hide();
+    if (drop.DropTargetRow <= 0)
+        return;
+    if (index == 2) {
+        sheet::SheetView &grid = m_minuteView->grid();
+        if (drop.DropAfterLastLine > 0 && view == View::M) {
+            // An empty line after the task's last line first, which takes the drop.
+            grid.setActiveCell(drop.DropAfterLastLine - 1, 4);
+            MinuteViewEditGrid edit(*m_estimate, *m_minuteView);
+            runMinuteEditItem(*m_estimate, edit, MinuteEditItem::InsertAfter);
+            drop.DropAfterLastLine = 0;
+        }
+        if (grid.isEditing())
+            grid.cancelEdit();
+        grid.setActiveCell(drop.DropTargetRow, grid.activeColumn());
+        const WindowsDisabledGuard disabled;
+        drop.InsertingFromBOQ = 0;
+        if (articles && view == View::N)
+            browser->replaceArticleInNoms();
+        else
+            browser->insertFromMinute();
+        return;
+    }
+    // On a task row: the lines go into the task's minute, which stays closed.
+    if (m_quotationView->isEditing())
+        m_quotationView->cancelEdit();
+    const sheet::Workbook &book = m_estimate->quotation();
+    const QString code = book.text(book.currentSheet(), drop.DropTargetRow, TreeColumn::Code).trimmed();
+    const WindowsDisabledGuard disabled;
+    drop.InsertingFromBOQ = -1;
+    RecalcState &recalc = recalcState(*m_estimate);
+    recalc.OpenTaskCode = code;
+    recalc.QuotedTaskCode = QLatin1Char('"') + code + QLatin1Char('"');
+    m_estimate->document().TaskCurrentlyOpen = code;
+    try {
+        browser->insertFromMinute();
+        m_minuteView->CloseTheTask(true, true, false);
+    } catch (const db::Error &error) {
+        ReportOperationFailure(error.number(), error.description());
+    }
+    recalc.OpenTaskCode.clear();
+    recalc.QuotedTaskCode.clear();
+    m_estimate->document().TaskCurrentlyOpen.clear();
+    drop.InsertingFromBOQ = 0;
 }
 
 } // namespace kz

@@ -229,16 +229,19 @@ void dropSplitter(EstimateContext &estimate, int left, int windowWidth)
 {
     TreeEventState &state = treeEventState(estimate);
     const int highest = windowWidth - kSplitterMargin;
-    if (inView(estimate, View::M) || inView(estimate, View::N))
-        state.MinuteSplitterLeft = std::clamp(left, 0, std::max(0, highest));
-    else if (estimate.quotationCursor().sheet == kTreeSheet)
-        state.TreeSplitterLeft = std::clamp(left, kSplitterMargin, std::max(kSplitterMargin, highest));
-    else
-        state.BillSplitterLeft = std::clamp(left, 0, std::max(0, highest));
+    // Only the width of the view shown changes: the others keep what the
+    // estimate holds for them.
     sheet::Workbook &book = estimate.quotation();
-    book.setNumber(kBillSheet, 1, 21, state.TreeSplitterLeft);
-    book.setNumber(kBillSheet, 1, 22, state.BillSplitterLeft);
-    book.setNumber(kBillSheet, 2, 23, state.MinuteSplitterLeft);
+    if (inView(estimate, View::M) || inView(estimate, View::N)) {
+        state.MinuteSplitterLeft = std::clamp(left, 0, std::max(0, highest));
+        book.setNumber(kBillSheet, 2, 23, state.MinuteSplitterLeft);
+    } else if (estimate.quotationCursor().sheet == kTreeSheet) {
+        state.TreeSplitterLeft = std::clamp(left, kSplitterMargin, std::max(kSplitterMargin, highest));
+        book.setNumber(kBillSheet, 1, 21, state.TreeSplitterLeft);
+    } else {
+        state.BillSplitterLeft = std::clamp(left, 0, std::max(0, highest));
+        book.setNumber(kBillSheet, 1, 22, state.BillSplitterLeft);
+    }
 }
 
 DropOutcome dropTask(EstimateContext &estimate, tree::Node target, DropPlacement placement)

@@ -91,6 +91,14 @@ TEST_F(TreeEvents, SplittersStayInsideTheWindowAndAreStoredInTheBill)
         EXPECT_EQ(book.number(kBillSheet, 1, 22), c.bill) << c.left;
         EXPECT_EQ(book.number(kBillSheet, 2, 23), c.minute) << c.left;
     }
+    // A width the estimate brought (saved in another session) stays when the
+    // splitter of another view is dropped.
+    context->quotation().setNumber(kBillSheet, 1, 21, 3000);
+    setView("B");
+    context->setQuotationCursor({kBillSheet, 3, 1});
+    dropSplitter(*context, 2500, 10000);
+    EXPECT_EQ(context->quotation().number(kBillSheet, 1, 21), 3000);
+    EXPECT_EQ(context->quotation().number(kBillSheet, 1, 22), 2500);
 }
 
 TEST_F(TreeEvents, ADragStartsOnlyInTheReorganisationView)

@@ -95,6 +95,26 @@ protected:
         QApplication::sendEvent(handle, &release);
         QCoreApplication::processEvents();
     }
+    // Drags the right border of the heading of `column` of the grid shown `by` pixels.
+    void dragColumnBorder(int column, int by)
+    {
+        sheet::SheetView &view = grid();
+        QWidget *surface = view.viewport();
+        const sheet::RangeRect cell = view.rangeToTwips({view.topRow(), column, view.topRow(), column});
+        const QPoint from((cell.left + cell.width) / 15 - 1, 5);
+        const QPoint to = from + QPoint(by, 0);
+        QMouseEvent press(QEvent::MouseButtonPress, from, surface->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(surface, &press);
+        QMouseEvent move(QEvent::MouseMove, to, surface->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(surface, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, surface->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(surface, &release);
+        QCoreApplication::processEvents();
+    }
+    int columnWidthShown(int column) { return grid().rangeToTwips({1, column, 1, column}).width; }
     int treeWidth() { return window().findChild<QSplitter *>()->sizes().value(0); }
     MinuteLineKey lineUnderCursor()
     {
@@ -142,6 +162,12 @@ TEST_F(GridPointingStory, DoubleClicksKeysAndLinkingByPointingSurviveSaveAndReop
     wait(700);
     EXPECT_EQ(estimate().document().TaskCurrentlyOpen, QString::fromLatin1(kPainting));
     typeInto(grid().activeRow(), columnHeaded(msg(kMinuteQuantity)), QStringLiteral("3"));
+    // The quantity column a little wider: the minute keeps it.
+    const int description = columnHeaded(msg(kMinuteQuantity));
+    const int narrow = columnWidthShown(description);
+    dragColumnBorder(description, 40);
+    const int wide = columnWidthShown(description);
+    EXPECT_GT(wide, narrow + 300);
     snapshot("pointing-2-painting");
 
     // F4: back on the tree sheet, the painting's new price shown.
@@ -193,4 +219,45 @@ TEST_F(GridPointingStory, DoubleClicksKeysAndLinkingByPointingSurviveSaveAndReop
     EXPECT_EQ(pricesShown(QStringLiteral("B.3 Sols")).value(0), QStringLiteral("60"));
     EXPECT_NEAR(treeWidth(), widened, 2);
     snapshot("pointing-4-reopened");
+    // The minute shows the quantity as wide as it was left.
+    clickTask(QStringLiteral("B.1 Plâtrerie"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    EXPECT_NEAR(columnWidthShown(columnHeaded(msg(kMinuteQuantity))), wide, 30);
+    snapshot("pointing-5-minute-reopened");
+}
+
+// Down held, then Page Down, from the plastering's first line walk through
+// the painting into the floors; F4 goes back to the tree sheet.
+TEST_F(GridPointingStory, DownAndPageDownWalkTheMinuteAcrossThreeTasks)
+{
+    startProgram();
+    const QString path = contractorsEstimate();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    wait(1100);
+    for (const int key : {int(Qt::Key_Down), int(Qt::Key_PageDown)}) {
+        SCOPED_TRACE(key == Qt::Key_Down ? "Down" : "Page Down");
+        clickTask(QStringLiteral("B.1 Plâtrerie"));
+        click("ID_Minutes");
+        ASSERT_EQ(window().TheWhereAmI(), View::M);
+        QStringList tasks;
+        for (int press = 0; press < 40; ++press) {
+            const MinuteLineKey line = lineUnderCursor();
+            if (!line.task.isEmpty() && (tasks.isEmpty() || tasks.last() != line.task))
+                tasks << line.task;
+            if (line.task == QString::fromLatin1(kFloors) && line.line >= 1)
+                break;
+            pressKey(key);
+        }
+        // Down passes every task; a page may pass a short one at once.
+        if (key == Qt::Key_Down)
+            EXPECT_EQ(tasks, (QStringList{QString::fromLatin1(kPlastering), QString::fromLatin1(kPainting),
+                                          QString::fromLatin1(kFloors)}));
+        EXPECT_EQ(tasks.value(0), QString::fromLatin1(kPlastering));
+        EXPECT_EQ(tasks.value(tasks.size() - 1), QString::fromLatin1(kFloors));
+        pressKey(Qt::Key_F4);
+        EXPECT_EQ(window().TheWhereAmI(), View::A);
+    }
 }

@@ -1,0 +1,176 @@
+// The workload "estimate-5000" (bench_rollup's shape) in the real estimate
+// window, offscreen, driven by the mouse and the keys:
+// - BM_DoubleClickPriceToMinute: a double click on the unit price of the leaf
+//   row nearest the middle of the tree sheet, until the minute of that task
+//   is shown (view M, the grid bound, the cursor on its lines); the way back
+//   to the tree sheet is not counted;
+// - BM_MinuteDownAcrossTasks: Down held in the minute from the first leaf,
+//   one key per iteration, until 200 tasks' minutes were walked (the grid
+//   bound again from the next task each time the cursor passes the last row
+//   loaded);
+// - BM_MinuteDownWithinLoadedRows: the same key over rows already loaded
+//   (the walk starts again at the top of the grid before it reaches the last
+//   row), the reference for the walk across tasks.
+
+#include "estimating/estimatewindow/minute_view.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/minute/minute_cursor.h"
+#include "estimating/minute/minute_grid.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include "estimate_5000.h"
+
+using namespace kz;
+using namespace kz::bench5000;
+
+namespace {
+
+Suite *theSuite = nullptr;
+constexpr int kTasksWalked = 200;
+
+int middleLeafRow(const sheet::Workbook &book)
+{
+    const int last = book.lastRow(kTreeSheet);
+    const int middle = (kFirstTaskRow + last) / 2;
+    for (int distance = 0; distance < last; ++distance)
+        for (int row : {middle - distance, middle + distance})
+            if (book.text(kTreeSheet, row, TreeColumn::Label).startsWith(QLatin1Char('O')))
+                return row;
+    return 0;
+}
+
+int firstLeafRow(const sheet::Workbook &book)
+{
+    for (int row = kFirstTaskRow; row <= book.lastRow(kTreeSheet); ++row)
+        if (book.text(kTreeSheet, row, TreeColumn::Label).startsWith(QLatin1Char('O')))
+            return row;
+    return 0;
+}
+
+// The window on the tree sheet with the cursor on (row, column), the tree following.
+void placeOnTreeSheet(Poste &window, int row, int column)
+{
+    window.MenuStrip(View::A);
+    window.quotationView().setActiveCell(row, column);
+    window.estimate().quotationSelectionChanged();
+}
+
+void BM_DoubleClickPriceToMinute(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return;
+    window->resize(1280, 900);
+    window->show();
+    sheet::SheetView &view = window->quotationView();
+    const int row = middleLeafRow(window->estimate().quotation());
+    const QString code = window->estimate().quotation().text(kTreeSheet, row, TreeColumn::Code);
+    for (auto _ : state) {
+        state.PauseTiming();
+        placeOnTreeSheet(*window, row, TreeColumn::UnitPrice);
+        view.showActiveCell();
+        QCoreApplication::processEvents();
+        const sheet::RangeRect cell = view.rangeToTwips({row, TreeColumn::UnitPrice, row, TreeColumn::UnitPrice});
+        const QPoint centre((cell.left + cell.width / 2) / 15, (cell.top + cell.height / 2) / 15);
+        state.ResumeTiming();
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, centre);
+        state.PauseTiming();
+        const sheet::Workbook &minute = window->estimate().workbook(kMinuteWorkbook);
+        const MinuteLineKey shown = lineKeyOfRow(minute, window->minuteView().grid().activeRow());
+        if (window->TheWhereAmI() != View::M || shown.task != code) {
+            state.SkipWithError("the double click did not show the task's minute");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["row"] = row;
+    suite.close();
+}
+BENCHMARK(BM_DoubleClickPriceToMinute)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The minute of the first leaf shown, the cursor on its first row.
+Poste *minuteOfFirstLeaf(Suite &suite, benchmark::State &state)
+{
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return nullptr;
+    window->resize(1280, 900);
+    window->show();
+    placeOnTreeSheet(*window, firstLeafRow(window->estimate().quotation()), TreeColumn::Label);
+    window->MenuStrip(View::M);
+    QCoreApplication::processEvents();
+    return window;
+}
+
+void BM_MinuteDownAcrossTasks(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    Poste *window = minuteOfFirstLeaf(suite, state);
+    if (!window)
+        return;
+    sheet::SheetView &grid = window->minuteView().grid();
+    const sheet::Workbook &book = window->estimate().workbook(kMinuteWorkbook);
+    QString lastTask;
+    int tasks = 0;
+    for (auto _ : state) {
+        QTest::keyClick(&grid, Qt::Key_Down);
+        state.PauseTiming();
+        const MinuteLineKey line = lineKeyOfRow(book, grid.activeRow());
+        if (!line.task.isEmpty() && line.task != lastTask) {
+            lastTask = line.task;
+            ++tasks;
+        }
+        state.ResumeTiming();
+        if (tasks >= kTasksWalked)
+            break;
+    }
+    state.counters["tasks"] = tasks;
+    suite.close();
+}
+BENCHMARK(BM_MinuteDownAcrossTasks)->Unit(benchmark::kMillisecond)->Iterations(1500);
+
+void BM_MinuteDownWithinLoadedRows(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    Poste *window = minuteOfFirstLeaf(suite, state);
+    if (!window)
+        return;
+    sheet::SheetView &grid = window->minuteView().grid();
+    const sheet::Workbook &book = window->estimate().workbook(kMinuteWorkbook);
+    const int last = book.maxRow(kMinuteSheet) - 2;
+    for (auto _ : state) {
+        if (grid.activeRow() >= last) {
+            state.PauseTiming();
+            grid.setActiveCell(1, grid.activeColumn());
+            state.ResumeTiming();
+        }
+        QTest::keyClick(&grid, Qt::Key_Down);
+    }
+    state.counters["rows_loaded"] = last + 2;
+    suite.close();
+}
+BENCHMARK(BM_MinuteDownWithinLoadedRows)->Unit(benchmark::kMillisecond)->Iterations(1000);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    {
+        Suite suite;
+        theSuite = &suite;
+        benchmark::RunSpecifiedBenchmarks();
+        theSuite = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
