@@ -1,9 +1,9 @@
 // The workload "estimate-5000" (bench_rollup's shape) in the real estimate
 // window, offscreen, driven by the mouse and the keys:
-// - BM_DoubleClickPriceToMinute: a double click on the unit price of the leaf
-//   row nearest the middle of the tree sheet, until the minute of that task
-//   is shown (view M, the grid bound, the cursor on its lines); the way back
-//   to the tree sheet is not counted;
+// - BM_DoubleClickPriceToMinute: the grid's double-click handler on the unit
+//   price of the leaf row nearest the middle of the tree sheet, until the
+//   minute of that task is shown (view M, the grid bound, the cursor on its
+//   lines, pending events run); the way back to the tree sheet is not counted;
 // - BM_MinuteDownAcrossTasks: Down held in the minute from the first leaf,
 //   one key per iteration, until 200 tasks' minutes were walked (the grid
 //   bound again from the next task each time the cursor passes the last row
@@ -76,18 +76,24 @@ void BM_DoubleClickPriceToMinute(benchmark::State &state)
         placeOnTreeSheet(*window, row, TreeColumn::UnitPrice);
         view.showActiveCell();
         QCoreApplication::processEvents();
-        const sheet::RangeRect cell = view.rangeToTwips({row, TreeColumn::UnitPrice, row, TreeColumn::UnitPrice});
-        const QPoint centre((cell.left + cell.width / 2) / 15, (cell.top + cell.height / 2) / 15);
         state.ResumeTiming();
-        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, centre);
+        // What the grid's double-click event runs on the cell under the cursor.
+        window->F1Book1_DblClick(0, row, TreeColumn::UnitPrice);
+        QCoreApplication::processEvents();
         state.PauseTiming();
         const sheet::Workbook &minute = window->estimate().workbook(kMinuteWorkbook);
         const MinuteLineKey shown = lineKeyOfRow(minute, window->minuteView().grid().activeRow());
+        state.ResumeTiming();
         if (window->TheWhereAmI() != View::M || shown.task != code) {
-            state.SkipWithError("the double click did not show the task's minute");
+            state.SkipWithError(QStringLiteral("the double click did not show the task's minute (view %1, task %2, "
+                                               "row %3 of %4)")
+                                    .arg(QChar(char(window->TheWhereAmI())))
+                                    .arg(shown.task, code)
+                                    .arg(row)
+                                    .toUtf8()
+                                    .constData());
             break;
         }
-        state.ResumeTiming();
     }
     state.counters["row"] = row;
     suite.close();
@@ -128,13 +134,13 @@ void BM_MinuteDownAcrossTasks(benchmark::State &state)
             ++tasks;
         }
         state.ResumeTiming();
-        if (tasks >= kTasksWalked)
-            break;
     }
+    if (tasks < kTasksWalked)
+        state.SkipWithError("the walk passed fewer tasks than asked");
     state.counters["tasks"] = tasks;
     suite.close();
 }
-BENCHMARK(BM_MinuteDownAcrossTasks)->Unit(benchmark::kMillisecond)->Iterations(1500);
+BENCHMARK(BM_MinuteDownAcrossTasks)->Unit(benchmark::kMillisecond)->Iterations(1600);
 
 void BM_MinuteDownWithinLoadedRows(benchmark::State &state)
 {

@@ -5,6 +5,8 @@
 
 #include "story.h"
 
+#include <QCoreApplication>
+
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/minute_view.h"
@@ -106,6 +108,9 @@ TEST_F(MinutePanesStory, TheUserFreezesTheMinuteColumnsAndFindsThemFrozenAfterAn
 TEST_F(MinutePanesStory, AFreezeTooWideOrOverTwoColumnsIsRefusedWithItsReason)
 {
     startProgram();
+    // A small screen: the description does not fit beside the tree.
+    program().resize(900, 700);
+    QCoreApplication::processEvents();
     m_prompts->queueFile(wallsEstimate());
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1);
@@ -122,6 +127,8 @@ TEST_F(MinutePanesStory, AFreezeTooWideOrOverTwoColumnsIsRefusedWithItsReason)
     EXPECT_EQ(frozenColumns(), 0);
 
     // Two columns selected: the freeze goes up to one column.
+    program().resize(1200, 850);
+    QCoreApplication::processEvents();
     clickCell(grid().activeRow(), description - 1);
     clickCell(grid().activeRow(), description, true);
     ASSERT_EQ(grid().selection().columnCount(), 2);
