@@ -25,7 +25,7 @@ constexpr DispatchRow kRows[] = {
     {"ID_Alignementdessoustotaux", "XABTMNE"},
     {"ID_Alignementdutotalgénéral", "XABTMNE"},
     {"ID_Allerà...", "BE"},
-    {"ID_Annuler", "M"},
+    {"ID_Annuler", "ABMNE"},
     {"ID_Aperçuavantimpression", "BE"},
     {"ID_Appliquerdespolices", "B"},
     {"ID_Aproposde", "XABTMNE"},

@@ -342,6 +342,16 @@ void addModificationRowOutsideMinute()
     });
 }
 
+// Undo in the other views: what a modification request run there changed
+// (the only undo point they open) is taken back, every task's row redrawn.
+void addUndoRowOutsideMinute()
+{
+    commandRegistry().add(QStringLiteral("ID_Annuler"), "ABNE", [] {
+        if (auto *window = dynamic_cast<Poste *>(activeEstimateWindow()))
+            RollBackTheTrans(window->estimate());
+    });
+}
+
 // Bookmarks in view M: one is added on the cursor's line, or the removal
 // dialog lists them; a choice in the bar's list reaches one once the list
 // has closed.
@@ -365,6 +375,7 @@ void registerMinuteMenuCommands()
 {
     addBookmarkRows();
     addModificationRowOutsideMinute();
+    addUndoRowOutsideMinute();
     addCompactingSaveRow(QStringLiteral("ID_Optimiserledeviscourant"), false);
     addCompactingSaveRow(QStringLiteral("ID_RepairCurrentEstimate"), true);
     addMinuteWindowRow(QStringLiteral("ID_Sélectionnertout"), &selectAllInMinute);

@@ -9,6 +9,7 @@
 #include "estimating/estimate/view.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_opening.h"
+#include "estimating/minute/minute_transactions.h"
 #include "estimating/quotation/window_rebuild.h"
 #include "estimating/recalc/task_path_text.h"
 #include "platform/db/database.h"
@@ -345,10 +346,6 @@ void ModifAuto::saveRequest()
     if (!CheckFolderValidity(folder, QStringLiteral("REQ")))
         return;
     shared = *path;
-    if (QFile::exists(*path) && !QFile::remove(*path)) {
-        showMessage(msg(4156) + QLatin1Char('\r') + msg(2235), MessageIcon::Exclamation);
-        return;
-    }
     if (!writeRequestFile(*path, {m_target->text(), m_request->toPlainText(), m_targetCode})) {
         showMessage(msg(4156) + QLatin1Char('\r') + msg(2235), MessageIcon::Exclamation);
         return;
@@ -507,8 +504,13 @@ void ModifAuto::closeEvent(QCloseEvent *event)
 void ModifAutomatique(EstimateContext &estimate, const QString &request, const QString &taskCode,
                       const QString &windowCaption)
 {
-    if (estimate.view() != View::M && OfferSaveBeforeLongOperation(estimate))
+    const bool outsideMinute = estimate.view() != View::M;
+    if (outsideMinute && OfferSaveBeforeLongOperation(estimate))
         return;
+    // In view M the edit command opened the undo point; elsewhere it opens
+    // here, so that the undo tool of every view takes a run back.
+    if (outsideMinute)
+        OpenUndoPointInAnyView(estimate, msg(4737));
     ModifAuto dialog(estimate, request, taskCode,
                      taskCode.isEmpty() ? QString() : windowCaption + QLatin1Char(' ') + msg(668),
                      QApplication::activeWindow());
@@ -516,6 +518,8 @@ void ModifAutomatique(EstimateContext &estimate, const QString &request, const Q
     QApplication::processEvents();
     if (dialog.requestHasRun())
         followModificationRun(estimate);
+    else if (outsideMinute)
+        CommitAndBeginTrans(estimate, true, QString());
 }
 
 } // namespace kz

@@ -29,10 +29,8 @@ GlossaryBufferHold *g_hold = nullptr;
 
 const QString kBlank = QStringLiteral(" ");
 
-QString oldBufferPath()
-{
-    return DataPath + QStringLiteral("GLBUFFER.OLD");
-}
+// Every glossary row's key starts so: the entries, their older keys, the images.
+const QString kGlossaryKeyPrefix = QStringLiteral("GLOSSARY-");
 
 GlossaryBufferHold &bufferHold()
 {
@@ -252,25 +250,18 @@ bool LoadGlossaryFile(const QString &name)
         showMessage(msg(3364) + kBlank + found, MessageIcon::Exclamation, msg(3455));
         return false;
     }
-    GlossaryBufferHold &hold = bufferHold();
-    const QString buffer = bufferDatabasePath(), old = oldBufferPath();
-    hold.closeBuffer();
-    QFile::remove(old);
-    if (!QFile::copy(buffer, old)) {
-        tellCopyFailure(buffer, old);
-        hold.reopenBuffer();
-        return false;
-    }
-    if (!copyOver(found, buffer)) {
-        tellCopyFailure(found, buffer);
-        copyOver(old, buffer);
-        hold.reopenBuffer();
-        return false;
-    }
-    if (!hold.reopenBuffer()) {
+    // Only the glossary's rows change: the copy buffer, the whole-minute
+    // buffer and the copied tasks the buffer also holds stay as they are.
+    try {
+        db::Workspace workspace;
+        db::Database buffer = openBuffer(workspace);
+        db::TransactionGuard guard(workspace);
+        buffer.execute(QStringLiteral("DELETE FROM Minute WHERE SUBSTR(TaskIndex, 1, 9) = ?"), {kGlossaryKeyPrefix});
+        buffer.copyRowsFrom(QStringLiteral("Minute"), found, QStringLiteral("Minute"),
+                            QStringLiteral("SUBSTR(TaskIndex, 1, 9) = ?"), {kGlossaryKeyPrefix});
+        guard.commit();
+    } catch (const db::Error &) {
         showMessage(msg(3364) + kBlank + found, MessageIcon::Exclamation, msg(3455));
-        copyOver(old, buffer);
-        hold.reopenBuffer();
         return false;
     }
     setGlossaryName(name);

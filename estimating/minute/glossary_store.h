@@ -17,15 +17,15 @@
 // description nor a reference.
 //
 // A glossary file (".GLO", in the data folder only) is a byte copy of the
-// whole buffer database: loading one copies it over the buffer (the former
-// buffer kept as "GLBUFFER.OLD" and put back when the load fails), saving
-// copies the buffer into it. The name of the glossary in use is the shared
+// whole buffer database, made by a save. Loading one replaces only the
+// glossary rows of the buffer (the keys starting "GLOSSARY-") by the file's,
+// in one transaction: the copied lines, the whole-minute buffer and the
+// copied tasks stay, and a failed load leaves the buffer as it was. The name of the glossary in use is the shared
 // settings' current glossary (capitals, empty when the buffer has no file);
 // GlossaryModified says whether the buffer holds entries its file lacks.
 //
-// The main window holds the buffer open for the whole run; loads and saves
-// close it and open it again through the GlossaryBufferHold the main window
-// installs.
+// The main window holds the buffer open for the whole run; saves close it
+// and open it again through the GlossaryBufferHold the main window installs.
 
 #include <QList>
 #include <QString>

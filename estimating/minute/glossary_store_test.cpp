@@ -152,8 +152,40 @@ TEST_F(GlossaryStoreTest, SavingAsMakesTheFileTheGlossaryInUseAndLoadingTakesItB
     ASSERT_TRUE(LoadGlossaryFile(QStringLiteral("Mine")));
     EXPECT_EQ(description(3), QStringLiteral("Béton"));
     EXPECT_EQ(Settings.currentGlossary, QStringLiteral("MINE"));
-    EXPECT_EQ(hold.closed, 2);
-    EXPECT_EQ(hold.reopened, 2);
+    EXPECT_EQ(hold.closed, 1) << "only the save lets the buffer go";
+    EXPECT_EQ(hold.reopened, 1);
+}
+
+// A load replaces the glossary's rows only: the lines the user copied, the
+// whole-minute buffer and the copied tasks are still there to paste.
+TEST_F(GlossaryStoreTest, LoadingAGlossaryKeepsTheCopiedLinesAndTasks)
+{
+    storeEntry(GlossaryEntryKey(7), 7, QStringLiteral("Enduit"));
+    QFile::copy(bufferDatabasePath(), folders.data() + QStringLiteral("Murs.glo"));
+    ClearGlossaryEntry(7);
+    storeEntry(GlossaryEntryKey(9), 9, QStringLiteral("Ancienne entrée"));
+    GlossaryModified = false;
+    execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, 1, 'Dalle béton')"),
+            {kCopyBufferKey});
+    execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, 2, 'Treillis')"),
+            {kCopyBufferKey});
+    execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES ('FF01000000000000', 1, 'Coffrage')"));
+    execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen) VALUES ('FF01000000000000', 20001)"));
+
+    ASSERT_TRUE(LoadGlossaryFile(QStringLiteral("Murs")));
+    EXPECT_EQ(description(7), QStringLiteral("Enduit"));
+    EXPECT_EQ(rows(GlossaryEntryKey(9)), 0) << "the former glossary's entries go";
+    EXPECT_EQ(description(9), QString()) << "entry 9 is free again";
+    EXPECT_EQ(rows(kCopyBufferKey), 2);
+    EXPECT_EQ(BufferLineCount(kCopyBufferKey), 2);
+    EXPECT_EQ(rows(QStringLiteral("FF01000000000000")), 1);
+    db::Workspace workspace;
+    EXPECT_EQ(workspace.openDatabase(bufferDatabasePath())
+                  .openRecordset(QStringLiteral("SELECT COUNT(*) FROM WordProc"), {}, db::RecordsetType::Snapshot)
+                  .value(0)
+                  .toInt(),
+              1);
+    EXPECT_EQ(hold.closed, 0);
 }
 
 TEST_F(GlossaryStoreTest, ChoosingAnotherGlossaryFirstSavesTheOneInUse)

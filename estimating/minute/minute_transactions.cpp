@@ -44,6 +44,22 @@ void resetUndoPoint(MinuteState &state)
     state.undoCommandText.clear();
 }
 
+void beginUndoPoint(EstimateContext &estimate, const QString &MenuTextPassed)
+{
+    MinuteState &state = minuteState(estimate);
+    try {
+        estimate.MyWorkspace().beginTrans();
+    } catch (const db::Error &) {
+        showUndoTool(state, false, QString());
+        resetUndoPoint(state);
+        return;
+    }
+    showUndoTool(state, true, MenuTextPassed);
+    state.MinuteTransOpen = -1;
+    state.UndoTaskCode = estimate.document().TaskCurrentlyOpen;
+    state.undoCommandText = MenuTextPassed;
+}
+
 } // namespace
 
 void CommitAndBeginTrans(EstimateContext &estimate, bool CloseAllTrans, const QString &MenuTextPassed)
@@ -55,21 +71,28 @@ void CommitAndBeginTrans(EstimateContext &estimate, bool CloseAllTrans, const QS
     if (view == View::None)
         return;
     if (view != View::M || CloseAllTrans) {
+        if (view != View::M && state.MinuteTransOpen == -1) {
+            MainBarChanges changes;
+            changes.setShown("ID_Annuler", false);
+        }
         showUndoTool(state, false, QString());
         resetUndoPoint(state);
         return;
     }
-    try {
-        workspace.beginTrans();
-    } catch (const db::Error &) {
-        showUndoTool(state, false, QString());
-        resetUndoPoint(state);
+    beginUndoPoint(estimate, MenuTextPassed);
+}
+
+void OpenUndoPointInAnyView(EstimateContext &estimate, const QString &MenuTextPassed)
+{
+    commitAll(estimate.MyWorkspace());
+    if (estimate.view() == View::None)
         return;
+    if (estimate.view() != View::M) {
+        // The other views' bars hide the undo tool: it shows while it has something to undo.
+        MainBarChanges changes;
+        changes.setShown("ID_Annuler", true);
     }
-    showUndoTool(state, true, MenuTextPassed);
-    state.MinuteTransOpen = -1;
-    state.UndoTaskCode = estimate.document().TaskCurrentlyOpen;
-    state.undoCommandText = MenuTextPassed;
+    beginUndoPoint(estimate, MenuTextPassed);
 }
 
 void RollBackTheTrans(EstimateContext &estimate)
@@ -93,6 +116,10 @@ void RollBackTheTrans(EstimateContext &estimate)
         }
         commitAll(workspace);
         showUndoTool(state, false, QString());
+        if (estimate.view() != View::M) {
+            MainBarChanges changes;
+            changes.setShown("ID_Annuler", false);
+        }
         state.MinuteTransOpen = 0;
         // The rollback may have removed or restored lines: the open task's
         // running totals are recomputed from what the lines hold now.

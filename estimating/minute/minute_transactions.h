@@ -9,7 +9,8 @@
 // database of copied lines lives in another workspace and keeps its copies.
 //
 // Undo points are taken only in the minute view (M); in every other view an
-// undo point only commits.
+// undo point only commits, except the one a modification request opens
+// (OpenUndoPointInAnyView), which the undo tool takes back in any view.
 
 #include <QString>
 
@@ -20,6 +21,10 @@ class EstimateContext;
 // An undo point before the command `MenuTextPassed`, or, with
 // `CloseAllTrans`, a commit that leaves nothing to undo.
 void CommitAndBeginTrans(EstimateContext &estimate, bool CloseAllTrans, const QString &MenuTextPassed);
+// An undo point in whatever view the window shows, the undo tool shown and
+// named after `MenuTextPassed`: a command that may change the lines of any
+// task, run from any view.
+void OpenUndoPointInAnyView(EstimateContext &estimate, const QString &MenuTextPassed);
 // Undo: rolls back to the undo point and recalculates the open task.
 void RollBackTheTrans(EstimateContext &estimate);
 

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +51,7 @@ struct FieldLimit
     int length;         // texts: characters kept (0: always empty)
     double low, high;   // numbers and dates
 };
-constexpr double kHuge = 9999999999999.0, kHugeNegative = -999999999999.0, kLastDay = 55153; // 31/12/2050
+constexpr double kHuge = 9999999999999.0, kHugeNegative = -999999999999.0;
 constexpr FieldLimit kFieldLimits[] = {
     {MinuteField::Description, 250, 0, 0},     {MinuteField::Unit, 10, 0, 0},
     {MinuteField::Quantity, 0, kHugeNegative, kHuge},
@@ -64,7 +65,6 @@ constexpr FieldLimit kFieldLimits[] = {
     {MinuteField::TotalCost, 0, kHugeNegative, kHuge},
     {MinuteField::Supplier, 20, 0, 0},         {MinuteField::Reference, 50, 0, 0},
     {MinuteField::Familly, 20, 0, 0},          {MinuteField::UserDefinedField, 20, 0, 0},
-    {MinuteField::ArticleDate, 0, 0, kLastDay}, {MinuteField::AlterDate, 0, 0, kLastDay},
     {MinuteField::DatabaseSource, 40, 0, 0},   {MinuteField::FreeDouble2, 0, -1, kHuge},
 };
 
@@ -495,11 +495,11 @@ bool compare(const RequestCondition &condition, const db::Value &v)
         return false; // a field without default left empty meets no condition
     const bool number = v.isNumber();
     const QString text = v.toString(), upper = text.toUpper(), wanted = c.toString().toUpper();
+    // "=" takes texts without regard to case; "<>" is its exact negation.
+    const auto equal = [&] { return number ? v.toDouble() == c.toDouble() : text == c.toString() || upper == wanted; };
     switch (condition.comparison) {
     case RequestComparison::Equal:
-        if (number)
-            return v.toDouble() == c.toDouble();
-        return text == c.toString() || upper == wanted;
+        return equal();
     case RequestComparison::Greater:
         return v.toDouble() > c.toDouble();
     case RequestComparison::Less:
@@ -511,7 +511,7 @@ bool compare(const RequestCondition &condition, const db::Value &v)
     case RequestComparison::EndsWith:
         return (QString(100, QLatin1Char(' ')) + upper).right(wanted.size()) == wanted;
     case RequestComparison::Different:
-        return number ? v.toDouble() != c.toDouble() : text != c.toString();
+        return !equal();
     }
     return false;
 }
@@ -622,11 +622,17 @@ bool writeRequestFile(const QString &path, const RequestFile &file)
     const QString content = kRequestFileHeader + QStringLiteral("\r\n") + oneLine(file.target)
                             + QStringLiteral("\r\n") + oneLine(file.request) + QStringLiteral("\r\n")
                             + file.targetCode + QStringLiteral("\r\n");
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the file and put in its place once whole: a failed
+    // write leaves the former file as it was.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = content.toUtf8();
-    return out.write(bytes) == bytes.size() && out.flush();
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
 }
 
 std::optional<RequestFile> readRequestFile(const QString &path)

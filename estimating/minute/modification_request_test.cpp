@@ -8,9 +8,14 @@
 #include "common/message_table.h"
 #include "common/separators.h"
 
+#include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace kz {
 namespace {
@@ -107,6 +112,7 @@ TEST_F(ModificationRequest, AClauseComparesAndComputesAsTheLanguageSays)
     line[MinuteField::Quantity] = 3.0;
     line[MinuteField::PricePerUnit] = 10.0;
     line[MinuteField::Reference] = QStringLiteral("AB-12");
+    line[MinuteField::ArticleDate] = double(QDate(1899, 12, 30).daysTo(QDate(2070, 3, 15)));
     const struct
     {
         const char *request;
@@ -114,8 +120,16 @@ TEST_F(ModificationRequest, AClauseComparesAndComputesAsTheLanguageSays)
         const char *value; // the target's new value; nullptr: not looked at
     } cases[] = {
         {"SI Designation = \"pipe\" ALORS Quantite = Quantite * 0,5 ;", true, "1.5"},
-        {"SI Designation <> \"pipe\" ALORS Quantite = 1 ;", true, "1"},       // case counts for <>
+        // "<>" is the exact negation of "=", which takes texts without regard to case.
+        {"SI Designation <> \"pipe\" ALORS Quantite = 1 ;", false, nullptr},
         {"SI Designation <> \"PIPE\" ALORS Quantite = 1 ;", false, nullptr},
+        {"SI Designation = \"Pipe\" ALORS Quantite = 1 ;", true, "1"},
+        {"SI Designation <> \"Pipes\" ALORS Quantite = 1 ;", true, "1"},
+        {"SI Quantite <> 3 ALORS Quantite = 1 ;", false, nullptr},
+        {"SI Quantite <> 4 ALORS Quantite = 1 ;", true, "1"},
+        // Dates past 2050 are taken as they are.
+        {"SI DateArticle > \"31/12/2050\" ALORS DateArticle = \"01/06/2061\" ;", true, "58958"},
+        {"SI DateArticle = \"15/03/2070\" ALORS Quantite = 2 ;", true, "2"},
         {"SI Reference COMMENCE_PAR \"ab\" ALORS Quantite = Quantite / 0 ;", true, "0"},
         {"SI Reference FINIT_PAR \"-12\" ALORS Prix = -5 ;", true, "0"},
         {"SI Reference CONTIENT \"x\" ALORS Prix = 1 ;", false, nullptr},
@@ -152,6 +166,37 @@ TEST_F(ModificationRequest, ARequestFileKeepsItsLineBreaks)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count("\r\n"), 4) << "four lines, the request on one";
+}
+
+// A save that fails part-way (the file size limit reached) leaves the
+// former file whole: the new one is written beside it and put in its place
+// only once complete.
+TEST_F(ModificationRequest, ASaveFailingMidWriteKeepsTheFormerFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Prix.REQ"));
+    const RequestFile former{QStringLiteral("Murs"), QStringLiteral("SI Quantite > 1 ALORS Prix = 2 ;"), QStringLiteral("01")};
+    ASSERT_TRUE(writeRequestFile(path, former));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    const RequestFile bigger{QStringLiteral("Tout le devis"), QString(20000, QLatin1Char('x')), QStringLiteral("02")};
+    struct rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit saved = limit;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool written = writeRequestFile(path, bigger);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("Prix.REQ")}) << "no file left beside";
 }
 
 // Texts holding the letters that mark line breaks in the file come back as

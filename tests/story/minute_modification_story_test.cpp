@@ -9,9 +9,11 @@
 #include "story.h"
 
 #include "common/message_table.h"
+#include "estimating/commandbar/main_bar.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/modification_dialog.h"
 #include "estimating/estimatewindow/poste.h"
+#include "platform/bar/command_bar.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
@@ -181,4 +183,69 @@ TEST_F(MinuteModificationStory, ARequestChangesTheLinesOfATaskThenOfTheWholeEsti
     click("ID_Minutes");
     EXPECT_EQ(priceShown(QStringLiteral("Bloc béton 20")), QStringLiteral("3,00"));
     snapshot("modif-2-reopened");
+}
+
+// From the task manager (view A) a request raises the prices of the lines
+// of one supplier's references by 5 %; the undo tool, shown there for it,
+// takes the run back, and the saved file holds the former prices.
+TEST_F(MinuteModificationStory, ARequestRunFromTheTaskManagerIsTakenBackByTheUndo)
+{
+    startProgram();
+    const QString path = estimateFile(QStringLiteral("Dupont.DEV"),
+                                      {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Gros oeuvre"}}, "m2",
+                                      true);
+    addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0},
+                          {"0101000000000000", 1, "Ciment", "DUPONT-12", 10, 20},
+                          {"0101000000000000", 2, "Sable", "MARTIN-3", 4, 10}});
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+    const auto undoOffered = [this] {
+        const bar::Tool *undo = mainCommandBar()->tool(QStringLiteral("ID_Annuler"));
+        return undo && undo->isVisible() && toolEnabled("ID_Annuler");
+    };
+    EXPECT_FALSE(undoOffered()) << "the task manager offers no undo of its own";
+
+    const QString raise = msg(5979) + QLatin1Char(' ') + msg(704) + QLatin1Char(' ') + msg(1655)
+                          + QStringLiteral(" \"dupont\" ") + msg(974) + QLatin1Char(' ') + msg(695) + QStringLiteral(" = ")
+                          + msg(695) + QStringLiteral(" * 1,05 ;");
+    const auto storedPrices = [this] {
+        QList<QStringList> rows;
+        db::Database database = window().estimate().WPRObject();
+        db::Recordset found = database.openRecordset(
+            QStringLiteral("SELECT Description, PricePerUnit FROM Minute WHERE LineNumber > 0 ORDER BY LineNumber"), {},
+            db::RecordsetType::Snapshot);
+        for (; !found.eof(); found.moveNext())
+            rows << QStringList{found.value(0).toString(), QString::number(found.value(1).toDouble())};
+        return rows;
+    };
+    answerModifAuto([raise](ModifAuto &dialog) {
+        QTimer::singleShot(0, [] {
+            auto *picker = qobject_cast<Poste2 *>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            picker->outline().setCurrentItem(picker->outline().topLevelItem(0));
+            picker->choose();
+        });
+        dialog.button(0).click();
+        dialog.requestBox().setPlainText(raise);
+    });
+    click("ID_Modificationsautomatiques");
+    EXPECT_EQ(runResult, msg(6292));
+    EXPECT_EQ(firstCounter, QStringLiteral("1"));
+    EXPECT_EQ(storedPrices(), (QList<QStringList>{{"Ciment", "21"}, {"Sable", "10"}}));
+    ASSERT_TRUE(undoOffered()) << "the undo tool offers the run back in view A";
+    snapshot("modif-3-view-a-run");
+
+    click("ID_Annuler");
+    EXPECT_EQ(storedPrices(), (QList<QStringList>{{"Ciment", "20"}, {"Sable", "10"}}));
+    EXPECT_FALSE(undoOffered()) << "nothing left to undo";
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Dupont.DVZ")),
+                          QStringLiteral("SELECT Description, PricePerUnit FROM Minute WHERE LineNumber > 0 "
+                                         "ORDER BY LineNumber")),
+              (QList<QStringList>{{"Ciment", "20"}, {"Sable", "10"}}));
 }
