@@ -234,6 +234,10 @@ void X_CollapseExpandSpreadSheet(EstimateContext &estimate, int FirstLineCollaps
     estimate.processEvents();
     estimate.processEvents();
     sync.LastTreeSheetRow = 0;
+    // The cursor ends on the node's row whatever ran while the window yielded
+    // (a timer may have put it back on a row the collapse just hid, which the
+    // tree would then open again to follow).
+    estimate.setQuotationCursor({kTreeSheet, treeSheetRowOfPosition(FirstLineCollapsed) - 1, cursor.column});
     // The grid's own handler did not run while code moved the cursor: the
     // bar's tools and the task follow the node's row now.
     estimate.quotationSelectionChanged();

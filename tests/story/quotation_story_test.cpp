@@ -122,6 +122,7 @@ TEST_F(QuotationStory, CollapsingABranchBringsTheTaskAndTheToolsOfItsRow)
     // A label typed on the tree sheet: the cursor stays on its cell, and the
     // clipboard tools the edit held wait for the next move.
     typeInto(rowOfTask(QStringLiteral("Murs")), kLabel, QStringLiteral("Murs porteurs"));
+    settle();
     ASSERT_EQ(selectedTask(), QStringLiteral("Murs porteurs"));
     ASSERT_FALSE(toolEnabled("ID_Copy"));
 

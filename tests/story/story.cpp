@@ -144,6 +144,11 @@ void Story::wait(int ms)
     QTest::qWait(ms);
 }
 
+void Story::settle()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+}
+
 Poste &Story::window()
 {
     auto *poste = dynamic_cast<Poste *>(activeEstimateWindow());
@@ -261,6 +266,9 @@ void Story::clickTask(const QString &text)
 
 void Story::clickBranchSign(const QString &text)
 {
+    // What the last action posted runs before the click, not inside the
+    // work the click starts (a collapse moves the cursor and follows it).
+    settle();
     tree::TreeView &view = treeView();
     const QRect node = nodeInSight(view, text);
     // The sign stands in the indentation just before the node's picture.

@@ -66,6 +66,11 @@ protected:
     bool toolEnabled(const char *toolId);
     // Lets the timers of the windows run for `ms` milliseconds.
     void wait(int ms);
+    // Lets the windows finish what an action posted for their next pass
+    // (events and zero-delay timers, and those these post in turn), as the
+    // event loop does between two actions of a user; timers with a delay
+    // stay pending.
+    void settle();
     // What the user does in the next modal window the program opens (the
     // window is given to `act`, which clicks in it as he would); with
     // `className`, the next one of that class.
