@@ -1,4 +1,5 @@
 #include "estimate_loading.h"
+#include "estimating/quotation/bill_text_styles.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/quotation/environment_coefficients.h"
 
@@ -251,6 +252,7 @@ void EmulateFormLoading(EstimateContext &estimate)
     buildTree(estimate);
     LoadStoredEnvironmentWorkbook(estimate);
     const bool mustRebuild = LoadStoredQuotationWorkbook(estimate);
+    ReadSheetTextStyles(estimate);
     if (check.positionsRepaired) {
         document.ErrorWhileLoadingIt = -1;
         w.GlobalPVIsWrong = -1;

@@ -14,6 +14,7 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/quotation/bill_cell_commit.h"
+#include "estimating/quotation/bill_text_styles.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/quotation/tree_sheet_sync.h"
@@ -637,6 +638,89 @@ void GoTo(Poste &window, View view)
     grid->setFocus();
 }
 
+// SetTheFontsMenu: one of the bill's text styles edited through the grid's
+// font or alignment dialog on its sample cell, then applied to the bill.
+void SetTheFontsMenu(Poste &window, BillStyle style, bool alignment)
+{
+    EstimateContext &estimate = window.estimate();
+    QuotationSettings &qs = quotationSettings(estimate);
+    sheet::Workbook &book = estimate.quotation();
+    sheet::SheetView &view = window.quotationView();
+    if (alignment && style == BillStyle::SimpleTasks)
+        return;
+    const Area selection = view.selection();
+    const int activeRow = view.activeRow(), activeColumn = view.activeColumn();
+    // The samples missing are made from the styles in use.
+    if (!isStyleSample(book, styleSampleColumn(BillStyle::SubTotals))
+        || !isStyleSample(book, styleSampleColumn(BillStyle::GrandTotal))
+        || !isStyleSample(book, styleSampleColumn(BillStyle::SimpleTasks)))
+        X_AssignFontsAndAlignment(estimate);
+    const int sample = styleSampleColumn(style);
+    const Area cell{kStyleSampleRow, sample, kStyleSampleRow, sample};
+    bool accepted = false;
+    {
+        const Unprotected lifted(book, kBillSheet);
+        sheet::FormatCellsDialog dialog(book, kBillSheet, {cell}, kStyleSampleRow, sample, dialogParent());
+        dialog.showOnly(alignment ? FormatPage::Alignment : FormatPage::Font);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (accepted) {
+        quotationChanged(estimate);
+        ReadSheetTextStyles(estimate);
+        if (style == BillStyle::SimpleTasks && qs.NT.pcrColor != 0) {
+            showMessage(msg(3836), MessageIcon::Information, msg(4622));
+            qs.NT.pcrColor = 0;
+        }
+        X_AssignFontsAndAlignment(estimate);
+    }
+    if (view.sheet() == kBillSheet || view.sheet() == kTreeSheet)
+        view.setSelection(selection, activeRow, activeColumn);
+    view.refresh();
+}
+
+// ReplacePolice: the descriptions of every task row take the font of the
+// simple task rows; their texts, alignments and colours stay.
+void ReplacePolice(EstimateContext &estimate)
+{
+    const TextStyle &style = quotationSettings(estimate).NT;
+    const sheet::Workbook &book = estimate.quotation();
+    const int total = int(book.number(kBillSheet, 1, kBillTotalRowCell));
+    const int last = total > kFirstTaskRow ? total - 1 : book.lastRow(kBillSheet);
+    CellFormat font;
+    font.fontName = style.pName;
+    font.fontSize = style.pSize * 20;
+    const WindowsDisabledGuard disabled;
+    walkDescriptions(
+        estimate, kFirstTaskRow, last,
+        [&font](CellFormat &f) {
+            f.fontName = font.fontName;
+            f.fontSize = font.fontSize;
+        },
+        false);
+}
+
+void UpdateFonts(Poste &window)
+{
+    EstimateContext &estimate = window.estimate();
+    if (estimate.document().options.number(QStringLiteral("Shared_FontFlag")) != 0) {
+        MessageRequest request;
+        request.text = msg(1133) + QLatin1Char('\n') + msg(6836);
+        request.title = msg(4682);
+        request.icon = MessageIcon::Question;
+        request.buttons = MessageButtons::OkCancel;
+        request.defaultButton = 2;
+        if (prompts().message(request) == MessageAnswer::Ok) {
+            quotationChanged(estimate);
+            ReplacePolice(estimate);
+            window.quotationView().refresh();
+        }
+        return;
+    }
+    showMessage(msg(3462) + QLatin1Char('\r') + msg(5369) + QLatin1Char('\r') + msg(475) + QStringLiteral(" \r")
+                    + msg(6647),
+                MessageIcon::Exclamation, msg(4690));
+}
+
 } // namespace
 
 bool billFormatAllowed(EstimateContext &estimate, BillFormatRule rule, const sheet::Area &selection, int activeColumn,
@@ -812,6 +896,27 @@ void registerSheetFormatCommands()
                 FindAndReplace(window);
         });
     });
+    const struct
+    {
+        const char *tool;
+        BillStyle style;
+        bool alignment;
+    } styles[] = {
+        {"ID_Policesdespostessimples", BillStyle::SimpleTasks, false},
+        {"ID_Policesdessoustotaux", BillStyle::SubTotals, false},
+        {"ID_Policesdutotalgénéral", BillStyle::GrandTotal, false},
+        {"ID_Alignementdessoustotaux", BillStyle::SubTotals, true},
+        {"ID_Alignementdutotalgénéral", BillStyle::GrandTotal, true},
+    };
+    for (const auto &style : styles) {
+        const BillStyle kind = style.style;
+        const bool alignment = style.alignment;
+        registry.add(QString::fromUtf8(style.tool), "ABTMNE", [kind, alignment] {
+            onWindow([kind, alignment](Poste &window, View) { SetTheFontsMenu(window, kind, alignment); });
+        });
+    }
+    registry.add(QStringLiteral("ID_Appliquerdespolices"), "B",
+                 [] { onWindow([](Poste &window, View) { UpdateFonts(window); }); });
     registry.add(QStringLiteral("ID_Allerà..."), "BE",
                  [] { onWindow([](Poste &window, View view) { GoTo(window, view); }); });
 }

@@ -1,4 +1,6 @@
 #include "window_rebuild.h"
+
+#include "bill_text_styles.h"
 #include "quotation_settings.h"
 
 #include "estimating/estimate/interface_state.h"
@@ -573,6 +575,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     ImplanteTVAAndEuro(estimate, false);
     if (keepLayout)
         restoreAfterTotals(estimate, book, layout);
+    X_AssignFontsAndAlignment(estimate);
     if (qs.SetRowManual == 0) {
         fitBillRowsToText(estimate, kFirstTaskRow, book.maxRow(kBillSheet));
         HideBlankRows(estimate, kFirstTaskRow, book.maxRow(kBillSheet));

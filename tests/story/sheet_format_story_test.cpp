@@ -154,6 +154,17 @@ protected:
             EXPECT_EQ(billFormat(row, 2).horizontal, sheet::HorizontalAlignment::Center);
         }
         EXPECT_NE(billFormat(billRowOf(QStringLiteral("B.1")), 2).fontName, font) << "the other tasks keep theirs";
+        int subTotals = 0;
+        for (int row = kFirstTaskRow; row <= estimate().quotation().lastRow(kBillSheet); ++row) {
+            if (!estimate().quotation().text(kBillSheet, row, 2).startsWith(QStringLiteral("SOUS-TOTAL")))
+                continue;
+            ++subTotals;
+            for (int column : {2, 4, 9}) {
+                EXPECT_EQ(billFormat(row, column).fontSize, 200) << row << ' ' << column;
+                EXPECT_TRUE(billFormat(row, column).bold) << row << ' ' << column;
+            }
+        }
+        EXPECT_EQ(subTotals, 2);
         const int note = noteRow();
         EXPECT_EQ(estimate().quotation().text(kBillSheet, note, 2), QStringLiteral("Prix valables trois mois"));
         EXPECT_EQ(billFormat(note, 2).pattern, 1);
@@ -196,6 +207,16 @@ TEST_F(SheetFormatStory, TheBillIsDressedUpPrintedAndKeptAndTheMinutePrintsReada
     inNextModalWindow([this, font](QWidget &dialog) { chooseFontIn(dialog, font); }, "kz::sheet::FormatCellsDialog");
     click("ID_Police");
     click("ID_Center");
+
+    // The sub-totals in bold, 10 points.
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            dialog.findChild<QDoubleSpinBox *>(QStringLiteral("fontSize"))->setValue(10);
+            dialog.findChild<QCheckBox *>(QStringLiteral("bold"))->setChecked(true);
+            pressOk(dialog);
+        },
+        "kz::sheet::FormatCellsDialog");
+    click("ID_Policesdessoustotaux");
 
     // A font on the unit column of a task row is refused, with a word.
     clickCell(walls, 3);
@@ -311,7 +332,13 @@ TEST_F(SheetFormatStory, TheBillIsDressedUpPrintedAndKeptAndTheMinutePrintsReada
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
     click("ID_Bordereau");
     ASSERT_NO_FATAL_FAILURE(expectDressedUp(font));
-    click("ID_Actualisertoutledevis");
+    // The repair of the estimate rebuilds the bill from the records.
+    click("ID_Gestionnairedeposte");
+    clickTask(QStringLiteral("B.1"));
+    click("ID_Minutes");
+    click("ID_RepairCurrentEstimate");
+    ASSERT_EQ(window().TheWhereAmI(), View::A) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Bordereau");
     wait(200);
     ASSERT_NO_FATAL_FAILURE(expectDressedUp(font));
     snapshot("bill-2-reopened");

@@ -1,0 +1,251 @@
+#include "bill_text_styles.h"
+
+#include "common/message_table.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "platform/sheet/workbook.h"
+
+#include <cmath>
+
+namespace kz {
+
+namespace {
+
+using sheet::Area;
+using sheet::CellFormat;
+
+constexpr quint8 kSamplePattern = 5;
+const QRgb kSampleRed = qRgb(255, 0, 0);
+const QRgb kSampleWhite = qRgb(255, 255, 255);
+constexpr int kLastStyledColumn = 9;
+constexpr int kCodeColumn = BillColumn::Code;
+
+QRgb rgbOfStored(quint32 stored)
+{
+    return qRgb(int(stored & 0xff), int((stored >> 8) & 0xff), int((stored >> 16) & 0xff));
+}
+
+quint32 storedOfRgb(QRgb colour)
+{
+    return quint32(qRed(colour)) | quint32(qGreen(colour)) << 8 | quint32(qBlue(colour)) << 16;
+}
+
+// Twentieths of a point to points, halves to even.
+int pointsOf(int twentieths)
+{
+    return int(std::nearbyint(twentieths / 20.0));
+}
+
+TextStyle defaultStyle(BillStyle style)
+{
+    TextStyle text;
+    if (style == BillStyle::SimpleTasks) {
+        text.pBold = false;
+        text.HAlign = 2;
+        text.VAlign = 3;
+    }
+    return text;
+}
+
+void markSample(sheet::Workbook &book, int column, const TextStyle &style)
+{
+    book.setText(kBillSheet, kStyleSampleRow, column, QString::number(style.pSize));
+    book.changeFormat(kBillSheet, Area{kStyleSampleRow, column, kStyleSampleRow, column}, [](CellFormat &f) {
+        f.pattern = kSamplePattern;
+        f.patternForeground = kSampleRed;
+        f.patternBackground = kSampleWhite;
+    });
+}
+
+void styleCells(sheet::Workbook &book, const Area &area, const TextStyle &style, bool font, bool alignment)
+{
+    book.changeFormat(kBillSheet, area, [&](CellFormat &f) {
+        if (font)
+            applyStyleFont(f, style);
+        if (alignment)
+            applyStyleAlignment(f, style);
+    });
+}
+
+// Copies the format of (row, column) into the sample cell `sample`.
+void copyFormatToSample(sheet::Workbook &book, int row, int column, int sample)
+{
+    const CellFormat format = book.format(kBillSheet, row, column);
+    book.setFormat(kBillSheet, Area{kStyleSampleRow, sample, kStyleSampleRow, sample}, format);
+}
+
+bool blank(const sheet::Workbook &book, int row, int column)
+{
+    return book.text(kBillSheet, row, column).trimmed().isEmpty();
+}
+
+} // namespace
+
+int styleSampleColumn(BillStyle style)
+{
+    switch (style) {
+    case BillStyle::SubTotals: return kStyleSampleColumns[0];
+    case BillStyle::GrandTotal: return kStyleSampleColumns[1];
+    case BillStyle::SimpleTasks: break;
+    }
+    return kStyleSampleColumns[2];
+}
+
+bool isStyleSample(const sheet::Workbook &book, int column)
+{
+    const CellFormat f = book.format(kBillSheet, kStyleSampleRow, column);
+    return f.pattern == kSamplePattern && (f.patternForeground & 0xffffff) == (kSampleRed & 0xffffff)
+           && (f.patternBackground & 0xffffff) == (kSampleWhite & 0xffffff);
+}
+
+void applyStyleFont(CellFormat &format, const TextStyle &style)
+{
+    format.fontName = style.pName;
+    format.fontSize = style.pSize * 20;
+    format.bold = style.pBold;
+    format.italic = style.pItalic;
+    format.underline = style.pUnderline;
+    format.strikeOut = style.pStrikeout;
+    format.fontColor = rgbOfStored(style.pcrColor);
+}
+
+void applyStyleAlignment(CellFormat &format, const TextStyle &style)
+{
+    format.horizontal = sheet::HorizontalAlignment(std::clamp(style.HAlign, 1, 7));
+    format.vertical = sheet::VerticalAlignment(std::clamp(style.VAlign, 1, 3));
+    format.wrapText = style.bWordWrap;
+    format.orientation = quint8(std::clamp(style.nOrientation, 0, 3));
+}
+
+TextStyle styleOfFormat(const CellFormat &format, const sheet::Workbook &book, const TextStyle &alignmentFrom,
+                        bool withAlignment)
+{
+    TextStyle style = alignmentFrom;
+    style.pName = format.fontName.isEmpty() ? book.defaultFont().name : format.fontName;
+    style.pSize = pointsOf(format.fontSize > 0 ? format.fontSize : book.defaultFont().size);
+    style.pBold = format.bold;
+    style.pItalic = format.italic;
+    style.pUnderline = format.underline;
+    style.pStrikeout = format.strikeOut;
+    style.pcrColor = storedOfRgb(format.fontColor);
+    if (withAlignment) {
+        style.HAlign = int(format.horizontal);
+        style.VAlign = int(format.vertical);
+        style.bWordWrap = format.wrapText;
+        style.nOrientation = format.orientation;
+    }
+    return style;
+}
+
+bool isSubTotalRow(const sheet::Workbook &book, int row)
+{
+    const QString word = msg(6122).trimmed();
+    return !word.isEmpty() && book.text(kBillSheet, row, BillColumn::Text).trimmed().startsWith(word, Qt::CaseInsensitive);
+}
+
+void ReadSheetTextStyles(EstimateContext &estimate)
+{
+    QuotationSettings &qs = quotationSettings(estimate);
+    const sheet::Workbook &book = estimate.quotation();
+    const FlagGuard recall(estimate.window().RunningRecall);
+    auto read = [&book](BillStyle kind, bool withAlignment) {
+        const int column = styleSampleColumn(kind);
+        if (!isStyleSample(book, column))
+            return defaultStyle(kind);
+        return styleOfFormat(book.format(kBillSheet, kStyleSampleRow, column), book, defaultStyle(kind), withAlignment);
+    };
+    qs.ST = read(BillStyle::SubTotals, true);
+    qs.MT = read(BillStyle::GrandTotal, true);
+    qs.NT = read(BillStyle::SimpleTasks, false);
+    qs.SetRowManual = book.number(kBillSheet, kStyleSampleRow, kRowManualCell) != 0 ? -1 : 0;
+}
+
+void X_AssignFontsAndAlignment(EstimateContext &estimate)
+{
+    const QuotationSettings &qs = quotationSettings(estimate);
+    sheet::Workbook &book = estimate.quotation();
+    const FlagGuard recall(estimate.window().RunningRecall);
+    const int lastRow = book.lastRow(kBillSheet);
+    const int total = int(book.number(kBillSheet, 1, kBillTotalRowCell));
+    const int subTotalSample = styleSampleColumn(BillStyle::SubTotals);
+    const int grandTotalSample = styleSampleColumn(BillStyle::GrandTotal);
+    const int simpleSample = styleSampleColumn(BillStyle::SimpleTasks);
+
+    bool subTotalMet = false;
+    for (int row = lastRow; row >= kFirstTaskRow; --row) {
+        if (!isSubTotalRow(book, row))
+            continue;
+        styleCells(book, Area{row, BillColumn::Text, row, BillColumn::Text}, qs.ST, false, true);
+        styleCells(book, Area{row, 1, row, kLastStyledColumn}, qs.ST, true, false);
+        if (!subTotalMet) {
+            subTotalMet = true;
+            copyFormatToSample(book, row, BillColumn::Text, subTotalSample);
+        }
+    }
+    if (!subTotalMet)
+        styleCells(book, Area{kStyleSampleRow, subTotalSample, kStyleSampleRow, subTotalSample}, qs.ST, true, true);
+    markSample(book, subTotalSample, qs.ST);
+
+    if (total >= kFirstTaskRow) {
+        const int last = total + std::max(0, int(qs.MaxiTotalLine));
+        styleCells(book, Area{total, BillColumn::Text, last, BillColumn::Text}, qs.MT, false, true);
+        styleCells(book, Area{total, 1, last, kLastStyledColumn}, qs.MT, true, false);
+        copyFormatToSample(book, total, BillColumn::Text, grandTotalSample);
+    } else {
+        styleCells(book, Area{kStyleSampleRow, grandTotalSample, kStyleSampleRow, grandTotalSample}, qs.MT, true, true);
+    }
+    markSample(book, grandTotalSample, qs.MT);
+
+    const QRgb forced = rgbOfStored(qs.ForcedCellsColor);
+    const QRgb red = qRgb(255, 0, 0);
+    bool simpleMet = false;
+    for (int row = kFirstTaskRow; row <= lastRow; ++row) {
+        if (total > 0 && row >= total && row <= total + qs.FreeBottomLines + 1)
+            continue;
+        if (blank(book, row, kCodeColumn)) {
+            styleCells(book, Area{row, 1, row, 1}, qs.NT, true, false);
+            continue;
+        }
+        if (isSubTotalRow(book, row))
+            continue;
+        const QRgb price = book.format(kBillSheet, row, 5).fontColor & 0xffffff;
+        const QRgb totalPrice = book.format(kBillSheet, row, 6).fontColor & 0xffffff;
+        styleCells(book, Area{row, 1, row, 1}, qs.NT, true, false);
+        styleCells(book, Area{row, 3, row, kLastStyledColumn}, qs.NT, true, false);
+        const QRgb kept[2] = {price, totalPrice};
+        for (int k = 0; k < 2; ++k) {
+            const int column = 5 + k;
+            const bool isForced = (book.format(kBillSheet, row, column).patternForeground & 0xffffff) == (forced & 0xffffff)
+                                  && qs.ForcedCellsColor != 0;
+            if (isForced || kept[k] == (red & 0xffffff))
+                book.changeFormat(kBillSheet, Area{row, column, row, column}, [&](CellFormat &f) {
+                    f.fontColor = red;
+                    f.bold = isForced || qs.NT.pBold;
+                });
+        }
+        if (qs.ForcedCellsColor != 0
+            && (book.format(kBillSheet, row, 7).patternForeground & 0xffffff) == (forced & 0xffffff))
+            book.changeFormat(kBillSheet, Area{row, 7, row, 7}, [&](CellFormat &f) {
+                f.fontColor = red;
+                f.bold = true;
+            });
+        if (!simpleMet) {
+            simpleMet = true;
+            copyFormatToSample(book, row, 1, simpleSample);
+        }
+    }
+    if (!simpleMet)
+        styleCells(book, Area{kStyleSampleRow, simpleSample, kStyleSampleRow, simpleSample}, qs.NT, true, false);
+    markSample(book, simpleSample, qs.NT);
+    book.changeFormat(kBillSheet, Area{kStyleSampleRow, simpleSample, kStyleSampleRow, simpleSample},
+                      [](CellFormat &f) { f.fontColor = qRgb(0, 0, 0); });
+}
+
+void X_GetAndAssignFontsAndAlignement(EstimateContext &estimate)
+{
+    ReadSheetTextStyles(estimate);
+    quotationSettings(estimate).NT.pcrColor = 0;
+    X_AssignFontsAndAlignment(estimate);
+}
+
+} // namespace kz
