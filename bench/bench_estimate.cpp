@@ -15,7 +15,14 @@
 //   the delete tool clicked and its confirmation answered, until the root's
 //   total on the sheet shows the change;
 // - BM_PasteTask: a leaf copied once, then pasted beside the leaf nearest the
-//   middle, until the root's total on the sheet shows the change.
+//   middle, until the root's total on the sheet shows the change;
+// - BM_FindInBill: the find of the bill (by columns, from its first cell) of
+//   the label of the last task's row;
+// - BM_PrintBillToPdf: the whole bill printed to a PDF file in the layout of
+//   every price (mode 2), the sheet put back after;
+// - BM_FormatColumn: a font, then a centred alignment, on the descriptions
+//   of every task of the bill (each task recorded), then the rebuild of the
+//   window, which must keep them.
 // Each benchmark reports the peak resident memory of the process during its
 // own run (the peak is reset when it starts) and the archive's size. Every run
 // works in a fresh set of folders.
@@ -29,7 +36,11 @@
 #include "estimating/documents/estimate_archive.h"
 #include "estimating/startup/main_file_commands.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/find_in_sheet_dialog.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/estimatewindow/sheet_format_commands.h"
+#include "estimating/estimatewindow/sheet_print_commands.h"
+#include "estimating/quotation/window_rebuild.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/quotation/quotation_templates.h"
 #include "estimating/quotation/tree_cell_commit.h"
@@ -308,6 +319,101 @@ void BM_PasteTask(benchmark::State &state)
     suite.close();
 }
 BENCHMARK(BM_PasteTask)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The last task row of the bill, above its grand total.
+int lastTaskBillRow(const sheet::Workbook &book)
+{
+    const int total = int(book.number(kBillSheet, 1, kBillTotalRowCell));
+    for (int row = total - 1; row >= kFirstTaskRow; --row)
+        if (book.number(kBillSheet, row, BillColumn::TreeRow) > 0 && !book.text(kBillSheet, row, 1).isEmpty())
+            return row;
+    return 0;
+}
+
+void BM_FindInBill(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    resetPeakResident();
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return;
+    const sheet::Workbook &book = window->estimate().quotation();
+    const int row = lastTaskBillRow(book);
+    SheetSearch search;
+    search.text = book.text(kBillSheet, row, 1);
+    search.entireCell = true;
+    search.lastColumn = 9;
+    for (auto _ : state) {
+        const std::optional<sheet::CellPosition> found = FindNextInSheet(book, kBillSheet, 1, 1, search);
+        if (!found || found->row != row) {
+            state.SkipWithError("the last task's row was not found");
+            break;
+        }
+    }
+    state.counters["row"] = row;
+    report(state, archive);
+    suite.close();
+}
+BENCHMARK(BM_FindInBill)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_PrintBillToPdf(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    resetPeakResident();
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return;
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("bill.pdf"));
+    for (auto _ : state) {
+        if (!PrintSpreadSheet(window->estimate(), kBillSheet, 2, PrintOutput::Pdf, archive, pdf)) {
+            state.SkipWithError("the bill did not print");
+            break;
+        }
+    }
+    state.counters["pdf_KB"] = double(QFileInfo(pdf).size()) / 1024;
+    report(state, archive);
+    suite.close();
+}
+BENCHMARK(BM_PrintBillToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FormatColumn(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    resetPeakResident();
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return;
+    EstimateContext &estimate = window->estimate();
+    int turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int last = lastTaskBillRow(estimate.quotation());
+        sheet::CellFormat look;
+        look.fontName = turn++ % 2 == 0 ? QStringLiteral("Courier New") : QStringLiteral("Times New Roman");
+        look.fontSize = 220;
+        look.horizontal = sheet::HorizontalAlignment::Center;
+        look.wrapText = true;
+        state.ResumeTiming();
+        AssignFonts(estimate, kFirstTaskRow, last, look, FontPart::Whole);
+        ApplyAlignmentToTaskRows(estimate, kFirstTaskRow, last, look);
+        ReindexCurrentFile(estimate, true, false, true);
+        state.PauseTiming();
+        const sheet::Workbook &book = estimate.quotation();
+        const int row = lastTaskBillRow(book);
+        if (book.format(kBillSheet, row, BillColumn::Text).fontName != look.fontName) {
+            state.SkipWithError("the rebuild lost the description's font");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    report(state, archive);
+    suite.close();
+}
+BENCHMARK(BM_FormatColumn)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

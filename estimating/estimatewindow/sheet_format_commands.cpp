@@ -20,6 +20,7 @@
 #include "estimating/quotation/tree_sheet_sync.h"
 #include "estimating/tasktree/row_memo_records.h"
 #include "platform/bar/command_bar.h"
+#include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/area_text.h"
 #include "platform/sheetview/fitted_sizes.h"
@@ -149,6 +150,8 @@ void walkDescriptions(EstimateContext &estimate, int firstRow, int lastRow, cons
     std::optional<WindowsDisabledGuard> disabled;
     if (disableWindows)
         disabled.emplace();
+    // The task records the walk writes, in one transaction.
+    db::TransactionGuard transaction(estimate.MyWorkspace());
     for (int row = firstRow; row <= lastRow; ++row) {
         if (isLocked(book, row))
             continue;
@@ -163,6 +166,7 @@ void walkDescriptions(EstimateContext &estimate, int firstRow, int lastRow, cons
         HideBlankRows(estimate, firstRow, lastRow);
     }
     recordTaskRow(estimate, previous);
+    transaction.commit();
 }
 
 sheet::SheetView *viewOf(Poste &window, View view)

@@ -11,6 +11,8 @@
 #include "estimating/estimatewindow/estimate_loading.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/minute/minute_print.h"
+#include "common/message_table.h"
+#include "estimating/quotation/bill_text_styles.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/quotation/window_rebuild.h"
 #include "platform/sheet/workbook.h"
@@ -239,6 +241,46 @@ TEST_F(BillFormatting, DescriptionFontsAreRecordedAndSurviveARebuild)
     EXPECT_EQ(kept.horizontal, sheet::HorizontalAlignment::Center);
     EXPECT_EQ(estimate->quotation().format(kBillSheet, rowOf(QStringLiteral("Fondations")), 2).fontName,
               QStringLiteral("Courier New"));
+}
+
+TEST_F(BillFormatting, TextStylesTravelInTheirSampleCells)
+{
+    setMessageForTests(6122, QStringLiteral("<6130>"));
+    sheet::Workbook &book = estimate->quotation();
+    QuotationSettings &settings = quotationSettings(*estimate);
+    // No sample marked: the defaults.
+    for (int column : {17, 18, 19})
+        book.changeFormat(kBillSheet, Area{1, column, 1, column}, [](sheet::CellFormat &f) { f.pattern = 0; });
+    ReadSheetTextStyles(*estimate);
+    EXPECT_TRUE(settings.ST.pBold);
+    EXPECT_EQ(settings.ST.pSize, 8);
+    EXPECT_EQ(settings.ST.HAlign, 4);
+    EXPECT_FALSE(settings.NT.pBold);
+
+    settings.ST.pName = QStringLiteral("Courier New");
+    settings.ST.pSize = 10;
+    settings.MT.pItalic = true;
+    X_AssignFontsAndAlignment(*estimate);
+    int subTotals = 0;
+    for (int row = kFirstTaskRow; row < total; ++row) {
+        if (!isSubTotalRow(book, row))
+            continue;
+        ++subTotals;
+        EXPECT_EQ(book.format(kBillSheet, row, 5).fontName, QStringLiteral("Courier New"));
+        EXPECT_EQ(book.format(kBillSheet, row, 2).fontSize, 200);
+        EXPECT_EQ(book.format(kBillSheet, row, 2).horizontal, sheet::HorizontalAlignment::Right);
+    }
+    EXPECT_EQ(subTotals, 1);
+    EXPECT_TRUE(book.format(kBillSheet, total, 3).italic) << "the grand total";
+    EXPECT_EQ(book.format(kBillSheet, rowOf(QStringLiteral("Murs")), 4).fontSize, 160) << "a simple task row";
+    EXPECT_TRUE(isStyleSample(book, 17));
+    EXPECT_EQ(book.text(kBillSheet, 1, 17), QStringLiteral("10"));
+
+    settings = QuotationSettings();
+    ReadSheetTextStyles(*estimate);
+    EXPECT_EQ(settings.ST.pName, QStringLiteral("Courier New"));
+    EXPECT_EQ(settings.ST.pSize, 10);
+    EXPECT_TRUE(settings.MT.pItalic);
 }
 
 } // namespace
