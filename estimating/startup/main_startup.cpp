@@ -28,6 +28,7 @@
 #include "estimating/estimatewindow/sheet_format_commands.h"
 #include "estimating/estimatewindow/sheet_print_commands.h"
 #include "estimating/estimatewindow/sheet_tool_commands.h"
+#include "estimating/estimatewindow/sheet_view_commands.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimatewindow/quotation_tool_commands.h"
 #include "estimating/estimatewindow/minute_menu_commands.h"
@@ -79,6 +80,8 @@ ROREV *Main(const QString &commandLine)
     registerOptionCommands();
     installUpdateNoticeValues(&AdminDisplay, &AdminAllow);
     registerMinuteToolCommands([frame = mainWindow.get()] { return &frame->commandBar().bar(); });
+    // After the minute's grid-line row, which leaves the sheets of views A and B to it.
+    registerSheetViewCommands();
     registerRecalcToolCommands(&activeEstimateContext);
     registerEnvironmentCommands();
     // After the rows it leaves the other views to.

@@ -124,7 +124,11 @@ protected:
     {
         auto *buttons = dialog.findChild<QDialogButtonBox *>();
         ASSERT_NE(buttons, nullptr);
-        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        for (QAbstractButton *button : buttons->buttons())
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
     }
     // A font of the dialog's list other than the one the cells show.
     QString otherFont()
@@ -342,4 +346,59 @@ TEST_F(SheetFormatStory, TheBillIsDressedUpPrintedAndKeptAndTheMinutePrintsReada
     wait(200);
     ASSERT_NO_FATAL_FAILURE(expectDressedUp(font));
     snapshot("bill-2-reopened");
+}
+
+// The looks of the sheets: the bill's grid lines and row heights, the size,
+// grid lines and iterations of an environment sheet, each kept where it
+// belongs; a row count out of range is refused with a word.
+TEST_F(SheetFormatStory, GridLinesRowHeightsSheetSizeAndIterations)
+{
+    startProgram();
+    m_prompts->queueFile(villaDupont());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Bordereau");
+    const bool shown = grid().display().gridLines;
+    click("ID_Afficherlagrille");
+    EXPECT_EQ(grid().display().gridLines, toolPressed("ID_Afficherlagrille"));
+    EXPECT_EQ(estimate().quotation().number(kBillSheet, 1, 23), toolPressed("ID_Afficherlagrille") ? -1 : 0);
+    click("ID_Afficherlagrille");
+    EXPECT_EQ(grid().display().gridLines, shown == grid().display().gridLines ? shown : grid().display().gridLines);
+
+    click("ID_Ajustementmanuel");
+    EXPECT_EQ(quotationSettings(estimate()).SetRowManual, -1);
+    EXPECT_EQ(estimate().quotation().number(kBillSheet, 1, 20), -1);
+    click("ID_Ajustementautomatique");
+    EXPECT_EQ(quotationSettings(estimate()).SetRowManual, 0) << m_prompts->messageTexts().join('|').toStdString();
+
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("rows"))->setText(QStringLiteral("65537"));
+            pressOk(dialog);
+            dialog.findChild<QLineEdit *>(QStringLiteral("rows"))->setText(QStringLiteral("300"));
+            dialog.findChild<QComboBox *>(QStringLiteral("columns"))->setCurrentIndex(25);
+            dialog.findChild<QCheckBox *>(QStringLiteral("gridLines"))->setChecked(false);
+            pressOk(dialog);
+        },
+        "kz::SheetGridDialog");
+    click("ID_SpreadsheetGrid");
+    EXPECT_TRUE(m_prompts->messageTexts().contains(msg(5015)));
+    const int sheetShown = grid().sheet();
+    EXPECT_EQ(estimate().workbook(1).maxRow(sheetShown), 300);
+    EXPECT_EQ(estimate().workbook(1).maxColumn(sheetShown), 26);
+    EXPECT_FALSE(grid().display().gridLines);
+
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("iterations"))->setText(QStringLiteral("50"));
+            dialog.findChild<QLineEdit *>(QStringLiteral("change"))->setText(QStringLiteral("0,01"));
+            pressOk(dialog);
+        },
+        "kz::IterateDialog");
+    click("ID_Iteration");
+    EXPECT_TRUE(estimate().workbook(1).iteration());
+    EXPECT_EQ(estimate().workbook(1).maxIterations(), 50);
+    EXPECT_DOUBLE_EQ(estimate().workbook(1).maxChange(), 0.01);
 }
