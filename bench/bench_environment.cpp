@@ -6,20 +6,52 @@
 //                            formulas written and the hours sheet painted in
 //                            a sheet view of 1280 x 800 pixels (offscreen).
 //
+//   BM_GlobalCalculation     the global calculation's environment feed on the
+//                            200,000 lines of bench_recalc, whose lines name
+//                            250 suppliers and 250 families, in a real
+//                            estimate window (offscreen): every task and line
+//                            walked once, the totals by kind, currency,
+//                            supplier and family written into the sheets,
+//                            the workbook recalculated, its directives and
+//                            variables read. The tasks' totals are up to date
+//                            (one untimed calculation first), so it compares
+//                            with bench_recalc's BM_RecalcAll.
+//   BM_SqliteGroupByFloor    the floor of the feed's collection: plain SQLite
+//                            summing the same fields of the same lines by
+//                            supplier and by family (two GROUP BY queries).
+//
 //   build/bench/bench_environment
+#include "estimate_200k.h"
+
 #include "common/folders.h"
 #include "common/message_table.h"
+#include "estimating/commandbar/bar_composition.h"
+#include "estimating/commandbar/main_bar.h"
+#include "estimating/environment/environment_feed.h"
 #include "estimating/environment/environment_layout.h"
 #include "estimating/environment/environment_modes.h"
 #include "estimating/environment/environment_storage.h"
 #include "estimating/environment/environment_template.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/quotation/quotation_templates.h"
+#include "platform/bar/command_bar.h"
+#include "platform/db/text_functions_p.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -50,6 +82,119 @@ void BM_EnvironmentFirstShow(benchmark::State &state)
     }
 }
 BENCHMARK(BM_EnvironmentFirstShow)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+
+// The folders, the program's templates, the command bar and the estimate
+// window on the 200,000-line estimate, made once for the run.
+class CalculationBed
+{
+public:
+    CalculationBed()
+    {
+        const QString root = m_folder.path() + QLatin1Char('/');
+        ProgramPath = root + QStringLiteral("program/");
+        TempPath = root + QStringLiteral("temp/");
+        DataPath = root + QStringLiteral("data/");
+        for (const QString &folder : {ProgramPath, TempPath, DataPath})
+            QDir().mkpath(folder);
+        writeQuotationTemplates(ProgramPath);
+        writeEnvironmentTemplate(ProgramPath);
+        EstimateWindows.reset();
+        CurrentWindowIndex = 0;
+        ComposeCommandBar(m_bar);
+        installMainCommandBar(&m_bar);
+        path = DataPath + QStringLiteral("Bench.DEV");
+        QElapsedTimer timer;
+        timer.start();
+        bench200k::buildEstimate200k(path, true);
+        std::fprintf(stderr, "estimate built in %lld ms\n", timer.restart());
+        const int slot = AllocEstimateWindowSlot();
+        EstimateWindows[slot].WindowFilePath = path;
+        m_window = std::make_unique<Poste>(slot);
+        EstimateWindows[slot].SlotWindow = m_window.get();
+        m_window->loadEstimate();
+        EstimateWindows[slot].WindowInUse = -1;
+        CurrentWindowIndex = qint16(slot);
+        std::fprintf(stderr, "window opened in %lld ms\n", timer.restart());
+        // The tasks' totals computed once: the feed then only reads them.
+        GetAllDataForEnvironnement(m_window->estimate(), true, false);
+        std::fprintf(stderr, "first calculation (recalculation and feed) in %lld ms\n", timer.restart());
+    }
+    ~CalculationBed()
+    {
+        installMainCommandBar(nullptr);
+    }
+    EstimateContext &estimate() { return m_window->estimate(); }
+
+    QString path;
+
+private:
+    QTemporaryDir m_folder;
+    bar::CommandBar m_bar;
+    std::unique_ptr<Poste> m_window;
+};
+
+CalculationBed &calculationBed()
+{
+    static CalculationBed bed;
+    return bed;
+}
+
+void BM_GlobalCalculation(benchmark::State &state)
+{
+    EstimateContext &estimate = calculationBed().estimate();
+    for (auto _ : state)
+        GetAllDataForEnvironnement(estimate, true, false);
+    state.SetItemsProcessed(state.iterations() * bench200k::kChapters * bench200k::kTasksPerChapter
+                            * bench200k::kLinesPerTask);
+    const sheet::Workbook &book = estimate.workbook(1);
+    state.counters["supplies"] = book.number(EnvSheet::SupplyKinds, 106, 3);
+    state.counters["hours"] = book.number(EnvSheet::Hours, 106, 3);
+}
+
+void check(int rc, sqlite3 *db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+void BM_SqliteGroupByFloor(benchmark::State &state)
+{
+    const QString path = calculationBed().path;
+    sqlite3 *db = nullptr;
+    check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
+    check(kz::db::registerTextFunctions(db), db);
+    std::vector<sqlite3_stmt *> queries;
+    for (const char *key : {"Supplier", "Familly"}) {
+        const QByteArray sql = QByteArray("SELECT m.") + key
+                               + " , SUM(w.WPRInternalQuantity * m.TotalSupply), SUM(w.WPRInternalQuantity * "
+                                 "m.TotalTime), SUM(w.WPRInternalQuantity * m.TotalAmountForTime), "
+                                 "SUM(w.WPRInternalQuantity * m.TotalSupply / (1 - m.PriceOff / 100.0)) "
+                                 "FROM Minute m JOIN WordProc w ON w.WPRIndex = m.TaskIndex "
+                                 "WHERE m.LineNumber >= 1 AND m.Quantity <> 0 AND w.WPRInternalQuantity <> 0 "
+                                 "GROUP BY m."
+                               + key;
+        sqlite3_stmt *statement = nullptr;
+        check(sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr), db);
+        queries.push_back(statement);
+    }
+    double total = 0;
+    for (auto _ : state) {
+        for (sqlite3_stmt *statement : queries) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                total += sqlite3_column_double(statement, 1);
+            sqlite3_reset(statement);
+        }
+    }
+    benchmark::DoNotOptimize(total);
+    for (sqlite3_stmt *statement : queries)
+        sqlite3_finalize(statement);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * bench200k::kChapters * bench200k::kTasksPerChapter
+                            * bench200k::kLinesPerTask);
+}
+
+BENCHMARK(BM_GlobalCalculation)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_SqliteGroupByFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 } // namespace
 

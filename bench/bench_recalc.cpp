@@ -15,6 +15,8 @@
 // on connections that commit with synchronous=NORMAL as the database layer's do:
 //
 //   taskset -c 7 build/bench/bench_recalc
+#include "estimate_200k.h"
+
 #include "common/databases/estimate_database.h"
 #include "estimating/recalc/recalculation_run.h"
 #include "platform/db/database.h"
@@ -29,24 +31,7 @@ namespace {
 
 using namespace kz;
 
-constexpr int kChapters = 100;
-constexpr int kTasksPerChapter = 100;
-constexpr int kLinesPerTask = 20;
-
-QString twoHex(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-QString chapterCode(int chapter)
-{
-    return QStringLiteral("01") + twoHex(chapter + 1) + QStringLiteral("000000000000");
-}
-
-QString taskCode(int chapter, int task)
-{
-    return QStringLiteral("01") + twoHex(chapter + 1) + twoHex(task + 1) + QStringLiteral("0000000000");
-}
+using namespace kz::bench200k;
 
 QString &path()
 {
@@ -55,38 +40,9 @@ QString &path()
     return file;
 }
 
-// The root, 100 chapters and 10,000 tasks; every task 20 lines of supplies
-// (kinds 1 to 6, two of them in currency 2) and hours (rates 1 to 3).
 void buildEstimate()
 {
-    if (QFile::exists(path()))
-        return;
-    CreateEstimateDatabase(path(), true, true, false);
-    db::Workspace workspace;
-    db::Database database = workspace.openDatabase(path());
-    db::TransactionGuard guard(workspace);
-    int position = 0;
-    const QString task = QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, "
-                                        "WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute) VALUES (?, ?, 'T', 'u', 1, 0, 0)");
-    const QString line = QStringLiteral(
-        "INSERT INTO Minute (TaskIndex, LineNumber, Description, Quantity, PricePerUnit, LocalDouble, SupplyKind, "
-        "PriceOff, TimePerUnit, TimeKind, FreeField) VALUES (?, ?, 'Ligne', ?, ?, ?, ?, ?, ?, ?, '')");
-    database.execute(task, {QStringLiteral("0100000000000000"), position++});
-    for (int chapter = 0; chapter < kChapters; ++chapter) {
-        database.execute(task, {chapterCode(chapter), position++});
-        for (int t = 0; t < kTasksPerChapter; ++t) {
-            const QString code = taskCode(chapter, t);
-            database.execute(task, {code, position++});
-            database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Unit) VALUES (?, 0, 'RECALC!')"),
-                             {code});
-            for (int l = 1; l <= kLinesPerTask; ++l) {
-                const int kind = l % 6 + 1;
-                database.execute(line, {code, l, double(l % 7) + 0.5, 12.345 + l, l % 4 == 0 ? 2 : 0, kind,
-                                        l % 5 == 0 ? 10.0 : 0.0, l % 3 == 0 ? 0.75 : 0.0, l % 3 + 1});
-            }
-        }
-    }
-    guard.commit();
+    buildEstimate200k(path());
 }
 
 RecalcRunInput makeInput(db::Workspace &workspace, db::Database &database)
