@@ -51,6 +51,23 @@ SheetError Workbook::deleteName(const QString &name)
     return SheetError::None;
 }
 
+SheetError Workbook::renameName(const QString &name, const QString &newName)
+{
+    const int id = d->findName(name);
+    if (id < 0 || !d->names[id].definition || !validName(newName))
+        return SheetError::BadName;
+    const int other = d->findName(newName);
+    if (other >= 0 && other != id && d->names[other].definition)
+        return SheetError::BadName;
+    d->nameIds.remove(d->names[id].name.toUpper());
+    d->names[id].name = newName;
+    // Formulas that used the new name before it was defined keep their own
+    // (undefined) entry; the name's text now leads to this one.
+    d->nameIds.insert(newName.toUpper(), id);
+    d->nameChanged(id);
+    return SheetError::None;
+}
+
 namespace {
 
 std::vector<const DefinedName *> definedNamesSorted(const std::vector<DefinedName> &names)

@@ -3,6 +3,8 @@
 
 #include "workbook.h"
 
+#include <QDir>
+#include <QFile>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -109,6 +111,40 @@ TEST(Recalculation, NamesFollowTheirDefinitions)
     EXPECT_EQ(book.defineName(QStringLiteral("A1"), QStringLiteral("1")), SheetError::BadName);
     EXPECT_EQ(book.defineName(QStringLiteral("2x"), QStringLiteral("1")), SheetError::BadName);
     EXPECT_EQ(book.defineName(QStringLiteral("ok"), QStringLiteral("1+")), SheetError::BadFormula);
+}
+
+TEST(Recalculation, ARenamedNameIsFollowedByItsFormulas)
+{
+    Workbook book;
+    book.insertSheets(2, 1);
+    ASSERT_EQ(book.defineName(QStringLiteral("PxNetFourn._DUPONT"), QStringLiteral("12.5")), SheetError::None);
+    ASSERT_EQ(book.defineName(QStringLiteral("Autre"), QStringLiteral("1")), SheetError::None);
+    book.setFormula(1, 1, 1, QStringLiteral("PxNetFourn._DUPONT*2"));
+    book.setFormula(2, 3, 3, QStringLiteral("SUM(pxnetfourn._dupont,1)"));
+    ASSERT_EQ(book.defineName(QStringLiteral("Double"), QStringLiteral("PxNetFourn._DUPONT*2")), SheetError::None);
+    ASSERT_EQ(book.renameName(QStringLiteral("pxnetfourn._DUPONT"), QStringLiteral("NetPrSupplier_DUPONT")),
+              SheetError::None);
+    EXPECT_EQ(book.formula(1, 1, 1), QStringLiteral("NetPrSupplier_DUPONT*2"));
+    EXPECT_EQ(book.formula(2, 3, 3), QStringLiteral("SUM(NetPrSupplier_DUPONT,1)"));
+    EXPECT_EQ(book.nameDefinition(QStringLiteral("Double")), QStringLiteral("NetPrSupplier_DUPONT*2"));
+    EXPECT_EQ(book.number(1, 1, 1), 25);
+    EXPECT_TRUE(book.nameDefinition(QStringLiteral("PxNetFourn._DUPONT")).isEmpty());
+    // The new name's value follows a new definition.
+    ASSERT_EQ(book.defineName(QStringLiteral("NetPrSupplier_DUPONT"), QStringLiteral("10")), SheetError::None);
+    EXPECT_EQ(book.number(1, 1, 1), 20);
+    // A clash or a bad name is refused and changes nothing.
+    EXPECT_EQ(book.renameName(QStringLiteral("Autre"), QStringLiteral("NetPrSupplier_DUPONT")), SheetError::BadName);
+    EXPECT_EQ(book.renameName(QStringLiteral("Autre"), QStringLiteral("B2")), SheetError::BadName);
+    EXPECT_EQ(book.renameName(QStringLiteral("Absent"), QStringLiteral("Nouveau")), SheetError::BadName);
+    EXPECT_EQ(book.nameDefinition(QStringLiteral("Autre")), QStringLiteral("1"));
+    // The renamed name is written to a file and read back.
+    const QString path = QDir::temp().filePath(QStringLiteral("renamed-name-test.VTS"));
+    ASSERT_EQ(book.write(path), SheetError::None);
+    Workbook read;
+    ASSERT_EQ(read.read(path), SheetError::None);
+    QFile::remove(path);
+    EXPECT_EQ(read.formula(1, 1, 1), QStringLiteral("NetPrSupplier_DUPONT*2"));
+    EXPECT_EQ(read.number(1, 1, 1), 20);
 }
 
 TEST(Recalculation, DeletedSheetGivesRefError)

@@ -179,6 +179,10 @@ public:
     // "'Totals'!$C$7"); its numbers always use ".".
     SheetError defineName(const QString &name, const QString &definition);
     SheetError deleteName(const QString &name);
+    // Gives the defined name `name` the name `newName`: every formula and
+    // name that uses it reads the new name and keeps its value. Refused when
+    // `newName` is not a valid name or is already defined.
+    SheetError renameName(const QString &name, const QString &newName);
     int nameCount() const;
     QString nameAt(int n) const;             // 1 to nameCount(), in order of definition
     QString nameDefinition(const QString &name) const;
