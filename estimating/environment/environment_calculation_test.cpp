@@ -5,6 +5,7 @@
 #include "environment_mode_change.h"
 #include "environment_rate_sheets.h"
 #include "environment_tabs.h"
+#include "environment_translation.h"
 #include "environment_variables.h"
 
 #include "common/message_table.h"
@@ -261,6 +262,46 @@ TEST_F(EnvironmentCalculationTest, TypedVariablesAreShapedOrRefused)
     QString message;
     EXPECT_EQ(StoreTypedVariables(estimate(), rows, message), -1);
     EXPECT_TRUE(environmentVariables(estimate()).EnvVarNames[0].isEmpty());
+}
+
+// Names made under other wordings take the program's, formulas following;
+// an estimate saved with the program's own wordings keeps its names.
+TEST_F(EnvironmentCalculationTest, NamesOfAnotherWordingAreRenamedAndFormulasFollow)
+{
+    setMessageForTests(7002, QStringLiteral("French"));
+    setMessageForTests(7006, QStringLiteral("/FRN_/FAM_/CHU_/ENV_NomDeFichier/ENV_CheminDeFichier/"));
+    setMessageForTests(7009, QStringLiteral("/GES_Num_Client/GES_Num_Devis/"));
+    setMessageForTests(5539, QStringLiteral("FRN_"));
+    setMessageForTests(5538, QStringLiteral("FAM_"));
+    setMessageForTests(2997, QStringLiteral("GES_Num_Client"));
+    setMessageForTests(2427, QStringLiteral("ENV_NomDeFichier"));
+    setMessageForTests(2426, QStringLiteral("ENV_CheminDeFichier"));
+    open(m_bed.makeEstimate(QStringLiteral("Wordings.DEV"), kSmallTree));
+    EstimateOptions &options = estimate().document().options;
+    book().defineName(QStringLiteral("PxNetFourn._DUPONT"), QStringLiteral("12"));
+    book().defineName(QStringLiteral("pxnetfamille_Bois"), QStringLiteral("3"));
+    book().defineName(QStringLiteral("Client"), QStringLiteral("\"X\""));
+    book().setFormula(1, 30, 2, QStringLiteral("PxNetFourn._DUPONT+pxnetfamille_Bois"));
+    book().setFormula(20, 5, 3, QStringLiteral("PxNetFourn._DUPONT*2"));
+
+    // Saved with the program's wordings: nothing to do.
+    options.texts.insert(QStringLiteral("TheString_7006"), msg(7006));
+    options.texts.insert(QStringLiteral("TheString_7009"), msg(7009));
+    EXPECT_FALSE(ShouldTranslateVariables(estimate()));
+    // Without marks, in French: nothing either.
+    options.texts.remove(QStringLiteral("TheString_7006"));
+    options.texts.remove(QStringLiteral("TheString_7009"));
+    EXPECT_FALSE(ShouldTranslateVariables(estimate()));
+
+    // Saved with the older wordings.
+    options.texts.insert(QStringLiteral("TheString_7006"),
+                         QStringLiteral("/PxNetFourn._/PxNetFamille_/PxNetUtilis._/ENV_NomDeFichier/ENV_CheminDeFichier/"));
+    EXPECT_TRUE(ShouldTranslateVariables(estimate()));
+    EXPECT_EQ(book().formula(1, 30, 2), QStringLiteral("FRN_DUPONT+FAM_Bois"));
+    EXPECT_EQ(book().formula(20, 5, 3), QStringLiteral("FRN_DUPONT*2"));
+    EXPECT_DOUBLE_EQ(book().number(1, 30, 2), 15);
+    EXPECT_EQ(book().nameDefinition(QStringLiteral("Client")), QStringLiteral("\"X\"")) << "other names stay";
+    EXPECT_FALSE(book().nameDefinition(QStringLiteral("ENV_NomDeFichier")).isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "environment_modes.h"
 #include "environment_template.h"
+#include "environment_translation.h"
 #include "environment_variables.h"
 
 #include "common/folders.h"
@@ -305,6 +306,8 @@ bool ELoadFullSheetMnu_Click(EstimateContext &estimate)
     options.numbers.insert(QStringLiteral("ThirdEnvir_Word"), other.ThirdEnvirWord);
     SetEnvironmentBookCalcOptions(estimate);
     LoadENVVar(estimate);
+    // Names made in another language take this one's wording.
+    ShouldTranslateVariables(estimate);
     w.NeedEnvirRefresh = -1;
     estimate.document().RecordEnvironSheet = -1;
     estimate.SetNeedToSave();

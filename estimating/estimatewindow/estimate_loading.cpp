@@ -15,6 +15,7 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/minute/minute_view_loading.h"
 #include "estimating/environment/environment_storage.h"
+#include "estimating/environment/environment_translation.h"
 #include "estimating/environment/environment_variables.h"
 #include "estimating/estimate/interface_state.h"
 #include "platform/db/error.h"
@@ -283,6 +284,7 @@ void EmulateFormLoading(EstimateContext &estimate)
         rebuild(estimate, true);
         options.TheTempOptAndVarForReindex.clear();
         TranslateSpecialColumnCaptions(estimate, options.text(QStringLiteral("TheString_7004")));
+        ShouldTranslateVariables(estimate);
     } else if (!rebuilt && book.maxRow(kTreeSheet) < countTreeTasks(estimate) + 2) {
         if (refusedRebuild)
             informStaleSheet();
