@@ -18,6 +18,7 @@
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/commandbar/view_tool_sets.h"
 #include "window_captions.h"
+#include "estimating/environment/environment_hints.h"
 #include "estimating/environment/environment_rate_sheets.h"
 #include "estimating/environment/environment_tabs.h"
 #include "estimating/quotation/window_rebuild.h"
@@ -281,6 +282,34 @@ private:
 };
 
 // The environment grid's events: the format tools follow its cell.
+// The hint under the environment grid ("Label5"): what the active cell
+// holds when the user fills it in, or that he cannot.
+void showEnvironmentHint(EstimateContext &estimate, sheet::SheetView &view)
+{
+    auto *label = view.parentWidget() ? view.parentWidget()->findChild<QLabel *>(QStringLiteral("Label5")) : nullptr;
+    if (!label)
+        return;
+    const sheet::Workbook &book = estimate.workbook(1);
+    const int s = book.currentSheet(), row = view.activeRow(), column = view.activeColumn();
+    const EnvironmentHint hint = environmentCellHint(s, row, column, estimate.window().PVMode);
+    if (hint == EnvironmentHint::Hide) {
+        label->hide();
+        return;
+    }
+    QPalette palette = label->palette();
+    if (hint == EnvironmentHint::Refuse) {
+        label->setText(msg(2305));
+        palette.setColor(QPalette::WindowText, Qt::red);
+    } else {
+        const bool formula = hint == EnvironmentHint::Formula && book.hasFormula(s, row, column);
+        label->setText(formula ? QLatin1Char('=') + book.formula(s, row, column, sheet::FormulaSyntax::Local)
+                               : book.text(s, row, column));
+        palette.setColor(QPalette::WindowText, label->palette().color(QPalette::Highlight));
+    }
+    label->setPalette(palette);
+    label->show();
+}
+
 class EnvironmentGridEvents : public sheet::SheetViewListener
 {
 public:
@@ -295,8 +324,10 @@ public:
     }
     void selectionChanged() override
     {
-        if (m_estimate.view() == View::E)
+        if (m_estimate.view() == View::E) {
             RefreshFormatTools(m_estimate, m_view.activeRow(), m_view.activeColumn());
+            showEnvironmentHint(m_estimate, m_view);
+        }
         m_chooser.follow();
     }
     void gotFocus() override { m_chooser.follow(); }
@@ -473,6 +504,10 @@ void Poste::buildWidgets()
     connect(m_returnButton, &QPushButton::clicked, this, [this] { returnToMinute(); });
     environmentLayout->addWidget(m_returnButton, 0, Qt::AlignLeft);
     environmentLayout->addWidget(m_environmentView.get(), 1);
+    auto *hint = new QLabel(m_environmentPanel);
+    hint->setObjectName(QStringLiteral("Label5"));
+    hint->hide();
+    environmentLayout->addWidget(hint);
     environmentLayout->addWidget(m_sheetTabs);
     m_panels->addWidget(m_environmentPanel);
     connect(m_sheetTabs, &QTabBar::currentChanged, this, [this](int index) {

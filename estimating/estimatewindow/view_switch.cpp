@@ -284,7 +284,12 @@ void Poste::enterView(View view)
         }
         break;
     case View::E:
+        // The sheets are laid out again and filled from the estimate's rates.
+        m_waitPanel->setText(msg(880));
+        m_waitPanel->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         ShowEnvironmentRateSheets(*m_estimate);
+        m_waitPanel->hide();
         SetQuotationBookCalcOptions(*m_estimate);
         SetEnvironmentBookCalcOptions(*m_estimate);
         ShowModeInCommandBar(*m_estimate);

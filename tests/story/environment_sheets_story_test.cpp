@@ -15,6 +15,7 @@
 #include "platform/sheetview/sheet_view.h"
 
 #include <QFile>
+#include <QLabel>
 
 using namespace kz;
 
@@ -93,7 +94,16 @@ TEST_F(EnvironmentSheetsStory, TheUsersSheetsTakeInsertionsPageBreaksAndChartsTh
     click("ID_Insérer");
     EXPECT_EQ(lastMessage(), msg(3137));
     toSheet(kHoursSheet);
+    // The hint under the grid: a computed cell cannot be typed into, a rate shows what it holds.
+    auto *hint = window().findChild<QLabel *>(QStringLiteral("Label5"));
+    ASSERT_NE(hint, nullptr);
+    clickCell(20, 23);
+    EXPECT_FALSE(hint->isHidden());
+    EXPECT_EQ(hint->text(), msg(2305));
+    clickCell(20, 20);
+    EXPECT_EQ(hint->text(), environment().text(kHoursSheet, 20, 20));
     clickCell(20, 2);
+    EXPECT_TRUE(hint->isHidden()) << "a description is typed in place";
     click("ID_Insérer");
     EXPECT_EQ(lastMessage(), msg(3136));
     click("ID_Détruire");
