@@ -237,6 +237,26 @@ double contributionToRoot(const sheet::Workbook &book, int row)
     return amount;
 }
 
+// The leaf nearest the middle that has a sibling: deleting it leaves its
+// parent a parent (the last sub-task would hand its minute to its parent).
+int middleLeafWithSibling(const sheet::Workbook &book)
+{
+    const int last = book.lastRow(kTreeSheet);
+    const int middle = (kFirstTaskRow + last) / 2;
+    const auto sibling = [&book](int row, int other) {
+        const QString a = book.text(kTreeSheet, row, TreeColumn::Code);
+        const QString b = book.text(kTreeSheet, other, TreeColumn::Code);
+        const int level = ReturnIndent(a);
+        return ReturnIndent(b) == level && a.left(2 * (level - 1)) == b.left(2 * (level - 1));
+    };
+    for (int distance = 0; distance < last; ++distance)
+        for (int row : {middle - distance, middle + distance})
+            if (book.text(kTreeSheet, row, TreeColumn::Label).startsWith(QLatin1Char('O'))
+                && (sibling(row, row - 1) || sibling(row, row + 1)))
+                return row;
+    return 0;
+}
+
 // Selects the task of tree row `row` as a click on its node does.
 void selectRow(Poste &window, int row)
 {
@@ -258,7 +278,7 @@ void BM_DeleteTask(benchmark::State &state)
     window->quotationView().show();
     for (auto _ : state) {
         state.PauseTiming();
-        const int row = middleLeafRow(book);
+        const int row = middleLeafWithSibling(book);
         const double rootBefore = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
         const double leaf = contributionToRoot(book, row);
         selectRow(*window, row);
@@ -267,6 +287,11 @@ void BM_DeleteTask(benchmark::State &state)
         suite.click("ID_Détruireposte");
         const double rootAfter = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
         state.PauseTiming();
+        if (qEnvironmentVariableIsSet("BENCH_DEBUG")) {
+            fprintf(stderr, "before %.4f leaf %.4f after %.4f row %d\n", rootBefore, leaf, rootAfter, row);
+            window->estimate().rollUpPrices(true);
+            fprintf(stderr, "after a whole roll-up %.4f\n", book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice));
+        }
         if (std::abs(rootAfter - (rootBefore - leaf)) > 0.01 * std::max(1.0, std::abs(leaf))) {
             state.SkipWithError(QStringLiteral("the root's total is %1, not %2")
                                     .arg(rootAfter, 0, 'f', 4).arg(rootBefore - leaf, 0, 'f', 4).toUtf8().constData());

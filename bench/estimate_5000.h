@@ -198,7 +198,7 @@ public:
         return window;
     }
 
-    void click(const char *tool) { m_main->commandBar().bar().notifyToolClick(QString::fromLatin1(tool)); }
+    void click(const char *tool) { m_main->commandBar().bar().notifyToolClick(QString::fromUtf8(tool)); }
 
     // Closes the active estimate without saving it.
     void close()

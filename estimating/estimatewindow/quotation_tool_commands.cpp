@@ -1,6 +1,10 @@
 #include "quotation_tool_commands.h"
 
 #include "auto_links_dialog.h"
+#include "minute_view.h"
+#include "poste.h"
+#include "environment_variables_dialog.h"
+#include "transfer_minutes_dialog.h"
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -10,6 +14,7 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/run_choices.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/quotation/trouble_rows.h"
 #include "estimating/quotation/task_record.h"
@@ -18,12 +23,15 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "grid_edit_routing.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheet/cell_address.h"
+#include "estimating/environment/environment_variables.h"
 #include "estimating/quotation/pricing_toggles.h"
 #include "estimating/quotation/quotation_clipboard.h"
 #include "estimating/taskcommands/task_links.h"
 #include "estimating/taskcommands/tree_relabelling.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/error.h"
+#include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -160,6 +168,83 @@ void PasteAValueIn1(EstimateContext &estimate)
     estimate.GiveFocusTOActiveControl();
 }
 
+void WriteVariableInBordereau(EstimateContext &estimate)
+{
+    if (estimate.document().options.number(QStringLiteral("EnvironIsLocked")) != 0) {
+        showMessage(msg(7495), MessageIcon::Exclamation);
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    if (estimate.view() != View::B) {
+        QApplication::beep();
+        return;
+    }
+    const GridPlace place = estimate.quotationPlace();
+    if (place.selectionFirstRow != place.selectionLastRow || place.selectionFirstColumn != place.selectionLastColumn) {
+        showMessage(msg(1415), MessageIcon::Exclamation);
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    if (place.cursor.column < BillColumn::FirstSpecialColumn) {
+        showMessage(msg(4371), MessageIcon::Exclamation);
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    const QStringList names = OfferedWriteNames(estimate);
+    if (names.isEmpty()) {
+        showMessage(msg(1179), MessageIcon::Exclamation);
+        return;
+    }
+    sheet::Workbook &book = estimate.quotation();
+    const QString reference = QLatin1Char('\'') + book.sheetName(place.cursor.sheet) + QStringLiteral("'!$")
+                              + sheet::columnName(place.cursor.column) + QLatin1Char('$')
+                              + QString::number(place.cursor.row);
+    WriteVariableDialog dialog(names, reference, QApplication::activeWindow());
+    if (dialog.exec() == QDialog::Accepted && !dialog.chosen().isEmpty()) {
+        // One cell writes a variable: the name leaves the environment's cells.
+        estimate.workbook(1).deleteName(dialog.chosen());
+        book.deleteName(dialog.chosen());
+        book.defineName(dialog.chosen(), reference);
+        estimate.SetNeedToSave();
+    }
+    estimate.GiveFocusTOActiveControl();
+}
+
+void ShowTheRowsGrouped(Poste &window)
+{
+    MinuteView &minute = window.minuteView();
+    sheet::SheetView &grid = minute.grid();
+    if (grid.isEditing())
+        grid.cancelEdit();
+    const MinuteGridState &state = minuteGridState(window.estimate());
+    {
+        WindowsDisabledGuard disabled;
+        const int left = grid.leftColumn();
+        minute.reload();
+        // The line the cursor stood on, or the nearest row still in sight.
+        const sheet::Workbook &book = window.estimate().workbook(2);
+        const int sheetNumber = book.currentSheet();
+        int row = grid.activeRow();
+        const int last = std::max(book.lastRow(sheetNumber), 1);
+        int up = row;
+        while (up > 1 && book.isRowHidden(sheetNumber, up))
+            --up;
+        if (book.isRowHidden(sheetNumber, up)) {
+            while (row < last && book.isRowHidden(sheetNumber, row))
+                ++row;
+        } else {
+            row = up;
+        }
+        grid.setTopLeft(grid.topRow(), left);
+        grid.setActiveCell(row, grid.activeColumn());
+        grid.showActiveCell();
+        minute.followCursor();
+    }
+    MainBarChanges tools;
+    tools.setPressed("ID_Masquerledétaildesgroupes", state.TheRowsAreShownGrouped == -1);
+    window.GiveFocusTOActiveControl();
+}
+
 TroubleBordereau::TroubleBordereau(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(msg(5673));
@@ -220,6 +305,23 @@ void registerQuotationToolCommands()
     registry.add(QStringLiteral("ID_Supprimertouteslesoptions..."), "AB", [] { onActive({View::A, View::B}, &KillOptions); });
     registry.add(QStringLiteral("ID_Développertouteslesbranches"), "AB", [] { onActive({View::A, View::B}, &DevelopTheTask); });
     registry.add(QStringLiteral("ID_CreateAutoLinks"), "AB", [] { onActive({View::A, View::B}, &CreateAutoLinks); });
+    registry.add(QStringLiteral("ID_Transfer2Detail"), "AB", [] { onActive({View::A, View::B}, &TransferBord2Detail); });
+    registry.add(QStringLiteral("ID_WriteVar"), "B", [] { onActive({View::B}, &WriteVariableInBordereau); });
+    registry.add(QStringLiteral("ID_Masquerledétaildesgroupes"), "M", [] {
+        auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+        if (!window || window->estimate().view() != View::M)
+            return;
+        MinuteGridState &grid = minuteGridState(window->estimate());
+        if (toolPressed("ID_Masquerledétaildesgroupes") && grid.ThereAreRowInColsShown != 0) {
+            showMessage(msg(2065) + QStringLiteral("\r\r") + msg(1897), MessageIcon::Exclamation);
+            grid.TheRowsAreShownGrouped = 0;
+            MainBarChanges tools;
+            tools.setPressed("ID_Masquerledétaildesgroupes", false);
+            return;
+        }
+        grid.TheRowsAreShownGrouped = toolPressed("ID_Masquerledétaildesgroupes") ? -1 : 0;
+        ShowTheRowsGrouped(*window);
+    });
     registry.add(QStringLiteral("ID_RemoveLink"), "AB", [] { onActive({View::A, View::B}, &RemoveLink); });
     registry.add(QStringLiteral("ID_RemoveAllLinks"), "AB", [] { onActive({View::A, View::B}, &RemoveAllLinks); });
     registry.add(QStringLiteral("ID_ReachParent"), "ABM",

@@ -40,4 +40,14 @@ void TroublesBordereau(EstimateContext &estimate);
 void CopyAValueIn1(EstimateContext &estimate);
 void PasteAValueIn1(EstimateContext &estimate);
 
+// WriteVariableInBordereau: the selected cell of the bill's own columns
+// writes the estimate variable the user chooses.
+void WriteVariableInBordereau(EstimateContext &estimate);
+
+// ShowTheRowsGrouped: the minute grid shown again after TheRowsAreShownGrouped
+// changed (only the group lines, or every line), the cursor on its line or
+// the nearest row still in sight.
+class Poste;
+void ShowTheRowsGrouped(Poste &window);
+
 } // namespace kz

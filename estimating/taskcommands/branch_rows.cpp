@@ -246,7 +246,17 @@ bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask
     writePositions(book, treeRow);
     formatQuantityAndPriceColumns(estimate, kTreeSheet, treeRow, treeRow + count - 1);
     formatQuantityAndPriceColumns(estimate, kBillSheet, billRow, build.billRow());
-    WriteTreeSumFormulas(estimate, kFirstTaskRow, book.lastRow(kTreeSheet));
+    // The sums of the branch's ancestors take its rows in: those of the
+    // top-level task that holds it (of every task for a new top-level one).
+    int top = treeRow;
+    while (top > kFirstTaskRow && ReturnIndent(book.text(kTreeSheet, top, TreeColumn::Code)) > 2)
+        --top;
+    const int topLevel = ReturnIndent(book.text(kTreeSheet, top, TreeColumn::Code));
+    if (topLevel == 2 && top != treeRow)
+        WriteTreeSumFormulas(estimate, top,
+                             lastDescendantPosition(estimate, top - kFirstTaskRow) + kFirstTaskRow);
+    else
+        WriteTreeSumFormulas(estimate, kFirstTaskRow, book.lastRow(kTreeSheet));
     book.recalc();
     book.setMaxRow(kBillSheet, billLastRow(book));
     if (quotationSettings(estimate).SetRowManual == 0) {

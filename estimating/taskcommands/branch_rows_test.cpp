@@ -26,12 +26,13 @@
 namespace kz {
 namespace {
 
-// Three levels under the root, leaves priced by their minutes.
+// Three levels under the root, leaves priced by their minutes; a child's
+// quantity counts per unit of its parent (A 2, A.2 3).
 const std::vector<FixtureTask> kTree = {
     {"0100000000000000", 0, "", "", 1, 0},
-    {"0101000000000000", 1, "A", "", 1, 0},
+    {"0101000000000000", 1, "A", "", 2, 0},
     {"0101010000000000", 2, "A.1", "m3", 2, 100},
-    {"0101020000000000", 3, "A.2", "", 1, 0},
+    {"0101020000000000", 3, "A.2", "", 3, 0},
     {"0101020100000000", 4, "A.2.1", "m2", 3, 40},
     {"0101020200000000", 5, "A.2.2", "m2", 1, 25},
     {"0101030000000000", 6, "A.3", "u", 4, 10},
@@ -127,9 +128,9 @@ TEST_F(BranchRows, ADeletedLeafOrBranchLeavesTheSheetsAsARebuildDoes)
         int position;
         double total;
     } cases[] = {
-        {"a leaf in the middle", 4, 200 + 25 + 40 + 140 + 15 + 110},
-        {"a branch with sub-tasks", 3, 200 + 40 + 140 + 15 + 110},
-        {"a last sub-task of its parent", 6, 200 + 40 + 140 + 110},
+        {"a leaf in the middle", 4, (200 + 3 * 25 + 40) * 2 + 140 + 15 + 110},
+        {"a branch with sub-tasks", 3, (200 + 40) * 2 + 140 + 15 + 110},
+        {"a last sub-task of its parent", 6, (200 + 40) * 2 + 140 + 110},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.story);
@@ -150,13 +151,13 @@ TEST_F(BranchRows, ABranchCutAndPastedBackLeavesTheSheetsAsARebuildDoes)
     bed.prompts().queueAnswer(MessageAnswer::Yes);
     ASSERT_EQ(PasteTheTask(estimate()), ClipboardOutcome::Done);
     EXPECT_DOUBLE_EQ(estimate().quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice),
-                     200 + 120 + 25 + 40 + 140 + 15 + 110);
+                     (200 + 40) * 2 + 140 + 15 + 3 * (120 + 25) + 110);
     expectAsRebuilt("pasted beside a task with sub-tasks");
     select(1); // A: first under it
     bed.prompts().queueAnswer(MessageAnswer::No);
     ASSERT_EQ(PasteTheTask(estimate()), ClipboardOutcome::Done);
     EXPECT_DOUBLE_EQ(estimate().quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice),
-                     200 + 2 * (120 + 25) + 40 + 140 + 15 + 110);
+                     (3 * (120 + 25) + 200 + 40) * 2 + 140 + 15 + 3 * (120 + 25) + 110);
     expectAsRebuilt("pasted under a task with sub-tasks");
     select(2); // a leaf: beside it
     bed.prompts().queueAnswer(MessageAnswer::Yes);

@@ -28,6 +28,14 @@ namespace {
 constexpr int kHighestChildNumber = 254; // "FE"; "FF" marks the buffer's codes
 constexpr int kLinkTextFields = 5;
 
+// The estimate whose branch the buffer holds (its working copy): a paste
+// into that same estimate keeps the totals the branch's minutes gave.
+QString &bufferSource()
+{
+    static QString path;
+    return path;
+}
+
 bool isRootNode(EstimateContext &estimate)
 {
     const tree::TreeModel &catalog = estimate.Catalog();
@@ -45,8 +53,10 @@ std::vector<TreeTask> branchOf(EstimateContext &estimate, const QString &code)
 }
 
 // The branch's records replace what the buffer held, under their buffer
-// codes at their positions + 20000, then their minutes follow (leaving the
-// estimate when `cutting`). The estimate's side is read as committed.
+// codes at 20000 + their rank in the branch (a 16-bit position: the task's
+// own position + 20000 would not fit past position 12767), then their
+// minutes follow (leaving the estimate when `cutting`). The estimate's side
+// is read as committed.
 void bufferBranch(EstimateContext &estimate, const std::vector<TreeTask> &branch, bool cutting)
 {
     {
@@ -57,9 +67,11 @@ void bufferBranch(EstimateContext &estimate, const std::vector<TreeTask> &branch
         for (const TreeTask &task : branch)
             buffer.copyRowsFrom(QStringLiteral("WordProc"), estimate.WPRObject().path(), QStringLiteral("WordProc"),
                                 QStringLiteral("WPRIndex = ?"), {task.code});
+        for (size_t rank = 0; rank < branch.size(); ++rank)
+            buffer.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = ? WHERE WPRIndex = ?"),
+                           {kFirstBufferedPosition + int(rank), branch[rank].code});
         buffer.execute(QStringLiteral("UPDATE WordProc SET WPRIndex = 'FF' || SUBSTR(WPRIndex, 3), "
-                                      "WPRPosOnScreen = WPRPosOnScreen + ?, WPRFullPath = NULL, TheTaskOwner = NULL"),
-                       {kFirstBufferedPosition});
+                                      "WPRFullPath = NULL, TheTaskOwner = NULL"));
         guard.commit();
     }
     QHash<QString, QString> bufferCodes;
@@ -68,6 +80,7 @@ void bufferBranch(EstimateContext &estimate, const std::vector<TreeTask> &branch
         bufferCodes.insert(task.code, QStringLiteral("FF") + task.code.mid(2));
     }
     KeepSpecialCellsOfBranch(estimate, bufferCodes);
+    bufferSource() = estimate.WPRObject().path();
 }
 
 void showDatabaseFailure(const db::Error &error)
@@ -158,7 +171,8 @@ QString newRootPrefix(EstimateContext &estimate, const QString &destinationCode,
 // ... under codes below `rootPrefix`, each with its minute from the buffer.
 // Runs in the caller's transaction; returns the new code of each buffered one.
 QHash<QString, QString> insertBufferedBranch(EstimateContext &estimate, const std::vector<BufferedTask> &buffered,
-                          const QString &rootPrefix, int bufferedRootLevel, int first, bool besideDestination)
+                          const QString &rootPrefix, int bufferedRootLevel, int first, bool besideDestination,
+                          bool keepTotals)
 {
     db::Database &database = estimate.WPRObject();
     database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = WPRPosOnScreen + ? "
@@ -170,9 +184,16 @@ QHash<QString, QString> insertBufferedBranch(EstimateContext &estimate, const st
     for (const BufferedTask &task : buffered) {
         const QString code = (rootPrefix + task.code.mid(2 * bufferedRootLevel)).leftJustified(kTaskCodeLength, QLatin1Char('0'))
                                  .left(kTaskCodeLength);
-        database.execute(QStringLiteral("UPDATE WordProc SET WPRIndex = ?, WPRPosOnScreen = ?, WPRDataIsWrong = -1, "
-                                        "WPRPRDataFromMinute = 0 WHERE WPRIndex = ? AND WPRPosOnScreen = ?"),
-                         {code, position, task.code, task.position});
+        // In the estimate it came from, the branch keeps the totals its
+        // minutes gave there; elsewhere they are stale until calculated.
+        if (keepTotals)
+            database.execute(QStringLiteral("UPDATE WordProc SET WPRIndex = ?, WPRPosOnScreen = ? "
+                                            "WHERE WPRIndex = ? AND WPRPosOnScreen = ?"),
+                             {code, position, task.code, task.position});
+        else
+            database.execute(QStringLiteral("UPDATE WordProc SET WPRIndex = ?, WPRPosOnScreen = ?, WPRDataIsWrong = -1, "
+                                            "WPRPRDataFromMinute = 0 WHERE WPRIndex = ? AND WPRPosOnScreen = ?"),
+                             {code, position, task.code, task.position});
         if (besideDestination)
             database.execute(QStringLiteral("UPDATE WordProc SET WPRWholeMinuteIndex = 0 WHERE WPRIndex = ?"), {code});
         if (task.linked) {
@@ -322,6 +343,7 @@ ClipboardOutcome PasteTheTask(EstimateContext &estimate)
     const bool inPlace = destination.position > 0 && (beside || !destinationIsLeaf) && bufferedRootLevel >= 2
                          && std::none_of(buffered.begin(), buffered.end(),
                                          [](const BufferedTask &t) { return t.linked || t.option != 0; });
+    const bool keepTotals = inPlace && bufferSource() == estimate.WPRObject().path();
     settleBeforeStructuralChange(estimate);
     estimate.SetNeedToSave();
     estimate.window().NeedEnvirRefresh = -1;
@@ -330,7 +352,7 @@ ClipboardOutcome PasteTheTask(EstimateContext &estimate)
         if (!beside)
             DeleteMinuteRecords(estimate, destination.code);
         const QHash<QString, QString> pasted =
-            insertBufferedBranch(estimate, buffered, rootPrefix, bufferedRootLevel, first, beside);
+            insertBufferedBranch(estimate, buffered, rootPrefix, bufferedRootLevel, first, beside, keepTotals);
         transaction.commit();
         NotePastedTaskCodes(estimate, pasted);
     } catch (const db::Error &error) {
@@ -340,8 +362,11 @@ ClipboardOutcome PasteTheTask(EstimateContext &estimate)
     SetGlobalPVIsWrong(estimate, true);
     if (inPlace && insertBranchRows(estimate, destination.position, !beside, first, int(buffered.size()))) {
         WritePastedSpecialCells(estimate);
-        // The pasted tasks' totals are stale: the calculation gives them and rolls them up.
-        CalculPr(estimate);
+        // Totals kept roll up at once; stale ones are calculated first.
+        if (keepTotals)
+            estimate.rollUpPrices();
+        else
+            CalculPr(estimate);
         selectTaskAtPosition(estimate, first);
         estimate.GiveFocusTOActiveControl();
     } else {

@@ -192,3 +192,66 @@ TEST_F(TaskClipboard, ACutBranchLeavesTheEstimateWithItsLinesAndABranchTooDeepIs
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+// 60 chapters of 216 tasks each: 13,021 tasks with the root, written in one
+// transaction.
+QString largeEstimate(EstimateWindowTestBed &bed, int &lastPosition)
+{
+    const QString path = bed.makeEstimate(QStringLiteral("Large.DEV"), {kSmallTree.front()});
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    db::TransactionGuard transaction(workspace);
+    int position = 0;
+    for (int chapter = 1; chapter <= 60; ++chapter) {
+        const QString prefix = QStringLiteral("01%1").arg(chapter, 2, 16, QLatin1Char('0')).toUpper();
+        for (int task = 0; task <= 216; ++task) {
+            const QString code = (task == 0 ? prefix : prefix + QStringLiteral("%1").arg(task, 2, 16, QLatin1Char('0')).toUpper())
+                                     .leftJustified(kTaskCodeLength, QLatin1Char('0'));
+            database.execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, "
+                                            "WPRQuantity, WPRPRDataFromMinute, WPRIsAnOption, WPRByTotal, "
+                                            "WPRForcedMode, WPRCoeff, WPRDataIsWrong) VALUES (?, ?, 'T', 'u', 1, ?, 0, "
+                                            "0, 0, 0, 0)"),
+                             {code, ++position, task == 0 ? 0.0 : 2.0});
+        }
+    }
+    transaction.commit();
+    database.close();
+    lastPosition = position;
+    return path;
+}
+
+TEST(TaskClipboardLarge, TheLastTaskOfAThirteenThousandTaskEstimateIsCopiedAndPasted)
+{
+    EstimateWindowTestBed bed;
+    CreateBufferDatabase(bufferDatabasePath());
+    int last = 0;
+    const QString path = largeEstimate(bed, last);
+    ASSERT_GT(last, 13000);
+    EstimateContext context(bed.registerEstimate(path));
+    EmulateFormLoading(context);
+    tree::TreeModel &catalog = context.Catalog();
+    catalog.setSelectedNode(catalog.node(nodeKeyOfPosition(last)));
+    ReadInformation(context, false);
+    ASSERT_EQ(CopyTheTask(context), ClipboardOutcome::Done);
+    {
+        db::Workspace workspace;
+        db::Database buffer = workspace.openDatabase(bufferDatabasePath());
+        db::Recordset rows = buffer.openRecordset(QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc"), {},
+                                                  db::RecordsetType::Snapshot);
+        ASSERT_FALSE(rows.eof());
+        EXPECT_EQ(rows.value(0).toString(), QStringLiteral("FF3CD80000000000"));
+        EXPECT_EQ(rows.value(1).toInt(), kFirstBufferedPosition);
+    }
+    bed.prompts().queueAnswer(MessageAnswer::Yes); // beside it
+    ASSERT_EQ(PasteTheTask(context), ClipboardOutcome::Done) << bed.prompts().messageTexts().join('|').toStdString();
+    const std::vector<TreeTask> after = tasksInScreenOrder(context);
+    ASSERT_EQ(int(after.size()), last + 2);
+    EXPECT_EQ(after.back().code, QStringLiteral("013CD90000000000"));
+    EXPECT_EQ(after.back().position, last + 1);
+}
+
+} // namespace
+} // namespace kz
