@@ -68,11 +68,12 @@ ROREV *Main(const QString &commandLine)
     installMainWindowFileCommands(*mainWindow);
     registerFileToolCommands(*mainWindow);
     registerTaskTreeToolCommands();
-    registerQuotationToolCommands();
     registerViewToolCommands();
     registerLinkCommand();
     registerPanesToolCommands();
     registerSheetToolCommands();
+    // The quotation's own edit commands come before the sheet's generic ones in views A and B.
+    registerQuotationToolCommands();
     registerSheetFormatCommands();
     registerSheetPrintCommands();
     registerCsvImportCommand();

@@ -2,8 +2,10 @@
 // minute beside "B.1" under "Second oeuvre", where it still reads A.1.2 until
 // he relabels the tree; he moves "B.1" by cutting and pasting it back; he
 // makes a task an option, whose bill rows go below the bill's totals, and
-// prices another by its total; he runs the check of the bill; he deletes the
-// pasted task and sees the totals at once. Saved, closed and reopened, the
+// prices another by its total; he runs the check of the bill; he copies a
+// price onto another task, links two tasks by pointing and sees the red
+// marks; he deletes the pasted task and sees the totals at once, and adds a
+// free row to the bill. Saved, closed and reopened, the
 // labels, options, minutes and totals are as he left them.
 
 #include "story.h"
@@ -13,6 +15,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/poste.h"
+#include "platform/sheet/drawn_objects.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
@@ -149,14 +152,55 @@ TEST_F(TaskTreeCommandsStory, ARelabelledTreeWithAnOptionAndATotalPricedTaskKeep
     EXPECT_EQ(m_prompts->messageTexts().value(0), msg(7392)) << messages(); // no description
     EXPECT_EQ(grid().activeRow(), rowOfTask(QStringLiteral("A.1.1")));
 
+    // A.1.1's unit price copied onto B.2, as if typed there: B.2 is forced at 200.
+    clickTask(QStringLiteral("A.1.1"));
+    clickCell(rowOfTask(QStringLiteral("A.1.1")), TreeColumn::UnitPrice);
+    click("ID_Copy");
+    clickCell(rowOfTask(QStringLiteral("B.2")), TreeColumn::UnitPrice);
+    m_prompts->clear();
+    click("ID_Paste");
+    wait(400); // the deferred roll-up
+    EXPECT_EQ(shown(rowOfTask(QStringLiteral("B.2")), TreeColumn::UnitPrice), QStringLiteral("200,00")) << messages();
+    EXPECT_DOUBLE_EQ(total(QStringLiteral("B.2")), 200) << messages();
+    EXPECT_DOUBLE_EQ(total({}), 610);
+
+    // A.1.2 linked by pointing to B.1: A.1.2, above, keeps B.1's minute and
+    // leads; the red marks join them.
+    clickTask(QStringLiteral("A.1.2"));
+    click("ID_LinkThisTask");
+    m_prompts->queueAnswer(MessageAnswer::Ok); // A.1.2's own minute goes
+    clickCell(rowOfTask(QStringLiteral("B.1")), 1);
+    const int group = int(book.number(kTreeSheet, rowOfTask(QStringLiteral("A.1.2")), TreeColumn::LinkGroup));
+    EXPECT_GT(group, 0) << messages();
+    EXPECT_EQ(int(book.number(kTreeSheet, rowOfTask(QStringLiteral("B.1")), TreeColumn::LinkGroup)), group);
+    wait(700);
+    const std::vector<sheet::DrawnObject> marks = book.objects(kTreeSheet);
+    ASSERT_FALSE(marks.empty()) << "red link marks";
+    EXPECT_EQ(marks.front().color, qRgb(255, 0, 0));
+    snapshot("tree-4-linked");
+    click("ID_SommePR");
+    EXPECT_DOUBLE_EQ(total(QStringLiteral("A.1.2")), 90);
+    EXPECT_DOUBLE_EQ(total(QStringLiteral("B.1")), 90);
+    EXPECT_DOUBLE_EQ(total({}), 580);
+
     // The pasted task goes: the totals follow at once.
     clickTask(QStringLiteral("B.2"));
     m_prompts->queueAnswer(MessageAnswer::Ok);
     click("ID_Détruireposte");
     EXPECT_EQ(rowOfTask(QStringLiteral("B.2")), 0) << messages();
     EXPECT_DOUBLE_EQ(total(QStringLiteral("B")), 90);
-    EXPECT_DOUBLE_EQ(total({}), 410);
-    snapshot("tree-4-deleted");
+    EXPECT_DOUBLE_EQ(total({}), 380);
+
+    // A free row for a remark above B.1 in the bill.
+    click("ID_Bordereau");
+    const int b1 = int(book.number(kTreeSheet, rowOfTask(QStringLiteral("B.1")), TreeColumn::FirstBillRow));
+    clickCell(b1, 2);
+    click("ID_Insérer");
+    EXPECT_EQ(int(book.number(kTreeSheet, rowOfTask(QStringLiteral("B.1")), TreeColumn::FirstBillRow)), b1 + 1)
+        << messages();
+    EXPECT_TRUE(book.text(kBillSheet, b1 - 1, BillColumn::Code).isEmpty());
+    snapshot("tree-5-free-row");
+    click("ID_Gestionnairedeposte");
 
     click("ID_Save");
     click("ID_Fermerdevis");
@@ -164,8 +208,9 @@ TEST_F(TaskTreeCommandsStory, ARelabelledTreeWithAnOptionAndATotalPricedTaskKeep
     EXPECT_EQ(saved(QStringLiteral("SELECT WPRLabel, WPRIsAnOption FROM WordProc WHERE WPRLabel IN ('B.1', 'C') "
                                    "ORDER BY WPRLabel")),
               (QList<QStringList>{{"B.1", "0"}, {"C", "1"}}));
+    // The group's lines stand in its leader's minute.
     EXPECT_EQ(saved(QStringLiteral("SELECT Description FROM Minute WHERE LineNumber > 0 AND TaskIndex IN (SELECT "
-                                   "WPRIndex FROM WordProc WHERE WPRLabel = 'B.1')")),
+                                   "WPRIndex FROM WordProc WHERE WPRLabel = 'A.1.2')")),
               (QList<QStringList>{{"Enduit"}}));
     m_prompts->queueFile(dataFile(QStringLiteral("Chantier.DVZ")));
     click("ID_Open...");
@@ -173,7 +218,9 @@ TEST_F(TaskTreeCommandsStory, ARelabelledTreeWithAnOptionAndATotalPricedTaskKeep
     EXPECT_EQ(treeOutline(), (QStringList{treeOutline().value(0), "  A", "    A.1", "      A.1.1", "      A.1.2", "  B",
                                           "    B.1", "  C"}));
     click("ID_SommePR");
-    EXPECT_DOUBLE_EQ(total({}), 410);
+    EXPECT_DOUBLE_EQ(total({}), 380);
+    EXPECT_GT(estimate().quotation().number(kTreeSheet, rowOfTask(QStringLiteral("B.1")), TreeColumn::LinkGroup), 0)
+        << "the link survives";
     clickTask(QStringLiteral("C"));
     EXPECT_TRUE(toolPressed("ID_Variante"));
     clickTask(QStringLiteral("A.1.1"));
