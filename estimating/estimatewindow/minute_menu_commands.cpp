@@ -376,6 +376,7 @@ void registerMinuteMenuCommands()
     addBookmarkRows();
     addModificationRowOutsideMinute();
     addUndoRowOutsideMinute();
+    registerWorkTrackingCommands();
     addCompactingSaveRow(QStringLiteral("ID_Optimiserledeviscourant"), false);
     addCompactingSaveRow(QStringLiteral("ID_RepairCurrentEstimate"), true);
     addMinuteWindowRow(QStringLiteral("ID_Sélectionnertout"), &selectAllInMinute);

@@ -71,4 +71,11 @@ bool runMinuteKeyCommand(EstimateContext &estimate, MinuteView &view, int keyCod
 
 void registerMinuteMenuCommands();
 
+class Poste;
+// Turns the estimate of `window` into work tracking (`toWorkTrack`) or back,
+// under a new name the user gives; the tools "ID_TransformTracking" and
+// "ID_TransformEstimate" (registered by registerMinuteMenuCommands).
+void TransformTracking(Poste &window, bool toWorkTrack);
+void registerWorkTrackingCommands();
+
 } // namespace kz

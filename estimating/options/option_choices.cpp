@@ -190,6 +190,7 @@ void syncWindowWithOptions(EstimateContext &estimate)
     qs.AlignTheQuantity = qint16(whole(estimate, "Shared_AlignTheQuantity"));
     qs.AlignThePrices = qint16(whole(estimate, "Shared_AlignThePrices"));
     minuteGridState(estimate).GroupChangeIsLocked = qint16(flag(estimate, "GroupChangeIsLocked") ? -1 : 0);
+    minuteGridState(estimate).ThisEstimateIsASituation = qint16(flag(estimate, "IsASituation") ? -1 : 0);
 }
 
 namespace {
