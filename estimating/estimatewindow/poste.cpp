@@ -173,11 +173,18 @@ public:
     }
     void dragDrop(QWidget *source, int x, int y) override { m_window.F1Book1_DragDrop(0, source, x, y); }
     // With the marker pen armed, releasing the button marks the rows selected.
-    void mouseDown(int, int, int, int) override { m_window.EditStartedFromKeyboard = 0; }
-    void mouseUp(int, int, int, int) override
+    void mouseDown(int button, int, int x, int y) override
+    {
+        m_window.EditStartedFromKeyboard = 0;
+        if (HighlighterColour <= 0 && button == 1)
+            m_window.unitTotalPressed(x, y);
+    }
+    void mouseUp(int, int, int x, int y) override
     {
         if (HighlighterColour > 0)
             m_penReleased();
+        else
+            m_window.unitTotalReleased(x, y);
     }
     void selectionChanged() override
     {
@@ -254,6 +261,8 @@ public:
     void mouseMove(int, int, int x, int y) override
     {
         if (HighlighterColour > 0 || m_estimate.window().CurrentlyLinking == -1)
+            return;
+        if (m_window.unitTotalMoved(x, y))
             return;
         GridPointerRules rules;
         if (m_estimate.quotation().currentSheet() == kTreeSheet) {
@@ -553,6 +562,9 @@ void Poste::buildWidgets()
     m_hoverTimer.setSingleShot(true);
     m_hoverTimer.setInterval(1500);
     connect(&m_hoverTimer, &QTimer::timeout, this, [this] { HoverTimer_Timer(); });
+    m_timer2.setSingleShot(true);
+    m_timer2.setInterval(500);
+    connect(&m_timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
     m_stabiloTimer.setSingleShot(true);
     m_stabiloTimer.setInterval(250);
     connect(&m_stabiloTimer, &QTimer::timeout, this, [this] { StabiloTimer_Timer(); });

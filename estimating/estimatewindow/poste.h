@@ -136,6 +136,16 @@ public:
     void F1Book1_DragDrop(int index, QWidget *source, int x, int y);
     // Frame7, the line that shows where a drop goes (nullptr before the window is built).
     QWidget *dropLine() const { return m_dropLine; }
+    // Press and drag on a task's price: held half a second on a coloured unit
+    // or total price (Timer2), the pointer shows the unit/total cursor; the
+    // release over the unit price prices the task per unit, over the total
+    // price by its total. Positions in twips of the quotation grid.
+    void unitTotalPressed(int x, int y);
+    void Timer2_Timer();
+    void unitTotalReleased(int x, int y);
+    // True while the gesture holds the pointer.
+    bool unitTotalMoved(int x, int y);
+    qint16 MovingFromTotal = 0;
     // The link command: arms the pick of the task to link the current one
     // with, under the link pointer.
     void LinkThisTask();
@@ -242,6 +252,7 @@ private:
     QString m_viewIconKey;
     QuotationKeyState m_quotationKeys;
     QWidget *m_dropLine = nullptr;  // Frame7
+    QTimer m_timer2;                // the unit/total gesture armed after 500 ms
 };
 
 // Creates the estimate window of `slot` inside `area` (the main window's MDI

@@ -22,6 +22,9 @@
 #include "estimating/recalc/recalc_state.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/quotation/task_prices.h"
+#include "estimating/quotation/pricing_toggles.h"
+#include "platform/bar/command_bar.h"
+#include "estimating/commandbar/main_bar.h"
 #include "estimating/quotation/trouble_rows.h"
 #include "estimating/taskcommands/task_links.h"
 #include "estimating/tasktree/task_codes.h"
@@ -259,6 +262,60 @@ void Poste::F1Book1_DragDrop(int index, QWidget *source, int, int)
     recalc.QuotedTaskCode.clear();
     m_estimate->document().TaskCurrentlyOpen.clear();
     drop.InsertingFromBOQ = 0;
+}
+
+void Poste::unitTotalPressed(int x, int y)
+{
+    const sheet::CellPosition cell = m_quotationView->cellAt(x, y);
+    const sheet::Workbook &book = m_estimate->quotation();
+    if (book.currentSheet() != kTreeSheet || cell.row < kFirstTaskRow || cell.row > book.lastRow(kTreeSheet)
+        || (cell.column != TreeColumn::UnitPrice && cell.column != TreeColumn::TotalPrice))
+        return;
+    bar::CommandBar *bar = mainCommandBar();
+    const bar::Tool *tool = bar ? bar->tool(QStringLiteral("ID_Total_Unite")) : nullptr;
+    if (tool && tool->isVisible() && hasPriceColour(*m_estimate, kTreeSheet, cell.row, cell.column))
+        m_timer2.start();
+}
+
+void Poste::Timer2_Timer()
+{
+    m_timer2.stop();
+    m_quotationView->setMousePointer(QCursor(Qt::SplitHCursor));
+    MovingFromTotal = -1;
+}
+
+bool Poste::unitTotalMoved(int x, int y)
+{
+    if (MovingFromTotal != -1)
+        return false;
+    const int row = m_quotationView->activeRow();
+    const sheet::RangeRect prices =
+        m_quotationView->rangeToTwips({row, TreeColumn::UnitPrice, row, TreeColumn::TotalPrice});
+    const bool over = x >= prices.left && x <= prices.left + prices.width && y >= prices.top
+                      && y <= prices.top + prices.height;
+    m_quotationView->setMousePointer(over ? QCursor(Qt::SplitHCursor) : gridPointer(SheetCursor::DefaultIcon));
+    return true;
+}
+
+void Poste::unitTotalReleased(int x, int y)
+{
+    m_timer2.stop();
+    if (MovingFromTotal == -1) {
+        MovingFromTotal = 0;
+        const int row = m_quotationView->activeRow(), column = m_quotationView->activeColumn();
+        m_quotationView->setActiveCell(row, column);
+        m_quotationView->showActiveCell();
+        const int released = m_quotationView->cellAt(x, y).column;
+        m_quotationView->setMousePointer(gridPointer(SheetCursor::DefaultIcon));
+        try {
+            if (released == TreeColumn::UnitPrice || released == TreeColumn::TotalPrice)
+                ToggleUnitTotal(*m_estimate, released == TreeColumn::TotalPrice);
+        } catch (const db::Error &error) {
+            ReportOperationFailure(error.number(), error.description());
+        }
+        m_quotationView->refresh();
+    }
+    MovingFromTotal = 0;
 }
 
 } // namespace kz

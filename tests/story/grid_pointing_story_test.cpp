@@ -114,6 +114,27 @@ protected:
         QApplication::sendEvent(surface, &release);
         QCoreApplication::processEvents();
     }
+    // Presses the button on (row, from), holds it, drags to (row, to) and releases it there.
+    void pressHoldAndRelease(int row, int from, int to)
+    {
+        sheet::SheetView &view = grid();
+        QWidget *surface = view.viewport();
+        auto centre = [&view, row](int column) {
+            const sheet::RangeRect cell = view.rangeToTwips({row, column, row, column});
+            return QPoint((cell.left + cell.width / 2) / 15, (cell.top + cell.height / 2) / 15);
+        };
+        const QPoint a = centre(from), b = centre(to);
+        QMouseEvent press(QEvent::MouseButtonPress, a, surface->mapToGlobal(a), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(surface, &press);
+        wait(700);
+        QMouseEvent move(QEvent::MouseMove, b, surface->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, b, surface->mapToGlobal(b), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(surface, &release);
+        QCoreApplication::processEvents();
+    }
     int columnWidthShown(int column) { return grid().rangeToTwips({1, column, 1, column}).width; }
     int treeWidth() { return window().findChild<QSplitter *>()->sizes().value(0); }
     MinuteLineKey lineUnderCursor()
@@ -180,6 +201,16 @@ TEST_F(GridPointingStory, DoubleClicksKeysAndLinkingByPointingSurviveSaveAndReop
     doubleClickCell(rowOfTask(QStringLiteral("B")), TreeColumn::UnitPrice);
     EXPECT_EQ(window().TheWhereAmI(), View::A);
     EXPECT_FALSE(grid().isEditing());
+
+    // Held on the plastering's unit price and released on its total: the
+    // plastering is priced by its total (the price keeps its amount).
+    pressHoldAndRelease(rowOfTask(QStringLiteral("B.1 Plâtrerie")), TreeColumn::UnitPrice, TreeColumn::TotalPrice);
+    wait(300);
+    EXPECT_EQ(estimate().quotation().number(kTreeSheet, rowOfTask(QStringLiteral("B.1 Plâtrerie")),
+                                            TreeColumn::ByTotal),
+              -1)
+        << messagesSeen().toStdString();
+    EXPECT_EQ(pricesShown(QStringLiteral("B.1 Plâtrerie")).value(0), QStringLiteral("58"));
 
     // The painting linked to the floors by pointing: the question names both.
     clickCell(rowOfTask(QStringLiteral("B.2 Peinture")), TreeColumn::Label);
