@@ -7,6 +7,12 @@
 //                            (no progress panel)
 //   BM_RecalcOneTask         one task recalculated after one of its lines changed
 //   BM_SqliteReadWriteLines  the floor
+//   BM_RecalcAllWithUserColumns  BM_RecalcAll with three user columns carrying
+//                            formulas (quantity x weight, an hourly rate by its
+//                            name, price x quantity): goal within 1.3x of BM_RecalcAll
+//   BM_ApplyColumnFormulas   the three formulas over every line at once, half
+//                            the lines holding their results already: goal
+//                            under 2x BM_SqliteReadWriteLines
 //
 // The run and the floor are measured the same way: one untimed pass first
 // (the file in the system's cache, the statements prepared, the lines holding
@@ -18,6 +24,9 @@
 #include "estimate_200k.h"
 
 #include "common/databases/estimate_database.h"
+#include "common/message_table.h"
+#include "estimating/minutecolumns/column_formulas.h"
+#include "estimating/recalc/column_formulas_run.h"
 #include "estimating/recalc/recalculation_run.h"
 #include "platform/db/database.h"
 #include "platform/db/text_functions_p.h"
@@ -80,6 +89,75 @@ void BM_RecalcAll(benchmark::State &state)
     runRecalculation(input, run);
     for (auto _ : state)
         benchmark::DoNotOptimize(runRecalculation(input, run));
+    state.SetItemsProcessed(state.iterations() * kChapters * kTasksPerChapter * kLinesPerTask);
+}
+
+// Description D, Quantity E, unit price F, then user columns 1 to 4 in G to
+// J: the weight (typed), and three formulas.
+std::shared_ptr<const ColumnFormulas> userColumnFormulas(RecalcRunInput &input)
+{
+    // The weights the user typed in column 1.
+    input.database.execute(QStringLiteral("UPDATE Minute SET FreeUSERNumField01 = (LineNumber % 5) + 1.5 "
+                                          "WHERE LineNumber > 0"));
+    ColumnLayouts layouts;
+    layouts.MinuteColumns[2].PositionOfField = 1;
+    layouts.MinuteColumns[4].PositionOfField = 2;
+    layouts.MinuteColumns[5].PositionOfField = 3;
+    for (int field = 36; field <= 39; ++field) {
+        layouts.MinuteColumns[size_t(field)].PositionOfField = qint16(field - 32);
+        layouts.MinuteColumns[size_t(field)].Width = 900;
+    }
+    layouts.MinuteColumns[37].ColumnFormula = QStringLiteral("@E2*G2");
+    layouts.MinuteColumns[38].ColumnFormula = QStringLiteral("VALUE") + msg(4713) + QStringLiteral("01*E2");
+    layouts.MinuteColumns[39].ColumnFormula = QStringLiteral("#F2*E2");
+    return std::make_shared<ColumnFormulas>(layouts, input.rates.HoursRateInBasis);
+}
+
+void BM_RecalcAllWithUserColumns(benchmark::State &state)
+{
+    buildEstimate();
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path());
+    RecalcRunInput input = makeInput(workspace, database);
+    input.rules.CalcReallyEverything = true;
+    input.columnFormulas = userColumnFormulas(input);
+    RecalcState run;
+    run.DialogMode = QStringLiteral("RECALCUL");
+    run.DialogSubMode = QStringLiteral("CALCALLTASKS");
+    runRecalculation(input, run);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runRecalculation(input, run));
+    state.SetItemsProcessed(state.iterations() * kChapters * kTasksPerChapter * kLinesPerTask);
+}
+
+void BM_ApplyColumnFormulas(benchmark::State &state)
+{
+    buildEstimate();
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path());
+    RecalcRunInput input = makeInput(workspace, database);
+    const std::shared_ptr<const ColumnFormulas> formulas = userColumnFormulas(input);
+    {
+        db::TransactionGuard writes(workspace);
+        applyColumnFormulas(database, *formulas);
+        writes.commit();
+    }
+    int written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            // Every other line's results out of date.
+            db::TransactionGuard stale(workspace);
+            database.execute(QStringLiteral("UPDATE Minute SET FreeUSERNumField02 = 0, FreeUSERNumField03 = 0, "
+                                            "FreeUSERNumField04 = 0 WHERE LineNumber % 2 = 0"));
+            stale.commit();
+        }
+        state.ResumeTiming();
+        db::TransactionGuard writes(workspace);
+        written = applyColumnFormulas(database, *formulas);
+        writes.commit();
+    }
+    state.counters["written"] = written;
     state.SetItemsProcessed(state.iterations() * kChapters * kTasksPerChapter * kLinesPerTask);
 }
 
@@ -156,6 +234,8 @@ void BM_SqliteReadWriteLines(benchmark::State &state)
 // The floor runs right after the run, on the file as the run left it.
 BENCHMARK(BM_RecalcAll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_RecalcOneTask)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_RecalcAllWithUserColumns)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_ApplyColumnFormulas)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_SqliteReadWriteLines)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "estimating/recalc/column_formulas_run.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/recalc/recalc_state.h"
@@ -744,6 +745,10 @@ void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, 
         // A stopped calculation writes nothing.
         if (state.CalculMayGoOn == 0 && (state.FromCalculGlobal == -1 || state.FromCalculPR == -1))
             return;
+        // Mode 0 recalculates only the tasks out of date: the user columns'
+        // formulas are brought up to date over every line first.
+        if (w.PVMode == 0 && w.NeedEnvirRefresh == -1)
+            ApplyColumnFormulasToLines(estimate);
         sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
         AssignLockedNames(book);
         const bool wasAuto = book.autoRecalc();

@@ -6,6 +6,7 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/minute/minute_statistics.h"
 #include "estimating/quotation/special_columns.h"
+#include "estimating/recalc/column_formulas_run.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -74,6 +75,10 @@ QString Recaps::sellingTotalText() const
 void StatMeUp(EstimateContext &estimate, const RecapRange &range)
 {
     const WindowsDisabledGuard disabled;
+    // Lines changed since the statistics were last shown take their user
+    // columns' formulas first.
+    if (estimate.document().NeedAStatisticRefresh == -1 && ApplyColumnFormulasToLines(estimate))
+        estimate.document().NeedAStatisticRefresh = 0;
     Recaps window(estimate, range, QApplication::activeWindow());
     window.exec();
     estimate.processEvents();

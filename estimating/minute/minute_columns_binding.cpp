@@ -8,6 +8,7 @@
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
+#include "estimating/minutecolumns/column_plan.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "platform/sheet/cell_address.h"
@@ -28,8 +29,6 @@ using sheet::HorizontalAlignment;
 
 constexpr int kLastPlacedColumn = 255;
 constexpr int kFirstBoundColumn = 4;
-constexpr int kSlotPlacedAtStart = 2;   // slot location: before the first field
-constexpr int kSlotPlacedAtEnd = 97;    // 97 + slot: after the last field
 
 // The palette of the grid: fixed entries (stored colours) of the head and
 // member shades and the highlighter colours.
@@ -50,55 +49,6 @@ bool isTextField(int field)
 {
     return field == MinuteField::Description || field == MinuteField::Unit
         || (field >= MinuteField::Supplier && field <= MinuteField::UserDefinedField);
-}
-
-// Fields 0..31 but 1 and 3 always get a column: those the layout does not
-// show come after the shown ones with width 0. Fields 0 and 29 are columns 2
-// and 1, never bound.
-void forceAlwaysPresentColumns(MinuteColumnLayout &layout)
-{
-    int highest = 0;
-    for (const MinuteColumnDescriptor &column : layout)
-        highest = std::max<int>(highest, column.PositionOfField);
-    for (int field = 0; field <= 31; ++field) {
-        if (field == MinuteField::LineNumber || field == MinuteField::Unit)
-            continue;
-        MinuteColumnDescriptor &column = layout[size_t(field)];
-        if (field == MinuteField::TaskIndex || field == MinuteField::IndexForWholeMinute) {
-            column.PositionOfField = 0;
-            column.Width = 0;
-        } else if (column.PositionOfField == 0) {
-            column.PositionOfField = qint16(++highest);
-            column.Width = 0;
-        }
-    }
-}
-
-// Positions renumbered 1, 2, 3... in two passes: the field of highest ordinal
-// at each value first, then all by value (the highest ordinal first on a
-// shared value).
-void compactPositions(MinuteColumnLayout &layout)
-{
-    std::map<int, int> highestAt; // position -> highest ordinal holding it
-    for (int field = 0; field < kMinuteColumnCount; ++field) {
-        if (layout[size_t(field)].PositionOfField > 0)
-            highestAt[layout[size_t(field)].PositionOfField] = field;
-    }
-    int next = 0;
-    for (const auto &[position, field] : highestAt)
-        layout[size_t(field)].PositionOfField = qint16(++next);
-    std::vector<int> shown;
-    for (int field = 0; field < kMinuteColumnCount; ++field) {
-        if (layout[size_t(field)].PositionOfField > 0)
-            shown.push_back(field);
-    }
-    std::stable_sort(shown.begin(), shown.end(), [&layout](int a, int b) {
-        const int pa = layout[size_t(a)].PositionOfField, pb = layout[size_t(b)].PositionOfField;
-        return pa != pb ? pa < pb : a > b;
-    });
-    next = 0;
-    for (int field : shown)
-        layout[size_t(field)].PositionOfField = qint16(++next);
 }
 
 // The name of a kind group: the supply kind's name, or the hours kind's
@@ -139,16 +89,10 @@ public:
         ++m_next;
     }
 
-    // A kind group for slot `slot`; its new location is `location`.
-    void placeSlot(int slot, int location)
+    // The columns of the kind group of slot `slot` (placed by PlaceLayoutElements).
+    void placeSlot(int slot)
     {
-        SummarySlot &entry = m_layouts.SummarySlots[size_t(slot)];
-        m_placed[size_t(slot)] = true;
-        if (entry.kind == 0) {
-            entry.location = 0;
-            return;
-        }
-        entry.location = qint16(location);
+        const SummarySlot &entry = m_layouts.SummarySlots[size_t(slot)];
         const bool hours = entry.kind > 100;
         const int code = hours ? kHoursKindColumnCode + entry.kind - 100 : kSupplyKindColumnCode + entry.kind;
         const QString name = kindGroupName(m_rates, entry.kind).trimmed();
@@ -164,45 +108,21 @@ public:
         }
     }
 
-    bool placed(int slot) const { return m_placed[size_t(slot)]; }
-
 private:
     MinuteGridState &m_grid;
     ColumnLayouts &m_layouts;
     const EstimateRates &m_rates;
     int m_next = kFirstBoundColumn;
-    std::array<bool, 10> m_placed{};
 };
 
 void placeColumns(MinuteGridState &grid, ColumnLayouts &layouts, const EstimateRates &rates)
 {
     ColumnPlacer placer(grid, layouts, rates);
-    MinuteColumnLayout &layout = layouts.MinuteColumns;
-    for (int slot = 0; slot < 10; ++slot) {
-        if (layouts.SummarySlots[size_t(slot)].location == kSlotPlacedAtStart) {
-            // Written back as 0: the next binding places it at the end.
-            placer.placeSlot(slot, 0);
-            break;
-        }
-    }
-    std::vector<int> byPosition(kMinuteColumnCount + 1, -1);
-    for (int field = 0; field < kMinuteColumnCount; ++field) {
-        const int position = layout[size_t(field)].PositionOfField;
-        if (position > 0 && position <= kMinuteColumnCount)
-            byPosition[size_t(position)] = field;
-    }
-    for (int position = 1; position <= kMinuteColumnCount; ++position) {
-        if (byPosition[size_t(position)] < 0)
-            continue;
-        placer.placeField(byPosition[size_t(position)]);
-        for (int slot = 0; slot < 10; ++slot) {
-            if (!placer.placed(slot) && layouts.SummarySlots[size_t(slot)].location == position + 2)
-                placer.placeSlot(slot, position + 2);
-        }
-    }
-    for (int slot = 0; slot < 10; ++slot) {
-        if (!placer.placed(slot))
-            placer.placeSlot(slot, kSlotPlacedAtEnd + slot);
+    for (const PlacedElement &element : PlaceLayoutElements(layouts)) {
+        if (element.field >= 0)
+            placer.placeField(element.field);
+        else
+            placer.placeSlot(element.slot);
     }
 }
 
@@ -320,8 +240,7 @@ void RebuildMinuteColumns(EstimateContext &estimate)
     grid.ThePositionOfDescro = grid.LineNumberColumn = 0;
     layout[MinuteField::DataTextString].ShownFieldName = QStringLiteral("(!)");
 
-    forceAlwaysPresentColumns(layout);
-    compactPositions(layout);
+    NormaliseLayoutForGrid(layout);
     placeColumns(grid, layouts, estimateRates(estimate));
     grid.SpecialColumn7460 = specialColumnOf(grid, layout, 7460);
 

@@ -10,6 +10,7 @@
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimate/estimate_context.h"
 #include "platform/sheet/workbook.h"
+#include "column_formulas_run.h"
 #include "estimate_rates.h"
 #include "estimating/tasktree/task_tree_view.h"
 
@@ -142,6 +143,7 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
     input.hasSubTasks = [&estimate](int position) { return positionHasSubTasks(estimate, position); };
     input.taskPathText = [&estimate](int position) { return GetTaskPathText(estimate, position); };
     input.progress = progress;
+    input.columnFormulas = MinuteColumnFormulas(estimate);
     try {
         input.rates = kindRatesOf(estimate);
     } catch (const db::Error &) {

@@ -51,6 +51,11 @@ struct RecalcRun
     bool passWritesRecordState = false;
     std::optional<RecordState> recordStateWritten;
     std::vector<ReadLine> lineBuffer; // the lines of the task being passed
+    // With column formulas: the query of a task's lines with the fields the
+    // formulas read appended, and those fields' values of each line read
+    // (fieldsRead().size() values per line, in lineBuffer's order).
+    QString lineQuery;
+    std::vector<db::Value> formulaInputs;
 
     RecalcRun(RecalcRunInput &in, RecalcState &st);
     UserPrompts &prompts() const;

@@ -20,6 +20,8 @@
 #include "minute_line.h"
 #include "recalc_state.h"
 
+#include "estimating/minutecolumns/column_formulas.h"
+
 #include "platform/db/database.h"
 
 #include <functional>
@@ -51,6 +53,9 @@ struct RecalcRunInput
     // the path text that names it in messages.
     std::function<bool(int position)> hasSubTasks;
     std::function<QString(int position)> taskPathText;
+    // The formulas of the minute's user columns, evaluated for every line
+    // computed; nullptr when the layout has none.
+    std::shared_ptr<const ColumnFormulas> columnFormulas;
     RecalcProgress *progress = nullptr; // nullptr: a silent run (MinuteRecalcTask)
     UserPrompts *prompts = nullptr;     // nullptr: kz::prompts()
 };

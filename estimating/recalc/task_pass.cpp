@@ -6,6 +6,8 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 
+#include <algorithm>
+
 namespace kz {
 
 namespace {
@@ -194,6 +196,72 @@ void abandonTotals(Pass &pass)
     }
 }
 
+// The query of a task's lines: with column formulas, the fields they read
+// come after the fields of the computation.
+const QString &lineQueryOf(RecalcRun &run)
+{
+    if (!run.input.columnFormulas)
+        return kLineQuery;
+    if (run.lineQuery.isEmpty()) {
+        QString fields;
+        for (int field : run.input.columnFormulas->fieldsRead())
+            fields += QStringLiteral(", ") + MinuteFieldName(field);
+        run.lineQuery = kLineQuery;
+        run.lineQuery.replace(QStringLiteral(" FROM Minute"), fields + QStringLiteral(" FROM Minute"));
+    }
+    return run.lineQuery;
+}
+
+constexpr int kFirstFormulaInput = 22;
+// Field ordinals the computation gives.
+enum : int {
+    MinuteFieldLocalDouble = 6, MinuteFieldSupplyKind = 7, MinuteFieldTotalSupply = 10, MinuteFieldTimeKind = 13,
+    MinuteFieldTotalTime = 15, MinuteFieldTotalAmountForTime = 16, MinuteFieldTotalCost = 17,
+    MinuteFieldKSPForSupply = 26, MinuteFieldKSPForTime = 27, MinuteFieldLineSellingPrice = 28,
+    MinuteFieldFreeDouble1 = 30,
+}; // the first appended field of lineQueryOf
+
+// The grid's values of a computed line, for the fields the formulas read:
+// the totals and kinds as the computation left them, the rest as read.
+struct LineFormulaRun
+{
+    const ColumnFormulas &formulas;
+    std::array<sheet::Value, 96> fields;
+    std::vector<std::pair<int, double>> results;
+
+    void run(db::Database &database, const ReadLine &read, const MinuteLine &line, const db::Value *inputs)
+    {
+        const std::vector<int> &read_ = formulas.fieldsRead();
+        for (size_t i = 0; i < read_.size(); ++i) {
+            const int field = read_[i];
+            switch (field) {
+            case MinuteFieldTotalSupply: fields[size_t(field)] = line.TotalSupply; break;
+            case MinuteFieldTotalTime: fields[size_t(field)] = line.TotalTime; break;
+            case MinuteFieldTotalAmountForTime: fields[size_t(field)] = line.TotalAmountForTime; break;
+            case MinuteFieldTotalCost: fields[size_t(field)] = line.TotalCost; break;
+            case MinuteFieldKSPForSupply: fields[size_t(field)] = line.KSPForSupply; break;
+            case MinuteFieldKSPForTime: fields[size_t(field)] = line.KSPForTime; break;
+            case MinuteFieldLineSellingPrice: fields[size_t(field)] = line.LineSellingPrice; break;
+            case MinuteFieldFreeDouble1: fields[size_t(field)] = line.FreeDouble1; break;
+            case MinuteFieldLocalDouble: fields[size_t(field)] = formulas.shownValue(field, line.LocalDouble); break;
+            case MinuteFieldSupplyKind: fields[size_t(field)] = formulas.shownValue(field, line.SupplyKind); break;
+            case MinuteFieldTimeKind: fields[size_t(field)] = formulas.shownValue(field, line.TimeKind); break;
+            default: fields[size_t(field)] = formulas.shownValue(field, inputs[i]); break;
+            }
+        }
+        formulas.evaluate(fields, LineKinds{line.SupplyKind, line.TimeKind}, results);
+        for (const auto &[field, value] : results) {
+            const auto at = std::find(read_.begin(), read_.end(), field);
+            const db::Value &stored = inputs[at - read_.begin()];
+            if (!stored.isNull() && stored.isNumber() && stored.toDouble() == value)
+                continue;
+            database.execute(QStringLiteral("UPDATE Minute SET ") + MinuteFieldName(field)
+                                 + QStringLiteral(" = ? WHERE rowid = ?"),
+                             {value, read.row});
+        }
+    }
+};
+
 // Step 7: the lines 1 to N in key order, N the last ordinary line. The
 // task's lines are read first, then computed and written one by one.
 void walkLines(Pass &pass)
@@ -204,11 +272,21 @@ void walkLines(Pass &pass)
     try {
         std::vector<ReadLine> &lines = run.lineBuffer;
         lines.clear();
-        database.readRows(kLineQuery, {pass.taskCode, kLastOrdinaryLine}, [&lines](const db::RowValues &row) {
-            ReadLine &read = lines.emplace_back();
-            read.row = row.value(0).toLongLong();
-            read.line = lineOf(row, read.kindsStored, read.coefficientsStored);
-        });
+        const ColumnFormulas *formulas = run.input.columnFormulas.get();
+        const size_t inputCount = formulas ? formulas->fieldsRead().size() : 0;
+        std::vector<db::Value> &inputs = run.formulaInputs;
+        inputs.clear();
+        database.readRows(lineQueryOf(run), {pass.taskCode, kLastOrdinaryLine},
+                          [&lines, &inputs, inputCount](const db::RowValues &row) {
+                              ReadLine &read = lines.emplace_back();
+                              read.row = row.value(0).toLongLong();
+                              read.line = lineOf(row, read.kindsStored, read.coefficientsStored);
+                              for (size_t i = 0; i < inputCount; ++i)
+                                  inputs.push_back(row.value(int(kFirstFormulaInput + i)));
+                          });
+        std::optional<LineFormulaRun> formulaRun;
+        if (formulas)
+            formulaRun.emplace(LineFormulaRun{*formulas, {}, {}});
         const int lastLine = lines.empty() ? 0 : lines.back().line.LineNumber;
         const QString prefix = fourDigits(lastLine) + QLatin1Char('/');
         if (!run.silent())
@@ -239,6 +317,8 @@ void walkLines(Pass &pass)
                 writeLine(database, read, line);
             else if (kindsCorrected)
                 writeKinds(database, read.row, line);
+            if (formulaRun)
+                formulaRun->run(database, read, line, inputs.data() + size_t(done) * inputCount);
             if (run.state.GlobalCancel == -1) {
                 pass.cancelled = true;
                 return;

@@ -30,6 +30,7 @@
 #include "estimating/estimatewindow/sheet_tool_commands.h"
 #include "estimating/estimatewindow/sheet_view_commands.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/estimatewindow/column_setup_dialog.h"
 #include "estimating/estimatewindow/quotation_tool_commands.h"
 #include "estimating/estimatewindow/minute_menu_commands.h"
 #include "estimating/estimatewindow/minute_tool_commands.h"
@@ -79,6 +80,7 @@ ROREV *Main(const QString &commandLine)
     registerCsvImportCommand();
     registerEnvironmentClearAllCommand();
     registerOptionCommands();
+    registerColumnSetupCommands();
     installUpdateNoticeValues(&AdminDisplay, &AdminAllow);
     registerMinuteToolCommands([frame = mainWindow.get()] { return &frame->commandBar().bar(); });
     // After the minute's grid-line row, which leaves the sheets of views A and B to it.
