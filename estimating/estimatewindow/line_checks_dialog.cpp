@@ -19,23 +19,30 @@ constexpr int kCheckCaptions[] = {4424, 4394, 4391, 4392, 4423, 4384, 4385, 4422
 
 } // namespace
 
-TroubleShootings::TroubleShootings(QWidget *parent) : QDialog(parent)
+QVBoxLayout *buildCheckList(QDialog &dialog, std::span<QCheckBox *> boxes, std::span<const int> captions, int options)
 {
-    setWindowTitle(msg(5673));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(msg(5890), this);
+    dialog.setWindowTitle(msg(5673));
+    dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *heading = new QLabel(msg(5890), &dialog);
     heading->setAlignment(Qt::AlignCenter);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     layout->addWidget(heading);
-    for (size_t n = 0; n < m_boxes.size(); ++n) {
-        m_boxes[n] = new QCheckBox(msg(kCheckCaptions[n]), this);
-        m_boxes[n]->setChecked(LineCheckOptions & (1 << n));
-        layout->addWidget(m_boxes[n]);
+    for (size_t n = 0; n < boxes.size() && n < captions.size(); ++n) {
+        boxes[n] = new QCheckBox(msg(captions[n]), &dialog);
+        boxes[n]->setChecked(options & (1 << n));
+        layout->addWidget(boxes[n]);
     }
-    layout->addWidget(new QLabel(msg(5452), this));
+    layout->addWidget(new QLabel(msg(5452), &dialog));
+    return layout;
+}
+
+TroubleShootings::TroubleShootings(QWidget *parent) : QDialog(parent)
+{
+    static_assert(std::size(kCheckCaptions) == std::tuple_size_v<decltype(m_boxes)>);
+    QVBoxLayout *layout = buildCheckList(*this, m_boxes, kCheckCaptions, LineCheckOptions);
     auto *buttons = new QHBoxLayout;
     auto *openTask = new QPushButton(msg(314), this);
     auto *allTasks = new QPushButton(msg(452), this);

@@ -6,10 +6,18 @@
 
 #include <QDialog>
 #include <array>
+#include <span>
 
 class QCheckBox;
+class QVBoxLayout;
 
 namespace kz {
+
+// The body both check dialogs share: the title and bold heading of the
+// anomaly search, one box per caption (box n ticked when bit 2^n of
+// `options` is set) and the closing hint. Returns the layout, for the
+// dialog's own buttons.
+QVBoxLayout *buildCheckList(QDialog &dialog, std::span<QCheckBox *> boxes, std::span<const int> captions, int options);
 
 class TroubleShootings : public QDialog
 {

@@ -22,6 +22,7 @@
 #include "estimating/quotation/tree_row_writer.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "grid_edit_routing.h"
+#include "line_checks_dialog.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheet/cell_address.h"
 #include "estimating/environment/environment_variables.h"
@@ -247,21 +248,8 @@ void ShowTheRowsGrouped(Poste &window)
 
 TroubleBordereau::TroubleBordereau(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(msg(5673));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(msg(5890), this);
-    heading->setAlignment(Qt::AlignCenter);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    layout->addWidget(heading);
-    for (size_t n = 0; n < m_boxes.size(); ++n) {
-        m_boxes[n] = new QCheckBox(msg(kCheckCaptions[n]), this);
-        m_boxes[n]->setChecked(TaskCheckOptions & (1 << n));
-        layout->addWidget(m_boxes[n]);
-    }
-    layout->addWidget(new QLabel(msg(5452), this));
+    static_assert(std::size(kCheckCaptions) == std::tuple_size_v<decltype(m_boxes)>);
+    QVBoxLayout *layout = buildCheckList(*this, m_boxes, kCheckCaptions, TaskCheckOptions);
     auto *buttons = new QHBoxLayout;
     auto *ok = new QPushButton(msg(380), this);
     auto *cancel = new QPushButton(msg(143), this);
