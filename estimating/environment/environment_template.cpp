@@ -63,6 +63,16 @@ void lines(sheet::Workbook &book, int s, const Area &area, bool horizontalInside
         });
 }
 
+// A summary row under a table: its caption in B (typed), its value in C
+// (computed), boxed and bold.
+void summaryRow(sheet::Workbook &book, int s, int row)
+{
+    fill(book, s, Area{row, 2, row, 2}, kEntryColour);
+    fill(book, s, Area{row, 3, row, 3}, kComputedColour);
+    lines(book, s, Area{row, 2, row, 3}, true);
+    bold(book, s, Area{row, 2, row, 3});
+}
+
 void titleRow(sheet::Workbook &book, int s, int lastColumn)
 {
     book.setRowHeight(s, 3, 3, 1200);
@@ -202,12 +212,8 @@ void hoursSheet(sheet::Workbook &book)
                     QStringLiteral("IF(L104+%1!J104<>0,(%2!C7-%2!H7)/(L104+%1!J104),0)").arg(supplies, totals));
     book.setFormula(s, 104, 15, QStringLiteral("K104-C104"));
     book.setText(s, 115, 14, QStringLiteral("COEFF"));
-    for (int row : {106, 108, 110}) {
-        fill(book, s, Area{row, 2, row, 2}, kEntryColour);
-        fill(book, s, Area{row, 3, row, 3}, kComputedColour);
-        lines(book, s, Area{row, 2, row, 3}, true);
-        bold(book, s, Area{row, 2, row, 3});
-    }
+    for (int row : {106, 108, 110})
+        summaryRow(book, s, row);
     numberFormat(book, s, Area{4, 3, 104, 3}, QStringLiteral("#,##0.00"));
     numberFormat(book, s, Area{4, 4, 104, 5}, QStringLiteral("#,##0.00"));
     numberFormat(book, s, Area{4, 9, 103, 10}, QStringLiteral("0.0000"));
@@ -259,12 +265,8 @@ void supplyKindSheet(sheet::Workbook &book)
     book.setFormula(s, 111, 10, sheetReference(book, EnvSheet::Hours) + QStringLiteral("!L111"));
     book.setText(s, 3, 17, msg(7574));
     book.setText(s, 4, 2, msg(6442));
-    for (int row : {106, 108}) {
-        fill(book, s, Area{row, 2, row, 2}, kEntryColour);
-        fill(book, s, Area{row, 3, row, 3}, kComputedColour);
-        lines(book, s, Area{row, 2, row, 3}, true);
-        bold(book, s, Area{row, 2, row, 3});
-    }
+    for (int row : {106, 108})
+        summaryRow(book, s, row);
     numberFormat(book, s, Area{4, 3, 104, 3}, QStringLiteral("#,##0.00"));
     numberFormat(book, s, Area{4, 5, 104, 5}, QStringLiteral("#,##0.00"));
     numberFormat(book, s, Area{4, 6, 103, 6}, QStringLiteral("0.00%"));

@@ -29,8 +29,6 @@ constexpr int kHoursSheet = 3, kSupplyKindSheet = 4;
 constexpr int kRateTwoRow = 6, kKindThreeRow = 7;
 constexpr int kNameColumn = 2, kRateColumn = 20, kRateInBasisColumn = 23;
 constexpr int kTotalColumn = 6;
-const char kFondations[] = "0101010000000000";
-
 class EnvironmentStory : public Story
 {
 protected:
@@ -51,24 +49,9 @@ protected:
 
     QString masonsEstimate()
     {
-        const QString path = estimateFile(QStringLiteral("Macon.DEV"),
-                                          {{"0100000000000000", 0, ""},
-                                           {"0101000000000000", 1, "Gros oeuvre"},
-                                           {kFondations, 2, "Fondations"}},
-                                          "u", true);
+        const QString path = Story::masonsEstimate(QStringLiteral("Macon.DEV"), 30);
         db::Workspace workspace;
         db::Database database = workspace.openDatabase(path);
-        const QString insert = QStringLiteral(
-            "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
-            "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, PricePerUnit, LocalDouble, "
-            "SupplyKind, CoeffOnPrice, TimePerUnit, TimeKind, CoeffOnTime) "
-            "VALUES (?, ?, ?, 'u', '', '', '', '', '', '', '', ?, ?, ?, 1, ?, 1, ?, ?, 1)");
-        database.execute(insert, {QString::fromLatin1(kFondations), 0, QString(), 0, 0, 0, 0, 0, 0});
-        database.execute(insert, {QString::fromLatin1(kFondations), 1, QStringLiteral("Semelle"), 1, 3, 10, 3, 2, 2});
-        database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesDescription = ?, HoursRatesValue = 30, "
-                                        "HoursRatesUnit = ?, HoursRatesMoney = 1, UnitPerHour = 1, "
-                                        "HoursRatesInBasisDouble = 30 WHERE LineNumberHoursRates = 2"),
-                         {QString::fromUtf8("Maçon"), msg(3079)});
         database.execute(QStringLiteral("UPDATE SupplyKind SET SupplyKindDescription = ? WHERE LineNumberSupplyKind = 3"),
                          {QString::fromUtf8("Béton")});
         database.close();
@@ -91,7 +74,7 @@ protected:
     {
         const sheet::Workbook &book = *grid().workbook();
         for (int row = 1; row <= book.lastRow(1); ++row) {
-            if (book.text(1, row, 2) == QLatin1String(kFondations) && book.number(1, row, 3) == 1) {
+            if (book.text(1, row, 2) == QLatin1String(kMasonsFondations) && book.number(1, row, 3) == 1) {
                 QStringList texts;
                 for (int column = 4; column <= book.lastColumn(1); ++column)
                     texts << book.text(1, row, column);
@@ -105,7 +88,7 @@ protected:
     {
         const sheet::Workbook &book = *grid().workbook();
         for (int row = 1; row <= book.lastRow(1); ++row)
-            if (book.text(1, row, 2) == QLatin1String(kFondations) && book.number(1, row, 3) == 1)
+            if (book.text(1, row, 2) == QLatin1String(kMasonsFondations) && book.number(1, row, 3) == 1)
                 return row;
         return 0;
     }

@@ -25,25 +25,10 @@ using namespace kz;
 namespace {
 
 constexpr int kQuantity = 4, kUnitPrice = 5, kCoefficient = 7;
-constexpr int kMinuteDescription = 4441, kMinuteQuantity = 5546, kMinuteUnitPrice = 5487;
 
 class ForcedPricesStory : public Story
 {
 protected:
-    // One minute line of `quantity` x `unitPrice` for the task `label`,
-    // typed in view M; back to the quotation sheet.
-    void priceByMinute(const QString &label, const char *description, const char *quantity, const char *unitPrice)
-    {
-        clickTask(label);
-        click("ID_Minutes");
-        ASSERT_EQ(window().TheWhereAmI(), View::M);
-        const int line = grid().activeRow();
-        typeInto(line, columnHeaded(msg(kMinuteDescription)), QString::fromUtf8(description));
-        typeInto(line, columnHeaded(msg(kMinuteQuantity)), QString::fromLatin1(quantity));
-        typeInto(line, columnHeaded(msg(kMinuteUnitPrice)), QString::fromLatin1(unitPrice));
-        click("ID_Gestionnairedeposte");
-        ASSERT_EQ(window().TheWhereAmI(), View::A);
-    }
     // The coefficient the Coef. column shows on the row of `label`, as a plain number.
     double coefficientShown(const QString &label)
     {

@@ -39,37 +39,9 @@ using namespace kz;
 
 namespace {
 
-const char kFondations[] = "0101010000000000";
-
 class OptionsStory : public Story
 {
 protected:
-    // "Fondations": one line of 3 units, each of 2 hours at rate 2 ("Maçon",
-    // `rate` an hour) and 10 of supplies: 3 × (10 + 2 × rate).
-    QString masonsEstimate(const QString &name, double rate)
-    {
-        const QString path = estimateFile(name,
-                                          {{"0100000000000000", 0, ""},
-                                           {"0101000000000000", 1, "Gros oeuvre"},
-                                           {kFondations, 2, "Fondations"}},
-                                          "u", true);
-        db::Workspace workspace;
-        db::Database database = workspace.openDatabase(path);
-        const QString insert = QStringLiteral(
-            "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
-            "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, PricePerUnit, LocalDouble, "
-            "SupplyKind, CoeffOnPrice, TimePerUnit, TimeKind, CoeffOnTime) "
-            "VALUES (?, ?, ?, 'u', '', '', '', '', '', '', '', ?, ?, ?, 1, ?, 1, ?, ?, 1)");
-        database.execute(insert, {QString::fromLatin1(kFondations), 0, QString(), 0, 0, 0, 0, 0, 0});
-        database.execute(insert, {QString::fromLatin1(kFondations), 1, QStringLiteral("Semelle"), 1, 3, 10, 3, 2, 2});
-        database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesDescription = ?, HoursRatesValue = ?, "
-                                        "HoursRatesUnit = ?, HoursRatesMoney = 1, UnitPerHour = 1, "
-                                        "HoursRatesInBasisDouble = ? WHERE LineNumberHoursRates = 2"),
-                         {QString::fromUtf8("Maçon"), rate, msg(3079), rate});
-        database.close();
-        return path;
-    }
-
     void open(const QString &path)
     {
         m_prompts->queueFile(path);

@@ -18,7 +18,6 @@ using namespace kz;
 namespace {
 
 constexpr int kQuantity = 4, kUnitPrice = 5;
-constexpr int kMinuteDescription = 4441, kMinuteQuantity = 5546, kMinuteUnitPrice = 5487;
 constexpr int kTotalsSheetName = 1316;
 // The totals sheet of the environment: C10 the global coefficient, H10 the
 // margin rate in percent it gives.
@@ -26,21 +25,6 @@ constexpr int kCoefficientRow = 10, kCoefficientColumn = 3, kMarginColumn = 8;
 
 class SellingPricesStory : public Story
 {
-protected:
-    // One minute line of `quantity` x `unitPrice` for the task `label`,
-    // typed in view M; back to the quotation sheet.
-    void priceByMinute(const QString &label, const char *description, const char *quantity, const char *unitPrice)
-    {
-        clickTask(label);
-        click("ID_Minutes");
-        ASSERT_EQ(window().TheWhereAmI(), View::M);
-        const int line = grid().activeRow();
-        typeInto(line, columnHeaded(msg(kMinuteDescription)), QString::fromUtf8(description));
-        typeInto(line, columnHeaded(msg(kMinuteQuantity)), QString::fromLatin1(quantity));
-        typeInto(line, columnHeaded(msg(kMinuteUnitPrice)), QString::fromLatin1(unitPrice));
-        click("ID_Gestionnairedeposte");
-        ASSERT_EQ(window().TheWhereAmI(), View::A);
-    }
 };
 
 } // namespace

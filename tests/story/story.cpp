@@ -371,6 +371,42 @@ void Story::typeInto(int row, int column, const QString &text)
     type(text);
 }
 
+QString Story::masonsEstimate(const QString &fileName, double rate)
+{
+    const QString path = estimateFile(fileName,
+                                      {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Gros oeuvre"}, {kMasonsFondations, 2, "Fondations"}},
+                                      "u", true);
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    const QString insert = QStringLiteral(
+        "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
+        "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, PricePerUnit, LocalDouble, "
+        "SupplyKind, CoeffOnPrice, TimePerUnit, TimeKind, CoeffOnTime) "
+        "VALUES (?, ?, ?, 'u', '', '', '', '', '', '', '', ?, ?, ?, 1, ?, 1, ?, ?, 1)");
+    database.execute(insert, {QString::fromLatin1(kMasonsFondations), 0, QString(), 0, 0, 0, 0, 0, 0});
+    database.execute(insert, {QString::fromLatin1(kMasonsFondations), 1, QStringLiteral("Semelle"), 1, 3, 10, 3, 2, 2});
+    database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesDescription = ?, HoursRatesValue = ?, "
+                                    "HoursRatesUnit = ?, HoursRatesMoney = 1, UnitPerHour = 1, "
+                                    "HoursRatesInBasisDouble = ? WHERE LineNumberHoursRates = 2"),
+                     {QString::fromUtf8("Maçon"), rate, msg(3079), rate});
+    database.close();
+    return path;
+}
+
+void Story::priceByMinute(const QString &label, const char *description, const char *quantity, const char *unitPrice)
+{
+    constexpr int kMinuteDescription = 4441, kMinuteQuantity = 5546, kMinuteUnitPrice = 5487;
+    clickTask(label);
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    const int line = grid().activeRow();
+    typeInto(line, columnHeaded(msg(kMinuteDescription)), QString::fromUtf8(description));
+    typeInto(line, columnHeaded(msg(kMinuteQuantity)), QString::fromLatin1(quantity));
+    typeInto(line, columnHeaded(msg(kMinuteUnitPrice)), QString::fromLatin1(unitPrice));
+    click("ID_Gestionnairedeposte");
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+}
+
 QString Story::shown(int row, int column)
 {
     const sheet::Workbook &book = *grid().workbook();

@@ -118,6 +118,9 @@ protected:
     void pressKey(int key, int modifiers = 0);
     // Clicks the cell and types into it.
     void typeInto(int row, int column, const QString &text);
+    // One minute line of `quantity` x `unitPrice` for the task `label`,
+    // typed in view M (description, quantity, unit price); back to view A.
+    void priceByMinute(const QString &label, const char *description, const char *quantity, const char *unitPrice);
     // The text the grid shows in (row, column) of the sheet shown (the
     // quotation sheet, or in the minute view the minute grid).
     QString shown(int row, int column);
@@ -128,6 +131,13 @@ protected:
     // empty label), amounts as plain numbers ("143.75"), anything else (such
     // as "#N/A") as it stands.
     QStringList pricesShown(const QString &label);
+
+    // The task "Fondations" of the mason's estimates.
+    static constexpr const char *kMasonsFondations = "0101010000000000";
+    // A mason's estimate `fileName`: "Fondations" (quantity 1) holds one
+    // line of 3 units, each of 2 hours at rate 2 ("Maçon", `rate` an hour)
+    // and 10 of supply kind 3: 3 × (10 + 2 × rate).
+    QString masonsEstimate(const QString &fileName, double rate);
 
     /* Files */
     // One task of an estimate file a colleague sends: code, screen position, label.
