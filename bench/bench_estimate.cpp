@@ -95,9 +95,6 @@ int middleLeafRow(const sheet::Workbook &book)
     return 0;
 }
 
-// One start-up of the program for every benchmark: its folders hold the
-// estimates of every run.
-Suite *theSuite = nullptr;
 
 void BM_OpenEstimate(benchmark::State &state)
 {
@@ -444,15 +441,5 @@ BENCHMARK(BM_FormatColumn)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    {
-        Suite suite;
-        theSuite = &suite;
-        benchmark::RunSpecifiedBenchmarks();
-        theSuite = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return kz::bench5000::runSuiteBenchmarks(argc, argv);
 }

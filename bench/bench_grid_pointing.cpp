@@ -29,7 +29,6 @@ using namespace kz::bench5000;
 
 namespace {
 
-Suite *theSuite = nullptr;
 constexpr int kTasksWalked = 200;
 
 int middleLeafRow(const sheet::Workbook &book)
@@ -168,15 +167,5 @@ BENCHMARK(BM_MinuteDownWithinLoadedRows)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    {
-        Suite suite;
-        theSuite = &suite;
-        benchmark::RunSpecifiedBenchmarks();
-        theSuite = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return kz::bench5000::runSuiteBenchmarks(argc, argv);
 }

@@ -24,8 +24,6 @@ using namespace kz::bench5000;
 
 namespace {
 
-Suite *theSuite = nullptr;
-
 // The window's follow-up (rebuild, sheet tabs, tools) is not what is measured.
 void quietWindow(EstimateContext &estimate)
 {
@@ -134,15 +132,5 @@ BENCHMARK(BM_LoadEveryGroup)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    {
-        Suite suite;
-        theSuite = &suite;
-        benchmark::RunSpecifiedBenchmarks();
-        theSuite = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return kz::bench5000::runSuiteBenchmarks(argc, argv);
 }

@@ -22,6 +22,7 @@
 #include "platform/bar/command_bar.h"
 #include "platform/db/database.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -219,5 +220,24 @@ private:
     QString m_pristine;
 };
 
+// One start-up of the program for every benchmark of a run: its folders
+// hold the estimates of every run.
+inline Suite *theSuite = nullptr;
+
+// The main of a benchmark program over the suite, offscreen.
+inline int runSuiteBenchmarks(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    {
+        Suite suite;
+        theSuite = &suite;
+        benchmark::RunSpecifiedBenchmarks();
+        theSuite = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace kz::bench5000
