@@ -328,19 +328,6 @@ constexpr ToolPicture kPictures[] = {
 
 } // namespace
 
-std::span<const ToolPicture> toolPictures()
-{
-    return kPictures;
-}
-
-QString toolPictureName(const QString &toolId)
-{
-    const QByteArray id = toolId.toUtf8();
-    const auto *row = std::lower_bound(std::begin(kPictures), std::end(kPictures), id,
-                                       [](const ToolPicture &p, const QByteArray &key) { return std::strcmp(p.tool, key.constData()) < 0; });
-    return row != std::end(kPictures) && id == row->tool ? QString::fromLatin1(row->icon) : QString();
-}
-
 void SetToolPictures(bar::CommandBar &bar)
 {
     if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))

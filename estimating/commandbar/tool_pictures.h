@@ -5,7 +5,6 @@
 // bars show the picture, menus and tooltips the caption.
 
 #include <QString>
-#include <span>
 
 namespace kz {
 
@@ -22,10 +21,6 @@ struct ToolPicture
     const char *icon; // a freedesktop icon name
 };
 
-// Every tool of the bar, sorted by id (byte order of the UTF-8 text).
-std::span<const ToolPicture> toolPictures();
-// The icon name of `toolId`; empty for a tool the table does not hold.
-QString toolPictureName(const QString &toolId);
 // Gives every tool of the bar its picture and makes Breeze the fallback
 // icon theme.
 void SetToolPictures(bar::CommandBar &bar);

@@ -57,14 +57,6 @@ void giveName(sheet::Workbook &book, int sheetNumber, const QString &name)
 
 } // namespace
 
-int listSheetNameMessage(int sheet)
-{
-    for (const SheetName &name : kListNames)
-        if (name.sheet == sheet)
-            return name.message;
-    return 0;
-}
-
 void AssignLockedNames(sheet::Workbook &book)
 {
     for (const SheetName &name : kLockedNames)
@@ -159,15 +151,6 @@ QString GetEnvironSheet2Name(sheet::Workbook &book)
     if (book.sheetName(EnvSheet::Totals).trimmed().isEmpty())
         book.setSheetName(EnvSheet::Totals, msg(1316));
     return book.sheetName(EnvSheet::Totals);
-}
-
-QString GetEnvironSheet1Name(sheet::Workbook &book)
-{
-    if (book.sheetCount() < 1)
-        return msg(1315);
-    if (book.sheetName(1).trimmed().isEmpty())
-        book.setSheetName(1, msg(1315));
-    return book.sheetName(1);
 }
 
 QString sheetReference(const sheet::Workbook &book, int sheet)

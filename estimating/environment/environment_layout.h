@@ -31,9 +31,6 @@ inline constexpr QRgb kDistributedColour = 0xffc0ffc0; // light green
 inline constexpr int kSellingTotalRow = 7, kSellingTotalColumn = 3, kCostTotalColumn = 8;
 inline constexpr int kGlobalCoefficientRow = 10, kGlobalCoefficientColumn = 3, kMarginRateColumn = 8;
 
-// The name of the environment sheet for the list sheet `sheet` (20..37).
-int listSheetNameMessage(int sheet);
-
 // The locked names of sheets 3, 4, 5, 6, 8 and 10 to 19, given again where
 // they differ (case-blind); a missing sheet or a refused name is passed over.
 void AssignLockedNames(sheet::Workbook &book);
@@ -49,8 +46,6 @@ void CompleteEnvironmentSheets(sheet::Workbook &book);
 void RemoveCharsInTabs(sheet::Workbook &book);
 // The name of the totals sheet for formulas (a blank name is given first).
 QString GetEnvironSheet2Name(sheet::Workbook &book);
-// The name of the build-up sheet (a blank name is given first).
-QString GetEnvironSheet1Name(sheet::Workbook &book);
 // The name of sheet `sheet` as a formula refers to it: quoted when needed.
 QString sheetReference(const sheet::Workbook &book, int sheet);
 

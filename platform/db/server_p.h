@@ -18,7 +18,6 @@ struct ServerLocation
     QString text() const; // the location text again
 };
 
-std::shared_ptr<Connection> openServerDatabase(const QString &location, const OpenOptions &options);
 
 // The folder operations (location.h) on a server.
 QStringList listServerDatabases(const QString &folder, const QStringList &nameFilters);
