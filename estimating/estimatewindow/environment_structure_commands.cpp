@@ -7,6 +7,7 @@
 #include "poste.h"
 
 #include "common/message_table.h"
+#include "common/ui/paste_special_dialog.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/environment/environment_rate_sheets.h"
@@ -15,9 +16,12 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_clipboard.h"
 #include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <algorithm>
 
@@ -205,8 +209,31 @@ void pasteCells()
     // Under a mode with coefficients per kind, the kind sheets keep their formats.
     const bool keepFormats = (estimate.window().PVMode == 1 || estimate.window().PVMode == 2)
                              && (s == EnvSheetNumbers::Hours || s == EnvSheetNumbers::SupplyKinds);
+    std::optional<PasteChoice> choice = askPasteSpecial(keepFormats, true);
+    if (!choice) {
+        window->GiveFocusTOActiveControl();
+        return;
+    }
+    // The dialog still answers "everything" when the user left its first,
+    // disabled, choice: the locked sheet keeps its formats all the same.
+    if (keepFormats && (*choice == PasteChoice::All || *choice == PasteChoice::Formats))
+        choice = PasteChoice::Formulas;
     const sheet::Area area = window->environmentView().selection();
-    const sheet::SheetError error = book.paste(s, area, keepFormats ? sheet::PasteKind::Formulas : sheet::PasteKind::All);
+    sheet::SheetError error = sheet::SheetError::None;
+    switch (*choice) {
+    case PasteChoice::FromGeneralClipboard:
+        // What another program put there, as a table; nothing said when it
+        // holds nothing a sheet takes.
+        if (sheet::pasteTabText(book, s, std::min(area.firstRow, area.lastRow),
+                                std::min(area.firstColumn, area.lastColumn), QGuiApplication::clipboard()->text())
+            != sheet::SheetError::None)
+            return;
+        break;
+    case PasteChoice::All: error = book.paste(s, area, sheet::PasteKind::All); break;
+    case PasteChoice::Formats: error = book.paste(s, area, sheet::PasteKind::Formats); break;
+    case PasteChoice::Formulas: error = book.paste(s, area, sheet::PasteKind::Formulas); break;
+    case PasteChoice::Values: error = book.paste(s, area, sheet::PasteKind::Values); break;
+    }
     if (error != sheet::SheetError::None) {
         showMessage(msg(3377) + QStringLiteral("\r\n\r\n") + msg(9988), MessageIcon::Exclamation);
         return;

@@ -1,10 +1,12 @@
 #include "sheet_format_commands.h"
 
+#include "bill_styles_dialogs.h"
 #include "find_in_sheet_dialog.h"
 #include "paste_name_dialog.h"
 #include "poste.h"
 
 #include "common/message_table.h"
+#include "common/number_text.h"
 #include "common/user_prompts.h"
 #include "common/window_helpers.h"
 #include "estimating/commandbar/command_dispatcher.h"
@@ -23,14 +25,17 @@
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/area_text.h"
+#include "platform/sheetview/colour_palette.h"
 #include "platform/sheetview/fitted_sizes.h"
 #include "platform/sheetview/format_cells_dialog.h"
 #include "platform/sheetview/sheet_dialogs.h"
 #include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kz {
 
@@ -207,14 +212,36 @@ bool sameAlignment(const CellFormat &a, const CellFormat &b)
            && a.orientation == b.orientation;
 }
 
-// The palette: a colour chosen by the user from `initial`; nothing when he
-// closed it without a choice.
+// The palette shown modally under the tool: a colour chosen by the user
+// from `initial`; nothing when he closed it without a choice.
 std::optional<QRgb> chooseColour(QRgb initial)
 {
-    const std::optional<quint32> chosen = prompts().chooseColour(initial & 0xffffff);
-    if (!chosen)
-        return std::nullopt;
-    return QRgb(0xff000000u | (*chosen & 0xffffffu));
+    return sheet::ColourPalette::pick(initial, sheet::ColourPalette::underPointer(), dialogParent());
+}
+
+// The palette shown modelessly under the tool: it colours the selection of
+// `grid` itself when the user picks a colour, and goes away when he clicks
+// elsewhere.
+void colourSelectionByPalette(Poste &window, sheet::SheetView &grid)
+{
+    sheet::Workbook &book = *grid.workbook();
+    const CellFormat shown = book.format(grid.sheet(), grid.activeRow(), grid.activeColumn());
+    const QPointer<Poste> target(&window);
+    sheet::SheetView *view = &grid;
+    sheet::ColourPalette::showApplying(shown.fontColor, sheet::ColourPalette::underPointer(), dialogParent(),
+                                       [target, view](QRgb colour) {
+                                           if (!target || !view->workbook())
+                                               return;
+                                           sheet::Workbook &colouring = *view->workbook();
+                                           {
+                                               const Unprotected lifted(colouring, view->sheet());
+                                               for (const Area &area : view->selections())
+                                                   colouring.changeFormat(view->sheet(), ordered(area),
+                                                                          [colour](CellFormat &f) { f.fontColor = colour; });
+                                           }
+                                           view->refresh();
+                                           view->setFocus();
+                                       });
 }
 
 // The selection of the bill, as the description commands see it: task rows
@@ -257,16 +284,10 @@ void Police(Poste &window, bool colourOnly)
         return;
     }
     if (kind == BillSelection::Plain) {
-        if (!colourOnly) {
+        if (colourOnly)
+            colourSelectionByPalette(window, view);
+        else
             runFormatDialog(view, FormatPage::Font);
-            return;
-        }
-        const CellFormat shown = book.format(view.sheet(), view.activeRow(), view.activeColumn());
-        if (const std::optional<QRgb> colour = chooseColour(shown.fontColor)) {
-            for (const Area &area : view.selections())
-                book.changeFormat(view.sheet(), ordered(area), [&](CellFormat &f) { f.fontColor = *colour; });
-        }
-        view.refresh();
         return;
     }
     const auto [firstRow, lastRow] = walkedRows(book, view.selection());
@@ -425,17 +446,8 @@ void fontColourCommand(Poste &window, View view)
     }
     if (view != View::E || !environmentAllows(window))
         return;
-    EstimateContext &estimate = window.estimate();
-    environmentChanged(estimate);
-    sheet::SheetView &grid = window.environmentView();
-    sheet::Workbook &book = *grid.workbook();
-    const CellFormat shown = book.format(grid.sheet(), grid.activeRow(), grid.activeColumn());
-    if (const std::optional<QRgb> colour = chooseColour(shown.fontColor)) {
-        const Unprotected lifted(book, grid.sheet());
-        for (const Area &area : grid.selections())
-            book.changeFormat(grid.sheet(), ordered(area), [&](CellFormat &f) { f.fontColor = *colour; });
-    }
-    grid.refresh();
+    environmentChanged(window.estimate());
+    colourSelectionByPalette(window, window.environmentView());
 }
 
 // The preset number formats of the format bar: currency, percent, decimal, date.
@@ -525,6 +537,75 @@ void ToolAlign(Poste &window, View view, int index)
     }
     grid.refresh();
     window.GiveFocusTOActiveControl();
+}
+
+// The font and size boxes of the bar: the name or size chosen given to
+// the selection. On the bill's own columns it goes to the descriptions of
+// the selected rows, recorded into their tasks.
+void fontBoxChosen(FontPart part)
+{
+    Poste *window = activePoste();
+    bar::CommandBar *bar = mainCommandBar();
+    const bar::Tool *box = bar ? bar->tool(part == FontPart::Name ? QStringLiteral("ID_Font") : QStringLiteral("ID_Size"))
+                               : nullptr;
+    if (!window || !box)
+        return;
+    const QString text = box->text().trimmed();
+    CellFormat font;
+    if (part == FontPart::Name) {
+        if (text.isEmpty())
+            return;
+        font.fontName = text;
+    } else {
+        // A size that is not a number, or out of the fonts' range, is not taken.
+        const double points = TextToDouble(text);
+        if (points < 1 || points > 409)
+            return;
+        font.fontSize = int(std::lround(points * 20));
+    }
+    const auto setFont = [&font, part](CellFormat &f) {
+        if (part == FontPart::Name)
+            f.fontName = font.fontName;
+        else
+            f.fontSize = font.fontSize;
+    };
+    EstimateContext &estimate = window->estimate();
+    const View view = window->TheWhereAmI();
+    if (view == View::E) {
+        if (!environmentAllows(*window))
+            return;
+        environmentChanged(estimate);
+        sheet::SheetView &grid = window->environmentView();
+        {
+            const Unprotected lifted(*grid.workbook(), grid.sheet());
+            for (const Area &area : grid.selections())
+                grid.workbook()->changeFormat(grid.sheet(), ordered(area), setFont);
+        }
+        grid.refresh();
+        window->GiveFocusTOActiveControl();
+        return;
+    }
+    if (view != View::B)
+        return;
+    quotationChanged(estimate);
+    sheet::SheetView &grid = window->quotationView();
+    sheet::Workbook &book = *grid.workbook();
+    const Area selection = ordered(grid.selection());
+    const int free = InFreeArea(estimate, selection.firstRow, selection.lastRow, grid.activeColumn());
+    if (grid.activeColumn() > kLastBillColumn || free != 0) {
+        if (free == 2) {
+            ShowFreeAreaWarning();
+        } else {
+            const Unprotected lifted(book, grid.sheet());
+            for (const Area &area : grid.selections())
+                book.changeFormat(grid.sheet(), ordered(area), setFont);
+        }
+    } else if (grid.sheet() == kBillSheet) {
+        const auto [firstRow, lastRow] = walkedRows(book, selection);
+        AssignFonts(estimate, firstRow, lastRow, font, part);
+    }
+    grid.refresh();
+    window->GiveFocusTOActiveControl();
 }
 
 void DefinedName(Poste &window, View view)
@@ -703,6 +784,10 @@ void ReplacePolice(EstimateContext &estimate)
         false);
 }
 
+} // namespace
+
+// UpdateFonts: the shared fonts given to the descriptions of every task, after
+// asking the user.
 void UpdateFonts(Poste &window)
 {
     EstimateContext &estimate = window.estimate();
@@ -724,8 +809,6 @@ void UpdateFonts(Poste &window)
                     + msg(6647),
                 MessageIcon::Exclamation, msg(4690));
 }
-
-} // namespace
 
 bool billFormatAllowed(EstimateContext &estimate, BillFormatRule rule, const sheet::Area &selection, int activeColumn,
                        bool tell)
@@ -807,6 +890,7 @@ int IsEnvironSelectionLocked(int sheetNumber, const sheet::Area &selection, int 
 
 void registerSheetFormatCommands()
 {
+    registerBillStyleCommands();
     CommandRegistry &registry = commandRegistry();
     using Kind = sheet::RowColumnSizeDialog::Kind;
     registry.add(QStringLiteral("ID_Police"), "BE", [] {
@@ -919,8 +1003,8 @@ void registerSheetFormatCommands()
             onWindow([kind, alignment](Poste &window, View) { SetTheFontsMenu(window, kind, alignment); });
         });
     }
-    registry.add(QStringLiteral("ID_Appliquerdespolices"), "B",
-                 [] { onWindow([](Poste &window, View) { UpdateFonts(window); }); });
+    comboChangeRegistry().add(QStringLiteral("ID_Font"), [] { fontBoxChosen(FontPart::Name); });
+    comboChangeRegistry().add(QStringLiteral("ID_Size"), [] { fontBoxChosen(FontPart::Size); });
     registry.add(QStringLiteral("ID_Allerà..."), "BE",
                  [] { onWindow([](Poste &window, View view) { GoTo(window, view); }); });
 }

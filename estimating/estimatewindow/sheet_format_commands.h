@@ -43,6 +43,10 @@ void ApplyAlignmentToTaskRows(EstimateContext &estimate, int firstRow, int lastR
 // (-1) or is free (0), sheet by sheet.
 int IsEnvironSelectionLocked(int sheet, const sheet::Area &selection, int pvMode);
 
+// The shared fonts of the estimate given to the description of every task
+// (only the font: texts, alignments and colours stay), after asking.
+void UpdateFonts(Poste &window);
+
 void registerSheetFormatCommands();
 
 } // namespace kz

@@ -1,5 +1,7 @@
 #include "sheet_view_commands.h"
 
+#include "freeze_area_dialog.h"
+
 #include "poste.h"
 
 #include "common/message_table.h"
@@ -203,6 +205,7 @@ void IterateDialog::accept()
 
 void registerSheetViewCommands()
 {
+    registerFreezeAreaCommand();
     CommandRegistry &registry = commandRegistry();
     registry.add(QStringLiteral("ID_Afficherlagrille"), "AB", [] {
         Poste *window = activePoste();

@@ -8,6 +8,7 @@
 #include "tree_row_writer.h"
 
 #include "common/message_table.h"
+#include "common/ui/paste_special_dialog.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
@@ -440,6 +441,22 @@ void C_Cut(EstimateContext &estimate)
     estimate.SetNeedToSave();
 }
 
+namespace {
+
+// What the engine pastes for a choice of the paste-special dialog; the
+// general clipboard is not offered here.
+sheet::PasteKind pasteKindOf(PasteChoice choice)
+{
+    switch (choice) {
+    case PasteChoice::Formats: return sheet::PasteKind::Formats;
+    case PasteChoice::Formulas: return sheet::PasteKind::Formulas;
+    case PasteChoice::Values: return sheet::PasteKind::Values;
+    default: return sheet::PasteKind::All;
+    }
+}
+
+} // namespace
+
 void C_Paste(EstimateContext &estimate)
 {
     if (!onBill(estimate))
@@ -449,8 +466,15 @@ void C_Paste(EstimateContext &estimate)
     const sheet::Area area = selectionOf(estimate.quotationPlace());
     const int free = InFreeArea(estimate, area.firstRow, area.lastRow, area.firstColumn);
     if (area.firstColumn >= BillColumn::FirstSpecialColumn || free == 1) {
+        // The user's own cells: he says what the paste brings.
+        const std::optional<PasteChoice> choice = askPasteSpecial(false, false);
+        if (!choice) {
+            estimate.GiveFocusTOActiveControl();
+            return;
+        }
         ProtectionOff open(book, kBillSheet);
-        if (const sheet::SheetError error = book.paste(kBillSheet, area); error != sheet::SheetError::None) {
+        if (const sheet::SheetError error = book.paste(kBillSheet, area, pasteKindOf(*choice));
+            error != sheet::SheetError::None) {
             showMessage(msg(3377) + QStringLiteral("\r\r") + QString::number(int(error)), MessageIcon::Exclamation);
             return;
         }

@@ -121,6 +121,10 @@ void MainCommandBar::loadSettings()
 void MainCommandBar::fillComboTools()
 {
     fillList(m_bar, "ID_Font", QFontDatabase::families());
+    QStringList sizes;
+    for (int points : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+        sizes << QStringLiteral(" %1").arg(points);
+    fillList(m_bar, "ID_Size", sizes);
     QStringList zooms;
     for (int percent = 50; percent <= 150; percent += 5)
         zooms << QStringLiteral(" %1 %").arg(percent);

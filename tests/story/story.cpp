@@ -97,7 +97,10 @@ void Story::inNextModalWindow(std::function<void(QWidget &)> act, const char *cl
     // The window's own event loop runs the timer once it is shown.
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [act, poll, className] {
-        QWidget *window = QApplication::activeModalWidget();
+        // A pop-up shown modally (the colour palette) is in front of the modal one.
+        QWidget *window = QApplication::activePopupWidget();
+        if (!window || (className && !window->inherits(className)))
+            window = QApplication::activeModalWidget();
         if (window && (!className || window->inherits(className))) {
             *poll = {}; // the running copy goes on; the cycle is broken
             act(*window);
