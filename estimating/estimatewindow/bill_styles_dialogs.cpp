@@ -11,6 +11,7 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/quotation/quotation_build.h"
+#include "platform/bar/command_bar_view.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/colour_palette.h"
 #include "platform/sheetview/sheet_view.h"
@@ -43,15 +44,16 @@ struct StyleTool
     const char *id;
     int message;
     bool checkable;
+    const char *picture; // the bar's picture of the same tool
 };
 constexpr StyleTool kStyleTools[] = {
-    {"ID_Couleurdecaractères", 1821, false},
-    {"ID_Bold", 5280, true},
-    {"ID_Italic", 3639, true},
-    {"ID_Underline", 6117, true},
-    {"ID_AlignLeft", 970, true},
-    {"ID_Center", 1377, true},
-    {"ID_AlignRight", 969, true},
+    {"ID_Couleurdecaractères", 1821, false, "format-text-color"},
+    {"ID_Bold", 5280, true, "format-text-bold"},
+    {"ID_Italic", 3639, true, "format-text-italic"},
+    {"ID_Underline", 6117, true, "format-text-underline"},
+    {"ID_AlignLeft", 970, true, "format-justify-left"},
+    {"ID_Center", 1377, true, "format-justify-center"},
+    {"ID_AlignRight", 969, true, "format-justify-right"},
 };
 
 const QStringList &fontSizes()
@@ -102,6 +104,9 @@ LevelStylesDialog::LevelStylesDialog(const LevelStyles &styles, QWidget *parent)
         const QString id = QString::fromUtf8(tool.id);
         QAction *action = m_tools->addAction(msg(tool.message).remove(QLatin1Char('&')));
         action->setObjectName(id);
+        // The picture when the desktop has it, else the caption.
+        action->setIcon(bar::toolPicture(QString::fromLatin1(tool.picture)));
+        action->setToolTip(action->text());
         action->setCheckable(tool.checkable);
         if (tool.checkable)
             connect(action, &QAction::triggered, this, [this, id](bool pressed) { toolTriggered(id, pressed); });

@@ -17,20 +17,25 @@
 #include "estimating/estimatewindow/find_in_sheet_dialog.h"
 #include "estimating/estimatewindow/orientation_dialog.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/quotation/bill_level_styles.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 using namespace kz;
@@ -401,4 +406,152 @@ TEST_F(SheetFormatStory, GridLinesRowHeightsSheetSizeAndIterations)
     EXPECT_TRUE(estimate().workbook(1).iteration());
     EXPECT_EQ(estimate().workbook(1).maxIterations(), 50);
     EXPECT_DOUBLE_EQ(estimate().workbook(1).maxChange(), 0.01);
+}
+
+// The bill in the contractor's own looks: every task of the third level in
+// another font, bold and red from the level styles (kept for his next
+// estimates), a small spacing between tasks; a note under the totals in
+// blue from the palette, 14 points from the size box, copied below as its
+// value alone; and on the environment an area frozen for the work tracking,
+// a range that does not exist refused first. Saved, closed and reopened,
+// all of it is there.
+TEST_F(SheetFormatStory, LevelStylesSpacingPaletteFontBoxesPasteSpecialAndFrozenAreas)
+{
+    startProgram();
+    m_prompts->queueFile(villaDupont());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Bordereau");
+    ASSERT_EQ(window().TheWhereAmI(), View::B);
+    wait(200);
+
+    // The third level's style: a font of the list, bold, red from the palette;
+    // no rows selected, so the whole bill after the question.
+    QString font;
+    inNextModalWindow(
+        [this, &font](QWidget &dialog) {
+            QTest::mouseClick(dialog.findChild<QLabel *>(QStringLiteral("Label34_2")), Qt::LeftButton);
+            auto *fonts = dialog.findChild<QComboBox *>(QStringLiteral("ID_Font"));
+            for (int i = 0; fonts && i < fonts->count() && font.isEmpty(); ++i)
+                if (fonts->itemText(i) != QStringLiteral("Arial") && !fonts->itemText(i).isEmpty())
+                    font = fonts->itemText(i);
+            fonts->setCurrentText(font);
+            emit fonts->textActivated(font);
+            dialog.findChild<QAction *>(QStringLiteral("ID_Bold"))->trigger();
+            inNextModalWindow(
+                [](QWidget &palette) {
+                    QTest::mouseClick(palette.findChild<QWidget *>(QStringLiteral("swatch9")), Qt::LeftButton);
+                },
+                "kz::sheet::ColourPalette");
+            dialog.findChild<QAction *>(QStringLiteral("ID_Couleurdecaractères"))->trigger();
+            snapshotOf(dialog, "level-styles");
+            pressOk(dialog);
+        },
+        "kz::LevelStylesDialog");
+    m_prompts->queueAnswer(MessageAnswer::Yes); // the whole bill
+    click("ID_Appliquerdespolices");
+    ASSERT_FALSE(font.isEmpty());
+    EXPECT_TRUE(m_prompts->messageTexts().join('|').contains(msg(6814)));
+    const auto expectLevelStyles = [this, &font] {
+        for (const char *task : {"Fondations", "Murs", "Carrelage", "B.1"}) {
+            SCOPED_TRACE(task);
+            const sheet::CellFormat look = billFormat(billRowOf(QString::fromUtf8(task)), 2);
+            EXPECT_EQ(look.fontName, font);
+            EXPECT_TRUE(look.bold);
+            EXPECT_EQ(look.fontColor, qRgb(255, 0, 0));
+        }
+        const sheet::CellFormat second = billFormat(billRowOf(QStringLiteral("Gros oeuvre")), 2);
+        EXPECT_EQ(second.fontName, QStringLiteral("Arial")) << "the second level keeps its own style";
+        EXPECT_FALSE(second.bold);
+    };
+    ASSERT_NO_FATAL_FAILURE(expectLevelStyles());
+    EXPECT_TRUE(readLevelStyles(dataFile(QStringLiteral("KZV.INI")))[2].bold) << "kept for the next estimates";
+
+    // A small spacing between the tasks.
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            dialog.findChild<QRadioButton *>(QStringLiteral("Option3"))->setChecked(true);
+            pressOk(dialog);
+        },
+        "kz::LineSpacingDialog");
+    click("ID_Interligne");
+    const auto expectSpacing = [this] {
+        EXPECT_EQ(estimate().window().GlobalInterligne, 3);
+        EXPECT_EQ(estimate().quotation().rowHeight(kBillSheet, billRowOf(QStringLiteral("Murs")) - 1), 32);
+    };
+    ASSERT_NO_FATAL_FAILURE(expectSpacing());
+
+    // A note under the totals: blue from the palette, which colours it
+    // itself; 14 points from the size box.
+    const int note = noteRow();
+    typeInto(note, 2, QStringLiteral("Prix valables trois mois"));
+    clickCell(note, 2);
+    click("ID_Couleurdecaractères");
+    auto *palette = qobject_cast<QWidget *>(QApplication::activePopupWidget());
+    ASSERT_NE(palette, nullptr) << "the palette opens under the tool";
+    snapshotOf(*palette, "palette");
+    QTest::mouseClick(palette->findChild<QWidget *>(QStringLiteral("swatch12")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(billFormat(note, 2).fontColor, qRgb(0, 0, 255));
+    clickCell(note, 2);
+    choose("ID_Size", int(toolList("ID_Size").indexOf(QStringLiteral(" 14"))));
+    EXPECT_EQ(billFormat(note, 2).fontSize, 280);
+    // B.1's description at 12 points, through its task.
+    clickCell(billRowOf(QStringLiteral("B.1")), 2);
+    choose("ID_Size", int(toolList("ID_Size").indexOf(QStringLiteral(" 12"))));
+    EXPECT_EQ(billFormat(billRowOf(QStringLiteral("B.1")), 2).fontSize, 240);
+
+    // The note copied under itself as its value alone.
+    clickCell(note, 2);
+    click("ID_Copy");
+    clickCell(note + 1, 2);
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            dialog.findChild<QRadioButton *>(QStringLiteral("Option1_3"))->setChecked(true);
+            QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+        },
+        "kz::PasteSpecialDialog");
+    click("ID_Paste");
+    EXPECT_EQ(estimate().quotation().text(kBillSheet, note + 1, 2), QStringLiteral("Prix valables trois mois"))
+        << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_NE(billFormat(note + 1, 2).fontColor, qRgb(0, 0, 255)) << "the value without its look";
+    snapshot("bill-3-level-styles");
+
+    // An area of the environment frozen and locked; one that does not exist first refused.
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            auto *area = dialog.findChild<QLineEdit *>(QStringLiteral("area1"));
+            area->setText(QStringLiteral("zz99999"));
+            pressOk(dialog);
+            area->setText(QStringLiteral("b2:c5"));
+            dialog.findChild<QCheckBox *>(QStringLiteral("lock1"))->setChecked(true);
+            snapshotOf(dialog, "frozen-areas");
+            pressOk(dialog);
+        },
+        "kz::FreezeAreaDialog");
+    click("ID_FrozenArea");
+    EXPECT_TRUE(m_prompts->messageTexts().contains(msg(2445) + QLatin1Char(' ') + msg(7496)));
+    const auto expectFrozen = [this] {
+        const EstimateOptions &options = estimate().document().options;
+        EXPECT_EQ(options.text(QStringLiteral("AreaOneToFreeze")), QStringLiteral("B2:C5"));
+        EXPECT_EQ(options.number(QStringLiteral("LockAreaOne")), -1);
+        EXPECT_EQ(options.number(QStringLiteral("SheetOneToFreeze")), 1);
+    };
+    ASSERT_NO_FATAL_FAILURE(expectFrozen());
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    m_prompts->queueFile(dataFile(QStringLiteral("Villa Dupont.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Bordereau");
+    wait(200);
+    ASSERT_NO_FATAL_FAILURE(expectLevelStyles());
+    ASSERT_NO_FATAL_FAILURE(expectSpacing());
+    ASSERT_NO_FATAL_FAILURE(expectFrozen());
+    EXPECT_EQ(billFormat(noteRow(), 2).fontColor, qRgb(0, 0, 255));
+    EXPECT_EQ(billFormat(noteRow(), 2).fontSize, 280);
+    EXPECT_EQ(billFormat(billRowOf(QStringLiteral("B.1")), 2).fontSize, 240);
+    snapshot("bill-4-level-styles-reopened");
 }
