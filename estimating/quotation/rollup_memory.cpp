@@ -3,6 +3,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/tasktree/task_codes.h"
+#include "platform/text/collation.h"
 
 #include <algorithm>
 
@@ -33,6 +34,7 @@ RollupMemory::~RollupMemory() = default;
 
 PriceRollup &RollupMemory::rollup(db::Database &database, bool withKindCosts)
 {
+    m_preparedForChange = false;
     const db::RowChanges changes = database.takeRowChanges(kTaskTable);
     // The kind costs are read for selling-price modes 1 and 2 only, as a
     // run from the file reads them.
@@ -42,6 +44,115 @@ PriceRollup &RollupMemory::rollup(db::Database &database, bool withKindCosts)
         readAll(database, withKindCosts);
     }
     return *m_rollup;
+}
+
+void RollupMemory::prepareStructuralChange(db::Database &database)
+{
+    m_preparedForChange = false;
+    if (!m_valid)
+        return;
+    database.flushDeferredWrites();
+    flush(database);
+    const db::RowChanges changes = database.takeRowChanges(kTaskTable);
+    if (!m_valid || changes.unknown || (!changes.updatedRows.empty() && !readAgain(database, changes.updatedRows))) {
+        m_valid = false;
+        return;
+    }
+    m_preparedForChange = true;
+}
+
+void RollupMemory::rebuildFromWritten()
+{
+    m_rollup = std::make_unique<PriceRollup>(m_written.tasks, m_written.kindCosts);
+    m_indexOfRow.clear();
+    m_indexOfRow.reserve(int(m_written.rowNumbers.size()));
+    for (size_t index = 0; index < m_written.rowNumbers.size(); ++index)
+        m_indexOfRow.insert(m_written.rowNumbers[index], int(index));
+}
+
+void RollupMemory::tasksRemoved(db::Database &database, const QString &rootCode, int first, int count)
+{
+    // The change's own row changes (deletions, which the layer cannot list).
+    database.takeRowChanges(kTaskTable);
+    const bool prepared = std::exchange(m_preparedForChange, false);
+    if (!m_valid || !prepared || !m_pending.empty()) {
+        m_valid = false;
+        return;
+    }
+    const QString upper = descendantsUpperBound(rootCode);
+    const auto inBranch = [&](const TaskPrices &task) {
+        return text::compareText(task.code, rootCode) >= 0 && text::compareText(task.code, upper) < 0;
+    };
+    TaskPricesTable kept;
+    int removed = 0;
+    for (size_t index = 0; index < m_written.tasks.size(); ++index) {
+        TaskPrices &task = m_written.tasks[index];
+        if (inBranch(task)) {
+            // The branch must be the positions the caller names, or the
+            // memory no longer knows what the table holds.
+            if (task.position < first || task.position >= first + count) {
+                m_valid = false;
+                return;
+            }
+            ++removed;
+            continue;
+        }
+        if (task.position >= first && task.position < first + count) {
+            m_valid = false;
+            return;
+        }
+        if (task.position >= first + count)
+            task.position -= count;
+        kept.tasks.push_back(std::move(task));
+        kept.rowNumbers.push_back(m_written.rowNumbers[index]);
+        if (m_withKindCosts)
+            kept.kindCosts.push_back(m_written.kindCosts[index]);
+    }
+    m_written = std::move(kept);
+    if (removed != count) {
+        m_valid = false;
+        return;
+    }
+    rebuildFromWritten();
+}
+
+void RollupMemory::tasksInserted(db::Database &database, int first, int count)
+{
+    database.takeRowChanges(kTaskTable);
+    const bool prepared = std::exchange(m_preparedForChange, false);
+    if (!m_valid || !prepared || !m_pending.empty()) {
+        m_valid = false;
+        return;
+    }
+    TaskPricesTable added = readTaskPricesAt(database, m_withKindCosts, first, count);
+    // The reads above were ours.
+    database.takeRowChanges(kTaskTable);
+    if (int(added.tasks.size()) != count) {
+        m_valid = false;
+        return;
+    }
+    for (TaskPrices &task : m_written.tasks)
+        if (task.position >= first)
+            task.position += count;
+    // The branch's codes are new and share its root's pairs: they stand
+    // together in code order, where the first of them belongs.
+    const QString &firstCode = added.tasks.front().code;
+    const auto at = std::lower_bound(m_written.tasks.begin(), m_written.tasks.end(), firstCode,
+                                     [](const TaskPrices &task, const QString &code) {
+                                         return text::compareText(task.code, code) < 0;
+                                     });
+    const size_t index = size_t(at - m_written.tasks.begin());
+    if (index < m_written.tasks.size()
+        && text::compareText(m_written.tasks[index].code, added.tasks.back().code) <= 0) {
+        m_valid = false;
+        return;
+    }
+    m_written.tasks.insert(m_written.tasks.begin() + index, std::make_move_iterator(added.tasks.begin()),
+                           std::make_move_iterator(added.tasks.end()));
+    m_written.rowNumbers.insert(m_written.rowNumbers.begin() + index, added.rowNumbers.begin(), added.rowNumbers.end());
+    if (m_withKindCosts)
+        m_written.kindCosts.insert(m_written.kindCosts.begin() + index, added.kindCosts.begin(), added.kindCosts.end());
+    rebuildFromWritten();
 }
 
 void RollupMemory::readAll(db::Database &database, bool withKindCosts)

@@ -50,6 +50,20 @@ public:
     void keepRunResults(db::Database &database, const std::vector<int> &changed);
     bool hasPendingWrites() const { return !m_pending.empty(); }
 
+    // A change of the tree's structure (a branch deleted, cut or pasted) is
+    // followed in memory instead of reading every record again: before it,
+    // prepareStructuralChange writes what waits and reads again what others
+    // changed; after it, tasksRemoved or tasksInserted tell what the change
+    // did. A change told of in no other way is found by the next run, which
+    // then reads the whole table.
+    void prepareStructuralChange(db::Database &database);
+    // The branch of `rootCode`, at positions `first` to `first + count - 1`,
+    // left the table and the positions after it closed up.
+    void tasksRemoved(db::Database &database, const QString &rootCode, int first, int count);
+    // The `count` records now at positions `first` on came into the table,
+    // the positions from `first` on having moved down by `count`.
+    void tasksInserted(db::Database &database, int first, int count);
+
     // Writes the pending records (the database layer calls it).
     void flush(db::Database &database) override;
 
@@ -58,10 +72,13 @@ private:
     // Reads again the records at `changedRows`; false when the whole table must be read.
     bool readAgain(db::Database &database, const std::vector<qint64> &changedRows);
     std::vector<TaskKindCosts> kindCostsOfRollup() const;
+    // The roll-up and the row index made again from m_written.
+    void rebuildFromWritten();
 
     const bool m_deferring;
     bool m_valid = false;
     bool m_withKindCosts = false;       // the roll-up holds the kind costs
+    bool m_preparedForChange = false;   // prepareStructuralChange ran and nothing read since
     std::unique_ptr<PriceRollup> m_rollup; // the tasks as the last run left them
     TaskPricesTable m_written;          // the records as the file holds them
     QHash<qint64, int> m_indexOfRow;    // row number -> task index

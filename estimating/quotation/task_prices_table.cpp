@@ -229,6 +229,29 @@ TaskPricesTable readTaskPrices(db::Database &database, bool withKindCosts)
     return table;
 }
 
+TaskPricesTable readTaskPricesAt(db::Database &database, bool withKindCosts, int first, int count)
+{
+    db::Recordset records = database.openRecordset(
+        QStringLiteral("SELECT %1 FROM WordProc WHERE WPRPosOnScreen >= ? AND WPRPosOnScreen < ? "
+                       "ORDER BY WPRIndex, WPRPosOnScreen, rowid")
+            .arg(selectedColumns(withKindCosts)),
+        {first, first + count}, db::RecordsetType::Snapshot);
+    TaskPricesTable table;
+    if (records.recordCount() > 0)
+        records.moveFirst();
+    for (; !records.eof(); records.moveNext()) {
+        TaskPrices task;
+        readFields(records, task);
+        if (!isTreeTaskCode(task.code))
+            continue;
+        table.tasks.push_back(std::move(task));
+        table.rowNumbers.push_back(records.value(kRowNumberColumn).toLongLong());
+        if (withKindCosts)
+            table.kindCosts.push_back(readKindCosts(records));
+    }
+    return table;
+}
+
 bool readTaskRecord(db::Database &database, qint64 rowNumber, bool withKindCosts, TaskPrices &task,
                     TaskKindCosts &kindCosts)
 {

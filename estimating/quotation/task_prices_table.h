@@ -25,6 +25,10 @@ struct TaskPricesTable
 // Engine errors reach the caller as db::Error.
 TaskPricesTable readTaskPrices(db::Database &database, bool withKindCosts);
 
+// Reads the tree's records at positions `first` to `first + count - 1`, in
+// code order, as readTaskPrices reads each.
+TaskPricesTable readTaskPricesAt(db::Database &database, bool withKindCosts, int first, int count);
+
 // Reads the one record at `rowNumber` as readTaskPrices reads each (its kind
 // costs when asked for); false when there is none.
 bool readTaskRecord(db::Database &database, qint64 rowNumber, bool withKindCosts, TaskPrices &task,

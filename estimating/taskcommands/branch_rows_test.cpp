@@ -15,6 +15,8 @@
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/minute/line_clipboard.h"
+#include "estimating/quotation/rollup_memory.h"
+#include "estimating/quotation/task_prices_table.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/tasktree/task_codes.h"
 #include "platform/sheet/workbook.h"
@@ -104,6 +106,11 @@ protected:
     void expectAsRebuilt(const char *story)
     {
         SCOPED_TRACE(story);
+        // The roll-up's memory followed the change: it holds what the table holds.
+        db::Database &database = estimate().WPRObject();
+        database.flushDeferredWrites();
+        const std::vector<TaskPrices> remembered = rollupMemory(estimate())->rollup(database, false).tasks();
+        EXPECT_TRUE(remembered == readTaskPrices(database, false).tasks);
         const SheetPicture inPlace = picture();
         const QStringList inPlaceNodes = nodes();
         const double total = estimate().quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);

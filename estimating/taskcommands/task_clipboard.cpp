@@ -11,6 +11,7 @@
 #include "estimating/minute/line_clipboard.h"
 #include "estimating/minute/minute_buffer.h"
 #include "estimating/minute/task_minute_removal.h"
+#include "estimating/quotation/rollup_memory.h"
 #include "estimating/quotation/window_rebuild.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/tasktree/task_codes.h"
@@ -46,10 +47,7 @@ bool isRootNode(EstimateContext &estimate)
 // The tasks of the branch of `code`, in screen order.
 std::vector<TreeTask> branchOf(EstimateContext &estimate, const QString &code)
 {
-    const QString prefix = code.left(2 * ReturnIndent(code));
-    std::vector<TreeTask> branch = tasksInScreenOrder(estimate);
-    std::erase_if(branch, [&prefix](const TreeTask &task) { return !task.code.startsWith(prefix, Qt::CaseInsensitive); });
-    return branch;
+    return branchTasks(estimate, code);
 }
 
 // The branch's records replace what the buffer held, under their buffer
@@ -154,11 +152,8 @@ QString newRootPrefix(EstimateContext &estimate, const QString &destinationCode,
 {
     const QString parentPairs = destinationCode.left(2 * (rootLevel - 1));
     const QString bound = (parentPairs + QStringLiteral("FF")).leftJustified(kTaskCodeLength, QLatin1Char('0'));
-    QString last;
-    for (const TreeTask &task : tasksInScreenOrder(estimate)) {
-        if (task.code < bound && task.code > last)
-            last = task.code;
-    }
+    // The highest code of the parent's branch: the parent itself or its last descendant.
+    const QString last = lastCodeOfBranch(estimate, parentPairs.leftJustified(kTaskCodeLength, QLatin1Char('0')));
     const int number = HexPairValue(last.mid(2 * (rootLevel - 1), 2));
     if (number + 1 > kHighestChildNumber) {
         showMessage(msg(3152), MessageIcon::Exclamation);
@@ -257,12 +252,15 @@ ClipboardOutcome CutTheTask(EstimateContext &estimate)
     estimate.window().NeedEnvirRefresh = -1;
     const int count = branchSize(estimate, task.code);
     bool inPlace = canRemoveBranchInPlace(estimate, task.position, count);
+    const std::shared_ptr<RollupMemory> memory = rollupMemory(estimate);
     try {
         // The last sub-task of its parent leaves its minute to the parent
         // before it is buffered: the parent becomes a task with a minute.
         if (handOverMinuteToParent(estimate, task))
             inPlace = false;
         bufferBranch(estimate, branchOf(estimate, task.code), true);
+        if (memory)
+            memory->prepareStructuralChange(estimate.WPRObject());
         db::TransactionGuard transaction(estimate.MyWorkspace());
         DeleteTaskRecords(estimate, task.code);
         transaction.commit();
@@ -273,6 +271,8 @@ ClipboardOutcome CutTheTask(EstimateContext &estimate)
     }
     SetGlobalPVIsWrong(estimate, true);
     if (inPlace) {
+        if (memory)
+            memory->tasksRemoved(estimate.WPRObject(), task.code, task.position, count);
         removeBranchRows(estimate, task.position, count);
         CompleteStructuralChangeInPlace(estimate, task.position);
     } else {
@@ -347,13 +347,18 @@ ClipboardOutcome PasteTheTask(EstimateContext &estimate)
     settleBeforeStructuralChange(estimate);
     estimate.SetNeedToSave();
     estimate.window().NeedEnvirRefresh = -1;
+    const std::shared_ptr<RollupMemory> memory = rollupMemory(estimate);
     try {
+        if (memory && inPlace)
+            memory->prepareStructuralChange(estimate.WPRObject());
         db::TransactionGuard transaction(estimate.MyWorkspace());
         if (!beside)
             DeleteMinuteRecords(estimate, destination.code);
         const QHash<QString, QString> pasted =
             insertBufferedBranch(estimate, buffered, rootPrefix, bufferedRootLevel, first, beside, keepTotals);
         transaction.commit();
+        if (memory && inPlace)
+            memory->tasksInserted(estimate.WPRObject(), first, int(buffered.size()));
         NotePastedTaskCodes(estimate, pasted);
     } catch (const db::Error &error) {
         showDatabaseFailure(error);

@@ -10,6 +10,7 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/minute/task_minute_removal.h"
+#include "estimating/quotation/rollup_memory.h"
 #include "estimating/quotation/task_record.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/tasktree/task_codes.h"
@@ -30,19 +31,39 @@ QString parentPrefix(const QString &code)
     return code.left(2 * std::max(0, ReturnIndent(code) - 1));
 }
 
-// The parent and its direct sub-tasks that are not options, counted up to 3:
-// 2 or less means `task` is the last ordinary sub-task of its parent.
-int ordinaryFamilyCount(const std::vector<TreeTask> &tasks, const TreeTask &task)
+// The codes of a task's branch: from its own code to just past its last
+// descendant's, in the order of the code index.
+db::Params branchRange(const QString &code)
 {
-    const QString prefix = parentPrefix(task.code);
+    const QString first = code.left(2 * ReturnIndent(code)).leftJustified(kTaskCodeLength, QLatin1Char('0'));
+    return {first, descendantsUpperBound(first), kFirstBufferedPosition};
+}
+
+const QString kInBranch = QStringLiteral("WPRIndex >= ? AND WPRIndex < ? AND WPRPosOnScreen < ?");
+
+// Ends a reading of rows early.
+struct EnoughRows
+{
+};
+
+// The parent and its direct sub-tasks that are not options, counted up to 3:
+// 2 or less means `task` is the last ordinary sub-task of its parent. Only
+// the parent's branch is read, and only until the count is reached.
+int ordinaryFamilyCount(EstimateContext &estimate, const TreeTask &task)
+{
+    const QString parent = parentPrefix(task.code).leftJustified(kTaskCodeLength, QLatin1Char('0'));
+    const int childLevel = ReturnIndent(parent) + 1;
     int count = 0;
-    for (const TreeTask &other : tasks) {
-        if (count >= 3)
-            break;
-        const QString padded = other.code + QStringLiteral("0000");
-        if (other.code.startsWith(prefix) && padded.mid(prefix.size() + 2, 2) == QLatin1String("00")
-            && other.option == 0)
-            ++count;
+    try {
+        estimate.WPRObject().readRows(
+            QStringLiteral("SELECT WPRIndex, WPRIsAnOption FROM WordProc WHERE %1 ORDER BY WPRIndex").arg(kInBranch),
+            branchRange(parent), [&](const db::RowValues &row) {
+                const QString code = row.value(0).toString();
+                const int level = ReturnIndent(code);
+                if ((level == childLevel - 1 || level == childLevel) && row.value(1).toInt() == 0 && ++count >= 3)
+                    throw EnoughRows{};
+            });
+    } catch (const EnoughRows &) {
     }
     return count;
 }
@@ -109,7 +130,7 @@ RemovalCheck checkRemoval(EstimateContext &estimate, const TreeTask &task)
         return RemovalCheck::NoPosition;
     if (task.option == 1 || task.option == 3)
         return RemovalCheck::OptionTask;
-    if (task.position == 1 && ordinaryFamilyCount(tasksInScreenOrder(estimate), task) <= 2)
+    if (task.position == 1 && ordinaryFamilyCount(estimate, task) <= 2)
         return RemovalCheck::OnlySubTaskOfRoot;
     return RemovalCheck::Allowed;
 }
@@ -124,7 +145,7 @@ void showRemovalRefusal(RemovalCheck check)
 
 bool handOverMinuteToParent(EstimateContext &estimate, const TreeTask &task)
 {
-    if (ordinaryFamilyCount(tasksInScreenOrder(estimate), task) > 2)
+    if (ordinaryFamilyCount(estimate, task) > 2)
         return false;
     const QString parent = parentPrefix(task.code).leftJustified(kTaskCodeLength, QLatin1Char('0'));
     db::Database &database = estimate.WPRObject();
@@ -133,35 +154,61 @@ bool handOverMinuteToParent(EstimateContext &estimate, const TreeTask &task)
     return true;
 }
 
+std::vector<TreeTask> branchTasks(EstimateContext &estimate, const QString &TaskCode)
+{
+    std::vector<TreeTask> branch;
+    estimate.WPRObject().readRows(
+        QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRIsAnOption, WPRLabel FROM WordProc WHERE %1 "
+                       "ORDER BY WPRPosOnScreen")
+            .arg(kInBranch),
+        branchRange(TaskCode), [&branch](const db::RowValues &row) {
+            branch.push_back({row.value(0).toString(), row.value(1).toInt(), row.value(2).toInt(),
+                              trimmedText(row.value(3))});
+        });
+    return branch;
+}
+
+QString lastCodeOfBranch(EstimateContext &estimate, const QString &TaskCode)
+{
+    QString last;
+    try {
+        estimate.WPRObject().readRows(
+            QStringLiteral("SELECT WPRIndex FROM WordProc WHERE %1 ORDER BY WPRIndex DESC").arg(kInBranch),
+            branchRange(TaskCode), [&last](const db::RowValues &row) {
+                last = row.value(0).toString();
+                throw EnoughRows{};
+            });
+    } catch (const EnoughRows &) {
+    }
+    return last;
+}
+
 void DeleteTaskRecords(EstimateContext &estimate, const QString &TaskCode)
 {
-    const QString prefix = TaskCode.left(2 * ReturnIndent(TaskCode));
+    db::Database &database = estimate.WPRObject();
     std::vector<int> positions;
-    for (const TreeTask &task : tasksInScreenOrder(estimate)) {
-        if (!task.code.startsWith(prefix, Qt::CaseInsensitive))
-            continue;
+    for (const TreeTask &task : branchTasks(estimate, TaskCode)) {
         DeleteMinuteRecords(estimate, task.code);
-        estimate.WPRObject().execute(QStringLiteral("DELETE FROM WordProc WHERE WPRIndex = ?"), {task.code});
+        database.execute(QStringLiteral("DELETE FROM WordProc WHERE WPRIndex = ?"), {task.code});
         positions.push_back(task.position);
     }
     // A branch stands on consecutive positions: the tasks after it move up
     // together; anything else is closed up task by task.
     const bool consecutive = !positions.empty() && positions.back() - positions.front() + 1 == int(positions.size());
     if (consecutive)
-        estimate.WPRObject().execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = WPRPosOnScreen - ? "
-                                                    "WHERE WPRPosOnScreen > ? AND WPRPosOnScreen < ?"),
-                                     {int(positions.size()), positions.back(), kFirstBufferedPosition});
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = WPRPosOnScreen - ? "
+                                        "WHERE WPRPosOnScreen > ? AND WPRPosOnScreen < ?"),
+                         {int(positions.size()), positions.back(), kFirstBufferedPosition});
     else
         closeUpPositions(estimate);
 }
 
 int branchSize(EstimateContext &estimate, const QString &TaskCode)
 {
-    const QString prefix = TaskCode.left(2 * ReturnIndent(TaskCode));
-    int count = 0;
-    for (const TreeTask &task : tasksInScreenOrder(estimate))
-        count += task.code.startsWith(prefix, Qt::CaseInsensitive) ? 1 : 0;
-    return count;
+    db::Recordset count = estimate.WPRObject().openRecordset(
+        QStringLiteral("SELECT COUNT(*) FROM WordProc WHERE %1").arg(kInBranch), branchRange(TaskCode),
+        db::RecordsetType::Snapshot);
+    return count.eof() ? 0 : count.value(0).toInt();
 }
 
 void CompleteStructuralChangeInPlace(EstimateContext &estimate, int positionToSelect)
@@ -226,7 +273,10 @@ TaskDeletionOutcome KillTask(EstimateContext &estimate)
     settleBeforeStructuralChange(estimate);
     const int count = branchSize(estimate, task.code);
     bool inPlace = canRemoveBranchInPlace(estimate, task.position, count);
+    const std::shared_ptr<RollupMemory> memory = rollupMemory(estimate);
     try {
+        if (memory)
+            memory->prepareStructuralChange(estimate.WPRObject());
         db::TransactionGuard transaction(estimate.MyWorkspace());
         // A parent that becomes a task with a minute again changes its rows: rebuilt.
         if (handOverMinuteToParent(estimate, task))
@@ -241,6 +291,8 @@ TaskDeletionOutcome KillTask(EstimateContext &estimate)
     estimate.window().NeedEnvirRefresh = -1;
     SetGlobalPVIsWrong(estimate, true);
     if (inPlace) {
+        if (memory)
+            memory->tasksRemoved(estimate.WPRObject(), task.code, task.position, count);
         removeBranchRows(estimate, task.position, count);
         CompleteStructuralChangeInPlace(estimate, task.position - 1);
     } else {

@@ -31,6 +31,11 @@ struct TreeTask
 };
 // The tasks of the tree (positions below 20000) in screen order.
 std::vector<TreeTask> tasksInScreenOrder(EstimateContext &estimate);
+// The tasks of the branch of `TaskCode` (itself included), in screen order;
+// only the branch's records are read.
+std::vector<TreeTask> branchTasks(EstimateContext &estimate, const QString &TaskCode);
+// The highest code of that branch (its last descendant's, or its own).
+QString lastCodeOfBranch(EstimateContext &estimate, const QString &TaskCode);
 // The current task of the window (its table recordset's record).
 TreeTask currentTask(EstimateContext &estimate);
 
