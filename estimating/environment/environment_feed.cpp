@@ -3,6 +3,7 @@
 #include "environment_layout.h"
 #include "environment_list_sheets.h"
 #include "environment_rate_sheets.h"
+#include "environment_sheet_formats.h"
 #include "environment_variables.h"
 
 #include "common/message_table.h"
@@ -13,6 +14,8 @@
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "estimating/quotation/coefficient_chain.h"
+#include "estimating/quotation/task_prices_table.h"
 #include "estimating/recalc/column_formulas_run.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "estimating/recalc/recalc_entry_points.h"
@@ -106,6 +109,8 @@ struct TableRow
     QString key;
     double list = 0, before = 0, cost = 0, labour = 0;
     std::array<double, kKindCount> hours{};
+    // The same sums over the option tasks, times their option quantity.
+    double optionList = 0, optionBefore = 0, optionCost = 0, optionLabour = 0;
 };
 
 // A table: 250 rows in the order their values are first met, and the row of
@@ -142,6 +147,12 @@ struct FeedTotals
     std::array<double, kKindCount> supplyCost{}, supplyBefore{}, supplyList{};
     std::array<double, kKindCount> hours{}, labour{};
     std::array<double, kKindCount> currency{};
+    // Option totals (ThirdEnvirWord 0x800 without the bill's coefficients):
+    // the option tasks' amounts again, times their option quantity.
+    bool options = false;
+    std::array<double, kKindCount> optionSupplyCost{}, optionSupplyBefore{};
+    std::array<double, kKindCount> optionHours{}, optionLabour{}, optionCurrency{};
+    std::array<double, kUserColumns> optionUserColumns{};
     FeedTable suppliers, families, userFields;
     int linesWithFullDiscount = 0; // lines of a 100 % discount, left out
     bool userColumnsCounted = false; // the minute has user numeric columns
@@ -164,7 +175,8 @@ LineAmounts amountsOf(const db::Recordset &line)
     return amounts;
 }
 
-void addToTable(TableRow &row, const LineAmounts &amounts, double quantity, int timeKind)
+// `optionQuantity` is 0 for a line outside the option tasks.
+void addToTable(TableRow &row, const LineAmounts &amounts, double quantity, double optionQuantity, int timeKind)
 {
     row.list += quantity * amounts.listPrice;
     row.before += quantity * amounts.beforeCoefficient;
@@ -172,9 +184,16 @@ void addToTable(TableRow &row, const LineAmounts &amounts, double quantity, int 
     row.labour += quantity * amounts.labour;
     if (timeKind >= 0)
         row.hours[size_t(timeKind)] += quantity * amounts.hours;
+    if (optionQuantity != 0) {
+        row.optionList += optionQuantity * amounts.listPrice;
+        row.optionBefore += optionQuantity * amounts.beforeCoefficient;
+        row.optionCost += optionQuantity * amounts.cost;
+        row.optionLabour += optionQuantity * amounts.labour;
+    }
 }
 
-void addLine(const db::Recordset &line, double quantity, const EstimateRates &rates, FeedTotals &totals)
+void addLine(const db::Recordset &line, double quantity, double optionQuantity, const EstimateRates &rates,
+             FeedTotals &totals)
 {
     // A line discounted by 100 % has no list price to give: it is left out and the user told once.
     if (numberOf(line.value(PriceOff)) == 100) {
@@ -185,16 +204,19 @@ void addLine(const db::Recordset &line, double quantity, const EstimateRates &ra
     {
         const int timeKind = kindOf(line.value(TimeKind));
         addToTable(totals.suppliers.rowOf(line.value(Supplier).toString().trimmed().toUpper()), amounts, quantity,
-                   timeKind);
-        addToTable(totals.families.rowOf(line.value(Familly).toString().trimmed()), amounts, quantity, timeKind);
+                   optionQuantity, timeKind);
+        addToTable(totals.families.rowOf(line.value(Familly).toString().trimmed()), amounts, quantity,
+                   optionQuantity, timeKind);
         addToTable(totals.userFields.rowOf(line.value(UserDefinedField).toString().trimmed()), amounts, quantity,
-                   timeKind);
+                   optionQuantity, timeKind);
     }
     const int supplyKind = kindOf(line.value(SupplyKind)), timeKind = kindOf(line.value(TimeKind));
     if (supplyKind >= 0) {
         totals.supplyCost[size_t(supplyKind)] += quantity * amounts.cost;
         totals.supplyBefore[size_t(supplyKind)] += quantity * amounts.beforeCoefficient;
         totals.supplyList[size_t(supplyKind)] += quantity * amounts.listPrice;
+        totals.optionSupplyCost[size_t(supplyKind)] += optionQuantity * amounts.cost;
+        totals.optionSupplyBefore[size_t(supplyKind)] += optionQuantity * amounts.beforeCoefficient;
     }
     const double lineQuantity = numberOf(line.value(Quantity));
     const double unitPrice = numberOf(line.value(PricePerUnit));
@@ -206,10 +228,13 @@ void addLine(const db::Recordset &line, double quantity, const EstimateRates &ra
         if (const double coefficient = numberOf(line.value(CoeffOnPrice)); coefficient != 0)
             inCurrency *= coefficient;
         totals.currency[size_t(currency)] += quantity * inCurrency * lineQuantity;
+        totals.optionCurrency[size_t(currency)] += optionQuantity * inCurrency * lineQuantity;
     }
     if (timeKind >= 0) {
         totals.hours[size_t(timeKind)] += quantity * amounts.hours;
         totals.labour[size_t(timeKind)] += quantity * amounts.labour;
+        totals.optionHours[size_t(timeKind)] += optionQuantity * amounts.hours;
+        totals.optionLabour[size_t(timeKind)] += optionQuantity * amounts.labour;
         const double timePerUnit = numberOf(line.value(TimePerUnit));
         const int rateCurrency = rates.HoursRateCurrency[size_t(timeKind)];
         if (timePerUnit != 0 && rateCurrency >= 0 && rateCurrency < kKindCount) {
@@ -217,6 +242,7 @@ void addLine(const db::Recordset &line, double quantity, const EstimateRates &ra
             if (const double coefficient = numberOf(line.value(CoeffOnTime)); coefficient != 0)
                 inCurrency *= coefficient;
             totals.currency[size_t(rateCurrency)] += quantity * inCurrency * lineQuantity;
+            totals.optionCurrency[size_t(rateCurrency)] += optionQuantity * inCurrency * lineQuantity;
         }
     }
 }
@@ -289,7 +315,8 @@ void addToListSheets(sheet::Workbook &book, const ListSums &sums, const db::Reco
 
 // One line's user numeric columns into the totals of sheet 9: a value a
 // failed formula left marks the column's total for good.
-void addToUserColumns(FeedTotals &totals, const ListSums &sums, const db::Recordset &line, double quantity)
+void addToUserColumns(FeedTotals &totals, const ListSums &sums, const db::Recordset &line, double quantity,
+                      double optionQuantity)
 {
     for (int n : sums.userColumns) {
         const db::Value value = line.value(sums.fieldIndex(userColumnField(n)));
@@ -298,15 +325,45 @@ void addToUserColumns(FeedTotals &totals, const ListSums &sums, const db::Record
         const double number = value.toDouble();
         if (std::abs(number - kFormulaErrorMark) < 1e-15)
             totals.userColumnFailed[size_t(n - 1)] = true;
-        else
+        else {
             totals.userColumns[size_t(n - 1)] += quantity * number;
+            totals.optionUserColumns[size_t(n - 1)] += optionQuantity * number;
+        }
     }
+}
+
+// An option task under option totals: its option quantity (its quantity
+// through its ancestors, an option counting by its own quantity) and the task
+// whose minute it reads (the one it follows, or its own).
+struct OptionTask
+{
+    double quantity = 0;
+    QString minuteOf;
+};
+
+QHash<QString, OptionTask> optionTasksOf(db::Database &database)
+{
+    TaskPricesTable table = readTaskPrices(database, false);
+    RollupRunState state;
+    RecallInternalQuantities(table.tasks, true, false, state);
+    QHash<QString, OptionTask> options;
+    for (const TaskPrices &task : table.tasks) {
+        if (task.optionMode == 0)
+            continue;
+        OptionTask option{task.bordValues[4].value_or(0), task.code};
+        if (task.bordText02 == kLinkedMark && task.bordText01.size() == 16)
+            option.minuteOf = task.bordText01;
+        options.insert(task.code, option);
+    }
+    return options;
 }
 
 // The walk over the counted tasks and their lines, in screen order.
 FeedTotals collectTotals(EstimateContext &estimate)
 {
     FeedTotals totals;
+    const EstimateWindowState &w = estimate.window();
+    totals.options = (w.ThirdEnvirWord & 0x800) && !(w.EnvirWord & 0x800);
     db::Database &database = estimate.WPRObject();
     const EstimateRates &rates = estimateRates(estimate);
     sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
@@ -338,23 +395,27 @@ FeedTotals collectTotals(EstimateContext &estimate)
     db::Recordset tasks = database.openRecordset(
         QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity FROM WordProc ORDER BY WPRPosOnScreen"),
         {}, db::RecordsetType::Snapshot);
+    const QHash<QString, OptionTask> options = totals.options ? optionTasksOf(database) : QHash<QString, OptionTask>();
     for (; !tasks.eof(); tasks.moveNext()) {
         const QString code = tasks.value(0).toString();
         if (code.startsWith(QLatin1String("FF")))
             break;
         const double quantity = numberOf(tasks.value(2));
-        if (quantity == 0 || positionHasSubTasks(estimate, int(numberOf(tasks.value(1)))))
+        const auto option = options.constFind(code);
+        const double optionQuantity = option != options.constEnd() ? option->quantity : 0;
+        if ((quantity == 0 && optionQuantity == 0) || positionHasSubTasks(estimate, int(numberOf(tasks.value(1)))))
             continue;
-        db::Recordset lines = database.openRecordset(query, {code}, db::RecordsetType::Snapshot);
+        const QString minute = option != options.constEnd() ? option->minuteOf : code;
+        db::Recordset lines = database.openRecordset(query, {minute}, db::RecordsetType::Snapshot);
         // A task whose minute has no line 1 contributes nothing.
         if (lines.eof() || numberOf(lines.value(LineNumber)) != 1)
             continue;
         for (; !lines.eof() && numberOf(lines.value(LineNumber)) <= kLastOrdinaryLine; lines.moveNext()) {
             if (numberOf(lines.value(Quantity)) == 0)
                 continue;
-            addLine(lines, quantity, rates, totals);
+            addLine(lines, quantity, optionQuantity, rates, totals);
             if (numberOf(lines.value(PriceOff)) != 100)
-                addToUserColumns(totals, sums, lines, quantity);
+                addToUserColumns(totals, sums, lines, quantity, optionQuantity);
             if (!sums.bindings.empty() && numberOf(lines.value(PriceOff)) != 100)
                 addToListSheets(book, sums, lines, quantity, perKind);
         }
@@ -376,12 +437,69 @@ double sum(const std::array<double, kKindCount> &values)
     return total;
 }
 
+// The grey block of option totals of sheets 3, 4, 8 and 9: the ordinary
+// columns `copies` (first, last, to) copied over rows 1 to `lastRow` with
+// their titles, totals and formats, their values cleared, captioned in row 2
+// over `caption`. Without option totals only the caption's lines go.
+struct ColumnCopy
+{
+    int first, last, to;
+};
+
+void writeOptionBlock(sheet::Workbook &book, int s, bool on, std::initializer_list<ColumnCopy> copies, int lastRow,
+                      int firstCaption, int lastCaption, bool totalsRow = true)
+{
+    if (!on)
+        return UncaptionOptionColumns(book, s, firstCaption);
+    int first = 256, last = 1;
+    for (const ColumnCopy &copy : copies) {
+        book.copyRange(book, s, Area{1, copy.first, lastRow, copy.last}, s, 1, copy.to);
+        first = std::min(first, copy.to);
+        last = std::max(last, copy.to + copy.last - copy.first);
+    }
+    const int lastValueRow = totalsRow ? lastRow - 1 : lastRow;
+    book.clearRange(s, Area{4, first, lastValueRow, last}, sheet::ClearKind::Contents);
+    auto grey = [](sheet::CellFormat &cell) {
+        cell.pattern = 1;
+        cell.patternForeground = cell.patternBackground = kOptionColour;
+    };
+    book.changeFormat(s, Area{4, first, lastValueRow, last}, [&grey](sheet::CellFormat &cell) {
+        grey(cell);
+        cell.locked = true;
+    });
+    // The totals row sums the option rows, whatever the copied cells held.
+    for (int column = first; column <= last && totalsRow; ++column)
+        book.setFormula(s, lastRow, column,
+                        QStringLiteral("SUM(%1:%2)")
+                            .arg(sheet::cellAddressText(4, column), sheet::cellAddressText(lastRow - 1, column)));
+    CaptionOptionColumns(book, s, firstCaption, lastCaption, last);
+}
+
+// The option block's formula of a selling amount: the option cost times the
+// row's coefficient of the mode (none in mode 0).
+void setOptionSelling(sheet::Workbook &book, int s, int row, int column, int costColumn, int mode,
+                      int distributedColumn, int typedColumn)
+{
+    if (mode == 0)
+        return;
+    book.setFormula(s, row, column,
+                    sheet::cellAddressText(row, costColumn) + QLatin1Char('*')
+                        + sheet::cellAddressText(row, mode == 1 ? distributedColumn : typedColumn));
+}
+
 void writeHoursSheet(EstimateContext &estimate, const FeedTotals &totals, const QString &amounts,
                      const QString &hours)
 {
     sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
     const EstimateRates &rates = estimateRates(estimate);
     book.setText(kHoursSheet, 1, 21, QString());
+    const int mode = std::clamp(int(estimate.window().PVMode), 0, 2);
+    writeOptionBlock(book, kHoursSheet, totals.options, {{3, 5, 31}, {11, 11, 34}}, 104, 31, mode == 0 ? 33 : 34);
+    if (totals.options) {
+        for (int column : {31, 34})
+            setFormatOf(book, kHoursSheet, Area{4, column, 104, column}, amounts);
+        setFormatOf(book, kHoursSheet, Area{4, 32, 104, 33}, hours);
+    }
     for (int column : {3, 11, 18})
         setFormatOf(book, kHoursSheet, Area{4, column, 104, column}, amounts);
     setFormatOf(book, kHoursSheet, Area{108, 3, 108, 3}, amounts);
@@ -395,6 +513,13 @@ void writeHoursSheet(EstimateContext &estimate, const FeedTotals &totals, const 
         book.setNumber(kHoursSheet, row, 3, totals.labour[size_t(kind)]);
         book.setNumber(kHoursSheet, row, 5, perUnit != 0 ? totals.hours[size_t(kind)] / perUnit : 0);
         book.setText(kHoursSheet, row, 6, rates.HoursRateUnitName[size_t(kind)].trimmed());
+        if (totals.options) {
+            const double optionHours = totals.optionHours[size_t(kind)];
+            book.setNumber(kHoursSheet, row, 31, totals.optionLabour[size_t(kind)]);
+            book.setNumber(kHoursSheet, row, 32, optionHours);
+            book.setNumber(kHoursSheet, row, 33, perUnit != 0 ? optionHours / perUnit : 0);
+            setOptionSelling(book, kHoursSheet, row, 34, 31, mode, 10, 9);
+        }
     }
     book.setNumber(kHoursSheet, 106, 3, sum(totals.hours));
     book.setNumber(kHoursSheet, 108, 3, sum(totals.labour));
@@ -403,6 +528,14 @@ void writeHoursSheet(EstimateContext &estimate, const FeedTotals &totals, const 
 void writeSupplySheet(EstimateContext &estimate, const FeedTotals &totals, const QString &amounts)
 {
     sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
+    const int mode = std::clamp(int(estimate.window().PVMode), 0, 2);
+    writeOptionBlock(book, kSupplySheet, totals.options, {{3, 3, 18}, {4, 5, 19}, {9, 9, 21}}, 104, 18,
+                     mode == 0 ? 20 : 21);
+    if (totals.options) {
+        setFormatOf(book, kSupplySheet, Area{4, 18, 104, 19}, amounts);
+        setFormatOf(book, kSupplySheet, Area{4, 21, 104, 21}, amounts);
+        book.setFormula(kSupplySheet, 104, 20, QStringLiteral("IF(R104<>0,(S104-R104)/R104,0)"));
+    }
     for (int column : {17, 3, 5, 9})
         setFormatOf(book, kSupplySheet, Area{4, column, 104, column}, amounts);
     setFormatOf(book, kSupplySheet, Area{106, 3, 106, 3}, amounts);
@@ -413,6 +546,12 @@ void writeSupplySheet(EstimateContext &estimate, const FeedTotals &totals, const
         book.setNumber(kSupplySheet, row, 5, totals.supplyBefore[size_t(kind)]);
         book.setNumber(kSupplySheet, row, 17, totals.supplyList[size_t(kind)]);
         book.setFormula(kSupplySheet, row, 6, QStringLiteral("IF(E%1<>0,ROUND((E%1-C%1)/E%1,4),0)").arg(row));
+        if (totals.options) {
+            book.setNumber(kSupplySheet, row, 18, totals.optionSupplyCost[size_t(kind)]);
+            book.setNumber(kSupplySheet, row, 19, totals.optionSupplyBefore[size_t(kind)]);
+            book.setFormula(kSupplySheet, row, 20, QStringLiteral("IF(S%1<>0,(S%1-R%1)/S%1,0)").arg(row));
+            setOptionSelling(book, kSupplySheet, row, 21, 18, mode, 8, 7);
+        }
     }
     book.setNumber(kSupplySheet, 106, 3, sum(totals.supplyCost));
 }
@@ -425,13 +564,27 @@ bool writeCurrencySheet(EstimateContext &estimate, const FeedTotals &totals, con
     const QString basis = estimate.window().MasterMoney.trimmed();
     setFormatOf(book, kCurrencySheet, Area{4, 3, 104, 4}, amounts);
     book.setText(kCurrencySheet, 3, 4, msg(4798) + QLatin1Char(' ') + basis);
+    writeOptionBlock(book, kCurrencySheet, totals.options, {{3, 4, 8}}, 104, 8, 9);
+    book.setMaxColumn(kCurrencySheet, totals.options ? 9 : 7);
+    book.setColumnsHidden(kCurrencySheet, 8, 9, !totals.options);
+    if (totals.options) {
+        setFormatOf(book, kCurrencySheet, Area{4, 8, 104, 9}, amounts);
+        book.setFormula(kCurrencySheet, 3, 9, QStringLiteral("D3"));
+        for (int currency = 0; currency < kKindCount; ++currency) {
+            const int row = kFirstKindRow + currency;
+            const double total = totals.optionCurrency[size_t(currency)];
+            book.setNumber(kCurrencySheet, row, 8, total);
+            book.setNumber(kCurrencySheet, row, 9, currency == 0 ? total : total * rates.CurrencyRate[size_t(currency)]);
+        }
+    }
     bool foreign = false;
     for (int currency = 1; currency < kKindCount; ++currency) {
         const int row = kFirstKindRow + currency;
         const double total = totals.currency[size_t(currency)];
         book.setNumber(kCurrencySheet, row, 3, total);
         book.setNumber(kCurrencySheet, row, 4, total * rates.CurrencyRate[size_t(currency)]);
-        if (total != 0 && rates.CurrencyCode[size_t(currency)].trimmed().compare(basis, Qt::CaseInsensitive) != 0)
+        const bool used = total != 0 || (totals.options && totals.optionCurrency[size_t(currency)] != 0);
+        if (used && rates.CurrencyCode[size_t(currency)].trimmed().compare(basis, Qt::CaseInsensitive) != 0)
             foreign = true;
     }
     book.setText(kCurrencySheet, 2, 1, msg(1391));
@@ -450,8 +603,15 @@ void writeUserColumnsSheet(EstimateContext &estimate, const FeedTotals &totals, 
     const int s = kUserColumnsSheet;
     const QString unknown = QStringLiteral("N/A");
     const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
-    const bool optionTotals = estimate.window().ThirdEnvirWord & 0x800;
-    book.setMaxColumn(s, totals.userColumnsCounted && optionTotals ? 4 : 3);
+    const bool optionTotals = totals.userColumnsCounted && totals.options;
+    if (totals.userColumnsCounted)
+        writeOptionBlock(book, s, optionTotals, {{3, 3, 4}}, 63, 4, 4, false);
+    if (optionTotals) {
+        book.setColumnWidth(s, 4, 4, book.columnWidth(s, 3));
+        book.changeFormat(s, Area{2, 4, 2, 4}, [](sheet::CellFormat &cell) { cell.wrapText = true; });
+    }
+    book.setColumnsHidden(s, 4, 4, !optionTotals);
+    book.setMaxColumn(s, optionTotals ? 4 : 3);
     setFormatOf(book, s, Area{4, 3, 63, 4}, amounts);
     for (int n = 1; n <= kUserColumns; ++n) {
         const int row = n + 3;
@@ -463,10 +623,15 @@ void writeUserColumnsSheet(EstimateContext &estimate, const FeedTotals &totals, 
         const MinuteColumnDescriptor &column = columns[size_t(kFirstUserColumn + n - 1)];
         const bool shown = column.PositionOfField >= 1 && column.PositionOfField <= 256;
         book.setText(s, row, 2, shown ? column.ShownFieldName : unknown);
-        if (totals.userColumnFailed[size_t(n - 1)])
+        const bool failed = totals.userColumnFailed[size_t(n - 1)];
+        if (failed)
             book.setText(s, row, 3, msg(2456));
         else
             book.setNumber(s, row, 3, totals.userColumns[size_t(n - 1)]);
+        if (optionTotals && failed)
+            book.setText(s, row, 4, msg(2456));
+        else if (optionTotals)
+            book.setNumber(s, row, 4, totals.optionUserColumns[size_t(n - 1)]);
     }
 }
 
@@ -535,7 +700,7 @@ constexpr TableSheet kTableSheets[] = {
 // 0x400) and named. Two values whose names would be the same get names
 // made unique by a number.
 void writeTable(sheet::Workbook &book, const TableSheet &table, const FeedTable &rows, const EstimateWindowState &w,
-                const QString &amounts, const QString &hours)
+                bool options, const QString &amounts, const QString &hours)
 {
     const int s = table.sheet;
     if (s > book.sheetCount())
@@ -543,7 +708,24 @@ void writeTable(sheet::Workbook &book, const TableSheet &table, const FeedTable 
     const bool wasProtected = book.isSheetProtected(s);
     book.setSheetProtected(s, false);
     constexpr int kFirst = 4, kEmptyRow = 254;
+    // The option columns: T to AA of the supplier table, DB to DE of the others.
+    const int firstOption = table.supplier ? 20 : 106, lastOption = table.supplier ? 27 : 109;
+    const bool selling = w.ThirdEnvirWord & 0x200;
     book.clearRange(s, Area{kFirst, 1, kEmptyRow, table.supplier ? 9 : 105}, sheet::ClearKind::Contents);
+    if (table.supplier)
+        writeOptionBlock(book, s, options, {{2, 9, 20}}, 255, 20, selling ? 27 : 25);
+    else
+        writeOptionBlock(book, s, options, {{2, 2, 106}, {103, 105, 107}}, 255, 106, selling ? 109 : 107);
+    if (options) {
+        book.clearRange(s, Area{kFirst, firstOption, 255, lastOption}, sheet::ClearKind::Contents);
+        setFormatOf(book, s, Area{kFirst, firstOption, 255, lastOption}, amounts);
+        if (table.supplier)
+            setFormatOf(book, s, Area{kFirst, 23, 255, 24}, QStringLiteral("0.00%"));
+        if (table.supplier) {
+            book.setFormula(s, 255, 23, QStringLiteral("IF(T255<>0,ROUND((T255-U255)/T255,4),0)"));
+            book.setFormula(s, 255, 24, QStringLiteral("IF(U255<>0,ROUND((U255-V255)/U255,4),0)"));
+        }
+    }
     if (!(w.EnvirWord & table.bit)) {
         book.setRowsHidden(s, kFirst, kEmptyRow, true);
         book.setSheetProtected(s, wasProtected);
@@ -565,6 +747,23 @@ void writeTable(sheet::Workbook &book, const TableSheet &table, const FeedTable 
                 book.setNumber(s, row, kind + 3, entry.hours[size_t(kind)]);
             book.setNumber(s, row, 103, entry.labour);
         }
+        if (!options)
+            return;
+        if (table.supplier) {
+            book.setNumber(s, row, 20, entry.optionList);
+            book.setNumber(s, row, 21, entry.optionBefore);
+            book.setNumber(s, row, 22, entry.optionCost);
+            book.setFormula(s, row, 23, QStringLiteral("IF(T%1<>0,ROUND((T%1-U%1)/T%1,4),0)").arg(row));
+            book.setFormula(s, row, 24, QStringLiteral("IF(U%1<>0,ROUND((U%1-V%1)/U%1,4),0)").arg(row));
+            book.setNumber(s, row, 25, entry.optionLabour);
+        } else {
+            book.setNumber(s, row, 106, entry.optionCost);
+            book.setNumber(s, row, 107, entry.optionLabour);
+        }
+        // Selling amounts come with the selling-price pass.
+        if (selling)
+            for (int column : table.supplier ? std::array<int, 2>{26, 27} : std::array<int, 2>{108, 109})
+                book.setFormula(s, row, column, QStringLiteral("NA()"));
     };
     const int used = int(rows.rows.size());
     for (int k = 0; k < used; ++k)
@@ -574,7 +773,7 @@ void writeTable(sheet::Workbook &book, const TableSheet &table, const FeedTable 
     if (kFirst + used <= kEmptyRow - 1)
         book.setRowsHidden(s, kFirst + used, kEmptyRow - 1, true);
     book.setRowsHidden(s, kEmptyRow, kEmptyRow, false);
-    const int lastColumn = table.supplier ? 9 : 105;
+    const int lastColumn = options ? lastOption : table.supplier ? 9 : 105;
     if (table.supplier) {
         setFormatOf(book, s, Area{kFirst, 2, 255, 4}, amounts);
         setFormatOf(book, s, Area{kFirst, 7, 255, 9}, amounts);
@@ -607,7 +806,7 @@ void writeTables(EstimateContext &estimate, const FeedTotals &totals, const QStr
     removeTableNames(book);
     const FeedTable *tables[] = {&totals.suppliers, &totals.families, &totals.userFields};
     for (int k = 0; k < 3; ++k)
-        writeTable(book, kTableSheets[k], *tables[k], w, amounts, hours);
+        writeTable(book, kTableSheets[k], *tables[k], w, totals.options, amounts, hours);
     if (book.sheetCount() >= 5)
         book.setNumber(5, 257, 2, sum(totals.supplyCost));
 }
@@ -736,6 +935,9 @@ void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, 
     EstimateWindowState &w = estimate.window();
     const RecalcState &state = recalcState(estimate);
     const FlagGuard busy(w.EnvironBusy);
+    // The bill's coefficients leave no room for option totals.
+    if ((w.ThirdEnvirWord & 0x800) && (w.EnvirWord & 0x800))
+        w.ThirdEnvirWord &= ~0x800;
     // The sheets the feed writes exist, with the rates of the window.
     ShowEnvironmentRateSheets(estimate);
     if (!ToDisplayPVOnly) {

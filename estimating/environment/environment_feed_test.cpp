@@ -128,6 +128,80 @@ TEST_F(EnvironmentFeedTest, CountedLinesReachTheSheetsTimesTheirTasksInternalQua
     EXPECT_EQ(estimate().window().NeedEnvirRefresh, 0);
 }
 
+// Option totals (ThirdEnvirWord 0x800): the lines of the tasks inside an
+// option count once more, times their option quantity, in the grey option
+// columns of the hours, supply-kind, currency and table sheets, which view E
+// shows with their caption; the bill's coefficients (EnvirWord 0x800) turn
+// option totals off for good.
+TEST_F(EnvironmentFeedTest, OptionTotalsSumTheOptionTasksApartInTheirOwnColumns)
+{
+    db::Database &database = estimate().WPRObject();
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRInternalQuantity = WPRQuantity"));
+    // The foundations are inside an option: 2 of them per unit of the
+    // ordinary work above.
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRIsAnOption = 3 WHERE WPRIndex = ?"),
+                     {QString::fromLatin1(kFondations)});
+    estimate().quotation().setNumber(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice, 1);
+    database.execute(QStringLiteral("DELETE FROM Minute"));
+    addLines({
+        {kFondations, 1, 1, 3, 100, 1, 0, 0, 0, 0, 0},
+        {kFondations, 2, 1, 0, 0, 0, 0, 2, 1, 2, 60},
+        {kPeinture, 1, 1, 3, 10, 1, 0, 1, 1, 1, 30},
+    });
+    EstimateWindowState &w = estimate().window();
+    w.EnvirWord |= 0x1;
+    w.ThirdEnvirWord |= 0x800;
+    GetAllDataForEnvironnement(estimate(), true, false);
+
+    const struct
+    {
+        int sheet, row, column;
+        const char *expected;
+    } cases[] = {
+        {4, 7, 3, "230"},   // supply kind 3: 100 x 2 + 10 x 3
+        {4, 7, 18, "200"},  // R: the option's share, x 2
+        {4, 7, 19, "200"},  // S: before the coefficient
+        {3, 5, 3, "210"},   // hour kind 1: 60 x 2 + 30 x 3
+        {3, 5, 31, "120"},  // AE: option labour
+        {3, 5, 32, "4"},    // AF: option hours
+        {3, 5, 33, "4"},    // AG: option units (hours)
+        {5, 254, 22, "200"}, // V: the suppliers' option cost
+        {5, 254, 25, "120"}, // Y: their option labour
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "sheet " << c.sheet << " row " << c.row << " column " << c.column);
+        EXPECT_EQ(cell(c.sheet, c.row, c.column), QString::fromLatin1(c.expected));
+    }
+    sheet::Workbook &book = environment();
+    EXPECT_EQ(book.text(3, 2, 31), msg(7246));
+    EXPECT_EQ(book.format(3, 5, 31).patternForeground, 0xffddddddu);
+    EXPECT_TRUE(book.format(3, 5, 31).locked);
+    EXPECT_EQ(book.formula(3, 104, 31), QStringLiteral("SUM(AE4:AE103)")) << "the totals row follows the copy";
+    ShowEnvironmentRateSheets(estimate());
+    EXPECT_FALSE(book.isColumnHidden(3, 31));
+    EXPECT_FALSE(book.isColumnHidden(3, 33));
+    EXPECT_TRUE(book.isColumnHidden(3, 34)) << "mode 0 has no option selling amount";
+    EXPECT_EQ(book.maxColumn(3), 33);
+    EXPECT_FALSE(book.isColumnHidden(4, 18));
+    EXPECT_FALSE(book.isColumnHidden(8, 8));
+
+    // Mode 2: the option's selling amount uses the row's coefficient.
+    w.PVMode = 2;
+    ShowEnvironmentRateSheets(estimate());
+    EXPECT_FALSE(book.isColumnHidden(3, 34));
+    EXPECT_EQ(book.maxColumn(3), 34);
+
+    w.PVMode = 0;
+    w.EnvirWord |= 0x800;
+    GetAllDataForEnvironnement(estimate(), true, false);
+    EXPECT_EQ(w.ThirdEnvirWord & 0x800, 0);
+    ShowEnvironmentRateSheets(estimate());
+    EXPECT_TRUE(book.isColumnHidden(3, 31));
+    EXPECT_TRUE(book.isColumnHidden(4, 18));
+    EXPECT_TRUE(book.isColumnHidden(8, 8));
+    EXPECT_EQ(book.maxColumn(3), 23);
+}
+
 // The user-column totals sheet: each shown user numeric column of the
 // minute, its caption and its total times the task's quantity; a line whose
 // column formula failed marks its column's total; a hidden column is N/A.

@@ -5,6 +5,7 @@
 #include "environment_layout.h"
 #include "environment_list_sheets.h"
 #include "environment_modes.h"
+#include "environment_sheet_formats.h"
 #include "environment_storage.h"
 
 #include "estimating/estimate/estimate_context.h"
@@ -709,6 +710,9 @@ void ShowEnvironmentRateSheets(EstimateContext &estimate)
     writeHoursSheet(book, rates, basis, mode);
     writeSupplyKindSheet(book, rates, mode);
     writeCurrencySheet(book, rates, basis);
+    const EstimateWindowState &w = estimate.window();
+    FormatEnvironmentColumns(book, EnvironmentSwitches{mode, (w.ThirdEnvirWord & 0x800) && !(w.EnvirWord & 0x800),
+                                                       bool(w.ThirdEnvirWord & 0x200)});
     formatBoundListSheets(estimate);
     book.setAutoRecalc(wasAuto);
     book.recalc();
