@@ -14,6 +14,10 @@
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
+#include "platform/db/database.h"
+
+#include <QAbstractButton>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 
@@ -135,4 +139,89 @@ TEST_F(EnvironmentSheetsStory, TheUsersSheetsTakeInsertionsPageBreaksAndChartsTh
     EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, 57, 9), 100);
     toSheet(kBuildUpSheet);
     snapshot("sheets-3-reopened");
+}
+
+// A colleague's estimate holds a veranda as an option. The estimator asks,
+// in the options, for the options' totals apart: the global calculation
+// then shows them in the grey "Options" columns of the environment's hours,
+// supply-kind and currency sheets, beside the estimate's own totals. Saved,
+// closed and reopened, they are there.
+TEST_F(EnvironmentSheetsStory, OptionTotalsAreShownApartInGreyColumns)
+{
+    startProgram();
+    const QString file = estimateFile(QStringLiteral("Veranda.DEV"),
+                                      {{"0100000000000000", 0, ""},
+                                       {"0101000000000000", 1, "Maison"},
+                                       {"0102000000000000", 2, "Véranda"}},
+                                      "u", true);
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(file);
+        const struct
+        {
+            const char *task;
+            int line, index;
+            const char *description;
+            double quantity, price;
+        } lines[] = {{"0101000000000000", 0, 10, "", 0, 0},
+                     {"0101000000000000", 1, 11, "Parpaings", 10, 100},
+                     {"0102000000000000", 0, 20, "", 0, 0},
+                     {"0102000000000000", 1, 21, "Vitrages", 2, 250}};
+        for (const auto &l : lines)
+            database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, "
+                                            "Supplier, Reference, Familly, UserDefinedField, DatabaseSource, "
+                                            "FreeField, IndexForWholeMinute, Quantity, PricePerUnit) "
+                                            "VALUES (?, ?, ?, 'u', '', '', '', '', '', '', '', ?, ?, ?)"),
+                             {QString::fromLatin1(l.task), l.line, QString::fromUtf8(l.description), l.index,
+                              l.quantity, l.price});
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRIsAnOption = 1 WHERE WPRIndex = ?"),
+                         {QStringLiteral("0102000000000000")});
+        database.close();
+    }
+    m_prompts->queueFile(file);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            auto *box = dialog.findChild<QAbstractButton *>(QStringLiteral("RefreshOptions"));
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->isEnabled());
+            if (!box->isChecked())
+                box->click();
+            dialog.findChild<QAbstractButton *>(QStringLiteral("Command1"))->click();
+        },
+        "kz::OptionForm");
+    click("ID_OPTEnv");
+    ASSERT_TRUE(estimate().window().ThirdEnvirWord & 0x800);
+
+    pressKey(Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    constexpr int kSupplySheet = 4, kCurrencySheet = 8;
+    auto expectOptions = [this] {
+        sheet::Workbook &book = environment();
+        EXPECT_DOUBLE_EQ(book.number(kSupplySheet, 4, 18), 500) << "the veranda's glazing, apart";
+        EXPECT_DOUBLE_EQ(book.number(kSupplySheet, 104, 18), 500);
+        EXPECT_EQ(book.text(kSupplySheet, 2, 18), msg(7246));
+        EXPECT_FALSE(book.isColumnHidden(kSupplySheet, 18));
+        EXPECT_FALSE(book.isColumnHidden(kHoursSheet, 31));
+        EXPECT_EQ(book.text(kHoursSheet, 2, 31), msg(7246));
+        EXPECT_FALSE(book.isColumnHidden(kCurrencySheet, 8));
+        EXPECT_DOUBLE_EQ(book.number(kCurrencySheet, 4, 8) + book.number(kCurrencySheet, 5, 8), 500);
+    };
+    expectOptions();
+    toSheet(kSupplySheet);
+    clickCell(4, 18);
+    snapshot("sheets-4-option-totals");
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    m_prompts->queueFile(dataFile(QStringLiteral("Veranda.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(estimate().window().ThirdEnvirWord & 0x800);
+    click("ID_Feuilled'environnement");
+    expectOptions();
 }
