@@ -17,7 +17,9 @@
 #include "platform/db/database.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QFile>
 #include <QLabel>
 
@@ -224,4 +226,84 @@ TEST_F(EnvironmentSheetsStory, OptionTotalsAreShownApartInGreyColumns)
     EXPECT_TRUE(estimate().window().ThirdEnvirWord & 0x800);
     click("ID_Feuilled'environnement");
     expectOptions();
+}
+
+// Pasting in view E always asks what to bring. On the build-up sheet the
+// estimator copies two of his figures and pastes their values only; he
+// pastes a column of rates from a mail through the general clipboard. On
+// the hours sheet, under coefficients per kind, the dialog keeps formats
+// out; the program's sheets take no paste at all. Reopened, his cells are
+// there.
+TEST_F(EnvironmentSheetsStory, PastesGoThroughThePasteSpecialDialog)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Collages.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Feuilled'environnement");
+    toSheet(kBuildUpSheet);
+    typeInto(30, 2, QStringLiteral("12,5"));
+    typeInto(31, 2, QStringLiteral("=B30*2"));
+    clickCell(30, 2);
+    clickCell(31, 2, true);
+    click("ID_Copy");
+
+    // Values only: the formula's result, not the formula.
+    auto answer = [this](const char *option, bool *formatsOffered = nullptr) {
+        inNextModalWindow(
+            [option, formatsOffered](QWidget &dialog) {
+                if (formatsOffered)
+                    *formatsOffered = dialog.findChild<QAbstractButton *>(QStringLiteral("Option1_1"))->isEnabled();
+                dialog.findChild<QAbstractButton *>(QString::fromLatin1(option))->click();
+                dialog.findChild<QAbstractButton *>(QStringLiteral("Command1"))->click();
+            },
+            "kz::PasteSpecialDialog");
+    };
+    clickCell(30, 5);
+    bool formatsOffered = false;
+    answer("Option1_3", &formatsOffered);
+    click("ID_Paste");
+    EXPECT_TRUE(formatsOffered);
+    EXPECT_DOUBLE_EQ(environment().number(kBuildUpSheet, 31, 5), 25);
+    EXPECT_FALSE(environment().hasFormula(kBuildUpSheet, 31, 5));
+
+    // The general clipboard: a line of two figures from a mail.
+    QGuiApplication::clipboard()->setText(QStringLiteral("7,25\t3\n"));
+    clickCell(33, 2);
+    answer("Option1_4");
+    click("ID_Paste");
+    EXPECT_DOUBLE_EQ(environment().number(kBuildUpSheet, 33, 2), 7.25);
+    EXPECT_DOUBLE_EQ(environment().number(kBuildUpSheet, 33, 3), 3);
+
+    // Under coefficients per kind the hours sheet keeps its formats.
+    choose("ID_Mode", 2);
+    ASSERT_EQ(estimate().window().PVMode, 2) << m_prompts->messageTexts().join('|').toStdString();
+    toSheet(kBuildUpSheet);
+    clickCell(30, 2);
+    click("ID_Copy");
+    toSheet(kHoursSheet);
+    clickCell(6, 9);
+    const sheet::CellFormat before = environment().format(kHoursSheet, 6, 9);
+    answer("Option1_0", &formatsOffered);
+    click("ID_Paste");
+    EXPECT_FALSE(formatsOffered);
+    EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, 6, 9), 12.5);
+    EXPECT_EQ(environment().format(kHoursSheet, 6, 9).numberFormat, before.numberFormat);
+    // The user columns' totals take nothing, and say nothing.
+    toSheet(9);
+    const int messages = int(m_prompts->messageTexts().size());
+    const QString caption = environment().text(9, 10, 2);
+    clickCell(10, 2);
+    click("ID_Paste");
+    EXPECT_EQ(m_prompts->messageTexts().size(), messages);
+    EXPECT_EQ(environment().text(9, 10, 2), caption);
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(environment().number(kBuildUpSheet, 31, 5), 25);
+    EXPECT_DOUBLE_EQ(environment().number(kBuildUpSheet, 33, 2), 7.25);
+    EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, 6, 9), 12.5);
 }
