@@ -1,5 +1,6 @@
 #include "environment_feed.h"
 
+#include "environment_display_modes.h"
 #include "environment_layout.h"
 #include "environment_list_sheets.h"
 #include "environment_rate_sheets.h"
@@ -978,6 +979,10 @@ void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, 
         book.setAutoRecalc(true);
         book.recalc();
         applyAllDirectives(estimate);
+        // Shown, the kind sheets keep the rows their display mode chose.
+        if (estimate.view() == View::E)
+            for (int s : {kHoursSheet, kSupplySheet, kCurrencySheet})
+                ReapplyEnvironmentRowDisplay(book, s, w.PVMode, (w.ThirdEnvirWord & 0x800) && !(w.EnvirWord & 0x800));
         // The cells bound to the estimate's variables give them the values fed.
         AssignGlobalVariablesFromEnvir(estimate);
         if (totals.linesWithFullDiscount > 0)

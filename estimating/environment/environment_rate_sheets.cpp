@@ -3,6 +3,7 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "environment_layout.h"
+#include "environment_display_modes.h"
 #include "environment_list_sheets.h"
 #include "environment_modes.h"
 #include "environment_sheet_formats.h"
@@ -711,8 +712,11 @@ void ShowEnvironmentRateSheets(EstimateContext &estimate)
     writeSupplyKindSheet(book, rates, mode);
     writeCurrencySheet(book, rates, basis);
     const EstimateWindowState &w = estimate.window();
-    FormatEnvironmentColumns(book, EnvironmentSwitches{mode, (w.ThirdEnvirWord & 0x800) && !(w.EnvirWord & 0x800),
-                                                       bool(w.ThirdEnvirWord & 0x200)});
+    const bool optionColumns = (w.ThirdEnvirWord & 0x800) && !(w.EnvirWord & 0x800);
+    FormatEnvironmentColumns(book, EnvironmentSwitches{mode, optionColumns, bool(w.ThirdEnvirWord & 0x200)});
+    // The columns the user chose to fill in stay so.
+    for (int s : {int(EnvironmentSheet::Hours), int(EnvironmentSheet::SupplyKinds), int(EnvironmentSheet::Currencies)})
+        ReapplyEnvironmentColumnDisplay(book, s, mode, optionColumns);
     formatBoundListSheets(estimate);
     book.setAutoRecalc(wasAuto);
     book.recalc();

@@ -410,6 +410,11 @@ void makeEnvironmentTemplate(sheet::Workbook &book)
     currencySheet(book);
     userColumnsSheet(book);
     WritePVModeFormulas(book, 0);
+    // Every kind row shown, all columns: the display modes of a new estimate.
+    for (int s : {int(EnvSheet::Hours), int(EnvSheet::SupplyKinds), int(EnvSheet::Currencies)}) {
+        book.setText(s, 120, 1, QStringLiteral("A"));
+        book.setText(s, 121, 1, QStringLiteral("A"));
+    }
     for (int s = EnvSheet::FirstList; s <= EnvSheet::LastList; ++s)
         book.setSheetProtected(s, true);
     book.recalc();

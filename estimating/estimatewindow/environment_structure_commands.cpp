@@ -4,6 +4,7 @@
 
 #include "environment_structure_commands.h"
 
+#include "environment_display_panel.h"
 #include "poste.h"
 
 #include "common/message_table.h"
@@ -240,6 +241,7 @@ void pasteCells()
     }
     book.recalc();
     window->environmentView().refresh();
+    EnvironSelectionChanged(estimate, window->environmentView());
     window->environmentView().setFocus();
 }
 
@@ -263,6 +265,7 @@ void clearCells()
     }
     if (EnvironmentCellDeleted(estimate, s, view.activeRow(), view.activeColumn())) {
         view.refresh();
+        EnvironSelectionChanged(estimate, view);
         window->GiveFocusTOActiveControl();
         return;
     }
@@ -276,6 +279,7 @@ void clearCells()
     unlockSelection(book, s, area);
     book.recalc();
     view.refresh();
+    EnvironSelectionChanged(estimate, view);
     view.setFocus();
 }
 

@@ -2,6 +2,7 @@
 #include "estimating/options/option_choices.h"
 
 #include "environment_chooser.h"
+#include "environment_display_panel.h"
 #include "estimate_loading.h"
 #include "focus_routing.h"
 #include "grid_edit_routing.h"
@@ -18,7 +19,6 @@
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/commandbar/view_tool_sets.h"
 #include "window_captions.h"
-#include "estimating/environment/environment_hints.h"
 #include "estimating/environment/environment_rate_sheets.h"
 #include "estimating/environment/environment_tabs.h"
 #include "estimating/quotation/window_rebuild.h"
@@ -291,34 +291,6 @@ private:
 };
 
 // The environment grid's events: the format tools follow its cell.
-// The hint under the environment grid ("Label5"): what the active cell
-// holds when the user fills it in, or that he cannot.
-void showEnvironmentHint(EstimateContext &estimate, sheet::SheetView &view)
-{
-    auto *label = view.parentWidget() ? view.parentWidget()->findChild<QLabel *>(QStringLiteral("Label5")) : nullptr;
-    if (!label)
-        return;
-    const sheet::Workbook &book = estimate.workbook(1);
-    const int s = book.currentSheet(), row = view.activeRow(), column = view.activeColumn();
-    const EnvironmentHint hint = environmentCellHint(s, row, column, estimate.window().PVMode);
-    if (hint == EnvironmentHint::Hide) {
-        label->hide();
-        return;
-    }
-    QPalette palette = label->palette();
-    if (hint == EnvironmentHint::Refuse) {
-        label->setText(msg(2305));
-        palette.setColor(QPalette::WindowText, Qt::red);
-    } else {
-        const bool formula = hint == EnvironmentHint::Formula && book.hasFormula(s, row, column);
-        label->setText(formula ? QLatin1Char('=') + book.formula(s, row, column, sheet::FormulaSyntax::Local)
-                               : book.text(s, row, column));
-        palette.setColor(QPalette::WindowText, label->palette().color(QPalette::Highlight));
-    }
-    label->setPalette(palette);
-    label->show();
-}
-
 class EnvironmentGridEvents : public sheet::SheetViewListener
 {
 public:
@@ -335,7 +307,7 @@ public:
     {
         if (m_estimate.view() == View::E) {
             RefreshFormatTools(m_estimate, m_view.activeRow(), m_view.activeColumn());
-            showEnvironmentHint(m_estimate, m_view);
+            EnvironSelectionChanged(m_estimate, m_view);
         }
         m_chooser.follow();
     }
@@ -519,11 +491,13 @@ void Poste::buildWidgets()
     environmentLayout->addWidget(hint);
     environmentLayout->addWidget(m_sheetTabs);
     m_panels->addWidget(m_environmentPanel);
-    connect(m_sheetTabs, &QTabBar::currentChanged, this, [this](int index) {
+    auto *displayPanel = new EnvironmentDisplayPanel(*m_estimate, *m_environmentView, m_environmentPanel);
+    connect(m_sheetTabs, &QTabBar::currentChanged, this, [this, displayPanel](int index) {
         const int sheetNumber = m_sheetTabs->tabData(index).toString().mid(1).toInt();
         if (sheetNumber > 0 && sheetNumber <= m_estimate->workbook(1).sheetCount())
             m_environmentView->setSheet(sheetNumber);
         m_environmentChooser->follow();
+        displayPanel->follow();
     });
     m_waitPanel = new QLabel(this);
     m_waitPanel->setAlignment(Qt::AlignCenter);

@@ -307,3 +307,71 @@ TEST_F(EnvironmentSheetsStory, PastesGoThroughThePasteSpecialDialog)
     EXPECT_DOUBLE_EQ(environment().number(kBuildUpSheet, 33, 2), 7.25);
     EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, 6, 9), 12.5);
 }
+
+// On the hours sheet a floating panel chooses what the sheet shows. The
+// estimator names kind 2 "Maçon", keeps only the kinds filled in and only
+// the columns he fills in; on the build-up sheet the panel goes away. His
+// rate cleared with "Effacer", the hint under the grid says what the cell
+// now holds. Reopened, the sheet shows what he chose.
+TEST_F(EnvironmentSheetsStory, TheFloatingPanelChoosesTheKindRowsAndColumnsShown)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Affichage.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Feuilled'environnement");
+    toSheet(kHoursSheet);
+    auto *panel = window().findChild<QWidget *>(QStringLiteral("SSPanel6"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    auto press = [this](int button) {
+        auto *found = window().findChild<QAbstractButton *>(QStringLiteral("CommandX%1").arg(button));
+        ASSERT_NE(found, nullptr);
+        found->click();
+    };
+
+    typeInto(6, 2, QStringLiteral("Maçon"));
+    typeInto(6, 20, QStringLiteral("40"));
+    // The hint follows the cell's content, also once "Effacer" cleared it.
+    auto *hint = window().findChild<QLabel *>(QStringLiteral("Label5"));
+    clickCell(6, 20);
+    EXPECT_EQ(hint->text(), environment().text(kHoursSheet, 6, 20));
+    const QString typed = hint->text();
+    click("ID_Effacer");
+    EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, 6, 20), 0);
+    EXPECT_EQ(hint->text(), environment().text(kHoursSheet, 6, 20));
+    EXPECT_NE(hint->text(), typed);
+    typeInto(6, 20, QStringLiteral("40"));
+
+    press(1); // the kinds with a description or amounts
+    auto expectChosen = [this] {
+        EXPECT_FALSE(environment().isRowHidden(kHoursSheet, 6)) << "kind 2 is named";
+        EXPECT_TRUE(environment().isRowHidden(kHoursSheet, 50)) << "kind 46 is not";
+        EXPECT_FALSE(environment().isRowHidden(kHoursSheet, 4));
+        EXPECT_TRUE(environment().isColumnHidden(kHoursSheet, 3)) << "labour is computed";
+        EXPECT_FALSE(environment().isColumnHidden(kHoursSheet, 20)) << "the rate is his";
+        EXPECT_EQ(environment().text(kHoursSheet, 120, 1), QStringLiteral("L"));
+        EXPECT_EQ(environment().text(kHoursSheet, 121, 1), QStringLiteral("E"));
+    };
+    press(3); // the columns he fills in: all the rows again
+    EXPECT_FALSE(environment().isRowHidden(kHoursSheet, 50));
+    press(1);
+    expectChosen();
+    snapshot("sheets-5-display-panel");
+    toSheet(kBuildUpSheet);
+    EXPECT_FALSE(panel->isVisible()) << "no display modes on the build-up sheet";
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Feuilled'environnement");
+    expectChosen();
+    EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, 6, 20), 40);
+    toSheet(kHoursSheet);
+    press(2);
+    EXPECT_FALSE(environment().isRowHidden(kHoursSheet, 50));
+    press(4);
+    EXPECT_FALSE(environment().isColumnHidden(kHoursSheet, 3));
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The floating panel of view E over the hours, supply-kind and currency
+// sheets ("SSPanel6"): its buttons choose which kind rows and which columns
+// the sheet shows (environment_display_modes.h). It sits at the grid's
+// lower right corner and is shown only while one of those sheets is.
+
+#include <QFrame>
+
+#include <array>
+
+class QPushButton;
+
+namespace kz {
+
+class EstimateContext;
+namespace sheet {
+class SheetView;
+}
+
+class EnvironmentDisplayPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    EnvironmentDisplayPanel(EstimateContext &estimate, sheet::SheetView &view, QWidget *parent);
+
+    // Shown over a sheet that has display modes in view E, hidden otherwise.
+    void follow();
+    // CommandX_Click(index), 0 to 4, on the current sheet.
+    void choose(int index);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+
+    EstimateContext &m_estimate;
+    sheet::SheetView &m_view;
+    std::array<QPushButton *, 5> m_buttons{};
+};
+
+// EnvironSelectionChanged: after the selection or the cells of the
+// environment grid changed, the hint under it ("Label5") tells what the
+// active cell holds when the user fills it in, or that he cannot, and the
+// floating panel follows the sheet shown.
+void EnvironSelectionChanged(EstimateContext &estimate, sheet::SheetView &view);
+
+} // namespace kz
