@@ -35,6 +35,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 namespace kz {
@@ -157,20 +158,42 @@ void walkDescriptions(EstimateContext &estimate, int firstRow, int lastRow, cons
         disabled.emplace();
     // The task records the walk writes, in one transaction.
     db::TransactionGuard transaction(estimate.MyWorkspace());
+    // The unlocked rows change a run at a time, then their tasks are recorded.
+    int runStart = 0;
+    const auto endRun = [&](int row) {
+        if (runStart > 0)
+            book.changeFormat(kBillSheet, Area{runStart, kDescriptionColumn, row - 1, kDescriptionColumn}, change);
+        runStart = 0;
+    };
+    std::vector<int> taskRows;
     for (int row = firstRow; row <= lastRow; ++row) {
-        if (isLocked(book, row))
+        if (isLocked(book, row)) {
+            endRun(row);
             continue;
-        book.changeFormat(kBillSheet, Area{row, kDescriptionColumn, row, kDescriptionColumn}, change);
-        if (isTaskRow(book, row)) {
-            recordTaskRow(estimate, previous);
-            previous = row;
         }
+        if (runStart == 0)
+            runStart = row;
+        if (isTaskRow(book, row))
+            taskRows.push_back(row);
+    }
+    endRun(lastRow + 1);
+    // The records are found by their code: the index is set once for the walk.
+    db::Recordset &tasks = estimate.WPRCloneRecordset();
+    const QString master = QStringLiteral("MasterIndex");
+    const QString keptIndex = tasks.index();
+    if (!taskRows.empty() && keptIndex != master)
+        tasks.setIndex(master);
+    for (int row : taskRows) {
+        recordTaskRow(estimate, previous);
+        previous = row;
     }
     if (quotationSettings(estimate).SetRowManual != -1) {
         sheet::fitRowsToColumn(book, kBillSheet, firstRow, lastRow, kDescriptionColumn);
         HideBlankRows(estimate, firstRow, lastRow);
     }
     recordTaskRow(estimate, previous);
+    if (!keptIndex.isEmpty() && tasks.index() != keptIndex)
+        tasks.setIndex(keptIndex);
     transaction.commit();
 }
 

@@ -324,13 +324,33 @@ void restoreSpecialColumns(sheet::Workbook &book, const SavedLayout &layout, con
     QHash<QString, const BillBlock *> saved;
     for (const BillBlock &block : layout.blocks)
         saved.insert(block.key, &block);
+    // Blocks kept where they were and next to each other go back in one copy:
+    // a rebuild that moved nothing copies the whole bill's special columns once.
+    int runFrom = 0, runTo = 0, runRows = 0;
+    const auto copyRun = [&] {
+        copySpecialRows(buffer, 1, runFrom, runRows, book, kBillSheet, runTo);
+        runRows = 0;
+    };
     for (const BillBlock &block : billBlocks(book, int(book.number(kBillSheet, 1, kBillLastRowCell)))) {
-        if (const BillBlock *old = saved.value(block.key))
-            copySpecialRows(buffer, 1, old->first, std::min(old->rows, block.rows), book, kBillSheet, block.first);
-        else if (const auto from = pasted.find(block.key); from != pasted.end())
+        if (const BillBlock *old = saved.value(block.key)) {
+            const int rows = std::min(old->rows, block.rows);
+            if (runRows > 0 && old->first == runFrom + runRows && block.first == runTo + runRows) {
+                runRows += rows;
+            } else {
+                copyRun();
+                runFrom = old->first;
+                runTo = block.first;
+                runRows = rows;
+            }
+            if (rows != block.rows || rows != old->rows)
+                copyRun();
+        } else if (const auto from = pasted.find(block.key); from != pasted.end()) {
+            copyRun();
             copySpecialRows(clipboardCells().book, 1, from->first, std::min(from->rows, block.rows), book, kBillSheet,
                             block.first);
+        }
     }
+    copyRun();
 }
 
 // What goes back right after the refill, before the VAT rows.

@@ -89,6 +89,17 @@ RowMemo rowMemoOfBillRows(const sheet::Workbook &book, int first, int last)
     return memo;
 }
 
+namespace {
+
+// A description as the task record holds it.
+QString storedDescription(QString text)
+{
+    text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\b'), QLatin1Char(' '));
+    return text.left(kDescriptionLength);
+}
+
+} // namespace
+
 void X_RecInWPRMemo(EstimateContext &estimate, int &MyRowIn, QString &MyBookMark, int MemoCheckRow)
 {
     sheet::Workbook &book = estimate.quotation();
@@ -125,17 +136,25 @@ void X_RecInWPRMemo(EstimateContext &estimate, int &MyRowIn, QString &MyBookMark
                 description += row.text.trimmed() + QStringLiteral("\r\n");
         }
         db::Recordset &tasks = estimate.WPRCloneRecordset();
+        const QString master = QStringLiteral("MasterIndex");
         const QString index = tasks.index();
         const QString bookmark = tasks.eof() || tasks.bof() ? QString() : tasks.bookmark();
-        tasks.setIndex(QStringLiteral("MasterIndex"));
+        if (index != master)
+            tasks.setIndex(master);
         if (tasks.seek(db::SeekComparison::GreaterOrEqual, {MyBookMark, 0})
             && tasks.value(u"WPRIndex").toString() == MyBookMark) {
-            tasks.edit();
-            tasks.setValue(u"WPRDataMemo", rowMemoPieces(formatRowMemo(memo)).join(QString()));
-            tasks.update();
-            WriteThirdLinesOfTask(estimate, description);
+            // Only what changed is written: a new look leaves the texts as
+            // they were, and the description and minute line 0 with them.
+            const QString pieces = rowMemoPieces(formatRowMemo(memo)).join(QString());
+            if (tasks.value(u"WPRDataMemo").toString() != pieces) {
+                tasks.edit();
+                tasks.setValue(u"WPRDataMemo", pieces);
+                tasks.update();
+            }
+            if (storedDescription(description) != tasks.value(u"WPRThirdLines").toString())
+                WriteThirdLinesOfTask(estimate, description);
         }
-        if (!index.isEmpty())
+        if (!index.isEmpty() && index != master)
             tasks.setIndex(index);
         if (!bookmark.isEmpty())
             tasks.setBookmark(bookmark);
@@ -179,8 +198,7 @@ QString ReadAndCompactDataMemo(EstimateContext &estimate)
 
 void WriteThirdLinesOfTask(EstimateContext &estimate, QString &text)
 {
-    text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\b'), QLatin1Char(' '));
-    text = text.left(kDescriptionLength);
+    text = storedDescription(text);
     db::Recordset &tasks = estimate.WPRCloneRecordset();
     QString stored = text;
     while (true) {
