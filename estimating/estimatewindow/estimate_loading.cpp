@@ -1,5 +1,6 @@
 #include "estimate_loading.h"
 #include "estimating/quotation/bill_text_styles.h"
+#include "estimating/quotation/extra_sheet_columns.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/quotation/environment_coefficients.h"
 
@@ -40,8 +41,6 @@
 namespace kz {
 
 namespace {
-
-constexpr int kTreeSheetShownColumns = 9;
 
 constexpr int kStoredQuotationRecord = 2; // EnvironTable: the second record
 constexpr int kEnvironmentWorkbook = 1;
@@ -292,11 +291,12 @@ void EmulateFormLoading(EstimateContext &estimate)
     }
     book.setNumber(kTreeSheet, 1, kTreeStaleFlagCell, w.GlobalPVIsWrong);
     SetQuotationBookCalcOptions(estimate);
-    // The tree sheet shows its nine columns; a cursor beyond them comes back.
-    book.setMaxColumn(kTreeSheet, kTreeSheetShownColumns);
+    // The tree sheet shows its nine columns and the optional ones the
+    // estimate asks for; a cursor beyond them comes back.
+    LayoutExtraSheetColumns(estimate);
     GridCursor cursor = estimate.quotationCursor();
-    if (cursor.column > kTreeSheetShownColumns) {
-        cursor.column = kTreeSheetShownColumns;
+    if (cursor.column > book.maxColumn(kTreeSheet)) {
+        cursor.column = book.maxColumn(kTreeSheet);
         estimate.setQuotationCursor(cursor);
     }
     SyncSheetOutlineWithTree(estimate, true, true);

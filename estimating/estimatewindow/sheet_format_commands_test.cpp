@@ -12,9 +12,12 @@
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/minute/minute_print.h"
 #include "common/message_table.h"
+#include "estimating/quotation/bill_level_styles.h"
 #include "estimating/quotation/bill_text_styles.h"
+#include "estimating/quotation/extra_sheet_columns.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/quotation/window_rebuild.h"
+#include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 
 #include <gtest/gtest.h>
@@ -281,6 +284,75 @@ TEST_F(BillFormatting, TextStylesTravelInTheirSampleCells)
     EXPECT_EQ(settings.ST.pName, QStringLiteral("Courier New"));
     EXPECT_EQ(settings.ST.pSize, 10);
     EXPECT_TRUE(settings.MT.pItalic);
+}
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+TEST_F(BillFormatting, TheOptionalColumnsOfTheTreeSheetFollowTheOptions)
+{
+    const struct
+    {
+        bool share, simulations;
+        int limit;
+        bool shareHidden, simulationsHidden;
+    } cases[] = {
+        {false, false, 9, true, true},
+        {true, false, 41, false, true},
+        {false, true, 46, true, false},
+        {true, true, 46, false, false},
+    };
+    sheet::Workbook &book = estimate->quotation();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.share << c.simulations);
+        estimate->document().options.numbers.insert(QStringLiteral("ShareColsAreShown"), c.share ? -1 : 0);
+        estimate->document().options.numbers.insert(QStringLiteral("SimColsAreShown"), c.simulations ? -1 : 0);
+        LayoutExtraSheetColumns(*estimate);
+        EXPECT_EQ(book.maxColumn(kTreeSheet), c.limit);
+        if (!c.share && !c.simulations)
+            continue;
+        EXPECT_EQ(book.isColumnHidden(kTreeSheet, 41), c.shareHidden);
+        EXPECT_EQ(book.isColumnHidden(kTreeSheet, 44), c.simulationsHidden);
+        EXPECT_TRUE(book.isColumnHidden(kTreeSheet, 10)) << "the working columns stay hidden";
+        EXPECT_EQ(book.text(kTreeSheet, 1, 41), msg(5028));
+        EXPECT_EQ(book.text(kTreeSheet, 2, 45), msg(6024) + QStringLiteral("4"));
+        EXPECT_TRUE(book.format(kTreeSheet, 2, 43).locked) << "headings locked";
+        EXPECT_FALSE(book.format(kTreeSheet, kFirstTaskRow, 43).locked) << "the user's rows";
+        EXPECT_TRUE(book.isSheetProtected(kTreeSheet));
+    }
+}
+
+TEST_F(BillFormatting, LevelStylesGoToTheDescriptionsOfTheirLevelAndIntoTheTasks)
+{
+    LevelStyles styles;
+    styles[1].fontName = QStringLiteral("Courier New");
+    styles[1].bold = true;
+    styles[2].fontName = QStringLiteral("Times New Roman");
+    styles[2].colour = qRgb(0, 128, 0);
+    applyLevelStyles(*estimate, styles, kFirstTaskRow, estimate->quotation().maxRow(kTreeSheet));
+    const sheet::Workbook &book = estimate->quotation();
+    EXPECT_EQ(book.format(kBillSheet, rowOf(QStringLiteral("Gros oeuvre")), 2).fontName, QStringLiteral("Courier New"));
+    EXPECT_TRUE(book.format(kBillSheet, rowOf(QStringLiteral("Gros oeuvre")), 2).bold);
+    for (const char *task : {"Fondations", "Murs"}) {
+        SCOPED_TRACE(task);
+        EXPECT_EQ(book.format(kBillSheet, rowOf(QString::fromUtf8(task)), 2).fontName, QStringLiteral("Times New Roman"));
+        EXPECT_EQ(book.format(kBillSheet, rowOf(QString::fromUtf8(task)), 2).fontColor, qRgb(0, 128, 0));
+    }
+    // A rebuild gives the tasks their recorded looks back.
+    ReindexCurrentFile(*estimate, true, false, true);
+    total = int(estimate->quotation().number(kBillSheet, 1, kBillTotalRowCell));
+    EXPECT_EQ(estimate->quotation().format(kBillSheet, rowOf(QStringLiteral("Murs")), 2).fontName,
+              QStringLiteral("Times New Roman"));
+    // Whole rows of the bill give the tree rows of their tasks; other selections none.
+    const int murs = rowOf(QStringLiteral("Murs"));
+    const auto rows = selectedTreeRows(*estimate, {murs, 1, murs + 1, sheet::kMaxColumns});
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->first, int(book.number(kBillSheet, murs, BillColumn::TreeRow)));
+    EXPECT_FALSE(selectedTreeRows(*estimate, {murs, 1, murs, sheet::kMaxColumns})) << "one row";
+    EXPECT_FALSE(selectedTreeRows(*estimate, {murs, 2, murs + 3, 2})) << "not whole rows";
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "estimating/taskcommands/tree_commands.h"
 #include "estimating/taskcommands/tree_events.h"
 #include "estimating/taskcommands/tree_reorganisation.h"
+#include "estimating/quotation/extra_sheet_columns.h"
 #include "estimating/quotation/environment_coefficients.h"
 #include "estimating/quotation/tree_sheet_sync.h"
 #include "estimating/tasktree/task_tree_view.h"
@@ -252,6 +253,7 @@ void Poste::enterView(View view)
         }
         showHeadingsOfSheet();
         if (view == View::A) {
+            LayoutExtraSheetColumns(*m_estimate);
             SyncSheetOutlineWithTree(*m_estimate, true, false);
         } else {
             sheet::SheetDisplay display = m_quotationView->display();

@@ -1,6 +1,7 @@
 #include "window_rebuild.h"
 
 #include "bill_text_styles.h"
+#include "extra_sheet_columns.h"
 #include "quotation_settings.h"
 
 #include "estimating/estimate/interface_state.h"
@@ -602,6 +603,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     }
     writeSheetCaptions(estimate);
     FormatTheColsRounded(estimate);
+    LayoutExtraSheetColumns(estimate);
     book.recalc();
     ApplyLevelColoursToSheet(estimate);
     book.setCurrentSheet(previousSheet >= 1 && previousSheet <= book.sheetCount() ? previousSheet : kTreeSheet);
