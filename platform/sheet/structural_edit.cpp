@@ -269,14 +269,32 @@ struct ShiftApplier
         sheet.columns = std::move(moved);
     }
 
-    template <typename Map>
-    void shiftKeys(Map &map)
+    // Keys (of a map or a set) before the shift stay; the others are deleted
+    // or move, in place: their nodes are taken out, renumbered and put back
+    // in order, so that a long sheet's settings cost only what moves.
+    template <typename Container>
+    void shiftKeys(Container &keyed)
     {
-        Map shifted;
-        for (const auto &entry : map)
-            if (const auto p = movedPosition(entry.first, shift))
-                shifted.insert(shifted.end(), {*p, entry.second});
-        map = std::move(shifted);
+        auto from = keyed.lower_bound(shift.at);
+        std::vector<typename Container::node_type> moving;
+        while (from != keyed.end()) {
+            auto node = keyed.extract(from++);
+            auto &key = nodeKey(node);
+            if (const auto p = movedPosition(key, shift)) {
+                key = *p;
+                moving.push_back(std::move(node));
+            }
+        }
+        for (auto &node : moving)
+            keyed.insert(keyed.end(), std::move(node));
+    }
+    template <typename Node>
+    static int &nodeKey(Node &node)
+    {
+        if constexpr (requires { node.key(); })
+            return node.key();
+        else
+            return node.value();
     }
 
     void shiftSheetSettings()
@@ -288,20 +306,12 @@ struct ShiftApplier
             shiftKeys(sheet.rowHeights);
             shiftKeys(sheet.rowHeadings);
             shiftKeys(sheet.rowFormats);
-            std::set<int> hidden;
-            for (int r : sheet.hiddenRows)
-                if (const auto p = movedPosition(r, shift))
-                    hidden.insert(*p);
-            sheet.hiddenRows = std::move(hidden);
+            shiftKeys(sheet.hiddenRows);
         } else {
             shiftKeys(sheet.columnWidths);
             shiftKeys(sheet.columnHeadings);
             shiftKeys(sheet.columnFormats);
-            std::set<int> hidden;
-            for (int c : sheet.hiddenColumns)
-                if (const auto p = movedPosition(c, shift))
-                    hidden.insert(*p);
-            sheet.hiddenColumns = std::move(hidden);
+            shiftKeys(sheet.hiddenColumns);
         }
         sheet.merged = shiftedAreas(sheet.merged);
         shiftPageSetup(sheet.pageSetup);
@@ -377,8 +387,13 @@ struct ShiftApplier
             const bool ownerMoved = newRow != cell.row || newColumn != cell.column;
             cell.row = newRow;
             cell.column = newColumn;
+            // A compiled form this cell had alone (and the pool) gives one it
+            // will have alone too: the pool is not searched for it (a
+            // reference to another sheet's moved row is unique to its cell).
             if (rewrite.formula)
-                cell.formula = d.intern(std::move(*rewrite.formula));
+                cell.formula = cell.formula.use_count() <= 2
+                                   ? std::make_shared<const Formula>(std::move(*rewrite.formula))
+                                   : d.intern(std::move(*rewrite.formula));
             if (rewrite.targetsMoved)
                 moved.push_back(f);
             if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
