@@ -691,6 +691,17 @@ void MinuteView::closeList()
     m_estimate.GiveFocusTOActiveControl();
 }
 
+void MinuteView::enterAsTyped(const QString &text)
+{
+    QString typed = text;
+    bool cancel = false;
+    m_gridEvents->startEdit(typed, cancel);
+    if (cancel)
+        return;
+    m_estimate.processEvents();
+    m_gridEvents->endEdit(typed, cancel);
+}
+
 // The entry's code goes through the minute's commit, as if typed.
 QString MinuteView::commitListEntry()
 {

@@ -105,6 +105,10 @@ public:
     void SetStabilo(int Color);
     void MinShowGridLines(bool show);
 
+    // The active cell receives `text` as if the user typed it: the grid's own
+    // start and end of an edit, which refuse or commit it as typing does.
+    void enterAsTyped(const QString &text);
+
     /* In-cell lists */
     // Opens the list of the active column for a typed key; false when the
     // column has none (the key then edits the cell).

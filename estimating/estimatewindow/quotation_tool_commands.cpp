@@ -14,8 +14,17 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/run_choices.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_grid.h"
+#include "estimating/minute/line_edit.h"
+#include "estimating/minute/minute_lists.h"
+#include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_transactions.h"
+#include "estimating/minute/work_tracking.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/tasktree/task_codes.h"
+#include "platform/db/database.h"
 #include "estimating/quotation/trouble_rows.h"
 #include "estimating/quotation/task_record.h"
 #include "estimating/quotation/tree_cell_commit.h"
@@ -101,7 +110,172 @@ bool isNumberColumn(int column)
            || (column >= TreeColumn::FirstAlternateQty && column < TreeColumn::FirstAlternateQty + 5);
 }
 
+// The value copied from a minute cell: one for every estimate window, kept
+// after a paste.
+QString &copiedMinuteValue()
+{
+    static QString value;
+    return value;
+}
+
+Poste *activeMinuteWindow()
+{
+    auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+    return window && window->TheWhereAmI() == View::M ? window : nullptr;
+}
+
+bool oneCellSelected(const sheet::SheetView &grid)
+{
+    const sheet::Area selection = grid.selection();
+    return selection.firstRow == selection.lastRow && selection.firstColumn == selection.lastColumn;
+}
+
 } // namespace
+
+QString codeOfCopiedMinuteCell(const QString &text, bool nameFirst, int digits)
+{
+    const QString blanks(5, QLatin1Char(' '));
+    if (nameFirst) {
+        const QString padded = blanks + text;
+        return padded.endsWith(QLatin1Char(']')) ? padded.mid(padded.size() - 1 - digits, digits) : QStringLiteral("0");
+    }
+    const QString padded = text + blanks;
+    return padded.mid(digits, 3) == QLatin1String(" - ") ? padded.left(digits) : QStringLiteral("0");
+}
+
+void CopyOneCell(Poste &window)
+{
+    EstimateContext &estimate = window.estimate();
+    sheet::SheetView &grid = window.minuteView().grid();
+    if (!oneCellSelected(grid)) {
+        showMessage(msg(6595), MessageIcon::Exclamation);
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    const int column = grid.activeColumn();
+    const QString text = estimate.workbook(kMinuteWorkbook).text(kMinuteSheet, grid.activeRow(), column);
+    // A coded list value is copied as its code alone.
+    const int list = listOfColumn(estimate, column);
+    copiedMinuteValue() = list == NoList ? text
+                                         : codeOfCopiedMinuteCell(text, kindTextsNameFirst(estimate), list >= 20 ? 3 : 2);
+    estimate.GiveFocusTOActiveControl();
+}
+
+void PasteOneCell(Poste &window)
+{
+    EstimateContext &estimate = window.estimate();
+    sheet::SheetView &grid = window.minuteView().grid();
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    const int row = grid.activeRow(), column = grid.activeColumn();
+    if (OnLineZero(lineKeyOfRow(book, row))) {
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    const QString copied = copiedMinuteValue();
+    if (copied.trimmed().isEmpty())
+        showMessage(msg(4288) + QLatin1Char('\r') + msg(1818), MessageIcon::Exclamation);
+    else if (!oneCellSelected(grid))
+        showMessage(msg(6595), MessageIcon::Exclamation);
+    else if (book.isSheetProtected(kMinuteSheet) && book.format(kMinuteSheet, row, column).locked)
+        QApplication::beep();
+    else
+        window.minuteView().enterAsTyped(copied);
+    copiedMinuteValue() = copied;
+    estimate.GiveFocusTOActiveControl();
+}
+
+void TransferLineFromBordToMin(Poste &window)
+{
+    EstimateContext &estimate = window.estimate();
+    sheet::SheetView &grid = window.minuteView().grid();
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    const MinuteLineKey line = lineKeyOfRow(book, grid.activeRow());
+    if (line.task.size() != kTaskCodeLength) {
+        QApplication::beep();
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    db::Database &database = estimate.WPRObject();
+    db::Recordset task = database.openRecordset(
+        QStringLiteral("SELECT WPRPosOnScreen FROM WordProc WHERE WPRIndex = ?"), {line.task}, db::RecordsetType::Snapshot);
+    if (task.eof()) {
+        QApplication::beep();
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    const int treeRow = treeSheetRowOfPosition(task.value(0).toInt());
+    const sheet::Workbook &quotation = estimate.quotation();
+    const QString description = quotation.text(kTreeSheet, treeRow, TreeColumn::Description).left(250);
+    const QString unit = quotation.text(kTreeSheet, treeRow, TreeColumn::Unit).left(10);
+    if (line.line <= 0) {
+        QApplication::beep();
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    try {
+        database.execute(QStringLiteral("UPDATE Minute SET Description = ?, Unit = ?, Quantity = 1 "
+                                        "WHERE TaskIndex = ? AND LineNumber = ?"),
+                         {description, unit, line.task, line.line});
+        MinuteRecalcTask(estimate, false, false);
+    } catch (const db::Error &error) {
+        ReportOperationFailure(error.number(), error.description());
+    }
+    estimate.SetNeedToSave();
+    const int column = grid.activeColumn();
+    window.minuteView().reload();
+    window.minuteView().grid().setActiveCell(std::max(1, grid.activeRow()), column);
+    estimate.GiveFocusTOActiveControl();
+}
+
+void Reach100percent(Poste &window, bool ToZero)
+{
+    EstimateContext &estimate = window.estimate();
+    const bool inMinute = estimate.view() == View::M;
+    const int field = TrackingField(columnLayouts(estimate).MinuteColumns);
+    if (!field) {
+        showMessage(msg(7464) + QLatin1Char(' ') + msg(7461) + QStringLiteral(" dans le devis !"),
+                    MessageIcon::Exclamation);
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    const QString question = msg(ToZero ? 7492 : 7487) + QLatin1Char(' ') + msg(inMinute ? 7488 : 7489);
+    if (showMessage(question, MessageIcon::Question, msg(ToZero ? 7491 : 7490), MessageButtons::YesNo, 2)
+        != MessageAnswer::Yes) {
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    const QString openTask = estimate.document().TaskCurrentlyOpen.trimmed();
+    if (inMinute && openTask.size() != kTaskCodeLength) {
+        QApplication::beep();
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    {
+        const WindowsDisabledGuard disabled;
+        const QString quantity = ToZero ? QStringLiteral("0") : minuteFieldName(field);
+        const QString sql = QStringLiteral("UPDATE Minute SET Quantity = %1 WHERE LineNumber >= 1 AND LineNumber <= 9999")
+                                .arg(quantity);
+        try {
+            db::TransactionGuard transaction(estimate.MyWorkspace());
+            if (inMinute)
+                estimate.WPRObject().execute(sql + QStringLiteral(" AND TaskIndex = ?"), {openTask});
+            else
+                estimate.WPRObject().execute(sql);
+            transaction.commit();
+            if (inMinute)
+                MinuteRecalcTask(estimate, false, false);
+            else
+                // Every task's lines changed: their totals wait for the next calculation.
+                MarkAllTasksForRecalc(estimate);
+        } catch (const db::Error &error) {
+            ReportOperationFailure(error.number(), error.description());
+        }
+        estimate.SetNeedToSave();
+    }
+    if (inMinute)
+        window.minuteView().reload();
+    estimate.GiveFocusTOActiveControl();
+}
 
 void CopyAValueIn1(EstimateContext &estimate)
 {
@@ -331,6 +505,36 @@ void registerQuotationToolCommands()
             });
         });
     registry.add(QStringLiteral("ID_Cut"), "B", [] { onActive({View::B}, &C_Cut); });
+    // One value of a minute cell, pasted as if typed.
+    registry.add(QStringLiteral("ID_CopyCell"), "M", [] {
+        if (Poste *window = activeMinuteWindow())
+            CopyOneCell(*window);
+    });
+    registry.add(QStringLiteral("ID_PasteCell"), "M", [] {
+        if (Poste *window = activeMinuteWindow()) {
+            CommitAndBeginTrans(window->estimate(), false, msg(1623));
+            PasteOneCell(*window);
+        }
+    });
+    registry.add(QStringLiteral("ID_Premierelignedubordereau"), "M", [] {
+        if (Poste *window = activeMinuteWindow()) {
+            CommitAndBeginTrans(window->estimate(), false, msg(1813));
+            TransferLineFromBordToMin(*window);
+        }
+    });
+    // Full or zero progress of the lines: in the minute, an undo point first.
+    for (const auto &[tool, toZero] : {std::pair{"ID_Reach100", false}, std::pair{"ID_Reach0", true}})
+        registry.add(QString::fromLatin1(tool), "ABM", [toZero] {
+            auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+            if (!window)
+                return;
+            const View view = window->estimate().view();
+            if (view == View::M)
+                CommitAndBeginTrans(window->estimate(), false, QString());
+            else if (view != View::A && view != View::B)
+                return;
+            Reach100percent(*window, toZero);
+        });
     for (const char *tool : {"ID_Insérer", "ID_InsérerAvant"})
         registry.add(QString::fromUtf8(tool), "B", [] { onActive({View::B}, &C_Insert); });
     for (const char *tool : {"ID_Détruire", "ID_Détruireligne_Minutes"})

@@ -5,6 +5,7 @@
 // edit and check commands of the quotation sheet.
 
 #include <QDialog>
+#include <QString>
 #include <array>
 
 class QCheckBox;
@@ -39,6 +40,26 @@ void TroublesBordereau(EstimateContext &estimate);
 // another task row as if typed there.
 void CopyAValueIn1(EstimateContext &estimate);
 void PasteAValueIn1(EstimateContext &estimate);
+
+// CopyOneCell and PasteOneCell: the value of one cell of the minute grid
+// (the code alone of a coded list value) copied for every estimate window,
+// then pasted into a cell as if typed there.
+class Poste;
+void CopyOneCell(Poste &window);
+void PasteOneCell(Poste &window);
+// The code a copy takes of a coded list cell's text: the `digits` characters
+// before a final "]" when the names come first ("Béton [03]"), else the
+// first ones when " - " follows them ("03 - Béton"); "0" otherwise.
+QString codeOfCopiedMinuteCell(const QString &text, bool nameFirst, int digits);
+
+// TransferLineFromBordToMin: the current minute line takes the description
+// and unit of its task as the tree sheet shows them, and quantity 1.
+void TransferLineFromBordToMin(Poste &window);
+
+// Reach100percent: the progress column's quantities (full, or 0 when
+// `ToZero`) into the quantity of every line of the estimate (views A and B)
+// or of the open minute (view M), after the user agrees.
+void Reach100percent(Poste &window, bool ToZero);
 
 // WriteVariableInBordereau: the selected cell of the bill's own columns
 // writes the estimate variable the user chooses.

@@ -228,3 +228,69 @@ TEST_F(TaskTreeCommandsStory, ARelabelledTreeWithAnOptionAndATotalPricedTaskKeep
 }
 
 } // namespace
+
+namespace {
+
+// In the minute of "A.1.2" the contractor copies the unit price of
+// "Semelles" onto "Armatures" as if he typed it, then makes "Armatures" the
+// task's first bill line: it takes the task's text and unit as the tree
+// sheet shows them, and the quantity 1. Saved, closed and reopened, the
+// lines and the task's total are as he left them.
+TEST_F(TaskTreeCommandsStory, AMinuteCellIsCopiedOntoAnotherLineAndALineTakesItsTasksText)
+{
+    startProgram();
+    m_prompts->queueFile(contractorsEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messages();
+    const QString taskText = estimate().quotation().text(kTreeSheet, rowOfTask(QStringLiteral("A.1.2")),
+                                                         TreeColumn::Description);
+    clickTask(QStringLiteral("A.1.2"));
+    click("ID_Minutes");
+    const int price = columnHeaded(msg(5487)), description = columnHeaded(msg(4441));
+    ASSERT_GT(price, 0);
+    const int semelles = minuteRowShowing(QStringLiteral("Semelles"));
+    const int armatures = minuteRowShowing(QStringLiteral("Armatures"));
+    ASSERT_GT(semelles, 0);
+    ASSERT_GT(armatures, 0);
+
+    // Two cells selected: one value only is copied.
+    clickCell(semelles, price);
+    clickCell(armatures, price, true);
+    m_prompts->clear();
+    click("ID_CopyCell");
+    EXPECT_EQ(m_prompts->messageTexts().value(0), msg(6595));
+    clickCell(semelles, price);
+    click("ID_CopyCell");
+    clickCell(armatures, price);
+    click("ID_PasteCell");
+    wait(100);
+    EXPECT_EQ(shown(armatures, price), shown(semelles, price)) << messages();
+    snapshot("minute-1-cell-pasted");
+
+    // "Armatures" becomes the task's own line: its text, its unit, quantity 1.
+    clickCell(armatures, description);
+    click("ID_Premierelignedubordereau");
+    wait(100);
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Armatures")), 0) << messages();
+    snapshot("minute-2-line-from-bill");
+
+    click("ID_Gestionnairedeposte");
+    click("ID_SommePR");
+    // 2 x 50 + 1 x 50
+    EXPECT_DOUBLE_EQ(total(QStringLiteral("A.1.2")), 150) << messages();
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << messages();
+    EXPECT_EQ(saved(QStringLiteral("SELECT Description, Unit, Quantity, PricePerUnit FROM Minute WHERE LineNumber > 0 "
+                                   "AND TaskIndex = '0101010200000000' ORDER BY LineNumber")),
+              (QList<QStringList>{{"Semelles", saved(QStringLiteral("SELECT Unit FROM Minute WHERE Description = "
+                                                                     "'Semelles'")).value(0).value(0), "2", "50"},
+                                  {taskText, "u", "1", "50"}}));
+    m_prompts->queueFile(dataFile(QStringLiteral("Chantier.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messages();
+    click("ID_SommePR");
+    EXPECT_DOUBLE_EQ(total(QStringLiteral("A.1.2")), 150);
+}
+
+} // namespace

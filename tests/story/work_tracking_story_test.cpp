@@ -9,10 +9,12 @@
 
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/minute/line_edit.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "platform/sheet/workbook.h"
 
 #include <QFile>
 
@@ -96,4 +98,69 @@ TEST_F(WorkTrackingStory, AnEstimateBecomesAWorkTrackingStatementUnderANewNameAn
     EXPECT_TRUE(toolEnabled("ID_TransformTracking"));
     click("ID_Fermerdevis");
     EXPECT_EQ(linesOf(back), (QList<QStringList>{{"Dalle béton", "12", "0"}, {"Joint", "0", "0"}}));
+}
+
+// In the statement the contractor brings every line to its full quantity
+// from the task manager, then puts the lines of one minute back to nothing
+// from that minute. Saved, closed and reopened, the statement holds them.
+TEST_F(WorkTrackingStory, TheLinesOfAStatementReachTheirFullOrZeroProgress)
+{
+    startProgram();
+    const QString path = estimateFile(QStringLiteral("Chantier.DEV"),
+                                      {{"0100000000000000", 0, ""},
+                                       {"0101000000000000", 1, "Dallage"},
+                                       {"0102000000000000", 2, "Murs"}},
+                                      "m2", true);
+    addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0},
+                          {"0101000000000000", 1, "Dalle béton", "", 12, 80},
+                          {"0102000000000000", 0, "", "", 0, 0},
+                          {"0102000000000000", 1, "Parpaings", "", 30, 20}});
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Save");
+
+    showTrackingColumn();
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    const QString statement = dataFile(QStringLiteral("Situation 1.dvz"));
+    m_prompts->queueFile(statement);
+    click("ID_TransformTracking");
+    ASSERT_TRUE(QFile::exists(statement)) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(toolEnabled("ID_Reach100"));
+
+    // Refused, then accepted: every line of the estimate at its full quantity.
+    m_prompts->queueAnswer(MessageAnswer::No);
+    click("ID_Reach100");
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    click("ID_Reach100");
+    click("ID_SommePR");
+    EXPECT_DOUBLE_EQ(estimate().quotation().number(kTreeSheet, rowOfTask(QStringLiteral("Murs")), TreeColumn::TotalPrice),
+                     600);
+
+    // In the minute of "Murs": its lines only, back to nothing.
+    clickTask(QStringLiteral("Murs"));
+    click("ID_Minutes");
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    click("ID_Reach0");
+    snapshot("tracking-2-zero-progress");
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(linesOf(statement), (QList<QStringList>{{"Dalle béton", "12", "12"}, {"Parpaings", "0", "30"}}))
+        << m_prompts->messageTexts().join('|').toStdString();
+
+    m_prompts->queueFile(statement);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    // Without the tracking column in sight nothing changes, and the user is told.
+    m_prompts->clear();
+    click("ID_Reach0");
+    EXPECT_TRUE(m_prompts->messageTexts().value(0).startsWith(msg(7464))) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_SommePR");
+    EXPECT_DOUBLE_EQ(estimate().quotation().number(kTreeSheet, rowOfTask(QStringLiteral("Dallage")),
+                                                   TreeColumn::TotalPrice),
+                     960);
+    EXPECT_DOUBLE_EQ(estimate().quotation().number(kTreeSheet, rowOfTask(QStringLiteral("Murs")), TreeColumn::TotalPrice),
+                     0);
 }
