@@ -9,6 +9,7 @@
 #include "platform/sheet/workbook.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace kz {
 namespace {
@@ -97,6 +98,34 @@ TEST_F(TaskLinks, RemovingTheMasterHandsTheLinesToTheNextMember)
     EXPECT_EQ(field("0101030000000000", "WPRDataIsWrong"), QStringLiteral("-1"));
     EXPECT_EQ(group(7), 1);
     EXPECT_EQ(group(8), 1);
+}
+
+TEST_F(TaskLinks, ARemovalFailingHalfWayLeavesTheGroupAndTheLinesAsTheyWere)
+{
+    // The file refuses the copy of the master's lines into "Enduits", after
+    // its own lines went: the removal fails half-way.
+    sqlite3 *file = nullptr;
+    ASSERT_EQ(sqlite3_open(context->WPRObject().path().toUtf8().constData(), &file), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(file,
+                           "CREATE TRIGGER refused_copy AFTER INSERT ON Minute "
+                           "WHEN hex(NEW.TaskIndex) = hex('0101030000000000') "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(file);
+    bed.prompts().clear();
+    onRow(5);
+    RemoveLink(*context);
+    EXPECT_EQ(bed.prompts().messageTexts().size(), 1) << "the failure is told";
+    for (int row : {5, 7, 8})
+        EXPECT_EQ(group(row), 1);
+    for (const char *code : {"0101010000000000", "0101030000000000", "0102000000000000"}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(field(code, "WPRBordText01"), QStringLiteral("0101010000000000"));
+        EXPECT_EQ(field(code, "WPRBordText02"), QStringLiteral("LINKED"));
+    }
+    EXPECT_DOUBLE_EQ(linePrice("0101030000000000"), 0) << "the follower's own line is back";
+    EXPECT_DOUBLE_EQ(linePrice("0101010000000000"), 100);
 }
 
 TEST_F(TaskLinks, AGroupLeftWithOneMemberIsDissolved)
