@@ -1,5 +1,6 @@
 #include "environment_variables_dialog.h"
 
+#include "paste_name_dialog.h"
 #include "poste.h"
 
 #include "common/message_table.h"
@@ -80,10 +81,10 @@ void WriteVariableInEnv(Poste &window)
     const QString reference = QLatin1Char('\'') + book.sheetName(sheetNumber) + QStringLiteral("'!$")
                               + ColumnLetters(view.activeColumn()) + QLatin1Char('$')
                               + QString::number(view.activeRow());
-    WriteVariableDialog dialog(names, reference, &window);
-    if (dialog.exec() != QDialog::Accepted || dialog.chosen().isEmpty())
+    PasteNameDialog dialog(names, reference, &window);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenName().isEmpty())
         return;
-    BindWriteName(estimate, dialog.chosen(), reference);
+    BindWriteName(estimate, dialog.chosenName(), reference);
     view.setFocus();
 }
 
@@ -148,37 +149,6 @@ void GlobalEnvir::accepted()
         return;
     }
     accept();
-}
-
-WriteVariableDialog::WriteVariableDialog(const QStringList &names, const QString &reference, QWidget *parent)
-    : QDialog(parent)
-{
-    setWindowTitle(msg(3588).remove(QLatin1Char('&')));
-    setObjectName(QStringLiteral("WriteVariable"));
-    m_list = new QListWidget(this);
-    m_list->addItems(names);
-    m_list->sortItems();
-    m_list->setCurrentRow(0);
-    m_ok = new QPushButton(msg(294), this);
-    auto *cancel = new QPushButton(msg(143), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(reference, this));
-    layout->addWidget(m_list);
-    layout->addLayout(buttons);
-    m_ok->setDefault(true);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-}
-
-QString WriteVariableDialog::chosen() const
-{
-    const QListWidgetItem *item = m_list->currentItem();
-    return item ? item->text() : QString();
 }
 
 bool ShowGlobalEnvir(EstimateContext &estimate, QWidget *parent)

@@ -41,22 +41,6 @@ private:
     QPushButton *m_ok = nullptr, *m_cancel = nullptr;
 };
 
-// The list of the write names a cell may take.
-class WriteVariableDialog : public QDialog
-{
-    Q_OBJECT
-public:
-    WriteVariableDialog(const QStringList &names, const QString &reference, QWidget *parent = nullptr);
-    QListWidget &list() { return *m_list; }
-    QPushButton &okButton() { return *m_ok; }
-    // The name chosen; empty when none.
-    QString chosen() const;
-
-private:
-    QListWidget *m_list = nullptr;
-    QPushButton *m_ok = nullptr;
-};
-
 // ShowGlobalEnvir: the dialog for the active estimate; true when OK stored the variables.
 bool ShowGlobalEnvir(EstimateContext &estimate, QWidget *parent);
 

@@ -5,6 +5,7 @@
 #include "platform/sheet/workbook.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,14 +27,32 @@ QStringList pastableNames(const sheet::Workbook &book)
 
 PasteNameDialog::PasteNameDialog(EstimateContext &, const sheet::Workbook &book, QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(msg(1630));
+    setObjectName(QStringLiteral("PasteName"));
+    build(pastableNames(book), 1630, 179);
+}
+
+PasteNameDialog::PasteNameDialog(const QStringList &writeNames, const QString &reference, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PasteNameToWrite"));
+    build(writeNames, 3588, 294);
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    layout->insertWidget(0, new QLabel(reference, this));
+    m_list->sortItems();
+    m_list->setCurrentRow(0);
+}
+
+void PasteNameDialog::build(const QStringList &names, int caption, int okCaption)
+{
+    setWindowTitle(msg(caption).remove(QLatin1Char('&')));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     m_list = new QListWidget;
     m_list->setObjectName(QStringLiteral("List1"));
-    m_list->addItems(pastableNames(book));
+    m_list->addItems(names);
     auto *buttons = new QDialogButtonBox;
-    QPushButton *ok = buttons->addButton(msg(179), QDialogButtonBox::AcceptRole);
-    ok->setDefault(true);
+    m_ok = buttons->addButton(msg(okCaption), QDialogButtonBox::AcceptRole);
+    m_ok->setObjectName(QStringLiteral("Command1"));
+    m_ok->setDefault(true);
     buttons->addButton(msg(143), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,12 +1,15 @@
 #pragma once
-// PasteName for the environment workbook: lists its defined names (sorted,
-// those of the hidden prefix left out); the caller pastes the chosen one
-// into the active cell as a formula.
+// PasteName: lists the defined names of a workbook (sorted, those of the
+// hidden prefix left out) for the caller to paste the chosen one into the
+// active cell as a formula; in write mode, lists the write names
+// ("WRITE_" + an estimate variable) a cell may take, for the caller to bind
+// the chosen one to the cell.
 
 #include <QDialog>
 #include <QStringList>
 
 class QListWidget;
+class QPushButton;
 
 namespace kz {
 
@@ -23,13 +26,20 @@ class PasteNameDialog : public QDialog
     Q_OBJECT
 public:
     PasteNameDialog(EstimateContext &estimate, const sheet::Workbook &book, QWidget *parent = nullptr);
+    // Write mode: `writeNames` offered for the cell `reference` ('Sheet'!$C$7).
+    PasteNameDialog(const QStringList &writeNames, const QString &reference, QWidget *parent = nullptr);
 
     QString chosenName() const { return m_chosen; }
+    QListWidget &list() { return *m_list; }
+    QPushButton &okButton() { return *m_ok; }
     void choose(const QString &name);
     void accept() override;
 
 private:
+    void build(const QStringList &names, int caption, int okCaption);
+
     QListWidget *m_list = nullptr;
+    QPushButton *m_ok = nullptr;
     QString m_chosen;
 };
 

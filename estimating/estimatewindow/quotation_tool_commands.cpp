@@ -2,6 +2,7 @@
 
 #include "auto_links_dialog.h"
 #include "minute_view.h"
+#include "paste_name_dialog.h"
 #include "poste.h"
 #include "environment_variables_dialog.h"
 #include "transfer_minutes_dialog.h"
@@ -374,12 +375,12 @@ void WriteVariableInBordereau(EstimateContext &estimate)
     const QString reference = QLatin1Char('\'') + book.sheetName(place.cursor.sheet) + QStringLiteral("'!$")
                               + sheet::columnName(place.cursor.column) + QLatin1Char('$')
                               + QString::number(place.cursor.row);
-    WriteVariableDialog dialog(names, reference, QApplication::activeWindow());
-    if (dialog.exec() == QDialog::Accepted && !dialog.chosen().isEmpty()) {
+    PasteNameDialog dialog(names, reference, QApplication::activeWindow());
+    if (dialog.exec() == QDialog::Accepted && !dialog.chosenName().isEmpty()) {
         // One cell writes a variable: the name leaves the environment's cells.
-        estimate.workbook(1).deleteName(dialog.chosen());
-        book.deleteName(dialog.chosen());
-        book.defineName(dialog.chosen(), reference);
+        estimate.workbook(1).deleteName(dialog.chosenName());
+        book.deleteName(dialog.chosenName());
+        book.defineName(dialog.chosenName(), reference);
         estimate.SetNeedToSave();
     }
     estimate.GiveFocusTOActiveControl();

@@ -15,6 +15,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/environment/environment_tabs.h"
 #include "estimating/estimatewindow/environment_variables_dialog.h"
+#include "estimating/estimatewindow/paste_name_dialog.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
@@ -155,7 +156,7 @@ TEST_F(VillaDupontStory, ANewEstimatePricesLabourAndSellsAtCostTimesTheCoefficie
     clickCell(kSellingTotalRow, kSellingTotalColumn);
     QStringList offered;
     inNextModalWindow([&offered](QWidget &shown) {
-        auto &dialog = dynamic_cast<WriteVariableDialog &>(shown);
+        auto &dialog = dynamic_cast<PasteNameDialog &>(shown);
         for (int k = 0; k < dialog.list().count(); ++k)
             offered << dialog.list().item(k)->text();
         dialog.list().setCurrentRow(0);
