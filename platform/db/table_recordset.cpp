@@ -639,7 +639,10 @@ private:
     {
         if (m_rowRowid == m_rowid && m_rowGeneration == database->generation && !m_row.isEmpty())
             return m_row;
-        sqlite3_stmt *stmt = statement(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_table->def.name)));
+        // The text is built once: a walk that writes between its reads comes here for every record.
+        if (m_rowSql.isEmpty())
+            m_rowSql = QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_table->def.name));
+        sqlite3_stmt *stmt = statement(m_rowSql);
         sqlite3_bind_int64(stmt, 1, m_rowid);
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_ROW) {
@@ -723,6 +726,7 @@ private:
     bool m_hasPosition = false;
 
     mutable QList<Value> m_row;
+    mutable QString m_rowSql;   // the statement that reads the current record
     mutable qint64 m_rowRowid = 0;
     mutable quint64 m_rowGeneration = 0;
     mutable int m_count = 0;
