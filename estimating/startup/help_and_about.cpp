@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -26,16 +27,22 @@ constexpr int kNewerDocumentation = 7604, kNewerDocumentationTitle = 7605;
 constexpr int kCannotOpen = 3500;
 constexpr int kAboutCaption = 3572, kEdition = 5959;
 
-// Unpacks `archive` of the program folder into it and deletes it; an
-// archive that cannot be unpacked stays.
-void unpackBesideProgram(const QString &archive)
+// The pages come with the program as archives of its folder, which users
+// cannot write: each user's data folder gets them unpacked, again whenever
+// the installed archive is newer. An archive that cannot be unpacked leaves
+// the page already there. Returns where `page` is to be read: the data
+// folder's copy, else the program folder's own.
+QString unpackedPage(const QString &archive, const QString &page)
 {
-    const QString path = ProgramPath + archive;
-    if (!QFile::exists(path))
-        return;
-    const WindowsDisabledGuard disabled;
-    if (kz::zip::extractAll(path, ProgramPath) == kz::zip::ReadResult::Ok)
-        QFile::remove(path);
+    const QFileInfo packed(ProgramPath + archive);
+    const QFileInfo unpacked(DataPath + page);
+    if (packed.exists() && (!unpacked.exists() || unpacked.lastModified() < packed.lastModified())) {
+        const WindowsDisabledGuard disabled;
+        kz::zip::extractAll(packed.filePath(), DataPath);
+    }
+    if (QFileInfo::exists(DataPath + page))
+        return DataPath + page;
+    return ProgramPath + page;
 }
 
 bool openDocument(const QString &path)
@@ -80,9 +87,9 @@ void ShowEnterpriseHelp()
 {
     const QString marker = ProgramPath + QStringLiteral("updatedocEE.inf");
     const bool newerOnline = QFile::exists(marker);
-    const QString document = ProgramPath + QStringLiteral("HelpEnterprise.htm");
+    const QString page = QStringLiteral("HelpEnterprise.htm");
     const QString archive = QStringLiteral("HelpEnterprise.zip");
-    if (!QFile::exists(document) && !QFile::exists(ProgramPath + archive)) {
+    if (!QFile::exists(ProgramPath + page) && !QFile::exists(ProgramPath + archive) && !QFile::exists(DataPath + page)) {
         if (configuredAddress(AddressKey::Documentation).isEmpty())
             showMessage(msg(kNoHelpInstalled), MessageIcon::Information);
         else
@@ -91,10 +98,8 @@ void ShowEnterpriseHelp()
     }
     if (newerOnline)
         offerOnlineDocumentation(kNewerDocumentation, kNewerDocumentationTitle);
-    unpackBesideProgram(archive);
-    if (!openDocument(document)) {
-        showMessage(msg(kCannotOpen) + QLatin1Char(' ') + ProgramPath + QStringLiteral("HelpEnterprise.htm !"),
-                    MessageIcon::Critical);
+    if (!openDocument(unpackedPage(archive, page))) {
+        showMessage(msg(kCannotOpen) + QLatin1Char(' ') + DataPath + page + QStringLiteral(" !"), MessageIcon::Critical);
         return;
     }
     QFile::remove(marker);
@@ -102,10 +107,9 @@ void ShowEnterpriseHelp()
 
 void ShowWhatsNew()
 {
-    unpackBesideProgram(QStringLiteral("wn.zip"));
-    if (!openDocument(ProgramPath + QStringLiteral("wn.htm")))
-        showMessage(msg(kCannotOpen) + QLatin1Char(' ') + ProgramPath + QStringLiteral("wn.htm !"),
-                    MessageIcon::Critical);
+    const QString page = QStringLiteral("wn.htm");
+    if (!openDocument(unpackedPage(QStringLiteral("wn.zip"), page)))
+        showMessage(msg(kCannotOpen) + QLatin1Char(' ') + DataPath + page + QStringLiteral(" !"), MessageIcon::Critical);
 }
 
 CopyRight::CopyRight(QWidget *owner) : QDialog(owner)

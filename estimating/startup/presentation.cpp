@@ -132,6 +132,8 @@ void Presentation::Timer1_Timer()
     m_timer1.stop();
     SplashClosed = true;
     QApplication::restoreOverrideCursor();
+    if (newsWhenDue)
+        newsWhenDue();
     close();
     deleteLater();
 }

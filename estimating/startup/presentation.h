@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 
 namespace kz {
@@ -26,6 +28,10 @@ public:
     void Form_Load();
     // The tick of the two-second timer: closes the splash.
     void Timer1_Timer();
+
+    // Run when the timer closes the splash: the news window follows it once
+    // per new version.
+    std::function<void()> newsWhenDue;
 
     QTimer *timer() { return &m_timer1; }
     QString versionLine() const;

@@ -2,6 +2,7 @@
 
 #include "presentation.h"
 #include "accent_colours.h"
+#include "news_windows.h"
 #include "program_state.h"
 #include "shutdown.h"
 
@@ -341,6 +342,7 @@ QString ROREV::statusMessage() const
 
 void ROREV::ManageUnloadPres()
 {
+    const bool splashWasShown = m_splash;
     if (m_splash) {
         m_splash->close();
         m_splash->deleteLater();
@@ -350,6 +352,8 @@ void ROREV::ManageUnloadPres()
     SplashClosed = true;
     QApplication::restoreOverrideCursor();
     unsetCursor();
+    if (splashWasShown)
+        ShowNewsWindowWhenDue(this);
 }
 
 } // namespace kz
