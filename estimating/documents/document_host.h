@@ -36,6 +36,10 @@ struct DocumentHost
     // text for none, nothing when the user cancelled.
     std::function<std::optional<QString>()> chooseDefaultEstimate;
 
+    // The panel of the conversion of the task texts of an older estimate:
+    // shown with its progress line, closed by an empty text.
+    std::function<void(const QString &progress)> showTextConversion;
+
     // Shows the recovery notice for a moment (the estimate left behind by a
     // run that did not end normally is being taken up).
     std::function<void()> showRecoveryNotice;

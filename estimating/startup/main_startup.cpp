@@ -17,6 +17,8 @@
 #include "estimating/documents/document_host.h"
 #include "file_tool_commands.h"
 #include "main_file_commands.h"
+#include "news_windows.h"
+#include "file_care_commands.h"
 #include "window_tool_commands.h"
 #include "estimating/estimatewindow/environment_commands.h"
 #include "estimating/estimatewindow/csv_import_command.h"
@@ -90,6 +92,7 @@ ROREV *Main(const QString &commandLine)
     // After the rows it leaves the other views to.
     registerMinuteMenuCommands();
     registerWindowToolCommands(*mainWindow);
+    registerFileCareCommands(*mainWindow);
     installWindowHooks();
     mainWindow->commandBar().dispatcherHost.switchToWindow = &switchToEstimateWindow;
     mainWindow->commandBar().dispatcherHost.openRecentFile = [frame = mainWindow.get()](const QString &key) {
@@ -103,6 +106,8 @@ ROREV *Main(const QString &commandLine)
         return createEstimateWindow(slot, frame->mdiArea(), std::move(services));
     };
     documentHost().chooseDefaultEstimate = &chooseTemplateEstimate;
+    if (splash)
+        splash->newsWhenDue = [frame] { ShowNewsWindowWhenDue(frame); };
     mainWindow->setSplash(splash);
     mainWindow->showMaximized();
     try {
