@@ -4,6 +4,8 @@
 // - BM_OpenEstimate: the open command on the archive until the window is
 //   ready (tree and quotation workbook built from the tasks, every price
 //   marked for the calculation, which the other benchmarks run first);
+// - BM_ConvertOlderEstimate: the same tasks written in the oldest layout of
+//   an estimate, opened: converted to the current layout, then the window ready;
 // - BM_TypePriceRollUp: a unit price typed into the leaf row nearest the
 //   middle of the tree sheet (keys into the grid, Return), then the deferred
 //   roll-up run at once, until the root's total on the sheet shows it (the
@@ -66,6 +68,7 @@
 #include <memory>
 
 #include "estimate_5000.h"
+#include "tests/support/older_estimate_files.h"
 
 using namespace kz;
 using namespace kz::bench5000;
@@ -119,6 +122,57 @@ void BM_OpenEstimate(benchmark::State &state)
     report(state, archive);
 }
 BENCHMARK(BM_OpenEstimate)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same 5,000 tasks written in the oldest layout an estimate can have
+// (before its minutes had lines 0 and 1), opened: the conversion to the
+// current layout, then the window ready.
+QString olderEstimate(const QString &folder)
+{
+    static QString pristine;
+    if (pristine.isEmpty()) {
+        std::vector<Task> tasks;
+        Draws draws;
+        addSubtree(tasks, draws, kRootTaskCode, 1);
+        std::vector<test::OlderTask> older;
+        std::vector<test::OlderLine> lines;
+        for (const Task &task : tasks) {
+            older.push_back({task.code, task.position, task.label, task.quantity, 0, {}});
+            if (task.cost != 0)
+                lines.push_back({task.code, 2, QString(), 1, task.cost});
+        }
+        pristine = folder + QStringLiteral("Older419.pristine");
+        test::writeOlderEstimate(pristine, 419, older, lines);
+    }
+    const QString path = folder + QStringLiteral("Older.DEV");
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*Older.DEV*")}, QDir::Files))
+        QFile::remove(folder + name);
+    QFile::copy(pristine, path);
+    return path;
+}
+
+void BM_ConvertOlderEstimate(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    resetPeakResident();
+    QString path;
+    for (auto _ : state) {
+        state.PauseTiming();
+        path = olderEstimate(DataPath);
+        state.ResumeTiming();
+        Poste *window = suite.open(path);
+        state.PauseTiming();
+        if (!window) {
+            state.SkipWithError(qPrintable(QStringLiteral("the estimate did not open: ") +
+                                           suite.prompts().messageTexts().join(QLatin1Char('|'))));
+            break;
+        }
+        state.counters["tasks"] = window->estimate().quotation().lastRow(kTreeSheet) - kFirstTaskRow + 1;
+        suite.close();
+        state.ResumeTiming();
+    }
+    report(state, path);
+}
+BENCHMARK(BM_ConvertOlderEstimate)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_TypePriceRollUp(benchmark::State &state)
 {

@@ -6,6 +6,7 @@
 #include "estimating/estimate/estimate_lock.h"
 #include "estimating/documents/estimate_opening.h"
 #include "estimating/documents/estimate_paths.h"
+#include "estimating/documents/older_estimates.h"
 #include "estimating/documents/recent_files.h"
 
 #include "common/databases/estimate_database.h"
@@ -284,6 +285,15 @@ void installDocumentHost(ROREV &main)
             main.timer1()->stop();
         else
             main.timer1()->start();
+    };
+    host.convertOldEstimate = [](const QString &path, bool &resetLayout) {
+        ConversionRequest request;
+        request.path = path;
+        request.replicaSource = ConversionSourcePath;
+        request.readOnly = ReadOnlyModeActive != 0;
+        const ConversionResult result = ConvertOldEstimate(request);
+        resetLayout = result.resetLayout;
+        return !result.failed;
     };
     host.refreshCommandBar = [&main] {
         main.commandBar().ApplyViewToolSet(false);
