@@ -1,0 +1,317 @@
+// The main window speaks of itself and keeps the user's work: at the first
+// start of a new version the news window follows the splash, until the user
+// says he has read them; the about box names the version; the news page is
+// unpacked into his data folder. He opens the recovery window, sees
+// yesterday's working copy, saves a copy of it as an estimate and opens it;
+// emptying the cache keeps the copy an open estimate works on. A contractor
+// opens an estimate written by an older version: the program asks to
+// convert it, converts it, and opens it with its tasks, texts and prices;
+// saved, closed and reopened, it shows the same.
+
+#include "story.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/settings_file.h"
+#include "estimating/documents/estimate_paths.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/startup/cache_dialogs.h"
+#include "estimating/startup/news_windows.h"
+#include "estimating/startup/rorev.h"
+#include "platform/db/database.h"
+#include "platform/zip/archive.h"
+#include "tests/support/older_estimate_files.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace kz;
+
+namespace {
+
+// What the desktop was asked to open.
+class OpenedAddresses : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedAddresses()
+    {
+        for (const char *scheme : {"file", "http", "https", "mailto"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~OpenedAddresses() override
+    {
+        for (const char *scheme : {"file", "http", "https", "mailto"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QStringList opened;
+
+public slots:
+    void open(const QUrl &url) { opened << (url.isLocalFile() ? url.toLocalFile() : url.toString()); }
+};
+
+QWidget *topLevel(const char *name)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String(name) && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+class MainWindowDialogsStory : public Story
+{
+protected:
+    QString messages() { return m_prompts->messageTexts().join(QStringLiteral(" | ")); }
+
+    void openEstimate(const QString &path)
+    {
+        m_prompts->queueFile(path);
+        click("ID_Open...");
+    }
+
+    // The recovery window: `act` runs in it once its lists are filled.
+    void inRecoveryWindow(std::function<void(CacheContents &)> act)
+    {
+        inNextModalWindow(
+            [act](QWidget &window) {
+                QTest::qWait(300); // the lists fill a moment after the window shows
+                act(static_cast<CacheContents &>(window));
+                if (window.isVisible())
+                    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
+            },
+            "kz::CacheContents");
+        click("ID_Recover");
+    }
+
+    OpenedAddresses m_desktop;
+};
+
+TEST_F(MainWindowDialogsStory, TheNewsFollowTheSplashUntilReadAndTheAboutBoxNamesTheVersion)
+{
+    startProgram();
+    // The first command closes the splash; the news of this version show.
+    QStringList about;
+    inNextModalWindow([&about](QWidget &box) {
+        for (const QLabel *label : box.findChildren<QLabel *>())
+            about << label->text();
+        box.close();
+    });
+    click("ID_Aproposde");
+    EXPECT_TRUE(about.contains(QStringLiteral("6.07 ") + msg(5959) + QStringLiteral(" 1"))) << about.join('|').toStdString();
+    auto *news = qobject_cast<WhatsNew *>(topLevel("WhatsNew"));
+    ASSERT_NE(news, nullptr) << "the news window follows the splash";
+    EXPECT_EQ(news->caption(), msg(5629));
+    EXPECT_EQ(news->shownTexts().value(0), msg(5623) + QStringLiteral(" 6.07"));
+    snapshotOf(*news, "news-window");
+
+    // Left to its timer, the news come back at the next start.
+    news->Timer1_Timer();
+    settle();
+    EXPECT_EQ(topLevel("WhatsNew"), nullptr);
+    quitProgram();
+    startProgram();
+    inNextModalWindow([](QWidget &box) { box.close(); });
+    click("ID_Aproposde");
+    news = qobject_cast<WhatsNew *>(topLevel("WhatsNew"));
+    ASSERT_NE(news, nullptr) << "closed by its timer, the news show again";
+
+    // "Ne plus afficher": not at the next start.
+    QTest::mouseClick(news->findChild<QLabel *>(QStringLiteral("Label3")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(topLevel("WhatsNew"), nullptr);
+    EXPECT_TRUE(m_folders.readLines(DataPath + QStringLiteral("KZWINV6.INI")).value(42).contains(QStringLiteral("6.07")));
+    quitProgram();
+    startProgram();
+    inNextModalWindow([](QWidget &box) { box.close(); });
+    click("ID_Aproposde");
+    EXPECT_EQ(topLevel("WhatsNew"), nullptr);
+}
+
+TEST_F(MainWindowDialogsStory, TheNewsPageIsUnpackedIntoTheUsersDataFolder)
+{
+    startProgram();
+    QTemporaryDir aside;
+    const QString page = aside.filePath(QStringLiteral("wn.htm"));
+    {
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html><body>Nouveautés</body></html>");
+    }
+    ASSERT_EQ(zip::addFile(ProgramPath + QStringLiteral("wn.zip"), page), zip::WriteResult::Ok);
+    click("ID_What'sNew");
+    EXPECT_EQ(m_desktop.opened, QStringList{DataPath + QStringLiteral("wn.htm")}) << messages().toStdString();
+    EXPECT_TRUE(QFile::exists(ProgramPath + QStringLiteral("wn.zip"))) << "the installed archive stays for the other users";
+}
+
+TEST_F(MainWindowDialogsStory, YesterdaysWorkingCopyIsSavedAsAnEstimateAndOpened)
+{
+    // Yesterday's run ended with the estimate open: its working copy stayed.
+    startProgram();
+    const QString source = masonsEstimate(QStringLiteral("Chantier.DEV"), 30);
+    QDir().mkpath(cacheFolder());
+    const QString leftover = cacheFolder() + QStringLiteral("Chantier~41234.dev");
+    ASSERT_TRUE(QFile::copy(source, leftover));
+    QFile::remove(source);
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    {
+        QFile file(leftover);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.flush();
+        file.setFileTime(yesterday, QFileDevice::FileModificationTime);
+    }
+    const QString saved = dataFile(QStringLiteral("Chantier repris.DEV"));
+    QStringList listed;
+    m_prompts->queueFile(saved);
+    inRecoveryWindow([&](CacheContents &window) {
+        snapshotOf(window, "recovery-window");
+        listed = window.entries(CacheContents::CacheTab);
+        window.select(CacheContents::CacheTab, 0);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("Command4")), Qt::LeftButton);
+    });
+    const QString expected = QStringLiteral("chantier~41234.dev ") + msg(489).toLower() + QLatin1Char(' ') +
+                             yesterday.toString(QStringLiteral("dd-MM-yy")) + QLatin1Char(' ') + msg(765).toLower();
+    ASSERT_FALSE(listed.isEmpty()) << messages().toStdString();
+    EXPECT_TRUE(listed.at(0).startsWith(expected)) << listed.at(0).toStdString();
+    ASSERT_TRUE(QFile::exists(saved)) << messages().toStdString();
+    EXPECT_TRUE(messages().contains(saved + QLatin1Char(' ') + msg(780))) << messages().toStdString();
+
+    openEstimate(saved);
+    ASSERT_EQ(openWindows(), 1) << messages().toStdString();
+    EXPECT_TRUE(treeOutline().join('|').contains(QStringLiteral("Fondations"))) << treeOutline().join('|').toStdString();
+    EXPECT_TRUE(QFile::exists(leftover)) << "the copy stays in the cache until the user deletes it";
+}
+
+TEST_F(MainWindowDialogsStory, EmptyingTheCacheKeepsTheCopyAnOpenEstimateWorksOn)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Atelier.dvz"));
+    ASSERT_EQ(openWindows(), 1) << messages().toStdString();
+    const QString working = EstimateWindows[CurrentWindowIndex].WindowFilePath;
+    ASSERT_TRUE(QFile::exists(working));
+    const QString old = cacheFolder() + QStringLiteral("Ancien~12.dev");
+    QFile::copy(working, old);
+    QStringList listed, after;
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    inRecoveryWindow([&](CacheContents &window) {
+        listed = window.entries(CacheContents::CacheTab);
+        window.tabs()->setCurrentIndex(CacheContents::CacheTab);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
+    });
+    EXPECT_EQ(listed.size(), 1) << listed.join('|').toStdString();
+    EXPECT_FALSE(listed.join('|').contains(QFileInfo(working).fileName().toLower())) << "the open estimate's copy is not listed";
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_TRUE(QFile::exists(working)) << "the working copy of the open estimate stays";
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    EXPECT_EQ(openWindows(), 0);
+    EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("Atelier.DVZ")))) << messages().toStdString();
+}
+
+TEST_F(MainWindowDialogsStory, AnEstimateOfAnOlderVersionIsConvertedAndOpensWithItsTasksTextsAndPrices)
+{
+    startProgram();
+    const QString path = dataFile(QStringLiteral("Ancien devis.DEV"));
+    test::writeOlderEstimate(
+        path, 425,
+        {{QStringLiteral("0100000000000000"), 0, QString(), 1, 0, {}},
+         {QStringLiteral("0101000000000000"), 1, QStringLiteral("Gros oeuvre"), 1, 0, {}},
+         {QStringLiteral("0101010000000000"), 2, QStringLiteral("Mur"), 2, 150,
+          QStringLiteral("{\\rtf1\\ansi\\pard\\b Mur de cl\\'f4ture\\b0\\par}")},
+         {QStringLiteral("0101020000000000"), 3, QStringLiteral("Dalle"), 1, 300, {}}},
+        {{QStringLiteral("0101010000000000"), 0, QString(), 0, 0},
+         {QStringLiteral("0101010000000000"), 1, QStringLiteral("Parpaings"), 20, 15},
+         {QStringLiteral("0101020000000000"), 0, QString(), 0, 0},
+         {QStringLiteral("0101020000000000"), 1, QStringLiteral("Béton"), 10, 30}});
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    openEstimate(path);
+    ASSERT_EQ(openWindows(), 1) << messages().toStdString();
+    EXPECT_TRUE(m_prompts->messageTexts().value(0).startsWith(msg(4095))) << messages().toStdString();
+    EXPECT_TRUE(QFile::exists(dataFile(msg(984) + QStringLiteral(" Ancien devis.DEV")))) << "the original is kept";
+    const QStringList outline = treeOutline();
+    EXPECT_TRUE(outline.join('|').contains(QStringLiteral("Mur"))) << outline.join('|').toStdString();
+    EXPECT_TRUE(outline.join('|').contains(QStringLiteral("Dalle")));
+    // Its prices come from its minutes, as the calculation makes them.
+    click("ID_SommePR");
+    const QStringList wall = pricesShown(QStringLiteral("Mur"));
+    const QStringList slab = pricesShown(QStringLiteral("Dalle"));
+    EXPECT_EQ(wall.value(0), QStringLiteral("600")) << wall.join(',').toStdString();
+    EXPECT_EQ(slab.value(0), QStringLiteral("300")) << slab.join(',').toStdString();
+    snapshot("converted-estimate");
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    EXPECT_EQ(openWindows(), 0) << messages().toStdString();
+
+    // Saved, the estimate is an archive of the current format.
+    m_prompts->clear();
+    openEstimate(dataFile(QStringLiteral("Ancien devis.DVZ")));
+    ASSERT_EQ(openWindows(), 1) << messages().toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << "converted once, it opens without a question: " << messages().toStdString();
+    EXPECT_EQ(treeOutline(), outline);
+    EXPECT_EQ(pricesShown(QStringLiteral("Mur")), wall);
+    EXPECT_EQ(pricesShown(QStringLiteral("Dalle")), slab);
+}
+
+TEST_F(MainWindowDialogsStory, ADamagedEstimateIsRepairedAndOpens)
+{
+    startProgram();
+    const QString path = masonsEstimate(QStringLiteral("Abime.DEV"), 30);
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        workspace.beginTrans();
+        for (int line = 2; line < 3002; ++line)
+            database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, "
+                                            "Supplier, Reference, Familly, UserDefinedField, DatabaseSource, FreeField, "
+                                            "IndexForWholeMinute, Quantity, PricePerUnit) "
+                                            "VALUES (?, ?, ?, 'u', '', '', '', '', '', '', '', 0, 1, 1)"),
+                             {QString::fromLatin1(kMasonsFondations), line,
+                              QStringLiteral("Ligne %1 ").arg(line).leftJustified(200, QLatin1Char('x'))});
+        workspace.commitTrans();
+    }
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 pages = file.size() / 4096;
+        file.seek((pages * 3 / 4) * 4096);
+        file.write(QByteArray(4096, '\xff'));
+    }
+    m_prompts->queueFile(path);
+    m_prompts->queueAnswer(MessageAnswer::Yes); // keep the safety copy
+    bool optionThreeWaitsForTwo = false;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            snapshotOf(dialog, "repair-options");
+            auto *environment = dialog.findChild<QCheckBox *>(QStringLiteral("Check2"));
+            auto *exportFirst = dialog.findChild<QCheckBox *>(QStringLiteral("Check3"));
+            optionThreeWaitsForTwo = !exportFirst->isEnabled();
+            QTest::mouseClick(environment, Qt::LeftButton);
+            optionThreeWaitsForTwo = optionThreeWaitsForTwo && exportFirst->isEnabled();
+            QTest::mouseClick(environment, Qt::LeftButton);
+            QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+        },
+        "kz::RepairMe");
+    click("ID_Réparerundevisouunebase...");
+    EXPECT_TRUE(optionThreeWaitsForTwo);
+    EXPECT_TRUE(messages().contains(msg(4259))) << messages().toStdString();
+    EXPECT_EQ(QDir(m_folders.data()).entryList({QStringLiteral("Abime.DEV ") + msg(2253) + QStringLiteral("*")}).size(), 1);
+
+    m_prompts->clear();
+    openEstimate(path);
+    ASSERT_EQ(openWindows(), 1) << messages().toStdString();
+    EXPECT_TRUE(treeOutline().join('|').contains(QStringLiteral("Fondations"))) << treeOutline().join('|').toStdString();
+}
+
+} // namespace
+
+#include "main_window_dialogs_story_test.moc"
