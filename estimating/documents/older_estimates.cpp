@@ -606,6 +606,23 @@ void runStep(int step, const QString &path)
     }
 }
 
+bool holdsEveryReleasesTables(const QString &path)
+{
+    static const QStringList kTables = {QStringLiteral("WordProc"),     QStringLiteral("Minute"),
+                                        QStringLiteral("CurrencyTable"), QStringLiteral("HoursRates"),
+                                        QStringLiteral("SupplyKind"),    QStringLiteral("OptionsTable"),
+                                        QStringLiteral("OptionsTextTable"), QStringLiteral("EnvironTable")};
+    try {
+        db::Database database = db::Workspace::defaultWorkspace().openDatabase(path, {false, true, {}});
+        for (const QString &table : kTables)
+            if (!database.hasTable(table))
+                return false;
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
 QString replicaPathOf(const QString &source)
 {
     QString name = FileNameOfPath(source);
@@ -659,6 +676,10 @@ ConversionResult ConvertOldEstimate(const ConversionRequest &request)
             return result;
         }
     }
+    // A file that lacks a table every release wrote is damaged, not old:
+    // the opening refuses it with its own message, the file untouched.
+    if (!holdsEveryReleasesTables(request.path))
+        return result;
     const Plan plan = planFor(info.version);
     if (plan.refused) {
         const QString shown = QString::number(info.version / 100) + QLatin1Char('.') +
