@@ -20,6 +20,7 @@
 #include "estimating/minute/minute_state.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "estimating/nomenclature/nomenclature_commands.h"
 #include "platform/sheetview/sheet_geometry.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/error.h"
@@ -65,6 +66,9 @@ public:
     }
     void wheel(int notches, bool &handled) override
     {
+        // The nomenclature scrolls as a plain grid.
+        if (m_estimate.view() == View::N)
+            return;
         handled = true;
         for (int notch = 0; notch < std::abs(notches); ++notch)
             m_view.MWheel1_Wheel(notches < 0);
@@ -76,7 +80,7 @@ public:
             keyCode = 0;
             return;
         }
-        if (runMinuteKeyCommand(m_estimate, m_view, keyCode, shift)) {
+        if (m_estimate.view() == View::M && runMinuteKeyCommand(m_estimate, m_view, keyCode, shift)) {
             keyCode = 0;
             return;
         }
@@ -161,6 +165,21 @@ public:
             ReportOperationFailure(error.number(), error.description());
             text = minuteCursor(m_estimate).EditOldText;
             outcome.reloadGrid = true;
+        }
+        // In the nomenclature the line's task and the prices follow, and the
+        // view is rebuilt around the user's place.
+        if (m_estimate.view() == View::N) {
+            const QString task = minuteState(m_estimate).EditTaskCode;
+            QTimer::singleShot(0, &m_view, [this, task] {
+                if (m_estimate.view() != View::N)
+                    return;
+                try {
+                    AfterNomenclatureCommit(m_estimate, task);
+                } catch (const db::Error &error) {
+                    ReportOperationFailure(error.number(), error.description());
+                }
+            });
+            return;
         }
         m_view.showTotals();
         const int row = minuteCursor(m_estimate).EditRow;
@@ -309,6 +328,24 @@ void MinuteView::buildWidgets()
     connect(&m_mTimer2, &QTimer::timeout, this, [this] { MTimer2_Timer(); });
 }
 
+void MinuteView::setNomenclatureMode(bool on)
+{
+    // The nomenclature has no open task: no panel of its totals, no paging
+    // bars, the grid's own scroll bar.
+    m_totalsBox->setVisible(!on);
+    m_totalsFrame->setVisible(!on);
+    m_vScroll1->setVisible(!on);
+    m_vScroll2->setVisible(!on);
+    if (on) {
+        closeList();
+        stopTimers();
+        sheet::SheetDisplay display = m_grid->display();
+        display.headingHeight = display.headingWidth = kHeadingTwips;
+        display.verticalScrollBar = true;
+        m_grid->setDisplay(display);
+    }
+}
+
 void MinuteView::stopTimers()
 {
     m_timer1.stop();
@@ -396,6 +433,8 @@ void MinuteView::placeCursor(const MinuteLineKey &was)
 
 void MinuteView::followCursor()
 {
+    if (m_estimate.view() == View::N)
+        return;
     const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
     const MinuteLineKey key = lineKeyOfRow(book, m_grid->activeRow());
     // The open task follows the cursor onto another task's lines, once the

@@ -53,6 +53,8 @@ public:
     void OpenQuotation(const QString &code, bool ItsWrong) override;
     void showMinuteView() override;
 
+    // The panel shows the nomenclature (view N) or the minute.
+    void setNomenclatureMode(bool on);
     // Binds the grid again and puts the cursor on the first line of the open task.
     void reload();
     // The panel follows the grid's cursor: totals, line texts, scroll range, tools.

@@ -624,6 +624,7 @@ void Poste::buildWidgets()
                                        }});
     taskRecordState(*m_estimate).minute = m_minuteView;
     hooks.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    installNomenclatureHost();
     hooks.progress = [this](const QString &label2, const QString &label3) {
         m_waitPanel->setText(label3.isEmpty() ? label2 : label2 + QLatin1Char('\n') + label3);
     };
@@ -753,7 +754,7 @@ void Poste::layOutPanels()
 void Poste::GiveFocusTOActiveControl()
 {
     const View view = TheWhereAmI();
-    switch (focusTarget(view == View::M, view == View::E, view)) {
+    switch (focusTarget(view == View::M || view == View::N, view == View::E, view)) {
     case FocusTarget::Tree:
         m_tree->setFocus();
         break;
@@ -899,6 +900,12 @@ void Poste::Timer7_Timer()
     const View view = TheWhereAmI();
     if (view == View::None)
         return;
+    // A close during a nomenclature rebuild waits for the rebuild to stop.
+    if (nomenclatureRebuilding()) {
+        stopNomenclature();
+        m_timer7.start();
+        return;
+    }
     if (view != View::E)
         commitAndBeginTransaction();
     closeEstimate();
@@ -1142,6 +1149,7 @@ void Poste::unloadWindow()
     m_timer8.stop();
     m_timer9.stop();
     m_timer12.stop();
+    stopNomenclature();
     if (m_minuteView)
         m_minuteView->stopTimers();
     // A pending roll-up would run on the closed database.

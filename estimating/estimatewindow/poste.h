@@ -217,6 +217,15 @@ private:
     // defines it, and the way back (environment_jump.cpp).
     void jumpToEnvironment(int sheetNumber, int row, int returnCaption, int waitMessage);
     void returnToMinute();
+    // View N (nomenclature_view.cpp): the nomenclature's host, its entry and
+    // exit, the tools given back after a rebuild, the close during a rebuild.
+    void installNomenclatureHost();
+    void enterNomenclature();
+    void leaveNomenclature();
+    void fillNomenclatureKeyCombos();
+    void EnableNomenclatureTools();
+    bool nomenclatureRebuilding();
+    void stopNomenclature();
 
     std::unique_ptr<EstimateContext> m_estimate;
     std::unique_ptr<tree::TreeEvents> m_catalogEvents;
@@ -241,6 +250,7 @@ private:
     QTimer m_timer8;
     QTimer m_timer9;
     QTimer m_timer12;
+    QTimer m_timer11; // the nomenclature's deferred rebuild
     int TheBMKToReach = 0; // the bookmark slot Timer12 reaches
     QTimer m_hoverTimer;
     QTimer m_stabiloTimer;

@@ -4,7 +4,7 @@
 // closes the minute being left, prepares the view entered, puts the cursor
 // back on the task the user was on and applies the command bar's tool set.
 //
-// The nomenclature (N) has no screen yet: its tool and tab do nothing.
+// The nomenclature (N) shows in the minute panel's grid (nomenclature_view.cpp).
 
 #include "view_switch.h"
 
@@ -29,6 +29,7 @@
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/minutecolumns/column_layout_copy.h"
+#include "estimating/nomenclature/nomenclature_refresh.h"
 #include "estimating/taskcommands/tree_commands.h"
 #include "estimating/taskcommands/tree_events.h"
 #include "estimating/taskcommands/tree_reorganisation.h"
@@ -151,7 +152,7 @@ void Poste::MenuStrip(View SelectedForm)
     EstimateWindowState &w = m_estimate->window();
     w.CurrentlyLinking = 0;
     const View leaving = w.TheWhereAmI;
-    if (SelectedForm == leaving || SelectedForm == View::N)
+    if (SelectedForm == leaving)
         return;
     SwitchingScope switching(m_switchingView);
     if (m_quotationView->isEditing())
@@ -200,6 +201,9 @@ void Poste::MenuStrip(View SelectedForm)
         const QSignalBlocker blocker(m_viewTabs);
         m_viewTabs->setCurrentIndex(tabOfView(SelectedForm));
     }
+    // The nomenclature is brought up to date once the switch is over.
+    if (SelectedForm == View::N)
+        RefreshNomenclature(*m_estimate, false, false);
     GiveFocusTOActiveControl();
     // The format tools show the active cell of the view entered, or nothing.
     const sheet::SheetView &shown = SelectedForm == View::E ? *m_environmentView : *m_quotationView;
@@ -221,6 +225,8 @@ void Poste::leaveView(View view, View)
         m_returnButton->hide();
         WriteCoeffsOnLeavingEnvironment(*m_estimate);
         CheckSellingValuesAfterEnvironment(*m_estimate);
+    } else if (view == View::N) {
+        leaveNomenclature();
     } else if (view == View::T) {
         // The order the user gave the tree is applied when accepted; the
         // window is then rebuilt from the records in their new order.
@@ -285,6 +291,9 @@ void Poste::enterView(View view)
             ReportOperationFailure(error.number(), error.description());
         }
         break;
+    case View::N:
+        enterNomenclature();
+        break;
     case View::E:
         // The sheets are laid out again and filled from the estimate's rates.
         m_waitPanel->setText(msg(880));
@@ -311,6 +320,7 @@ void Poste::showViewWidgets(View view)
         m_panels->hide();
         break;
     case View::M:
+    case View::N:
         m_panels->setCurrentWidget(m_minuteView);
         m_panels->show();
         break;

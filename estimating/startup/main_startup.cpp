@@ -40,6 +40,7 @@
 #include "estimating/estimatewindow/window_hooks.h"
 #include "estimating/recalc/recalc_tool_commands.h"
 #include "estimating/taskcommands/tree_tool_commands.h"
+#include "estimating/nomenclature/nomenclature_commands.h"
 #include "common/ui/qt_prompts.h"
 
 #include <QApplication>
@@ -91,6 +92,8 @@ ROREV *Main(const QString &commandLine)
     registerEnvironmentCommands();
     // After the rows it leaves the other views to.
     registerMinuteMenuCommands();
+    // After the minute's rows, which it takes over in view N.
+    registerNomenclatureCommands();
     registerWindowToolCommands(*mainWindow);
     registerFileCareCommands(*mainWindow);
     installWindowHooks();

@@ -175,6 +175,7 @@ sheet::SheetView &Story::grid()
 {
     switch (window().TheWhereAmI()) {
     case View::M:
+    case View::N:
         return window().minuteView().grid();
     case View::E:
         return window().environmentView();

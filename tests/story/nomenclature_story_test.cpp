@@ -1,0 +1,271 @@
+// A contractor's priced estimate of three tasks: he switches to the
+// nomenclature and finds every line listed by supplier, a sub-total per
+// supplier and a grand total equal to the estimate's cost. He orders it by
+// family, merges identical articles, goes back to suppliers, pastes a
+// supplier down lines of the Supplier column and types a new unit price into
+// the nomenclature: the minute and the estimate's totals follow. Saved,
+// closed and opened again, the nomenclature shows the same groups.
+
+#include "story.h"
+
+#include "common/message_table.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimatewindow/minute_view.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/minute/minute_grid.h"
+#include "estimating/nomenclature/nomenclature_refresh.h"
+#include "estimating/nomenclature/nomenclature_state.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QTimer>
+
+using namespace kz;
+
+namespace {
+
+constexpr const char *kFondations = "0101010000000000";
+constexpr const char *kMurs = "0101020000000000";
+constexpr const char *kToiture = "0102000000000000";
+
+class NomenclatureStory : public Story
+{
+protected:
+    // Three tasks, eight lines from four suppliers; "Brique" of the same
+    // supplier and price in two tasks.
+    QString contractorsEstimate()
+    {
+        const QString path = estimateFile(QStringLiteral("Chantier.DEV"),
+                                          {{"0100000000000000", 0, ""},
+                                           {"0101000000000000", 1, "Gros oeuvre"},
+                                           {kFondations, 2, "Fondations"},
+                                           {kMurs, 3, "Murs"},
+                                           {kToiture, 4, "Toiture"}});
+        addMinuteLines(path, {{kFondations, 0, "", "", 0, 0},
+                              {kFondations, 1, "Béton C25", "BET25", 10, 90},
+                              {kFondations, 2, "Acier HA", "HA10", 100, 1.2},
+                              {kFondations, 3, "Brique", "BR20", 50, 2},
+                              {kMurs, 0, "", "", 0, 0},
+                              {kMurs, 1, "Brique", "BR20", 200, 2},
+                              {kMurs, 2, "Mortier", "MOR", 20, 6},
+                              {kToiture, 0, "", "", 0, 0},
+                              {kToiture, 1, "Tuile", "TU", 300, 1.5},
+                              {kToiture, 2, "Liteau", "LI", 80, 0.5},
+                              {kToiture, 3, "Fixations", "FX", 4, 12}});
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        const struct { const char *description, *supplier, *family; } articles[] = {
+            {"Béton C25", "Béton Est", "Béton"}, {"Acier HA", "Aciers Martin", "Acier"},
+            {"Brique", "Terres cuites", "Maçonnerie"}, {"Mortier", "Béton Est", "Maçonnerie"},
+            {"Tuile", "Terres cuites", "Couverture"}, {"Liteau", "Bois du Nord", "Couverture"},
+            {"Fixations", "Aciers Martin", "Couverture"},
+        };
+        for (const auto &a : articles)
+            database.execute(QStringLiteral("UPDATE Minute SET Supplier = ?, Familly = ? WHERE Description = ?"),
+                             {QString::fromUtf8(a.supplier), QString::fromUtf8(a.family),
+                              QString::fromUtf8(a.description)});
+        database.close();
+        return path;
+    }
+
+    const sheet::Workbook &book() { return *grid().workbook(); }
+    int column(int message) { return columnHeaded(msg(message)); }
+    double amount(int row, int message) { return book().number(kMinuteSheet, row, column(message)); }
+
+    // The rows the user sees whose description starts with `text`.
+    std::vector<int> rowsShowing(const QString &text, bool startsWith = false)
+    {
+        std::vector<int> rows;
+        const int description = column(4441);
+        for (int row = 1; row <= book().maxRow(kMinuteSheet); ++row) {
+            if (book().isRowHidden(kMinuteSheet, row))
+                continue;
+            const QString shownText = book().text(kMinuteSheet, row, description);
+            if (startsWith ? shownText.startsWith(text) : shownText == text)
+                rows.push_back(row);
+        }
+        return rows;
+    }
+    std::vector<int> subTotalRows() { return rowsShowing(msg(6316) + QLatin1Char(' '), true); }
+    int grandTotalRow()
+    {
+        const std::vector<int> rows = rowsShowing(msg(6327));
+        return rows.size() == 1 ? rows.front() : 0;
+    }
+    QStringList subTotalTexts()
+    {
+        QStringList texts;
+        for (int row : subTotalRows())
+            texts << book().text(kMinuteSheet, row, column(4441));
+        return texts;
+    }
+    // The estimate's cost as the task manager shows it.
+    double estimateCost()
+    {
+        const View was = window().TheWhereAmI();
+        click("ID_Gestionnairedeposte");
+        const double cost = pricesShown(QString()).value(0).toDouble();
+        if (was == View::N)
+            click("ID_Nomenclatures");
+        return cost;
+    }
+    // What the deferred rebuild does once the bar's tool was used.
+    void rebuilt() { wait(400); }
+};
+
+} // namespace
+
+TEST_F(NomenclatureStory, TheNomenclatureGroupsEveryLineAndFollowsWhatTheUserChangesInIt)
+{
+    startProgram();
+    const QString path = contractorsEstimate();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_SommePR");
+    const double cost = pricesShown(QString()).value(0).toDouble();
+    // 900 + 120 + 100 + 400 + 120 + 450 + 40 + 48
+    ASSERT_DOUBLE_EQ(cost, 2178);
+
+    // By supplier, a sub-total for each and the estimate's cost at the bottom.
+    click("ID_Nomenclatures");
+    ASSERT_EQ(window().TheWhereAmI(), View::N);
+    EXPECT_EQ(WindowsDisabled, 0) << "the rebuild gives the windows back";
+    snapshot("1-nomenclature-by-supplier");
+    ASSERT_GT(column(4441), 0);
+    ASSERT_GT(column(1846), 0) << "the cost column is shown";
+    EXPECT_EQ(subTotalTexts(),
+              QStringList({QStringLiteral("Total Fournisseur Aciers Martin"), QStringLiteral("Total Fournisseur Béton Est"),
+                           QStringLiteral("Total Fournisseur Bois du Nord"), QStringLiteral("Total Fournisseur Terres cuites")}))
+        << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_GT(grandTotalRow(), 0);
+    EXPECT_DOUBLE_EQ(amount(grandTotalRow(), 1846), cost);
+    double groups = 0;
+    for (int row : subTotalRows())
+        groups += amount(row, 1846);
+    EXPECT_DOUBLE_EQ(groups, cost);
+    EXPECT_EQ(rowsShowing(QStringLiteral("Brique")).size(), 2u) << "every line is listed";
+
+    // By family, then identical articles merged on one row.
+    choose("ID_KeyOne", 1);
+    rebuilt();
+    EXPECT_EQ(subTotalTexts().size(), 4) << subTotalTexts().join('|').toStdString();
+    EXPECT_TRUE(subTotalTexts().value(0).endsWith(QStringLiteral("Acier"))) << subTotalTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(amount(grandTotalRow(), 1846), cost);
+    choose("ID_GroupedStatus", 1);
+    rebuilt();
+    snapshot("2-nomenclature-by-family-merged");
+    const std::vector<int> bricks = rowsShowing(QStringLiteral("Brique"));
+    ASSERT_EQ(bricks.size(), 1u) << "identical articles on one row";
+    EXPECT_DOUBLE_EQ(amount(bricks.front(), 5546), 250);
+    EXPECT_DOUBLE_EQ(amount(grandTotalRow(), 1846), cost);
+
+    // Back to every line by supplier.
+    choose("ID_GroupedStatus", 0);
+    choose("ID_KeyOne", 0);
+    rebuilt();
+    ASSERT_EQ(rowsShowing(QStringLiteral("Brique")).size(), 2u);
+
+    // A supplier copied from one cell and pasted down the lines of "Aciers Martin".
+    const int supplier = column(2756);
+    ASSERT_GT(supplier, 0);
+    const int tuile = rowsShowing(QStringLiteral("Tuile")).at(0);
+    clickCell(tuile, supplier);
+    click("ID_Copy");
+    const int steel = rowsShowing(QStringLiteral("Acier HA")).at(0);
+    const int fixings = rowsShowing(QStringLiteral("Fixations")).at(0);
+    clickCell(steel, supplier);
+    clickCell(fixings, supplier, true);
+    click("ID_Paste");
+    rebuilt();
+    EXPECT_EQ(subTotalTexts().size(), 3) << subTotalTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(amount(grandTotalRow(), 1846), cost) << "a supplier changes no amount";
+
+    // A new unit price typed into the nomenclature goes through the minute.
+    const int price = column(5487);
+    clickCell(rowsShowing(QStringLiteral("Tuile")).at(0), price);
+    type(QStringLiteral("2"));
+    rebuilt();
+    snapshot("3-nomenclature-after-paste-and-price");
+    EXPECT_DOUBLE_EQ(amount(grandTotalRow(), 1846), cost + 150);
+    EXPECT_DOUBLE_EQ(estimateCost(), cost + 150) << "the quotation follows";
+
+    // The minute shows the pasted supplier and the new price.
+    clickTask(QStringLiteral("Fondations"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    const int steelLine = minuteRowShowing(QStringLiteral("Acier HA"));
+    ASSERT_GT(steelLine, 0);
+    EXPECT_EQ(shown(steelLine, columnHeaded(msg(2756))), QStringLiteral("Terres cuites"));
+    clickTask(QStringLiteral("Toiture"));
+    const int tuileLine = minuteRowShowing(QStringLiteral("Tuile"));
+    ASSERT_GT(tuileLine, 0);
+    EXPECT_EQ(shown(tuileLine, columnHeaded(msg(5487))), QStringLiteral("2,00"));
+
+    // Saved, closed, opened again: the same groups.
+    click("ID_Nomenclatures");
+    const QStringList groupsBefore = subTotalTexts();
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Nomenclatures");
+    ASSERT_EQ(window().TheWhereAmI(), View::N);
+    EXPECT_EQ(subTotalTexts(), groupsBefore);
+    EXPECT_DOUBLE_EQ(amount(grandTotalRow(), 1846), cost + 150);
+    snapshot("4-nomenclature-reopened");
+
+    // Back and forth without a change: the kept grid shows as it was, with one heading.
+    click("ID_Gestionnairedeposte");
+    click("ID_Nomenclatures");
+    EXPECT_EQ(subTotalTexts(), groupsBefore);
+    EXPECT_EQ(rowsShowing(QStringLiteral("Aciers Martin")).size(), 0u);
+}
+
+TEST_F(NomenclatureStory, ARebuildStoppedByANewerRequestLeavesAWholeViewAndTheWindowsEnabled)
+{
+    startProgram();
+    m_prompts->queueFile(contractorsEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    click("ID_SommePR");
+    click("ID_Nomenclatures");
+    ASSERT_EQ(window().TheWhereAmI(), View::N);
+    // A newer request arrives while the rebuild runs: it stops, the newer one follows.
+    EstimateContext &e = estimate();
+    QTimer::singleShot(0, &window(), [&e] { RequestNomenclatureRebuild(e); });
+    e.document().NeedANomRefresh = -1;
+    RefreshNomenclature(e, false, false);
+    EXPECT_EQ(WindowsDisabled, 0);
+    EXPECT_TRUE(toolEnabled("ID_KeyOne"));
+    rebuilt();
+    EXPECT_EQ(WindowsDisabled, 0);
+    EXPECT_GT(grandTotalRow(), 0) << "the deferred rebuild ran to its end";
+    EXPECT_EQ(subTotalTexts().size(), 4);
+    EXPECT_TRUE(toolEnabled("ID_RefreshNOM"));
+}
+
+TEST_F(NomenclatureStory, APasteAcrossColumnsOrDownAColumnOfAmountsIsRefused)
+{
+    startProgram();
+    m_prompts->queueFile(contractorsEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    click("ID_Nomenclatures");
+    const int description = column(4441);
+    const int first = rowsShowing(QStringLiteral("Béton C25")).at(0);
+    clickCell(first, description);
+    click("ID_Copy");
+    m_prompts->clear();
+    clickCell(first, description);
+    clickCell(first + 1, description + 1, true);
+    click("ID_Paste");
+    clickCell(first, column(5546));
+    clickCell(first + 1, column(5546), true);
+    click("ID_Paste");
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList({msg(7651), msg(7652)}));
+}
