@@ -215,7 +215,17 @@ bool rebuildFromDatabase(EstimateContext &estimate, NomenclatureSettings &settin
         return false;
     state.TotalAreShownInNomenclatures = settings.NomRowMode ? 0 : -1;
     sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
-    book.setAutoRecalc(false);
+    // The formulas are computed once the rows are written, whichever way the rebuild ends.
+    struct RecalcHold
+    {
+        sheet::Workbook &book;
+        explicit RecalcHold(sheet::Workbook &b) : book(b) { book.setAutoRecalc(false); }
+        ~RecalcHold()
+        {
+            book.setAutoRecalc(true);
+            book.recalc();
+        }
+    } recalcHold(book);
     PrepareNomenclatureSheet(book);
     if (stopped())
         return false;
@@ -300,8 +310,6 @@ bool rebuildFromDatabase(EstimateContext &estimate, NomenclatureSettings &settin
     rows.finish([&] { return finished = !stopped(); });
     if (!finished)
         return false;
-    book.setAutoRecalc(true);
-    book.recalc();
     FinishNomenclatureSheet(estimate, settings, rows.lastUsedRow());
     if (stopped())
         return false;

@@ -429,11 +429,11 @@ void NomenclatureRows::netSupplyCoefficient(int row, const QString &formula)
         return;
     sheet::Workbook &book = *m_in.book;
     book.setFormula(kSheet, row, kNetSupplyColumn, formula);
-    if (book.number(kSheet, row, kNetSupplyColumn) != 0)
-        book.setFormula(kSheet, row, coefficient,
-                        QStringLiteral("%1%2/%3%2").arg(ColumnLetters(supply)).arg(row).arg(ColumnLetters(kNetSupplyColumn)));
-    else
-        book.setNumber(kSheet, row, coefficient, 0);
+    // The rows are written before anything is computed: a group without net
+    // supply shows 0 by the formula itself.
+    const QString net = ColumnLetters(kNetSupplyColumn) + QString::number(row);
+    book.setFormula(kSheet, row, coefficient,
+                    QStringLiteral("IF(%1=0,0,%2%3/%1)").arg(net, ColumnLetters(supply)).arg(row));
 }
 
 void NomenclatureRows::WriteGroupHeaderRow(const QString &label)
