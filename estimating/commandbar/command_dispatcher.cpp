@@ -101,6 +101,12 @@ CommandRegistry &comboChangeRegistry()
     return registry;
 }
 
+CommandRegistry &comboDropDownRegistry()
+{
+    static CommandRegistry registry;
+    return registry;
+}
+
 void commitOnlyInMinuteViews()
 {
     const View view = WhereAmI();
@@ -185,6 +191,14 @@ DispatchOutcome SSToolBarsROREV_ToolClick(const DispatcherHost &host, const Clic
     if (host.setStatusMessage)
         host.setStatusMessage(QStringLiteral(" "));
     return outcome;
+}
+
+void SSToolBarsROREV_ComboDropDown(const QString &toolId)
+{
+    if (CommandBarReady == 0 || WindowsDisabled == -1)
+        return;
+    if (const CommandRegistry::Action *action = comboDropDownRegistry().find(toolId))
+        runGuarded(*action);
 }
 
 void SSToolBarsROREV_ComboChange(const DispatcherHost &host, const QString &toolId)

@@ -58,6 +58,9 @@ CommandRegistry &commandRegistry();
 // The rows of the combo tools: a choice in a combo's list runs the row of
 // its id, registered by the subsystem that owns the combo.
 CommandRegistry &comboChangeRegistry();
+// The rows of the combo tools whose list opens a dialog instead (the user
+// opens the list of `ID_SelectTheTree`).
+CommandRegistry &comboDropDownRegistry();
 
 // The category that marks the recent-file tools "ID_RecentFile1" to
 // "ID_RecentFile4": a click on such a tool opens the file its entry names.
@@ -99,6 +102,8 @@ DispatchOutcome resolveToolClick(const QString &toolId, View view);
 DispatchOutcome SSToolBarsROREV_ToolClick(const DispatcherHost &host, const ClickedTool &tool);
 // A choice in the list of the combo tool `toolId` (SSToolBarsROREV_ComboChange).
 void SSToolBarsROREV_ComboChange(const DispatcherHost &host, const QString &toolId);
+// The user opens the list of the combo tool `toolId` (SSToolBarsROREV_ComboDropDown).
+void SSToolBarsROREV_ComboDropDown(const QString &toolId);
 
 // Tells the user, in one message, that the command `caption` belongs to a
 // part of the suite that this version does not hold yet.

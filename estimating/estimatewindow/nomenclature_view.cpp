@@ -7,6 +7,7 @@
 
 #include "poste.h"
 
+#include "auto_links_dialog.h"
 #include "minute_view.h"
 
 #include "estimating/commandbar/key_combos.h"
@@ -93,6 +94,12 @@ void Poste::installNomenclatureHost()
             setToolEnabled(*bar, id, enabled);
     };
     host.enableNomenclatureTools = [this] { EnableNomenclatureTools(); };
+    host.chooseBranch = [this]() -> std::pair<QString, QString> {
+        SelectTree chooser(*m_estimate, this);
+        if (chooser.exec() != QDialog::Accepted)
+            return {};
+        return {chooser.chosenCode(), chooser.chosenLabel()};
+    };
 }
 
 // The end of a rebuild that ran to its end: the nomenclature's tools back.

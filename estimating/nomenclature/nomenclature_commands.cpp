@@ -192,6 +192,28 @@ void gridLinesClicked()
     RequestNomenclatureRebuild(*estimate);
 }
 
+void branchChosen()
+{
+    EstimateContext *estimate = nomenclatureEstimate();
+    if (!estimate)
+        return;
+    NomenclatureState &state = nomenclatureState(*estimate);
+    if (!state.host.chooseBranch)
+        return;
+    const auto [code, label] = state.host.chooseBranch();
+    if (code.isEmpty())
+        return;
+    state.TheNomTreeSelector = code;
+    if (bar::CommandBar *bar = mainCommandBar()) {
+        if (bar::Tool *combo = bar->tool(QStringLiteral("ID_SelectTheTree"))) {
+            combo->clearList();
+            combo->addListEntry(label.isEmpty() ? msg(2177) : label);
+            combo->setListIndex(0);
+        }
+    }
+    RequestNomenclatureRebuild(*estimate);
+}
+
 void copyInNomenclature()
 {
     EstimateContext *estimate = nomenclatureEstimate();
@@ -236,6 +258,8 @@ void registerNomenclatureCommands()
         if (EstimateContext *estimate = nomenclatureEstimate())
             RequestNomenclatureRebuild(*estimate);
     });
+    // The branch of the tree whose lines are listed, picked in the tree's chooser.
+    comboDropDownRegistry().add(QStringLiteral("ID_SelectTheTree"), &branchChosen);
     CommandRegistry &registry = commandRegistry();
     registry.add(QStringLiteral("ID_Modeligne"), "N", &lineModeClicked);
     registry.add(QStringLiteral("ID_RemoveNonValuedRows"), "N", &valuedLinesClicked);

@@ -498,7 +498,9 @@ void NomenclatureRows::WriteRunTotalRow()
         for (int c = 4; c <= lastData; ++c) {
             if (book.cellType(kSheet, above, c) == sheet::CellType::Empty && !book.hasFormula(kSheet, above, c))
                 continue;
-            book.setFormat(kSheet, Area{row, c, row, c}, book.format(kSheet, above, c));
+            CellFormat format = book.format(kSheet, above, c);
+            format.locked = true; // a merged row holds no line of its own
+            book.setFormat(kSheet, Area{row, c, row, c}, format);
             book.setFormula(kSheet, row, c, ColumnLetters(c) + QString::number(above));
         }
         if (const int line = column(LineNumber); line >= 1)

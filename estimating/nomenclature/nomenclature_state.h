@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 namespace kz {
 
@@ -47,6 +48,9 @@ struct NomenclatureHost
     std::function<void()> applyToolSet;                    // the view's tool set on the command bar
     std::function<void(bool enabled)> setRebuildToolsEnabled; // the tools a rebuild holds
     std::function<void()> enableNomenclatureTools;
+    // The branch chooser: the code and label of the task the user picks
+    // (an empty code when he cancels).
+    std::function<std::pair<QString, QString>()> chooseBranch;
 };
 
 // The per-window state of the nomenclature.

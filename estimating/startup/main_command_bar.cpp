@@ -91,6 +91,8 @@ MainCommandBar::MainCommandBar(QMainWindow &window) : m_window(window)
     });
     QObject::connect(&m_bar, &bar::CommandBar::comboChange, &m_bar,
                      [this](bar::Tool *tool) { SSToolBarsROREV_ComboChange(dispatcherHost, tool->id()); });
+    QObject::connect(&m_bar, &bar::CommandBar::comboDropDown, &m_bar,
+                     [](bar::Tool *tool) { SSToolBarsROREV_ComboDropDown(tool->id()); });
 }
 
 MainCommandBar::~MainCommandBar()

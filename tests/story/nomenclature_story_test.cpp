@@ -16,11 +16,17 @@
 #include "estimating/minute/minute_grid.h"
 #include "estimating/nomenclature/nomenclature_refresh.h"
 #include "estimating/nomenclature/nomenclature_state.h"
+#include "estimating/startup/main_command_bar.h"
+#include "estimating/startup/rorev.h"
+#include "platform/bar/command_bar.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
+#include <QCoreApplication>
+#include <QDialog>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace kz;
 
@@ -111,6 +117,20 @@ protected:
             click("ID_Nomenclatures");
         return cost;
     }
+    // Opens the list of the branch tool and picks the task `label` in the tree's chooser.
+    void pickBranch(const QString &label)
+    {
+        inNextModalWindow([label](QWidget &dialog) {
+            auto *tree = dialog.findChild<QTreeWidget *>();
+            const QList<QTreeWidgetItem *> found =
+                tree ? tree->findItems(label, Qt::MatchExactly | Qt::MatchRecursive) : QList<QTreeWidgetItem *>();
+            if (!found.isEmpty())
+                tree->setCurrentItem(found.front());
+            static_cast<QDialog &>(dialog).accept();
+        });
+        program().commandBar().bar().notifyComboDropDown(QStringLiteral("ID_SelectTheTree"));
+        QCoreApplication::processEvents();
+    }
     // What the deferred rebuild does once the bar's tool was used.
     void rebuilt() { wait(400); }
 };
@@ -160,6 +180,15 @@ TEST_F(NomenclatureStory, TheNomenclatureGroupsEveryLineAndFollowsWhatTheUserCha
     const std::vector<int> bricks = rowsShowing(QStringLiteral("Brique"));
     ASSERT_EQ(bricks.size(), 1u) << "identical articles on one row";
     EXPECT_DOUBLE_EQ(amount(bricks.front(), 5546), 250);
+    EXPECT_DOUBLE_EQ(amount(grandTotalRow(), 1846), cost);
+
+    // One branch of the tree only, then the whole estimate again.
+    pickBranch(QStringLiteral("Gros oeuvre"));
+    rebuilt();
+    EXPECT_TRUE(rowsShowing(QStringLiteral("Tuile")).empty()) << "the roof is outside the branch";
+    EXPECT_DOUBLE_EQ(amount(grandTotalRow(), 1846), cost - 538);
+    pickBranch(msg(6363));
+    rebuilt();
     EXPECT_DOUBLE_EQ(amount(grandTotalRow(), 1846), cost);
 
     // Back to every line by supplier.
