@@ -8,12 +8,14 @@
 #include "common/message_table.h"
 #include "common/system_services.h"
 #include "common/user_prompts.h"
+#include "estimating/commandbar/main_bar.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/recalc/estimate_rates.h"
+#include "platform/bar/command_bar.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
 #include "platform/sheet/workbook.h"
@@ -344,6 +346,13 @@ void RefreshNomenclature(EstimateContext &estimate, bool skipCommandBar, bool fr
         && selector != QLatin1String(kWholeTreeSelector) && estimateHasLinkedTasks(estimate)) {
         showMessage(msg(7188), MessageIcon::Information, msg(7190));
         state.TheNomTreeSelector.clear();
+        if (bar::CommandBar *bar = mainCommandBar()) {
+            if (bar::Tool *combo = bar->tool(QStringLiteral("ID_SelectTheTree"))) {
+                combo->clearList();
+                combo->addListEntry(msg(2177));
+                combo->setListIndex(0);
+            }
+        }
         estimate.GiveFocusTOActiveControl();
         return;
     }
