@@ -1,5 +1,6 @@
 #include "nomenclature_query.h"
 
+#include "estimating/minute/line_edit.h"
 #include "platform/db/recordset.h"
 
 #include <array>
@@ -9,19 +10,6 @@ namespace kz {
 using namespace MinuteField;
 
 namespace {
-
-constexpr const char *kFieldNames[] = {
-    "TaskIndex",     "LineNumber",       "Description",        "Unit",
-    "Quantity",      "PricePerUnit",     "LocalDouble",        "SupplyKind",
-    "PriceOff",      "CoeffOnPrice",     "TotalSupply",        "TimePerUnit",
-    "TimeUnit",      "TimeKind",         "CoeffOnTime",        "TotalTime",
-    "TotalAmountForTime", "TotalCost",   "Supplier",           "Reference",
-    "Familly",       "UserDefinedField", "ArticleDate",        "AlterDate",
-    "DatabaseSource", "FreeField",       "KSPForSupply",       "KSPForTime",
-    "LineSellingPrice", "IndexForWholeMinute", "FreeDouble1",  "FreeDouble2",
-    "EncodingFreeTextField", "EncodingFreeNumField", "FreeUSERTextField", "DataTextString",
-};
-static_assert(std::size(kFieldNames) == FirstAddedField);
 
 // The fixed keys of the first combo, as catalogue fields.
 constexpr int kKeyFields[] = {Supplier, Familly, Reference, Description, UserDefinedField, SupplyKind, TimeKind};
@@ -50,15 +38,6 @@ bool userValueField(const NomenclatureColumns &columns, int field)
 }
 
 } // namespace
-
-QString minuteFieldName(int field)
-{
-    if (field >= 0 && field < FirstAddedField)
-        return QString::fromLatin1(kFieldNames[field]);
-    if (field >= FirstAddedField && field <= LastAddedField)
-        return QStringLiteral("FreeUSERNumField%1").arg(field - FirstAddedField + 1, 2, 10, QLatin1Char('0'));
-    return {};
-}
 
 int keyOneField(int key)
 {

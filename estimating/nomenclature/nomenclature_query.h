@@ -45,8 +45,6 @@ private:
     std::vector<int> m_ordinal; // catalogue field -> recordset ordinal, -1 absent
 };
 
-// The name of catalogue field `field` in table `Minute`.
-QString minuteFieldName(int field);
 // The catalogue field of the first key 0..66 and of the second key 1..67
 // (-1 for the second key 0, none).
 int keyOneField(int key);

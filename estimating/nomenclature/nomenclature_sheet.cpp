@@ -62,6 +62,28 @@ void writeHeading(sheet::Workbook &book, int row, int descriptionColumn, const Q
     });
 }
 
+// A heading is one line of the headings file: its own line breaks (a caption
+// on two lines) are written as "\n", a backslash as "\\".
+QString headingLine(const QString &heading)
+{
+    QString line = heading;
+    return line.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+}
+
+QString headingOfLine(const QString &line)
+{
+    QString heading;
+    for (int k = 0; k < line.size(); ++k) {
+        if (line.at(k) == QLatin1Char('\\') && k + 1 < line.size()) {
+            ++k;
+            heading += line.at(k) == QLatin1Char('n') ? QLatin1Char('\n') : line.at(k);
+        } else {
+            heading += line.at(k);
+        }
+    }
+    return heading;
+}
+
 QString slotText(int slot)
 {
     return QStringLiteral("%1").arg(slot, 2, 10, QLatin1Char('0'));
@@ -210,7 +232,7 @@ bool SaveNomenclatureLayout(EstimateContext &estimate)
     QTextStream out(&headings);
     const int lastColumn = book.maxColumn(kSheet);
     for (int column = 4; column <= lastColumn; ++column)
-        out << book.columnHeading(kSheet, column) << '\n';
+        out << headingLine(book.columnHeading(kSheet, column)) << '\n';
     out.flush();
     if (!headings.commit()) {
         QFile::remove(nomenclatureWorkbookFile(slot));
@@ -239,7 +261,7 @@ bool ReloadNomenclatureLayout(EstimateContext &estimate)
     if (headings.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QTextStream in(&headings);
         for (int column = 4; column <= book.maxColumn(kSheet) && !in.atEnd(); ++column)
-            book.setColumnHeading(kSheet, column, in.readLine());
+            book.setColumnHeading(kSheet, column, headingOfLine(in.readLine()));
     }
     return true;
 }

@@ -94,7 +94,17 @@ protected:
         }
         return rows;
     }
-    std::vector<int> subTotalRows() { return rowsShowing(msg(6316) + QLatin1Char(' '), true); }
+    // The groups' sub-totals ("Total Fournisseur ..."), not the runs' nor the grand total.
+    std::vector<int> subTotalRows()
+    {
+        std::vector<int> rows;
+        for (int row : rowsShowing(msg(6316) + QLatin1Char(' '), true)) {
+            const QString text = book().text(kMinuteSheet, row, column(4441));
+            if (text != msg(6124) && text != msg(6327))
+                rows.push_back(row);
+        }
+        return rows;
+    }
     int grandTotalRow()
     {
         const std::vector<int> rows = rowsShowing(msg(6327));
@@ -239,7 +249,8 @@ TEST_F(NomenclatureStory, TheNomenclatureGroupsEveryLineAndFollowsWhatTheUserCha
     click("ID_Save");
     click("ID_Fermerdevis");
     ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
-    m_prompts->queueFile(path);
+    // The estimate is saved as the suite's archive beside the file it came from.
+    m_prompts->queueFile(dataFile(QStringLiteral("Chantier.DVZ")));
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
     click("ID_Nomenclatures");
