@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <optional>
+#include <vector>
+
 namespace kz {
 
 namespace {
@@ -157,6 +160,50 @@ void FreezeAreaDialog::accept()
     setFrozenAreas(m_estimate, areas);
     m_estimate.SetNeedToSave();
     QDialog::accept();
+}
+
+void FreezeSharedAreas(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.workbook(1);
+    book.recalc();
+    bool changed = false;
+    for (const FrozenArea &area : frozenAreas(estimate)) {
+        if (area.reference.isEmpty())
+            continue;
+        const std::optional<std::vector<sheet::Area>> ranges = sheet::parseAreasText(area.reference);
+        sheet::SheetError error = ranges && area.sheet <= book.sheetCount() ? sheet::SheetError::None
+                                                                           : sheet::SheetError::BadArgument;
+        if (error == sheet::SheetError::None) {
+            book.setSheetProtected(area.sheet, false);
+            for (const sheet::Area &range : *ranges) {
+                // The area pasted onto itself as values: its formulas are gone.
+                error = book.copyRange(book, area.sheet, range, area.sheet, std::min(range.firstRow, range.lastRow),
+                                       std::min(range.firstColumn, range.lastColumn), sheet::PasteKind::Values);
+                if (error != sheet::SheetError::None)
+                    break;
+                if (area.locked)
+                    book.changeFormat(area.sheet, range, [](sheet::CellFormat &f) {
+                        f.locked = true;
+                        f.hidden = false;
+                    });
+            }
+            book.setSheetProtected(area.sheet, true);
+            changed = true;
+        }
+        if (error != sheet::SheetError::None) {
+            const QString sheetName = area.sheet <= book.sheetCount() ? book.sheetName(area.sheet) : QString();
+            showMessage(msg(7500) + QLatin1Char(' ') + sheetName + QLatin1Char('!') + area.reference
+                            + QStringLiteral("\r\r")
+                            + (error == sheet::SheetError::BadArgument ? msg(2445).chopped(2)
+                                                                       : QString::number(int(error))),
+                        MessageIcon::Critical);
+        }
+    }
+    if (changed) {
+        // The environment is written with the estimate at its next save.
+        estimate.document().UnloadIsOver = 0;
+        estimate.document().RecordEnvironSheet = -1;
+    }
 }
 
 void registerFreezeAreaCommand()

@@ -49,6 +49,12 @@ private:
     std::array<QCheckBox *, 3> m_locks{};
 };
 
+// FreezeSharedAreas: on the environment workbook, the formulas of the three
+// areas become their values and the locked areas' cells are locked, their
+// sheets protected. An area that cannot be frozen is told (message 7500)
+// and the next one is tried.
+void FreezeSharedAreas(EstimateContext &estimate);
+
 void registerFreezeAreaCommand();
 
 } // namespace kz

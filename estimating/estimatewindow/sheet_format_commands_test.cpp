@@ -3,6 +3,7 @@
 // find in a sheet, the description walks recorded into the tasks, and the
 // names of the minute's print job.
 #include "find_in_sheet_dialog.h"
+#include "freeze_area_dialog.h"
 #include "sheet_format_commands.h"
 
 #include "common/separators.h"
@@ -353,6 +354,38 @@ TEST_F(BillFormatting, LevelStylesGoToTheDescriptionsOfTheirLevelAndIntoTheTasks
     EXPECT_EQ(rows->first, int(book.number(kBillSheet, murs, BillColumn::TreeRow)));
     EXPECT_FALSE(selectedTreeRows(*estimate, {murs, 1, murs, sheet::kMaxColumns})) << "one row";
     EXPECT_FALSE(selectedTreeRows(*estimate, {murs, 2, murs + 3, 2})) << "not whole rows";
+}
+
+} // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+TEST_F(BillFormatting, FrozenAreasKeepTheirValuesAndTheLockedOnesAreLocked)
+{
+    sheet::Workbook &environment = estimate->workbook(1);
+    ASSERT_GE(environment.sheetCount(), 1);
+    environment.setSheetProtected(1, false);
+    environment.setFormula(1, 40, 2, QStringLiteral("6*7"));
+    environment.setFormula(1, 41, 2, QStringLiteral("B40+1"));
+    environment.setFormula(1, 45, 3, QStringLiteral("B40*2"));
+    std::array<FrozenArea, 3> areas;
+    areas[0] = {1, QStringLiteral("B40:B41"), true};
+    areas[1] = {1, QStringLiteral("C45"), false};
+    areas[2] = {1, QStringLiteral("ZZZ1"), false}; // not a range of the sheet
+    setFrozenAreas(*estimate, areas);
+    const int said = int(bed.prompts().messageTexts().size());
+    FreezeSharedAreas(*estimate);
+    EXPECT_TRUE(environment.formula(1, 41, 2).isEmpty()) << "a value now";
+    EXPECT_DOUBLE_EQ(environment.number(1, 41, 2), 43);
+    EXPECT_DOUBLE_EQ(environment.number(1, 45, 3), 84);
+    EXPECT_TRUE(environment.formula(1, 45, 3).isEmpty());
+    EXPECT_TRUE(environment.format(1, 40, 2).locked);
+    EXPECT_TRUE(environment.isSheetProtected(1));
+    ASSERT_EQ(int(bed.prompts().messageTexts().size()), said + 1) << "the third area is told";
+    EXPECT_TRUE(bed.prompts().messageTexts().last().startsWith(msg(7500)));
+    EXPECT_EQ(frozenAreas(*estimate)[0].reference, QStringLiteral("B40:B41"));
 }
 
 } // namespace

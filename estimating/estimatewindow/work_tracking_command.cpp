@@ -3,6 +3,7 @@
 // transaction, then the save of the converted estimate. A conversion that
 // fails leaves the user in the former file, as it was, and the new file goes.
 
+#include "freeze_area_dialog.h"
 #include "minute_menu_commands.h"
 #include "poste.h"
 
@@ -107,6 +108,9 @@ void TransformTracking(Poste &window, bool toWorkTrack)
             estimate.GiveFocusTOActiveControl();
             return;
         }
+        // The shared areas of the environment keep the values they had.
+        if (toWorkTrack)
+            FreezeSharedAreas(estimate);
         estimate.document().options.numbers.insert(QStringLiteral("IsASituation"), toWorkTrack ? -1 : 0);
         minuteGridState(estimate).ThisEstimateIsASituation = qint16(toWorkTrack ? -1 : 0);
         // The quantities changed everywhere: every task's totals are computed again.

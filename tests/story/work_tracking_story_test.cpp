@@ -16,7 +16,10 @@
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "platform/sheet/workbook.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
 
 using namespace kz;
 
@@ -56,6 +59,22 @@ TEST_F(WorkTrackingStory, AnEstimateBecomesAWorkTrackingStatementUnderANewNameAn
     m_prompts->queueFile(path);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    // A computed cell of the build-up sheet, frozen and locked for the statement.
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    sheet::Workbook &environment = window().estimate().workbook(1);
+    clickSheetTab(environment.sheetName(1));
+    typeInto(40, 2, QStringLiteral("=6*7"));
+    ASSERT_EQ(environment.formula(1, 40, 2), QStringLiteral("6*7")) << m_prompts->messageTexts().join('|').toStdString();
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("area1"))->setText(QStringLiteral("b40"));
+            dialog.findChild<QCheckBox *>(QStringLiteral("lock1"))->setChecked(true);
+            QTest::keyClick(&dialog, Qt::Key_Return);
+        },
+        "kz::FreezeAreaDialog");
+    click("ID_FrozenArea");
+    click("ID_Gestionnairedeposte");
     click("ID_Save");
     const QString original = dataFile(QStringLiteral("Chantier.DVZ"));
     ASSERT_TRUE(QFile::exists(original));
@@ -84,11 +103,20 @@ TEST_F(WorkTrackingStory, AnEstimateBecomesAWorkTrackingStatementUnderANewNameAn
         << "the estimate under its former name is as it was";
     EXPECT_EQ(linesOf(statement), (QList<QStringList>{{"Dalle béton", "0", "12"}, {"Joint", "0", "0"}}));
 
-    // Reopened, it is still a statement, and turns back into an estimate.
+    // Reopened, it is still a statement, its frozen cell a locked value, and
+    // turns back into an estimate.
     m_prompts->queueFile(statement);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1);
     EXPECT_TRUE(toolEnabled("ID_TransformEstimate"));
+    click("ID_Feuilled'environnement");
+    {
+        const sheet::Workbook &frozen = window().estimate().workbook(1);
+        EXPECT_TRUE(frozen.formula(1, 40, 2).isEmpty()) << "the formula became its value";
+        EXPECT_DOUBLE_EQ(frozen.number(1, 40, 2), 42);
+        EXPECT_TRUE(frozen.format(1, 40, 2).locked);
+    }
+    click("ID_Gestionnairedeposte");
     showTrackingColumn();
     m_prompts->queueAnswer(MessageAnswer::Yes);
     const QString back = dataFile(QStringLiteral("Chantier bis.dvz"));
