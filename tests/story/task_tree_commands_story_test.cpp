@@ -242,8 +242,11 @@ TEST_F(TaskTreeCommandsStory, AMinuteCellIsCopiedOntoAnotherLineAndALineTakesIts
     m_prompts->queueFile(contractorsEstimate());
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << messages();
-    const QString taskText = estimate().quotation().text(kTreeSheet, rowOfTask(QStringLiteral("A.1.2")),
-                                                         TreeColumn::Description);
+    // The task's text, typed in the task manager.
+    clickTask(QStringLiteral("A.1.2"));
+    typeInto(rowOfTask(QStringLiteral("A.1.2")), TreeColumn::Description, QStringLiteral("Semelles filantes 40x20"));
+    const QString taskText = QStringLiteral("Semelles filantes 40x20");
+    ASSERT_EQ(shown(rowOfTask(QStringLiteral("A.1.2")), TreeColumn::Description), taskText) << messages();
     clickTask(QStringLiteral("A.1.2"));
     click("ID_Minutes");
     const int price = columnHeaded(msg(5487)), description = columnHeaded(msg(4441));
@@ -272,6 +275,7 @@ TEST_F(TaskTreeCommandsStory, AMinuteCellIsCopiedOntoAnotherLineAndALineTakesIts
     click("ID_Premierelignedubordereau");
     wait(100);
     EXPECT_EQ(minuteRowShowing(QStringLiteral("Armatures")), 0) << messages();
+    EXPECT_EQ(shown(armatures, description), taskText) << messages();
     snapshot("minute-2-line-from-bill");
 
     click("ID_Gestionnairedeposte");
