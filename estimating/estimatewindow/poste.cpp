@@ -35,6 +35,7 @@
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/quotation/tree_sheet_sync.h"
+#include "estimating/taskcommands/task_links.h"
 #include "estimating/taskcommands/tree_events.h"
 #include "estimating/quotation/task_record.h"
 #include "estimating/quotation/tree_row_writer.h"
@@ -193,11 +194,13 @@ public:
             if (HighlighterColour <= 0) {
                 showToolsOfCell(m_estimate);
                 showLinkToolsOfCell(m_estimate);
+                followLinkMarks(m_estimate);
             }
         }
         if (m_estimate.view() == View::B)
             RefreshFormatTools(m_estimate, m_view.activeRow(), m_view.activeColumn());
     }
+    void topLeftChanged() override { linkMarksScrolled(m_estimate, m_view.topRow()); }
     void startEdit(QString &text, bool &cancel) override
     {
         try {

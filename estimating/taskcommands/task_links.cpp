@@ -371,6 +371,39 @@ void startLinkMarks(EstimateContext &estimate, int group, int row)
     state.TimerLink->start();
 }
 
+void followLinkMarks(EstimateContext &estimate)
+{
+    if (!linksAreOn(estimate) || !viewIsOneOf(estimate.view(), {View::A, View::B}))
+        return;
+    DeleteLinkedLines(estimate, false);
+    const GridCursor cursor = estimate.quotationCursor();
+    const sheet::Workbook &book = estimate.quotation();
+    int row = 0, treeRow = 0;
+    if (cursor.sheet == kTreeSheet) {
+        row = treeRow = cursor.row;
+    } else {
+        // The task's row of the bill: the nearest one above with a task code.
+        for (int r = cursor.row; r > 2 && !row; --r)
+            if (book.text(kBillSheet, r, BillColumn::Code).trimmed().size() == kTaskCodeLength) {
+                row = r;
+                treeRow = int(book.number(kBillSheet, r, BillColumn::TreeRow));
+            }
+    }
+    if (row < kFirstTaskRow || treeRow < kFirstTaskRow)
+        return;
+    if (const int group = groupOfRow(estimate, treeRow); group > 0)
+        startLinkMarks(estimate, group, row);
+}
+
+void linkMarksScrolled(EstimateContext &estimate, int topRow)
+{
+    TaskLinkState &state = taskLinkState(estimate);
+    if (!linksAreOn(estimate) || !state.LinkLinesDrawn || state.LinkMarkGroup < 1 || topRow == state.LinkMarkTopRow)
+        return;
+    DeleteLinkedLines(estimate, false);
+    startLinkMarks(estimate, state.LinkMarkGroup, state.LinkMarkRow);
+}
+
 std::vector<LinkMarkLine> linkMarkLines(const std::vector<int> &rows, int topRow, int currentRow, bool bill)
 {
     constexpr double kConnectorX = 4.08, kTickEndX = 4.25;

@@ -55,6 +55,12 @@ void ReachParent(EstimateContext &estimate);
 void DeleteLinkedLines(EstimateContext &estimate, bool ForceDeletion);
 // Asks for the marks of `group` for the grid row `row` in 500 ms (TimerLink).
 void startLinkMarks(EstimateContext &estimate, int group, int row);
+// The marks follow the grid: a new selection erases them and asks for those
+// of the group of its task, if any (the grid's selection handler); a scroll
+// erases the marks standing and asks for them again around the new rows in
+// view (the grid's scroll handler, with the grid's top row).
+void followLinkMarks(EstimateContext &estimate);
+void linkMarksScrolled(EstimateContext &estimate, int topRow);
 // TimerLink_Timer: draws the marks of LinkMarkGroup around the rows in view.
 void TimerLink_Timer(EstimateContext &estimate);
 

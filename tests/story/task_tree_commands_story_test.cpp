@@ -178,6 +178,13 @@ TEST_F(TaskTreeCommandsStory, ARelabelledTreeWithAnOptionAndATotalPricedTaskKeep
     ASSERT_FALSE(marks.empty()) << "red link marks";
     EXPECT_EQ(marks.front().color, qRgb(255, 0, 0));
     snapshot("tree-4-linked");
+    // The marks follow the cursor: a task outside the group erases them, a
+    // member of the group brings them back.
+    clickCell(rowOfTask(QStringLiteral("A.1.1")), 1);
+    EXPECT_TRUE(book.objects(kTreeSheet).empty()) << "no marks beside a task outside the group";
+    clickCell(rowOfTask(QStringLiteral("A.1.2")), 1);
+    wait(700);
+    EXPECT_FALSE(book.objects(kTreeSheet).empty()) << "the group's marks again";
     click("ID_SommePR");
     EXPECT_DOUBLE_EQ(total(QStringLiteral("A.1.2")), 90);
     EXPECT_DOUBLE_EQ(total(QStringLiteral("B.1")), 90);
