@@ -115,6 +115,8 @@ public:
         EstimateWindows[slot].WindowInUse = -1;
         CurrentWindowIndex = qint16(slot);
         std::fprintf(stderr, "window opened in %lld ms\n", timer.restart());
+        // The tables by supplier, family and user field are collected and written.
+        m_window->estimate().window().EnvirWord |= 0x1 | 0x2 | 0x4;
         // The tasks' totals computed once: the feed then only reads them.
         GetAllDataForEnvironnement(m_window->estimate(), true, false);
         std::fprintf(stderr, "first calculation (recalculation and feed) in %lld ms\n", timer.restart());

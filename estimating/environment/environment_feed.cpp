@@ -49,7 +49,6 @@ constexpr int kFirstUserColumn = 36, kUserColumns = 60;
 constexpr double kFormulaErrorMark = -0.000123456789;
 constexpr int kFirstKindRow = 4; // kind or currency 0
 constexpr int kKindCount = 100;
-constexpr int kLastOrdinaryLine = 9999;
 constexpr double kNoGapRollUpTotal = 100000; // the gap reported when the roll-up's total is 0
 
 // The cells of the totals sheet the feed and the check read or write.
@@ -102,7 +101,7 @@ enum LineField {
 const QString kLineQuery = QStringLiteral(
     "SELECT LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, PriceOff, CoeffOnPrice, TotalSupply, "
     "TimePerUnit, TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime, Supplier, Familly, UserDefinedField "
-    "FROM Minute WHERE TaskIndex = ? AND LineNumber >= 1 ORDER BY LineNumber");
+    "FROM Minute WHERE TaskIndex = ? AND LineNumber >= 1 AND LineNumber <= 9999 ORDER BY LineNumber"); // the ordinary lines
 
 // One row of a table by supplier, family or user field: its sums.
 struct TableRow
@@ -124,6 +123,22 @@ struct FeedTable
     TableRow empty;
     QHash<QString, int> index;
     bool full = false;
+
+    // The line's value as read: each distinct text is trimmed (and put in
+    // capitals with `upper`) once, then found by its raw text.
+    QHash<QString, int> raw; // -1: the row of the lines without a value
+    TableRow &rowOfRaw(const QString &text, bool upper)
+    {
+        const auto known = raw.constFind(text);
+        if (known != raw.constEnd())
+            return *known < 0 ? empty : rows[size_t(*known)];
+        const QString key = upper ? text.trimmed().toUpper() : text.trimmed();
+        TableRow &row = rowOf(key);
+        // Once full, a new value is not remembered: it goes on to the lines without one.
+        if (&row != &empty || key.isEmpty())
+            raw.insert(text, &row == &empty ? -1 : int(&row - rows.data()));
+        return row;
+    }
 
     TableRow &rowOf(const QString &key)
     {
@@ -151,6 +166,7 @@ struct FeedTotals
     // Option totals (ThirdEnvirWord 0x800 without the bill's coefficients):
     // the option tasks' amounts again, times their option quantity.
     bool options = false;
+    int tables = 0; // EnvirWord's bits of the tables written: 0x1 suppliers, 0x2 families, 0x4 user fields
     std::array<double, kKindCount> optionSupplyCost{}, optionSupplyBefore{};
     std::array<double, kKindCount> optionHours{}, optionLabour{}, optionCurrency{};
     std::array<double, kUserColumns> optionUserColumns{};
@@ -161,7 +177,7 @@ struct FeedTotals
     std::array<bool, kUserColumns> userColumnFailed{};
 };
 
-LineAmounts amountsOf(const db::Recordset &line)
+LineAmounts amountsOf(const db::RowValues &line)
 {
     LineAmounts amounts;
     amounts.cost = numberOf(line.value(TotalSupply));
@@ -193,7 +209,7 @@ void addToTable(TableRow &row, const LineAmounts &amounts, double quantity, doub
     }
 }
 
-void addLine(const db::Recordset &line, double quantity, double optionQuantity, const EstimateRates &rates,
+void addLine(const db::RowValues &line, double quantity, double optionQuantity, const EstimateRates &rates,
              FeedTotals &totals)
 {
     // A line discounted by 100 % has no list price to give: it is left out and the user told once.
@@ -204,12 +220,15 @@ void addLine(const db::Recordset &line, double quantity, double optionQuantity, 
     const LineAmounts amounts = amountsOf(line);
     {
         const int timeKind = kindOf(line.value(TimeKind));
-        addToTable(totals.suppliers.rowOf(line.value(Supplier).toString().trimmed().toUpper()), amounts, quantity,
-                   optionQuantity, timeKind);
-        addToTable(totals.families.rowOf(line.value(Familly).toString().trimmed()), amounts, quantity,
-                   optionQuantity, timeKind);
-        addToTable(totals.userFields.rowOf(line.value(UserDefinedField).toString().trimmed()), amounts, quantity,
-                   optionQuantity, timeKind);
+        if (totals.tables & 0x1)
+            addToTable(totals.suppliers.rowOfRaw(line.value(Supplier).toString(), true), amounts, quantity,
+                       optionQuantity, timeKind);
+        if (totals.tables & 0x2)
+            addToTable(totals.families.rowOfRaw(line.value(Familly).toString(), false), amounts, quantity,
+                       optionQuantity, timeKind);
+        if (totals.tables & 0x4)
+            addToTable(totals.userFields.rowOfRaw(line.value(UserDefinedField).toString(), false), amounts,
+                       quantity, optionQuantity, timeKind);
     }
     const int supplyKind = kindOf(line.value(SupplyKind)), timeKind = kindOf(line.value(TimeKind));
     if (supplyKind >= 0) {
@@ -285,7 +304,7 @@ void addToCell(sheet::Workbook &book, int s, int row, int column, double amount)
 }
 
 // One line into the list sheets bound to it.
-void addToListSheets(sheet::Workbook &book, const ListSums &sums, const db::Recordset &line, double quantity,
+void addToListSheets(sheet::Workbook &book, const ListSums &sums, const db::RowValues &line, double quantity,
                      bool perKind)
 {
     for (const ListBinding &binding : sums.bindings) {
@@ -316,7 +335,7 @@ void addToListSheets(sheet::Workbook &book, const ListSums &sums, const db::Reco
 
 // One line's user numeric columns into the totals of sheet 9: a value a
 // failed formula left marks the column's total for good.
-void addToUserColumns(FeedTotals &totals, const ListSums &sums, const db::Recordset &line, double quantity,
+void addToUserColumns(FeedTotals &totals, const ListSums &sums, const db::RowValues &line, double quantity,
                       double optionQuantity)
 {
     for (int n : sums.userColumns) {
@@ -365,6 +384,7 @@ FeedTotals collectTotals(EstimateContext &estimate)
     FeedTotals totals;
     const EstimateWindowState &w = estimate.window();
     totals.options = (w.ThirdEnvirWord & 0x800) && !(w.EnvirWord & 0x800);
+    totals.tables = w.EnvirWord & 0x7;
     db::Database &database = estimate.WPRObject();
     const EstimateRates &rates = estimateRates(estimate);
     sheet::Workbook &book = estimate.workbook(kEnvironmentWorkbook);
@@ -407,19 +427,24 @@ FeedTotals collectTotals(EstimateContext &estimate)
         if ((quantity == 0 && optionQuantity == 0) || positionHasSubTasks(estimate, int(numberOf(tasks.value(1)))))
             continue;
         const QString minute = option != options.constEnd() ? option->minuteOf : code;
-        db::Recordset lines = database.openRecordset(query, {minute}, db::RecordsetType::Snapshot);
-        // A task whose minute has no line 1 contributes nothing.
-        if (lines.eof() || numberOf(lines.value(LineNumber)) != 1)
-            continue;
-        for (; !lines.eof() && numberOf(lines.value(LineNumber)) <= kLastOrdinaryLine; lines.moveNext()) {
-            if (numberOf(lines.value(Quantity)) == 0)
-                continue;
-            addLine(lines, quantity, optionQuantity, rates, totals);
-            if (numberOf(lines.value(PriceOff)) != 100)
-                addToUserColumns(totals, sums, lines, quantity, optionQuantity);
-            if (!sums.bindings.empty() && numberOf(lines.value(PriceOff)) != 100)
-                addToListSheets(book, sums, lines, quantity, perKind);
-        }
+        // The lines are read as the statement reaches them, never kept. A
+        // task whose minute has no line 1 contributes nothing.
+        bool first = true, counted = true;
+        database.readRows(query, {minute}, [&](const db::RowValues &line) {
+            if (first) {
+                first = false;
+                counted = numberOf(line.value(LineNumber)) == 1;
+            }
+            if (!counted || numberOf(line.value(Quantity)) == 0)
+                return;
+            addLine(line, quantity, optionQuantity, rates, totals);
+            if (numberOf(line.value(PriceOff)) == 100)
+                return;
+            if (!sums.userColumns.empty())
+                addToUserColumns(totals, sums, line, quantity, optionQuantity);
+            if (!sums.bindings.empty())
+                addToListSheets(book, sums, line, quantity, perKind);
+        });
         estimate.processEvents();
     }
     return totals;
@@ -453,11 +478,15 @@ void writeOptionBlock(sheet::Workbook &book, int s, bool on, std::initializer_li
     if (!on)
         return UncaptionOptionColumns(book, s, firstCaption);
     int first = 256, last = 1;
+    // A protected sheet takes no paste: the copy is the program's own.
+    const bool wasProtected = book.isSheetProtected(s);
+    book.setSheetProtected(s, false);
     for (const ColumnCopy &copy : copies) {
         book.copyRange(book, s, Area{1, copy.first, lastRow, copy.last}, s, 1, copy.to);
         first = std::min(first, copy.to);
         last = std::max(last, copy.to + copy.last - copy.first);
     }
+    book.setSheetProtected(s, wasProtected);
     const int lastValueRow = totalsRow ? lastRow - 1 : lastRow;
     book.clearRange(s, Area{4, first, lastValueRow, last}, sheet::ClearKind::Contents);
     auto grey = [](sheet::CellFormat &cell) {
@@ -676,8 +705,12 @@ QString cleanedName(const QString &text)
 void removeTableNames(sheet::Workbook &book)
 {
     const QString marks[] = {msg(2762), msg(2776), msg(1466)};
-    for (int n = book.nameCount(); n >= 1; --n) {
-        const QString name = book.nameAt(n).trimmed();
+    // Listed first: each deletion would have the workbook sort its names again.
+    QStringList names;
+    for (int n = book.nameCount(); n >= 1; --n)
+        names << book.nameAt(n);
+    for (const QString &listed : names) {
+        const QString name = listed.trimmed();
         if (name.isEmpty())
             continue;
         const QString definition = book.nameDefinition(name);

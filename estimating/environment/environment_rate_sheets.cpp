@@ -421,6 +421,57 @@ bool commitCurrencyCell(EstimateContext &estimate, int row, int column, QString 
     return true;
 }
 
+/* Discounts of a supply kind or a supplier */
+
+constexpr int kSupplierSheet = 5, kLastSupplierRow = 253, kDiscountColumn = 6;
+
+// A discount typed on the supply-kind or supplier table (a percentage from
+// -400 to 90) becomes the price coefficient of every minute line of that
+// kind or supplier, once the user agrees: all lines in one transaction,
+// every task's totals then stale. False when refused or declined (the cell
+// keeps its content).
+bool commitDiscountCell(EstimateContext &estimate, int sheetNumber, int row, QString &text)
+{
+    sheet::Workbook &book = environmentOf(estimate);
+    QString typed = text.trimmed();
+    typed.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    double percent = typed.toDouble(&ok);
+    if (!ok || !std::isfinite(percent) || percent > 90 || percent < -400) {
+        showMessage(msg(4395), MessageIcon::Critical);
+        return false;
+    }
+    percent = std::round(percent * 10000) / 10000;
+    const double coefficient = percent > 0 ? (100 - percent) / 100 : (100 + std::abs(percent)) / 100;
+    const bool kinds = sheetNumber == EnvironmentSheet::SupplyKinds;
+    const QString key = kinds ? QString() : book.text(sheetNumber, row, kNumberColumn).trimmed();
+    const int kind = kinds ? numberOfRow(book, sheetNumber, row) : 0;
+    if (!kinds && key.isEmpty())
+        return false;
+    const QString name = kinds ? msg(6453) + QLatin1Char(' ') + book.text(sheetNumber, row, kNameColumn).toUpper()
+                               : msg(2758) + QLatin1Char(' ') + key.toUpper();
+    const QString question = msg(1127) + QLatin1Char(' ') + name + QLatin1Char(' ') + msg(6721) + QLatin1Char(' ')
+                             + QString::number(coefficient, 'f', 4) + QStringLiteral("\r\n\r\n") + msg(1706);
+    if (showMessage(question, MessageIcon::Question, msg(5831), MessageButtons::YesNo, 2) != MessageAnswer::Yes)
+        return false;
+    db::Database &database = estimate.WPRObject();
+    {
+        db::TransactionGuard transaction(estimate.MyWorkspace());
+        if (kinds)
+            database.execute(QStringLiteral("UPDATE Minute SET CoeffOnPrice = ? WHERE SupplyKind = ?"),
+                             {coefficient, kind});
+        else
+            database.execute(QStringLiteral("UPDATE Minute SET CoeffOnPrice = ? WHERE Supplier = ?"),
+                             {coefficient, key});
+        transaction.commit();
+    }
+    estimate.window().NeedEnvirRefresh = -1;
+    WriteRecalcInAllWPRRecords(estimate);
+    estimate.SetNeedToSave();
+    text = QString::number(percent / 100, 'f', 6);
+    return true;
+}
+
 /* The chooser and Delete */
 
 // The environment's lock: while it is on, a sheet whose switch is set in the
@@ -732,6 +783,8 @@ void EnvironmentLockedCellRefused(EstimateContext &estimate, int sheet, int colu
 
 bool EnvironmentCellEndEdit(EstimateContext &estimate, int sheet, int row, int column, QString &text)
 {
+    if (sheet == kSupplierSheet && column == kDiscountColumn && row >= 4 && row <= kLastSupplierRow)
+        return commitDiscountCell(estimate, sheet, row, text);
     if (row < kFirstRow || row > kLastRow)
         return true;
     switch (sheet) {
@@ -740,6 +793,8 @@ bool EnvironmentCellEndEdit(EstimateContext &estimate, int sheet, int row, int c
             return commitHoursCell(estimate, row, column, text);
         return true;
     case EnvironmentSheet::SupplyKinds:
+        if (column == kDiscountColumn)
+            return commitDiscountCell(estimate, sheet, row, text);
         return column == kNameColumn ? commitSupplyKindCell(estimate, row, text) : true;
     case EnvironmentSheet::Currencies:
         if (column == kNameColumn || column == kCurrencyRateColumn || column == kInverseRateColumn)

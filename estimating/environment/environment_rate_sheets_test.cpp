@@ -361,3 +361,54 @@ TEST_F(EnvironmentRateSheetsTest, AChosenBasisCurrencyConvertsEveryRate)
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+// A discount typed on the supply-kind or supplier table becomes, once the
+// user agrees, the price coefficient of every line of that kind or supplier
+// (a negative discount raises it); a discount out of bounds is refused, a
+// declined one changes nothing. Every task's totals are then stale.
+TEST_F(EnvironmentRateSheetsTest, ATypedDiscountBecomesThePriceCoefficientOfItsLines)
+{
+    db::Database &database = estimate().WPRObject();
+    database.execute(QStringLiteral("DELETE FROM Minute"));
+    const QString insert = QStringLiteral(
+        "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
+        "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, SupplyKind, CoeffOnPrice) "
+        "VALUES ('0102000000000000', ?, '', 'u', '', ?, '', '', '', '', '', ?, 1, ?, 1)");
+    database.execute(insert, {1, QStringLiteral("Dupont \"& Fils\""), 1, 3});
+    database.execute(insert, {2, QStringLiteral("Zinc"), 2, 4});
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0"));
+    environment().setText(5, 4, 1, QStringLiteral("Dupont \"& Fils\""));
+    const struct
+    {
+        int sheet, row;
+        const char *typed;
+        std::optional<MessageAnswer> answer;
+        bool taken;
+        const char *coefficients; // lines 1 and 2 afterwards
+    } cases[] = {
+        {4, 7, "12,5", MessageAnswer::No, false, "1 1"},
+        {4, 7, "12,5", MessageAnswer::Yes, true, "0.875 1"},
+        {4, 8, "-20", MessageAnswer::Yes, true, "0.875 1.2"},
+        {4, 8, "95", std::nullopt, false, "0.875 1.2"},
+        {4, 8, "dix", std::nullopt, false, "0.875 1.2"},
+        {5, 4, "10", MessageAnswer::Yes, true, "0.9 1.2"}, // the supplier, quotes and all, bound as typed
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "sheet " << c.sheet << " typed " << c.typed);
+        if (c.answer)
+            m_bed.prompts().queueAnswer(*c.answer);
+        QString text = QString::fromLatin1(c.typed);
+        EXPECT_EQ(EnvironmentCellEndEdit(estimate(), c.sheet, c.row, 6, text), c.taken);
+        EXPECT_EQ(value(QStringLiteral("SELECT CoeffOnPrice FROM Minute WHERE LineNumber = 1")) + QLatin1Char(' ')
+                      + value(QStringLiteral("SELECT CoeffOnPrice FROM Minute WHERE LineNumber = 2")),
+                  QString::fromLatin1(c.coefficients));
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM WordProc WHERE WPRDataIsWrong = 0")), QStringLiteral("0"))
+        << "every task's totals are stale";
+}
+
+} // namespace
+} // namespace kz

@@ -70,15 +70,21 @@ SheetError Workbook::renameName(const QString &name, const QString &newName)
 
 namespace {
 
-std::vector<const DefinedName *> definedNamesSorted(const std::vector<DefinedName> &names)
+// Sorted once for as long as no name changes: a caller that lists every
+// name by its number does not sort them again for each one.
+const std::vector<int> &definedNamesSorted(const Workbook::Impl &d)
 {
-    std::vector<const DefinedName *> defined;
-    for (const DefinedName &n : names)
-        if (n.definition)
-            defined.push_back(&n);
-    std::sort(defined.begin(), defined.end(), [](const DefinedName *a, const DefinedName *b) {
-        return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
+    if (d.listedNamesValid)
+        return d.listedNames;
+    std::vector<int> &defined = d.listedNames;
+    defined.clear();
+    for (int id = 0; id < int(d.names.size()); ++id)
+        if (d.names[size_t(id)].definition)
+            defined.push_back(id);
+    std::stable_sort(defined.begin(), defined.end(), [&d](int a, int b) {
+        return d.names[size_t(a)].name.compare(d.names[size_t(b)].name, Qt::CaseInsensitive) < 0;
     });
+    d.listedNamesValid = true;
     return defined;
 }
 
@@ -86,13 +92,13 @@ std::vector<const DefinedName *> definedNamesSorted(const std::vector<DefinedNam
 
 int Workbook::nameCount() const
 {
-    return int(definedNamesSorted(d->names).size());
+    return int(definedNamesSorted(*d).size());
 }
 
 QString Workbook::nameAt(int n) const
 {
-    const auto defined = definedNamesSorted(d->names);
-    return n >= 1 && n <= int(defined.size()) ? defined[n - 1]->name : QString();
+    const std::vector<int> &defined = definedNamesSorted(*d);
+    return n >= 1 && n <= int(defined.size()) ? d->names[size_t(defined[size_t(n - 1)])].name : QString();
 }
 
 QString Workbook::nameDefinition(const QString &name) const

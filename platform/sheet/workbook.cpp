@@ -193,6 +193,7 @@ void Workbook::Impl::reset()
     subtotalFormulas.clear();
     names.clear();
     nameIds.clear();
+    listedNamesValid = false;
     formatRecords.assign(1, CellFormat());
     formatIndex.clear();
     formatIndex.emplace(hashFormat(formatRecords[0]), 0);
@@ -444,6 +445,7 @@ QString Workbook::Impl::nameText(int id) const
 
 void Workbook::Impl::nameChanged(int id)
 {
+    listedNamesValid = false;
     const std::vector<int> users(names[id].users.begin(), names[id].users.end());
     for (int f : users) {
         unregisterFormula(f);

@@ -185,6 +185,10 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
 
     std::vector<DefinedName> names;
     QHash<QString, int> nameIds;                 // by upper-case name
+    // The defined names as the workbook lists them (case-blind order), kept
+    // until a name is defined, deleted or renamed.
+    mutable std::vector<int> listedNames;
+    mutable bool listedNamesValid = false;
 
     std::vector<CellFormat> formatRecords;
     std::unordered_multimap<std::size_t, quint32> formatIndex;
