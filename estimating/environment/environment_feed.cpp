@@ -562,7 +562,11 @@ void writeSupplySheet(EstimateContext &estimate, const FeedTotals &totals, const
     writeOptionBlock(book, kSupplySheet, totals.options, {{3, 3, 18}, {4, 5, 19}, {9, 9, 21}}, 104, 18,
                      mode == 0 ? 20 : 21);
     if (totals.options) {
+        // S holds the amounts before the coefficients, T their discount: E's and F's titles.
+        book.setText(kSupplySheet, 3, 19, book.text(kSupplySheet, 3, 5));
+        book.setText(kSupplySheet, 3, 20, book.text(kSupplySheet, 3, 6));
         setFormatOf(book, kSupplySheet, Area{4, 18, 104, 19}, amounts);
+        setFormatOf(book, kSupplySheet, Area{4, 20, 104, 20}, QStringLiteral("0.00%"));
         setFormatOf(book, kSupplySheet, Area{4, 21, 104, 21}, amounts);
         book.setFormula(kSupplySheet, 104, 20, QStringLiteral("IF(R104<>0,(S104-R104)/R104,0)"));
     }
