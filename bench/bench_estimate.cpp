@@ -158,6 +158,9 @@ void BM_ConvertOlderEstimate(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         path = olderEstimate(DataPath);
+        // Answers left from the other benchmarks' closes do not answer the conversion.
+        suite.prompts().clear();
+        suite.prompts().queueAnswer(MessageAnswer::Yes);
         state.ResumeTiming();
         Poste *window = suite.open(path);
         state.PauseTiming();

@@ -21,7 +21,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 
@@ -44,6 +46,24 @@ db::Database openExclusively(const QString &path)
 {
     return db::Workspace::defaultWorkspace().openDatabase(path, {true, false, {}});
 }
+
+// A step's work on the file: opened exclusively in a workspace of its own,
+// in one transaction that commit() ends (left uncommitted, it rolls back).
+class StepFile
+{
+public:
+    explicit StepFile(const QString &path)
+        : m_database(m_workspace.openDatabase(path, {true, false, {}})), m_guard(m_workspace)
+    {
+    }
+    db::Database &database() { return m_database; }
+    void commit() { m_guard.commit(); }
+
+private:
+    db::Workspace m_workspace;
+    db::Database m_database;
+    db::TransactionGuard m_guard;
+};
 
 int versionOf(db::Database &database)
 {
@@ -92,13 +112,13 @@ QString quoted(const QString &name)
 
 // Copies the rows of `from` into `to` of the same database, field by name:
 // the fields `to` has and `from` lacks take their defaults.
-void copyByName(db::Database &database, const QString &from, const QString &to)
+void copyByName(db::Database &database, const QString &from, const QString &to, const QStringList &dropped = {})
 {
     const db::TableDef source = database.tableDef(from);
     const db::TableDef target = database.tableDef(to);
     QStringList columns;
     for (const db::FieldDef &field : source.fields)
-        if (target.fieldIndex(field.name) >= 0)
+        if (target.fieldIndex(field.name) >= 0 && !dropped.contains(field.name, Qt::CaseInsensitive))
             columns << quoted(target.fields.at(target.fieldIndex(field.name)).name);
     const QString list = columns.join(QStringLiteral(", "));
     database.execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(to, list, from));
@@ -106,7 +126,8 @@ void copyByName(db::Database &database, const QString &from, const QString &to)
 
 // Rebuilds `table` in the current layout with the indexes named, its rows
 // carried over by field name.
-void rebuildTable(db::Database &database, const QString &table, const QStringList &indexes)
+void rebuildTable(db::Database &database, const QString &table, const QStringList &indexes,
+                  const QStringList &dropped = {})
 {
     db::TableDef rebuilt = currentTable(table);
     const QList<db::IndexDef> all = rebuilt.indexes;
@@ -120,7 +141,7 @@ void rebuildTable(db::Database &database, const QString &table, const QStringLis
             rebuilt.indexes.append({name, {QStringLiteral("IndexForWholeMinute"), QStringLiteral("LineNumber")}, false, false});
     }
     database.createTable(rebuilt);
-    copyByName(database, table, rebuilt.name);
+    copyByName(database, table, rebuilt.name, dropped);
     database.deleteTable(table);
     database.renameTable(rebuilt.name, table);
 }
@@ -142,29 +163,37 @@ void copyTableByPosition(db::Database &old, db::Database &current, const QString
 {
     if (!old.hasTable(table))
         return;
-    db::Recordset from = old.openTable(table);
-    db::Recordset to = current.openTable(table);
+    const db::TableDef source = old.tableDef(table);
     const db::TableDef target = current.tableDef(table);
-    const int count = std::min(from.fieldCount(), int(target.fields.size()));
+    const int count = std::min(int(source.fields.size()), int(target.fields.size()));
+    if (count == 0)
+        return;
+    QStringList columns, marks;
+    for (int j = 0; j < count; ++j) {
+        columns << quoted(target.fields.at(j).name);
+        marks << QStringLiteral("?");
+    }
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     const bool tasks = table == QLatin1String("WordProc");
-    const int total = from.recordCount();
-    int copied = 0;
-    for (from.moveFirst(); !from.eof(); from.moveNext()) {
-        to.addNew();
+    QList<db::Params> rows;
+    old.readRows(QStringLiteral("SELECT * FROM %1").arg(quoted(source.name)), {}, [&](const db::RowValues &row) {
+        db::Params values;
+        values.reserve(count);
         for (int j = 0; j < count; ++j) {
-            const db::Value value = from.value(j);
-            if (value.isNull()) {
-                // The forced prices of a task stay unset.
-                if (tasks && j >= 10 && j <= 12)
-                    continue;
-                if (!target.fields.at(j).defaultValue.isNull())
-                    to.setValue(j, target.fields.at(j).defaultValue);
-                continue;
-            }
-            to.setValue(j, value);
+            db::Value value = row.value(j);
+            // A Null takes the field's default; the forced prices of a task stay unset.
+            if (value.isNull() && !(tasks && j >= 10 && j <= 12))
+                value = target.fields.at(j).defaultValue;
+            values.append(value);
         }
-        to.update();
-        if (++copied % 23 == 0 || copied == total)
+        rows.append(values);
+    });
+    const int total = int(rows.size());
+    int copied = 0;
+    for (const db::Params &values : rows) {
+        current.execute(insert, values);
+        if (++copied % 500 == 0 || copied == total)
             status(msg(message) + kBlank + QString::number(copied) + QLatin1Char('/') + QString::number(total));
     }
 }
@@ -187,21 +216,22 @@ void copyIntoCurrentSchema(const QString &path)
         }
         CreateEstimateDatabase(target, jet3, true, false);
         {
-            db::Database old = openExclusively(path);
-            db::Database current = openExclusively(target);
+            db::Workspace workspace;
+            db::Database current = workspace.openDatabase(target, {true, false, {}});
+            db::TransactionGuard guard(workspace);
+            status(msg(1760));
+            current.copyRowsFrom(QStringLiteral("EnvironTable"), path, QStringLiteral("EnvironTable"));
+            db::Database old = workspace.openDatabase(path, {true, false, {}});
             static const QList<QPair<const char *, int>> kTables = {
                 {"WordProc", 1774}, {"Minute", 1766},     {"CurrencyTable", 1767},
                 {"HoursRates", 1769}, {"SupplyKind", 1773}, {"OptionsTextTable", 1765},
+                {"OptionsTable", 1764},
             };
             for (const auto &[table, message] : kTables)
                 copyTableByPosition(old, current, QString::fromLatin1(table), message);
-            status(msg(1760));
-            old.close();
-            current.copyRowsFrom(QStringLiteral("EnvironTable"), path, QStringLiteral("EnvironTable"));
-            old = openExclusively(path);
-            copyTableByPosition(old, current, QStringLiteral("OptionsTable"), 1764);
             if (!readNumberOption(current, kVersionLabel))
                 writeNumberOption(current, kVersionLabel, 420);
+            guard.commit();
         }
         db::renameDatabaseFile(target, path);
     } catch (const db::Error &error) {
@@ -246,7 +276,8 @@ void insertLine(db::Database &database, const QString &task, int line, double wh
 void rebuildMinuteStructure(const QString &path)
 {
     try {
-        db::Database database = openExclusively(path);
+        StepFile file(path);
+        db::Database &database = file.database();
         status(msg(1780));
         database.execute(QStringLiteral("UPDATE WordProc SET WPRIsAMinute = -1"));
         QList<QString> codes;
@@ -256,15 +287,15 @@ void rebuildMinuteStructure(const QString &path)
             for (; !tasks.eof(); tasks.moveNext())
                 codes << tasks.value(0).toString();
         }
-        // A task with a task below it carries no minute; the total line keeps its own.
-        for (const QString &code : codes) {
+        // A task with a task below it carries no minute; the total line keeps
+        // its own. In code order a task's sub-tasks follow it.
+        std::sort(codes.begin(), codes.end());
+        for (qsizetype i = 0; i + 1 < codes.size(); ++i) {
+            const QString &code = codes.at(i);
             if (code.startsWith(QLatin1String("FF")))
                 continue;
-            const int level = levelOf(code);
-            const bool hasChild = std::any_of(codes.begin(), codes.end(), [&](const QString &other) {
-                return !other.startsWith(QLatin1String("FF")) && isBelow(other, code, level);
-            });
-            if (hasChild)
+            const QString &next = codes.at(i + 1);
+            if (!next.startsWith(QLatin1String("FF")) && isBelow(next, code, levelOf(code)))
                 database.execute(QStringLiteral("UPDATE WordProc SET WPRIsAMinute = 0 WHERE WPRIndex = ?"), {code});
         }
         status(msg(4692));
@@ -287,10 +318,25 @@ void rebuildMinuteStructure(const QString &path)
                 walk.append({code, tasks.value(1).toString(), tasks.value(2), tasks.value(3).toBool()});
             }
         }
+        // The lines 0 and 1 there are, and the old descriptions of the lines 0.
+        QSet<QString> lineZero, lineOne;
+        QHash<QString, QString> oldDescriptions;
+        database.readRows(QStringLiteral("SELECT TaskIndex, LineNumber, Description FROM Minute WHERE LineNumber <= 1"), {},
+                          [&](const db::RowValues &row) {
+                              const QString task = row.value(0).toString();
+                              if (row.value(1).toInt() == 0) {
+                                  lineZero.insert(task);
+                                  if (!row.value(2).isNull())
+                                      oldDescriptions.insert(task, row.value(2).toString());
+                              } else if (row.value(1).toInt() == 1) {
+                                  lineOne.insert(task);
+                              }
+                          });
         int k = 0;
         for (const Walked &task : walk) {
             ++k;
-            status(msg(4691) + kBlank + QString::number(k));
+            if (k % 100 == 1)
+                status(msg(4691) + kBlank + QString::number(k));
             const double whole = k * 10000.0;
             database.execute(QStringLiteral("UPDATE WordProc SET WPRWholeMinuteIndex = ? WHERE WPRIndex = ?"),
                              {whole, task.code});
@@ -304,14 +350,7 @@ void rebuildMinuteStructure(const QString &path)
                 database.execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?"), {task.code});
                 continue;
             }
-            bool line0 = false, line1 = false;
-            {
-                db::Recordset lines = database.openRecordset(
-                    QStringLiteral("SELECT LineNumber FROM Minute WHERE TaskIndex = ? AND LineNumber <= 1"), {task.code},
-                    db::RecordsetType::Snapshot);
-                for (; !lines.eof(); lines.moveNext())
-                    (lines.value(0).toInt() == 0 ? line0 : line1) = true;
-            }
+            const bool line0 = lineZero.contains(task.code), line1 = lineOne.contains(task.code);
             if (!line0 && line1)
                 throw db::Error(db::engine::kDuplicateKey, QStringLiteral("line 1 of %1 without its line 0").arg(task.code));
             if (!line0)
@@ -320,20 +359,14 @@ void rebuildMinuteStructure(const QString &path)
                 insertLine(database, task.code, 1, whole);
             database.execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = ? WHERE TaskIndex = ? AND LineNumber <= 10000"),
                              {whole, task.code});
-            QString old;
-            {
-                db::Recordset head = database.openRecordset(
-                    QStringLiteral("SELECT Description FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"), {task.code},
-                    db::RecordsetType::Snapshot);
-                if (!head.eof() && !head.value(0).isNull())
-                    old = head.value(0).toString();
-            }
+            const QString old = oldDescriptions.value(task.code);
             database.execute(QStringLiteral("UPDATE Minute SET Familly = ?, Description = ? WHERE TaskIndex = ? AND LineNumber = 0"),
                              {old.left(20), QuotesToApostrophes(description), task.code});
         }
         if (k >= 2)
             database.execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?"), {walk.first().code});
         raiseVersion(database, 422);
+        file.commit();
     } catch (const db::Error &error) {
         throw StepFailure{6570, error};
     }
@@ -344,11 +377,13 @@ void rebuildMinuteStructure(const QString &path)
 void rewriteEnvironWorkbook(const QString &path)
 {
     try {
-        db::Database database = openExclusively(path);
+        StepFile file(path);
+        db::Database &database = file.database();
         status(msg(1781));
         // The stored workbook is read as it is by this version: only its version changes.
         status(msg(861));
         writeNumberOption(database, kVersionLabel, 424);
+        file.commit();
     } catch (const db::Error &error) {
         throw StepFailure{6570, error};
     }
@@ -357,7 +392,8 @@ void rewriteEnvironWorkbook(const QString &path)
 void widenTaskTable(const QString &path)
 {
     try {
-        db::Database database = openExclusively(path);
+        StepFile file(path);
+        db::Database &database = file.database();
         status(msg(1787));
         if (database.tableDef(QStringLiteral("WordProc")).fields.size() <= 240) {
             status(msg(927));
@@ -370,6 +406,7 @@ void widenTaskTable(const QString &path)
             database.renameTable(wide.name, QStringLiteral("WordProc"));
         }
         raiseVersion(database, 425);
+        file.commit();
     } catch (const db::Error &error) {
         throw StepFailure{6569, error};
     }
@@ -455,24 +492,25 @@ QString rowMemoOfDocument(const QByteArray &document)
 
 void ConvertTaskTexts(db::Database &database, const std::function<void(int task)> &progress)
 {
-    db::Recordset tasks = database.openTable(QStringLiteral("WordProc"));
-    tasks.setIndex(QStringLiteral("ScreenIndex"));
-    int number = 0;
-    for (tasks.moveFirst(); !tasks.eof(); tasks.moveNext()) {
-        if (progress)
-            progress(++number);
-        const db::Value stored = tasks.value(u"WPRDataMemo");
-        const QString old = stored.isNull() ? QString() : stored.toString().trimmed();
+    // The tasks in the order of the quotation sheet; those without a text keep their empty memo.
+    QList<QPair<QString, QString>> texts;
+    database.readRows(QStringLiteral("SELECT WPRIndex, WPRDataMemo FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"), {},
+                      [&](const db::RowValues &row) {
+                          const db::Value stored = row.value(1);
+                          if (!stored.isNull() && !stored.toString().trimmed().isEmpty())
+                              texts.append({row.value(0).toString(), stored.toString().trimmed()});
+                      });
+    int done = 0;
+    for (const auto &[code, old] : texts) {
+        if (progress && (++done % 25 == 1 || done == int(texts.size())))
+            progress(done);
         const QString memo = rowMemoOfDocument(old.toUtf8());
-        tasks.edit();
-        tasks.setValue(u"WPRDataMemo", db::Value());
-        if (!memo.isEmpty()) {
-            QString pieces;
+        QString pieces;
+        if (!memo.isEmpty())
             for (const QString &piece : rowMemoPieces(memo))
                 pieces += piece;
-            tasks.setValue(u"WPRDataMemo", pieces);
-        }
-        tasks.update();
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRDataMemo = ? WHERE WPRIndex = ?"),
+                         {memo.isEmpty() ? db::Value() : db::Value(pieces), code});
     }
 }
 
@@ -494,10 +532,12 @@ void convertTaskTexts(const QString &path)
     } closePanel;
     try {
         textProgress(msg(1782));
-        db::Database database = openExclusively(path);
+        StepFile file(path);
+        db::Database &database = file.database();
         textProgress(msg(1772) + kBlank);
         ConvertTaskTexts(database, [](int task) { textProgress(msg(1770) + kBlank + QString::number(task)); });
         writeNumberOption(database, kVersionLabel, 603);
+        file.commit();
     } catch (const db::Error &error) {
         throw StepFailure{6573, error};
     }
@@ -508,19 +548,23 @@ void convertTaskTexts(const QString &path)
 void rebuildMinuteTable(const QString &path)
 {
     try {
-        db::Database database = openExclusively(path);
+        StepFile file(path);
+        db::Database &database = file.database();
         status(msg(1787));
         // The fields of the old layout between the free numbers and the
         // encoding fields go, with their contents.
         status(msg(2312));
         const db::TableDef old = database.tableDef(QStringLiteral("Minute"));
+        QStringList dropped;
         for (int position = 41; position >= 32; --position)
             if (position < old.fields.size())
-                database.deleteField(QStringLiteral("Minute"), old.fields.at(position).name);
+                dropped << old.fields.at(position).name;
         status(msg(930));
-        rebuildTable(database, QStringLiteral("Minute"),
-                     {QStringLiteral("IndexOnTaskAndLine"), QStringLiteral("WholeMinuteIndex")});
+        // One rebuild leaves those fields behind; the whole-minute index of
+        // the older layout, which the next step removes, is not made again.
+        rebuildTable(database, QStringLiteral("Minute"), {QStringLiteral("IndexOnTaskAndLine")}, dropped);
         raiseVersion(database, 600);
+        file.commit();
     } catch (const db::Error &error) {
         throw StepFailure{6568, error};
     }
@@ -535,7 +579,8 @@ bool hasIndex(const db::TableDef &table, const QString &name)
 void widenMinuteReference(const QString &path)
 {
     try {
-        db::Database database = openExclusively(path);
+        StepFile file(path);
+        db::Database &database = file.database();
         const db::TableDef minute = database.tableDef(QStringLiteral("Minute"));
         const bool narrow = minute.fields.size() > 19 && minute.fields.at(19).size < 50;
         // The whole-minute index of the older layout goes with the rebuild.
@@ -545,6 +590,7 @@ void widenMinuteReference(const QString &path)
         }
         status(msg(6175));
         raiseVersion(database, 603);
+        file.commit();
     } catch (const db::Error &error) {
         throw StepFailure{6578, error};
     }

@@ -59,9 +59,10 @@ constexpr int kDelaySeconds[7] = {30, 60, 120, 180, 300, 600, 10000};
 
 constexpr int kRecoveryCaption = 5703, kRecoveryText = 5700;
 
-void centreOnScreen(QWidget &window)
+void centreOnScreen(QWidget &window, bool fitContents = true)
 {
-    window.adjustSize();
+    if (fitContents)
+        window.adjustSize();
     if (const QScreen *screen = QApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
 }
@@ -123,8 +124,8 @@ CacheContents::CacheContents(QWidget *owner) : QDialog(owner)
     connect(m_save, &QPushButton::clicked, this, &CacheContents::saveACopy);
     connect(m_empty, &QPushButton::clicked, this, &CacheContents::emptyFolder);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-    resize(680, 420);
-    centreOnScreen(*this);
+    resize(680, 440);
+    centreOnScreen(*this, false);
     enableControls(false);
     m_timer1.setSingleShot(true);
     m_timer1.setInterval(250);
@@ -499,8 +500,8 @@ RepairMe::RepairMe(QWidget *owner) : QDialog(owner)
     title->setFont(bold);
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
-    for (int text : {5991, 6958, 6000, 5999}) {
-        auto *label = new QLabel(msg(text), this);
+    for (const QString &text : {msg(5991), msg(6958), msg(6000) + QLatin1Char(' ') + msg(5999)}) {
+        auto *label = new QLabel(text, this);
         label->setWordWrap(true);
         layout->addWidget(label);
     }
