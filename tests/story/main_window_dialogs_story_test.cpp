@@ -14,6 +14,7 @@
 #include "common/message_table.h"
 #include "common/settings_file.h"
 #include "estimating/documents/estimate_paths.h"
+#include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/startup/cache_dialogs.h"
 #include "estimating/startup/news_windows.h"
@@ -24,6 +25,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -310,6 +313,88 @@ TEST_F(MainWindowDialogsStory, ADamagedEstimateIsRepairedAndOpens)
     openEstimate(path);
     ASSERT_EQ(openWindows(), 1) << messages().toStdString();
     EXPECT_TRUE(treeOutline().join('|').contains(QStringLiteral("Fondations"))) << treeOutline().join('|').toStdString();
+}
+
+TEST_F(MainWindowDialogsStory, PerformancesKeepBetweenTwentyAndNinetyNineCopiesAndTheChosenDelay)
+{
+    startProgram();
+    bool letterRefused = false;
+    inNextModalWindow(
+        [&](QWidget &dialog) {
+            snapshotOf(dialog, "performances");
+            auto *copies = dialog.findChild<QLineEdit *>(QStringLiteral("Text1"));
+            EXPECT_EQ(copies->text(), QStringLiteral("50"));
+            copies->selectAll();
+            QTest::keyClicks(copies, QStringLiteral("5x"));
+            letterRefused = copies->text() == QStringLiteral("5");
+            dialog.findChild<QComboBox *>(QStringLiteral("Combo2"))->setCurrentIndex(4);
+            QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+        },
+        "kz::AdvancedCache");
+    click("ID_Performances");
+    EXPECT_TRUE(letterRefused);
+    const QStringList settings = m_folders.readLines(DataPath + QStringLiteral("KZWINV6.INI"));
+    EXPECT_EQ(settings.value(60).trimmed(), QStringLiteral("20")) << "5 copies are taken as the least, 20";
+    EXPECT_EQ(settings.value(73).trimmed(), QStringLiteral("300"));
+    EXPECT_EQ(settings.value(56).trimmed(), QStringLiteral("#"));
+
+    // With an estimate open, the tool tells where it is worked on.
+    newEstimate(QStringLiteral("Atelier.dvz"));
+    ASSERT_EQ(openWindows(), 1) << messages().toStdString();
+    m_prompts->clear();
+    click("ID_Performances");
+    EXPECT_TRUE(messages().contains(msg(4133))) << messages().toStdString();
+    EXPECT_TRUE(messages().contains(QStringLiteral("5 ") + msg(4675))) << messages().toStdString();
+}
+
+TEST_F(MainWindowDialogsStory, TheNewVersionNoticeClosesTheEstimatesOnlyWhenTheUserAgrees)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Atelier.dvz"));
+    ASSERT_EQ(openWindows(), 1) << messages().toStdString();
+    NewOne *notice = ShowNewVersionNotice(program(), QStringLiteral("6.08"));
+    EXPECT_EQ(notice->shownTexts().value(0), msg(6589) + QStringLiteral(" 6.08 ") + msg(1954));
+    snapshot("new-version-notice");
+
+    // While the windows are disabled it waits, ten times at most.
+    WindowsDisabled = -1;
+    notice->act();
+    EXPECT_EQ(notice->attempts(), 1);
+    EXPECT_TRUE(notice->timer2()->isActive());
+    WindowsDisabled = 0;
+
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::No);
+    notice->act();
+    settle();
+    EXPECT_TRUE(messages().contains(msg(3907))) << messages().toStdString();
+    EXPECT_EQ(openWindows(), 1) << "answered No, the estimate stays open";
+    EXPECT_EQ(topLevel("NewOne"), nullptr);
+    EXPECT_FALSE(program().programEnded());
+}
+
+TEST_F(MainWindowDialogsStory, TheDeleteToolRefusesAnOpenEstimateAndDeletesAnotherFile)
+{
+    startProgram();
+    const QString open = newEstimate(QStringLiteral("Ouvert.dvz"));
+    ASSERT_EQ(openWindows(), 1) << messages().toStdString();
+    click("ID_Save");
+    const QString archive = dataFile(QStringLiteral("Ouvert.DVZ"));
+    ASSERT_TRUE(QFile::exists(archive));
+    m_prompts->clear();
+    m_prompts->queueFile(archive);
+    click("ID_KillDvOrBs");
+    EXPECT_TRUE(QFile::exists(archive)) << "the file of an open estimate stays";
+    EXPECT_TRUE(messages().contains(msg(2606))) << messages().toStdString();
+
+    const QString other = masonsEstimate(QStringLiteral("Ancien.DEV"), 30);
+    m_prompts->clear();
+    m_prompts->queueFile(other);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    click("ID_KillDvOrBs");
+    EXPECT_FALSE(QFile::exists(other)) << messages().toStdString();
+    EXPECT_TRUE(messages().contains(other + QLatin1Char(' ') + msg(777))) << messages().toStdString();
+    Q_UNUSED(open);
 }
 
 } // namespace
