@@ -8,6 +8,7 @@
 #include "poste.h"
 
 #include "auto_links_dialog.h"
+#include "glossary_window.h"
 #include "minute_view.h"
 
 #include "estimating/commandbar/key_combos.h"
@@ -94,6 +95,7 @@ void Poste::installNomenclatureHost()
             setToolEnabled(*bar, id, enabled);
     };
     host.enableNomenclatureTools = [this] { EnableNomenclatureTools(); };
+    host.chooseGlossaryEntry = [] { return askGlossaryEntry(true).value_or(0); };
     host.chooseBranch = [this]() -> std::pair<QString, QString> {
         SelectTree chooser(*m_estimate, this);
         if (chooser.exec() != QDialog::Accepted)

@@ -12,6 +12,7 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/minute/cell_commit.h"
+#include "estimating/minute/glossary_store.h"
 #include "estimating/minute/line_clipboard.h"
 #include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_grid.h"
@@ -238,6 +239,34 @@ void copyInNomenclature()
     }
 }
 
+// The glossary tool: the line of the one whole row selected becomes the
+// glossary entry the user chooses.
+void glossaryInNomenclature()
+{
+    EstimateContext *estimate = nomenclatureEstimate();
+    sheet::SheetView *view = estimate ? nomenclatureView(*estimate) : nullptr;
+    if (!view)
+        return;
+    const sheet::Workbook &book = estimate->workbook(kMinuteWorkbook);
+    const sheet::Area selection = view->selection();
+    const bool wholeRow = selection.firstRow == selection.lastRow && selection.firstColumn <= 1
+                          && selection.lastColumn >= book.maxColumn(kSheet);
+    if (!wholeRow) {
+        showMessage(msg(7730), MessageIcon::Information, msg(4628));
+        return;
+    }
+    if (!isLineRow(book, selection.firstRow)) {
+        QApplication::beep();
+        return;
+    }
+    const NomenclatureHost &host = nomenclatureState(*estimate).host;
+    const int entry = host.chooseGlossaryEntry ? host.chooseGlossaryEntry() : 0;
+    if (entry < 1 || entry > kGlossaryEntries)
+        return;
+    if (CopyRowFromNoms(*estimate, *view, GlossaryEntryKey(entry)))
+        GlossaryModified = true;
+}
+
 void pasteInNomenclature()
 {
     EstimateContext *estimate = nomenclatureEstimate();
@@ -276,6 +305,7 @@ void registerNomenclatureCommands()
         registry.add(QString::fromLatin1(tool), "N", &copyInNomenclature);
     for (const char *tool : {"ID_Paste", "ID_ButtonPaste"})
         registry.add(QString::fromLatin1(tool), "N", &pasteInNomenclature);
+    registry.add(QStringLiteral("ID_Glossaire"), "N", &glossaryInNomenclature);
 }
 
 bool nomenclaturePasteDownAllowed(int field)

@@ -51,6 +51,8 @@ struct NomenclatureHost
     // The branch chooser: the code and label of the task the user picks
     // (an empty code when he cancels).
     std::function<std::pair<QString, QString>()> chooseBranch;
+    // The glossary's entry chosen to store a line in (0: none chosen).
+    std::function<int()> chooseGlossaryEntry;
 };
 
 // The per-window state of the nomenclature.

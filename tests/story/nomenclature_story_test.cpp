@@ -309,3 +309,27 @@ TEST_F(NomenclatureStory, APasteAcrossColumnsOrDownAColumnOfAmountsIsRefused)
     click("ID_Paste");
     EXPECT_EQ(m_prompts->messageTexts(), QStringList({msg(7651), msg(7652)}));
 }
+
+TEST_F(NomenclatureStory, ALineCopiedFromTheNomenclatureIsPastedIntoAnotherMinute)
+{
+    startProgram();
+    m_prompts->queueFile(contractorsEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    click("ID_Nomenclatures");
+    ASSERT_EQ(window().TheWhereAmI(), View::N);
+    // The whole row of "Liteau" is copied into the line buffer.
+    clickRowHeading(rowsShowing(QStringLiteral("Liteau")).at(0));
+    click("ID_Copy");
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+
+    // Pasted into the minute of "Murs", after its last line.
+    clickTask(QStringLiteral("Murs"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    const int mortier = minuteRowShowing(QStringLiteral("Mortier"));
+    ASSERT_GT(mortier, 0);
+    clickCell(mortier + 1, columnHeaded(msg(4441)));
+    click("ID_Paste");
+    EXPECT_GT(minuteRowShowing(QStringLiteral("Liteau")), 0) << m_prompts->messageTexts().join('|').toStdString();
+}
