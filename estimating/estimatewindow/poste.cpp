@@ -849,6 +849,9 @@ void Poste::Form_Activate()
     {
         const WindowsDisabledGuard disabled;
         showLinkTools();
+        // The key combos offer the columns of the nomenclature shown.
+        if (TheWhereAmI() == View::N)
+            fillNomenclatureKeyCombos();
         // The tool set of the view and the list of windows follow the active window.
         refreshDocumentCommandBar();
         showHeadingsOfSheet();

@@ -1,6 +1,7 @@
 #include "nomenclature_query.h"
 
 #include "estimating/minute/line_edit.h"
+#include "platform/db/database.h"
 #include "platform/db/recordset.h"
 
 #include <array>
@@ -66,7 +67,28 @@ db::Value RecordsetLine::value(int field) const
     return m_records.value(m_ordinal[size_t(field)]);
 }
 
-QString BuildNomenclatureQuery(NomenclatureSettings &settings, const NomenclatureColumns &columns)
+RowLine::RowLine(const std::vector<int> &fields) : m_column(LastAddedField + 1, -1)
+{
+    for (size_t k = 0; k < fields.size(); ++k)
+        m_column[size_t(fields[k])] = int(k);
+}
+
+db::Value RowLine::value(int field) const
+{
+    if (!m_row || field < 0 || field > LastAddedField || m_column[size_t(field)] < 0)
+        return {};
+    return m_row->value(m_column[size_t(field)]);
+}
+
+QString nomenclatureCountQuery(const QString &query)
+{
+    const int from = int(query.indexOf(QLatin1String(" FROM ")));
+    const int order = int(query.indexOf(QLatin1String(" ORDER BY ")));
+    return QStringLiteral("SELECT COUNT(*)") + query.mid(from, order - from) + QLatin1Char(';');
+}
+
+QString BuildNomenclatureQuery(NomenclatureSettings &settings, const NomenclatureColumns &columns,
+                               std::vector<int> *fields, const QStringList &tableFields)
 {
     if (settings.TheKeyOne < 0 || settings.TheKeyOne > 66)
         settings.TheKeyOne = 0;
@@ -85,9 +107,32 @@ QString BuildNomenclatureQuery(NomenclatureSettings &settings, const Nomenclatur
     }
     order.chop(3);
     const bool valuedOnly = settings.NomHideNVRows || settings.NomGroupTheRows == 2;
-    return (valuedOnly ? QStringLiteral("SELECT * FROM Minute WHERE LineNumber > 0 AND (PricePerUnit <> 0 OR "
-                                        "TimePerUnit <> 0) ORDER BY ")
-                       : QStringLiteral("SELECT * FROM Minute WHERE LineNumber > 0 ORDER BY "))
+    // The fields a line of the nomenclature reads, rather than every field
+    // of the table: the named ones and the user fields the grid shows.
+    QString selected = QStringLiteral("*");
+    if (fields) {
+        fields->clear();
+        QStringList names;
+        auto take = [&](int field) {
+            const QString name = minuteFieldName(field);
+            if (name.isEmpty() || (!tableFields.isEmpty() && !tableFields.contains(name, Qt::CaseInsensitive)))
+                return;
+            fields->push_back(field);
+            names << name;
+        };
+        for (int field = 0; field < FirstAddedField; ++field)
+            take(field);
+        for (int field = FirstAddedField; field <= LastAddedField; ++field) {
+            if (columns.shown(field) || keyOneField(settings.TheKeyOne) == field
+                || keyTwoField(settings.TheKeyTwo) == field)
+                take(field);
+        }
+        selected = names.join(QStringLiteral(", "));
+    }
+    return QStringLiteral("SELECT ") + selected
+           + (valuedOnly ? QStringLiteral(" FROM Minute WHERE LineNumber > 0 AND (PricePerUnit <> 0 OR "
+                                          "TimePerUnit <> 0) ORDER BY ")
+                         : QStringLiteral(" FROM Minute WHERE LineNumber > 0 ORDER BY "))
            + order + QLatin1Char(';');
 }
 

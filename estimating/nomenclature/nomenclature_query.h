@@ -19,6 +19,7 @@ namespace kz {
 
 namespace db {
 class Recordset;
+class RowValues;
 }
 
 // A minute line as the nomenclature reads it: its value per field of the
@@ -30,6 +31,20 @@ public:
     virtual db::Value value(int field) const = 0;
     QString text(int field) const { return value(field).toString(); }
     double number(int field) const { return value(field).toDouble(); }
+};
+
+// A row read from `Minute` by BuildNomenclatureQuery's column list (fields
+// by their place in `columns`, the catalogue fields the query selected).
+class RowLine : public NomenclatureLine
+{
+public:
+    explicit RowLine(const std::vector<int> &fields);
+    void setRow(const db::RowValues *row) { m_row = row; }
+    db::Value value(int field) const override;
+
+private:
+    std::vector<int> m_column; // catalogue field -> column of the row, -1 absent
+    const db::RowValues *m_row = nullptr;
 };
 
 // The current record of a recordset over `Minute` (fields by their names;
@@ -66,7 +81,13 @@ struct NomenclatureColumns
 
 // Brings the keys into range (written back into `settings`) and returns the
 // SELECT over `Minute` ordered by the keys and the tie-break fields.
-QString BuildNomenclatureQuery(NomenclatureSettings &settings, const NomenclatureColumns &columns);
+// `fields` receives the catalogue fields the query selects, in its column
+// order (the named fields, then the user fields the grid shows); the
+// columns of `fieldNames` that the table lacks are left out.
+QString BuildNomenclatureQuery(NomenclatureSettings &settings, const NomenclatureColumns &columns,
+                               std::vector<int> *fields = nullptr, const QStringList &tableFields = {});
+// The same selection, counted.
+QString nomenclatureCountQuery(const QString &query);
 
 // The task-code prefix of the branch `selector` (16 characters): the pairs
 // before the first "00"; empty (the whole estimate) otherwise.

@@ -31,8 +31,9 @@ using namespace MinuteField;
 namespace {
 
 constexpr int kSheet = kMinuteSheet;
-// Events run and ExitPaging is checked every so many records.
-constexpr int kRecordsBetweenChecks = 64;
+// The rows lines may take: the sheet's 65,536 less room for the totals and
+// the headings of the groups.
+constexpr int kMostLineRows = 60000;
 // The column of the tree sheet that holds a task's link group.
 constexpr int kLinkGroupColumn = 47;
 constexpr const char *kWholeTreeSelector = "0100000000000000";
@@ -236,7 +237,14 @@ bool rebuildFromDatabase(EstimateContext &estimate, NomenclatureSettings &settin
     ColumnLayouts &layouts = columnLayouts(estimate);
     NomenclatureColumns columns{&grid, &layouts.MinuteColumns};
     const NomenclatureSettings asStored = settings;
-    const QString sql = BuildNomenclatureQuery(settings, columns);
+    std::vector<int> fields;
+    const QStringList tableFields = [&] {
+        QStringList names;
+        for (const db::FieldDef &field : estimate.WPRObject().tableDef(QStringLiteral("Minute")).fields)
+            names << field.name;
+        return names;
+    }();
+    const QString sql = BuildNomenclatureQuery(settings, columns, &fields, tableFields);
     if (settings.TheKeyOne != asStored.TheKeyOne || settings.TheKeyTwo != asStored.TheKeyTwo)
         writeNomenclatureSettings(estimate, settings);
     const QString prefix = nomenclatureBranchPrefix(state.TheNomTreeSelector);
@@ -246,20 +254,14 @@ bool rebuildFromDatabase(EstimateContext &estimate, NomenclatureSettings &settin
             QStringLiteral("SELECT WPRIndex, WPRInternalQuantity FROM WordProc"), {}, db::RecordsetType::Snapshot);
         quantities.load(tasks);
     }
-    db::Recordset records = estimate.WPRObject().openRecordset(sql, {}, db::RecordsetType::Snapshot);
+    int count = 0;
+    {
+        db::Recordset counted = estimate.WPRObject().openRecordset(nomenclatureCountQuery(sql), {},
+                                                                   db::RecordsetType::Snapshot);
+        count = counted.eof() ? 0 : counted.value(0).toInt();
+    }
     if (stopped())
         return false;
-
-    int count = 0;
-    try {
-        if (!records.eof()) {
-            records.moveLast();
-            count = records.recordCount();
-            records.moveFirst();
-        }
-    } catch (const db::Error &) {
-        count = records.recordCount();
-    }
     const int step = std::max(1, int(std::nearbyint(count / 50.0)));
     const QString total = QString::number(count);
     DrawNomenclatureGridLines(book, settings, count);
@@ -285,28 +287,41 @@ bool rebuildFromDatabase(EstimateContext &estimate, NomenclatureSettings &settin
     in.runTotalText = msg(6124);
     in.grandTotalText = msg(6327);
     NomenclatureRows rows(in, quantities);
-    const RecordsetLine line(records);
-    int sinceCheck = 0, sinceProgress = 0;
-    while (!records.eof()) {
-        if (AcceptNomenclatureLine(line, prefix, settings, columns, quantities)) {
-            if (++sinceProgress > step) {
-                sinceProgress = 0;
-                status(msg(6425) + QLatin1Char(' ') + QString::number(rows.linesWritten() + 1) + QLatin1Char('/')
-                       + total);
+    // The lines are read once, in the query's order, as the statement reaches
+    // them: nothing else uses the database meanwhile, so no event runs until
+    // the last line is written.
+    RowLine line(fields);
+    int sinceProgress = 0;
+    bool sheetFull = false;
+    struct SheetFull
+    {
+    };
+    try {
+        estimate.WPRObject().readRows(sql, {}, [&](const db::RowValues &row) {
+            line.setRow(&row);
+            if (AcceptNomenclatureLine(line, prefix, settings, columns, quantities)) {
+                if (rows.currentRow() > kMostLineRows) {
+                    sheetFull = true;
+                    throw SheetFull{};
+                }
+                if (++sinceProgress > step) {
+                    sinceProgress = 0;
+                    status(msg(6425) + QLatin1Char(' ') + QString::number(rows.linesWritten() + 1) + QLatin1Char('/')
+                           + total);
+                }
+                rows.addLine(line);
+            } else {
+                rows.markSkipped();
             }
-            rows.addLine(line);
-            if (quantities.takeFirstFailure())
-                showMessage(msg(2553), MessageIcon::Critical, msg(7190));
-        } else {
-            rows.markSkipped();
-        }
-        records.moveNext();
-        if (++sinceCheck >= kRecordsBetweenChecks) {
-            sinceCheck = 0;
-            if (stopped())
-                return false;
-        }
+        });
+    } catch (const SheetFull &) {
+        // Told below, once the sheet is finished.
     }
+    line.setRow(nullptr);
+    if (quantities.takeFirstFailure())
+        showMessage(msg(2553), MessageIcon::Critical, msg(7190));
+    if (stopped())
+        return false;
     status(msg(6425) + QLatin1Char(' ') + total + QLatin1Char('/') + total);
     bool finished = true;
     rows.finish([&] { return finished = !stopped(); });
@@ -317,6 +332,8 @@ bool rebuildFromDatabase(EstimateContext &estimate, NomenclatureSettings &settin
         return false;
     if (in.totals && settings.NomGroupTheRows != 2)
         AddNomenclatureHeadings(book, GetTheColFromField(grid, Description), in.subTotalText, in.buttonFace);
+    if (sheetFull)
+        showMessage(msg(6426), MessageIcon::Exclamation, msg(7190));
     return true;
 }
 

@@ -333,3 +333,25 @@ TEST_F(NomenclatureStory, ALineCopiedFromTheNomenclatureIsPastedIntoAnotherMinut
     click("ID_Paste");
     EXPECT_GT(minuteRowShowing(QStringLiteral("Liteau")), 0) << m_prompts->messageTexts().join('|').toStdString();
 }
+
+TEST_F(NomenclatureStory, TheOrderExportAsksToGroupTheLinesFirst)
+{
+    startProgram();
+    m_prompts->queueFile(contractorsEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    click("ID_Nomenclatures");
+    ASSERT_EQ(rowsShowing(QStringLiteral("Brique")).size(), 2u);
+    // Asked to group the lines first: yes.
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    click("ID_Exportverssystèmedecommande");
+    rebuilt();
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList({msg(4388) + QStringLiteral("\n\n") + msg(6824)}));
+    EXPECT_EQ(rowsShowing(QStringLiteral("Brique")).size(), 1u) << "identical articles merged";
+    EXPECT_EQ(toolText("ID_GroupedStatus"), msg(3063));
+    // Grouped, the export itself is not in this version: said so in one message.
+    m_prompts->clear();
+    click("ID_Exportverssystèmedecommande");
+    EXPECT_EQ(m_prompts->messageTexts().size(), 1);
+}
