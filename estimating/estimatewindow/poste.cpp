@@ -22,6 +22,7 @@
 #include "estimating/environment/environment_rate_sheets.h"
 #include "estimating/environment/environment_tabs.h"
 #include "estimating/quotation/window_rebuild.h"
+#include "estimating/estimate/calculation_watch.h"
 #include "estimating/estimate/interface_state.h"
 #include "platform/db/error.h"
 #include "estimating/documents/document_host.h"
@@ -619,6 +620,8 @@ void Poste::buildWidgets()
     hooks.giveFocus = [this] { GiveFocusTOActiveControl(); };
     installRecalcAndMinuteNeighbours(*m_estimate);
     installRollupMemory(*m_estimate);
+    // The environment's circles iterate as its user set them: a long one can be stopped.
+    installCalculationWatch(m_estimate->workbook(1));
     installOptionsWindow(*m_estimate, {[this] { ReindexCurrentFile(true, false, false); },
                                        [this] { FillTheSheetBar(); },
                                        [] {

@@ -224,25 +224,62 @@ void Workbook::Impl::rowVisibilityChanged()
 // Computing
 // ---------
 
-void Workbook::Impl::settle()
+// A save needs every value: the watch is not asked then. Otherwise what the
+// user stopped stays as it is until the next recalculation.
+void Workbook::Impl::settle(bool watched)
 {
-    if (autoRecalc && !dirty.empty() && !calculating)
+    if (watched && interrupted)
+        return;
+    if (autoRecalc && !dirty.empty() && !calculating) {
+        watchSuspended = !watched;
+        interrupted = false;
         computeDirty();
+        watchSuspended = false;
+    }
+}
+
+bool Workbook::Impl::stopRequested(int work)
+{
+    if (interrupted)
+        return true;
+    if (!watch.goOn || watchSuspended)
+        return false;
+    watchCountdown -= work;
+    if (watchCountdown > 0)
+        return false;
+    watchCountdown = kWatchInterval;
+    watchAsked = true;
+    watching = true;
+    const bool goOn = watch.goOn();
+    watching = false;
+    interrupted = !goOn;
+    return interrupted;
+}
+
+void Workbook::Impl::calculationEnded()
+{
+    if (!watchAsked)
+        return;
+    watchAsked = false;
+    if (watch.ended)
+        watch.ended();
 }
 
 // Reading one cell computes that cell and what it reads, no more: the other
 // dirty formulas wait for their own reads, a save, a copy or recalc().
 void Workbook::Impl::bringUpToDate(const CellSlot &slot)
 {
-    if (!autoRecalc || calculating || slot.formula < 0 || formulas[slot.formula].state != FormulaState::Dirty)
+    if (!autoRecalc || calculating || interrupted || slot.formula < 0
+        || formulas[slot.formula].state != FormulaState::Dirty)
         return;
     calculating = true;
     computeFromStack(slot.formula);
     calculating = false;
-    if (!cycleCells.empty()) {
+    if (!cycleCells.empty() || interrupted) {
         computeDirty();   // a circle: iterate it and settle what depends on it
         return;
     }
+    calculationEnded();
     // Formulas computed on demand stay listed; drop them before the list outgrows the workbook.
     if (dirty.size() > 2 * formulas.size() + 4096)
         std::erase_if(dirty, [this](int f) { return formulas[f].state != FormulaState::Dirty; });
@@ -253,8 +290,8 @@ void Workbook::Impl::computeDirty()
     calculating = true;
     for (int f : volatileFormulas)
         markDirty(f);
-    for (int round = 0; round < 2 && !dirty.empty(); ++round) {
-        while (!dirty.empty()) {
+    for (int round = 0; round < 2 && !dirty.empty() && !interrupted; ++round) {
+        while (!dirty.empty() && !interrupted) {
             std::vector<std::pair<quint64, int>> list;
             list.reserve(dirty.size());
             for (int f : dirty) {
@@ -264,17 +301,41 @@ void Workbook::Impl::computeDirty()
             dirty.clear();
             if (!std::is_sorted(list.begin(), list.end()))
                 std::sort(list.begin(), list.end());
-            for (const auto &[key, f] : list)
-                if (formulas[f].sheetId >= 0 && formulas[f].state == FormulaState::Dirty)
+            for (const auto &[key, f] : list) {
+                if (formulas[f].sheetId < 0 || formulas[f].state != FormulaState::Dirty)
+                    continue;
+                // Stopped: what is left stays listed for the next calculation.
+                if (!interrupted)
                     computeFromStack(f);
+                if (interrupted && formulas[f].state == FormulaState::Dirty)
+                    dirty.push_back(f);
+            }
         }
-        if (iteration && !cycleCells.empty())
+        if (iteration && !cycleCells.empty() && !interrupted) {
             iterateCycles();
+            // Settled: the next round computes what depends on the circle
+            // from its values, without iterating the circle again.
+            if (!interrupted) {
+                for (int f : cycleCells)
+                    formulas[f].inCycle = false;
+                cycleCells.clear();
+            }
+        }
+    }
+    if (interrupted) {
+        // The cells of a circle hold unsettled values: computed again next time.
+        for (int f : cycleCells) {
+            if (formulas[f].sheetId < 0)
+                continue;
+            formulas[f].state = FormulaState::Clean;
+            markDirty(f);
+        }
     }
     for (int f : cycleCells)
         formulas[f].inCycle = false;
     cycleCells.clear();
     calculating = false;
+    calculationEnded();
 }
 
 void Workbook::Impl::computeFromStack(int f)
@@ -282,6 +343,12 @@ void Workbook::Impl::computeFromStack(int f)
     std::vector<int> stack{f};
     formulas[f].onStack = true;
     while (!stack.empty()) {
+        // Between two formulas: a stopped calculation leaves the rest dirty.
+        if (frames.empty() && stopRequested()) {
+            for (int g : stack)
+                formulas[g].onStack = false;
+            return;
+        }
         const int g = stack.back();
         if (formulas[g].state != FormulaState::Dirty) {
             formulas[g].onStack = false;
@@ -370,6 +437,9 @@ std::optional<Workbook::Impl::ReferencedCell> Workbook::Impl::singleReferenceCel
 const Value &Workbook::Impl::formulaValue(int f)
 {
     FormulaCell &cell = formulas[f];
+    // Read while the watch runs (a paint, say): the last value, nothing computed.
+    if (watching)
+        return cell.value;
     if (cell.state == FormulaState::Dirty && calculating && !noRecursion) {
         computeFormula(f);
     } else if (cell.state == FormulaState::Computing
@@ -394,6 +464,8 @@ void Workbook::Impl::iterateCycles()
     std::sort(circle.begin(), circle.end());
     circle.erase(std::unique(circle.begin(), circle.end()), circle.end());
     for (int i = 0; i < maxIterations; ++i) {
+        if (stopRequested(int(circle.size())))
+            return;   // computeDirty marks the circle for the next calculation
         double largest = 0;
         for (int f : circle) {
             if (formulas[f].sheetId < 0)

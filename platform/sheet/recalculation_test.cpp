@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -85,6 +86,102 @@ TEST(Recalculation, IterationConverges)
         } else {
             // Without iteration a circle gives no error and no endless loop.
             EXPECT_TRUE(book.value(1, 1, 1).isNumber());
+        }
+    }
+}
+
+// A watch that stops a calculation at its n-th question, reading the
+// workbook while it is asked (as a paint would): the read computes nothing.
+struct StoppingWatch
+{
+    Workbook &book;
+    int stopAt;
+    int asked = 0, ended = 0;
+    double readWhileAsked = -1;
+    Workbook::CalculationWatch watch()
+    {
+        return {[this] {
+                    readWhileAsked = book.number(1, 1, 3);
+                    return ++asked < stopAt;
+                },
+                [this] { ++ended; }};
+    }
+};
+
+TEST(Recalculation, AWatchStopsALongCalculationAndLeavesItMarked)
+{
+    // A circle that never settles, at the largest number of iterations, read
+    // from a file (C1 follows it); and a long chain of formulas.
+    enum Work { Circle, Chain };
+    for (const Work work : {Circle, Chain}) {
+        SCOPED_TRACE(int(work));
+        QTemporaryDir folder;
+        Workbook book;
+        {
+            Workbook written;
+            if (work == Circle) {
+                written.setIteration(true, 83886080, 1e-312);
+                written.setFormula(1, 1, 1, QStringLiteral("SUM(A1,1)"));
+                written.setFormula(1, 1, 3, QStringLiteral("A1*2"));
+            } else {
+                written.setNumber(1, 1, 1, 1);
+                for (int r = 2; r <= 40000; ++r)
+                    written.setFormula(1, r, 1, QStringLiteral("A%1+1").arg(r - 1));
+                written.setFormula(1, 1, 3, QStringLiteral("A40000"));
+            }
+            written.setAutoRecalc(false);
+            const QString path = folder.filePath(QStringLiteral("long.wb"));
+            ASSERT_EQ(written.write(path), SheetError::None);
+            ASSERT_EQ(book.read(path), SheetError::None);
+        }
+        EXPECT_EQ(book.maxIterations(), work == Circle ? 32767 : book.maxIterations());
+        book.recalcAll();
+        book.setAutoRecalc(true);
+        const double settled = book.number(1, 1, 3);
+        // A change starts a calculation that the watch stops at its second question.
+        StoppingWatch watch{book, 2};
+        book.setCalculationWatch(watch.watch());
+        book.setNumber(1, 1, 2, 1); // an unrelated cell: nothing to compute
+        if (work == Chain)
+            book.setNumber(1, 1, 1, 2);
+        else
+            book.setFormula(1, 1, 1, QStringLiteral("SUM(A1,1)+B1-1"));
+        book.recalc();
+        EXPECT_EQ(watch.asked, 2);
+        EXPECT_EQ(watch.ended, 1);
+        if (work == Chain) {
+            EXPECT_EQ(watch.readWhileAsked, settled);
+        }
+        EXPECT_TRUE(book.calculationInterrupted());
+        EXPECT_TRUE(book.calculationPending());
+        // Reads show the last values and start nothing until the next calculation.
+        EXPECT_EQ(book.number(1, 1, 3), watch.readWhileAsked);
+        EXPECT_EQ(watch.asked, 2);
+        // Without a watch the next recalc() computes everything.
+        book.setCalculationWatch({});
+        book.recalc();
+        EXPECT_FALSE(book.calculationInterrupted());
+        EXPECT_FALSE(book.calculationPending());
+        if (work == Chain) {
+            EXPECT_EQ(book.number(1, 1, 3), 40001);
+        } else {
+            // The circle went on past where it stopped, and C1 follows it.
+            EXPECT_GT(book.number(1, 1, 3), watch.readWhileAsked);
+            EXPECT_EQ(book.number(1, 1, 3), 2 * book.number(1, 1, 1));
+        }
+        // After a stop, a change is computed at the next recalculation, not on reading.
+        book.setCalculationWatch(StoppingWatch{book, 1}.watch());
+        book.setNumber(1, 1, 2, 2);
+        book.recalc();
+        ASSERT_TRUE(book.calculationInterrupted());
+        book.setCalculationWatch({});
+        const double stopped = book.number(1, 1, 3);
+        if (work == Chain) {
+            book.setNumber(1, 1, 1, 3);
+            EXPECT_EQ(book.number(1, 1, 3), stopped);
+            book.recalc();
+            EXPECT_EQ(book.number(1, 1, 3), 40002);
+            EXPECT_FALSE(book.calculationInterrupted());
         }
     }
 }

@@ -781,14 +781,30 @@ bool Workbook::autoRecalc() const { return d->autoRecalc; }
 void Workbook::setAutoRecalc(bool on)
 {
     // What was changed while automatic calculation was on is computed before it stops.
-    d->settle();
+    d->settle(true);
     d->autoRecalc = on;
 }
 
 void Workbook::recalc()
 {
-    if (!d->calculating)
+    if (!d->calculating) {
+        d->interrupted = false;
         d->computeDirty();
+    }
+}
+
+void Workbook::setCalculationWatch(CalculationWatch watch)
+{
+    d->watch = std::move(watch);
+    d->watchCountdown = Impl::kWatchInterval;
+}
+
+bool Workbook::calculationInterrupted() const { return d->interrupted; }
+
+bool Workbook::calculationPending() const
+{
+    return std::any_of(d->dirty.begin(), d->dirty.end(),
+                       [this](int f) { return d->formulas[f].state == FormulaState::Dirty; });
 }
 
 void Workbook::recalcAll()

@@ -199,6 +199,28 @@ public:
     bool iteration() const;
     int maxIterations() const;
     double maxChange() const;
+    // A long calculation can be stopped: while a watch is set, recalc() and
+    // the computation a read starts ask it between formulas and between the
+    // iterations of a circle (every few thousand formulas computed) whether
+    // to go on. When it says no, the calculation stops between two formulas:
+    // what it did not compute stays marked for recalculation and keeps its
+    // last value, and neither reads nor changes start a computation (reads
+    // show the last values) until the next recalc() or recalcAll(). While
+    // the watch itself runs, a read of the workbook returns the last values
+    // and computes nothing. A save always computes everything; a copy or a
+    // sort after a stop works on the last values.
+    // `ended` is called once a calculation that asked the watch is over.
+    struct CalculationWatch
+    {
+        std::function<bool()> goOn;
+        std::function<void()> ended;
+    };
+    void setCalculationWatch(CalculationWatch watch);
+    // The last calculation was stopped by the watch and nothing computed the
+    // workbook since.
+    bool calculationInterrupted() const;
+    // Some formula is marked for recalculation.
+    bool calculationPending() const;
 
     // Structural editing: every formula, name and reference of every sheet follows;
     // references to deleted cells become #REF!.

@@ -1494,6 +1494,7 @@ SheetError Workbook::read(const QString &path, FileType *type)
         if (error != SheetError::None)
             return error;
         loaded.d->name = d->name;
+        loaded.d->watch = std::move(d->watch); // the window's, kept over the file
         loaded.d->checkInvariants();
         d = std::move(loaded.d);
         return SheetError::None;
@@ -1507,6 +1508,7 @@ SheetError Workbook::read(const QString &path, FileType *type)
     if (!readWorkbook(in, *loaded))
         return SheetError::ReadFailed;
     loaded->name = d->name;
+    loaded->watch = std::move(d->watch); // the window's, kept over the file
     loaded->checkInvariants();
     d = std::move(loaded);
     return SheetError::None;

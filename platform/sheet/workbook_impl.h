@@ -205,6 +205,20 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     std::vector<Frame> frames;
     bool calculating = false;
     bool noRecursion = false;
+    // The calculation watch (Workbook::setCalculationWatch): asked every
+    // kWatchInterval formulas computed; `watching` while it runs, when reads
+    // compute nothing; `interrupted` once it stopped a calculation.
+    static constexpr int kWatchInterval = 4096;
+    Workbook::CalculationWatch watch;
+    int watchCountdown = kWatchInterval;
+    bool watchAsked = false;
+    bool watching = false;
+    bool watchSuspended = false;
+    bool interrupted = false;
+    // Counts `work` formulas computed; true when the watch stopped the calculation.
+    bool stopRequested(int work = 1);
+    // Tells the watch a calculation that asked it is over.
+    void calculationEnded();
     int deferred = -1;
     int nameDepth = 0;
     std::vector<int> cycleCells;
@@ -270,7 +284,8 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     void cellChanged(int sheetId, int row, int column);
     void valuesChanged(int sheetId);    // gives the sheet a new version
     void rowVisibilityChanged();        // SUBTOTAL 101 to 111 leave out hidden rows
-    void settle();                      // automatic recalculation of everything pending
+    // Automatic recalculation of everything pending; the watch is asked only when `watched`.
+    void settle(bool watched = false);
     void bringUpToDate(const CellSlot &slot);   // automatic recalculation of one cell read
     void computeDirty();
     void computeFromStack(int formula);
