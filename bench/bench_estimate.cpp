@@ -6,6 +6,11 @@
 //   marked for the calculation, which the other benchmarks run first);
 // - BM_ConvertOlderEstimate: the same tasks written in the oldest layout of
 //   an estimate, opened: converted to the current layout, then the window ready;
+// - BM_CostCalculation: "Somme des prix de revient" clicked on the estimate
+//   just opened, until the root's total is on the tree sheet (the progress
+//   panel's own start-up delay included, as a user waits for it);
+// - BM_SellingPrices: "Somme des prix de vente" clicked on the estimate just
+//   opened, until the bill's grand total is on the sheet;
 // - BM_TypePriceRollUp: a unit price typed into the leaf row nearest the
 //   middle of the tree sheet (keys into the grid, Return), then the deferred
 //   roll-up run at once, until the root's total on the sheet shows it (the
@@ -85,6 +90,9 @@ void report(benchmark::State &state, const QString &archive)
     state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024;
     state.counters["archive_KB"] = double(QFileInfo(archive).size()) / 1024;
 }
+
+// The leaves' cost total of the workload (the sum of quantity times cost).
+constexpr double kLeafCostTotal = 110483661.7286;
 
 // The leaf row nearest the middle of the tree sheet.
 int middleLeafRow(const sheet::Workbook &book)
@@ -176,6 +184,57 @@ void BM_ConvertOlderEstimate(benchmark::State &state)
     report(state, path);
 }
 BENCHMARK(BM_ConvertOlderEstimate)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The bill's grand total (column M of its total row's price column).
+double billGrandTotal(const sheet::Workbook &book)
+{
+    const int total = int(book.number(kBillSheet, 1, kBillTotalRowCell));
+    return total > 0 ? book.number(kBillSheet, total, 9) : 0;
+}
+
+void runCalculation(benchmark::State &state, const char *tool)
+{
+    Suite &suite = *theSuite;
+    resetPeakResident();
+    QString archive;
+    double root = 0, bill = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        archive = suite.freshArchive();
+        Poste *window = suite.open(archive);
+        if (!window) {
+            state.SkipWithError("the estimate did not open");
+            break;
+        }
+        const sheet::Workbook &book = window->estimate().quotation();
+        state.ResumeTiming();
+        suite.click(tool);
+        root = book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice);
+        bill = billGrandTotal(book);
+        state.PauseTiming();
+        if (std::abs(root - kLeafCostTotal) > 0.005) {
+            state.SkipWithError(QStringLiteral("the root's total is %1, not %2")
+                                    .arg(root, 0, 'f', 4).arg(kLeafCostTotal, 0, 'f', 4).toUtf8().constData());
+            break;
+        }
+        suite.close();
+        state.ResumeTiming();
+    }
+    state.counters["root_total"] = root;
+    state.counters["bill_total"] = bill;
+    report(state, archive);
+}
+
+void BM_CostCalculation(benchmark::State &state)
+{
+    runCalculation(state, "ID_SommePR");
+}
+BENCHMARK(BM_CostCalculation)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SellingPrices(benchmark::State &state)
+{
+    runCalculation(state, "ID_SommePV");
+}
+BENCHMARK(BM_SellingPrices)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_TypePriceRollUp(benchmark::State &state)
 {

@@ -302,7 +302,7 @@ TaskRowShape rowShapeOf(const TaskPrices &task)
 
 RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory, const RollupSettings &settings,
                                     RollupRunState &state, std::vector<RolledUpTask> *changed,
-                                    std::vector<QuantityRewrite> *quantities)
+                                    std::vector<QuantityRewrite> *quantities, bool listEveryTask)
 {
     PriceRollup &rollup = memory.rollup(database, settings.PVMode > 0);
     std::vector<TaskRowShape> before;
@@ -314,9 +314,15 @@ RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory
     RollupResult result = rollup.CalcAllAndUpdate(settings, state);
     if (changed) {
         changed->clear();
-        changed->reserve(result.changedTasks.size());
-        for (int index : result.changedTasks)
-            changed->push_back({std::move(before[size_t(index)]), &rollup.task(index), rollup.hasChildren(index)});
+        if (listEveryTask) {
+            changed->reserve(before.size());
+            for (size_t index = 0; index < before.size(); ++index)
+                changed->push_back({std::move(before[index]), &rollup.task(int(index)), rollup.hasChildren(int(index))});
+        } else {
+            changed->reserve(result.changedTasks.size());
+            for (int index : result.changedTasks)
+                changed->push_back({std::move(before[size_t(index)]), &rollup.task(index), rollup.hasChildren(index)});
+        }
     }
     if (quantities) {
         quantities->clear();

@@ -77,6 +77,6 @@ struct RolledUpTask
 };
 RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory, const RollupSettings &settings,
                                     RollupRunState &state, std::vector<RolledUpTask> *changed = nullptr,
-                                    std::vector<QuantityRewrite> *quantities = nullptr);
+                                    std::vector<QuantityRewrite> *quantities = nullptr, bool listEveryTask = false);
 
 } // namespace kz

@@ -81,7 +81,9 @@ void showPriceInLinkGroup(EstimateContext &estimate, int treeRow, double value);
 // MsgErrorDisp: true when the compensation of forced prices failed.
 // Only the rows of the tasks the run changed are redrawn, unless
 // `RedrawEveryRow`: after a run of the recalculation, which wrote task records
-// itself and clears the "#N/A" the markers left on the sheet.
+// itself and clears the "#N/A" the markers left on the sheet. Rows are
+// redrawn from the run's results in memory where they can be, cell by cell
+// where a value differs (see writeRolledUpPrices).
 bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool RedrawEveryRow = false);
 // The deferred roll-up when its timer fires (Timer15): the roll-up when the
 // tree holds more than the root and one task, else the selling prices are

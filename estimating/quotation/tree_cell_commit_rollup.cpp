@@ -136,8 +136,11 @@ bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool Redraw
         transaction.emplace(estimate.MyWorkspace());
     std::vector<RolledUpTask> changed;
     std::vector<QuantityRewrite> quantities;
-    const RollupResult result = rollUpEstimateDatabase(estimate.WPRObject(), memory ? *memory : writesAtOnce,
-                                                       settingsOfWindow(estimate), state, &changed, &quantities);
+    // Every row is redrawn from the run's results in memory; the record
+    // writer redraws only the rows the in-memory writer leaves to it.
+    const RollupResult result =
+        rollUpEstimateDatabase(estimate.WPRObject(), memory ? *memory : writesAtOnce, settingsOfWindow(estimate),
+                               state, &changed, &quantities, RedrawEveryRow);
     w.InternalQTIsOk = state.InternalQTIsOk ? -1 : 0;
     // Within a global or selling-price calculation, one report of a failure.
     const bool withinCalculation = recalc.FromCalculGlobal == -1 || recalc.FromCalculPR == -1;
@@ -149,10 +152,7 @@ bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool Redraw
     EstimateOptions &options = estimate.document().options;
     options.numbers.insert(QStringLiteral("MainUnforcedPrice"), result.MainUnforcedSellingDevisPrice);
     options.numbers.insert(QStringLiteral("MainUnforcedPR"), result.MainUnforcedPRDevisPrice);
-    if (RedrawEveryRow)
-        redrawTreeRows(estimate, everyPosition(estimate));
-    else
-        redrawRolledUpRows(estimate, changed);
+    redrawRolledUpRows(estimate, changed);
     if (transaction)
         transaction->commit();
     // Quantities the run put in shape are shown as stored.

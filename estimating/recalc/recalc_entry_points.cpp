@@ -183,7 +183,7 @@ void RunAllTasksPanel(EstimateContext &estimate, const QString &DialogMode, bool
     state.ExchangeText = fixedText(state.OpenTaskCode, 16);
     state.DialogMode = DialogMode;
     Recalcul panel(estimate);
-    panel.exec();
+    panel.run();
     state.DialogSubMode.clear();
     state.DialogMode.clear();
 }

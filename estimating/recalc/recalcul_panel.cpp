@@ -24,18 +24,18 @@ Recalcul::Recalcul(EstimateContext &estimate, QWidget *parent)
     layout->addWidget(m_labelCalc3);
     layout->addWidget(m_evolut);
     layout->addWidget(m_commandCalc1, 0, Qt::AlignHCenter);
+    m_commandCalc1->setObjectName(QStringLiteral("CommandCalc1"));
     connect(m_commandCalc1, &QPushButton::clicked, this, [this] { CommandCalc1_Click(); });
-    m_timer1.setSingleShot(true);
-    m_timer1.setInterval(100);
-    connect(&m_timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
-    m_timer1.start();
 }
 
-void Recalcul::Timer1_Timer()
+void Recalcul::run()
 {
-    m_timer1.stop();
+    m_started.start();
+    m_lastPass.start();
+    m_firstPassDone = false;
     RecalculateTaskMinutes(m_estimate, this);
-    accept();
+    if (isVisible())
+        accept();
 }
 
 void Recalcul::CommandCalc1_Click()
@@ -43,6 +43,19 @@ void Recalcul::CommandCalc1_Click()
     recalcState(m_estimate).GlobalCancel = -1;
     m_commandCalc1->setEnabled(false);
     m_commandCalc1->setText(msg(1028));
+}
+
+// Escape, or the panel's close: the cancel button's work; the panel stays
+// until the engine stops.
+void Recalcul::reject()
+{
+    if (m_commandCalc1->isEnabled())
+        CommandCalc1_Click();
+}
+
+bool Recalcul::due() const
+{
+    return !m_firstPassDone || m_lastPass.elapsed() >= kRecalculPanelPoll;
 }
 
 void Recalcul::setTaskText(const QString &text)
@@ -55,9 +68,19 @@ void Recalcul::setCounterText(const QString &text)
     m_evolut->setText(text);
 }
 
+// The run's first event pass at once (a cancel clicked before is heard),
+// then one every kRecalculPanelPoll at most.
 void Recalcul::processEvents()
 {
+    if (!due())
+        return;
+    m_firstPassDone = true;
+    if (!isVisible() && m_started.elapsed() >= kRecalculPanelDelay) {
+        setModal(true);
+        show();
+    }
     QCoreApplication::processEvents();
+    m_lastPass.restart();
 }
 
 } // namespace kz

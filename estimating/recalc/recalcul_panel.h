@@ -1,13 +1,17 @@
 #pragma once
-// The progress panel of the recalculation (`Recalcul`): shown modally, its
-// 100 ms timer runs the engine once with the panel's texts as progress, and
-// the panel closes. Its one button cancels the run: the engine hears it at
-// its next progress point (GlobalCancel).
+// The progress panel of the recalculation (`Recalcul`): run() runs the
+// engine once with the panel as its progress and closes the panel. The
+// engine starts at once; the panel shows, modally, only when the run lasts
+// (kRecalculPanelDelay), and from then on its texts follow the run and the
+// program's events are handled every kRecalculPanelPoll at most, so that a
+// large estimate is not slowed by its own progress. Its one button (or
+// Escape) cancels the run: the engine hears it at its next progress point
+// (GlobalCancel).
 
 #include "recalculation_run.h"
 
 #include <QDialog>
-#include <QTimer>
+#include <QElapsedTimer>
 
 class QLabel;
 class QPushButton;
@@ -16,13 +20,16 @@ namespace kz {
 
 class EstimateContext;
 
+inline constexpr int kRecalculPanelDelay = 300; // ms before the panel shows
+inline constexpr int kRecalculPanelPoll = 40;   // ms between two event passes
+
 class Recalcul : public QDialog, public RecalcProgress
 {
 public:
     explicit Recalcul(EstimateContext &estimate, QWidget *parent = nullptr);
 
-    // The timer's tick: runs the engine, then closes the panel.
-    void Timer1_Timer();
+    // Runs the engine, then closes the panel.
+    void run();
     // The cancel button.
     void CommandCalc1_Click();
 
@@ -31,16 +38,21 @@ public:
     QPushButton *CommandCalc1() const { return m_commandCalc1; }
 
     // RecalcProgress
+    bool due() const override;
     void setTaskText(const QString &text) override;
     void setCounterText(const QString &text) override;
     void processEvents() override;
+
+protected:
+    void reject() override;
 
 private:
     EstimateContext &m_estimate;
     QLabel *m_labelCalc3;
     QLabel *m_evolut;
     QPushButton *m_commandCalc1;
-    QTimer m_timer1;
+    QElapsedTimer m_started, m_lastPass;
+    bool m_firstPassDone = false;
 };
 
 } // namespace kz

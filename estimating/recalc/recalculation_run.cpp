@@ -144,7 +144,8 @@ void writeRecordTotals(RecalcRun &run, const QString &code, bool dataIsWrong, st
 // stored cost agrees with its line 0 and that carries no mark is left alone.
 bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task)
 {
-    if (!run.silent()) {
+    const bool shown = !run.silent() && run.input.progress->due();
+    if (shown) {
         run.input.progress->setTaskText(msg(5652) + QLatin1Char(' ')
                                         + shortPathText(run.input.taskPathText ? run.input.taskPathText(task.position)
                                                                                : QString()));
@@ -158,11 +159,11 @@ bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task)
         });
     if (!zero) {
         writeRecordTotals(run, task.code, false, 0.0);
-        if (!run.silent())
+        if (shown)
             run.input.progress->setCounterText(msg(5263));
         return false;
     }
-    if (!run.silent())
+    if (shown)
         run.input.progress->setCounterText(QStringLiteral("0/0"));
     return task.costFromMinute != zero->first || zero->second.trimmed() == kRecalcMark;
 }

@@ -32,10 +32,14 @@ class UserPrompts;
 
 // The two texts of the progress panel: the task (LabelCalc3) and the line
 // counter (Evolut), and the point where the panel's cancel button is heard.
+// The engine makes and gives its texts only when the panel is due to show
+// them (its next processEvents() handles events): a large estimate is not
+// slowed by texts nobody sees.
 class RecalcProgress
 {
 public:
     virtual ~RecalcProgress() = default;
+    virtual bool due() const { return true; }
     virtual void setTaskText(const QString &text) = 0;
     virtual void setCounterText(const QString &text) = 0;
     virtual void processEvents() = 0;

@@ -126,11 +126,17 @@ struct Pass
 {
     RecalcRun &run;
     QString taskCode;
-    QString path;
+    int position = 0;
     const StoredTotals *stored = nullptr;
     TaskSums sums;
     bool cancelled = false;
     bool failed = false;
+
+    // The task's path as messages and the panel show it, made when one does.
+    QString path() const
+    {
+        return shortPathText(run.input.taskPathText ? run.input.taskPathText(position) : QString());
+    }
 };
 
 // The first gap in the numbering: asked in an all-task run (Yes goes on),
@@ -140,7 +146,7 @@ bool goOnOverGap(Pass &pass, int expected)
     RecalcRun &run = pass.run;
     if (run.allTasks) {
         const QString text = msg(6599) + QLatin1Char(' ') + fourDigits(expected) + QLatin1Char(' ') + msg(2255)
-                             + QLatin1Char(' ') + pass.path + QStringLiteral(".\n") + msg(2159)
+                             + QLatin1Char(' ') + pass.path() + QStringLiteral(".\n") + msg(2159)
                              + QStringLiteral("\n\n") + msg(6061);
         if (run.withinGlobalCalculation())
             run.state.CalculMayGoOn = 0;
@@ -162,7 +168,7 @@ void reportFailure(Pass &pass, int lineNumber, const db::Error &error)
 {
     RecalcRun &run = pass.run;
     const QString text = msg(6503) + QLatin1Char(' ') + fourDigits(lineNumber) + QLatin1Char(' ') + msg(2255)
-                         + QLatin1Char(' ') + pass.path + QStringLiteral(".\n") + msg(6688) + QStringLiteral("\n\n")
+                         + QLatin1Char(' ') + pass.path() + QStringLiteral(".\n") + msg(6688) + QStringLiteral("\n\n")
                          + msg(2537) + QLatin1Char(' ')
                          + QStringLiteral("%1").arg(error.number(), 6, 10, QLatin1Char('0')) + QLatin1Char('\n')
                          + error.description();
@@ -288,9 +294,11 @@ void walkLines(Pass &pass)
         if (formulas)
             formulaRun.emplace(LineFormulaRun{*formulas, {}, {}});
         const int lastLine = lines.empty() ? 0 : lines.back().line.LineNumber;
-        const QString prefix = fourDigits(lastLine) + QLatin1Char('/');
-        if (!run.silent())
-            run.input.progress->setCounterText(prefix + fourDigits(0));
+        const auto counter = [lastLine](int done) {
+            return fourDigits(lastLine) + QLatin1Char('/') + fourDigits(done);
+        };
+        if (!run.silent() && run.input.progress->due())
+            run.input.progress->setCounterText(counter(0));
         if (lastLine == 0)
             return;
         lineInProgress = 1;
@@ -324,8 +332,8 @@ void walkLines(Pass &pass)
                 return;
             }
             ++done;
-            if (!run.silent() && (interval == 0 || done % interval == 0)) {
-                run.input.progress->setCounterText(prefix + fourDigits(done));
+            if (!run.silent() && (interval == 0 || done % interval == 0) && run.input.progress->due()) {
+                run.input.progress->setCounterText(counter(done));
                 run.input.progress->processEvents();
                 if (run.state.GlobalCancel == -1) {
                     pass.cancelled = true;
@@ -485,13 +493,12 @@ PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::opt
                                QStringLiteral("RORADER Debugging"), MessageIcon::Exclamation, MessageButtons::Ok, 1});
         return PassEnd::BadCode;
     }
-    Pass pass{run, taskCode, shortPathText(run.input.taskPathText ? run.input.taskPathText(position) : QString()),
-              stored, TaskSums{}, false, false};
-    if (!run.silent()) {
+    Pass pass{run, taskCode, position, stored, TaskSums{}, false, false};
+    if (!run.silent() && run.input.progress->due()) {
         const int caption = run.mode == RunMode::DispatchSellingPrices ? 2281
                             : run.input.rules.PVMode != 0             ? 5650
                                                                       : 5652;
-        run.input.progress->setTaskText(msg(caption) + QLatin1Char(' ') + pass.path);
+        run.input.progress->setTaskText(msg(caption) + QLatin1Char(' ') + pass.path());
     }
     if (run.input.EnvirWord & 0x800)
         followsAnother = false;

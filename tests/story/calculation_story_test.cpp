@@ -1,0 +1,259 @@
+// Calculations of a large estimate and long calculations the user stops.
+// - A circle of the environment iterated at the largest count a user can
+//   set, stopped from the panel that shows after a moment: the windows come
+//   back, the workbook stays marked for recalculation and shows the values
+//   it had.
+// - The cost and selling prices of an estimate of a few hundred tasks
+//   (options, prices by total, hours) show on the tree sheet and the bill
+//   exactly as the window's whole row writer draws them from the records.
+// - A calculation cancelled midway from its progress panel leaves the
+//   selling prices out of date and the windows enabled.
+
+#include "story.h"
+
+#include "common/databases/estimate_database.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/quotation_layout.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/quotation/tree_row_writer.h"
+#include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/tasktree/task_codes.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+#include "platform/tree/tree_model.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+
+using namespace kz;
+
+namespace {
+
+class CalculationStory : public Story
+{
+protected:
+    struct Seen
+    {
+        bool panel = false;
+        bool windowsDisabled = false;
+    };
+
+    // At the `pass`-th event pass that finds the panel named `panelName`
+    // (shown or, when `hidden`, not yet shown), its button named
+    // `buttonName` is clicked, or Escape typed into it: only events reach the
+    // program while it calculates, so the user's hand is a posted call.
+    void cancelAtPass(const QString &panelName, const QString &buttonName, bool escape, Seen &seen, int pass,
+                      bool hidden)
+    {
+        auto deadline = std::make_shared<QElapsedTimer>();
+        deadline->start();
+        auto passes = std::make_shared<int>(0);
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [=, &seen] {
+            QWidget *panel = nullptr;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == panelName && (hidden || widget->isVisible()))
+                    panel = widget;
+            if (!panel || ++*passes < pass) {
+                if (deadline->elapsed() < 60000)
+                    QMetaObject::invokeMethod(qApp, *poll, Qt::QueuedConnection);
+                else
+                    *poll = {};
+                return;
+            }
+            *poll = {};
+            seen.panel = true;
+            seen.windowsDisabled = WindowsDisabled == -1;
+            if (escape)
+                QTest::keyClick(panel, Qt::Key_Escape);
+            else if (auto *button = panel->findChild<QPushButton *>(buttonName))
+                button->click();
+        };
+        QMetaObject::invokeMethod(qApp, *poll, Qt::QueuedConnection);
+    }
+
+    // An estimate of a root, `parents` tasks under it and `leaves` leaves
+    // under each, every leaf priced by its minute: one line of supplies, and
+    // on every third leaf a second line of hours; every seventh leaf an
+    // option, every eleventh priced by its total.
+    QString largeEstimate(const QString &fileName, int parents, int leaves)
+    {
+        const QString path = dataFile(fileName);
+        CreateEstimateDatabase(path, true, false, false);
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        db::TransactionGuard guard(workspace);
+        database.execute(QStringLiteral("DELETE * FROM WordProc"));
+        database.execute(QStringLiteral("DELETE * FROM Minute"));
+        int position = 0;
+        const auto task = [&](const QString &code, const QString &label, double quantity, int leaf) {
+            database.execute(
+                QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRUnit, WPRQuantity, "
+                               "WPRPRDataFromMinute, WPRIsAnOption, WPRByTotal, WPRForcedMode, WPRCoeff, "
+                               "WPRDataIsWrong) VALUES (?, ?, ?, 'u', ?, 0, ?, ?, 0, 0, 0)"),
+                {code, position++, label, quantity, leaf > 0 && leaf % 7 == 0 ? -1 : 0,
+                 leaf > 0 && leaf % 11 == 0 ? -1 : 0});
+        };
+        task(kRootTaskCode, QStringLiteral("Devis"), 1, 0);
+        int leafCount = 0;
+        for (int p = 1; p <= parents; ++p) {
+            const QString parent = childTaskCode(kRootTaskCode, p);
+            task(parent, QStringLiteral("Lot %1").arg(p), 1, 0);
+            for (int l = 1; l <= leaves; ++l) {
+                const QString code = childTaskCode(parent, l);
+                ++leafCount;
+                task(code, QStringLiteral("O%1").arg(leafCount, 5, 10, QLatin1Char('0')), 1 + (leafCount % 13) * 0.25,
+                     leafCount);
+                database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, FreeField) VALUES (?, 0, '')"),
+                                 {code});
+                database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Quantity, PricePerUnit, "
+                                                "FreeField) VALUES (?, 1, ?, ?, '')"),
+                                 {code, 1 + leafCount % 3, 10.5 + (leafCount * 37) % 500});
+                if (leafCount % 3 == 0)
+                    database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Quantity, TimePerUnit, "
+                                                    "TimeKind, FreeField) VALUES (?, 2, 2, 1.5, 2, '')"),
+                                     {code});
+            }
+        }
+        guard.commit();
+        database.close();
+        return path;
+    }
+
+    // Every value the tree sheet and the bill show, cell by cell.
+    QStringList sheetsShown()
+    {
+        const sheet::Workbook &book = estimate().quotation();
+        QStringList cells;
+        for (const auto &[sheetNumber, lastColumn] : {std::pair{kTreeSheet, int(TreeColumn::LinkGroup)},
+                                                       std::pair{kBillSheet, int(BillColumn::LastHiddenColumn)}})
+            for (int row = 1; row <= book.lastRow(sheetNumber); ++row)
+                for (int column = 1; column <= lastColumn; ++column)
+                    cells << QStringLiteral("%1!R%2C%3=%4").arg(sheetNumber).arg(row).arg(column)
+                                 .arg(book.text(sheetNumber, row, column));
+        return cells;
+    }
+
+    // The tasks of the open estimate whose totals are stale, and the others.
+    std::pair<int, int> staleAndFresh()
+    {
+        std::pair<int, int> counts;
+        estimate().WPRObject().readRows(QStringLiteral("SELECT WPRDataIsWrong FROM WordProc"), {},
+                                        [&counts](const db::RowValues &row) {
+                                            (row.value(0).toBool() ? counts.first : counts.second) += 1;
+                                        });
+        return counts;
+    }
+};
+
+} // namespace
+
+TEST_F(CalculationStory, ACircleOfTheEnvironmentStopsOnCancelOrEscape)
+{
+    startProgram();
+    m_prompts->queueFile(masonsEstimate(QStringLiteral("Macon.DEV"), 30));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    // The environment holds 2,000 cells (column 200) each adding 1 to itself,
+    // circles that never settle, iterated as often as a user may set:
+    // minutes of work.
+    sheet::Workbook &book = estimate().workbook(1);
+    book.setIteration(true, 32767, 1e-12);
+    for (int row = 1; row <= 2000; ++row)
+        book.setFormula(1, row, 200, QStringLiteral("SUM(GR%1,1)").arg(row));
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape);
+        Seen seen;
+        cancelAtPass(QStringLiteral("CalculationPanel"), QStringLiteral("CancelCalculation"), escape, seen, 1, false);
+        QElapsedTimer took;
+        took.start();
+        // The calculation of what view E shows.
+        click("ID_Somme");
+        EXPECT_LT(took.elapsed(), 20000);
+        EXPECT_TRUE(seen.panel);
+        EXPECT_TRUE(seen.windowsDisabled);
+        EXPECT_TRUE(book.calculationInterrupted());
+        EXPECT_TRUE(book.calculationPending());
+        // The windows are back, the panel gone; reads show the last values, computing nothing.
+        EXPECT_EQ(WindowsDisabled, 0);
+        EXPECT_TRUE(window().isEnabled());
+        EXPECT_TRUE(toolEnabled("ID_Somme"));
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            EXPECT_FALSE(widget->objectName() == QLatin1String("CalculationPanel") && widget->isVisible());
+        const double shownNow = book.number(1, 2000, 200);
+        EXPECT_EQ(book.number(1, 2000, 200), shownNow);
+        EXPECT_TRUE(book.calculationInterrupted());
+        // A change of a circle starts the calculation again, stopped the same way.
+        book.setFormula(1, 1, 200, QStringLiteral("SUM(GR1,2)"));
+    }
+}
+
+TEST_F(CalculationStory, CostAndSellingPricesShowAsTheWholeRowWriterDrawsThem)
+{
+    startProgram();
+    m_prompts->queueFile(largeEstimate(QStringLiteral("Grand.DEV"), 12, 16));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    for (const char *tool : {"ID_SommePR", "ID_SommePV"}) {
+        SCOPED_TRACE(tool);
+        click(tool);
+        if (std::string(tool) == "ID_SommePV") {
+            EXPECT_EQ(estimate().window().GlobalPVIsWrong, 0);
+        }
+        EXPECT_GT(estimate().quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice), 0);
+        const QStringList calculated = sheetsShown();
+        // Every row drawn again from its task record, by the window's whole row writer.
+        {
+            const FlagGuard recall(estimate().window().RunningRecall);
+            for (int position = 0; position < estimate().Catalog().count(); ++position) {
+                int billRow = 0;
+                X_PullBasicDataInSheet1(estimate(), treeSheetRowOfPosition(position), false, billRow, true);
+            }
+        }
+        estimate().quotation().recalc();
+        const QStringList rebuilt = sheetsShown();
+        ASSERT_EQ(calculated.size(), rebuilt.size());
+        int differences = 0;
+        for (qsizetype i = 0; i < calculated.size() && differences < 10; ++i)
+            if (calculated[i] != rebuilt[i]) {
+                ++differences;
+                ADD_FAILURE() << calculated[i].toStdString() << " rebuilt as " << rebuilt[i].toStdString();
+            }
+    }
+    EXPECT_EQ(staleAndFresh().first, 0);
+}
+
+TEST_F(CalculationStory, ACalculationCancelledMidwayLeavesThePricesOutOfDateAndTheWindowsEnabled)
+{
+    startProgram();
+    m_prompts->queueFile(largeEstimate(QStringLiteral("Grand.DEV"), 40, 50));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    for (const char *tool : {"ID_SommePR", "ID_SommePV"}) {
+        SCOPED_TRACE(tool);
+        // Every task to recalculate, as after opening an estimate from another version.
+        click("ID_SommePR");
+        MarkAllTasksForRecalc(estimate());
+        // The panel's second event pass comes once the run is well under way.
+        Seen seen;
+        cancelAtPass(QStringLiteral("Recalcul"), QStringLiteral("CommandCalc1"), std::string(tool) == "ID_SommePV",
+                     seen, 2, true);
+        click(tool);
+        EXPECT_TRUE(seen.panel);
+        EXPECT_TRUE(seen.windowsDisabled);
+        const auto [stale, fresh] = staleAndFresh();
+        EXPECT_GT(stale, 0);
+        EXPECT_GT(fresh, 0);
+        EXPECT_EQ(estimate().window().GlobalPVIsWrong, -1);
+        EXPECT_EQ(estimate().quotation().number(kTreeSheet, 1, kTreeStaleFlagCell), -1);
+        EXPECT_EQ(WindowsDisabled, 0);
+        EXPECT_TRUE(window().isEnabled());
+        EXPECT_TRUE(toolEnabled(tool));
+    }
+}
