@@ -170,8 +170,12 @@ TEST(Recalculation, AWatchStopsALongCalculationAndLeavesItMarked)
             EXPECT_EQ(book.number(1, 1, 3), 2 * book.number(1, 1, 1));
         }
         // After a stop, a change is computed at the next recalculation, not on reading.
-        book.setCalculationWatch(StoppingWatch{book, 1}.watch());
-        book.setNumber(1, 1, 2, 2);
+        StoppingWatch first{book, 1};
+        book.setCalculationWatch(first.watch());
+        if (work == Chain)
+            book.setNumber(1, 1, 1, 5);
+        else
+            book.setNumber(1, 1, 2, 2);
         book.recalc();
         ASSERT_TRUE(book.calculationInterrupted());
         book.setCalculationWatch({});

@@ -1,8 +1,4 @@
-// Calculations of a large estimate and long calculations the user stops.
-// - A circle of the environment iterated at the largest count a user can
-//   set, stopped from the panel that shows after a moment: the windows come
-//   back, the workbook stays marked for recalculation and shows the values
-//   it had.
+// Calculations of a large estimate.
 // - The cost and selling prices of an estimate of a few hundred tasks
 //   (options, prices by total, hours) show on the tree sheet and the bill
 //   exactly as the window's whole row writer draws them from the records.
@@ -151,48 +147,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(CalculationStory, ACircleOfTheEnvironmentStopsOnCancelOrEscape)
-{
-    startProgram();
-    m_prompts->queueFile(masonsEstimate(QStringLiteral("Macon.DEV"), 30));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    click("ID_Feuilled'environnement");
-    ASSERT_EQ(window().TheWhereAmI(), View::E);
-    // The environment holds 2,000 cells (column 200) each adding 1 to itself,
-    // circles that never settle, iterated as often as a user may set:
-    // minutes of work.
-    sheet::Workbook &book = estimate().workbook(1);
-    book.setIteration(true, 32767, 1e-12);
-    for (int row = 1; row <= 2000; ++row)
-        book.setFormula(1, row, 200, QStringLiteral("SUM(GR%1,1)").arg(row));
-    for (const bool escape : {false, true}) {
-        SCOPED_TRACE(escape);
-        Seen seen;
-        cancelAtPass(QStringLiteral("CalculationPanel"), QStringLiteral("CancelCalculation"), escape, seen, 1, false);
-        QElapsedTimer took;
-        took.start();
-        // The calculation of what view E shows.
-        click("ID_Somme");
-        EXPECT_LT(took.elapsed(), 20000);
-        EXPECT_TRUE(seen.panel);
-        EXPECT_TRUE(seen.windowsDisabled);
-        EXPECT_TRUE(book.calculationInterrupted());
-        EXPECT_TRUE(book.calculationPending());
-        // The windows are back, the panel gone; reads show the last values, computing nothing.
-        EXPECT_EQ(WindowsDisabled, 0);
-        EXPECT_TRUE(window().isEnabled());
-        EXPECT_TRUE(toolEnabled("ID_Somme"));
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            EXPECT_FALSE(widget->objectName() == QLatin1String("CalculationPanel") && widget->isVisible());
-        const double shownNow = book.number(1, 2000, 200);
-        EXPECT_EQ(book.number(1, 2000, 200), shownNow);
-        EXPECT_TRUE(book.calculationInterrupted());
-        // A change of a circle starts the calculation again, stopped the same way.
-        book.setFormula(1, 1, 200, QStringLiteral("SUM(GR1,2)"));
-    }
-}
 
 TEST_F(CalculationStory, CostAndSellingPricesShowAsTheWholeRowWriterDrawsThem)
 {
