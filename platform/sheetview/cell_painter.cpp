@@ -202,11 +202,28 @@ bool CellPainter::overflowsRight(int row, int column) const
         && (format.horizontal == HorizontalAlignment::General || format.horizontal == HorizontalAlignment::Left);
 }
 
+bool CellPainter::centredAcross(int row, int column) const
+{
+    return d->workbook.cellType(d->sheet, row, column) != CellType::Empty
+        && d->workbook.format(d->sheet, row, column).horizontal == HorizontalAlignment::CenterAcrossSelection;
+}
+
 void CellPainter::paintContent(QPainter &painter, const QRectF &rect, const QRectF &textClip, int row,
                                int column) const
 {
+    paintFill(painter, rect, row, column);
+    paintText(painter, rect, textClip, row, column);
+}
+
+void CellPainter::paintFill(QPainter &painter, const QRectF &rect, int row, int column) const
+{
+    d->paintFill(painter, rect, d->workbook.format(d->sheet, row, column));
+}
+
+void CellPainter::paintText(QPainter &painter, const QRectF &rect, const QRectF &textClip, int row,
+                            int column) const
+{
     const CellFormat format = d->workbook.format(d->sheet, row, column);
-    d->paintFill(painter, rect, format);
     QString text = shownText(row, column);
     if (text.isEmpty())
         return;

@@ -44,12 +44,20 @@ public:
     // may reach over empty neighbours so that a long text can overflow.
     void paintContent(QPainter &painter, const QRectF &rect, const QRectF &textClip, int row,
                       int column) const;
+    // The same in two steps, so that a region can lay every fill before any
+    // text: a text reaching over its neighbours is not painted over by their fills.
+    void paintFill(QPainter &painter, const QRectF &rect, int row, int column) const;
+    void paintText(QPainter &painter, const QRectF &rect, const QRectF &textClip, int row,
+                   int column) const;
     void paintBorders(QPainter &painter, const QRectF &rect, int row, int column) const;
 
     // The text the cell shows, and whether it may overflow into empty cells on
     // its right (a left-aligned text that does not wrap).
     QString shownText(int row, int column) const;
     bool overflowsRight(int row, int column) const;
+    // Whether the cell is centred across the run of cells that follow it, are
+    // empty and carry the same alignment.
+    bool centredAcross(int row, int column) const;
 
 private:
     struct Impl;

@@ -73,16 +73,21 @@ struct RegionPass
         painter.restore();
     }
 
-    // How far right a text may overflow: over the empty cells that follow.
+    // How far right a text may overflow: over the empty cells that follow; a
+    // text centred across the selection, over the empty cells that follow
+    // with that alignment.
     QRectF overflowClip(const Band &row, size_t columnAt) const
     {
         const Band &column = columns[columnAt];
         QRectF clip(column.start, row.start, column.size, row.size);
-        if (!cells.overflowsRight(row.index, column.index))
+        const bool across = cells.centredAcross(row.index, column.index);
+        if (!across && !cells.overflowsRight(row.index, column.index))
             return clip;
         for (size_t next = columnAt + 1; next < columns.size(); ++next) {
             const int c = columns[next].index;
             if (workbook.cellType(sheet, row.index, c) != CellType::Empty || mergedAreaAt(merged, row.index, c))
+                break;
+            if (across && workbook.format(sheet, row.index, c).horizontal != HorizontalAlignment::CenterAcrossSelection)
                 break;
             clip.setRight(columns[next].end());
         }
@@ -91,13 +96,18 @@ struct RegionPass
 
     void paintContents() const
     {
+        // Every fill first: a text reaching over its neighbours stays on top.
+        for (const Band &row : rows)
+            for (const Band &column : columns)
+                if (!mergedAreaAt(merged, row.index, column.index))
+                    cells.paintFill(painter, QRectF(column.start, row.start, column.size, row.size), row.index, column.index);
         for (const Band &row : rows)
             for (size_t at = 0; at < columns.size(); ++at) {
                 const Band &column = columns[at];
                 if (mergedAreaAt(merged, row.index, column.index))
                     continue;
                 const QRectF rect(column.start, row.start, column.size, row.size);
-                cells.paintContent(painter, rect, overflowClip(row, at), row.index, column.index);
+                cells.paintText(painter, rect, overflowClip(row, at), row.index, column.index);
             }
         for (const Area &area : merged) {
             const QRectF rect = areaRect(area, rows, columns);

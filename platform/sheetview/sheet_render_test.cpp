@@ -144,6 +144,24 @@ TEST_F(SheetRenderTest, ALongTextOverflowsIntoAnEmptyNeighbourOnly)
     EXPECT_FALSE(hasInk(besideFull));
 }
 
+TEST_F(SheetRenderTest, ATextCentredAcrossTheSelectionSpansItsFilledRun)
+{
+    // A heading in B2 centred across B2:F2, the run filled light grey; G2 has
+    // the same alignment but holds a value, so the run stops before it.
+    workbook.changeFormat(1, {2, 2, 2, 7}, [](CellFormat &f) {
+        f.horizontal = HorizontalAlignment::CenterAcrossSelection;
+        f.pattern = 1;
+        f.patternForeground = qRgb(220, 220, 220);
+    });
+    workbook.setText(1, 2, 2, QStringLiteral("WWWWWW"));
+    workbook.setText(1, 2, 7, QStringLiteral("x"));
+    render();
+    const auto inner = [this](int column) { return cellPixels(2, column).adjusted(1, 1, -2, -2); };
+    EXPECT_TRUE(hasInk(inner(4)));  // the middle of the run holds the text
+    EXPECT_FALSE(hasInk(inner(2))); // its first cell does not
+    EXPECT_EQ(QColor(image.pixel(inner(2).topLeft())), QColor(220, 220, 220));
+}
+
 TEST_F(SheetRenderTest, TheLastRowsOfAFullSheetPaintWhenScrolledTo)
 {
     workbook.changeFormat(1, {kMaxRows, 2, kMaxRows, 2}, [](CellFormat &f) {
