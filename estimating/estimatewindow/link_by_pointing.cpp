@@ -9,6 +9,7 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/quotation/task_prices.h"
 #include "estimating/quotation/tree_row_writer.h"
+#include "estimating/taskcommands/task_links.h"
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <cmath>
 
 namespace kz {
 

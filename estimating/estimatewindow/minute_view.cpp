@@ -21,6 +21,7 @@
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/nomenclature/nomenclature_commands.h"
+#include "estimating/tasktree/task_codes.h"
 #include "platform/sheetview/sheet_geometry.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/error.h"
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -61,9 +63,14 @@ public:
 
     void selectionChanged() override
     {
-        if (m_estimate.window().RunningRecall != -1)
-            m_view.followCursor();
+        if (m_estimate.window().RunningRecall == -1)
+            return;
+        // While the button is held the user is still drawing the selection.
+        if (!m_pressed)
+            m_view.keepSelectionToLines();
+        m_view.followCursor();
     }
+    void gotFocus() override { m_view.setPagingEnabled(true); }
     void wheel(int notches, bool &handled) override
     {
         // The nomenclature scrolls as a plain grid.
@@ -111,18 +118,29 @@ public:
     void dragDrop(QWidget *source, int x, int y) override { m_view.dragDrop(source, x, y); }
     // A press in the band of the column headings may start a resize: the
     // release then keeps the widths the user dragged in the minute's layout.
-    void mouseDown(int, int, int, int y) override
+    void mouseDown(int button, int shift, int x, int y) override
     {
+        if (button == 2) {
+            m_view.press(button, shift, x, y);
+            return;
+        }
+        m_pressed = true;
+        m_view.anchorPressed(x, y);
         const sheet::SheetView &grid = m_view.grid();
         const int top = grid.display().editBar ? 430 : 0;
         const int bottom = int(std::lround(top + grid.display().headingHeight * grid.viewScale() / 100.0));
         m_columnResizeStarted = y > top && y < bottom;
     }
-    void mouseUp(int, int, int, int) override
+    void mouseUp(int button, int, int x, int y) override
     {
+        if (button == 2)
+            return;
+        m_pressed = false;
         if (m_columnResizeStarted) {
             m_columnResizeStarted = false;
             m_view.keepDraggedWidths();
+        } else {
+            m_view.anchorReleased(x, y);
         }
         m_view.followCursor();
     }
@@ -200,6 +218,7 @@ private:
     MinuteView &m_view;
     qint16 m_committing = 0;   // a commit is running: a second end of edit is ignored
     bool m_columnResizeStarted = false;
+    bool m_pressed = false;    // the left button is held on the grid
 };
 
 // The caption the window's table gives control `control` (`index` -1 for a single one).
@@ -536,6 +555,97 @@ void MinuteView::MWheel1_Wheel(bool down)
     }
     QKeyEvent release(QEvent::KeyRelease, down ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
     QApplication::sendEvent(m_grid.get(), &release);
+}
+
+void MinuteView::setPagingEnabled(bool enabled)
+{
+    m_vScroll2->setEnabled(enabled);
+}
+
+void MinuteView::anchorPressed(int x, int y)
+{
+    const sheet::CellPosition cell = m_grid->cellAt(x, y);
+    const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
+    if (cell.row < 1 || cell.row > book.maxRow(kMinuteSheet))
+        return;
+    const QString code = book.text(kMinuteSheet, cell.row, 2);
+    if (code.size() != kTaskCodeLength) {
+        MinuteAnchorRow = 0;
+        MinuteAnchorTask.clear();
+        return;
+    }
+    MinuteAnchorRow = MinutePressRow = cell.row;
+    MinuteAnchorTask = code;
+    MinutePressColumn = cell.column;
+}
+
+void MinuteView::anchorReleased(int x, int y)
+{
+    const sheet::CellPosition cell = m_grid->cellAt(x, y);
+    const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
+    const auto oneCell = [this](int row, int column) {
+        MinuteAnchorRow = 0;
+        MinuteAnchorTask.clear();
+        if (row < 1 || column < 1)
+            return;
+        m_grid->setActiveCell(row, column);
+        m_grid->showActiveCell();
+    };
+    if (cell.row < 1 || cell.row > book.maxRow(kMinuteSheet)) {
+        oneCell(MinutePressRow, MinutePressColumn);
+    } else if (const QString code = book.text(kMinuteSheet, cell.row, 2); code.size() != kTaskCodeLength) {
+        oneCell(cell.row, std::max(cell.column, 4));
+    } else if (code != MinuteAnchorTask) {
+        oneCell(cell.row, std::max(cell.column, 4));
+    } else {
+        // Within one task the lines the user dragged over stay selected, whole.
+        keepSelectionToLines();
+    }
+}
+
+void MinuteView::keepSelectionToLines()
+{
+    if (m_keepingLines || m_estimate.view() == View::N)
+        return;
+    const QScopedValueRollback<bool> keeping(m_keepingLines, true);
+    const int R = m_grid->activeRow(), C = m_grid->activeColumn();
+    const int limit = m_estimate.workbook(kMinuteWorkbook).maxRow(kMinuteSheet);
+    sheet::Area area = m_grid->selection();
+    if (m_grid->selections().size() > 1) {
+        m_grid->setActiveCell(R, std::max(C, 4));
+        return;
+    }
+    if (area.firstRow == 1 && area.lastRow == sheet::kMaxRows && area.firstColumn == area.lastColumn) {
+        // A click on a column heading: the cell where the last selection began.
+        const int row = LastMinuteSelRow >= 1 && LastMinuteSelRow < limit ? LastMinuteSelRow : 1;
+        const int column = LastMinuteSelCol >= 4 && LastMinuteSelCol < sheet::kMaxColumns ? LastMinuteSelCol : 4;
+        m_grid->setActiveCell(row, column);
+        return;
+    }
+    if (area.firstColumn <= 3 && area.lastColumn <= 3) {
+        m_grid->setActiveCell(R, 4);
+        return;
+    }
+    LastMinuteSelRow = area.firstRow;
+    LastMinuteSelCol = area.firstColumn;
+    const bool oneCell = area.firstRow == area.lastRow && area.firstColumn == area.lastColumn;
+    const bool wholeRows = area.firstColumn == 1 && area.lastColumn == sheet::kMaxColumns;
+    bool changed = false;
+    if (!oneCell && !wholeRows) {
+        area.firstColumn = 1;
+        area.lastColumn = sheet::kMaxColumns;
+        changed = true;
+    }
+    // The grid's last row is the end mark of the lines, never selected.
+    if (limit > 1 && area.lastRow >= limit) {
+        area.lastRow = limit - 1;
+        area.firstRow = std::min(area.firstRow, area.lastRow);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    const int row = std::clamp(R, area.firstRow, area.lastRow);
+    m_grid->setSelection(area, row, area.firstColumn == 1 ? C : std::clamp(C, area.firstColumn, area.lastColumn));
 }
 
 void MinuteView::MTimer2_Timer()

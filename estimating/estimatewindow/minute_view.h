@@ -91,6 +91,25 @@ public:
     }
     void dragOver(QWidget *source, int x, int y, int state) { if (m_dragOver) m_dragOver(source, x, y, state); }
     void dragDrop(QWidget *source, int x, int y) { if (m_drop) m_drop(source, x, y); }
+    // The window's answer to a press on the grid (its pop-up menu on a right press).
+    using PressHandler = std::function<void(int button, int shift, int x, int y)>;
+    void setPressHandler(PressHandler press) { m_press = std::move(press); }
+    void press(int button, int shift, int x, int y) { if (m_press) m_press(button, shift, x, y); }
+    // VScroll2, the paging bar, is usable once the grid has had the focus.
+    void setPagingEnabled(bool enabled);
+    // Whole lines: a press on a task's line anchors the lines the button
+    // then selects; the release keeps them within that task, and elsewhere
+    // puts the cursor back on one cell.
+    void anchorPressed(int x, int y);
+    void anchorReleased(int x, int y);
+    // The selection covers whole lines, columns 1 to 3 are never the
+    // cursor's, the grid's last row is never selected, and a click on a
+    // column heading selects one cell instead of the column.
+    void keepSelectionToLines();
+    int MinuteAnchorRow = 0;
+    QString MinuteAnchorTask;
+    int MinutePressRow = 0, MinutePressColumn = 0;
+    int LastMinuteSelRow = 0, LastMinuteSelCol = 0;
     // The column widths the user dragged go into the minute's column layout
     // (at least 200 twips for the first 36 fields, at most 25000), which the
     // estimate keeps.
@@ -173,6 +192,8 @@ private:
     bool m_pagingBusy = false;
     qint16 m_minuteKeyBusy = 0;
     DragOverHandler m_dragOver;
+    PressHandler m_press;
+    bool m_keepingLines = false;
     DropHandler m_drop;  // MinuteKeyBusy: a key still being handled swallows the next
     QString m_lastPositionedTask;
 };

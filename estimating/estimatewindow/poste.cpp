@@ -50,6 +50,7 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_geometry.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sheetview/sheet_view_listener.h"
 #include "platform/tree/tree_view.h"
@@ -104,6 +105,8 @@ constexpr int kCloseDelay = 100;   // Timer7, ms
 constexpr int kFinishDelay = 1000; // Timer8, ms
 constexpr int kOnTopDelay = 1000;  // Timer9, ms
 constexpr int kBookmarkDelay = 250; // Timer12, ms: the bar's list closes first
+constexpr int kMinimumWidthTwips = 4500, kMinimumHeightTwips = 2500;
+constexpr int kBlinkInterval = 800; // Blinker, ms
 
 // The tree's events reach the task tree subsystem through the window, which
 // knows where the mouse is and what the screen shows.
@@ -175,12 +178,15 @@ public:
     }
     void dragDrop(QWidget *source, int x, int y) override { m_window.F1Book1_DragDrop(0, source, x, y); }
     // With the marker pen armed, releasing the button marks the rows selected.
-    void mouseDown(int button, int, int x, int y) override
+    void mouseDown(int button, int shift, int x, int y) override
     {
-        m_window.EditStartedFromKeyboard = 0;
+        m_window.F1Book1_MouseDown(0, button, shift, x, y);
         if (HighlighterColour <= 0 && button == 1)
             m_window.unitTotalPressed(x, y);
     }
+    void gotFocus() override { m_window.F1Book1_GotFocus(0); }
+    void lostFocus() override { m_window.F1Book1_LostFocus(0); }
+    void recalcEnded() override { m_window.F1Book1_RecalcEnded(0); }
     void mouseUp(int, int, int x, int y) override
     {
         if (HighlighterColour > 0)
@@ -196,6 +202,7 @@ public:
                 showToolsOfCell(m_estimate);
                 showLinkToolsOfCell(m_estimate);
                 followLinkMarks(m_estimate);
+                m_window.followPriceTip();
             }
         }
         if (m_estimate.view() == View::B)
@@ -309,14 +316,27 @@ public:
     }
     void selectionChanged() override
     {
-        if (m_estimate.view() == View::E) {
+        m_window.environmentSelectionChanged();
+        if (m_estimate.view() == View::E && m_estimate.window().RunningRecall != -1) {
             RefreshFormatTools(m_estimate, m_view.activeRow(), m_view.activeColumn());
             EnvironSelectionChanged(m_estimate, m_view);
         }
         m_chooser.follow();
     }
-    void gotFocus() override { m_chooser.follow(); }
-    void topLeftChanged() override { m_chooser.follow(); }
+    void gotFocus() override
+    {
+        m_chooser.follow();
+        m_window.F1Book1_GotFocus(1);
+    }
+    void topLeftChanged() override
+    {
+        m_chooser.follow();
+        m_window.F1Book1_ViewScrolled(1);
+    }
+    void mouseDown(int button, int shift, int x, int y) override { m_window.F1Book1_MouseDown(1, button, shift, x, y); }
+    void recalcEnded() override { m_window.F1Book1_RecalcEnded(1); }
+    void modified() override { m_window.F1Book1_Modified(1); }
+    void objectClicked(int id) override { m_window.F1Book1_ObjectClicked(1, id); }
     // A space or a letter typed on a cell whose entry is chosen goes to its list.
     void keyPress(int &keyAscii) override
     {
@@ -487,6 +507,30 @@ void Poste::buildWidgets()
     m_returnButton->setObjectName(QStringLiteral("CommandX5"));
     m_returnButton->hide();
     connect(m_returnButton, &QPushButton::clicked, this, [this] { returnToMinute(); });
+    // SSPanel1: the environment's figures wait for a refresh; a click feeds it.
+    m_refreshPanel = new QPushButton(m_environmentPanel);
+    m_refreshPanel->setObjectName(QStringLiteral("SSPanel1"));
+    m_refreshPanel->setText(msg(5640));
+    m_refreshPanel->hide();
+    connect(m_refreshPanel, &QPushButton::clicked, this, [this] { SSPanel1_Click(); });
+    environmentLayout->addWidget(m_refreshPanel);
+    m_priceTip = new QLabel(this);
+    m_priceTip->setObjectName(QStringLiteral("Text2"));
+    m_priceTip->setAlignment(Qt::AlignCenter);
+    m_priceTip->setFrameShape(QFrame::Box);
+    m_priceTip->setAutoFillBackground(true);
+    m_priceTip->setBackgroundRole(QPalette::ToolTipBase);
+    m_priceTip->setForegroundRole(QPalette::ToolTipText);
+    m_priceTip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_priceTip->hide();
+    m_timer3.setSingleShot(true);
+    m_timer3.setInterval(500);
+    connect(&m_timer3, &QTimer::timeout, this, [this] { Timer3_Timer(); });
+    m_timer4.setSingleShot(true);
+    m_timer4.setInterval(1500);
+    connect(&m_timer4, &QTimer::timeout, this, [this] { Timer4_Timer(); });
+    m_blinker.setInterval(kBlinkInterval);
+    connect(&m_blinker, &QTimer::timeout, this, [this] { Blinker_Timer(); });
     environmentLayout->addWidget(m_returnButton, 0, Qt::AlignLeft);
     environmentLayout->addWidget(m_environmentView.get(), 1);
     auto *hint = new QLabel(m_environmentPanel);
@@ -517,6 +561,8 @@ void Poste::buildWidgets()
         [this](QWidget *source, int x, int y, int state) { F1Book1_DragOver(2, source, x, y, state); },
         [this](QWidget *source, int x, int y) { F1Book1_DragDrop(2, source, x, y); });
     m_minuteView->setTipBox(m_tipBox);
+    m_minuteView->setPressHandler(
+        [this](int button, int shift, int x, int y) { F1Book1_MouseDown(2, button, shift, x, y); });
     m_minuteView->setEnvironmentJump([this](int sheetNumber, int row, int returnCaption, int waitMessage) {
         jumpToEnvironment(sheetNumber, row, returnCaption, waitMessage);
     });
@@ -547,6 +593,9 @@ void Poste::buildWidgets()
     m_stabiloTimer.setInterval(250);
     connect(&m_stabiloTimer, &QTimer::timeout, this, [this] { StabiloTimer_Timer(); });
     connect(splitter, &QSplitter::splitterMoved, this, [this](int left, int) { splitterDropped(left); });
+    splitter->handle(1)->installEventFilter(this);
+    // The smallest window that still lays out: 4500 by 2500 twips.
+    setMinimumSize(kMinimumWidthTwips / sheet::kTwipsPerPixel, kMinimumHeightTwips / sheet::kTwipsPerPixel);
 
     m_catalogEvents = std::make_unique<CatalogEvents>(*this);
     m_gridEvents = std::make_unique<QuotationGridEvents>(
@@ -752,7 +801,8 @@ void Poste::layOutPanels()
     constexpr int kReadableCharacters = 30, kReadableLevels = 3;
     const int readable = m_tree->fontMetrics().averageCharWidth() * kReadableCharacters
                          + m_tree->indentation() * kReadableLevels;
-    const int treeWidth = kept > 0 ? std::max(kept, minute || bill ? 0 : 500) / 15 : std::max(viewDefault / 15, readable);
+    const int treeWidth = kept > 0 ? std::max(kept, minute || bill ? 0 : 500) / sheet::kTwipsPerPixel
+                                   : std::max(viewDefault / sheet::kTwipsPerPixel, readable);
     const int total = std::max(m_splitter->width(), treeWidth + 100);
     m_splitter->setSizes({treeWidth, total - treeWidth});
 }
@@ -1005,6 +1055,8 @@ void Poste::Catalog_MouseMove(int button, int, int x, int y)
 
 void Poste::hideTips()
 {
+    if (m_priceTip)
+        m_priceTip->hide();
     m_hoverTimer.stop();
     if (m_tipBox) {
         m_tipBox->hide();
@@ -1017,6 +1069,12 @@ bool Poste::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Leave && m_tree && (watched == m_tree || watched == m_tree->viewport()))
         hideTips();
+    // The splitter beside the minute (Frame3) shows or hides the working columns.
+    if (event->type() == QEvent::MouseButtonDblClick && m_splitter && watched == m_splitter->handle(1)
+        && (TheWhereAmI() == View::M || TheWhereAmI() == View::N)) {
+        Frame3_DblClick();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -1083,7 +1141,7 @@ void Poste::Catalog_DragDrop(QObject *source, int x, int y)
 
 void Poste::splitterDropped(int left)
 {
-    dropSplitter(*m_estimate, left * 15, width() * 15);
+    dropSplitter(*m_estimate, left * sheet::kTwipsPerPixel, width() * sheet::kTwipsPerPixel);
 }
 
 void Poste::GiveFocusToOtherWindow()

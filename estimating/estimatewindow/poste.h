@@ -151,6 +151,62 @@ public:
     void LinkThisTask();
     // The last action on a grid was a key (some cells open only from the keyboard).
     qint16 EditStartedFromKeyboard = 0;
+    // A press of `button` (1 left, 2 right) at (x, y) twips of grid `index`:
+    // a right press shows the bar's pop-up menu of the grid and of the place
+    // pressed (the bill's special columns, its rows, the tree sheet, the
+    // environment, the minute); on a drawn object of the environment, the
+    // object's own dialog.
+    void F1Book1_MouseDown(int index, int button, int shift, int x, int y);
+    // Focus, recalculation, scrolling and changes reported by grid `index`.
+    void F1Book1_GotFocus(int index);
+    void F1Book1_LostFocus(int index);
+    void F1Book1_RecalcEnded(int index);
+    void F1Book1_ViewScrolled(int index);
+    void F1Book1_Modified(int index);
+    void F1Book1_ObjectClicked(int index, int id);
+    // The environment grid's selection moved: kept to one cell (or one
+    // coefficient column) on the program's sheets, the sheet tabs, the zoom
+    // and the format and sheet tools in step with the sheet, and the sum of
+    // the selection given to the environment template (sheet 8, A105).
+    void environmentSelectionChanged();
+    // The bill's special column under the last right press on its captions.
+    int SpecialColumnClicked = 0;
+    // The quotation grid had the focus last (the minute then opens by its rules).
+    qint16 QuotationFocusedLast = 0;
+    // The environment grid has had the focus once.
+    qint16 EnvironGridFocused = 0;
+    // The environment workbook changed since the selling prices were checked.
+    qint16 CannotCallRGenWithoutChecking = 0;
+
+    /* The tip of a forced price (Text2) */
+    // On a task whose price is forced, its unit price, total or coefficient
+    // cell shows, half a second later, the value the minute gives it.
+    void followPriceTip();
+    void Timer3_Timer();
+    void Timer4_Timer();
+    QLabel *priceTip() const { return m_priceTip; }
+
+    /* The environment's refresh panel (SSPanel1) */
+    // Records that the environment needs a refresh (`flag` -1) or not; in view
+    // E the stored state shows the blinking panel or takes it away.
+    void SetNeedEnvirRefresh(qint16 flag);
+    void Blinker_Timer();
+    // A click on the panel: it goes and the environment is fed again.
+    void SSPanel1_Click();
+    QPushButton *refreshPanel() const { return m_refreshPanel; }
+
+    // Opens view E on the environment sheet of the supply kinds (`ValPass`
+    // 0, sheet 4), of the labour kinds and rates (1, sheet 3) or of the
+    // currencies (2, sheet 8, refused while the estimate keeps one currency).
+    void GoDirectlyToEnviron(int ValPass);
+
+    /* Layout */
+    // The zoom of the quotation workbook, in percent, once its pending edit is over.
+    void SetViewScale(int ZoomIn);
+    // A double click on the minute's splitter (Frame3): the quotation
+    // workbook's working columns (10 onward) shown on both sheets, or hidden
+    // again; showing them asks first.
+    void Frame3_DblClick();
 
     /* The task tree's events (positions in twips over the tree). */
     void Catalog_Click();
@@ -263,7 +319,16 @@ private:
     QuotationKeyState m_quotationKeys;
     QWidget *m_dropLine = nullptr;  // Frame7
     QTimer m_timer2;                // the unit/total gesture armed after 500 ms
+    QPushButton *m_refreshPanel = nullptr; // SSPanel1, with its blinking caption Label6
+    QLabel *m_priceTip = nullptr;   // Text2
+    QTimer m_timer3;                // the tip 500 ms after the cursor rests
+    QTimer m_timer4;                // the tip goes 1.5 s later
+    QTimer m_blinker;
+    bool m_blinkShown = true;
 };
+
+// The bar's tools that open the environment on the kinds, the rates and the currencies.
+void registerEnvironmentSheetCommands();
 
 // Creates the estimate window of `slot` inside `area` (the main window's MDI
 // area) and shows it; the window is what the documents' createEstimateWindow

@@ -77,8 +77,10 @@ void registerSheetToolCommands()
         if (percent <= 0)
             return;
         QTimer::singleShot(0, window, [window, view, percent] {
-            sheet::SheetView &sheet = view == View::B ? window->quotationView() : window->environmentView();
-            sheet.setViewScale(std::clamp(percent, 10, 400));
+            if (view == View::B)
+                window->SetViewScale(percent);
+            else
+                window->environmentView().setViewScale(std::clamp(percent, 10, 400));
         });
     });
 }

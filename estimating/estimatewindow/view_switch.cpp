@@ -214,6 +214,8 @@ void Poste::MenuStrip(View SelectedForm)
 // its minute closed, the tree back to its normal order.
 void Poste::leaveView(View view, View)
 {
+    m_blinker.stop();
+    m_refreshPanel->hide();
     CommitAndBeginTrans(*m_estimate, true, QString());
     commitAndBeginTransaction();
     if (view == View::M) {
@@ -306,6 +308,7 @@ void Poste::enterView(View view)
         ShowModeInCommandBar(*m_estimate);
         FillTheSheetBar();
         SetActivatedTimePV(*m_estimate);
+        SetNeedEnvirRefresh(m_estimate->window().NeedEnvirRefresh);
         break;
     default:
         break;

@@ -74,6 +74,7 @@ ROREV *Main(const QString &commandLine)
     registerTaskTreeToolCommands();
     registerViewToolCommands();
     registerLinkCommand();
+    registerEnvironmentSheetCommands();
     registerPanesToolCommands();
     registerSheetToolCommands();
     // The quotation's own edit commands come before the sheet's generic ones in views A and B.

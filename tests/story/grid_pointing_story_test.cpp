@@ -13,12 +13,17 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/minute_view.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/startup/main_command_bar.h"
+#include "estimating/startup/rorev.h"
+#include "platform/bar/command_bar_view.h"
 #include "estimating/minute/minute_cursor.h"
 #include "platform/db/database.h"
+#include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QTest>
@@ -142,6 +147,55 @@ protected:
         return lineKeyOfRow(*grid().workbook(), grid().activeRow());
     }
     QString messagesSeen() { return m_prompts->messageTexts().join(QLatin1Char('|')); }
+    // Presses and releases the right button on the cell (row, column) of the grid shown.
+    void rightClickCell(int row, int column)
+    {
+        sheet::SheetView &view = grid();
+        view.setFocus();
+        const sheet::RangeRect rect = view.rangeToTwips({row, column, row, column});
+        const QPoint centre((rect.left + rect.width / 2) / 15, (rect.top + rect.height / 2) / 15);
+        QTest::mouseClick(view.viewport(), Qt::RightButton, {}, centre);
+        QCoreApplication::processEvents();
+    }
+    // The bar's pop-up menu `toolId` is open under the pointer; it is closed again.
+    bool popUpShown(const char *toolId)
+    {
+        QWidget *shown = QApplication::activePopupWidget();
+        const bool same = shown && shown == program().commandBar().view().menu(QString::fromLatin1(toolId));
+        if (shown)
+            shown->close();
+        QCoreApplication::processEvents();
+        return same;
+    }
+    // Drags the left button over the minute from (row, from) to (row2, to).
+    void dragOver(int row, int from, int row2, int to)
+    {
+        sheet::SheetView &view = grid();
+        QWidget *surface = view.viewport();
+        auto centre = [&view](int r, int c) {
+            const sheet::RangeRect cell = view.rangeToTwips({r, c, r, c});
+            return QPoint((cell.left + cell.width / 2) / 15, (cell.top + cell.height / 2) / 15);
+        };
+        const QPoint a = centre(row, from);
+        QMouseEvent press(QEvent::MouseButtonPress, a, surface->mapToGlobal(a), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(surface, &press);
+        // The press may have brought its cell into view.
+        const QPoint b = centre(row2, to);
+        QMouseEvent move(QEvent::MouseMove, b, surface->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, b, surface->mapToGlobal(b), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(surface, &release);
+        QCoreApplication::processEvents();
+    }
+    int linkMarksDrawn()
+    {
+        int marks = 0;
+        for (const sheet::DrawnObject &object : estimate().quotation().objects(kTreeSheet))
+            marks += object.kind == sheet::DrawnObjectKind::Line ? 1 : 0;
+        return marks;
+    }
 };
 
 } // namespace
@@ -291,4 +345,122 @@ TEST_F(GridPointingStory, DownAndPageDownWalkTheMinuteAcrossThreeTasks)
         pressKey(Qt::Key_F4);
         EXPECT_EQ(window().TheWhereAmI(), View::A);
     }
+}
+
+// The right button opens the menu of the grid under it; in the minute a drag
+// over a line's cells selects the whole line and a drag into another task
+// puts the cursor back on one cell; on the environment's rate sheet a drag
+// keeps one cell; a linked task shows its group's marks; the minute's
+// splitter shows the working columns after a question. Saved and reopened,
+// the estimate holds the links and the columns as they were left.
+TEST_F(GridPointingStory, RightPressesWholeLinesLinkMarksAndTheWorkingColumns)
+{
+    startProgram();
+    const QString path = contractorsEstimate();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    wait(1100);
+    click("ID_SommePV");
+    const QString archive = dataFile(QStringLiteral("Finitions.DVZ"));
+
+    // The tree sheet's menu, then the bill's, which moves the cursor onto a task's quantity.
+    rightClickCell(rowOfTask(QStringLiteral("B.1 Plâtrerie")), TreeColumn::Label);
+    EXPECT_TRUE(popUpShown("ID_PopUpEditArborescence"));
+    click("ID_Bordereau");
+    ASSERT_EQ(window().TheWhereAmI(), View::B);
+    const sheet::Workbook &book = *grid().workbook();
+    int billRow = 0;
+    for (int row = 3; row <= book.lastRow(kBillSheet) && billRow == 0; ++row)
+        if (book.text(kBillSheet, row, BillColumn::Code) == QString::fromLatin1(kPainting))
+            billRow = row;
+    ASSERT_GT(billRow, 0);
+    rightClickCell(billRow, 4);
+    EXPECT_TRUE(popUpShown("ID_PopUpEditBordereau"));
+    EXPECT_EQ(grid().activeRow(), billRow);
+    EXPECT_EQ(grid().activeColumn(), 4);
+
+    // The minute: a drag over two cells of a line selects the line, whole.
+    click("ID_Gestionnairedeposte");
+    clickTask(QStringLiteral("B.1 Plâtrerie"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    const int first = minuteRowShowing(QStringLiteral("Plaques"));
+    ASSERT_GT(first, 0);
+    // Two columns in sight: the cursor's and the one shown before it.
+    const int quantity = grid().activeColumn();
+    int before = quantity - 1;
+    while (before > 4 && grid().rangeToTwips({first, before, first, before}).width <= 0)
+        --before;
+    ASSERT_GE(before, 4);
+    dragOver(first, quantity, first, before);
+    EXPECT_EQ(grid().selection().firstColumn, 1);
+    EXPECT_EQ(grid().selection().lastColumn, sheet::kMaxColumns);
+    EXPECT_EQ(grid().selection().firstRow, first);
+    EXPECT_EQ(grid().selection().lastRow, first);
+    // Over the two lines of the task: both lines.
+    const int second = minuteRowShowing(QStringLiteral("Bandes"));
+    dragOver(first, quantity, second, quantity);
+    EXPECT_EQ(grid().selection().firstRow, first);
+    EXPECT_EQ(grid().selection().lastRow, second);
+    EXPECT_EQ(grid().selection().firstColumn, 1);
+    rightClickCell(first, quantity);
+    EXPECT_TRUE(popUpShown("ID_PopUpEditMinutes"));
+    snapshot("pointing-6-whole-lines");
+
+    // The splitter beside the minute: the working columns shown, after a question.
+    auto *splitter = window().findChild<QSplitter *>();
+    ASSERT_TRUE(splitter);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    QTest::mouseDClick(splitter->handle(1), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(estimate().quotation().isColumnHidden(kTreeSheet, TreeColumn::Code));
+    EXPECT_FALSE(estimate().quotation().isColumnHidden(kBillSheet, BillColumn::Code));
+    QTest::mouseDClick(splitter->handle(1), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(estimate().quotation().isColumnHidden(kTreeSheet, TreeColumn::Code));
+
+    // The environment's rate sheet: a drag keeps one cell.
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    estimate().workbook(1).setCurrentSheet(3);
+    grid().setSheet(3);
+    dragOver(5, 2, 7, 4);
+    EXPECT_EQ(grid().selection().lastRow, grid().selection().firstRow);
+    EXPECT_EQ(grid().selection().lastColumn, grid().selection().firstColumn);
+    rightClickCell(5, 2);
+    EXPECT_TRUE(popUpShown("ID_PopUpEditEnvironnement"));
+
+    // The painting linked to the floors; clicking a member of the group
+    // shows its marks, clicking a task outside it takes them away.
+    click("ID_Gestionnairedeposte");
+    clickCell(rowOfTask(QStringLiteral("B.2 Peinture")), TreeColumn::Label);
+    ASSERT_TRUE(toolEnabled("ID_LinkThisTask"));
+    click("ID_LinkThisTask");
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    clickCell(rowOfTask(QStringLiteral("B.3 Sols")), TreeColumn::Label);
+    wait(700);
+    clickCell(rowOfTask(QStringLiteral("B.1 Plâtrerie")), TreeColumn::Label);
+    wait(100);
+    EXPECT_EQ(linkMarksDrawn(), 0);
+    clickCell(rowOfTask(QStringLiteral("B.3 Sols")), TreeColumn::Label);
+    wait(700);
+    EXPECT_GT(linkMarksDrawn(), 0);
+    snapshot("pointing-7-link-marks");
+    clickCell(rowOfTask(QStringLiteral("B.1 Plâtrerie")), TreeColumn::Label);
+    wait(100);
+    EXPECT_EQ(linkMarksDrawn(), 0);
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << messagesSeen().toStdString();
+    m_prompts->queueFile(archive);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    wait(1100);
+    EXPECT_TRUE(estimate().quotation().isColumnHidden(kTreeSheet, TreeColumn::Code));
+    EXPECT_EQ(estimate().quotation().number(kTreeSheet, rowOfTask(QStringLiteral("B.3 Sols")), TreeColumn::LinkGroup), 1);
+    clickCell(rowOfTask(QStringLiteral("B.2 Peinture")), TreeColumn::Label);
+    wait(700);
+    EXPECT_GT(linkMarksDrawn(), 0);
 }
