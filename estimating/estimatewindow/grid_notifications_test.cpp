@@ -156,8 +156,8 @@ TEST(EnvironmentSelection, KeptToWhatEachSheetAllowsAndSummed)
     EXPECT_EQ(book.formula(8, 105, 1), QStringLiteral("SUM(%1!C5:E9)").arg(sheet::quotedSheetName(book.sheetName(1))));
 }
 
-// In the minute a selection over several cells of the lines is whole lines.
-TEST(MinuteSelection, SeveralCellsBecomeWholeLines)
+// In the minute a selection over several lines takes them whole.
+TEST(MinuteSelection, SeveralLinesAreSelectedWhole)
 {
     WindowWithPopUps open(QStringLiteral("Lines.DEV"));
     Poste &window = *open.window;
@@ -167,9 +167,15 @@ TEST(MinuteSelection, SeveralCellsBecomeWholeLines)
     MinuteView &minute = window.minuteView();
     sheet::SheetView &grid = minute.grid();
     const int row = grid.activeRow();
+    // Cells of one line stay cells.
     grid.setSelection({row, 4, row, 6}, row, 5);
+    EXPECT_EQ(grid.selection().firstColumn, 4);
+    EXPECT_EQ(grid.selection().lastColumn, 6);
+    // Over two lines: the lines, whole, the cursor where it was.
+    grid.setSelection({row, 4, row + 1, 6}, row, 5);
     EXPECT_EQ(grid.selection().firstColumn, 1);
     EXPECT_EQ(grid.selection().lastColumn, sheet::kMaxColumns);
+    EXPECT_EQ(grid.selection().lastRow, row + 1);
     EXPECT_EQ(grid.activeRow(), row);
     EXPECT_EQ(grid.activeColumn(), 5);
     // A click on a column heading selects the cell where the last selection began.

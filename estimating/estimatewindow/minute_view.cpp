@@ -628,10 +628,12 @@ void MinuteView::keepSelectionToLines()
     }
     LastMinuteSelRow = area.firstRow;
     LastMinuteSelCol = area.firstColumn;
-    const bool oneCell = area.firstRow == area.lastRow && area.firstColumn == area.lastColumn;
+    // Cells of one line stay as they are (the panes and the column tools
+    // work on them); over several lines the selection is the lines, whole.
+    const bool oneLine = area.firstRow == area.lastRow;
     const bool wholeRows = area.firstColumn == 1 && area.lastColumn == sheet::kMaxColumns;
     bool changed = false;
-    if (!oneCell && !wholeRows) {
+    if (!oneLine && !wholeRows) {
         area.firstColumn = 1;
         area.lastColumn = sheet::kMaxColumns;
         changed = true;

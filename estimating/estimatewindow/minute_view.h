@@ -102,7 +102,7 @@ public:
     // puts the cursor back on one cell.
     void anchorPressed(int x, int y);
     void anchorReleased(int x, int y);
-    // The selection covers whole lines, columns 1 to 3 are never the
+    // A selection over several lines covers them whole, columns 1 to 3 are never the
     // cursor's, the grid's last row is never selected, and a click on a
     // column heading selects one cell instead of the column.
     void keepSelectionToLines();

@@ -348,8 +348,8 @@ TEST_F(GridPointingStory, DownAndPageDownWalkTheMinuteAcrossThreeTasks)
 }
 
 // The right button opens the menu of the grid under it; in the minute a drag
-// over a line's cells selects the whole line and a drag into another task
-// puts the cursor back on one cell; on the environment's rate sheet a drag
+// over a line's cells selects those cells and a drag over two lines selects
+// the lines whole; on the environment's rate sheet a drag
 // keeps one cell; a linked task shows its group's marks; the minute's
 // splitter shows the working columns after a question. Saved and reopened,
 // the estimate holds the links and the columns as they were left.
@@ -380,7 +380,7 @@ TEST_F(GridPointingStory, RightPressesWholeLinesLinkMarksAndTheWorkingColumns)
     EXPECT_EQ(grid().activeRow(), billRow);
     EXPECT_EQ(grid().activeColumn(), 4);
 
-    // The minute: a drag over two cells of a line selects the line, whole.
+    // The minute: a drag over two cells of a line selects those cells.
     click("ID_Gestionnairedeposte");
     clickTask(QStringLiteral("B.1 Plâtrerie"));
     click("ID_Minutes");
@@ -394,11 +394,11 @@ TEST_F(GridPointingStory, RightPressesWholeLinesLinkMarksAndTheWorkingColumns)
         --before;
     ASSERT_GE(before, 4);
     dragOver(first, quantity, first, before);
-    EXPECT_EQ(grid().selection().firstColumn, 1);
-    EXPECT_EQ(grid().selection().lastColumn, sheet::kMaxColumns);
+    EXPECT_EQ(grid().selection().firstColumn, before);
+    EXPECT_EQ(grid().selection().lastColumn, quantity);
     EXPECT_EQ(grid().selection().firstRow, first);
     EXPECT_EQ(grid().selection().lastRow, first);
-    // Over the two lines of the task: both lines.
+    // Over the two lines of the task: both lines, whole.
     const int second = minuteRowShowing(QStringLiteral("Bandes"));
     dragOver(first, quantity, second, quantity);
     EXPECT_EQ(grid().selection().firstRow, first);
