@@ -19,7 +19,6 @@ namespace kz {
 namespace {
 
 constexpr int kMaxChildRows = 257;
-constexpr QRgb kColumnFill = 0xffe0e0e0;
 constexpr QRgb kHeaderFill = 0xffff0000;
 
 void inform(int message, MessageIcon icon)
@@ -61,22 +60,6 @@ void formatColumn(sheet::Workbook &book, int column, int lastRow)
 }
 
 } // namespace
-
-void FormatSpecialColumnBody(sheet::Workbook &book, int column, int firstRow, int lastRow)
-{
-    if (lastRow < firstRow)
-        return;
-    const sheet::Area cells{firstRow, column, lastRow, column};
-    book.clearRange(kBillSheet, cells, sheet::ClearKind::Formats);
-    book.changeFormat(kBillSheet, cells, [](sheet::CellFormat &f) {
-        commonFormat(f);
-        f.numberFormat = QStringLiteral("0.00");
-        f.horizontal = sheet::HorizontalAlignment::General;
-        f.wrapText = false;
-        f.bold = false;
-        f.patternForeground = kColumnFill;
-    });
-}
 
 namespace {
 

@@ -5,6 +5,9 @@
 // the recalculation fills the task rows, and the sums of the column are
 // written on the rows of tasks with sub-tasks so that it adds up like the prices.
 
+#include "estimating/recalc/special_column_sums.h"
+#include "estimating/recalc/special_columns_run.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -23,17 +26,6 @@ struct SpecialColumnHeader
     QString kinds;
 };
 
-// The twelve kinds of sums and their caption messages.
-struct SpecialColumnKind
-{
-    const char *code;   // "FO-PR" ...
-    int message;
-};
-inline constexpr SpecialColumnKind kSpecialColumnKinds[] = {
-    {"FO-PR", 2915}, {"FO-PV", 2916}, {"MO-PR", 4722}, {"MO-PV", 4723}, {"MN-PR", 4711}, {"MN-PV", 4712},
-    {"MO-HR", 4720}, {"FO-PF", 2913}, {"FO-QT", 2917}, {"MO-QT", 4724}, {"MO-PF", 4721}, {"FO-PP", 2914},
-};
-
 // The header dialog: receives the current header, returns the new one or
 // nothing when cancelled.
 using HeaderDialog = std::function<std::optional<SpecialColumnHeader>(const SpecialColumnHeader &current)>;
@@ -46,11 +38,6 @@ bool AssignSpecCols(EstimateContext &estimate, int column, const HeaderDialog &d
 // column of 26 or less is refused silently and the column reset to 0; the
 // bill's protection is off during the edit.
 bool InsertSpecialCols(EstimateContext &estimate, int &PopUpSpecialColumn, const HeaderDialog &dialog);
-
-// The cells of a special column's body on rows `firstRow` to `lastRow` of
-// the bill take the look of a new special column: boxed left and right,
-// unlocked, "0.00", Arial 8 on light grey (their formats are cleared first).
-void FormatSpecialColumnBody(sheet::Workbook &book, int column, int firstRow, int lastRow);
 
 // Whether the minute grid of the active window shows selling-price columns
 // (any of the catalogue's fields 26 to 31 with a width above 0).

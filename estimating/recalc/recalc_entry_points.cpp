@@ -11,6 +11,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "platform/sheet/workbook.h"
 #include "column_formulas_run.h"
+#include "special_columns_run.h"
 #include "estimate_rates.h"
 #include "estimating/tasktree/task_tree_view.h"
 
@@ -144,10 +145,23 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
     input.taskPathText = [&estimate](int position) { return GetTaskPathText(estimate, position); };
     input.progress = progress;
     input.columnFormulas = MinuteColumnFormulas(estimate);
+    if (state.neighbours)
+        input.variables = state.neighbours->estimateVariables();
     try {
         input.rates = kindRatesOf(estimate);
     } catch (const db::Error &) {
         // An estimate without its kind tables computes with the rates it has.
+    }
+    // The bill's special columns take their sums in an all-task run that
+    // computes or dispatches the prices.
+    std::unique_ptr<SpecialColumnsRun> special;
+    const bool dispatch = state.DialogMode == QLatin1String("DISP-PV");
+    if (dispatch || (state.DialogMode == QLatin1String("RECALCUL") && state.DialogSubMode == QLatin1String("CALCALLTASKS"))) {
+        special = PrepareSpecialColumns(estimate);
+        if (special) {
+            input.specialColumns = special->sums.get();
+            input.writeSpecialColumns = special->writeTaskRow;
+        }
     }
     estimate.SetNeedToSave();
     // A task open in the shown minute is closed first: its totals go back to the task.

@@ -43,6 +43,8 @@ struct RecalcRun
     bool forcedPricesMet = false;   // a task with forced selling prices was passed
     bool gapAccepted = false;       // the user went on over a gap in a task's numbering
     bool unreadableWarned = false;  // the warning on an unreadable minute was shown
+    bool sheetValueWarned = false;  // the warning on a sheet's wrong value was shown
+    bool sheetUnreadableWarned = false; // the warning on an unreadable sheet was shown
     bool failed = false;            // a read or write of the estimate failed: its prices are not to be trusted
     // A task record is written once per task in an all-task recalculation:
     // the pass writes the state the walk expects to give the record along

@@ -151,11 +151,14 @@ bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task)
                                                                                : QString()));
     }
     std::optional<std::pair<double, QString>> zero; // line 0's TotalCost and Unit
+    bool sheetsMarked = false; // line 0 asks for the task's calculation sheets (FreeDouble2 0)
     run.input.database.readRows(
-        QStringLiteral("SELECT TotalCost, Unit FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"), {task.code},
-        [&zero](const db::RowValues &row) {
-            if (!zero)
+        QStringLiteral("SELECT TotalCost, Unit, FreeDouble2 FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"),
+        {task.code}, [&zero, &sheetsMarked](const db::RowValues &row) {
+            if (!zero) {
                 zero.emplace(row.value(0).toDouble(), row.value(1).toString());
+                sheetsMarked = !row.value(2).isNull() && row.value(2).toDouble() == 0;
+            }
         });
     if (!zero) {
         writeRecordTotals(run, task.code, false, 0.0);
@@ -165,7 +168,16 @@ bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task)
     }
     if (shown)
         run.input.progress->setCounterText(QStringLiteral("0/0"));
-    return task.costFromMinute != zero->first || zero->second.trimmed() == kRecalcMark;
+    if (task.costFromMinute != zero->first || zero->second.trimmed() == kRecalcMark)
+        return true;
+    // Line 0 asks for the task's sheets (a variable changed): recomputed when a line carries one.
+    bool feedingSheet = false;
+    if (sheetsMarked)
+        run.input.database.readRows(
+            QStringLiteral("SELECT LineNumber FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 AND "
+                           "substr(FreeField, 9, 1) IN ('V', 'Y') LIMIT 1"),
+            {task.code}, [&feedingSheet](const db::RowValues &) { feedingSheet = true; });
+    return feedingSheet;
 }
 
 // One task of an all-task run; false when the walk must end.
@@ -197,8 +209,9 @@ bool walkTask(RecalcRun &run, WalkedTask &task)
 
     const LineRules &rules = run.input.rules;
     bool recompute = true;
+    // With special columns every task's sums are wanted: each is passed.
     if (run.mode == RunMode::Recalculate && !rules.CalcReallyEverything && rules.PVMode == 0 && !rules.groupPricing
-        && !task.dataIsWrong && readable)
+        && !task.dataIsWrong && readable && !run.input.specialColumns)
         recompute = quickTestSaysRecompute(run, task);
     if (!recompute)
         return true;
@@ -215,6 +228,10 @@ bool walkTask(RecalcRun &run, WalkedTask &task)
     const PassEnd end = passTask(run, task.code, task.position, task.followsAnother, &task.stored);
     if (end == PassEnd::BadCode)
         return false;
+    if ((end == PassEnd::Complete || end == PassEnd::Linked) && run.input.specialColumns
+        && run.input.writeSpecialColumns
+        && !run.input.writeSpecialColumns(task.code, task.position, *run.input.specialColumns))
+        state.GlobalCancel = -1;
     if (run.mode != RunMode::DispatchSellingPrices) {
         if (state.GlobalCancel == -1)
             state.CalculMayGoOn = 0;

@@ -19,8 +19,10 @@
 
 #include "minute_line.h"
 #include "recalc_state.h"
+#include "special_column_sums.h"
 
 #include "estimating/minutecolumns/column_formulas.h"
+#include "estimating/minutecolumns/line_sheets.h"
 
 #include "platform/db/database.h"
 
@@ -60,6 +62,14 @@ struct RecalcRunInput
     // The formulas of the minute's user columns, evaluated for every line
     // computed; nullptr when the layout has none.
     std::shared_ptr<const ColumnFormulas> columnFormulas;
+    // The bill's special columns of an all-task run: every line of a task's
+    // pass is added to `specialColumns`, and after the pass (also of a task
+    // following another) `writeSpecialColumns` writes the task's sums;
+    // false from it cancels the run. nullptr when the bill has none.
+    SpecialColumnSums *specialColumns = nullptr;
+    std::function<bool(const QString &taskCode, int position, const SpecialColumnSums &sums)> writeSpecialColumns;
+    // The estimate's variables, the names the lines' calculation sheets use.
+    EstimateVariableList variables;
     RecalcProgress *progress = nullptr; // nullptr: a silent run (MinuteRecalcTask)
     UserPrompts *prompts = nullptr;     // nullptr: kz::prompts()
 };

@@ -5,8 +5,11 @@
 
 #include "common/message_table.h"
 #include "common/user_prompts.h"
+#include "estimating/minutecolumns/line_attachments.h"
+#include "estimating/minutecolumns/line_sheets.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kz {
 
@@ -131,6 +134,12 @@ struct Pass
     TaskSums sums;
     bool cancelled = false;
     bool failed = false;
+    // The task's calculation sheets: whether line 0 asks for all of them
+    // (read once, when a line carries one), whether one was recomputed, and
+    // whether a sheet's message was shown.
+    std::optional<bool> sheetsStale;
+    bool sheetRecomputed = false;
+    bool sheetMessage = false;
 
     // The task's path as messages and the panel show it, made when one does.
     QString path() const
@@ -268,6 +277,86 @@ struct LineFormulaRun
     }
 };
 
+QString lineNumberText(int number)
+{
+    return QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
+}
+
+// A line whose calculation sheet feeds it: the sheet recomputed with the
+// estimate's variables when it is due (the task's sheets are stale, or the
+// line asks with "R"), and what it returns put into the line before it is
+// computed. A sheet that cannot be read leaves the line and its bytes as they
+// are, with one warning for the run.
+void applyLineSheet(Pass &pass, const ReadLine &read, MinuteLine &line)
+{
+    if (!markSheetFeeds(line.FreeField))
+        return;
+    RecalcRun &run = pass.run;
+    db::Database &database = run.input.database;
+    const bool requested = line.FreeField.size() > kSheetReturnMark && line.FreeField.at(kSheetReturnMark) == QLatin1Char('R');
+    if (!requested) {
+        if (!pass.sheetsStale) {
+            bool stale = true;
+            database.readRows(QStringLiteral("SELECT FreeDouble2 FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"),
+                              {pass.taskCode}, [&stale](const db::RowValues &row) {
+                                  stale = row.value(0).isNull() || row.value(0).toDouble() == 0;
+                              });
+            pass.sheetsStale = stale;
+        }
+        if (!*pass.sheetsStale)
+            return;
+    }
+    pass.sheetRecomputed = true;
+    db::Value field;
+    database.readRows(QStringLiteral("SELECT DataTextString FROM Minute WHERE rowid = ?"), {read.row},
+                      [&field](const db::RowValues &row) { field = row.value(0); });
+    if (field.toByteArray().size() <= 10)
+        return;
+    const std::optional<LineAttachments> attachments = readLineAttachments(field);
+    const std::optional<SheetReturns> returns =
+        attachments && !attachments->sheet.isEmpty() ? recomputeLineSheet(attachments->sheet, run.input.variables)
+                                                     : std::nullopt;
+    const QString title = msg(2528) + QLatin1Char(' ') + lineNumberText(line.LineNumber);
+    if (!returns) {
+        pass.sheetMessage = true;
+        if (!run.sheetUnreadableWarned)
+            run.prompts().message({msg(3454) + QStringLiteral("\n\n") + msg(3310) + QLatin1Char(' ') + pass.path(), title,
+                                   MessageIcon::Exclamation, MessageButtons::Ok, 1});
+        run.sheetUnreadableWarned = true;
+        return;
+    }
+    if (returns->wrongColumn) {
+        pass.sheetMessage = true;
+        if (!run.sheetValueWarned)
+            run.prompts().message({msg(7226), title, MessageIcon::Exclamation, MessageButtons::Ok, 1});
+        run.sheetValueWarned = true;
+        return;
+    }
+    QString freeField = line.FreeField.leftJustified(10, QLatin1Char(' '));
+    switch (returns->labels) {
+    case 0:
+    case 3: freeField[kSheetReturnMark] = QLatin1Char(' '); break;
+    case 1: freeField[kSheetReturnMark] = QLatin1Char('2'); break;
+    case 4: freeField[kSheetReturnMark] = QLatin1Char('1'); break;
+    default: break;
+    }
+    if (freeField.at(kSheetReturnMark) == QLatin1Char('R'))
+        freeField[kSheetReturnMark] = QLatin1Char(' ');
+    auto differs = [](double a, double b) { return std::llround(a * 1e6) != std::llround(b * 1e6); };
+    if (returns->price && differs(*returns->price, line.PricePerUnit))
+        line.PricePerUnit = *returns->price;
+    if (returns->discount && differs(*returns->discount, line.PriceOff))
+        line.PriceOff = *returns->discount;
+    if (returns->time && differs(*returns->time, line.TimePerUnit))
+        line.TimePerUnit = *returns->time;
+    if (returns->quantity)
+        line.Quantity = *returns->quantity;
+    line.FreeField = freeField;
+    database.execute(QStringLiteral("UPDATE Minute SET PricePerUnit = ?, PriceOff = ?, TimePerUnit = ?, Quantity = ?, "
+                                    "FreeField = ? WHERE rowid = ?"),
+                     {line.PricePerUnit, line.PriceOff, line.TimePerUnit, line.Quantity, freeField, read.row});
+}
+
 // Step 7: the lines 1 to N in key order, N the last ordinary line. The
 // task's lines are read first, then computed and written one by one.
 void walkLines(Pass &pass)
@@ -319,12 +408,15 @@ void walkLines(Pass &pass)
                 }
             }
             ++expected;
+            applyLineSheet(pass, read, line);
             bool kindsCorrected = false;
             const LineOutcome outcome = run.lines.compute(line, pass.sums, kindsCorrected);
             if (outcome == LineOutcome::Changed)
                 writeLine(database, read, line);
             else if (kindsCorrected)
                 writeKinds(database, read.row, line);
+            if (run.input.specialColumns)
+                run.input.specialColumns->add(line);
             if (formulaRun)
                 formulaRun->run(database, read, line, inputs.data() + size_t(done) * inputCount);
             if (run.state.GlobalCancel == -1) {
@@ -500,12 +592,28 @@ PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::opt
                                                                       : 5652;
         run.input.progress->setTaskText(msg(caption) + QLatin1Char(' ') + pass.path());
     }
+    if (run.input.specialColumns)
+        run.input.specialColumns->reset();
     if (run.input.EnvirWord & 0x800)
         followsAnother = false;
     if (followsAnother ? *followsAnother : readFollowsAnotherTask(run, taskCode))
         return PassEnd::Linked;
 
     walkLines(pass);
+    // Every sheet of the task recomputed without a message: they are up to
+    // date. A task marked for its sheets (0) that has none is up to date too,
+    // so that the quick test of the next run passes it by again.
+    if (!pass.sheetMessage && !pass.failed && !pass.cancelled) {
+        try {
+            run.input.database.execute(
+                pass.sheetRecomputed
+                    ? QStringLiteral("UPDATE Minute SET FreeDouble2 = -1 WHERE TaskIndex = ? AND LineNumber = 0")
+                    : QStringLiteral("UPDATE Minute SET FreeDouble2 = -1 WHERE TaskIndex = ? AND LineNumber = 0 "
+                                     "AND FreeDouble2 = 0"),
+                {taskCode});
+        } catch (const db::Error &) {
+        }
+    }
     if (run.input.rules.groupPricing)
         run.lines.closeGroup(pass.sums);
     try {

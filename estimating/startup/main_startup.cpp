@@ -33,6 +33,8 @@
 #include "estimating/estimatewindow/sheet_view_commands.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimatewindow/column_setup_dialog.h"
+#include "estimating/estimatewindow/special_column_header_dialog.h"
+#include "estimating/estimatewindow/line_sheet_commands.h"
 #include "estimating/estimatewindow/quotation_tool_commands.h"
 #include "estimating/estimatewindow/minute_menu_commands.h"
 #include "estimating/estimatewindow/minute_tool_commands.h"
@@ -85,6 +87,8 @@ ROREV *Main(const QString &commandLine)
     registerEnvironmentClearAllCommand();
     registerOptionCommands();
     registerColumnSetupCommands();
+    registerSpecialColumnCommands();
+    registerLineSheetCommands();
     installUpdateNoticeValues(&AdminDisplay, &AdminAllow);
     registerMinuteToolCommands([frame = mainWindow.get()] { return &frame->commandBar().bar(); });
     // After the minute's grid-line row, which leaves the sheets of views A and B to it.
