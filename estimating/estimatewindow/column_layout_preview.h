@@ -6,6 +6,9 @@
 
 #include "estimating/minutecolumns/column_layout_file.h"
 
+#include <QString>
+#include <optional>
+
 class QWidget;
 
 namespace kz {
@@ -16,6 +19,13 @@ class EstimateContext;
 // confirmed, `layout` then holding it.
 bool ShowColumnLayoutPreview(EstimateContext &estimate, ColumnLayoutFile &layout, bool nomenclature,
                              QWidget *parent);
+
+// The formula editor of free numeric column `number` (1 to 60): its formula
+// (`formula`, with its "@" or "#" marker) typed in its own cell of the
+// layout's grid, under the grid's column letters. The new formula with its
+// marker, empty when the cell was emptied; nothing when cancelled.
+std::optional<QString> EditColumnFormula(EstimateContext &estimate, const ColumnLayoutFile &layout, int number,
+                                         const QString &formula, QWidget *parent);
 
 // The save and open of the preview, without its window: the user chooses
 // the file through the prompts. Save: false when cancelled or failed (the

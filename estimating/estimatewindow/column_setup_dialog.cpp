@@ -16,6 +16,7 @@
 #include "estimating/minutecolumns/column_plan.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "platform/sheet/cell_address.h"
+#include "platform/sheet/workbook.h"
 #include "platform/sys/system_colours.h"
 
 #include <QApplication>
@@ -98,6 +99,25 @@ QString twoDigits(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
+// The list sheets of the environment workbook a pick list takes its entries from.
+constexpr int kFirstListSheet = 20, kLastListSheet = 37;
+// The fields a pick list's sheet may sum, by entry of the summed-field
+// choices (entry 0: none; 1 to 4 the totals; 5 to 64 the free numeric fields).
+constexpr int kSummableTotals[] = {10, 15, 17, 28};
+
+int summedFieldOfEntry(int entry)
+{
+    if (entry >= 1 && entry <= 4)
+        return kSummableTotals[entry - 1];
+    return entry >= 5 && entry <= 64 ? kFirstUserField + entry - 5 : -1;
+}
+
+QString swatchStyle(qint32 stored)
+{
+    const quint32 c = quint32(stored);
+    return QStringLiteral("background-color: rgb(%1, %2, %3);").arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF);
+}
+
 } // namespace
 
 MinutesAttrib::MinutesAttrib(EstimateContext &estimate, bool nomenclature, QWidget *parent)
@@ -176,6 +196,35 @@ MinutesAttrib::MinutesAttrib(EstimateContext &estimate, bool nomenclature, QWidg
     m_lock->setObjectName(QStringLiteral("lock"));
     m_formula = new QLineEdit;
     m_formula->setObjectName(QStringLiteral("formula"));
+    m_editFormula = new QPushButton(QStringLiteral("..."));
+    m_editFormula->setObjectName(QStringLiteral("editFormula"));
+    m_editFormula->setToolTip(msg(2290));
+    m_colour = new QPushButton;
+    m_colour->setObjectName(QStringLiteral("colour"));
+    m_colour->setFixedWidth(60);
+    m_pickList = new QCheckBox(msg(7238));
+    m_pickList->setObjectName(QStringLiteral("pickList"));
+    m_listSheet = new QComboBox;
+    m_listSheet->setObjectName(QStringLiteral("listSheet"));
+    {
+        const sheet::Workbook &environment = estimate.workbook(1);
+        for (int sheet = kFirstListSheet; sheet <= kLastListSheet; ++sheet)
+            m_listSheet->addItem(sheet <= environment.sheetCount() ? environment.sheetName(sheet)
+                                                                  : QString::number(sheet));
+    }
+    m_summedOne = new QComboBox;
+    m_summedOne->setObjectName(QStringLiteral("summedOne"));
+    m_summedTwo = new QComboBox;
+    m_summedTwo->setObjectName(QStringLiteral("summedTwo"));
+    for (QComboBox *summed : {m_summedOne, m_summedTwo}) {
+        summed->addItem(msg(5881));
+        for (int entry = 1; entry <= 64; ++entry)
+            summed->addItem(caption(m_columns, summedFieldOfEntry(entry)));
+    }
+    m_listSheetLabel = new QLabel(msg(7239));
+    m_summedLabel = new QLabel(msg(7242));
+    m_notice = new QLabel(msg(7240));
+    m_notice->setWordWrap(true);
     form->addWidget(new QLabel(msg(4980)), 0, 0);
     form->addWidget(m_title, 0, 1);
     form->addWidget(new QLabel(msg(4003) + QStringLiteral(" (") + msg(2358) + QLatin1Char(')')), 1, 0);
@@ -184,9 +233,23 @@ MinutesAttrib::MinutesAttrib(EstimateContext &estimate, bool nomenclature, QWidg
     form->addWidget(m_alignment, 2, 1);
     form->addWidget(new QLabel(msg(2942)), 3, 0);
     form->addWidget(m_format, 3, 1);
-    form->addWidget(m_lock, 4, 1);
-    form->addWidget(new QLabel(msg(2943)), 5, 0);
-    form->addWidget(m_formula, 5, 1);
+    form->addWidget(new QLabel(msg(1822)), 4, 0);
+    form->addWidget(m_colour, 4, 1);
+    form->addWidget(m_lock, 5, 1);
+    form->addWidget(new QLabel(msg(2943)), 6, 0);
+    auto *formulaRow = new QHBoxLayout;
+    formulaRow->addWidget(m_formula);
+    formulaRow->addWidget(m_editFormula);
+    form->addLayout(formulaRow, 6, 1);
+    form->addWidget(m_pickList, 7, 1);
+    form->addWidget(m_listSheetLabel, 8, 0);
+    form->addWidget(m_listSheet, 8, 1);
+    form->addWidget(m_summedLabel, 9, 0);
+    auto *summedRow = new QHBoxLayout;
+    summedRow->addWidget(m_summedOne);
+    summedRow->addWidget(m_summedTwo);
+    form->addLayout(summedRow, 9, 1);
+    form->addWidget(m_notice, 10, 0, 1, 2);
     layout->addWidget(properties, 0, 3);
 
     // The kind groups (minute view only).
@@ -266,6 +329,11 @@ MinutesAttrib::MinutesAttrib(EstimateContext &estimate, bool nomenclature, QWidg
     connect(m_title, &QLineEdit::editingFinished, this, &MinutesAttrib::setTitle);
     connect(m_width, &QLineEdit::textEdited, this, &MinutesAttrib::setWidth);
     connect(m_formula, &QLineEdit::editingFinished, this, &MinutesAttrib::setFormula);
+    connect(m_editFormula, &QPushButton::clicked, this, &MinutesAttrib::editFormula);
+    connect(m_colour, &QPushButton::clicked, this, &MinutesAttrib::setColour);
+    connect(m_pickList, &QCheckBox::clicked, this, &MinutesAttrib::setPickList);
+    for (QComboBox *choice : {m_listSheet, m_summedOne, m_summedTwo})
+        connect(choice, &QComboBox::activated, this, &MinutesAttrib::setListChoices);
     connect(m_alignment, &QComboBox::activated, this, [this](int entry) {
         const int field = selectedField();
         if (!m_filling && field >= 0)
@@ -431,8 +499,11 @@ void MinutesAttrib::showSelected()
     const QScopedValueRollback<bool> filling(m_filling, true);
     const int field = selectedField();
     const bool column = field >= 0;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_title, m_width, m_alignment, m_format, m_lock, m_formula})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_title, m_width, m_alignment, m_format, m_lock, m_formula,
+                                                       m_editFormula, m_colour})
         w->setEnabled(column);
+    showPickList(field);
+    m_colour->setStyleSheet(column ? swatchStyle(m_columns[size_t(field)].BackColor) : QString());
     m_remove->setEnabled(column && field != 2 && field != 4);
     m_removeKind->setEnabled(selectedSlot() >= 0);
     if (!column) {
@@ -461,6 +532,120 @@ void MinutesAttrib::showSelected()
         m_formula->setText(QStringLiteral("N/A"));
         m_formula->setEnabled(false);
     }
+    m_editFormula->setEnabled(m_formula->isEnabled());
+}
+
+void MinutesAttrib::showPickList(int field)
+{
+    const bool user = field >= kFirstUserField;
+    const MinuteColumnDescriptor *d = user ? &m_columns[size_t(field)] : nullptr;
+    const bool listed = d && d->ListBox == -1;
+    // In the nomenclature a column the minute shows keeps the minute's list.
+    const bool minuteShows =
+        user && m_nomenclature && columnLayouts(m_estimate).StoredMinuteColumns[size_t(field)].PositionOfField > 0;
+    m_pickList->setVisible(user);
+    m_pickList->setEnabled(user && !minuteShows);
+    m_pickList->setChecked(listed);
+    m_listSheet->setVisible(listed);
+    m_listSheetLabel->setVisible(listed);
+    m_listSheet->setEnabled(listed && !minuteShows);
+    m_summedLabel->setVisible(listed && !m_nomenclature);
+    m_summedOne->setVisible(listed && !m_nomenclature);
+    m_summedTwo->setVisible(listed && !m_nomenclature);
+    m_notice->setVisible(minuteShows);
+    m_format->setVisible(!listed);
+    m_alignment->setVisible(!listed);
+    m_formula->setVisible(!listed && !minuteShows);
+    m_editFormula->setVisible(!listed && !minuteShows);
+    if (!d)
+        return;
+    m_listSheet->setCurrentIndex(d->SummarySheet >= kFirstListSheet && d->SummarySheet <= kLastListSheet
+                                     ? d->SummarySheet - kFirstListSheet
+                                     : kLastListSheet - kFirstListSheet);
+    m_summedOne->setCurrentIndex(d->SummaryDataOne >= 0 && d->SummaryDataOne <= 64 ? d->SummaryDataOne : 0);
+    m_summedTwo->setCurrentIndex(d->SummaryDataTwo >= 0 && d->SummaryDataTwo <= 64 ? d->SummaryDataTwo : 0);
+    if (minuteShows && listed)
+        m_title->setEnabled(false);
+}
+
+void MinutesAttrib::setPickList(bool checked)
+{
+    const int field = selectedField();
+    if (m_filling)
+        return;
+    if (field < kFirstUserField) {
+        QApplication::beep();
+        return;
+    }
+    MinuteColumnDescriptor &d = m_columns[size_t(field)];
+    if (checked) {
+        d.NumberFormat = numberFormats().front();
+        d.HAlign = 2;
+        d.ListBox = -1;
+        d.ColumnFormula.clear();
+        d.SummarySheet = kLastListSheet;
+    } else {
+        d.ListBox = 0;
+        d.SummarySheet = 0;
+    }
+    showSelected();
+    m_shown->setFocus();
+}
+
+void MinutesAttrib::setListChoices()
+{
+    const int field = selectedField();
+    if (m_filling)
+        return;
+    if (field < kFirstUserField) {
+        QApplication::beep();
+        return;
+    }
+    MinuteColumnDescriptor &d = m_columns[size_t(field)];
+    d.SummarySheet = qint16(m_listSheet->currentIndex() + kFirstListSheet);
+    d.SummaryDataOne = qint16(m_summedOne->currentIndex());
+    d.SummaryDataTwo = qint16(m_summedTwo->currentIndex());
+    m_shown->setFocus();
+}
+
+void MinutesAttrib::setColour()
+{
+    const int field = selectedField();
+    if (field < 0)
+        return;
+    MinuteColumnDescriptor &d = m_columns[size_t(field)];
+    // Stored colours are 0x00BBGGRR, the prompt's 0xRRGGBB: the same swap both ways.
+    auto swapped = [](quint32 c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); };
+    const std::optional<quint32> chosen = prompts().chooseColour(swapped(quint32(d.BackColor)));
+    // Black is no fill a line can be read on: it changes nothing.
+    if (chosen && *chosen != 0) {
+        d.BackColor = qint32(swapped(*chosen));
+        m_colour->setStyleSheet(swatchStyle(d.BackColor));
+    }
+    m_shown->setFocus();
+}
+
+void MinutesAttrib::editFormula()
+{
+    const int field = selectedField();
+    if (field < kFirstUserField || m_columns[size_t(field)].ListBox == -1) {
+        QApplication::beep();
+        return;
+    }
+    readListOrder();
+    ColumnLayoutFile layout;
+    layout.columns = m_columns;
+    layout.kindSlots = m_slots;
+    layout.extensionColour = MinuteExtendColorWork;
+    layout.fontName = MinuteFontNameWork;
+    layout.fontSize = MinuteFontSizeWork;
+    const std::optional<QString> formula =
+        EditColumnFormula(m_estimate, layout, field - kFirstUserField + 1, m_columns[size_t(field)].ColumnFormula, this);
+    if (formula) {
+        m_formula->setText(*formula);
+        setFormula();
+    }
+    m_shown->setFocus();
 }
 
 void MinutesAttrib::addField()

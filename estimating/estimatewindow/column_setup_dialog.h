@@ -61,6 +61,11 @@ private:
     void setTitle();
     void setWidth();
     void setFormula();
+    void editFormula();
+    void setColour();
+    void setPickList(bool checked);
+    void setListChoices();
+    void showPickList(int field);
     void setDefaults();
     void preview();
     void accept() override;
@@ -88,6 +93,15 @@ private:
     QComboBox *m_format = nullptr;
     QCheckBox *m_lock = nullptr;
     QLineEdit *m_formula = nullptr;
+    QPushButton *m_editFormula = nullptr;
+    QPushButton *m_colour = nullptr;
+    QCheckBox *m_pickList = nullptr;
+    QComboBox *m_listSheet = nullptr;
+    QComboBox *m_summedOne = nullptr;
+    QComboBox *m_summedTwo = nullptr;
+    QLabel *m_listSheetLabel = nullptr;
+    QLabel *m_summedLabel = nullptr;
+    QLabel *m_notice = nullptr;
     QComboBox *m_fontName = nullptr;
     QComboBox *m_fontSize = nullptr;
 };

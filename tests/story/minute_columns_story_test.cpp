@@ -14,14 +14,17 @@
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "platform/db/database.h"
+#include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 using namespace kz;
@@ -241,4 +244,78 @@ TEST_F(MinuteColumnsStory, AWeightColumnAndItsTotalAreLaidOutKeptInAFileAndCompu
     EXPECT_DOUBLE_EQ(grid().workbook()->number(1, minuteRowShowing(QStringLiteral("Treillis")), reopened), 20);
     EXPECT_DOUBLE_EQ(stored(kDalle, 2, "FreeUSERNumField02"), 6);
     snapshot("columns-5-reopened");
+}
+
+// The total weight's formula written in the formula editor: the user types it
+// in the red cell under the grid's own letters (no other cell takes a key),
+// chooses the sum on the total row, and the set-up window holds it with its
+// marker; a pick list on the weight column hides its formula.
+TEST_F(MinuteColumnsStory, AFormulaIsTypedInItsCellUnderTheGridsLettersAndAPickListTakesItsSheet)
+{
+    startProgram();
+    const QString path = masonsEstimate();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    clickTask(QStringLiteral("Murs"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+
+    const QString quantity = msg(5546);
+    QString expected;
+    inNextModalWindow([&](QWidget &dialog) {
+        QListWidget &available = list(dialog, "available");
+        QListWidget &shown = list(dialog, "shown");
+        ASSERT_GE(select(available, msg(1452) + QStringLiteral("01")), 0);
+        press(dialog, "add");
+        typeIn(dialog, "title", QStringLiteral("Poids"));
+        ASSERT_GE(select(available, msg(1452) + QStringLiteral("02")), 0);
+        press(dialog, "add");
+        typeIn(dialog, "title", QStringLiteral("Poids total"));
+        const QString q = lettersOf(shown, quantity), w = lettersOf(shown, QStringLiteral("Poids   "));
+        const QString total = lettersOf(shown, QStringLiteral("Poids total"));
+        expected = QStringLiteral("@") + q + QStringLiteral("2*") + w + QStringLiteral("2");
+        select(shown, QStringLiteral("Poids total"));
+        inNextModalWindow([&](QWidget &editor) {
+            wait(50); // the grid is built once the window shows
+            auto *grid = editor.findChild<sheet::SheetView *>(QStringLiteral("formulaGrid"));
+            ASSERT_TRUE(grid);
+            const sheet::Workbook &book = *grid->workbook();
+            EXPECT_EQ(book.text(1, 1, 4), QStringLiteral("D")) << "the letters over the grid's columns";
+            EXPECT_EQ(sheet::columnName(grid->activeColumn()), total) << "the edit cell is the column's own";
+            ASSERT_TRUE(grid->isEditing()) << "the edit starts at once";
+            EXPECT_EQ(grid->editText(), QStringLiteral("="));
+            EXPECT_FALSE(editor.findChild<QPushButton *>(QStringLiteral("ok"))->isEnabled())
+                << "OK waits for the end of the edit";
+            QTest::keyClicks(grid, q + QStringLiteral("2*") + w + QStringLiteral("2"));
+            QTest::keyClick(grid, Qt::Key_Return);
+            EXPECT_FALSE(grid->isEditing());
+            // Any other cell is locked.
+            grid->setActiveCell(2, 4);
+            QTest::keyClicks(grid, QStringLiteral("7"));
+            EXPECT_FALSE(grid->isEditing());
+            EXPECT_TRUE(book.text(1, 2, 4).isEmpty());
+            snapshotOf(editor, "columns-6-formula-editor");
+            QTest::mouseClick(editor.findChild<QRadioButton *>(QStringLiteral("sumMarker")), Qt::LeftButton);
+            press(editor, "ok");
+        });
+        press(dialog, "editFormula");
+        EXPECT_EQ(dialog.findChild<QLineEdit *>(QStringLiteral("formula"))->text(), expected);
+
+        // The weight comes from a pick list of the last list sheet.
+        select(shown, QStringLiteral("Poids   "));
+        auto *pickList = dialog.findChild<QCheckBox *>(QStringLiteral("pickList"));
+        ASSERT_TRUE(pickList);
+        QTest::mouseClick(pickList, Qt::LeftButton);
+        EXPECT_FALSE(dialog.findChild<QLineEdit *>(QStringLiteral("formula"))->isVisible());
+        press(dialog, "ok");
+    });
+    click("ID_PresMinutes");
+    const MinuteColumnLayout &columns = columnLayouts(estimate()).MinuteColumns;
+    EXPECT_EQ(columns[37].ColumnFormula, expected);
+    EXPECT_EQ(columns[36].ListBox, -1);
+    EXPECT_EQ(columns[36].SummarySheet, 37);
+    const int total = columnHeaded(QStringLiteral("Poids total"));
+    ASSERT_GT(total, 0);
+    EXPECT_EQ(columnLayouts(estimate()).MinuteColumns[37].ColumnFormula.front(), QLatin1Char('@'));
 }
