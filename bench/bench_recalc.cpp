@@ -10,6 +10,9 @@
 //   BM_RecalcAllWithUserColumns  BM_RecalcAll with three user columns carrying
 //                            formulas (quantity x weight, an hourly rate by its
 //                            name, price x quantity): goal within 1.3x of BM_RecalcAll
+//   BM_RecalcAllWithLineSheets  BM_RecalcAll with 1,000 lines whose calculation
+//                            sheets feed their quantity and price, all due:
+//                            goal under BM_RecalcAll + 1 s
 //   BM_ApplyColumnFormulas   the three formulas over every line at once, half
 //                            the lines holding their results already: goal
 //                            under 2x BM_SqliteReadWriteLines
@@ -27,7 +30,10 @@
 #include "common/message_table.h"
 #include "estimating/minutecolumns/column_formulas.h"
 #include "estimating/recalc/column_formulas_run.h"
+#include "estimating/minutecolumns/line_attachments.h"
+#include "estimating/minutecolumns/line_sheets.h"
 #include "estimating/recalc/recalculation_run.h"
+#include "platform/sheet/workbook.h"
 #include "platform/db/database.h"
 #include "platform/db/text_functions_p.h"
 
@@ -127,6 +133,55 @@ void BM_RecalcAllWithUserColumns(benchmark::State &state)
     runRecalculation(input, run);
     for (auto _ : state)
         benchmark::DoNotOptimize(runRecalculation(input, run));
+    state.SetItemsProcessed(state.iterations() * kChapters * kTasksPerChapter * kLinesPerTask);
+}
+
+// 1,000 lines (every 200th) carry a calculation sheet that feeds their
+// quantity and price from a variable; line 0 of every task asks for its
+// sheets, so each run recomputes all of them.
+void BM_RecalcAllWithLineSheets(benchmark::State &state)
+{
+    buildEstimate();
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path());
+    RecalcRunInput input = makeInput(workspace, database);
+    input.rules.CalcReallyEverything = true;
+    input.variables = {{QStringLiteral("ENV_Epaisseur"), QStringLiteral("0,2")}};
+    sheet::Workbook sheet;
+    writeReturnCells(sheet, true, true);
+    sheet.setNumber(1, 5, 2, 5);
+    sheet.setNumber(1, 6, 2, 4);
+    sheet.setFormula(1, 2, 1, QStringLiteral("80+B5"));
+    sheet.setFormula(1, 2, 4, QStringLiteral("B5*B6*ENV_Epaisseur"));
+    const std::optional<StoredAttachments> stored = storeLineAttachments({sheet.toBytes(), {}}, QString(), true);
+    {
+        db::TransactionGuard writes(workspace);
+        database.execute(QStringLiteral("UPDATE Minute SET DataTextString = ?, FreeField = ? WHERE LineNumber > 0 AND "
+                                        "rowid % 200 = 0"),
+                         {stored->field, stored->freeField});
+        writes.commit();
+    }
+    RecalcState run;
+    run.DialogMode = QStringLiteral("RECALCUL");
+    run.DialogSubMode = QStringLiteral("CALCALLTASKS");
+    auto markSheets = [&] {
+        db::TransactionGuard writes(workspace);
+        // What a change of the estimate's variables leaves (MarkWorkbooksToBeCalculated).
+        database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 0 WHERE LineNumber = 0"));
+        writes.commit();
+    };
+    markSheets();
+    runRecalculation(input, run);
+    int sheets = 0;
+    database.readRows(QStringLiteral("SELECT COUNT(*) FROM Minute WHERE DataTextString IS NOT NULL"), {},
+                      [&sheets](const db::RowValues &row) { sheets = row.value(0).toInt(); });
+    for (auto _ : state) {
+        state.PauseTiming();
+        markSheets();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(runRecalculation(input, run));
+    }
+    state.counters["sheets"] = sheets;
     state.SetItemsProcessed(state.iterations() * kChapters * kTasksPerChapter * kLinesPerTask);
 }
 
@@ -235,6 +290,7 @@ void BM_SqliteReadWriteLines(benchmark::State &state)
 BENCHMARK(BM_RecalcAll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_RecalcOneTask)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_RecalcAllWithUserColumns)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_RecalcAllWithLineSheets)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_ApplyColumnFormulas)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_SqliteReadWriteLines)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 

@@ -4,6 +4,7 @@
 #include "estimating/estimate/estimate_context.h"
 
 #include "estimating/environment/environment_feed.h"
+#include "estimating/environment/environment_tabs.h"
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_row_kinds.h"
 #include "estimating/minute/minute_state.h"
@@ -38,6 +39,15 @@ public:
     void writeCoefficientsIntoTree() override { WriteCoeffsOfMode(m_estimate); }
     bool checkEnvironmentTotals(double &gap) override { return CheckEnvironmentTotals(m_estimate, gap); }
     void takeSellingSnapshot() override { SetActivatedTimePV(m_estimate); }
+    EstimateVariableList estimateVariables() override
+    {
+        const EnvironmentVariables &variables = environmentVariables(m_estimate);
+        EstimateVariableList list;
+        for (size_t n = 0; n < variables.EnvVarNames.size(); ++n)
+            if (!variables.EnvVarNames[n].trimmed().isEmpty())
+                list.emplace_back(variables.EnvVarNames[n], variables.EnvVarValues[n]);
+        return list;
+    }
 
 private:
     EstimateContext &m_estimate;

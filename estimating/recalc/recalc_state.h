@@ -3,6 +3,8 @@
 // estimate context's subsystemState<RecalcState>(), and the services of the
 // other subsystems it calls, installed where the window is composed.
 
+#include "estimating/minutecolumns/line_sheets.h"
+
 #include <QString>
 #include <memory>
 
@@ -43,6 +45,8 @@ public:
     virtual bool checkEnvironmentTotals(double &gap) = 0;
     // SetActivatedTimePV: the snapshot of the selling values.
     virtual void takeSellingSnapshot() = 0;
+    // The estimate's variables, which the lines' calculation sheets use.
+    virtual EstimateVariableList estimateVariables() { return {}; }
 };
 
 struct RecalcState

@@ -1,4 +1,10 @@
 #include "recalculation_run.h"
+#include "recalc_entry_points.h"
+
+#include "estimating/minutecolumns/line_attachments.h"
+#include "estimating/minutecolumns/line_sheets.h"
+#include "platform/sheet/workbook.h"
+#include "tests/support/language_file.h"
 
 #include "common/databases/estimate_database.h"
 #include "common/number_text.h"
@@ -344,4 +350,95 @@ TEST_F(RecalcRunTest, AOneTaskRunReportsAMissingFirstLineAndCancels)
 }
 
 } // namespace
+} // namespace kz
+
+namespace kz {
+namespace {
+
+// A sheet returning its four values: a price of 12.5, a discount of 10 %,
+// a time of 0.5 and the quantity EPAISSEUR × 10 × 2.
+QByteArray feedingSheet()
+{
+    sheet::Workbook book;
+    writeReturnCells(book, true, true);
+    book.setNumber(1, 2, 1, 12.5);
+    book.setNumber(1, 2, 2, 0.1);
+    book.setNumber(1, 2, 3, 0.5);
+    book.defineName(QStringLiteral("EPAISSEUR"), QStringLiteral("1"));
+    book.setFormula(1, 2, 4, QStringLiteral("EPAISSEUR*10*2"));
+    return book.toBytes();
+}
+
+class LineSheetRunTest : public RecalcRunTest
+{
+protected:
+    void SetUp() override
+    {
+        loadLanguageFileForTests(); // the labels of the return cells
+        RecalcRunTest::SetUp();
+    }
+    void addSheetLine(int number, const db::Value &field)
+    {
+        m_database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Quantity, PricePerUnit, SupplyKind, "
+                                          "FreeField, DataTextString) VALUES (?, ?, 1, 1, 0, ?, ?)"),
+                           {code(kFoundations), number, QStringLiteral("        V "), field});
+    }
+    db::Value storedField(int number)
+    {
+        db::Value value;
+        m_database.readRows(QStringLiteral("SELECT DataTextString FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+                            {code(kFoundations), number}, [&value](const db::RowValues &row) { value = row.value(0); });
+        return value;
+    }
+};
+
+} // namespace
+
+TEST_F(LineSheetRunTest, ASheetFeedsItsLineWithTheEstimatesVariablesUntilItIsUpToDate)
+{
+    const std::optional<StoredAttachments> stored = storeLineAttachments({feedingSheet(), {}}, QString(), true);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->freeField.at(kAttachmentMark), QLatin1Char('V'));
+    addLineZero(kFoundations, 0, QStringLiteral("RECALC!"));
+    addSheetLine(1, stored->field);
+    m_input.variables = {{QStringLiteral("EPAISSEUR"), QStringLiteral("0,2")}};
+    runRecalculation(m_input, m_state);
+    EXPECT_TRUE(m_prompts.calls().isEmpty()) << m_prompts.messageTexts().join('|').toStdString();
+    const struct { const char *field, *value; } expected[] = {
+        {"Quantity", "4"}, {"PricePerUnit", "12.5"}, {"PriceOff", "10"}, {"TimePerUnit", "0.5"},
+        {"FreeField", "        V1"}, {"TotalSupply", "45"}};
+    for (const auto &e : expected)
+        EXPECT_EQ(lineField(kFoundations, 1, e.field), QString::fromLatin1(e.value)) << e.field;
+    EXPECT_EQ(lineField(kFoundations, 0, "FreeDouble2"), QStringLiteral("-1")) << "the task's sheets are up to date";
+    EXPECT_EQ(storedField(1).toByteArray(), stored->field.toByteArray()) << "the stored sheet is kept byte for byte";
+    const std::optional<LineAttachments> back = readLineAttachments(storedField(1));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->sheet, feedingSheet());
+
+    // A new thickness: nothing until the sheets are marked for a new calculation.
+    m_input.variables = {{QStringLiteral("EPAISSEUR"), QStringLiteral("0,25")}};
+    runRecalculation(m_input, m_state);
+    EXPECT_EQ(lineField(kFoundations, 1, "Quantity"), QStringLiteral("4"));
+    MarkWorkbooksToBeCalculated(m_database, code(kFoundations));
+    runRecalculation(m_input, m_state);
+    EXPECT_EQ(lineField(kFoundations, 1, "Quantity"), QStringLiteral("5"));
+}
+
+TEST_F(LineSheetRunTest, AnUnreadableSheetLeavesItsLineAndItsBytesWithOneWarning)
+{
+    const QByteArray damaged("PK\x03\x04 this is no longer a readable zip archive");
+    addLineZero(kFoundations, 0, QStringLiteral("RECALC!"));
+    addSheetLine(1, damaged);
+    addSheetLine(2, damaged);
+    runRecalculation(m_input, m_state);
+    EXPECT_EQ(m_prompts.calls().size(), 1) << m_prompts.messageTexts().join('|').toStdString();
+    for (int line : {1, 2}) {
+        EXPECT_EQ(lineField(kFoundations, line, "Quantity"), QStringLiteral("1"));
+        EXPECT_EQ(lineField(kFoundations, line, "FreeField"), QStringLiteral("        V "));
+        EXPECT_EQ(storedField(line).toByteArray(), damaged);
+        EXPECT_EQ(lineField(kFoundations, line, "TotalSupply"), QStringLiteral("1")) << "computed without its sheet";
+    }
+    EXPECT_NE(lineField(kFoundations, 0, "FreeDouble2"), QStringLiteral("-1"));
+}
+
 } // namespace kz

@@ -278,6 +278,10 @@ public:
     SheetError write(const QString &path, FileType type = FileType::Workbook) const;
     // Replaces every sheet with the file's; `type` receives the file's type.
     SheetError read(const QString &path, FileType *type = nullptr);
+    // The workbook in its own file format, in memory, and back (a workbook
+    // kept in a database field). A refused text leaves the workbook as it was.
+    QByteArray toBytes() const;
+    SheetError fromBytes(const QByteArray &bytes);
 
     // The engine's state (workbook_impl.h), named here for the engine's own files.
     struct Impl;

@@ -1451,6 +1451,41 @@ FileType foreignType(const QByteArray &head)
 
 } // namespace
 
+QByteArray Workbook::toBytes() const
+{
+    d->settle();
+    BinaryWriter out;
+    out.writeRawData(kMagic, sizeof kMagic);
+    out << kFormatVersion;
+    writeSettings(out, *d);
+    out << quint32(d->sheets.size());
+    for (const auto &sheet : d->sheets)
+        writeSheet(out, *sheet);
+    writeNames(out, *d);
+    const FormulaTable table(*d);
+    writeFormulaTable(out, *d, table);
+    for (const auto &sheet : d->sheets)
+        writeCompactCells(out, *d, *sheet, table);
+    for (const auto &sheet : d->sheets)
+        writeRangeFormats(out, *sheet);
+    return out.bytes();
+}
+
+SheetError Workbook::fromBytes(const QByteArray &bytes)
+{
+    if (!bytes.startsWith(QByteArray(kMagic, sizeof kMagic)))
+        return SheetError::ReadFailed;
+    BinaryReader in(bytes);
+    in.skipRawData(sizeof kMagic);
+    auto loaded = std::make_unique<Impl>();
+    if (!readWorkbook(in, *loaded))
+        return SheetError::ReadFailed;
+    loaded->name = d->name;
+    loaded->checkInvariants();
+    d = std::move(loaded);
+    return SheetError::None;
+}
+
 SheetError Workbook::write(const QString &path, FileType type) const
 {
     if (type != FileType::Workbook)
