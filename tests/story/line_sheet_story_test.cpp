@@ -8,6 +8,7 @@
 
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/environment/environment_tabs.h"
 #include "estimating/estimatewindow/environment_variables_dialog.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/minutecolumns/line_attachments.h"
@@ -16,6 +17,7 @@
 #include "platform/sheetview/sheet_view.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -47,15 +49,20 @@ protected:
     void setThickness(const QString &value)
     {
         inNextModalWindow([value](QWidget &shown) {
+            const auto closeLeft = qScopeGuard([&shown] { shown.close(); });
             auto &dialog = dynamic_cast<GlobalEnvir &>(shown);
             for (const auto &[column, text] : {std::pair{0, QStringLiteral("Epaisseur")}, std::pair{1, value}}) {
                 dialog.grid().setCurrentCell(0, column);
                 dialog.grid().editItem(dialog.grid().item(0, column));
                 // The editor the grid opened now (a closed one may wait to go).
                 QLineEdit *editor = nullptr;
-                for (QLineEdit *open : dialog.grid().findChildren<QLineEdit *>())
-                    if (open->isVisible())
-                        editor = open;
+                for (int tries = 0; tries < 100 && !editor; ++tries) {
+                    for (QLineEdit *open : dialog.grid().findChildren<QLineEdit *>())
+                        if (open->isVisible())
+                            editor = open;
+                    if (!editor)
+                        QTest::qWait(10);
+                }
                 ASSERT_NE(editor, nullptr);
                 editor->selectAll();
                 QTest::keyClicks(editor, text);
@@ -65,6 +72,8 @@ protected:
             QTest::mouseClick(&dialog.okButton(), Qt::LeftButton);
         });
         click("ID_Variablesd'environnement");
+        const EnvironmentVariables &variables = environmentVariables(estimate());
+        ASSERT_EQ(variables.EnvVarValues[0], value) << variables.EnvVarNames[0].toStdString();
     }
 
     // Clicks a tool of the sheet window's bands.
@@ -118,6 +127,8 @@ TEST_F(LineSheetStory, ASlabsQuantityComesFromItsSheetAndFollowsTheThicknessVari
 
     bool shown = false;
     inNextModalWindow([&](QWidget &sheetWindow) {
+        // A failed check leaves no window open behind it.
+        const auto closeLeft = qScopeGuard([&sheetWindow] { sheetWindow.close(); });
         shown = sheetWindow.objectName() == QStringLiteral("SpreadMinutes");
         ASSERT_TRUE(shown);
         wait(50);
@@ -182,12 +193,12 @@ TEST_F(LineSheetStory, ASlabsQuantityComesFromItsSheetAndFollowsTheThicknessVari
     wait(600);
     QString formulaSeen;
     inNextModalWindow([&](QWidget &sheetWindow) {
+        const auto closeLeft = qScopeGuard([&sheetWindow] { sheetWindow.close(); });
         wait(50);
         auto *grid = sheetWindow.findChild<sheet::SheetView *>(QStringLiteral("sheetGrid"));
         ASSERT_TRUE(grid);
         formulaSeen = grid->workbook()->formula(1, 2, 4);
         EXPECT_DOUBLE_EQ(grid->workbook()->number(1, 2, 4), 5) << "computed with the thickness now";
-        sheetWindow.close();
     });
     click("ID_EditArrayCalc"); // the tool a sheet feeding its line shows
     EXPECT_EQ(formulaSeen, QStringLiteral("B5*B6*ENV_Epaisseur"));
