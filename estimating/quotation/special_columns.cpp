@@ -34,24 +34,11 @@ bool isCodedRow(const sheet::Workbook &book, int row)
     return book.text(kBillSheet, row, BillColumn::Code).size() == kTaskCodeLength;
 }
 
-void commonFormat(sheet::CellFormat &f)
-{
-    f.left.style = f.right.style = 1;
-    f.locked = false;
-    f.hidden = false;
-    f.vertical = sheet::VerticalAlignment::Center;
-    f.fontName = QStringLiteral("Arial");
-    f.fontSize = 160;
-    f.italic = f.underline = f.strikeOut = false;
-    f.fontColor = 0xff000000;
-    f.pattern = 1;
-}
-
 void formatColumn(sheet::Workbook &book, int column, int lastRow)
 {
     FormatSpecialColumnBody(book, column, 1, lastRow);
     book.changeFormat(kBillSheet, {1, column, 2, column}, [&](sheet::CellFormat &f) {
-        commonFormat(f);
+        SpecialColumnLook(f);
         f.horizontal = sheet::HorizontalAlignment::Center;
         f.wrapText = true;
         f.bold = true;

@@ -74,6 +74,19 @@ void warn(int first, int second, int title = 0, const QString &between = QString
 
 } // namespace
 
+void SpecialColumnLook(sheet::CellFormat &f)
+{
+    f.left.style = f.right.style = 1;
+    f.locked = false;
+    f.hidden = false;
+    f.vertical = sheet::VerticalAlignment::Center;
+    f.fontName = QStringLiteral("Arial");
+    f.fontSize = 160;
+    f.italic = f.underline = f.strikeOut = false;
+    f.fontColor = 0xff000000;
+    f.pattern = 1;
+}
+
 void FormatSpecialColumnBody(sheet::Workbook &book, int column, int firstRow, int lastRow)
 {
     if (lastRow < firstRow)
@@ -81,15 +94,7 @@ void FormatSpecialColumnBody(sheet::Workbook &book, int column, int firstRow, in
     const sheet::Area cells{firstRow, column, lastRow, column};
     book.clearRange(kBillSheet, cells, sheet::ClearKind::Formats);
     book.changeFormat(kBillSheet, cells, [](sheet::CellFormat &f) {
-        f.left.style = f.right.style = 1;
-        f.locked = false;
-        f.hidden = false;
-        f.vertical = sheet::VerticalAlignment::Center;
-        f.fontName = QStringLiteral("Arial");
-        f.fontSize = 160;
-        f.italic = f.underline = f.strikeOut = false;
-        f.fontColor = 0xff000000;
-        f.pattern = 1;
+        SpecialColumnLook(f);
         f.numberFormat = QStringLiteral("0.00");
         f.horizontal = sheet::HorizontalAlignment::General;
         f.wrapText = false;

@@ -14,7 +14,13 @@ namespace kz {
 class EstimateContext;
 namespace sheet {
 class Workbook;
+struct CellFormat;
 }
+
+// What every cell of a special column shares, captions and body alike: boxed
+// left and right, unlocked and shown, centred vertically, Arial 8 in black,
+// solid fill (each part sets its own colour).
+void SpecialColumnLook(sheet::CellFormat &f);
 
 // The cells of a special column's body on rows `firstRow` to `lastRow` of
 // the bill take the look of a new special column: boxed left and right,
