@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSet>
+#include <functional>
 
 namespace kz {
 
@@ -101,6 +102,17 @@ bool commitCell(EstimateContext &estimate, int row, int column, QString text)
 
 /* The command bar's tools */
 
+// A setting changed from the bar: kept in the estimate's options, the
+// estimate marked modified and the view rebuilt.
+void changeSettings(EstimateContext &estimate, const std::function<void(NomenclatureSettings &)> &change)
+{
+    NomenclatureSettings settings = readNomenclatureSettings(estimate);
+    change(settings);
+    writeNomenclatureSettings(estimate, settings);
+    estimate.SetNeedToSave();
+    RequestNomenclatureRebuild(estimate);
+}
+
 void keyChosen(const char *toolId, bool first)
 {
     EstimateContext *estimate = nomenclatureEstimate();
@@ -117,11 +129,7 @@ void keyChosen(const char *toolId, bool first)
         if (!names[k].isEmpty() && names[k] == combo->text())
             key = k;
     }
-    NomenclatureSettings settings = readNomenclatureSettings(*estimate);
-    (first ? settings.TheKeyOne : settings.TheKeyTwo) = key;
-    writeNomenclatureSettings(*estimate, settings);
-    estimate->SetNeedToSave();
-    RequestNomenclatureRebuild(*estimate);
+    changeSettings(*estimate, [&](NomenclatureSettings &settings) { (first ? settings.TheKeyOne : settings.TheKeyTwo) = key; });
 }
 
 void groupingChosen()
@@ -134,11 +142,7 @@ void groupingChosen()
     const int index = combo->listIndex();
     if (index < 0 || index > 2)
         return;
-    NomenclatureSettings settings = readNomenclatureSettings(*estimate);
-    settings.NomGroupTheRows = index;
-    writeNomenclatureSettings(*estimate, settings);
-    estimate->SetNeedToSave();
-    RequestNomenclatureRebuild(*estimate);
+    changeSettings(*estimate, [index](NomenclatureSettings &settings) { settings.NomGroupTheRows = index; });
 }
 
 bool toolChecked(const char *toolId)
@@ -174,11 +178,8 @@ void valuedLinesClicked()
     EstimateContext *estimate = nomenclatureEstimate();
     if (!estimate)
         return;
-    NomenclatureSettings settings = readNomenclatureSettings(*estimate);
-    settings.NomHideNVRows = toolChecked("ID_RemoveNonValuedRows");
-    writeNomenclatureSettings(*estimate, settings);
-    estimate->SetNeedToSave();
-    RequestNomenclatureRebuild(*estimate);
+    const bool hide = toolChecked("ID_RemoveNonValuedRows");
+    changeSettings(*estimate, [hide](NomenclatureSettings &settings) { settings.NomHideNVRows = hide; });
 }
 
 void gridLinesClicked()
@@ -186,11 +187,8 @@ void gridLinesClicked()
     EstimateContext *estimate = nomenclatureEstimate();
     if (!estimate)
         return;
-    NomenclatureSettings settings = readNomenclatureSettings(*estimate);
-    settings.NomShowGrid = toolChecked("ID_Afficherlagrille");
-    writeNomenclatureSettings(*estimate, settings);
-    estimate->SetNeedToSave();
-    RequestNomenclatureRebuild(*estimate);
+    const bool grid = toolChecked("ID_Afficherlagrille");
+    changeSettings(*estimate, [grid](NomenclatureSettings &settings) { settings.NomShowGrid = grid; });
 }
 
 void branchChosen()
