@@ -1,5 +1,6 @@
 #include "pricing_toggles.h"
 
+#include "option_rows.h"
 #include "task_record.h"
 #include "tree_cell_commit.h"
 #include "tree_cell_commit_p.h"
@@ -268,19 +269,26 @@ void ToggleTaskOption(EstimateContext &estimate, bool makeOption)
         estimate.SetNeedToSave();
         estimate.window().NeedEnvirRefresh = -1;
     }
-    // The builder places every option's rows in the options section below the
-    // bill's totals and every normal task's rows in tree order: the rebuild
-    // keeps the user's layout and special columns with their tasks.
+    // The task's bill rows move to the options section or back; the window
+    // is rebuilt only when the sheets do not hold them where the tree says.
     const int bill = estimate.quotationCursor().sheet;
-    try {
-        ReindexCurrentFile(estimate, true, false, true);
-    } catch (const QuotationTemplateError &error) {
-        showMessage(error.message, MessageIcon::Critical);
-        return;
-    }
-    // The rebuild leaves every task to be calculated: the totals come back.
-    CalculPr(estimate);
     SetGlobalPVIsWrong(estimate, true);
+    if (moveOptionRows(estimate, treeRow, task.code, makeOption)) {
+        estimate.rollUpPrices();
+    } else {
+        // The builder places every option's rows in the options section below
+        // the bill's totals and every normal task's rows in tree order: the
+        // rebuild keeps the user's layout and special columns with their tasks.
+        try {
+            ReindexCurrentFile(estimate, true, false, true);
+        } catch (const QuotationTemplateError &error) {
+            showMessage(error.message, MessageIcon::Critical);
+            return;
+        }
+        // The rebuild leaves every task to be calculated: the totals come back.
+        CalculPr(estimate);
+        SetGlobalPVIsWrong(estimate, true);
+    }
     ReadInformation(estimate, false);
     GridCursor cursor = estimate.quotationCursor();
     cursor.sheet = bill;

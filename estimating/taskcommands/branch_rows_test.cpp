@@ -15,6 +15,7 @@
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/minute/line_clipboard.h"
+#include "estimating/quotation/pricing_toggles.h"
 #include "estimating/quotation/rollup_memory.h"
 #include "estimating/quotation/task_prices_table.h"
 #include "estimating/recalc/recalc_entry_points.h"
@@ -93,6 +94,17 @@ protected:
                 p.bill << QStringLiteral("%1,%2 %3").arg(row).arg(column).arg(cell(kBillSheet, row, column));
         return p;
     }
+    // The cells that differ, as "in place | rebuilt" lines (empty when none).
+    static std::string differences(const QStringList &inPlace, const QStringList &rebuilt)
+    {
+        QStringList lines;
+        for (qsizetype k = 0; k < std::max(inPlace.size(), rebuilt.size()); ++k) {
+            const QString a = inPlace.value(k), b = rebuilt.value(k);
+            if (a != b)
+                lines << a + QStringLiteral(" | ") + b;
+        }
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
     QStringList nodes()
     {
         QStringList out;
@@ -117,8 +129,8 @@ protected:
         ASSERT_TRUE(RebuildWindowFromRecords(estimate()));
         CalculPr(estimate());
         const SheetPicture rebuilt = picture();
-        EXPECT_EQ(inPlace.tree, rebuilt.tree);
-        EXPECT_EQ(inPlace.bill, rebuilt.bill);
+        EXPECT_EQ(differences(inPlace.tree, rebuilt.tree), std::string());
+        EXPECT_EQ(differences(inPlace.bill, rebuilt.bill), std::string());
         EXPECT_EQ(inPlaceNodes, nodes());
         EXPECT_DOUBLE_EQ(total, estimate().quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice));
     }
@@ -170,6 +182,34 @@ TEST_F(BranchRows, ABranchCutAndPastedBackLeavesTheSheetsAsARebuildDoes)
     bed.prompts().queueAnswer(MessageAnswer::Yes);
     ASSERT_EQ(PasteTheTask(estimate()), ClipboardOutcome::Done);
     expectAsRebuilt("pasted beside a leaf");
+}
+
+TEST_F(BranchRows, AnOptionsBillRowsMoveWhereARebuildPutsThem)
+{
+    const struct
+    {
+        const char *story;
+        int position;
+        bool makeOption;
+        double total;
+    } cases[] = {
+        {"a leaf made an option", 9, true, 1615 - 15},
+        {"a branch made an option, before the first option", 3, true, 480 + 140 + 110},
+        {"the branch made normal again, quantity 1", 3, false, (200 + 145 + 40) * 2 + 140 + 110},
+        {"the leaf made normal again", 9, false, 770 + 143 + 110},
+        {"a last sub-task made an option", 6, true, (200 + 145) * 2 + 143 + 110},
+        {"and normal again", 6, false, (200 + 145 + 10) * 2 + 143 + 110},
+    };
+    sheet::Workbook &book = estimate().quotation();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        select(c.position);
+        ToggleTaskOption(estimate(), c.makeOption);
+        EXPECT_DOUBLE_EQ(book.number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice), c.total);
+        const int firstBillRow = int(book.number(kTreeSheet, c.position + kFirstTaskRow, TreeColumn::FirstBillRow));
+        EXPECT_EQ(firstBillRow > book.number(kBillSheet, 1, kBillTotalRowCell), c.makeOption);
+        expectAsRebuilt(c.story);
+    }
 }
 
 } // namespace

@@ -1,8 +1,12 @@
-// Structural editing: inserting and deleting rows, columns and cells.
+// Structural editing: inserting, deleting and moving rows, columns and cells.
 //
 // Every such edit is one Shift: along one axis (rows move or columns move),
 // from position `at`, by `count` (positive inserts, negative deletes), within
-// a band of the other axis (the whole sheet for whole rows or columns). The
+// a band of the other axis (the whole sheet for whole rows or columns); or a
+// move of `count` whole rows from `from` to just before row `at`, the rows
+// between closing up (the cells, their looks and the row settings follow
+// their rows; references follow as an insertion at `at`, a cut of the rows
+// pasted into it and the deletion of their former place would move them). The
 // cells move first; then every formula of every sheet and every defined name
 // is re-encoded: each reference is made absolute from the formula's old
 // position, moved by the shift, and encoded again from the formula's new
@@ -23,15 +27,66 @@ struct Shift
     int at = 1;
     int count = 0;           // > 0 inserted, < 0 deleted
     int bandFirst = 1, bandLast = kMaxColumns;
+    // A move: rows `from` to from + count - 1 go before row `at` (count > 0).
+    bool move = false;
+    int from = 0;
 
     int limit() const { return rows ? kMaxRows : kMaxColumns; }
     int deletedLast() const { return at - count - 1; }
+    // A move's rows that change place: from the first of the block and
+    // `at` to the last of the block and the row before `at`.
+    int movedFirst() const { return std::min(from, at); }
+    int movedLast() const { return std::max(from + count - 1, at - 1); }
+    // The first position an edit changes.
+    int firstChanged() const { return move ? movedFirst() : at; }
 };
+
+// Where a move takes row `p` (rows outside the moved ones stay).
+int movedRow(int p, const Shift &s)
+{
+    const int last = s.from + s.count - 1;
+    if (s.at > last) {
+        if (p >= s.from && p <= last)
+            return p + s.at - s.count - s.from;
+        if (p > last && p < s.at)
+            return p - s.count;
+    } else {
+        if (p >= s.from && p <= last)
+            return p - (s.from - s.at);
+        if (p >= s.at && p < s.from)
+            return p + s.count;
+    }
+    return p;
+}
+
+// A span of rows through a move: an insertion of `count` rows at `at`, the
+// moved rows' cut pasted into them (a span wholly inside them follows), and
+// the deletion of their former place.
+std::optional<std::pair<int, int>> movedSpanOfMove(int first, int last, const Shift &s)
+{
+    if (last < s.movedFirst() || first > s.movedLast())
+        return std::make_pair(first, last);
+    const int n = s.count;
+    int f = first >= s.at ? first + n : first;
+    int l = last >= s.at ? last + n : last;
+    const int a = s.from >= s.at ? s.from + n : s.from, b = a + n - 1;
+    if (f >= a && l <= b) {
+        f += s.at - a;
+        l += s.at - a;
+    }
+    const int newFirst = f < a ? f : (f > b ? f - n : a);
+    const int newLast = l < a ? l : (l > b ? l - n : a - 1);
+    if (newFirst > newLast)
+        return std::nullopt;
+    return std::make_pair(newFirst, newLast);
+}
 
 // The new position along the shifted axis, nothing when deleted or pushed
 // off the end of the sheet.
 std::optional<int> movedPosition(int p, const Shift &s)
 {
+    if (s.move)
+        return movedRow(p, s);
     if (s.count > 0) {
         if (p < s.at)
             return p;
@@ -47,6 +102,8 @@ std::optional<int> movedPosition(int p, const Shift &s)
 // A span [first, last] along the shifted axis; nothing when wholly deleted.
 std::optional<std::pair<int, int>> movedSpan(int first, int last, const Shift &s)
 {
+    if (s.move)
+        return movedSpanOfMove(first, last, s);
     if (s.count > 0) {
         const int newFirst = first >= s.at ? first + s.count : first;
         const int newLast = std::min(last >= s.at ? last + s.count : last, s.limit());
@@ -117,7 +174,11 @@ private:
             // Cells moved within (or out of) a reference that does not move with
             // them: its value may change.
             if ((wholeAlong || !followsCells) && across1 <= m_shift.bandLast && across2 >= m_shift.bandFirst
-                && along2 >= m_shift.at)
+                && along2 >= m_shift.firstChanged() && (!m_shift.move || along1 <= m_shift.movedLast()))
+                extentChanged = true;
+            // A range taking in part of a move covers other cells after it.
+            if (m_shift.move && isArea && along2 >= m_shift.movedFirst() && along1 <= m_shift.movedLast()
+                && !(along1 >= m_shift.from && along2 < m_shift.from + m_shift.count))
                 extentChanged = true;
             if (followsCells && !wholeAlong) {
                 const auto span = movedSpan(along1, along2, m_shift);
@@ -162,7 +223,7 @@ struct ShiftApplier
     // Whether an insertion would push a used cell off the sheet.
     bool wouldLoseData() const
     {
-        if (shift.count < 0)
+        if (shift.count < 0 || shift.move)
             return false;
         const int firstLost = shift.limit() - shift.count + 1;
         for (int c = 1; c <= kMaxColumns; ++c) {
@@ -183,7 +244,7 @@ struct ShiftApplier
 
     void clearDeleted()
     {
-        if (shift.count > 0)
+        if (shift.count > 0 || shift.move)
             return;
         for (int c = 1; c <= kMaxColumns; ++c) {
             Column &column = sheet.columns[c];
@@ -200,6 +261,10 @@ struct ShiftApplier
     // Rows move in place: the cells below the shift keep their order.
     void moveRowsOfColumns()
     {
+        if (shift.move) {
+            moveBlockOfColumns();
+            return;
+        }
         for (int c = shift.bandFirst; c <= shift.bandLast; ++c) {
             Column &column = sheet.columns[c];
             std::vector<CellSlot> &cells = column.cells;
@@ -212,6 +277,47 @@ struct ShiftApplier
                 cells[i].row += shift.count;
             column.hint = 0;
             moveRunsOfColumn(column);
+        }
+    }
+
+    // A move: the cells of the rows that change place take their new rows,
+    // then keep the column in order; so do the runs, cut where the moved
+    // rows begin and end.
+    void moveBlockOfColumns()
+    {
+        const int first = shift.movedFirst(), last = shift.movedLast();
+        for (int c = 1; c <= kMaxColumns; ++c) {
+            Column &column = sheet.columns[c];
+            std::vector<CellSlot> &cells = column.cells;
+            const auto begin = cells.begin() + std::ptrdiff_t(column.lowerBound(first));
+            const auto end = cells.begin() + std::ptrdiff_t(column.lowerBound(last + 1));
+            for (auto it = begin; it != end; ++it)
+                it->row = movedRow(it->row, shift);
+            std::sort(begin, end, [](const CellSlot &x, const CellSlot &y) { return x.row < y.row; });
+            column.hint = 0;
+            if (column.formatRuns.empty())
+                continue;
+            const int cuts[] = {first, shift.from, shift.from + shift.count, shift.at, last + 1};
+            std::vector<FormatRun> pieces;
+            for (const FormatRun &run : column.formatRuns) {
+                int start = run.firstRow;
+                for (int cut : cuts)
+                    if (cut > start && cut <= run.lastRow) {
+                        pieces.push_back({start, cut - 1, run.format});
+                        start = cut;
+                    }
+                pieces.push_back({start, run.lastRow, run.format});
+            }
+            for (FormatRun &piece : pieces) {
+                const int moved = movedRow(piece.firstRow, shift);
+                piece.lastRow += moved - piece.firstRow;
+                piece.firstRow = moved;
+            }
+            std::sort(pieces.begin(), pieces.end(),
+                      [](const FormatRun &x, const FormatRun &y) { return x.firstRow < y.firstRow; });
+            column.formatRuns.clear();
+            for (const FormatRun &piece : pieces)
+                appendRun(column.formatRuns, piece);
         }
     }
 
@@ -275,9 +381,9 @@ struct ShiftApplier
     template <typename Container>
     void shiftKeys(Container &keyed)
     {
-        auto from = keyed.lower_bound(shift.at);
+        auto from = keyed.lower_bound(shift.firstChanged());
         std::vector<typename Container::node_type> moving;
-        while (from != keyed.end()) {
+        while (from != keyed.end() && (!shift.move || nodeKeyOf(*from) <= shift.movedLast())) {
             auto node = keyed.extract(from++);
             auto &key = nodeKey(node);
             if (const auto p = movedPosition(key, shift)) {
@@ -286,7 +392,15 @@ struct ShiftApplier
             }
         }
         for (auto &node : moving)
-            keyed.insert(keyed.end(), std::move(node));
+            keyed.insert(std::move(node));
+    }
+    template <typename Entry>
+    static int nodeKeyOf(const Entry &entry)
+    {
+        if constexpr (requires { entry.first; })
+            return entry.first;
+        else
+            return entry;
     }
     template <typename Node>
     static int &nodeKey(Node &node)
@@ -364,6 +478,7 @@ struct ShiftApplier
         for (int b : breaks)
             if (const auto p = movedPosition(b, shift))
                 moved.push_back(*p);
+        std::sort(moved.begin(), moved.end());
         breaks = std::move(moved);
     }
 
@@ -504,6 +619,19 @@ SheetError Workbook::insertRows(int sheet, int row, int count)
 SheetError Workbook::deleteRows(int sheet, int row, int count)
 {
     return count < 1 ? SheetError::BadArgument : applyShift(*d, sheet, wholeRows(row, -count));
+}
+
+SheetError Workbook::moveRows(int sheet, int first, int count, int before)
+{
+    if (count < 1 || first < 1 || first + count - 1 > kMaxRows || before < 1 || before > kMaxRows
+        || (before > first && before < first + count))
+        return SheetError::BadArgument;
+    if (before == first || before == first + count)
+        return d->sheetAt(sheet) ? SheetError::None : SheetError::BadArgument;
+    Shift shift = wholeRows(before, count);
+    shift.move = true;
+    shift.from = first;
+    return applyShift(*d, sheet, shift);
 }
 
 SheetError Workbook::insertColumns(int sheet, int column, int count)

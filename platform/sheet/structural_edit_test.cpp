@@ -167,3 +167,65 @@ TEST(StructuralEdit, PositionFormulasFollowTheirCell)
     book.deleteRows(1, 1, 1);
     EXPECT_EQ(book.number(1, 8, 3), 703);
 }
+
+TEST(StructuralEdit, MovedRowsTakeTheirCellsLooksAndReferences)
+{
+    const struct
+    {
+        const char *story;
+        int first, count, before;
+        const char *sum, *times2, *absolute, *name, *local; // Sheet2 A1..A3, the name, old B5 where it went
+        int fifthRow, sixthRow;                             // where rows 5 and 6 went
+        double sumValue;                                    // Sheet2!A1
+        std::vector<double> columnA;                        // Sheet1 A1:A10 after the move
+    } cases[] = {
+        {"rows 5 and 6 below row 8", 5, 2, 9, "SUM(Sheet1!A2:A9)", "Sheet1!A7*2", "Sheet1!$A$10", "Sheet1!$A$7",
+         "A7+A8", 7, 8, 44, {1, 2, 3, 4, 7, 8, 5, 6, 9, 10}},
+        {"rows 5 and 6 above row 2: the sum moves down", 5, 2, 2, "SUM(Sheet1!A4:A9)", "Sheet1!A2*2",
+         "Sheet1!$A$10", "Sheet1!$A$2", "A2+A3", 2, 3, 33, {1, 5, 6, 2, 3, 4, 7, 8, 9, 10}},
+        {"rows 8 and 9 above row 2", 8, 2, 2, "SUM(Sheet1!A4:A9)", "Sheet1!A7*2", "Sheet1!$A$10", "Sheet1!$A$7",
+         "A7+A8", 7, 8, 27, {1, 8, 9, 2, 3, 4, 5, 6, 7, 10}},
+        {"rows 1 to 3 below row 11", 1, 3, 12, "SUM(Sheet1!A1:A6)", "Sheet1!A2*2", "Sheet1!$A$7", "Sheet1!$A$2",
+         "A2+A3", 2, 3, 39, {4, 5, 6, 7, 8, 9, 10, 0, 1, 2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        Workbook book;
+        build(book);
+        book.changeFormat(1, {5, 3, 5, 3}, [](CellFormat &f) { f.bold = true; });
+        book.changeFormat(1, {5, 4, 6, 4}, [](CellFormat &f) { f.italic = true; }); // a run over two rows
+        book.setRowHeight(1, 6, 6, 600);
+        ASSERT_EQ(book.moveRows(1, c.first, c.count, c.before), SheetError::None);
+        EXPECT_EQ(book.formula(2, 1, 1), QString::fromUtf8(c.sum));
+        EXPECT_EQ(book.formula(2, 2, 1), QString::fromUtf8(c.times2));
+        EXPECT_EQ(book.formula(2, 3, 1), QString::fromUtf8(c.absolute));
+        EXPECT_EQ(book.nameDefinition(QStringLiteral("Cell")), QString::fromUtf8(c.name));
+        EXPECT_EQ(book.formula(1, c.fifthRow, 2), QString::fromUtf8(c.local));
+        EXPECT_EQ(book.number(1, c.fifthRow, 2), 11);
+        EXPECT_EQ(book.number(2, 1, 1), c.sumValue);
+        EXPECT_EQ(book.number(2, 2, 1), 10);
+        EXPECT_EQ(book.number(2, 4, 1), 6);
+        const int firstRow = c.first == 1 ? c.before - c.count : 1; // where the whole-column sum went
+        EXPECT_EQ(book.formula(1, firstRow, 3), QStringLiteral("SUM(A:A)"));
+        EXPECT_EQ(book.number(1, firstRow, 3), 55) << "a whole column keeps its cells";
+        for (int r = 1; r <= 10; ++r)
+            EXPECT_EQ(book.number(1, r, 1), c.columnA[size_t(r - 1)]) << "row " << r;
+        for (int r = 1; r <= 12; ++r) {
+            EXPECT_EQ(book.format(1, r, 3).bold, r == c.fifthRow) << "row " << r;
+            EXPECT_EQ(book.format(1, r, 4).italic, r == c.fifthRow || r == c.sixthRow) << "row " << r;
+            EXPECT_EQ(book.rowHeight(1, r) == 600, r == c.sixthRow) << "row " << r;
+        }
+    }
+}
+
+TEST(StructuralEdit, AMoveIntoItselfIsRefusedAndOneInPlaceChangesNothing)
+{
+    Workbook book;
+    build(book);
+    EXPECT_EQ(book.moveRows(1, 3, 4, 5), SheetError::BadArgument);
+    EXPECT_EQ(book.moveRows(1, 3, 4, 3), SheetError::None);
+    EXPECT_EQ(book.moveRows(1, 3, 4, 7), SheetError::None);
+    EXPECT_EQ(book.formula(2, 2, 1), QStringLiteral("Sheet1!A5*2"));
+    book.setSheetProtected(1, true);
+    EXPECT_EQ(book.moveRows(1, 3, 1, 9), SheetError::SheetProtected);
+}

@@ -227,6 +227,11 @@ public:
     // ---------------------------------------------------------------------------
     SheetError insertRows(int sheet, int row, int count);
     SheetError deleteRows(int sheet, int row, int count);
+    // Moves rows `first` to first + count - 1 to just before row `before`
+    // (outside them), the rows between closing up: cells, looks and row
+    // settings go with their rows, references to them follow them, and a
+    // range that took in only part of the moved rows keeps its place.
+    SheetError moveRows(int sheet, int first, int count, int before);
     SheetError insertColumns(int sheet, int column, int count);
     SheetError deleteColumns(int sheet, int column, int count);
     // Inserts or deletes the cells of `area`, shifting the others as `shift`

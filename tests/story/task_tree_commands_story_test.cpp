@@ -60,6 +60,20 @@ protected:
         return row ? estimate().quotation().number(kTreeSheet, row, TreeColumn::TotalPrice) : -1;
     }
     std::string messages() { return m_prompts->messageTexts().join('|').toStdString(); }
+    // The labels the bill shows, in its order, with "=" for its grand total row.
+    QStringList billOutline(sheet::Workbook &book)
+    {
+        QStringList labels;
+        const int total = int(book.number(kBillSheet, 1, kBillTotalRowCell));
+        for (int row = kFirstTaskRow; row <= int(book.number(kBillSheet, 1, kBillLastRowCell)); ++row) {
+            if (row == total)
+                labels << QStringLiteral("=");
+            else if (!book.text(kBillSheet, row, BillColumn::Code).trimmed().isEmpty() && !shown(row, 1).isEmpty())
+                labels << shown(row, 1);
+        }
+        return labels;
+    }
+
     QList<QStringList> saved(const QString &sql) { return archiveRows(dataFile(QStringLiteral("Chantier.DVZ")), sql); }
 };
 
@@ -235,6 +249,72 @@ TEST_F(TaskTreeCommandsStory, ARelabelledTreeWithAnOptionAndATotalPricedTaskKeep
     EXPECT_TRUE(toolPressed("ID_Variante"));
     clickTask(QStringLiteral("A.1.1"));
     EXPECT_TRUE(toolPressed("ID_Total_Unite"));
+}
+
+// On the bill, the contractor makes "A.1.2" an option: its rows go below the
+// bill's total at once, the total leaves it out at once, and the cursor
+// follows the task. He makes it a normal task again: its rows come back
+// after "A.1.1". He makes the branch "B" an option, heading, sub-task and
+// subtotal together; "B.1" inside it cannot change. Saved, closed and
+// reopened, the bill reads as he left it.
+TEST_F(TaskTreeCommandsStory, AnOptionsBillRowsMoveBelowTheTotalAndBack)
+{
+    startProgram();
+    m_prompts->queueFile(contractorsEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messages();
+    click("ID_SommePR");
+    ASSERT_DOUBLE_EQ(total({}), 450) << messages();
+    click("ID_Bordereau");
+    sheet::Workbook &book = estimate().quotation();
+    // The root's row first (its label is empty).
+    const QStringList ordinary{"0", "A", "A.1", "A.1.1", "A.1.2", "B", "B.1", "C", "="};
+    ASSERT_EQ(billOutline(book), ordinary);
+    const auto billRowOf = [&](const QString &label) {
+        return int(book.number(kTreeSheet, rowOfTask(label), TreeColumn::FirstBillRow));
+    };
+
+    clickCell(billRowOf(QStringLiteral("A.1.2")), 2);
+    click("ID_Variante");
+    EXPECT_TRUE(toolPressed("ID_Variante")) << messages();
+    EXPECT_EQ(billOutline(book), (QStringList{"0", "A", "A.1", "A.1.1", "B", "B.1", "C", "=", "A.1.2"}));
+    EXPECT_DOUBLE_EQ(total({}), 330) << "the option is left out at once";
+    EXPECT_EQ(grid().activeRow(), billRowOf(QStringLiteral("A.1.2")));
+    snapshot("option-1-below-the-total");
+
+    click("ID_Variante");
+    EXPECT_FALSE(toolPressed("ID_Variante")) << messages();
+    EXPECT_EQ(billOutline(book), ordinary);
+    EXPECT_DOUBLE_EQ(total({}), 450);
+    EXPECT_EQ(grid().activeRow(), billRowOf(QStringLiteral("A.1.2")));
+
+    // A branch: its heading, its sub-tasks and its subtotal go together.
+    clickCell(billRowOf(QStringLiteral("B")), 2);
+    click("ID_Variante");
+    EXPECT_TRUE(toolPressed("ID_Variante")) << messages();
+    const QStringList branch{"0", "A", "A.1", "A.1.1", "A.1.2", "C", "=", "B", "B.1"};
+    EXPECT_EQ(billOutline(book), branch);
+    EXPECT_DOUBLE_EQ(total({}), 360);
+    m_prompts->clear();
+    clickCell(billRowOf(QStringLiteral("B.1")), 2);
+    click("ID_Variante");
+    EXPECT_EQ(m_prompts->messageTexts().value(0), msg(3145)) << "a task inside an option";
+    EXPECT_EQ(billOutline(book), branch);
+    snapshot("option-2-branch");
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << messages();
+    EXPECT_EQ(saved(QStringLiteral("SELECT WPRLabel, WPRIsAnOption, WPRQuantity FROM WordProc WHERE WPRLabel "
+                                   "IN ('A.1.2', 'B', 'B.1') ORDER BY WPRLabel")),
+              (QList<QStringList>{{"A.1.2", "0", "1"}, {"B", "1", "0"}, {"B.1", "3", "1"}}));
+    m_prompts->queueFile(dataFile(QStringLiteral("Chantier.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messages();
+    click("ID_Bordereau");
+    EXPECT_EQ(billOutline(estimate().quotation()), branch);
+    click("ID_SommePR");
+    EXPECT_DOUBLE_EQ(total({}), 360);
 }
 
 } // namespace
