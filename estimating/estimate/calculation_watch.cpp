@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <memory>
@@ -79,18 +80,16 @@ private:
     std::vector<QPointer<QObject>> m_held;
 };
 
-class CalculationWatch
+class CalculationWatch : public std::enable_shared_from_this<CalculationWatch>
 {
 public:
     bool goOn()
     {
-        // Stopped by the user within an operation (the windows still
-        // disabled by it): its further calculations stop at once too.
-        if (m_operationStopped) {
-            if (WindowsDisabled == -1)
-                return false;
-            m_operationStopped = false;
-        }
+        // Stopped by the user: the calculations that follow in the same
+        // action of the program stop at once too, until the program is back
+        // waiting for the user (see holdStop).
+        if (stopHeld())
+            return false;
         if (!m_running) {
             m_running = true;
             m_cancelled = false;
@@ -115,7 +114,8 @@ public:
         m_running = false;
         if (!m_panel)
             return;
-        m_operationStopped = m_cancelled && !m_disabledWindows && WindowsDisabled == -1;
+        if (m_cancelled)
+            holdStop();
         qApp->removeEventFilter(m_gate.get());
         m_panel->hide();
         m_gate->redrawHeld();
@@ -128,6 +128,31 @@ public:
     }
 
 private:
+    // An action of the program (a command, a typed cell) may calculate the
+    // workbook several times; once the user stopped one of its calculations
+    // the others must not start again. Stopped within an operation (the
+    // windows disabled by it), the stop holds until the operation enabled
+    // the windows again; stopped in a calculation the watch disabled the
+    // windows for, until the event loop had control once. Either way the
+    // action is over and the program waits for the user.
+    void holdStop()
+    {
+        m_stopHeld = true;
+        m_stoppedInOperation = !m_disabledWindows && WindowsDisabled == -1;
+        m_enabledCountAtStop = WindowsEnabledCount;
+        m_loopReached = false;
+        QTimer::singleShot(0, qApp, [weak = weak_from_this()] {
+            if (const std::shared_ptr<CalculationWatch> watch = weak.lock())
+                watch->m_loopReached = true;
+        });
+    }
+    bool stopHeld()
+    {
+        if (m_stopHeld)
+            m_stopHeld = m_stoppedInOperation ? WindowsEnabledCount == m_enabledCountAtStop : !m_loopReached;
+        return m_stopHeld;
+    }
+
     void showPanel()
     {
         // Frameless, as the recalculation's own panel.
@@ -160,7 +185,10 @@ private:
 
     bool m_running = false;
     bool m_cancelled = false;
-    bool m_operationStopped = false;
+    bool m_stopHeld = false;
+    bool m_loopReached = false;
+    bool m_stoppedInOperation = false;
+    quint32 m_enabledCountAtStop = 0;
     bool m_disabledWindows = false;
     QElapsedTimer m_started, m_lastPoll;
     std::unique_ptr<QDialog> m_panel;

@@ -15,6 +15,7 @@ namespace kz {
 qint16 OperationInProgress = 0;
 qint16 WindowClosing = 0;
 qint16 WindowsDisabled = 0;
+quint32 WindowsEnabledCount = 0;
 qint16 HighlighterColour = 0;
 bool QuitRefused = false;
 // CommandBarReady belongs to the command bar's set-up.
@@ -96,6 +97,8 @@ void SetWindowsEnabled(qint16 enabled)
         setWindowControls(EstimateWindows[remembered].SlotWindow, enabling, enabling);
 
     WindowsDisabled = enabling ? 0 : -1;
+    if (enabling)
+        ++WindowsEnabledCount;
     CurrentWindowIndex = remembered;
 }
 

@@ -26,6 +26,9 @@ extern qint16 OperationInProgress;
 extern qint16 WindowClosing;
 // -1 after the last SetWindowsEnabled disabled the interface, 0 after it enabled it.
 extern qint16 WindowsDisabled;
+// How many times SetWindowsEnabled enabled the interface: an operation that
+// found it disabled is over once the count moved.
+extern quint32 WindowsEnabledCount;
 // The highlighter mode of the active quotation grid: 0 off, 1 to 6 a colour, 7 the eraser.
 extern qint16 HighlighterColour;
 // Set by an estimate window whose close is refused while the program quits.

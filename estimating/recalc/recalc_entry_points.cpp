@@ -246,7 +246,10 @@ void CalculPartiel(EstimateContext &estimate)
     if (!estimate.databaseIsOpen())
         return;
     {
+        // The steps inside enable no window before the calculation ends: a
+        // calculation the user stopped stays stopped to the end of the command.
         const WindowsDisabledGuard disabled;
+        const FlagGuard holdDisabled(OperationInProgress);
         RecalcNeighbours &neighbours = recalcNeighbours(estimate);
         switch (estimate.view()) {
         case View::M:

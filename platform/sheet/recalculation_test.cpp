@@ -190,6 +190,32 @@ TEST(Recalculation, AWatchStopsALongCalculationAndLeavesItMarked)
     }
 }
 
+// The watch a window installed stays when a file or stored bytes replace
+// the workbook's contents.
+TEST(Recalculation, AWatchStaysOverAWorkbookReadFromAFileOrBytes)
+{
+    Workbook chain;
+    chain.setNumber(1, 1, 1, 1);
+    for (int r = 2; r <= 10000; ++r)
+        chain.setFormula(1, r, 1, QStringLiteral("A%1+1").arg(r - 1));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("chain.wb"));
+    ASSERT_EQ(chain.write(path), SheetError::None);
+    const QByteArray bytes = chain.toBytes();
+    for (const bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "file" : "bytes");
+        Workbook book;
+        StoppingWatch watch{book, 1};
+        book.setCalculationWatch(watch.watch());
+        ASSERT_EQ(fromFile ? book.read(path) : book.fromBytes(bytes), SheetError::None);
+        book.setNumber(1, 1, 1, 2);
+        book.recalc();
+        EXPECT_EQ(watch.asked, 1);
+        EXPECT_TRUE(book.calculationInterrupted());
+        EXPECT_EQ(book.number(1, 10000, 1), 10000) << "the last value, computed nothing";
+    }
+}
+
 TEST(Recalculation, NamesFollowTheirDefinitions)
 {
     Workbook book;

@@ -1481,6 +1481,7 @@ SheetError Workbook::fromBytes(const QByteArray &bytes)
     if (!readWorkbook(in, *loaded))
         return SheetError::ReadFailed;
     loaded->name = d->name;
+    loaded->watch = std::move(d->watch); // the window's, kept over the bytes
     loaded->checkInvariants();
     d = std::move(loaded);
     return SheetError::None;

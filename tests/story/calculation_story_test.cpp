@@ -9,6 +9,7 @@
 
 #include "common/databases/estimate_database.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/environment/environment_storage.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/poste.h"
@@ -21,7 +22,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -32,6 +35,20 @@ namespace {
 class CalculationStory : public Story
 {
 protected:
+    static void pressOk(QWidget &dialog)
+    {
+        auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        ASSERT_NE(buttons, nullptr);
+        for (QAbstractButton *button : buttons->buttons())
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+    }
+
+    // The circle of the environment: cells GR1 to GR2000.
+    static constexpr int kCircleCells = 2000, kCircleColumn = 200;
+
     struct Seen
     {
         bool panel = false;
@@ -147,6 +164,108 @@ protected:
 };
 
 } // namespace
+
+// A colleague's estimate whose environment iterates a circle of 2,000 cells
+// as often as a stored file may say (the count of the file held to the
+// largest a user may set): "Calcul" in view E would work for minutes. The
+// user stops it from the panel, then again by Escape; the windows come back
+// at once, the cells keep the values they had and stay marked for the next
+// calculation. With fewer iterations a calculation finishes; saved, closed
+// and reopened, the values and the settings are there.
+TEST_F(CalculationStory, ALongCalculationOfTheEnvironmentIsStoppedByCancelOrEscapeAndCalculatedLater)
+{
+    startProgram();
+    const QString path = masonsEstimate(QStringLiteral("Cercle.DEV"), 30);
+    {
+        // Each cell of column GR of the first sheet adds a thousandth of the
+        // cost total to itself: a circle that never settles, computed again
+        // whenever the total is written.
+        sheet::Workbook environment;
+        LoadEnvironmentTemplate(environment);
+        const QString total = QStringLiteral("'%1'!$H$7").arg(environment.sheetName(2));
+        environment.setIteration(true, 1, 0.001);
+        for (int row = 1; row <= kCircleCells; ++row)
+            environment.setFormula(1, row, kCircleColumn, QStringLiteral("GR%1+%2/1000").arg(row).arg(total));
+        environment.recalc();
+        environment.setIteration(true, 83886080, 1e-312);
+        db::Workspace workspace;
+        workspace.openDatabase(path).execute(QStringLiteral("UPDATE EnvironTable SET DataString = ?, CurrentSheet = 1"),
+                                             {workbookBytes(environment)});
+    }
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    sheet::Workbook &book = estimate().workbook(1);
+    ASSERT_EQ(book.maxIterations(), 32767);
+    clickSheetTab(book.sheetName(1));
+    clickCell(kCircleCells, kCircleColumn);
+
+    // The cost total the circle adds to itself: 3 × (10 + 2 × 30).
+    constexpr double kCostTotal = 210;
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Annuler");
+        const double before = book.number(1, kCircleCells, kCircleColumn);
+        Seen seen;
+        cancelAtPass(QStringLiteral("CalculationPanel"), QStringLiteral("CancelCalculation"), escape, seen, 1, false);
+        click("ID_Somme");
+        EXPECT_TRUE(seen.panel);
+        EXPECT_TRUE(seen.windowsDisabled);
+        // Stopped for the whole command, far from the 32,767 iterations.
+        EXPECT_TRUE(book.calculationInterrupted());
+        EXPECT_TRUE(book.calculationPending());
+        const double held = book.number(1, kCircleCells, kCircleColumn);
+        EXPECT_LT(held, before + 32767 * kCostTotal / 1000 / 2);
+        // The windows are back, the panel gone.
+        EXPECT_EQ(WindowsDisabled, 0);
+        EXPECT_TRUE(window().isEnabled());
+        EXPECT_TRUE(toolEnabled("ID_Somme"));
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            EXPECT_FALSE(widget->objectName() == QLatin1String("CalculationPanel") && widget->isVisible());
+        // The circle keeps the values it was stopped at: drawing and reading
+        // it compute nothing until the next calculation.
+        const QString shownAtStop = shown(kCircleCells, kCircleColumn);
+        wait(100);
+        clickCell(1, kCircleColumn);
+        EXPECT_EQ(shown(kCircleCells, kCircleColumn), shownAtStop);
+        EXPECT_EQ(book.number(1, kCircleCells, kCircleColumn), held);
+        EXPECT_EQ(book.number(1, 1, kCircleColumn), held) << "the circle's cells iterated alike";
+        EXPECT_TRUE(book.calculationPending());
+    }
+
+    // Fewer iterations: the next calculation goes to its end.
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("iterations"))->setText(QStringLiteral("100"));
+            pressOk(dialog);
+        },
+        "kz::IterateDialog");
+    click("ID_Iteration");
+    ASSERT_EQ(book.maxIterations(), 100);
+    const double stale = book.number(1, kCircleCells, kCircleColumn);
+    const QString staleShown = shown(kCircleCells, kCircleColumn);
+    click("ID_Somme");
+    EXPECT_FALSE(book.calculationInterrupted());
+    EXPECT_FALSE(book.calculationPending());
+    const double calculated = book.number(1, kCircleCells, kCircleColumn);
+    EXPECT_GT(calculated, stale);
+    EXPECT_EQ(book.number(1, 1, kCircleColumn), calculated) << "every cell of the circle iterated alike";
+    wait(50);
+    EXPECT_NE(shown(kCircleCells, kCircleColumn), staleShown) << "the grid shows the value calculated";
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    m_prompts->queueFile(dataFile(QStringLiteral("Cercle.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Feuilled'environnement");
+    sheet::Workbook &reopened = estimate().workbook(1);
+    EXPECT_EQ(reopened.maxIterations(), 100);
+    EXPECT_EQ(reopened.number(1, kCircleCells, kCircleColumn), calculated);
+    EXPECT_FALSE(reopened.calculationPending());
+}
 
 TEST_F(CalculationStory, CostAndSellingPricesShowAsTheWholeRowWriterDrawsThem)
 {
