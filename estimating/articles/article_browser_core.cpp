@@ -1,0 +1,871 @@
+#include "article_browser_core.h"
+
+#include "common/databases/rights_and_discounts.h"
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/number_text.h"
+#include "common/path_helpers.h"
+#include "common/text_helpers.h"
+#include "common/user_prompts.h"
+#include "common/window_helpers.h"
+#include "platform/db/error.h"
+#include "platform/db/text_compare.h"
+
+#include <QDate>
+#include <cmath>
+
+namespace kz {
+
+using db::Error;
+using db::Params;
+using db::SeekComparison;
+using db::Value;
+
+std::function<void()> ArticleBrowserCore::waitBeforeRetry = [] { WaitSeconds(1); };
+
+namespace {
+
+// Fields of Articles by number.
+enum Field {
+    kDescription = 0,
+    kReference = 1,
+    kFamilly = 2,
+    kUserKey = 3,
+    kSupplier = 4,
+    kUnit = 5,
+    kCurrencies = 6,
+    kSupplyKind = 7,
+    kWorkTime = 8,
+    kKindOfWork = 9,
+    kHardPrice = 10,
+    kPriceOff = 11,
+    kBaseDate = 12,
+    kAlterDate = 13,
+    kLastUser = 23,
+    kField24 = 24, // SellingPriceForced, or BatiPrixPrice in a price library
+    kField25 = 25, // DatabaseSourcePath (virtual), BatiPrixTime, CoeffMT
+    kField26 = 26, // DatabaseSourceName (virtual), CoeffWF
+};
+
+constexpr const char *kKeyFields[] = {"Description", "Reference", "Familly", "UserDefinedField", "Supplier"};
+constexpr const char *kIndexNames[] = {"IndexOnDescription", "IndexOnReference", "IndexOnFamilly", "IndexOnUserDefinedKey",
+                                       "IndexOnSupplier"};
+// The key fields of each index, in the order of its key.
+constexpr int kIndexKeyOrder[5][5] = {{0, 1, 4, 2, 3}, {1, 0, 4, 2, 3}, {2, 0, 1, 4, 3}, {3, 0, 1, 4, 2}, {4, 0, 1, 2, 3}};
+
+constexpr double kMaxAmount = 99999999999999.0;
+constexpr double kMinAmount = -9999999999999.0;
+
+QString formatted(double value, int decimals)
+{
+    return DotToDecimalSeparator(QString::number(value, 'f', decimals));
+}
+
+QString twoDigitNumber(const Value &value)
+{
+    return QStringLiteral("%1").arg(value.toLongLong(), 2, 10, QLatin1Char('0'));
+}
+
+bool isDatedName(const QString &path)
+{
+    const qsizetype open = path.indexOf(QLatin1Char('['));
+    const qsizetype close = path.indexOf(QLatin1Char(']'));
+    return open >= 0 && close == open + 5;
+}
+
+QString keyCondition()
+{
+    QStringList parts;
+    for (const char *name : {"Description", "Reference", "Supplier", "Familly", "UserDefinedField"})
+        parts << QStringLiteral("coalesce(%1, '') = ?").arg(QLatin1String(name));
+    return parts.join(QStringLiteral(" AND "));
+}
+
+Params keyConditionParams(const ArticleKeyArray &keys)
+{
+    return {keys[kDescription], keys[kReference], keys[kSupplier], keys[kFamilly], keys[kUserKey]};
+}
+
+double clampAmount(double value)
+{
+    return std::clamp(value, 0.0, kMaxAmount);
+}
+
+} // namespace
+
+ArticleKeyArray ArticlePageRow::keys() const
+{
+    ArticleKeyArray keys;
+    for (int field = 0; field < 5; ++field)
+        keys[size_t(field)] = cells.value(field + 2);
+    return keys;
+}
+
+QString articleIndexName(int index)
+{
+    return QString::fromLatin1(kIndexNames[std::clamp(index, 0, 4)]);
+}
+
+QString articleKeyFieldName(int field)
+{
+    return QString::fromLatin1(kKeyFields[std::clamp(field, 0, 4)]);
+}
+
+int sortHeadingMessage(int column, bool sorted)
+{
+    static constexpr int kPlain[] = {4441, 5720, 2768, 1456, 2756};
+    static constexpr int kSorted[] = {4445, 5725, 2770, 1458, 2759};
+    const int i = std::clamp(column - 2, 0, 4);
+    return sorted ? kSorted[i] : kPlain[i];
+}
+
+int sortButtonMessage(int index)
+{
+    static constexpr int kMessages[] = {4441, 5720, 2768, 1454, 2756};
+    return kMessages[std::clamp(index, 0, 4)];
+}
+
+int noMatchMessage(int index)
+{
+    static constexpr int kMessages[] = {5390, 5393, 5392, 5389, 5391};
+    return kMessages[std::clamp(index, 0, 4)];
+}
+
+CellRule cellRuleFor(const QString &rights, bool virtualDatabase, int column)
+{
+    const QString right = rights.trimmed().toUpper();
+    if (right == QLatin1String("RO"))
+        return {false, msg(6918), msg(2279)};
+    if (right == QLatin1String("RWEP")) {
+        if (virtualDatabase) {
+            if (column == 12 || column == 13 || column == 15 || column == 16)
+                return {};
+            return {false, msg(6896) + QStringLiteral("\r\r") + msg(1917), msg(2279)};
+        }
+        if (column == 10 || column == 12 || column == 13)
+            return {};
+        return {false, msg(6897), msg(2280)};
+    }
+    if (virtualDatabase && !(column == 2 || column == 10 || column == 12 || column == 13 || column == 14 || column == 15
+                             || column == 16))
+        return {false, msg(1916), msg(2279)};
+    return {};
+}
+
+bool columnShadedFor(const QString &rights, bool virtualDatabase, int column)
+{
+    const QString right = rights.trimmed().toUpper();
+    if (right == QLatin1String("RO"))
+        return column >= 2 && column <= 16;
+    if (right == QLatin1String("RWEP")) {
+        if (virtualDatabase)
+            return (column >= 2 && column <= 11) || column == 14;
+        return (column >= 2 && column <= 9) || column == 11 || (column >= 14 && column <= 16);
+    }
+    return virtualDatabase && ((column >= 2 && column <= 9) || column == 11);
+}
+
+// --- The database ---------------------------------------------------------------------------
+
+bool ArticleBrowserCore::open(const QString &path, int folderNumber)
+{
+    close();
+    m_path = ProperCase(path.trimmed());
+    m_folderNumber = std::clamp(folderNumber, 1, 10);
+    m_notWritable = false;
+    m_pattern.clear();
+    m_page.clear();
+    db::Workspace &workspace = m_workspace;
+    int failures = 0;
+    bool readOnly = false;
+    for (;;) {
+        try {
+            if (!m_database.isOpen())
+                m_database = workspace.openDatabase(path.trimmed(), {false, readOnly, {}});
+            m_recordset = m_database.openTable(QStringLiteral("Articles"));
+            break;
+        } catch (const Error &error) {
+            if (!m_database.isOpen() && error.number() == 3051 && !readOnly) {
+                // Held exclusively elsewhere or not writable: read it only.
+                readOnly = true;
+                m_notWritable = true;
+                continue;
+            }
+            if (++failures >= 4) {
+                showMessage(msg(3781) + QLatin1Char('\r') + msg(2569), MessageIcon::Exclamation);
+                close();
+                return false;
+            }
+            if (waitBeforeRetry)
+                waitBeforeRetry();
+        }
+    }
+
+    const db::TableDef table = m_database.tableDef(QStringLiteral("Articles"));
+    m_fieldCount = int(table.fields.size());
+    m_currencyText = m_fieldCount > kCurrencies && table.fields[kCurrencies].type == db::FieldType::Text;
+    m_virtual = path.trimmed().toUpper().endsWith(QLatin1String(".VDB"));
+    m_extended = !m_virtual && m_fieldCount == 100;
+    m_priceLibrary = !m_virtual && !m_extended && m_fieldCount > 25;
+    m_forcedPrice = (m_virtual && m_fieldCount > 24) || m_extended || (!m_virtual && m_fieldCount == 25);
+    m_datedDownload = false;
+    m_webDatabase = false;
+    if (!m_virtual && isDatedName(path) && (m_folderNumber == 9 || m_folderNumber == 10)) {
+        m_datedDownload = true;
+        m_webDatabase = m_database.hasTable(QStringLiteral("Header"));
+    }
+    m_treeTable = m_database.hasTable(QStringLiteral("TreeTable"));
+    m_rights = GetUserRights(FolderOfPath(path.trimmed()),
+                             m_virtual ? QStringLiteral("VIRTUAL") : QStringLiteral("ARTICLES"));
+    return true;
+}
+
+void ArticleBrowserCore::close()
+{
+    try {
+        m_recordset.close();
+    } catch (const Error &) {
+    }
+    try {
+        m_database.close();
+    } catch (const Error &) {
+    }
+    m_recordset = {};
+    m_database = {};
+}
+
+void ArticleBrowserCore::disconnect()
+{
+    try {
+        if (m_recordset.isOpen() && !m_recordset.eof() && !m_recordset.bof())
+            m_pendingBookmark = m_recordset.bookmark();
+    } catch (const Error &) {
+    }
+    close();
+}
+
+void ArticleBrowserCore::setPattern(const QString &pattern, int field)
+{
+    m_pattern = pattern.trimmed().left(255);
+    m_patternField = std::clamp(field, 0, 4);
+}
+
+// --- Recordset and page ---------------------------------------------------------------------
+
+QString ArticleBrowserCore::fieldText(int field) const
+{
+    try {
+        const Value value = m_recordset.value(field);
+        return value.isNull() ? QString() : value.toString();
+    } catch (const Error &) {
+        return {};
+    }
+}
+
+QString ArticleBrowserCore::sortFieldText() const
+{
+    return fieldText(m_activeIndex);
+}
+
+bool ArticleBrowserCore::seekKeys(const ArticleKeyArray &keys, SeekComparison comparison)
+{
+    if (m_recordset.index().compare(articleIndexName(m_activeIndex), Qt::CaseInsensitive) != 0)
+        m_recordset.setIndex(articleIndexName(m_activeIndex));
+    Params key;
+    for (int field : kIndexKeyOrder[m_activeIndex])
+        key << keys[size_t(field)];
+    return m_recordset.seek(comparison, key);
+}
+
+bool ArticleBrowserCore::findKeys(const ArticleKeyArray &keys)
+{
+    if (isTable())
+        return seekKeys(keys, SeekComparison::GreaterOrEqual);
+    return m_recordset.findFirst(keyCondition(), keyConditionParams(keys));
+}
+
+void ArticleBrowserCore::openTableRecordset(const ArticleKeyArray &keys, bool &failed)
+{
+    try {
+        if (!isTable())
+            m_recordset = m_database.openTable(QStringLiteral("Articles"));
+        if (!seekKeys(keys, SeekComparison::GreaterOrEqual))
+            failed = true;
+    } catch (const Error &) {
+        failed = true;
+    }
+}
+
+bool ArticleBrowserCore::openRecordsetForPattern(const ArticleKeyArray &keys, bool &failed)
+{
+    const QString field = articleKeyFieldName(m_patternField);
+    const QString sql = QStringLiteral("SELECT * FROM Articles WHERE %1 ORDER BY %2")
+                            .arg(db::jetLikeCondition(field), articleKeyFieldName(m_activeIndex));
+    db::Recordset filtered;
+    try {
+        filtered = m_database.openRecordset(sql, {m_pattern}, db::RecordsetType::Dynaset);
+    } catch (const Error &) {
+        // The previous recordset stays and is shown from its first article.
+        failed = true;
+        return true;
+    }
+    if (filtered.eof() && filtered.bof()) {
+        showMessage(msg(1145) + QLatin1Char(' ') + m_pattern + QLatin1Char(' ') + msg(noMatchMessage(m_activeIndex)),
+                    MessageIcon::Exclamation, msg(5239));
+        m_pattern.clear();
+        return false;
+    }
+    m_recordset = filtered;
+    try {
+        if (!findKeys(keys))
+            failed = true;
+    } catch (const Error &) {
+        failed = true;
+    }
+    return true;
+}
+
+int ArticleBrowserCore::sizeColumns(const ArticleKeyArray &keys, bool goFirst)
+{
+    if (!isOpen())
+        return 1;
+    bool failed = false;
+    if (!m_pattern.trimmed().isEmpty()) {
+        if (!openRecordsetForPattern(keys, failed))
+            openTableRecordset(keys, failed);
+    } else {
+        openTableRecordset(keys, failed);
+    }
+    try {
+        if (!m_recordset.eof() && !m_recordset.bof())
+            (void)m_recordset.value(0);
+        else
+            failed = true;
+    } catch (const Error &) {
+        failed = true;
+    }
+    if (goFirst || failed) {
+        try {
+            m_recordset.moveFirst();
+        } catch (const Error &) {
+        }
+    }
+    fillPage();
+    if (goFirst)
+        return 1;
+    const int row = rowOf(keys);
+    return row > 0 ? row : 1;
+}
+
+ArticlePageRow ArticleBrowserCore::readRow()
+{
+    ArticlePageRow row;
+    row.cells = QStringList(kArticleGridColumns + 1);
+    row.bookmark = m_recordset.bookmark();
+    for (int field = 0; field <= kSupplier; ++field)
+        row.cells[field + 2] = QuotesToApostrophes(fieldText(field));
+    row.cells[7] = fieldText(kUnit);
+    const auto number = [this](int field) {
+        try {
+            return m_recordset.value(field).toDouble();
+        } catch (const Error &) {
+            return 0.0;
+        }
+    };
+    row.cells[8] = formatted(number(kHardPrice), 3);
+    row.cells[9] = m_currencyText ? fieldText(kCurrencies) : twoDigitNumber(m_recordset.value(kCurrencies));
+    row.cells[10] = twoDigitNumber(m_recordset.value(kSupplyKind));
+    row.cells[11] = formatted(number(kPriceOff), 2);
+    row.cells[12] = formatted(number(kWorkTime), 4);
+    row.cells[13] = twoDigitNumber(m_recordset.value(kKindOfWork));
+    if (m_forcedPrice && m_fieldCount > kField24)
+        row.cells[14] = formatted(number(kField24), 3);
+    if (m_virtual && m_fieldCount > kField26) {
+        row.cells[15] = twoDigitNumber(m_recordset.value(kField25));
+        row.cells[16] = fieldText(kField26);
+    } else if (m_priceLibrary && m_fieldCount > kField25) {
+        row.cells[15] = formatted(number(kField24), 3);
+        row.cells[16] = formatted(number(kField25), 4);
+    }
+    const QString quantity = m_selection.quantityOf(row.bookmark);
+    row.cells[1] = quantity;
+    return row;
+}
+
+void ArticleBrowserCore::fillPage()
+{
+    m_page.clear();
+    if (!m_recordset.isOpen())
+        return;
+    if (!m_pendingBookmark.isEmpty()) {
+        try {
+            m_recordset.setBookmark(m_pendingBookmark);
+        } catch (const Error &) {
+            try {
+                m_recordset.moveFirst();
+            } catch (const Error &) {
+            }
+        }
+        m_pendingBookmark.clear();
+    }
+    try {
+        while (!m_recordset.eof() && !m_recordset.bof()) {
+            ArticlePageRow row = readRow();
+            bool empty = true;
+            for (int column = 2; column <= 6; ++column)
+                empty = empty && row.cells[column].isEmpty();
+            if (!empty) {
+                m_page << row;
+                if (m_page.size() >= kArticlePageRows)
+                    break;
+            }
+            m_recordset.moveNext();
+        }
+    } catch (const Error &) {
+        // A page that cannot be read further shows what was read.
+    }
+}
+
+int ArticleBrowserCore::rowOf(const ArticleKeyArray &keys) const
+{
+    ArticleKeyArray shown = keys;
+    for (QString &key : shown)
+        key = QuotesToApostrophes(key);
+    for (int i = 0; i < m_page.size(); ++i)
+        if (m_page[i].keys() == shown)
+            return i + 1;
+    return 0;
+}
+
+bool ArticleBrowserCore::positionOnRow(int row)
+{
+    if (row < 1 || row > m_page.size() || m_page[row - 1].bookmark.isEmpty())
+        return false;
+    try {
+        m_recordset.setBookmark(m_page[row - 1].bookmark);
+        return !m_recordset.eof() && !m_recordset.bof();
+    } catch (const Error &) {
+        return false;
+    }
+}
+
+void ArticleBrowserCore::startPageAt(const QString &bookmark, int backwards)
+{
+    m_recordset.setBookmark(bookmark);
+    for (int i = 0; i < backwards; ++i) {
+        m_recordset.movePrevious();
+        if (m_recordset.bof()) {
+            m_recordset.moveFirst();
+            break;
+        }
+    }
+}
+
+int ArticleBrowserCore::repage(PageKey key, int currentRow, int screenful)
+{
+    if (m_page.isEmpty())
+        return 0;
+    const int step = key == PageKey::Up || key == PageKey::Down ? 1 : std::max(1, screenful);
+    const bool down = key == PageKey::Down || key == PageKey::PageDown;
+    try {
+        // The article the key moves to, counted from the current row.
+        const int from = std::clamp(currentRow, 1, int(m_page.size()));
+        m_recordset.setBookmark(m_page[from - 1].bookmark);
+        int moved = 0;
+        for (; moved < step; ++moved) {
+            if (down)
+                m_recordset.moveNext();
+            else
+                m_recordset.movePrevious();
+            if (m_recordset.eof() || m_recordset.bof())
+                break;
+        }
+        if (moved == 0) {
+            return 0;
+        }
+        if (m_recordset.eof())
+            m_recordset.moveLast();
+        if (m_recordset.bof())
+            m_recordset.moveFirst();
+        const QString target = m_recordset.bookmark();
+        const QString oldStart = m_page.first().bookmark;
+        // The new page starts 25 articles before it, or holds the last 50.
+        startPageAt(target, down ? kArticlePageRows / 2 : kArticlePageRows / 2);
+        const QString start = m_recordset.bookmark();
+        int ahead = 0;
+        while (ahead < kArticlePageRows && !m_recordset.eof()) {
+            m_recordset.moveNext();
+            ++ahead;
+        }
+        if (m_recordset.eof()) {
+            m_recordset.moveLast();
+            startPageAt(m_recordset.bookmark(), kArticlePageRows - 1);
+        } else {
+            m_recordset.setBookmark(start);
+        }
+        if (m_recordset.bookmark() == oldStart) {
+            // The same page: the row moves within it.
+            m_recordset.setBookmark(oldStart);
+            fillPage();
+        } else {
+            fillPage();
+        }
+        for (int i = 0; i < m_page.size(); ++i)
+            if (m_page[i].bookmark == target)
+                return i + 1;
+        return 1;
+    } catch (const Error &) {
+        return 0;
+    }
+}
+
+int ArticleBrowserCore::search(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    if (!m_recordset.isOpen())
+        return 1;
+    const int length = int(text.size());
+    const auto startsWithText = [&](const QString &key) {
+        return db::compareText(key.left(length), text) == 0;
+    };
+    try {
+        if (text.isEmpty()) {
+            m_recordset.moveFirst();
+            fillPage();
+            return 1;
+        }
+        m_recordset.moveFirst();
+        if (m_recordset.eof()) {
+            fillPage();
+            return 1;
+        }
+        const QString firstKey = sortFieldText();
+        m_recordset.moveLast();
+        const QString lastKey = sortFieldText();
+        if (db::compareText(text, firstKey.left(length)) < 0) {
+            m_recordset.moveFirst();
+            fillPage();
+            return 1;
+        }
+        if (db::compareText(text, lastKey.left(length)) > 0) {
+            startPageAt(m_recordset.bookmark(), 24);
+            fillPage();
+            return std::max(1, int(m_page.size()));
+        }
+        bool found = false;
+        if (isTable()) {
+            ArticleKeyArray keys;
+            keys[size_t(m_activeIndex)] = text;
+            found = seekKeys(keys, SeekComparison::GreaterOrEqual);
+            if (!found)
+                found = seekKeys(keys, SeekComparison::LessOrEqual);
+        } else {
+            found = m_recordset.findFirst(QStringLiteral("coalesce(%1, '') >= ?").arg(articleKeyFieldName(m_activeIndex)),
+                                          {text});
+        }
+        if (!found) {
+            m_recordset.moveFirst();
+        } else if (!startsWithText(sortFieldText())) {
+            // Look around the found article for one that begins with the text.
+            const QString foundAt = m_recordset.bookmark();
+            bool matched = false;
+            for (int i = 0; i < 24 && !matched; ++i) {
+                m_recordset.movePrevious();
+                if (m_recordset.bof())
+                    break;
+                matched = startsWithText(sortFieldText());
+            }
+            if (!matched) {
+                m_recordset.setBookmark(foundAt);
+                for (int i = 0; i < 24 && !matched; ++i) {
+                    m_recordset.moveNext();
+                    if (m_recordset.eof())
+                        break;
+                    matched = startsWithText(sortFieldText());
+                }
+            }
+            if (!matched)
+                m_recordset.setBookmark(foundAt);
+        }
+        fillPage();
+    } catch (const Error &) {
+        try {
+            m_recordset.moveFirst();
+            fillPage();
+        } catch (const Error &) {
+        }
+    }
+    const int sortColumn = m_activeIndex + 2;
+    for (int i = 0; i < m_page.size(); ++i)
+        if (startsWithText(m_page[i].cells[sortColumn].trimmed()))
+            return i + 1;
+    return 1;
+}
+
+int ArticleBrowserCore::recordCount()
+{
+    try {
+        return m_recordset.isOpen() ? m_recordset.recordCount() : 0;
+    } catch (const Error &) {
+        return 0;
+    }
+}
+
+double ArticleBrowserCore::currentPercent()
+{
+    try {
+        return m_recordset.percentPosition();
+    } catch (const Error &) {
+        return 0;
+    }
+}
+
+QString ArticleBrowserCore::keyAtPercent(double percent)
+{
+    try {
+        const QString kept = m_recordset.bookmark();
+        m_recordset.setPercentPosition(std::clamp(percent, 0.0, 100.0));
+        const QString key = sortFieldText();
+        m_recordset.setBookmark(kept);
+        return key;
+    } catch (const Error &) {
+        return {};
+    }
+}
+
+int ArticleBrowserCore::goToPercent(double percent)
+{
+    try {
+        m_recordset.setPercentPosition(std::clamp(percent, 0.0, 100.0));
+        if (m_recordset.eof())
+            m_recordset.moveLast();
+        const QString target = m_recordset.bookmark();
+        startPageAt(target, 24);
+        fillPage();
+        for (int i = 0; i < m_page.size(); ++i)
+            if (m_page[i].bookmark == target)
+                return i + 1;
+    } catch (const Error &) {
+    }
+    return 1;
+}
+
+// --- Writes ------------------------------------------------------------------------------------
+
+bool ArticleBrowserCore::checkFullRights(bool silent)
+{
+    if (m_rights.trimmed().toUpper() == QLatin1String("RO")) {
+        if (!silent)
+            showMessage(msg(6930), MessageIcon::Exclamation, msg(4738));
+        return false;
+    }
+    const auto testWrite = [this](bool fromFirst) {
+        if (m_recordset.recordCount() <= 0)
+            return;
+        if (fromFirst || m_recordset.eof() || m_recordset.bof())
+            m_recordset.moveFirst();
+        m_recordset.edit();
+        m_recordset.update();
+    };
+    bool passed = true;
+    try {
+        testWrite(false);
+    } catch (const Error &) {
+        passed = false;
+    }
+    if (!passed) {
+        try {
+            if (m_recordset.editMode() != db::EditMode::None)
+                m_recordset.cancelUpdate();
+        } catch (const Error &) {
+        }
+        try {
+            testWrite(true);
+            passed = true;
+        } catch (const Error &error) {
+            if (!silent)
+                showMessage(msg(6930) + QStringLiteral("\r\r") + error.description(), MessageIcon::Exclamation,
+                            msg(4738));
+        }
+    }
+    try {
+        if (m_recordset.editMode() != db::EditMode::None)
+            m_recordset.cancelUpdate();
+    } catch (const Error &) {
+    }
+    return passed;
+}
+
+bool ArticleBrowserCore::confirmDatabaseWrite()
+{
+    if (m_writeConfirmed)
+        return true;
+    int first = 0, second = 0;
+    if (m_virtual) {
+        first = 6973;
+        second = 3119;
+    } else if (m_priceLibrary) {
+        first = 6970;
+        second = 3186;
+    } else if (m_datedDownload) {
+        first = 6971;
+        second = 7302;
+    }
+    if (first != 0) {
+        const QString text = msg(first) + QStringLiteral("\r\n\r\n") + msg(second) + QStringLiteral("\r\r") + msg(2105);
+        if (showMessage(text, MessageIcon::Question, msg(1093), MessageButtons::YesNo) != MessageAnswer::Yes)
+            return false;
+    }
+    m_writeConfirmed = true;
+    return true;
+}
+
+QString ArticleBrowserCore::userStamp()
+{
+    return CurrentUser.leftJustified(25, QLatin1Char(' '), true).trimmed().toUpper();
+}
+
+bool ArticleBrowserCore::writeRow(int row, QStringList cells)
+{
+    if (row < 1 || row > m_page.size()) {
+        showMessage(msg(3288), MessageIcon::Critical, msg(2277));
+        return false;
+    }
+    const QString bookmark = m_page[row - 1].bookmark;
+    try {
+        m_recordset.setBookmark(bookmark);
+        if (m_recordset.eof() || m_recordset.bof())
+            throw Error(3167, QString());
+    } catch (const Error &) {
+        showMessage(msg(3288), MessageIcon::Critical, msg(2277));
+        return false;
+    }
+    while (cells.size() <= kArticleGridColumns)
+        cells << QString();
+    for (QString &cell : cells)
+        cell = QuotesToApostrophes(cell);
+    const auto number = [&](int column) { return TextToDouble(cells[column]); };
+    try {
+        m_recordset.edit();
+        static constexpr int kTextLimits[] = {254, 50, 20, 20, 20};
+        for (int field = 0; field <= kSupplier; ++field)
+            m_recordset.setValue(field, Value(cells[field + 2].left(kTextLimits[field])));
+        m_recordset.setValue(kUnit, Value(cells[7].left(10)));
+        m_recordset.setValue(kHardPrice, Value(clampAmount(number(8))));
+        if (m_currencyText)
+            m_recordset.setValue(kCurrencies, Value(cells[9].trimmed().toUpper().left(3)));
+        else
+            m_recordset.setValue(kCurrencies, Value(qint64(std::clamp(number(9), 0.0, 99.0))));
+        m_recordset.setValue(kSupplyKind, Value(qint64(std::clamp(number(10), 0.0, 99.0))));
+        m_recordset.setValue(kPriceOff, Value(std::clamp(number(11), 0.0, 99.0)));
+        m_recordset.setValue(kWorkTime, Value(clampAmount(number(12))));
+        m_recordset.setValue(kKindOfWork, Value(qint64(std::clamp(number(13), 0.0, 99.0))));
+        if (m_forcedPrice && m_fieldCount > kField24) {
+            double forced = std::min(number(14), kMaxAmount);
+            if (forced < 0 && forced != -1)
+                forced = 0;
+            m_recordset.setValue(kField24, Value(forced));
+        }
+        if (m_virtual && m_fieldCount > kField26) {
+            m_recordset.setValue(kField25, Value(qint64(std::clamp(number(15), 1.0, 10.0))));
+            m_recordset.setValue(kField26, Value(cells[16].left(254)));
+        } else if (m_priceLibrary && m_fieldCount > kField25) {
+            m_recordset.setValue(kField24, Value(clampAmount(number(15))));
+            m_recordset.setValue(kField25, Value(clampAmount(number(16))));
+        }
+        m_recordset.setValue(kAlterDate, Value(db::dateSerial(QDate::currentDate())));
+        m_recordset.setValue(kLastUser, Value(userStamp()));
+    } catch (const Error &) {
+        try {
+            m_recordset.cancelUpdate();
+        } catch (const Error &) {
+        }
+        showMessage(msg(3289), MessageIcon::Critical, msg(2278));
+        return false;
+    }
+    try {
+        m_recordset.update();
+    } catch (const Error &) {
+        try {
+            m_recordset.cancelUpdate();
+        } catch (const Error &) {
+        }
+    }
+    try {
+        m_recordset.setBookmark(bookmark);
+        m_page[row - 1] = readRow();
+    } catch (const Error &) {
+    }
+    return true;
+}
+
+int ArticleBrowserCore::addArticle()
+{
+    const QString name = msg(5071);
+    const double today = db::dateSerial(QDate::currentDate());
+    try {
+        db::Recordset table = m_database.openTable(QStringLiteral("Articles"));
+        table.addNew();
+        for (int field = 0; field <= kSupplier; ++field)
+            table.setValue(field, Value(name));
+        table.setValue(kUnit, Value(QString()));
+        table.setValue(kCurrencies, m_currencyText ? Value(QStringLiteral("EUR")) : Value(qint64(1)));
+        for (int field : {int(kSupplyKind), int(kKindOfWork)})
+            table.setValue(field, Value(qint64(0)));
+        for (int field : {int(kHardPrice), int(kWorkTime), int(kPriceOff)})
+            table.setValue(field, Value(0.0));
+        table.setValue(kBaseDate, Value(today));
+        table.setValue(kAlterDate, Value(today));
+        table.setValue(kLastUser, Value(userStamp()));
+        if (m_virtual && m_fieldCount > kField26) {
+            table.setValue(kField24, Value(0.0));
+            table.setValue(kField25, Value(qint64(0)));
+            table.setValue(kField26, Value(QString()));
+        } else if (m_priceLibrary && m_fieldCount > kField25) {
+            table.setValue(kField24, Value(0.0));
+            table.setValue(kField25, Value(0.0));
+        } else if (m_forcedPrice && m_fieldCount > kField24) {
+            table.setValue(kField24, Value(0.0));
+        }
+        table.update();
+        table.close();
+    } catch (const Error &error) {
+        showMessage(msg(6930) + QStringLiteral("\r\r") + error.description(), MessageIcon::Exclamation, msg(4738));
+        return 0;
+    }
+    ArticleKeyArray keys;
+    keys.fill(name);
+    m_pattern.clear();
+    return sizeColumns(keys, false);
+}
+
+int ArticleBrowserCore::deleteSelected(int *notDeleted)
+{
+    int deleted = 0, skipped = 0;
+    db::Workspace &workspace = m_workspace;
+    try {
+        db::TransactionGuard transaction(workspace);
+        for (int i = 0; i < kArticleSelectionSize; ++i) {
+            const QString bookmark = m_selection.bookmarkAt(i);
+            if (bookmark.isEmpty())
+                continue;
+            try {
+                m_recordset.setBookmark(bookmark);
+                m_recordset.deleteRecord();
+                ++deleted;
+            } catch (const Error &) {
+                ++skipped;
+            }
+        }
+        transaction.commit();
+    } catch (const Error &) {
+        skipped += deleted;
+        deleted = 0;
+    }
+    m_selection.clear();
+    if (notDeleted)
+        *notDeleted = skipped;
+    return deleted;
+}
+
+} // namespace kz

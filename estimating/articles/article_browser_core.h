@@ -1,0 +1,210 @@
+#pragma once
+// What an article browser does with its database, without its window: the
+// database and its kind, the recordset on table Articles sorted on one of
+// its five indexes or filtered by a pattern, the page of at most 50 articles
+// the grid shows, the moves that rebuild that page (paging, the scroll bar's
+// percentage, the quick search), the selection with its quantities, and the
+// writes an edit-mode user makes (cell rules, the test write, the write-back
+// of a row, new and deleted articles).
+//
+// The page is rebuilt, never scrolled: every move that leaves it reads a new
+// page from a new first article. A page never reads more than 50 articles;
+// the rest of the table is reached by Seek on the active index, a search of
+// the filtered set, or the percent position.
+
+#include "article_selection.h"
+#include "browser_requests.h"
+
+#include "platform/db/database.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace kz {
+
+inline constexpr int kArticlePageRows = 50;
+// The grid's columns: 1 the selection's quantity, 2 to 6 the five keys,
+// 7 to 16 the fields of edit mode.
+inline constexpr int kArticleGridColumns = 16;
+
+// One row of the page: the cells of grid columns 1 to 16 (index = column;
+// index 0 unused) and the article's bookmark.
+struct ArticlePageRow
+{
+    QString bookmark;
+    QStringList cells;
+    ArticleKeyArray keys() const;
+};
+
+// Index number (0 to 4) -> its name, the field it sorts on and the order of
+// the fields of its key.
+QString articleIndexName(int index);
+QString articleKeyFieldName(int field);
+// The sort column of index n is column n + 2; its heading and the caption of
+// the sort button are these messages.
+int sortHeadingMessage(int column, bool sorted);
+int sortButtonMessage(int index);
+int noMatchMessage(int index);
+
+// What edit mode lets a rights text change in a column, and the refusal.
+struct CellRule
+{
+    bool allowed = true;
+    QString text;  // the warning when refused
+    QString title;
+};
+CellRule cellRuleFor(const QString &rights, bool virtualDatabase, int column);
+// The columns edit mode shades as locked for that right.
+bool columnShadedFor(const QString &rights, bool virtualDatabase, int column);
+
+class ArticleBrowserCore
+{
+public:
+    ArticleBrowserCore() = default;
+    ~ArticleBrowserCore() { close(); }
+
+    // --- The database -----------------------------------------------------------
+    // Opens the database (shared, read-write; read-only when the file cannot
+    // be written), recognises its kind and reads the user's rights on its
+    // folder. Shows its message and answers false when it cannot.
+    bool open(const QString &path, int folderNumber);
+    // Releases the recordset and the database; errors ignored.
+    void close();
+    bool isOpen() const { return m_database.isOpen(); }
+    QString path() const { return m_path; }
+    int folderNumber() const { return m_folderNumber; }
+    db::Database &database() { return m_database; }
+
+    // The kind of the database (by its file name and the fields of Articles).
+    bool isVirtual() const { return m_virtual; }
+    bool hasForcedPrice() const { return m_forcedPrice; }
+    bool isExtended() const { return m_extended; }
+    bool isPriceLibrary() const { return m_priceLibrary; }
+    bool isWebDatabase() const { return m_webDatabase; }
+    bool isDatedDownload() const { return m_datedDownload; }
+    bool currencyIsText() const { return m_currencyText; }
+    bool fileNotWritable() const { return m_notWritable; }
+    // "RO", "RW", "RWEP" (anything else acts as "RW").
+    QString rights() const { return m_rights; }
+    void setRights(const QString &rights) { m_rights = rights; }
+    bool hasTreeTable() const { return m_treeTable; }
+
+    // --- Sorting, filtering and the page ----------------------------------------
+    int activeIndex() const { return m_activeIndex; }
+    void setActiveIndex(int index) { m_activeIndex = std::clamp(index, 0, 4); }
+    QString pattern() const { return m_pattern; }
+    void setPattern(const QString &pattern, int field);
+    int patternField() const { return m_patternField; }
+    // 0 consultation, 1 edit, 2 compact.
+    int displayMode() const { return m_displayMode; }
+    void setDisplayMode(int mode) { m_displayMode = mode; }
+
+    // Builds the recordset for the index and the pattern and fills the page
+    // at the article of `keys` (or the first article with `goFirst`).
+    // Answers the page row of that article (1 when none matches). A pattern
+    // that matches nothing is dropped after its warning.
+    int sizeColumns(const ArticleKeyArray &keys, bool goFirst);
+    // Fills the page from the recordset's current article (the pending
+    // bookmark first, when one is left from a disconnection).
+    void fillPage();
+    const QList<ArticlePageRow> &page() const { return m_page; }
+    int rowCount() const { return int(m_page.size()); }
+    // The first row showing these five keys; 0 when none.
+    int rowOf(const ArticleKeyArray &keys) const;
+    // Puts the recordset on the article of page row `row` (1-based); false
+    // when the row shows none or the article is gone.
+    bool positionOnRow(int row);
+    QString pendingBookmark() const { return m_pendingBookmark; }
+    void setPendingBookmark(const QString &bookmark) { m_pendingBookmark = bookmark; }
+
+    enum class PageKey { Up, Down, PageUp, PageDown };
+    // The arrow or page key at the page's edge: a new page around the
+    // article the key moves to. Answers the new current row, or 0 when
+    // there is nothing further (the caller beeps).
+    int repage(PageKey key, int currentRow, int screenful);
+    // The quick search: the page at the first article whose sort field
+    // begins with `text`. Answers the current row.
+    int search(const QString &text);
+    // The scroll bar: records, their percentage, and a page 24 articles
+    // before the article at `percent` (that article current: its row).
+    int recordCount();
+    double currentPercent();
+    int goToPercent(double percent);
+    // The sort key the scroll bar's panel shows for `percent`.
+    QString keyAtPercent(double percent);
+
+    // --- The selection ---------------------------------------------------------
+    ArticleSelection &selection() { return m_selection; }
+    const ArticleSelection &selection() const { return m_selection; }
+
+    // --- Writes ----------------------------------------------------------------
+    // The test write: an unchanged update of an article. False (after the
+    // warning, unless `silent`) for the "RO" right or a database that
+    // refuses writes now.
+    bool checkFullRights(bool silent = false);
+    // Asks once per window whether to write into a virtual, price-library or
+    // downloaded database; true when the user agrees or no question is due.
+    bool confirmDatabaseWrite();
+    bool writeConfirmed() const { return m_writeConfirmed; }
+    // Writes row `row` as the grid holds it after the cell `column` was
+    // typed, normalised as stored; the row is read back into the page.
+    // False (after its message) when nothing was written.
+    bool writeRow(int row, QStringList cells);
+    // A new article with the default values; answers its row.
+    int addArticle();
+    // Deletes the selected articles in one transaction; answers how many were
+    // deleted, and lists in `notDeleted` the count that could not be.
+    int deleteSelected(int *notDeleted = nullptr);
+    // The user name stamped on every written record.
+    static QString userStamp();
+
+    // --- Disconnection ---------------------------------------------------------
+    // Keeps the current article as the pending bookmark and lets go of the
+    // database; `open` then `sizeColumns` bring it back at that article.
+    void disconnect();
+
+    // How the opening waits between attempts (one second; tests wait less).
+    static std::function<void()> waitBeforeRetry;
+
+private:
+    bool openRecordsetForPattern(const ArticleKeyArray &keys, bool &failed);
+    void openTableRecordset(const ArticleKeyArray &keys, bool &failed);
+    bool findKeys(const ArticleKeyArray &keys);
+    bool seekKeys(const ArticleKeyArray &keys, db::SeekComparison comparison);
+    ArticlePageRow readRow();
+    QString fieldText(int field) const;
+    QString sortFieldText() const;
+    void startPageAt(const QString &bookmark, int backwards);
+    bool isTable() const { return m_recordset.isOpen() && m_recordset.type() == db::RecordsetType::Table; }
+
+    // The browser's own workspace: its deletions commit or roll back alone.
+    db::Workspace m_workspace;
+    db::Database m_database;
+    db::Recordset m_recordset;
+    QString m_path;
+    int m_folderNumber = 1;
+    int m_fieldCount = 0;
+    bool m_virtual = false;
+    bool m_forcedPrice = false;
+    bool m_extended = false;
+    bool m_priceLibrary = false;
+    bool m_webDatabase = false;
+    bool m_datedDownload = false;
+    bool m_currencyText = false;
+    bool m_notWritable = false;
+    bool m_treeTable = false;
+    bool m_writeConfirmed = false;
+    QString m_rights = QStringLiteral("RW");
+
+    int m_activeIndex = 0;
+    QString m_pattern;
+    int m_patternField = 0;
+    int m_displayMode = 0;
+    QList<ArticlePageRow> m_page;
+    QString m_pendingBookmark;
+    ArticleSelection m_selection;
+};
+
+} // namespace kz

@@ -1,0 +1,409 @@
+// The browser's work on its database without its window: kinds, pages,
+// sorting, the quick search, patterns, the scroll bar's percentage, the
+// selection, the write-back of a row and the deletions, on databases built
+// as a supplier's price list fills them.
+
+#include "article_browser_core.h"
+#include "browser_files.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/number_text.h"
+#include "common/scripted_prompts.h"
+#include "platform/db/database.h"
+#include "tests/support/article_databases.h"
+#include "tests/support/test_folders.h"
+
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &texts, std::ostream *out) { *out << texts.join(" | ").toStdString(); }
+
+namespace kz {
+namespace {
+
+class ArticleBrowserCoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ArticleBrowserCore::waitBeforeRetry = [] {};
+        CurrentUser = QStringLiteral("dupont");
+    }
+    QString numbered(int count, const QString &name = QStringLiteral("Tarif.kzb"))
+    {
+        const QString path = makeArticleDatabase(folders.data(), name, {});
+        addArticles(path, numberedArticles(count));
+        return path;
+    }
+    static QStringList descriptions(const ArticleBrowserCore &core)
+    {
+        QStringList texts;
+        for (const ArticlePageRow &row : core.page())
+            texts << row.cells[2];
+        return texts;
+    }
+    TestFolders folders;
+    ScopedScriptedPrompts prompts;
+};
+
+TEST_F(ArticleBrowserCoreTest, KindsFollowTheFieldCountAndTheName)
+{
+    const struct
+    {
+        const char *name;
+        ArticleDatabaseKind kind;
+        bool isVirtual, forced, extended, library;
+    } cases[] = {
+        {"Plain.kzb", {}, false, false, false, false},
+        {"Forced.kzb", {false, true}, false, true, false, false},
+        {"Library.kzb", {true}, false, false, false, true},
+        {"Extended.kzb", {false, false, false, false, true}, false, true, true, false},
+        {"Virtual.vdb", {false, false, false, true}, true, true, false, false},
+        {"Virtual.VDBX", {}, false, false, false, false}, // not a virtual database's extension
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = makeArticleDatabase(folders.data(), QString::fromLatin1(c.name), {{"Vis", "V1"}}, c.kind);
+        ArticleBrowserCore core;
+        ASSERT_TRUE(core.open(path, 1));
+        EXPECT_EQ(core.isVirtual(), c.isVirtual);
+        EXPECT_EQ(core.hasForcedPrice(), c.forced);
+        EXPECT_EQ(core.isExtended(), c.extended);
+        EXPECT_EQ(core.isPriceLibrary(), c.library);
+    }
+}
+
+TEST_F(ArticleBrowserCoreTest, AMissingDatabaseFailsAfterFourAttemptsWithOneMessage)
+{
+    int waits = 0;
+    ArticleBrowserCore::waitBeforeRetry = [&] { ++waits; };
+    ArticleBrowserCore core;
+    EXPECT_FALSE(core.open(folders.data() + "Absent.kzb", 1));
+    EXPECT_EQ(waits, 3);
+    EXPECT_EQ(prompts->messageTexts().size(), 1);
+}
+
+TEST_F(ArticleBrowserCoreTest, PagesHoldFiftyArticlesAndKeysPageAroundTheirEdges)
+{
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(numbered(120), 1));
+    EXPECT_EQ(core.sizeColumns({}, true), 1);
+    ASSERT_EQ(core.rowCount(), 50);
+    EXPECT_EQ(core.page().first().cells[2], "Article 001");
+    EXPECT_EQ(core.page().last().cells[2], "Article 050");
+
+    // Down on row 50: a new page around article 51, which is current.
+    int row = core.repage(ArticleBrowserCore::PageKey::Down, 50, 1);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(core.page()[row - 1].cells[2], "Article 051");
+    // Page Down by 20 from there, then to the end: the last page holds the last 50.
+    row = core.repage(ArticleBrowserCore::PageKey::PageDown, row, 20);
+    EXPECT_EQ(core.page()[row - 1].cells[2], "Article 071");
+    while (true) {
+        const int next = core.repage(ArticleBrowserCore::PageKey::PageDown, core.rowCount(), 20);
+        if (next == 0)
+            break;
+        row = next;
+    }
+    EXPECT_EQ(core.page().last().cells[2], "Article 120");
+    EXPECT_EQ(core.rowCount(), 50);
+    // Up from row 1 of the first page: nothing further.
+    core.sizeColumns({}, true);
+    EXPECT_EQ(core.repage(ArticleBrowserCore::PageKey::Up, 1, 1), 0);
+}
+
+TEST_F(ArticleBrowserCoreTest, SortingOnEachIndexShowsItsOrderAndKeepsTheArticle)
+{
+    const QString path = makeArticleDatabase(folders.data(), "Tarif.kzb",
+                                             {{"Robinet mitigeur", "RM-200", "PL", "B", "Zeta"},
+                                              {"Coude 90", "CO-90", "PL", "C", "Alpha"},
+                                              {"Tube cuivre", "TU-12", "CU", "A", "Mu"}});
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(path, 1));
+    core.sizeColumns({}, true);
+    EXPECT_EQ(descriptions(core), QStringList({"Coude 90", "Robinet mitigeur", "Tube cuivre"}));
+    const ArticleKeyArray mixer = core.page()[1].keys();
+    const struct
+    {
+        int index;
+        QStringList order;
+    } cases[] = {
+        {1, {"Coude 90", "Robinet mitigeur", "Tube cuivre"}},
+        {2, {"Tube cuivre", "Coude 90", "Robinet mitigeur"}},
+        {3, {"Tube cuivre", "Robinet mitigeur", "Coude 90"}},
+        {4, {"Coude 90", "Tube cuivre", "Robinet mitigeur"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.index);
+        core.setActiveIndex(c.index);
+        core.sizeColumns({}, true);
+        EXPECT_EQ(descriptions(core), c.order);
+        // A new sort keeps the article: the page starts at it.
+        const int row = core.sizeColumns(mixer, false);
+        EXPECT_EQ(core.page()[row - 1].cells[2], "Robinet mitigeur");
+    }
+}
+
+TEST_F(ArticleBrowserCoreTest, TheQuickSearchFindsTheFirstArticleBeginningWithTheText)
+{
+    ArticleBrowserCore core;
+    const QString path = numbered(120);
+    addArticles(path, {{"Robinet mitigeur", "RM-200"}, {"robinet simple", "RS-1"}, {"Zinc", "Z"}});
+    ASSERT_TRUE(core.open(path, 1));
+    core.sizeColumns({}, true);
+    int row = core.search(QStringLiteral("rob"));
+    EXPECT_EQ(core.page()[row - 1].cells[2], "Robinet mitigeur");
+    row = core.search(QStringLiteral("ARTICLE 07"));
+    EXPECT_EQ(core.page()[row - 1].cells[2], "Article 070");
+    // Before the first key: the first page; after the last: the last articles.
+    row = core.search(QStringLiteral("0"));
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(core.page()[0].cells[2], "Article 001");
+    row = core.search(QStringLiteral("zz"));
+    EXPECT_EQ(core.page()[row - 1].cells[2], "Zinc");
+    EXPECT_EQ(core.rowCount(), 25);
+    // Quotes and percent signs are texts like any other.
+    row = core.search(QStringLiteral("\"%"));
+    EXPECT_GE(row, 1);
+}
+
+TEST_F(ArticleBrowserCoreTest, APatternFiltersOnItsFieldAndOneThatMatchesNothingIsDropped)
+{
+    ArticleBrowserCore core;
+    const QString path = numbered(120);
+    addArticles(path, {{"Robinet mitigeur", "RM-200"}, {"Robinet simple", "RM-100"}, {"Coude", "CO-1"}});
+    ASSERT_TRUE(core.open(path, 1));
+    core.setActiveIndex(1);
+    core.setPattern(QStringLiteral("rm*"), 1);
+    core.sizeColumns({}, true);
+    QStringList references;
+    for (const ArticlePageRow &row : core.page())
+        references << row.cells[3];
+    EXPECT_EQ(references, QStringList({"RM-100", "RM-200"}));
+    // The search runs on the filtered set only.
+    EXPECT_EQ(core.page()[core.search("RM-2") - 1].cells[3], "RM-200");
+
+    core.setPattern(QStringLiteral("\"%';--"), 1);
+    core.sizeColumns({}, true);
+    EXPECT_TRUE(core.pattern().isEmpty());
+    EXPECT_EQ(prompts->messageTexts().size(), 1);
+    EXPECT_EQ(core.rowCount(), 50);
+}
+
+TEST_F(ArticleBrowserCoreTest, TheScrollBarsPercentageShowsAPageAroundThatArticle)
+{
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(numbered(1000), 1));
+    core.sizeColumns({}, true);
+    EXPECT_EQ(core.recordCount(), 1000);
+    const int row = core.goToPercent(50);
+    EXPECT_EQ(row, 25);
+    const int shown = core.page()[row - 1].cells[2].mid(8).toInt();
+    EXPECT_NEAR(shown, 500, 2);
+}
+
+TEST_F(ArticleBrowserCoreTest, TheSelectionHoldsAHundredArticlesInOrderWithoutGaps)
+{
+    ArticleSelection selection;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(selection.add(QString::number(i), i == 5 ? QString() : QStringLiteral("2")));
+    EXPECT_EQ(selection.at(5).quantity, "1");
+    ScopedScriptedPrompts prompts;
+    EXPECT_FALSE(selection.add(QStringLiteral("x"), QStringLiteral("1")));
+    EXPECT_EQ(prompts->messageTexts().size(), 1);
+    EXPECT_TRUE(selection.add(QStringLiteral("7"), QStringLiteral("9"))); // already there: kept
+    EXPECT_EQ(selection.quantityOf(QStringLiteral("7")), "2");
+    selection.remove(QStringLiteral("1"));
+    selection.compact();
+    EXPECT_EQ(selection.bookmarkAt(0), "0");
+    EXPECT_EQ(selection.bookmarkAt(1), "2");
+    EXPECT_TRUE(selection.bookmarkAt(99).isEmpty());
+    EXPECT_EQ(selection.count(), 99);
+}
+
+TEST_F(ArticleBrowserCoreTest, TheInactivityClockShrinksThenDisconnects)
+{
+    const struct
+    {
+        int delay, period, ticks;
+    } bands[] = {{0, 60000, 2}, {30, 30000, 1}, {45, 60000, 1}, {120, 60000, 2}, {300, 60000, 5}, {10000, 60000, 65535}};
+    for (const auto &band : bands) {
+        const InactivityClock clock(band.delay);
+        EXPECT_EQ(clock.periodMs(), band.period) << band.delay;
+        EXPECT_EQ(clock.ticks(), band.ticks) << band.delay;
+    }
+    InactivityClock twoMinutes(120);
+    using Step = InactivityClock::Step;
+    EXPECT_EQ(twoMinutes.tick(false, false, false), Step::None);
+    EXPECT_EQ(twoMinutes.tick(false, false, false), Step::Reduce);
+    EXPECT_EQ(twoMinutes.tick(true, false, false), Step::None);
+    EXPECT_EQ(twoMinutes.tick(true, false, false), Step::Disconnect);
+    EXPECT_EQ(twoMinutes.tick(false, false, true), Step::Stop); // edit mode
+    EXPECT_EQ(InactivityClock(10000).tick(false, false, false), Step::Stop);
+}
+
+TEST_F(ArticleBrowserCoreTest, AWrittenRowIsNormalisedAsStored)
+{
+    const QString path = makeArticleDatabase(folders.data(), "Forced.kzb", {{"Vis", "V1", "QU", "", "ACME", 2}},
+                                             {false, true});
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(path, 1));
+    core.setDisplayMode(1);
+    core.sizeColumns({}, true);
+    const struct
+    {
+        int column;
+        QString typed;
+        QString shown;
+    } cases[] = {
+        {2, QString(300, QLatin1Char('a')), QString(254, QLatin1Char('a'))},
+        {2, QStringLiteral("Vis \"TX\""), QStringLiteral("Vis 'TX'")},
+        {8, QStringLiteral("1E15"), DotToDecimalSeparator(QStringLiteral("99999999999999.000"))},
+        {8, QStringLiteral("-3"), DotToDecimalSeparator(QStringLiteral("0.000"))},
+        {8, QStringLiteral("84,50"), DotToDecimalSeparator(QStringLiteral("84.500"))},
+        {9, QStringLiteral(" eur"), QStringLiteral("EUR")},
+        {10, QStringLiteral("12"), QStringLiteral("12")},
+        {10, QStringLiteral("150"), QStringLiteral("99")},
+        {14, QStringLiteral("-1"), DotToDecimalSeparator(QStringLiteral("-1.000"))},
+        {14, QStringLiteral("-2"), DotToDecimalSeparator(QStringLiteral("0.000"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        QStringList cells = core.page()[0].cells;
+        cells[c.column] = c.typed;
+        ASSERT_TRUE(core.writeRow(1, cells));
+        EXPECT_EQ(core.page()[0].cells[c.column], c.shown);
+    }
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path, {false, true, {}});
+    db::Recordset rows = database.openRecordset("SELECT LastUserInformation, AlterDate FROM Articles");
+    EXPECT_EQ(rows.value(0).toString(), "DUPONT");
+    EXPECT_EQ(rows.value(1).toDouble(), db::dateSerial(QDate::currentDate()));
+}
+
+TEST_F(ArticleBrowserCoreTest, CellRulesFollowTheRightAndTheKind)
+{
+    const struct
+    {
+        const char *rights;
+        bool isVirtual;
+        int column;
+        bool allowed;
+    } cases[] = {
+        {"RO", false, 10, false},  {"RWEP", false, 10, true}, {"RWEP", false, 8, false}, {"RWEP", true, 15, true},
+        {"RWEP", true, 14, false}, {"RW", true, 3, false},    {"RW", true, 14, true},    {"RW", false, 3, true},
+        {"XX", false, 8, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(c.rights)).arg(c.isVirtual).arg(c.column).toStdString());
+        EXPECT_EQ(cellRuleFor(QLatin1String(c.rights), c.isVirtual, c.column).allowed, c.allowed);
+    }
+    EXPECT_TRUE(columnShadedFor("RWEP", false, 8));
+    EXPECT_FALSE(columnShadedFor("RWEP", false, 10));
+}
+
+TEST_F(ArticleBrowserCoreTest, TheReadOnlyRightRefusesEveryWrite)
+{
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(numbered(3), 1));
+    core.setRights(QStringLiteral("RO"));
+    EXPECT_FALSE(core.checkFullRights(true));
+    EXPECT_TRUE(prompts->messageTexts().isEmpty());
+    EXPECT_FALSE(core.checkFullRights());
+    EXPECT_EQ(prompts->messageTexts().size(), 1);
+    core.setRights(QStringLiteral("RW"));
+    EXPECT_TRUE(core.checkFullRights());
+}
+
+TEST_F(ArticleBrowserCoreTest, SelectedArticlesAreDeletedTogetherAndAddedOnesShowAtOnce)
+{
+    const QString path = numbered(10);
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(path, 1));
+    core.sizeColumns({}, true);
+    for (int row : {2, 4, 6})
+        core.selection().add(core.page()[row - 1].bookmark, {});
+    int notDeleted = -1;
+    EXPECT_EQ(core.deleteSelected(&notDeleted), 3);
+    EXPECT_EQ(notDeleted, 0);
+    core.sizeColumns({}, true);
+    EXPECT_EQ(core.rowCount(), 7);
+    EXPECT_FALSE(descriptions(core).contains("Article 004"));
+    setMessageForTests(5071, QStringLiteral("Nouvel article"));
+    const int row = core.addArticle();
+    ASSERT_EQ(row, 1);
+    EXPECT_EQ(core.page()[row - 1].cells[2], "Nouvel article");
+    EXPECT_EQ(core.page()[row - 1].cells[3], "Nouvel article");
+    core.sizeColumns({}, true);
+    EXPECT_EQ(core.rowCount(), 8);
+}
+
+TEST_F(ArticleBrowserCoreTest, ADisconnectedBrowserComesBackAtItsArticle)
+{
+    const QString path = numbered(120);
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(path, 1));
+    core.sizeColumns({}, true);
+    core.positionOnRow(30);
+    core.disconnect();
+    EXPECT_FALSE(core.isOpen());
+    // Meanwhile another process may hold the file alone.
+    {
+        db::Workspace other;
+        db::Database exclusive = other.openDatabase(path, {true, false, {}});
+        exclusive.close();
+    }
+    ASSERT_TRUE(core.open(path, 1));
+    core.sizeColumns({}, false);
+    EXPECT_EQ(core.page()[0].cells[2], "Article 030");
+}
+
+TEST_F(ArticleBrowserCoreTest, TheStateFileKeepsItsEightLines)
+{
+    const QString file = browserStateFileName(QStringLiteral("/x/TARIF plomberie.KZB"), 3);
+    EXPECT_EQ(file, DataPath + "Tarif Plomberie - 03.sts");
+    BrowserState state;
+    state.activeIndex = 2;
+    state.top = 2475;
+    state.left = 20000;
+    state.displayMode = 1;
+    state.treeShown = true;
+    state.virtualChoice = 4;
+    state.option3 = true;
+    writeBrowserState(file, state);
+    EXPECT_EQ(TestFolders::readLines(file),
+              QStringList({" 2", " 2475", " 20000", " 1", "1", "4", "-1 ", " 0 "}));
+    const BrowserState back = readBrowserState(file, 15360, 11520);
+    EXPECT_EQ(back.activeIndex, 2);
+    EXPECT_EQ(back.top, 2475);
+    EXPECT_EQ(back.left, 14360);
+    EXPECT_EQ(back.displayMode, 0); // edit mode never comes back
+    EXPECT_TRUE(back.treeShown);
+    EXPECT_EQ(back.virtualChoice, 4);
+    EXPECT_TRUE(back.option3);
+    EXPECT_FALSE(back.option1);
+    TestFolders::writeLines(file, {"9", "-50", "x", "2", "0", "9"});
+    const BrowserState damaged = readBrowserState(file, 15360, 11520);
+    EXPECT_EQ(damaged.activeIndex, 0);
+    EXPECT_EQ(damaged.top, 0);
+    EXPECT_EQ(damaged.displayMode, 2);
+    EXPECT_EQ(damaged.virtualChoice, -2);
+}
+
+TEST_F(ArticleBrowserCoreTest, SavedFiltersKeepTheLast26PatternsNewestFirst)
+{
+    const QString file = filterFileName(QStringLiteral("/x/Tarif [0507].KZB"), 3);
+    EXPECT_EQ(file, DataPath + "Tarif - 03.FLT");
+    for (int i = 1; i <= 30; ++i)
+        saveFilterPattern(file, QStringLiteral("P%1*").arg(i), QStringLiteral("(aucun)"));
+    saveFilterPattern(file, QStringLiteral("p29*"), QStringLiteral("(aucun)"));
+    const QStringList saved = readSavedFilters(file, QStringLiteral("(aucun)"));
+    ASSERT_EQ(saved.size(), 26);
+    EXPECT_EQ(saved[0], "p29*");
+    EXPECT_EQ(saved[1], "P30*");
+    EXPECT_FALSE(saved.contains("P4*"));
+}
+
+} // namespace
+} // namespace kz

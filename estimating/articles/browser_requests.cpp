@@ -1,0 +1,13 @@
+#include "browser_requests.h"
+
+namespace kz {
+
+QString CurrentDatabasePath;
+int CurrentDatabasePathNum = 1;
+int NextArticleWindowSlot = -1;
+QString RetrievalMode;
+QString PositioningOption;
+ArticleKeyArray ArticleKeyTexts;
+int InactivityDelay = 0;
+
+} // namespace kz

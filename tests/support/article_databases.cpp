@@ -1,0 +1,63 @@
+#include "article_databases.h"
+
+#include "platform/db/database.h"
+
+#include <QDate>
+
+namespace kz {
+
+void addArticles(const QString &path, const QList<ArticleFixture> &articles)
+{
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    {
+        db::TransactionGuard transaction(workspace);
+        db::Recordset table = database.openTable(QStringLiteral("Articles"));
+        const bool textCurrency = database.tableDef(QStringLiteral("Articles")).fields[6].type == db::FieldType::Text;
+        for (const ArticleFixture &article : articles) {
+            table.addNew();
+            table.setValue(0, article.description);
+            table.setValue(1, article.reference);
+            table.setValue(2, article.familly);
+            table.setValue(3, article.userKey);
+            table.setValue(4, article.supplier);
+            table.setValue(5, article.unit);
+            table.setValue(6, textCurrency ? db::Value(QStringLiteral("EUR")) : db::Value(qint64(1)));
+            table.setValue(7, qint64(3));
+            table.setValue(8, 0.0);
+            table.setValue(9, qint64(0));
+            table.setValue(10, article.price);
+            table.setValue(11, 0.0);
+            table.setValue(12, db::dateSerial(QDate(2026, 1, 5)));
+            table.setValue(13, db::dateSerial(QDate(2026, 1, 5)));
+            table.update();
+        }
+        transaction.commit();
+    }
+    database.close();
+}
+
+QString makeArticleDatabase(const QString &folder, const QString &fileName, std::initializer_list<ArticleFixture> articles,
+                            const ArticleDatabaseKind &kind)
+{
+    bool failed = false;
+    CreateArticleDatabase(folder, fileName, failed, true, kind, true);
+    const QString path = folder + fileName;
+    addArticles(path, QList<ArticleFixture>(articles));
+    return path;
+}
+
+QList<ArticleFixture> numberedArticles(int count)
+{
+    static const char *kFamilies[] = {"FA", "FB", "FC"};
+    QList<ArticleFixture> articles;
+    for (int i = 1; i <= count; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        articles << ArticleFixture{QStringLiteral("Article ") + number, QStringLiteral("R") + number,
+                                   QString::fromLatin1(kFamilies[i % 3]), QStringLiteral("U") + number,
+                                   QStringLiteral("S%1").arg(i % 7), double(i)};
+    }
+    return articles;
+}
+
+} // namespace kz

@@ -1,0 +1,28 @@
+#pragma once
+// Test support: small article databases built with the suite's own creation
+// routine and the database layer, as a supplier's price list would fill them.
+
+#include "common/databases/price_databases.h"
+
+#include <QString>
+#include <initializer_list>
+
+namespace kz {
+
+struct ArticleFixture
+{
+    QString description = {}, reference = {}, familly = {}, userKey = {}, supplier = {};
+    double price = 0;
+    QString unit = QStringLiteral("u");
+};
+
+// Creates the article database folder + fileName holding `articles`.
+QString makeArticleDatabase(const QString &folder, const QString &fileName, std::initializer_list<ArticleFixture> articles,
+                            const ArticleDatabaseKind &kind = {});
+// Adds articles to an existing article database.
+void addArticles(const QString &path, const QList<ArticleFixture> &articles);
+// `count` articles "Article 001" ... with references "R001" ..., families
+// cycling over "FA", "FB", "FC" and prices 1, 2, ...
+QList<ArticleFixture> numberedArticles(int count);
+
+} // namespace kz
