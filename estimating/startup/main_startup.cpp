@@ -13,6 +13,7 @@
 #include "common/settings_file.h"
 #include "common/system_services.h"
 #include "common/workbook_files.h"
+#include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/commandbar/view_tool_sets.h"
 #include "estimating/documents/document_host.h"
 #include "file_tool_commands.h"
@@ -101,6 +102,7 @@ ROREV *Main(const QString &commandLine)
     registerNomenclatureCommands();
     registerWindowToolCommands(*mainWindow);
     registerFileCareCommands(*mainWindow);
+    registerArticleBrowserCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
     installWindowHooks();
     mainWindow->commandBar().dispatcherHost.switchToWindow = &switchToEstimateWindow;
     mainWindow->commandBar().dispatcherHost.openRecentFile = [frame = mainWindow.get()](const QString &key) {

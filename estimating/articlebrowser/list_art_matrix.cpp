@@ -1,0 +1,1444 @@
+#include "list_art_matrix.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/number_text.h"
+#include "common/path_helpers.h"
+#include "common/separators.h"
+#include "common/text_helpers.h"
+#include "common/user_prompts.h"
+#include "common/databases/price_checks.h"
+#include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/dbadmin/database_chooser.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
+#include "platform/bar/command_bar_view.h"
+#include "platform/db/value.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace kz {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+const QColor kSortColumnColour(255, 224, 192);
+const QColor kSelectionColour(187, 187, 187);
+const QColor kLockedColour(170, 170, 255);
+
+// The tools of the browser's bar, in their order, with their tooltips.
+struct BrowserTool
+{
+    const char *id;
+    int tooltip;
+    bar::ToolKind kind;
+};
+constexpr BrowserTool kTools[] = {
+    {"ID_Quitter", 2784, bar::ToolKind::Button},        {"ID_Base", 5931, bar::ToolKind::Button},
+    {"ID_InsertSelection", 3595, bar::ToolKind::Button}, {"ID_InsertOneOnly", 3594, bar::ToolKind::Button},
+    {"ID_CancelSelection", 989, bar::ToolKind::Button},  {"ID_Reduce", 5713, bar::ToolKind::Button},
+    {"ID_Ehance", 917, bar::ToolKind::Button},           {"ID_Disconnected", 917, bar::ToolKind::Button},
+    {"ID_Large", 884, bar::ToolKind::Button},            {"ID_Reduced", 886, bar::ToolKind::Button},
+    {"ID_EditMode", 885, bar::ToolKind::Button},         {"ID_LockBase", 610, bar::ToolKind::StateButton},
+    {"ID_Tree", 888, bar::ToolKind::StateButton},        {"ID_EditTree", 2283, bar::ToolKind::Button},
+    {"ID_Excel", 2730, bar::ToolKind::Button},           {"ID_Request", 5853, bar::ToolKind::Button},
+    {"ID_AddArticle", 942, bar::ToolKind::Button},       {"ID_KillArticle", 6176, bar::ToolKind::Button},
+    {"ID_Optimize", 5131, bar::ToolKind::Button},        {"ID_Calcul", 889, bar::ToolKind::Button},
+    {"ID_Text", 810, bar::ToolKind::Button},             {"ID_KillText", 6179, bar::ToolKind::Button},
+    {"ID_KillCalcul", 3974, bar::ToolKind::Button},
+};
+
+constexpr struct
+{
+    const char *id;
+    const char *picture;
+} kToolPictures[] = {
+    {"ID_Quitter", "window-close"},          {"ID_Base", "document-open"},          {"ID_InsertSelection", "go-down"},
+    {"ID_InsertOneOnly", "edit-redo"},       {"ID_CancelSelection", "edit-clear"},  {"ID_Reduce", "go-up"},
+    {"ID_Ehance", "go-down"},                {"ID_Disconnected", "network-offline"}, {"ID_Large", "view-list-details"},
+    {"ID_Reduced", "view-list-compact"},     {"ID_EditMode", "document-edit"},      {"ID_LockBase", "object-locked"},
+    {"ID_Tree", "view-list-tree"},           {"ID_EditTree", "document-properties"}, {"ID_Excel", "x-office-spreadsheet"},
+    {"ID_Request", "system-run"},            {"ID_AddArticle", "list-add"},         {"ID_KillArticle", "list-remove"},
+    {"ID_Optimize", "edit-clear-all"},       {"ID_Calcul", "accessories-calculator"}, {"ID_Text", "x-office-document"},
+    {"ID_KillText", "edit-delete"},          {"ID_KillCalcul", "edit-delete"},
+};
+
+// Headings of the grid's columns 1 to 16 (columns 2 to 6 by sort, below).
+int columnHeadingMessage(int column, bool isVirtual)
+{
+    static constexpr int kMessages[] = {0, 5558, 4441, 5720, 2768, 1456, 2756, 6605, 5482, 4761, 6463, 5756, 6277, 6466, 5488, 5472, 6273};
+    if (column == 15 && isVirtual)
+        return 1524;
+    if (column == 16 && isVirtual)
+        return 4979;
+    return kMessages[std::clamp(column, 1, 16)];
+}
+
+QString amountText(double value)
+{
+    return DotToDecimalSeparator(QString::number(value, 'f', 2));
+}
+
+} // namespace
+
+// --- The grid ----------------------------------------------------------------------------------
+
+ArticleGrid::ArticleGrid(ListArtMatrix &browser) : QTableWidget(&browser), m_browser(browser)
+{
+    setObjectName(QStringLiteral("F1BookART"));
+    setColumnCount(kArticleGridColumns);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrap(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setDefaultSectionSize(20);
+}
+
+bool ArticleGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (!(editTriggers() & trigger))
+        return QTableWidget::edit(index, trigger, event);
+    // Only edit mode edits, and only the cells the rights let change.
+    if (m_browser.m_core.displayMode() != 1 || index.column() + 1 < 2)
+        return false;
+    if (!m_browser.writeAllowedInCell(index.column() + 1, true))
+        return false;
+    return QTableWidget::edit(index, trigger, event);
+}
+
+void ArticleGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (state() == QAbstractItemView::EditingState || !m_browser.F1BookART_KeyDown(*event))
+        QTableWidget::keyPressEvent(event);
+}
+
+void ArticleGrid::wheelEvent(QWheelEvent *event)
+{
+    // Each notch acts as three presses of an arrow key.
+    const int key = event->angleDelta().y() < 0 ? Qt::Key_Down : Qt::Key_Up;
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        m_browser.F1BookART_KeyDown(press);
+    }
+    event->accept();
+}
+
+void ArticleGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Outside edit mode a double click picks or drops the article.
+    if (m_browser.m_core.displayMode() != 1) {
+        const int row = rowAt(event->position().toPoint().y()) + 1;
+        if (row >= 1)
+            m_browser.toggleRowSelection(row);
+        event->accept();
+        return;
+    }
+    QTableWidget::mouseDoubleClickEvent(event);
+}
+
+void ArticleGrid::mousePressEvent(QMouseEvent *event)
+{
+    m_browser.ReinitTimer10();
+    if (event->button() == Qt::RightButton && m_browser.m_core.displayMode() != 1) {
+        // The right button picks or drops the row under the pointer.
+        const int row = rowAt(event->position().toPoint().y()) + 1;
+        if (row >= 1) {
+            setCurrentCell(row - 1, currentColumn() < 0 ? 1 : currentColumn());
+            m_browser.toggleRowSelection(row);
+        }
+        event->accept();
+        return;
+    }
+    QTableWidget::mousePressEvent(event);
+}
+
+// --- Loading -----------------------------------------------------------------------------------
+
+ListArtMatrix::ListArtMatrix(QWidget *owner) : QMainWindow(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("ListArtMatrix"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildCommandBar();
+    buildWidgets();
+    m_inactivityTimer.setSingleShot(false);
+    connect(&m_inactivityTimer, &QTimer::timeout, this, &ListArtMatrix::Timer10_Timer);
+    MyPathNum = std::clamp(CurrentDatabasePathNum, 1, 10);
+    if (NextArticleWindowSlot >= 0)
+        MyID = NextArticleWindowSlot;
+    NextArticleWindowSlot = -1;
+    load();
+}
+
+ListArtMatrix::~ListArtMatrix()
+{
+    m_inactivityTimer.stop();
+    m_core.close();
+}
+
+void ListArtMatrix::buildCommandBar()
+{
+    for (const BrowserTool &tool : kTools) {
+        bar::Tool *added = m_bar.addTool(QString::fromLatin1(tool.id), tool.kind);
+        added->setToolTip(msg(tool.tooltip));
+        added->setCaption(msg(tool.tooltip));
+        added->setCategory(QStringLiteral("General"));
+    }
+    for (const auto &picture : kToolPictures)
+        if (bar::Tool *tool = m_bar.tool(QString::fromLatin1(picture.id)))
+            tool->setPicture(QString::fromLatin1(picture.picture));
+    QStringList entries;
+    for (const BrowserTool &tool : kTools)
+        entries << QString::fromLatin1(tool.id);
+    m_bar.addBand(QStringLiteral("Browser"))->setEntries(entries);
+    m_barView = std::make_unique<bar::CommandBarView>(m_bar, *this);
+    connect(&m_bar, &bar::CommandBar::toolClick, this, [this](bar::Tool *tool) { SSActiveToolBars1_ToolClick(tool->id()); });
+}
+
+void ListArtMatrix::buildWidgets()
+{
+    m_central = new QWidget(this);
+    auto *layout = new QVBoxLayout(m_central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *gridRow = new QHBoxLayout;
+    m_grid = new ArticleGrid(*this);
+    m_scroll = new QScrollBar(Qt::Vertical, m_central);
+    m_scroll->setObjectName(QStringLiteral("VScroll1"));
+    gridRow->addWidget(m_grid);
+    gridRow->addWidget(m_scroll);
+    layout->addLayout(gridRow, 1);
+
+    auto *panel = new QGridLayout;
+    m_sortButton = new QPushButton(m_central);
+    m_sortButton->setObjectName(QStringLiteral("Command2"));
+    m_search = new QLineEdit(m_central);
+    m_search->setObjectName(QStringLiteral("Text1"));
+    m_search->setMaxLength(50);
+    m_filter = new QComboBox(m_central);
+    m_filter->setObjectName(QStringLiteral("Combo1"));
+    m_filter->setEditable(true);
+    m_filter->setInsertPolicy(QComboBox::NoInsert);
+    m_filterHelp = new QPushButton(msg(2897), m_central);
+    m_filterHelp->setObjectName(QStringLiteral("Command1"));
+    panel->addWidget(m_sortButton, 0, 0);
+    panel->addWidget(m_search, 0, 1);
+    panel->addWidget(m_filter, 0, 2);
+    panel->addWidget(m_filterHelp, 0, 3);
+    static constexpr int kTotalCaptions[] = {5482, 4441, 6605, 5756, 5481};
+    for (int i = 0; i < 5; ++i) {
+        auto *caption = new QLabel(msg(kTotalCaptions[i]), m_central);
+        auto *value = new QLabel(m_central);
+        value->setObjectName(QStringLiteral("ShowTotal%1").arg(i));
+        m_totals << value;
+        panel->addWidget(caption, 1 + i / 3, (i % 3) * 2 % 4);
+        panel->addWidget(value, 1 + i / 3, (i % 3) * 2 % 4 + 1);
+    }
+    for (int i = 0; i < 9; ++i) {
+        auto *value = new QLabel(m_central);
+        value->setObjectName(QStringLiteral("ShowInfo%1").arg(i));
+        m_infos << value;
+    }
+    auto *infoRow = new QHBoxLayout;
+    for (QLabel *label : m_infos)
+        infoRow->addWidget(label);
+    layout->addLayout(panel);
+    layout->addLayout(infoRow);
+    setCentralWidget(m_central);
+
+    connect(m_sortButton, &QPushButton::clicked, this, [this] { nextSortIndex(1, true); });
+    connect(m_search, &QLineEdit::textEdited, this, &ListArtMatrix::searchChanged);
+    m_search->installEventFilter(this);
+    m_filter->installEventFilter(this);
+    m_filter->lineEdit()->installEventFilter(this);
+    connect(m_filter, &QComboBox::activated, this, [this](int index) {
+        if (!m_filterBusy)
+            ApplyChosenFilter(m_filter->itemText(index));
+    });
+    connect(m_filterHelp, &QPushButton::clicked, this, [this] {
+        ReinitTimer10();
+        HelpOnFilter help(this);
+        help.exec();
+        if (DialogAnswer == QLatin1String("TRASH")) {
+            QFile::remove(filterFileName(ZeFullBaseName, MyPathNum));
+            LoadFilterList();
+        }
+        DialogAnswer.clear();
+    });
+    connect(m_scroll, &QScrollBar::actionTriggered, this, [this](int action) {
+        ReinitTimer10();
+        if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderSingleStepSub) {
+            QKeyEvent key(QEvent::KeyPress, action == QAbstractSlider::SliderSingleStepAdd ? Qt::Key_Down : Qt::Key_Up,
+                          Qt::NoModifier);
+            F1BookART_KeyDown(key);
+            return;
+        }
+        if (action != QAbstractSlider::SliderMove)
+            QTimer::singleShot(0, this, [this] { scrollMoved(m_scroll->value()); });
+    });
+    connect(m_scroll, &QScrollBar::sliderReleased, this, [this] { scrollMoved(m_scroll->value()); });
+    connect(m_grid, &QTableWidget::itemChanged, this, &ListArtMatrix::cellCommitted);
+    connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) {
+        if (!m_filling)
+            F1BookART_SelChange();
+    });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { headerClicked(section + 1); });
+    connect(m_grid->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (m_core.displayMode() != 1)
+            toggleRowSelection(section + 1);
+    });
+}
+
+void ListArtMatrix::load()
+{
+    m_loading = true;
+    m_loadFailed = false;
+    m_disconnected = false;
+    m_clock = InactivityClock(InactivityDelay);
+    m_inactivityTimer.setInterval(m_clock.periodMs());
+    m_inactivityTimer.stop();
+    ZeFullBaseName = ProperCase(CurrentDatabasePath.trimmed());
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
+    const BrowserState stored =
+        readBrowserState(browserStateFileName(ZeFullBaseName, MyPathNum), screen.width() * kTwipsPerPixel,
+                         screen.height() * kTwipsPerPixel);
+    const int modeBefore = m_core.displayMode();
+    m_state = stored;
+    m_core.setActiveIndex(stored.activeIndex);
+    if (m_reopening) {
+        // A reopening window keeps its place and mode, edit mode falling back.
+        m_core.setDisplayMode(modeBefore == 1 ? 0 : modeBefore);
+    } else {
+        m_core.setDisplayMode(stored.displayMode);
+    }
+    m_core.selection().clear();
+    for (int column = 1; column <= kArticleGridColumns; ++column)
+        m_grid->setHorizontalHeaderItem(column - 1, new QTableWidgetItem(msg(columnHeadingMessage(column, false))));
+    if (!EmulateLoad()) {
+        m_loadFailed = true;
+        m_loading = false;
+        return;
+    }
+    if (!m_reopening) {
+        // Placement: the stored position, else centred; away from other browsers.
+        QPoint place(int(stored.left) / kTwipsPerPixel, int(stored.top) / kTwipsPerPixel);
+        if (stored.top <= 0 || stored.left <= 0)
+            place = QPoint(std::max(0, (screen.width() - 730) / 2), std::max(0, (screen.height() - 480) / 2));
+        for (int slot = 0; slot <= ArticleWindowRegistry.upperBound(); ++slot) {
+            QWidget *other = ArticleWindowRegistry.window(slot);
+            if (!other || other == this || slot == MyID)
+                continue;
+            if (other->pos().y() == place.y())
+                place.ry() += 250 / kTwipsPerPixel;
+            if (other->pos().x() == place.x())
+                place.rx() += 250 / kTwipsPerPixel;
+        }
+        move(place);
+    }
+    setToolShown("ID_Ehance", false);
+    setToolShown("ID_Disconnected", false);
+    m_loading = false;
+    ReinitTimer10();
+}
+
+bool ListArtMatrix::EmulateLoad()
+{
+    const QString path = CurrentDatabasePath.trimmed();
+    m_baseCaption = msg(1210) + QLatin1Char(' ')
+                    + (path.size() > 50 ? path.left(3) + QStringLiteral("...") + path.right(47) : path);
+    if (!m_core.open(path, MyPathNum))
+        return false;
+    if (m_core.rights() == QLatin1String("RO"))
+        m_baseCaption += QLatin1Char(' ') + msg(498);
+    else if (m_core.rights() == QLatin1String("RWEP"))
+        m_baseCaption += QLatin1Char(' ') + msg(509);
+    setWindowTitle(m_core.displayMode() == 2 ? FileNameOfPath(m_baseCaption) : m_baseCaption);
+    for (int column = 15; column <= 16; ++column)
+        m_grid->setHorizontalHeaderItem(column - 1,
+                                        new QTableWidgetItem(msg(columnHeadingMessage(column, m_core.isVirtual()))));
+
+    // A filter request of the opener: the pattern on the reference, or on
+    // the description with "L".
+    bool goFirst = RetrievalMode != QLatin1String("FORRETRIEVING")
+                   && RetrievalMode != QLatin1String("FORRETRIEVINGANDIMPORT");
+    m_core.setPattern({}, m_core.activeIndex());
+    if (RetrievalMode.startsWith(QLatin1String("FILTER:"))) {
+        const int index = RetrievalMode.mid(7, 1) == QLatin1String("L") ? 0 : 1;
+        m_core.setActiveIndex(index);
+        m_core.setPattern(RetrievalMode.mid(9).left(255).trimmed(), index);
+        goFirst = true;
+    }
+    RetrievalMode.clear();
+    ArticleKeyArray keys = ArticleKeyTexts;
+    bool anyKey = false;
+    for (int field = 0; field < 5 && !anyKey; ++field) {
+        if (!keys[size_t(field)].isEmpty()) {
+            anyKey = true;
+            m_core.setActiveIndex(field);
+        }
+    }
+    SizeColumns(keys, goFirst && !anyKey && m_core.pendingBookmark().isEmpty());
+    LoadFilterList();
+    return true;
+}
+
+// --- The page ----------------------------------------------------------------------------------
+
+void ListArtMatrix::SizeColumns(const ArticleKeyArray &keys, bool goFirst)
+{
+    ReinitTimer10();
+    const int row = m_core.sizeColumns(keys, goFirst);
+    for (int column = 2; column <= 6; ++column) {
+        const bool sorted = column == m_core.activeIndex() + 2;
+        m_grid->setHorizontalHeaderItem(column - 1, new QTableWidgetItem(msg(sortHeadingMessage(column, sorted))));
+    }
+    m_sortButton->setText(msg(sortButtonMessage(m_core.activeIndex())));
+    SetZeScroll();
+    showPage(row);
+    m_filterBusy = true;
+    if (m_core.pattern().isEmpty()) {
+        if (m_filter->count() == 0 || m_filter->itemText(0) != msg(6342))
+            m_filter->insertItem(0, msg(6342));
+        m_filter->setCurrentIndex(0);
+    } else {
+        m_filter->setEditText(m_core.pattern());
+    }
+    m_filterBusy = false;
+    ApplyDisplayMode();
+}
+
+void ListArtMatrix::showPage(int currentRow)
+{
+    m_filling = true;
+    const int rows = std::max(1, m_core.rowCount());
+    m_grid->clearContents();
+    m_grid->setRowCount(rows);
+    for (int row = 1; row <= m_core.rowCount(); ++row)
+        showRow(row);
+    if (m_core.rowCount() == 0)
+        for (int column = 1; column <= kArticleGridColumns; ++column)
+            m_grid->setItem(0, column - 1, new QTableWidgetItem);
+    m_filling = false;
+    setCurrentRow(std::clamp(currentRow, 1, rows));
+    F1BookART_SelChange();
+}
+
+void ListArtMatrix::showRow(int row)
+{
+    if (row < 1 || row > m_core.rowCount())
+        return;
+    const bool wasFilling = m_filling;
+    m_filling = true;
+    const ArticlePageRow &article = m_core.page()[row - 1];
+    for (int column = 1; column <= kArticleGridColumns; ++column) {
+        auto *item = new QTableWidgetItem(article.cells.value(column));
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (m_core.displayMode() == 1 && column >= 2)
+            flags |= Qt::ItemIsEditable;
+        item->setFlags(flags);
+        m_grid->setItem(row - 1, column - 1, item);
+    }
+    paintRow(row);
+    m_filling = wasFilling;
+}
+
+void ListArtMatrix::paintRow(int row)
+{
+    const bool wasFilling = m_filling;
+    m_filling = true;
+    const bool selected = !m_grid->item(row - 1, 0) ? false : !m_grid->item(row - 1, 0)->text().isEmpty();
+    for (int column = 1; column <= kArticleGridColumns; ++column) {
+        QTableWidgetItem *item = m_grid->item(row - 1, column - 1);
+        if (!item)
+            continue;
+        QColor colour = Qt::white;
+        if (m_core.displayMode() == 1 && columnShadedFor(m_core.rights(), m_core.isVirtual(), column))
+            colour = kLockedColour;
+        if (column == m_core.activeIndex() + 2)
+            colour = kSortColumnColour;
+        if (selected)
+            colour = kSelectionColour;
+        item->setBackground(colour);
+    }
+    m_filling = wasFilling;
+}
+
+QString ListArtMatrix::shown(int row, int column) const
+{
+    const QTableWidgetItem *item = m_grid->item(row - 1, column - 1);
+    return item ? item->text() : QString();
+}
+
+int ListArtMatrix::currentRow() const
+{
+    return m_grid->currentRow() + 1;
+}
+
+void ListArtMatrix::setCurrentRow(int row)
+{
+    const int column = m_core.displayMode() == 1 ? std::max(1, m_grid->currentColumn()) : m_core.activeIndex() + 1;
+    m_grid->setCurrentCell(std::clamp(row, 1, std::max(1, m_grid->rowCount())) - 1, column);
+    m_grid->scrollToItem(m_grid->currentItem());
+}
+
+void ListArtMatrix::SetZeScroll()
+{
+    const QSignalBlocker blocker(m_scroll);
+    const int count = std::min(m_core.recordCount(), 32767);
+    m_scroll->setRange(0, count);
+    m_scroll->setSingleStep(1);
+    m_scroll->setPageStep(10);
+}
+
+void ListArtMatrix::scrollMoved(int value)
+{
+    ReinitTimer10();
+    const int count = m_scroll->maximum();
+    const double percent = count > 0 ? std::clamp(100.0 * value / count, 0.0, 100.0) : 0;
+    if (count <= 0)
+        return;
+    const int row = m_core.goToPercent(percent);
+    showPage(row);
+    m_grid->setFocus();
+}
+
+void ListArtMatrix::F1BookART_SelChange()
+{
+    ReinitTimer10();
+    const int row = currentRow();
+    if (row != m_lastQuantityRow)
+        m_lastQuantityRow = 0;
+    if (!m_core.positionOnRow(row)) {
+        for (QLabel *label : m_totals)
+            label->setText(msg(2440));
+        return;
+    }
+    {
+        // The scroll bar follows the article.
+        const QSignalBlocker blocker(m_scroll);
+        m_scroll->setValue(int(std::lround(m_core.currentPercent() * m_scroll->maximum() / 100.0)));
+    }
+    ShowArticleInfo();
+    if (!m_searchDriven && m_core.displayMode() != 1) {
+        // The search box shows the current article's sort field.
+        m_search->setText(shown(row, m_core.activeIndex() + 2));
+        m_search->selectAll();
+    }
+}
+
+void ListArtMatrix::ShowArticleInfo()
+{
+    const int row = currentRow();
+    if (row < 1 || row > m_core.rowCount())
+        return;
+    const ArticlePageRow &article = m_core.page()[row - 1];
+    for (int i = 0; i < 6; ++i)
+        m_infos[i]->setText(article.cells.value(i + 2));
+    const double listPrice = TextToDouble(article.cells.value(8));
+    const double rate = TextToDouble(article.cells.value(11));
+    const QString currency = m_core.currencyIsText() ? article.cells.value(9)
+                                                     : QStringLiteral("[%1]").arg(article.cells.value(9));
+    m_totals[0]->setText(amountText(listPrice) + QLatin1Char(' ') + currency);
+    m_totals[1]->setText(DotToDecimalSeparator(QString::number(rate, 'f', 3)) + QStringLiteral(" %"));
+    m_totals[2]->setText(amountText(listPrice * (1 - rate / 100)) + QLatin1Char(' ') + currency);
+    if (m_core.hasForcedPrice()) {
+        const double forced = TextToDouble(article.cells.value(14));
+        m_totals[3]->setText(forced == 0 ? msg(5033) : amountText(forced == -1 ? 0 : forced));
+    } else {
+        m_totals[3]->clear();
+    }
+}
+
+QString ListArtMatrix::panelText(int label) const
+{
+    return label >= 0 && label < m_totals.size() ? m_totals[label]->text() : QString();
+}
+
+// --- Display modes -----------------------------------------------------------------------------
+
+void ListArtMatrix::ApplyDisplayMode()
+{
+    m_avoidRecursivity = true;
+    const int mode = m_core.displayMode();
+    const bool edit = mode == 1;
+    applyColumnVisibility();
+    m_grid->setEditTriggers(edit ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                       | QAbstractItemView::AnyKeyPressed
+                                 : QAbstractItemView::NoEditTriggers);
+    m_search->setEnabled(!edit);
+    setToolShown("ID_AddArticle", true, edit);
+    setToolShown("ID_KillArticle", true, edit);
+    setToolShown("ID_Optimize", true, edit);
+    setToolShown("ID_Request", true, edit);
+    const bool ownKind = !m_core.isPriceLibrary() && !m_core.isVirtual();
+    setToolShown("ID_Calcul", mode != 2, ownKind);
+    setToolShown("ID_Text", mode != 2, edit && ownKind);
+    setToolShown("ID_KillText", mode != 2, edit && ownKind);
+    setToolShown("ID_KillCalcul", mode != 2, edit && ownKind);
+    setToolShown("ID_LockBase", true, edit && ownKind && mode != 2);
+    setWindowTitle(mode == 2 ? FileNameOfPath(m_baseCaption) : m_baseCaption);
+    if (!m_reduced) {
+        const QSize screen =
+            QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() : QSize(1024, 768);
+        if (edit)
+            resize(std::max(400, screen.width() - 14), std::max(300, screen.height() - 54));
+        else if (mode == 2)
+            resize((m_grid->columnWidth(m_core.activeIndex() + 1) + 535 / kTwipsPerPixel), 5750 / kTwipsPerPixel);
+        else
+            resize(11015 / kTwipsPerPixel, 7180 / kTwipsPerPixel);
+    }
+    m_avoidRecursivity = false;
+    if (!m_loading)
+        SaveBrowserState();
+}
+
+void ListArtMatrix::applyColumnVisibility()
+{
+    const int mode = m_core.displayMode();
+    const int sortColumn = m_core.activeIndex() + 2;
+    int lastColumn = 6;
+    if (mode == 1)
+        lastColumn = m_core.isPriceLibrary() || m_core.isVirtual() ? 16 : 14;
+    for (int column = 1; column <= kArticleGridColumns; ++column) {
+        bool visible = column <= lastColumn;
+        if (column == 1)
+            visible = mode == 0;
+        if (mode == 2)
+            visible = column == sortColumn;
+        if (mode == 1 && column == 14 && !m_core.hasForcedPrice())
+            visible = false;
+        m_grid->setColumnHidden(column - 1, !visible);
+    }
+    m_grid->setColumnWidth(0, 1000 / kTwipsPerPixel);
+    for (int column = 2; column <= 6; ++column) {
+        const bool sorted = column == sortColumn;
+        m_grid->setColumnWidth(column - 1, (column == 2 ? (sorted ? 4540 : 3405) : (sorted ? 2395 : 1260)) / kTwipsPerPixel);
+    }
+    for (int row = 1; row <= m_core.rowCount(); ++row)
+        paintRow(row);
+}
+
+void ListArtMatrix::changeMode(int mode)
+{
+    const ArticleKeyArray keys = m_core.positionOnRow(currentRow()) ? m_core.page()[currentRow() - 1].keys()
+                                                                     : ArticleKeyArray{};
+    if (mode == 1) {
+        if (!m_core.confirmDatabaseWrite()) {
+            SizeColumns(keys, false);
+            return;
+        }
+    }
+    m_core.setDisplayMode(mode);
+    SaveBrowserState();
+    SizeColumns(keys, false);
+    m_grid->setFocus();
+}
+
+void ListArtMatrix::setToolShown(const char *id, bool visible, bool enabled)
+{
+    if (bar::Tool *tool = m_bar.tool(QString::fromLatin1(id))) {
+        tool->setVisible(visible);
+        tool->setEnabled(enabled);
+    }
+}
+
+// --- The state file and the filters ------------------------------------------------------------
+
+void ListArtMatrix::SaveBrowserState()
+{
+    BrowserState state = m_state;
+    state.activeIndex = m_core.activeIndex();
+    state.displayMode = m_core.displayMode();
+    if (!m_reduced) {
+        state.top = double(pos().y() * kTwipsPerPixel);
+        state.left = double(pos().x() * kTwipsPerPixel);
+    }
+    m_state = state;
+    writeBrowserState(browserStateFileName(ZeFullBaseName, MyPathNum), state);
+}
+
+void ListArtMatrix::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+}
+
+void ListArtMatrix::LoadFilterList()
+{
+    m_filterBusy = true;
+    m_filter->clear();
+    m_filter->addItem(msg(6342));
+    m_filter->addItems(readSavedFilters(filterFileName(ZeFullBaseName, MyPathNum), msg(6342)));
+    if (m_core.pattern().isEmpty())
+        m_filter->setCurrentIndex(0);
+    else
+        m_filter->setEditText(m_core.pattern());
+    m_filterBusy = false;
+}
+
+void ListArtMatrix::ApplyChosenFilter(const QString &chosen)
+{
+    ReinitTimer10();
+    QString text = chosen.trimmed();
+    if (text.toUpper() == msg(6343).trimmed().toUpper() || text == msg(6342).trimmed())
+        text.clear();
+    if (text.toUpper() != m_core.pattern().toUpper()) {
+        if (!m_core.selection().isEmpty()) {
+            const QString question = msg(3953) + QStringLiteral("\r\r") + msg(6083);
+            if (showMessage(question, MessageIcon::Question, msg(3112), MessageButtons::YesNo) != MessageAnswer::Yes) {
+                LoadFilterList();
+                return;
+            }
+            DeselectAllBmks();
+        }
+        m_core.setPattern(text, m_core.activeIndex());
+        SizeColumns({}, true);
+        if (!m_core.pattern().isEmpty()) {
+            saveFilterPattern(filterFileName(ZeFullBaseName, MyPathNum), m_core.pattern(), msg(6342));
+            LoadFilterList();
+        }
+    }
+    m_grid->setFocus();
+}
+
+// --- Search, keys and the selection -------------------------------------------------------------
+
+void ListArtMatrix::searchChanged(const QString &text)
+{
+    ReinitTimer10();
+    m_searchDriven = true;
+    const int row = m_core.search(text);
+    showPage(row);
+    m_searchDriven = false;
+    m_search->setFocus();
+}
+
+bool ListArtMatrix::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched == m_search) {
+        auto &key = static_cast<QKeyEvent &>(*event);
+        ReinitTimer10();
+        const bool ctrl = key.modifiers() & Qt::ControlModifier;
+        const QString text = key.text();
+        if (ctrl && m_core.displayMode() != 1 && !text.isEmpty()) {
+            if (text.at(0).isDigit()) {
+                typeQuantity(text.left(1), false);
+                m_grid->setFocus();
+                return true;
+            }
+            if (text == QLatin1String(",") || text == QLatin1String(".")) {
+                typeQuantity(text, true);
+                m_grid->setFocus();
+                return true;
+            }
+        }
+        switch (key.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            // Page keys move by one row only from the search box.
+            m_grid->setFocus();
+            const int sent = key.key() == Qt::Key_Up || key.key() == Qt::Key_PageUp
+                                 ? Qt::Key_Up
+                                 : (key.key() == Qt::Key_Down || key.key() == Qt::Key_PageDown ? Qt::Key_Down : Qt::Key_Return);
+            QKeyEvent forwarded(QEvent::KeyPress, sent, Qt::NoModifier);
+            F1BookART_KeyDown(forwarded);
+            return true;
+        }
+        default: break;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && (watched == m_filter || watched == m_filter->lineEdit())) {
+        auto &key = static_cast<QKeyEvent &>(*event);
+        if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
+            if (!m_filterBusy)
+                ApplyChosenFilter(m_filter->currentText());
+            return true;
+        }
+        if (key.key() == Qt::Key_Escape) {
+            LoadFilterList();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool ListArtMatrix::F1BookART_KeyDown(QKeyEvent &event)
+{
+    ReinitTimer10();
+    const int mode = m_core.displayMode();
+    const bool ctrl = event.modifiers() & Qt::ControlModifier;
+    const QString text = event.text();
+    const int row = currentRow();
+    const QString separator = DecimalSeparator.isEmpty() ? QStringLiteral(",") : DecimalSeparator.left(1);
+    const auto rowMove = [&](ArticleBrowserCore::PageKey pageKey, int step) {
+        const bool down = pageKey == ArticleBrowserCore::PageKey::Down || pageKey == ArticleBrowserCore::PageKey::PageDown;
+        const int target = down ? row + step : row - step;
+        if (target >= 1 && target <= m_core.rowCount()) {
+            setCurrentRow(target);
+            return;
+        }
+        const int newRow = m_core.repage(pageKey, row, step);
+        if (newRow == 0) {
+            QApplication::beep();
+            if (pageKey == ArticleBrowserCore::PageKey::PageDown)
+                setCurrentRow(m_core.rowCount());
+            else if (pageKey == ArticleBrowserCore::PageKey::PageUp)
+                setCurrentRow(1);
+            return;
+        }
+        showPage(newRow);
+    };
+    const int screenful = std::clamp(m_grid->viewport()->height() / std::max(1, m_grid->rowHeight(0)), 1, 20);
+    switch (event.key()) {
+    case Qt::Key_Up: rowMove(ArticleBrowserCore::PageKey::Up, 1); return true;
+    case Qt::Key_Down: rowMove(ArticleBrowserCore::PageKey::Down, 1); return true;
+    case Qt::Key_PageUp: rowMove(ArticleBrowserCore::PageKey::PageUp, screenful); return true;
+    case Qt::Key_PageDown: rowMove(ArticleBrowserCore::PageKey::PageDown, screenful); return true;
+    default: break;
+    }
+    if (mode == 1) {
+        if (event.key() == Qt::Key_Delete) {
+            const int column = m_grid->currentColumn() + 1;
+            if (!writeAllowedInCell(column, true))
+                return true;
+            if (QTableWidgetItem *item = m_grid->currentItem())
+                item->setText(QString()); // written back by the commit
+            return true;
+        }
+        return false; // to the grid, which edits
+    }
+    switch (event.key()) {
+    case Qt::Key_Escape: CloseBrowserWindow(); return true;
+    case Qt::Key_Left: nextSortIndex(-1, false); return true;
+    case Qt::Key_Right: nextSortIndex(1, false); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: toggleRowSelection(row); return true;
+    case Qt::Key_Backspace: quantityBackspace(false); return true;
+    case Qt::Key_Delete: quantityBackspace(true); return true;
+    case Qt::Key_Home:
+    case Qt::Key_End: return false;
+    default: break;
+    }
+    if (text.isEmpty())
+        return true; // swallowed
+    const QChar c = text.at(0);
+    const bool isSeparator = text == QLatin1String(",") || text == QLatin1String(".") || text == separator;
+    if (ctrl && (c.isDigit() || isSeparator)) {
+        typeQuantity(c.isDigit() ? QString(c) : separator, !c.isDigit());
+        return true;
+    }
+    if (!ctrl && (c.isLetterOrNumber() || isSeparator)) {
+        // Hand the character over to the search box, which searches.
+        m_searchDriven = true;
+        m_search->setText(QString(c));
+        m_search->setCursorPosition(1);
+        m_search->setFocus();
+        m_searchDriven = false;
+        searchChanged(m_search->text());
+        return true;
+    }
+    return true;
+}
+
+void ListArtMatrix::typeQuantity(const QString &character, bool separator)
+{
+    const int row = currentRow();
+    if (row < 1 || row > m_core.rowCount())
+        return;
+    QString quantity = shown(row, 1);
+    if (quantity.size() >= 10)
+        return;
+    const QString decimal = DecimalSeparator.isEmpty() ? QStringLiteral(",") : DecimalSeparator.left(1);
+    if (separator) {
+        if (row != m_lastQuantityRow)
+            quantity = decimal;
+        else if (!quantity.contains(decimal))
+            quantity += decimal;
+    } else {
+        quantity = (quantity == QLatin1String("0") || row != m_lastQuantityRow) ? character : quantity + character;
+    }
+    m_lastQuantityRow = row;
+    selectRow(row, quantity);
+}
+
+void ListArtMatrix::quantityBackspace(bool deleteAll)
+{
+    const int row = currentRow();
+    QString quantity = shown(row, 1);
+    if (quantity.isEmpty())
+        return;
+    quantity = deleteAll ? QString() : quantity.left(quantity.size() - 1);
+    if (quantity.isEmpty())
+        deselectRow(row);
+    else
+        selectRow(row, quantity);
+}
+
+void ListArtMatrix::selectRow(int row, const QString &quantity)
+{
+    if (!m_core.positionOnRow(row))
+        return;
+    const QString bookmark = m_core.page()[row - 1].bookmark;
+    ArticleSelection &selection = m_core.selection();
+    const int entry = selection.find(bookmark);
+    QString shownQuantity = quantity;
+    if (entry >= 0) {
+        selection.setQuantity(entry, quantity);
+    } else if (!selection.add(bookmark, quantity)) {
+        shownQuantity.clear();
+    } else if (quantity.isEmpty()) {
+        shownQuantity = QStringLiteral("1");
+    }
+    selection.compact();
+    m_filling = true;
+    if (QTableWidgetItem *item = m_grid->item(row - 1, 0))
+        item->setText(shownQuantity);
+    m_filling = false;
+    paintRow(row);
+    setToolShown("ID_CancelSelection", true, !selection.isEmpty());
+}
+
+void ListArtMatrix::deselectRow(int row)
+{
+    if (m_core.positionOnRow(row))
+        m_core.selection().remove(m_core.page()[row - 1].bookmark);
+    m_core.selection().compact();
+    m_filling = true;
+    if (QTableWidgetItem *item = m_grid->item(row - 1, 0))
+        item->setText(QString());
+    m_filling = false;
+    paintRow(row);
+    setToolShown("ID_CancelSelection", true, !m_core.selection().isEmpty());
+}
+
+void ListArtMatrix::toggleRowSelection(int row)
+{
+    ReinitTimer10();
+    if (row < 1 || row > m_core.rowCount())
+        return;
+    if (shown(row, 1).isEmpty())
+        selectRow(row, QStringLiteral("1"));
+    else
+        deselectRow(row);
+}
+
+void ListArtMatrix::DeselectAllBmks()
+{
+    ReinitTimer10();
+    m_core.selection().clear();
+    m_filling = true;
+    for (int row = 1; row <= m_grid->rowCount(); ++row)
+        if (QTableWidgetItem *item = m_grid->item(row - 1, 0))
+            item->setText(QString());
+    m_filling = false;
+    for (int row = 1; row <= m_core.rowCount(); ++row)
+        paintRow(row);
+    setToolShown("ID_CancelSelection", true, false);
+}
+
+void ListArtMatrix::nextSortIndex(int step, bool wrap)
+{
+    ReinitTimer10();
+    int index = m_core.activeIndex() + step;
+    if (index < 0 || index > 4) {
+        if (!wrap) {
+            QApplication::beep();
+            return;
+        }
+        index = (index + 5) % 5;
+    }
+    const int row = currentRow();
+    const ArticleKeyArray keys = row >= 1 && row <= m_core.rowCount() ? m_core.page()[row - 1].keys() : ArticleKeyArray{};
+    m_core.setActiveIndex(index);
+    m_core.setPattern({}, index);
+    SizeColumns(keys, false);
+    m_grid->setFocus();
+}
+
+void ListArtMatrix::headerClicked(int column)
+{
+    ReinitTimer10();
+    if (column < 2 || column > 6 || column == m_core.activeIndex() + 2)
+        return;
+    nextSortIndex(column - 2 - m_core.activeIndex(), false);
+}
+
+// --- Edit mode ---------------------------------------------------------------------------------
+
+bool ListArtMatrix::writeAllowedInCell(int column, bool showRefusal)
+{
+    const CellRule rule = cellRuleFor(m_core.rights(), m_core.isVirtual(), column);
+    if (!rule.allowed && showRefusal)
+        showMessage(rule.text, MessageIcon::Exclamation, rule.title);
+    return rule.allowed;
+}
+
+void ListArtMatrix::cellCommitted(QTableWidgetItem *item)
+{
+    if (m_filling || !item || m_core.displayMode() != 1)
+        return;
+    ReinitTimer10();
+    const int row = item->row() + 1;
+    QStringList cells(kArticleGridColumns + 1);
+    for (int column = 1; column <= kArticleGridColumns; ++column)
+        cells[column] = shown(row, column);
+    cells[item->column() + 1] = QuotesToApostrophes(item->text());
+    // The write-back runs once the grid has finished its own end of edit.
+    QTimer::singleShot(0, this, [this, row, cells] {
+        if (m_core.writeRow(row, cells))
+            showRow(row);
+        else if (row <= m_core.rowCount())
+            showRow(row);
+        F1BookART_SelChange();
+        m_grid->setFocus();
+    });
+}
+
+void ListArtMatrix::AddNewArticle()
+{
+    if (!m_core.checkFullRights()) {
+        m_grid->setFocus();
+        return;
+    }
+    if (!m_core.selection().isEmpty() || !m_core.pattern().isEmpty()) {
+        const QString question = msg(4176) + QStringLiteral("\r\r") + msg(6083);
+        if (showMessage(question, MessageIcon::Question, msg(3113), MessageButtons::YesNo) != MessageAnswer::Yes)
+            return;
+    }
+    DeselectAllBmks();
+    const int row = m_core.addArticle();
+    if (row > 0) {
+        SetZeScroll();
+        showPage(row);
+    }
+    m_grid->setFocus();
+}
+
+void ListArtMatrix::DeleteSelectedArticles()
+{
+    if (!m_core.checkFullRights()) {
+        m_grid->setFocus();
+        return;
+    }
+    const int count = m_core.selection().count();
+    if (count == 0) {
+        showMessage(msg(5937), MessageIcon::Exclamation, msg(5926));
+        m_grid->setFocus();
+        return;
+    }
+    const QString question = count == 1 ? msg(2639) : msg(2640) + QStringLiteral(" %1 ").arg(count) + msg(1060);
+    if (showMessage(question, MessageIcon::Question, msg(count == 1 ? 2136 : 2148), MessageButtons::YesNo)
+        != MessageAnswer::Yes) {
+        m_grid->setFocus();
+        return;
+    }
+    const ArticleKeyArray firstKeys = m_core.rowCount() > 0 ? m_core.page()[0].keys() : ArticleKeyArray{};
+    int notDeleted = 0;
+    m_core.deleteSelected(&notDeleted);
+    if (notDeleted > 0)
+        showMessage(msg(6176) + QStringLiteral(" : %1").arg(notDeleted), MessageIcon::Exclamation);
+    DeselectAllBmks();
+    SizeColumns(firstKeys, false);
+    m_grid->setFocus();
+}
+
+// --- Tools -------------------------------------------------------------------------------------
+
+void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
+{
+    if (m_avoidRecursivity)
+        return;
+    const bool wasReduced = m_reduced;
+    if (id != QLatin1String("ID_Reduce") || wasReduced)
+        ExpandWindow();
+    if (m_loadFailed)
+        return;
+    m_inactivityTimer.stop();
+    const QString tool = id;
+    if (tool == QLatin1String("ID_Quitter")) {
+        CloseBrowserWindow();
+        return;
+    }
+    if (tool == QLatin1String("ID_Base"))
+        changeDatabase();
+    else if (tool == QLatin1String("ID_CancelSelection"))
+        DeselectAllBmks();
+    else if (tool == QLatin1String("ID_Reduce")) {
+        if (!wasReduced)
+            ReduceWindow();
+    } else if (tool == QLatin1String("ID_Ehance") || tool == QLatin1String("ID_Disconnected")) {
+        // ExpandWindow above restored the window.
+    } else if (tool == QLatin1String("ID_Large"))
+        changeMode(0);
+    else if (tool == QLatin1String("ID_Reduced"))
+        changeMode(2);
+    else if (tool == QLatin1String("ID_EditMode"))
+        changeMode(1);
+    else if (tool == QLatin1String("ID_AddArticle"))
+        AddNewArticle();
+    else if (tool == QLatin1String("ID_KillArticle"))
+        DeleteSelectedArticles();
+    else
+        ShowCommandNotAvailable(m_bar.tool(tool) ? m_bar.tool(tool)->caption() : tool);
+    m_avoidRecursivity = false;
+    if (!m_reduced)
+        ReinitTimer10();
+}
+
+void ListArtMatrix::changeDatabase()
+{
+    ChooserKind = QStringLiteral("XDB");
+    {
+        GetDataF chooser(this);
+        chooser.exec();
+    }
+    if (DialogAnswer.isEmpty() || ChosenDatabaseFolder.isEmpty())
+        return;
+    const QString path = withSlash(ChosenDatabaseFolder) + DialogAnswer;
+    if (!CheckArticleBase(path))
+        return;
+    if (ProperCase(path.trimmed()) == ZeFullBaseName) {
+        QApplication::beep();
+        showMessage(msg(3749) + QLatin1Char(' ') + FileNameOfPath(path) + QLatin1Char(' ') + msg(2581),
+                    MessageIcon::Exclamation, msg(1218));
+        return;
+    }
+    for (int slot = 0; slot <= ArticleWindowRegistry.upperBound(); ++slot) {
+        ListArtMatrix *other = articleBrowser(slot);
+        if (!other || other == this || other->ZeFullBaseName != ProperCase(path.trimmed()))
+            continue;
+        other->raise();
+        const QString question = msg(3749) + QLatin1Char(' ') + FileNameOfPath(path) + QLatin1Char(' ') + msg(2582)
+                                 + QStringLiteral("\r\r") + msg(6071);
+        if (showMessage(question, MessageIcon::Question, msg(1218), MessageButtons::YesNo, 2) != MessageAnswer::Yes)
+            return;
+        break;
+    }
+    SaveBrowserState();
+    CurrentDatabasePath = path;
+    ArticleKeyTexts = {};
+    CurrentDatabasePathNum = ChosenDatabasePathNum.toInt();
+    MyPathNum = std::clamp(CurrentDatabasePathNum, 1, 10);
+    m_reopening = true;
+    m_core.close();
+    RetrievalMode.clear();
+    load();
+    m_reopening = false;
+    if (m_loadFailed)
+        QTimer::singleShot(0, this, &ListArtMatrix::CloseBrowserWindow);
+}
+
+// --- Inactivity --------------------------------------------------------------------------------
+
+void ListArtMatrix::ReinitTimer10()
+{
+    m_clock.restart();
+    if (!m_loadFailed && !m_closing)
+        m_inactivityTimer.start();
+}
+
+void ListArtMatrix::Timer10_Timer()
+{
+    switch (m_clock.tick(m_reduced, m_disconnected, m_core.displayMode() == 1)) {
+    case InactivityClock::Step::None: break;
+    case InactivityClock::Step::Stop: m_inactivityTimer.stop(); break;
+    case InactivityClock::Step::Reduce:
+        m_inactivityTimer.stop();
+        ReduceWindow();
+        break;
+    case InactivityClock::Step::Disconnect: Disconnect(); break;
+    }
+}
+
+void ListArtMatrix::ReduceWindow()
+{
+    if (!m_reduced)
+        SaveBrowserState();
+    m_reduced = true;
+    m_central->hide();
+    setToolShown("ID_Reduce", false);
+    setToolShown("ID_Ehance", true);
+    setWindowTitle(FileNameOfPath(m_baseCaption));
+    const int barHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    int toolBarHeight = 0;
+    for (QToolBar *toolBar : findChildren<QToolBar *>())
+        toolBarHeight = std::max(toolBarHeight, toolBar->sizeHint().height());
+    setMinimumSize(0, 0);
+    resize(2930 / kTwipsPerPixel, std::max(24, barHeight + toolBarHeight));
+    m_clock.restart();
+    m_inactivityTimer.start();
+}
+
+void ListArtMatrix::Disconnect()
+{
+    m_inactivityTimer.stop();
+    SaveBrowserState();
+    m_core.disconnect();
+    m_disconnected = true;
+    setToolShown("ID_Ehance", false);
+    setToolShown("ID_Disconnected", true);
+}
+
+void ListArtMatrix::ExpandWindow()
+{
+    m_inactivityTimer.stop();
+    if (!m_reduced)
+        return;
+    m_reduced = false;
+    m_central->show();
+    setToolShown("ID_Reduce", true);
+    setToolShown("ID_Ehance", false);
+    setToolShown("ID_Disconnected", false);
+    if (m_disconnected) {
+        m_disconnected = false;
+        CurrentDatabasePath = ZeFullBaseName;
+        ArticleKeyTexts = {};
+        CurrentDatabasePathNum = MyPathNum;
+        m_reopening = true;
+        const QString pending = m_core.pendingBookmark();
+        load();
+        m_reopening = false;
+        if (m_loadFailed) {
+            QTimer::singleShot(0, this, &ListArtMatrix::CloseBrowserWindow);
+            return;
+        }
+        (void)pending;
+    } else {
+        m_reopening = true;
+        ApplyDisplayMode();
+        m_reopening = false;
+    }
+    m_clock.restart();
+    m_grid->setFocus();
+    ReinitTimer10();
+}
+
+// --- Public operations -------------------------------------------------------------------------
+
+void ListArtMatrix::MatchTheArticle()
+{
+    ReinitTimer10();
+    ExpandWindow();
+    const int rememberedIndex = m_core.activeIndex();
+    DeselectAllBmks();
+    m_core.setPattern({}, rememberedIndex);
+    bool filter = false;
+    if (RetrievalMode.startsWith(QLatin1String("FILTER:"))) {
+        const int index = RetrievalMode.mid(7, 1) == QLatin1String("L") ? 0 : 1;
+        m_core.setActiveIndex(index);
+        m_core.setPattern(RetrievalMode.mid(9).left(255).trimmed(), index);
+        filter = true;
+    }
+    RetrievalMode.clear();
+    ArticleKeyArray keys = ArticleKeyTexts;
+    if (!filter) {
+        for (int field = 0; field < 5; ++field) {
+            if (!keys[size_t(field)].isEmpty()) {
+                m_core.setActiveIndex(field);
+                break;
+            }
+        }
+    }
+    SizeColumns(keys, filter);
+    const bool keep = PositioningOption == QLatin1String("KEEPREFERENCE") || PositioningOption == QLatin1String("KEEPLABEL");
+    if (!filter && !keep && m_core.activeIndex() != rememberedIndex) {
+        const int row = currentRow();
+        const ArticleKeyArray found = row >= 1 && row <= m_core.rowCount() ? m_core.page()[row - 1].keys() : keys;
+        m_core.setActiveIndex(rememberedIndex);
+        m_core.setPattern({}, rememberedIndex);
+        SizeColumns(found, false);
+    }
+}
+
+void ListArtMatrix::RefreshTheScreen(bool)
+{
+    if (m_disconnected)
+        return;
+    const int row = currentRow();
+    const ArticleKeyArray keys = row >= 1 && row <= m_core.rowCount() ? m_core.page()[row - 1].keys() : ArticleKeyArray{};
+    const ArticleKeyArray first = m_core.rowCount() > 0 ? m_core.page()[0].keys() : ArticleKeyArray{};
+    m_core.sizeColumns(first, false);
+    const int again = m_core.rowOf(keys);
+    showPage(again > 0 ? again : 1);
+}
+
+void ListArtMatrix::CloseBrowserWindow()
+{
+    close();
+}
+
+void ListArtMatrix::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    m_closing = true;
+    m_inactivityTimer.stop();
+    RetrievalMode.clear();
+    if (!m_loadFailed || !ZeFullBaseName.isEmpty())
+        SaveBrowserState();
+    m_core.close();
+    if (MyID >= 0 && ArticleWindowRegistry.window(MyID) == this)
+        FreeArticleWindowSlot(MyID);
+    event->accept();
+}
+
+// --- Opening from the estimate windows and the main window --------------------------------------
+
+ListArtMatrix *articleBrowser(int slot)
+{
+    if (slot < 0 || slot > ArticleWindowRegistry.upperBound())
+        return nullptr;
+    return qobject_cast<ListArtMatrix *>(ArticleWindowRegistry.window(slot));
+}
+
+int datedTagKey(const QString &tag)
+{
+    bool ok = false;
+    const int value = tag.toInt(&ok);
+    if (!ok || tag.size() != 4)
+        return -1;
+    const int month = value / 100, year = value % 100;
+    return (year <= 80 ? 2000 + year : 1900 + year) * 100 + month;
+}
+
+QString FindLatestDatedDatabase(const QString &path)
+{
+    const qsizetype end = path.toUpper().indexOf(QLatin1String("].KZB"));
+    if (end < 4)
+        return {};
+    const QString folder = FolderOfPath(path);
+    const QString pattern = FileNameOfPath(path.left(end - 4)) + QStringLiteral("????].KZB");
+    QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QStringList names = dir.entryList({pattern}, QDir::Files, QDir::Unsorted);
+    QString best;
+    int bestKey = -1;
+    for (int i = 0; i < names.size() && i < 11; ++i) {
+        const QString &name = names[i];
+        const qsizetype close = name.toUpper().lastIndexOf(QLatin1String("].KZB"));
+        const int key = datedTagKey(name.mid(close - 4, 4));
+        if (key > bestKey) {
+            bestKey = key;
+            best = name;
+        }
+    }
+    return best;
+}
+
+ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDirectly, QWidget *owner)
+{
+    int folderNumber = 0;
+    QString fileName;
+    bool direct = false;
+    QString preselection;
+    const View view = WhereAmI();
+    const bool mayOpenDirectly = view == View::M || RetrievalMode == QLatin1String("FORRETRIEVING")
+                                 || RetrievalMode == QLatin1String("FORRETRIEVINGANDIMPORT")
+                                 || RetrievalMode.startsWith(QLatin1String("FILTER:"));
+    if (!designation.trimmed().isEmpty()) {
+        bool ok = false;
+        folderNumber = designation.left(2).toInt(&ok);
+        if (!ok)
+            folderNumber = 0;
+        fileName = designation.mid(4).left(255).trimmed();
+        if (folderNumber >= 1 && folderNumber <= 10) {
+            const QString folder = withSlash(PathTable.value(folderNumber).trimmed());
+            if ((folder + fileName).toUpper().contains(QLatin1String("].KZB"))) {
+                const QString latest = FindLatestDatedDatabase(folder + fileName);
+                if (!latest.isEmpty())
+                    fileName = latest;
+            }
+            if (QFileInfo::exists(folder + fileName)) {
+                direct = mayOpenDirectly && openDirectly;
+            } else {
+                showMessage(msg(3801) + QLatin1Char(' ') + folder + fileName + QLatin1Char(' ') + msg(4938),
+                            MessageIcon::Critical);
+            }
+        } else {
+            showMessage(msg(3801) + QLatin1Char(' ') + fileName + QLatin1Char(' ') + msg(4938), MessageIcon::Critical);
+        }
+        preselection = databaseDesignation(std::clamp(folderNumber, 1, 10), fileName);
+    } else {
+        ArticleKeyTexts = {};
+    }
+    if (direct) {
+        CurrentDatabasePath = withSlash(PathTable.value(folderNumber).trimmed()) + fileName;
+    } else {
+        FormRequestText = preselection;
+        ChooserKind = QStringLiteral("XDB");
+        {
+            WindowsDisabledGuard disabled;
+            GetDataF chooser(owner);
+            chooser.exec();
+        }
+        FormRequestText.clear();
+        if (DialogAnswer.isEmpty() || ChosenDatabaseFolder.isEmpty())
+            return nullptr;
+        folderNumber = ChosenDatabasePathNum.toInt();
+        CurrentDatabasePath = withSlash(ChosenDatabaseFolder) + DialogAnswer;
+    }
+    if (CurrentDatabasePath.trimmed().toUpper().endsWith(QLatin1String("GRP"))) {
+        ShowCommandNotAvailable(msg(5931));
+        return nullptr;
+    }
+    if (!CheckArticleBase(CurrentDatabasePath.trimmed()))
+        return nullptr;
+    const QString wanted = ProperCase(CurrentDatabasePath.trimmed());
+    for (int slot = 0; slot <= ArticleWindowRegistry.upperBound(); ++slot) {
+        ListArtMatrix *other = articleBrowser(slot);
+        if (!other || other->ZeFullBaseName != wanted)
+            continue;
+        other->raise();
+        other->activateWindow();
+        QApplication::beep();
+        const QString question = msg(3749) + QLatin1Char(' ') + FileNameOfPath(wanted) + QLatin1Char(' ') + msg(2582)
+                                 + QStringLiteral("\n\n") + msg(6071);
+        if (showMessage(question, MessageIcon::Question, msg(1218), MessageButtons::YesNo, 2) != MessageAnswer::Yes)
+            return nullptr;
+    }
+    QFile::remove(TempPath + QStringLiteral("KZArticl.TMP"));
+    const int slot = AllocArticleWindowSlot();
+    CurrentDatabasePathNum = std::clamp(folderNumber, 1, 10);
+    NextArticleWindowSlot = slot;
+    auto *browser = new ListArtMatrix(owner);
+    if (browser->loadFailed()) {
+        // The failed window still keeps its state file, and lets its slot go.
+        browser->close();
+        FreeArticleWindowSlot(slot);
+        return nullptr;
+    }
+    ArticleWindowRegistry.setWindow(slot, browser);
+    browser->show();
+    browser->activateWindow();
+    openDirectly = direct;
+    return browser;
+}
+
+void registerArticleBrowserCommands(std::function<QWidget *()> mainWindow)
+{
+    commandRegistry().add(QStringLiteral("ID_AccessData"), [mainWindow] {
+        bool openDirectly = false;
+        OpenPriceDatabaseWindow({}, openDirectly, mainWindow ? mainWindow() : nullptr);
+    });
+}
+
+} // namespace kz

@@ -1,0 +1,197 @@
+#pragma once
+// The article browser: one window per open article database, owned by the
+// main window, beside the estimate windows. It shows the page of articles of
+// its ArticleBrowserCore in a grid under its own scroll bar, the search box,
+// the filter list and the information panel, and carries its own command bar.
+// Everything it does to the database goes through the core; this file holds
+// the widgets, the keys and the mouse, the timers and the tool states.
+
+#include "estimating/articles/article_browser_core.h"
+#include "estimating/articles/browser_files.h"
+
+#include "platform/bar/command_bar.h"
+
+#include <QMainWindow>
+#include <QTableWidget>
+#include <QTimer>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace kz {
+
+namespace bar {
+class CommandBarView;
+}
+
+class ListArtMatrix;
+
+// The article grid: it lets an edit start only where edit mode and the
+// rights allow it, and hands the keys to its browser first.
+class ArticleGrid : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ArticleGrid(ListArtMatrix &browser);
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    ListArtMatrix &m_browser;
+};
+
+class ListArtMatrix : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Loads the database named by the shared request texts (CurrentDatabasePath
+    // and the others) in a new window owned by `owner`.
+    explicit ListArtMatrix(QWidget *owner);
+    ~ListArtMatrix() override;
+
+    // --- Identity and state ----------------------------------------------------
+    int MyID = -1;
+    int MyPathNum = 1;
+    QString ZeFullBaseName;
+    bool loadFailed() const { return m_loadFailed; }
+    bool isDisconnected() const { return m_disconnected; }
+    bool isReducedStrip() const { return m_reduced; }
+    ArticleBrowserCore &core() { return m_core; }
+
+    // --- What the user sees and uses -------------------------------------------
+    bar::CommandBar &commandBar() { return m_bar; }
+    ArticleGrid &grid() { return *m_grid; }
+    QLineEdit &searchBox() { return *m_search; }
+    QComboBox &filterList() { return *m_filter; }
+    QScrollBar &scrollBar() { return *m_scroll; }
+    QPushButton &sortButton() { return *m_sortButton; }
+    // The information panel: list price, discount, net price, the forced
+    // price or the price date, the date of the last change.
+    QString panelText(int label) const;
+    // The text the grid shows in (row, column), 1-based.
+    QString shown(int row, int column) const;
+    int currentRow() const;
+
+    // --- Public operations of the browser ----------------------------------------
+    // Positions the browser on the article of ArticleKeyTexts, or applies the
+    // filter of RetrievalMode.
+    void MatchTheArticle();
+    // Refills the page in place after a change made elsewhere.
+    void RefreshTheScreen(bool forAdding);
+    // Restores a strip and reconnects a disconnected window.
+    void ExpandWindow();
+    void ReduceWindow();
+    // The inactivity timer's tick (public: tests drive it).
+    void Timer10_Timer();
+    // Closes the window as its close tool does.
+    void CloseBrowserWindow();
+
+    // The grid's key handler: true when the key was taken.
+    bool F1BookART_KeyDown(QKeyEvent &event);
+    void toggleRowSelection(int row);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class ArticleGrid;
+    void buildWidgets();
+    void buildCommandBar();
+    void load();
+    bool EmulateLoad();
+    void SizeColumns(const ArticleKeyArray &keys, bool goFirst);
+    void showPage(int currentRow);
+    void showRow(int row);
+    void ApplyDisplayMode();
+    void applyColumnVisibility();
+    void ShowArticleInfo();
+    void F1BookART_SelChange();
+    void SetZeScroll();
+    void setCurrentRow(int row);
+    void SaveBrowserState();
+    void LoadFilterList();
+    void ApplyChosenFilter(const QString &text);
+    void searchChanged(const QString &text);
+    void scrollMoved(int value);
+    void headerClicked(int column);
+    void typeQuantity(const QString &character, bool separator);
+    void quantityBackspace(bool deleteAll);
+    void selectRow(int row, const QString &quantity);
+    void deselectRow(int row);
+    void paintRow(int row);
+    void cellCommitted(QTableWidgetItem *item);
+    void nextSortIndex(int step, bool wrap);
+    void Disconnect();
+    void ReinitTimer10();
+    bool writeAllowedInCell(int column, bool showRefusal);
+
+    // Tools
+    void SSActiveToolBars1_ToolClick(const QString &id);
+    void changeDatabase();
+    void changeMode(int mode);
+    void AddNewArticle();
+    void DeleteSelectedArticles();
+    void DeselectAllBmks();
+    void setToolShown(const char *id, bool visible, bool enabled = true);
+
+    ArticleBrowserCore m_core;
+    bar::CommandBar m_bar;
+    std::unique_ptr<bar::CommandBarView> m_barView;
+    ArticleGrid *m_grid = nullptr;
+    QScrollBar *m_scroll = nullptr;
+    QLineEdit *m_search = nullptr;
+    QComboBox *m_filter = nullptr;
+    QPushButton *m_sortButton = nullptr;
+    QPushButton *m_filterHelp = nullptr;
+    QList<QLabel *> m_totals;
+    QList<QLabel *> m_infos;
+    QWidget *m_central = nullptr;
+    QTimer m_inactivityTimer;
+    InactivityClock m_clock;
+
+    BrowserState m_state;
+    QString m_baseCaption;
+    int m_lastQuantityRow = 0;
+    bool m_loadFailed = false;
+    bool m_disconnected = false;
+    bool m_reduced = false;
+    bool m_reopening = false;
+    bool m_loading = false;
+    bool m_filling = false;
+    bool m_searchDriven = false;
+    bool m_avoidRecursivity = false;
+    bool m_filterBusy = false;
+    bool m_closing = false;
+};
+
+// Opens a price database in a browser (the bar's "ID_AccessData" and the
+// estimate window's request): a designation ("03 - Tarif.kzb") opens that
+// database at once when `openDirectly` and the view allows it; otherwise the
+// chooser lets the user pick it. Answers the browser opened, or null.
+ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDirectly, QWidget *owner);
+// The browser of a registry slot, or null.
+ListArtMatrix *articleBrowser(int slot);
+// The newest file of a dated database family: `path` names one of them
+// ("...[0101].KZB"); the tags MMYY of at most 11 files are compared, years 81
+// to 99 counting as 19xx. Empty when none exists.
+QString FindLatestDatedDatabase(const QString &path);
+// The year rule of dated names: "0305" gives 200503, "0199" 199901.
+int datedTagKey(const QString &tag);
+
+// Registers the bar's commands that open price databases.
+void registerArticleBrowserCommands(std::function<QWidget *()> mainWindow);
+
+} // namespace kz

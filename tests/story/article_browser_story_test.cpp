@@ -1,0 +1,232 @@
+// A contractor consults a supplier's price list beside an estimate: opens it
+// from the bar, searches while typing, sorts, filters, picks articles with
+// quantities, changes a price in edit mode and adds an article; the idle
+// browser shrinks, lets go of its file and comes back on its article; closed
+// and reopened it is where it was left; a colleague with read rights only
+// cannot change it.
+
+#include "story.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/number_text.h"
+#include "estimating/articlebrowser/list_art_matrix.h"
+#include "estimating/articles/browser_requests.h"
+#include "estimating/dbadmin/database_chooser.h"
+#include "platform/db/database.h"
+#include "tests/support/article_databases.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+namespace kz {
+namespace {
+
+class ArticleBrowserStory : public Story
+{
+protected:
+    // The plumber's price list in database folder 01, which the user's
+    // settings name.
+    QString priceList()
+    {
+        PathTable[1] = dataFile(QStringLiteral("Bases/"));
+        const QString folder = PathTable.value(1);
+        QDir().mkpath(folder);
+        const QString path = makeArticleDatabase(folder, QStringLiteral("Tarif Plomberie.kzb"),
+                                                 {{"Robinet mitigeur", "RM-200", "PL", "", "Sanitec", 79.9},
+                                                  {"Robinet simple", "RM-100", "PL", "", "Sanitec", 31.5},
+                                                  {"Robinet thermostatique", "RT-300", "PL", "", "Sanitec", 120},
+                                                  {"Coude cuivre 90", "CU-090", "CU", "", "Cuprum", 2.4},
+                                                  {"Tube cuivre 12", "CU-012", "CU", "", "Cuprum", 8.75}});
+        addArticles(path, numberedArticles(120));
+        return path;
+    }
+    // "Accès aux bases" of the bar, choosing the price list in the chooser.
+    ListArtMatrix &openPriceList()
+    {
+        inNextModalWindow(
+            [](QWidget &window) {
+                auto &chooser = dynamic_cast<GetDataF &>(window);
+                chooser.choose(1, QStringLiteral("Tarif Plomberie.kzb"));
+                chooser.accept();
+            },
+            "kz::GetDataF");
+        click("ID_AccessData");
+        settle();
+        ListArtMatrix *browser = nullptr;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *candidate = qobject_cast<ListArtMatrix *>(window); candidate && candidate->isVisible())
+                browser = candidate;
+        if (!browser)
+            throw std::runtime_error("no browser opened");
+        return *browser;
+    }
+    static void clickTool(ListArtMatrix &browser, const char *id)
+    {
+        browser.commandBar().notifyToolClick(QString::fromLatin1(id));
+        QCoreApplication::processEvents();
+    }
+    static int rowShowing(ListArtMatrix &browser, const QString &description)
+    {
+        for (int row = 1; row <= browser.grid().rowCount(); ++row)
+            if (browser.shown(row, 2) == description)
+                return row;
+        return 0;
+    }
+    static void clickRow(ListArtMatrix &browser, int row, int column = 2)
+    {
+        QTableWidget &grid = browser.grid();
+        grid.scrollToItem(grid.item(row - 1, column - 1));
+        const QRect cell = grid.visualItemRect(grid.item(row - 1, column - 1));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    // Types `text` into a cell of the grid as a user does: F2, the text, Enter.
+    static void typeInCell(ListArtMatrix &browser, int row, int column, const QString &text)
+    {
+        clickRow(browser, row, column);
+        QTest::keyClick(&browser.grid(), Qt::Key_F2);
+        auto *editor = browser.grid().viewport()->findChild<QLineEdit *>();
+        if (!editor || !editor->isVisible())
+            return; // the edit did not start
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    static double storedPrice(const QString &path, const QString &description)
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path, {false, true, {}});
+        db::Recordset rows =
+            database.openRecordset(QStringLiteral("SELECT HardPrice FROM Articles WHERE Description = ?"), {description});
+        return rows.eof() ? -1 : rows.value(0).toDouble();
+    }
+};
+
+TEST_F(ArticleBrowserStory, AContractorSearchesSortsPicksEditsAndFindsTheBrowserAsLeft)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    const QString path = priceList();
+    InactivityDelay = 30;
+
+    ListArtMatrix &browser = openPriceList();
+    EXPECT_EQ(browser.shown(1, 2), "Article 001"); // the first page, sorted by description
+    EXPECT_EQ(browser.grid().rowCount(), 50);
+
+    // Typing "rob" finds the mixer while typing.
+    browser.searchBox().setFocus();
+    QTest::keyClick(&browser.searchBox(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&browser.searchBox(), QStringLiteral("rob"));
+    EXPECT_EQ(browser.shown(browser.currentRow(), 2), "Robinet mitigeur");
+
+    // Right arrow in the grid: sorted by reference, the mixer still current.
+    browser.grid().setFocus();
+    QTest::keyClick(&browser.grid(), Qt::Key_Right);
+    EXPECT_EQ(browser.grid().horizontalHeaderItem(2)->text(), msg(5725));
+    EXPECT_EQ(browser.shown(browser.currentRow(), 2), "Robinet mitigeur");
+
+    // The pattern "RM*" on references leaves the two RM articles.
+    QLineEdit *filterText = browser.filterList().lineEdit();
+    filterText->selectAll();
+    QTest::keyClicks(filterText, QStringLiteral("RM*"));
+    QTest::keyClick(filterText, Qt::Key_Return);
+    ASSERT_EQ(browser.grid().rowCount(), 2);
+    EXPECT_EQ(browser.shown(1, 3), "RM-100");
+    EXPECT_EQ(browser.shown(2, 3), "RM-200");
+    // Back to every article through the list's first entry.
+    browser.filterList().setCurrentIndex(0);
+    emit browser.filterList().activated(0);
+    EXPECT_EQ(browser.grid().rowCount(), 50);
+
+    // Three articles picked with Ctrl+2 from the search box.
+    browser.searchBox().setFocus();
+    browser.searchBox().clear();
+    QTest::keyClicks(&browser.searchBox(), QStringLiteral("RM-1"));
+    for (int i = 0; i < 3; ++i) {
+        browser.searchBox().setFocus();
+        QTest::keyClick(&browser.searchBox(), Qt::Key_2, Qt::ControlModifier);
+        QTest::keyClick(&browser.grid(), Qt::Key_Down);
+    }
+    EXPECT_EQ(browser.core().selection().count(), 3);
+    EXPECT_EQ(browser.shown(rowShowing(browser, "Robinet simple"), 1), "2");
+    EXPECT_EQ(browser.shown(rowShowing(browser, "Robinet mitigeur"), 1), "2");
+    // The panel shows the mixer's list price, discount and net price.
+    clickRow(browser, rowShowing(browser, "Robinet mitigeur"));
+    EXPECT_EQ(browser.panelText(0), DotToDecimalSeparator("79.90") + " EUR");
+    EXPECT_EQ(browser.panelText(1), DotToDecimalSeparator("0.000") + " %");
+    EXPECT_EQ(browser.panelText(2), DotToDecimalSeparator("79.90") + " EUR");
+
+    // Edit mode, on the mixer: it costs 84,50; a new article is added.
+    clickTool(browser, "ID_EditMode");
+    int mixer = rowShowing(browser, "Robinet mitigeur");
+    ASSERT_GT(mixer, 0);
+    typeInCell(browser, mixer, 8, QStringLiteral("84,50"));
+    settle();
+    EXPECT_EQ(browser.shown(mixer, 8), DotToDecimalSeparator("84.500"));
+    EXPECT_DOUBLE_EQ(storedPrice(path, "Robinet mitigeur"), 84.5);
+    clickTool(browser, "ID_AddArticle");
+    EXPECT_EQ(browser.shown(browser.currentRow(), 2), msg(5071));
+
+    // Back to consultation on the mixer; idle, it shrinks, then lets go of its file.
+    clickTool(browser, "ID_Large");
+    browser.searchBox().setFocus();
+    QTest::keyClick(&browser.searchBox(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&browser.searchBox(), QStringLiteral("RM-2"));
+    ASSERT_EQ(browser.shown(browser.currentRow(), 2), "Robinet mitigeur");
+    browser.Timer10_Timer();
+    EXPECT_TRUE(browser.isReducedStrip());
+    browser.Timer10_Timer();
+    EXPECT_TRUE(browser.isDisconnected());
+    {
+        // Nothing of the file is held: another program may take it alone.
+        db::Workspace other;
+        EXPECT_NO_THROW(other.openDatabase(path, {true, false, {}}).close());
+    }
+    clickTool(browser, "ID_Disconnected");
+    EXPECT_FALSE(browser.isDisconnected());
+    EXPECT_EQ(browser.shown(browser.currentRow(), 2), "Robinet mitigeur");
+
+    // Closed and reopened: sorted by reference, at its place, the price kept.
+    const QPoint place = browser.pos();
+    clickTool(browser, "ID_Quitter");
+    settle();
+    ListArtMatrix &again = openPriceList();
+    EXPECT_EQ(again.grid().horizontalHeaderItem(2)->text(), msg(5725));
+    EXPECT_EQ(again.pos(), place);
+    again.searchBox().setFocus();
+    QTest::keyClick(&again.searchBox(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&again.searchBox(), QStringLiteral("RM-2"));
+    EXPECT_EQ(again.shown(again.currentRow(), 2), "Robinet mitigeur");
+    clickTool(again, "ID_EditMode");
+    EXPECT_EQ(again.shown(again.currentRow(), 8), DotToDecimalSeparator("84.500"));
+    clickTool(again, "ID_Quitter");
+    settle();
+
+    // A colleague listed "RO" in the folder's rights file cannot change a price.
+    QFile rights(withSlash(PathTable.value(1)) + QStringLiteral("KZRIGHTS.RGT"));
+    ASSERT_TRUE(rights.open(QIODevice::WriteOnly));
+    rights.write(CurrentUser.toUpper().leftJustified(50).toUtf8() + "RW   RO   RW   RW   ");
+    rights.close();
+    ListArtMatrix &readOnly = openPriceList();
+    EXPECT_TRUE(readOnly.windowTitle().endsWith(msg(498)));
+    clickTool(readOnly, "ID_EditMode");
+    m_prompts->clear();
+    typeInCell(readOnly, readOnly.currentRow(), 8, QStringLiteral("1"));
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList({msg(6918)}));
+    clickTool(readOnly, "ID_AddArticle");
+    EXPECT_EQ(m_prompts->messageTexts().value(1), msg(6930));
+    EXPECT_DOUBLE_EQ(storedPrice(path, "Robinet mitigeur"), 84.5);
+    clickTool(readOnly, "ID_Quitter");
+    settle();
+    InactivityDelay = 0;
+    quitProgram();
+}
+
+} // namespace
+} // namespace kz
