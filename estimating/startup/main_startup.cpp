@@ -36,6 +36,8 @@
 #include "estimating/estimatewindow/column_setup_dialog.h"
 #include "estimating/estimatewindow/special_column_header_dialog.h"
 #include "estimating/estimatewindow/line_sheet_commands.h"
+#include "estimating/estimatewindow/row_text_commands.h"
+#include "estimating/estimatewindow/workbook_import_window.h"
 #include "estimating/estimatewindow/quotation_tool_commands.h"
 #include "estimating/estimatewindow/minute_menu_commands.h"
 #include "estimating/estimatewindow/minute_tool_commands.h"
@@ -90,6 +92,8 @@ ROREV *Main(const QString &commandLine)
     registerColumnSetupCommands();
     registerSpecialColumnCommands();
     registerLineSheetCommands();
+    registerRowTextCommands();
+    registerWorkbookImportCommand();
     installUpdateNoticeValues(&AdminDisplay, &AdminAllow);
     registerMinuteToolCommands([frame = mainWindow.get()] { return &frame->commandBar().bar(); });
     // After the minute's grid-line row, which leaves the sheets of views A and B to it.
