@@ -4,9 +4,11 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/quotation/quotation_settings.h"
+#include "estimating/tasktree/row_memo.h"
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"
+#include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 
@@ -107,6 +109,82 @@ void shiftNodeKeys(tree::TreeModel &catalog, int position, int shift)
         catalog.setKey(node, nodeKeyOfPosition(p + shift));
 }
 
+// What the pasted tasks need of the bill, read before any row is made: each
+// task's level, whether it has sub-tasks (the next one is deeper) and the
+// rows its description takes.
+struct PastedTask
+{
+    int level = 0;
+    bool parent = false;
+    int descriptionRows = 1;
+};
+
+std::vector<PastedTask> readPastedTasks(EstimateContext &estimate, int first, int count)
+{
+    std::vector<PastedTask> tasks;
+    estimate.WPRObject().readRows(
+        QStringLiteral("SELECT WPRIndex, WPRDataMemo FROM WordProc WHERE WPRPosOnScreen >= ? AND WPRPosOnScreen < ? "
+                       "ORDER BY WPRPosOnScreen"),
+        {first, first + count}, [&tasks](const db::RowValues &row) {
+            PastedTask task;
+            task.level = ReturnIndent(row.value(0).toString());
+            const QString memo = row.value(1).toString();
+            task.descriptionRows = int(parseRowMemo(memo.isEmpty() ? defaultRowMemoText() : joinRowMemoPieces(memo))
+                                           .rows.size());
+            tasks.push_back(task);
+        });
+    for (size_t k = 0; k + 1 < tasks.size(); ++k)
+        tasks[k].parent = tasks[k + 1].level > tasks[k].level;
+    return tasks;
+}
+
+// The bill rows the pasted tasks take: their description rows and spacing
+// row each, and a subtotal of two rows for each task with sub-tasks.
+int billRowsOf(const std::vector<PastedTask> &tasks)
+{
+    int rows = 0;
+    for (const PastedTask &task : tasks)
+        rows += std::max(1, task.descriptionRows) + 1 + (task.parent ? 2 : 0);
+    return rows;
+}
+
+// The sums of the tasks above the pasted rows that hold them: each one's
+// sums over its direct sub-tasks reach its last one again.
+void writeAncestorSums(EstimateContext &estimate, int treeRow, int rootLevel)
+{
+    sheet::Workbook &book = estimate.quotation();
+    const int lastRow = book.lastRow(kTreeSheet);
+    int level = rootLevel;
+    for (int row = treeRow - 1; row >= kFirstTaskRow && level > 1; --row) {
+        const int n = ReturnIndent(book.text(kTreeSheet, row, TreeColumn::Code));
+        if (n <= 0 || n >= level)
+            continue;
+        level = n;
+        if (n >= kMaxTaskLevel)
+            continue;
+        int lastChild = 0;
+        for (int r = row + 1; r <= lastRow; ++r) {
+            const int m = ReturnIndent(book.text(kTreeSheet, r, TreeColumn::Code));
+            if (m <= 0)
+                continue;
+            if (m <= n)
+                break;
+            if (m == n + 1)
+                lastChild = r;
+        }
+        if (lastChild == 0)
+            continue;
+        const QString total = sheet::columnName(TreeColumn::LevelTotalBase + n + 1);
+        const QString shown = sheet::columnName(TreeColumn::ShownTotalBase + n + 1);
+        const QString sum = QStringLiteral("Sum(%1%2:%1%3)").arg(total).arg(row + 1).arg(lastChild);
+        const QString shownSum = QStringLiteral("Sum(%1%2:%1%3)").arg(shown).arg(row + 1).arg(lastChild);
+        if (book.formula(kTreeSheet, row, TreeColumn::ChildSum).compare(sum, Qt::CaseInsensitive) != 0)
+            book.setFormula(kTreeSheet, row, TreeColumn::ChildSum, sum);
+        if (book.formula(kTreeSheet, row, TreeColumn::ShownChildSum).compare(shownSum, Qt::CaseInsensitive) != 0)
+            book.setFormula(kTreeSheet, row, TreeColumn::ShownChildSum, shownSum);
+    }
+}
+
 void markAsParentNode(tree::TreeModel &catalog, tree::Node node)
 {
     catalog.setImage(node, TreePicture::Parent);
@@ -174,7 +252,11 @@ bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask
                             : rowAfterOwnBlock(estimate.quotation(), destinationRow);
     sheet::Workbook &book = estimate.quotation();
     tree::TreeModel &catalog = estimate.Catalog();
-    if (book.lastRow(kTreeSheet) + count > kLastTreeRow || billLastRow(book) + count * 4 > kLastBillRow)
+    const std::vector<PastedTask> pasted = readPastedTasks(estimate, first, count);
+    if (int(pasted.size()) != count)
+        return false;
+    const int billRows = billRowsOf(pasted);
+    if (book.lastRow(kTreeSheet) + count > kLastTreeRow || billLastRow(book) + billRows > kLastBillRow)
         return false;
     RowsScope scope(estimate);
     const int treeRow = first + kFirstTaskRow;
@@ -182,7 +264,9 @@ bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask
     book.setMaxRow(kTreeSheet, kLastTreeRow + 1);
     book.setMaxRow(kBillSheet, kLastBillRow + 3);
     book.insertRows(kTreeSheet, treeRow, count);
-    int reserved = count * 4 + kBillRowsPerChunk;
+    // The bill makes room for what the tasks take, so that no row is
+    // inserted or deleted again after them.
+    int reserved = billRows;
     book.insertRows(kBillSheet, billRow, reserved);
 
     // The nodes after the branch make room, then the branch's nodes come.
@@ -191,19 +275,16 @@ bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask
     tasks.setIndex(QStringLiteral("ScreenIndex"));
     tasks.seek(db::SeekComparison::GreaterOrEqual, {first, QString()});
     std::vector<std::pair<int, tree::Node>> parents; // level, node
-    const int rootLevel = tasks.eof() ? 0 : ReturnIndent(tasks.value(u"WPRIndex").toString());
+    const int rootLevel = pasted.front().level;
     BranchRowsWriter build(estimate, treeRow - 1, billRow, rootLevel);
+    // The rows the tasks from each one on take.
+    std::vector<int> stillNeeded(pasted.size() + 1, 0);
+    for (size_t k = pasted.size(); k-- > 0;)
+        stillNeeded[k] = stillNeeded[k + 1] + billRowsOf({pasted[k]});
     for (int k = 0; k < count && !tasks.eof(); ++k, tasks.moveNext()) {
-        const QString code = tasks.value(u"WPRIndex").toString();
         const int position = tasks.value(u"WPRPosOnScreen").toInt();
-        const int level = ReturnIndent(code);
-        const bool parent = k + 1 < count && [&] {
-            // The next record of the branch is deeper: this task has sub-tasks.
-            db::Recordset next = estimate.WPRObject().openRecordset(
-                QStringLiteral("SELECT WPRIndex FROM WordProc WHERE WPRPosOnScreen = ?"), {position + 1},
-                db::RecordsetType::Snapshot);
-            return !next.eof() && ReturnIndent(next.value(0).toString()) > level;
-        }();
+        const int level = pasted[size_t(k)].level;
+        const bool parent = pasted[size_t(k)].parent;
         // The tree node.
         const QString key = nodeKeyOfPosition(position);
         const QString text = taskNodeText(tasks.value(u"WPRLabel").toString(), QString(), false);
@@ -231,8 +312,8 @@ bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask
                 parents.emplace_back(level, node);
             }
         }
-        // The rows, with room made on the bill as they fill it.
-        if (build.billRow() + kBillRowsPerChunk / 2 > billRow + reserved) {
+        // The rows, with more room made on the bill should they take more.
+        if (build.billRow() + stillNeeded[size_t(k)] > billRow + reserved) {
             book.insertRows(kBillSheet, billRow + reserved, kBillRowsPerChunk);
             reserved += kBillRowsPerChunk;
         }
@@ -246,17 +327,9 @@ bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask
     writePositions(book, treeRow);
     formatQuantityAndPriceColumns(estimate, kTreeSheet, treeRow, treeRow + count - 1);
     formatQuantityAndPriceColumns(estimate, kBillSheet, billRow, build.billRow());
-    // The sums of the branch's ancestors take its rows in: those of the
-    // top-level task that holds it (of every task for a new top-level one).
-    int top = treeRow;
-    while (top > kFirstTaskRow && ReturnIndent(book.text(kTreeSheet, top, TreeColumn::Code)) > 2)
-        --top;
-    const int topLevel = ReturnIndent(book.text(kTreeSheet, top, TreeColumn::Code));
-    if (topLevel == 2 && top != treeRow)
-        WriteTreeSumFormulas(estimate, top,
-                             lastDescendantPosition(estimate, top - kFirstTaskRow) + kFirstTaskRow);
-    else
-        WriteTreeSumFormulas(estimate, kFirstTaskRow, book.lastRow(kTreeSheet));
+    // The branch's own sums, then those of the tasks that hold it.
+    WriteTreeSumFormulas(estimate, treeRow, treeRow + count - 1);
+    writeAncestorSums(estimate, treeRow, rootLevel);
     book.recalc();
     book.setMaxRow(kBillSheet, billLastRow(book));
     if (quotationSettings(estimate).SetRowManual == 0) {

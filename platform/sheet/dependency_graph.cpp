@@ -183,6 +183,64 @@ void DependencyGraph::listeners(int sheetId, int row, int column, std::vector<in
         test(id);
 }
 
+void DependencyGraph::shiftRows(int sheetId, int firstRow, int lastRow, const std::function<int(int)> &mapRow,
+                                const std::function<bool(int &, int &)> &mapSpan)
+{
+    auto found = d->sheets.find(sheetId);
+    if (found == d->sheets.end())
+        return;
+    SheetListeners &s = found->second;
+    std::vector<CellEntry> moving;
+    for (int c = 1; c <= kMaxColumns; ++c) {
+        auto &blocks = s.cells[c];
+        if (blocks.empty())
+            continue;
+        moving.clear();
+        const int lastBlock = std::min(lastRow >> kCellBlockBits, int(blocks.size()) - 1);
+        for (int b = firstRow >> kCellBlockBits; b <= lastBlock; ++b) {
+            auto &entries = blocks[b];
+            for (std::size_t i = 0; i < entries.size();) {
+                if (entries[i].row >= firstRow && entries[i].row <= lastRow) {
+                    moving.push_back(entries[i]);
+                    entries[i] = entries.back();
+                    entries.pop_back();
+                } else {
+                    ++i;
+                }
+            }
+        }
+        for (CellEntry &e : moving) {
+            const int row = mapRow(e.row);
+            if (!Impl::validCell(row, c))
+                continue;
+            e.row = row;
+            blocks[row >> kCellBlockBits].push_back(e);
+        }
+    }
+    for (int id = 0; id < int(d->ranges.size()); ++id) {
+        RangeEntry &entry = d->ranges[id];
+        if (entry.sheetId != sheetId || entry.area.lastRow < firstRow || entry.area.firstRow > lastRow
+            || (entry.area.firstRow == 1 && entry.area.lastRow == kMaxRows))
+            continue;
+        int first = entry.area.firstRow, last = entry.area.lastRow;
+        if (!mapSpan(first, last) || first < 1 || last > kMaxRows || first > last)
+            continue;
+        if (first == entry.area.firstRow && last == entry.area.lastRow)
+            continue;
+        const auto removeId = [id](std::vector<int> &ids) {
+            auto at = std::find(ids.begin(), ids.end(), id);
+            if (at != ids.end()) {
+                *at = ids.back();
+                ids.pop_back();
+            }
+        };
+        d->forEachRangeBucket(s, entry.area, removeId);
+        entry.area.firstRow = first;
+        entry.area.lastRow = last;
+        d->forEachRangeBucket(s, entry.area, [id](std::vector<int> &ids) { ids.push_back(id); });
+    }
+}
+
 void DependencyGraph::clear()
 {
     d->lastSheet = nullptr;

@@ -10,6 +10,7 @@
 
 #include "page_setup.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,14 @@ public:
     // Appends to `formulas` every formula listening to the cell (a formula may
     // come more than once).
     void listeners(int sheetId, int row, int column, std::vector<int> &formulas) const;
+    // Whole rows of a sheet moved (inserted, deleted or moved): every listener
+    // of that sheet from `firstRow` to `lastRow` follows, a single cell to
+    // mapRow(row) (dropped when it gives 0: the row is gone), a rectangle to
+    // the rows mapSpan gives (left where it was when it gives false, or when
+    // it spans every row of the sheet). Costs what listens there, instead of
+    // registering every formula again.
+    void shiftRows(int sheetId, int firstRow, int lastRow, const std::function<int(int)> &mapRow,
+                   const std::function<bool(int &first, int &last)> &mapSpan);
     void clear();
 
 private:

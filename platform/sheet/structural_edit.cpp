@@ -211,6 +211,19 @@ private:
     int m_ownerSheet, m_oldRow, m_oldColumn, m_newRow, m_newColumn;
 };
 
+// An entry of a sheet's settings (a map by row or column, or a set of them)
+// listed with its new key.
+template <typename Container, typename = void>
+struct MovedEntry
+{
+    using type = int;
+};
+template <typename Container>
+struct MovedEntry<Container, std::void_t<typename Container::mapped_type>>
+{
+    using type = std::pair<int, typename Container::mapped_type>;
+};
+
 // Applies a shift to cells, formulas, names and sheet settings.
 struct ShiftApplier
 {
@@ -376,41 +389,49 @@ struct ShiftApplier
     }
 
     // Keys (of a map or a set) before the shift stay; the others are deleted
-    // or move, in place: their nodes are taken out, renumbered and put back
-    // in order, so that a long sheet's settings cost only what moves.
+    // or move. The entries that change are listed with their new keys, then
+    // laid over the container's: a node whose key is there already only
+    // takes its new value, so that a long sheet whose rows all carry the same
+    // setting (a height given to every row) costs no node taken out or put
+    // back, only the walk over what moves.
     template <typename Container>
     void shiftKeys(Container &keyed)
     {
-        auto from = keyed.lower_bound(shift.firstChanged());
-        std::vector<typename Container::node_type> moving;
-        while (from != keyed.end() && (!shift.move || nodeKeyOf(*from) <= shift.movedLast())) {
-            auto node = keyed.extract(from++);
-            auto &key = nodeKey(node);
-            if (const auto p = movedPosition(key, shift)) {
-                key = *p;
-                moving.push_back(std::move(node));
+        constexpr bool isMap = requires { typename Container::mapped_type; };
+        using Moved = typename MovedEntry<Container>::type;
+        const auto inRange = [this](int key) { return !shift.move || key <= shift.movedLast(); };
+        const auto keyOf = [](const auto &entry) {
+            if constexpr (isMap)
+                return entry.first;
+            else
+                return int(entry);
+        };
+        std::vector<Moved> moved;
+        const auto from = keyed.lower_bound(shift.firstChanged());
+        for (auto it = from; it != keyed.end() && inRange(keyOf(*it)); ++it)
+            if (const auto p = movedPosition(keyOf(*it), shift)) {
+                if constexpr (isMap)
+                    moved.emplace_back(*p, it->second);
+                else
+                    moved.push_back(*p);
+            }
+        if (shift.move)
+            std::sort(moved.begin(), moved.end(), [&](const Moved &a, const Moved &b) { return keyOf(a) < keyOf(b); });
+        auto it = from;
+        for (const Moved &entry : moved) {
+            while (it != keyed.end() && inRange(keyOf(*it)) && keyOf(*it) < keyOf(entry))
+                it = keyed.erase(it);
+            if (it != keyed.end() && inRange(keyOf(*it)) && keyOf(*it) == keyOf(entry)) {
+                if constexpr (isMap)
+                    it->second = entry.second;
+                ++it;
+            } else {
+                keyed.insert(it, entry);
             }
         }
-        for (auto &node : moving)
-            keyed.insert(std::move(node));
+        while (it != keyed.end() && inRange(keyOf(*it)))
+            it = keyed.erase(it);
     }
-    template <typename Entry>
-    static int nodeKeyOf(const Entry &entry)
-    {
-        if constexpr (requires { entry.first; })
-            return entry.first;
-        else
-            return entry;
-    }
-    template <typename Node>
-    static int &nodeKey(Node &node)
-    {
-        if constexpr (requires { node.key(); })
-            return node.key();
-        else
-            return node.value();
-    }
-
     void shiftSheetSettings()
     {
         const bool wholeLines = shift.bandFirst == 1 && shift.bandLast == (shift.rows ? kMaxColumns : kMaxRows);
@@ -550,6 +571,44 @@ struct ShiftApplier
         }
     }
 
+    // Whole rows moving, and no name whose definition a formula reads
+    // through: the graph's listeners follow their rows as the references
+    // do, without registering any formula again.
+    bool graphFollowsRows() const
+    {
+        return shift.rows && shift.bandFirst == 1 && shift.bandLast == kMaxColumns
+            && std::none_of(d.names.begin(), d.names.end(), [](const DefinedName &n) { return !n.users.empty(); });
+    }
+
+    void shiftGraphRows()
+    {
+        const int first = shift.firstChanged(), last = shift.move ? shift.movedLast() : kMaxRows;
+        const auto mapRow = [this](int row) { return movedPosition(row, shift).value_or(0); };
+        d.graph.shiftRows(shift.sheetId, first, last, mapRow, [this](int &firstRow, int &lastRow) {
+            const auto span = movedSpan(firstRow, lastRow, shift);
+            if (!span)
+                return false;
+            firstRow = span->first;
+            lastRow = span->second;
+            return true;
+        });
+        for (FormulaLinks &links : d.formulaLinks) {
+            auto &cells = links.listenedCells;
+            for (std::size_t i = 0; i < cells.size();) {
+                CellKey &key = cells[i];
+                if (key.sheetId != shift.sheetId || key.row < first || key.row > last) {
+                    ++i;
+                } else if (const int row = mapRow(key.row)) {
+                    key.row = row;
+                    ++i;
+                } else {
+                    key = cells.back();
+                    cells.pop_back();
+                }
+            }
+        }
+    }
+
     void apply()
     {
         clearDeleted();
@@ -560,7 +619,11 @@ struct ShiftApplier
         shiftSheetSettings();
         std::vector<int> moved;
         const std::vector<int> changed = reencodeFormulas(moved);
-        updateGraph(moved, reencodeNames());
+        const bool namesChanged = reencodeNames();
+        if (!namesChanged && graphFollowsRows())
+            shiftGraphRows();
+        else
+            updateGraph(moved, namesChanged);
         for (int f : changed) {
             d.formulas[f].state = FormulaState::Clean;
             d.markDirty(f);

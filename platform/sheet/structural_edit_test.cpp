@@ -229,3 +229,50 @@ TEST(StructuralEdit, AMoveIntoItselfIsRefusedAndOneInPlaceChangesNothing)
     book.setSheetProtected(1, true);
     EXPECT_EQ(book.moveRows(1, 3, 1, 9), SheetError::SheetProtected);
 }
+
+// After rows are inserted, deleted and moved, a change to any cell reaches
+// every formula that reads it, as in a workbook read afresh from its file.
+TEST(StructuralEdit, FormulasKeepListeningToTheCellsTheyReadAfterRowsMove)
+{
+    Workbook book;
+    book.insertSheets(2, 1);
+    for (int r = 1; r <= 40; ++r) {
+        book.setNumber(1, r, 1, r);
+        book.setFormula(1, r, 2, QStringLiteral("A%1*2").arg(r));
+        book.setFormula(2, r, 1, QStringLiteral("Sheet1!B%1+1").arg(r));
+        book.setFormula(2, r, 3, QStringLiteral("ROW()+Sheet1!A%1").arg(r));
+    }
+    book.setFormula(2, 1, 2, QStringLiteral("SUM(Sheet1!A5:A30)"));
+    book.setFormula(2, 2, 2, QStringLiteral("Sheet1!$A$7+SUM(A1:A3)"));
+    book.setFormula(2, 3, 2, QStringLiteral("SUM(Sheet1!A:A)"));
+    book.setFormula(1, 45, 1, QStringLiteral("SUM(A1:A40)"));
+    const auto check = [&book](const char *step) {
+        SCOPED_TRACE(step);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("moved.vts"));
+        ASSERT_EQ(book.write(path), SheetError::None);
+        Workbook fresh;
+        ASSERT_EQ(fresh.read(path), SheetError::None);
+        for (int r = 1; r <= 50; ++r)
+            if (!book.hasFormula(1, r, 1) && !book.text(1, r, 1).isEmpty()) {
+                book.setNumber(1, r, 1, r * 10 + 3);
+                fresh.setNumber(1, r, 1, r * 10 + 3);
+            }
+        for (int sheet : {1, 2})
+            for (int r = 1; r <= 50; ++r)
+                for (int c = 1; c <= 3; ++c)
+                    EXPECT_EQ(book.text(sheet, r, c), fresh.text(sheet, r, c)) << sheet << "," << r << "," << c;
+    };
+    ASSERT_EQ(book.insertRows(1, 10, 3), SheetError::None);
+    check("three rows inserted");
+    ASSERT_EQ(book.deleteRows(1, 4, 3), SheetError::None);
+    check("three rows deleted");
+    ASSERT_EQ(book.moveRows(1, 12, 4, 3), SheetError::None);
+    check("four rows moved up");
+    ASSERT_EQ(book.moveRows(1, 2, 5, 30), SheetError::None);
+    check("five rows moved down");
+    ASSERT_EQ(book.insertRows(2, 2, 2), SheetError::None);
+    check("rows inserted in the other sheet");
+    ASSERT_EQ(book.deleteRows(1, 20, 1), SheetError::None);
+    check("a referenced row deleted");
+}
