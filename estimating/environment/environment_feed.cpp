@@ -31,6 +31,7 @@
 #include <QSet>
 
 #include <array>
+#include <unordered_map>
 #include <vector>
 #include <cmath>
 #include <stdexcept>
@@ -85,12 +86,6 @@ struct CollectionError : std::runtime_error
 
 double roundTo2(double value) { return std::round(value * 100 + (value < 0 ? -1e-6 : 1e-6)) / 100; }
 
-int kindOf(const db::Value &value)
-{
-    const int kind = value.isNull() ? 0 : int(value.toDouble());
-    return kind >= 0 && kind < kKindCount ? kind : -1;
-}
-
 double numberOf(const db::Value &value) { return value.isNull() ? 0 : value.toDouble(); }
 
 // The fields of a line the walk reads, in the order of kLineQuery.
@@ -124,19 +119,33 @@ struct FeedTable
     QHash<QString, int> index;
     bool full = false;
 
-    // The line's value as read: each distinct text is trimmed (and put in
-    // capitals with `upper`) once, then found by its raw text.
-    QHash<QString, int> raw; // -1: the row of the lines without a value
-    TableRow &rowOfRaw(const QString &text, bool upper)
+    // A plain FNV-1a over the few bytes of a name: the line walk looks one
+    // up per line and table, and the seeded hash of QHash costs more than
+    // the rest of the line's sums.
+    struct BytesHash
     {
-        const auto known = raw.constFind(text);
-        if (known != raw.constEnd())
-            return *known < 0 ? empty : rows[size_t(*known)];
+        size_t operator()(const QByteArray &bytes) const noexcept
+        {
+            quint64 hash = 14695981039346656037ULL;
+            for (const char c : bytes)
+                hash = (hash ^ quint8(c)) * 1099511628211ULL;
+            return size_t(hash);
+        }
+    };
+    // The line's value as read (UTF-8 bytes): each distinct text is decoded,
+    // trimmed (and put in capitals with `upper`) once, then found by its bytes.
+    std::unordered_map<QByteArray, int, BytesHash> raw; // -1: the row of the lines without a value
+    TableRow &rowOfRaw(const QByteArray &bytes, bool upper)
+    {
+        const auto known = raw.find(bytes);
+        if (known != raw.end())
+            return known->second < 0 ? empty : rows[size_t(known->second)];
+        const QString text = QString::fromUtf8(bytes);
         const QString key = upper ? text.trimmed().toUpper() : text.trimmed();
         TableRow &row = rowOf(key);
         // Once full, a new value is not remembered: it goes on to the lines without one.
         if (&row != &empty || key.isEmpty())
-            raw.insert(text, &row == &empty ? -1 : int(&row - rows.data()));
+            raw.emplace(QByteArray(bytes.constData(), bytes.size()), &row == &empty ? -1 : int(&row - rows.data()));
         return row;
     }
 
@@ -177,18 +186,59 @@ struct FeedTotals
     std::array<bool, kUserColumns> userColumnFailed{};
 };
 
-LineAmounts amountsOf(const db::RowValues &line)
+// The fixed fields of a line, each read once from the row (a missing value
+// reads 0, a missing text empty); the texts only of the tables collected.
+struct LineFields
+{
+    double quantity = 0, pricePerUnit = 0, currency = 0, supplyKind = 0, priceOff = 0,
+           coeffOnPrice = 0, totalSupply = 0, timePerUnit = 0, timeKind = 0, coeffOnTime = 0, totalTime = 0,
+           totalAmountForTime = 0;
+    QByteArray supplier, family, userField; // UTF-8, valid while the row is
+};
+
+void readNumbers(const db::RowValues &line, LineFields &fields)
+{
+    fields.quantity = numberOf(line.value(Quantity));
+    fields.pricePerUnit = numberOf(line.value(PricePerUnit));
+    fields.currency = numberOf(line.value(LocalDouble));
+    fields.supplyKind = numberOf(line.value(SupplyKind));
+    fields.priceOff = numberOf(line.value(PriceOff));
+    fields.coeffOnPrice = numberOf(line.value(CoeffOnPrice));
+    fields.totalSupply = numberOf(line.value(TotalSupply));
+    fields.timePerUnit = numberOf(line.value(TimePerUnit));
+    fields.timeKind = numberOf(line.value(TimeKind));
+    fields.coeffOnTime = numberOf(line.value(CoeffOnTime));
+    fields.totalTime = numberOf(line.value(TotalTime));
+    fields.totalAmountForTime = numberOf(line.value(TotalAmountForTime));
+}
+
+void readTexts(const db::RowValues &line, int tables, LineFields &fields)
+{
+    if (tables & 0x1)
+        fields.supplier = line.utf8(Supplier);
+    if (tables & 0x2)
+        fields.family = line.utf8(Familly);
+    if (tables & 0x4)
+        fields.userField = line.utf8(UserDefinedField);
+}
+
+// The kind or currency number a field holds, -1 outside 0 to 99.
+int kindOf(double value)
+{
+    const int kind = int(value);
+    return kind >= 0 && kind < kKindCount ? kind : -1;
+}
+
+LineAmounts amountsOf(const LineFields &line)
 {
     LineAmounts amounts;
-    amounts.cost = numberOf(line.value(TotalSupply));
-    const double coefficient = numberOf(line.value(CoeffOnPrice));
+    amounts.cost = line.totalSupply;
+    const double coefficient = line.coeffOnPrice;
     amounts.beforeCoefficient = coefficient == 0 ? amounts.cost : roundTo2(amounts.cost / coefficient);
-    const double discount = numberOf(line.value(PriceOff));
+    const double discount = line.priceOff;
     amounts.listPrice = discount == 100 ? 0 : amounts.beforeCoefficient / (1 - discount / 100);
-    amounts.hours = numberOf(line.value(TimeKind)) == 0
-                        ? numberOf(line.value(Quantity)) * numberOf(line.value(TimePerUnit))
-                        : numberOf(line.value(TotalTime));
-    amounts.labour = numberOf(line.value(TotalAmountForTime));
+    amounts.hours = line.timeKind == 0 ? line.quantity * line.timePerUnit : line.totalTime;
+    amounts.labour = line.totalAmountForTime;
     return amounts;
 }
 
@@ -209,28 +259,22 @@ void addToTable(TableRow &row, const LineAmounts &amounts, double quantity, doub
     }
 }
 
-void addLine(const db::RowValues &line, double quantity, double optionQuantity, const EstimateRates &rates,
+void addLine(const LineFields &line, double quantity, double optionQuantity, const EstimateRates &rates,
              FeedTotals &totals)
 {
     // A line discounted by 100 % has no list price to give: it is left out and the user told once.
-    if (numberOf(line.value(PriceOff)) == 100) {
+    if (line.priceOff == 100) {
         ++totals.linesWithFullDiscount;
         return;
     }
     const LineAmounts amounts = amountsOf(line);
-    {
-        const int timeKind = kindOf(line.value(TimeKind));
-        if (totals.tables & 0x1)
-            addToTable(totals.suppliers.rowOfRaw(line.value(Supplier).toString(), true), amounts, quantity,
-                       optionQuantity, timeKind);
-        if (totals.tables & 0x2)
-            addToTable(totals.families.rowOfRaw(line.value(Familly).toString(), false), amounts, quantity,
-                       optionQuantity, timeKind);
-        if (totals.tables & 0x4)
-            addToTable(totals.userFields.rowOfRaw(line.value(UserDefinedField).toString(), false), amounts,
-                       quantity, optionQuantity, timeKind);
-    }
-    const int supplyKind = kindOf(line.value(SupplyKind)), timeKind = kindOf(line.value(TimeKind));
+    const int supplyKind = kindOf(line.supplyKind), timeKind = kindOf(line.timeKind);
+    if (totals.tables & 0x1)
+        addToTable(totals.suppliers.rowOfRaw(line.supplier, true), amounts, quantity, optionQuantity, timeKind);
+    if (totals.tables & 0x2)
+        addToTable(totals.families.rowOfRaw(line.family, false), amounts, quantity, optionQuantity, timeKind);
+    if (totals.tables & 0x4)
+        addToTable(totals.userFields.rowOfRaw(line.userField, false), amounts, quantity, optionQuantity, timeKind);
     if (supplyKind >= 0) {
         totals.supplyCost[size_t(supplyKind)] += quantity * amounts.cost;
         totals.supplyBefore[size_t(supplyKind)] += quantity * amounts.beforeCoefficient;
@@ -238,14 +282,14 @@ void addLine(const db::RowValues &line, double quantity, double optionQuantity, 
         totals.optionSupplyCost[size_t(supplyKind)] += optionQuantity * amounts.cost;
         totals.optionSupplyBefore[size_t(supplyKind)] += optionQuantity * amounts.beforeCoefficient;
     }
-    const double lineQuantity = numberOf(line.value(Quantity));
-    const double unitPrice = numberOf(line.value(PricePerUnit));
-    const int currency = kindOf(line.value(LocalDouble));
+    const double lineQuantity = line.quantity;
+    const double unitPrice = line.pricePerUnit;
+    const int currency = kindOf(line.currency);
     if (unitPrice != 0 && currency >= 0) {
         double inCurrency = unitPrice;
-        if (const double discount = numberOf(line.value(PriceOff)); discount != 0)
+        if (const double discount = line.priceOff; discount != 0)
             inCurrency *= 1 - discount / 100;
-        if (const double coefficient = numberOf(line.value(CoeffOnPrice)); coefficient != 0)
+        if (const double coefficient = line.coeffOnPrice; coefficient != 0)
             inCurrency *= coefficient;
         totals.currency[size_t(currency)] += quantity * inCurrency * lineQuantity;
         totals.optionCurrency[size_t(currency)] += optionQuantity * inCurrency * lineQuantity;
@@ -255,11 +299,11 @@ void addLine(const db::RowValues &line, double quantity, double optionQuantity, 
         totals.labour[size_t(timeKind)] += quantity * amounts.labour;
         totals.optionHours[size_t(timeKind)] += optionQuantity * amounts.hours;
         totals.optionLabour[size_t(timeKind)] += optionQuantity * amounts.labour;
-        const double timePerUnit = numberOf(line.value(TimePerUnit));
+        const double timePerUnit = line.timePerUnit;
         const int rateCurrency = rates.HoursRateCurrency[size_t(timeKind)];
         if (timePerUnit != 0 && rateCurrency >= 0 && rateCurrency < kKindCount) {
             double inCurrency = rates.HoursRateValue[size_t(timeKind)] * timePerUnit;
-            if (const double coefficient = numberOf(line.value(CoeffOnTime)); coefficient != 0)
+            if (const double coefficient = line.coeffOnTime; coefficient != 0)
                 inCurrency *= coefficient;
             totals.currency[size_t(rateCurrency)] += quantity * inCurrency * lineQuantity;
             totals.optionCurrency[size_t(rateCurrency)] += optionQuantity * inCurrency * lineQuantity;
@@ -304,8 +348,8 @@ void addToCell(sheet::Workbook &book, int s, int row, int column, double amount)
 }
 
 // One line into the list sheets bound to it.
-void addToListSheets(sheet::Workbook &book, const ListSums &sums, const db::RowValues &line, double quantity,
-                     bool perKind)
+void addToListSheets(sheet::Workbook &book, const ListSums &sums, const db::RowValues &line,
+                     const LineFields &fields, double quantity, bool perKind)
 {
     for (const ListBinding &binding : sums.bindings) {
         if (binding.sheet > book.sheetCount())
@@ -324,11 +368,11 @@ void addToListSheets(sheet::Workbook &book, const ListSums &sums, const db::RowV
                 addToCell(book, binding.sheet, row, 3 + k, quantity * numberOf(line.value(index)));
         }
         if (perKind) {
-            const int supplyKind = kindOf(line.value(SupplyKind)), timeKind = kindOf(line.value(TimeKind));
+            const int supplyKind = kindOf(fields.supplyKind), timeKind = kindOf(fields.timeKind);
             if (supplyKind >= 0)
-                addToCell(book, binding.sheet, row, supplyKind + 5, quantity * numberOf(line.value(TotalSupply)));
+                addToCell(book, binding.sheet, row, supplyKind + 5, quantity * fields.totalSupply);
             if (timeKind >= 0)
-                addToCell(book, binding.sheet, row, timeKind + 105, quantity * amountsOf(line).hours);
+                addToCell(book, binding.sheet, row, timeKind + 105, quantity * amountsOf(fields).hours);
         }
     }
 }
@@ -430,20 +474,25 @@ FeedTotals collectTotals(EstimateContext &estimate)
         // The lines are read as the statement reaches them, never kept. A
         // task whose minute has no line 1 contributes nothing.
         bool first = true, counted = true;
+        LineFields fields;
         database.readRows(query, {minute}, [&](const db::RowValues &line) {
             if (first) {
                 first = false;
                 counted = numberOf(line.value(LineNumber)) == 1;
             }
-            if (!counted || numberOf(line.value(Quantity)) == 0)
+            if (!counted)
                 return;
-            addLine(line, quantity, optionQuantity, rates, totals);
-            if (numberOf(line.value(PriceOff)) == 100)
+            readNumbers(line, fields);
+            if (fields.quantity == 0)
+                return;
+            readTexts(line, totals.tables, fields);
+            addLine(fields, quantity, optionQuantity, rates, totals);
+            if (fields.priceOff == 100)
                 return;
             if (!sums.userColumns.empty())
                 addToUserColumns(totals, sums, line, quantity, optionQuantity);
             if (!sums.bindings.empty())
-                addToListSheets(book, sums, line, quantity, perKind);
+                addToListSheets(book, sums, line, fields, quantity, perKind);
         });
         estimate.processEvents();
     }

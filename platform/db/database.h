@@ -39,6 +39,11 @@ class RowValues
 public:
     virtual int count() const = 0;
     virtual Value value(int column) const = 0;
+    // The column's text in UTF-8 (empty for a missing value), for a reader
+    // that only compares or hashes it: an engine may hand its own bytes,
+    // valid until the next row, without making a Value of them. Copy it to
+    // keep it.
+    virtual QByteArray utf8(int column) const { return value(column).toString().toUtf8(); }
 
 protected:
     ~RowValues() = default;

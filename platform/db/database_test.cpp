@@ -415,7 +415,7 @@ TEST_P(DatabaseTest, RowsReadOneByOneAreTheSnapshotsRows)
 {
     Database db = createLines(m_workspace);
     const struct { const char *task; int line; Value description, amount; } lines[] = {
-        {"B", 2, QStringLiteral("deux"), 2.5}, {"A", 1, Value(), 7}, {"B", 1, QStringLiteral("un"), Value()},
+        {"B", 2, QStringLiteral("deux"), 2.5}, {"A", 1, Value(), 7}, {"B", 1, QStringLiteral("Élément ½"), Value()},
     };
     for (const auto &line : lines)
         db.execute(QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber, Description, Amount, Kind) VALUES (?, ?, ?, ?, 3)"),
@@ -423,12 +423,15 @@ TEST_P(DatabaseTest, RowsReadOneByOneAreTheSnapshotsRows)
     const QString query = QStringLiteral("SELECT TaskIndex, LineNumber, Description, Amount, Kind FROM Lines "
                                          "WHERE TaskIndex >= ? ORDER BY TaskIndex, LineNumber");
     QList<QList<Value>> read;
+    QStringList descriptions; // as read through the bytes of the text
     const int count = db.readRows(query, {QStringLiteral("a")}, [&](const RowValues &row) {
         QList<Value> values;
         for (int i = 0; i < row.count(); ++i)
             values << row.value(i);
         read << values;
+        descriptions << QString::fromUtf8(row.utf8(2));
     });
+    EXPECT_EQ(descriptions, QStringList({QString(), QStringLiteral("Élément ½"), QStringLiteral("deux")}));
     EXPECT_EQ(count, 3);
     Recordset snapshot = db.openRecordset(query, {QStringLiteral("a")}, RecordsetType::Snapshot);
     for (const QList<Value> &values : read) {

@@ -458,6 +458,11 @@ public:
     StatementRow(sqlite3_stmt *stmt, const QueryShape &shape) : m_stmt(stmt), m_shape(shape) {}
     int count() const override { return int(m_shape.fields.size()); }
     Value value(int column) const override { return readColumn(m_stmt, column, m_shape.fields[column].type); }
+    QByteArray utf8(int column) const override
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return text ? QByteArray::fromRawData(text, sqlite3_column_bytes(m_stmt, column)) : QByteArray();
+    }
 
 private:
     sqlite3_stmt *m_stmt;
