@@ -9,7 +9,9 @@
 #include "common/user_prompts.h"
 #include "common/databases/price_checks.h"
 #include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/articles/family_tree.h"
 #include "estimating/dbadmin/database_chooser.h"
+#include "estimating/dbadmin/tree_editor.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
 #include "platform/bar/command_bar_view.h"
@@ -29,6 +31,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace kz {
@@ -218,6 +221,18 @@ void ListArtMatrix::buildWidgets()
     m_grid = new ArticleGrid(*this);
     m_scroll = new QScrollBar(Qt::Vertical, m_central);
     m_scroll->setObjectName(QStringLiteral("VScroll1"));
+    m_tree = new QTreeWidget(m_central);
+    m_tree->setObjectName(QStringLiteral("TreeView1"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setIndentation(10);
+    m_tree->setFixedWidth(4000 / kTwipsPerPixel);
+    m_tree->hide();
+    m_tree->viewport()->installEventFilter(this);
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item, int) {
+        TreeView1_NodeClick(item, m_treeRightClick);
+        m_treeRightClick = false;
+    });
+    gridRow->addWidget(m_tree);
     gridRow->addWidget(m_grid);
     gridRow->addWidget(m_scroll);
     layout->addLayout(gridRow, 1);
@@ -367,6 +382,14 @@ bool ListArtMatrix::EmulateLoad()
     else if (m_core.rights() == QLatin1String("RWEP"))
         m_baseCaption += QLatin1Char(' ') + msg(509);
     setWindowTitle(m_core.displayMode() == 2 ? FileNameOfPath(m_baseCaption) : m_baseCaption);
+    m_tree->clear();
+    if (m_core.hasTreeTable())
+        BuildFamilyTree();
+    m_avoidRecursivity = true;
+    setToolPressed("ID_LockBase", m_core.IsBaseLocked());
+    if (!m_reopening)
+        setToolPressed("ID_Tree", m_state.treeShown);
+    m_avoidRecursivity = false;
     for (int column = 15; column <= 16; ++column)
         m_grid->setHorizontalHeaderItem(column - 1,
                                         new QTableWidgetItem(msg(columnHeadingMessage(column, m_core.isVirtual()))));
@@ -591,6 +614,9 @@ void ListArtMatrix::ApplyDisplayMode()
     setToolShown("ID_KillCalcul", mode != 2, edit && ownKind);
     setToolShown("ID_LockBase", true, edit && ownKind && mode != 2);
     setWindowTitle(mode == 2 ? FileNameOfPath(m_baseCaption) : m_baseCaption);
+    const bool treeShown = mode == 0 && toolPressed("ID_Tree") && m_core.hasTreeTable();
+    m_tree->setVisible(treeShown);
+    setToolShown("ID_EditTree", true, m_core.hasTreeTable());
     if (!m_reduced) {
         const QSize screen =
             QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() : QSize(1024, 768);
@@ -599,7 +625,7 @@ void ListArtMatrix::ApplyDisplayMode()
         else if (mode == 2)
             resize((m_grid->columnWidth(m_core.activeIndex() + 1) + 535 / kTwipsPerPixel), 5750 / kTwipsPerPixel);
         else
-            resize(11015 / kTwipsPerPixel, 7180 / kTwipsPerPixel);
+            resize((treeShown ? 15015 : 11015) / kTwipsPerPixel, 7180 / kTwipsPerPixel);
     }
     m_avoidRecursivity = false;
     if (!m_loading)
@@ -648,6 +674,18 @@ void ListArtMatrix::changeMode(int mode)
     m_grid->setFocus();
 }
 
+void ListArtMatrix::setToolPressed(const char *id, bool pressed)
+{
+    if (bar::Tool *tool = m_bar.tool(QString::fromLatin1(id)))
+        tool->setChecked(pressed);
+}
+
+bool ListArtMatrix::toolPressed(const char *id) const
+{
+    const bar::Tool *tool = m_bar.tool(QString::fromLatin1(id));
+    return tool && tool->isChecked();
+}
+
 void ListArtMatrix::setToolShown(const char *id, bool visible, bool enabled)
 {
     if (bar::Tool *tool = m_bar.tool(QString::fromLatin1(id))) {
@@ -663,6 +701,7 @@ void ListArtMatrix::SaveBrowserState()
     BrowserState state = m_state;
     state.activeIndex = m_core.activeIndex();
     state.displayMode = m_core.displayMode();
+    state.treeShown = toolPressed("ID_Tree");
     if (!m_reduced) {
         state.top = double(pos().y() * kTwipsPerPixel);
         state.left = double(pos().x() * kTwipsPerPixel);
@@ -728,6 +767,20 @@ void ListArtMatrix::searchChanged(const QString &text)
 
 bool ListArtMatrix::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto &mouse = static_cast<QMouseEvent &>(*event);
+        ReinitTimer10();
+        m_treeRightClick = mouse.button() == Qt::RightButton;
+        if (m_treeRightClick) {
+            // The right button selects no item by itself: the click is the node's.
+            if (QTreeWidgetItem *item = m_tree->itemAt(mouse.position().toPoint())) {
+                m_tree->setCurrentItem(item);
+                TreeView1_NodeClick(item, true);
+            }
+            m_treeRightClick = false;
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && watched == m_search) {
         auto &key = static_cast<QKeyEvent &>(*event);
         ReinitTimer10();
@@ -1092,7 +1145,27 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         changeMode(2);
     else if (tool == QLatin1String("ID_EditMode"))
         changeMode(1);
-    else if (tool == QLatin1String("ID_AddArticle"))
+    else if (tool == QLatin1String("ID_Tree")) {
+        if (toolPressed("ID_Tree") && !m_core.hasTreeTable()) {
+            const bool created = m_core.CreateTreeTable();
+            m_avoidRecursivity = true;
+            setToolPressed("ID_Tree", created);
+            m_avoidRecursivity = false;
+            if (created)
+                BuildFamilyTree();
+        }
+        ApplyDisplayMode();
+    } else if (tool == QLatin1String("ID_EditTree"))
+        EditFamilyTree();
+    else if (tool == QLatin1String("ID_LockBase")) {
+        const bool requested = toolPressed("ID_LockBase");
+        bool state = !requested;
+        if (m_core.displayMode() != 1 || m_core.checkFullRights())
+            state = m_core.SetBaseLock(requested);
+        m_avoidRecursivity = true;
+        setToolPressed("ID_LockBase", state);
+        m_avoidRecursivity = false;
+    } else if (tool == QLatin1String("ID_AddArticle"))
         AddNewArticle();
     else if (tool == QLatin1String("ID_KillArticle"))
         DeleteSelectedArticles();
@@ -1144,6 +1217,76 @@ void ListArtMatrix::changeDatabase()
     m_reopening = false;
     if (m_loadFailed)
         QTimer::singleShot(0, this, &ListArtMatrix::CloseBrowserWindow);
+}
+
+// --- The family tree ---------------------------------------------------------------------------
+
+void ListArtMatrix::BuildFamilyTree()
+{
+    const bool visible = m_tree->isVisible();
+    m_tree->hide();
+    m_tree->clear();
+    const FamilyTree tree = readFamilyTree(m_core.database());
+    m_treeField = tree.treeField;
+    QList<QTreeWidgetItem *> items;
+    for (const FamilyNode &node : tree.nodes) {
+        QTreeWidgetItem *item = node.parent < 0 ? new QTreeWidgetItem(m_tree) : new QTreeWidgetItem(items[node.parent]);
+        item->setText(0, node.text);
+        item->setData(0, Qt::UserRole, node.code);
+        items << item;
+    }
+    m_tree->setVisible(visible);
+}
+
+void ListArtMatrix::TreeView1_NodeClick(QTreeWidgetItem *node, bool rightButton)
+{
+    if (!node)
+        return;
+    ReinitTimer10();
+    if ((rightButton || !m_core.pattern().isEmpty()) && !m_core.selection().isEmpty()) {
+        const QString question = msg(3953) + QStringLiteral("\r\r") + msg(6083);
+        if (showMessage(question, MessageIcon::Question, msg(3112), MessageButtons::YesNo) != MessageAnswer::Yes) {
+            m_grid->setFocus();
+            return;
+        }
+        DeselectAllBmks();
+    }
+    m_grid->setFocus();
+    const QString code = node->data(0, Qt::UserRole).toString().left(50).trimmed();
+    const int sortIndex = treeSortIndex(m_treeField);
+    if (rightButton) {
+        // A filter on the family; the sort stays.
+        m_core.setPattern(code + QLatin1Char('*'), sortIndex);
+        SizeColumns({}, true);
+        return;
+    }
+    if (m_core.activeIndex() != sortIndex || !m_core.pattern().isEmpty()) {
+        m_core.setActiveIndex(sortIndex);
+        m_core.setPattern({}, sortIndex);
+        SizeColumns({}, true);
+    }
+    showPage(m_core.positionOnFamily(code));
+}
+
+void ListArtMatrix::EditFamilyTree()
+{
+    if (!m_core.hasTreeTable()) {
+        showMessage(msg(3694), MessageIcon::Exclamation, msg(844));
+        return;
+    }
+    if (m_core.folderRights() != QLatin1String("RW")) {
+        showMessage(msg(3298), MessageIcon::Exclamation, msg(2248));
+        return;
+    }
+    TreeEditorMode.clear();
+    {
+        EditTheTree editor(m_core.workspace(), m_core.database(), this);
+        editor.exec();
+    }
+    if (!DialogAnswer.isEmpty()) {
+        BuildFamilyTree();
+        DialogAnswer.clear();
+    }
 }
 
 // --- Inactivity --------------------------------------------------------------------------------

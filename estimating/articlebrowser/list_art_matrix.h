@@ -21,6 +21,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace kz {
 
@@ -76,6 +78,9 @@ public:
     QComboBox &filterList() { return *m_filter; }
     QScrollBar &scrollBar() { return *m_scroll; }
     QPushButton &sortButton() { return *m_sortButton; }
+    QTreeWidget &familyTree() { return *m_tree; }
+    // A click on a family node (with the right button: a filter).
+    void TreeView1_NodeClick(QTreeWidgetItem *node, bool rightButton);
     // The information panel: list price, discount, net price, the forced
     // price or the price date, the date of the last change.
     QString panelText(int label) const;
@@ -146,6 +151,10 @@ private:
     void DeleteSelectedArticles();
     void DeselectAllBmks();
     void setToolShown(const char *id, bool visible, bool enabled = true);
+    void setToolPressed(const char *id, bool pressed);
+    bool toolPressed(const char *id) const;
+    void BuildFamilyTree();
+    void EditFamilyTree();
 
     ArticleBrowserCore m_core;
     bar::CommandBar m_bar;
@@ -159,6 +168,9 @@ private:
     QList<QLabel *> m_totals;
     QList<QLabel *> m_infos;
     QWidget *m_central = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    int m_treeField = 2;
+    bool m_treeRightClick = false;
     QTimer m_inactivityTimer;
     InactivityClock m_clock;
 

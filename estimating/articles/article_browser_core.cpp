@@ -1,5 +1,7 @@
 #include "article_browser_core.h"
 
+#include "family_tree.h"
+
 #include "common/databases/rights_and_discounts.h"
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -647,6 +649,102 @@ int ArticleBrowserCore::goToPercent(double percent)
                 return i + 1;
     } catch (const Error &) {
     }
+    return 1;
+}
+
+// --- The family tree and the lock ----------------------------------------------------------
+
+QString ArticleBrowserCore::folderRights() const
+{
+    return GetUserRights(FolderOfPath(m_path), QStringLiteral("ARTICLES"));
+}
+
+bool ArticleBrowserCore::CreateTreeTable()
+{
+    if (showMessage(msg(3787) + QStringLiteral("\n\n") + msg(2106), MessageIcon::Question, msg(5236),
+                    MessageButtons::YesNo)
+        != MessageAnswer::Yes)
+        return false;
+    if (folderRights() != QLatin1String("RW")) {
+        showMessage(msg(3281), MessageIcon::Exclamation, msg(2248));
+        return false;
+    }
+    try {
+        createTreeTable(m_database);
+    } catch (const Error &) {
+        showMessage(msg(3281), MessageIcon::Exclamation, msg(2248));
+        return false;
+    }
+    m_treeTable = true;
+    return true;
+}
+
+bool ArticleBrowserCore::IsBaseLocked()
+{
+    try {
+        if (!m_database.hasTable(QStringLiteral("SettingsTable")))
+            return false;
+        db::Recordset settings = m_database.openTable(QStringLiteral("SettingsTable"));
+        return !settings.eof() && settings.value(QStringLiteral("BaseLocked")).toInt() == 1;
+    } catch (const Error &) {
+        return false;
+    }
+}
+
+bool ArticleBrowserCore::SetBaseLock(bool lock)
+{
+    if (folderRights() != QLatin1String("RW")) {
+        showMessage(msg(3281), MessageIcon::Exclamation, msg(2248));
+        return !lock;
+    }
+    const QString question = msg(lock ? 3402 : 3426);
+    if (showMessage(question, MessageIcon::Question, msg(lock ? 3403 : 3437), MessageButtons::YesNo, 2)
+        != MessageAnswer::Yes)
+        return !lock;
+    try {
+        if (!m_database.hasTable(QStringLiteral("SettingsTable"))) {
+            db::FieldDef locked{QStringLiteral("BaseLocked"), db::FieldType::Integer, 0};
+            locked.defaultValue = Value(qint64(0));
+            m_database.createTable({QStringLiteral("SettingsTable"),
+                                    {locked, {QStringLiteral("FreeUsage1"), db::FieldType::Text, 50},
+                                     {QStringLiteral("FreeUsage2"), db::FieldType::Text, 250}},
+                                    {}});
+        }
+        db::Recordset settings = m_database.openTable(QStringLiteral("SettingsTable"));
+        if (settings.eof()) {
+            settings.addNew();
+            settings.setValue(QStringLiteral("BaseLocked"), Value(qint64(lock ? 1 : 0)));
+            settings.update();
+        } else {
+            settings.edit();
+            settings.setValue(QStringLiteral("BaseLocked"), Value(qint64(lock ? 1 : 0)));
+            settings.update();
+        }
+    } catch (const Error &) {
+        showMessage(msg(3281), MessageIcon::Exclamation, msg(2248));
+        return !lock;
+    }
+    return lock;
+}
+
+int ArticleBrowserCore::positionOnFamily(const QString &code)
+{
+    try {
+        ArticleKeyArray keys;
+        keys[size_t(m_activeIndex)] = code;
+        bool found = isTable() ? seekKeys(keys, SeekComparison::GreaterOrEqual)
+                               : m_recordset.findFirst(QStringLiteral("coalesce(%1, '') >= ?").arg(articleKeyFieldName(m_activeIndex)), {code});
+        if (!found && isTable())
+            found = seekKeys(keys, SeekComparison::LessOrEqual);
+        if (!found)
+            m_recordset.moveFirst();
+    } catch (const Error &) {
+        try {
+            m_recordset.moveFirst();
+        } catch (const Error &) {
+        }
+    }
+    fillPage();
     return 1;
 }
 

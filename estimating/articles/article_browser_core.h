@@ -160,6 +160,21 @@ public:
     // The user name stamped on every written record.
     static QString userStamp();
 
+    // --- The family tree and the lock ----------------------------------------------
+    // The folder's right on article databases, read now ("RW" lets the tree
+    // and the lock change).
+    QString folderRights() const;
+    // Asks, checks the right and adds TreeTable; true when it was added.
+    bool CreateTreeTable();
+    // Locks or unlocks the database against edits, after the right and the
+    // user's confirmation; answers the state the lock tool shows afterwards.
+    bool SetBaseLock(bool lock);
+    bool IsBaseLocked();
+    // The page at the first article whose sort field is at or after `code`
+    // (else before it, else the first article). Answers row 1.
+    int positionOnFamily(const QString &code);
+    db::Workspace &workspace() { return m_workspace; }
+
     // --- Disconnection ---------------------------------------------------------
     // Keeps the current article as the pending bookmark and lets go of the
     // database; `open` then `sizeColumns` bring it back at that article.

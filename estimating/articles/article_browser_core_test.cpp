@@ -5,6 +5,7 @@
 
 #include "article_browser_core.h"
 #include "browser_files.h"
+#include "family_tree.h"
 
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -403,6 +404,62 @@ TEST_F(ArticleBrowserCoreTest, SavedFiltersKeepTheLast26PatternsNewestFirst)
     EXPECT_EQ(saved[0], "p29*");
     EXPECT_EQ(saved[1], "P30*");
     EXPECT_FALSE(saved.contains("P4*"));
+}
+
+TEST_F(ArticleBrowserCoreTest, FamiliesNestByCodePrefix)
+{
+    const FamilyTree tree = nestFamilies({{"A", "a"}, {"AB", "ab"}, {"ABC", "abc"}, {"AC", "ac"}, {"ACA", "aca"},
+                                          {"B", "plomberie sanitaire"}, {"BA", "ba"}, {"ADDEDFORHANDLING", ""}});
+    QStringList outline;
+    for (const FamilyNode &node : tree.nodes) {
+        int depth = 0;
+        for (int parent = node.parent; parent >= 0; parent = tree.nodes[parent].parent)
+            ++depth;
+        outline << QString(depth * 2, QLatin1Char(' ')) + node.code;
+    }
+    EXPECT_EQ(outline, QStringList({"A", "  AB", "    ABC", "  AC", "    ACA", "B", "  BA"}));
+    EXPECT_EQ(tree.nodes[5].text, "[B] Plomberie Sanitaire");
+    EXPECT_EQ(nestFamilies({{"X", ""}, {"Y", ""}}).nodes[1].parent, -1);
+}
+
+TEST_F(ArticleBrowserCoreTest, TheTreeFieldMarkerChoosesTheSortOfALeftClick)
+{
+    const QString path = numbered(10);
+    addFamilyTree(path, {{"FA", "famille a"}, {"FB", "famille b"}}, 1);
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(path, 1));
+    EXPECT_TRUE(core.hasTreeTable());
+    const FamilyTree tree = readFamilyTree(core.database());
+    EXPECT_EQ(tree.nodes.size(), 2);
+    EXPECT_EQ(treeSortIndex(tree.treeField), 2);
+    EXPECT_EQ(treeSortIndex(2), 4);
+    EXPECT_EQ(treeSortIndex(0), 1);
+    core.setActiveIndex(2);
+    core.sizeColumns({}, true);
+    core.positionOnFamily(QStringLiteral("FB"));
+    EXPECT_EQ(core.page()[0].cells[4], "FB");
+}
+
+TEST_F(ArticleBrowserCoreTest, LockingCreatesTheSettingsTableAndNeedsTheRight)
+{
+    const QString path = numbered(3);
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(path, 1));
+    EXPECT_FALSE(core.IsBaseLocked());
+    prompts->queueAnswer(MessageAnswer::Yes);
+    EXPECT_TRUE(core.SetBaseLock(true));
+    EXPECT_TRUE(core.IsBaseLocked());
+    prompts->queueAnswer(MessageAnswer::No);
+    EXPECT_TRUE(core.SetBaseLock(false)); // declined: stays locked
+    prompts->queueAnswer(MessageAnswer::Yes);
+    EXPECT_FALSE(core.SetBaseLock(false));
+    EXPECT_FALSE(core.IsBaseLocked());
+    // Adding the tree table asks first.
+    prompts->queueAnswer(MessageAnswer::No);
+    EXPECT_FALSE(core.CreateTreeTable());
+    prompts->queueAnswer(MessageAnswer::Yes);
+    EXPECT_TRUE(core.CreateTreeTable());
+    EXPECT_TRUE(core.database().hasTable("TreeTable"));
 }
 
 } // namespace

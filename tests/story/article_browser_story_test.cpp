@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace kz {
 namespace {
@@ -44,6 +45,7 @@ protected:
                                                   {"Coude cuivre 90", "CU-090", "CU", "", "Cuprum", 2.4},
                                                   {"Tube cuivre 12", "CU-012", "CU", "", "Cuprum", 8.75}});
         addArticles(path, numberedArticles(120));
+        addFamilyTree(path, {{"CU", "cuivre"}, {"PL", "plomberie"}}, 1);
         return path;
     }
     // "Accès aux bases" of the bar, choosing the price list in the chooser.
@@ -143,6 +145,22 @@ TEST_F(ArticleBrowserStory, AContractorSearchesSortsPicksEditsAndFindsTheBrowser
     browser.filterList().setCurrentIndex(0);
     emit browser.filterList().activated(0);
     EXPECT_EQ(browser.grid().rowCount(), 50);
+
+    // The family tree: a right click on "[PL] Plomberie" keeps the plumbing.
+    clickTool(browser, "ID_Tree");
+    QTreeWidget &tree = browser.familyTree();
+    ASSERT_TRUE(tree.isVisible());
+    const auto nodes = tree.findItems(QStringLiteral("[PL] Plomberie"), Qt::MatchExactly);
+    ASSERT_EQ(nodes.size(), 1);
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, tree.visualItemRect(nodes[0]).center());
+    ASSERT_EQ(browser.grid().rowCount(), 3);
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(browser.shown(row, 4), "PL");
+    EXPECT_EQ(browser.grid().horizontalHeaderItem(2)->text(), msg(5725)); // still by reference
+    browser.filterList().setCurrentIndex(0);
+    emit browser.filterList().activated(0);
+    clickTool(browser, "ID_Tree");
+    EXPECT_FALSE(tree.isVisible());
 
     // Three articles picked with Ctrl+2 from the search box.
     browser.searchBox().setFocus();

@@ -47,6 +47,31 @@ QString makeArticleDatabase(const QString &folder, const QString &fileName, std:
     return path;
 }
 
+void addFamilyTree(const QString &path, const QList<QPair<QString, QString>> &families, int treeField)
+{
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    db::FieldDef marker{QStringLiteral("MarkerField"), db::FieldType::Integer, 0};
+    db::IndexDef index{QStringLiteral("TreeIndex"), {QStringLiteral("FamilyValue")}, true, true};
+    database.createTable({QStringLiteral("TreeTable"),
+                          {{QStringLiteral("FamilyValue"), db::FieldType::Text, 20},
+                           {QStringLiteral("FamilyText"), db::FieldType::Text, 250},
+                           marker},
+                          {index}});
+    db::Recordset table = database.openTable(QStringLiteral("TreeTable"));
+    QList<QPair<QString, QString>> rows = families;
+    rows << qMakePair(QStringLiteral("ADDEDFORHANDLING"), QString());
+    for (const auto &[code, text] : rows) {
+        table.addNew();
+        table.setValue(0, code);
+        table.setValue(1, text);
+        table.setValue(2, qint64(code == QLatin1String("ADDEDFORHANDLING") ? treeField : 0));
+        table.update();
+    }
+    table.close();
+    database.close();
+}
+
 QList<ArticleFixture> numberedArticles(int count)
 {
     static const char *kFamilies[] = {"FA", "FB", "FC"};

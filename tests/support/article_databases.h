@@ -21,6 +21,9 @@ QString makeArticleDatabase(const QString &folder, const QString &fileName, std:
                             const ArticleDatabaseKind &kind = {});
 // Adds articles to an existing article database.
 void addArticles(const QString &path, const QList<ArticleFixture> &articles);
+// Gives the database the family tree `families` (code, text) whose codes
+// describe `treeField` (0 Reference, 1 Familly, 2 Supplier, 3 user key).
+void addFamilyTree(const QString &path, const QList<QPair<QString, QString>> &families, int treeField);
 // `count` articles "Article 001" ... with references "R001" ..., families
 // cycling over "FA", "FB", "FC" and prices 1, 2, ...
 QList<ArticleFixture> numberedArticles(int count);
