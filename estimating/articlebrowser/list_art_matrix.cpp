@@ -15,11 +15,14 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
 #include "platform/bar/command_bar_view.h"
+#include "platform/db/database_files.h"
+#include "platform/db/error.h"
 #include "platform/db/value.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -1113,6 +1116,48 @@ void ListArtMatrix::DeleteSelectedArticles()
     m_grid->setFocus();
 }
 
+void ListArtMatrix::OptimizeDatabase()
+{
+    if (!m_core.checkFullRights()) {
+        m_grid->setFocus();
+        return;
+    }
+    SaveBrowserState();
+    const QString path = m_core.path();
+    const QString file = FileNameOfPath(path);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh.mm.ss"));
+    const QString backup =
+        FolderOfPath(path) + msg(984) + QLatin1Char(' ') + file + QLatin1Char(' ') + msg(1197) + QLatin1Char(' ') + stamp
+        + QLatin1Char('.') + path.right(3);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_core.close();
+    const ArticleBrowserCore::OptimizeResult result = m_core.optimize(path, backup);
+    QApplication::restoreOverrideCursor();
+    if (result.done) {
+        const QString question = msg(3740) + QLatin1Char(' ') + QString::number(result.removed) + QLatin1Char(' ')
+                                 + msg(1053) + QLatin1Char(' ')
+                                 + DotToDecimalSeparator(QString::number(result.gainPercent, 'f', 2))
+                                 + QStringLiteral("%.\n\n") + msg(6725) + QLatin1Char(' ') + FileNameOfPath(backup)
+                                 + QStringLiteral("\n\n") + msg(2110);
+        if (showMessage(question, MessageIcon::Question, msg(1717), MessageButtons::YesNo, 2) != MessageAnswer::Yes) {
+            try {
+                db::removeDatabaseFile(backup);
+            } catch (const db::Error &) {
+            }
+        }
+    }
+    // The window reloads on its database as it now stands.
+    CurrentDatabasePath = path;
+    CurrentDatabasePathNum = MyPathNum;
+    ArticleKeyTexts = {};
+    RetrievalMode.clear();
+    m_reopening = true;
+    load();
+    m_reopening = false;
+    if (m_loadFailed)
+        QTimer::singleShot(0, this, &ListArtMatrix::CloseBrowserWindow);
+}
+
 // --- Tools -------------------------------------------------------------------------------------
 
 void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
@@ -1169,6 +1214,8 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         AddNewArticle();
     else if (tool == QLatin1String("ID_KillArticle"))
         DeleteSelectedArticles();
+    else if (tool == QLatin1String("ID_Optimize"))
+        OptimizeDatabase();
     else
         ShowCommandNotAvailable(m_bar.tool(tool) ? m_bar.tool(tool)->caption() : tool);
     m_avoidRecursivity = false;
@@ -1352,7 +1399,7 @@ void ListArtMatrix::ExpandWindow()
     setToolShown("ID_Disconnected", false);
     if (m_disconnected) {
         m_disconnected = false;
-        CurrentDatabasePath = ZeFullBaseName;
+        CurrentDatabasePath = m_core.path();
         ArticleKeyTexts = {};
         CurrentDatabasePathNum = MyPathNum;
         m_reopening = true;

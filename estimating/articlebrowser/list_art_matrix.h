@@ -148,6 +148,7 @@ private:
     void changeDatabase();
     void changeMode(int mode);
     void AddNewArticle();
+    void OptimizeDatabase();
     void DeleteSelectedArticles();
     void DeselectAllBmks();
     void setToolShown(const char *id, bool visible, bool enabled = true);

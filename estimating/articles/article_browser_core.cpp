@@ -14,6 +14,7 @@
 #include "platform/db/text_compare.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <cmath>
 
 namespace kz {
@@ -172,7 +173,7 @@ bool columnShadedFor(const QString &rights, bool virtualDatabase, int column)
 bool ArticleBrowserCore::open(const QString &path, int folderNumber)
 {
     close();
-    m_path = ProperCase(path.trimmed());
+    m_path = path.trimmed(); // as the file system spells it
     m_folderNumber = std::clamp(folderNumber, 1, 10);
     m_notWritable = false;
     m_pattern.clear();
@@ -746,6 +747,68 @@ int ArticleBrowserCore::positionOnFamily(const QString &code)
     }
     fillPage();
     return 1;
+}
+
+// --- Optimising -------------------------------------------------------------------------------
+
+ArticleBrowserCore::OptimizeResult ArticleBrowserCore::optimize(const QString &path, const QString &backupPath)
+{
+    OptimizeResult result;
+    const auto failure = [](int message, const Error &error) {
+        showMessage(msg(message) + QStringLiteral("\n\n") + msg(2538) + QStringLiteral(" %1\n").arg(error.number(), 6, 10, QLatin1Char('0'))
+                        + error.description(),
+                    MessageIcon::Critical);
+    };
+    const qint64 oldSize = QFileInfo(path).size();
+    try {
+        db::Database exclusive = m_workspace.openDatabase(path, {true, false, {}});
+        db::Recordset table = exclusive.openTable(QStringLiteral("Articles"));
+        table.setIndex(QStringLiteral("IndexOnDescription"));
+        table.moveFirst();
+        if (table.eof())
+            throw Error(3021, QString());
+        QStringList duplicates;
+        std::array<Value, 5> previous = {Value(QString()), Value(QString()), Value(QString()), Value(QString()),
+                                         Value(QString())};
+        for (; !table.eof(); table.moveNext()) {
+            std::array<Value, 5> keys;
+            bool same = true;
+            for (int field = 0; field < 5; ++field) {
+                keys[size_t(field)] = table.value(field);
+                const Value &a = keys[size_t(field)], &b = previous[size_t(field)];
+                // Exact comparison; a Null equals nothing.
+                same = same && !a.isNull() && !b.isNull() && a.toString() == b.toString();
+            }
+            if (same)
+                duplicates << table.bookmark();
+            previous = keys;
+        }
+        if (!duplicates.isEmpty()) {
+            db::TransactionGuard transaction(m_workspace);
+            for (const QString &bookmark : duplicates) {
+                table.setBookmark(bookmark);
+                table.deleteRecord();
+            }
+            transaction.commit();
+        }
+        result.removed = int(duplicates.size());
+        table.close();
+        exclusive.close();
+    } catch (const Error &error) {
+        failure(3363, error);
+        return result;
+    }
+    try {
+        db::Workspace::compactInPlace(path, backupPath, db::FormatVersion::Jet3);
+    } catch (const Error &error) {
+        failure(4258, error);
+        return result;
+    }
+    const qint64 newSize = QFileInfo(path).size();
+    result.gainPercent = oldSize > 0 ? double(oldSize - newSize) / double(oldSize) * 100 : 0;
+    result.backupPath = backupPath;
+    result.done = true;
+    return result;
 }
 
 // --- Writes ------------------------------------------------------------------------------------

@@ -73,6 +73,7 @@ public:
     // Releases the recordset and the database; errors ignored.
     void close();
     bool isOpen() const { return m_database.isOpen(); }
+    // The path as given (the file system's spelling).
     QString path() const { return m_path; }
     int folderNumber() const { return m_folderNumber; }
     db::Database &database() { return m_database; }
@@ -174,6 +175,21 @@ public:
     // (else before it, else the first article). Answers row 1.
     int positionOnFamily(const QString &code);
     db::Workspace &workspace() { return m_workspace; }
+
+    // --- Optimising -------------------------------------------------------------
+    struct OptimizeResult
+    {
+        bool done = false;      // the duplicates were removed and the file compacted
+        int removed = 0;        // duplicates removed
+        double gainPercent = 0; // file size gained
+        QString backupPath;     // the file as it was
+    };
+    // Removes the articles equal in their five keys to the one before them
+    // (IndexOnDescription order; a Null key equals nothing), in one
+    // transaction, then compacts the file in place keeping the old file as
+    // `backupPath`. The database must be closed by the caller; errors are
+    // shown. Nothing else is removed, whatever its price.
+    OptimizeResult optimize(const QString &path, const QString &backupPath);
 
     // --- Disconnection ---------------------------------------------------------
     // Keeps the current article as the pending bookmark and lets go of the

@@ -15,6 +15,7 @@
 #include "tests/support/article_databases.h"
 #include "tests/support/test_folders.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
@@ -460,6 +461,40 @@ TEST_F(ArticleBrowserCoreTest, LockingCreatesTheSettingsTableAndNeedsTheRight)
     prompts->queueAnswer(MessageAnswer::Yes);
     EXPECT_TRUE(core.CreateTreeTable());
     EXPECT_TRUE(core.database().hasTable("TreeTable"));
+}
+
+TEST_F(ArticleBrowserCoreTest, OptimisingRemovesOnlyDuplicatesAndKeepsTheOldFile)
+{
+    const QString path = makeArticleDatabase(folders.data(), "Tarif.kzb",
+                                             {{"Vis", "V1", "QU", "", "ACME", 1},
+                                              {"Vis", "V1", "QU", "", "ACME", 2},
+                                              {"Vis", "V1", "QU", "", "ACME", 3},
+                                              {"vis", "V1", "QU", "", "ACME", 4},         // another case stays
+                                              {"Ecrou", "E1", "QU", "", "ACME", -88888888.8888}, // the old marker's price
+                                              {"Rondelle", "R1", "QU", "", "ACME", 5}});
+    {
+        // Two articles without a reference: Null equals nothing, both stay.
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        for (int i = 0; i < 2; ++i)
+            database.execute("INSERT INTO Articles (Description, Familly, UserDefinedField, Supplier) VALUES ('Joint', 'QU', '', 'ACME')");
+    }
+    ArticleBrowserCore core;
+    const QString backup = folders.data() + "Tarif backup.kzb";
+    const ArticleBrowserCore::OptimizeResult result = core.optimize(path, backup);
+    ASSERT_TRUE(result.done);
+    EXPECT_EQ(result.removed, 2);
+    EXPECT_TRUE(QFile::exists(backup));
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path, {false, true, {}});
+    db::Recordset rows = database.openRecordset("SELECT count(*) FROM Articles");
+    EXPECT_EQ(rows.value(0).toInt(), 6);
+    db::Recordset marker = database.openRecordset("SELECT count(*) FROM Articles WHERE Description = 'Ecrou'");
+    EXPECT_EQ(marker.value(0).toInt(), 1);
+    // An open database cannot be optimised: nothing changes.
+    db::Database open = workspace.openDatabase(path);
+    EXPECT_FALSE(core.optimize(path, folders.data() + "other.kzb").done);
+    EXPECT_EQ(prompts->messageTexts().size(), 1);
 }
 
 } // namespace

@@ -208,6 +208,8 @@ TEST_F(ArticleBrowserStory, AContractorSearchesSortsPicksEditsAndFindsTheBrowser
     }
     clickTool(browser, "ID_Disconnected");
     EXPECT_FALSE(browser.isDisconnected());
+    ASSERT_FALSE(browser.loadFailed());
+    ASSERT_TRUE(browser.core().isOpen());
     EXPECT_EQ(browser.shown(browser.currentRow(), 2), "Robinet mitigeur");
 
     // Closed and reopened: sorted by reference, at its place, the price kept.
