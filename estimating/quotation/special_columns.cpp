@@ -114,7 +114,6 @@ QString specialColumnSum(EstimateContext &estimate, int column, int row, bool ti
         return {};
     const int level = ReturnIndent(book.text(kBillSheet, row, BillColumn::Code));
     std::vector<int> children; // the lowest first
-    bool codedBetween = false;
     for (int r = row - 1; r >= kFirstTaskRow && int(children.size()) < kMaxChildRows; --r) {
         if (!isCodedRow(book, r))
             continue;
@@ -123,17 +122,16 @@ QString specialColumnSum(EstimateContext &estimate, int column, int row, bool ti
             break;
         if (n == level + 1)
             children.push_back(r);
-        else if (!children.empty())
-            codedBetween = true;
     }
     if (children.empty())
         return {};
     const QString letters = sheet::columnName(column);
-    // A coded row strictly between two children (a deeper task) needs the written-out form.
-    for (size_t k = 1; k < children.size() && !codedBetween; ++k) {
-        for (int r = children[k] + 1; r < children[k - 1]; ++r)
-            codedBetween = codedBetween || isCodedRow(book, r);
-    }
+    // Any coded row strictly between the top and the bottom child (a third
+    // child, or a deeper task whose rows a range would add again) gives the
+    // written-out form, each child named.
+    bool codedBetween = false;
+    for (int r = children.back() + 1; r < children.front() && !codedBetween; ++r)
+        codedBetween = isCodedRow(book, r);
     QString sum;
     if (codedBetween) {
         QStringList terms;

@@ -190,11 +190,20 @@ TEST_F(MinuteColumnsStory, AWeightColumnAndItsTotalAreLaidOutKeptInAFileAndCompu
     const sheet::Workbook &book = *grid().workbook();
     EXPECT_DOUBLE_EQ(book.number(1, parpaing, total), 37.5);
     EXPECT_DOUBLE_EQ(book.number(1, mortier, total), 10);
+    // "@": once the minute calculated, the task's total row sums the column.
+    click("ID_Somme");
+    const int blockTotal = minuteRowShowing(msg(6324));
+    ASSERT_GT(blockTotal, mortier);
+    EXPECT_DOUBLE_EQ(book.number(1, blockTotal, total), 47.5);
+    EXPECT_TRUE(shown(blockTotal, total).startsWith(QStringLiteral("47"))) << shown(blockTotal, total).toStdString();
     snapshot("columns-4-minute");
 
-    // A typed weight changes the product.
+    // A typed weight changes the product and the total row's sum.
     typeInto(mortier, weight, QStringLiteral("3"));
     EXPECT_DOUBLE_EQ(grid().workbook()->number(1, mortier, total), 15);
+    click("ID_Somme");
+    EXPECT_DOUBLE_EQ(grid().workbook()->number(1, blockTotal, total), 52.5);
+    EXPECT_TRUE(shown(blockTotal, total).startsWith(QStringLiteral("52"))) << shown(blockTotal, total).toStdString();
 
     // The layout kept as "Maçonnerie.PFM"; the former one loaded, then this one again.
     inNextModalWindow([&](QWidget &dialog) {

@@ -3,7 +3,9 @@
 // kinds 01 and 03 and column AB the hours of rate 02, then runs "Calcul
 // global": each task's row shows its sums; "Dalle", priced by its total for
 // 4 units, shows a quarter of them, and "Dalle bis", linked to "Dalle", shows
-// the values of "Dalle". Saved, closed and reopened, the columns are there.
+// the values of "Dalle". From the sums tool on each column, the bill's total
+// row shows the sum over the three tasks. Saved, closed and reopened, the
+// columns and the sums are there.
 
 #include "story.h"
 
@@ -147,6 +149,24 @@ TEST_F(SpecialColumnsStory, SupplyCostsAndHoursPerTaskAreSummedByTheGlobalCalcul
     EXPECT_DOUBLE_EQ(billValue(3, kSupplies), 50);
     EXPECT_TRUE(shown(billRowOf(1), kSupplies).startsWith(QStringLiteral("60"))) << shown(billRowOf(1), kSupplies).toStdString();
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+
+    // The sums of each column on the bill's total row, from the tool on a
+    // cell of the column (answering No: not multiplied by the quantities).
+    for (const int column : {kSupplies, kHours}) {
+        clickCell(kFirstTaskRow + 1, column);
+        m_prompts->queueAnswer(MessageAnswer::No);
+        click("ID_FormulesSpécifiques");
+    }
+    const int totalRow = int(book.number(kBillSheet, 1, kBillTotalRowCell));
+    ASSERT_GT(totalRow, billRowOf(3));
+    // The three tasks: 60 + 50 + 50 of supplies, 5 + 1 + 1 hours.
+    EXPECT_TRUE(shown(totalRow, kSupplies).startsWith(QStringLiteral("160"))) << shown(totalRow, kSupplies).toStdString();
+    EXPECT_TRUE(shown(totalRow, kHours).startsWith(QStringLiteral("7"))) << shown(totalRow, kHours).toStdString();
+    EXPECT_DOUBLE_EQ(book.number(kBillSheet, totalRow, kSupplies), 160);
+    EXPECT_DOUBLE_EQ(book.number(kBillSheet, totalRow, kHours), 7);
+    // Three tasks: the sum names each one's row.
+    EXPECT_EQ(book.formula(kBillSheet, totalRow, kHours),
+              QStringLiteral("AB%1+AB%2+AB%3").arg(billRowOf(3)).arg(billRowOf(2)).arg(billRowOf(1)));
     snapshot("special-2-bill");
 
     click("ID_Save");
@@ -160,4 +180,7 @@ TEST_F(SpecialColumnsStory, SupplyCostsAndHoursPerTaskAreSummedByTheGlobalCalcul
     EXPECT_EQ(estimate().quotation().text(kBillSheet, 1, kHours), msg(4720));
     EXPECT_DOUBLE_EQ(billValue(1, kSupplies), 60);
     EXPECT_DOUBLE_EQ(billValue(2, kHours), 1);
+    const int reopenedTotalRow = int(estimate().quotation().number(kBillSheet, 1, kBillTotalRowCell));
+    EXPECT_DOUBLE_EQ(estimate().quotation().number(kBillSheet, reopenedTotalRow, kSupplies), 160);
+    EXPECT_DOUBLE_EQ(estimate().quotation().number(kBillSheet, reopenedTotalRow, kHours), 7);
 }
