@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 namespace kz {
 
@@ -165,9 +166,13 @@ IterateDialog::IterateDialog(int iterations, double change, QWidget *parent) : Q
 {
     setWindowTitle(msg(3642));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    m_count = new QLineEdit(QString::number(iterations));
+    // Three figures are typed; a larger count a stored workbook holds is
+    // shown whole, never cut to its first three figures.
+    const QString count = QString::number(iterations);
+    m_count = new QLineEdit;
     m_count->setObjectName(QStringLiteral("iterations"));
-    m_count->setMaxLength(3);
+    m_count->setMaxLength(std::max(3, int(count.size())));
+    m_count->setText(count);
     m_count->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_count));
     m_limit = new QLineEdit(DotToDecimalSeparator(QString::number(change, 'g', 10)));
     m_limit->setObjectName(QStringLiteral("change"));

@@ -234,14 +234,18 @@ TEST_F(CalculationStory, ALongCalculationOfTheEnvironmentIsStoppedByCancelOrEsca
         EXPECT_TRUE(book.calculationPending());
     }
 
-    // Fewer iterations: the next calculation goes to its end.
+    // Fewer iterations: the next calculation goes to its end. The dialog
+    // shows the count the file held, whole.
+    QString countShown;
     inNextModalWindow(
-        [](QWidget &dialog) {
+        [&countShown](QWidget &dialog) {
+            countShown = dialog.findChild<QLineEdit *>(QStringLiteral("iterations"))->text();
             dialog.findChild<QLineEdit *>(QStringLiteral("iterations"))->setText(QStringLiteral("100"));
             pressOk(dialog);
         },
         "kz::IterateDialog");
     click("ID_Iteration");
+    EXPECT_EQ(countShown, QStringLiteral("32767"));
     ASSERT_EQ(book.maxIterations(), 100);
     const double stale = book.number(1, kCircleCells, kCircleColumn);
     const QString staleShown = shown(kCircleCells, kCircleColumn);
