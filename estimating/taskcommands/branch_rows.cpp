@@ -330,7 +330,8 @@ bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask
     // The branch's own sums, then those of the tasks that hold it.
     WriteTreeSumFormulas(estimate, treeRow, treeRow + count - 1);
     writeAncestorSums(estimate, treeRow, rootLevel);
-    book.recalc();
+    // What the rows changed is computed by the roll-up that follows (a cell
+    // read meanwhile is computed as it is read).
     book.setMaxRow(kBillSheet, billLastRow(book));
     if (quotationSettings(estimate).SetRowManual == 0) {
         fitBillRowsToText(estimate, billRow, build.billRow());

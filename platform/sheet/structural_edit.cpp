@@ -140,10 +140,14 @@ public:
     Rewrite run(const Formula &formula)
     {
         Rewrite result;
+        // A formula that stays where it is keeps every reference to another sheet.
+        const bool ownerStays = m_oldRow == m_newRow && m_oldColumn == m_newColumn;
         for (std::size_t i = 0; i < formula.tokens.size(); ++i) {
             const Token &original = formula.tokens[i];
             if ((original.kind != TokenKind::Reference && original.kind != TokenKind::Area)
                 || (original.flags & kDeletedRef))
+                continue;
+            if (ownerStays && (original.sheet >= 0 ? original.sheet : m_ownerSheet) != m_shift.sheetId)
                 continue;
             Token t = original;
             reencode(t, result);
