@@ -50,6 +50,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <memory>
 
 namespace kz {
@@ -121,7 +122,10 @@ ROREV *Main(const QString &commandLine)
     };
     documentHost().chooseDefaultEstimate = &chooseTemplateEstimate;
     if (splash)
-        splash->newsWhenDue = [frame] { ShowNewsWindowWhenDue(frame); };
+        splash->newsWhenDue = [window = QPointer<ROREV>(frame)] {
+            if (window)
+                ShowNewsWindowWhenDue(window);
+        };
     mainWindow->setSplash(splash);
     mainWindow->showMaximized();
     try {

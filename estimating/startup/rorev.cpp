@@ -75,6 +75,9 @@ ROREV::ROREV(QWidget *parent)
 ROREV::~ROREV()
 {
     installGlossaryBufferHold(nullptr);
+    // A splash still waiting for its timer would open the news window over a
+    // main window that is gone.
+    delete m_splash.data();
 }
 
 void ROREV::closeBuffer()

@@ -220,6 +220,19 @@ TEST_F(DocumentsStory, TheFileMenuListsTheLastEstimatesAfterAStartAndOpensThem)
     EXPECT_FALSE(recentFiles().join(' ').contains(QStringLiteral("Salle de Bains"))) << recentFiles().join(' ').toStdString();
 }
 
+TEST_F(DocumentsStory, AProgramQuitBeforeItsSplashClosesStartsAgainCleanly)
+{
+    // The splash closes two seconds after loading and then shows the news; a
+    // program quit within those two seconds must take its splash with it.
+    startProgram();
+    quitProgram();
+    QTest::qWait(2500);
+    startProgram();
+    newEstimate(QStringLiteral("Garage.dvz"));
+    EXPECT_EQ(openWindows(), 1) << messages().toStdString();
+    quitProgram();
+}
+
 TEST_F(DocumentsStory, ASaveAsWhereNothingCanBeWrittenKeepsTheEstimateOnItsOwnFile)
 {
     startProgram();
