@@ -224,6 +224,9 @@ struct RecordsetState
     virtual bool seek(SeekComparison, const Params &) { throw Error(engine::kOperationNotSupported, QStringLiteral("Seek needs a table recordset")); }
     virtual bool find(const QString &, const Params &, bool, bool) { throw Error(engine::kOperationNotSupported, QStringLiteral("Find needs a dynaset or a snapshot")); }
     virtual Value storedValue(int ordinal) const = 0; // the current record's value
+    // The current record was reached after the connection's last write: it
+    // is surely there, as read.
+    virtual bool reachedSinceLastWrite() const { return false; }
     // Every stored value of the current record, read without widening what
     // the recordset's statements fetch.
     virtual QList<Value> storedRow() const = 0;

@@ -310,6 +310,32 @@ TEST_P(DatabaseTest, ARecordsetShowsItsOwnUpdateAtOnce)
     }
 }
 
+// An Edit inside a transaction that holds the write lock reads nothing again
+// for a record it has just reached, yet still finds one removed meanwhile
+// through the same database.
+TEST_P(DatabaseTest, AnEditInATransactionFindsItsRecordRemovedMeanwhile)
+{
+    Database db = createLines(m_workspace);
+    addLine(db, QStringLiteral("T"), 1, QStringLiteral("one"));
+    addLine(db, QStringLiteral("T"), 2, QStringLiteral("two"));
+    TransactionGuard transaction(m_workspace);
+    Recordset rs = db.openTable(QStringLiteral("Lines"));
+    rs.setIndex(QStringLiteral("ByTaskAndLine"));
+    rs.edit();
+    rs.setValue(u"Amount", 1.5);
+    rs.update();
+    rs.moveNext();
+    rs.edit();
+    rs.setValue(u"Amount", 2.5);
+    rs.update();
+    EXPECT_EQ(rs.value(u"Amount").toDouble(), 2.5);
+    db.execute(QStringLiteral("DELETE FROM Lines WHERE LineNumber = 2"));
+    EXPECT_EQ(errorNumberOf([&] { rs.edit(); }), engine::kRecordDeleted);
+    rs.moveFirst();
+    EXPECT_EQ(rs.value(u"Amount").toDouble(), 1.5);
+    transaction.commit();
+}
+
 TEST_P(DatabaseTest, ValuesAreCheckedAndKeptByFieldType)
 {
     Database db = createLines(m_workspace);

@@ -312,10 +312,15 @@ void Recordset::edit()
     try {
         if (!lockedByTransaction)
             s.readAtEdit = s.currentValues();
-        if (s.lockEdits)
-            s.requireReadsUnchanged(reads, lockedByTransaction ? s.currentValues() : *s.readAtEdit);
-        else
+        if (!s.lockEdits)
             s.readsBeforeEdit = std::move(reads);
+        else if (!lockedByTransaction)
+            s.requireReadsUnchanged(reads, *s.readAtEdit);
+        // Under the transaction's lock the record is read again when there is
+        // something to compare, or to find it gone (3167), unless nothing was
+        // written since the recordset reached it.
+        else if (!reads.empty() || !s.reachedSinceLastWrite())
+            s.requireReadsUnchanged(reads, s.currentValues());
     } catch (...) {
         s.readAtEdit.reset();
         s.database->endEditTransaction(&s);

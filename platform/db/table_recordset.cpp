@@ -271,6 +271,11 @@ public:
 
     bool updatable() const override { return !database->readOnly; }
 
+    bool reachedSinceLastWrite() const override
+    {
+        return m_where == Where::OnRecord && m_reachedAt == database->generation;
+    }
+
     void writeEdits() override
     {
         if (editMode == EditMode::Adding)
@@ -506,7 +511,14 @@ private:
 
     bool openCursorOver(Segments segments, const Params &values, bool forward)
     {
-        detachCursor();
+        // The new cursor gives the position: the old one is not captured
+        // (every caller places the recordset when no row is found).
+        if (m_cursor.stmt)
+            sqlite3_reset(m_cursor.stmt);
+        m_cursor.stmt = nullptr;
+        m_live = false;
+        m_where = Where::Gone;
+        m_hasPosition = false;
         m_cursor.segments = std::move(segments);
         m_cursor.values = values;
         m_cursor.next = 0;
@@ -542,6 +554,7 @@ private:
                     m_cursorRowStale = false;
                     m_where = Where::OnRecord;
                     m_rowid = sqlite3_column_int64(m_cursor.stmt, 0);
+                    m_reachedAt = database->generation;
                     return true;
                 }
                 sqlite3_reset(m_cursor.stmt);
@@ -724,6 +737,7 @@ private:
     qint64 m_rowid = 0;
     Params m_keys;
     bool m_hasPosition = false;
+    quint64 m_reachedAt = 0; // the connection's generation when the cursor reached the record
 
     mutable QList<Value> m_row;
     mutable QString m_rowSql;   // the statement that reads the current record
