@@ -112,12 +112,15 @@ std::vector<int> everyPosition(EstimateContext &estimate)
 bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool RedrawEveryRow, bool computeLater = false)
 {
     EstimateWindowState &w = estimate.window();
+    RecalcState &recalc = recalcState(estimate);
     // While the program itself loads or feeds the estimate, a run only redraws the tree sheet.
     if (estimate.document().MasterDoNotCalcTree == -1) {
-        redrawTreeRows(estimate, everyPosition(estimate));
+        if (recalc.treeRedrawLeftToPass)
+            recalc.treeRowsBehind = true;
+        else
+            redrawTreeRows(estimate, everyPosition(estimate));
         return false;
     }
-    RecalcState &recalc = recalcState(estimate);
     CompensationMemo &compensation = estimate.subsystemState<CompensationMemo>();
     RollupRunState state;
     state.NoMessageAtAll = NoMessageAtAll;
@@ -153,6 +156,8 @@ bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool Redraw
     options.numbers.insert(QStringLiteral("MainUnforcedPrice"), result.MainUnforcedSellingDevisPrice);
     options.numbers.insert(QStringLiteral("MainUnforcedPR"), result.MainUnforcedPRDevisPrice);
     redrawRolledUpRows(estimate, changed);
+    if (RedrawEveryRow)
+        recalc.treeRowsBehind = false;
     if (transaction)
         transaction->commit();
     // Quantities the run put in shape are shown as stored.

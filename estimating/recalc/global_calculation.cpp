@@ -82,6 +82,41 @@ private:
     sheet::Workbook &m_book;
 };
 
+// The roll-ups a pass's steps start leave the tree sheet to the pass's own
+// roll-up for the life of the guard: the sheet's formulas wait for the pass
+// anyway (the quotation's automatic calculation is paused).
+class TreeRedrawLeftToPass
+{
+public:
+    explicit TreeRedrawLeftToPass(RecalcState &state) : m_state(state)
+    {
+        m_state.treeRedrawLeftToPass = true;
+        m_state.treeRowsBehind = false;
+    }
+    ~TreeRedrawLeftToPass() { m_state.treeRedrawLeftToPass = false; }
+    TreeRedrawLeftToPass(const TreeRedrawLeftToPass &) = delete;
+    TreeRedrawLeftToPass &operator=(const TreeRedrawLeftToPass &) = delete;
+
+private:
+    RecalcState &m_state;
+};
+
+// A pass that ends before its own roll-up draws the rows its steps left
+// from the records, as their roll-ups would have.
+void drawRowsLeftBehind(EstimateContext &estimate)
+{
+    RecalcState &state = recalcState(estimate);
+    state.treeRedrawLeftToPass = false;
+    if (!state.treeRowsBehind)
+        return;
+    state.treeRowsBehind = false;
+    EstimateDocumentState &document = estimate.document();
+    const qint16 master = document.MasterDoNotCalcTree;
+    document.MasterDoNotCalcTree = -1;
+    recalcNeighbours(estimate).rollUpPrices();
+    document.MasterDoNotCalcTree = master;
+}
+
 // One pass: the tasks recalculated (mode 0; the feed does it in modes 1 and
 // 2), the environment fed, its coefficients written into the window and the
 // prices rolled up.
@@ -94,6 +129,7 @@ void onePass(EstimateContext &estimate)
     state.FromCalculGlobal = -1;
     state.AlreadyDoneEnv = 0;
     const FlagGuard passRunning(state.FormMDIEnv);
+    const TreeRedrawLeftToPass treeLeft(state);
     if (!estimate.databaseIsOpen()) {
         state.AlreadyDoneEnv = 0;
         return;
@@ -104,6 +140,7 @@ void onePass(EstimateContext &estimate)
     auto stopped = [&] {
         if (state.CalculMayGoOn != 0)
             return false;
+        drawRowsLeftBehind(estimate);
         document.MasterDoNotCalcTree = 0;
         SetGlobalPVIsWrong(estimate, true);
         state.AlreadyDoneEnv = 0;
@@ -128,6 +165,8 @@ void onePass(EstimateContext &estimate)
 
     document.MasterDoNotCalcTree = 0;
     SetGlobalPVIsWrong(estimate, false);
+    // This roll-up draws every row.
+    state.treeRedrawLeftToPass = false;
     const bool rollUpFailed = neighbours.rollUpPrices();
     document.MasterDoNotCalcTree = 0;
     SetGlobalPVIsWrong(estimate, state.CalculMayGoOn != -1 || rollUpFailed);

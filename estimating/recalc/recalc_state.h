@@ -69,6 +69,12 @@ struct RecalcState
     // coefficients are written once per pass (AlreadyDoneEnv counts them).
     qint16 FormMDIEnv = 0;
     int AlreadyDoneEnv = 0;
+    // While a pass of the global calculation runs, the roll-ups its steps
+    // start leave the tree sheet to the pass's own roll-up, which draws every
+    // row (treeRowsBehind: some were left); a pass that stops before it
+    // draws them from the records.
+    bool treeRedrawLeftToPass = false;
+    bool treeRowsBehind = false;
     qint16 PRWasWrittenWrong = 0;
     qint16 SharedFlagForcedMinute = 0;  // a task of the estimate has forced selling prices
 
