@@ -296,8 +296,7 @@ int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const
 
 TaskRowShape rowShapeOf(const TaskPrices &task)
 {
-    return {task.code,       task.bordText01, task.bordText02, task.bordValues[0],
-            task.optionMode, task.byTotal,    task.isAMinute};
+    return {task.code, task.bordText01, task.bordText02, task.bordValues[0], task.optionMode, task.byTotal};
 }
 
 RollupResult rollUpEstimateDatabase(db::Database &database, RollupMemory &memory, const RollupSettings &settings,

@@ -59,12 +59,14 @@ struct QuantityRewrite
 };
 // What makes a task's row drawn differently by the whole writer: kept of
 // every task before a roll-up, to be compared with the tasks it changed.
+// Whether a task is a leaf comes from the tree, not from its record's flag,
+// which the roll-up sets right and neither writer reads.
 struct TaskRowShape
 {
     QString code, bordText01, bordText02;
     std::optional<double> bordValue01;
     int optionMode = 0;
-    bool byTotal = false, isAMinute = true;
+    bool byTotal = false;
     bool operator==(const TaskRowShape &) const = default;
 };
 TaskRowShape rowShapeOf(const TaskPrices &task);

@@ -137,7 +137,8 @@ protected:
         return path;
     }
 
-    // Every value the tree sheet and the bill show, cell by cell.
+    // Every value the tree sheet and the bill show, cell by cell, with the
+    // colours and number format it is shown in.
     QStringList sheetsShown()
     {
         const sheet::Workbook &book = estimate().quotation();
@@ -145,9 +146,13 @@ protected:
         for (const auto &[sheetNumber, lastColumn] : {std::pair{kTreeSheet, int(TreeColumn::LinkGroup)},
                                                        std::pair{kBillSheet, int(BillColumn::LastHiddenColumn)}})
             for (int row = 1; row <= book.lastRow(sheetNumber); ++row)
-                for (int column = 1; column <= lastColumn; ++column)
-                    cells << QStringLiteral("%1!R%2C%3=%4").arg(sheetNumber).arg(row).arg(column)
-                                 .arg(book.text(sheetNumber, row, column));
+                for (int column = 1; column <= lastColumn; ++column) {
+                    const sheet::CellFormat look = book.format(sheetNumber, row, column);
+                    cells << QStringLiteral("%1!R%2C%3=%4 [%5 %6 %7 %8]").arg(sheetNumber).arg(row).arg(column)
+                                 .arg(book.text(sheetNumber, row, column))
+                                 .arg(look.fontColor, 0, 16).arg(look.patternForeground, 0, 16)
+                                 .arg(look.bold).arg(look.numberFormat);
+                }
         return cells;
     }
 
