@@ -60,7 +60,8 @@ struct QuantityRewrite
 // What makes a task's row drawn differently by the whole writer: kept of
 // every task before a roll-up, to be compared with the tasks it changed.
 // Whether a task is a leaf comes from the tree, not from its record's flag,
-// which the roll-up sets right and neither writer reads.
+// which the roll-up sets right and neither writer reads: the in-memory
+// writer finds a row drawn as the other kind by the row itself.
 struct TaskRowShape
 {
     QString code, bordText01, bordText02;

@@ -445,6 +445,10 @@ bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskRowShape 
     const bool minuteColoured = after.totalPVFromMinute || book.number(kTreeSheet, row, TreeColumn::PVFromMinute) == -1;
     if (!hasChildren && minuteColoured)
         return false;
+    // A row drawn as a leaf that is now a parent, or the other way round,
+    // is drawn again by the whole writer: a parent's coefficient is its formula.
+    if (book.hasFormula(kTreeSheet, row, TreeColumn::Coefficient) != hasChildren)
+        return false;
     // A row the tree commands just made is completed by the whole writer.
     const int level = ReturnIndent(after.code);
     if (level < 1 || level > kMaxTaskLevel || !book.hasFormula(kTreeSheet, row, TreeColumn::ShownTotalBase + level))
