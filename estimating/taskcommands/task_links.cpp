@@ -353,12 +353,17 @@ void DeleteLinkedLines(EstimateContext &estimate, bool ForceDeletion)
                 book.deleteObject(sheet, object.id);
     }
     state.LinkLinesDrawn = false;
+    state.LinkMarksShownRow = 0;
     estimate.redrawQuotation();
 }
 
 void startLinkMarks(EstimateContext &estimate, int group, int row)
 {
     TaskLinkState &state = taskLinkState(estimate);
+    // Asked again for the same marks while the delay runs (the grid reports
+    // its cell once more): the marks keep their time.
+    if (state.TimerLink && state.TimerLink->isActive() && state.LinkMarkGroup == group && state.LinkMarkRow == row)
+        return;
     state.LinkMarkGroup = group;
     state.LinkMarkRow = row;
     if (!state.TimerLink) {
@@ -375,7 +380,6 @@ void followLinkMarks(EstimateContext &estimate)
 {
     if (!linksAreOn(estimate) || !viewIsOneOf(estimate.view(), {View::A, View::B}))
         return;
-    DeleteLinkedLines(estimate, false);
     const GridCursor cursor = estimate.quotationCursor();
     const sheet::Workbook &book = estimate.quotation();
     int row = 0, treeRow = 0;
@@ -389,9 +393,14 @@ void followLinkMarks(EstimateContext &estimate)
                 treeRow = int(book.number(kBillSheet, r, BillColumn::TreeRow));
             }
     }
-    if (row < kFirstTaskRow || treeRow < kFirstTaskRow)
+    const int group = row >= kFirstTaskRow && treeRow >= kFirstTaskRow ? groupOfRow(estimate, treeRow) : 0;
+    TaskLinkState &state = taskLinkState(estimate);
+    // The marks drawn for this very row stay as they are.
+    if (group > 0 && state.LinkMarksShownRow == row && state.LinkMarkGroup == group
+        && state.LinkMarkTopRow == estimate.quotationPlace().topRow)
         return;
-    if (const int group = groupOfRow(estimate, treeRow); group > 0)
+    DeleteLinkedLines(estimate, false);
+    if (group > 0)
         startLinkMarks(estimate, group, row);
 }
 
@@ -489,6 +498,7 @@ void TimerLink_Timer(EstimateContext &estimate)
         book.addObject(sheet, object);
         state.LinkLinesDrawn = true;
     }
+    state.LinkMarksShownRow = state.LinkLinesDrawn ? state.LinkMarkRow : 0;
     estimate.redrawQuotation();
     estimate.GiveFocusTOActiveControl();
 }

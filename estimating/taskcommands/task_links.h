@@ -28,6 +28,7 @@ struct TaskLinkState
     int LinkMarkGroup = 0;      // the group whose marks TimerLink draws
     int LinkMarkRow = 0;        // the grid row that asked for them (a tree row on sheet 1, a bill row on sheet 2)
     int LinkMarkTopRow = 0;     // the grid's top row at the last drawing
+    int LinkMarksShownRow = 0;  // the row whose group's marks stand drawn, 0 when none
     std::shared_ptr<QTimer> TimerLink; // one-shot, 500 ms
 };
 TaskLinkState &taskLinkState(EstimateContext &estimate);

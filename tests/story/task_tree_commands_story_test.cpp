@@ -187,10 +187,9 @@ TEST_F(TaskTreeCommandsStory, ARelabelledTreeWithAnOptionAndATotalPricedTaskKeep
     const int group = int(book.number(kTreeSheet, rowOfTask(QStringLiteral("A.1.2")), TreeColumn::LinkGroup));
     EXPECT_GT(group, 0) << messages();
     EXPECT_EQ(int(book.number(kTreeSheet, rowOfTask(QStringLiteral("B.1")), TreeColumn::LinkGroup)), group);
-    // The marks come once the cursor has rested on the group; since the grids
-    // answer focus and presses they may take longer than the 500 ms delay.
-    for (int waited = 0; waited < 2000 && book.objects(kTreeSheet).empty(); waited += 100)
-        wait(100);
+    // The marks come once the cursor has rested on the group for half a
+    // second, even when the window reports its cell once more meanwhile.
+    wait(700);
     const std::vector<sheet::DrawnObject> marks = book.objects(kTreeSheet);
     ASSERT_FALSE(marks.empty()) << "red link marks";
     EXPECT_EQ(marks.front().color, qRgb(255, 0, 0));
