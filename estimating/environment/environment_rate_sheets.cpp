@@ -644,6 +644,15 @@ void deleteRateOrKindCell(EstimateContext &estimate, int sheetNumber, int row, i
     if (column == kNameColumn) {
         text = QString();
     } else if (sheetNumber == EnvironmentSheet::SupplyKinds) {
+        // A kind's discount goes back to none, asked as a typed one.
+        if (column != kDiscountColumn)
+            return;
+        number = 0;
+    } else if (column == kRateCurrencyColumn) {
+        // A rate's currency goes back to the basis currency.
+        const QString basis = estimate.window().MasterMoney.trimmed().toUpper();
+        if (!basis.isEmpty())
+            EnvironmentChooserCommit(estimate, sheetNumber, row, column, basis);
         return;
     } else if (column == kRateColumn) {
         number = 0;
@@ -860,6 +869,15 @@ bool EnvironmentChooserCommit(EstimateContext &estimate, int sheet, int row, int
 
 bool EnvironmentCellDeleted(EstimateContext &estimate, int sheet, int row, int column)
 {
+    if (sheet == kSupplierSheet && column == kDiscountColumn && row >= 4 && row <= kLastSupplierRow) {
+        // A supplier's discount goes back to none, asked as a typed one.
+        if (cellIsLocked(estimate, sheet, column, false))
+            return true;
+        QString text = QStringLiteral("0");
+        if (commitDiscountCell(estimate, sheet, row, text))
+            environmentOf(estimate).setNumber(sheet, row, column, 0);
+        return true;
+    }
     if (sheet != EnvironmentSheet::Hours && sheet != EnvironmentSheet::SupplyKinds
         && sheet != EnvironmentSheet::Currencies)
         return false;
@@ -875,6 +893,11 @@ bool EnvironmentCellDeleted(EstimateContext &estimate, int sheet, int row, int c
         if (estimate.window().PVMode == 1 && column == firstCoefficient + 1 && ResetModeOneRow(book, sheet, row)) {
             book.recalc();
             WriteRecalcInAllWPRRecords(estimate);
+        } else if (estimate.window().PVMode == 1 && column == firstCoefficient && row >= kFirstRow - 1
+                   && row <= kLastRow) {
+            // In mode 1 the first coefficient column holds a percentage: none is 100.
+            book.setNumber(sheet, row, column, 100);
+            book.recalc();
         } else if (row >= kFirstRow - 1 && row <= kLastRow && !book.format(sheet, row, column).locked) {
             book.clearRange(sheet, Area{row, column, row, column}, sheet::ClearKind::Contents);
             book.recalc();

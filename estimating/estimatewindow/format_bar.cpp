@@ -112,7 +112,7 @@ void UpdateFace(EstimateContext &estimate, int row, int column)
     refresh(estimate, row, column, setFace);
 }
 
-void UpdateAlignmentTools(EstimateContext &estimate, int row, int column)
+void ShowAlignmentState(EstimateContext &estimate, int row, int column)
 {
     refresh(estimate, row, column, setAlignment);
 }
@@ -121,7 +121,7 @@ void RefreshFormatTools(EstimateContext &estimate, int row, int column)
 {
     UpdateCBOFontAndSize(estimate, row, column);
     UpdateFace(estimate, row, column);
-    UpdateAlignmentTools(estimate, row, column);
+    ShowAlignmentState(estimate, row, column);
 }
 
 } // namespace kz

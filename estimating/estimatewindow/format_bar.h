@@ -21,7 +21,7 @@ QString formatSizeText(int twentieths);
 // at 0 for the busy operation to give back.
 void UpdateCBOFontAndSize(EstimateContext &estimate, int row, int column);
 void UpdateFace(EstimateContext &estimate, int row, int column);
-void UpdateAlignmentTools(EstimateContext &estimate, int row, int column);
+void ShowAlignmentState(EstimateContext &estimate, int row, int column);
 // The three together, as a selection change in the bill or the environment runs them.
 void RefreshFormatTools(EstimateContext &estimate, int row, int column);
 

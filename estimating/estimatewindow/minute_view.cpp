@@ -109,6 +109,7 @@ public:
             return;
         endEdit(text, cancel);
     }
+    void keyUp(int &keyCode, int shift) override { m_view.MinuteKeyUp(keyCode, shift); }
     void keyPress(int &keyAscii) override
     {
         if (m_view.openListFor(keyAscii))
@@ -462,6 +463,23 @@ void MinuteView::followCursor()
         m_mTimer2.start();
     showTotals();
     SetMinuteScrollRange();
+    m_timer1.start();
+}
+
+void MinuteView::MinuteKeyUp(int keyCode, int shift)
+{
+    if (m_estimate.view() != View::M || m_estimate.window().RunningRecall == -1)
+        return;
+    constexpr int kUp = 38, kDown = 40, kShift = 1;
+    const MinuteLineKey key = lineKeyOfRow(m_estimate.workbook(kMinuteWorkbook), m_grid->activeRow());
+    if (!key.task.isEmpty() && key.task.compare(m_lastPositionedTask, Qt::CaseInsensitive) != 0) {
+        if ((keyCode == kUp || keyCode == kDown) && !(shift & kShift)) {
+            m_mTimer2.start();
+        } else {
+            m_mTimer2.stop();
+            MTimer2_Timer();
+        }
+    }
     m_timer1.start();
 }
 

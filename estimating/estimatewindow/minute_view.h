@@ -81,6 +81,10 @@ public:
     // task past the first or last row loaded, Page Up and Page Down by 80 %
     // of the grid's height. True when the key was taken (swallowed).
     bool MinuteKeyDown(int keyCode, int shift);
+    // A key released: on another task's lines, that task opens at once, or
+    // after the follow delay when an arrow moved the cursor there (a held
+    // arrow does not open every task it crosses); the line tools follow.
+    void MinuteKeyUp(int keyCode, int shift);
     // Where a browser's drag over the grid and its drop go (the window's handlers).
     using DragOverHandler = std::function<void(QWidget *source, int x, int y, int state)>;
     using DropHandler = std::function<void(QWidget *source, int x, int y)>;

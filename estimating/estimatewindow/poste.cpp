@@ -60,6 +60,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -205,15 +207,18 @@ public:
                 m_window.followPriceTip();
             }
         }
-        if (m_estimate.view() == View::B)
+        if (m_estimate.view() == View::B) {
             RefreshFormatTools(m_estimate, m_view.activeRow(), m_view.activeColumn());
+            m_window.showBillCellStatus();
+        }
     }
     void topLeftChanged() override { linkMarksScrolled(m_estimate, m_view.topRow()); }
     void startEdit(QString &text, bool &cancel) override
     {
         try {
             const QuotationStartOutcome outcome =
-                QuotationStartEdit(m_estimate, text, m_view.activeRow(), m_view.activeColumn());
+                QuotationStartEdit(m_estimate, text, m_view.activeRow(), m_view.activeColumn(),
+                                   m_window.EditStartedFromKeyboard != 0);
             cancel = outcome != QuotationStartOutcome::Started;
         } catch (const db::Error &error) {
             cancel = true;
@@ -483,9 +488,29 @@ void Poste::buildWidgets()
     // Beside the tree, one panel at a time: the quotation grid (A, B), the
     // minute panel (M), the environment panel (E).
     m_panels = new QStackedWidget(splitter);
-    m_quotationView = std::make_unique<sheet::SheetView>(m_panels);
+    // The quotation grid, with the bill's status panel (Frame10) above it in view B.
+    m_quotationPanel = new QWidget(m_panels);
+    auto *quotationLayout = new QVBoxLayout(m_quotationPanel);
+    quotationLayout->setContentsMargins(0, 0, 0, 0);
+    quotationLayout->setSpacing(0);
+    m_billStatus = new QFrame(m_quotationPanel);
+    m_billStatus->setObjectName(QStringLiteral("Frame10"));
+    m_billStatus->setFrameShape(QFrame::StyledPanel);
+    auto *statusLayout = new QHBoxLayout(m_billStatus);
+    statusLayout->setContentsMargins(4, 1, 4, 1);
+    m_billStatusLabel = new QLabel(m_billStatus);
+    m_billStatusLabel->setObjectName(QStringLiteral("Label4"));
+    m_billStatusLabel->setTextFormat(Qt::PlainText);
+    m_billStatusLabel->setMinimumWidth(1);
+    statusLayout->addWidget(m_billStatusLabel, 1);
+    m_billStatus->installEventFilter(this);
+    m_billStatusLabel->installEventFilter(this);
+    m_billStatus->hide();
+    m_quotationView = std::make_unique<sheet::SheetView>(m_quotationPanel);
     m_quotationView->setWorkbook(&m_estimate->quotation());
-    m_panels->addWidget(m_quotationView.get());
+    quotationLayout->addWidget(m_billStatus);
+    quotationLayout->addWidget(m_quotationView.get(), 1);
+    m_panels->addWidget(m_quotationPanel);
     m_minuteView = new MinuteView(
         *m_estimate, [this](View view) { MenuStrip(view); },
         [this]() -> bar::CommandBar * { return m_services.commandBar ? m_services.commandBar() : nullptr; },
@@ -1069,6 +1094,10 @@ bool Poste::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Leave && m_tree && (watched == m_tree || watched == m_tree->viewport()))
         hideTips();
+    if (event->type() == QEvent::MouseButtonRelease && (watched == m_billStatus || watched == m_billStatusLabel)) {
+        Frame10_Click();
+        return true;
+    }
     // The splitter beside the minute (Frame3) shows or hides the working columns.
     if (event->type() == QEvent::MouseButtonDblClick && m_splitter && watched == m_splitter->handle(1)
         && (TheWhereAmI() == View::M || TheWhereAmI() == View::N)) {

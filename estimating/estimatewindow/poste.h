@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class QFrame;
 class QMdiArea;
 class QMdiSubWindow;
 class QStackedWidget;
@@ -186,6 +187,16 @@ public:
     void Timer4_Timer();
     QLabel *priceTip() const { return m_priceTip; }
 
+    /* The bill's status panel (Frame10 with Label4) */
+    // In view B, what the active cell of the bill holds (its formula or its
+    // constant), or in red that it cannot be typed into; empty on the
+    // description column, the special columns and the free area; hidden in
+    // the other views.
+    void showBillCellStatus();
+    // A click on the panel while it shows a cell's entry says what it is.
+    void Frame10_Click();
+    QLabel *billStatusPanel() const { return m_billStatusLabel; }
+
     /* The environment's refresh panel (SSPanel1) */
     // Records that the environment needs a refresh (`flag` -1) or not; in view
     // E the stored state shows the blinking panel or takes it away.
@@ -321,6 +332,11 @@ private:
     QTimer m_timer2;                // the unit/total gesture armed after 500 ms
     QPushButton *m_refreshPanel = nullptr; // SSPanel1, with its blinking caption Label6
     QLabel *m_priceTip = nullptr;   // Text2
+    QWidget *m_quotationPanel = nullptr;  // the quotation grid under the bill's status panel
+    QFrame *m_billStatus = nullptr;       // Frame10
+    QLabel *m_billStatusLabel = nullptr;  // Label4
+    bool m_billStatusShown = false;       // Label4 tells the active cell
+    bool m_billStatusLocked = false;      // Label4 tells a locked cell, in red
     QTimer m_timer3;                // the tip 500 ms after the cursor rests
     QTimer m_timer4;                // the tip goes 1.5 s later
     QTimer m_blinker;

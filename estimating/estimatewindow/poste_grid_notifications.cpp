@@ -8,12 +8,14 @@
 #include "minute_view.h"
 
 #include "common/message_table.h"
+#include "common/user_prompts.h"
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/commandbar/view_tool_sets.h"
 #include "estimating/estimate/estimate_document_state.h"
 #include "estimating/environment/environment_modes.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
+#include "estimating/quotation/bill_cell_commit.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/quotation/task_prices.h"
 #include "estimating/recalc/recalc_entry_points.h"
@@ -28,6 +30,9 @@
 #include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QFrame>
+#include <QPalette>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -276,6 +281,33 @@ void Poste::Timer4_Timer()
 {
     m_timer4.stop();
     m_priceTip->hide();
+}
+
+void Poste::showBillCellStatus()
+{
+    // The panel keeps its place above the bill while the view lasts, so
+    // that the grid does not move as the cursor goes; a cell with nothing
+    // to tell leaves it empty.
+    if (TheWhereAmI() != View::B) {
+        m_billStatus->hide();
+        return;
+    }
+    const BillCellStatus status = ShowBillCellStatus(*m_estimate);
+    m_billStatusShown = status.visible;
+    m_billStatusLocked = status.locked;
+    QPalette palette = m_billStatusLabel->palette();
+    palette.setColor(QPalette::WindowText,
+                     status.locked ? QColor(Qt::red) : m_billStatusLabel->palette().color(QPalette::Highlight));
+    m_billStatusLabel->setPalette(palette);
+    m_billStatusLabel->setText(status.visible ? status.text : QString());
+    m_billStatus->show();
+}
+
+void Poste::Frame10_Click()
+{
+    if (m_billStatusShown && !m_billStatusLocked)
+        showMessage(msg(5893) + QLatin1Char('\r') + msg(5163), MessageIcon::Information);
+    GiveFocusTOActiveControl();
 }
 
 void Poste::SetNeedEnvirRefresh(qint16 flag)

@@ -36,6 +36,7 @@
 #include "estimating/quotation/extra_sheet_columns.h"
 #include "estimating/quotation/environment_coefficients.h"
 #include "estimating/quotation/tree_sheet_sync.h"
+#include "estimating/taskcommands/task_links.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/error.h"
 #include "platform/sheet/workbook.h"
@@ -197,6 +198,11 @@ void Poste::MenuStrip(View SelectedForm)
     default:
         break;
     }
+    // Marks drawn before the switch go; those of the task landed on come
+    // with the link timer.
+    if (SelectedForm == View::A || SelectedForm == View::B) {
+        DeleteLinkedLines(*m_estimate, true);
+    }
     {
         const QSignalBlocker blocker(m_viewTabs);
         m_viewTabs->setCurrentIndex(tabOfView(SelectedForm));
@@ -208,6 +214,7 @@ void Poste::MenuStrip(View SelectedForm)
     // The format tools show the active cell of the view entered, or nothing.
     const sheet::SheetView &shown = SelectedForm == View::E ? *m_environmentView : *m_quotationView;
     RefreshFormatTools(*m_estimate, shown.activeRow(), shown.activeColumn());
+    showBillCellStatus();
 }
 
 // What leaving `view` for `target` requires: the minute's layout kept and
@@ -318,6 +325,8 @@ void Poste::enterView(View view)
 
 void Poste::showViewWidgets(View view)
 {
+    if (view != View::B)
+        m_billStatus->hide();
     switch (view) {
     case View::T:
         m_panels->hide();
@@ -334,7 +343,7 @@ void Poste::showViewWidgets(View view)
         m_panels->show();
         break;
     default:
-        m_panels->setCurrentWidget(m_quotationView.get());
+        m_panels->setCurrentWidget(m_quotationPanel);
         m_panels->show();
         break;
     }

@@ -4,6 +4,7 @@
 // the row the edit belongs to.
 
 #include "tree_cell_commit.h"
+#include "bill_cell_commit.h"
 #include "quotation_settings.h"
 #include "tree_cell_commit_p.h"
 
@@ -61,9 +62,97 @@ bool quantityMayBeTyped(EstimateContext &estimate, int row)
     return true;
 }
 
+constexpr int kMsgParentLabel = 3135, kMsgNoTaskHere = 3745, kMsgParentDescription = 1351,
+              kMsgTextBeforeTask = 3120;
+
+// The start of an edit on the bill. Its cells show the tasks' data: a task's
+// number, reference and quantity open only to a key typed, never to a
+// double click; a task with sub-tasks takes no number nor description; the
+// special columns and the user's free area under the totals take what is
+// typed unless the cell is locked.
+QuotationStartOutcome billStartEdit(EstimateContext &estimate, QString &text, int row, int column, bool fromKeyboard)
+{
+    sheet::Workbook &book = estimate.quotation();
+    const auto refusedUnlessTyped = [fromKeyboard] {
+        return fromKeyboard ? QuotationStartOutcome::Started : QuotationStartOutcome::RefusedAtOnce;
+    };
+    const bool freeArea = InFreeArea(estimate, row, row, column) == 1;
+    if (column >= BillColumn::FirstSpecialColumn || freeArea) {
+        if (book.format(kBillSheet, row, column).locked) {
+            showMessage(QStringLiteral("Les cellules verrouillées ne peuvent être modifiées !"),
+                        MessageIcon::Exclamation);
+            return QuotationStartOutcome::Refused;
+        }
+        return QuotationStartOutcome::Started;
+    }
+    const QString code = book.text(kBillSheet, row, BillColumn::Code).trimmed();
+    const QString position = book.text(kBillSheet, row, BillColumn::Position).trimmed();
+    const bool node = code == kNodeMark;
+    const bool parent = !position.isEmpty() && !node
+                        && positionHasSubTasks(estimate, int(book.number(kBillSheet, row, BillColumn::Position)));
+    switch (column) {
+    case BillColumn::Label:
+    case 3:
+        if (node)
+            return refusedUnlessTyped();
+        if (!position.isEmpty()) {
+            if (!parent)
+                return refusedUnlessTyped();
+            if (column == BillColumn::Label) {
+                showMessage(msg(kMsgParentLabel), MessageIcon::Exclamation);
+                return QuotationStartOutcome::Refused;
+            }
+            return QuotationStartOutcome::Started;
+        }
+        if (column == 3) {
+            // Not a task's row: the cursor goes up to the nearest heading or task.
+            showMessage(msg(kMsgNoTaskHere), MessageIcon::Exclamation);
+            for (int r = row - 1; r >= 3; --r) {
+                const bool rowNode = book.text(kBillSheet, r, BillColumn::Code).trimmed() == kNodeMark;
+                const bool rowTask = !book.text(kBillSheet, r, BillColumn::Position).trimmed().isEmpty();
+                if (rowNode
+                    || (rowTask
+                        && !positionHasSubTasks(estimate, int(book.number(kBillSheet, r, BillColumn::Position))))) {
+                    GridCursor cursor = estimate.quotationCursor();
+                    cursor.row = r;
+                    estimate.setQuotationCursor(cursor);
+                    break;
+                }
+            }
+            return QuotationStartOutcome::RefusedAtOnce;
+        }
+        return QuotationStartOutcome::Started;
+    case BillColumn::Text:
+        if (parent) {
+            showMessage(msg(kMsgParentDescription), MessageIcon::Exclamation);
+            return QuotationStartOutcome::Refused;
+        }
+        if (position.isEmpty() && !book.text(kBillSheet, row + 1, BillColumn::Code).trimmed().isEmpty()
+            && !node && code.isEmpty()) {
+            showMessage(msg(kMsgTextBeforeTask), MessageIcon::Exclamation);
+            return QuotationStartOutcome::Refused;
+        }
+        return QuotationStartOutcome::Started;
+    case 4: {
+        if (text == QLatin1String("0"))
+            text.clear();
+        const int totals = int(book.number(kBillSheet, 1, kBillTotalRowCell));
+        if (row < totals && code.size() == kTaskCodeLength && !parent && fromKeyboard) {
+            const int treeRow = int(book.number(kBillSheet, row, BillColumn::TreeRow));
+            if (treeRow >= kFirstTaskRow && !quantityMayBeTyped(estimate, treeRow))
+                return QuotationStartOutcome::RefusedAtOnce;
+        }
+        return refusedUnlessTyped();
+    }
+    default:
+        return refusedUnlessTyped();
+    }
+}
+
 } // namespace
 
-QuotationStartOutcome QuotationStartEdit(EstimateContext &estimate, QString &text, int row, int column)
+QuotationStartOutcome QuotationStartEdit(EstimateContext &estimate, QString &text, int row, int column,
+                                         bool fromKeyboard)
 {
     QuotationEditState &edit = quotationEditState(estimate);
     EstimateWindowState &w = estimate.window();
@@ -119,6 +208,10 @@ QuotationStartOutcome QuotationStartEdit(EstimateContext &estimate, QString &tex
         if (outcome == QuotationStartOutcome::Started && column == TreeColumn::Coefficient
             && book.cellType(kTreeSheet, row, column) == sheet::CellType::Number)
             text = DotToDecimalSeparator(NumberTextNoTrailingZeros(RoundValue(book.number(kTreeSheet, row, column), 4)));
+    } else if (book.currentSheet() == kBillSheet) {
+        outcome = billStartEdit(estimate, text, row, column, fromKeyboard);
+        if (outcome == QuotationStartOutcome::RefusedAtOnce)
+            return outcome;
     }
     edit.QuotationEditRow = row;
     edit.QuotationEditPending = true;

@@ -56,7 +56,10 @@ enum class QuotationStartOutcome {
     Refused,        // refused; the edit cycle's state is kept as for an edit
     RefusedAtOnce,  // refused before anything was remembered
 };
-QuotationStartOutcome QuotationStartEdit(EstimateContext &estimate, QString &text, int row, int column);
+// On the bill, the cells that show task data open only to a key typed
+// (`fromKeyboard`), not to a double click.
+QuotationStartOutcome QuotationStartEdit(EstimateContext &estimate, QString &text, int row, int column,
+                                         bool fromKeyboard = true);
 // An edit abandoned by the user: what its start remembered is forgotten.
 void QuotationCancelEdit(EstimateContext &estimate);
 

@@ -23,6 +23,7 @@
 #include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSplitter>
@@ -463,4 +464,130 @@ TEST_F(GridPointingStory, RightPressesWholeLinesLinkMarksAndTheWorkingColumns)
     clickCell(rowOfTask(QStringLiteral("B.2 Peinture")), TreeColumn::Label);
     wait(700);
     EXPECT_GT(linkMarksDrawn(), 0);
+}
+
+// In the bill, a panel above the grid tells what the active cell holds, and
+// a click on it says what it is; a task's quantity opens to a key typed, not
+// to a double click. In the minute, an arrow that walks onto another task's
+// lines opens it once the cursor rests, a page that lands there at once.
+// Saved and reopened, the typed quantity is kept.
+TEST_F(GridPointingStory, TheBillTellsItsCellAndOpensQuantitiesToKeysTheMinuteFollowsAPage)
+{
+    startProgram();
+    const QString path = contractorsEstimate();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    wait(1100);
+    const QString archive = dataFile(QStringLiteral("Finitions.DVZ"));
+
+    click("ID_Bordereau");
+    ASSERT_EQ(window().TheWhereAmI(), View::B);
+    const sheet::Workbook &book = *grid().workbook();
+    const auto billRowOf = [&book](const char *code) {
+        for (int row = 3; row <= book.lastRow(kBillSheet); ++row)
+            if (book.text(kBillSheet, row, BillColumn::Code) == QString::fromLatin1(code))
+                return row;
+        return 0;
+    };
+    const int painting = billRowOf(kPainting);
+    ASSERT_GT(painting, 0);
+    QLabel *status = window().billStatusPanel();
+    ASSERT_TRUE(status);
+    clickCell(painting, 4);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(status->text().startsWith(QLatin1Char('='))) << status->text().toStdString();
+    snapshot("pointing-8-bill-status");
+    m_prompts->clear();
+    QTest::mouseClick(status, Qt::LeftButton);
+    EXPECT_TRUE(messagesSeen().startsWith(msg(5893))) << messagesSeen().toStdString();
+    clickCell(painting, BillColumn::Text);
+    EXPECT_TRUE(status->text().isEmpty());
+    m_prompts->clear();
+    QTest::mouseClick(status, Qt::LeftButton);
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << "an empty panel tells nothing";
+
+    // A double click on the quantity opens no edit; a key typed does.
+    doubleClickCell(painting, 4);
+    EXPECT_FALSE(grid().isEditing());
+    typeInto(painting, 4, QStringLiteral("3"));
+    EXPECT_EQ(estimate().quotation().number(kTreeSheet, rowOfTask(QStringLiteral("B.2 Peinture")), TreeColumn::Quantity),
+              3)
+        << messagesSeen().toStdString();
+
+    // The minute: an arrow that walks onto the next task's lines opens it
+    // once the cursor rests; a key that jumps there opens it at once.
+    click("ID_Gestionnairedeposte");
+    clickTask(QStringLiteral("B.1 Plâtrerie"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    const QString &open = estimate().document().TaskCurrentlyOpen;
+    EXPECT_EQ(open, QString::fromLatin1(kPlastering));
+    for (int press = 0; press < 10 && lineUnderCursor().task != QString::fromLatin1(kPainting); ++press)
+        pressKey(Qt::Key_Down);
+    ASSERT_EQ(lineUnderCursor().task, QString::fromLatin1(kPainting));
+    EXPECT_EQ(open, QString::fromLatin1(kPlastering)) << "a held arrow opens no task on its way";
+    wait(700);
+    EXPECT_EQ(open, QString::fromLatin1(kPainting));
+    pressKey(Qt::Key_PageDown);
+    ASSERT_EQ(lineUnderCursor().task, QString::fromLatin1(kFloors));
+    EXPECT_EQ(open, QString::fromLatin1(kFloors)) << "a page that lands on a task opens it at once";
+    snapshot("pointing-9-minute-jump");
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << messagesSeen().toStdString();
+    m_prompts->queueFile(archive);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    wait(1100);
+    EXPECT_EQ(estimate().quotation().number(kTreeSheet, rowOfTask(QStringLiteral("B.2 Peinture")), TreeColumn::Quantity),
+              3);
+    click("ID_Bordereau");
+    clickCell(painting, 4);
+    EXPECT_FALSE(window().billStatusPanel()->text().isEmpty());
+    click("ID_Gestionnairedeposte");
+    EXPECT_FALSE(window().billStatusPanel()->isVisible()) << "the bill's panel only in the bill";
+}
+
+// On the supply kinds' sheet, Delete on a kind's discount asks whether its
+// lines go back to no discount (a coefficient of 1) and, answered yes,
+// leaves 0 in the cell; the lines keep it once saved and reopened.
+TEST_F(GridPointingStory, DeleteOnAKindsDiscountAsksForNoneAndItsLinesFollow)
+{
+    startProgram();
+    const QString path = masonsEstimate(QStringLiteral("Remises.DEV"), 40);
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    wait(1100);
+    const auto coefficientOfKind3 = [this] {
+        db::Recordset lines = estimate().WPRObject().openRecordset(
+            QStringLiteral("SELECT CoeffOnPrice FROM Minute WHERE SupplyKind = 3"), {}, db::RecordsetType::Snapshot);
+        return lines.eof() ? -1.0 : lines.value(0).toDouble();
+    };
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    constexpr int kKindsSheet = 4, kDiscount = 6, kKind3 = 7;
+    clickSheetTab(estimate().workbook(1).sheetName(kKindsSheet));
+    ASSERT_EQ(estimate().workbook(1).currentSheet(), kKindsSheet);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    typeInto(kKind3, kDiscount, QStringLiteral("10"));
+    EXPECT_DOUBLE_EQ(coefficientOfKind3(), 0.9) << messagesSeen().toStdString();
+
+    clickCell(kKind3, kDiscount);
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    pressKey(Qt::Key_Delete);
+    EXPECT_TRUE(messagesSeen().contains(QStringLiteral("1.0000"))) << messagesSeen().toStdString();
+    EXPECT_DOUBLE_EQ(coefficientOfKind3(), 1);
+    EXPECT_EQ(estimate().workbook(1).number(kKindsSheet, kKind3, kDiscount), 0);
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << messagesSeen().toStdString();
+    m_prompts->queueFile(dataFile(QStringLiteral("Remises.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    EXPECT_DOUBLE_EQ(coefficientOfKind3(), 1);
 }
