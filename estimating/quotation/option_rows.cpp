@@ -166,11 +166,12 @@ bool moveOptionRows(EstimateContext &estimate, int treeRow, const QString &code,
         return false;
     const int count = last - first + 1;
     const QString prefix = code.left(2 * ReturnIndent(code));
-    // An option's block leaves with its spacing row; a block coming back
-    // from the options section takes the spacing row above it instead, so
-    // that the section keeps its first blank row.
-    const int from = madeOption ? first : first - 1;
-    const int before = madeOption ? optionDestination(estimate, treeRow) : normalDestination(estimate, treeRow, prefix);
+    // The block goes with its own spacing row (and its looks): before the
+    // first row of the block after the nearest option above, or after the
+    // spacing row of the task it comes back behind.
+    const int from = first;
+    const int before = madeOption ? optionDestination(estimate, treeRow)
+                                  : normalDestination(estimate, treeRow, prefix) + 1;
     if (before < kFirstTaskRow || before > lastBill + 1 || (before > from && before < from + count))
         return false;
     {

@@ -90,8 +90,17 @@ protected:
             for (int column : kTreeColumns)
                 p.tree << QStringLiteral("%1,%2 %3").arg(row).arg(column).arg(cell(kTreeSheet, row, column));
         for (int row = 1; row <= int(book.number(kBillSheet, 1, kBillLastRowCell)); ++row)
-            for (int column : kBillColumns)
-                p.bill << QStringLiteral("%1,%2 %3").arg(row).arg(column).arg(cell(kBillSheet, row, column));
+            for (int column : kBillColumns) {
+                const sheet::CellFormat look = book.format(kBillSheet, row, column);
+                p.bill << QStringLiteral("%1,%2 %3 [%4%5%6%7]")
+                              .arg(row)
+                              .arg(column)
+                              .arg(cell(kBillSheet, row, column))
+                              .arg(look.left.style)
+                              .arg(look.right.style)
+                              .arg(look.top.style)
+                              .arg(look.bottom.style);
+            }
         return p;
     }
     // The cells that differ, as "in place | rebuilt" lines (empty when none).
