@@ -103,7 +103,7 @@ public:
         m_edit->setObjectName(QStringLiteral("rowText"));
         m_edit->setAcceptRichText(false);
         box->addWidget(m_edit);
-        resize(640, 420);
+        resize(760, 460);
 
         fillTextDocument(*m_edit->document(), request.document);
         m_opened = wordDocumentOf(*m_edit->document(), m_defaults);

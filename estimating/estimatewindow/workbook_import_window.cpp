@@ -154,6 +154,9 @@ public:
         sheet::SheetInteraction interaction = m_grid->interaction();
         interaction.inCellEditing = false;
         interaction.deleting = false;
+        // Below the headings the user picks whole rows, Ctrl adding more.
+        interaction.wholeRowsBelow = kHeadingRow;
+        interaction.addAreas = true;
         m_grid->setInteraction(interaction);
         m_grid->setSheet(1);
         prepareSheet();
@@ -346,6 +349,8 @@ void ChooseExcelArticlesFile(Poste &window)
     request.title = msg(3242);
     request.filter = msg(2871);
     request.folder = lastWorkbookFolder[&window];
+    if (request.folder.isEmpty())
+        request.folder = DataPath;
     const std::optional<QString> path = prompts().openFileName(request);
     if (!path || path->isEmpty()) {
         window.GiveFocusTOActiveControl();

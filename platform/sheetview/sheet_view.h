@@ -45,6 +45,11 @@ struct SheetInteraction
     bool deleting = true;          // Delete clears the selection
     bool arrowKeys = true;
     bool enterMovesDown = true;
+    // Rows below this one are chosen whole: a click on one of their cells
+    // acts as a click on its row heading (0: off).
+    int wholeRowsBelow = 0;
+    // Ctrl and a click add an area to the selection instead of replacing it.
+    bool addAreas = false;
 };
 
 // The rectangle of a range in twips from the view's top-left corner, and

@@ -480,11 +480,13 @@ void SheetView::mousePressEvent(QMouseEvent *event)
         d->selectedObject = 0;
         d->refresh();
     }
-    const CellPosition cell = cellAt(at.x(), at.y());
+    CellPosition cell = cellAt(at.x(), at.y());
     if (startResize(*d, cell, event->position()))
         return;
     if (cell.row < 0 || cell.column < 0 || !d->interaction.selection)
         return;
+    if (d->interaction.wholeRowsBelow > 0 && cell.row > d->interaction.wholeRowsBelow && cell.column > 0)
+        cell.column = 0;
     const int row = std::max(cell.row, 1), column = std::max(cell.column, 1);
     Area area{row, column, row, column};
     if (cell.row == 0)
@@ -501,6 +503,14 @@ void SheetView::mousePressEvent(QMouseEvent *event)
         area = {std::min(row, d->anchorRow), std::min(column, d->anchorColumn), std::max(row, d->anchorRow),
                 std::max(column, d->anchorColumn)};
         d->changeSelection({area}, d->anchorRow, d->anchorColumn);
+    } else if ((event->modifiers() & Qt::ControlModifier) && d->interaction.addAreas) {
+        // Ctrl and a click: one more area, the cursor on it.
+        std::vector<Area> areas = d->selections;
+        areas.push_back(area);
+        d->anchorRow = area.firstRow;
+        d->anchorColumn = area.firstColumn;
+        d->changeSelection(areas, area.firstRow, area.firstColumn);
+        return;
     } else {
         d->anchorRow = area.firstRow;
         d->anchorColumn = area.firstColumn;

@@ -261,6 +261,43 @@ TEST_F(SheetViewTest, ShiftAndAClickOnARowHeadingSelectsWholeRowsFromTheAnchor)
     EXPECT_EQ(view.activeRow(), 3) << "the cursor stays on the anchor's row";
 }
 
+TEST_F(SheetViewTest, RowsChosenWholeByAClickOnACellAndMoreAreasAddedWithCtrl)
+{
+    SheetInteraction interaction = view.interaction();
+    interaction.wholeRowsBelow = 1;
+    interaction.addAreas = true;
+    view.setInteraction(interaction);
+    const struct
+    {
+        int row, column;
+        Qt::KeyboardModifiers modifiers;
+        const char *selection;
+    } clicks[] = {
+        {1, 3, Qt::NoModifier, "C1"},                     // the first row keeps its cells
+        {3, 2, Qt::NoModifier, "3:3"},                     // a cell below it: its whole row
+        {5, 4, Qt::ShiftModifier, "3:5"},                  // Shift: whole rows from the anchor
+        {9, 1, Qt::ControlModifier, "3:5,9:9"},            // Ctrl: one more area
+        {2, 2, Qt::NoModifier, "2:2"},                     // a plain click starts again
+    };
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.selection);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, c.modifiers, centreOf(c.row, c.column));
+        QStringList areas;
+        for (const Area &area : view.selections()) {
+            if (area.firstColumn == 1 && area.lastColumn == kMaxColumns)
+                areas << QStringLiteral("%1:%2").arg(area.firstRow).arg(area.lastRow);
+            else
+                areas << QStringLiteral("%1%2").arg(QChar(u'A' + area.firstColumn - 1)).arg(area.firstRow);
+        }
+        EXPECT_EQ(areas.join(u','), QString::fromLatin1(c.selection));
+    }
+    // Without the choices, Ctrl and a click on a cell select that cell alone.
+    view.setInteraction(SheetInteraction());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(4, 2));
+    EXPECT_EQ(view.selections().size(), 1u);
+    EXPECT_EQ(view.selection().lastColumn, 2);
+}
+
 TEST_F(SheetViewTest, ClickingAnotherCellEndsTheEditFirst)
 {
     QTest::keyClick(&view, Qt::Key_8);

@@ -2,7 +2,7 @@
 // its marker; opened again it reads as written, and a look without change
 // stores nothing. Saved, closed and reopened, the text is still there; a text
 // whose line vanished while it was written is kept in a file he is told of.
-// He then takes three rows of his supplier's price list "tarifs.xlsx" as
+// He then takes four rows of his supplier's price list "tarifs.xlsx" as
 // new lines, naming one column himself; an unreadable workbook is refused
 // with a message.
 
@@ -97,11 +97,11 @@ protected:
     }
 
     // Clicks on an import grid, as on the estimate's.
-    static void clickIn(sheet::SheetView &view, int row, int column)
+    static void clickIn(sheet::SheetView &view, int row, int column, Qt::KeyboardModifiers modifiers = {})
     {
         view.setFocus();
         const sheet::RangeRect rect = view.rangeToTwips({row, column, row, column});
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers,
                           QPoint((rect.left + rect.width / 2) / 15, (rect.top + rect.height / 2) / 15));
         QCoreApplication::processEvents();
     }
@@ -268,16 +268,20 @@ TEST_F(LineTextStory, RowsOfAPriceListWorkbookBecomeLinesOfTheTask)
         });
         QTest::mouseClick(importWindow.findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
         EXPECT_EQ(book.text(1, 1, 5), msg(705));
-        // A single cell is no whole row: refused, the window stays.
-        clickIn(*grid, 4, 2);
-        QTest::mouseClick(importWindow.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+        // A heading cell is no whole row, and the heading row is no article: refused, the window stays.
+        QPushButton *insert = importWindow.findChild<QPushButton *>(QStringLiteral("Command1"));
+        QTest::mouseClick(insert, Qt::LeftButton);
         EXPECT_EQ(m_prompts->messageTexts().value(m_prompts->messageTexts().size() - 1), msg(3178));
+        clickRowHeadingIn(*grid, 1, false);
+        QTest::mouseClick(insert, Qt::LeftButton);
+        EXPECT_EQ(m_prompts->messageTexts().value(m_prompts->messageTexts().size() - 1), msg(3895));
         ASSERT_TRUE(importWindow.isVisible());
-        // The workbook's rows 3 to 5.
-        clickRowHeadingIn(*grid, 4, false);
-        clickRowHeadingIn(*grid, 6, true);
+        // The workbook's rows 3 to 5, clicked on their cells, and with Ctrl its row 6.
+        clickIn(*grid, 4, 2);
+        clickIn(*grid, 6, 3, Qt::ShiftModifier);
+        clickIn(*grid, 7, 1, Qt::ControlModifier);
         snapshotOf(importWindow, "import-1-window");
-        QTest::mouseClick(importWindow.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+        QTest::mouseClick(insert, Qt::LeftButton);
         imported = !importWindow.isVisible();
     });
     m_prompts->queueFile(tarifs);
@@ -285,13 +289,14 @@ TEST_F(LineTextStory, RowsOfAPriceListWorkbookBecomeLinesOfTheTask)
     ASSERT_TRUE(imported) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_EQ(headingsSeen, QStringList({msg(654), msg(716), msg(700), msg(647), msg(684)}).join(QLatin1Char('|')));
 
-    // Three new lines where the cursor stood, the rest moved down.
+    // Four new lines where the cursor stood, in the order chosen, the rest moved down.
     const struct { int line; const char *description, *unit; double quantity, price; const char *reference; } lines[] = {
         {1, "Dalle béton", "u", 1, 0, ""},
         {2, "Sable 0/4", "t", 2, 31, "SAB-04"},
         {3, "Gravier 4/20", "t", 3, 27.5, "GRA-20"},
         {4, "Acier HA10", "barre", 12, 6.4, "HA-10"},
-        {5, "Treillis", "u", 2, 10, ""},
+        {5, "Fil recuit", "rouleau", 1, 4.2, "FIL-01"},
+        {6, "Treillis", "u", 2, 10, ""},
     };
     for (const auto &l : lines) {
         SCOPED_TRACE(l.line);
@@ -333,6 +338,6 @@ TEST_F(LineTextStory, RowsOfAPriceListWorkbookBecomeLinesOfTheTask)
     click("ID_InsertXLArticles");
     EXPECT_EQ(m_prompts->messageTexts(),
               QStringList({msg(3458) + QLatin1Char(' ') + broken + QStringLiteral("\r\n\r\n") + msg(1082)}));
-    EXPECT_EQ(lineValue("Description", 5).toString(), QStringLiteral("Treillis"));
+    EXPECT_EQ(lineValue("Description", 6).toString(), QStringLiteral("Treillis"));
     EXPECT_EQ(openWindows(), 1);
 }
