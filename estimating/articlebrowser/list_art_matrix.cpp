@@ -76,7 +76,7 @@ constexpr struct
     {"ID_Quitter", "window-close"},          {"ID_Base", "document-open"},          {"ID_InsertSelection", "go-down"},
     {"ID_InsertOneOnly", "edit-redo"},       {"ID_CancelSelection", "edit-clear"},  {"ID_Reduce", "go-up"},
     {"ID_Ehance", "go-down"},                {"ID_Disconnected", "network-offline"}, {"ID_Large", "view-list-details"},
-    {"ID_Reduced", "view-list-compact"},     {"ID_EditMode", "document-edit"},      {"ID_LockBase", "object-locked"},
+    {"ID_Reduced", "view-restore"},     {"ID_EditMode", "document-edit"},      {"ID_LockBase", "object-locked"},
     {"ID_Tree", "view-list-tree"},           {"ID_EditTree", "document-properties"}, {"ID_Excel", "x-office-spreadsheet"},
     {"ID_Request", "system-run"},            {"ID_AddArticle", "list-add"},         {"ID_KillArticle", "list-remove"},
     {"ID_Optimize", "edit-clear-all"},       {"ID_Calcul", "accessories-calculator"}, {"ID_Text", "x-office-document"},
@@ -256,14 +256,19 @@ void ListArtMatrix::buildWidgets()
     panel->addWidget(m_search, 0, 1);
     panel->addWidget(m_filter, 0, 2);
     panel->addWidget(m_filterHelp, 0, 3);
-    static constexpr int kTotalCaptions[] = {5482, 4441, 6605, 5756, 5481};
+    // List price, discount, net price, price date (or forced price), last change.
+    static constexpr int kTotalCaptions[] = {5482, 5756, 1937, 1921, 5481};
+    auto *totals = new QGridLayout;
     for (int i = 0; i < 5; ++i) {
         auto *caption = new QLabel(msg(kTotalCaptions[i]), m_central);
+        caption->setObjectName(QStringLiteral("Info%1").arg(i));
         auto *value = new QLabel(m_central);
         value->setObjectName(QStringLiteral("ShowTotal%1").arg(i));
+        value->setStyleSheet(QStringLiteral("font-weight: bold"));
         m_totals << value;
-        panel->addWidget(caption, 1 + i / 3, (i % 3) * 2 % 4);
-        panel->addWidget(value, 1 + i / 3, (i % 3) * 2 % 4 + 1);
+        m_totalCaptions << caption;
+        totals->addWidget(caption, i / 3, (i % 3) * 2);
+        totals->addWidget(value, i / 3, (i % 3) * 2 + 1);
     }
     for (int i = 0; i < 9; ++i) {
         auto *value = new QLabel(m_central);
@@ -274,6 +279,7 @@ void ListArtMatrix::buildWidgets()
     for (QLabel *label : m_infos)
         infoRow->addWidget(label);
     layout->addLayout(panel);
+    layout->addLayout(totals);
     layout->addLayout(infoRow);
     setCentralWidget(m_central);
 
@@ -519,6 +525,8 @@ void ListArtMatrix::setCurrentRow(int row)
     const int column = m_core.displayMode() == 1 ? std::max(1, m_grid->currentColumn()) : m_core.activeIndex() + 1;
     m_grid->setCurrentCell(std::clamp(row, 1, std::max(1, m_grid->rowCount())) - 1, column);
     m_grid->scrollToItem(m_grid->currentItem());
+    if (m_core.displayMode() != 1)
+        m_grid->horizontalScrollBar()->setValue(0);
 }
 
 void ListArtMatrix::SetZeScroll()
@@ -581,12 +589,18 @@ void ListArtMatrix::ShowArticleInfo()
     m_totals[0]->setText(amountText(listPrice) + QLatin1Char(' ') + currency);
     m_totals[1]->setText(DotToDecimalSeparator(QString::number(rate, 'f', 3)) + QStringLiteral(" %"));
     m_totals[2]->setText(amountText(listPrice * (1 - rate / 100)) + QLatin1Char(' ') + currency);
+    const auto dateText = [](const db::Value &value, const QString &format) {
+        return value.isNull() ? QString() : db::dateTimeFromSerial(value.toDouble()).toString(format);
+    };
     if (m_core.hasForcedPrice()) {
+        m_totalCaptions[3]->setText(msg(5457));
         const double forced = TextToDouble(article.cells.value(14));
         m_totals[3]->setText(forced == 0 ? msg(5033) : amountText(forced == -1 ? 0 : forced));
     } else {
-        m_totals[3]->clear();
+        m_totalCaptions[3]->setText(msg(1921));
+        m_totals[3]->setText(dateText(m_core.currentValue(12), QStringLiteral("dd/MM/yyyy - hh:mm:ss")));
     }
+    m_totals[4]->setText(dateText(m_core.currentValue(13), QStringLiteral("dd/MM/yyyy")));
 }
 
 QString ListArtMatrix::panelText(int label) const
@@ -788,15 +802,15 @@ bool ListArtMatrix::eventFilter(QObject *watched, QEvent *event)
         auto &key = static_cast<QKeyEvent &>(*event);
         ReinitTimer10();
         const bool ctrl = key.modifiers() & Qt::ControlModifier;
-        const QString text = key.text();
-        if (ctrl && m_core.displayMode() != 1 && !text.isEmpty()) {
-            if (text.at(0).isDigit()) {
-                typeQuantity(text.left(1), false);
+        if (ctrl && m_core.displayMode() != 1) {
+            // With Ctrl held the key's text is a control character: read its key.
+            if (key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9) {
+                typeQuantity(QString(QChar('0' + (key.key() - Qt::Key_0))), false);
                 m_grid->setFocus();
                 return true;
             }
-            if (text == QLatin1String(",") || text == QLatin1String(".")) {
-                typeQuantity(text, true);
+            if (key.key() == Qt::Key_Comma || key.key() == Qt::Key_Period || key.key() == Qt::Key_Semicolon) {
+                typeQuantity({}, true);
                 m_grid->setFocus();
                 return true;
             }
@@ -893,14 +907,18 @@ bool ListArtMatrix::F1BookART_KeyDown(QKeyEvent &event)
     case Qt::Key_End: return false;
     default: break;
     }
+    if (ctrl) {
+        // With Ctrl held the key's text is a control character: read its key.
+        if (event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9)
+            typeQuantity(QString(QChar('0' + (event.key() - Qt::Key_0))), false);
+        else if (event.key() == Qt::Key_Comma || event.key() == Qt::Key_Period || event.key() == Qt::Key_Semicolon)
+            typeQuantity(separator, true);
+        return true;
+    }
     if (text.isEmpty())
         return true; // swallowed
     const QChar c = text.at(0);
     const bool isSeparator = text == QLatin1String(",") || text == QLatin1String(".") || text == separator;
-    if (ctrl && (c.isDigit() || isSeparator)) {
-        typeQuantity(c.isDigit() ? QString(c) : separator, !c.isDigit());
-        return true;
-    }
     if (!ctrl && (c.isLetterOrNumber() || isSeparator)) {
         // Hand the character over to the search box, which searches.
         m_searchDriven = true;

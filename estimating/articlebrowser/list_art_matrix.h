@@ -167,6 +167,7 @@ private:
     QPushButton *m_sortButton = nullptr;
     QPushButton *m_filterHelp = nullptr;
     QList<QLabel *> m_totals;
+    QList<QLabel *> m_totalCaptions;
     QList<QLabel *> m_infos;
     QWidget *m_central = nullptr;
     QTreeWidget *m_tree = nullptr;

@@ -265,6 +265,16 @@ QString ArticleBrowserCore::fieldText(int field) const
     }
 }
 
+db::Value ArticleBrowserCore::currentValue(int field) const
+{
+    try {
+        if (m_recordset.isOpen() && !m_recordset.eof() && !m_recordset.bof() && field < m_fieldCount)
+            return m_recordset.value(field);
+    } catch (const Error &) {
+    }
+    return {};
+}
+
 QString ArticleBrowserCore::sortFieldText() const
 {
     return fieldText(m_activeIndex);

@@ -117,6 +117,8 @@ public:
     // Puts the recordset on the article of page row `row` (1-based); false
     // when the row shows none or the article is gone.
     bool positionOnRow(int row);
+    // A field of the current article; Null when there is none.
+    db::Value currentValue(int field) const;
     QString pendingBookmark() const { return m_pendingBookmark; }
     void setPendingBookmark(const QString &bookmark) { m_pendingBookmark = bookmark; }
 
