@@ -182,6 +182,14 @@ ListArtMatrix::ListArtMatrix(QWidget *owner) : QMainWindow(owner, Qt::Tool | Qt:
     buildCommandBar();
     buildWidgets();
     m_inactivityTimer.setSingleShot(false);
+    m_scrollSync.setSingleShot(true);
+    m_scrollSync.setInterval(0);
+    connect(&m_scrollSync, &QTimer::timeout, this, [this] {
+        if (m_disconnected || !m_core.positionOnRow(currentRow()))
+            return;
+        const QSignalBlocker blocker(m_scroll);
+        m_scroll->setValue(int(std::lround(m_core.currentPercent() * m_scroll->maximum() / 100.0)));
+    });
     connect(&m_inactivityTimer, &QTimer::timeout, this, &ListArtMatrix::Timer10_Timer);
     MyPathNum = std::clamp(CurrentDatabasePathNum, 1, 10);
     if (NextArticleWindowSlot >= 0)
@@ -561,11 +569,9 @@ void ListArtMatrix::F1BookART_SelChange()
             label->setText(msg(2440));
         return;
     }
-    {
-        // The scroll bar follows the article.
-        const QSignalBlocker blocker(m_scroll);
-        m_scroll->setValue(int(std::lround(m_core.currentPercent() * m_scroll->maximum() / 100.0)));
-    }
+    // The scroll bar follows the article once the page is on screen: its
+    // percentage counts the articles before it.
+    m_scrollSync.start();
     ShowArticleInfo();
     if (!m_searchDriven && m_core.displayMode() != 1) {
         // The search box shows the current article's sort field.

@@ -79,6 +79,8 @@ public:
     QScrollBar &scrollBar() { return *m_scroll; }
     QPushButton &sortButton() { return *m_sortButton; }
     QTreeWidget &familyTree() { return *m_tree; }
+    // Rebuilds the family tree from the database's TreeTable.
+    void BuildFamilyTree();
     // A click on a family node (with the right button: a filter).
     void TreeView1_NodeClick(QTreeWidgetItem *node, bool rightButton);
     // The information panel: list price, discount, net price, the forced
@@ -154,7 +156,6 @@ private:
     void setToolShown(const char *id, bool visible, bool enabled = true);
     void setToolPressed(const char *id, bool pressed);
     bool toolPressed(const char *id) const;
-    void BuildFamilyTree();
     void EditFamilyTree();
 
     ArticleBrowserCore m_core;
@@ -174,6 +175,7 @@ private:
     int m_treeField = 2;
     bool m_treeRightClick = false;
     QTimer m_inactivityTimer;
+    QTimer m_scrollSync;
     InactivityClock m_clock;
 
     BrowserState m_state;

@@ -96,6 +96,32 @@ double clampAmount(double value)
 
 } // namespace
 
+PatternRange patternRange(const QString &pattern)
+{
+    PatternRange range;
+    qsizetype end = 0;
+    while (end < pattern.size() && !QStringLiteral("*?#[").contains(pattern.at(end)))
+        ++end;
+    range.lower = pattern.left(end);
+    if (range.lower.isEmpty())
+        return range;
+    // Every text beginning with the literal start sorts below a start cut
+    // after a plain letter or digit whose last character is the next one
+    // ("017-" -> "018", "A9" -> "B"): letters compare without case and
+    // accents only break ties, so no matching text reaches it.
+    for (qsizetype k = range.lower.size(); k > 0; --k) {
+        const QChar last = range.lower.at(k - 1);
+        const char c = last.unicode() < 128 ? last.toLatin1() : 0;
+        const bool letter = (c >= 'a' && c < 'z') || (c >= 'A' && c < 'Z');
+        const bool digit = c >= '0' && c < '9';
+        if (letter || digit) {
+            range.upper = range.lower.left(k - 1) + QChar(c + 1);
+            break;
+        }
+    }
+    return range;
+}
+
 ArticleKeyArray ArticlePageRow::keys() const
 {
     ArticleKeyArray keys;
@@ -312,11 +338,23 @@ void ArticleBrowserCore::openTableRecordset(const ArticleKeyArray &keys, bool &f
 bool ArticleBrowserCore::openRecordsetForPattern(const ArticleKeyArray &keys, bool &failed)
 {
     const QString field = articleKeyFieldName(m_patternField);
-    const QString sql = QStringLiteral("SELECT * FROM Articles WHERE %1 ORDER BY %2")
-                            .arg(db::jetLikeCondition(field), articleKeyFieldName(m_activeIndex));
+    // The pattern's literal start bounds the search on the field's index.
+    const PatternRange range = patternRange(m_pattern);
+    QString condition = db::jetLikeCondition(field);
+    Params params{m_pattern};
+    if (!range.lower.isEmpty()) {
+        condition = QStringLiteral("%1 >= ? AND ").arg(field) + condition;
+        params.prepend(range.lower);
+        if (!range.upper.isEmpty()) {
+            condition = QStringLiteral("%1 < ? AND ").arg(field) + condition;
+            params.prepend(range.upper);
+        }
+    }
+    const QString sql =
+        QStringLiteral("SELECT * FROM Articles WHERE %1 ORDER BY %2").arg(condition, articleKeyFieldName(m_activeIndex));
     db::Recordset filtered;
     try {
-        filtered = m_database.openRecordset(sql, {m_pattern}, db::RecordsetType::Dynaset);
+        filtered = m_database.openRecordset(sql, params, db::RecordsetType::Dynaset);
     } catch (const Error &) {
         // The previous recordset stays and is shown from its first article.
         failed = true;

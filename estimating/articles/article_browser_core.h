@@ -48,6 +48,15 @@ int sortHeadingMessage(int column, bool sorted);
 int sortButtonMessage(int index);
 int noMatchMessage(int index);
 
+// The range of a field that every text matching a pattern lies in: at or
+// after `lower` (the pattern's start up to its first wildcard) and, when not
+// empty, before `upper`. Both empty for a pattern that starts with a wildcard.
+struct PatternRange
+{
+    QString lower, upper;
+};
+PatternRange patternRange(const QString &pattern);
+
 // What edit mode lets a rights text change in a column, and the refusal.
 struct CellRule
 {

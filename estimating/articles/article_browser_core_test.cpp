@@ -186,11 +186,31 @@ TEST_F(ArticleBrowserCoreTest, APatternFiltersOnItsFieldAndOneThatMatchesNothing
     // The search runs on the filtered set only.
     EXPECT_EQ(core.page()[core.search("RM-2") - 1].cells[3], "RM-200");
 
+    // Case and accents do not count, the bounds of the pattern included.
+    core.setPattern(QStringLiteral("rm-1*"), 1);
+    core.sizeColumns({}, true);
+    EXPECT_EQ(core.rowCount(), 1);
     core.setPattern(QStringLiteral("\"%';--"), 1);
     core.sizeColumns({}, true);
     EXPECT_TRUE(core.pattern().isEmpty());
     EXPECT_EQ(prompts->messageTexts().size(), 1);
     EXPECT_EQ(core.rowCount(), 50);
+}
+
+TEST(ArticlePatternRange, ThePatternsLiteralStartBoundsTheSearch)
+{
+    const struct
+    {
+        const char *pattern, *lower, *upper;
+    } cases[] = {
+        {"017-*", "017-", "018"}, {"RM*", "RM", "RN"}, {"a9?", "a9", "b"}, {"*vis", "", ""},
+        {"Z*", "Z", ""},          {"[ab]*", "", ""},   {"vis", "vis", "vit"},
+    };
+    for (const auto &c : cases) {
+        const PatternRange range = patternRange(QString::fromLatin1(c.pattern));
+        EXPECT_EQ(range.lower, QLatin1String(c.lower)) << c.pattern;
+        EXPECT_EQ(range.upper, QLatin1String(c.upper)) << c.pattern;
+    }
 }
 
 TEST_F(ArticleBrowserCoreTest, TheScrollBarsPercentageShowsAPageAroundThatArticle)

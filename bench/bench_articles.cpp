@@ -1,0 +1,382 @@
+// The workload "articles-200k" in the real article browser, offscreen: a
+// standard article database of 200,000 articles built exactly as the
+// workload describes it, then what a user waits for:
+// - BM_BrowserOpen: the window loaded on the database, first page of 50 shown;
+// - BM_QuickSearch: "rob" typed, then one more letter ("robi") until the page
+//   shows the first match;
+// - BM_SortChange: description -> reference (Right in the grid);
+// - BM_PageDown: Page Down at the bottom of a page in the middle of the list;
+// - BM_FilterPattern: the pattern "017-*" on references, until its first page
+//   shows with its count;
+// - BM_FamilyTree: the tree of the 5,000 families (with their 220 upper
+//   levels) built from TreeTable and shown.
+// Each of the first five beside plain SQLite (C API, the same file and
+// indexes, the same collation) running the query the browser needs for the
+// page: BM_Plain*.
+
+#include "common/databases/price_databases.h"
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "estimating/articlebrowser/list_art_matrix.h"
+#include "estimating/articles/browser_requests.h"
+#include "platform/db/database.h"
+#include "platform/db/database_files.h"
+#include "platform/text/collation.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <set>
+
+using namespace kz;
+
+namespace {
+
+QString g_folder;
+QString g_master;
+
+// The workload's generator.
+struct Generator
+{
+    quint64 x = 20260102;
+    quint64 draw()
+    {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        return x >> 33;
+    }
+};
+
+void buildMaster()
+{
+    bool failed = false;
+    ArticleDatabaseKind kind;
+    kind.withHeader = true;
+    CreateArticleDatabase(g_folder, QStringLiteral("master.kzb"), failed, true, kind);
+    g_master = g_folder + QStringLiteral("master.kzb");
+    static const char *kW1[] = {"Plaque", "Cloison", "Tube", "Raccord", "Robinet", "Câble", "Gaine",
+                                "Parpaing", "Brique", "Enduit", "Peinture", "Carrelage", "Dalle", "Poutre",
+                                "Panneau", "Vis", "Cheville", "Joint", "Mortier", "Isolant"};
+    static const char *kW2[] = {"plâtre", "cuivre", "PVC", "acier", "béton", "bois", "laine", "chêne", "zinc", "aluminium"};
+    static const char *kUnits[] = {"u", "m", "m2", "m3", "kg", "h", "ens", "l"};
+    const QString F = QStringLiteral("ABCDEFGHIJKLMNOPQRST"), D = QStringLiteral("0123456789"),
+                  L = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY");
+    Generator g;
+    std::set<QString> families;
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(g_master);
+    {
+        db::TransactionGuard transaction(workspace);
+        db::Recordset table = database.openTable(QStringLiteral("Articles"));
+        const double day = db::dateSerial(QDate(2026, 1, 1));
+        for (int n = 0; n < 200000; ++n) {
+            QString family = F[int(g.draw() % 20)];
+            family += D[int(g.draw() % 10)];
+            family += L[int(g.draw() % 25)];
+            const int supplier = int(g.draw() % 250 + 1);
+            const QString w1 = QString::fromUtf8(kW1[g.draw() % 20]);
+            const QString w2 = QString::fromUtf8(kW2[g.draw() % 10]);
+            const QString description = w1 + QLatin1Char(' ') + w2 + QLatin1Char(' ')
+                                        + QString::number(g.draw() % 400 + 10) + QStringLiteral(" mm");
+            table.addNew();
+            table.setValue(0, description);
+            table.setValue(1, QStringLiteral("%1-%2").arg(supplier, 3, 10, QLatin1Char('0')).arg(n, 6, 10, QLatin1Char('0')));
+            table.setValue(2, family);
+            table.setValue(3, QString());
+            table.setValue(4, QStringLiteral("FOUR%1").arg(supplier, 3, 10, QLatin1Char('0')));
+            table.setValue(5, QString::fromLatin1(kUnits[g.draw() % 8]));
+            table.setValue(10, double(g.draw() % 99999 + 1) / 100);
+            table.setValue(11, double(g.draw() % 4 * 5));
+            table.setValue(8, double(g.draw() % 500) / 100);
+            table.setValue(9, qint64(1));
+            table.setValue(7, qint64(g.draw() % 9 + 1));
+            table.setValue(6, QStringLiteral("EUR"));
+            table.setValue(12, day);
+            table.setValue(13, day);
+            table.update();
+            families.insert(family);
+        }
+        transaction.commit();
+    }
+    database.close();
+}
+
+// The family tree of the 5,000 families and their upper levels.
+void addTree(const QString &path)
+{
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    std::set<QString> codes;
+    db::Recordset rows = database.openRecordset(QStringLiteral("SELECT DISTINCT Familly FROM Articles"));
+    for (; !rows.eof(); rows.moveNext()) {
+        const QString family = rows.value(0).toString();
+        codes.insert(family.left(1));
+        codes.insert(family.left(2));
+        codes.insert(family);
+    }
+    rows.close();
+    database.createTable({QStringLiteral("TreeTable"),
+                          {{QStringLiteral("FamilyValue"), db::FieldType::Text, 20},
+                           {QStringLiteral("FamilyText"), db::FieldType::Text, 250},
+                           {QStringLiteral("MarkerField"), db::FieldType::Integer, 0}},
+                          {{QStringLiteral("TreeIndex"), {QStringLiteral("FamilyValue")}, true, true}}});
+    db::TransactionGuard transaction(workspace);
+    db::Recordset table = database.openTable(QStringLiteral("TreeTable"));
+    for (const QString &code : codes) {
+        table.addNew();
+        table.setValue(0, code);
+        table.setValue(1, QStringLiteral("famille ") + code.toLower());
+        table.setValue(2, qint64(0));
+        table.update();
+    }
+    table.addNew();
+    table.setValue(0, QStringLiteral("ADDEDFORHANDLING"));
+    table.setValue(2, qint64(1));
+    table.update();
+    table.close();
+    transaction.commit();
+}
+
+QString freshCopy()
+{
+    static int copies = 0;
+    const QString path = g_folder + QStringLiteral("copy%1.kzb").arg(++copies);
+    db::copyDatabaseFile(g_master, path);
+    return path;
+}
+
+ListArtMatrix *openBrowser(const QString &path)
+{
+    CurrentDatabasePath = path;
+    CurrentDatabasePathNum = 1;
+    NextArticleWindowSlot = -1;
+    ArticleKeyTexts = {};
+    auto *browser = new ListArtMatrix(nullptr);
+    browser->show();
+    QCoreApplication::processEvents();
+    return browser;
+}
+
+void closeBrowser(ListArtMatrix *browser)
+{
+    browser->close();
+    QCoreApplication::processEvents();
+}
+
+void BM_BrowserOpen(benchmark::State &state)
+{
+    const QString path = freshCopy();
+    for (auto _ : state) {
+        ListArtMatrix *browser = openBrowser(path);
+        benchmark::DoNotOptimize(browser->shown(1, 2));
+        state.PauseTiming();
+        if (browser->shown(1, 2) != QLatin1String("Brique acier 10 mm"))
+            state.SkipWithError("wrong first article");
+        closeBrowser(browser);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BrowserOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_QuickSearch(benchmark::State &state)
+{
+    ListArtMatrix *browser = openBrowser(freshCopy());
+    QLineEdit &box = browser->searchBox();
+    for (auto _ : state) {
+        state.PauseTiming();
+        box.clear();
+        QTest::keyClicks(&box, QStringLiteral("rob"));
+        state.ResumeTiming();
+        QTest::keyClick(&box, Qt::Key_I);
+    }
+    if (!browser->shown(browser->currentRow(), 2).startsWith(QLatin1String("Robinet")))
+        state.SkipWithError("no robinet");
+    closeBrowser(browser);
+}
+BENCHMARK(BM_QuickSearch)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_SortChange(benchmark::State &state)
+{
+    ListArtMatrix *browser = openBrowser(freshCopy());
+    for (auto _ : state) {
+        state.PauseTiming();
+        browser->grid().setFocus();
+        QTest::keyClick(&browser->grid(), Qt::Key_Left); // back to the description
+        state.ResumeTiming();
+        QTest::keyClick(&browser->grid(), Qt::Key_Right);
+    }
+    closeBrowser(browser);
+}
+BENCHMARK(BM_SortChange)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_PageDown(benchmark::State &state)
+{
+    ListArtMatrix *browser = openBrowser(freshCopy());
+    browser->searchBox().clear();
+    QTest::keyClicks(&browser->searchBox(), QStringLiteral("Enduit"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The last row of the page: the next Page Down reads a new page.
+        browser->grid().setCurrentCell(browser->grid().rowCount() - 1, 1);
+        state.ResumeTiming();
+        QTest::keyClick(&browser->grid(), Qt::Key_PageDown);
+    }
+    closeBrowser(browser);
+}
+BENCHMARK(BM_PageDown)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_FilterPattern(benchmark::State &state)
+{
+    ListArtMatrix *browser = openBrowser(freshCopy());
+    QTest::keyClick(&browser->grid(), Qt::Key_Right); // sorted by reference
+    QLineEdit *text = browser->filterList().lineEdit();
+    int count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        browser->filterList().setCurrentIndex(0);
+        emit browser->filterList().activated(0);
+        text->setText(QStringLiteral("017-*"));
+        state.ResumeTiming();
+        QTest::keyClick(text, Qt::Key_Return);
+        count = browser->core().recordCount();
+    }
+    if (count != 799)
+        state.SkipWithError("the pattern does not hold 799 articles");
+    closeBrowser(browser);
+}
+BENCHMARK(BM_FilterPattern)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_FamilyTree(benchmark::State &state)
+{
+    const QString path = freshCopy();
+    addTree(path);
+    ListArtMatrix *browser = openBrowser(path);
+    browser->commandBar().notifyToolClick(QStringLiteral("ID_Tree")); // shown
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        // Built as at loading and after the tree editor's save, and shown.
+        browser->BuildFamilyTree();
+        QCoreApplication::processEvents();
+    }
+    int nodes = 0;
+    for (QTreeWidgetItemIterator it(&browser->familyTree()); *it; ++it)
+        ++nodes;
+    state.counters["nodes"] = nodes;
+    if (!browser->familyTree().isVisible())
+        state.SkipWithError("the tree is not shown");
+    closeBrowser(browser);
+}
+BENCHMARK(BM_FamilyTree)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// --- The peer: plain SQLite on the same file ----------------------------------------------------
+
+int collate(void *, int aLength, const void *a, int bLength, const void *b)
+{
+    return text::compareText(QString::fromUtf8(static_cast<const char *>(a), aLength),
+                             QString::fromUtf8(static_cast<const char *>(b), bLength));
+}
+
+struct Plain
+{
+    sqlite3 *db = nullptr;
+    explicit Plain(const QString &path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_create_collation(db, "KZ", SQLITE_UTF8, nullptr, collate);
+    }
+    ~Plain() { sqlite3_close(db); }
+    // Runs `sql` with its text parameters, reads every column of every row.
+    int rows(const char *sql, std::initializer_list<QByteArray> params = {})
+    {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        int i = 0;
+        for (const QByteArray &param : params)
+            sqlite3_bind_text(statement, ++i, param.constData(), int(param.size()), SQLITE_TRANSIENT);
+        int count = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(statement); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+            ++count;
+        }
+        sqlite3_finalize(statement);
+        return count;
+    }
+};
+
+constexpr const char *kPageByDescription =
+    "SELECT * FROM Articles WHERE Description >= ? ORDER BY Description, Reference, Supplier, Familly, UserDefinedField "
+    "LIMIT 50";
+
+void BM_PlainBrowserOpen(benchmark::State &state)
+{
+    const QString path = freshCopy();
+    for (auto _ : state) {
+        Plain plain(path);
+        benchmark::DoNotOptimize(plain.rows("SELECT count(*) FROM Articles"));
+        benchmark::DoNotOptimize(plain.rows(kPageByDescription, {""}));
+    }
+}
+BENCHMARK(BM_PlainBrowserOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_PlainQuickSearch(benchmark::State &state)
+{
+    Plain plain(freshCopy());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plain.rows(kPageByDescription, {"robi"}));
+}
+BENCHMARK(BM_PlainQuickSearch)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_PlainSortChange(benchmark::State &state)
+{
+    Plain plain(freshCopy());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plain.rows("SELECT * FROM Articles WHERE Reference >= ? ORDER BY Reference, Description, "
+                                            "Supplier, Familly, UserDefinedField LIMIT 50",
+                                            {"003-171830"}));
+}
+BENCHMARK(BM_PlainSortChange)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_PlainPageDown(benchmark::State &state)
+{
+    Plain plain(freshCopy());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plain.rows(kPageByDescription, {"Enduit"}));
+}
+BENCHMARK(BM_PlainPageDown)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_PlainFilterPattern(benchmark::State &state)
+{
+    Plain plain(freshCopy());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(plain.rows("SELECT count(*) FROM Articles WHERE Reference LIKE ?", {"017-%"}));
+        benchmark::DoNotOptimize(
+            plain.rows("SELECT * FROM Articles WHERE Reference LIKE ? ORDER BY Reference LIMIT 50", {"017-%"}));
+    }
+}
+BENCHMARK(BM_PlainFilterPattern)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir root;
+    g_folder = root.path() + QLatin1Char('/');
+    DataPath = g_folder;
+    TempPath = g_folder;
+    loadMessageTableFrom(QStringLiteral(KZ_SOURCE_DIR "/resources/"), true);
+    buildMaster();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
