@@ -59,7 +59,7 @@ bool validArea(const Area &a)
 
 ClipboardData snapshot(Workbook::Impl &d, const SheetData &sheet, const Area &area)
 {
-    d.settle(true);
+    d.settle();
     ClipboardData data;
     data.valid = true;
     data.sourceSerial = d.serial;

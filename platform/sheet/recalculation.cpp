@@ -224,17 +224,23 @@ void Workbook::Impl::rowVisibilityChanged()
 // Computing
 // ---------
 
-// A save needs every value: the watch is not asked then. Otherwise what the
-// user stopped stays as it is until the next recalculation.
-void Workbook::Impl::settle(bool watched)
+// What the user stopped stays as it is until the next recalculation.
+void Workbook::Impl::settle()
 {
-    if (watched && interrupted)
+    if (interrupted)
         return;
+    if (autoRecalc && !dirty.empty() && !calculating)
+        computeDirty();
+}
+
+// A file should hold every value, so a save computes what an earlier stop
+// left; it asks the watch as any calculation does, and when the user stops
+// it as well the file holds the last values.
+void Workbook::Impl::settleForWriting()
+{
     if (autoRecalc && !dirty.empty() && !calculating) {
-        watchSuspended = !watched;
         interrupted = false;
         computeDirty();
-        watchSuspended = false;
     }
 }
 
@@ -242,7 +248,7 @@ bool Workbook::Impl::stopRequested(int work)
 {
     if (interrupted)
         return true;
-    if (!watch.goOn || watchSuspended)
+    if (!watch.goOn)
         return false;
     watchCountdown -= work;
     if (watchCountdown > 0)

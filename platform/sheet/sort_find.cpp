@@ -91,7 +91,7 @@ SheetError Workbook::sortRows(int sheet, const Area &area, const std::vector<Sor
             return SheetError::BadArgument;
     if (d->lockedByProtection(*s, area))
         return SheetError::SheetProtected;
-    d->settle(true);
+    d->settle();
     const int lastUsed = std::min(area.lastRow, lastRow(sheet));
     if (lastUsed <= area.firstRow)
         return SheetError::None;

@@ -781,7 +781,7 @@ bool Workbook::autoRecalc() const { return d->autoRecalc; }
 void Workbook::setAutoRecalc(bool on)
 {
     // What was changed while automatic calculation was on is computed before it stops.
-    d->settle(true);
+    d->settle();
     d->autoRecalc = on;
 }
 

@@ -207,8 +207,9 @@ public:
     // last value, and neither reads nor changes start a computation (reads
     // show the last values) until the next recalc() or recalcAll(). While
     // the watch itself runs, a read of the workbook returns the last values
-    // and computes nothing. A save always computes everything; a copy or a
-    // sort after a stop works on the last values.
+    // and computes nothing. A copy or a sort after a stop works on the last
+    // values. A save computes what is pending, asking the watch too: stopped
+    // again, the file holds the last values.
     // `ended` is called once a calculation that asked the watch is over.
     struct CalculationWatch
     {

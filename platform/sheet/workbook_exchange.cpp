@@ -274,7 +274,7 @@ SheetError readError(const QString &path, const office::FileResult &result)
 
 SheetError writeExchangeFile(Workbook::Impl &d, const QString &path, FileType type)
 {
-    d.settle();
+    d.settleForWriting();
     office::SpreadsheetDocument document = documentOf(d);
     office::FileResult result;
     switch (type) {

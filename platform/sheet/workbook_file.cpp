@@ -1453,7 +1453,7 @@ FileType foreignType(const QByteArray &head)
 
 QByteArray Workbook::toBytes() const
 {
-    d->settle();
+    d->settleForWriting();
     BinaryWriter out;
     out.writeRawData(kMagic, sizeof kMagic);
     out << kFormatVersion;
@@ -1491,7 +1491,7 @@ SheetError Workbook::write(const QString &path, FileType type) const
 {
     if (type != FileType::Workbook)
         return writeExchangeFile(*d, path, type);
-    d->settle();
+    d->settleForWriting();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return SheetError::WriteFailed;

@@ -213,7 +213,6 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     int watchCountdown = kWatchInterval;
     bool watchAsked = false;
     bool watching = false;
-    bool watchSuspended = false;
     bool interrupted = false;
     // Counts `work` formulas computed; true when the watch stopped the calculation.
     bool stopRequested(int work = 1);
@@ -284,8 +283,12 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     void cellChanged(int sheetId, int row, int column);
     void valuesChanged(int sheetId);    // gives the sheet a new version
     void rowVisibilityChanged();        // SUBTOTAL 101 to 111 leave out hidden rows
-    // Automatic recalculation of everything pending; the watch is asked only when `watched`.
-    void settle(bool watched = false);
+    // Automatic recalculation of everything pending, unless the watch
+    // stopped the last calculation.
+    void settle();
+    // Before a file is written: everything pending, a stop of an earlier
+    // calculation notwithstanding; the watch may stop this one too.
+    void settleForWriting();
     void bringUpToDate(const CellSlot &slot);   // automatic recalculation of one cell read
     void computeDirty();
     void computeFromStack(int formula);

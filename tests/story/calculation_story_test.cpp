@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -175,8 +176,9 @@ protected:
 // largest a user may set): "Calcul" in view E would work for minutes. The
 // user stops it from the panel, then again by Escape; the windows come back
 // at once, the cells keep the values they had and stay marked for the next
-// calculation. With fewer iterations a calculation finishes; saved, closed
-// and reopened, the values and the settings are there.
+// calculation. A save is stopped the same way and keeps those values. With
+// fewer iterations a calculation finishes; saved, closed and reopened, the
+// values and the settings are there.
 TEST_F(CalculationStory, ALongCalculationOfTheEnvironmentIsStoppedByCancelOrEscapeAndCalculatedLater)
 {
     startProgram();
@@ -237,6 +239,22 @@ TEST_F(CalculationStory, ALongCalculationOfTheEnvironmentIsStoppedByCancelOrEsca
         EXPECT_EQ(book.number(1, kCircleCells, kCircleColumn), held);
         EXPECT_EQ(book.number(1, 1, kCircleColumn), held) << "the circle's cells iterated alike";
         EXPECT_TRUE(book.calculationPending());
+    }
+
+    // A save computes what is pending, stopped the same way: the file keeps
+    // the last values and the circle stays marked.
+    {
+        const double held = book.number(1, kCircleCells, kCircleColumn);
+        Seen seen;
+        cancelAtPass(QStringLiteral("CalculationPanel"), QStringLiteral("CancelCalculation"), false, seen, 1, false);
+        click("ID_Save");
+        EXPECT_TRUE(seen.panel);
+        EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("Cercle.DVZ"))));
+        EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+        EXPECT_TRUE(book.calculationPending());
+        EXPECT_GE(book.number(1, kCircleCells, kCircleColumn), held);
+        EXPECT_EQ(WindowsDisabled, 0);
+        EXPECT_TRUE(window().isEnabled());
     }
 
     // Fewer iterations: the next calculation goes to its end. The dialog
