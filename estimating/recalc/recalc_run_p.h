@@ -30,6 +30,7 @@ struct ReadLine
     MinuteLine line;
     bool kindsStored = false; // its currency, kinds and marks are not Null
     bool coefficientsStored = false; // its selling coefficients are not Null
+    bool amountsStored = false; // its totals, selling price and FreeDouble1 are not Null
 };
 
 // One run: its input, the window's state, and what the passes tell the walk.

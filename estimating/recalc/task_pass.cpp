@@ -90,6 +90,12 @@ void writeLine(db::Database &database, const ReadLine &read, const MinuteLine &l
         && line.TimeKind == read.line.TimeKind && line.FreeField == read.line.FreeField) {
         if (read.coefficientsStored && line.TimeUnit == read.line.TimeUnit
             && line.KSPForSupply == read.line.KSPForSupply && line.KSPForTime == read.line.KSPForTime) {
+            // A line that computes to what it stores is not written again.
+            if (read.amountsStored && line.TotalSupply == read.line.TotalSupply
+                && line.TotalTime == read.line.TotalTime && line.TotalAmountForTime == read.line.TotalAmountForTime
+                && line.TotalCost == read.line.TotalCost && line.LineSellingPrice == read.line.LineSellingPrice
+                && line.FreeDouble1 == read.line.FreeDouble1)
+                return;
             database.execute(kLineAmountsWrite, {line.TotalSupply, line.TotalTime, line.TotalAmountForTime,
                                                  line.TotalCost, line.LineSellingPrice, line.FreeDouble1, row});
             return;
@@ -376,6 +382,9 @@ void walkLines(Pass &pass)
                               ReadLine &read = lines.emplace_back();
                               read.row = row.value(0).toLongLong();
                               read.line = lineOf(row, read.kindsStored, read.coefficientsStored);
+                              read.amountsStored = true;
+                              for (int column : {8, 13, 14, 15, 18, 19})
+                                  read.amountsStored = read.amountsStored && !row.value(column).isNull();
                               for (size_t i = 0; i < inputCount; ++i)
                                   inputs.push_back(row.value(int(kFirstFormulaInput + i)));
                           });
@@ -464,12 +473,12 @@ const QString &kindTotalsAssignments()
 }
 
 // Whether the task record, as the walk read it, holds already the values of
-// `params`: WPRPVFromMinute, WPRTotalPVFromMinute, WPRDataIsWrong and, when
-// given, WPRPRDataFromMinute (never the per-kind totals).
+// `params`: WPRPVFromMinute, WPRTotalPVFromMinute and, when given,
+// WPRDataIsWrong and WPRPRDataFromMinute (never the per-kind totals).
 bool recordAlreadyHolds(const Pass &pass, const db::Params &params)
 {
     const StoredTotals *stored = pass.stored;
-    if (!stored || params.size() < 3 || params.size() > 4)
+    if (!stored || params.size() < 2 || params.size() > 4)
         return false;
     const std::array<db::Value, 4> fields{stored->pvFromMinute, stored->totalPVFromMinute, stored->dataIsWrong,
                                           stored->costFromMinute};
