@@ -52,6 +52,10 @@ public:
     virtual void activateWindow() = 0;
     // Hides the tips the window shows over its controls (a command is running).
     virtual void hideTips() {}
+    // An item of the Help menu chosen while the window is active (1 the help
+    // contents, 3 the about box): the window ends what it must, then hands
+    // the item to the main window's Help menu; false when it does not take it.
+    virtual bool MnuHelpItem_Click(int) { return false; }
 };
 
 // What the registry holds of one estimate window: the window, the files of

@@ -46,6 +46,8 @@ struct MainWindowServices
     std::function<void(const QString &toolId)> showPopUpTool;
     // The main command bar (the minute's row tools follow the current line).
     std::function<bar::CommandBar *()> commandBar;
+    // An item of the main window's Help menu (1 the help contents, 3 the about box).
+    std::function<void(int index)> helpItem;
 };
 namespace sheet {
 class SheetView;
@@ -186,6 +188,12 @@ public:
     void Timer3_Timer();
     void Timer4_Timer();
     QLabel *priceTip() const { return m_priceTip; }
+
+    /* The Help menu */
+    // Hands the item to the main window's Help menu; in views M and N the
+    // minute's edit in progress is ended first (MMnuHelpItem_Click).
+    bool MnuHelpItem_Click(int index) override;
+    void MMnuHelpItem_Click(int index);
 
     /* The bill's status panel (Frame10 with Label4) */
     // In view B, what the active cell of the bill holds (its formula or its

@@ -283,6 +283,30 @@ void Poste::Timer4_Timer()
     m_priceTip->hide();
 }
 
+bool Poste::MnuHelpItem_Click(int index)
+{
+    const View view = TheWhereAmI();
+    if (view == View::M || view == View::N) {
+        MMnuHelpItem_Click(index);
+        return true;
+    }
+    Q_ASSERT_X(m_services.helpItem, "Poste", "the main window's Help menu is not installed");
+    if (m_services.helpItem)
+        m_services.helpItem(index);
+    return true;
+}
+
+void Poste::MMnuHelpItem_Click(int index)
+{
+    // What is being typed in the minute is kept before the help shows.
+    sheet::SheetView &grid = m_minuteView->grid();
+    if (grid.isEditing())
+        grid.endEdit();
+    Q_ASSERT_X(m_services.helpItem, "Poste", "the main window's Help menu is not installed");
+    if (m_services.helpItem)
+        m_services.helpItem(index);
+}
+
 void Poste::showBillCellStatus()
 {
     // The panel keeps its place above the bill while the view lasts, so

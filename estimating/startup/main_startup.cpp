@@ -118,6 +118,7 @@ ROREV *Main(const QString &commandLine)
         MainWindowServices services;
         services.showPopUpTool = [frame](const QString &toolId) { frame->commandBar().bar().popUpMenu(toolId); };
         services.commandBar = [frame] { return &frame->commandBar().bar(); };
+        services.helpItem = [frame](int index) { MnuHelpItem_Click(*frame, index); };
         return createEstimateWindow(slot, frame->mdiArea(), std::move(services));
     };
     documentHost().chooseDefaultEstimate = &chooseTemplateEstimate;

@@ -151,6 +151,16 @@ void switchToEstimateWindow(int slot)
     QCoreApplication::processEvents();
 }
 
+void MnuHelpItem_Click(ROREV &main, int index)
+{
+    if (index == kHelpContents) {
+        ShowEnterpriseHelp();
+    } else if (index == kAboutBox) {
+        CopyRight box(&main);
+        box.exec();
+    }
+}
+
 void registerWindowToolCommands(ROREV &main)
 {
     if (QCoreApplication *application = QCoreApplication::instance()) {
@@ -180,11 +190,14 @@ void registerWindowToolCommands(ROREV &main)
         if (QMdiSubWindow *window = activeSubWindow())
             window->showMaximized();
     });
-    registry.add(QStringLiteral("ID_Aproposde"), [&main] {
-        CopyRight box(&main);
-        box.exec();
-    });
-    registry.add(QStringLiteral("ID_Aide"), &ShowEnterpriseHelp);
+    // The Help items go through the active estimate window, which ends
+    // what it must first, then comes back to the main window's Help menu.
+    for (const auto &[tool, item] : {std::pair{"ID_Aide", kHelpContents}, std::pair{"ID_Aproposde", kAboutBox}})
+        registry.add(QString::fromLatin1(tool), [&main, item = item] {
+            RegisteredEstimateWindow *window = activeEstimateWindow();
+            if (!window || !window->MnuHelpItem_Click(item))
+                MnuHelpItem_Click(main, item);
+        });
     registry.add(QStringLiteral("ID_What'sNew"), &ShowWhatsNew);
     // The online documentation and the update page answer once their
     // address is set; until then the tools say they are not available.

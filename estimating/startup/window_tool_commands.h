@@ -19,6 +19,11 @@ void ArrangeWindows(QMdiArea &area, int arrangement);
 // does nothing.
 void switchToEstimateWindow(int slot);
 
+// The main window's Help menu: item 1 the help contents, 3 the about box;
+// the other items do nothing.
+inline constexpr int kHelpContents = 1, kAboutBox = 3;
+void MnuHelpItem_Click(ROREV &main, int index);
+
 void registerWindowToolCommands(ROREV &main);
 
 } // namespace kz

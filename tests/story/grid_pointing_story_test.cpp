@@ -591,3 +591,47 @@ TEST_F(GridPointingStory, DeleteOnAKindsDiscountAsksForNoneAndItsLinesFollow)
     ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
     EXPECT_DOUBLE_EQ(coefficientOfKind3(), 1);
 }
+
+// Help chosen while a quantity is still being typed in the minute: the
+// quantity is kept before the about box shows, and is still there once the
+// estimate is saved and reopened.
+TEST_F(GridPointingStory, HelpFromTheMinuteKeepsWhatIsBeingTyped)
+{
+    startProgram();
+    const QString path = contractorsEstimate();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    wait(1100);
+    const auto quantityOfPlates = [this] {
+        db::Recordset line = estimate().WPRObject().openRecordset(
+            QStringLiteral("SELECT Quantity FROM Minute WHERE TaskIndex = ? AND LineNumber = 1"),
+            {QString::fromLatin1(kPlastering)}, db::RecordsetType::Snapshot);
+        return line.eof() ? -1.0 : line.value(0).toDouble();
+    };
+    clickTask(QStringLiteral("B.1 Plâtrerie"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    const int plates = minuteRowShowing(QStringLiteral("Plaques"));
+    ASSERT_GT(plates, 0);
+    clickCell(plates, columnHeaded(msg(kMinuteQuantity)));
+    type(QStringLiteral("7"), 0);
+    ASSERT_TRUE(grid().isEditing());
+    bool aboutShown = false;
+    inNextModalWindow([&aboutShown](QWidget &box) {
+        aboutShown = true;
+        box.close();
+    });
+    click("ID_Aproposde");
+    EXPECT_TRUE(aboutShown);
+    EXPECT_FALSE(grid().isEditing());
+    EXPECT_DOUBLE_EQ(quantityOfPlates(), 7) << messagesSeen().toStdString();
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << messagesSeen().toStdString();
+    m_prompts->queueFile(dataFile(QStringLiteral("Finitions.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    EXPECT_DOUBLE_EQ(quantityOfPlates(), 7);
+}
