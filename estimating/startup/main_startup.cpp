@@ -14,6 +14,8 @@
 #include "common/system_services.h"
 #include "common/workbook_files.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
+#include "estimating/articlebrowser/maintenance_hand_off.h"
+#include "estimating/articles/database_prefixes.h"
 #include "estimating/commandbar/view_tool_sets.h"
 #include "estimating/documents/document_host.h"
 #include "file_tool_commands.h"
@@ -108,6 +110,8 @@ ROREV *Main(const QString &commandLine)
     registerWindowToolCommands(*mainWindow);
     registerFileCareCommands(*mainWindow);
     registerArticleBrowserCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
+    registerDatabaseMaintenanceCommands();
+    LoadDatabasePrefixes();
     installWindowHooks();
     mainWindow->commandBar().dispatcherHost.switchToWindow = &switchToEstimateWindow;
     mainWindow->commandBar().dispatcherHost.openRecentFile = [frame = mainWindow.get()](const QString &key) {

@@ -245,6 +245,14 @@ TEST_F(ArticleBrowserStory, AContractorSearchesSortsPicksEditsAndFindsTheBrowser
     clickTool(readOnly, "ID_Quitter");
     settle();
     InactivityDelay = 0;
+
+    // The database maintenance receives the estimate's lists, even when it
+    // is not installed (which one message says).
+    m_prompts->clear();
+    click("ID_Conversionenbased'articles");
+    const QStringList handOff = TestFolders::readLines(TempPath + QStringLiteral("BaseTemp.Tmp"));
+    EXPECT_EQ(handOff.size(), 302);
+    EXPECT_EQ(m_prompts->messageTexts().size(), 1);
     quitProgram();
 }
 
