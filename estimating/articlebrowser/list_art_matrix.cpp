@@ -1240,6 +1240,15 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         DeleteSelectedArticles();
     else if (tool == QLatin1String("ID_Optimize"))
         OptimizeDatabase();
+    else if (tool == QLatin1String("ID_KillText") || tool == QLatin1String("ID_KillCalcul")) {
+        // The article's attached text or calculation sheet, after the test write.
+        const bool text = tool == QLatin1String("ID_KillText");
+        if (m_core.checkFullRights()
+            && showMessage(msg(text ? 2129 : 5915), MessageIcon::Question, msg(2132), MessageButtons::YesNo)
+                   == MessageAnswer::Yes)
+            m_core.clearAttachment(currentRow(), text ? QStringLiteral("DataTextString") : QStringLiteral("SpreadSheet"));
+        m_grid->setFocus();
+    }
     else
         ShowCommandNotAvailable(m_bar.tool(tool) ? m_bar.tool(tool)->caption() : tool);
     m_avoidRecursivity = false;

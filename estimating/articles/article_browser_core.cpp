@@ -1008,6 +1008,26 @@ bool ArticleBrowserCore::writeRow(int row, QStringList cells)
     return true;
 }
 
+bool ArticleBrowserCore::clearAttachment(int row, const QString &field)
+{
+    if (!positionOnRow(row))
+        return false;
+    try {
+        m_recordset.edit();
+        m_recordset.setValue(field, Value(QString()));
+        m_recordset.setValue(kAlterDate, Value(db::dateSerial(QDate::currentDate())));
+        m_recordset.setValue(kLastUser, Value(userStamp()));
+        m_recordset.update();
+        return true;
+    } catch (const Error &) {
+        try {
+            m_recordset.cancelUpdate();
+        } catch (const Error &) {
+        }
+        return false;
+    }
+}
+
 int ArticleBrowserCore::addArticle()
 {
     const QString name = msg(5071);

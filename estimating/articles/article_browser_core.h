@@ -164,6 +164,9 @@ public:
     // typed, normalised as stored; the row is read back into the page.
     // False (after its message) when nothing was written.
     bool writeRow(int row, QStringList cells);
+    // Empties the article's attached text (DataTextString) or calculation
+    // sheet (SpreadSheet) on page row `row`; false when it cannot.
+    bool clearAttachment(int row, const QString &field);
     // A new article with the default values; answers its row.
     int addArticle();
     // Deletes the selected articles in one transaction; answers how many were

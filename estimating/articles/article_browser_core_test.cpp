@@ -361,6 +361,28 @@ TEST_F(ArticleBrowserCoreTest, SelectedArticlesAreDeletedTogetherAndAddedOnesSho
     EXPECT_EQ(core.rowCount(), 8);
 }
 
+TEST_F(ArticleBrowserCoreTest, AnAttachmentIsEmptiedAndTheRecordStamped)
+{
+    const QString path = numbered(2);
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute("UPDATE Articles SET DataTextString = 'texte', SpreadSheet = 'feuille'");
+    }
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(path, 1));
+    core.sizeColumns({}, true);
+    ASSERT_TRUE(core.clearAttachment(1, "DataTextString"));
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path, {false, true, {}});
+    db::Recordset rows = database.openRecordset("SELECT DataTextString, SpreadSheet, LastUserInformation FROM Articles "
+                                                "ORDER BY Description");
+    EXPECT_EQ(rows.value(0).toString(), "");
+    EXPECT_EQ(rows.value(1).toString(), "feuille");
+    EXPECT_EQ(rows.value(2).toString(), "DUPONT");
+    EXPECT_FALSE(core.clearAttachment(5, "SpreadSheet")); // no such row
+}
+
 TEST_F(ArticleBrowserCoreTest, ADisconnectedBrowserComesBackAtItsArticle)
 {
     const QString path = numbered(120);
