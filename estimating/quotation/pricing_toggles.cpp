@@ -272,9 +272,10 @@ void ToggleTaskOption(EstimateContext &estimate, bool makeOption)
     // The task's bill rows move to the options section or back; the window
     // is rebuilt only when the sheets do not hold them where the tree says.
     const int bill = estimate.quotationCursor().sheet;
-    SetGlobalPVIsWrong(estimate, true);
+    SetGlobalPVIsWrongBeforeRollup(estimate);
     if (moveOptionRows(estimate, treeRow, task.code, makeOption)) {
         estimate.rollUpPrices();
+        ShowGlobalPVFlag(estimate);
     } else {
         // The builder places every option's rows in the options section below
         // the bill's totals and every normal task's rows in tree order: the

@@ -310,6 +310,19 @@ void SetGlobalPVIsWrong(EstimateContext &estimate, bool ItsWrong)
     }
 }
 
+void SetGlobalPVIsWrongBeforeRollup(EstimateContext &estimate)
+{
+    EstimateWindowState &w = estimate.window();
+    w.GlobalPVIsWrong = -1;
+    w.RedispatchPV = -1;
+    w.NeedEnvirRefresh = -1;
+}
+
+void ShowGlobalPVFlag(EstimateContext &estimate)
+{
+    SetGlobalPVIsWrong(estimate, estimate.window().GlobalPVIsWrong != 0);
+}
+
 RecalcState &recalcState(EstimateContext &estimate)
 {
     return estimate.subsystemState<RecalcState>();

@@ -70,6 +70,12 @@ void MarkWorkbooksToBeCalculated(db::Database &database, const QString &TaskToSe
 // cell M1 of the tree sheet. Out of date also asks for the redistribution of
 // selling prices into the lines and for the environment's refresh.
 void SetGlobalPVIsWrong(EstimateContext &estimate, bool ItsWrong);
+// The same for the window only, when a roll-up follows at once: it writes
+// the flag it finds into M1 itself, so that every selling cell of the tree
+// is not computed twice (#N/A, then its price again). ShowGlobalPVFlag
+// then mirrors the window's flag in M1 in case no roll-up ran.
+void SetGlobalPVIsWrongBeforeRollup(EstimateContext &estimate);
+void ShowGlobalPVFlag(EstimateContext &estimate);
 
 // What a run of the engine reads of the estimate: its rules and rates (the
 // slot's kinds, currencies and rates read again from their tables).

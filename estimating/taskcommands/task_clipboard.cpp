@@ -269,7 +269,10 @@ ClipboardOutcome CutTheTask(EstimateContext &estimate)
         CompleteStructuralChange(estimate, task.position);
         return ClipboardOutcome::Failed;
     }
-    SetGlobalPVIsWrong(estimate, true);
+    if (inPlace)
+        SetGlobalPVIsWrongBeforeRollup(estimate);
+    else
+        SetGlobalPVIsWrong(estimate, true);
     if (inPlace) {
         if (memory)
             memory->tasksRemoved(estimate.WPRObject(), task.code, task.position, count);
@@ -364,7 +367,10 @@ ClipboardOutcome PasteTheTask(EstimateContext &estimate)
         showDatabaseFailure(error);
         return ClipboardOutcome::Failed;
     }
-    SetGlobalPVIsWrong(estimate, true);
+    if (inPlace && keepTotals)
+        SetGlobalPVIsWrongBeforeRollup(estimate);
+    else
+        SetGlobalPVIsWrong(estimate, true);
     if (inPlace && insertBranchRows(estimate, destination.position, !beside, first, int(buffered.size()))) {
         WritePastedSpecialCells(estimate);
         // Totals kept roll up at once; stale ones are calculated first.
@@ -372,10 +378,12 @@ ClipboardOutcome PasteTheTask(EstimateContext &estimate)
             estimate.rollUpPrices();
         else
             CalculPr(estimate);
+        ShowGlobalPVFlag(estimate);
         selectTaskAtPosition(estimate, first);
         estimate.GiveFocusTOActiveControl();
     } else {
         CompleteStructuralChange(estimate, first);
+        ShowGlobalPVFlag(estimate);
     }
     return ClipboardOutcome::Done;
 }

@@ -215,6 +215,7 @@ void CompleteStructuralChangeInPlace(EstimateContext &estimate, int positionToSe
 {
     // Only the prices move: the roll-up carries the change up the tree.
     estimate.rollUpPrices();
+    ShowGlobalPVFlag(estimate);
     selectTaskAtPosition(estimate, positionToSelect);
     estimate.GiveFocusTOActiveControl();
 }
@@ -289,7 +290,10 @@ TaskDeletionOutcome KillTask(EstimateContext &estimate)
     }
     estimate.SetNeedToSave();
     estimate.window().NeedEnvirRefresh = -1;
-    SetGlobalPVIsWrong(estimate, true);
+    if (inPlace)
+        SetGlobalPVIsWrongBeforeRollup(estimate);
+    else
+        SetGlobalPVIsWrong(estimate, true);
     if (inPlace) {
         if (memory)
             memory->tasksRemoved(estimate.WPRObject(), task.code, task.position, count);
