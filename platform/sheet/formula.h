@@ -109,6 +109,14 @@ enum class ParseFailure { Syntax, ArgumentCount };
 std::optional<Formula> parseFormula(QStringView text, FormulaSyntax syntax, int ownerRow, int ownerColumn,
                                     FormulaNames &names, ParseFailure *failure = nullptr);
 
+// A key that the texts of two formulas written for cells of one column share
+// only when they parse to the same compiled formula: the text with the
+// relative row of each cell reference written as an offset from `ownerRow`
+// (so "A5*B5" in row 5 and "A6*B6" in row 6 share it). Empty when the text
+// holds something else whose meaning moves with the row (whole rows "2:5")
+// or cannot be read; such a text is parsed each time.
+QString rowFreeFormulaKey(QStringView text, FormulaSyntax syntax, int ownerRow, int ownerColumn);
+
 // Sets kArrayContext on the operators and functions inside the arguments that
 // take arrays; parseFormula does it, a formula read from a file needs it.
 void markArrayArguments(Formula &formula);

@@ -266,3 +266,69 @@ TEST(Formula, DeeplyNestedArgumentsRead)
     ASSERT_EQ(book.setFormula(1, 1, 3, QStringLiteral("SUM((A1,A1),(A1:A2,A1))")), SheetError::None);
     EXPECT_EQ(book.number(1, 1, 3), 8);
 }
+
+// Texts written one row apart share their key exactly when they compile to
+// the same formula; whole rows and unreadable quotes are never keyed.
+TEST(Formula, RowFreeKeysFollowTheReferencesOnly)
+{
+    const struct
+    {
+        const char *upper;     // written in row 5
+        const char *lower;     // written in row 6
+        bool same;
+    } cases[] = {
+        {"A5*B5", "A6*B6", true},
+        {"Sheet1!C5+$D$1", "Sheet1!C6+$D$1", true},
+        {"'My sheet'!C5", "'My sheet'!C6", true},
+        {"SUM(A1:A4)", "SUM(A2:A5)", true},
+        {"IF($M$1=0,AM5,NA())", "IF($M$1=0,AM6,NA())", true},
+        {"\"A5\"&A5", "\"A6\"&A6", false},      // the text constant differs
+        {"$A$5", "$A$6", false},                // absolute rows stay rows
+        {"A$5", "A$5", true},
+        {"LOG10(A5)", "LOG10(A6)", true},       // a function name is no reference
+        {"K5+3", "K6+3", true},
+        {"K5+3", "K6+4", false},
+        {"TVA1*A5", "TVA1*A6", true},           // a name past IV is no reference
+        {"1E5+A5", "1E5+A6", true},
+    };
+    for (const auto &c : cases) {
+        const QString upper = rowFreeFormulaKey(QString::fromUtf8(c.upper), FormulaSyntax::Own, 5, 3);
+        const QString lower = rowFreeFormulaKey(QString::fromUtf8(c.lower), FormulaSyntax::Own, 6, 3);
+        EXPECT_FALSE(upper.isEmpty()) << c.upper;
+        EXPECT_EQ(upper == lower, c.same) << c.upper << " / " << c.lower;
+    }
+    // The same text in another column or syntax, whole rows, an open quote.
+    EXPECT_NE(rowFreeFormulaKey(u"A5", FormulaSyntax::Own, 5, 3), rowFreeFormulaKey(u"A5", FormulaSyntax::Own, 5, 4));
+    EXPECT_NE(rowFreeFormulaKey(u"A5", FormulaSyntax::Own, 5, 3), rowFreeFormulaKey(u"A5", FormulaSyntax::Local, 5, 3));
+    for (const char16_t *text : {u"SUM(2:5)", u"SUM($2:5)", u"\"open", u"'open!A1"})
+        EXPECT_TRUE(rowFreeFormulaKey(text, FormulaSyntax::Own, 5, 3).isEmpty());
+}
+
+// A column of formulas written row by row (sharing their compiled form) reads
+// and computes as each would alone, also after a sheet is renamed and a name
+// defined between two writes.
+TEST(Formula, AColumnWrittenRowByRowComputesAsEachAlone)
+{
+    Workbook book;
+    for (int r = 1; r <= 6; ++r)
+        book.setNumber(1, r, 1, r * 10);
+    for (int r = 2; r <= 6; ++r)
+        ASSERT_EQ(book.setFormula(1, r, 2, QStringLiteral("A%1+A%2+RATE").arg(r).arg(r - 1)), SheetError::None);
+    ASSERT_EQ(book.defineName(QStringLiteral("RATE"), QStringLiteral("1")), SheetError::None);
+    for (int r = 2; r <= 6; ++r) {
+        EXPECT_EQ(book.formula(1, r, 2), QStringLiteral("A%1+A%2+RATE").arg(r).arg(r - 1));
+        EXPECT_EQ(book.number(1, r, 2), r * 10 + (r - 1) * 10 + 1);
+    }
+    book.insertSheets(2, 1);
+    ASSERT_EQ(book.setSheetName(2, QStringLiteral("Other")), SheetError::None);
+    book.setNumber(2, 3, 1, 7);
+    ASSERT_EQ(book.setFormula(1, 3, 3, QStringLiteral("Other!A3")), SheetError::None);
+    ASSERT_EQ(book.setSheetName(1, QStringLiteral("First")), SheetError::None);
+    ASSERT_EQ(book.setSheetName(2, QStringLiteral("Sheet1")), SheetError::None);
+    book.setNumber(2, 4, 1, 8);
+    // "Other" is gone: the text no longer reads.
+    EXPECT_EQ(book.setFormula(1, 4, 3, QStringLiteral("Other!A4")), SheetError::BadFormula);
+    ASSERT_EQ(book.setFormula(1, 4, 3, QStringLiteral("Sheet1!A4")), SheetError::None);
+    EXPECT_EQ(book.number(1, 4, 3), 8);
+    EXPECT_EQ(book.number(1, 3, 3), 7);
+}

@@ -187,6 +187,7 @@ void Workbook::Impl::reset()
     formulaLinks.clear();
     freeFormulas.clear();
     formulaPool.clear();
+    forgetParsedFormulas();
     graph.clear();
     dirty.clear();
     volatileFormulas.clear();
@@ -254,6 +255,7 @@ QString Workbook::Impl::defaultSheetName() const
 
 int Workbook::Impl::addSheet(const QString &sheetName)
 {
+    forgetParsedFormulas();
     auto sheet = std::make_unique<SheetData>();
     sheet->id = int(sheetIndexById.size());
     sheet->name = sheetName;
@@ -366,10 +368,19 @@ void Workbook::Impl::setCompiledFormula(SheetData &sheet, int row, int column,
 SheetError Workbook::Impl::setFormulaText(SheetData &sheet, int row, int column, const QString &text,
                                           FormulaSyntax syntax, ParseFailure *failure)
 {
+    QString key = rowFreeFormulaKey(text, syntax, row, column);
+    ParsedFormula &last = lastParsed[size_t(column)];
+    if (!key.isEmpty() && last.formula && last.key == key) {
+        setCompiledFormula(sheet, row, column, last.formula);
+        return SheetError::None;
+    }
     std::optional<Formula> parsed = parseFormula(text, syntax, row, column, *this, failure);
     if (!parsed)
         return SheetError::BadFormula;
-    setCompiledFormula(sheet, row, column, intern(std::move(*parsed)));
+    std::shared_ptr<const Formula> compiled = intern(std::move(*parsed));
+    if (!key.isEmpty())
+        last = ParsedFormula{std::move(key), compiled};
+    setCompiledFormula(sheet, row, column, std::move(compiled));
     return SheetError::None;
 }
 
@@ -446,6 +457,7 @@ QString Workbook::Impl::nameText(int id) const
 void Workbook::Impl::nameChanged(int id)
 {
     listedNamesValid = false;
+    forgetParsedFormulas();
     const std::vector<int> users(names[id].users.begin(), names[id].users.end());
     for (int f : users) {
         unregisterFormula(f);
@@ -480,6 +492,7 @@ SheetError Workbook::setSheetName(int sheet, const QString &name)
         || name.contains(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]"))))
         return SheetError::BadArgument;
     s->name = name;
+    d->forgetParsedFormulas();
     return SheetError::None;
 }
 
@@ -514,6 +527,7 @@ SheetError Workbook::deleteSheets(int first, int count)
         d->sheetIndexById[sheet.id] = -1;
     }
     d->sheets.erase(d->sheets.begin() + first - 1, d->sheets.begin() + first - 1 + count);
+    d->forgetParsedFormulas();
     for (int i = 0; i < int(d->sheets.size()); ++i)
         d->sheetIndexById[d->sheets[i]->id] = i;
     d->currentSheet = std::min(d->currentSheet, sheetCount());

@@ -162,6 +162,21 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     std::vector<int> freeFormulas;
     std::unordered_multimap<std::size_t, std::shared_ptr<const Formula>> formulaPool;
     std::size_t poolPruneSize = 1024;
+    // The formula last compiled for each column, by the row-free key of its
+    // text (formula.h): a column of formulas written one cell at a time is
+    // parsed once. Forgotten whenever a sheet or a defined name is added,
+    // renamed or removed, since what a text means then changes.
+    struct ParsedFormula
+    {
+        QString key;
+        std::shared_ptr<const Formula> formula;
+    };
+    std::array<ParsedFormula, kMaxColumns + 1> lastParsed;
+    void forgetParsedFormulas()
+    {
+        for (ParsedFormula &parsed : lastParsed)
+            parsed = ParsedFormula();
+    }
     DependencyGraph graph;
     std::vector<int> dirty;
     std::unordered_set<int> volatileFormulas;
