@@ -125,9 +125,47 @@ double Workbook::rowHeight(int sheet, int row) const
 
 void Workbook::setRowHeight(int sheet, int firstRow, int lastRow, double height)
 {
-    if (SheetData *s = d->sheetAt(sheet))
-        for (int r = std::max(1, firstRow); r <= std::min(lastRow, kMaxRows); ++r)
-            s->rowHeights[r] = height;
+    SheetData *s = d->sheetAt(sheet);
+    if (!s)
+        return;
+    for (int r = std::max(1, firstRow); r <= std::min(lastRow, kMaxRows); ++r)
+        s->rowHeights[r] = height;
+    if (!s->autoHeightRows.empty())
+        s->autoHeightRows.erase(s->autoHeightRows.lower_bound(firstRow), s->autoHeightRows.upper_bound(lastRow));
+}
+
+bool Workbook::isRowAutoHeight(int sheet, int row) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s && s->autoHeightRows.count(row);
+}
+
+bool Workbook::hasAutoHeightRows(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s && !s->autoHeightRows.empty();
+}
+
+void Workbook::setRowsAutoHeight(int sheet, int firstRow, int lastRow, bool automatic)
+{
+    SheetData *s = d->sheetAt(sheet);
+    if (!s)
+        return;
+    firstRow = std::max(1, firstRow);
+    lastRow = std::min(lastRow, kMaxRows);
+    if (!automatic) {
+        s->autoHeightRows.erase(s->autoHeightRows.lower_bound(firstRow), s->autoHeightRows.upper_bound(lastRow));
+        return;
+    }
+    auto hint = s->autoHeightRows.lower_bound(firstRow);
+    for (int r = firstRow; r <= lastRow; ++r)
+        hint = std::next(s->autoHeightRows.insert(hint, r));
+}
+
+void Workbook::setFittedRowHeight(int sheet, int row, double height)
+{
+    if (SheetData *s = d->sheetAt(sheet); s && row >= 1 && row <= kMaxRows)
+        s->rowHeights[row] = height;
 }
 
 bool Workbook::isRowHidden(int sheet, int row) const

@@ -446,6 +446,7 @@ struct ShiftApplier
             shiftKeys(sheet.rowHeadings);
             shiftKeys(sheet.rowFormats);
             shiftKeys(sheet.hiddenRows);
+            shiftKeys(sheet.autoHeightRows);
         } else {
             shiftKeys(sheet.columnWidths);
             shiftKeys(sheet.columnHeadings);

@@ -146,7 +146,16 @@ public:
     double columnWidth(int sheet, int column) const;     // in characters
     void setColumnWidth(int sheet, int firstColumn, int lastColumn, double width);
     double rowHeight(int sheet, int row) const;          // in twentieths of a point
+    // A height set so is the row's own: the row is no longer automatic.
     void setRowHeight(int sheet, int firstRow, int lastRow, double height);
+    // Automatic rows take the height of their contents whenever they are
+    // shown (the view and the printer fit them, since only they measure
+    // texts); until then, and in the file, they keep their last height.
+    bool isRowAutoHeight(int sheet, int row) const;
+    bool hasAutoHeightRows(int sheet) const;
+    void setRowsAutoHeight(int sheet, int firstRow, int lastRow, bool automatic);
+    // The height an automatic row's contents take: the row stays automatic.
+    void setFittedRowHeight(int sheet, int row, double height);
     bool isRowHidden(int sheet, int row) const;
     // Hiding or showing rows recalculates the SUBTOTAL formulas: their codes
     // 101 to 111 leave hidden rows out.

@@ -92,6 +92,7 @@ struct SheetData
     std::map<int, double> columnWidths;
     std::map<int, double> rowHeights;
     std::set<int> hiddenRows, hiddenColumns;
+    std::set<int> autoHeightRows;       // rows fitted to their contents when shown
     bool isProtected = false;
     int maxRow = kMaxRows;
     int maxColumn = kMaxColumns;

@@ -74,11 +74,14 @@ double fittedColumnWidth(const Workbook &workbook, int sheet, int column)
 
 namespace {
 
-double tallestOfColumns(const Workbook &workbook, int sheet, int row, int firstColumn, int lastColumn)
+double tallestOfColumns(const Workbook &workbook, int sheet, int row, int firstColumn, int lastColumn,
+                        bool shownOnly = false)
 {
     double tallest = workbook.defaultFont().size * kLineFactor;
     const CellPainter cells(workbook, sheet, {});
     for (int column = firstColumn; column <= lastColumn; ++column) {
+        if (shownOnly && workbook.isColumnHidden(sheet, column))
+            continue;
         const QString text = cells.shownText(row, column);
         const CellFormat format = workbook.format(sheet, row, column);
         double lines = 1;
@@ -120,6 +123,24 @@ void fitRowsToColumn(Workbook &workbook, int sheet, int firstRow, int lastRow, i
 {
     for (int row = firstRow; row <= lastRow; ++row)
         workbook.setRowHeight(sheet, row, row, fittedRowHeightOfColumn(workbook, sheet, row, column));
+}
+
+bool fitAutomaticRows(Workbook &workbook, int sheet, int firstRow, int lastRow)
+{
+    if (!workbook.hasAutoHeightRows(sheet))
+        return false;
+    const int lastColumn = std::min(workbook.lastColumn(sheet), workbook.maxColumn(sheet));
+    bool changed = false;
+    for (int row = std::max(1, firstRow); row <= lastRow; ++row) {
+        if (!workbook.isRowAutoHeight(sheet, row) || workbook.isRowHidden(sheet, row))
+            continue;
+        const double height = tallestOfColumns(workbook, sheet, row, 1, lastColumn, true);
+        if (height != workbook.rowHeight(sheet, row)) {
+            workbook.setFittedRowHeight(sheet, row, height);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 } // namespace kz::sheet

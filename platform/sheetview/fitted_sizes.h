@@ -20,5 +20,8 @@ double fittedRowHeightOfColumn(const Workbook &workbook, int sheet, int row, int
 void fitColumns(Workbook &workbook, int sheet, int firstColumn, int lastColumn);
 void fitRows(Workbook &workbook, int sheet, int firstRow, int lastRow);
 void fitRowsToColumn(Workbook &workbook, int sheet, int firstRow, int lastRow, int column);
+// The automatic rows among firstRow to lastRow (Workbook::isRowAutoHeight)
+// take the height of what their shown columns show; true when one changed.
+bool fitAutomaticRows(Workbook &workbook, int sheet, int firstRow, int lastRow);
 
 } // namespace kz::sheet

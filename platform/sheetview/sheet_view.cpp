@@ -10,6 +10,7 @@
 #include "object_painter.h"
 #include "platform/sheet/cell_address.h"
 #include "area_text.h"
+#include "fitted_sizes.h"
 #include "sheet_clipboard.h"
 
 #include <QGuiApplication>
@@ -281,11 +282,25 @@ int SheetView::Impl::stepColumn(int column, int delta) const
 // Painting
 // --------
 
+void SheetView::Impl::fitShownRows(double height)
+{
+    if (!workbook || !workbook->hasAutoHeightRows(sheetNumber()))
+        return;
+    for (int pass = 0; pass < 4; ++pass) {
+        bool changed = false;
+        for (const Band &band : visibleRows(height))
+            changed = fitAutomaticRows(*workbook, sheetNumber(), band.index, band.index) || changed;
+        if (!changed)
+            return;
+    }
+}
+
 void SheetView::Impl::paint(QPainter &painter, const QSize &size)
 {
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     if (!workbook)
         return;
+    fitShownRows(size.height());
     const std::vector<Band> rows = visibleRows(size.height());
     const std::vector<Band> columns = visibleColumns(size.width());
     painter.save();

@@ -107,6 +107,9 @@ struct SheetView::Impl
 
     // Painting.
     void paint(QPainter &painter, const QSize &size);
+    // The automatic rows about to be shown take the height of their contents
+    // (fitting one may bring others into view).
+    void fitShownRows(double height);
     void paintHeadings(QPainter &painter, const std::vector<Band> &rows, const std::vector<Band> &columns) const;
     void paintSelection(QPainter &painter, const std::vector<Band> &rows, const std::vector<Band> &columns) const;
     void paintEditor(QPainter &painter, const std::vector<Band> &rows, const std::vector<Band> &columns) const;
