@@ -559,6 +559,8 @@ void BindToODBC(EstimateContext &estimate)
     RebuildMinuteColumns(estimate);
     book.setAutoRecalc(false);
     book.setSheetProtected(kMinuteSheet, false);
+    // The nomenclature's rows fit their contents; the minute's keep their heights.
+    book.setRowsAutoHeight(kMinuteSheet, 1, sheet::kMaxRows, false);
     if (view == View::M) {
         LineWriting writing = lineWriting(estimate);
         loadBlocks(estimate, writing);

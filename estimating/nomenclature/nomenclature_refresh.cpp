@@ -286,6 +286,7 @@ bool rebuildFromDatabase(EstimateContext &estimate, NomenclatureSettings &settin
     in.subTotalText = msg(6316);
     in.runTotalText = msg(6124);
     in.grandTotalText = msg(6327);
+    in.headingRows = in.totals && settings.NomGroupTheRows != 2;
     NomenclatureRows rows(in, quantities);
     // The lines are read once, in the query's order, as the statement reaches
     // them: nothing else uses the database meanwhile, so no event runs until
@@ -300,7 +301,7 @@ bool rebuildFromDatabase(EstimateContext &estimate, NomenclatureSettings &settin
         estimate.WPRObject().readRows(sql, {}, [&](const db::RowValues &row) {
             line.setRow(&row);
             if (AcceptNomenclatureLine(line, prefix, settings, columns, quantities)) {
-                if (rows.currentRow() > kMostLineRows) {
+                if (rows.currentRow() - rows.headingRowsLeft() > kMostLineRows) {
                     sheetFull = true;
                     throw SheetFull{};
                 }
@@ -331,7 +332,8 @@ bool rebuildFromDatabase(EstimateContext &estimate, NomenclatureSettings &settin
     if (stopped())
         return false;
     if (in.totals && settings.NomGroupTheRows != 2)
-        AddNomenclatureHeadings(book, GetTheColFromField(grid, Description), in.subTotalText, in.buttonFace);
+        AddNomenclatureHeadings(book, GetTheColFromField(grid, Description), in.subTotalText, in.buttonFace,
+                                in.headingRows);
     if (sheetFull)
         showMessage(msg(6426), MessageIcon::Exclamation, msg(7190));
     return true;

@@ -96,9 +96,14 @@ std::optional<QString> NomenclatureRows::NomenclatureKeyLabel(const Nomenclature
 void NomenclatureRows::addLine(const NomenclatureLine &line)
 {
     const std::optional<QString> label = NomenclatureKeyLabel(line);
+    const bool headings = m_in.totals && m_in.headingRows;
     if (!m_groupOpen) {
         // The first line opens the first group (in line mode under its header).
         m_groupOpen = true;
+        if (headings) {
+            m_row = m_groupStart = m_runStart = 2;
+            m_headingRowsLeft = 1;
+        }
         m_groupLabel = label;
         if (!m_in.totals && label && !label->isEmpty())
             WriteGroupHeaderRow(*label);
@@ -125,6 +130,12 @@ void NomenclatureRows::addLine(const NomenclatureLine &line)
             WriteGroupSubTotalRow(m_groupLabel.value_or(QString()));
         else
             WriteGroupHeaderRow(*label);
+        if (headings) {
+            m_row += 2;
+            m_groupStart += 2;
+            m_runStart += 2;
+            m_headingRowsLeft += 2;
+        }
         m_groupLabel = label;
     }
     WriteNomenclatureLine(line);
@@ -521,9 +532,10 @@ void NomenclatureRows::WriteGrandTotalRow()
         book.setText(kSheet, row, description, m_in.grandTotalText);
     styleTotalRow(row, m_in.extensionColour, true);
     // Without any line the total stays empty: a sum of its own row would refer to itself.
-    if (row > 1) {
-        sumColumns(row, 1, row - 1, QStringLiteral("3"));
-        netSupplyCoefficient(row, QStringLiteral("SUM(GR1:GR%1)/3").arg(row - 1));
+    const int first = m_headingRowsLeft > 0 ? 2 : 1;
+    if (row > first) {
+        sumColumns(row, first, row - 1, QStringLiteral("3"));
+        netSupplyCoefficient(row, QStringLiteral("SUM(GR%1:GR%2)/3").arg(first).arg(row - 1));
     }
     outline(m_runStart, row);
     ++m_row;

@@ -52,6 +52,11 @@ struct NomenclatureRowInputs
     QRgb lockColour1 = 0xffff0000u, lockColour2 = 0xff804000u;
     QRgb buttonFace = 0xfff0f0f0u, extensionColour = 0xffc0c0c0u;
     QString subTotalText, runTotalText, grandTotalText; // messages 6316, 6124, 6327
+    // In totals mode, the rows the group headings will take are left free as
+    // the lines are written (the top row, and a spacer and a heading after
+    // every sub-total another group follows), so that the headings need no
+    // insertion moving every row below them.
+    bool headingRows = false;
 };
 
 // A kind number as its label: "07 - Name", or "Name [07]" with `nameFirst`.
@@ -73,6 +78,8 @@ public:
 
     int currentRow() const { return m_row; }
     int linesWritten() const { return m_lines; }
+    // The rows left free for the headings so far.
+    int headingRowsLeft() const { return m_headingRowsLeft; }
     // The last row used: the grand total's in totals mode.
     int lastUsedRow() const { return m_lastUsedRow; }
 
@@ -99,6 +106,7 @@ private:
     InternalQuantities &m_quantities;
     NomenclatureRun m_run;
     int m_row = 1, m_groupStart = 1, m_runStart = 1, m_breakLimit = 0, m_lines = 0, m_lastUsedRow = 0;
+    int m_headingRowsLeft = 0;
     bool m_runOpen = false;
     std::optional<QString> m_groupLabel;
     bool m_groupOpen = false;

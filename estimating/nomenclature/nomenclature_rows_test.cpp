@@ -5,6 +5,7 @@
 #include "nomenclature_commands.h"
 #include "nomenclature_query.h"
 #include "nomenclature_rows.h"
+#include "nomenclature_sheet.h"
 
 #include "estimating/recalc/estimate_rates.h"
 #include "platform/sheet/workbook.h"
@@ -94,7 +95,8 @@ struct Built
     int lastUsedRow = 0;
 };
 
-void build(Built &built, const std::vector<LineSpec> &specs, int keyOne, int grouping, bool lineMode)
+void build(Built &built, const std::vector<LineSpec> &specs, int keyOne, int grouping, bool lineMode,
+           bool headingRowsLeftFree = false)
 {
     static MinuteGridState grid = gridOfFixture();
     static MinuteColumnLayout layout;
@@ -115,6 +117,7 @@ void build(Built &built, const std::vector<LineSpec> &specs, int keyOne, int gro
     in.subTotalText = QStringLiteral("Total");
     in.runTotalText = QStringLiteral("Total des lignes identiques");
     in.grandTotalText = QStringLiteral("Total général");
+    in.headingRows = headingRowsLeftFree;
     built.book.setAutoRecalc(false);
     NomenclatureRows rows(in, quantities);
     int number = 1;
@@ -171,6 +174,38 @@ TEST_P(NomenclatureTotals, EverySubTotalIsItsGroupAndTheGrandTotalTheWhole)
     EXPECT_EQ(book.text(kMinuteSheet, grand, kDescriptionColumn), QStringLiteral("Total général")) << c.name;
     EXPECT_DOUBLE_EQ(book.number(kMinuteSheet, grand, kSupplyColumn), whole) << c.name;
     EXPECT_DOUBLE_EQ(book.number(kMinuteSheet, grand, kCostColumn), whole) << c.name;
+}
+
+// The group headings written into the rows the lines' writer left free give
+// the very sheet that inserting them after the lines gives: every cell's
+// entry, value and look, the rows' marks and hidden states.
+TEST_P(NomenclatureTotals, HeadingsInRowsLeftFreeGiveTheSheetOfInsertedOnes)
+{
+    const GroupingCase &c = GetParam();
+    if (c.grouping == 2)
+        return; // no headings in this mode
+    Built inserted, leftFree;
+    build(inserted, c.lines, c.keyOne, c.grouping, false);
+    build(leftFree, c.lines, c.keyOne, c.grouping, false, true);
+    AddNomenclatureHeadings(inserted.book, kDescriptionColumn, QStringLiteral("Total"), 0xffc0c0c0u, false);
+    AddNomenclatureHeadings(leftFree.book, kDescriptionColumn, QStringLiteral("Total"), 0xffc0c0c0u, true);
+    inserted.book.recalc();
+    leftFree.book.recalc();
+    const sheet::Workbook &a = inserted.book, &b = leftFree.book;
+    ASSERT_EQ(a.lastRow(kMinuteSheet), b.lastRow(kMinuteSheet)) << c.name;
+    EXPECT_GT(a.lastRow(kMinuteSheet), int(c.lines.size())) << c.name;
+    for (int row = 1; row <= a.lastRow(kMinuteSheet) + 1; ++row) {
+        EXPECT_EQ(a.rowHeading(kMinuteSheet, row), b.rowHeading(kMinuteSheet, row)) << c.name << " row " << row;
+        EXPECT_EQ(a.isRowHidden(kMinuteSheet, row), b.isRowHidden(kMinuteSheet, row)) << c.name << " row " << row;
+        for (int column = 1; column <= kLastColumn + 1; ++column) {
+            EXPECT_EQ(a.formula(kMinuteSheet, row, column), b.formula(kMinuteSheet, row, column))
+                << c.name << " row " << row << " column " << column;
+            EXPECT_EQ(a.text(kMinuteSheet, row, column), b.text(kMinuteSheet, row, column))
+                << c.name << " row " << row << " column " << column;
+            EXPECT_TRUE(a.format(kMinuteSheet, row, column) == b.format(kMinuteSheet, row, column))
+                << c.name << " row " << row << " column " << column;
+        }
+    }
 }
 
 // Lines of two tasks (Murs counted 3 times): supply = quantity x count x price.

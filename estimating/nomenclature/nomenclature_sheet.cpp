@@ -100,6 +100,7 @@ void PrepareNomenclatureSheet(sheet::Workbook &book)
     for (int row = 1; row <= last; ++row)
         book.setRowHeading(kSheet, row, QString());
     book.setMaxRow(kSheet, 5);
+    book.setRowsAutoHeight(kSheet, 1, kLastSheetRow, true);
 }
 
 void DrawNomenclatureGridLines(sheet::Workbook &book, const NomenclatureSettings &settings, int recordCount)
@@ -146,7 +147,7 @@ void FinishNomenclatureSheet(EstimateContext &estimate, const NomenclatureSettin
 }
 
 void AddNomenclatureHeadings(sheet::Workbook &book, int descriptionColumn, const QString &subTotalText,
-                             QRgb buttonFace)
+                             QRgb buttonFace, bool rowsLeftFree)
 {
     if (descriptionColumn < 4)
         return;
@@ -157,8 +158,10 @@ void AddNomenclatureHeadings(sheet::Workbook &book, int descriptionColumn, const
             continue;
         if (subTotalMet) {
             // The heading of the group below this sub-total, after a white spacer.
-            book.insertRows(kSheet, row + 1, 2);
-            book.setMaxRow(kSheet, book.maxRow(kSheet) + 2);
+            if (!rowsLeftFree) {
+                book.insertRows(kSheet, row + 1, 2);
+                book.setMaxRow(kSheet, book.maxRow(kSheet) + 2);
+            }
             const int heading = row + 2, spacer = row + 1;
             book.setFormat(kSheet, Area{spacer, 1, heading, kLastSheetColumn}, CellFormat{});
             writeHeading(book, heading, descriptionColumn, headingLabel(pending, subTotalText));
@@ -175,8 +178,10 @@ void AddNomenclatureHeadings(sheet::Workbook &book, int descriptionColumn, const
     }
     if (!subTotalMet)
         return;
-    book.insertRows(kSheet, 1, 1);
-    book.setMaxRow(kSheet, book.maxRow(kSheet) + 1);
+    if (!rowsLeftFree) {
+        book.insertRows(kSheet, 1, 1);
+        book.setMaxRow(kSheet, book.maxRow(kSheet) + 1);
+    }
     book.setFormat(kSheet, Area{1, 1, 1, kLastSheetColumn}, CellFormat{});
     book.changeFormat(kSheet, Area{1, 1, 1, kLastSheetColumn}, [buttonFace](CellFormat &f) {
         f.pattern = 1;
@@ -195,6 +200,9 @@ void AddNomenclatureHeadings(sheet::Workbook &book, int descriptionColumn, const
 
 void ApplyNomenclatureVisibility(sheet::Workbook &book, int NomGroupTheRows)
 {
+    // Every row is as high as what it shows, the heading rows inserted
+    // after the lines and a grid read back from its layout file alike.
+    book.setRowsAutoHeight(kSheet, 1, kLastSheetRow, true);
     const int last = book.lastRow(kSheet);
     for (int row = 1; row <= last; ++row) {
         book.setRowHeading(kSheet, row, QString());

@@ -25,9 +25,11 @@ void DrawNomenclatureGridLines(sheet::Workbook &book, const NomenclatureSettings
 // After the lines: the extent, the locks of formula columns, the frame.
 void FinishNomenclatureSheet(EstimateContext &estimate, const NomenclatureSettings &settings, int lastUsedRow);
 // Totals mode, grouping 0 or 1: a heading row before each key group, made
-// from the group's sub-total text.
+// from the group's sub-total text. With `rowsLeftFree` the rows were left
+// free by the lines' writer (NomenclatureRowInputs::headingRows) and are
+// filled; otherwise they are inserted.
 void AddNomenclatureHeadings(sheet::Workbook &book, int descriptionColumn, const QString &subTotalText,
-                             QRgb buttonFace);
+                             QRgb buttonFace, bool rowsLeftFree = false);
 // The sub-total marks cleared, the rows hidden by grouping mode, protection on.
 void ApplyNomenclatureVisibility(sheet::Workbook &book, int NomGroupTheRows);
 

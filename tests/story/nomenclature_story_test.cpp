@@ -304,8 +304,10 @@ TEST_F(NomenclatureStory, APasteAcrossColumnsOrDownAColumnOfAmountsIsRefused)
     clickCell(first, description);
     clickCell(first + 1, description + 1, true);
     click("ID_Paste");
+    // Down to the next line shown ("Mortier"; the run total between them is hidden).
+    const int next = rowsShowing(QStringLiteral("Mortier")).at(0);
     clickCell(first, column(5546));
-    clickCell(first + 1, column(5546), true);
+    clickCell(next, column(5546), true);
     click("ID_Paste");
     EXPECT_EQ(m_prompts->messageTexts(), QStringList({msg(7651), msg(7652)}));
 }
@@ -354,4 +356,56 @@ TEST_F(NomenclatureStory, TheOrderExportAsksToGroupTheLinesFirst)
     m_prompts->clear();
     click("ID_Exportverssystèmedecommande");
     EXPECT_EQ(m_prompts->messageTexts().size(), 1);
+}
+
+// The rows of the nomenclature are as high as what they show: a heading in
+// its larger font, a line whose long description wraps onto more lines, a
+// line of one short line of text; after save, close and reopen too.
+TEST_F(NomenclatureStory, EveryRowIsAsHighAsWhatItShows)
+{
+    startProgram();
+    const QString path = contractorsEstimate();
+    const QString longText = QStringLiteral(
+        "Acier HA en barres de 12 m, façonné sur plans d'exécution, coupé et cintré en atelier, livré en bottes "
+        "étiquetées par ouvrage, y compris ligatures, cales, distanciers et chutes, pour semelles et longrines");
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE Minute SET Description = ? WHERE Description = 'Acier HA'"), {longText});
+        database.close();
+    }
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_SommePR");
+
+    const auto seen = [this, &longText] {
+        click("ID_Nomenclatures");
+        EXPECT_EQ(window().TheWhereAmI(), View::N);
+        grid().setTopLeft(1, 1);
+        grid().grab(); // what the window draws
+        const std::vector<int> steel = rowsShowing(longText), fixings = rowsShowing(QStringLiteral("Fixations"));
+        EXPECT_FALSE(steel.empty() || fixings.empty());
+        if (steel.empty() || fixings.empty())
+            return std::array<double, 3>{};
+        return std::array<double, 3>{book().rowHeight(kMinuteSheet, 1), book().rowHeight(kMinuteSheet, fixings[0]),
+                                     book().rowHeight(kMinuteSheet, steel[0])};
+    };
+    const std::array<double, 3> heights = seen();
+    const double heading = heights[0], line = heights[1], longLine = heights[2];
+    EXPECT_GT(line, 0);
+    EXPECT_GT(heading, 1.3 * line) << "the heading's font is half as large again";
+    EXPECT_GE(longLine, 1.9 * line) << "the long description wraps onto two lines or more";
+    snapshot("5-nomenclature-row-heights");
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    m_prompts->queueFile(dataFile(QStringLiteral("Chantier.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(seen(), heights);
+    // Back from view A: the kept grid is read again, its rows still fitted.
+    click("ID_Gestionnairedeposte");
+    EXPECT_EQ(seen(), heights);
 }
