@@ -149,6 +149,18 @@ QuotationStartOutcome billStartEdit(EstimateContext &estimate, QString &text, in
     }
 }
 
+// The simulation (42 to 46) and share (41) columns take typing while the
+// estimate shows them.
+bool optionShown(const EstimateContext &estimate, const char *option)
+{
+    return estimate.document().options.number(QString::fromLatin1(option)) != 0;
+}
+
+bool isAlternateQuantity(int column)
+{
+    return column >= TreeColumn::FirstAlternateQty && column <= TreeColumn::FirstAlternateQty + 4;
+}
+
 } // namespace
 
 QuotationStartOutcome QuotationStartEdit(EstimateContext &estimate, QString &text, int row, int column,
@@ -189,12 +201,12 @@ QuotationStartOutcome QuotationStartEdit(EstimateContext &estimate, QString &tex
                 showMessage(msg(kMsgNotTypable), MessageIcon::Exclamation);
                 outcome = QuotationStartOutcome::Refused;
             }
-        } else if (column == TreeColumn::Quantity) {
-            // (The alternate quantities 42 to 46 and the owner 41 come with the
-            // simulation and sharing columns.)
+        } else if (column == TreeColumn::Quantity
+                   || (isAlternateQuantity(column) && optionShown(estimate, "SimColsAreShown"))) {
             if (!quantityMayBeTyped(estimate, row))
                 return QuotationStartOutcome::RefusedAtOnce;
-        } else if (column >= TreeColumn::Label && column <= TreeColumn::Unit) {
+        } else if ((column >= TreeColumn::Label && column <= TreeColumn::Unit)
+                   || (column == TreeColumn::Owner && optionShown(estimate, "ShareColsAreShown"))) {
             edit.EditStartEntry = entryOf(book, row, column);
         } else {
             showMessage(msg(kMsgNotTypable), MessageIcon::Exclamation);
@@ -202,7 +214,7 @@ QuotationStartOutcome QuotationStartEdit(EstimateContext &estimate, QString &tex
         }
         // A price or quantity starts empty rather than at 0.
         if (outcome == QuotationStartOutcome::Started && text == QLatin1String("0")
-            && (priceColumn || column == TreeColumn::Quantity))
+            && (priceColumn || column == TreeColumn::Quantity || isAlternateQuantity(column)))
             text.clear();
         // A coefficient starts as shown, to four decimals (1,2 rather than 1,19999998).
         if (outcome == QuotationStartOutcome::Started && column == TreeColumn::Coefficient

@@ -24,6 +24,7 @@
 #include "file_care_commands.h"
 #include "window_tool_commands.h"
 #include "estimating/estimatewindow/environment_commands.h"
+#include "estimating/estimatewindow/alternate_quantities_dialog.h"
 #include "estimating/estimatewindow/csv_import_command.h"
 #include "estimating/estimatewindow/environment_clear_all.h"
 #include "estimating/estimatewindow/link_mode.h"
@@ -103,6 +104,7 @@ ROREV *Main(const QString &commandLine)
     registerSheetViewCommands();
     registerRecalcToolCommands(&activeEstimateContext);
     registerEnvironmentCommands();
+    registerAlternateQuantityCommands();
     // After the rows it leaves the other views to.
     registerMinuteMenuCommands();
     // After the minute's rows, which it takes over in view N.
