@@ -1,5 +1,7 @@
 #include "bill_cell_commit.h"
 
+#include "common/message_table.h"
+
 #include "estimating/estimate/quotation_layout.h"
 #include "task_record.h"
 #include "tree_cell_commit.h"
@@ -94,4 +96,36 @@ TEST_F(BillCommit, TheStatusPanelTellsWhatTheCellHolds)
 }
 
 } // namespace
+
+// What a start of edit on the bill allows: a task's cells open to a key
+// typed but not to a double click, the free area under the totals takes
+// both, a row without task refuses its column 3 and the cursor goes up to
+// the task above.
+TEST_F(BillCommit, ATasksCellsOpenToAKeyTypedButNotToADoubleClick)
+{
+    const int total = int(context->quotation().number(kBillSheet, 1, kBillTotalRowCell));
+    const struct { int row, column; bool keyboard; QuotationStartOutcome expected; int message; } cases[] = {
+        {7, 4, true, QuotationStartOutcome::Started, 0},
+        {7, 4, false, QuotationStartOutcome::RefusedAtOnce, 0},
+        {7, 1, true, QuotationStartOutcome::Started, 0},
+        {7, 1, false, QuotationStartOutcome::RefusedAtOnce, 0},
+        {9, 5, false, QuotationStartOutcome::RefusedAtOnce, 0},
+        {9, 2, false, QuotationStartOutcome::Started, 0},
+        {total + 3, 5, false, QuotationStartOutcome::Started, 0},
+        {10, 3, true, QuotationStartOutcome::RefusedAtOnce, 3745},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << " " << c.column << " " << c.keyboard);
+        context->quotation().setCurrentSheet(kBillSheet);
+        context->setQuotationCursor({kBillSheet, c.row, c.column});
+        bed.prompts().clear();
+        QString text = QStringLiteral("1");
+        EXPECT_EQ(QuotationStartEdit(*context, text, c.row, c.column, c.keyboard), c.expected);
+        EXPECT_EQ(bed.prompts().messageTexts().value(0), c.message ? msg(c.message) : QString());
+        QuotationCancelEdit(*context);
+    }
+    // The refused column 3 of the description row puts the cursor on "Murs".
+    EXPECT_EQ(context->quotationCursor().row, 9);
+}
+
 } // namespace kz
