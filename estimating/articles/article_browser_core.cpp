@@ -199,6 +199,9 @@ bool columnShadedFor(const QString &rights, bool virtualDatabase, int column)
 bool ArticleBrowserCore::open(const QString &path, int folderNumber)
 {
     close();
+    // The write confirmation is asked once per window and database.
+    if (path.trimmed() != m_path)
+        m_writeConfirmed = false;
     m_path = path.trimmed(); // as the file system spells it
     m_folderNumber = std::clamp(folderNumber, 1, 10);
     m_notWritable = false;

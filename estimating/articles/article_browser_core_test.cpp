@@ -325,6 +325,24 @@ TEST_F(ArticleBrowserCoreTest, CellRulesFollowTheRightAndTheKind)
     EXPECT_FALSE(columnShadedFor("RWEP", false, 10));
 }
 
+TEST_F(ArticleBrowserCoreTest, TheWriteQuestionComesOncePerDatabase)
+{
+    const QString virtual1 = makeArticleDatabase(folders.data(), "Un.vdb", {{"Vis", "V1"}}, {false, false, false, true});
+    const QString virtual2 = makeArticleDatabase(folders.data(), "Deux.vdb", {{"Vis", "V1"}}, {false, false, false, true});
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(virtual1, 1));
+    prompts->queueAnswer(MessageAnswer::Yes);
+    EXPECT_TRUE(core.confirmDatabaseWrite());
+    EXPECT_TRUE(core.confirmDatabaseWrite());
+    ASSERT_TRUE(core.open(virtual1, 1)); // reconnected: still confirmed
+    EXPECT_TRUE(core.confirmDatabaseWrite());
+    EXPECT_EQ(prompts->messageTexts().size(), 1);
+    ASSERT_TRUE(core.open(virtual2, 1)); // another database: asked again
+    prompts->queueAnswer(MessageAnswer::No);
+    EXPECT_FALSE(core.confirmDatabaseWrite());
+    EXPECT_EQ(prompts->messageTexts().size(), 2);
+}
+
 TEST_F(ArticleBrowserCoreTest, TheReadOnlyRightRefusesEveryWrite)
 {
     ArticleBrowserCore core;
