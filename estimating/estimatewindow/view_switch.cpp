@@ -19,6 +19,7 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/commandbar/main_bar.h"
 #include "estimating/documents/document_host.h"
 #include "estimating/environment/environment_rate_sheets.h"
 #include "estimating/environment/environment_storage.h"
@@ -51,6 +52,8 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
+
+#include <cmath>
 
 namespace kz {
 
@@ -274,6 +277,12 @@ void Poste::enterView(View view)
             sheet::SheetDisplay display = m_quotationView->display();
             display.gridLines = quotation.number(kBillSheet, 1, 23) != 0;
             m_quotationView->setDisplay(display);
+            // The zoom box shows the bill's zoom (entries 50 % to 150 %, by 5).
+            const int zoom = m_quotationView->viewScale();
+            if (zoom >= 50 && zoom <= 150) {
+                MainBarChanges tools;
+                tools.setListIndex("ID_Zoom...", int(std::lround(zoom / 5.0)) - 10);
+            }
         }
         break;
     }

@@ -555,3 +555,21 @@ TEST_F(SheetFormatStory, LevelStylesSpacingPaletteFontBoxesPasteSpecialAndFrozen
     EXPECT_EQ(billFormat(billRowOf(QStringLiteral("B.1")), 2).fontSize, 240);
     snapshot("bill-4-level-styles-reopened");
 }
+
+TEST_F(SheetFormatStory, TheZoomBoxShowsTheBillsZoomWhenTheBillComesBack)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Zoom.dvz"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Bordereau");
+    EXPECT_EQ(toolText("ID_Zoom..."), QStringLiteral(" 100 %")) << "a new bill is shown at 100 %";
+
+    choose("ID_Zoom...", int(toolList("ID_Zoom...").indexOf(QStringLiteral(" 75 %"))));
+    wait(100);
+    EXPECT_EQ(grid().viewScale(), 75);
+    click("ID_Gestionnairedeposte");
+    click("ID_Bordereau");
+    EXPECT_EQ(grid().viewScale(), 75);
+    EXPECT_EQ(toolText("ID_Zoom..."), QStringLiteral(" 75 %")) << "the box follows the bill, not the last choice";
+    quitProgram();
+}
