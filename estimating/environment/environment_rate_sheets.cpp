@@ -188,7 +188,10 @@ void writeHoursSheet(sheet::Workbook &book, const EstimateRates &rates, const QS
         book.setNumber(s, row, kNumberColumn, k);
         book.setText(s, row, kNameColumn, rates.HoursRateName[n]);
         book.setText(s, row, kUnitColumn, rates.HoursRateUnitName[n]);
-        book.setNumber(s, row, kRateColumn, rates.HoursRateValue[n]);
+        // A rate the user gave as a formula keeps it: its value reaches the
+        // rate through takeRateFormulas.
+        if (!book.hasFormula(s, row, kRateColumn))
+            book.setNumber(s, row, kRateColumn, rates.HoursRateValue[n]);
         book.setText(s, row, kRateCurrencyColumn, rates.CurrencyCode[size_t(currency)].trimmed());
         book.setNumber(s, row, kUnitPerHourColumn, rates.HoursRateUnitPerHour[n]);
         book.setNumber(s, row, kRateInBasisColumn, rates.HoursRateInBasis[n]);
@@ -303,8 +306,47 @@ int numberOfRow(const sheet::Workbook &book, int sheetNumber, int row)
 
 /* The three sheets' commits */
 
+// Shown once per run of the program, after the first rate typed as a formula.
+bool RateFormulaNoticeShown = false;
+
+// A rate typed as a formula ("=..."): the cell keeps the formula (in the
+// user's notation, else the engine's own; a formula neither reads gives 0
+// and says so), and the rate takes its value. Always false: the typed text
+// is not to be stored over the formula.
+bool commitRateFormula(EstimateContext &estimate, int row, const QString &typed)
+{
+    sheet::Workbook &book = environmentOf(estimate);
+    const int s = EnvironmentSheet::Hours;
+    const QString description = DescriptionWithoutRemarks(book.text(s, row, kNameColumn).trimmed());
+    const QString formula = typed.trimmed().mid(1).trimmed();
+    if (book.setFormulaLocal(s, row, kRateColumn, formula) != sheet::SheetError::None) {
+        showMessage(msg(2948), MessageIcon::Critical);
+        book.setNumber(s, row, kRateColumn, 0);
+    }
+    book.recalc();
+    estimate.SetNeedToSave();
+    double rateInBasis = 0;
+    if (UpdateHoursRateRecord(estimate, numberOfRow(book, s, row), description,
+                              book.text(s, row, kRateCurrencyColumn).trimmed().toUpper(),
+                              book.number(s, row, kRateColumn), book.number(s, row, kUnitPerHourColumn),
+                              book.text(s, row, kUnitColumn).trimmed(), rateInBasis)) {
+        book.setNumber(s, row, kRateInBasisColumn, rateInBasis);
+        // Every task's totals may use the rate: they are stale until recalculated.
+        WriteRecalcInAllWPRRecords(estimate);
+    }
+    if (!RateFormulaNoticeShown) {
+        RateFormulaNoticeShown = true;
+        estimate.processEvents();
+        showMessage(msg(4546) + QStringLiteral("\r\n\r\n") + msg(4850) + QStringLiteral("\r\n\r\n") + msg(1352),
+                    MessageIcon::Exclamation, msg(1130));
+    }
+    return false;
+}
+
 bool commitHoursCell(EstimateContext &estimate, int row, int column, QString &text)
 {
+    if (column == kRateColumn && text.trimmed().startsWith(QLatin1Char('=')))
+        return commitRateFormula(estimate, row, text);
     sheet::Workbook &book = environmentOf(estimate);
     const int s = EnvironmentSheet::Hours;
     QString description = book.text(s, row, kNameColumn);
@@ -754,6 +796,36 @@ void prepareCoefficientCells(sheet::Workbook &book)
                         QStringLiteral("IF(C10<>0,(1-1/C10)*100,0)"));
 }
 
+// The rates given as formulas take what their formulas now give (to the
+// fourth decimal): their records and the rates in basis follow, and every
+// task is to be recalculated.
+void takeRateFormulas(EstimateContext &estimate)
+{
+    sheet::Workbook &book = environmentOf(estimate);
+    const int s = EnvironmentSheet::Hours;
+    const EstimateRates &rates = estimateRates(estimate);
+    auto round4 = [](double value) { return std::round(value * 10000) / 10000; };
+    bool changed = false;
+    for (int row = kFirstRow; row <= kLastRow; ++row) {
+        if (!book.hasFormula(s, row, kRateColumn))
+            continue;
+        const int number = numberOfRow(book, s, row);
+        const double value = book.number(s, row, kRateColumn);
+        if (round4(value) == round4(rates.HoursRateValue[size_t(number)]))
+            continue;
+        double rateInBasis = 0;
+        if (!UpdateHoursRateRecord(estimate, number, rates.HoursRateName[size_t(number)],
+                                   book.text(s, row, kRateCurrencyColumn).trimmed().toUpper(), value,
+                                   rates.HoursRateUnitPerHour[size_t(number)], rates.HoursRateUnitName[size_t(number)],
+                                   rateInBasis))
+            continue;
+        book.setNumber(s, row, kRateInBasisColumn, rateInBasis);
+        changed = true;
+    }
+    if (changed)
+        WriteRecalcInAllWPRRecords(estimate);
+}
+
 void ShowEnvironmentRateSheets(EstimateContext &estimate)
 {
     sheet::Workbook &book = environmentOf(estimate);
@@ -780,6 +852,7 @@ void ShowEnvironmentRateSheets(EstimateContext &estimate)
     formatBoundListSheets(estimate);
     book.setAutoRecalc(wasAuto);
     book.recalc();
+    takeRateFormulas(estimate);
     book.setCurrentSheet(std::clamp(current, 1, book.sheetCount()));
 }
 

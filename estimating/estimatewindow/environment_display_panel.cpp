@@ -1,6 +1,8 @@
 #include "environment_display_panel.h"
 
 #include "common/message_table.h"
+#include "estimating/commandbar/main_bar.h"
+#include "estimating/commandbar/view_tool_sets.h"
 #include "estimating/environment/environment_display_modes.h"
 #include "estimating/environment/environment_hints.h"
 #include "estimating/estimate/estimate_context.h"
@@ -48,10 +50,24 @@ void showEnvironmentHint(EstimateContext &estimate, sheet::SheetView &view)
 
 } // namespace
 
+void FollowEnvironmentPrintTools(int sheetNumber)
+{
+    bool printable = false;
+    if (sheetNumber != 3 && sheetNumber != 4 && sheetNumber != 5 && sheetNumber != 8) {
+        ToolSetInputs inputs = readToolSetInputs();
+        inputs.environmentSheet = sheetNumber;
+        printable = !IsThatSheetLocked(inputs);
+    }
+    MainBarChanges tools;
+    tools.setEnabled("ID_Zoned'impression", printable);
+    tools.setEnabled("ID_Miseenpage", printable);
+}
+
 void EnvironSelectionChanged(EstimateContext &estimate, sheet::SheetView &view)
 {
     if (estimate.view() != View::E)
         return;
+    FollowEnvironmentPrintTools(estimate.workbook(1).currentSheet());
     showEnvironmentHint(estimate, view);
     if (QWidget *parent = view.parentWidget())
         if (auto *panel = parent->findChild<EnvironmentDisplayPanel *>())

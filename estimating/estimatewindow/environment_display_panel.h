@@ -45,4 +45,9 @@ private:
 // floating panel follows the sheet shown.
 void EnvironSelectionChanged(EstimateContext &estimate, sheet::SheetView &view);
 
+// The print area and page set-up tools belong to the sheets the user lays
+// out: off on the rate, kind, supplier and currency sheets, and on a sheet
+// the environment's lock keeps.
+void FollowEnvironmentPrintTools(int sheetNumber);
+
 } // namespace kz

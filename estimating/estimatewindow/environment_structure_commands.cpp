@@ -220,6 +220,9 @@ void pasteCells()
     if (keepFormats && (*choice == PasteChoice::All || *choice == PasteChoice::Formats))
         choice = PasteChoice::Formulas;
     const sheet::Area area = window->environmentView().selection();
+    // What the paste writes, known before a cut's paste empties the clipboard.
+    const bool fromGeneralClipboard = *choice == PasteChoice::FromGeneralClipboard;
+    const sheet::Area pasted = fromGeneralClipboard ? area : sheet::Workbook::pasteTarget(area);
     sheet::SheetError error = sheet::SheetError::None;
     switch (*choice) {
     case PasteChoice::FromGeneralClipboard:
@@ -238,6 +241,14 @@ void pasteCells()
     if (error != sheet::SheetError::None) {
         showMessage(msg(3377) + QStringLiteral("\r\n\r\n") + msg(9988), MessageIcon::Exclamation);
         return;
+    }
+    // A formula copied from another estimate's environment reads the sheets
+    // of this one: its references lose the other workbook, keep the sheet.
+    book.dropWorkbookReferences(s, sheet::Area{1, 1, std::max(1, book.lastRow(s)), std::max(1, book.lastColumn(s))});
+    // The pasted cells are the user's.
+    if (!fromGeneralClipboard) {
+        unlockSelection(book, s, pasted);
+        window->environmentView().setSelection(pasted, pasted.firstRow, pasted.firstColumn);
     }
     book.recalc();
     window->environmentView().refresh();

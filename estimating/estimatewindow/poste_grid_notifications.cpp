@@ -4,6 +4,7 @@
 
 #include "poste.h"
 
+#include "environment_display_panel.h"
 #include "format_bar.h"
 #include "minute_view.h"
 
@@ -129,18 +130,7 @@ void Poste::F1Book1_GotFocus(int index)
     case 1: {
         sheet::Workbook &book = m_estimate->workbook(1);
         const int sheetNumber = book.currentSheet();
-        // The print area and the page set-up belong to the sheets the user lays out.
-        bool printable = false;
-        if (sheetNumber != 3 && sheetNumber != 4 && sheetNumber != 5 && sheetNumber != 8) {
-            ToolSetInputs inputs = readToolSetInputs();
-            inputs.environmentSheet = sheetNumber;
-            printable = !IsThatSheetLocked(inputs);
-        }
-        {
-            MainBarChanges tools;
-            tools.setEnabled("ID_Zoned'impression", printable);
-            tools.setEnabled("ID_Miseenpage", printable);
-        }
+        FollowEnvironmentPrintTools(sheetNumber);
         if (EnvironGridFocused == 0) {
             EnvironGridFocused = -1;
             CopyRateColumnsForPVMode(book, m_estimate->window().PVMode);

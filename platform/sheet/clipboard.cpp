@@ -331,6 +331,65 @@ SheetError Workbook::paste(int sheet, const Area &area, PasteKind kind)
     return error;
 }
 
+Area Workbook::pasteTarget(const Area &area)
+{
+    const ClipboardData &data = clipboard();
+    if (!data.valid || !validArea(area))
+        return area;
+    const int rows = data.area.rowCount(), columns = data.area.columnCount();
+    if (data.cut)
+        return Area{area.firstRow, area.firstColumn, std::min(kMaxRows, area.firstRow + rows - 1),
+                    std::min(kMaxColumns, area.firstColumn + columns - 1)};
+    const int down = area.rowCount() % rows == 0 ? area.rowCount() / rows : 1;
+    const int across = area.columnCount() % columns == 0 ? area.columnCount() / columns : 1;
+    return Area{area.firstRow, area.firstColumn, std::min(kMaxRows, area.firstRow + down * rows - 1),
+                std::min(kMaxColumns, area.firstColumn + across * columns - 1)};
+}
+
+int Workbook::dropWorkbookReferences(int sheet, const Area &area)
+{
+    SheetData *s = d->sheetAt(sheet);
+    if (!s)
+        return 0;
+    struct Rewrite
+    {
+        int row, column;
+        Formula formula;
+    };
+    std::vector<Rewrite> rewrites;
+    for (int c = std::max(1, area.firstColumn); c <= std::min(area.lastColumn, kMaxColumns); ++c) {
+        const Column &column = s->columns[c];
+        for (std::size_t i = column.lowerBound(area.firstRow);
+             i < column.cells.size() && column.cells[i].row <= area.lastRow; ++i) {
+            const CellSlot &slot = column.cells[i];
+            if (slot.formula < 0)
+                continue;
+            Formula f = *d->formulas[slot.formula].formula;
+            bool changed = false;
+            for (Token &t : f.tokens) {
+                if (t.kind != TokenKind::ExternalReference)
+                    continue;
+                // "[Book]Sheet": the sheet after the book's closing bracket.
+                const QString bookAndSheet = f.texts.value(t.index);
+                const qsizetype close = bookAndSheet.indexOf(u']');
+                const int target = close < 0 ? -1 : d->sheetIdByName(bookAndSheet.mid(close + 1));
+                if (target < 0)
+                    continue;
+                t.kind = (t.flags & kExternalArea) ? TokenKind::Area : TokenKind::Reference;
+                t.flags &= ~kExternalArea;
+                t.sheet = target;
+                t.index = 0;
+                changed = true;
+            }
+            if (changed)
+                rewrites.push_back({slot.row, c, std::move(f)});
+        }
+    }
+    for (Rewrite &rewrite : rewrites)
+        d->setCompiledFormula(*s, rewrite.row, rewrite.column, d->intern(std::move(rewrite.formula)));
+    return int(rewrites.size());
+}
+
 SheetError Workbook::copyRange(const Workbook &source, int sourceSheet, const Area &from, int sheet, int row,
                                int column, PasteKind kind)
 {

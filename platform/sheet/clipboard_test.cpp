@@ -117,6 +117,32 @@ TEST(Clipboard, BetweenWorkbooks)
     EXPECT_EQ(target.number(1, 6, 3), 2 + 2);
 }
 
+TEST(Clipboard, ReferencesToAnotherWorkbookTakeTheSheetOfTheSameNameHere)
+{
+    Workbook source;
+    source.setName(QStringLiteral("Ancien"));
+    source.insertSheets(2, 2);
+    source.setSheetName(2, QStringLiteral("Totaux"));
+    source.setSheetName(3, QStringLiteral("Prix de vente"));
+    source.setFormula(1, 1, 1, QStringLiteral("Totaux!A1+SUM('Prix de vente'!A1:B2)+LEN(\"'[X]Totaux'!A1\")"));
+    source.setFormula(1, 2, 1, QStringLiteral("Totaux!$A$1*2"));
+    Workbook target;
+    target.insertSheets(2, 1);
+    target.setSheetName(2, QStringLiteral("Totaux"));
+    target.setNumber(2, 1, 1, 4);
+    ASSERT_EQ(source.copy(1, {1, 1, 2, 1}), SheetError::None);
+    EXPECT_EQ(Workbook::pasteTarget({5, 3, 5, 3}), (Area{5, 3, 6, 3}));
+    EXPECT_EQ(Workbook::pasteTarget({5, 3, 8, 3}), (Area{5, 3, 8, 3})) << "twice the block";
+    ASSERT_EQ(target.paste(1, {5, 3, 5, 3}), SheetError::None);
+    EXPECT_EQ(target.dropWorkbookReferences(1, {1, 1, 100, 10}), 2);
+    // The sheet this workbook has is read here; the other stays outside, as does a text.
+    EXPECT_EQ(target.formula(1, 5, 3),
+              QStringLiteral("Totaux!C5+SUM('[Ancien]Prix de vente'!C5:D6)+LEN(\"'[X]Totaux'!A1\")"));
+    EXPECT_EQ(target.formula(1, 6, 3), QStringLiteral("Totaux!$A$1*2"));
+    EXPECT_EQ(target.number(1, 6, 3), 8);
+    EXPECT_EQ(target.dropWorkbookReferences(1, {1, 1, 100, 10}), 0);
+}
+
 TEST(Clipboard, CutIntoAnotherWorkbookEmptiesTheSource)
 {
     Workbook target;

@@ -261,6 +261,15 @@ public:
     SheetError paste(int sheet, const Area &area, PasteKind kind = PasteKind::All);
     SheetError copyRange(const Workbook &source, int sourceSheet, const Area &from, int sheet, int row,
                          int column, PasteKind kind = PasteKind::All);
+    // The cells a paste at `area` writes: the clipboard's block, repeated over
+    // an area that is a whole multiple of it (a cut is pasted once). `area`
+    // itself when the clipboard is empty.
+    static Area pasteTarget(const Area &area);
+    // References into another workbook ("'[Book]Sheet'!A1") in the formulas
+    // of `area` whose sheet this workbook has too become references to that
+    // sheet of this workbook ("Sheet!A1"); the others stay. Texts inside the
+    // formulas are left alone. The number of formulas changed.
+    int dropWorkbookReferences(int sheet, const Area &area);
 
     // Sort and find
     // -------------

@@ -11,6 +11,7 @@
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/poste.h"
+#include "platform/sheet/formula.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
@@ -374,4 +375,123 @@ TEST_F(EnvironmentSheetsStory, TheFloatingPanelChoosesTheKindRowsAndColumnsShown
     EXPECT_FALSE(environment().isRowHidden(kHoursSheet, 50));
     press(4);
     EXPECT_FALSE(environment().isColumnHidden(kHoursSheet, 3));
+}
+
+// The estimator's foreman is paid half as much again as his mason: on the
+// hours sheet he gives kind 3's rate as a formula of kind 2's. The rate
+// follows the mason's and is told once what that means; a formula the sheet
+// cannot read sets the rate to 0 and says so. The print tools stay off on
+// the hours sheet, on on his build-up sheet. Saved, closed and reopened,
+// the formula and the rate it gives are there, in the sheet and in the file.
+TEST_F(EnvironmentSheetsStory, ARateGivenAsAFormulaFollowsTheCellsItReads)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Chef.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Feuilled'environnement");
+    toSheet(kHoursSheet);
+    EXPECT_FALSE(toolEnabled("ID_Miseenpage")) << "the hours sheet is the program's";
+    EXPECT_FALSE(toolEnabled("ID_Zoned'impression"));
+    typeInto(6, 20, QStringLiteral("40"));
+    typeInto(7, 20, QStringLiteral("=T6*1,5"));
+    EXPECT_TRUE(environment().hasFormula(kHoursSheet, 7, 20)) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, 7, 20), 60);
+    EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, 7, 23), 60) << "the rate per hour in the basis currency";
+    EXPECT_TRUE(lastMessage().startsWith(msg(4546))) << lastMessage().toStdString();
+    auto notices = [this] {
+        return int(m_prompts->messageTexts().filter(msg(4546)).size());
+    };
+
+    // The mason's rate changes: the foreman's follows, and the calculation takes it.
+    typeInto(6, 20, QStringLiteral("50"));
+    EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, 7, 20), 75);
+    pressKey(Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, 7, 23), 75);
+    EXPECT_TRUE(environment().hasFormula(kHoursSheet, 7, 20));
+
+    // A formula the sheet cannot read: the rate is 0, and he is told.
+    typeInto(8, 20, QStringLiteral("=T6*("));
+    EXPECT_EQ(lastMessage(), msg(2948));
+    EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, 8, 20), 0);
+    EXPECT_EQ(notices(), 1) << "the notice comes once";
+    clickCell(7, 20);
+    snapshot("sheets-6-rate-formula");
+    toSheet(kBuildUpSheet);
+    EXPECT_TRUE(toolEnabled("ID_Miseenpage")) << "his own sheet prints as he lays it out";
+    EXPECT_TRUE(toolEnabled("ID_Zoned'impression"));
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(archiveRows(path, QStringLiteral("SELECT HoursRatesValue, HoursRatesInBasisDouble FROM HoursRates "
+                                               "WHERE LineNumberHoursRates = 3")),
+              QList<QStringList>({{QStringLiteral("75"), QStringLiteral("75")}}));
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Feuilled'environnement");
+    EXPECT_TRUE(environment().hasFormula(kHoursSheet, 7, 20));
+    EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, 7, 20), 75);
+    EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, 7, 23), 75);
+}
+
+// The estimator copies, from his last estimate's build-up sheet, a formula
+// that reads the totals sheet, and pastes it into his new estimate's
+// build-up sheet: it reads the new estimate's totals sheet, not the old
+// one's, and the pasted cell is his to type into. Reopened, it is there.
+TEST_F(EnvironmentSheetsStory, AFormulaPastedFromAnotherEstimateReadsThisEstimatesSheets)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Ancien.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Feuilled'environnement");
+    toSheet(kBuildUpSheet);
+    const QString totals = sheet::quotedSheetName(environment().sheetName(kTotalsSheet));
+    typeInto(30, 2, QLatin1Char('=') + totals + QStringLiteral("!C10*2"));
+    ASSERT_DOUBLE_EQ(environment().number(kBuildUpSheet, 30, 2), 2) << "the old estimate sells at cost";
+    clickCell(30, 2);
+    click("ID_Copy");
+
+    const QString path = newEstimate(QStringLiteral("Nouveau.DVZ"));
+    ASSERT_EQ(openWindows(), 2) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Feuilled'environnement");
+    toSheet(kTotalsSheet);
+    typeInto(10, 3, QStringLiteral("1,25"));
+    toSheet(kBuildUpSheet);
+    clickCell(30, 2);
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            dialog.findChild<QAbstractButton *>(QStringLiteral("Option1_0"))->click(); // everything
+            dialog.findChild<QAbstractButton *>(QStringLiteral("Command1"))->click();
+        },
+        "kz::PasteSpecialDialog");
+    click("ID_Paste");
+    auto expectPasted = [this, &totals] {
+        EXPECT_EQ(environment().formula(kBuildUpSheet, 30, 2), totals + QStringLiteral("!C10*2"));
+        EXPECT_DOUBLE_EQ(environment().number(kBuildUpSheet, 30, 2), 2.5);
+    };
+    expectPasted();
+    EXPECT_FALSE(environment().format(kBuildUpSheet, 30, 2).locked);
+    typeInto(30, 2, QStringLiteral("7"));
+    EXPECT_DOUBLE_EQ(environment().number(kBuildUpSheet, 30, 2), 7) << "the pasted cell takes his entry";
+    // Pasted again, the formula is back.
+    clickCell(30, 2);
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            dialog.findChild<QAbstractButton *>(QStringLiteral("Option1_2"))->click(); // formulas
+            dialog.findChild<QAbstractButton *>(QStringLiteral("Command1"))->click();
+        },
+        "kz::PasteSpecialDialog");
+    click("ID_Paste");
+    expectPasted();
+    snapshot("sheets-7-pasted-from-another-estimate");
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 2) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Feuilled'environnement");
+    expectPasted();
 }
