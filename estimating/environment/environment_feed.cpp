@@ -646,7 +646,6 @@ bool writeCurrencySheet(EstimateContext &estimate, const FeedTotals &totals, con
     const EstimateRates &rates = estimateRates(estimate);
     const QString basis = estimate.window().MasterMoney.trimmed();
     setFormatOf(book, kCurrencySheet, Area{4, 3, 104, 4}, amounts);
-    book.setText(kCurrencySheet, 3, 4, msg(4798) + QLatin1Char(' ') + basis);
     writeOptionBlock(book, kCurrencySheet, totals.options, {{3, 4, 8}}, 104, 8, 9);
     book.setMaxColumn(kCurrencySheet, totals.options ? 9 : 7);
     book.setColumnsHidden(kCurrencySheet, 8, 9, !totals.options);

@@ -18,6 +18,7 @@
 #include "estimating/recalc/recalc_entry_points.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/sheet/formula.h"
 #include "platform/sheet/workbook.h"
 
 #include <QRegularExpression>
@@ -177,7 +178,7 @@ void writeHoursSheet(sheet::Workbook &book, const EstimateRates &rates, const QS
     const int s = EnvironmentSheet::Hours;
     const std::pair<int, int> titles[] = {{kNumberColumn, 4881}, {kNameColumn, 4450}, {kUnitColumn, 6609},
                                           {kRateColumn, 6238},   {kRateCurrencyColumn, 4761},
-                                          {kUnitPerHourColumn, 5556}, {kRateInBasisColumn, 9961}};
+                                          {kUnitPerHourColumn, 5556}};
     for (const auto &[column, message] : titles)
         book.setText(s, kTitleRow, column, msg(message));
     const int basisNumber = basisCurrencyNumber(rates, basis);
@@ -237,8 +238,6 @@ void writeCurrencySheet(sheet::Workbook &book, const EstimateRates &rates, const
     const int s = EnvironmentSheet::Currencies;
     book.setText(s, kTitleRow, kNumberColumn, msg(4881));
     book.setText(s, kTitleRow, kNameColumn, msg(4761));
-    book.setText(s, kTitleRow, kCurrencyRateColumn, msg(4762) + QLatin1Char(' ') + basis);
-    book.setText(s, kTitleRow, kInverseRateColumn, basis + QLatin1Char(' ') + msg(2360));
     book.setText(s, kBasisRow, kNumberColumn, msg(5720));
     book.setText(s, kBasisRow, kNameColumn, basis);
     for (int k = 1; k <= 99; ++k) {
@@ -252,6 +251,79 @@ void writeCurrencySheet(sheet::Workbook &book, const EstimateRates &rates, const
     setNumberFormat(book, s, kInverseRateColumn, QStringLiteral("0.000000"));
     lockAllBut(book, s, {kNameColumn, kCurrencyRateColumn, kInverseRateColumn});
 }
+
+// The captions that name the basis currency read it from the currency
+// sheet's B4, so they follow it: the currency sheet's titles, the amounts of
+// the hours, supply-kind and table sheets, the hours sheet's rate in basis.
+void writeCurrencyCaptions(sheet::Workbook &book)
+{
+    const int s = EnvironmentSheet::Currencies;
+    const QString basis = sheet::quotedSheetName(book.sheetName(s)) + QStringLiteral("!$B$4");
+    auto before = [](int message) { return sheet::textConstant(msg(message) + QLatin1Char(' ')); };
+    book.setFormula(s, kTitleRow, kCurrencyRateColumn, before(4762) + QStringLiteral("&B4"));
+    book.setFormula(s, kTitleRow, kInverseRateColumn,
+                    QStringLiteral("B4&") + sheet::textConstant(QLatin1Char(' ') + msg(2360)));
+    book.setFormula(s, kTitleRow, 4, before(4798) + QStringLiteral("&B4"));
+    // The message after the currency is written as a formula's text: its quotes are not shown.
+    QString after = msg(5900).trimmed();
+    if (after.size() >= 2 && after.startsWith(QLatin1Char('"')) && after.endsWith(QLatin1Char('"')))
+        after = after.mid(1, after.size() - 2);
+    book.setFormula(EnvironmentSheet::Hours, 2, 1,
+                    before(6349) + QLatin1Char('&') + basis + QLatin1Char('&') + sheet::textConstant(QLatin1Char(' ') + after));
+    book.setFormula(EnvironmentSheet::Hours, kTitleRow, kRateInBasisColumn, before(3724) + QLatin1Char('&') + basis);
+    for (int table = EnvironmentSheet::SupplyKinds; table <= 7; ++table)
+        book.setFormula(table, 2, 1, before(6349) + QLatin1Char('&') + basis);
+}
+
+// An older workbook's tables lack the selling amounts (supplier table G to
+// I, family and user-field tables CY to DA): they are made from column B,
+// titled and emptied, and the environment and the selling prices are out
+// of date until the next calculation.
+void upgradeOlderTables(EstimateContext &estimate)
+{
+    sheet::Workbook &book = environmentOf(estimate);
+    constexpr QRgb kMarkColour = qRgb(255, 255, 192);
+    struct Table
+    {
+        int sheet, first;
+        bool marked; // the newest column carries the mark colour too
+    };
+    const Table tables[] = {{5, 7, true}, {6, 103, false}, {7, 103, false}};
+    bool upgraded = false;
+    for (const Table &table : tables) {
+        const int s = table.sheet, last = table.first + 2;
+        if (s > book.sheetCount())
+            continue;
+        const bool current = book.text(s, kTitleRow, last) == msg(7183)
+                             && (!table.marked || book.format(s, kTitleRow, last).patternForeground == kMarkColour);
+        if (current)
+            continue;
+        const bool wasProtected = book.isSheetProtected(s);
+        book.setSheetProtected(s, false);
+        for (int column = table.first; column <= last; ++column)
+            book.copyRange(book, s, Area{1, 2, 255, 2}, s, 1, column);
+        book.setText(s, kTitleRow, table.first, msg(7184));
+        book.setText(s, kTitleRow, table.first + 1, msg(7182));
+        book.setText(s, kTitleRow, last, msg(7183));
+        if (table.marked)
+            book.changeFormat(s, Area{kTitleRow, last, kTitleRow, last}, [](sheet::CellFormat &cell) {
+                cell.pattern = 1;
+                cell.patternForeground = cell.patternBackground = kMarkColour;
+            });
+        book.clearRange(s, Area{4, table.first, 254, last}, sheet::ClearKind::Contents);
+        book.setSheetProtected(s, wasProtected);
+        upgraded = true;
+    }
+    if (!upgraded)
+        return;
+    estimate.window().NeedEnvirRefresh = -1;
+    SetGlobalPVIsWrong(estimate, true);
+}
+
+// The environment's lock (on, with the sheet's switch set in the lock text)
+// locks the whole of the rate, kind and currency sheets; in selling-price
+// modes 1 and 2 their coefficients stay open unless their own switch is set.
+void applyEnvironmentLock(EstimateContext &estimate, int mode);
 
 /* Checks of the callers */
 
@@ -530,6 +602,30 @@ constexpr SheetLock kSheetLocks[] = {
 };
 constexpr int kLockSwitches = 50;
 
+void applyEnvironmentLock(EstimateContext &estimate, int mode)
+{
+    const EstimateOptions &options = estimate.document().options;
+    if (options.number(QStringLiteral("EnvironIsLocked")) == 0)
+        return;
+    const QString switches =
+        options.text(QStringLiteral("LockEnvironString")).leftJustified(kLockSwitches, QLatin1Char(' '), true);
+    auto isSet = [&switches](int number) { return switches.at(number - 1) != QLatin1Char(' '); };
+    sheet::Workbook &book = environmentOf(estimate);
+    for (const SheetLock &lock : kSheetLocks) {
+        if (!isSet(lock.sheet))
+            continue;
+        const int s = lock.sheet;
+        book.changeFormat(s, Area{kTitleRow, 1, std::max(kTitleRow, book.maxRow(s)), std::max(1, book.maxColumn(s))},
+                          [](sheet::CellFormat &cell) { cell.locked = true; });
+        if ((mode == 1 || mode == 2) && !isSet(lock.coefficientSwitch)) {
+            const int firstRow = s == EnvironmentSheet::Currencies ? kFirstRow : kFirstRow - 1;
+            book.changeFormat(s, Area{firstRow, lock.firstCoefficientColumn, kLastRow, lock.lastCoefficientColumn},
+                              [](sheet::CellFormat &cell) { cell.locked = false; });
+        }
+        book.setSheetProtected(s, true);
+    }
+}
+
 // EnvironCellIsLocked: whether a cell of `column` on `sheetNumber` is locked,
 // said to the user unless `quiet`.
 bool cellIsLocked(EstimateContext &estimate, int sheetNumber, int column, bool quiet)
@@ -663,8 +759,6 @@ bool commitBasisCurrency(EstimateContext &estimate, const QString &chosen)
     convertRatesToBasis(estimate, factor);
     estimate.window().MasterMoney = code;
     book.setText(s, kBasisRow, kNameColumn, code);
-    book.setText(s, kTitleRow, kCurrencyRateColumn, msg(4762) + QLatin1Char(' ') + code);
-    book.setText(s, kTitleRow, kInverseRateColumn, code + QLatin1Char(' ') + msg(2360));
     rewriteCurrencyCaptions(estimate.quotation(), code);
     estimate.document().CalcReallyEverything = -1;
     estimate.window().NeedEnvirRefresh = -1;
@@ -843,6 +937,9 @@ void ShowEnvironmentRateSheets(EstimateContext &estimate)
     writeHoursSheet(book, rates, basis, mode);
     writeSupplyKindSheet(book, rates, mode);
     writeCurrencySheet(book, rates, basis);
+    writeCurrencyCaptions(book);
+    upgradeOlderTables(estimate);
+    applyEnvironmentLock(estimate, mode);
     const EstimateWindowState &w = estimate.window();
     const bool optionColumns = (w.ThirdEnvirWord & 0x800) && !(w.EnvirWord & 0x800);
     FormatEnvironmentColumns(book, EnvironmentSwitches{mode, optionColumns, bool(w.ThirdEnvirWord & 0x200)});

@@ -412,3 +412,86 @@ TEST_F(EnvironmentRateSheetsTest, ATypedDiscountBecomesThePriceCoefficientOfItsL
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+// The captions naming the basis currency read it from the currency sheet,
+// so they follow another basis.
+TEST_F(EnvironmentRateSheetsTest, TheCurrencyCaptionsFollowTheBasisCurrency)
+{
+    const struct { int sheet, row, column; const char *before, *after; } captions[] = {
+        {8, 3, 6, "<4762> EUR", "<4762> USD"}, {8, 3, 7, "EUR <2360>", "USD <2360>"},
+        {8, 3, 4, "<4798> EUR", "<4798> USD"}, {3, 3, 23, "<3724> EUR", "<3724> USD"},
+        {5, 2, 1, "<6349> EUR", "<6349> USD"}, {3, 2, 1, "<6349> EUR <5900>", "<6349> USD <5900>"},
+    };
+    for (const auto &c : captions)
+        EXPECT_EQ(cell(c.sheet, c.row, c.column), QString::fromUtf8(c.before)) << c.sheet << ":" << c.row;
+    m_bed.prompts().queueAnswer(MessageAnswer::Yes);
+    ASSERT_TRUE(EnvironmentChooserCommit(estimate(), 8, 4, 2, QStringLiteral("USD")));
+    environment().recalc();
+    for (const auto &c : captions)
+        EXPECT_EQ(cell(c.sheet, c.row, c.column), QString::fromUtf8(c.after)) << c.sheet << ":" << c.row;
+}
+
+// A workbook whose tables lack the selling amounts gets them, empty, and
+// the environment and the selling prices are out of date; a current one is
+// left as it is.
+TEST_F(EnvironmentRateSheetsTest, AnOlderWorkbookGetsTheTablesSellingColumns)
+{
+    sheet::Workbook &book = environment();
+    estimate().window().NeedEnvirRefresh = 0;
+    estimate().window().GlobalPVIsWrong = 0;
+    ShowEnvironmentRateSheets(estimate());
+    EXPECT_EQ(estimate().window().NeedEnvirRefresh, 0) << "the template's tables are current";
+    EXPECT_EQ(estimate().window().GlobalPVIsWrong, 0);
+    // The older layout: B only, and some amounts in the columns that follow.
+    for (int s : {5, 6}) {
+        const int first = s == 5 ? 7 : 103;
+        book.clearRange(s, sheet::Area{3, first, 3, first + 2}, sheet::ClearKind::All);
+        book.setNumber(s, 10, first + 1, 99);
+    }
+    book.setText(5, 10, 2, QStringLiteral("keep"));
+    ShowEnvironmentRateSheets(estimate());
+    for (int s : {5, 6}) {
+        const int first = s == 5 ? 7 : 103;
+        SCOPED_TRACE(s);
+        EXPECT_EQ(cell(s, 3, first), QStringLiteral("<7184>"));
+        EXPECT_EQ(cell(s, 3, first + 1), QStringLiteral("<7182>"));
+        EXPECT_EQ(cell(s, 3, first + 2), QStringLiteral("<7183>"));
+        EXPECT_EQ(book.cellType(s, 10, first + 1), sheet::CellType::Empty);
+    }
+    EXPECT_EQ(cell(5, 10, 2), QStringLiteral("keep"));
+    EXPECT_EQ(estimate().window().NeedEnvirRefresh, -1);
+    EXPECT_EQ(estimate().window().GlobalPVIsWrong, -1);
+    estimate().window().NeedEnvirRefresh = 0;
+    ShowEnvironmentRateSheets(estimate());
+    EXPECT_EQ(estimate().window().NeedEnvirRefresh, 0) << "upgraded once";
+}
+
+// The environment's lock locks the whole of a sheet whose switch is set; in
+// modes 1 and 2 its coefficients stay open unless their own switch is set.
+TEST_F(EnvironmentRateSheetsTest, TheLockStringLocksTheSheetsItNames)
+{
+    EstimateOptions &options = estimate().document().options;
+    options.numbers.insert(QStringLiteral("EnvironIsLocked"), -1);
+    QString switches(50, QLatin1Char(' '));
+    switches[3] = QLatin1Char('X'); // sheet 4
+    options.texts.insert(QStringLiteral("LockEnvironString"), switches);
+    estimate().window().PVMode = 1;
+    ShowEnvironmentRateSheets(estimate());
+    sheet::Workbook &book = environment();
+    EXPECT_TRUE(book.format(4, 10, 2).locked) << "a kind's name";
+    EXPECT_FALSE(book.format(4, 10, 7).locked) << "a coefficient of mode 1";
+    EXPECT_FALSE(book.format(3, 10, 20).locked) << "the hours sheet's switch is blank";
+    switches[48] = QLatin1Char('X'); // the kinds' coefficients too
+    options.texts.insert(QStringLiteral("LockEnvironString"), switches);
+    ShowEnvironmentRateSheets(estimate());
+    EXPECT_TRUE(book.format(4, 10, 7).locked);
+    options.numbers.insert(QStringLiteral("EnvironIsLocked"), 0);
+    ShowEnvironmentRateSheets(estimate());
+    EXPECT_FALSE(book.format(4, 10, 2).locked) << "unlocked, the names are typed again";
+}
+
+} // namespace
+} // namespace kz

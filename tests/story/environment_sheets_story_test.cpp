@@ -392,6 +392,11 @@ TEST_F(EnvironmentSheetsStory, ARateGivenAsAFormulaFollowsTheCellsItReads)
     toSheet(kHoursSheet);
     EXPECT_FALSE(toolEnabled("ID_Miseenpage")) << "the hours sheet is the program's";
     EXPECT_FALSE(toolEnabled("ID_Zoned'impression"));
+    // The captions name the estimate's basis currency, as the currency sheet holds it.
+    const QString basis = environment().text(8, 4, 2);
+    EXPECT_FALSE(basis.isEmpty());
+    EXPECT_EQ(environment().text(kHoursSheet, 3, 23), msg(3724) + QLatin1Char(' ') + basis);
+    EXPECT_EQ(environment().text(8, 3, 6), msg(4762) + QLatin1Char(' ') + basis);
     typeInto(6, 20, QStringLiteral("40"));
     typeInto(7, 20, QStringLiteral("=T6*1,5"));
     EXPECT_TRUE(environment().hasFormula(kHoursSheet, 7, 20)) << m_prompts->messageTexts().join('|').toStdString();
