@@ -8,6 +8,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/fitted_sizes.h"
 #include "platform/sheetview/sheet_view.h"
 
 #include <QEvent>
@@ -61,6 +62,20 @@ void FollowEnvironmentPrintTools(int sheetNumber)
     MainBarChanges tools;
     tools.setEnabled("ID_Zoned'impression", printable);
     tools.setEnabled("ID_Miseenpage", printable);
+}
+
+void FitEnvironmentTotals(EstimateContext &estimate)
+{
+    sheet::Workbook &book = estimate.workbook(1);
+    if (book.sheetCount() < 8)
+        return;
+    const int mode = estimate.window().PVMode;
+    sheet::widenColumnsToFit(book, 3, sheet::Area{104, 1, 104, std::max(1, book.maxColumn(3))});
+    sheet::widenColumnsToFit(book, 4, sheet::Area{104, 1, 104, mode == 2 ? 7 : std::max(1, book.maxColumn(4))});
+    sheet::widenColumnsToFit(book, 4, sheet::Area{106, 2, 106, 2});
+    sheet::widenColumnsToFit(book, 4, sheet::Area{108, 2, 108, 2});
+    sheet::widenColumnsToFit(book, 5, sheet::Area{255, 1, 255, 6});
+    sheet::widenColumnsToFit(book, 8, sheet::Area{104, 1, 104, 5});
 }
 
 void EnvironSelectionChanged(EstimateContext &estimate, sheet::SheetView &view)

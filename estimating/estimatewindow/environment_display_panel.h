@@ -50,4 +50,10 @@ void EnvironSelectionChanged(EstimateContext &estimate, sheet::SheetView &view);
 // the environment's lock keeps.
 void FollowEnvironmentPrintTools(int sheetNumber);
 
+// The totals of the rate, kind, supplier and currency sheets show whole:
+// their columns are widened to them (hours and kinds row 104, the kinds'
+// B106 and B108, the suppliers' row 255, the currencies' A104:E104; in mode
+// 2 the kinds' columns A to G only).
+void FitEnvironmentTotals(EstimateContext &estimate);
+
 } // namespace kz

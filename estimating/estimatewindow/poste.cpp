@@ -386,6 +386,8 @@ public:
         if (!written) {
             cancel = true;
             m_view.cancelEdit();
+            // The cell may hold what the commit wrote (a rate's formula): the hint tells it.
+            EnvironSelectionChanged(m_estimate, m_view);
         }
     }
     // The sheets of lists (3 to 19) stay protected under a plain pointer; on

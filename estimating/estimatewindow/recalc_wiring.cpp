@@ -1,4 +1,5 @@
 #include "recalc_wiring.h"
+#include "environment_display_panel.h"
 
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/estimate_context.h"
@@ -35,6 +36,7 @@ public:
     void feedEnvironment(bool LetSheetHidden, bool ToDisplayPVOnly) override
     {
         GetAllDataForEnvironnement(m_estimate, LetSheetHidden, ToDisplayPVOnly);
+        FitEnvironmentTotals(m_estimate);
     }
     void writeCoefficientsIntoTree() override { WriteCoeffsOfMode(m_estimate); }
     bool checkEnvironmentTotals(double &gap) override { return CheckEnvironmentTotals(m_estimate, gap); }

@@ -9,6 +9,7 @@
 #include "view_switch.h"
 
 #include "environment_commands.h"
+#include "environment_display_panel.h"
 
 #include "format_bar.h"
 #include "grid_keys.h"
@@ -318,6 +319,7 @@ void Poste::enterView(View view)
         m_waitPanel->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         ShowEnvironmentRateSheets(*m_estimate);
+        FitEnvironmentTotals(*m_estimate);
         m_waitPanel->hide();
         SetQuotationBookCalcOptions(*m_estimate);
         SetEnvironmentBookCalcOptions(*m_estimate);

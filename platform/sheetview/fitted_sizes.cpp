@@ -54,9 +54,14 @@ int wrappedLines(const QString &text, const QFontMetricsF &metrics, double width
 
 double fittedColumnWidth(const Workbook &workbook, int sheet, int column)
 {
+    return fittedColumnWidth(workbook, sheet, column, 1, workbook.lastRow(sheet));
+}
+
+double fittedColumnWidth(const Workbook &workbook, int sheet, int column, int firstRow, int lastRow)
+{
     double widest = 0;
     const CellPainter cells(workbook, sheet, {});
-    for (int row = 1; row <= workbook.lastRow(sheet); ++row) {
+    for (int row = std::max(1, firstRow); row <= std::min(lastRow, workbook.lastRow(sheet)); ++row) {
         const QString text = cells.shownText(row, column);
         if (text.isEmpty())
             continue;
@@ -111,6 +116,17 @@ void fitColumns(Workbook &workbook, int sheet, int firstColumn, int lastColumn)
 {
     for (int column = firstColumn; column <= lastColumn; ++column)
         workbook.setColumnWidth(sheet, column, column, fittedColumnWidth(workbook, sheet, column));
+}
+
+void widenColumnsToFit(Workbook &workbook, int sheet, const Area &area)
+{
+    for (int column = area.firstColumn; column <= area.lastColumn; ++column) {
+        if (workbook.isColumnHidden(sheet, column))
+            continue;
+        const double fitted = fittedColumnWidth(workbook, sheet, column, area.firstRow, area.lastRow);
+        if (fitted > workbook.columnWidth(sheet, column))
+            workbook.setColumnWidth(sheet, column, column, fitted);
+    }
 }
 
 void fitRows(Workbook &workbook, int sheet, int firstRow, int lastRow)

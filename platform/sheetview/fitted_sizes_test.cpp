@@ -46,5 +46,22 @@ TEST(FittedSizesTest, ColumnsWidenToTheirLongestTextOnly)
     EXPECT_EQ(workbook.columnWidth(1, 1), longer);
 }
 
+TEST(FittedSizesTest, ColumnsWidenToTheTextsOfAnAreaAndNeverNarrow)
+{
+    Workbook workbook;
+    workbook.setColumnWidth(1, 1, 4, 5);
+    workbook.setText(1, 10, 1, QStringLiteral("a total far wider than five characters"));
+    workbook.setText(1, 3, 2, QStringLiteral("a text above the area, as wide as the other"));
+    workbook.setText(1, 10, 2, QStringLiteral("a"));
+    workbook.setText(1, 10, 3, QStringLiteral("another total wider than five characters"));
+    workbook.setColumnsHidden(1, 3, 3, true);
+    widenColumnsToFit(workbook, 1, Area{10, 1, 10, 4});
+    EXPECT_GT(workbook.columnWidth(1, 1), 20) << "widened to its total";
+    EXPECT_EQ(workbook.columnWidth(1, 2), 5) << "wide enough for the area's text; never narrowed";
+    EXPECT_EQ(workbook.columnWidth(1, 3), 5) << "hidden";
+    EXPECT_EQ(workbook.columnWidth(1, 4), 5) << "empty";
+    EXPECT_LT(fittedColumnWidth(workbook, 1, 2, 10, 10), fittedColumnWidth(workbook, 1, 2));
+}
+
 } // namespace
 } // namespace kz::sheet
