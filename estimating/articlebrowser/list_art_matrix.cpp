@@ -1,4 +1,7 @@
 #include "list_art_matrix.h"
+#include "article_attachment_windows.h"
+
+#include "estimating/articles/article_attachments.h"
 
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -1240,6 +1243,10 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         DeleteSelectedArticles();
     else if (tool == QLatin1String("ID_Optimize"))
         OptimizeDatabase();
+    else if (tool == QLatin1String("ID_Text"))
+        OpenArticleText();
+    else if (tool == QLatin1String("ID_Calcul"))
+        EditArticleSheet();
     else if (tool == QLatin1String("ID_KillText") || tool == QLatin1String("ID_KillCalcul")) {
         // The article's attached text or calculation sheet, after the test write.
         const bool text = tool == QLatin1String("ID_KillText");
@@ -1254,6 +1261,100 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
     m_avoidRecursivity = false;
     if (!m_reduced)
         ReinitTimer10();
+}
+
+namespace {
+
+const QString kTextField = QStringLiteral("DataTextString");
+const QString kSheetField = QStringLiteral("SpreadSheet");
+
+} // namespace
+
+ArticleAttachmentWindows &articleAttachmentWindows()
+{
+    static ArticleAttachmentWindows windows;
+    return windows;
+}
+
+void ListArtMatrix::OpenArticleText()
+{
+    // Edit mode only (the tool is off elsewhere); the test write first.
+    if (m_core.displayMode() != 1 || !m_core.checkFullRights()) {
+        m_grid->setFocus();
+        return;
+    }
+    const int row = currentRow();
+    const std::optional<QByteArray> field = m_core.attachment(row, kTextField);
+    if (!field) {
+        if (row < 1 || row > m_core.rowCount())
+            QApplication::beep();
+        else
+            showMessage(msg(1401), MessageIcon::Critical);
+        m_grid->setFocus();
+        return;
+    }
+    const ArticleAttachmentWindows &windows = articleAttachmentWindows();
+    Q_ASSERT_X(windows.editText, "OpenArticleText", "the article text window is not installed");
+    if (!windows.editText) {
+        m_grid->setFocus();
+        return;
+    }
+    const QString caption =
+        QStringLiteral("VAZUZIV V6 ") + msg(547) + QLatin1Char(' ') + shown(row, 2);
+    const std::optional<QByteArray> saved = windows.editText(caption, unzippedArticleAttachment(*field), this);
+    if (saved) {
+        // The window was modal; the article is found again by its row's bookmark.
+        const std::optional<QByteArray> zipped =
+            zippedArticleAttachment(QStringLiteral("KZArtDocument.docx"), *saved);
+        if (!zipped || !m_core.storeAttachment(row, kTextField, *zipped))
+            showMessage(msg(2522), MessageIcon::Critical, msg(2506));
+        showPage(row);
+    }
+    m_grid->setFocus();
+}
+
+void ListArtMatrix::EditArticleSheet()
+{
+    const bool editMode = m_core.displayMode() == 1;
+    if (editMode && !m_core.checkFullRights()) {
+        m_grid->setFocus();
+        return;
+    }
+    const int row = currentRow();
+    const std::optional<QByteArray> field = m_core.attachment(row, kSheetField);
+    if (!field) {
+        if (row < 1 || row > m_core.rowCount())
+            QApplication::beep();
+        else
+            showMessage(msg(1401), MessageIcon::Critical);
+        m_grid->setFocus();
+        return;
+    }
+    const ArticleAttachmentWindows &windows = articleAttachmentWindows();
+    Q_ASSERT_X(windows.editSheet, "EditArticleSheet", "the calculation sheet window is not installed");
+    if (!windows.editSheet) {
+        m_grid->setFocus();
+        return;
+    }
+    const QString description = shown(row, 2).trimmed();
+    const QString caption = msg(editMode ? 2291 : 1726) + QLatin1Char(' ')
+                            + (description.isEmpty() ? msg(1309) : description);
+    // Outside edit mode, or without every right on the articles, the sheet is only shown.
+    const bool locked = !editMode || m_core.rights() != QLatin1String("RW");
+    const std::optional<ArticleSheetAnswer> answer =
+        windows.editSheet(caption, unzippedArticleAttachment(*field), locked, this);
+    if (answer && editMode && !locked) {
+        const std::optional<QByteArray> zipped =
+            zippedArticleAttachment(QStringLiteral("XLMINFILE.VTS"), answer->sheet);
+        std::optional<ArticleBrowserCore::SheetResults> results;
+        if (answer->calculation)
+            results = ArticleBrowserCore::SheetResults{answer->price, answer->discount * 100, answer->time};
+        if (!zipped
+            || !m_core.storeAttachment(row, kSheetField, *zipped, answer->calculation ? 0 : -1, results))
+            showMessage(msg(7231), MessageIcon::Critical, msg(7232));
+        showPage(row);
+    }
+    m_grid->setFocus();
 }
 
 void ListArtMatrix::changeDatabase()

@@ -157,6 +157,8 @@ private:
     void setToolPressed(const char *id, bool pressed);
     bool toolPressed(const char *id) const;
     void EditFamilyTree();
+    void OpenArticleText();
+    void EditArticleSheet();
 
     ArticleBrowserCore m_core;
     bar::CommandBar m_bar;

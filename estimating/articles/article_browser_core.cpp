@@ -1031,6 +1031,50 @@ bool ArticleBrowserCore::clearAttachment(int row, const QString &field)
     }
 }
 
+std::optional<QByteArray> ArticleBrowserCore::attachment(int row, const QString &field)
+{
+    if (!positionOnRow(row))
+        return std::nullopt;
+    try {
+        const Value value = m_recordset.value(field);
+        return value.isNull() ? QByteArray() : value.toByteArray();
+    } catch (const Error &) {
+        return std::nullopt;
+    }
+}
+
+bool ArticleBrowserCore::storeAttachment(int row, const QString &field, const QByteArray &bytes,
+                                         std::optional<int> sheetKind, std::optional<SheetResults> results)
+{
+    if (!positionOnRow(row))
+        return false;
+    const QString bookmark = m_page[row - 1].bookmark;
+    try {
+        m_recordset.edit();
+        m_recordset.setValue(field, Value(bytes));
+        if (sheetKind)
+            m_recordset.setValue(QStringLiteral("RealDotHeight"), Value(qint64(*sheetKind)));
+        if (results) {
+            m_recordset.setValue(kHardPrice, Value(std::clamp(results->price, 0.0, kMaxAmount)));
+            m_recordset.setValue(kPriceOff, Value(std::clamp(results->discount, 0.0, 99.0)));
+            m_recordset.setValue(kWorkTime, Value(std::clamp(results->time, 0.0, kMaxAmount)));
+        }
+        m_recordset.update();
+    } catch (const Error &) {
+        try {
+            m_recordset.cancelUpdate();
+        } catch (const Error &) {
+        }
+        return false;
+    }
+    try {
+        m_recordset.setBookmark(bookmark);
+        m_page[row - 1] = readRow();
+    } catch (const Error &) {
+    }
+    return true;
+}
+
 int ArticleBrowserCore::addArticle()
 {
     const QString name = msg(5071);

@@ -19,6 +19,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 #include <QStringList>
 #include <functional>
 
@@ -167,6 +168,21 @@ public:
     // Empties the article's attached text (DataTextString) or calculation
     // sheet (SpreadSheet) on page row `row`; false when it cannot.
     bool clearAttachment(int row, const QString &field);
+    // The bytes of the article's attached text (DataTextString) or sheet
+    // (SpreadSheet) on page row `row`, empty when it has none; nothing when
+    // the row or the field cannot be read.
+    std::optional<QByteArray> attachment(int row, const QString &field);
+    // Stores `bytes` as the article's attached text or sheet; a sheet also
+    // records its kind (RealDotHeight 0 for a calculation sheet, -1 for a
+    // plain one) and, for a calculation sheet, the price, discount (percent)
+    // and labour time it computes. The row is read back into the page. False
+    // when the record could not be written.
+    struct SheetResults
+    {
+        double price = 0, discount = 0, time = 0;
+    };
+    bool storeAttachment(int row, const QString &field, const QByteArray &bytes, std::optional<int> sheetKind = {},
+                         std::optional<SheetResults> results = {});
     // A new article with the default values; answers its row.
     int addArticle();
     // Deletes the selected articles in one transaction; answers how many were

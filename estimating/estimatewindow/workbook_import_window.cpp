@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QTimer>
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include <map>
@@ -298,6 +300,20 @@ private:
         QDialog::reject();
     }
 
+    // The window is not to be minimised: the user is warned and it comes back.
+    void changeEvent(QEvent *event) override
+    {
+        QDialog::changeEvent(event);
+        if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized) || m_restoring)
+            return;
+        m_restoring = true;
+        QTimer::singleShot(0, this, [this] {
+            showMessage(msg(1414), MessageIcon::Exclamation);
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            m_restoring = false;
+        });
+    }
+
 public:
     bool inserted() const { return m_inserted; }
 
@@ -311,6 +327,7 @@ private:
     std::set<int> m_preparedSheets;
     int m_prepared = 0;
     bool m_inserted = false;
+    bool m_restoring = false;
 };
 
 // The folder of the last workbook chosen, per estimate window.

@@ -9,10 +9,12 @@
 #include "common/field_catalogue.h"
 #include "common/folders.h"
 #include "common/message_table.h"
+#include "common/user_prompts.h"
 #include "common/program_end.h"
 #include "common/settings_file.h"
 #include "common/system_services.h"
 #include "common/workbook_files.h"
+#include "estimating/articlebrowser/article_attachment_windows.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/articlebrowser/maintenance_hand_off.h"
 #include "estimating/articles/database_prefixes.h"
@@ -40,6 +42,8 @@
 #include "estimating/estimatewindow/special_column_header_dialog.h"
 #include "estimating/estimatewindow/line_sheet_commands.h"
 #include "estimating/estimatewindow/row_text_commands.h"
+#include "estimating/estimatewindow/row_text_window.h"
+#include "estimating/estimatewindow/calculation_sheet_window.h"
 #include "estimating/estimatewindow/workbook_import_window.h"
 #include "estimating/estimatewindow/quotation_tool_commands.h"
 #include "estimating/estimatewindow/minute_menu_commands.h"
@@ -57,6 +61,54 @@
 #include <memory>
 
 namespace kz {
+
+namespace {
+
+// The article browser edits an article's text and sheet in the windows the
+// estimate windows use for their lines.
+void installArticleAttachmentWindows()
+{
+    ArticleAttachmentWindows &windows = articleAttachmentWindows();
+    windows.editText = [](const QString &caption, const QByteArray &document,
+                          QWidget *parent) -> std::optional<QByteArray> {
+        RowTextRequest request;
+        request.caption = caption;
+        if (document.isEmpty()) {
+            request.document = office::blankWordDocument();
+        } else {
+            std::optional<office::WordDocument> read = readStoredDocument(document);
+            if (!read) {
+                showMessage(msg(1401), MessageIcon::Critical);
+                return std::nullopt;
+            }
+            request.document = *read;
+        }
+        const std::optional<office::WordDocument> saved = ShowRowText(request, parent);
+        if (!saved)
+            return std::nullopt;
+        return wordDocumentBytes(*saved);
+    };
+    windows.editSheet = [](const QString &caption, const QByteArray &sheet, bool locked,
+                           QWidget *parent) -> std::optional<ArticleSheetAnswer> {
+        CalculationSheetRequest request;
+        request.caption = caption;
+        request.sheet = sheet;
+        request.locked = locked;
+        const std::optional<CalculationSheetAnswer> answer = ShowCalculationSheet(request, parent);
+        if (!answer)
+            return std::nullopt;
+        ArticleSheetAnswer article;
+        article.sheet = answer->sheet;
+        // A sheet that also returns a quantity is kept as a plain sheet.
+        article.calculation = answer->prices && !answer->quantity;
+        article.price = answer->price;
+        article.discount = answer->discount;
+        article.time = answer->time;
+        return article;
+    };
+}
+
+} // namespace
 
 ROREV *Main(const QString &commandLine)
 {
@@ -112,6 +164,7 @@ ROREV *Main(const QString &commandLine)
     registerWindowToolCommands(*mainWindow);
     registerFileCareCommands(*mainWindow);
     registerArticleBrowserCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
+    installArticleAttachmentWindows();
     registerDatabaseMaintenanceCommands();
     LoadDatabasePrefixes();
     installWindowHooks();

@@ -13,6 +13,10 @@
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/articles/browser_requests.h"
 #include "estimating/dbadmin/database_chooser.h"
+#include "estimating/estimatewindow/row_text_window.h"
+#include "platform/sheetview/sheet_view.h"
+#include "platform/sheet/workbook.h"
+#include "platform/zip/memory_archive.h"
 #include "platform/db/database.h"
 #include "tests/support/article_databases.h"
 
@@ -22,7 +26,10 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTextEdit>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace kz {
@@ -99,6 +106,49 @@ protected:
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
+    }
+    // A tool of a window's bands (the text or sheet window), clicked.
+    static void clickBandTool(QWidget &window, const char *id)
+    {
+        auto *action = window.findChild<QAction *>(QString::fromLatin1(id));
+        ASSERT_TRUE(action) << id;
+        for (QToolBar *band : window.findChildren<QToolBar *>())
+            if (QWidget *button = band->widgetForAction(action)) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        FAIL() << id << " is on no band";
+    }
+    static void typeAt(sheet::SheetView &grid, int row, int column, const QString &text)
+    {
+        grid.setActiveCell(row, column);
+        for (const QChar c : text)
+            QTest::keyClick(&grid, char(c.unicode()));
+        QTest::keyClick(&grid, Qt::Key_Return);
+    }
+    static db::Value storedField(const QString &path, const QString &description, const QString &field)
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path, {false, true, {}});
+        db::Recordset rows = database.openRecordset(
+            QStringLiteral("SELECT %1 FROM Articles WHERE Description = ?").arg(field), {description});
+        return rows.eof() ? db::Value() : rows.value(0);
+    }
+    // The text of an article's stored document: the archive's one file, a ".docx".
+    static QString storedText(const db::Value &field)
+    {
+        const std::optional<QList<zip::MemoryEntry>> entries = zip::unzipInMemory(field.toByteArray());
+        if (!entries || entries->size() != 1)
+            return QStringLiteral("(no archive of one file)");
+        const std::optional<office::WordDocument> document = readStoredDocument(entries->front().data);
+        return document ? document->plainText() : QStringLiteral("(unreadable)");
+    }
+    // The mixer, found by its reference through the search box.
+    static void onMixer(ListArtMatrix &browser)
+    {
+        browser.searchBox().setFocus();
+        QTest::keyClick(&browser.searchBox(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&browser.searchBox(), QStringLiteral("RM-2"));
     }
     static double storedPrice(const QString &path, const QString &description)
     {
@@ -253,6 +303,103 @@ TEST_F(ArticleBrowserStory, AContractorSearchesSortsPicksEditsAndFindsTheBrowser
     const QStringList handOff = TestFolders::readLines(TempPath + QStringLiteral("BaseTemp.Tmp"));
     EXPECT_EQ(handOff.size(), 302);
     EXPECT_EQ(m_prompts->messageTexts().size(), 1);
+    quitProgram();
+}
+
+TEST_F(ArticleBrowserStory, AnArticlesTextAndSheetAreWrittenInTheBrowserAndReopenAsLeft)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    const QString path = priceList();
+    const QString mixer = QStringLiteral("Robinet mitigeur");
+
+    ListArtMatrix &browser = openPriceList();
+    onMixer(browser);
+    ASSERT_EQ(browser.shown(browser.currentRow(), 2), mixer);
+    clickTool(browser, "ID_EditMode");
+
+    // The article's text, written in the text window and saved.
+    QString caption;
+    inNextModalWindow([&](QWidget &textWindow) {
+        const auto closeLeft = qScopeGuard([&textWindow] { textWindow.close(); });
+        ASSERT_EQ(textWindow.objectName(), QStringLiteral("RowText"));
+        caption = textWindow.windowTitle();
+        auto *editor = textWindow.findChild<QTextEdit *>(QStringLiteral("rowText"));
+        ASSERT_TRUE(editor);
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("Cartouche ceramique 35 mm"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, QStringLiteral("Garantie 5 ans"));
+        clickBandTool(textWindow, "ID_Save");
+    });
+    clickTool(browser, "ID_Text");
+    EXPECT_EQ(caption, QStringLiteral("VAZUZIV V6 ") + msg(547) + QStringLiteral(" ") + mixer);
+    const db::Value text = storedField(path, mixer, QStringLiteral("DataTextString"));
+    EXPECT_EQ(storedText(text), QStringLiteral("Cartouche ceramique 35 mm\nGarantie 5 ans\n"));
+    EXPECT_EQ(storedField(path, QStringLiteral("Robinet simple"), QStringLiteral("DataTextString")).toByteArray(),
+              QByteArray())
+        << "only the current article takes the text";
+
+    // Its calculation sheet: price, discount and labour time returned by the sheet.
+    bool sheetShown = false;
+    inNextModalWindow([&](QWidget &sheetWindow) {
+        const auto closeLeft = qScopeGuard([&sheetWindow] { sheetWindow.close(); });
+        sheetShown = sheetWindow.objectName() == QStringLiteral("SpreadMinutes");
+        ASSERT_TRUE(sheetShown);
+        wait(50);
+        auto *grid = sheetWindow.findChild<sheet::SheetView *>(QStringLiteral("sheetGrid"));
+        ASSERT_TRUE(grid);
+        clickBandTool(sheetWindow, "ID_Edit");
+        clickBandTool(sheetWindow, "ID_ReturnCells");
+        typeAt(*grid, 5, 1, QStringLiteral("Corps"));
+        typeAt(*grid, 5, 2, QStringLiteral("60"));
+        typeAt(*grid, 6, 1, QStringLiteral("Cartouche"));
+        typeAt(*grid, 6, 2, QStringLiteral("35"));
+        typeAt(*grid, 2, 1, QStringLiteral("=B5+B6"));
+        typeAt(*grid, 2, 2, QStringLiteral("=15/100"));
+        typeAt(*grid, 2, 3, QStringLiteral("=3/4"));
+        clickBandTool(sheetWindow, "ID_Save");
+    });
+    clickTool(browser, "ID_Calcul");
+    ASSERT_TRUE(sheetShown) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(storedPrice(path, mixer), 95);
+    EXPECT_DOUBLE_EQ(storedField(path, mixer, QStringLiteral("PriceOff")).toDouble(), 15);
+    EXPECT_DOUBLE_EQ(storedField(path, mixer, QStringLiteral("WorkTime")).toDouble(), 0.75);
+    EXPECT_EQ(storedField(path, mixer, QStringLiteral("RealDotHeight")).toInt(), 0) << "a calculation sheet";
+    EXPECT_EQ(browser.shown(browser.currentRow(), 8), DotToDecimalSeparator("95.000")) << "the grid follows";
+
+    // Closed and reopened: the text comes back as written; closed unchanged, nothing is stored.
+    clickTool(browser, "ID_Quitter");
+    settle();
+    ListArtMatrix &again = openPriceList();
+    onMixer(again);
+    ASSERT_EQ(again.shown(again.currentRow(), 2), mixer);
+    clickTool(again, "ID_EditMode");
+    QString seen;
+    inNextModalWindow([&](QWidget &textWindow) {
+        const auto closeLeft = qScopeGuard([&textWindow] { textWindow.close(); });
+        auto *editor = textWindow.findChild<QTextEdit *>(QStringLiteral("rowText"));
+        ASSERT_TRUE(editor);
+        seen = editor->toPlainText();
+    });
+    clickTool(again, "ID_Text");
+    EXPECT_EQ(seen, QStringLiteral("Cartouche ceramique 35 mm\nGarantie 5 ans"));
+    EXPECT_EQ(storedField(path, mixer, QStringLiteral("DataTextString")).toByteArray(), text.toByteArray());
+
+    // In consultation the sheet is shown as it was kept, and nothing it does is stored.
+    clickTool(again, "ID_Large");
+    double priceShown = -1;
+    inNextModalWindow([&](QWidget &sheetWindow) {
+        const auto closeLeft = qScopeGuard([&sheetWindow] { sheetWindow.close(); });
+        auto *grid = sheetWindow.findChild<sheet::SheetView *>(QStringLiteral("sheetGrid"));
+        ASSERT_TRUE(grid);
+        wait(50); // the window loads the sheet once shown
+        priceShown = grid->workbook()->number(1, 2, 1);
+    });
+    clickTool(again, "ID_Calcul");
+    EXPECT_DOUBLE_EQ(priceShown, 95);
+    clickTool(again, "ID_Quitter");
+    settle();
     quitProgram();
 }
 

@@ -276,6 +276,13 @@ TEST_F(LineTextStory, RowsOfAPriceListWorkbookBecomeLinesOfTheTask)
         QTest::mouseClick(insert, Qt::LeftButton);
         EXPECT_EQ(m_prompts->messageTexts().value(m_prompts->messageTexts().size() - 1), msg(3895));
         ASSERT_TRUE(importWindow.isVisible());
+        // Minimised, the window says it cannot be and comes back as it was.
+        importWindow.setWindowState(importWindow.windowState() | Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_prompts->messageTexts().value(m_prompts->messageTexts().size() - 1), msg(1414));
+        EXPECT_FALSE(msg(1414).isEmpty());
+        EXPECT_FALSE(importWindow.windowState() & Qt::WindowMinimized);
+        ASSERT_TRUE(importWindow.isVisible());
         // The workbook's rows 3 to 5, clicked on their cells, and with Ctrl its row 6.
         clickIn(*grid, 4, 2);
         clickIn(*grid, 6, 3, Qt::ShiftModifier);
