@@ -264,6 +264,10 @@ bool ResetModeOneRow(sheet::Workbook &book, int sheetNumber, int row)
     const QString r = QString::number(row);
     const QString totals = sheet::quotedSheetName(GetEnvironSheet2Name(book));
     book.setNumber(c.sheet, row, c.typed, 100);
+    // A row that had left the distribution shows its share again.
+    const sheet::CellFormat typedFormat = book.format(c.sheet, row, c.typed);
+    if (typedFormat.pattern == 1 && typedFormat.patternForeground == qRgb(0, 0, 0))
+        book.changeFormat(c.sheet, Area{row, c.typed, row, c.typed}, [](sheet::CellFormat &f) { f.pattern = 0; });
     book.setFormula(c.sheet, row, c.effective,
                     QStringLiteral("IF(C%1<>0,%2/C%1,%3!C10)").arg(r, cell(c.selling, row), totals));
     book.setNumber(c.sheet, row, c.typed + 6, 0);
@@ -273,6 +277,43 @@ bool ResetModeOneRow(sheet::Workbook &book, int sheetNumber, int row)
                     QStringLiteral("%1*C%2*(%3!$C$10-1.0000001)").arg(cell(c.typed, row), r, totals));
     fillArea(book, c.sheet, Area{row, c.effective, row, c.effective}, kDistributedColour);
     setPlainFont(book, c.sheet, Area{row, c.effective, row, c.effective}, false, qRgb(0, 0, 0));
+    return true;
+}
+
+bool WriteTypedCoefficientRow(sheet::Workbook &book, int sheetNumber, int row)
+{
+    const ModeColumns *columns = sheetNumber == kHours.sheet ? &kHours
+                                 : sheetNumber == kSupplies.sheet ? &kSupplies
+                                                                  : nullptr;
+    if (!columns || row < kFirstRow || row > kLastRow || sheetNumber > book.sheetCount())
+        return false;
+    const ModeColumns &c = *columns;
+    const int s = c.sheet;
+    const int margin = c.typed + 6;
+    const QString r = QString::number(row);
+    const QString effective = letters(c.effective);
+    const bool wasAuto = book.autoRecalc();
+    book.setAutoRecalc(false);
+    fillArea(book, s, Area{row, c.typed, row, c.typed}, qRgb(0, 0, 0));
+    fillArea(book, s, Area{row, c.effective, row, c.effective}, kEntryColour);
+    setPlainFont(book, s, Area{row, c.effective, row, c.effective}, true, qRgb(255, 0, 0));
+    // The effective cell stops reading the selling amount, which now reads it.
+    if (book.hasFormula(s, row, c.effective))
+        book.setNumber(s, row, c.effective, book.number(s, row, c.effective));
+    book.setFormula(s, row, margin, QStringLiteral("(%1%2*C%2)-C%2").arg(effective, r));
+    book.setFormula(s, row, c.selling, QStringLiteral("%1%2*C%2").arg(effective, r));
+    book.setFormula(s, 104, margin,
+                    QStringLiteral("SUM(%1%2:%1%3)").arg(letters(margin)).arg(kFirstRow).arg(kLastRow));
+    book.setNumber(s, row, c.share, 0);
+    const QString totals = sheet::quotedSheetName(GetEnvironSheet2Name(book));
+    if (s == kHours.sheet)
+        book.setFormula(s, 109, c.share, totals + QStringLiteral("!C7-") + totals + msg(103));
+    else
+        book.setFormula(s, 109, c.share,
+                        totals + QStringLiteral("!C7-") + totals + QStringLiteral("!H7-(M104+") + msg(7167)
+                            + QStringLiteral("O104)"));
+    book.setAutoRecalc(wasAuto);
+    book.recalc();
     return true;
 }
 

@@ -28,6 +28,14 @@ void SetFormulasInWorkForce(sheet::Workbook &book, int mode);
 // computed from it), as Delete on its coefficient gives it. False for
 // another sheet or row.
 bool ResetModeOneRow(sheet::Workbook &book, int sheetNumber, int row);
+// Mode 1: the row `row` (4 to 103) of the hours or supply-kind sheet leaves
+// the distribution for the coefficient being typed into its effective
+// column: the share column is blacked out, the effective cell shows as typed
+// (orange, bold red), the selling amount becomes coefficient × cost, the
+// row's margin goes into the margin column (hours O, supply kinds M) and its
+// total, the share to 0, and what is left to distribute is read again. False
+// for another sheet or row.
+bool WriteTypedCoefficientRow(sheet::Workbook &book, int sheetNumber, int row);
 // True when a coefficient cell of the hours or supply-kind sheet holds a
 // formula that reads another sheet.
 bool coefficientsReadOtherSheets(const sheet::Workbook &book);

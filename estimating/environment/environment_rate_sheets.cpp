@@ -37,6 +37,7 @@ constexpr int kEnvironmentWorkbook = 1;
 constexpr int kSheetCount = 37;
 constexpr int kFirstInsertedSheet = 10;     // a short workbook is completed from here
 constexpr int kFirstRow = 5, kLastRow = 103; // rows of numbers 1 to 99
+constexpr int kFirstCoefficientRow = 4;       // the basis row has its coefficient too
 constexpr int kBasisRow = 4;                 // currency sheet: the basis currency
 constexpr int kTitleRow = 3;
 
@@ -1035,6 +1036,36 @@ bool EnvironmentChooserCommit(EstimateContext &estimate, int sheet, int row, int
     // Every task's totals may use the rate: they are stale until recalculated.
     WriteRecalcInAllWPRRecords(estimate);
     return true;
+}
+
+bool EnvironmentKeyTyped(EstimateContext &estimate, int sheet, int row, int column)
+{
+    const int mode = estimate.window().PVMode;
+    const bool coefficientCell = (sheet == EnvironmentSheet::Hours && column == 10)
+                                 || (sheet == EnvironmentSheet::SupplyKinds && column == 8);
+    if ((mode != 1 && mode != 2) || !coefficientCell || row < kFirstCoefficientRow || row > kLastRow)
+        return false;
+    sheet::Workbook &book = environmentOf(estimate);
+    if (book.isSheetProtected(sheet) && book.format(sheet, row, column).locked)
+        return false;
+    const bool armed = mode == 1 && WriteTypedCoefficientRow(book, sheet, row);
+    SetGlobalPVIsWrong(estimate, true);
+    return armed;
+}
+
+void EnvironmentTypedCoefficientCancelled(EstimateContext &estimate, int sheet, int row, int column)
+{
+    if (estimate.window().PVMode != 1 || row < kFirstCoefficientRow || row > kLastRow)
+        return;
+    const bool coefficientCell = (sheet == EnvironmentSheet::Hours && (column == 9 || column == 10))
+                                 || (sheet == EnvironmentSheet::SupplyKinds && (column == 7 || column == 8));
+    if (!coefficientCell)
+        return;
+    sheet::Workbook &book = environmentOf(estimate);
+    if (ResetModeOneRow(book, sheet, row)) {
+        book.recalc();
+        WriteRecalcInAllWPRRecords(estimate);
+    }
 }
 
 bool EnvironmentCellDeleted(EstimateContext &estimate, int sheet, int row, int column)

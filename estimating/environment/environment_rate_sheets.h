@@ -71,4 +71,15 @@ bool EnvironmentChooserCommit(EstimateContext &estimate, int sheet, int row, int
 // another sheet, which the grid clears itself.
 bool EnvironmentCellDeleted(EstimateContext &estimate, int sheet, int row, int column);
 
+// A character typed on cell (`row`, `column`) of environment sheet `sheet`,
+// before its edit opens. In selling-price mode 1 a coefficient typed into a
+// row's effective column (hours J, supply kinds H, rows 4 to 103) takes the
+// row out of the distribution (see WriteTypedCoefficientRow); in modes 1
+// and 2 a key there marks the selling prices stale. True when the row was
+// set up for the typed coefficient: a cancelled edit then gives the row
+// back its share (EnvironmentTypedCoefficientCancelled).
+bool EnvironmentKeyTyped(EstimateContext &estimate, int sheet, int row, int column);
+// The edit opened by such a key was abandoned: the row takes back its share.
+void EnvironmentTypedCoefficientCancelled(EstimateContext &estimate, int sheet, int row, int column);
+
 } // namespace kz

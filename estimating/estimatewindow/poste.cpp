@@ -73,6 +73,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace kz {
 
 namespace {
@@ -343,10 +345,37 @@ public:
     void modified() override { m_window.F1Book1_Modified(1); }
     void objectClicked(int id) override { m_window.F1Book1_ObjectClicked(1, id); }
     // A space or a letter typed on a cell whose entry is chosen goes to its list.
+    // A coefficient typed in the selling-price modes sets its row up first.
     void keyPress(int &keyAscii) override
     {
-        if (keyAscii > 0 && m_chooser.takeTypedCharacter(QChar(keyAscii)))
+        if (keyAscii > 0 && m_chooser.takeTypedCharacter(QChar(keyAscii))) {
             keyAscii = 0;
+            return;
+        }
+        m_coefficientArmed = false;
+        if (keyAscii < 32 || m_view.isEditing())
+            return;
+        try {
+            m_coefficientArmed = EnvironmentKeyTyped(m_estimate, m_estimate.workbook(1).currentSheet(),
+                                                     m_view.activeRow(), m_view.activeColumn());
+        } catch (const db::Error &error) {
+            ReportOperationFailure(error.number(), error.description());
+        }
+        if (m_coefficientArmed)
+            m_view.refresh();
+    }
+    // Esc after such a key: the row takes back its share.
+    void cancelEdit() override
+    {
+        if (!std::exchange(m_coefficientArmed, false))
+            return;
+        try {
+            EnvironmentTypedCoefficientCancelled(m_estimate, m_estimate.workbook(1).currentSheet(),
+                                                 m_view.activeRow(), m_view.activeColumn());
+        } catch (const db::Error &error) {
+            ReportOperationFailure(error.number(), error.description());
+        }
+        m_view.refresh();
     }
     // Delete on the rate, kind and currency sheets gives the cell its neutral
     // value through its record; the grid clears the cells of other sheets.
@@ -383,6 +412,8 @@ public:
         } catch (const db::Error &error) {
             ReportOperationFailure(error.number(), error.description());
         }
+        if (written)
+            m_coefficientArmed = false;
         if (!written) {
             cancel = true;
             m_view.cancelEdit();
@@ -411,6 +442,8 @@ private:
     EstimateContext &m_estimate;
     sheet::SheetView &m_view;
     EnvironmentChooser &m_chooser;
+    // The last key set a row up for a typed coefficient.
+    bool m_coefficientArmed = false;
 };
 
 // The pictures of the tree by their numbers: 1 and 2 a task with sub-tasks

@@ -635,3 +635,77 @@ TEST_F(GridPointingStory, HelpFromTheMinuteKeepsWhatIsBeingTyped)
     ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
     EXPECT_DOUBLE_EQ(quantityOfPlates(), 7);
 }
+
+// In the distribution mode the estimator lets two rates share the amount to
+// distribute, then types his own coefficient on the mason's rate: the row leaves the distribution at the first key (its share
+// blacked out, the coefficient in bold red, the selling amount his
+// coefficient times the cost, the margin counted apart). On another rate
+// he thinks better of it and presses Esc: that row keeps its share. Saved,
+// closed and reopened, both rows are as he left them.
+TEST_F(GridPointingStory, ACoefficientTypedInTheDistributionModeTakesItsRowOutOfTheShare)
+{
+    startProgram();
+    const QString path = masonsEstimate(QStringLiteral("Repartition.DEV"), 40);
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    wait(1100);
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    choose("ID_Mode", 1);
+    ASSERT_EQ(estimate().window().PVMode, 1) << messagesSeen().toStdString();
+    constexpr int kHoursSheet = 3, kShare = 9, kCoefficient = 10, kSelling = 11, kDistributed = 12, kMargin = 15;
+    constexpr int kMason = 6, kOther = 7;
+    const auto environment = [this]() -> sheet::Workbook & { return estimate().workbook(1); };
+    clickSheetTab(environment().sheetName(kHoursSheet));
+    ASSERT_EQ(environment().currentSheet(), kHoursSheet);
+    const auto shared = [&](int row) {
+        return environment().formula(kHoursSheet, row, kCoefficient)
+            .startsWith(QStringLiteral("IF(C%1<>0,K%1/C%1,").arg(row));
+    };
+    const auto shareBlackedOut = [&](int row) {
+        const sheet::CellFormat f = environment().format(kHoursSheet, row, kShare);
+        return f.pattern == 1 && f.patternForeground == qRgb(0, 0, 0);
+    };
+    const auto expectTyped = [&] {
+        EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, kMason, kCoefficient), 1.25);
+        EXPECT_EQ(environment().formula(kHoursSheet, kMason, kSelling), QStringLiteral("J6*C6"));
+        EXPECT_EQ(environment().formula(kHoursSheet, kMason, kMargin), QStringLiteral("(J6*C6)-C6"));
+        EXPECT_EQ(environment().formula(kHoursSheet, 104, kMargin), QStringLiteral("SUM(O4:O103)"));
+        EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, kMason, kDistributed), 0);
+        EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, kMason, kSelling),
+                         1.25 * environment().number(kHoursSheet, kMason, 3));
+        EXPECT_TRUE(shareBlackedOut(kMason));
+        const sheet::CellFormat typed = environment().format(kHoursSheet, kMason, kCoefficient);
+        EXPECT_TRUE(typed.bold);
+        EXPECT_EQ(typed.fontColor, qRgb(255, 0, 0));
+        EXPECT_TRUE(shared(kOther)) << environment().formula(kHoursSheet, kOther, kCoefficient).toStdString();
+        EXPECT_FALSE(shareBlackedOut(kOther));
+    };
+    // Both rates share the amount to distribute first (Delete on their coefficient).
+    for (const int row : {kMason, kOther}) {
+        clickCell(row, kCoefficient);
+        pressKey(Qt::Key_Delete);
+        ASSERT_TRUE(shared(row)) << environment().formula(kHoursSheet, row, kCoefficient).toStdString();
+    }
+
+    clickCell(kMason, kCoefficient);
+    type(QStringLiteral("1.25"));
+    expectTyped();
+    EXPECT_TRUE(messagesSeen().isEmpty()) << messagesSeen().toStdString();
+
+    clickCell(kOther, kCoefficient);
+    type(QStringLiteral("3"), Qt::Key_Escape);
+    EXPECT_FALSE(grid().isEditing());
+    expectTyped();
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << messagesSeen().toStdString();
+    m_prompts->queueFile(dataFile(QStringLiteral("Repartition.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(estimate().window().PVMode, 1);
+    expectTyped();
+}
