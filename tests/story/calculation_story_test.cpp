@@ -36,16 +36,6 @@ namespace {
 class CalculationStory : public Story
 {
 protected:
-    static void pressOk(QWidget &dialog)
-    {
-        auto *buttons = dialog.findChild<QDialogButtonBox *>();
-        ASSERT_NE(buttons, nullptr);
-        for (QAbstractButton *button : buttons->buttons())
-            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-    }
 
     // The circle of the environment: cells GR1 to GR2000.
     static constexpr int kCircleCells = 2000, kCircleColumn = 200;

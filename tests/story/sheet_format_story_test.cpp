@@ -125,16 +125,6 @@ protected:
         dialog.findChild<QCheckBox *>(QStringLiteral("bold"))->setChecked(true);
         pressOk(dialog);
     }
-    static void pressOk(QWidget &dialog)
-    {
-        auto *buttons = dialog.findChild<QDialogButtonBox *>();
-        ASSERT_NE(buttons, nullptr);
-        for (QAbstractButton *button : buttons->buttons())
-            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-    }
     // A font of the dialog's list other than the one the cells show.
     QString otherFont()
     {

@@ -23,7 +23,9 @@
 #include "platform/zip/archive.h"
 #include "tests/support/language_file.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -90,6 +92,17 @@ QString Story::newEstimate(const QString &fileName)
     m_prompts->queueFile(path);
     click("ID_NouveauDevis");
     return path;
+}
+
+void Story::pressOk(QWidget &dialog)
+{
+    auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    ASSERT_NE(buttons, nullptr);
+    for (QAbstractButton *button : buttons->buttons())
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
 }
 
 void Story::inNextModalWindow(std::function<void(QWidget &)> act, const char *className)

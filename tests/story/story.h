@@ -75,6 +75,8 @@ protected:
     // window is given to `act`, which clicks in it as he would); with
     // `className`, the next one of that class.
     void inNextModalWindow(std::function<void(QWidget &)> act, const char *className = nullptr);
+    // Presses the accepting button (OK) of a dialog's button box.
+    static void pressOk(QWidget &dialog);
 
     /* The active estimate window */
     Poste &window();
