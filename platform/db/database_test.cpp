@@ -982,5 +982,12 @@ TEST_P(DatabaseTest, APrimaryKeyRefusesNullOnInsertAndOnUpdatesOfItsFields)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.sql);
         EXPECT_EQ(errorNumberOf([&] { db.execute(QString::fromLatin1(c.sql)); }), c.error);
+        // A refused statement leaves nothing behind.
+        Recordset nulls = db.openRecordset(
+            QStringLiteral("SELECT COUNT(*) FROM Keyed WHERE TaskIndex IS NULL OR LineNumber IS NULL"), {},
+            RecordsetType::Snapshot);
+        EXPECT_EQ(nulls.value(0).toInt(), 0);
     }
+    Recordset rows = db.openRecordset(QStringLiteral("SELECT COUNT(*) FROM Keyed"), {}, RecordsetType::Snapshot);
+    EXPECT_EQ(rows.value(0).toInt(), 1);
 }

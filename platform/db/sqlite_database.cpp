@@ -519,11 +519,15 @@ void SqliteConnection::createIndex(const QString &table, const IndexDef &index)
             // An update that sets none of the key's fields cannot make one
             // Null: its trigger looks only at updates of those fields, so that
             // the writes of prices, which are most, run no trigger.
+            // The triggers run after the row is written: the abort takes the
+            // whole statement back all the same, and a trigger run before
+            // makes SQLite read every row it changes twice (a wide table's
+            // renumbering of positions took twice as long).
             const QString updateOfKey = QStringLiteral("UPDATE OF ") + columns.join(QLatin1String(", "));
             const std::pair<QString, QString> events[] = {{QStringLiteral("INSERT"), QStringLiteral("INSERT")},
                                                           {QStringLiteral("UPDATE"), updateOfKey}};
             for (const auto &[event, when] : events)
-                Statement(s.db, QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 %5")
+                Statement(s.db, QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 WHEN %4 %5")
                                     .arg(quoteIdentifier(sqliteName + QLatin1Char(' ') + event), when,
                                          quoteIdentifier(info->def.name), nullTests.join(QLatin1String(" OR ")), raise)).step();
         }
