@@ -1,5 +1,6 @@
 #include "main_startup.h"
 
+#include "news_windows.h"
 #include "presentation.h"
 #include "program_state.h"
 #include "rorev.h"
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QPointer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -134,6 +136,23 @@ TEST_F(StartUpTest, AnEmptyCommandLineShowsTheSplashOverTheMainWindow)
     EXPECT_TRUE(window->splash()->timer()->isActive());
     window->splash()->Timer1_Timer();
     EXPECT_TRUE(SplashClosed);
+}
+
+TEST_F(StartUpTest, ASplashClosedByTheFirstCommandNeverTicksAfterwards)
+{
+    std::unique_ptr<ROREV> window(Main(QString()));
+    const QPointer<Presentation> splash = window->splash();
+    ASSERT_TRUE(splash);
+    Settings.RecordedVersion.clear(); // the news of a new version is due
+    // Its two seconds are up while the first command runs: the news window
+    // runs pending events, where the tick used to land on a splash already
+    // going away.
+    splash->timer()->start(0);
+    window->ManageUnloadPres();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(splash);
+    EXPECT_EQ(window->findChildren<WhatsNew *>().size(), 1) << "one news window";
 }
 
 TEST_F(StartUpTest, EachRunStartsFromTheFirstChoicesOfTheSearchesAndReadsTheDiscountContextAgain)

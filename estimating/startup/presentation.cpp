@@ -6,6 +6,8 @@
 #include "common/message_table.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QScreen>
 
@@ -132,10 +134,20 @@ void Presentation::Timer1_Timer()
     m_timer1.stop();
     SplashClosed = true;
     QApplication::restoreOverrideCursor();
+    // The news window runs pending events: the splash may be gone after it.
+    const QPointer<Presentation> self(this);
     if (newsWhenDue)
         newsWhenDue();
+    if (!self)
+        return;
     close();
     deleteLater();
+}
+
+void Presentation::closeEvent(QCloseEvent *event)
+{
+    m_timer1.stop();
+    QWidget::closeEvent(event);
 }
 
 } // namespace kz

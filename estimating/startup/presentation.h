@@ -37,6 +37,11 @@ public:
     QString versionLine() const;
     QString editionLine() const;
 
+protected:
+    // A splash closed by the main window before its two seconds are up
+    // stops its timer: the tick would run on a window already going away.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     QLabel *m_label1 = nullptr; // version line
     QLabel *m_label5 = nullptr;
