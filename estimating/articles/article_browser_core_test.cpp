@@ -4,6 +4,7 @@
 // as a supplier's price list fills them.
 
 #include "article_browser_core.h"
+#include "article_attachments.h"
 #include "browser_files.h"
 #include "family_tree.h"
 
@@ -399,6 +400,51 @@ TEST_F(ArticleBrowserCoreTest, AnAttachmentIsEmptiedAndTheRecordStamped)
     EXPECT_EQ(rows.value(1).toString(), "feuille");
     EXPECT_EQ(rows.value(2).toString(), "DUPONT");
     EXPECT_FALSE(core.clearAttachment(5, "SpreadSheet")); // no such row
+}
+
+TEST_F(ArticleBrowserCoreTest, AStoredSheetKeepsItsKindAndResultsAndOnlyItsArticleChanges)
+{
+    const QString path = numbered(2);
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(path, 1));
+    core.sizeColumns({}, true);
+    const QByteArray sheet = zippedArticleAttachment("XLMINFILE.VTS", QByteArray(600, 'x')).value();
+    // A discount above 99 % and a negative time are held to their bounds.
+    ASSERT_TRUE(core.storeAttachment(2, "SpreadSheet", sheet, 0, ArticleBrowserCore::SheetResults{95, 120, -3}));
+    ASSERT_TRUE(core.storeAttachment(1, "DataTextString", "doc", std::nullopt));
+    EXPECT_EQ(core.attachment(2, "SpreadSheet"), sheet);
+    EXPECT_EQ(core.attachment(2, "DataTextString"), QByteArray());
+    EXPECT_EQ(core.page()[1].cells[8], DotToDecimalSeparator("95.000")) << "the page follows";
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path, {false, true, {}});
+    db::Recordset rows = database.openRecordset(
+        "SELECT RealDotHeight, HardPrice, PriceOff, WorkTime, DataTextString FROM Articles ORDER BY Description");
+    EXPECT_TRUE(rows.value(0).isNull()) << "the first article has no sheet";
+    EXPECT_EQ(rows.value(4).toByteArray(), "doc");
+    rows.moveNext();
+    EXPECT_EQ(rows.value(0).toInt(), 0);
+    EXPECT_DOUBLE_EQ(rows.value(1).toDouble(), 95);
+    EXPECT_DOUBLE_EQ(rows.value(2).toDouble(), 99);
+    EXPECT_DOUBLE_EQ(rows.value(3).toDouble(), 0);
+    EXPECT_FALSE(core.storeAttachment(5, "SpreadSheet", sheet, -1)); // no such row
+    EXPECT_FALSE(core.attachment(5, "SpreadSheet"));
+}
+
+TEST(ArticleAttachmentsTest, AFieldGivesItsArchivedFileOrItselfOrNothing)
+{
+    const QByteArray document(300, 'd');
+    const struct
+    {
+        const char *what;
+        QByteArray field, file;
+    } cases[] = {
+        {"zipped", zippedArticleAttachment("KZArtDocument.docx", document).value(), document},
+        {"kept unzipped by an older version", document, document},
+        {"below the threshold", "123456789", QByteArray()},
+        {"empty", QByteArray(), QByteArray()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(unzippedArticleAttachment(c.field), c.file) << c.what;
 }
 
 TEST_F(ArticleBrowserCoreTest, ADisconnectedBrowserComesBackAtItsArticle)
