@@ -21,6 +21,7 @@
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/nomenclature/nomenclature_commands.h"
+#include "estimating/nomenclature/nomenclature_state.h"
 #include "estimating/tasktree/task_codes.h"
 #include "platform/sheetview/sheet_geometry.h"
 #include "platform/bar/command_bar.h"
@@ -148,6 +149,11 @@ public:
     void startEdit(QString &, bool &cancel) override
     {
         sheet::SheetView &grid = m_view.grid();
+        if (m_estimate.view() == View::N && !nomenclatureCellOpen(grid.activeRow(), grid.activeColumn())) {
+            refuseProtected();
+            cancel = true;
+            return;
+        }
         const MinuteCellRefusal refusal = CheckMinuteCellLocked(m_estimate, grid.activeRow(), grid.activeColumn());
         if (refusal.message) {
             MessageRequest request;
@@ -155,6 +161,18 @@ public:
                                ? msg(refusal.message)
                                : msg(refusal.message) + QLatin1Char(' ') + refusal.kindText + msg(532);
             request.icon = MessageIcon::Exclamation;
+            prompts().message(request);
+            cancel = true;
+            return;
+        }
+        // In the nomenclature's grouped presentation a line's quantity is
+        // changed line by line only.
+        if (m_estimate.view() == View::N && !readNomenclatureSettings(m_estimate).NomRowMode
+            && grid.activeColumn() == GetTheColFromField(minuteGridState(m_estimate), MinuteField::Quantity)) {
+            MessageRequest request;
+            request.text = msg(3933) + QStringLiteral("\n\n") + msg(2368);
+            request.title = msg(3464);
+            request.icon = MessageIcon::Information;
             prompts().message(request);
             cancel = true;
             return;
@@ -214,7 +232,39 @@ public:
         });
     }
 
+    // A key on a locked cell of the nomenclature (its totals, its group rows) says so.
+    void lockedCellEdit(int, int, bool &told) override
+    {
+        if (m_estimate.view() != View::N)
+            return;
+        refuseProtected();
+        told = true;
+    }
+
 private:
+    // A nomenclature cell takes typing when it is a line's own: not blacked
+    // out, not locked, in the lines' text colour (a locked line shows in
+    // another colour).
+    bool nomenclatureCellOpen(int row, int column) const
+    {
+        const sheet::SheetView &grid = m_view.grid();
+        const sheet::Workbook *book = grid.workbook();
+        if (!book)
+            return false;
+        const sheet::CellFormat format = book->format(grid.sheet(), row, column);
+        const bool blackedOut = format.pattern == 1 && (format.patternForeground & 0xffffff) == 0
+                                && (format.patternBackground & 0xffffff) == 0;
+        return !blackedOut && !format.locked && (format.fontColor & 0xffffff) == (sheet::CellFormat{}.fontColor & 0xffffff);
+    }
+    void refuseProtected()
+    {
+        MessageRequest request;
+        request.text = msg(2304);
+        request.icon = MessageIcon::Exclamation;
+        prompts().message(request);
+        m_estimate.GiveFocusTOActiveControl();
+    }
+
     EstimateContext &m_estimate;
     MinuteView &m_view;
     qint16 m_committing = 0;   // a commit is running: a second end of edit is ignored

@@ -409,3 +409,62 @@ TEST_F(NomenclatureStory, EveryRowIsAsHighAsWhatItShows)
     click("ID_Gestionnairedeposte");
     EXPECT_EQ(seen(), heights);
 }
+
+// In the grouped nomenclature the contractor tries to change the tiles'
+// quantity: he is told that quantities change line by line, and nothing
+// changes. A key on the grand total says the cell is protected. He shows the
+// nomenclature line by line and types the quantity: the minute takes it.
+// Saved, closed and reopened, the tiles' quantity is the one he typed.
+TEST_F(NomenclatureStory, QuantitiesAreTypedLineByLineTotalsAreProtected)
+{
+    startProgram();
+    m_prompts->queueFile(contractorsEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    const auto tilesQuantity = [this] {
+        db::Recordset line = estimate().WPRObject().openRecordset(
+            QStringLiteral("SELECT Quantity FROM Minute WHERE Description = ?"), {QStringLiteral("Tuile")},
+            db::RecordsetType::Snapshot);
+        return line.eof() ? -1.0 : line.value(0).toDouble();
+    };
+    click("ID_Nomenclatures");
+    ASSERT_EQ(window().TheWhereAmI(), View::N);
+    ASSERT_FALSE(readNomenclatureSettings(estimate()).NomRowMode);
+    const int quantity = column(5546);
+    ASSERT_GT(quantity, 0);
+
+    m_prompts->clear();
+    clickCell(rowsShowing(QStringLiteral("Tuile")).at(0), quantity);
+    type(QStringLiteral("5"));
+    EXPECT_FALSE(grid().isEditing());
+    EXPECT_EQ(m_prompts->messageTexts().join('|'), msg(3933) + QStringLiteral("\n\n") + msg(2368));
+    EXPECT_DOUBLE_EQ(tilesQuantity(), 300);
+
+    m_prompts->clear();
+    ASSERT_GT(grandTotalRow(), 0);
+    clickCell(grandTotalRow(), column(1846));
+    type(QStringLiteral("1"));
+    EXPECT_FALSE(grid().isEditing());
+    EXPECT_EQ(m_prompts->messageTexts().join('|'), msg(2304));
+
+    click("ID_Modeligne");
+    rebuilt();
+    ASSERT_TRUE(readNomenclatureSettings(estimate()).NomRowMode);
+    m_prompts->clear();
+    clickCell(rowsShowing(QStringLiteral("Tuile")).at(0), column(5546));
+    type(QStringLiteral("5"));
+    rebuilt();
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(tilesQuantity(), 5);
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    m_prompts->queueFile(dataFile(QStringLiteral("Chantier.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    EXPECT_DOUBLE_EQ(tilesQuantity(), 5);
+    click("ID_Nomenclatures");
+    EXPECT_TRUE(readNomenclatureSettings(estimate()).NomRowMode);
+    EXPECT_DOUBLE_EQ(book().number(kMinuteSheet, rowsShowing(QStringLiteral("Tuile")).at(0), column(5546)), 5);
+}
