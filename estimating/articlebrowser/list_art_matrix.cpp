@@ -13,8 +13,10 @@
 #include "common/databases/price_checks.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/articles/family_tree.h"
+#include "estimating/articles/transfer_buffer.h"
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/dbadmin/tree_editor.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
 #include "platform/bar/command_bar_view.h"
@@ -1206,6 +1208,14 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         changeDatabase();
     else if (tool == QLatin1String("ID_CancelSelection"))
         DeselectAllBmks();
+    else if (tool == QLatin1String("ID_InsertSelection")) {
+        // Only into the minute (view M); in other views nothing happens.
+        if (WhereAmI() == View::M) {
+            WriteTransferBuffer(0, false, true);
+            if (m_closedByTransfer)
+                return;
+        }
+    }
     else if (tool == QLatin1String("ID_Reduce")) {
         if (!wasReduced)
             ReduceWindow();
@@ -1355,6 +1365,74 @@ void ListArtMatrix::EditArticleSheet()
         showPage(row);
     }
     m_grid->setFocus();
+}
+
+// --- Transfer into the minute ------------------------------------------------------------------
+
+QString ListArtMatrix::databaseDesignation() const
+{
+    return QStringLiteral("%1 - %2").arg(MyPathNum, 2, 10, QLatin1Char('0')).arg(FileNameOfPath(m_core.path()));
+}
+
+void ListArtMatrix::InsertFromMinute()
+{
+    WriteTransferBuffer(0, false, true);
+}
+
+void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool BackToEstimate)
+{
+    // Replacing the selected minute lines (mode 100) is not built yet.
+    if (TransferMode != 0)
+        return ShowCommandNotAvailable(msg(3594));
+    const int lockTheConfig = m_core.IsBaseLocked() ? 3 : 0;
+    if (m_core.recordCount() == 0) {
+        showMessage(msg(1142), MessageIcon::Exclamation);
+        m_grid->setFocus();
+        return;
+    }
+    // No second transfer from this window while one runs.
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto restore = [this] {
+        QApplication::restoreOverrideCursor();
+        setEnabled(true);
+    };
+    int unreachable = 0;
+    const QList<TransferRecord> records = m_core.transferRecords(currentRow(), unreachable);
+    if (unreachable > 0)
+        showMessage(msg(1384) + QLatin1Char('\r') + msg(3215), MessageIcon::Exclamation);
+    QString error;
+    if (!writeTransferBuffer(transferBufferPath(), records, &error)) {
+        restore();
+        showMessage(transferBufferPath() + QStringLiteral("\n\n") + error, MessageIcon::Critical);
+        m_grid->setFocus();
+        return;
+    }
+    bool inserted = false;
+    if (records.isEmpty())
+        showMessage(msg(3491), MessageIcon::Critical);
+    else if (!WriteOnly)
+        inserted = transferIntoMinute({databaseDesignation(), false, lockTheConfig});
+    restore();
+    if (!inserted) {
+        showPage(currentRow());
+        m_grid->setFocus();
+        return;
+    }
+    EstimateContext *estimate = activeEstimateContext();
+    if (estimate && (estimate->window().EnvirWord & 8) && BackToEstimate) {
+        // The estimate's option closes the browser after a transfer.
+        m_closedByTransfer = true;
+        CloseBrowserWindow();
+        return;
+    }
+    DeselectAllBmks();
+    showPage(currentRow());
+    m_grid->setCurrentCell(std::max(0, currentRow() - 1), m_core.activeIndex() + 1);
+    if (BackToEstimate)
+        if (RegisteredEstimateWindow *window = activeEstimateWindow())
+            if (auto *widget = dynamic_cast<QWidget *>(window))
+                widget->activateWindow();
 }
 
 void ListArtMatrix::changeDatabase()

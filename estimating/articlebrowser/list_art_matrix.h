@@ -103,6 +103,14 @@ public:
     void Timer10_Timer();
     // Closes the window as its close tool does.
     void CloseBrowserWindow();
+    // The selection (or the current article) written to the transfer buffer
+    // and, unless `WriteOnly`, transferred into the open minute of the active
+    // estimate window (`TransferMode` 0: at its cursor).
+    void WriteTransferBuffer(int TransferMode, bool WriteOnly, bool BackToEstimate);
+    // The transfer asked from the estimate window.
+    void InsertFromMinute();
+    // The database as the lines taken from it name it: "NN - file name".
+    QString databaseDesignation() const;
 
     // The grid's key handler: true when the key was taken.
     bool F1BookART_KeyDown(QKeyEvent &event);
@@ -115,6 +123,7 @@ protected:
 
 private:
     friend class ArticleGrid;
+    bool m_closedByTransfer = false;
     void buildWidgets();
     void buildCommandBar();
     void load();

@@ -7,6 +7,7 @@
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/path_helpers.h"
+#include "common/separators.h"
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "common/window_helpers.h"
@@ -14,6 +15,7 @@
 #include "platform/db/text_compare.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QFileInfo>
 #include <cmath>
 
@@ -280,6 +282,67 @@ void ArticleBrowserCore::setPattern(const QString &pattern, int field)
 {
     m_pattern = pattern.trimmed().left(255);
     m_patternField = std::clamp(field, 0, 4);
+}
+
+// --- Transfer buffer ---------------------------------------------------------------------------
+
+namespace {
+
+// A field as the buffer holds it: a number as a number, anything else as text.
+QString transferValue(const Value &value)
+{
+    if (value.isNull())
+        return {};
+    return value.isNumber() ? transferNumber(value.toDouble()) : value.toString();
+}
+
+// A date as its serial number; 0 when the field holds none.
+QString transferDate(const Value &value)
+{
+    if (value.isNull())
+        return transferNumber(0);
+    if (value.isNumber())
+        return transferNumber(value.toDouble());
+    const QDateTime moment = QDateTime::fromString(value.toString(), Qt::ISODate);
+    return transferNumber(moment.isValid() ? db::dateSerial(moment) : 0);
+}
+
+} // namespace
+
+QList<TransferRecord> ArticleBrowserCore::transferRecords(int currentRow, int &unreachable)
+{
+    unreachable = 0;
+    QList<std::pair<QString, QString>> entries; // bookmark, quantity
+    for (int i = 0; i < kArticleSelectionSize && !m_selection.bookmarkAt(i).isEmpty(); ++i) {
+        QString quantity = m_selection.at(i).quantity.trimmed();
+        if (quantity.isEmpty() || quantity == DecimalSeparator) {
+            quantity = QStringLiteral("1");
+            m_selection.setQuantity(i, quantity);
+        }
+        entries.append({m_selection.bookmarkAt(i), quantity});
+    }
+    if (entries.isEmpty() && positionOnRow(currentRow))
+        entries.append({m_recordset.bookmark(), QStringLiteral("1")});
+    QList<TransferRecord> records;
+    for (const auto &[bookmark, quantity] : entries) {
+        TransferRecord record;
+        try {
+            m_recordset.setBookmark(bookmark);
+            (void)m_recordset.value(0);
+            for (int field = kDescription; field <= kPriceOff; ++field)
+                record[size_t(field)] = field <= kUnit ? fieldText(field) : transferValue(m_recordset.value(field));
+            record[kTransferBaseDate] = transferDate(m_recordset.value(kBaseDate));
+            record[kTransferAlterDate] = transferDate(m_recordset.value(kAlterDate));
+            record[kTransferQuantity] = transferNumber(ValueOfLocalNumber(quantity));
+            record[kTransferForcedPrice] =
+                m_forcedPrice && kField24 < m_fieldCount ? transferValue(m_recordset.value(kField24)) : QStringLiteral("0");
+        } catch (const Error &) {
+            ++unreachable;
+            record = emptyTransferRecord();
+        }
+        records << record;
+    }
+    return records;
 }
 
 // --- Recordset and page ---------------------------------------------------------------------

@@ -13,6 +13,7 @@
 // the filtered set, or the percent position.
 
 #include "article_selection.h"
+#include "transfer_buffer.h"
 #include "browser_requests.h"
 
 #include "platform/db/database.h"
@@ -129,6 +130,11 @@ public:
     bool positionOnRow(int row);
     // A field of the current article; Null when there is none.
     db::Value currentValue(int field) const;
+    // The transfer buffer's records of the selection, in selection order; an
+    // empty selection gives the article of page row `currentRow` with the
+    // quantity 1. Empty quantities become "1" in the selection. `unreachable`
+    // counts the articles written as empty records.
+    QList<TransferRecord> transferRecords(int currentRow, int &unreachable);
     QString pendingBookmark() const { return m_pendingBookmark; }
     void setPendingBookmark(const QString &bookmark) { m_pendingBookmark = bookmark; }
 

@@ -1,12 +1,19 @@
 #include "window_hooks.h"
 
+#include "minute_menu_commands.h"
 #include "minute_view.h"
 #include "poste.h"
+#include "common/message_table.h"
 #include "common/settings_file.h"
+#include "estimating/articles/transfer_buffer.h"
 #include "estimating/commandbar/view_tool_sets.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/minute/article_insertion.h"
 #include "estimating/minute/minute_grid.h"
+#include "estimating/minute/minute_opening.h"
+#include "estimating/minute/minute_state.h"
+#include "estimating/minute/minute_transactions.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "platform/sheetview/sheet_view.h"
 
@@ -51,10 +58,34 @@ void completeToolSetInputs(ToolSetInputs &in)
     completeMinuteInputs(*window, in);
 }
 
+// The articles of a browser's buffer into the active window's open minute,
+// at the cursor, behind one undo point; the task recalculated.
+bool transferArticlesIntoMinute(const MinuteTransfer &transfer)
+{
+    Poste *window = activePoste();
+    if (!window || WhereAmI() != View::M)
+        return false;
+    EstimateContext &estimate = window->estimate();
+    CommitAndBeginTrans(estimate, false, msg(3236));
+    MinuteViewEditGrid grid(estimate, window->minuteView());
+    ArticleInsertion insertion;
+    insertion.FileOfBase = transfer.designation;
+    insertion.FileHandlingData = transferBufferPath();
+    insertion.LockTheConfig = transfer.lockTheConfig;
+    const int row = grid.activeRow(), column = grid.activeColumn();
+    if (!MinuteInsertArticles(estimate, grid, insertion))
+        return false;
+    if (minuteState(estimate).MinuteInErrorCalc == -1)
+        MinuteRecalcTask(estimate, false, false);
+    grid.reloadAt(row, column, nullptr);
+    return true;
+}
+
 } // namespace
 
 void installWindowHooks()
 {
+    installMinuteTransfer(transferArticlesIntoMinute);
     ToolSetHooks &hooks = toolSetHooks();
     hooks.completeInputs = completeToolSetInputs;
     hooks.setWindowIcon = [](const QString &key) {

@@ -1,0 +1,111 @@
+// The transfer buffer as its writers and readers share it: the file's
+// bytes, values read back as the minute's insertion reads them, and the
+// numbers under both decimal separators.
+
+#include "transfer_buffer.h"
+
+#include "common/number_text.h"
+#include "common/separators.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+class DecimalSeparatorFor
+{
+public:
+    explicit DecimalSeparatorFor(const QString &separator) : m_previous(DecimalSeparator)
+    {
+        DecimalSeparator = separator;
+    }
+    ~DecimalSeparatorFor() { DecimalSeparator = m_previous; }
+
+private:
+    QString m_previous;
+};
+
+TransferRecord article(const QString &description, double quantity)
+{
+    TransferRecord record = emptyTransferRecord();
+    record[kTransferDescription] = description;
+    record[kTransferUnit] = QStringLiteral("pce");
+    record[kTransferPrice] = transferNumber(79.9);
+    record[kTransferQuantity] = transferNumber(quantity);
+    return record;
+}
+
+TEST(TransferBuffer, KeepsItsLayoutAndReadsBackAsTheInsertionTakesIt)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("KZArticl.TMP"));
+    QList<TransferRecord> written{article(QStringLiteral("Robinet \"mitigeur\"\r\nchromé €"), 2),
+                                  emptyTransferRecord()};
+    ASSERT_TRUE(writeTransferBuffer(path, written, nullptr));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    // Title, count, 21 lines a record, each ended by CR LF, in the Windows code page.
+    EXPECT_TRUE(bytes.startsWith("Buffer to transfer data from articles database to minute\r\n2\r\n"));
+    EXPECT_EQ(bytes.count("\r\n"), 2 + 2 * kTransferRecordLines);
+    EXPECT_TRUE(bytes.contains("Robinet \"mitigeur\" chrom\xE9 \x80\r\n"));
+
+    QList<TransferRecord> read;
+    ASSERT_TRUE(readTransferBuffer(path, read));
+    ASSERT_EQ(read.size(), 2);
+    // Double quotes become apostrophes; the line break became a blank.
+    EXPECT_EQ(read[0][kTransferDescription], QStringLiteral("Robinet 'mitigeur' chromé €"));
+    EXPECT_EQ(read[0][kTransferUnit], "pce");
+    EXPECT_EQ(TextToDouble(read[0][kTransferQuantity]), 2);
+    // The empty record: 12 empty lines, 0 on lines 12 to 15, 5 empty lines.
+    for (int line = 0; line < kTransferRecordLines; ++line)
+        EXPECT_EQ(read[1][size_t(line)], line >= 12 && line <= 15 ? "0" : "") << line;
+}
+
+TEST(TransferBuffer, NumbersFollowTheLocalSeparatorWithASignBlank)
+{
+    struct Case
+    {
+        const char *separator;
+        double value;
+        const char *text;
+    };
+    for (const Case &c : {Case{".", 79.9, " 79.9 "}, Case{",", 79.9, " 79,9 "}, Case{",", -2.5, "-2,5 "},
+                          Case{".", 0, " 0 "}, Case{",", 1e16, " 1e+16 "}}) {
+        DecimalSeparatorFor separator(QString::fromLatin1(c.separator));
+        EXPECT_EQ(transferNumber(c.value), QString::fromLatin1(c.text));
+        EXPECT_DOUBLE_EQ(TextToDouble(transferNumber(c.value)), c.value) << c.text;
+    }
+}
+
+TEST(TransferBuffer, AHundredRecordsAndAFileCutInsideARecord)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("KZArticl.TMP"));
+    QList<TransferRecord> written;
+    for (int i = 0; i < kTransferBufferMaxRecords; ++i)
+        written << article(QStringLiteral("Article %1").arg(i), i);
+    ASSERT_TRUE(writeTransferBuffer(path, written, nullptr));
+    QList<TransferRecord> read;
+    ASSERT_TRUE(readTransferBuffer(path, read));
+    ASSERT_EQ(read.size(), 100);
+    EXPECT_EQ(read[99][kTransferDescription], "Article 99");
+
+    // A file that ends inside its third record gives the two whole ones.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n').mid(0, 2 + 2 * kTransferRecordLines + 5);
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.join('\n'));
+    file.close();
+    ASSERT_TRUE(readTransferBuffer(path, read));
+    EXPECT_EQ(read.size(), 2);
+    EXPECT_FALSE(readTransferBuffer(folder.filePath(QStringLiteral("none.TMP")), read));
+}
+
+} // namespace
+} // namespace kz

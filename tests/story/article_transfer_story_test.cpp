@@ -1,0 +1,181 @@
+// A contractor prices the bathroom of an estimate from a supplier's price
+// list: in the minute he opens the list from the bar, picks two articles
+// with their quantities and transfers them; the lines come in at the cursor
+// with their texts, units, quantities and prices, the task recalculated. One
+// undo takes them out, a new transfer puts them back; saved, closed and
+// reopened, they are in the file.
+
+#include "story.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/number_text.h"
+#include "estimating/articlebrowser/list_art_matrix.h"
+#include "estimating/articles/browser_requests.h"
+#include "estimating/articles/transfer_buffer.h"
+#include "estimating/dbadmin/database_chooser.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/poste.h"
+#include "platform/sheet/workbook.h"
+#include "tests/support/article_databases.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+namespace kz {
+namespace {
+
+class ArticleTransferStory : public Story
+{
+protected:
+    QString bathroomEstimate()
+    {
+        const QString path = estimateFile(QStringLiteral("Maison Dupont.DEV"),
+                                          {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Salle de bains"}},
+                                          "u", true);
+        addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0},
+                              {"0101000000000000", 1, "Dépose ancienne baignoire", "DEP", 1, 150},
+                              {"0101000000000000", 2, "Faïence murale", "FAI", 12, 35}});
+        return path;
+    }
+    void priceList()
+    {
+        PathTable[1] = dataFile(QStringLiteral("Bases/"));
+        QDir().mkpath(PathTable.value(1));
+        makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif Plomberie.kzb"),
+                            {{"Robinet mitigeur", "RM-200", "PL", "", "Sanitec", 79.9, "pce"},
+                             {"Lavabo 60 cm", "LV-060", "PL", "", "Sanitec", 145, "pce"},
+                             {"Tube cuivre 12", "CU-012", "CU", "", "Cuprum", 8.75, "ml"}});
+    }
+    ListArtMatrix &openPriceList()
+    {
+        inNextModalWindow(
+            [](QWidget &window) {
+                auto &chooser = dynamic_cast<GetDataF &>(window);
+                chooser.choose(1, QStringLiteral("Tarif Plomberie.kzb"));
+                chooser.accept();
+            },
+            "kz::GetDataF");
+        click("ID_AccessData");
+        settle();
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *browser = qobject_cast<ListArtMatrix *>(window); browser && browser->isVisible())
+                return *browser;
+        throw std::runtime_error("no browser opened");
+    }
+    // Finds the article by typing its start in the search box, then types
+    // its quantity with Ctrl and the digit, as the user does.
+    static void pick(ListArtMatrix &browser, const QString &start, Qt::Key digit)
+    {
+        browser.searchBox().setFocus();
+        browser.searchBox().clear();
+        QTest::keyClicks(&browser.searchBox(), start);
+        QTest::keyClick(&browser.searchBox(), digit, Qt::ControlModifier);
+    }
+    static void clickTool(ListArtMatrix &browser, const char *id)
+    {
+        browser.commandBar().notifyToolClick(QString::fromLatin1(id));
+        QCoreApplication::processEvents();
+    }
+    int column(int caption) { return columnHeaded(msg(caption)); }
+    int unitColumn() { return columnHeaded(QStringLiteral("Unité")); }
+    int quantityColumn() { return columnHeaded(QStringLiteral("Quantité")); }
+    // Description, unit, quantity and unit price of the minute rows shown.
+    QList<QStringList> minuteShown()
+    {
+        QList<QStringList> rows;
+        for (const char *description : {"Dépose ancienne baignoire", "Robinet mitigeur", "Lavabo 60 cm",
+                                        "Faïence murale"}) {
+            const int row = minuteRowShowing(QString::fromUtf8(description));
+            if (row > 0)
+                rows << QStringList{shown(row, unitColumn()), shown(row, quantityColumn()), shown(row, column(5487))};
+        }
+        return rows;
+    }
+};
+
+TEST_F(ArticleTransferStory, PickedArticlesGoIntoTheMinuteAtTheCursorAndOneUndoTakesThemOut)
+{
+    startProgram();
+    priceList();
+    m_prompts->queueFile(bathroomEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    clickTask(QStringLiteral("Salle de bains"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    // The cursor on the tiling line: the articles go in before it.
+    clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
+
+    ListArtMatrix &browser = openPriceList();
+    pick(browser, QStringLiteral("Robinet"), Qt::Key_2);
+    pick(browser, QStringLiteral("Lavabo"), Qt::Key_1);
+    ASSERT_EQ(browser.core().selection().count(), 2);
+    clickTool(browser, "ID_InsertSelection");
+    settle();
+
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Robinet mitigeur")) + 1, minuteRowShowing(QStringLiteral("Lavabo 60 cm")));
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Lavabo 60 cm")) + 1, minuteRowShowing(QStringLiteral("Faïence murale")));
+    const int mixer = minuteRowShowing(QStringLiteral("Robinet mitigeur"));
+    ASSERT_GT(mixer, 0) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(shown(mixer, unitColumn()), "pce");
+    EXPECT_EQ(TextToDouble(shown(mixer, quantityColumn())), 2);
+    EXPECT_EQ(TextToDouble(shown(mixer, column(5487))), 79.9);
+    const int basin = minuteRowShowing(QStringLiteral("Lavabo 60 cm"));
+    EXPECT_EQ(TextToDouble(shown(basin, quantityColumn())), 1);
+    EXPECT_EQ(TextToDouble(shown(basin, column(5487))), 145);
+    // The selection is cleared after the transfer.
+    EXPECT_EQ(browser.core().selection().count(), 0);
+    snapshot("transfer-1-lines");
+
+    // One undo takes both lines out.
+    click("ID_Annuler");
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Robinet mitigeur")), 0);
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Lavabo 60 cm")), 0);
+    EXPECT_GT(minuteRowShowing(QStringLiteral("Faïence murale")), 0);
+
+    // Picked again and transferred after the first line.
+    clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
+    pick(browser, QStringLiteral("Robinet"), Qt::Key_2);
+    pick(browser, QStringLiteral("Lavabo"), Qt::Key_1);
+    clickTool(browser, "ID_InsertSelection");
+    settle();
+    EXPECT_GT(minuteRowShowing(QStringLiteral("Robinet mitigeur")), 0);
+    EXPECT_EQ(minuteShown().size(), 4);
+    // The task is recalculated: 150 + 2 x 79.90 + 145 + 12 x 35.
+    click("ID_Gestionnairedeposte");
+    EXPECT_NEAR(estimate().quotation().number(1, rowOfTask(QStringLiteral("Salle de bains")), 6), 874.8, 1e-6);
+
+    // The buffer keeps its layout for the configuration tools.
+    QList<TransferRecord> records;
+    ASSERT_TRUE(readTransferBuffer(transferBufferPath(), records));
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0][kTransferDescription], "Robinet mitigeur");
+    EXPECT_EQ(records[1][kTransferUnit], "pce");
+
+    clickTool(browser, "ID_Quitter");
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT LineNumber, Description, Unit, Quantity, PricePerUnit, DatabaseSource "
+                                         "FROM Minute WHERE LineNumber > 0 ORDER BY LineNumber")),
+              (QList<QStringList>{{"1", "Dépose ancienne baignoire", "u", "1", "150", ""},
+                                  {"2", "Robinet mitigeur", "pce", "2", "79.9", "01 - Tarif Plomberie.kzb"},
+                                  {"3", "Lavabo 60 cm", "pce", "1", "145", "01 - Tarif Plomberie.kzb"},
+                                  {"4", "Faïence murale", "u", "12", "35", ""}}));
+
+    // Reopened, the minute shows the lines.
+    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(QStringLiteral("Salle de bains"));
+    click("ID_Minutes");
+    EXPECT_EQ(minuteShown().size(), 4);
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Robinet mitigeur")) + 1, minuteRowShowing(QStringLiteral("Lavabo 60 cm")));
+}
+
+} // namespace
+} // namespace kz
