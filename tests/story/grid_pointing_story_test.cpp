@@ -691,6 +691,7 @@ TEST_F(GridPointingStory, ACoefficientTypedInTheDistributionModeTakesItsRowOutOf
 
     clickCell(kMason, kCoefficient);
     type(QStringLiteral("1.25"));
+    snapshot("coefficient-typed-in-distribution-mode");
     expectTyped();
     EXPECT_TRUE(messagesSeen().isEmpty()) << messagesSeen().toStdString();
 

@@ -438,6 +438,7 @@ TEST_F(NomenclatureStory, QuantitiesAreTypedLineByLineTotalsAreProtected)
     type(QStringLiteral("5"));
     EXPECT_FALSE(grid().isEditing());
     EXPECT_EQ(m_prompts->messageTexts().join('|'), msg(3933) + QStringLiteral("\n\n") + msg(2368));
+    snapshot("grouped-nomenclature-quantity-refused");
     EXPECT_DOUBLE_EQ(tilesQuantity(), 300);
 
     m_prompts->clear();
