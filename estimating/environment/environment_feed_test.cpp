@@ -316,6 +316,51 @@ TEST_F(EnvironmentFeedTest, TheTablesListTheLinesSuppliersFamiliesAndUserFields)
     EXPECT_TRUE(environment().nameDefinition(QStringLiteral("FRN_DUPONT_E_FILS")).isEmpty());
 }
 
+// The tables keep the values in the order the tasks show them on screen
+// (sorting off), whatever order their codes have; a minute whose first line
+// is not line 1 counts for nothing.
+TEST_F(EnvironmentFeedTest, TheTablesFollowTheScreenOrderAndAMinuteWithoutLineOneCountsNothing)
+{
+    db::Database &database = estimate().WPRObject();
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRInternalQuantity = WPRQuantity"));
+    // The painting shown before the foundations.
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = 4 WHERE WPRIndex = ?"),
+                     {QString::fromLatin1(kFondations)});
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = 2 WHERE WPRIndex = ?"),
+                     {QString::fromLatin1(kPeinture)});
+    estimate().quotation().setNumber(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice, 1);
+    database.execute(QStringLiteral("DELETE FROM Minute"));
+    estimate().window().EnvirWord |= 0x1;
+    estimate().window().ThirdEnvirWord |= 0x400;
+    const QString insert = QStringLiteral(
+        "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
+        "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute, Quantity, SupplyKind, TotalSupply, "
+        "CoeffOnPrice, PriceOff, TimePerUnit, TimeKind, TotalTime, TotalAmountForTime, PricePerUnit, LocalDouble) "
+        "VALUES (?, ?, '', 'u', '', ?, '', '', '', '', '', ?, 1, 3, ?, 1, 0, 0, 0, 0, 0, 0, 0)");
+    const struct
+    {
+        const char *task;
+        int line;
+        const char *supplier;
+        double supply;
+    } lines[] = {
+        {kFondations, 1, "Yves", 100}, {kFondations, 2, "Zoé", 1},
+        {kMurs, 2, "Walter", 1000}, // no line 1
+        {kPeinture, 1, "Zoé", 10},
+    };
+    for (const auto &line : lines)
+        database.execute(insert, {QString::fromLatin1(line.task), line.line, QString::fromUtf8(line.supplier),
+                                  line.line, line.supply});
+    GetAllDataForEnvironnement(estimate(), true, false);
+
+    EXPECT_EQ(environment().text(5, 4, 1), QStringLiteral("ZOÉ")) << "the painting's supplier, met first";
+    EXPECT_EQ(cell(5, 4, 4), QStringLiteral("32")) << "10 x 3 + 1 x 2";
+    EXPECT_EQ(environment().text(5, 5, 1), QStringLiteral("YVES"));
+    EXPECT_EQ(cell(5, 5, 4), QStringLiteral("200"));
+    EXPECT_TRUE(environment().isRowHidden(5, 6)) << "the walls' supplier never counted";
+    EXPECT_EQ(cell(4, 7, 3), QStringLiteral("232"));
+}
+
 TEST_F(EnvironmentFeedTest, AFullTableCountsTheRestWithTheLinesWithoutAValue)
 {
     db::Database &database = estimate().WPRObject();

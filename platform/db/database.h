@@ -44,6 +44,13 @@ public:
     // valid until the next row, without making a Value of them. Copy it to
     // keep it.
     virtual QByteArray utf8(int column) const { return value(column).toString().toUtf8(); }
+    // The column's number as value(column).toDouble() gives it, 0 for a
+    // missing value: an engine may read it without making a Value.
+    virtual double number(int column) const
+    {
+        const Value read = value(column);
+        return read.isNull() ? 0 : read.toDouble();
+    }
 
 protected:
     ~RowValues() = default;

@@ -452,8 +452,11 @@ TEST_P(DatabaseTest, RowsReadOneByOneAreTheSnapshotsRows)
     QStringList descriptions; // as read through the bytes of the text
     const int count = db.readRows(query, {QStringLiteral("a")}, [&](const RowValues &row) {
         QList<Value> values;
-        for (int i = 0; i < row.count(); ++i)
+        for (int i = 0; i < row.count(); ++i) {
             values << row.value(i);
+            // A number read without a Value is the Value's (0 when missing).
+            EXPECT_EQ(row.number(i), values.last().isNull() ? 0 : values.last().toDouble()) << i;
+        }
         read << values;
         descriptions << QString::fromUtf8(row.utf8(2));
     });

@@ -463,6 +463,23 @@ public:
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
         return text ? QByteArray::fromRawData(text, sqlite3_column_bytes(m_stmt, column)) : QByteArray();
     }
+    double number(int column) const override
+    {
+        // The numbers as readColumn() makes them; a text or a blob goes through the Value.
+        const FieldType type = m_shape.fields[column].type;
+        switch (sqlite3_column_type(m_stmt, column)) {
+        case SQLITE_NULL: return 0;
+        case SQLITE_INTEGER: {
+            const qint64 v = sqlite3_column_int64(m_stmt, column);
+            return type == FieldType::Boolean ? (v != 0 ? -1 : 0) : double(v);
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(m_stmt, column);
+            return type == FieldType::Single ? double(float(v)) : v;
+        }
+        default: return RowValues::number(column);
+        }
+    }
 
 private:
     sqlite3_stmt *m_stmt;
