@@ -24,6 +24,7 @@ namespace kz {
 namespace {
 
 constexpr int kPrintGroupMark = 3; // FreeField: print group
+constexpr int kBlockMark = 4;      // FreeField: configuration block
 
 // The currency of record line 6: a number is the index; otherwise its first
 // three characters are sought among the estimate's currencies 1 to 99;
@@ -87,6 +88,13 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
         QStringLiteral("SELECT FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), {task, current.line},
         db::RecordsetType::Snapshot);
     const QString hereField = here.eof() ? QString() : here.value(0).toString();
+    // Never inside a configuration block: on a further line of one, the
+    // articles would cut it.
+    const QChar block = hereField.size() >= kBlockMark ? hereField[kBlockMark - 1] : QLatin1Char(' ');
+    if (block == u'S' || block == u'R' || (block == u'U' && minuteGridState(estimate).GroupChangeIsLocked == -1)) {
+        showMessage(msg(3343) + QStringLiteral("\r\r") + msg(5642), MessageIcon::Exclamation, msg(1694));
+        return false;
+    }
     const bool insideGroup = hereField.size() >= kPrintGroupMark && hereField[kPrintGroupMark - 1] == u'G';
     const QString freeField = newFreeField(insideGroup, insertion.LockTheConfig);
     const EstimateRates &rates = estimateRates(estimate);

@@ -16,6 +16,7 @@
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/poste.h"
+#include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "tests/support/article_databases.h"
 
@@ -175,6 +176,40 @@ TEST_F(ArticleTransferStory, PickedArticlesGoIntoTheMinuteAtTheCursorAndOneUndoT
     click("ID_Minutes");
     EXPECT_EQ(minuteShown().size(), 4);
     EXPECT_EQ(minuteRowShowing(QStringLiteral("Robinet mitigeur")) + 1, minuteRowShowing(QStringLiteral("Lavabo 60 cm")));
+}
+
+// On a further line of a configuration block the articles are refused with
+// the reason: the block stays whole and the selection stays for another try.
+TEST_F(ArticleTransferStory, ArticlesAreNotTransferredIntoAConfigurationBlock)
+{
+    startProgram();
+    priceList();
+    const QString path = bathroomEstimate();
+    {
+        db::Workspace workspace;
+        db::Database file = workspace.openDatabase(path);
+        file.execute(QStringLiteral("UPDATE Minute SET FreeField = ? WHERE LineNumber = ?"), {QStringLiteral("   T"), 1});
+        file.execute(QStringLiteral("UPDATE Minute SET FreeField = ? WHERE LineNumber = ?"), {QStringLiteral("   S"), 2});
+    }
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(QStringLiteral("Salle de bains"));
+    click("ID_Minutes");
+    clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
+    ListArtMatrix &browser = openPriceList();
+    pick(browser, QStringLiteral("Robinet"), Qt::Key_2);
+    clickTool(browser, "ID_InsertSelection");
+    settle();
+    EXPECT_TRUE(m_prompts->messageTexts().join('|').contains(msg(3343)));
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Robinet mitigeur")), 0);
+    EXPECT_EQ(browser.core().selection().count(), 1);
+    // On the block's first line they go in before the block.
+    clickCell(minuteRowShowing(QStringLiteral("Dépose ancienne baignoire")), 2);
+    clickTool(browser, "ID_InsertSelection");
+    settle();
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Robinet mitigeur")) + 1,
+              minuteRowShowing(QStringLiteral("Dépose ancienne baignoire")));
 }
 
 } // namespace
