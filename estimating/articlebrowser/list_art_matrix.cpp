@@ -19,6 +19,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/groupbrowser/list_group_matrix.h"
 #include "platform/bar/command_bar_view.h"
 #include "platform/db/database_files.h"
 #include "platform/db/error.h"
@@ -1746,7 +1747,8 @@ QString FindLatestDatedDatabase(const QString &path)
     return best;
 }
 
-ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDirectly, QWidget *owner)
+ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDirectly, QWidget *owner,
+                                       const QString &chooserKind)
 {
     int folderNumber = 0;
     QString fileName;
@@ -1786,7 +1788,7 @@ ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDir
         CurrentDatabasePath = withSlash(PathTable.value(folderNumber).trimmed()) + fileName;
     } else {
         FormRequestText = preselection;
-        ChooserKind = QStringLiteral("XDB");
+        ChooserKind = chooserKind;
         {
             WindowsDisabledGuard disabled;
             GetDataF chooser(owner);
@@ -1799,7 +1801,8 @@ ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDir
         CurrentDatabasePath = withSlash(ChosenDatabaseFolder) + DialogAnswer;
     }
     if (CurrentDatabasePath.trimmed().toUpper().endsWith(QLatin1String("GRP"))) {
-        ShowCommandNotAvailable(msg(5931));
+        // A group database opens in its own browser.
+        OpenGroupDatabaseWindow(CurrentDatabasePath.trimmed(), std::clamp(folderNumber, 1, 10), owner);
         return nullptr;
     }
     if (!CheckArticleBase(CurrentDatabasePath.trimmed()))
@@ -1839,7 +1842,8 @@ void registerArticleBrowserCommands(std::function<QWidget *()> mainWindow)
 {
     commandRegistry().add(QStringLiteral("ID_AccessData"), [mainWindow] {
         bool openDirectly = false;
-        OpenPriceDatabaseWindow({}, openDirectly, mainWindow ? mainWindow() : nullptr);
+        // From the main window every kind of price database may be chosen.
+        OpenPriceDatabaseWindow({}, openDirectly, mainWindow ? mainWindow() : nullptr, QStringLiteral("ANY"));
     });
 }
 

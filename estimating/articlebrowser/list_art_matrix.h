@@ -207,8 +207,10 @@ private:
 // Opens a price database in a browser (the bar's "ID_AccessData" and the
 // estimate window's request): a designation ("03 - Tarif.kzb") opens that
 // database at once when `openDirectly` and the view allows it; otherwise the
-// chooser lets the user pick it. Answers the browser opened, or null.
-ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDirectly, QWidget *owner);
+// chooser of `chooserKind` lets the user pick it; a group database opens in
+// a group browser. Answers the article browser opened, or null.
+ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDirectly, QWidget *owner,
+                                       const QString &chooserKind = QStringLiteral("XDB"));
 // The browser of a registry slot, or null.
 ListArtMatrix *articleBrowser(int slot);
 // The newest file of a dated database family: `path` names one of them

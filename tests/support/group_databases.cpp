@@ -1,0 +1,36 @@
+#include "group_databases.h"
+
+#include "common/databases/price_databases.h"
+#include "platform/db/database.h"
+
+namespace kz {
+
+QString makeGroupDatabase(const QString &folder, const QString &fileName, const QList<GroupFixture> &groups,
+                          bool batiprix)
+{
+    bool failed = false;
+    CreateGroupDatabase(folder, fileName, failed, true, batiprix);
+    const QString path = folder + fileName;
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    qint64 index = 0;
+    for (const GroupFixture &group : groups) {
+        ++index;
+        database.execute(QStringLiteral("INSERT INTO Groups (GroupName, MasterGroupIndex, GroupReference, GroupUnit, "
+                                        "GroupSellingPrice, LockTheGroup) VALUES (?, ?, ?, ?, ?, ?)"),
+                         {group.name, index, group.reference, group.unit, group.price, qint64(group.locked ? -1 : 0)});
+        qint64 order = 0;
+        for (const GroupLineFixture &line : group.lines) {
+            ++order;
+            database.execute(QStringLiteral("INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, "
+                                            "ArticleReference, ArticleQuantity, ArticlePath, ArticleDatabase, "
+                                            "ArticleFutureUse, AuxGroupIndex) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                             {order, line.description, line.reference, line.quantity, qint64(line.path), line.database,
+                              line.flag, index});
+        }
+    }
+    database.close();
+    return path;
+}
+
+} // namespace kz
