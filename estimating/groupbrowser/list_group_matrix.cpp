@@ -49,6 +49,25 @@ QString generalText(double value)
 
 } // namespace
 
+QString groupBrowserText(int number)
+{
+    const QString text = msg(number);
+    if (!text.trimmed().isEmpty())
+        return text;
+    // Texts the language file may lack: the window never shows a blank switch.
+    switch (number) {
+    case 4444: return QStringLiteral("Par désignation");
+    case 5724: return QStringLiteral("Par référence");
+    case 4507: return QStringLiteral("Lignes du groupe");
+    case 4518: return QStringLiteral("Groupes");
+    case 2962: return QStringLiteral("Recherche");
+    case 5171: return QStringLiteral("Oui");
+    case 5030: return QStringLiteral("Non");
+    case 3483: return QStringLiteral("La base de groupes ne peut pas être ouverte.");
+    default: return text;
+    }
+}
+
 ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWidget *owner)
     : QMainWindow(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_path(path.trimmed())
@@ -69,7 +88,7 @@ ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWi
 
     QString error;
     if (!m_database.open(m_path, error)) {
-        showMessage(msg(3483) + QStringLiteral("\n\n") + error, MessageIcon::Critical, msg(843));
+        showMessage(groupBrowserText(3483) + QStringLiteral("\n\n") + error, MessageIcon::Critical, msg(843));
         m_loadFailed = true;
         return;
     }
@@ -90,9 +109,8 @@ void ListGroupMatrix::buildWidgets()
     auto *searchBar = new QHBoxLayout;
     m_orderSwitch = new QPushButton(central);
     m_orderSwitch->setObjectName(QStringLiteral("Label2"));
-    m_orderSwitch->setFlat(true);
     connect(m_orderSwitch, &QPushButton::clicked, this, &ListGroupMatrix::SwitchSearchField);
-    searchBar->addWidget(new QLabel(msg(2962), central));
+    searchBar->addWidget(new QLabel(groupBrowserText(2962), central));
     searchBar->addWidget(m_orderSwitch);
     searchBar->addStretch();
     layout->addLayout(searchBar);
@@ -101,7 +119,7 @@ void ListGroupMatrix::buildWidgets()
     auto *left = new QWidget(splitter);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    m_listTitle = new QLabel(msg(4518), left);
+    m_listTitle = new QLabel(groupBrowserText(4518), left);
     m_list = new QTableWidget(0, 5, left);
     m_list->setObjectName(QStringLiteral("F1BookGROUP0"));
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -120,7 +138,7 @@ void ListGroupMatrix::buildWidgets()
     auto *right = new QWidget(splitter);
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    m_linesTitle = new QLabel(msg(4507), right);
+    m_linesTitle = new QLabel(groupBrowserText(4507), right);
     m_lines = new QTableWidget(0, 9, right);
     m_lines->setObjectName(QStringLiteral("F1BookGROUP1"));
     m_lines->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -137,7 +155,7 @@ void ListGroupMatrix::buildWidgets()
 void ListGroupMatrix::applyOrderCaptions()
 {
     const bool byName = SearchMode == 0;
-    m_orderSwitch->setText(msg(byName ? 4444 : 5724));
+    m_orderSwitch->setText(groupBrowserText(byName ? 4444 : 5724));
     m_list->setHorizontalHeaderItem(1, new QTableWidgetItem(msg(byName ? 4445 : 4441)));
     m_list->setHorizontalHeaderItem(2, new QTableWidgetItem(msg(byName ? 5720 : 5725)));
 }
@@ -221,7 +239,7 @@ void ListGroupMatrix::ShowCurrentGroup()
         m_lines->setItem(n, 7, cell(line.database));
         QString flag;
         if (!line.database.contains(QLatin1String(".GRP"), Qt::CaseInsensitive))
-            flag = line.futureUse.startsWith(QLatin1Char('N')) ? msg(5030) : msg(5171);
+            flag = line.futureUse.startsWith(QLatin1Char('N')) ? groupBrowserText(5030) : groupBrowserText(5171);
         auto *flagItem = cell(flag, Qt::AlignCenter);
         flagItem->setBackground(kLightOrange);
         m_lines->setItem(n, 8, flagItem);
@@ -231,7 +249,7 @@ void ListGroupMatrix::ShowCurrentGroup()
     const int widths[10] = {2250, 7000, 3500, 3500, 3500, 3500, 2000, 6000, 2250, 2250};
     for (int column = 0; column < m_lines->columnCount(); ++column)
         m_lines->setColumnWidth(column, widths[column] * 8 / 256);
-    m_linesTitle->setText(msg(4507) + QStringLiteral(" : ") + group.name);
+    m_linesTitle->setText(groupBrowserText(4507) + QStringLiteral(" : ") + group.name);
 }
 
 void ListGroupMatrix::SwitchSearchField()

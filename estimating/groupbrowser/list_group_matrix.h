@@ -72,6 +72,10 @@ private:
     QLabel *m_linesTitle = nullptr;
 };
 
+// The numbered message `number`, or the window's own French text when the
+// language file leaves it blank.
+QString groupBrowserText(int number);
+
 // The group browser of slot `slot`, else nullptr.
 ListGroupMatrix *groupBrowser(int slot);
 

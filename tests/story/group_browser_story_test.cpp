@@ -97,7 +97,7 @@ TEST_F(GroupBrowserStory, AContractorBrowsesTheGroupsOfALibraryAndFindsItAsLeft)
     ListGroupMatrix &browser = openLibrary();
     EXPECT_TRUE(browser.windowTitle().startsWith(QStringLiteral("Maçonnerie.GRP")));
     // Listed by name, the first group's lines shown.
-    EXPECT_EQ(browser.orderSwitch().text(), msg(4444));
+    EXPECT_EQ(browser.orderSwitch().text(), groupBrowserText(4444));
     EXPECT_EQ(column(browser.groupList(), 1), QStringList({"Bandes", "Cloison 72/48", "Mur parpaing 20"}));
     EXPECT_EQ(browser.lineText(1, 2), "Bande à joint");
     EXPECT_EQ(browser.lineText(1, 1), QStringLiteral("1") + DecimalSeparator + QStringLiteral("05"));
@@ -109,10 +109,11 @@ TEST_F(GroupBrowserStory, AContractorBrowsesTheGroupsOfALibraryAndFindsItAsLeft)
               QStringList({"Parpaing 20x20x50", "Mortier bâtard", "Chaînage"}));
     EXPECT_EQ(browser.lineText(1, 1), "10");
     EXPECT_EQ(browser.lineText(2, 7), "02");
-    EXPECT_EQ(browser.lineText(1, 9), msg(5171));
-    EXPECT_EQ(browser.lineText(2, 9), msg(5030));
+    EXPECT_EQ(browser.lineText(1, 9), groupBrowserText(5171));
+    EXPECT_EQ(browser.lineText(2, 9), groupBrowserText(5030));
     EXPECT_EQ(browser.lineText(3, 9), "");
     EXPECT_EQ(browser.lineText(4, 2), "");
+    snapshotOf(browser, "group_browser_lines");
 
     // A group without lines shows one empty row; the unit shows in the list.
     clickGroup(browser, QStringLiteral("Cloison 72/48"));
@@ -124,7 +125,7 @@ TEST_F(GroupBrowserStory, AContractorBrowsesTheGroupsOfALibraryAndFindsItAsLeft)
     clickGroup(browser, QStringLiteral("Mur parpaing 20"));
     QTest::mouseClick(&browser.orderSwitch(), Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_EQ(browser.orderSwitch().text(), msg(5724));
+    EXPECT_EQ(browser.orderSwitch().text(), groupBrowserText(5724));
     EXPECT_EQ(column(browser.groupList(), 2), QStringList({"CL72", "MP20", "ZB"}));
     EXPECT_EQ(browser.groupList().currentRow(), 1);
     EXPECT_EQ(browser.lineText(1, 2), "Parpaing 20x20x50");
@@ -138,11 +139,12 @@ TEST_F(GroupBrowserStory, AContractorBrowsesTheGroupsOfALibraryAndFindsItAsLeft)
     settle();
     EXPECT_TRUE(QFile::exists(DataPath + QStringLiteral("Maçonnerie - 01.STG")));
     ListGroupMatrix &reopened = openLibrary();
-    EXPECT_EQ(reopened.orderSwitch().text(), msg(5724));
+    EXPECT_EQ(reopened.orderSwitch().text(), groupBrowserText(5724));
     EXPECT_EQ(column(reopened.groupList(), 2), QStringList({"CL72", "MP20", "ZB"}));
     EXPECT_EQ(reopened.lineText(1, 2), "");
     clickGroup(reopened, QStringLiteral("Bandes"));
     EXPECT_EQ(reopened.lineText(1, 2), "Bande à joint");
+    snapshotOf(reopened, "group_browser_reopened");
     reopened.close();
     settle();
 }
@@ -160,7 +162,7 @@ TEST_F(GroupBrowserStory, AFileThatIsNoGroupLibraryIsReportedAndNoWindowStays)
     EXPECT_THROW(openLibrary(), std::runtime_error);
     const QStringList messages = m_prompts->messageTexts();
     ASSERT_FALSE(messages.isEmpty());
-    EXPECT_TRUE(messages.last().startsWith(msg(3483)));
+    EXPECT_TRUE(messages.last().startsWith(groupBrowserText(3483)));
     EXPECT_FALSE(messages.join('|').contains(msg(9940)));
     EXPECT_EQ(GroupWindowRegistry.window(0), nullptr);
 }
