@@ -91,45 +91,12 @@ double numberOf(const db::Value &value) { return value.isNull() ? 0 : value.toDo
 // The fields of a line the walk reads, in the order of kLineQuery.
 enum LineField {
     LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, PriceOff, CoeffOnPrice, TotalSupply, TimePerUnit,
-    TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime, Supplier, Familly, UserDefinedField, TaskIndex
+    TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime, Supplier, Familly, UserDefinedField
 };
-// The ordinary lines of every minute, each minute's lines together in order.
 const QString kLineQuery = QStringLiteral(
     "SELECT LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, PriceOff, CoeffOnPrice, TotalSupply, "
-    "TimePerUnit, TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime, Supplier, Familly, UserDefinedField, TaskIndex "
-    "FROM Minute WHERE LineNumber >= 1 AND LineNumber <= 9999 ORDER BY TaskIndex, LineNumber");
-
-// A plain FNV-1a over the few bytes of a text: the lines' supplier, family and
-// user-field texts are looked up one per line and table, and the seeded hash
-// of QHash costs more than the rest of the line's sums.
-struct BytesHash
-{
-    size_t operator()(const QByteArray &bytes) const noexcept
-    {
-        quint64 hash = 14695981039346656037ULL;
-        for (const char c : bytes)
-            hash = (hash ^ quint8(c)) * 1099511628211ULL;
-        return size_t(hash);
-    }
-};
-
-// The distinct texts of one field of the lines (UTF-8 bytes as read), each
-// given a number when first read.
-struct TextIds
-{
-    std::unordered_map<QByteArray, int, BytesHash> ids;
-    std::vector<QByteArray> texts;
-    int idOf(const QByteArray &bytes)
-    {
-        const auto known = ids.find(bytes);
-        if (known != ids.end())
-            return known->second;
-        const QByteArray kept(bytes.constData(), bytes.size());
-        texts.push_back(kept);
-        ids.emplace(kept, int(texts.size()) - 1);
-        return int(texts.size()) - 1;
-    }
-};
+    "TimePerUnit, TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime, Supplier, Familly, UserDefinedField "
+    "FROM Minute WHERE TaskIndex = ? AND LineNumber >= 1 AND LineNumber <= 9999 ORDER BY LineNumber"); // the ordinary lines
 
 // One row of a table by supplier, family or user field: its sums.
 struct TableRow
@@ -152,22 +119,33 @@ struct FeedTable
     QHash<QString, int> index;
     bool full = false;
 
-    // The row of each text read (by its number in TextIds): each distinct
-    // text is decoded, trimmed (and put in capitals with `upper`) once.
-    static constexpr int kUnknown = -2, kEmpty = -1;
-    std::vector<int> rowOfText;
-    TableRow &rowOfId(int id, const TextIds &texts, bool upper)
+    // A plain FNV-1a over the few bytes of a name: the line walk looks one
+    // up per line and table, and the seeded hash of QHash costs more than
+    // the rest of the line's sums.
+    struct BytesHash
     {
-        if (size_t(id) >= rowOfText.size())
-            rowOfText.resize(size_t(id) + 1, kUnknown);
-        if (const int known = rowOfText[size_t(id)]; known != kUnknown)
-            return known == kEmpty ? empty : rows[size_t(known)];
-        const QString text = QString::fromUtf8(texts.texts[size_t(id)]);
+        size_t operator()(const QByteArray &bytes) const noexcept
+        {
+            quint64 hash = 14695981039346656037ULL;
+            for (const char c : bytes)
+                hash = (hash ^ quint8(c)) * 1099511628211ULL;
+            return size_t(hash);
+        }
+    };
+    // The line's value as read (UTF-8 bytes): each distinct text is decoded,
+    // trimmed (and put in capitals with `upper`) once, then found by its bytes.
+    std::unordered_map<QByteArray, int, BytesHash> raw; // -1: the row of the lines without a value
+    TableRow &rowOfRaw(const QByteArray &bytes, bool upper)
+    {
+        const auto known = raw.find(bytes);
+        if (known != raw.end())
+            return known->second < 0 ? empty : rows[size_t(known->second)];
+        const QString text = QString::fromUtf8(bytes);
         const QString key = upper ? text.trimmed().toUpper() : text.trimmed();
         TableRow &row = rowOf(key);
         // Once full, a new value is not remembered: it goes on to the lines without one.
         if (&row != &empty || key.isEmpty())
-            rowOfText[size_t(id)] = &row == &empty ? kEmpty : int(&row - rows.data());
+            raw.emplace(QByteArray(bytes.constData(), bytes.size()), &row == &empty ? -1 : int(&row - rows.data()));
         return row;
     }
 
@@ -202,7 +180,6 @@ struct FeedTotals
     std::array<double, kKindCount> optionHours{}, optionLabour{}, optionCurrency{};
     std::array<double, kUserColumns> optionUserColumns{};
     FeedTable suppliers, families, userFields;
-    TextIds supplierTexts, familyTexts, userFieldTexts;
     int linesWithFullDiscount = 0; // lines of a 100 % discount, left out
     bool userColumnsCounted = false; // the minute has user numeric columns
     std::array<double, kUserColumns> userColumns{};
@@ -210,14 +187,13 @@ struct FeedTotals
 };
 
 // The fixed fields of a line, each read once from the row (a missing value
-// reads 0); the texts, by their number in the feed's TextIds, only of the
-// tables collected.
+// reads 0, a missing text empty); the texts only of the tables collected.
 struct LineFields
 {
     double quantity = 0, pricePerUnit = 0, currency = 0, supplyKind = 0, priceOff = 0,
            coeffOnPrice = 0, totalSupply = 0, timePerUnit = 0, timeKind = 0, coeffOnTime = 0, totalTime = 0,
            totalAmountForTime = 0;
-    int supplier = -1, family = -1, userField = -1;
+    QByteArray supplier, family, userField; // UTF-8, valid while the row is
 };
 
 void readNumbers(const db::RowValues &line, LineFields &fields)
@@ -234,6 +210,16 @@ void readNumbers(const db::RowValues &line, LineFields &fields)
     fields.coeffOnTime = line.number(CoeffOnTime);
     fields.totalTime = line.number(TotalTime);
     fields.totalAmountForTime = line.number(TotalAmountForTime);
+}
+
+void readTexts(const db::RowValues &line, int tables, LineFields &fields)
+{
+    if (tables & 0x1)
+        fields.supplier = line.utf8(Supplier);
+    if (tables & 0x2)
+        fields.family = line.utf8(Familly);
+    if (tables & 0x4)
+        fields.userField = line.utf8(UserDefinedField);
 }
 
 // The kind or currency number a field holds, -1 outside 0 to 99.
@@ -284,14 +270,11 @@ void addLine(const LineFields &line, double quantity, double optionQuantity, con
     const LineAmounts amounts = amountsOf(line);
     const int supplyKind = kindOf(line.supplyKind), timeKind = kindOf(line.timeKind);
     if (totals.tables & 0x1)
-        addToTable(totals.suppliers.rowOfId(line.supplier, totals.supplierTexts, true), amounts, quantity,
-                   optionQuantity, timeKind);
+        addToTable(totals.suppliers.rowOfRaw(line.supplier, true), amounts, quantity, optionQuantity, timeKind);
     if (totals.tables & 0x2)
-        addToTable(totals.families.rowOfId(line.family, totals.familyTexts, false), amounts, quantity,
-                   optionQuantity, timeKind);
+        addToTable(totals.families.rowOfRaw(line.family, false), amounts, quantity, optionQuantity, timeKind);
     if (totals.tables & 0x4)
-        addToTable(totals.userFields.rowOfId(line.userField, totals.userFieldTexts, false), amounts, quantity,
-                   optionQuantity, timeKind);
+        addToTable(totals.userFields.rowOfRaw(line.userField, false), amounts, quantity, optionQuantity, timeKind);
     if (supplyKind >= 0) {
         totals.supplyCost[size_t(supplyKind)] += quantity * amounts.cost;
         totals.supplyBefore[size_t(supplyKind)] += quantity * amounts.beforeCoefficient;
@@ -339,19 +322,11 @@ struct ListSums
 {
     std::vector<ListBinding> bindings;
     std::vector<int> userColumns; // the shown user columns summed into sheet 9 (1 to 60)
-    std::vector<int> userColumnFields; // their places among `fields`
     QStringList fields;
-    // The field's place among the fields read after the fixed ones.
-    int fieldIndex(const QString &field) const { return field.isEmpty() ? -1 : int(fields.indexOf(field)); }
-};
-
-// The fields a line holds after the fixed ones, as read (missing or not).
-struct LineExtras
-{
-    const double *numbers = nullptr;
-    const char *missing = nullptr;
-    bool isMissing(int index) const { return missing[index] != 0; }
-    double number(int index) const { return numbers[index]; }
+    int fieldIndex(const QString &field) const
+    {
+        return field.isEmpty() ? -1 : int(UserDefinedField) + 1 + int(fields.indexOf(field));
+    }
 };
 
 // Clears the bound list sheets' sums before the walk.
@@ -373,14 +348,13 @@ void addToCell(sheet::Workbook &book, int s, int row, int column, double amount)
 }
 
 // One line into the list sheets bound to it.
-void addToListSheets(sheet::Workbook &book, const ListSums &sums, const LineExtras &line,
+void addToListSheets(sheet::Workbook &book, const ListSums &sums, const db::RowValues &line,
                      const LineFields &fields, double quantity, bool perKind)
 {
     for (const ListBinding &binding : sums.bindings) {
         if (binding.sheet > book.sheetCount())
             continue;
-        const int entryIndex = sums.fieldIndex(binding.field);
-        const double entry = entryIndex < 0 ? 0 : line.number(entryIndex);
+        const double entry = numberOf(line.value(sums.fieldIndex(binding.field)));
         const int row = 4 + (entry < 0 ? 0 : entry > 499 ? 499 : int(std::lround(entry)));
         const std::pair<int, bool> summed[] = {{sums.fieldIndex(binding.fieldOne), binding.sellingOne},
                                               {sums.fieldIndex(binding.fieldTwo), binding.sellingTwo}};
@@ -390,8 +364,8 @@ void addToListSheets(sheet::Workbook &book, const ListSums &sums, const LineExtr
                 continue;
             if (selling)
                 book.setFormula(binding.sheet, row, 3 + k, QStringLiteral("NA()"));
-            else if (!line.isMissing(index))
-                addToCell(book, binding.sheet, row, 3 + k, quantity * line.number(index));
+            else if (!line.value(index).isNull())
+                addToCell(book, binding.sheet, row, 3 + k, quantity * numberOf(line.value(index)));
         }
         if (perKind) {
             const int supplyKind = kindOf(fields.supplyKind), timeKind = kindOf(fields.timeKind);
@@ -405,15 +379,14 @@ void addToListSheets(sheet::Workbook &book, const ListSums &sums, const LineExtr
 
 // One line's user numeric columns into the totals of sheet 9: a value a
 // failed formula left marks the column's total for good.
-void addToUserColumns(FeedTotals &totals, const ListSums &sums, const LineExtras &line, double quantity,
+void addToUserColumns(FeedTotals &totals, const ListSums &sums, const db::RowValues &line, double quantity,
                       double optionQuantity)
 {
-    for (size_t k = 0; k < sums.userColumns.size(); ++k) {
-        const int n = sums.userColumns[k];
-        const int index = sums.userColumnFields[k];
-        if (line.isMissing(index))
+    for (int n : sums.userColumns) {
+        const db::Value value = line.value(sums.fieldIndex(userColumnField(n)));
+        if (value.isNull())
             continue;
-        const double number = line.number(index);
+        const double number = value.toDouble();
         if (std::abs(number - kFormulaErrorMark) < 1e-15)
             totals.userColumnFailed[size_t(n - 1)] = true;
         else {
@@ -449,86 +422,7 @@ QHash<QString, OptionTask> optionTasksOf(db::Database &database)
     return options;
 }
 
-// A task counted by the feed: its quantity, its option quantity (0 outside
-// the option tasks) and the minute it reads.
-struct CountedTask
-{
-    double quantity = 0, optionQuantity = 0;
-    QString minute;
-};
-
-// A minute's text as the lines' task field is matched to it (the codes are
-// compared without regard to case).
-QString minuteKey(const QString &code) { return code.toUpper(); }
-
-// The lines of the counted minutes, read in one statement: only those of a
-// quantity, with the fields the walk uses. A minute whose first line is not
-// line 1 contributes nothing.
-struct CollectedLines
-{
-    struct Minute
-    {
-        bool counted = false;
-        std::vector<std::pair<size_t, size_t>> spans; // [first, end) in `lines`
-    };
-    std::vector<LineFields> lines;
-    std::vector<double> extraNumbers; // per line, the fields after the fixed ones
-    std::vector<char> extraMissing;
-    QHash<QString, int> minuteIndex;
-    std::vector<Minute> minutes;
-};
-
-CollectedLines readCountedLines(db::Database &database, const QString &query, const QSet<QString> &counted,
-                                int extraCount, FeedTotals &totals)
-{
-    CollectedLines collected;
-    QByteArray runTask;
-    bool inRun = false;
-    int current = -1;
-    LineFields fields;
-    database.readRows(query, {}, [&](const db::RowValues &line) {
-        const QByteArray task = line.utf8(TaskIndex);
-        if (!inRun || task != runTask) {
-            inRun = true;
-            runTask = QByteArray(task.constData(), task.size());
-            const QString key = minuteKey(QString::fromUtf8(task));
-            current = -1;
-            if (!counted.contains(key))
-                return;
-            const auto known = collected.minuteIndex.constFind(key);
-            if (known != collected.minuteIndex.constEnd()) {
-                current = *known;
-            } else {
-                current = int(collected.minutes.size());
-                collected.minuteIndex.insert(key, current);
-                collected.minutes.push_back({line.number(LineNumber) == 1, {}});
-            }
-            collected.minutes[size_t(current)].spans.emplace_back(collected.lines.size(), collected.lines.size());
-        }
-        if (current < 0 || !collected.minutes[size_t(current)].counted)
-            return;
-        readNumbers(line, fields);
-        if (fields.quantity == 0)
-            return;
-        if (totals.tables & 0x1)
-            fields.supplier = totals.supplierTexts.idOf(line.utf8(Supplier));
-        if (totals.tables & 0x2)
-            fields.family = totals.familyTexts.idOf(line.utf8(Familly));
-        if (totals.tables & 0x4)
-            fields.userField = totals.userFieldTexts.idOf(line.utf8(UserDefinedField));
-        for (int k = 0; k < extraCount; ++k) {
-            const db::Value value = line.value(int(TaskIndex) + 1 + k);
-            collected.extraMissing.push_back(value.isNull() ? 1 : 0);
-            collected.extraNumbers.push_back(value.isNull() ? 0 : value.toDouble());
-        }
-        collected.lines.push_back(fields);
-        collected.minutes[size_t(current)].spans.back().second = collected.lines.size();
-    });
-    return collected;
-}
-
-// The walk over the counted tasks and their lines, in screen order (the
-// tables keep their values in the order first met).
+// The walk over the counted tasks and their lines, in screen order.
 FeedTotals collectTotals(EstimateContext &estimate)
 {
     FeedTotals totals;
@@ -557,63 +451,51 @@ FeedTotals collectTotals(EstimateContext &estimate)
             const QString field = userColumnField(n);
             if (!sums.fields.contains(field))
                 sums.fields << field;
-            sums.userColumnFields.push_back(sums.fieldIndex(field));
         }
     }
     QString query = kLineQuery;
     if (!sums.fields.isEmpty())
         query.replace(QStringLiteral(" FROM Minute"), QStringLiteral(", ") + sums.fields.join(QStringLiteral(", "))
                                                            + QStringLiteral(" FROM Minute"));
-    // The tasks counted, in screen order, and the minutes they read.
-    std::vector<CountedTask> counted;
-    QSet<QString> minutes;
-    {
-        db::Recordset tasks = database.openRecordset(
-            QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity FROM WordProc ORDER BY WPRPosOnScreen"),
-            {}, db::RecordsetType::Snapshot);
-        const QHash<QString, OptionTask> options
-            = totals.options ? optionTasksOf(database) : QHash<QString, OptionTask>();
-        for (; !tasks.eof(); tasks.moveNext()) {
-            const QString code = tasks.value(0).toString();
-            if (code.startsWith(QLatin1String("FF")))
-                break;
-            const double quantity = numberOf(tasks.value(2));
-            const auto option = options.constFind(code);
-            const double optionQuantity = option != options.constEnd() ? option->quantity : 0;
-            if ((quantity == 0 && optionQuantity == 0) || positionHasSubTasks(estimate, int(numberOf(tasks.value(1)))))
-                continue;
-            const QString minute = minuteKey(option != options.constEnd() ? option->minuteOf : code);
-            counted.push_back({quantity, optionQuantity, minute});
-            minutes.insert(minute);
-        }
-    }
-    if (counted.empty())
-        return totals;
-    const int extraCount = int(sums.fields.size());
-    const CollectedLines collected = readCountedLines(database, query, minutes, extraCount, totals);
-    estimate.processEvents();
-    for (const CountedTask &task : counted) {
-        const auto found = collected.minuteIndex.constFind(task.minute);
-        if (found == collected.minuteIndex.constEnd())
+    db::Recordset tasks = database.openRecordset(
+        QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity FROM WordProc ORDER BY WPRPosOnScreen"),
+        {}, db::RecordsetType::Snapshot);
+    const QHash<QString, OptionTask> options = totals.options ? optionTasksOf(database) : QHash<QString, OptionTask>();
+    for (; !tasks.eof(); tasks.moveNext()) {
+        const QString code = tasks.value(0).toString();
+        if (code.startsWith(QLatin1String("FF")))
+            break;
+        const double quantity = numberOf(tasks.value(2));
+        const auto option = options.constFind(code);
+        const double optionQuantity = option != options.constEnd() ? option->quantity : 0;
+        if ((quantity == 0 && optionQuantity == 0) || positionHasSubTasks(estimate, int(numberOf(tasks.value(1)))))
             continue;
-        const CollectedLines::Minute &minute = collected.minutes[size_t(*found)];
-        if (!minute.counted)
-            continue;
-        for (const auto &[first, end] : minute.spans)
-            for (size_t k = first; k < end; ++k) {
-                const LineFields &fields = collected.lines[k];
-                addLine(fields, task.quantity, task.optionQuantity, rates, totals);
-                if (fields.priceOff == 100 || extraCount == 0)
-                    continue;
-                const LineExtras extras{collected.extraNumbers.data() + k * size_t(extraCount),
-                                        collected.extraMissing.data() + k * size_t(extraCount)};
-                if (!sums.userColumns.empty())
-                    addToUserColumns(totals, sums, extras, task.quantity, task.optionQuantity);
-                if (!sums.bindings.empty())
-                    addToListSheets(book, sums, extras, fields, task.quantity, perKind);
+        const QString minute = option != options.constEnd() ? option->minuteOf : code;
+        // The lines are read as the statement reaches them, never kept. A
+        // task whose minute has no line 1 contributes nothing.
+        bool first = true, counted = true;
+        LineFields fields;
+        database.readRows(query, {minute}, [&](const db::RowValues &line) {
+            if (first) {
+                first = false;
+                counted = numberOf(line.value(LineNumber)) == 1;
             }
+            if (!counted)
+                return;
+            readNumbers(line, fields);
+            if (fields.quantity == 0)
+                return;
+            readTexts(line, totals.tables, fields);
+            addLine(fields, quantity, optionQuantity, rates, totals);
+            if (fields.priceOff == 100)
+                return;
+            if (!sums.userColumns.empty())
+                addToUserColumns(totals, sums, line, quantity, optionQuantity);
+            if (!sums.bindings.empty())
+                addToListSheets(book, sums, line, fields, quantity, perKind);
+        });
+        estimate.processEvents();
     }
-    estimate.processEvents();
     return totals;
 }
 
