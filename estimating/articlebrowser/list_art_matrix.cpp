@@ -1287,6 +1287,20 @@ ArticleAttachmentWindows &articleAttachmentWindows()
     return windows;
 }
 
+std::optional<QByteArray> ListArtMatrix::attachmentOfRow(int row, const QString &field)
+{
+    std::optional<QByteArray> value = m_core.attachment(row, field);
+    if (!value) {
+        // No article on that row: a beep; an article whose field cannot be read: said.
+        if (row < 1 || row > m_core.rowCount())
+            QApplication::beep();
+        else
+            showMessage(msg(1401), MessageIcon::Critical);
+        m_grid->setFocus();
+    }
+    return value;
+}
+
 void ListArtMatrix::OpenArticleText()
 {
     // Edit mode only (the tool is off elsewhere); the test write first.
@@ -1295,15 +1309,9 @@ void ListArtMatrix::OpenArticleText()
         return;
     }
     const int row = currentRow();
-    const std::optional<QByteArray> field = m_core.attachment(row, kTextField);
-    if (!field) {
-        if (row < 1 || row > m_core.rowCount())
-            QApplication::beep();
-        else
-            showMessage(msg(1401), MessageIcon::Critical);
-        m_grid->setFocus();
+    const std::optional<QByteArray> field = attachmentOfRow(row, kTextField);
+    if (!field)
         return;
-    }
     const ArticleAttachmentWindows &windows = articleAttachmentWindows();
     Q_ASSERT_X(windows.editText, "OpenArticleText", "the article text window is not installed");
     if (!windows.editText) {
@@ -1332,15 +1340,9 @@ void ListArtMatrix::EditArticleSheet()
         return;
     }
     const int row = currentRow();
-    const std::optional<QByteArray> field = m_core.attachment(row, kSheetField);
-    if (!field) {
-        if (row < 1 || row > m_core.rowCount())
-            QApplication::beep();
-        else
-            showMessage(msg(1401), MessageIcon::Critical);
-        m_grid->setFocus();
+    const std::optional<QByteArray> field = attachmentOfRow(row, kSheetField);
+    if (!field)
         return;
-    }
     const ArticleAttachmentWindows &windows = articleAttachmentWindows();
     Q_ASSERT_X(windows.editSheet, "EditArticleSheet", "the calculation sheet window is not installed");
     if (!windows.editSheet) {

@@ -167,6 +167,9 @@ private:
     bool toolPressed(const char *id) const;
     void EditFamilyTree();
     void OpenArticleText();
+    // The attached text or sheet field of the article on `row`; without one,
+    // tells the user and gives the grid the focus back.
+    std::optional<QByteArray> attachmentOfRow(int row, const QString &field);
     void EditArticleSheet();
 
     ArticleBrowserCore m_core;
