@@ -1491,25 +1491,11 @@ SheetError Workbook::write(const QString &path, FileType type) const
 {
     if (type != FileType::Workbook)
         return writeExchangeFile(*d, path, type);
-    d->settleForWriting();
+    const QByteArray bytes = toBytes();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return SheetError::WriteFailed;
-    BinaryWriter out;
-    out.writeRawData(kMagic, sizeof kMagic);
-    out << kFormatVersion;
-    writeSettings(out, *d);
-    out << quint32(d->sheets.size());
-    for (const auto &sheet : d->sheets)
-        writeSheet(out, *sheet);
-    writeNames(out, *d);
-    const FormulaTable table(*d);
-    writeFormulaTable(out, *d, table);
-    for (const auto &sheet : d->sheets)
-        writeCompactCells(out, *d, *sheet, table);
-    for (const auto &sheet : d->sheets)
-        writeRangeFormats(out, *sheet);
-    if (file.write(out.bytes()) != out.bytes().size() || !sys::commitDurably(file))
+    if (file.write(bytes) != bytes.size() || !sys::commitDurably(file))
         return SheetError::WriteFailed;
     return SheetError::None;
 }
@@ -1537,17 +1523,7 @@ SheetError Workbook::read(const QString &path, FileType *type)
     }
     if (type)
         *type = FileType::Workbook;
-    const QByteArray bytes = file.readAll();
-    BinaryReader in(bytes);
-    in.skipRawData(sizeof kMagic);
-    auto loaded = std::make_unique<Impl>();
-    if (!readWorkbook(in, *loaded))
-        return SheetError::ReadFailed;
-    loaded->name = d->name;
-    loaded->watch = std::move(d->watch); // the window's, kept over the file
-    loaded->checkInvariants();
-    d = std::move(loaded);
-    return SheetError::None;
+    return fromBytes(file.readAll());
 }
 
 } // namespace kz::sheet
