@@ -86,6 +86,22 @@ struct DependencyGraph::Impl
             for (int b = a.firstRow >> kRangeBlockBits; b <= a.lastRow >> kRangeBlockBits; ++b)
                 f(*rangeBucket(s, c, b));
     }
+
+    // Lists range `id` in the buckets its area covers, or takes it out of them.
+    void listRange(SheetListeners &s, int id)
+    {
+        forEachRangeBucket(s, ranges[id].area, [id](std::vector<int> &ids) { ids.push_back(id); });
+    }
+    void unlistRange(SheetListeners &s, int id)
+    {
+        forEachRangeBucket(s, ranges[id].area, [id](std::vector<int> &ids) {
+            auto found = std::find(ids.begin(), ids.end(), id);
+            if (found != ids.end()) {
+                *found = ids.back();
+                ids.pop_back();
+            }
+        });
+    }
 };
 
 DependencyGraph::DependencyGraph() : d(std::make_unique<Impl>()) {}
@@ -133,7 +149,7 @@ int DependencyGraph::addRange(int sheetId, const Area &area, int formula)
         d->ranges.emplace_back();
     }
     d->ranges[id] = {sheetId, a, formula};
-    d->forEachRangeBucket(d->sheet(sheetId), a, [id](std::vector<int> &ids) { ids.push_back(id); });
+    d->listRange(d->sheet(sheetId), id);
     return id;
 }
 
@@ -142,13 +158,7 @@ void DependencyGraph::removeRange(int id)
     RangeEntry &entry = d->ranges[id];
     if (entry.sheetId < 0)
         return;
-    d->forEachRangeBucket(d->sheet(entry.sheetId), entry.area, [id](std::vector<int> &ids) {
-        auto found = std::find(ids.begin(), ids.end(), id);
-        if (found != ids.end()) {
-            *found = ids.back();
-            ids.pop_back();
-        }
-    });
+    d->unlistRange(d->sheet(entry.sheetId), id);
     entry.sheetId = -1;
     d->freeRanges.push_back(id);
 }
@@ -227,17 +237,10 @@ void DependencyGraph::shiftRows(int sheetId, int firstRow, int lastRow, const st
             continue;
         if (first == entry.area.firstRow && last == entry.area.lastRow)
             continue;
-        const auto removeId = [id](std::vector<int> &ids) {
-            auto at = std::find(ids.begin(), ids.end(), id);
-            if (at != ids.end()) {
-                *at = ids.back();
-                ids.pop_back();
-            }
-        };
-        d->forEachRangeBucket(s, entry.area, removeId);
+        d->unlistRange(s, id);
         entry.area.firstRow = first;
         entry.area.lastRow = last;
-        d->forEachRangeBucket(s, entry.area, [id](std::vector<int> &ids) { ids.push_back(id); });
+        d->listRange(s, id);
     }
 }
 
