@@ -1,12 +1,12 @@
 #include "database_prefixes.h"
 
+#include "common/file_helpers.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 
-#include <QDir>
 #include <QFile>
 
 namespace kz {
@@ -18,20 +18,12 @@ namespace {
 constexpr int kMaxPrefixLines = 5001;
 constexpr int kMaxSupplierRows = 2001;
 
-QString fileOfFolder(const QString &folder, const QString &name)
-{
-    // Names of the folder compared without regard to case.
-    const QDir dir(folder);
-    for (const QString &entry : dir.entryList(QDir::Files))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    return {};
-}
-
 void prefixesOfSuppliers()
 {
-    const QString path = fileOfFolder(withSlash(PathTable.value(9)), QStringLiteral("Remises.rem"));
-    if (path.isEmpty() || PathTable.value(9).trimmed().isEmpty())
+    if (PathTable.value(9).trimmed().isEmpty())
+        return;
+    const QString path = findFileAnyCase(withSlash(PathTable.value(9)), QStringLiteral("Remises.rem"));
+    if (path.isEmpty())
         return;
     try {
         db::Workspace workspace;
