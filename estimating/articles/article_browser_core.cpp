@@ -605,9 +605,8 @@ int ArticleBrowserCore::repage(PageKey key, int currentRow, int screenful)
         if (m_recordset.bof())
             m_recordset.moveFirst();
         const QString target = m_recordset.bookmark();
-        const QString oldStart = m_page.first().bookmark;
         // The new page starts 25 articles before it, or holds the last 50.
-        startPageAt(target, down ? kArticlePageRows / 2 : kArticlePageRows / 2);
+        startPageAt(target, kArticlePageRows / 2);
         const QString start = m_recordset.bookmark();
         int ahead = 0;
         while (ahead < kArticlePageRows && !m_recordset.eof()) {
@@ -620,13 +619,7 @@ int ArticleBrowserCore::repage(PageKey key, int currentRow, int screenful)
         } else {
             m_recordset.setBookmark(start);
         }
-        if (m_recordset.bookmark() == oldStart) {
-            // The same page: the row moves within it.
-            m_recordset.setBookmark(oldStart);
-            fillPage();
-        } else {
-            fillPage();
-        }
+        fillPage();
         for (int i = 0; i < m_page.size(); ++i)
             if (m_page[i].bookmark == target)
                 return i + 1;
