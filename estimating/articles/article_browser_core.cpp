@@ -389,6 +389,16 @@ bool ArticleBrowserCore::findKeys(const ArticleKeyArray &keys)
     return m_recordset.findFirst(keyCondition(), keyConditionParams(keys));
 }
 
+bool ArticleBrowserCore::seekSortKey(const QString &key)
+{
+    if (!isTable())
+        return m_recordset.findFirst(QStringLiteral("coalesce(%1, '') >= ?").arg(articleKeyFieldName(m_activeIndex)),
+                                     {key});
+    ArticleKeyArray keys;
+    keys[size_t(m_activeIndex)] = key;
+    return seekKeys(keys, SeekComparison::GreaterOrEqual) || seekKeys(keys, SeekComparison::LessOrEqual);
+}
+
 void ArticleBrowserCore::openTableRecordset(const ArticleKeyArray &keys, bool &failed)
 {
     try {
@@ -662,18 +672,7 @@ int ArticleBrowserCore::search(const QString &typed)
             fillPage();
             return std::max(1, int(m_page.size()));
         }
-        bool found = false;
-        if (isTable()) {
-            ArticleKeyArray keys;
-            keys[size_t(m_activeIndex)] = text;
-            found = seekKeys(keys, SeekComparison::GreaterOrEqual);
-            if (!found)
-                found = seekKeys(keys, SeekComparison::LessOrEqual);
-        } else {
-            found = m_recordset.findFirst(QStringLiteral("coalesce(%1, '') >= ?").arg(articleKeyFieldName(m_activeIndex)),
-                                          {text});
-        }
-        if (!found) {
+        if (!seekSortKey(text)) {
             m_recordset.moveFirst();
         } else if (!startsWithText(sortFieldText())) {
             // Look around the found article for one that begins with the text.
@@ -838,13 +837,7 @@ bool ArticleBrowserCore::SetBaseLock(bool lock)
 int ArticleBrowserCore::positionOnFamily(const QString &code)
 {
     try {
-        ArticleKeyArray keys;
-        keys[size_t(m_activeIndex)] = code;
-        bool found = isTable() ? seekKeys(keys, SeekComparison::GreaterOrEqual)
-                               : m_recordset.findFirst(QStringLiteral("coalesce(%1, '') >= ?").arg(articleKeyFieldName(m_activeIndex)), {code});
-        if (!found && isTable())
-            found = seekKeys(keys, SeekComparison::LessOrEqual);
-        if (!found)
+        if (!seekSortKey(code))
             m_recordset.moveFirst();
     } catch (const Error &) {
         try {

@@ -240,6 +240,9 @@ private:
     void openTableRecordset(const ArticleKeyArray &keys, bool &failed);
     bool findKeys(const ArticleKeyArray &keys);
     bool seekKeys(const ArticleKeyArray &keys, db::SeekComparison comparison);
+    // Positions on the first article whose sort key is `key` or after it (on a
+    // table, the last one before it when none follows); false when none.
+    bool seekSortKey(const QString &key);
     ArticlePageRow readRow();
     QString fieldText(int field) const;
     QString sortFieldText() const;
