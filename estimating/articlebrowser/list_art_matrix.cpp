@@ -1374,7 +1374,7 @@ void ListArtMatrix::EditArticleSheet()
 
 QString ListArtMatrix::databaseDesignation() const
 {
-    return QStringLiteral("%1 - %2").arg(MyPathNum, 2, 10, QLatin1Char('0')).arg(FileNameOfPath(m_core.path()));
+    return kz::databaseDesignation(MyPathNum, FileNameOfPath(m_core.path()));
 }
 
 void ListArtMatrix::InsertFromMinute()
