@@ -157,38 +157,39 @@ void lineModeClicked()
     EstimateContext *estimate = nomenclatureEstimate();
     if (!estimate)
         return;
-    NomenclatureSettings settings = readNomenclatureSettings(*estimate);
-    settings.NomRowMode = toolChecked("ID_Modeligne");
-    if (settings.NomRowMode)
-        settings.NomGroupTheRows = 0;
-    if (bar::CommandBar *bar = mainCommandBar()) {
-        if (bar::Tool *grouping = bar->tool(QStringLiteral("ID_GroupedStatus"))) {
-            if (settings.NomRowMode)
-                grouping->setListIndex(0);
-            grouping->setEnabled(!settings.NomRowMode);
+    const bool lineMode = toolChecked("ID_Modeligne");
+    changeSettings(*estimate, [lineMode](NomenclatureSettings &settings) {
+        settings.NomRowMode = lineMode;
+        if (lineMode)
+            settings.NomGroupTheRows = 0;
+        if (bar::CommandBar *bar = mainCommandBar()) {
+            if (bar::Tool *grouping = bar->tool(QStringLiteral("ID_GroupedStatus"))) {
+                if (lineMode)
+                    grouping->setListIndex(0);
+                grouping->setEnabled(!lineMode);
+            }
         }
-    }
-    writeNomenclatureSettings(*estimate, settings);
-    estimate->SetNeedToSave();
-    RequestNomenclatureRebuild(*estimate);
+    });
+}
+
+// A switch of the bar kept as one of the settings.
+void switchClicked(const char *toolId, bool NomenclatureSettings::*setting)
+{
+    EstimateContext *estimate = nomenclatureEstimate();
+    if (!estimate)
+        return;
+    const bool on = toolChecked(toolId);
+    changeSettings(*estimate, [setting, on](NomenclatureSettings &settings) { settings.*setting = on; });
 }
 
 void valuedLinesClicked()
 {
-    EstimateContext *estimate = nomenclatureEstimate();
-    if (!estimate)
-        return;
-    const bool hide = toolChecked("ID_RemoveNonValuedRows");
-    changeSettings(*estimate, [hide](NomenclatureSettings &settings) { settings.NomHideNVRows = hide; });
+    switchClicked("ID_RemoveNonValuedRows", &NomenclatureSettings::NomHideNVRows);
 }
 
 void gridLinesClicked()
 {
-    EstimateContext *estimate = nomenclatureEstimate();
-    if (!estimate)
-        return;
-    const bool grid = toolChecked("ID_Afficherlagrille");
-    changeSettings(*estimate, [grid](NomenclatureSettings &settings) { settings.NomShowGrid = grid; });
+    switchClicked("ID_Afficherlagrille", &NomenclatureSettings::NomShowGrid);
 }
 
 void branchChosen()
