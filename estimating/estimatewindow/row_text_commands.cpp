@@ -42,6 +42,19 @@ struct TextLine
     QString freeField;
 };
 
+// The line of `key` as its record holds it now; nothing when it is gone.
+std::optional<TextLine> readLine(EstimateContext &estimate, const MinuteLineKey &key, int row)
+{
+    std::optional<TextLine> found;
+    estimate.WPRObject().readRows(
+        QStringLiteral("SELECT DataTextString, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+        {key.task, key.line}, [&](const db::RowValues &values) {
+            found = TextLine{key, row, values.value(0),
+                             values.value(1).toString().leftJustified(10, QLatin1Char(' '))};
+        });
+    return found;
+}
+
 // The line under the minute grid's cursor; nothing (told) off the lines.
 std::optional<TextLine> currentLine(Poste &window)
 {
@@ -49,19 +62,11 @@ std::optional<TextLine> currentLine(Poste &window)
     sheet::SheetView &grid = window.minuteView().grid();
     if (grid.isEditing())
         grid.endEdit();
-    TextLine line;
-    line.row = grid.activeRow();
-    line.key = lineKeyOfRow(estimate.workbook(kMinuteWorkbook), line.row);
-    if (OnLineZero(line.key))
+    const int row = grid.activeRow();
+    const MinuteLineKey key = lineKeyOfRow(estimate.workbook(kMinuteWorkbook), row);
+    if (OnLineZero(key))
         return std::nullopt;
-    std::optional<TextLine> found;
-    estimate.WPRObject().readRows(
-        QStringLiteral("SELECT DataTextString, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
-        {line.key.task, line.key.line}, [&](const db::RowValues &row) {
-            line.field = row.value(0);
-            line.freeField = row.value(1).toString().leftJustified(10, QLatin1Char(' '));
-            found = line;
-        });
+    const std::optional<TextLine> found = readLine(estimate, key, row);
     if (!found)
         QApplication::beep();
     return found;
@@ -115,6 +120,19 @@ void keepText(const QByteArray &bytes, const QString &why)
     showMessage(msg(2524) + QStringLiteral("\r\n\r\n") + why + where, MessageIcon::Critical, msg(2506));
 }
 
+// A line whose stored text changed: the estimate modified, the line shown
+// again with its marker and its flags.
+void showStoredLine(Poste &window, int row, const QString &freeField)
+{
+    EstimateContext &estimate = window.estimate();
+    estimate.SetNeedToSave();
+    ShowMinuteLineInRow(estimate, row);
+    const int freeFieldColumn = GetTheColFromField(minuteGridState(estimate), MinuteField::FreeField);
+    if (freeFieldColumn > 0)
+        estimate.workbook(kMinuteWorkbook).setText(kMinuteSheet, row, freeFieldColumn, freeField);
+    window.minuteView().Timer1_Timer();
+}
+
 // The text saved, stored into its line (found again by its task and
 // number), the line shown again with its marker.
 void storeText(Poste &window, const TextLine &opened, const office::WordDocument &document)
@@ -126,14 +144,7 @@ void storeText(Poste &window, const TextLine &opened, const office::WordDocument
         return;
     }
     // The line as it is now: the window was modal, but the record is read afresh.
-    std::optional<TextLine> line;
-    estimate.WPRObject().readRows(
-        QStringLiteral("SELECT DataTextString, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
-        {opened.key.task, opened.key.line}, [&](const db::RowValues &row) {
-            line = opened;
-            line->field = row.value(0);
-            line->freeField = row.value(1).toString().leftJustified(10, QLatin1Char(' '));
-        });
+    const std::optional<TextLine> line = readLine(estimate, opened.key, opened.row);
     if (!line)
         return keepText(*bytes, msg(2550));
     QString error;
@@ -146,12 +157,7 @@ void storeText(Poste &window, const TextLine &opened, const office::WordDocument
             {stored->field, stored->freeField, line->key.task, line->key.line})
         == 0)
         return keepText(*bytes, msg(2550));
-    estimate.SetNeedToSave();
-    ShowMinuteLineInRow(estimate, line->row);
-    const int freeFieldColumn = GetTheColFromField(minuteGridState(estimate), MinuteField::FreeField);
-    if (freeFieldColumn > 0)
-        estimate.workbook(kMinuteWorkbook).setText(kMinuteSheet, line->row, freeFieldColumn, stored->freeField);
-    window.minuteView().Timer1_Timer();
+    showStoredLine(window, line->row, stored->freeField);
 }
 
 void editRowText(Poste &window)
@@ -212,12 +218,7 @@ void killRowText(Poste &window)
     estimate.WPRObject().execute(
         QStringLiteral("UPDATE Minute SET DataTextString = ?, FreeField = ? WHERE TaskIndex = ? AND LineNumber = ?"),
         {stored->field, stored->freeField, line->key.task, line->key.line});
-    estimate.SetNeedToSave();
-    ShowMinuteLineInRow(estimate, line->row);
-    const int freeFieldColumn = GetTheColFromField(minuteGridState(estimate), MinuteField::FreeField);
-    if (freeFieldColumn > 0)
-        estimate.workbook(kMinuteWorkbook).setText(kMinuteSheet, line->row, freeFieldColumn, stored->freeField);
-    window.minuteView().Timer1_Timer();
+    showStoredLine(window, line->row, stored->freeField);
     window.GiveFocusTOActiveControl();
 }
 
