@@ -1387,12 +1387,12 @@ void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool B
     // Replacing the selected minute lines (mode 100) is not built yet.
     if (TransferMode != 0)
         return ShowCommandNotAvailable(msg(3594));
-    const int lockTheConfig = m_core.IsBaseLocked() ? 3 : 0;
     if (m_core.recordCount() == 0) {
         showMessage(msg(1142), MessageIcon::Exclamation);
         m_grid->setFocus();
         return;
     }
+    const int lockTheConfig = m_core.IsBaseLocked() ? 3 : 0;
     // No second transfer from this window while one runs.
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
