@@ -125,6 +125,18 @@ void writeSheetMode(sheet::Workbook &book, const ModeColumns &c, int mode, const
     book.setFormula(s, c.sellingTotalRow, 3, sellingTotal);
 }
 
+// The coefficient columns of the hours or supply-kind sheet when `row` is one
+// of its rows of coefficients (the basis row to the last number); none else.
+const ModeColumns *modeColumnsOfRow(const sheet::Workbook &book, int sheetNumber, int row)
+{
+    const ModeColumns *columns = sheetNumber == kHours.sheet ? &kHours
+                                 : sheetNumber == kSupplies.sheet ? &kSupplies
+                                                                  : nullptr;
+    if (!columns || row < kFirstRow || row > kLastRow || sheetNumber > book.sheetCount())
+        return nullptr;
+    return columns;
+}
+
 } // namespace
 
 void CopyRateColumnsForPVMode(sheet::Workbook &book, int mode)
@@ -255,10 +267,8 @@ void SetFormulasInWorkForce(sheet::Workbook &book, int mode)
 
 bool ResetModeOneRow(sheet::Workbook &book, int sheetNumber, int row)
 {
-    const ModeColumns *columns = sheetNumber == kHours.sheet ? &kHours
-                                 : sheetNumber == kSupplies.sheet ? &kSupplies
-                                                                  : nullptr;
-    if (!columns || row < kFirstRow || row > kLastRow || sheetNumber > book.sheetCount())
+    const ModeColumns *columns = modeColumnsOfRow(book, sheetNumber, row);
+    if (!columns)
         return false;
     const ModeColumns &c = *columns;
     const QString r = QString::number(row);
@@ -282,10 +292,8 @@ bool ResetModeOneRow(sheet::Workbook &book, int sheetNumber, int row)
 
 bool WriteTypedCoefficientRow(sheet::Workbook &book, int sheetNumber, int row)
 {
-    const ModeColumns *columns = sheetNumber == kHours.sheet ? &kHours
-                                 : sheetNumber == kSupplies.sheet ? &kSupplies
-                                                                  : nullptr;
-    if (!columns || row < kFirstRow || row > kLastRow || sheetNumber > book.sheetCount())
+    const ModeColumns *columns = modeColumnsOfRow(book, sheetNumber, row);
+    if (!columns)
         return false;
     const ModeColumns &c = *columns;
     const int s = c.sheet;
