@@ -138,13 +138,18 @@ std::vector<PastedTask> readPastedTasks(EstimateContext &estimate, int first, in
     return tasks;
 }
 
-// The bill rows the pasted tasks take: their description rows and spacing
-// row each, and a subtotal of two rows for each task with sub-tasks.
+// The bill rows a pasted task takes: its description rows and spacing row,
+// and a subtotal of two rows when it has sub-tasks.
+int billRowsOf(const PastedTask &task)
+{
+    return std::max(1, task.descriptionRows) + 1 + (task.parent ? 2 : 0);
+}
+
 int billRowsOf(const std::vector<PastedTask> &tasks)
 {
     int rows = 0;
     for (const PastedTask &task : tasks)
-        rows += std::max(1, task.descriptionRows) + 1 + (task.parent ? 2 : 0);
+        rows += billRowsOf(task);
     return rows;
 }
 
@@ -280,7 +285,7 @@ bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask
     // The rows the tasks from each one on take.
     std::vector<int> stillNeeded(pasted.size() + 1, 0);
     for (size_t k = pasted.size(); k-- > 0;)
-        stillNeeded[k] = stillNeeded[k + 1] + billRowsOf({pasted[k]});
+        stillNeeded[k] = stillNeeded[k + 1] + billRowsOf(pasted[k]);
     for (int k = 0; k < count && !tasks.eof(); ++k, tasks.moveNext()) {
         const int position = tasks.value(u"WPRPosOnScreen").toInt();
         const int level = pasted[size_t(k)].level;
