@@ -145,14 +145,6 @@ int billRowsOf(const PastedTask &task)
     return std::max(1, task.descriptionRows) + 1 + (task.parent ? 2 : 0);
 }
 
-int billRowsOf(const std::vector<PastedTask> &tasks)
-{
-    int rows = 0;
-    for (const PastedTask &task : tasks)
-        rows += billRowsOf(task);
-    return rows;
-}
-
 // The sums of the tasks above the pasted rows that hold them: each one's
 // sums over its direct sub-tasks reach its last one again.
 void writeAncestorSums(EstimateContext &estimate, int treeRow, int rootLevel)
@@ -260,7 +252,11 @@ bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask
     const std::vector<PastedTask> pasted = readPastedTasks(estimate, first, count);
     if (int(pasted.size()) != count)
         return false;
-    const int billRows = billRowsOf(pasted);
+    // The rows the tasks from each one on take (all of them first).
+    std::vector<int> stillNeeded(pasted.size() + 1, 0);
+    for (size_t k = pasted.size(); k-- > 0;)
+        stillNeeded[k] = stillNeeded[k + 1] + billRowsOf(pasted[k]);
+    const int billRows = stillNeeded.front();
     if (book.lastRow(kTreeSheet) + count > kLastTreeRow || billLastRow(book) + billRows > kLastBillRow)
         return false;
     RowsScope scope(estimate);
@@ -282,10 +278,6 @@ bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask
     std::vector<std::pair<int, tree::Node>> parents; // level, node
     const int rootLevel = pasted.front().level;
     BranchRowsWriter build(estimate, treeRow - 1, billRow, rootLevel);
-    // The rows the tasks from each one on take.
-    std::vector<int> stillNeeded(pasted.size() + 1, 0);
-    for (size_t k = pasted.size(); k-- > 0;)
-        stillNeeded[k] = stillNeeded[k + 1] + billRowsOf(pasted[k]);
     for (int k = 0; k < count && !tasks.eof(); ++k, tasks.moveNext()) {
         const int position = tasks.value(u"WPRPosOnScreen").toInt();
         const int level = pasted[size_t(k)].level;
