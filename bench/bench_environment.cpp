@@ -21,7 +21,7 @@
 //                            supplier and by family (two GROUP BY queries).
 //
 //   build/bench/bench_environment
-#include "estimate_200k.h"
+#include "estimate_200k_window.h"
 
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -83,56 +83,26 @@ void BM_EnvironmentFirstShow(benchmark::State &state)
 }
 BENCHMARK(BM_EnvironmentFirstShow)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 
-// The folders, the program's templates, the command bar and the estimate
-// window on the 200,000-line estimate, made once for the run.
+// The estimate window on the 200,000-line estimate, its tasks' totals
+// computed once, made once for the run.
 class CalculationBed
 {
 public:
     CalculationBed()
     {
-        const QString root = m_folder.path() + QLatin1Char('/');
-        ProgramPath = root + QStringLiteral("program/");
-        TempPath = root + QStringLiteral("temp/");
-        DataPath = root + QStringLiteral("data/");
-        for (const QString &folder : {ProgramPath, TempPath, DataPath})
-            QDir().mkpath(folder);
-        writeQuotationTemplates(ProgramPath);
-        writeEnvironmentTemplate(ProgramPath);
-        EstimateWindows.reset();
-        CurrentWindowIndex = 0;
-        ComposeCommandBar(m_bar);
-        installMainCommandBar(&m_bar);
-        path = DataPath + QStringLiteral("Bench.DEV");
         QElapsedTimer timer;
         timer.start();
-        bench200k::buildEstimate200k(path, true);
-        std::fprintf(stderr, "estimate built in %lld ms\n", timer.restart());
-        const int slot = AllocEstimateWindowSlot();
-        EstimateWindows[slot].WindowFilePath = path;
-        m_window = std::make_unique<Poste>(slot);
-        EstimateWindows[slot].SlotWindow = m_window.get();
-        m_window->loadEstimate();
-        EstimateWindows[slot].WindowInUse = -1;
-        CurrentWindowIndex = qint16(slot);
-        std::fprintf(stderr, "window opened in %lld ms\n", timer.restart());
         // The tables by supplier, family and user field are collected and written.
-        m_window->estimate().window().EnvirWord |= 0x1 | 0x2 | 0x4;
+        estimate().window().EnvirWord |= 0x1 | 0x2 | 0x4;
         // The tasks' totals computed once: the feed then only reads them.
-        GetAllDataForEnvironnement(m_window->estimate(), true, false);
+        GetAllDataForEnvironnement(estimate(), true, false);
         std::fprintf(stderr, "first calculation (recalculation and feed) in %lld ms\n", timer.restart());
     }
-    ~CalculationBed()
-    {
-        installMainCommandBar(nullptr);
-    }
-    EstimateContext &estimate() { return m_window->estimate(); }
-
-    QString path;
+    EstimateContext &estimate() { return m_bed.estimate(); }
+    const QString &path() const { return m_bed.path(); }
 
 private:
-    QTemporaryDir m_folder;
-    bar::CommandBar m_bar;
-    std::unique_ptr<Poste> m_window;
+    bench200k::Estimate200kWindow m_bed;
 };
 
 CalculationBed &calculationBed()
@@ -161,7 +131,7 @@ void check(int rc, sqlite3 *db)
 
 void BM_SqliteGroupByFloor(benchmark::State &state)
 {
-    const QString path = calculationBed().path;
+    const QString path = calculationBed().path();
     sqlite3 *db = nullptr;
     check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
     check(kz::db::registerTextFunctions(db), db);

@@ -12,7 +12,7 @@
 //                           as returning to the view without a change does.
 //
 //   build/bench/bench_nomenclature
-#include "estimate_200k.h"
+#include "estimate_200k_window.h"
 
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -44,38 +44,12 @@ namespace {
 
 using namespace kz;
 
-// The folders, the templates, the command bar and the estimate window on the
-// 200,000-line estimate in view N, made once for the run.
+// The estimate window on the 200,000-line estimate in view N, made once for the run.
 class NomenclatureBed
 {
 public:
     NomenclatureBed()
     {
-        const QString root = m_folder.path() + QLatin1Char('/');
-        ProgramPath = root + QStringLiteral("program/");
-        TempPath = root + QStringLiteral("temp/");
-        DataPath = root + QStringLiteral("data/");
-        for (const QString &folder : {ProgramPath, TempPath, DataPath})
-            QDir().mkpath(folder);
-        writeQuotationTemplates(ProgramPath);
-        writeEnvironmentTemplate(ProgramPath);
-        EstimateWindows.reset();
-        CurrentWindowIndex = 0;
-        ComposeCommandBar(m_bar);
-        installMainCommandBar(&m_bar);
-        const QString path = DataPath + QStringLiteral("Bench.DEV");
-        QElapsedTimer timer;
-        timer.start();
-        bench200k::buildEstimate200k(path, true);
-        std::fprintf(stderr, "estimate built in %lld ms\n", timer.restart());
-        const int slot = AllocEstimateWindowSlot();
-        EstimateWindows[slot].WindowFilePath = path;
-        m_window = std::make_unique<Poste>(slot);
-        EstimateWindows[slot].SlotWindow = m_window.get();
-        m_window->loadEstimate();
-        EstimateWindows[slot].WindowInUse = -1;
-        CurrentWindowIndex = qint16(slot);
-        std::fprintf(stderr, "window opened in %lld ms\n", timer.restart());
         // View N without the screen's switch: its layout shown, its settings by supplier.
         EstimateContext &e = estimate();
         e.window().TheWhereAmI = View::N;
@@ -84,13 +58,10 @@ public:
         settings.TheKeyOne = 0;
         writeNomenclatureSettings(e, settings);
     }
-    ~NomenclatureBed() { installMainCommandBar(nullptr); }
-    EstimateContext &estimate() { return m_window->estimate(); }
+    EstimateContext &estimate() { return m_bed.estimate(); }
 
 private:
-    QTemporaryDir m_folder;
-    bar::CommandBar m_bar;
-    std::unique_ptr<Poste> m_window;
+    bench200k::Estimate200kWindow m_bed;
 };
 
 NomenclatureBed &nomenclatureBed()
