@@ -107,25 +107,6 @@ protected:
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
     }
-    // A tool of a window's bands (the text or sheet window), clicked.
-    static void clickBandTool(QWidget &window, const char *id)
-    {
-        auto *action = window.findChild<QAction *>(QString::fromLatin1(id));
-        ASSERT_TRUE(action) << id;
-        for (QToolBar *band : window.findChildren<QToolBar *>())
-            if (QWidget *button = band->widgetForAction(action)) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-        FAIL() << id << " is on no band";
-    }
-    static void typeAt(sheet::SheetView &grid, int row, int column, const QString &text)
-    {
-        grid.setActiveCell(row, column);
-        for (const QChar c : text)
-            QTest::keyClick(&grid, char(c.unicode()));
-        QTest::keyClick(&grid, Qt::Key_Return);
-    }
     static db::Value storedField(const QString &path, const QString &description, const QString &field)
     {
         db::Workspace workspace;

@@ -31,20 +31,9 @@ using namespace kz;
 
 namespace {
 
-const char *const kDalle = "0101000000000000";
-
 class LineSheetStory : public Story
 {
 protected:
-    QString slabEstimate()
-    {
-        const QString path = estimateFile(QStringLiteral("Dalle.DEV"), {{"0100000000000000", 0, ""}, {kDalle, 1, "Dalle"}});
-        addMinuteLines(path, {{kDalle, 0, "", "", 0, 0},
-                              {kDalle, 1, "Dalle béton", "", 1, 0},
-                              {kDalle, 2, "Treillis", "", 2, 10}});
-        return path;
-    }
-
     // The estimate's variable "Epaisseur", typed in its dialog.
     void setThickness(const QString &value)
     {
@@ -76,32 +65,13 @@ protected:
         ASSERT_EQ(variables.EnvVarValues[0], value) << variables.EnvVarNames[0].toStdString();
     }
 
-    // Clicks a tool of the sheet window's bands.
-    static void clickTool(QWidget &window, const char *id)
-    {
-        auto *action = window.findChild<QAction *>(QString::fromLatin1(id));
-        ASSERT_TRUE(action) << id;
-        for (QToolBar *band : window.findChildren<QToolBar *>())
-            if (QWidget *button = band->widgetForAction(action)) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-        FAIL() << id << " is on no band";
-    }
-    static void typeAt(sheet::SheetView &grid, int row, int column, const QString &text)
-    {
-        grid.setActiveCell(row, column);
-        for (const QChar c : text)
-            QTest::keyClick(&grid, char(c.unicode()));
-        QTest::keyClick(&grid, Qt::Key_Return);
-    }
 
     db::Value lineValue(const char *field)
     {
         db::Value value;
         estimate().WPRObject().readRows(
             QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex = ? AND LineNumber = 1").arg(QLatin1String(field)),
-            {QString::fromLatin1(kDalle)}, [&value](const db::RowValues &row) { value = row.value(0); });
+            {QString::fromLatin1(kSlab)}, [&value](const db::RowValues &row) { value = row.value(0); });
         return value;
     }
 };
@@ -134,9 +104,9 @@ TEST_F(LineSheetStory, ASlabsQuantityComesFromItsSheetAndFollowsTheThicknessVari
         wait(50);
         auto *grid = sheetWindow.findChild<sheet::SheetView *>(QStringLiteral("sheetGrid"));
         ASSERT_TRUE(grid);
-        clickTool(sheetWindow, "ID_Edit");
-        clickTool(sheetWindow, "ID_ReturnCells");
-        clickTool(sheetWindow, "ID_ReturnQty");
+        clickBandTool(sheetWindow, "ID_Edit");
+        clickBandTool(sheetWindow, "ID_ReturnCells");
+        clickBandTool(sheetWindow, "ID_ReturnQty");
         EXPECT_EQ(grid->workbook()->text(1, 1, 4), msg(5558));
         typeAt(*grid, 5, 1, QStringLiteral("Longueur"));
         typeAt(*grid, 5, 2, QStringLiteral("5"));
@@ -147,7 +117,7 @@ TEST_F(LineSheetStory, ASlabsQuantityComesFromItsSheetAndFollowsTheThicknessVari
         EXPECT_DOUBLE_EQ(grid->workbook()->number(1, 2, 4), 4)
             << grid->workbook()->nameDefinition(QStringLiteral("ENV_Epaisseur")).toStdString();
         snapshotOf(sheetWindow, "sheet-1-window");
-        clickTool(sheetWindow, "ID_Save");
+        clickBandTool(sheetWindow, "ID_Save");
     });
     ASSERT_TRUE(toolEnabled("ID_CreateArray")) << "the line has no sheet yet";
     click("ID_CreateArray");

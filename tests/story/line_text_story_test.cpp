@@ -32,21 +32,9 @@ using namespace kz;
 
 namespace {
 
-const char *const kDalle = "0101000000000000";
-
 class LineTextStory : public Story
 {
 protected:
-    QString slabEstimate()
-    {
-        const QString path =
-            estimateFile(QStringLiteral("Dalle.DEV"), {{"0100000000000000", 0, ""}, {kDalle, 1, "Dalle"}});
-        addMinuteLines(path, {{kDalle, 0, "", "", 0, 0},
-                              {kDalle, 1, "Dalle béton", "", 1, 0},
-                              {kDalle, 2, "Treillis", "", 2, 10}});
-        return path;
-    }
-
     void openInMinute(const QString &path)
     {
         m_prompts->queueFile(path);
@@ -65,24 +53,12 @@ protected:
         wait(600); // the line's tools follow the cursor
     }
 
-    static void clickTool(QWidget &window, const char *id)
-    {
-        auto *action = window.findChild<QAction *>(QString::fromLatin1(id));
-        ASSERT_TRUE(action) << id;
-        for (QToolBar *band : window.findChildren<QToolBar *>())
-            if (QWidget *button = band->widgetForAction(action)) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-        FAIL() << id << " is on no band";
-    }
-
     db::Value lineValue(const char *field, int line)
     {
         db::Value value;
         estimate().WPRObject().readRows(
             QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex = ? AND LineNumber = ?").arg(QLatin1String(field)),
-            {QString::fromLatin1(kDalle), line}, [&value](const db::RowValues &row) { value = row.value(0); });
+            {QString::fromLatin1(kSlab), line}, [&value](const db::RowValues &row) { value = row.value(0); });
         return value;
     }
 
@@ -134,12 +110,12 @@ TEST_F(LineTextStory, ATextWrittenForALineIsKeptInItAndReopensAsWritten)
         ASSERT_TRUE(editor);
         editor->setFocus();
         QTest::keyClicks(editor, QStringLiteral("Treillis soude ST25, "));
-        clickTool(textWindow, "ID_Bold");
+        clickBandTool(textWindow, "ID_Bold");
         QTest::keyClicks(editor, QStringLiteral("recouvrement 20 cm"));
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::keyClicks(editor, QStringLiteral("sur cales"));
         snapshotOf(textWindow, "text-1-window");
-        clickTool(textWindow, "ID_Save");
+        clickBandTool(textWindow, "ID_Save");
     });
     click("ID_CreateRowText");
     ASSERT_TRUE(shown) << m_prompts->messageTexts().join('|').toStdString();
@@ -169,7 +145,7 @@ TEST_F(LineTextStory, ATextWrittenForALineIsKeptInItAndReopensAsWritten)
         auto *editor = textWindow.findChild<QTextEdit *>(QStringLiteral("rowText"));
         ASSERT_TRUE(editor);
         seen = editor->toPlainText();
-        clickTool(textWindow, "ID_Save"); // saved without a change
+        clickBandTool(textWindow, "ID_Save"); // saved without a change
     });
     click("ID_EditRowText");
     EXPECT_EQ(seen, QStringLiteral("Treillis soude ST25, recouvrement 20 cm\nsur cales"));
@@ -193,8 +169,8 @@ TEST_F(LineTextStory, ATextWrittenForALineIsKeptInItAndReopensAsWritten)
         ASSERT_TRUE(editor);
         QTest::keyClicks(editor, QStringLiteral("Dosage 350 kg"));
         estimate().WPRObject().execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber = 1"),
-                                       {QString::fromLatin1(kDalle)});
-        clickTool(textWindow, "ID_Save");
+                                       {QString::fromLatin1(kSlab)});
+        clickBandTool(textWindow, "ID_Save");
     });
     click("ID_CreateRowText");
     const QString told = m_prompts->messageTexts().join('|');

@@ -24,6 +24,7 @@
 #include "tests/support/language_file.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -33,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QWheelEvent>
 
 namespace kz {
@@ -103,6 +105,26 @@ void Story::pressOk(QWidget &dialog)
             QTest::mouseClick(button, Qt::LeftButton);
             return;
         }
+}
+
+void Story::clickBandTool(QWidget &window, const char *id)
+{
+    auto *action = window.findChild<QAction *>(QString::fromLatin1(id));
+    ASSERT_TRUE(action) << id;
+    for (QToolBar *band : window.findChildren<QToolBar *>())
+        if (QWidget *button = band->widgetForAction(action)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    FAIL() << id << " is on no band";
+}
+
+void Story::typeAt(sheet::SheetView &grid, int row, int column, const QString &text)
+{
+    grid.setActiveCell(row, column);
+    for (const QChar c : text)
+        QTest::keyClick(&grid, char(c.unicode()));
+    QTest::keyClick(&grid, Qt::Key_Return);
 }
 
 void Story::inNextModalWindow(std::function<void(QWidget &)> act, const char *className)
@@ -386,6 +408,13 @@ void Story::typeInto(int row, int column, const QString &text)
 {
     clickCell(row, column);
     type(text);
+}
+
+QString Story::slabEstimate()
+{
+    const QString path = estimateFile(QStringLiteral("Dalle.DEV"), {{"0100000000000000", 0, ""}, {kSlab, 1, "Dalle"}});
+    addMinuteLines(path, {{kSlab, 0, "", "", 0, 0}, {kSlab, 1, "Dalle béton", "", 1, 0}, {kSlab, 2, "Treillis", "", 2, 10}});
+    return path;
 }
 
 QString Story::masonsEstimate(const QString &fileName, double rate)

@@ -77,6 +77,11 @@ protected:
     void inNextModalWindow(std::function<void(QWidget &)> act, const char *className = nullptr);
     // Presses the accepting button (OK) of a dialog's button box.
     static void pressOk(QWidget &dialog);
+    // Clicks the button of the tool `id` on one of a window's bands (such as
+    // the text or sheet window of a line or an article).
+    static void clickBandTool(QWidget &window, const char *id);
+    // Types `text` into the cell (row, column) of a sheet grid and presses Enter.
+    static void typeAt(sheet::SheetView &grid, int row, int column, const QString &text);
 
     /* The active estimate window */
     Poste &window();
@@ -140,6 +145,11 @@ protected:
     // line of 3 units, each of 2 hours at rate 2 ("Maçon", `rate` an hour)
     // and 10 of supply kind 3: 3 × (10 + 2 × rate).
     QString masonsEstimate(const QString &fileName, double rate);
+    // The task "Dalle" of the slab estimate.
+    static constexpr const char *kSlab = "0101000000000000";
+    // The estimate "Dalle.DEV": the task "Dalle" with the lines "Dalle béton"
+    // (quantity 1, no price) and "Treillis" (2 at 10); returns its path.
+    QString slabEstimate();
 
     /* Files */
     // One task of an estimate file a colleague sends: code, screen position, label.
