@@ -56,30 +56,7 @@ protected:
         return path;
     }
     // "Accès aux bases" of the bar, choosing the price list in the chooser.
-    ListArtMatrix &openPriceList()
-    {
-        inNextModalWindow(
-            [](QWidget &window) {
-                auto &chooser = dynamic_cast<GetDataF &>(window);
-                chooser.choose(1, QStringLiteral("Tarif Plomberie.kzb"));
-                chooser.accept();
-            },
-            "kz::GetDataF");
-        click("ID_AccessData");
-        settle();
-        ListArtMatrix *browser = nullptr;
-        for (QWidget *window : QApplication::topLevelWidgets())
-            if (auto *candidate = qobject_cast<ListArtMatrix *>(window); candidate && candidate->isVisible())
-                browser = candidate;
-        if (!browser)
-            throw std::runtime_error("no browser opened");
-        return *browser;
-    }
-    static void clickTool(ListArtMatrix &browser, const char *id)
-    {
-        browser.commandBar().notifyToolClick(QString::fromLatin1(id));
-        QCoreApplication::processEvents();
-    }
+    ListArtMatrix &openPriceList() { return openArticleDatabase(1, QStringLiteral("Tarif Plomberie.kzb")); }
     static int rowShowing(ListArtMatrix &browser, const QString &description)
     {
         for (int row = 1; row <= browser.grid().rowCount(); ++row)

@@ -50,22 +50,8 @@ protected:
                              {"Lavabo 60 cm", "LV-060", "PL", "", "Sanitec", 145, "pce"},
                              {"Tube cuivre 12", "CU-012", "CU", "", "Cuprum", 8.75, "ml"}});
     }
-    ListArtMatrix &openPriceList()
-    {
-        inNextModalWindow(
-            [](QWidget &window) {
-                auto &chooser = dynamic_cast<GetDataF &>(window);
-                chooser.choose(1, QStringLiteral("Tarif Plomberie.kzb"));
-                chooser.accept();
-            },
-            "kz::GetDataF");
-        click("ID_AccessData");
-        settle();
-        for (QWidget *window : QApplication::topLevelWidgets())
-            if (auto *browser = qobject_cast<ListArtMatrix *>(window); browser && browser->isVisible())
-                return *browser;
-        throw std::runtime_error("no browser opened");
-    }
+    // "Accès aux bases" of the bar, choosing the price list in the chooser.
+    ListArtMatrix &openPriceList() { return openArticleDatabase(1, QStringLiteral("Tarif Plomberie.kzb")); }
     // Finds the article by typing its start in the search box, then types
     // its quantity with Ctrl and the digit, as the user does.
     static void pick(ListArtMatrix &browser, const QString &start, Qt::Key digit)
@@ -74,11 +60,6 @@ protected:
         browser.searchBox().clear();
         QTest::keyClicks(&browser.searchBox(), start);
         QTest::keyClick(&browser.searchBox(), digit, Qt::ControlModifier);
-    }
-    static void clickTool(ListArtMatrix &browser, const char *id)
-    {
-        browser.commandBar().notifyToolClick(QString::fromLatin1(id));
-        QCoreApplication::processEvents();
     }
     int column(int caption) { return columnHeaded(msg(caption)); }
     int unitColumn() { return columnHeaded(QStringLiteral("Unité")); }

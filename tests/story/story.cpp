@@ -2,6 +2,8 @@
 
 #include "common/folders.h"
 #include "common/message_table.h"
+#include "estimating/articlebrowser/list_art_matrix.h"
+#include "estimating/dbadmin/database_chooser.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/minute_view.h"
@@ -36,6 +38,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
+
+#include <stdexcept>
 
 namespace kz {
 
@@ -125,6 +129,29 @@ void Story::typeAt(sheet::SheetView &grid, int row, int column, const QString &t
     for (const QChar c : text)
         QTest::keyClick(&grid, char(c.unicode()));
     QTest::keyClick(&grid, Qt::Key_Return);
+}
+
+ListArtMatrix &Story::openArticleDatabase(int folder, const QString &fileName)
+{
+    inNextModalWindow(
+        [folder, fileName](QWidget &window) {
+            auto &chooser = dynamic_cast<GetDataF &>(window);
+            chooser.choose(folder, fileName);
+            chooser.accept();
+        },
+        "kz::GetDataF");
+    click("ID_AccessData");
+    settle();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *browser = qobject_cast<ListArtMatrix *>(window); browser && browser->isVisible())
+            return *browser;
+    throw std::runtime_error("no browser opened");
+}
+
+void Story::clickTool(ListArtMatrix &browser, const char *id)
+{
+    browser.commandBar().notifyToolClick(QString::fromLatin1(id));
+    QCoreApplication::processEvents();
 }
 
 void Story::inNextModalWindow(std::function<void(QWidget &)> act, const char *className)

@@ -27,6 +27,7 @@ namespace kz {
 
 class ROREV;
 class Poste;
+class ListArtMatrix;
 class EstimateContext;
 namespace sheet {
 class SheetView;
@@ -82,6 +83,13 @@ protected:
     static void clickBandTool(QWidget &window, const char *id);
     // Types `text` into the cell (row, column) of a sheet grid and presses Enter.
     static void typeAt(sheet::SheetView &grid, int row, int column, const QString &text);
+
+    /* Article databases */
+    // "Accès aux bases" of the bar, choosing `fileName` of the database
+    // folder `folder` in the chooser; returns the browser it opens.
+    ListArtMatrix &openArticleDatabase(int folder, const QString &fileName);
+    // Clicks a tool of the browser's command bar.
+    static void clickTool(ListArtMatrix &browser, const char *id);
 
     /* The active estimate window */
     Poste &window();
