@@ -1216,6 +1216,17 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
             if (m_closedByTransfer)
                 return;
         }
+    } else if (tool == QLatin1String("ID_InsertOneOnly")) {
+        // The selected minute lines replaced by the articles (view M); the
+        // article behind a nomenclature line (view N).
+        const View view = WhereAmI();
+        if (view == View::M) {
+            WriteTransferBuffer(100, false, true);
+            if (m_closedByTransfer)
+                return;
+        } else if (view == View::N) {
+            ShowCommandNotAvailable(msg(3594));
+        }
     }
     else if (tool == QLatin1String("ID_Reduce")) {
         if (!wasReduced)
@@ -1384,9 +1395,9 @@ void ListArtMatrix::InsertFromMinute()
 
 void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool BackToEstimate)
 {
-    // Replacing the selected minute lines (mode 100) is not built yet.
-    if (TransferMode != 0)
-        return ShowCommandNotAvailable(msg(3594));
+    // 0: at the cursor's line; 100: in place of the selected lines.
+    if (TransferMode != 0 && TransferMode != 100)
+        return;
     if (m_core.recordCount() == 0) {
         showMessage(msg(1142), MessageIcon::Exclamation);
         m_grid->setFocus();
@@ -1415,7 +1426,7 @@ void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool B
     if (records.isEmpty())
         showMessage(msg(3491), MessageIcon::Critical);
     else if (!WriteOnly)
-        inserted = transferIntoMinute({databaseDesignation(), false, lockTheConfig});
+        inserted = transferIntoMinute({databaseDesignation(), TransferMode == 100, lockTheConfig});
     restore();
     if (!inserted) {
         showPage(currentRow());

@@ -1,5 +1,6 @@
 #include "window_hooks.h"
 
+#include "grid_drops.h"
 #include "minute_menu_commands.h"
 #include "minute_view.h"
 #include "poste.h"
@@ -58,26 +59,34 @@ void completeToolSetInputs(ToolSetInputs &in)
     completeMinuteInputs(*window, in);
 }
 
-// The articles of a browser's buffer into the active window's open minute,
-// at the cursor, behind one undo point; the task recalculated.
+// The articles of a browser's buffer into the active window: into its open
+// minute at the cursor (or in place of the selected lines), behind one undo
+// point, the task recalculated; or, while a drop on a task row of the
+// quotation sheet runs, at the end of that task's minute.
 bool transferArticlesIntoMinute(const MinuteTransfer &transfer)
 {
     Poste *window = activePoste();
-    if (!window || WhereAmI() != View::M)
+    if (!window)
         return false;
     EstimateContext &estimate = window->estimate();
+    const bool fromBOQ = gridDropState(estimate).InsertingFromBOQ == -1;
+    if (!fromBOQ && WhereAmI() != View::M)
+        return false;
     CommitAndBeginTrans(estimate, false, msg(3236));
     MinuteViewEditGrid grid(estimate, window->minuteView());
     ArticleInsertion insertion;
     insertion.FileOfBase = transfer.designation;
     insertion.FileHandlingData = transferBufferPath();
     insertion.LockTheConfig = transfer.lockTheConfig;
-    const int row = grid.activeRow(), column = grid.activeColumn();
+    insertion.InsertingFromBOQ = fromBOQ;
+    insertion.ReplaceTheCurrentSelection = transfer.replaceSelection && !fromBOQ;
+    const int row = fromBOQ ? 0 : grid.activeRow(), column = fromBOQ ? 0 : grid.activeColumn();
     if (!MinuteInsertArticles(estimate, grid, insertion))
         return false;
     if (minuteState(estimate).MinuteInErrorCalc == -1)
         MinuteRecalcTask(estimate, false, false);
-    grid.reloadAt(row, column, nullptr);
+    if (!fromBOQ)
+        grid.reloadAt(row, column, nullptr);
     return true;
 }
 

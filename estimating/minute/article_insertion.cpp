@@ -4,6 +4,7 @@
 #include "minute_cursor.h"
 #include "minute_edit_menu.h"
 #include "minute_grid.h"
+#include "minute_selection.h"
 #include "minute_state.h"
 
 #include "common/message_table.h"
@@ -16,8 +17,11 @@
 #include "platform/db/error.h"
 #include "platform/sheet/workbook.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFile>
+
+#include <array>
 
 namespace kz {
 
@@ -25,6 +29,7 @@ namespace {
 
 constexpr int kPrintGroupMark = 3; // FreeField: print group
 constexpr int kBlockMark = 4;      // FreeField: configuration block
+constexpr int kKeptQuantities = 5001; // quantities of replaced lines handed on, at most
 
 // The currency of record line 6: a number is the index; otherwise its first
 // three characters are sought among the estimate's currencies 1 to 99;
@@ -64,17 +69,78 @@ QString newFreeField(bool insideGroup, int lockTheConfig)
     return field;
 }
 
+// BOQ insertion: the line at the end of the task's minute where the
+// articles go. A filled last line gets a blank line after it, which takes
+// them; an empty last line takes them itself; a task without lines gets its
+// line 0 and a blank line 1. `examined` receives the FreeField of the line
+// looked at (its print group). 0: no room left in the task.
+int endOfMinuteLine(EstimateContext &estimate, const QString &task, QString &examined)
+{
+    db::Database &database = estimate.WPRObject();
+    const int last = SeekLastLine(estimate);
+    if (last >= kLastOrdinaryLine)
+        return 0;
+    if (last == 0) {
+        db::Recordset zero = database.openRecordset(
+            QStringLiteral("SELECT FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"), {task},
+            db::RecordsetType::Snapshot);
+        if (zero.eof())
+            AddBlankLine(estimate, task, 0);
+        else
+            examined = zero.value(0).toString();
+        AddBlankLine(estimate, task, 1);
+        return 1;
+    }
+    db::Recordset line = database.openRecordset(
+        QStringLiteral("SELECT Description, Unit, Reference, Familly, UserDefinedField, Supplier, Quantity, "
+                       "PricePerUnit, TimePerUnit, FreeDouble2, FreeField FROM Minute "
+                       "WHERE TaskIndex = ? AND LineNumber = ?"),
+        {task, last}, db::RecordsetType::Snapshot);
+    if (line.eof())
+        return 0;
+    examined = line.value(10).toString();
+    bool filled = false;
+    for (int k = 0; k < 6; ++k)
+        filled = filled || !line.value(k).toString().trimmed().isEmpty();
+    for (int k = 6; k < 10; ++k)
+        filled = filled || (!line.value(k).isNull() && line.value(k).toDouble() != 0);
+    if (!filled)
+        return last;
+    AddBlankLine(estimate, task, last + 1);
+    return last + 1;
+}
+
+// The quantities of lines `first` to `last` of `task`, in line order.
+QList<double> quantitiesOf(EstimateContext &estimate, const QString &task, int first, int last)
+{
+    QList<double> quantities;
+    db::Recordset rows = estimate.WPRObject().openRecordset(
+        QStringLiteral("SELECT Quantity FROM Minute WHERE TaskIndex = ? AND LineNumber >= ? AND LineNumber <= ? "
+                       "ORDER BY LineNumber"),
+        {task, first, last}, db::RecordsetType::Snapshot);
+    for (; !rows.eof() && quantities.size() < kKeptQuantities; rows.moveNext())
+        quantities << (rows.value(0).isNull() ? 0.0 : rows.value(0).toDouble());
+    return quantities;
+}
+
 } // namespace
 
 bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const ArticleInsertion &insertion)
 {
-    grid.endCellEdit();
-    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
-    const int row = grid.activeRow(), column = grid.activeColumn();
-    const MinuteLineKey current = lineKeyOfRow(book, row);
-    if (OnLineZero(current))
-        return false;
-    grid.openTaskOfCursor();
+    const bool fromBOQ = insertion.InsertingFromBOQ;
+    const bool replacing = insertion.ReplaceTheCurrentSelection && !fromBOQ;
+    int row = 0, column = 0;
+    MinuteLineKey current;
+    if (!fromBOQ) {
+        grid.endCellEdit();
+        const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+        row = grid.activeRow();
+        column = grid.activeColumn();
+        current = lineKeyOfRow(book, row);
+        if (OnLineZero(current))
+            return false;
+        grid.openTaskOfCursor();
+    }
     if (!QFile::exists(insertion.FileHandlingData))
         return false;
     QList<TransferRecord> records;
@@ -84,28 +150,86 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
     }
     const QString task = estimate.document().TaskCurrentlyOpen;
     db::Database &database = estimate.WPRObject();
-    db::Recordset here = database.openRecordset(
-        QStringLiteral("SELECT FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), {task, current.line},
-        db::RecordsetType::Snapshot);
-    const QString hereField = here.eof() ? QString() : here.value(0).toString();
-    // Never inside a configuration block: on a further line of one, the
-    // articles would cut it.
-    const QChar block = hereField.size() >= kBlockMark ? hereField[kBlockMark - 1] : QLatin1Char(' ');
-    if (block == u'S' || block == u'R' || (block == u'U' && minuteGridState(estimate).GroupChangeIsLocked == -1)) {
-        showMessage(msg(3343) + QStringLiteral("\r\r") + msg(5642), MessageIcon::Exclamation, msg(1694));
-        return false;
-    }
-    const bool insideGroup = hereField.size() >= kPrintGroupMark && hereField[kPrintGroupMark - 1] == u'G';
-    const QString freeField = newFreeField(insideGroup, insertion.LockTheConfig);
-    const EstimateRates &rates = estimateRates(estimate);
 
+    // The lines replaced: the whole rows selected, else the cursor's line.
+    int first = 0, last = 0;
+    QString hereField;
+    if (replacing) {
+        const SelectedMinuteRows selected = GetSelectedMinuteRows(estimate.workbook(kMinuteWorkbook),
+                                                                  minuteGridState(estimate), grid.selection(), row);
+        first = selected.FirstSelectedLine;
+        last = selected.LastSelectedLine;
+        if (first <= 0 || last <= 0)
+            first = last = current.line;
+        if (last < first)
+            std::swap(first, last);
+        const int config = OnAconfig(estimate, grid, first, last);
+        if (config != 0 && config != 1) {
+            showMessage(msg(3473) + QStringLiteral("\r\r") + msg(5642), MessageIcon::Exclamation, msg(1694));
+            return false;
+        }
+    } else if (!fromBOQ) {
+        db::Recordset here = database.openRecordset(
+            QStringLiteral("SELECT FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), {task, current.line},
+            db::RecordsetType::Snapshot);
+        hereField = here.eof() ? QString() : here.value(0).toString();
+        // Never inside a configuration block: on a further line of one, the
+        // articles would cut it.
+        const QChar block = hereField.size() >= kBlockMark ? hereField[kBlockMark - 1] : QLatin1Char(' ');
+        if (block == u'S' || block == u'R'
+            || (block == u'U' && minuteGridState(estimate).GroupChangeIsLocked == -1)) {
+            showMessage(msg(3343) + QStringLiteral("\r\r") + msg(5642), MessageIcon::Exclamation, msg(1694));
+            return false;
+        }
+    }
+
+    // Replacing: the quantities of the replaced lines go to the articles, in
+    // order, when the user agrees; one article of quantity 0 or 1 in place of
+    // one line keeps that line's quantity without asking.
+    QList<double> kept;
+    bool keepQuantities = false;
+    if (replacing && !records.isEmpty()) {
+        kept = quantitiesOf(estimate, task, first, last);
+        const QString quantity = records.first()[kTransferQuantity].trimmed();
+        keepQuantities = (records.size() == 1 && (quantity == QLatin1String("0") || quantity == QLatin1String("1")))
+                         || showMessage(msg(6059), MessageIcon::Question, msg(1720), MessageButtons::YesNo)
+                                == MessageAnswer::Yes;
+    }
+
+    const EstimateRates &rates = estimateRates(estimate);
+    MinuteState &state = minuteState(estimate);
+    // What a removal takes off the running totals comes back with a rollback.
+    const std::array<double, 4> totalsBefore{state.PxTotalFo, state.NbHrsTotal, state.PxTotalMo, state.PRtotal};
     QString unknownCurrency;
-    bool recalc = false;
-    int made = 0;
+    bool recalc = replacing;
+    int made = 0, at = 0;
     db::Workspace &workspace = estimate.MyWorkspace();
     workspace.beginTrans(); // the lines go in whole or not at all
     try {
-        made = records.isEmpty() ? 0 : InsertLinesJustRecall(estimate, current.line, int(records.size()));
+        if (fromBOQ) {
+            at = endOfMinuteLine(estimate, task, hereField);
+            if (at <= 0) {
+                workspace.rollback();
+                QApplication::beep();
+                return false;
+            }
+        } else if (replacing) {
+            // A selection that reaches the last line keeps a blank line after the articles.
+            const int lastLine = SeekLastLine(estimate);
+            if (last >= lastLine && lastLine < kLastOrdinaryLine)
+                AddBlankLine(estimate, task, lastLine + 1);
+            RemoveLines(estimate, first, last - first + 1);
+            at = first;
+            db::Recordset here = database.openRecordset(
+                QStringLiteral("SELECT FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), {task, at},
+                db::RecordsetType::Snapshot);
+            hereField = here.eof() ? QString() : here.value(0).toString();
+        } else {
+            at = current.line;
+        }
+        const bool insideGroup = hereField.size() >= kPrintGroupMark && hereField[kPrintGroupMark - 1] == u'G';
+        const QString freeField = newFreeField(insideGroup, insertion.LockTheConfig);
+        made = records.isEmpty() ? 0 : InsertLinesJustRecall(estimate, at, int(records.size()));
         const double now = db::dateSerial(QDateTime::currentDateTime());
         for (int j = 0; j < made; ++j) {
             const TransferRecord &r = records[j];
@@ -118,7 +242,9 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
                 price -= price * discount / 100;
                 discount = 0;
             }
-            const double quantity = ValueOfLocalNumber(r[kTransferQuantity]);
+            double quantity = ValueOfLocalNumber(r[kTransferQuantity]);
+            if (keepQuantities && j < kKeptQuantities - 1)
+                quantity = j < kept.size() ? kept[j] : 0.0;
             recalc = recalc || quantity != 0;
             const QString timeUnit =
                 timeKind >= 0 && timeKind < 100 ? rates.HoursRateUnitName[size_t(timeKind)].trimmed() : QString();
@@ -128,7 +254,7 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
                                "Reference, Familly, UserDefinedField, FreeDouble2, ArticleDate, AlterDate, "
                                "DatabaseSource, FreeField, IndexForWholeMinute) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-                {task, current.line + j, r[kTransferDescription], r[kTransferUnit], quantity, price, currency,
+                {task, at + j, r[kTransferDescription], r[kTransferUnit], quantity, price, currency,
                  number(kTransferSupplyKind), discount, number(kTransferTime), timeUnit, timeKind,
                  r[kTransferSupplier], r[kTransferReference], r[kTransferFamily], r[kTransferUserField],
                  number(kTransferForcedPrice), ValueOfLocalNumber(r[kTransferAlterDate]), now,
@@ -137,8 +263,14 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
         workspace.commitTrans();
     } catch (const db::Error &error) {
         workspace.rollback();
+        state.PxTotalFo = totalsBefore[0];
+        state.NbHrsTotal = totalsBefore[1];
+        state.PxTotalMo = totalsBefore[2];
+        state.PRtotal = totalsBefore[3];
+        GetLastLineNumber(estimate);
         showMessage(msg(3236) + QStringLiteral("\n\n") + error.what(), MessageIcon::Exclamation);
-        grid.reloadAt(row, column, nullptr);
+        if (!fromBOQ)
+            grid.reloadAt(row, column, nullptr);
         return false;
     }
     if (!unknownCurrency.isEmpty())
@@ -151,7 +283,7 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
                     MessageIcon::Exclamation);
     estimate.SetNeedToSave();
     if (recalc)
-        minuteState(estimate).MinuteInErrorCalc = -1;
+        state.MinuteInErrorCalc = -1;
     GetLastLineNumber(estimate);
     return true;
 }

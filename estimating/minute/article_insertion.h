@@ -1,9 +1,16 @@
 #pragma once
-// Articles transferred from a price database browser go into the open
-// task's minute: MinuteInsertArticles reads the transfer buffer and writes
-// one line per article at the cursor's line, the current line and the
-// following ones moving down. The caller has set the undo point before
-// (CommitAndBeginTrans), so one undo takes every line out again; the lines
+// Articles transferred from a price database browser go into a task's
+// minute: MinuteInsertArticles reads the transfer buffer and writes one line
+// per article
+// - at the cursor's line of the open minute, the current line and the
+//   following ones moving down;
+// - or in place of the selected lines (the cursor's line when no whole lines
+//   are selected), the quantities of the replaced lines kept when the user
+//   agrees;
+// - or, for a drop on a task row of the quotation sheet, at the end of that
+//   task's minute, which stays closed.
+// The caller has set the undo point before (CommitAndBeginTrans), so one
+// undo takes every line out again (the replaced ones come back); the lines
 // are written inside a savepoint of their own, so a failure leaves the
 // minute as it was and says why.
 
@@ -20,11 +27,15 @@ struct ArticleInsertion
     QString FileOfBase;                // the database's designation, the lines' source
     QString FileHandlingData;          // the buffer's path
     int LockTheConfig = 0;             // 3: lines taken from a locked database
+    bool ReplaceTheCurrentSelection = false; // the selected lines give way to the articles
+    // The articles go at the end of the minute of the task TaskCurrentlyOpen
+    // names, without the minute grid (a drop on a task row).
+    bool InsertingFromBOQ = false;
 };
 
-// Inserts the buffer's articles at the cursor's line. True when the lines
-// went in (an empty buffer included); the open minute's totals are then
-// marked for recalculation when a quantity is not 0.
+// Inserts the buffer's articles. True when the lines went in (an empty
+// buffer included); the minute's totals are then marked for recalculation
+// (MinuteInErrorCalc) when a quantity is not 0 or lines were replaced.
 bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const ArticleInsertion &insertion);
 
 } // namespace kz

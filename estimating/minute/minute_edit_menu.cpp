@@ -552,4 +552,10 @@ void MMnuEditItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int ite
     }
 }
 
+int OnAconfig(EstimateContext &estimate, MinuteEditGrid &grid, int first, int last)
+{
+    EditCall call{estimate, grid, grid.activeRow(), grid.activeColumn(), {}, {}};
+    return OnAconfig(call, first, last);
+}
+
 } // namespace kz

@@ -101,4 +101,9 @@ extern const MinuteEditTool kMinuteEditTools[12];
 
 void MMnuEditItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int item);
 
+// OnAconfig for lines `first` to `last` of the open task: 1 whole
+// configuration blocks, 0 no block, -1 the lines cut a block or start on a
+// further line of one, -2 the single first line of a block.
+int OnAconfig(EstimateContext &estimate, MinuteEditGrid &grid, int first, int last);
+
 } // namespace kz

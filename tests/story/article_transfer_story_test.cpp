@@ -193,5 +193,83 @@ TEST_F(ArticleTransferStory, ArticlesAreNotTransferredIntoAConfigurationBlock)
               minuteRowShowing(QStringLiteral("Dépose ancienne baignoire")));
 }
 
+// The contractor swaps articles: the tiling line gives way to the copper
+// tube the list stands on, keeping its quantity; after an undo, two lines
+// give way to two picked articles, and he agrees to keep the quantities of
+// the lines they replace. Saved and reopened, the new lines are there.
+TEST_F(ArticleTransferStory, PickedArticlesReplaceTheSelectedLines)
+{
+    startProgram();
+    priceList();
+    m_prompts->queueFile(bathroomEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(QStringLiteral("Salle de bains"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    clickRowHeading(minuteRowShowing(QStringLiteral("Faïence murale")));
+
+    // One article picked with quantity 1 takes the line's place and its
+    // quantity 12 without a question.
+    ListArtMatrix &browser = openPriceList();
+    pick(browser, QStringLiteral("Tube"), Qt::Key_1);
+    clickTool(browser, "ID_InsertOneOnly");
+    settle();
+    EXPECT_EQ(m_prompts->messageTexts().filter(msg(6059)).size(), 0);
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Faïence murale")), 0);
+    const int tube = minuteRowShowing(QStringLiteral("Tube cuivre 12"));
+    ASSERT_GT(tube, 0) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(tube, minuteRowShowing(QStringLiteral("Dépose ancienne baignoire")) + 1);
+    EXPECT_EQ(shown(tube, unitColumn()), "ml");
+    EXPECT_EQ(TextToDouble(shown(tube, quantityColumn())), 12);
+    EXPECT_EQ(TextToDouble(shown(tube, column(5487))), 8.75);
+
+    // One undo brings the tiling back.
+    click("ID_Annuler");
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Tube cuivre 12")), 0);
+    EXPECT_GT(minuteRowShowing(QStringLiteral("Faïence murale")), 0);
+
+    // Both lines selected, two articles picked: asked, he keeps the quantities.
+    clickRowHeading(minuteRowShowing(QStringLiteral("Dépose ancienne baignoire")));
+    clickRowHeading(minuteRowShowing(QStringLiteral("Faïence murale")), true);
+    pick(browser, QStringLiteral("Robinet"), Qt::Key_2);
+    pick(browser, QStringLiteral("Lavabo"), Qt::Key_1);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickTool(browser, "ID_InsertOneOnly");
+    settle();
+    EXPECT_EQ(m_prompts->messageTexts().filter(msg(6059)).size(), 1);
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Dépose ancienne baignoire")), 0);
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Faïence murale")), 0);
+    const int mixer = minuteRowShowing(QStringLiteral("Robinet mitigeur"));
+    ASSERT_GT(mixer, 0);
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Lavabo 60 cm")), mixer + 1);
+    EXPECT_EQ(TextToDouble(shown(mixer, quantityColumn())), 1);
+    EXPECT_EQ(TextToDouble(shown(mixer + 1, quantityColumn())), 12);
+    // The task follows: 1 x 79.90 + 12 x 145.
+    click("ID_Gestionnairedeposte");
+    EXPECT_NEAR(estimate().quotation().number(1, rowOfTask(QStringLiteral("Salle de bains")), 6), 1819.9, 1e-6);
+
+    clickTool(browser, "ID_Quitter");
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    // The last line replaced leaves a blank line after the new ones.
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT LineNumber, Description, Quantity, PricePerUnit, DatabaseSource "
+                                         "FROM Minute WHERE LineNumber > 0 AND Description <> '' ORDER BY LineNumber")),
+              (QList<QStringList>{{"1", "Robinet mitigeur", "1", "79.9", "01 - Tarif Plomberie.kzb"},
+                                  {"2", "Lavabo 60 cm", "12", "145", "01 - Tarif Plomberie.kzb"}}));
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT LineNumber, Description FROM Minute WHERE LineNumber = 3")),
+              (QList<QStringList>{{"3", ""}}));
+
+    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(QStringLiteral("Salle de bains"));
+    click("ID_Minutes");
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Robinet mitigeur")) + 1, minuteRowShowing(QStringLiteral("Lavabo 60 cm")));
+}
+
 } // namespace
 } // namespace kz
