@@ -27,6 +27,7 @@
 #include "window_tool_commands.h"
 #include "estimating/estimatewindow/environment_commands.h"
 #include "estimating/estimatewindow/alternate_quantities_dialog.h"
+#include "estimating/estimatewindow/sharing_dialog.h"
 #include "estimating/estimatewindow/csv_import_command.h"
 #include "estimating/estimatewindow/environment_clear_all.h"
 #include "estimating/estimatewindow/link_mode.h"
@@ -157,6 +158,7 @@ ROREV *Main(const QString &commandLine)
     registerRecalcToolCommands(&activeEstimateContext);
     registerEnvironmentCommands();
     registerAlternateQuantityCommands();
+    registerSharingCommands();
     // After the rows it leaves the other views to.
     registerMinuteMenuCommands();
     // After the minute's rows, which it takes over in view N.
