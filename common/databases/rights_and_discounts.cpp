@@ -115,6 +115,11 @@ double datedDiscount(Recordset &contextual, const QString &context, const QStrin
 
 } // namespace
 
+QString discountDatabasePath()
+{
+    return databaseInFolder(PathTable.value(9), QStringLiteral("remises.rem"));
+}
+
 QString GetUserRights(const QString &folder, const QString &kind)
 {
     const QString path = fileInFolder(folder, QStringLiteral("KZRIGHTS.RGT"));

@@ -21,6 +21,10 @@ struct DiscountContext
     double ContextDate = 0;          // date serial; 0 = today
 };
 
+// The discount database "remises.rem" of database folder 9 (its name
+// compared without regard to case); empty when the folder holds none.
+QString discountDatabasePath();
+
 // Whether a discount context (a project of the discount database
 // "remises.rem" of database folder 9, table "listofprojects") exists.
 enum class ContextLookup {

@@ -17,6 +17,7 @@
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/dbadmin/tree_editor.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/estimate_document_state.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
@@ -71,7 +72,10 @@ constexpr BrowserTool kTools[] = {
     {"ID_AddArticle", 942, bar::ToolKind::Button},       {"ID_KillArticle", 6176, bar::ToolKind::Button},
     {"ID_Optimize", 5131, bar::ToolKind::Button},        {"ID_Calcul", 889, bar::ToolKind::Button},
     {"ID_Text", 810, bar::ToolKind::Button},             {"ID_KillText", 6179, bar::ToolKind::Button},
-    {"ID_KillCalcul", 3974, bar::ToolKind::Button},
+    {"ID_KillCalcul", 3974, bar::ToolKind::Button},     {"ID_ChangeName", 7255, bar::ToolKind::Button},
+    {"ID_RemoveName", 7263, bar::ToolKind::Button},      {"ID_Code", 7256, bar::ToolKind::Button},
+    {"ID_HideShowCols", 7294, bar::ToolKind::StateButton}, {"ID_KMT", 7295, bar::ToolKind::StateButton},
+    {"ID_KWF", 7296, bar::ToolKind::StateButton},
 };
 
 constexpr struct
@@ -86,7 +90,9 @@ constexpr struct
     {"ID_Tree", "view-list-tree"},           {"ID_EditTree", "document-properties"}, {"ID_Excel", "x-office-spreadsheet"},
     {"ID_Request", "system-run"},            {"ID_AddArticle", "list-add"},         {"ID_KillArticle", "list-remove"},
     {"ID_Optimize", "edit-clear-all"},       {"ID_Calcul", "accessories-calculator"}, {"ID_Text", "x-office-document"},
-    {"ID_KillText", "edit-delete"},          {"ID_KillCalcul", "edit-delete"},
+    {"ID_KillText", "edit-delete"},          {"ID_KillCalcul", "edit-delete"},      {"ID_ChangeName", "edit-rename"},
+    {"ID_RemoveName", "edit-undo"},          {"ID_Code", "view-certificate"},       {"ID_HideShowCols", "view-hidden"},
+    {"ID_KMT", "format-number-percent"},     {"ID_KWF", "format-number-percent"},
 };
 
 // Headings of the grid's columns 1 to 16 (columns 2 to 6 by sort, below).
@@ -97,6 +103,10 @@ int columnHeadingMessage(int column, bool isVirtual)
         return 1524;
     if (column == 16 && isVirtual)
         return 4979;
+    if (column == 25 || column == 26)
+        return column == 25 ? 7297 : 7298;
+    if (column == 27)
+        return 1656;
     return kMessages[std::clamp(column, 1, 16)];
 }
 
@@ -266,10 +276,16 @@ void ListArtMatrix::buildWidgets()
     m_filter->setInsertPolicy(QComboBox::NoInsert);
     m_filterHelp = new QPushButton(msg(2897), m_central);
     m_filterHelp->setObjectName(QStringLiteral("Command1"));
-    panel->addWidget(m_sortButton, 0, 0);
-    panel->addWidget(m_search, 0, 1);
-    panel->addWidget(m_filter, 0, 2);
-    panel->addWidget(m_filterHelp, 0, 3);
+    // "EXT" marks an extended database.
+    m_extLabel = new QLabel(QStringLiteral("EXT"), m_central);
+    m_extLabel->setObjectName(QStringLiteral("Label5"));
+    m_extLabel->setStyleSheet(QStringLiteral("color: black; background: white; font-weight: bold; padding: 1px 3px"));
+    m_extLabel->hide();
+    panel->addWidget(m_extLabel, 0, 0);
+    panel->addWidget(m_sortButton, 0, 1);
+    panel->addWidget(m_search, 0, 2);
+    panel->addWidget(m_filter, 0, 3);
+    panel->addWidget(m_filterHelp, 0, 4);
     // List price, discount, net price, price date (or forced price), last change.
     static constexpr int kTotalCaptions[] = {5482, 5756, 1937, 1921, 5481};
     auto *totals = new QGridLayout;
@@ -364,6 +380,7 @@ void ListArtMatrix::load()
         m_core.setDisplayMode(stored.displayMode);
     }
     m_core.selection().clear();
+    m_grid->setColumnCount(kArticleGridColumns);
     for (int column = 1; column <= kArticleGridColumns; ++column)
         m_grid->setHorizontalHeaderItem(column - 1, new QTableWidgetItem(msg(columnHeadingMessage(column, false))));
     if (!EmulateLoad()) {
@@ -406,7 +423,7 @@ bool ListArtMatrix::EmulateLoad()
         m_baseCaption += QLatin1Char(' ') + msg(509);
     setWindowTitle(m_core.displayMode() == 2 ? FileNameOfPath(m_baseCaption) : m_baseCaption);
     m_tree->clear();
-    if (m_core.hasTreeTable())
+    if (m_core.hasTreeTable() || m_core.supplierFamilyTree())
         BuildFamilyTree();
     m_avoidRecursivity = true;
     setToolPressed("ID_LockBase", m_core.IsBaseLocked());
@@ -416,6 +433,10 @@ bool ListArtMatrix::EmulateLoad()
     for (int column = 15; column <= 16; ++column)
         m_grid->setHorizontalHeaderItem(column - 1,
                                         new QTableWidgetItem(msg(columnHeadingMessage(column, m_core.isVirtual()))));
+    m_grid->setColumnCount(m_core.gridColumns());
+    for (int column = 17; column <= m_core.gridColumns(); ++column)
+        m_grid->setHorizontalHeaderItem(column - 1, new QTableWidgetItem(extendedHeading(column)));
+    m_extLabel->setVisible(m_core.isExtended());
 
     // A filter request of the opener: the pattern on the reference, or on
     // the description with "L".
@@ -476,7 +497,7 @@ void ListArtMatrix::showPage(int currentRow)
     for (int row = 1; row <= m_core.rowCount(); ++row)
         showRow(row);
     if (m_core.rowCount() == 0)
-        for (int column = 1; column <= kArticleGridColumns; ++column)
+        for (int column = 1; column <= m_grid->columnCount(); ++column)
             m_grid->setItem(0, column - 1, new QTableWidgetItem);
     m_filling = false;
     setCurrentRow(std::clamp(currentRow, 1, rows));
@@ -490,7 +511,7 @@ void ListArtMatrix::showRow(int row)
     const bool wasFilling = m_filling;
     m_filling = true;
     const ArticlePageRow &article = m_core.page()[row - 1];
-    for (int column = 1; column <= kArticleGridColumns; ++column) {
+    for (int column = 1; column <= m_grid->columnCount(); ++column) {
         auto *item = new QTableWidgetItem(article.cells.value(column));
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (m_core.displayMode() == 1 && column >= 2)
@@ -507,12 +528,12 @@ void ListArtMatrix::paintRow(int row)
     const bool wasFilling = m_filling;
     m_filling = true;
     const bool selected = !m_grid->item(row - 1, 0) ? false : !m_grid->item(row - 1, 0)->text().isEmpty();
-    for (int column = 1; column <= kArticleGridColumns; ++column) {
+    for (int column = 1; column <= m_grid->columnCount(); ++column) {
         QTableWidgetItem *item = m_grid->item(row - 1, column - 1);
         if (!item)
             continue;
         QColor colour = Qt::white;
-        if (m_core.displayMode() == 1 && columnShadedFor(m_core.rights(), m_core.isVirtual(), column))
+        if (m_core.displayMode() == 1 && columnShadedFor(m_core.rights(), m_core.isVirtual(), column, m_core.isExtended()))
             colour = kLockedColour;
         if (column == m_core.activeIndex() + 2)
             colour = kSortColumnColour;
@@ -564,9 +585,21 @@ void ListArtMatrix::scrollMoved(int value)
     m_grid->setFocus();
 }
 
+void ListArtMatrix::refreshColumnTools()
+{
+    const bool extended = m_core.displayMode() == 1 && m_core.isExtended();
+    const int column = m_grid->currentColumn() + 1;
+    const bool named = column >= kFirstExtendedColumn && column <= 99;
+    const QTableWidgetItem *heading = named ? m_grid->horizontalHeaderItem(column - 1) : nullptr;
+    const bool defaultName = !heading || heading->text().leftJustified(20).startsWith(QLatin1String("Numeric Field"));
+    setToolShown("ID_ChangeName", extended, extended && named);
+    setToolShown("ID_RemoveName", extended, extended && named && !defaultName);
+}
+
 void ListArtMatrix::F1BookART_SelChange()
 {
     ReinitTimer10();
+    refreshColumnTools();
     const int row = currentRow();
     if (row != m_lastQuantityRow)
         m_lastQuantityRow = 0;
@@ -594,12 +627,30 @@ void ListArtMatrix::ShowArticleInfo()
     const ArticlePageRow &article = m_core.page()[row - 1];
     for (int i = 0; i < 6; ++i)
         m_infos[i]->setText(article.cells.value(i + 2));
-    const double listPrice = TextToDouble(article.cells.value(8));
-    const double rate = TextToDouble(article.cells.value(11));
+    double listPrice = TextToDouble(article.cells.value(8));
+    double rate = TextToDouble(article.cells.value(11));
+    int discountMessage = 0;
+    if (m_core.discountBaseOpen()) {
+        // The discount of the supplier's family, for the active estimate's context.
+        DiscountContext context;
+        if (EstimateContext *estimate = activeEstimateContext()) {
+            context.estimateWindowOpen = true;
+            context.StringDiscountContext = estimate->document().options.text(QStringLiteral("String_Discount_Context"));
+            context.ContextDate = estimate->document().options.number(QStringLiteral("Date_Discount_Context"));
+        }
+        const ArticleDiscount discount = m_core.discountOfCurrent(context);
+        rate = discount.rate;
+        discountMessage = discount.message;
+        if (discount.publicPrice)
+            listPrice = *discount.publicPrice;
+    }
     const QString currency = m_core.currencyIsText() ? article.cells.value(9)
                                                      : QStringLiteral("[%1]").arg(article.cells.value(9));
     m_totals[0]->setText(amountText(listPrice) + QLatin1Char(' ') + currency);
-    m_totals[1]->setText(DotToDecimalSeparator(QString::number(rate, 'f', 3)) + QStringLiteral(" %"));
+    m_totals[1]->setText(discountMessage ? msg(discountMessage)
+                                         : DotToDecimalSeparator(QString::number(rate, 'f', 3)) + QStringLiteral(" %"));
+    m_totals[1]->setStyleSheet(discountMessage ? QStringLiteral("font-weight: bold; color: red")
+                                               : QStringLiteral("font-weight: bold"));
     m_totals[2]->setText(amountText(listPrice * (1 - rate / 100)) + QLatin1Char(' ') + currency);
     const auto dateText = [](const db::Value &value, const QString &format) {
         return value.isNull() ? QString() : db::dateTimeFromSerial(value.toDouble()).toString(format);
@@ -643,9 +694,21 @@ void ListArtMatrix::ApplyDisplayMode()
     setToolShown("ID_KillCalcul", mode != 2, edit && ownKind);
     setToolShown("ID_LockBase", true, edit && ownKind && mode != 2);
     setWindowTitle(mode == 2 ? FileNameOfPath(m_baseCaption) : m_baseCaption);
-    const bool treeShown = mode == 0 && toolPressed("ID_Tree") && m_core.hasTreeTable();
+    const bool anyTree = m_core.hasTreeTable() || m_core.supplierFamilyTree();
+    const bool treeShown = mode == 0 && toolPressed("ID_Tree") && anyTree;
     m_tree->setVisible(treeShown);
-    setToolShown("ID_EditTree", true, m_core.hasTreeTable());
+    setToolShown("ID_EditTree", true, treeShown && !m_core.supplierFamilyTree());
+    // The tools of extended and discount-code databases, in edit mode only.
+    const bool extended = edit && m_core.isExtended();
+    const bool rightToChange = extended && m_core.folderRights() == QLatin1String("RW");
+    setToolShown("ID_HideShowCols", extended, rightToChange);
+    setToolShown("ID_KMT", extended, rightToChange);
+    setToolShown("ID_KWF", extended, rightToChange);
+    setToolPressed("ID_HideShowCols", m_core.extendedOption(ArticleBrowserCore::ExtendedOption::HideUnused));
+    setToolPressed("ID_KMT", m_core.extendedOption(ArticleBrowserCore::ExtendedOption::ShowCoeffMT));
+    setToolPressed("ID_KWF", m_core.extendedOption(ArticleBrowserCore::ExtendedOption::ShowCoeffWF));
+    setToolShown("ID_Code", edit && m_core.discountCodeBase());
+    refreshColumnTools();
     if (!m_reduced) {
         const QSize screen =
             QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() : QSize(1024, 768);
@@ -667,8 +730,8 @@ void ListArtMatrix::applyColumnVisibility()
     const int sortColumn = m_core.activeIndex() + 2;
     int lastColumn = 6;
     if (mode == 1)
-        lastColumn = m_core.isPriceLibrary() || m_core.isVirtual() ? 16 : 14;
-    for (int column = 1; column <= kArticleGridColumns; ++column) {
+        lastColumn = m_core.isExtended() ? kExtendedGridColumns : (m_core.isPriceLibrary() || m_core.isVirtual() ? 16 : 14);
+    for (int column = 1; column <= m_grid->columnCount(); ++column) {
         bool visible = column <= lastColumn;
         if (column == 1)
             visible = mode == 0;
@@ -676,6 +739,10 @@ void ListArtMatrix::applyColumnVisibility()
             visible = column == sortColumn;
         if (mode == 1 && column == 14 && !m_core.hasForcedPrice())
             visible = false;
+        if (mode == 1 && column == 11 && m_core.discountCodeBase())
+            visible = false; // its discounts come from the discount database
+        if (mode == 1 && m_core.isExtended() && column >= 15)
+            visible = column >= 25 && m_core.extendedColumnShown(column);
         m_grid->setColumnHidden(column - 1, !visible);
     }
     m_grid->setColumnWidth(0, 1000 / kTwipsPerPixel);
@@ -683,8 +750,24 @@ void ListArtMatrix::applyColumnVisibility()
         const bool sorted = column == sortColumn;
         m_grid->setColumnWidth(column - 1, (column == 2 ? (sorted ? 4540 : 3405) : (sorted ? 2395 : 1260)) / kTwipsPerPixel);
     }
+    if (m_core.isExtended()) {
+        m_grid->setColumnWidth(24, 90);
+        m_grid->setColumnWidth(25, 90);
+        m_grid->setColumnWidth(26, 300);
+        for (int column = kFirstExtendedColumn; column <= m_grid->columnCount(); ++column)
+            m_grid->setColumnWidth(column - 1, 105);
+    }
     for (int row = 1; row <= m_core.rowCount(); ++row)
         paintRow(row);
+}
+
+QString ListArtMatrix::extendedHeading(int column) const
+{
+    if (column >= kFirstExtendedColumn)
+        return m_core.extendedColumnName(column);
+    if (column >= 25 && column <= 27)
+        return msg(columnHeadingMessage(column, false));
+    return {};
 }
 
 void ListArtMatrix::changeMode(int mode)
@@ -1083,8 +1166,8 @@ void ListArtMatrix::cellCommitted(QTableWidgetItem *item)
         return;
     ReinitTimer10();
     const int row = item->row() + 1;
-    QStringList cells(kArticleGridColumns + 1);
-    for (int column = 1; column <= kArticleGridColumns; ++column)
+    QStringList cells(m_grid->columnCount() + 1);
+    for (int column = 1; column <= m_grid->columnCount(); ++column)
         cells[column] = shown(row, column);
     cells[item->column() + 1] = QuotesToApostrophes(item->text());
     // The write-back runs once the grid has finished its own end of edit.
@@ -1240,7 +1323,7 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
     else if (tool == QLatin1String("ID_EditMode"))
         changeMode(1);
     else if (tool == QLatin1String("ID_Tree")) {
-        if (toolPressed("ID_Tree") && !m_core.hasTreeTable()) {
+        if (toolPressed("ID_Tree") && !m_core.hasTreeTable() && !m_core.supplierFamilyTree()) {
             const bool created = m_core.CreateTreeTable();
             m_avoidRecursivity = true;
             setToolPressed("ID_Tree", created);
@@ -1269,6 +1352,14 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         OpenArticleText();
     else if (tool == QLatin1String("ID_Calcul"))
         EditArticleSheet();
+    else if (tool == QLatin1String("ID_HideShowCols") || tool == QLatin1String("ID_KMT") || tool == QLatin1String("ID_KWF"))
+        setExtendedOptionFromTool(tool.toLatin1().constData());
+    else if (tool == QLatin1String("ID_ChangeName") || tool == QLatin1String("ID_RemoveName")) {
+        if (m_core.displayMode() != 1 || m_core.checkFullRights())
+            renameCurrentColumn(tool == QLatin1String("ID_RemoveName"));
+        m_grid->setFocus();
+    } else if (tool == QLatin1String("ID_Code"))
+        askSupplierCode();
     else if (tool == QLatin1String("ID_KillText") || tool == QLatin1String("ID_KillCalcul")) {
         // The article's attached text or calculation sheet, after the test write.
         const bool text = tool == QLatin1String("ID_KillText");
@@ -1283,6 +1374,46 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
     m_avoidRecursivity = false;
     if (!m_reduced)
         ReinitTimer10();
+}
+
+void ListArtMatrix::setExtendedOptionFromTool(const char *id)
+{
+    using Option = ArticleBrowserCore::ExtendedOption;
+    const QLatin1String tool(id);
+    const Option option = tool == QLatin1String("ID_KMT")   ? Option::ShowCoeffMT
+                          : tool == QLatin1String("ID_KWF") ? Option::ShowCoeffWF
+                                                            : Option::HideUnused;
+    m_core.setExtendedOption(option, toolPressed(id));
+    applyColumnVisibility();
+    m_grid->setFocus();
+}
+
+void ListArtMatrix::renameCurrentColumn(bool toDefault)
+{
+    const int column = m_grid->currentColumn() + 1;
+    if (!m_core.isExtended() || column < kFirstExtendedColumn || column > 99)
+        return;
+    QString name = defaultExtendedColumnName(column);
+    if (!toDefault) {
+        const std::optional<QString> answer =
+            prompts().inputText(msg(7257), msg(7257), QuotesToApostrophes(m_core.extendedColumnName(column)));
+        if (!answer || answer->isEmpty())
+            return;
+        name = *answer;
+    }
+    if (!m_core.renameExtendedColumn(column, name))
+        return;
+    m_grid->setHorizontalHeaderItem(column - 1, new QTableWidgetItem(m_core.extendedColumnName(column)));
+    F1BookART_SelChange();
+}
+
+void ListArtMatrix::askSupplierCode()
+{
+    const QString current = m_core.supplierCode().right(2).toUpper().trimmed();
+    const std::optional<QString> answer = prompts().inputText(msg(7258), msg(7258), current);
+    if (answer && !m_core.setSupplierCode(*answer))
+        QApplication::beep();
+    m_grid->setFocus();
 }
 
 namespace {
@@ -1499,8 +1630,11 @@ void ListArtMatrix::BuildFamilyTree()
     const bool visible = m_tree->isVisible();
     m_tree->hide();
     m_tree->clear();
-    const FamilyTree tree = readFamilyTree(m_core.database());
-    m_treeField = tree.treeField;
+    // A discount-code database shows its supplier's families, whose codes
+    // begin its articles' user keys.
+    const FamilyTree tree =
+        m_core.supplierFamilyTree() ? nestFamilies(m_core.supplierFamilies()) : readFamilyTree(m_core.database());
+    m_treeField = m_core.supplierFamilyTree() ? 3 : tree.treeField;
     QList<QTreeWidgetItem *> items;
     for (const FamilyNode &node : tree.nodes) {
         QTreeWidgetItem *item = node.parent < 0 ? new QTreeWidgetItem(m_tree) : new QTreeWidgetItem(items[node.parent]);
@@ -1525,7 +1659,9 @@ void ListArtMatrix::TreeView1_NodeClick(QTreeWidgetItem *node, bool rightButton)
         DeselectAllBmks();
     }
     m_grid->setFocus();
-    const QString code = node->data(0, Qt::UserRole).toString().left(50).trimmed();
+    QString code = node->data(0, Qt::UserRole).toString().left(50).trimmed();
+    if (m_core.supplierFamilyTree())
+        code = ProperCase(m_core.supplierCode()) + code;
     const int sortIndex = treeSortIndex(m_treeField);
     if (rightButton) {
         // A filter on the family; the sort stays.

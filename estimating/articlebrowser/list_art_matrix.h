@@ -133,6 +133,13 @@ private:
     void showRow(int row);
     void ApplyDisplayMode();
     void applyColumnVisibility();
+    // The heading of an extended database's column 25 to 87.
+    QString extendedHeading(int column) const;
+    // Tools of an extended or discount-code database.
+    void setExtendedOptionFromTool(const char *id);
+    void renameCurrentColumn(bool toDefault);
+    void askSupplierCode();
+    void refreshColumnTools();
     void ShowArticleInfo();
     void F1BookART_SelChange();
     void SetZeScroll();
@@ -185,6 +192,7 @@ private:
     QList<QLabel *> m_totalCaptions;
     QList<QLabel *> m_infos;
     QWidget *m_central = nullptr;
+    QLabel *m_extLabel = nullptr;
     QTreeWidget *m_tree = nullptr;
     int m_treeField = 2;
     bool m_treeRightClick = false;

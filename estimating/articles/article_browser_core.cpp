@@ -3,6 +3,7 @@
 #include "family_tree.h"
 
 #include "common/databases/rights_and_discounts.h"
+#include "common/file_helpers.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
@@ -50,6 +51,7 @@ enum Field {
     kField24 = 24, // SellingPriceForced, or BatiPrixPrice in a price library
     kField25 = 25, // DatabaseSourcePath (virtual), BatiPrixTime, CoeffMT
     kField26 = 26, // DatabaseSourceName (virtual), CoeffWF
+    kComment = 27,  // extended databases, then Extended01 to Extended60
 };
 
 constexpr const char *kKeyFields[] = {"Description", "Reference", "Familly", "UserDefinedField", "Supplier"};
@@ -64,6 +66,15 @@ constexpr double kMinAmount = -9999999999999.0;
 QString formatted(double value, int decimals)
 {
     return DotToDecimalSeparator(QString::number(value, 'f', decimals));
+}
+
+// A number as a general cell shows it: its decimals, without trailing zeros.
+QString generalNumber(double value)
+{
+    QString text = QString::number(value, 'f', 6);
+    while (text.contains(QLatin1Char('.')) && (text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.'))))
+        text.chop(1);
+    return DotToDecimalSeparator(text == QLatin1String("-0") ? QStringLiteral("0") : text);
 }
 
 QString twoDigitNumber(const Value &value)
@@ -183,9 +194,11 @@ CellRule cellRuleFor(const QString &rights, bool virtualDatabase, int column)
     return {};
 }
 
-bool columnShadedFor(const QString &rights, bool virtualDatabase, int column)
+bool columnShadedFor(const QString &rights, bool virtualDatabase, int column, bool extended)
 {
     const QString right = rights.trimmed().toUpper();
+    if (extended && column >= 27 && column <= kExtendedGridColumns && !virtualDatabase)
+        return right == QLatin1String("RO") || right == QLatin1String("RWEP");
     if (right == QLatin1String("RO"))
         return column >= 2 && column <= 16;
     if (right == QLatin1String("RWEP")) {
@@ -194,6 +207,16 @@ bool columnShadedFor(const QString &rights, bool virtualDatabase, int column)
         return (column >= 2 && column <= 9) || column == 11 || (column >= 14 && column <= 16);
     }
     return virtualDatabase && ((column >= 2 && column <= 9) || column == 11);
+}
+
+QString defaultExtendedColumnName(int column)
+{
+    return QStringLiteral("Numeric Field %1").arg(column - 27, 2, 10, QLatin1Char('0'));
+}
+
+bool isDefaultExtendedColumnName(const QString &name)
+{
+    return name.trimmed().isEmpty() || name.leftJustified(20).startsWith(QLatin1String("Numeric Field"));
 }
 
 // --- The database ---------------------------------------------------------------------------
@@ -244,9 +267,15 @@ bool ArticleBrowserCore::open(const QString &path, int folderNumber)
     m_forcedPrice = (m_virtual && m_fieldCount > 24) || m_extended || (!m_virtual && m_fieldCount == 25);
     m_datedDownload = false;
     m_webDatabase = false;
-    if (!m_virtual && isDatedName(path) && (m_folderNumber == 9 || m_folderNumber == 10)) {
-        m_datedDownload = true;
-        m_webDatabase = m_database.hasTable(QStringLiteral("Header"));
+    m_discountCode = m_supplierTree = m_discountBaseOpen = false;
+    m_codeFab.clear();
+    m_extendedNames.clear();
+    m_extendedOptions.clear();
+    if (m_extended)
+        readExtendedFields();
+    if (!m_virtual && isDatedName(path) && !openDownloadedDatabase(path)) {
+        close();
+        return false;
     }
     m_treeTable = m_database.hasTable(QStringLiteral("TreeTable"));
     m_rights = GetUserRights(FolderOfPath(path.trimmed()),
@@ -256,6 +285,7 @@ bool ArticleBrowserCore::open(const QString &path, int folderNumber)
 
 void ArticleBrowserCore::close()
 {
+    closeDiscountDatabase();
     try {
         m_recordset.close();
     } catch (const Error &) {
@@ -487,7 +517,7 @@ int ArticleBrowserCore::sizeColumns(const ArticleKeyArray &keys, bool goFirst)
 ArticlePageRow ArticleBrowserCore::readRow()
 {
     ArticlePageRow row;
-    row.cells = QStringList(kArticleGridColumns + 1);
+    row.cells = QStringList(gridColumns() + 1);
     row.bookmark = m_recordset.bookmark();
     for (int field = 0; field <= kSupplier; ++field)
         row.cells[field + 2] = QuotesToApostrophes(fieldText(field));
@@ -513,6 +543,14 @@ ArticlePageRow ArticleBrowserCore::readRow()
     } else if (m_priceLibrary && m_fieldCount > kField25) {
         row.cells[15] = formatted(number(kField24), 3);
         row.cells[16] = formatted(number(kField25), 4);
+    }
+    if (m_extended && m_displayMode == 1 && m_fieldCount > kExtendedGridColumns) {
+        // Edit mode shows the coefficients, the comment and the numeric fields.
+        row.cells[25] = formatted(number(kField25), 4);
+        row.cells[26] = formatted(number(kField26), 4);
+        row.cells[27] = fieldText(kComment);
+        for (int field = kFirstExtendedColumn; field <= kExtendedGridColumns; ++field)
+            row.cells[field] = generalNumber(number(field));
     }
     const QString quantity = m_selection.quantityOf(row.bookmark);
     row.cells[1] = quantity;
@@ -1001,7 +1039,7 @@ bool ArticleBrowserCore::writeRow(int row, QStringList cells)
         showMessage(msg(3288), MessageIcon::Critical, msg(2277));
         return false;
     }
-    while (cells.size() <= kArticleGridColumns)
+    while (cells.size() <= gridColumns())
         cells << QString();
     for (QString &cell : cells)
         cell = QuotesToApostrophes(cell);
@@ -1027,7 +1065,13 @@ bool ArticleBrowserCore::writeRow(int row, QStringList cells)
                 forced = 0;
             m_recordset.setValue(kField24, Value(forced));
         }
-        if (m_virtual && m_fieldCount > kField26) {
+        if (m_extended && m_fieldCount > kExtendedGridColumns && m_displayMode == 1) {
+            m_recordset.setValue(kField25, Value(std::clamp(number(25), 0.0, 5.0)));
+            m_recordset.setValue(kField26, Value(std::clamp(number(26), 0.0, 5.0)));
+            m_recordset.setValue(kComment, Value(cells[27].left(250)));
+            for (int field = kFirstExtendedColumn; field <= kExtendedGridColumns; ++field)
+                m_recordset.setValue(field, Value(std::clamp(number(field), kMinAmount, kMaxAmount)));
+        } else if (m_virtual && m_fieldCount > kField26) {
             m_recordset.setValue(kField25, Value(qint64(std::clamp(number(15), 1.0, 10.0))));
             m_recordset.setValue(kField26, Value(cells[16].left(254)));
         } else if (m_priceLibrary && m_fieldCount > kField25) {
@@ -1191,6 +1235,283 @@ int ArticleBrowserCore::deleteSelected(int *notDeleted)
     if (notDeleted)
         *notDeleted = skipped;
     return deleted;
+}
+
+// --- Extended databases ------------------------------------------------------------------------
+
+void ArticleBrowserCore::readExtendedFields()
+{
+    m_extendedNames = QStringList(100);
+    m_extendedOptions = QString(100, QLatin1Char(' '));
+    try {
+        db::Recordset captions = m_database.openTable(QStringLiteral("XtendedFields"));
+        captions.setIndex(QStringLiteral("IndexOnPosition"));
+        captions.moveFirst();
+        if (!captions.eof()) {
+            const Value options = captions.value(u"FutureUse");
+            if (!options.isNull())
+                m_extendedOptions = options.toString().leftJustified(100, QLatin1Char(' '), true);
+        }
+        for (; !captions.eof(); captions.moveNext()) {
+            const int position = int(captions.value(u"FieldPosition").toLongLong());
+            if (position >= kFirstExtendedColumn && position <= 99 && m_extendedNames[position].isEmpty())
+                m_extendedNames[position] = captions.value(u"FieldName").toString();
+        }
+    } catch (const Error &) {
+        // No captions: the columns have no names and the options stay off.
+    }
+}
+
+QString ArticleBrowserCore::extendedColumnName(int column) const
+{
+    return column >= kFirstExtendedColumn && column < m_extendedNames.size() ? m_extendedNames[column] : QString();
+}
+
+bool ArticleBrowserCore::extendedOption(ExtendedOption option) const
+{
+    const int i = int(option);
+    return m_extended && i < m_extendedOptions.size() && m_extendedOptions.at(i) == QLatin1Char('X');
+}
+
+void ArticleBrowserCore::setExtendedOption(ExtendedOption option, bool on)
+{
+    if (!m_extended)
+        return;
+    m_extendedOptions = m_extendedOptions.leftJustified(100, QLatin1Char(' '), true);
+    m_extendedOptions[int(option)] = on ? QLatin1Char('X') : QLatin1Char(' ');
+    try {
+        db::Recordset captions = m_database.openTable(QStringLiteral("XtendedFields"));
+        captions.setIndex(QStringLiteral("IndexOnPosition"));
+        captions.moveFirst();
+        if (!captions.eof()) {
+            captions.edit();
+            captions.setValue(u"FutureUse", Value(m_extendedOptions));
+            captions.update();
+        }
+    } catch (const Error &) {
+        // The option stays changed for this window.
+    }
+}
+
+bool ArticleBrowserCore::renameExtendedColumn(int column, const QString &name)
+{
+    if (!m_extended || column < kFirstExtendedColumn || column > 99)
+        return false;
+    QString text = QuotesToApostrophes(name);
+    text.replace(QLatin1Char(';'), QLatin1Char(' ')).replace(QLatin1Char(':'), QLatin1Char(' '));
+    text = text.left(100);
+    if (text.trimmed().isEmpty())
+        return false;
+    m_extendedNames[column] = text;
+    try {
+        db::Recordset captions = m_database.openTable(QStringLiteral("XtendedFields"));
+        captions.setIndex(QStringLiteral("IndexOnPosition"));
+        if (captions.seek(SeekComparison::Equal, {column})) {
+            captions.edit();
+            captions.setValue(1, Value(text));
+            captions.update();
+        }
+    } catch (const Error &) {
+        // The heading shows the name for this window.
+    }
+    return true;
+}
+
+bool ArticleBrowserCore::extendedColumnShown(int column) const
+{
+    if (!m_extended)
+        return false;
+    if (column == 25)
+        return extendedOption(ExtendedOption::ShowCoeffMT);
+    if (column == 26)
+        return extendedOption(ExtendedOption::ShowCoeffWF);
+    if (column == 27)
+        return true;
+    if (column >= kFirstExtendedColumn && column <= kExtendedGridColumns)
+        return !(extendedOption(ExtendedOption::HideUnused) && isDefaultExtendedColumnName(extendedColumnName(column)));
+    return false;
+}
+
+// --- Downloaded and discount-code databases ----------------------------------------------------
+
+namespace {
+
+QString discountBoxText(int first, const QString &path, int second, int third, const QString &folder = {},
+                        int fourth = 0)
+{
+    QString text = msg(first) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(second) + QStringLiteral("\r\n") + msg(third);
+    if (fourth)
+        text += folder + msg(fourth);
+    return text;
+}
+
+} // namespace
+
+bool ArticleBrowserCore::openDownloadedDatabase(const QString &path)
+{
+    if (m_folderNumber != 9 && m_folderNumber != 10) {
+        showMessage(discountBoxText(3756, path, 2572, 4560) + QStringLiteral("\r\n\r\n") + msg(4744),
+                    MessageIcon::Critical);
+        return true;
+    }
+    m_datedDownload = true;
+    m_webDatabase = true;
+    QString type, origin, ownName;
+    try {
+        db::Recordset header = m_database.openTable(QStringLiteral("Header"));
+        header.moveFirst();
+        if (header.eof())
+            throw Error(3021, QString());
+        type = header.value(u"DatabaseType").toString().toUpper();
+        origin = header.value(0).toString().toUpper();
+        ownName = header.value(u"DatabaseName").toString();
+        m_codeFab = header.value(u"SupplierCode").toString().trimmed().toUpper();
+    } catch (const Error &) {
+        m_webDatabase = false; // an ordinary database
+        m_codeFab.clear();
+        return true;
+    }
+    if (!type.contains(QLatin1String("CODE REMISE")) && !type.contains(QLatin1String("DISCOUNT CODE"))) {
+        m_codeFab.clear();
+        return true;
+    }
+    m_supplierTree = type.contains(QLatin1String("CODE REMISE"));
+    const bool privateBase = origin.contains(QLatin1String("PRIVATE")) || origin.contains(QStringLiteral("privée").toUpper());
+    if (m_folderNumber == 10) {
+        showMessage(discountBoxText(3756, path, 2573, 4561) + QStringLiteral("\r\n\r\n") + msg(4744),
+                    MessageIcon::Critical);
+        return true;
+    }
+    m_discountCode = true;
+    const QString folder = PathTable.value(9);
+    const QString discounts = discountDatabasePath();
+    if (discounts.isEmpty()) {
+        showMessage(discountBoxText(3756, path, 2611, 4135, folder, 5767) + QStringLiteral("\r\n\r\n") + msg(6256),
+                    MessageIcon::Critical);
+        return false;
+    }
+    try {
+        m_discountBaseOpen = true;
+        m_discountDatabase = m_workspace.openDatabase(discounts);
+        {
+            db::Recordset suppliers = m_discountDatabase.openTable(QStringLiteral("Header"));
+            suppliers.setIndex(QStringLiteral("FABIndex"));
+            if (!suppliers.seek(SeekComparison::Equal, {m_codeFab})) {
+                showMessage(msg(4055) + QLatin1Char(' ') + m_codeFab + QLatin1Char(' ') + msg(2596), MessageIcon::Exclamation);
+            } else if (!privateBase) {
+                const QString theirs = suppliers.value(u"DatabaseName").toString().trimmed().toUpper();
+                if (!SameDatabaseName(theirs, ownName.trimmed().toUpper(), -1))
+                    showMessage(msg(4415) + QLatin1Char(' ') + theirs + QStringLiteral("\r\n") + msg(5148) + QLatin1Char(' ')
+                                    + ownName.trimmed().toUpper() + QStringLiteral("\r\n\r\n") + msg(4650),
+                                MessageIcon::Exclamation);
+            }
+        }
+        try {
+            m_contextRebates = m_discountDatabase.openTable(QStringLiteral("ContextualRebates"));
+            m_contextRebates.setIndex(QStringLiteral("ContextRebateIndex"));
+        } catch (const Error &) {
+            m_contextRebates = {};
+        }
+        m_discountRecordset = m_discountDatabase.openTable(QStringLiteral("remises"));
+        m_discountRecordset.setIndex(QStringLiteral("MainIndex"));
+    } catch (const Error &) {
+        showMessage(msg(3360) + QLatin1Char(' ') + folder + QStringLiteral("remises.rem\r\n") + msg(1072),
+                    MessageIcon::Critical);
+        closeDiscountDatabase();
+        return false;
+    }
+    return true;
+}
+
+void ArticleBrowserCore::closeDiscountDatabase()
+{
+    for (db::Recordset *recordset : {&m_discountRecordset, &m_contextRebates}) {
+        try {
+            recordset->close();
+        } catch (const Error &) {
+        }
+        *recordset = {};
+    }
+    try {
+        m_discountDatabase.close();
+    } catch (const Error &) {
+    }
+    m_discountDatabase = {};
+    m_discountBaseOpen = false;
+}
+
+ArticleDiscount ArticleBrowserCore::discountOfCurrent(const DiscountContext &estimate)
+{
+    ArticleDiscount discount;
+    const Value family = currentValue(kFamilly);
+    if (family.isNull() || family.toString().trimmed().isEmpty()) {
+        discount.message = 5248;
+        return discount;
+    }
+    try {
+        if (!m_discountRecordset.seek(SeekComparison::Equal, {m_codeFab, family.toString()})) {
+            discount.message = 1591;
+            return discount;
+        }
+        DiscountFlags flags;
+        const double rate = LookUpDiscount(m_contextRebates, m_discountRecordset, estimate, flags);
+        if (flags.DiscountMissing)
+            discount.message = 5042;
+        else if (flags.DiscountInvalid)
+            discount.message = 2498;
+        else
+            discount.rate = rate;
+        if (flags.PublicPriceGiven)
+            discount.publicPrice = flags.PublicPrice;
+    } catch (const Error &) {
+        discount.message = 1591;
+    }
+    return discount;
+}
+
+QList<QPair<QString, QString>> ArticleBrowserCore::supplierFamilies()
+{
+    QList<QPair<QString, QString>> rows;
+    if (!m_discountBaseOpen)
+        return rows;
+    try {
+        db::Recordset families = m_discountDatabase.openTable(QStringLiteral("remises"));
+        families.setIndex(QStringLiteral("MainIndex"));
+        if (!families.seek(SeekComparison::GreaterOrEqual, {m_codeFab, QString()}))
+            return rows;
+        for (; !families.eof(); families.moveNext()) {
+            if (families.value(u"code_fab").toString().toUpper() != m_codeFab.toUpper())
+                break;
+            const QString label = families.value(u"libfamp").toString();
+            rows << qMakePair(families.value(u"fampr").toString(),
+                              label.isEmpty() ? families.value(u"libfamr").toString() : label);
+        }
+    } catch (const Error &) {
+        // What was read stays.
+    }
+    return rows;
+}
+
+bool ArticleBrowserCore::setSupplierCode(const QString &answer)
+{
+    const QString code = answer.trimmed().toUpper();
+    if (answer.isEmpty())
+        return true;
+    if (code.size() != 2)
+        return false;
+    m_codeFab = code + QLatin1Char('@');
+    try {
+        db::Recordset header = m_database.openTable(QStringLiteral("Header"));
+        header.moveFirst();
+        if (!header.eof()) {
+            header.edit();
+            header.setValue(u"SupplierCode", Value(m_codeFab));
+            header.update();
+        }
+    } catch (const Error &) {
+        // The code stays changed for this window.
+    }
+    return true;
 }
 
 } // namespace kz

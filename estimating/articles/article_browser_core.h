@@ -16,6 +16,7 @@
 #include "transfer_buffer.h"
 #include "browser_requests.h"
 
+#include "common/databases/rights_and_discounts.h"
 #include "platform/db/database.h"
 
 #include <QList>
@@ -30,6 +31,10 @@ inline constexpr int kArticlePageRows = 50;
 // The grid's columns: 1 the selection's quantity, 2 to 6 the five keys,
 // 7 to 16 the fields of edit mode.
 inline constexpr int kArticleGridColumns = 16;
+// An extended database adds, in edit mode, its two coefficients (25, 26),
+// its comment (27) and its sixty numeric fields (28 to 87).
+inline constexpr int kExtendedGridColumns = 87;
+inline constexpr int kFirstExtendedColumn = 28;
 
 // One row of the page: the cells of grid columns 1 to 16 (index = column;
 // index 0 unused) and the article's bookmark.
@@ -68,7 +73,22 @@ struct CellRule
 };
 CellRule cellRuleFor(const QString &rights, bool virtualDatabase, int column);
 // The columns edit mode shades as locked for that right.
-bool columnShadedFor(const QString &rights, bool virtualDatabase, int column);
+bool columnShadedFor(const QString &rights, bool virtualDatabase, int column, bool extended = false);
+// The name a numeric column of an extended database starts with ("Numeric
+// Field 01" for column 28) and whether a name still is such a name.
+QString defaultExtendedColumnName(int column);
+bool isDefaultExtendedColumnName(const QString &name);
+
+// The discount of an article of a discount-code database, from the
+// discount database: the rate in percent, the list price when the
+// discount database gives a public price, and the message number that
+// replaces the rate when there is no usable one (0 when there is one).
+struct ArticleDiscount
+{
+    double rate = 0;
+    std::optional<double> publicPrice;
+    int message = 0;
+};
 
 class ArticleBrowserCore
 {
@@ -102,6 +122,45 @@ public:
     QString rights() const { return m_rights; }
     void setRights(const QString &rights) { m_rights = rights; }
     bool hasTreeTable() const { return m_treeTable; }
+    // The last grid column of edit mode for this kind of database.
+    int gridColumns() const { return m_extended ? kExtendedGridColumns : kArticleGridColumns; }
+
+    // --- Extended databases -------------------------------------------------------
+    // The names of the extended columns (grid columns 28 to 99; empty
+    // otherwise), read from table XtendedFields when the database opens.
+    QString extendedColumnName(int column) const;
+    // The three options kept in the first record of XtendedFields: hide the
+    // columns still named by default, show CoeffMT, show CoeffWF.
+    enum class ExtendedOption { HideUnused = 0, ShowCoeffMT = 1, ShowCoeffWF = 2 };
+    bool extendedOption(ExtendedOption option) const;
+    // Sets an option and writes it into the database (errors ignored).
+    void setExtendedOption(ExtendedOption option, bool on);
+    // Renames an extended column (28 to 99): quotes become apostrophes,
+    // ";" and ":" blanks, cut to 100 characters; an empty name changes
+    // nothing. The name is written into XtendedFields. False when nothing
+    // was changed.
+    bool renameExtendedColumn(int column, const QString &name);
+    // Whether grid column 25 to 87 shows in edit mode under the options.
+    bool extendedColumnShown(int column) const;
+
+    // --- Discount-code databases --------------------------------------------------
+    // A downloaded database of folder 9 whose Header names a supplier code:
+    // its discounts come from the discount database "remises.rem" of folder 9.
+    bool discountCodeBase() const { return m_discountCode; }
+    // Its family tree is the supplier's families of the discount database.
+    bool supplierFamilyTree() const { return m_discountCode && m_supplierTree; }
+    bool discountBaseOpen() const { return m_discountBaseOpen; }
+    QString supplierCode() const { return m_codeFab; }
+    // The discount of the current article (see ArticleDiscount).
+    ArticleDiscount discountOfCurrent(const DiscountContext &estimate);
+    // The supplier's families (code, label) of the discount database, in
+    // code order.
+    QList<QPair<QString, QString>> supplierFamilies();
+    // ID_Code: a two-character answer becomes the supplier code (the two
+    // characters upper-cased and "@"), written into the Header; false (the
+    // caller beeps) for any other non-empty answer. An empty answer does
+    // nothing and answers true.
+    bool setSupplierCode(const QString &answer);
 
     // --- Sorting, filtering and the page ----------------------------------------
     int activeIndex() const { return m_activeIndex; }
@@ -266,6 +325,21 @@ private:
     bool m_notWritable = false;
     bool m_treeTable = false;
     bool m_writeConfirmed = false;
+    QStringList m_extendedNames; // by grid column, 0 to 99
+    QString m_extendedOptions;
+    bool m_discountCode = false;
+    bool m_supplierTree = false;
+    bool m_discountBaseOpen = false;
+    QString m_codeFab;
+    db::Database m_discountDatabase;
+    db::Recordset m_discountRecordset;
+    db::Recordset m_contextRebates;
+    // Reads the names and options of an extended database's columns.
+    void readExtendedFields();
+    // Recognises a downloaded or discount-code database by its Header and
+    // opens the discount database; false when the loading must fail.
+    bool openDownloadedDatabase(const QString &path);
+    void closeDiscountDatabase();
     QString m_rights = QStringLiteral("RW");
 
     int m_activeIndex = 0;

@@ -16,6 +16,7 @@
 #include "tests/support/article_databases.h"
 #include "tests/support/test_folders.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -601,6 +602,222 @@ TEST_F(ArticleBrowserCoreTest, OptimisingRemovesOnlyDuplicatesAndKeepsTheOldFile
     db::Database open = workspace.openDatabase(path);
     EXPECT_FALSE(core.optimize(path, folders.data() + "other.kzb").done);
     EXPECT_EQ(prompts->messageTexts().size(), 1);
+}
+
+TEST_F(ArticleBrowserCoreTest, AnExtendedDatabaseShowsNamesOptionsAndNormalisesItsColumns)
+{
+    const QString path = makeArticleDatabase(folders.data(), "Etendue.kzb", {{"Vis", "V1", "QU", "", "ACME", 2}},
+                                             {false, false, false, false, true});
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute("UPDATE XtendedFields SET FieldName = 'Poids' WHERE FieldPosition = 29");
+        database.execute("UPDATE Articles SET Extended02 = 12.5, CoeffMT = 1.2, Comment = 'Inox'");
+    }
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(path, 1));
+    EXPECT_EQ(core.gridColumns(), 87);
+    EXPECT_EQ(core.extendedColumnName(28), "Numeric Field 01");
+    EXPECT_EQ(core.extendedColumnName(29), "Poids");
+    EXPECT_EQ(core.extendedColumnName(88), "Text Field 01 (len 255)");
+
+    // Consultation reads no extended field; edit mode reads them all.
+    core.sizeColumns({}, true);
+    EXPECT_TRUE(core.page()[0].cells.value(29).isEmpty());
+    core.setDisplayMode(1);
+    core.sizeColumns({}, true);
+    EXPECT_EQ(core.page()[0].cells[25], DotToDecimalSeparator("1.2000"));
+    EXPECT_EQ(core.page()[0].cells[27], "Inox");
+    EXPECT_EQ(core.page()[0].cells[29], DotToDecimalSeparator("12.5"));
+
+    const struct
+    {
+        int column;
+        QString typed, shown;
+    } cases[] = {
+        {25, "7", DotToDecimalSeparator("5.0000")},
+        {26, "-1", DotToDecimalSeparator("0.0000")},
+        {27, QString(300, QLatin1Char('c')), QString(250, QLatin1Char('c'))},
+        {28, "-1E14", "-9999999999999"},
+        {87, "1E15", "99999999999999"},
+        {30, DotToDecimalSeparator("3.25"), DotToDecimalSeparator("3.25")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        QStringList cells = core.page()[0].cells;
+        cells[c.column] = c.typed;
+        ASSERT_TRUE(core.writeRow(1, cells));
+        EXPECT_EQ(core.page()[0].cells[c.column], c.shown);
+    }
+
+    // Options: hidden default names, the two coefficients; kept in the file.
+    using Option = ArticleBrowserCore::ExtendedOption;
+    EXPECT_FALSE(core.extendedColumnShown(25));
+    EXPECT_TRUE(core.extendedColumnShown(28));
+    core.setExtendedOption(Option::HideUnused, true);
+    core.setExtendedOption(Option::ShowCoeffMT, true);
+    EXPECT_FALSE(core.extendedColumnShown(28));
+    EXPECT_TRUE(core.extendedColumnShown(29));
+    EXPECT_TRUE(core.extendedColumnShown(25));
+    EXPECT_FALSE(core.extendedColumnShown(26));
+
+    // Names: ";" and ":" become blanks, 120 characters are cut to 100; the
+    // default name comes back with the column's number.
+    EXPECT_TRUE(core.renameExtendedColumn(30, "Prix; net: HT"));
+    EXPECT_TRUE(core.renameExtendedColumn(31, QString(120, QLatin1Char('n'))));
+    EXPECT_FALSE(core.renameExtendedColumn(32, "   "));
+    EXPECT_TRUE(core.renameExtendedColumn(29, defaultExtendedColumnName(29)));
+    EXPECT_EQ(defaultExtendedColumnName(30), "Numeric Field 03");
+    core.close();
+
+    ArticleBrowserCore reopened;
+    ASSERT_TRUE(reopened.open(path, 1));
+    EXPECT_EQ(reopened.extendedColumnName(30), "Prix  net  HT");
+    EXPECT_EQ(reopened.extendedColumnName(31).size(), 100);
+    EXPECT_EQ(reopened.extendedColumnName(29), "Numeric Field 02");
+    EXPECT_TRUE(reopened.extendedOption(Option::HideUnused));
+    EXPECT_TRUE(reopened.extendedOption(Option::ShowCoeffMT));
+    EXPECT_FALSE(reopened.extendedOption(Option::ShowCoeffWF));
+    EXPECT_FALSE(reopened.extendedColumnShown(29));
+    EXPECT_TRUE(reopened.extendedColumnShown(30));
+
+    // "RWEP" and "RO" protect the extended columns.
+    EXPECT_TRUE(columnShadedFor("RWEP", false, 40, true));
+    EXPECT_FALSE(columnShadedFor("RW", false, 40, true));
+    EXPECT_FALSE(cellRuleFor("RWEP", false, 40).allowed);
+}
+
+class DiscountCodeDatabaseTest : public ArticleBrowserCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        ArticleBrowserCoreTest::SetUp();
+        internet = folders.data() + QStringLiteral("Internet/");
+        QDir().mkpath(internet);
+        PathTable[9] = internet;
+    }
+    QString downloaded(const QString &folder, const QString &type = QStringLiteral("CODE REMISE"))
+    {
+        QDir().mkpath(folder);
+        const QString path = makeArticleDatabase(folder, "Sanitec [0126].kzb",
+                                                 {{"Mitigeur", "M1", "PL", "SA@PL01", "Sanitec", 100},
+                                                  {"Coude", "C1", "CU", "SA@CU01", "Sanitec", 10},
+                                                  {"Joint", "J1", "XX", "SA@XX01", "Sanitec", 1},
+                                                  {"Vanne", "V1", "ZZ", "SA@ZZ01", "Sanitec", 50},
+                                                  {"Divers", "D1", "", "", "Sanitec", 5}},
+                                                 {false, false, true});
+        setArticleHeader(path, type, "sa@", "Sanitec [0126]");
+        return path;
+    }
+    void discounts(const QString &edition = QStringLiteral("SANITEC [0126]"))
+    {
+        makeDiscountDatabase(internet, "SA@", edition,
+                             {{"PL", "plomberie sanitaire", 12}, {"CU", "cuivre", QVariant()}, {"XX", "joints", 150}});
+    }
+    QString internet;
+};
+
+TEST_F(DiscountCodeDatabaseTest, TheRateOfEachArticleComesFromItsSuppliersFamily)
+{
+    discounts();
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(downloaded(internet), 9));
+    EXPECT_TRUE(core.discountCodeBase());
+    EXPECT_TRUE(core.discountBaseOpen());
+    EXPECT_TRUE(core.supplierFamilyTree());
+    EXPECT_EQ(core.supplierCode(), "SA@");
+    EXPECT_TRUE(prompts->messageTexts().isEmpty());
+    const struct
+    {
+        const char *description;
+        double rate;
+        int message;
+    } cases[] = {
+        {"Mitigeur", 12, 0}, {"Coude", 0, 5042}, {"Joint", 0, 2498}, {"Vanne", 0, 1591}, {"Divers", 0, 5248},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.description);
+        ArticleKeyArray keys;
+        keys[0] = QString::fromLatin1(c.description);
+        const int row = core.sizeColumns(keys, false);
+        ASSERT_TRUE(core.positionOnRow(row));
+        ASSERT_EQ(core.page()[row - 1].cells[2], keys[0]);
+        const ArticleDiscount discount = core.discountOfCurrent({});
+        EXPECT_EQ(discount.rate, c.rate);
+        EXPECT_EQ(discount.message, c.message);
+        EXPECT_FALSE(discount.publicPrice);
+    }
+    const QList<QPair<QString, QString>> families = core.supplierFamilies();
+    ASSERT_EQ(families.size(), 3);
+    EXPECT_EQ(families[0], qMakePair(QStringLiteral("CU"), QStringLiteral("cuivre")));
+    EXPECT_EQ(families[2].first, "XX");
+}
+
+TEST_F(DiscountCodeDatabaseTest, WhereTheDatabaseLiesDecidesWhatItIs)
+{
+    // A dated name outside folders 9 and 10: one warning, an ordinary database.
+    {
+        ArticleBrowserCore core;
+        ASSERT_TRUE(core.open(downloaded(folders.data() + "Trois/"), 3));
+        EXPECT_FALSE(core.discountCodeBase());
+        EXPECT_FALSE(core.isWebDatabase());
+        EXPECT_EQ(prompts->messageTexts().size(), 1);
+    }
+    // Folder 10: one warning, no discount code.
+    {
+        prompts->clear();
+        ArticleBrowserCore core;
+        ASSERT_TRUE(core.open(downloaded(folders.data() + "Intranet/"), 10));
+        EXPECT_FALSE(core.discountCodeBase());
+        EXPECT_TRUE(core.isWebDatabase());
+        EXPECT_EQ(prompts->messageTexts().size(), 1);
+    }
+    // Folder 9 without a discount database: the loading fails.
+    {
+        prompts->clear();
+        ArticleBrowserCore core;
+        EXPECT_FALSE(core.open(downloaded(internet), 9));
+        EXPECT_FALSE(core.isOpen());
+        EXPECT_EQ(prompts->messageTexts().size(), 1);
+    }
+    // A plain downloaded database: no discount code, no message.
+    {
+        prompts->clear();
+        discounts();
+        ArticleBrowserCore core;
+        ASSERT_TRUE(core.open(downloaded(internet, "TARIF"), 9));
+        EXPECT_TRUE(core.isWebDatabase());
+        EXPECT_FALSE(core.discountCodeBase());
+        EXPECT_TRUE(prompts->messageTexts().isEmpty());
+    }
+    // Another edition of the discounts: a warning, the loading goes on.
+    {
+        prompts->clear();
+        discounts(QStringLiteral("SANITEC [0125]"));
+        ArticleBrowserCore core;
+        ASSERT_TRUE(core.open(downloaded(internet, "DISCOUNT CODE"), 9));
+        EXPECT_TRUE(core.discountBaseOpen());
+        EXPECT_FALSE(core.supplierFamilyTree()); // only "CODE REMISE" builds the supplier's tree
+        EXPECT_EQ(prompts->messageTexts().size(), 1);
+    }
+}
+
+TEST_F(DiscountCodeDatabaseTest, TheSupplierCodeTakesTwoCharactersAndTheSign)
+{
+    discounts();
+    const QString path = downloaded(internet);
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(path, 9));
+    EXPECT_FALSE(core.setSupplierCode("abc"));
+    EXPECT_TRUE(core.setSupplierCode(""));
+    EXPECT_EQ(core.supplierCode(), "SA@");
+    EXPECT_TRUE(core.setSupplierCode(" pl "));
+    EXPECT_EQ(core.supplierCode(), "PL@");
+    core.close();
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path, {false, true, {}});
+    EXPECT_EQ(database.openRecordset("SELECT SupplierCode FROM Header").value(0).toString(), "PL@");
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTest>
@@ -358,6 +359,152 @@ TEST_F(ArticleBrowserStory, AnArticlesTextAndSheetAreWrittenInTheBrowserAndReope
     EXPECT_DOUBLE_EQ(priceShown, 95);
     clickTool(again, "ID_Quitter");
     settle();
+    quitProgram();
+}
+
+TEST_F(ArticleBrowserStory, AnExtendedPriceListShowsItsNamedColumnsAndKeepsTheirOptions)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    PathTable[1] = dataFile(QStringLiteral("Bases/"));
+    QDir().mkpath(PathTable.value(1));
+    const QString path = makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif Etendu.kzb"),
+                                             {{"Tube inox 20", "TI-020", "IN", "", "Inoxa", 12.4},
+                                              {"Tube inox 25", "TI-025", "IN", "", "Inoxa", 15.1}},
+                                             {false, false, false, false, true});
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE XtendedFields SET FieldName = 'Poids' WHERE FieldPosition = 29"));
+    }
+    const auto heading = [](ListArtMatrix &browser, int column) {
+        const QTableWidgetItem *item = browser.grid().horizontalHeaderItem(column - 1);
+        return item ? item->text() : QString();
+    };
+    const auto hidden = [](ListArtMatrix &browser, int column) { return browser.grid().isColumnHidden(column - 1); };
+
+    ListArtMatrix &browser = openArticleDatabase(1, QStringLiteral("Tarif Etendu.kzb"));
+    const QLabel *ext = browser.findChild<QLabel *>(QStringLiteral("Label5"));
+    ASSERT_TRUE(ext);
+    EXPECT_TRUE(ext->isVisible());
+    EXPECT_TRUE(hidden(browser, 29)); // consultation shows the keys only
+    clickTool(browser, "ID_EditMode");
+    ASSERT_EQ(browser.grid().columnCount(), 87);
+    EXPECT_EQ(heading(browser, 27), msg(1656));
+    EXPECT_EQ(heading(browser, 29), "Poids");
+    EXPECT_EQ(heading(browser, 40), "Numeric Field 13");
+    EXPECT_FALSE(hidden(browser, 29));
+    EXPECT_TRUE(hidden(browser, 25)); // the coefficients until asked for
+    EXPECT_TRUE(hidden(browser, 20));
+
+    // The weight of the first tube is typed into its column and stored.
+    const int tube = rowShowing(browser, "Tube inox 20");
+    typeInCell(browser, tube, 29, QStringLiteral("3,75"));
+    settle();
+    EXPECT_EQ(browser.shown(tube, 29), DotToDecimalSeparator("3.75"));
+    EXPECT_DOUBLE_EQ(storedField(path, "Tube inox 20", "Extended02").toDouble(), 3.75);
+    typeInCell(browser, tube, 27, QStringLiteral("Nuance 316L"));
+    settle();
+    EXPECT_EQ(storedField(path, "Tube inox 20", "Comment").toString(), "Nuance 316L");
+
+    // The material coefficient is shown; column 30 is named; unnamed columns hidden.
+    clickTool(browser, "ID_KMT");
+    EXPECT_FALSE(hidden(browser, 25));
+    EXPECT_TRUE(hidden(browser, 26));
+    typeInCell(browser, tube, 25, QStringLiteral("7"));
+    settle();
+    EXPECT_DOUBLE_EQ(storedField(path, "Tube inox 20", "CoeffMT").toDouble(), 5); // at most 5
+    clickRow(browser, tube, 30);
+    ASSERT_TRUE(browser.commandBar().tool(QStringLiteral("ID_ChangeName"))->isEnabled());
+    EXPECT_FALSE(browser.commandBar().tool(QStringLiteral("ID_RemoveName"))->isEnabled());
+    m_prompts->queueInput(QStringLiteral("Longueur; mm"));
+    clickTool(browser, "ID_ChangeName");
+    EXPECT_EQ(heading(browser, 30), "Longueur  mm");
+    EXPECT_TRUE(browser.commandBar().tool(QStringLiteral("ID_RemoveName"))->isEnabled());
+    clickTool(browser, "ID_HideShowCols");
+    EXPECT_FALSE(hidden(browser, 29));
+    EXPECT_FALSE(hidden(browser, 30));
+    EXPECT_TRUE(hidden(browser, 31));
+    clickTool(browser, "ID_Quitter");
+    settle();
+
+    // Reopened: the names and the options are the database's.
+    ListArtMatrix &again = openArticleDatabase(1, QStringLiteral("Tarif Etendu.kzb"));
+    clickTool(again, "ID_EditMode");
+    EXPECT_EQ(heading(again, 30), "Longueur  mm");
+    EXPECT_FALSE(hidden(again, 25));
+    EXPECT_TRUE(hidden(again, 31));
+    EXPECT_TRUE(again.commandBar().tool(QStringLiteral("ID_KMT"))->isChecked());
+    EXPECT_EQ(again.shown(rowShowing(again, "Tube inox 20"), 29), DotToDecimalSeparator("3.75"));
+    clickTool(again, "ID_Quitter");
+    settle();
+    quitProgram();
+}
+
+TEST_F(ArticleBrowserStory, ADiscountCodePriceListShowsTheSuppliersDiscountsAndFamilies)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    PathTable[9] = dataFile(QStringLiteral("Internet/"));
+    QDir().mkpath(PathTable.value(9));
+    makeDiscountDatabase(PathTable.value(9), QStringLiteral("SA@"), QStringLiteral("SANITEC [0126]"),
+                         {{"CU", "cuivre", QVariant()}, {"PL", "plomberie sanitaire", 12}, {"PLR", "robinetterie", 20}});
+    const QString path = makeArticleDatabase(PathTable.value(9), QStringLiteral("Sanitec [0126].kzb"),
+                                             {{"Mitigeur évier", "M-100", "PL", "SA@PL01", "Sanitec", 100},
+                                              {"Robinet d'arrêt", "R-200", "PLR", "SA@PLR01", "Sanitec", 20},
+                                              {"Coude cuivre", "C-300", "CU", "SA@CU01", "Sanitec", 10}},
+                                             {false, false, true});
+    setArticleHeader(path, QStringLiteral("CODE REMISE"), QStringLiteral("SA@"), QStringLiteral("Sanitec [0126]"));
+
+    ListArtMatrix &browser = openArticleDatabase(9, QStringLiteral("Sanitec [0126].kzb"));
+    ASSERT_FALSE(browser.loadFailed());
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty());
+    // The panel: the family's discount and the net price.
+    clickRow(browser, rowShowing(browser, "Mitigeur évier"));
+    EXPECT_EQ(browser.panelText(0), DotToDecimalSeparator("100.00") + " EUR");
+    EXPECT_EQ(browser.panelText(1), DotToDecimalSeparator("12.000") + " %");
+    EXPECT_EQ(browser.panelText(2), DotToDecimalSeparator("88.00") + " EUR");
+    clickRow(browser, rowShowing(browser, "Coude cuivre"));
+    EXPECT_EQ(browser.panelText(1), msg(5042));
+    EXPECT_EQ(browser.panelText(2), DotToDecimalSeparator("10.00") + " EUR");
+
+    // The tree is the supplier's families, nested by code.
+    clickTool(browser, "ID_Tree");
+    QTreeWidget &tree = browser.familyTree();
+    ASSERT_TRUE(tree.isVisible());
+    ASSERT_EQ(tree.topLevelItemCount(), 2);
+    EXPECT_EQ(tree.topLevelItem(1)->text(0), "[PL] Plomberie Sanitaire");
+    ASSERT_EQ(tree.topLevelItem(1)->childCount(), 1);
+    QTreeWidgetItem *taps = tree.topLevelItem(1)->child(0);
+    EXPECT_EQ(taps->text(0), "[PLR] Robinetterie");
+    EXPECT_FALSE(browser.commandBar().tool(QStringLiteral("ID_EditTree"))->isEnabled());
+    // A left click sorts by the user key and goes to the family.
+    tree.expandAll();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(taps).center());
+    EXPECT_EQ(browser.shown(browser.currentRow(), 5), "SA@PLR01");
+    EXPECT_EQ(browser.grid().horizontalHeaderItem(4)->text(), msg(1458));
+    EXPECT_EQ(browser.panelText(1), DotToDecimalSeparator("20.000") + " %");
+    // A right click keeps the family and its subfamilies.
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, tree.visualItemRect(tree.topLevelItem(1)).center());
+    ASSERT_EQ(browser.grid().rowCount(), 2);
+    EXPECT_EQ(browser.shown(1, 5), "SA@PL01");
+    EXPECT_EQ(browser.shown(2, 5), "SA@PLR01");
+    clickTool(browser, "ID_Tree");
+
+    // In edit mode the supplier code is set; the discounts column is not shown.
+    m_prompts->queueAnswer(MessageAnswer::Yes); // writing into a downloaded database
+    clickTool(browser, "ID_EditMode");
+    EXPECT_TRUE(browser.grid().isColumnHidden(10));
+    ASSERT_TRUE(browser.commandBar().tool(QStringLiteral("ID_Code"))->isVisible());
+    m_prompts->queueInput(QStringLiteral("sb"));
+    clickTool(browser, "ID_Code");
+    EXPECT_EQ(browser.core().supplierCode(), "SB@");
+    clickTool(browser, "ID_Quitter");
+    settle();
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path, {false, true, {}});
+    EXPECT_EQ(database.openRecordset(QStringLiteral("SELECT SupplierCode FROM Header")).value(0).toString(), "SB@");
+    database.close();
     quitProgram();
 }
 

@@ -85,4 +85,45 @@ QList<ArticleFixture> numberedArticles(int count)
     return articles;
 }
 
+QString makeDiscountDatabase(const QString &folder, const QString &supplierCode, const QString &databaseName,
+                             const QList<DiscountFamilyFixture> &families)
+{
+    const QString path = folder + QStringLiteral("remises.rem");
+    CreateDiscountDatabase(path);
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    database.execute(QStringLiteral("INSERT INTO Header (Origin, SupplierCode, SupplierName, DatabaseName, code_fab) "
+                                    "VALUES (?, ?, ?, ?, ?)"),
+                     {QStringLiteral("Tarifs"), supplierCode, QStringLiteral("Fournisseur"), databaseName, supplierCode});
+    for (const DiscountFamilyFixture &family : families)
+        database.execute(QStringLiteral("INSERT INTO remises (code_fab, fampr, libfamr, libfamp, CurrentMonth) "
+                                        "VALUES (?, ?, ?, ?, ?)"),
+                         {supplierCode, family.family, family.label, QString(),
+                          family.currentMonth.isValid() ? db::Value(family.currentMonth.toDouble()) : db::Value()});
+    database.close();
+    return path;
+}
+
+void setArticleHeader(const QString &path, const QString &databaseType, const QString &supplierCode,
+                      const QString &databaseName, const QString &origin)
+{
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    database.execute(QStringLiteral("DELETE FROM Header"));
+    database.execute(QStringLiteral("INSERT INTO Header (Origin, SupplierCode, DatabaseType, DatabaseName) VALUES (?, ?, ?, ?)"),
+                     {origin, supplierCode, databaseType, databaseName});
+    database.close();
+}
+
+void setArticleField(const QString &path, const QString &description, const QString &field, const QVariant &value)
+{
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    const db::Value stored = !value.isValid()                      ? db::Value()
+                             : value.typeId() == QMetaType::QString ? db::Value(value.toString())
+                                                                    : db::Value(value.toDouble());
+    database.execute(QStringLiteral("UPDATE Articles SET %1 = ? WHERE Description = ?").arg(field), {stored, description});
+    database.close();
+}
+
 } // namespace kz

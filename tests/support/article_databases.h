@@ -5,6 +5,7 @@
 #include "common/databases/price_databases.h"
 
 #include <QString>
+#include <QVariant>
 #include <initializer_list>
 
 namespace kz {
@@ -27,5 +28,22 @@ void addFamilyTree(const QString &path, const QList<QPair<QString, QString>> &fa
 // `count` articles "Article 001" ... with references "R001" ..., families
 // cycling over "FA", "FB", "FC" and prices 1, 2, ...
 QList<ArticleFixture> numberedArticles(int count);
+
+// One price family of a supplier in the discount database: its code, its
+// label and the discount in force (Null: none known).
+struct DiscountFamilyFixture
+{
+    QString family, label;
+    QVariant currentMonth;
+};
+// Creates the discount database "remises.rem" in `folder` with one supplier
+// (its code and the edition its databases name) and its families.
+QString makeDiscountDatabase(const QString &folder, const QString &supplierCode, const QString &databaseName,
+                             const QList<DiscountFamilyFixture> &families);
+// Writes the one Header row of an article database created with a Header.
+void setArticleHeader(const QString &path, const QString &databaseType, const QString &supplierCode,
+                      const QString &databaseName, const QString &origin = QStringLiteral("Tarif fournisseur"));
+// Sets a field of the articles of that description.
+void setArticleField(const QString &path, const QString &description, const QString &field, const QVariant &value);
 
 } // namespace kz
