@@ -118,6 +118,52 @@ TEST_P(EngineBehaviourTest, TextsOrderAndCompareAsTheSuiteDoes)
     EXPECT_EQ(like, 3);
 }
 
+// A sort too large for the engine's sort memory (sorted in parts, on helper
+// threads on a file) gives the same order as a small one: the collation's,
+// then the tie-break field.
+TEST_P(EngineBehaviourTest, ASortLargerThanItsMemoryKeepsTheTextOrder)
+{
+    const QStringList stems = {QStringLiteral("Élan"), QStringLiteral("elan"), QStringLiteral("ÉLAN"), QStringLiteral("Béton"),
+                               QStringLiteral("beton"), QStringLiteral("bois"), QStringLiteral("BOIS"), QStringLiteral("zinc")};
+    const QString filler = QStringLiteral(" tube cuivre écroui, coude à souder, manchon réduit").repeated(3);
+    constexpr int kRows = 24000, kPerStatement = 400;
+    std::vector<std::pair<QString, int>> rows;
+    rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i)
+        rows.emplace_back(stems[(i * 7) % stems.size()] + QString::number((i * 7919) % 997) + filler, i);
+
+    TableDef table = wordsTable();
+    table.fields[0].size = 255;
+    Database db = m_workspace.createDatabase(path());
+    db.createTable(table);
+    QStringList marks;
+    for (int i = 0; i < kPerStatement; ++i)
+        marks << QStringLiteral("(?, ?)");
+    const QString insert = QStringLiteral("INSERT INTO Words (Word, Number) VALUES ") + marks.join(QLatin1String(", "));
+    {
+        TransactionGuard guard(m_workspace);
+        for (int first = 0; first < kRows; first += kPerStatement) {
+            Params values;
+            for (int i = first; i < first + kPerStatement; ++i)
+                values << rows[size_t(i)].first << rows[size_t(i)].second;
+            db.execute(insert, values);
+        }
+        guard.commit();
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+        if (const int c = kz::text::compareText(a.first, b.first))
+            return c < 0;
+        return a.second < b.second;
+    });
+    std::vector<std::pair<QString, int>> read;
+    read.reserve(kRows);
+    db.readRows(QStringLiteral("SELECT Word, Number FROM Words ORDER BY Word, Number"), {},
+                [&](const RowValues &row) { read.emplace_back(row.value(0).toString(), int(row.value(1).toLongLong())); });
+    ASSERT_EQ(read.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(read[i], rows[i]) << "at row " << i;
+}
+
 // The folder operations of the price databases: list, create, copy, rename,
 // compact and delete, whatever the folder is.
 TEST_P(EngineBehaviourTest, FolderOperationsActOnTheDatabasesOfAFolder)

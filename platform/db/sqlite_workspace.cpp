@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -293,6 +296,14 @@ static bool hasSqliteHeader(const QString &path)
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
+// The helper threads a large sort may use: one that outgrows its memory
+// sorts its parts on them while the rows are still being read, instead of
+// after the last one (the order is the same).
+int sortThreads()
+{
+    return std::clamp(QThread::idealThreadCount() - 1, 1, 3);
+}
+
 sqlite3 *openConnection(const QString &path, int flags)
 {
     sqlite3 *db = nullptr;
@@ -305,6 +316,7 @@ sqlite3 *openConnection(const QString &path, int flags)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyTimeout());
+    sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, sortThreads());
     registerTextFunctions(db);
     return db;
 }
