@@ -129,6 +129,8 @@ ArticleGrid::ArticleGrid(ListArtMatrix &browser) : QTableWidget(&browser), m_bro
     setWordWrap(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setDefaultSectionSize(20);
+    m_timer7.setSingleShot(true);
+    connect(&m_timer7, &QTimer::timeout, this, &ArticleGrid::Timer7_Timer);
 }
 
 bool ArticleGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
@@ -187,6 +189,8 @@ void ArticleGrid::mousePressEvent(QMouseEvent *event)
         return;
     }
     QTableWidget::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        pressedOnArticle(event);
 }
 
 // --- Loading -----------------------------------------------------------------------------------

@@ -40,6 +40,9 @@ class ArticleGrid : public QTableWidget
 
 public:
     explicit ArticleGrid(ListArtMatrix &browser);
+    // Timer7: a left press held still on an article selects it.
+    void Timer7_Timer();
+    bool holdTimerActive() const { return m_timer7.isActive(); }
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
@@ -47,9 +50,20 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // A left press on an article outside edit mode: the hold timer starts.
+    void pressedOnArticle(QMouseEvent *event);
+    // The grid dragged onto another window, which asks the browser for its selection.
+    void startArticleDrag();
+
     ListArtMatrix &m_browser;
+    QTimer m_timer7;
+    QPoint m_pressPoint;  // the last press held on an article; null: none
+    int m_pressedRow = 0; // 1-based
+    bool m_dragging = false;
 };
 
 class ListArtMatrix : public QMainWindow
@@ -115,6 +129,12 @@ public:
     // The grid's key handler: true when the key was taken.
     bool F1BookART_KeyDown(QKeyEvent &event);
     void toggleRowSelection(int row);
+    // The inactivity delay starts again (any use of the window, a drag of its grid included).
+    void ReinitTimer10();
+    // A window the grid is dragged over shows whether the place under the
+    // pointer takes the articles.
+    void showDropAllowed(bool allowed) { m_dropAllowed = allowed; }
+    bool dropAllowedShown() const { return m_dropAllowed; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -158,7 +178,6 @@ private:
     void cellCommitted(QTableWidgetItem *item);
     void nextSortIndex(int step, bool wrap);
     void Disconnect();
-    void ReinitTimer10();
     bool writeAllowedInCell(int column, bool showRefusal);
 
     // Tools
@@ -213,6 +232,7 @@ private:
     bool m_avoidRecursivity = false;
     bool m_filterBusy = false;
     bool m_closing = false;
+    bool m_dropAllowed = false;
 };
 
 // Opens a price database in a browser (the bar's "ID_AccessData" and the

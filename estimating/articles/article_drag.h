@@ -14,10 +14,17 @@ namespace kz {
 // MIME type of the drag: its data is the browser's slot as decimal text.
 inline const QString kArticleBrowserDragFormat = QStringLiteral("application/x-vazuziv-article-browser");
 
+// Names the browser in the data of a drag (which may carry other formats too,
+// such as the grid's own as a dragged control).
+inline void markArticleBrowserDrag(QMimeData &data, int browserSlot)
+{
+    data.setData(kArticleBrowserDragFormat, QByteArray::number(browserSlot));
+}
+
 inline QMimeData *articleBrowserDragData(int browserSlot)
 {
     auto *data = new QMimeData;
-    data->setData(kArticleBrowserDragFormat, QByteArray::number(browserSlot));
+    markArticleBrowserDrag(*data, browserSlot);
     return data;
 }
 

@@ -7,6 +7,8 @@
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/sheet/workbook.h"
 
+#include <cassert>
+
 namespace kz {
 
 namespace {
@@ -44,6 +46,7 @@ void installBrowserSourceFinder(BrowserSourceFinder installed)
 
 BrowserDragSource *browserSourceOf(QWidget *dragged)
 {
+    assert(finder() && "the program's start-up installs the finder of the browsers' dragged controls");
     return finder() && dragged ? finder()(dragged) : nullptr;
 }
 

@@ -160,8 +160,11 @@ void Poste::F1Book1_DragOver(int index, QWidget *source, int x, int y, int state
     BrowserDragSource *browser = browserSourceOf(source);
     if (!browser || index == 1) {
         m_dropLine->hide();
-        if (browser)
+        if (browser) {
             browser->showDropAllowed(false);
+            if (index == 1)
+                m_environmentView->refuseDrop();
+        }
         return;
     }
     const bool groups = browser->control() != BrowserDragSource::Control::ArticleGrid;
@@ -189,6 +192,7 @@ void Poste::F1Book1_DragOver(int index, QWidget *source, int x, int y, int state
     }
     browser->showDropAllowed(accepted);
     if (!accepted) {
+        grid.refuseDrop();
         drop.DropTargetRow = 0;
         drop.DropAfterLastLine = 0;
         drop.DragSourceMarker = 0;

@@ -20,6 +20,7 @@
 #include "estimating/articles/database_prefixes.h"
 #include "estimating/commandbar/view_tool_sets.h"
 #include "estimating/documents/document_host.h"
+#include "browser_drops.h"
 #include "file_tool_commands.h"
 #include "main_file_commands.h"
 #include "news_windows.h"
@@ -170,6 +171,7 @@ ROREV *Main(const QString &commandLine)
     registerDatabaseMaintenanceCommands();
     LoadDatabasePrefixes();
     installWindowHooks();
+    installBrowserDrops();
     mainWindow->commandBar().dispatcherHost.switchToWindow = &switchToEstimateWindow;
     mainWindow->commandBar().dispatcherHost.openRecentFile = [frame = mainWindow.get()](const QString &key) {
         openRecentFileCommand(*frame, key);

@@ -148,6 +148,10 @@ public:
     // Starts dragging the view itself onto another control (returns when
     // dropped or abandoned).
     void beginDrag();
+    // Called by the listener while it answers a drag over the view: the
+    // place under the pointer takes no drop (the drag shows its refusal and
+    // a release there drops nothing).
+    void refuseDrop();
 
     // Draws the view as it stands into any device (an image for a test, a
     // picture for the clipboard).

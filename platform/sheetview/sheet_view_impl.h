@@ -53,6 +53,7 @@ struct SheetView::Impl
     bool syncingChrome = false;
 
     QPointer<QWidget> draggedOver;
+    bool dropRefused = false; // the listener refused the place of the last drag move
     int selectedObject = 0;                   // id of the drawn object selected, 0 none            // the control dragged over the view
 
     explicit Impl(SheetView *view) : q(view) {}

@@ -610,8 +610,17 @@ void SheetView::dragMoveEvent(QDragMoveEvent *event)
     if (!source)
         return event->ignore();
     const QPoint at = twipsOf(*d, event->position());
+    d->dropRefused = false;
     d->events().dragOver(source, at.x(), at.y(), 2);
-    event->acceptProposedAction();
+    if (d->dropRefused)
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void SheetView::refuseDrop()
+{
+    d->dropRefused = true;
 }
 
 void SheetView::dragLeaveEvent(QDragLeaveEvent *)

@@ -534,5 +534,34 @@ TEST_F(SheetViewTest, AControlDraggedOverAndDroppedIsReported)
     EXPECT_EQ(listener.log.size(), 3);
 }
 
+// A place the listener refuses shows the drag's refusal; the next place may take it again.
+TEST_F(SheetViewTest, APlaceTheListenerRefusesIgnoresTheDragMove)
+{
+    struct Refusing : RecordingListener
+    {
+        SheetView *view = nullptr;
+        void dragOver(QWidget *, int, int y, int) override
+        {
+            if (y < 0 || view->cellAt(0, y).row == 3)
+                view->refuseDrop();
+        }
+    } refusing;
+    refusing.view = &view;
+    view.setListener(&refusing);
+    QWidget tree;
+    std::unique_ptr<QMimeData> data(controlDragData(&tree));
+    QDragEnterEvent enter(centreOf(4, 2), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &enter);
+    const auto moveTo = [&](int row) {
+        QDragMoveEvent move(centreOf(row, 2), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        move.setAccepted(false);
+        QApplication::sendEvent(view.viewport(), &move);
+        return move.isAccepted();
+    };
+    EXPECT_FALSE(moveTo(3));
+    EXPECT_TRUE(moveTo(4));
+    view.setListener(&listener);
+}
+
 } // namespace
 } // namespace kz::sheet

@@ -1,0 +1,209 @@
+// A contractor prices the bathroom from a supplier's price list with the
+// mouse: in the list he holds the button on an article until it is picked,
+// drags it out of the list onto the minute and lets go on the tiling line;
+// the article comes in before that line, one undo takes it out again. While
+// he drags, a line shows where it will go and the places that take nothing
+// say so. Saved, closed and reopened, the line is in the file.
+
+#include "story.h"
+
+#include "common/message_table.h"
+#include "common/number_text.h"
+#include "common/folders.h"
+#include "estimating/articlebrowser/list_art_matrix.h"
+#include "estimating/articles/article_drag.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/estimatewindow/minute_view.h"
+#include "platform/sheetview/sheet_view.h"
+#include "tests/support/article_databases.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDrag>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace kz {
+namespace {
+
+class ArticleDropStory : public Story
+{
+protected:
+    QString bathroomEstimate()
+    {
+        const QString path = estimateFile(QStringLiteral("Maison Dupont.DEV"),
+                                          {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Salle de bains"},
+                                           {"0102000000000000", 2, "Cuisine"}},
+                                          "u", true);
+        addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0},
+                              {"0101000000000000", 1, "Dépose ancienne baignoire", "DEP", 1, 150},
+                              {"0101000000000000", 2, "Faïence murale", "FAI", 12, 35}});
+        return path;
+    }
+    ListArtMatrix &openPriceList()
+    {
+        PathTable[1] = dataFile(QStringLiteral("Bases/"));
+        QDir().mkpath(PathTable.value(1));
+        makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif Plomberie.kzb"),
+                            {{"Robinet mitigeur", "RM-200", "PL", "", "Sanitec", 79.9, "pce"},
+                             {"Lavabo 60 cm", "LV-060", "PL", "", "Sanitec", 145, "pce"},
+                             {"Tube cuivre 12", "CU-012", "CU", "", "Cuprum", 8.75, "ml"}});
+        return openArticleDatabase(1, QStringLiteral("Tarif Plomberie.kzb"));
+    }
+    static int browserRowShowing(ListArtMatrix &browser, const QString &description)
+    {
+        for (int row = 1; row <= browser.grid().rowCount(); ++row)
+            if (browser.shown(row, 2) == description)
+                return row;
+        return 0;
+    }
+    static QPoint centreOfArticle(ListArtMatrix &browser, int row)
+    {
+        return browser.grid().visualRect(browser.grid().model()->index(row - 1, 2)).center();
+    }
+    static void mouse(QWidget *target, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+    // The user presses the left button on the article and keeps it down for `holdMs`.
+    void pressOn(ListArtMatrix &browser, int row, int holdMs)
+    {
+        mouse(browser.grid().viewport(), QEvent::MouseButtonPress, centreOfArticle(browser, row), Qt::LeftButton);
+        wait(holdMs);
+    }
+    // ... then moves away with the button down: the grid starts dragging.
+    // Answers what the drag carries (the desktop hands it to the windows
+    // the pointer passes over).
+    std::unique_ptr<QMimeData> dragAway(ListArtMatrix &browser, int row)
+    {
+        const QPoint from = centreOfArticle(browser, row);
+        for (int step = 1; step <= 4; ++step)
+            mouse(browser.grid().viewport(), QEvent::MouseMove, from + QPoint(0, 6 * step), Qt::LeftButton);
+        const QList<QDrag *> drags = browser.grid().findChildren<QDrag *>();
+        if (drags.isEmpty() || !drags.last()->mimeData())
+            return {};
+        auto carried = std::make_unique<QMimeData>();
+        for (const QString &format : drags.last()->mimeData()->formats())
+            carried->setData(format, drags.last()->mimeData()->data(format));
+        return carried;
+    }
+    // The pointer over the cell (row, column) of a grid of the estimate window.
+    static QPoint cellCentre(sheet::SheetView &grid, int row, int column)
+    {
+        const sheet::RangeRect rect = grid.rangeToTwips({row, column, row, column});
+        return {(rect.left + rect.width / 2) / 15, (rect.top + rect.height / 2) / 15};
+    }
+    // The drag passes over the grid at the cell: true when the place takes it.
+    static bool dragOver(sheet::SheetView &grid, const QMimeData &data, int row, int column)
+    {
+        const QPoint at = cellCentre(grid, row, column);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        move.setAccepted(false);
+        QApplication::sendEvent(grid.viewport(), &move);
+        return move.isAccepted();
+    }
+    // The drag comes into the grid at the cell.
+    static void enterGrid(sheet::SheetView &grid, const QMimeData &data, int row, int column)
+    {
+        QDragEnterEvent enter(cellCentre(grid, row, column), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid.viewport(), &enter);
+    }
+    // The button let go over the cell: the drop.
+    void release(ListArtMatrix &browser, sheet::SheetView &grid, const QMimeData &data, int row, int column)
+    {
+        QDropEvent drop(QPointF(cellCentre(grid, row, column)), Qt::CopyAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(grid.viewport(), &drop);
+        mouse(browser.grid().viewport(), QEvent::MouseButtonRelease, QPoint(1, 1), Qt::NoButton);
+        settle();
+    }
+    bool dropLineShown() { return window().findChild<QWidget *>(QStringLiteral("Frame7"))->isVisible(); }
+};
+
+TEST_F(ArticleDropStory, AnArticleHeldAndDraggedOntoTheMinuteComesInBeforeTheLineDroppedOn)
+{
+    startProgram();
+    m_prompts->queueFile(bathroomEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    clickTask(QStringLiteral("Salle de bains"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    ListArtMatrix &browser = openPriceList();
+    const int mixer = browserRowShowing(browser, QStringLiteral("Robinet mitigeur"));
+    ASSERT_GT(mixer, 0);
+
+    // A press let go at once picks nothing; held still, it picks the article.
+    pressOn(browser, mixer, 100);
+    mouse(browser.grid().viewport(), QEvent::MouseButtonRelease, centreOfArticle(browser, mixer), Qt::NoButton);
+    wait(700);
+    EXPECT_EQ(browser.shown(mixer, 1), "");
+    pressOn(browser, mixer, 700);
+    EXPECT_EQ(browser.shown(mixer, 1), "1");
+    EXPECT_EQ(browser.core().selection().count(), 1);
+    const std::unique_ptr<QMimeData> carried = dragAway(browser, mixer);
+    ASSERT_TRUE(carried) << "the grid started no drag";
+    EXPECT_EQ(articleBrowserOfDrag(carried.get()), browser.MyID);
+
+    sheet::SheetView &minute = window().minuteView().grid();
+    const int tiling = minuteRowShowing(QStringLiteral("Faïence murale"));
+    ASSERT_GT(tiling, 0);
+    enterGrid(minute, *carried, tiling, 2);
+    // Past the empty row under the task's last line nothing can go: refused, no line shown.
+    EXPECT_FALSE(dragOver(minute, *carried, tiling + 2, 2));
+    EXPECT_FALSE(dropLineShown());
+    EXPECT_FALSE(browser.dropAllowedShown());
+    // Over the tiling line the line shows where the article goes.
+    EXPECT_TRUE(dragOver(minute, *carried, tiling, 2));
+    EXPECT_TRUE(dropLineShown());
+    EXPECT_TRUE(browser.dropAllowedShown());
+    release(browser, minute, *carried, tiling, 2);
+    EXPECT_FALSE(dropLineShown());
+
+    const int dropped = minuteRowShowing(QStringLiteral("Robinet mitigeur"));
+    ASSERT_GT(dropped, 0) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(dropped + 1, minuteRowShowing(QStringLiteral("Faïence murale")));
+    EXPECT_EQ(shown(dropped, columnHeaded(QStringLiteral("Unité"))), "pce");
+    EXPECT_EQ(TextToDouble(shown(dropped, columnHeaded(QStringLiteral("Quantité")))), 1);
+    EXPECT_EQ(browser.core().selection().count(), 0);
+    snapshot("article-dropped-on-the-minute");
+
+    // One undo takes it out. Dropped on the empty row under the last line, it
+    // comes after that line, an empty line still closing the task.
+    click("ID_Annuler");
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Robinet mitigeur")), 0);
+    pressOn(browser, mixer, 700);
+    const std::unique_ptr<QMimeData> again = dragAway(browser, mixer);
+    ASSERT_TRUE(again);
+    const int below = minuteRowShowing(QStringLiteral("Faïence murale")) + 1;
+    enterGrid(minute, *again, below, 2);
+    EXPECT_TRUE(dragOver(minute, *again, below, 2));
+    release(browser, minute, *again, below, 2);
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Robinet mitigeur")), below);
+
+    clickTool(browser, "ID_Quitter");
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT LineNumber, Description, Unit, Quantity, PricePerUnit FROM Minute "
+                                         "WHERE TaskIndex = '0101000000000000' AND LineNumber > 0 ORDER BY LineNumber")),
+              (QList<QStringList>{{"1", "Dépose ancienne baignoire", "u", "1", "150"},
+                                  {"2", "Faïence murale", "u", "12", "35"},
+                                  {"3", "Robinet mitigeur", "pce", "1", "79.9"},
+                                  {"4", "", "", "0", "0"}}));
+    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(QStringLiteral("Salle de bains"));
+    click("ID_Minutes");
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Faïence murale")) + 1, minuteRowShowing(QStringLiteral("Robinet mitigeur")));
+}
+
+} // namespace
+} // namespace kz
