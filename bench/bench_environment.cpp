@@ -16,6 +16,11 @@
 //                            variables read. The tasks' totals are up to date
 //                            (one untimed calculation first), so it compares
 //                            with bench_recalc's BM_RecalcAll.
+//                            The feed keeps the lines it read: a feed after
+//                            one on unchanged lines reads none of them again.
+//   BM_GlobalCalculationAfterALineWritten  the same after one line of the
+//                            middle task was written (untimed): that task's
+//                            lines are read again.
 //   BM_SqliteGroupByFloor    the floor of the feed's collection: plain SQLite
 //                            summing the same fields of the same lines by
 //                            supplier and by family (two GROUP BY queries).
@@ -123,6 +128,21 @@ void BM_GlobalCalculation(benchmark::State &state)
     state.counters["hours"] = book.number(EnvSheet::Hours, 106, 3);
 }
 
+void BM_GlobalCalculationAfterALineWritten(benchmark::State &state)
+{
+    EstimateContext &estimate = calculationBed().estimate();
+    const QString middle = bench200k::taskCode(bench200k::kChapters / 2, bench200k::kTasksPerChapter / 2);
+    for (auto _ : state) {
+        state.PauseTiming();
+        estimate.WPRObject().execute(
+            QStringLiteral("UPDATE Minute SET Quantity = Quantity WHERE TaskIndex = ? AND LineNumber = 1"), {middle});
+        state.ResumeTiming();
+        GetAllDataForEnvironnement(estimate, true, false);
+    }
+    state.SetItemsProcessed(state.iterations() * bench200k::kChapters * bench200k::kTasksPerChapter
+                            * bench200k::kLinesPerTask);
+}
+
 void check(int rc, sqlite3 *db)
 {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -166,6 +186,7 @@ void BM_SqliteGroupByFloor(benchmark::State &state)
 }
 
 BENCHMARK(BM_GlobalCalculation)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_GlobalCalculationAfterALineWritten)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_SqliteGroupByFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 } // namespace

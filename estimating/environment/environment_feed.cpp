@@ -30,7 +30,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 #include <cmath>
@@ -88,15 +90,31 @@ double roundTo2(double value) { return std::round(value * 100 + (value < 0 ? -1e
 
 double numberOf(const db::Value &value) { return value.isNull() ? 0 : value.toDouble(); }
 
-// The fields of a line the walk reads, in the order of kLineQuery.
+// The fields of a line the walk reads, in the order of kLineQuery; the
+// fields of the list sheets and user columns follow.
 enum LineField {
     LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, PriceOff, CoeffOnPrice, TotalSupply, TimePerUnit,
-    TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime, Supplier, Familly, UserDefinedField
+    TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime, Supplier, Familly, UserDefinedField, RowKey, FirstAddedField
 };
 const QString kLineQuery = QStringLiteral(
     "SELECT LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, PriceOff, CoeffOnPrice, TotalSupply, "
-    "TimePerUnit, TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime, Supplier, Familly, UserDefinedField "
+    "TimePerUnit, TimeKind, CoeffOnTime, TotalTime, TotalAmountForTime, Supplier, Familly, UserDefinedField, rowid "
     "FROM Minute WHERE TaskIndex = ? AND LineNumber >= 1 AND LineNumber <= 9999 ORDER BY LineNumber"); // the ordinary lines
+constexpr int kFirstLine = 1, kLastLine = 9999;
+
+// A plain FNV-1a over the few bytes of a name: the walk looks one up per
+// line and table, and the seeded hash of QHash costs more than the rest of
+// the line's sums.
+struct BytesHash
+{
+    size_t operator()(const QByteArray &bytes) const noexcept
+    {
+        quint64 hash = 14695981039346656037ULL;
+        for (const char c : bytes)
+            hash = (hash ^ quint8(c)) * 1099511628211ULL;
+        return size_t(hash);
+    }
+};
 
 // One row of a table by supplier, family or user field: its sums.
 struct TableRow
@@ -119,33 +137,22 @@ struct FeedTable
     QHash<QString, int> index;
     bool full = false;
 
-    // A plain FNV-1a over the few bytes of a name: the line walk looks one
-    // up per line and table, and the seeded hash of QHash costs more than
-    // the rest of the line's sums.
-    struct BytesHash
+    // The row of each text of the line memory (by its number), decoded,
+    // trimmed (and put in capitals with `upper`) once: -2 not met yet, -1
+    // the row of the lines without a value.
+    std::vector<int> rowOfText;
+    TableRow &rowOfKept(int text, const QByteArray &bytes, bool upper)
     {
-        size_t operator()(const QByteArray &bytes) const noexcept
-        {
-            quint64 hash = 14695981039346656037ULL;
-            for (const char c : bytes)
-                hash = (hash ^ quint8(c)) * 1099511628211ULL;
-            return size_t(hash);
-        }
-    };
-    // The line's value as read (UTF-8 bytes): each distinct text is decoded,
-    // trimmed (and put in capitals with `upper`) once, then found by its bytes.
-    std::unordered_map<QByteArray, int, BytesHash> raw; // -1: the row of the lines without a value
-    TableRow &rowOfRaw(const QByteArray &bytes, bool upper)
-    {
-        const auto known = raw.find(bytes);
-        if (known != raw.end())
-            return known->second < 0 ? empty : rows[size_t(known->second)];
-        const QString text = QString::fromUtf8(bytes);
-        const QString key = upper ? text.trimmed().toUpper() : text.trimmed();
+        if (size_t(text) >= rowOfText.size())
+            rowOfText.resize(size_t(text) + 1, -2);
+        if (const int known = rowOfText[size_t(text)]; known != -2)
+            return known < 0 ? empty : rows[size_t(known)];
+        const QString decoded = QString::fromUtf8(bytes);
+        const QString key = upper ? decoded.trimmed().toUpper() : decoded.trimmed();
         TableRow &row = rowOf(key);
         // Once full, a new value is not remembered: it goes on to the lines without one.
         if (&row != &empty || key.isEmpty())
-            raw.emplace(QByteArray(bytes.constData(), bytes.size()), &row == &empty ? -1 : int(&row - rows.data()));
+            rowOfText[size_t(text)] = &row == &empty ? -1 : int(&row - rows.data());
         return row;
     }
 
@@ -186,14 +193,13 @@ struct FeedTotals
     std::array<bool, kUserColumns> userColumnFailed{};
 };
 
-// The fixed fields of a line, each read once from the row (a missing value
-// reads 0, a missing text empty); the texts only of the tables collected.
+// The fixed numbers of a line, each read once from the row (a missing value
+// reads 0).
 struct LineFields
 {
     double quantity = 0, pricePerUnit = 0, currency = 0, supplyKind = 0, priceOff = 0,
            coeffOnPrice = 0, totalSupply = 0, timePerUnit = 0, timeKind = 0, coeffOnTime = 0, totalTime = 0,
            totalAmountForTime = 0;
-    QByteArray supplier, family, userField; // UTF-8, valid while the row is
 };
 
 void readNumbers(const db::RowValues &line, LineFields &fields)
@@ -212,15 +218,154 @@ void readNumbers(const db::RowValues &line, LineFields &fields)
     fields.totalAmountForTime = line.number(TotalAmountForTime);
 }
 
-void readTexts(const db::RowValues &line, int tables, LineFields &fields)
+// A line of a quantity as the feed keeps it: its numbers, its supplier,
+// family and user field as numbers of the memory's texts.
+struct KeptLine
 {
-    if (tables & 0x1)
-        fields.supplier = line.utf8(Supplier);
-    if (tables & 0x2)
-        fields.family = line.utf8(Familly);
-    if (tables & 0x4)
-        fields.userField = line.utf8(UserDefinedField);
-}
+    LineFields fields;
+    int supplier = 0, family = 0, userField = 0;
+};
+
+// A minute as the feed read it last. A minute whose first line is not line
+// 1 counts nothing; of the others only the lines of a quantity are kept,
+// with the values of the added fields (a missing one as NaN), `added` per
+// line.
+struct KeptMinute
+{
+    bool read = false; // false: read it again at its next use
+    bool counted = true;
+    std::vector<KeptLine> lines;
+    std::vector<double> added;
+};
+
+// The minutes' lines the feed read, kept between two feeds of the estimate:
+// a feed reads again only the minutes whose lines were written since, which
+// the database layer lists (a global calculation over an estimate whose
+// lines have not changed then reads none). Lines added or removed, a
+// rollback, another set of fields read or too many rows written: everything
+// is read again. The memory is the only watcher of the Minute table's rows.
+class FeedLineMemory
+{
+public:
+    // A feed starts: what changed since the last one is dropped.
+    void follow(db::Database &database, const QString &query, int addedCount)
+    {
+        const db::RowChanges changes = database.takeRowChanges(kLineTable);
+        if (changes.unknown || query != m_query || addedCount != m_addedCount) {
+            clear();
+            m_query = query;
+            m_addedCount = addedCount;
+            return;
+        }
+        std::vector<qint64> rows = changes.updatedRows;
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        // Past a few thousand rows, one read of every line is quicker than one look at each row.
+        if (rows.size() > kMostRowsLookedAt) {
+            clear();
+            return;
+        }
+        for (const qint64 row : rows) {
+            // The minute the line was read with, and the one that holds it now.
+            if (const auto known = m_minuteOfRow.find(row); known != m_minuteOfRow.end())
+                forget(known->second);
+            database.readRows(QStringLiteral("SELECT TaskIndex, LineNumber FROM Minute WHERE rowid = ?"), {row},
+                              [this](const db::RowValues &line) {
+                                  const double number = line.number(1);
+                                  if (number < kFirstLine || number > kLastLine)
+                                      return;
+                                  const auto minute = m_minuteIndex.constFind(line.value(0).toString());
+                                  if (minute != m_minuteIndex.constEnd())
+                                      forget(*minute);
+                              });
+        }
+    }
+
+    // The minute of `code`, read when the memory does not hold it.
+    const KeptMinute &minute(db::Database &database, const QString &code)
+    {
+        auto found = m_minuteIndex.constFind(code);
+        if (found == m_minuteIndex.constEnd()) {
+            found = m_minuteIndex.insert(code, int(m_minutes.size()));
+            m_minutes.emplace_back();
+        }
+        const int index = *found;
+        KeptMinute &minute = m_minutes[size_t(index)];
+        if (minute.read)
+            return minute;
+        bool first = true;
+        try {
+            database.readRows(m_query, {code}, [&](const db::RowValues &line) {
+                m_minuteOfRow[line.value(RowKey).toLongLong()] = index;
+                if (first) {
+                    first = false;
+                    minute.counted = line.number(LineNumber) == kFirstLine;
+                }
+                if (!minute.counted || line.number(Quantity) == 0)
+                    return;
+                KeptLine &kept = minute.lines.emplace_back();
+                readNumbers(line, kept.fields);
+                kept.supplier = textNumber(line.utf8(Supplier));
+                kept.family = textNumber(line.utf8(Familly));
+                kept.userField = textNumber(line.utf8(UserDefinedField));
+                for (int k = 0; k < m_addedCount; ++k) {
+                    const db::Value value = line.value(FirstAddedField + k);
+                    minute.added.push_back(value.isNull() ? std::numeric_limits<double>::quiet_NaN()
+                                                          : value.toDouble());
+                }
+            });
+        } catch (...) {
+            // Half a minute is not kept.
+            clear();
+            throw;
+        }
+        minute.read = true;
+        return minute;
+    }
+
+    const QByteArray &text(int number) const { return m_texts[size_t(number)]; }
+
+    void clear()
+    {
+        m_minuteIndex.clear();
+        m_minutes.clear();
+        m_minuteOfRow.clear();
+        m_texts.clear();
+        m_textNumbers.clear();
+    }
+
+private:
+    static constexpr size_t kMostRowsLookedAt = 4000;
+    inline static const QString kLineTable = QStringLiteral("Minute");
+
+    void forget(int index)
+    {
+        KeptMinute &minute = m_minutes[size_t(index)];
+        minute.read = false;
+        minute.counted = true;
+        minute.lines.clear();
+        minute.added.clear();
+    }
+
+    int textNumber(const QByteArray &bytes)
+    {
+        const auto known = m_textNumbers.find(bytes);
+        if (known != m_textNumbers.end())
+            return known->second;
+        const int number = int(m_texts.size());
+        m_texts.emplace_back(bytes.constData(), bytes.size());
+        m_textNumbers.emplace(m_texts.back(), number);
+        return number;
+    }
+
+    QString m_query;
+    int m_addedCount = 0;
+    QHash<QString, int> m_minuteIndex;
+    std::vector<KeptMinute> m_minutes;
+    std::unordered_map<qint64, int> m_minuteOfRow; // row number -> the minute it was read with
+    std::vector<QByteArray> m_texts;
+    std::unordered_map<QByteArray, int, BytesHash> m_textNumbers;
+};
 
 // The kind or currency number a field holds, -1 outside 0 to 99.
 int kindOf(double value)
@@ -259,9 +404,10 @@ void addToTable(TableRow &row, const LineAmounts &amounts, double quantity, doub
     }
 }
 
-void addLine(const LineFields &line, double quantity, double optionQuantity, const EstimateRates &rates,
-             FeedTotals &totals)
+void addLine(const KeptLine &kept, const FeedLineMemory &memory, double quantity, double optionQuantity,
+             const EstimateRates &rates, FeedTotals &totals)
 {
+    const LineFields &line = kept.fields;
     // A line discounted by 100 % has no list price to give: it is left out and the user told once.
     if (line.priceOff == 100) {
         ++totals.linesWithFullDiscount;
@@ -270,11 +416,14 @@ void addLine(const LineFields &line, double quantity, double optionQuantity, con
     const LineAmounts amounts = amountsOf(line);
     const int supplyKind = kindOf(line.supplyKind), timeKind = kindOf(line.timeKind);
     if (totals.tables & 0x1)
-        addToTable(totals.suppliers.rowOfRaw(line.supplier, true), amounts, quantity, optionQuantity, timeKind);
+        addToTable(totals.suppliers.rowOfKept(kept.supplier, memory.text(kept.supplier), true), amounts, quantity,
+                   optionQuantity, timeKind);
     if (totals.tables & 0x2)
-        addToTable(totals.families.rowOfRaw(line.family, false), amounts, quantity, optionQuantity, timeKind);
+        addToTable(totals.families.rowOfKept(kept.family, memory.text(kept.family), false), amounts, quantity,
+                   optionQuantity, timeKind);
     if (totals.tables & 0x4)
-        addToTable(totals.userFields.rowOfRaw(line.userField, false), amounts, quantity, optionQuantity, timeKind);
+        addToTable(totals.userFields.rowOfKept(kept.userField, memory.text(kept.userField), false), amounts, quantity,
+                   optionQuantity, timeKind);
     if (supplyKind >= 0) {
         totals.supplyCost[size_t(supplyKind)] += quantity * amounts.cost;
         totals.supplyBefore[size_t(supplyKind)] += quantity * amounts.beforeCoefficient;
@@ -322,12 +471,20 @@ struct ListSums
 {
     std::vector<ListBinding> bindings;
     std::vector<int> userColumns; // the shown user columns summed into sheet 9 (1 to 60)
-    QStringList fields;
-    int fieldIndex(const QString &field) const
-    {
-        return field.isEmpty() ? -1 : int(UserDefinedField) + 1 + int(fields.indexOf(field));
-    }
+    std::vector<int> userColumnFields; // their fields among `fields`
+    QStringList fields; // the fields read after the fixed ones
+    // A field's place among `fields`, -1 for none.
+    int fieldIndex(const QString &field) const { return field.isEmpty() ? -1 : int(fields.indexOf(field)); }
 };
+
+// A value of a kept line's added fields (`added`), NaN when missing; none
+// for a field index below 0.
+double addedValue(const double *added, int index)
+{
+    return index < 0 ? std::numeric_limits<double>::quiet_NaN() : added[index];
+}
+
+double numberOfAdded(double value) { return std::isnan(value) ? 0 : value; }
 
 // Clears the bound list sheets' sums before the walk.
 void clearListSheets(sheet::Workbook &book, const ListSums &sums, bool perKind)
@@ -348,13 +505,13 @@ void addToCell(sheet::Workbook &book, int s, int row, int column, double amount)
 }
 
 // One line into the list sheets bound to it.
-void addToListSheets(sheet::Workbook &book, const ListSums &sums, const db::RowValues &line,
-                     const LineFields &fields, double quantity, bool perKind)
+void addToListSheets(sheet::Workbook &book, const ListSums &sums, const double *added, const LineFields &fields,
+                     double quantity, bool perKind)
 {
     for (const ListBinding &binding : sums.bindings) {
         if (binding.sheet > book.sheetCount())
             continue;
-        const double entry = numberOf(line.value(sums.fieldIndex(binding.field)));
+        const double entry = numberOfAdded(addedValue(added, sums.fieldIndex(binding.field)));
         const int row = 4 + (entry < 0 ? 0 : entry > 499 ? 499 : int(std::lround(entry)));
         const std::pair<int, bool> summed[] = {{sums.fieldIndex(binding.fieldOne), binding.sellingOne},
                                               {sums.fieldIndex(binding.fieldTwo), binding.sellingTwo}};
@@ -364,8 +521,8 @@ void addToListSheets(sheet::Workbook &book, const ListSums &sums, const db::RowV
                 continue;
             if (selling)
                 book.setFormula(binding.sheet, row, 3 + k, QStringLiteral("NA()"));
-            else if (!line.value(index).isNull())
-                addToCell(book, binding.sheet, row, 3 + k, quantity * numberOf(line.value(index)));
+            else if (const double value = addedValue(added, index); !std::isnan(value))
+                addToCell(book, binding.sheet, row, 3 + k, quantity * value);
         }
         if (perKind) {
             const int supplyKind = kindOf(fields.supplyKind), timeKind = kindOf(fields.timeKind);
@@ -379,14 +536,14 @@ void addToListSheets(sheet::Workbook &book, const ListSums &sums, const db::RowV
 
 // One line's user numeric columns into the totals of sheet 9: a value a
 // failed formula left marks the column's total for good.
-void addToUserColumns(FeedTotals &totals, const ListSums &sums, const db::RowValues &line, double quantity,
+void addToUserColumns(FeedTotals &totals, const ListSums &sums, const double *added, double quantity,
                       double optionQuantity)
 {
-    for (int n : sums.userColumns) {
-        const db::Value value = line.value(sums.fieldIndex(userColumnField(n)));
-        if (value.isNull())
+    for (size_t k = 0; k < sums.userColumns.size(); ++k) {
+        const int n = sums.userColumns[k];
+        const double number = addedValue(added, sums.userColumnFields[k]);
+        if (std::isnan(number))
             continue;
-        const double number = value.toDouble();
         if (std::abs(number - kFormulaErrorMark) < 1e-15)
             totals.userColumnFailed[size_t(n - 1)] = true;
         else {
@@ -451,12 +608,16 @@ FeedTotals collectTotals(EstimateContext &estimate)
             const QString field = userColumnField(n);
             if (!sums.fields.contains(field))
                 sums.fields << field;
+            sums.userColumnFields.push_back(sums.fieldIndex(field));
         }
     }
     QString query = kLineQuery;
     if (!sums.fields.isEmpty())
         query.replace(QStringLiteral(" FROM Minute"), QStringLiteral(", ") + sums.fields.join(QStringLiteral(", "))
                                                            + QStringLiteral(" FROM Minute"));
+    const int addedCount = int(sums.fields.size());
+    FeedLineMemory &memory = estimate.subsystemState<FeedLineMemory>();
+    memory.follow(database, query, addedCount);
     db::Recordset tasks = database.openRecordset(
         QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity FROM WordProc ORDER BY WPRPosOnScreen"),
         {}, db::RecordsetType::Snapshot);
@@ -470,30 +631,21 @@ FeedTotals collectTotals(EstimateContext &estimate)
         const double optionQuantity = option != options.constEnd() ? option->quantity : 0;
         if ((quantity == 0 && optionQuantity == 0) || positionHasSubTasks(estimate, int(numberOf(tasks.value(1)))))
             continue;
-        const QString minute = option != options.constEnd() ? option->minuteOf : code;
-        // The lines are read as the statement reaches them, never kept. A
-        // task whose minute has no line 1 contributes nothing.
-        bool first = true, counted = true;
-        LineFields fields;
-        database.readRows(query, {minute}, [&](const db::RowValues &line) {
-            if (first) {
-                first = false;
-                counted = numberOf(line.value(LineNumber)) == 1;
-            }
-            if (!counted)
-                return;
-            readNumbers(line, fields);
-            if (fields.quantity == 0)
-                return;
-            readTexts(line, totals.tables, fields);
-            addLine(fields, quantity, optionQuantity, rates, totals);
-            if (fields.priceOff == 100)
-                return;
+        // A task whose minute has no line 1 contributes nothing.
+        const KeptMinute &minute = memory.minute(database, option != options.constEnd() ? option->minuteOf : code);
+        if (!minute.counted)
+            continue;
+        for (size_t k = 0; k < minute.lines.size(); ++k) {
+            const KeptLine &line = minute.lines[k];
+            addLine(line, memory, quantity, optionQuantity, rates, totals);
+            if (line.fields.priceOff == 100)
+                continue;
+            const double *added = minute.added.data() + k * size_t(addedCount);
             if (!sums.userColumns.empty())
-                addToUserColumns(totals, sums, line, quantity, optionQuantity);
+                addToUserColumns(totals, sums, added, quantity, optionQuantity);
             if (!sums.bindings.empty())
-                addToListSheets(book, sums, line, fields, quantity, perKind);
-        });
+                addToListSheets(book, sums, added, line.fields, quantity, perKind);
+        }
         estimate.processEvents();
     }
     return totals;

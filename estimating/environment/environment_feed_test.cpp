@@ -361,6 +361,66 @@ TEST_F(EnvironmentFeedTest, TheTablesFollowTheScreenOrderAndAMinuteWithoutLineOn
     EXPECT_EQ(cell(4, 7, 3), QStringLiteral("232"));
 }
 
+// The feed keeps the lines it read and reads again those written since:
+// each change below, made between two feeds, shows in the next one.
+TEST_F(EnvironmentFeedTest, AFeedCountsTheLinesAsTheyAreNowAfterTheyWereWrittenMovedOrRenumbered)
+{
+    db::Database &database = estimate().WPRObject();
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRInternalQuantity = WPRQuantity"));
+    estimate().quotation().setNumber(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice, 1);
+    database.execute(QStringLiteral("DELETE FROM Minute"));
+    estimate().window().EnvirWord |= 0x1;
+    // The foundations count twice, the painting three times.
+    addLines({
+        {kFondations, 1, 1, 3, 100, 0, 0, 0, 0, 0, 0},
+        {kFondations, 2, 0, 3, 1000, 0, 0, 0, 0, 0, 0},
+        {kPeinture, 0, 1, 3, 5000, 0, 0, 0, 0, 0, 0},
+        {kPeinture, 1, 1, 0, 0, 0, 0, 4, 2, 4, 120},
+    });
+    database.execute(QStringLiteral("UPDATE Minute SET Supplier = 'Yves' WHERE TaskIndex = ? AND LineNumber = 1"),
+                     {QString::fromLatin1(kFondations)});
+    GetAllDataForEnvironnement(estimate(), true, false);
+    ASSERT_EQ(cell(4, 7, 3), QStringLiteral("200"));
+    ASSERT_EQ(cell(3, 6, 4), QStringLiteral("12"));
+
+    const QString fondations = QString::fromLatin1(kFondations), peinture = QString::fromLatin1(kPeinture);
+    const struct
+    {
+        const char *change, *sql;
+        QString task;
+        const char *supplies, *hours, *supplier;
+    } cases[] = {
+        {"an amount written", "UPDATE Minute SET TotalSupply = 150 WHERE TaskIndex = ? AND LineNumber = 1",
+         fondations, "300", "12", "YVES"},
+        {"a line without quantity given one", "UPDATE Minute SET Quantity = 1 WHERE TaskIndex = ? AND LineNumber = 2",
+         fondations, "2300", "12", "YVES"},
+        {"a supplier renamed", "UPDATE Minute SET Supplier = 'Zinc' WHERE TaskIndex = ? AND LineNumber = 1",
+         fondations, "2300", "12", "ZINC"},
+        {"line 0 written (never counted)", "UPDATE Minute SET TotalSupply = 9 WHERE TaskIndex = ? AND LineNumber = 0",
+         peinture, "2300", "12", "ZINC"},
+        {"the painting's line moved to the foundations",
+         "UPDATE Minute SET TaskIndex = ?, LineNumber = 3 WHERE TaskIndex = ? AND LineNumber = 1", fondations, "2300",
+         "8", "ZINC"},
+        {"the foundations' line 1 renumbered: no line 1 any more",
+         "UPDATE Minute SET LineNumber = 4 WHERE TaskIndex = ? AND LineNumber = 1", fondations, "0", "0", ""},
+        {"line 0 of the painting made its line 1",
+         "UPDATE Minute SET LineNumber = 1, TaskIndex = ? WHERE TaskIndex = ? AND LineNumber = 0", peinture, "27",
+         "0", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        const QString sql = QString::fromLatin1(c.sql);
+        db::Params params{c.task};
+        if (sql.count(QLatin1Char('?')) == 2)
+            params << peinture;
+        ASSERT_EQ(database.execute(sql, params), 1);
+        GetAllDataForEnvironnement(estimate(), true, false);
+        EXPECT_EQ(cell(4, 7, 3), QString::fromLatin1(c.supplies)) << "supply kind 3";
+        EXPECT_EQ(cell(3, 6, 4), QString::fromLatin1(c.hours)) << "hours of kind 2";
+        EXPECT_EQ(environment().text(5, 4, 1), QString::fromLatin1(c.supplier));
+    }
+}
+
 TEST_F(EnvironmentFeedTest, AFullTableCountsTheRestWithTheLinesWithoutAValue)
 {
     db::Database &database = estimate().WPRObject();
