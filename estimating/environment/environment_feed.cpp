@@ -136,6 +136,9 @@ struct FeedTable
     TableRow empty;
     QHash<QString, int> index;
     bool full = false;
+    // The hour kinds of which a line of the table brought hours (family and
+    // user-field tables).
+    std::array<bool, kKindCount> kindsInUse{};
 
     // The row of each text of the line memory (by its number), decoded,
     // trimmed (and put in capitals with `upper`) once: -2 not met yet, -1
@@ -418,12 +421,17 @@ void addLine(const KeptLine &kept, const FeedLineMemory &memory, double quantity
     if (totals.tables & 0x1)
         addToTable(totals.suppliers.rowOfKept(kept.supplier, memory.text(kept.supplier), true), amounts, quantity,
                    optionQuantity, timeKind);
-    if (totals.tables & 0x2)
-        addToTable(totals.families.rowOfKept(kept.family, memory.text(kept.family), false), amounts, quantity,
+    const std::pair<FeedTable *, int> kindTables[] = {{&totals.families, kept.family},
+                                                      {&totals.userFields, kept.userField}};
+    for (int k = 0; k < 2; ++k) {
+        if (!(totals.tables & (0x2 << k)))
+            continue;
+        FeedTable &table = *kindTables[k].first;
+        addToTable(table.rowOfKept(kindTables[k].second, memory.text(kindTables[k].second), false), amounts, quantity,
                    optionQuantity, timeKind);
-    if (totals.tables & 0x4)
-        addToTable(totals.userFields.rowOfKept(kept.userField, memory.text(kept.userField), false), amounts, quantity,
-                   optionQuantity, timeKind);
+        if (timeKind >= 0 && amounts.hours != 0)
+            table.kindsInUse[size_t(timeKind)] = true;
+    }
     if (supplyKind >= 0) {
         totals.supplyCost[size_t(supplyKind)] += quantity * amounts.cost;
         totals.supplyBefore[size_t(supplyKind)] += quantity * amounts.beforeCoefficient;
@@ -931,6 +939,8 @@ struct TableSheet
     int sheet, bit, prefix, reference;
     bool supplier;
 };
+// The width of an hour column of the family and user-field tables shown (2560 in 1/256 of a character).
+constexpr double kHourColumnWidth = 2560.0 / 256;
 constexpr TableSheet kTableSheets[] = {
     {5, 0x1, 5539, 2763, true}, {6, 0x2, 5538, 2777, false}, {7, 0x4, 5540, 1467, false}};
 
@@ -966,8 +976,24 @@ void writeTable(sheet::Workbook &book, const TableSheet &table, const FeedTable 
     }
     if (!(w.EnvirWord & table.bit)) {
         book.setRowsHidden(s, kFirst, kEmptyRow, true);
+        if (!table.supplier) {
+            book.setColumnWidth(s, 4, 8, kHourColumnWidth);
+            book.setColumnWidth(s, 9, 106, 0);
+        }
         book.setSheetProtected(s, wasProtected);
         return;
+    }
+    // The hour columns of the kinds in use show, at least four of them.
+    if (!table.supplier) {
+        std::array<bool, kKindCount> shown = rows.kindsInUse;
+        for (int kind = 0, count = int(std::count(shown.begin(), shown.end(), true)); count < 4 && kind < kKindCount;
+             ++kind)
+            if (!shown[size_t(kind)]) {
+                shown[size_t(kind)] = true;
+                ++count;
+            }
+        for (int kind = 0; kind < kKindCount; ++kind)
+            book.setColumnWidth(s, kind + 3, kind + 3, shown[size_t(kind)] ? kHourColumnWidth : 0);
     }
     auto writeRow = [&](int row, const TableRow &entry, bool withKey) {
         if (withKey)

@@ -316,6 +316,38 @@ TEST_F(EnvironmentFeedTest, TheTablesListTheLinesSuppliersFamiliesAndUserFields)
     EXPECT_TRUE(environment().nameDefinition(QStringLiteral("FRN_DUPONT_E_FILS")).isEmpty());
 }
 
+// The family and user-field tables show the hour columns of the kinds their
+// lines bring hours of, topped up with the lowest kinds to four; a table
+// turned off shows the columns of kinds 1 to 5 only.
+TEST_F(EnvironmentFeedTest, TheFamilyAndUserFieldTablesShowTheHourColumnsOfTheKindsInUse)
+{
+    db::Database &database = estimate().WPRObject();
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRInternalQuantity = WPRQuantity"));
+    estimate().quotation().setNumber(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice, 1);
+    database.execute(QStringLiteral("DELETE FROM Minute"));
+    estimate().window().EnvirWord |= 0x2 | 0x4;
+    addLines({{kPeinture, 1, 1, 0, 0, 0, 0, 4, 7, 4, 120}, {kPeinture, 2, 1, 3, 50, 0, 0, 0, 0, 0, 0}});
+    database.execute(QStringLiteral("UPDATE Minute SET Familly = 'Plaques' WHERE TaskIndex = ?"),
+                     {QString::fromLatin1(kPeinture)});
+    GetAllDataForEnvironnement(estimate(), true, false);
+    // Column = kind + 3.
+    const double shown = 2560.0 / 256;
+    for (int s : {6, 7}) {
+        SCOPED_TRACE(testing::Message() << "sheet " << s);
+        EXPECT_EQ(cell(s, 4, 10), s == 6 ? QStringLiteral("12") : QStringLiteral("0")) << "4 hours of kind 7 x 3";
+        for (int kind = 0; kind < 100; ++kind)
+            EXPECT_EQ(environment().columnWidth(s, kind + 3), kind <= 2 || kind == 7 ? shown : 0) << "kind " << kind;
+    }
+    EXPECT_EQ(cell(7, 254, 10), QStringLiteral("12")) << "the lines without a user field";
+
+    // The family table turned off.
+    estimate().window().EnvirWord &= ~0x2;
+    GetAllDataForEnvironnement(estimate(), true, false);
+    EXPECT_TRUE(environment().isRowHidden(6, 4));
+    for (int column = 4; column <= 106; ++column)
+        EXPECT_EQ(environment().columnWidth(6, column), column <= 8 ? shown : 0) << "column " << column;
+}
+
 // The tables keep the values in the order the tasks show them on screen
 // (sorting off), whatever order their codes have; a minute whose first line
 // is not line 1 counts for nothing.
