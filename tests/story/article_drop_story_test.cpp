@@ -13,6 +13,7 @@
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/articles/article_drag.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimatewindow/minute_view.h"
 #include "platform/sheetview/sheet_view.h"
@@ -203,6 +204,61 @@ TEST_F(ArticleDropStory, AnArticleHeldAndDraggedOntoTheMinuteComesInBeforeTheLin
     clickTask(QStringLiteral("Salle de bains"));
     click("ID_Minutes");
     EXPECT_EQ(minuteRowShowing(QStringLiteral("Faïence murale")) + 1, minuteRowShowing(QStringLiteral("Robinet mitigeur")));
+}
+
+// Dropped on a task's row of the tree sheet, the articles go to the end of
+// that task's minute without opening it, and its price follows; a parent's
+// row takes nothing.
+TEST_F(ArticleDropStory, ArticlesDroppedOnATaskRowGoIntoItsMinuteAndItsPriceFollows)
+{
+    startProgram();
+    m_prompts->queueFile(bathroomEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+    ListArtMatrix &browser = openPriceList();
+    const int basin = browserRowShowing(browser, QStringLiteral("Lavabo 60 cm"));
+    ASSERT_GT(basin, 0);
+    pressOn(browser, basin, 700);
+    ASSERT_EQ(browser.core().selection().count(), 1);
+    const std::unique_ptr<QMimeData> carried = dragAway(browser, basin);
+    ASSERT_TRUE(carried) << "the grid started no drag";
+
+    sheet::SheetView &tree = window().quotationView();
+    const int kitchen = rowOfTask(QStringLiteral("Cuisine"));
+    ASSERT_GT(kitchen, 0);
+    // The row of the parent of both rooms.
+    const int parent = rowOfTask(QStringLiteral("Salle de bains")) - 1;
+    ASSERT_EQ(estimate().quotation().text(1, parent, TreeColumn::Code), "0100000000000000");
+    enterGrid(tree, *carried, kitchen, 2);
+    // The parent's row holds tasks: nothing goes there.
+    EXPECT_FALSE(dragOver(tree, *carried, parent, 2));
+    EXPECT_FALSE(dropLineShown());
+    EXPECT_TRUE(dragOver(tree, *carried, kitchen, 2));
+    EXPECT_TRUE(dropLineShown());
+    release(browser, tree, *carried, kitchen, 2);
+    EXPECT_FALSE(dropLineShown());
+    EXPECT_EQ(window().TheWhereAmI(), View::A) << "the minute stays closed";
+    EXPECT_EQ(pricesShown(QStringLiteral("Cuisine")).value(0), "145")
+        << pricesShown(QStringLiteral("Cuisine")).join('|').toStdString() << " "
+        << m_prompts->messageTexts().join('|').toStdString();
+    snapshot("article-dropped-on-a-task-row");
+
+    clickTool(browser, "ID_Quitter");
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT LineNumber, Description, Unit, Quantity, PricePerUnit FROM Minute "
+                                         "WHERE TaskIndex = '0102000000000000' AND LineNumber > 0 ORDER BY LineNumber")),
+              (QList<QStringList>{{"1", "Lavabo 60 cm", "pce", "1", "145"}, {"2", "", "", "0", "0"}}));
+    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    EXPECT_EQ(pricesShown(QStringLiteral("Cuisine")).value(0), "145");
+    clickTask(QStringLiteral("Cuisine"));
+    click("ID_Minutes");
+    EXPECT_GT(minuteRowShowing(QStringLiteral("Lavabo 60 cm")), 0);
 }
 
 } // namespace
