@@ -10,7 +10,19 @@
 
 class QWidget;
 
+namespace kz::db {
+class Recordset;
+}
+
 namespace kz {
+
+// What a stored calculation sheet computes for its article.
+struct ArticleSheetResults
+{
+    bool labels = false; // A1, B1 and C1 hold the labels of the three results
+    bool valid = false;  // and A2, B2, C2 numbers
+    double price = 0, discount = 0, time = 0; // discount in percent
+};
 
 struct ArticleSheetAnswer
 {
@@ -32,9 +44,12 @@ struct ArticleAttachmentWindows
     std::function<std::optional<ArticleSheetAnswer>(const QString &caption, const QByteArray &sheet, bool locked,
                                                      QWidget *parent)>
         editSheet;
+    // Computes a stored sheet (`sheet`, unzipped) with the fields of the
+    // article `article` stands on as its names.
+    std::function<ArticleSheetResults(const QByteArray &sheet, const db::Recordset &article)> evaluateSheet;
 };
 
-// The windows in use; both must be installed before a browser opens one.
+// The windows in use; all three must be installed before a browser opens one.
 ArticleAttachmentWindows &articleAttachmentWindows();
 
 } // namespace kz

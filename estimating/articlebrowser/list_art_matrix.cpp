@@ -211,6 +211,9 @@ ListArtMatrix::ListArtMatrix(QWidget *owner) : QMainWindow(owner, Qt::Tool | Qt:
         m_scroll->setValue(int(std::lround(m_core.currentPercent() * m_scroll->maximum() / 100.0)));
     });
     connect(&m_inactivityTimer, &QTimer::timeout, this, &ListArtMatrix::Timer10_Timer);
+    m_attachmentTimer.setSingleShot(true);
+    m_attachmentTimer.setInterval(250);
+    connect(&m_attachmentTimer, &QTimer::timeout, this, &ListArtMatrix::RefreshArticleAttachments);
     MyPathNum = std::clamp(CurrentDatabasePathNum, 1, 10);
     if (NextArticleWindowSlot >= 0)
         MyID = NextArticleWindowSlot;
@@ -312,6 +315,21 @@ void ListArtMatrix::buildWidgets()
     auto *infoRow = new QHBoxLayout;
     for (QLabel *label : m_infos)
         infoRow->addWidget(label);
+    // The article's text and calculation sheet, when it has them.
+    const auto indicator = [this](const char *name, const char *icon, int tooltip) {
+        auto *label = new QLabel(m_central);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setPixmap(QIcon::fromTheme(QString::fromLatin1(icon)).pixmap(16, 16));
+        if (label->pixmap().isNull())
+            label->setText(msg(tooltip));
+        label->setToolTip(msg(tooltip));
+        label->hide();
+        return label;
+    };
+    m_textIndicator = indicator("Image3", "x-office-document", 810);
+    m_sheetIndicator = indicator("Image2", "accessories-calculator", 889);
+    infoRow->addWidget(m_textIndicator);
+    infoRow->addWidget(m_sheetIndicator);
     layout->addLayout(panel);
     layout->addLayout(totals);
     layout->addLayout(infoRow);
@@ -615,12 +633,80 @@ void ListArtMatrix::F1BookART_SelChange()
     // The scroll bar follows the article once the page is on screen: its
     // percentage counts the articles before it.
     m_scrollSync.start();
+    m_attachmentTimer.stop();
     ShowArticleInfo();
+    m_attachmentTimer.start();
     if (!m_searchDriven && m_core.displayMode() != 1) {
         // The search box shows the current article's sort field.
         m_search->setText(shown(row, m_core.activeIndex() + 2));
         m_search->selectAll();
     }
+}
+
+bool ListArtMatrix::textIndicatorShown() const
+{
+    return !m_textIndicator->isHidden();
+}
+
+bool ListArtMatrix::sheetIndicatorShown() const
+{
+    return !m_sheetIndicator->isHidden();
+}
+
+void ListArtMatrix::RefreshArticleAttachments()
+{
+    m_attachmentTimer.stop();
+    if (m_disconnected || m_loadFailed)
+        return;
+    const int row = currentRow();
+    const ArticleBrowserCore::AttachmentIndicators indicators = m_core.attachmentIndicators(row);
+    if (!indicators.positioned)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool edit = m_core.displayMode() == 1 && !m_core.isPriceLibrary() && !m_core.isVirtual();
+    m_textIndicator->setVisible(indicators.text);
+    m_sheetIndicator->setVisible(indicators.sheet);
+    setToolShown("ID_KillText", m_core.displayMode() != 2, edit && indicators.text);
+    setToolShown("ID_KillCalcul", m_core.displayMode() != 2, edit && indicators.sheet);
+    const ArticleAttachmentWindows &windows = articleAttachmentWindows();
+    Q_ASSERT_X(windows.evaluateSheet, "RefreshArticleAttachments", "the sheet evaluation is not installed");
+    if (indicators.calculationSheet && windows.evaluateSheet) {
+        const ArticleSheetResults results =
+            windows.evaluateSheet(unzippedArticleAttachment(*indicators.calculationSheet), m_core.recordset());
+        if (results.labels) {
+            const ArticlePageRow &article = m_core.page()[row - 1];
+            const QString currency = m_core.currencyIsText() ? article.cells.value(9)
+                                                             : QStringLiteral("[%1]").arg(article.cells.value(9));
+            if (!results.valid) {
+                for (int label = 0; label < 3; ++label)
+                    m_totals[label]->setText(msg(2441));
+            } else {
+                constexpr double kMax = 99999999999999.0;
+                const double price = std::clamp(results.price, 0.0, kMax);
+                const double discount = std::clamp(results.discount, 0.0, 99.0);
+                const double time = std::clamp(results.time, 0.0, kMax);
+                m_totals[0]->setText(amountText(price) + QLatin1Char(' ') + currency);
+                m_totals[1]->setText(DotToDecimalSeparator(QString::number(discount, 'f', 3)) + QStringLiteral(" %"));
+                m_totals[2]->setText(amountText(price * (1 - discount / 100)) + QLatin1Char(' ') + currency);
+                m_infos[6]->setText(DotToDecimalSeparator(QString::number(time, 'f', 4)) + QStringLiteral(" - [")
+                                    + article.cells.value(13) + QStringLiteral("] "));
+                // The stored price follows the sheet, written only where the
+                // user may write: in edit mode, after the test write.
+                if (m_core.displayMode() == 1) {
+                    if (m_core.fileNotWritable()) {
+                        if (!m_notWritableTold) {
+                            m_notWritableTold = true;
+                            showMessage(msg(1404), MessageIcon::Critical);
+                        }
+                    } else if (m_core.checkFullRights(true)
+                               && m_core.storeSheetResults(row, {price, discount, time})) {
+                        showRow(row);
+                    }
+                }
+            }
+        }
+    }
+    QApplication::restoreOverrideCursor();
 }
 
 void ListArtMatrix::ShowArticleInfo()
@@ -631,6 +717,10 @@ void ListArtMatrix::ShowArticleInfo()
     const ArticlePageRow &article = m_core.page()[row - 1];
     for (int i = 0; i < 6; ++i)
         m_infos[i]->setText(article.cells.value(i + 2));
+    m_infos[6]->setText(article.cells.value(12) + QStringLiteral(" - [") + article.cells.value(13) + QStringLiteral("] "));
+    m_infos[7]->setText(QLatin1Char('[') + article.cells.value(10) + QLatin1Char(']'));
+    const db::Value lastUser = m_core.currentValue(23);
+    m_infos[8]->setText(lastUser.isNull() || m_core.isVirtual() ? QString() : lastUser.toString());
     double listPrice = TextToDouble(article.cells.value(8));
     double rate = TextToDouble(article.cells.value(11));
     int discountMessage = 0;

@@ -115,6 +115,12 @@ public:
     void ReduceWindow();
     // The inactivity timer's tick (public: tests drive it).
     void Timer10_Timer();
+    // Shown a moment after the current article changed (public: tests drive
+    // it): the indicators of its text and sheet, and what its calculation
+    // sheet computes, written into the article in edit mode.
+    void RefreshArticleAttachments();
+    bool textIndicatorShown() const;
+    bool sheetIndicatorShown() const;
     // Closes the window as its close tool does.
     void CloseBrowserWindow();
     // The selection (or the current article) written to the transfer buffer
@@ -212,6 +218,10 @@ private:
     QList<QLabel *> m_infos;
     QWidget *m_central = nullptr;
     QLabel *m_extLabel = nullptr;
+    QLabel *m_textIndicator = nullptr;
+    QLabel *m_sheetIndicator = nullptr;
+    QTimer m_attachmentTimer;
+    bool m_notWritableTold = false;
     QTreeWidget *m_tree = nullptr;
     int m_treeField = 2;
     bool m_treeRightClick = false;

@@ -1,5 +1,6 @@
 #include "article_browser_core.h"
 
+#include "article_attachments.h"
 #include "family_tree.h"
 
 #include "common/databases/rights_and_discounts.h"
@@ -1152,6 +1153,71 @@ bool ArticleBrowserCore::storeAttachment(int row, const QString &field, const QB
             m_recordset.setValue(kPriceOff, Value(std::clamp(results->discount, 0.0, 99.0)));
             m_recordset.setValue(kWorkTime, Value(std::clamp(results->time, 0.0, kMaxAmount)));
         }
+        m_recordset.update();
+    } catch (const Error &) {
+        try {
+            m_recordset.cancelUpdate();
+        } catch (const Error &) {
+        }
+        return false;
+    }
+    try {
+        m_recordset.setBookmark(bookmark);
+        m_page[row - 1] = readRow();
+    } catch (const Error &) {
+    }
+    return true;
+}
+
+ArticleBrowserCore::AttachmentIndicators ArticleBrowserCore::attachmentIndicators(int row)
+{
+    AttachmentIndicators indicators;
+    if (!positionOnRow(row))
+        return indicators;
+    indicators.positioned = true;
+    try {
+        indicators.text = m_recordset.value(u"DataTextString").toByteArray().size() > 0;
+    } catch (const Error &) {
+        indicators.readable = false;
+    }
+    QByteArray sheet;
+    bool sheetRead = false;
+    try {
+        sheet = m_recordset.value(u"SpreadSheet").toByteArray();
+        sheetRead = true;
+        indicators.sheet = !sheet.isEmpty();
+    } catch (const Error &) {
+        indicators.readable = false;
+    }
+    if (sheetRead && sheet.size() > kArticleAttachmentExtracted) {
+        bool calculation = true; // an unreadable kind counts as a calculation sheet
+        try {
+            const Value kind = m_recordset.value(u"RealDotHeight");
+            calculation = kind.isNull() || kind.toLongLong() != -1;
+        } catch (const Error &) {
+        }
+        if (calculation)
+            indicators.calculationSheet = sheet;
+    }
+    return indicators;
+}
+
+bool ArticleBrowserCore::storeSheetResults(int row, const SheetResults &results)
+{
+    if (!positionOnRow(row))
+        return false;
+    const double price = std::clamp(results.price, 0.0, kMaxAmount);
+    const double discount = std::clamp(results.discount, 0.0, 99.0);
+    const double time = std::clamp(results.time, 0.0, kMaxAmount);
+    const QString bookmark = m_page[row - 1].bookmark;
+    try {
+        if (m_recordset.value(kHardPrice).toDouble() == price && m_recordset.value(kPriceOff).toDouble() == discount
+            && m_recordset.value(kWorkTime).toDouble() == time)
+            return false;
+        m_recordset.edit();
+        m_recordset.setValue(kWorkTime, Value(time));
+        m_recordset.setValue(kHardPrice, Value(price));
+        m_recordset.setValue(kPriceOff, Value(discount));
         m_recordset.update();
     } catch (const Error &) {
         try {

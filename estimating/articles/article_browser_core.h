@@ -248,6 +248,23 @@ public:
     };
     bool storeAttachment(int row, const QString &field, const QByteArray &bytes, std::optional<int> sheetKind = {},
                          std::optional<SheetResults> results = {});
+    // What the article of page row `row` has attached: a text, a sheet, and
+    // the sheet itself (zipped as stored) when it is a calculation sheet
+    // worth computing. `positioned` false when the row shows no article;
+    // a field that cannot be read counts as none and clears `readable`.
+    struct AttachmentIndicators
+    {
+        bool positioned = false, readable = true, text = false, sheet = false;
+        std::optional<QByteArray> calculationSheet;
+    };
+    AttachmentIndicators attachmentIndicators(int row);
+    // Writes what a calculation sheet computed (price, discount in percent,
+    // time, clamped) into the article of page row `row`, when it differs
+    // from what is stored; the row is read back. False when nothing was
+    // written.
+    bool storeSheetResults(int row, const SheetResults &results);
+    // The recordset, standing on the article last positioned on.
+    const db::Recordset &recordset() const { return m_recordset; }
     // A new article with the default values; answers its row.
     int addArticle();
     // Deletes the selected articles in one transaction; answers how many were

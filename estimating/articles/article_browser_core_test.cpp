@@ -687,6 +687,45 @@ TEST_F(ArticleBrowserCoreTest, AnExtendedDatabaseShowsNamesOptionsAndNormalisesI
     EXPECT_FALSE(cellRuleFor("RWEP", false, 40).allowed);
 }
 
+TEST_F(ArticleBrowserCoreTest, OnlyACalculationSheetIsComputedAndItsResultsAreWrittenWhenTheyDiffer)
+{
+    const QString path = makeArticleDatabase(folders.data(), "Feuilles.kzb",
+                                             {{"A calcul", "R1", "", "", "", 5}, {"B simple", "R2", "", "", "", 6},
+                                              {"C court", "R3", "", "", "", 7}, {"D texte", "R4", "", "", "", 8}});
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        const QByteArray sheet(40, 'x');
+        database.execute("UPDATE Articles SET SpreadSheet = ?, RealDotHeight = 0 WHERE Description = 'A calcul'", {sheet});
+        database.execute("UPDATE Articles SET SpreadSheet = ?, RealDotHeight = -1 WHERE Description = 'B simple'", {sheet});
+        database.execute("UPDATE Articles SET SpreadSheet = ? WHERE Description = 'C court'", {QByteArray("short")});
+        database.execute("UPDATE Articles SET DataTextString = ? WHERE Description = 'D texte'", {QByteArray("t")});
+    }
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(path, 1));
+    core.sizeColumns({}, true);
+    const struct
+    {
+        int row;
+        bool text, sheet, computed;
+    } cases[] = {{1, false, true, true}, {2, false, true, false}, {3, false, true, false}, {4, true, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        const auto indicators = core.attachmentIndicators(c.row);
+        EXPECT_TRUE(indicators.positioned);
+        EXPECT_EQ(indicators.text, c.text);
+        EXPECT_EQ(indicators.sheet, c.sheet);
+        EXPECT_EQ(indicators.calculationSheet.has_value(), c.computed);
+    }
+    EXPECT_FALSE(core.attachmentIndicators(9).positioned);
+
+    EXPECT_TRUE(core.storeSheetResults(1, {1E16, 150, -2}));
+    EXPECT_EQ(core.page()[0].cells[8], DotToDecimalSeparator("99999999999999.000"));
+    EXPECT_EQ(core.page()[0].cells[11], DotToDecimalSeparator("99.00"));
+    EXPECT_EQ(core.page()[0].cells[12], DotToDecimalSeparator("0.0000"));
+    EXPECT_FALSE(core.storeSheetResults(1, {1E16, 150, -2})); // nothing changes: nothing written
+}
+
 class DiscountCodeDatabaseTest : public ArticleBrowserCoreTest
 {
 protected:

@@ -14,6 +14,9 @@
 #include "common/settings_file.h"
 #include "common/system_services.h"
 #include "common/workbook_files.h"
+#include "estimating/minutecolumns/line_sheets.h"
+#include "estimating/startup/defined_names.h"
+#include "platform/sheet/workbook.h"
 #include "estimating/articlebrowser/article_attachment_windows.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/articlebrowser/maintenance_hand_off.h"
@@ -107,6 +110,23 @@ void installArticleAttachmentWindows()
         article.discount = answer->discount;
         article.time = answer->time;
         return article;
+    };
+    windows.evaluateSheet = [](const QByteArray &bytes, const db::Recordset &article) {
+        // The sheet computes in the buffer workbook, where the article's names are defined.
+        ArticleSheetResults results;
+        sheet::Workbook &buffer = bufferWorkbook(0);
+        if (buffer.fromBytes(bytes) == sheet::SheetError::None) {
+            DefineArticleNames(article);
+            buffer.recalcAll();
+            const SheetReturns returns = readSheetReturns(buffer, false);
+            results.labels = returns.pricesPresent;
+            results.valid = returns.pricesPresent && (returns.wrongColumn == 0 || returns.wrongColumn == 4);
+            results.price = returns.price.value_or(0);
+            results.discount = returns.discount.value_or(0);
+            results.time = returns.time.value_or(0);
+        }
+        buffer.clear();
+        return results;
     };
 }
 

@@ -13,6 +13,8 @@
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/articles/browser_requests.h"
 #include "estimating/dbadmin/database_chooser.h"
+#include "estimating/articles/article_attachments.h"
+#include "estimating/minutecolumns/line_sheets.h"
 #include "estimating/estimatewindow/row_text_window.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sheet/workbook.h"
@@ -505,6 +507,69 @@ TEST_F(ArticleBrowserStory, ADiscountCodePriceListShowsTheSuppliersDiscountsAndF
     db::Database database = workspace.openDatabase(path, {false, true, {}});
     EXPECT_EQ(database.openRecordset(QStringLiteral("SELECT SupplierCode FROM Header")).value(0).toString(), "SB@");
     database.close();
+    quitProgram();
+}
+
+TEST_F(ArticleBrowserStory, AnArticlesCalculationSheetPricesItOnScreenAndInTheDatabaseOnlyInEditMode)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    const QString path = priceList();
+    {
+        // The simple tap is priced by its sheet: 40 + 2, 10 %, half an hour.
+        sheet::Workbook book;
+        writeReturnCells(book, true, false);
+        book.setFormula(1, 2, 1, QStringLiteral("=40+2"));
+        book.setNumber(1, 2, 2, 0.1);
+        book.setNumber(1, 2, 3, 0.5);
+        const std::optional<QByteArray> sheet = zippedArticleAttachment(QStringLiteral("XLMINFILE.VTS"), book.toBytes());
+        ASSERT_TRUE(sheet);
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE Articles SET SpreadSheet = ?, RealDotHeight = 0 WHERE Description = ?"),
+                         {*sheet, QStringLiteral("Robinet simple")});
+        database.execute(QStringLiteral("UPDATE Articles SET DataTextString = ? WHERE Description = ?"),
+                         {QByteArray("a stored text, zipped or not"), QStringLiteral("Robinet mitigeur")});
+    }
+    const auto on = [](ListArtMatrix &browser, const char *reference) {
+        browser.searchBox().setFocus();
+        QTest::keyClick(&browser.searchBox(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&browser.searchBox(), QString::fromLatin1(reference));
+        browser.RefreshArticleAttachments(); // the moment after the article became current
+    };
+    const auto tool = [](ListArtMatrix &browser, const char *id) { return browser.commandBar().tool(QString::fromLatin1(id)); };
+
+    ListArtMatrix &browser = openPriceList();
+    on(browser, "Robinet s");
+    ASSERT_EQ(browser.shown(browser.currentRow(), 2), "Robinet simple");
+    EXPECT_TRUE(browser.sheetIndicatorShown());
+    EXPECT_FALSE(browser.textIndicatorShown());
+    EXPECT_EQ(browser.panelText(0), DotToDecimalSeparator("42.00") + " EUR");
+    EXPECT_EQ(browser.panelText(1), DotToDecimalSeparator("10.000") + " %");
+    EXPECT_EQ(browser.panelText(2), DotToDecimalSeparator("37.80") + " EUR");
+    EXPECT_DOUBLE_EQ(storedPrice(path, "Robinet simple"), 31.5); // consultation writes nothing
+    on(browser, "Robinet m");
+    EXPECT_TRUE(browser.textIndicatorShown());
+    EXPECT_FALSE(browser.sheetIndicatorShown());
+    EXPECT_EQ(browser.panelText(0), DotToDecimalSeparator("79.90") + " EUR");
+
+    // In edit mode the article takes what its sheet computes.
+    clickTool(browser, "ID_EditMode");
+    browser.RefreshArticleAttachments();
+    EXPECT_TRUE(tool(browser, "ID_KillText")->isEnabled());
+    EXPECT_FALSE(tool(browser, "ID_KillCalcul")->isEnabled());
+    int simple = rowShowing(browser, "Robinet simple");
+    ASSERT_GT(simple, 0);
+    clickRow(browser, simple);
+    browser.RefreshArticleAttachments();
+    EXPECT_FALSE(tool(browser, "ID_KillText")->isEnabled());
+    EXPECT_TRUE(tool(browser, "ID_KillCalcul")->isEnabled());
+    EXPECT_DOUBLE_EQ(storedPrice(path, "Robinet simple"), 42);
+    EXPECT_DOUBLE_EQ(storedField(path, "Robinet simple", "PriceOff").toDouble(), 10);
+    EXPECT_DOUBLE_EQ(storedField(path, "Robinet simple", "WorkTime").toDouble(), 0.5);
+    EXPECT_EQ(browser.shown(simple, 8), DotToDecimalSeparator("42.000"));
+    clickTool(browser, "ID_Quitter");
+    settle();
     quitProgram();
 }
 
