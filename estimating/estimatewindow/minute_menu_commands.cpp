@@ -6,6 +6,7 @@
 #include "orientation_dialog.h"
 #include "recaps_window.h"
 #include "line_checks_dialog.h"
+#include "line_update_command.h"
 #include "minute_view.h"
 #include "poste.h"
 #include "modification_dialog.h"
@@ -381,6 +382,11 @@ void registerMinuteMenuCommands()
     addCompactingSaveRow(QStringLiteral("ID_RepairCurrentEstimate"), true);
     addMinuteWindowRow(QStringLiteral("ID_Sélectionnertout"), &selectAllInMinute);
     addMinuteWindowRow(QStringLiteral("ID_Annuler"), &undoInMinute);
+    // The selected lines updated from their databases, behind their own undo point.
+    addMinuteWindowRow(QStringLiteral("ID_Mettreàjourligne(s)"), [](Poste &window) {
+        MinuteViewEditGrid grid(window.estimate(), window.minuteView());
+        UpdateSelectedLines(window.estimate(), grid, &window);
+    });
     for (const MinuteEditTool &tool : kMinuteEditTools)
         addMinuteRow(QString::fromUtf8(tool.tool), &runMinuteEditItem, tool.item);
     addMinuteRow(QString::fromLatin1(kFindTool), &runMinuteEditItem, MinuteEditItem::Find);

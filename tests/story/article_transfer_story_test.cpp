@@ -271,5 +271,77 @@ TEST_F(ArticleTransferStory, PickedArticlesReplaceTheSelectedLines)
     EXPECT_EQ(minuteRowShowing(QStringLiteral("Robinet mitigeur")) + 1, minuteRowShowing(QStringLiteral("Lavabo 60 cm")));
 }
 
+// The supplier's list changes the mixer's price after it went into the
+// estimate. The contractor selects the mixer's line and updates it from its
+// database with the options he ticks: the price follows, the task with it;
+// one undo puts the old price back. The other line is left as it was.
+TEST_F(ArticleTransferStory, TheSelectedLinesAreUpdatedFromTheirDatabase)
+{
+    startProgram();
+    priceList();
+    m_prompts->queueFile(bathroomEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(QStringLiteral("Salle de bains"));
+    click("ID_Minutes");
+    clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
+    ListArtMatrix &browser = openPriceList();
+    pick(browser, QStringLiteral("Robinet"), Qt::Key_2);
+    clickTool(browser, "ID_InsertSelection");
+    settle();
+    clickTool(browser, "ID_Quitter");
+    settle();
+    ASSERT_GT(minuteRowShowing(QStringLiteral("Robinet mitigeur")), 0);
+
+    // The price list is brought up to date: the mixer costs 89,00 now, and
+    // the tiling line's description is no article of it.
+    {
+        db::Workspace workspace;
+        db::Database list = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Tarif Plomberie.kzb"));
+        list.execute(QStringLiteral("UPDATE Articles SET HardPrice = ? WHERE Reference = ?"), {89.0, QStringLiteral("RM-200")});
+    }
+
+    // The mixer's line selected, the update with the dialog's first choice
+    // (price and discount, matched on the five keys).
+    clickRowHeading(minuteRowShowing(QStringLiteral("Robinet mitigeur")));
+    bool dialogSeen = false;
+    inNextModalWindow(
+        [&dialogSeen](QWidget &dialog) {
+            dialogSeen = true;
+            pressOk(dialog);
+        },
+        "kz::SUdtLines");
+    click("ID_Mettreàjourligne(s)");
+    settle();
+    EXPECT_TRUE(dialogSeen);
+    const int mixer = minuteRowShowing(QStringLiteral("Robinet mitigeur"));
+    ASSERT_GT(mixer, 0);
+    EXPECT_EQ(TextToDouble(shown(mixer, column(5487))), 89) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(TextToDouble(shown(mixer, quantityColumn())), 2);
+    EXPECT_EQ(m_prompts->messageTexts().size(), 0) << m_prompts->messageTexts().join('|').toStdString();
+
+    // One undo: the former price again.
+    click("ID_Annuler");
+    EXPECT_EQ(TextToDouble(shown(minuteRowShowing(QStringLiteral("Robinet mitigeur")), column(5487))), 79.9);
+
+    // Again, then the task follows: 150 + 2 x 89 + 12 x 35.
+    clickRowHeading(minuteRowShowing(QStringLiteral("Robinet mitigeur")));
+    inNextModalWindow([](QWidget &dialog) { pressOk(dialog); }, "kz::SUdtLines");
+    click("ID_Mettreàjourligne(s)");
+    settle();
+    click("ID_Gestionnairedeposte");
+    EXPECT_NEAR(estimate().quotation().number(1, rowOfTask(QStringLiteral("Salle de bains")), 6), 748, 1e-6);
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT LineNumber, Description, Quantity, PricePerUnit, DatabaseSource "
+                                         "FROM Minute WHERE LineNumber > 0 ORDER BY LineNumber")),
+              (QList<QStringList>{{"1", "Dépose ancienne baignoire", "1", "150", ""},
+                                  {"2", "Robinet mitigeur", "2", "89", "01 - Tarif Plomberie.kzb"},
+                                  {"3", "Faïence murale", "12", "35", ""}}));
+}
+
 } // namespace
 } // namespace kz

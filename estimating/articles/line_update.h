@@ -1,0 +1,99 @@
+#pragma once
+// The update of minute lines from their price databases. Each line of an
+// estimate that came from an article database keeps the designation of that
+// database ("NN - file name") and the article's five keys; the update walks a
+// range of lines of one task, finds each line's database (the newest edition
+// of a dated database of the Internet and Intranet folders), finds the
+// article with the same keys in it and writes the line again from the
+// article, as the 21 update options ask.
+//
+// Two ways to run it: interactive, over the lines the user selected, where
+// every problem is a Yes/No question (No ends the run); batch, over whole
+// tasks for the recalculation's update, where problems go into a log and the
+// run goes on. It recalculates nothing: the caller recalculates the task.
+//
+// The lines are written with bound UPDATE statements on the window's
+// estimate database, inside the window's open transaction.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace kz {
+
+class EstimateContext;
+
+// The options, in the order of the 21 lines of "Update.TMP": 1 to 5 the
+// keys that take part in the match (description, reference, family,
+// supplier, user field), 6 to 10 the same fields rewritten from the article,
+// 11 price and currency, 12 discount, 13 supply kind, 14 hours kind, 15 time,
+// 16 unit, 17 forced selling price, 18 calculation sheet, 19 extended
+// columns and coefficients, 20 Word text, 21 comment.
+struct LineUpdateOptions
+{
+    std::array<bool, 21> on{};
+    bool operator[](int option) const { return on[size_t(option - 1)]; }
+    bool &operator[](int option) { return on[size_t(option - 1)]; }
+    // From 21 "Y"/"N" texts (anything but "Y" is off, except for the keys 1
+    // to 5, which take part unless "N").
+    static LineUpdateOptions fromTexts(const QStringList &texts);
+    QStringList texts() const;
+};
+
+// What the update needs of the estimate it works on.
+struct LineUpdateEstimate
+{
+    std::array<QString, 100> CurrencyCode;   // 1..99, the estimate's currencies
+    std::array<QString, 60> UserColumnNames; // captions of the user columns (fields 36 to 95)
+    QString UserFieldCaption;                // caption of the UserDefinedField column
+    bool GroupChangeIsLocked = false;
+    bool ThereAreRowInColsShown = false;     // kinds shown as columns: head lines are left alone
+    bool ImportWithNoPriceOff = false;       // discounts folded into the prices
+};
+
+// A database chosen by the user for the lines that name none.
+struct ChosenDatabase
+{
+    int folder = 1;
+    QString fileName;
+};
+
+struct LineUpdateRun
+{
+    // In
+    int FirstLine = 0, LastLine = 0;
+    QString TaskCode;
+    bool interactive = true;            // false: batch, problems logged
+    LineUpdateOptions options;
+    QStringList DatabaseList;           // batch: the designations whose lines may be updated
+    QString LogHeading;                 // batch: written once above the first entry
+    bool ToolMode = false;
+    bool MarkMissingPrices = false;
+    // Interactive: asked when a line of the range names no database; the
+    // database chooser's answer, nothing when the user chose none.
+    std::function<std::optional<ChosenDatabase>()> chooseDatabase;
+    // Read before each line: true stops the run (the recalculation's cancel).
+    std::function<bool()> cancelled;
+    // Batch: told every sixth line (line, last line).
+    std::function<void(int, int)> progress;
+
+    // Out
+    bool Touched = false;
+    QStringList log;                    // batch: the entries, one a line
+    int UpdatedLineCount = 0;           // lines whose writing began
+};
+
+// UpdateLinesFromDatabases over lines FirstLine to LastLine of TaskCode.
+void UpdateLinesFromDatabases(EstimateContext &estimate, const LineUpdateEstimate &context, LineUpdateRun &run);
+
+// The newest edition of a dated database "Base [MMYY].KZB" among `names`
+// (file names of one folder): the one whose tag gives the greatest key,
+// years below 26 counting as 20xx; the first of equal keys wins. Keyed by
+// the base name in upper case; the value is the file name.
+QList<std::pair<QString, QString>> newestDatedDatabases(const QStringList &names);
+
+} // namespace kz
