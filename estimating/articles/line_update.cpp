@@ -1,6 +1,5 @@
 #include "line_update.h"
 
-#include "common/file_helpers.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/text_helpers.h"
@@ -64,8 +63,8 @@ int dateKeyOf(const QString &name)
     if (n < 10)
         return -1;
     bool monthOk = false, yearOk = false;
-    const int month = name.mid(n - 8, 2).toInt(&monthOk);
-    const int year = name.mid(n - 6, 2).toInt(&yearOk);
+    const int month = name.mid(n - 9, 2).toInt(&monthOk);
+    const int year = name.mid(n - 7, 2).toInt(&yearOk);
     if (!monthOk || !yearOk)
         return -1;
     return (year < 26 ? 2000 + year : 1900 + year) * 10000 + month;
@@ -74,6 +73,21 @@ int dateKeyOf(const QString &name)
 QString baseNameOf(const QString &name)
 {
     return name.left(name.size() - 10).trimmed();
+}
+
+// The file of `folder` named `name` as the file system spells it (names are
+// compared without regard to case); empty when there is none.
+QString fileOnDisk(const QString &folder, const QString &name)
+{
+    if (name.isEmpty())
+        return {};
+    const QDir dir(folder);
+    if (dir.exists(name))
+        return name;
+    for (const QString &entry : dir.entryList(QDir::Files))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    return {};
 }
 
 QString text(const db::Value &value)
@@ -551,8 +565,9 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
         return Fate::Next;
 
     const QString shownName = web ? ProperCase(baseNameOf(name)) + QStringLiteral(" [DATE].KZB") : name;
-    const QString path = folderPath + name;
-    if (LookForFile(path).isEmpty()) {
+    const QString onDisk = fileOnDisk(folderPath, name);
+    const QString path = folderPath + (onDisk.isEmpty() ? name : onDisk);
+    if (onDisk.isEmpty()) {
         if (!m_run.interactive) {
             logEntry(line,
                      QLatin1Char(' ') + msg(592) + QLatin1Char(' ') + shownName + QLatin1Char(' ') + msg(4871)

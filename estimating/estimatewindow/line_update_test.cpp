@@ -1,0 +1,241 @@
+// The update of minute lines from their price databases: each line finds its
+// database (the newest edition of a dated one), its article by the keys the
+// options name, and takes the fields the options ask; problems are logged in
+// a batch run and asked in an interactive one.
+
+#include "line_update_command.h"
+
+#include "estimate_window_test_support.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "estimating/articles/line_update.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/estimate_loading.h"
+#include "platform/db/database.h"
+#include "tests/support/article_databases.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+const QString kFoundations = QStringLiteral("0101010000000000");
+
+struct LineFixture
+{
+    const char *description, *reference, *source;
+    double price;
+};
+
+class LineUpdateTest : public ::testing::Test
+{
+protected:
+    EstimateWindowTestBed bed;
+    QTemporaryDir folders;
+    std::unique_ptr<EstimateContext> estimate;
+    QStringList savedPaths = PathTable;
+    LineUpdateEstimate euro; // an estimate whose first currency is the euro
+
+    void SetUp() override
+    {
+        for (int n = 1; n <= 10; ++n) {
+            PathTable[n] = folders.path() + QStringLiteral("/F%1/").arg(n);
+            QDir().mkpath(PathTable[n]);
+        }
+        const int slot = bed.registerEstimate(bed.makeEstimate(QStringLiteral("Update.DEV"), kSmallTree));
+        estimate = std::make_unique<EstimateContext>(slot);
+        EmulateFormLoading(*estimate);
+        euro.CurrencyCode[1] = QStringLiteral("EUR");
+    }
+    void TearDown() override { PathTable = savedPaths; }
+
+    void lines(std::initializer_list<LineFixture> rows)
+    {
+        db::Database &database = estimate->WPRObject();
+        database.execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?"), {kFoundations});
+        database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber) VALUES (?, 0)"), {kFoundations});
+        int line = 0;
+        for (const LineFixture &row : rows)
+            database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Reference, "
+                                            "DatabaseSource, PricePerUnit, Quantity) VALUES (?, ?, ?, ?, ?, ?, 1)"),
+                             {kFoundations, ++line, QString::fromUtf8(row.description), QString::fromUtf8(row.reference),
+                              QString::fromUtf8(row.source), row.price});
+    }
+    // Line number / description / price / source of every line.
+    QStringList shown()
+    {
+        QStringList found;
+        db::Recordset rows = estimate->WPRObject().openRecordset(
+            QStringLiteral("SELECT LineNumber, Description, PricePerUnit, DatabaseSource FROM Minute "
+                           "WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber"),
+            {kFoundations}, db::RecordsetType::Snapshot);
+        for (; !rows.eof(); rows.moveNext())
+            found << QStringLiteral("%1/%2/%3/%4")
+                         .arg(rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString(),
+                              rows.value(3).toString());
+        return found;
+    }
+    LineUpdateRun run(bool interactive, const QStringList &optionTexts)
+    {
+        LineUpdateRun r;
+        r.FirstLine = 1;
+        r.LastLine = interactive ? 9999 : 1;
+        r.TaskCode = kFoundations;
+        r.interactive = interactive;
+        r.options = LineUpdateOptions::fromTexts(optionTexts);
+        return r;
+    }
+};
+
+// Keys: description and reference; price and discount copied.
+const QStringList kPriceByKeys = updateOptionTexts(31, 1 | 2);
+
+TEST_F(LineUpdateTest, ABatchRunUpdatesTheListedDatabasesAndLogsWhatItCannot)
+{
+    makeArticleDatabase(PathTable[1], QStringLiteral("Base.kzb"), {{"Ciment", "C1", "", "", "", 7}});
+    makeArticleDatabase(PathTable[9], QStringLiteral("Tuiles [0305].KZB"), {{"Tuile romane", "T1", "", "", "", 1}});
+    makeArticleDatabase(PathTable[9], QStringLiteral("Tuiles [0806].KZB"), {{"Tuile romane neuve", "T1", "", "", "", 3}});
+    makeArticleDatabase(PathTable[9], QStringLiteral("Tuiles [1298].KZB"), {{"Tuile ancienne", "T1", "", "", "", 2}});
+    lines({{"Ciment", "C1", "01 - Base.kzb", 5},
+           {"Sable", "S1", "01 - Base.kzb", 4},
+           {"Tuile romane", "T1", "09 - Tuiles [0305].kzb", 1},
+           {"Brique", "B1", "02 - Absent.kzb", 9},
+           {"Main d'oeuvre", "", "", 30},
+           {"Ciment", "C1", "03 - Other.kzb", 6}});
+    LineUpdateRun r = run(false, kPriceByKeys);
+    r.LogHeading = QStringLiteral("Fondations");
+    r.DatabaseList = {QStringLiteral("01 - BASE.KZB"), QStringLiteral("09 - Tuiles [0806].kzb"),
+                      QStringLiteral("02 - Absent.kzb")};
+    UpdateLinesFromDatabases(*estimate, euro, r);
+
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("1/Ciment/7/01 - Base.kzb"), QStringLiteral("2/Sable/4/01 - Base.kzb"),
+                                    // the newest edition, matched on the reference, its texts copied
+                                    QStringLiteral("3/Tuile romane neuve/3/09 - Tuiles [0806].kzb"),
+                                    QStringLiteral("4/Brique/9/02 - Absent.kzb"), QStringLiteral("5/Main d'oeuvre/30/"),
+                                    // a database not in the list is left alone
+                                    QStringLiteral("6/Ciment/6/03 - Other.kzb")}));
+    EXPECT_TRUE(r.Touched);
+    EXPECT_EQ(r.UpdatedLineCount, 2);
+    const QString entry = msg(2528) + QLatin1Char(' ');
+    EXPECT_EQ(r.log, (QStringList{QStringLiteral("Fondations"), entry + QStringLiteral("0002 ") + msg(587),
+                                  entry + QStringLiteral("0004 ") + msg(592) + QStringLiteral(" Absent.kzb ") + msg(4871)
+                                      + QLatin1Char(' ') + PathTable[2] + QLatin1Char('.')}));
+}
+
+TEST_F(LineUpdateTest, TheOptionsChooseTheKeysAndTheFieldsCopied)
+{
+    makeArticleDatabase(PathTable[1], QStringLiteral("Base.kzb"),
+                        {{"Ciment gris", "C1", "LIANTS", "", "Lafarge", 7, "sac"}});
+    const struct {
+        const char *name;
+        qint16 keys, options;
+        const char *expected;
+    } cases[] = {
+        // Description is a key: "Ciment" is no article's description.
+        {"all keys", 31, 1, "1/Ciment/5/01 - Base.kzb"},
+        // Matched on the reference alone, the price copied.
+        {"reference", 2, 1, "1/Ciment/7/01 - Base.kzb"},
+        // The description copied as well (a field that is no key).
+        {"reference, description copied", 2 | 32, 1, "1/Ciment gris/7/01 - Base.kzb"},
+        // Only the unit copied: the price stays.
+        {"unit only", 2, 32, "1/Ciment/5/01 - Base.kzb"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lines({{"Ciment", "C1", "01 - Base.kzb", 5}});
+        LineUpdateRun r = run(true, updateOptionTexts(c.keys, c.options));
+        r.LastLine = 1;
+        bed.prompts().clear();
+        UpdateLinesFromDatabases(*estimate, euro, r);
+        EXPECT_EQ(shown(), QStringList{QString::fromUtf8(c.expected)});
+    }
+    // The unit came with the last case.
+    db::Recordset unit = estimate->WPRObject().openRecordset(
+        QStringLiteral("SELECT Unit FROM Minute WHERE TaskIndex = ? AND LineNumber = 1"), {kFoundations},
+        db::RecordsetType::Snapshot);
+    EXPECT_EQ(unit.value(0).toString(), "sac");
+}
+
+TEST_F(LineUpdateTest, AnInteractiveRunAsksAndEndsOnNo)
+{
+    makeArticleDatabase(PathTable[1], QStringLiteral("Base.kzb"), {{"Ciment", "C1", "", "", "", 7}, {"Gravier", "G1", "", "", "", 2}});
+    lines({{"Ciment", "C1", "01 - Base.kzb", 5}, {"Sable", "S1", "01 - Base.kzb", 4}, {"Gravier", "G1", "01 - Base.kzb", 1}});
+    // The missing sand is asked about; No ends the run before the gravel.
+    bed.prompts().queueAnswer(MessageAnswer::No);
+    LineUpdateRun r = run(true, kPriceByKeys);
+    r.LastLine = 3;
+    UpdateLinesFromDatabases(*estimate, euro, r);
+    EXPECT_TRUE(bed.prompts().messageTexts().join('|').contains(msg(3700)))
+        << bed.prompts().messageTexts().join('|').toStdString();
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("1/Ciment/7/01 - Base.kzb"), QStringLiteral("2/Sable/4/01 - Base.kzb"),
+                                    QStringLiteral("3/Gravier/1/01 - Base.kzb")}))
+        << bed.prompts().messageTexts().join('|').toStdString();
+    EXPECT_TRUE(r.Touched);
+
+    // Yes passes the line over and the run goes on; lines 2 to 9999 stop at the last line there is.
+    bed.prompts().clear();
+    bed.prompts().queueAnswer(MessageAnswer::Yes);
+    r = run(true, kPriceByKeys);
+    r.FirstLine = 9999;
+    r.LastLine = 2;
+    UpdateLinesFromDatabases(*estimate, euro, r);
+    EXPECT_EQ(shown().last(), QStringLiteral("3/Gravier/2/01 - Base.kzb")) << bed.prompts().messageTexts().join('|').toStdString();
+
+    // No line at all: said, nothing done.
+    bed.prompts().clear();
+    r = run(true, kPriceByKeys);
+    r.FirstLine = 0;
+    UpdateLinesFromDatabases(*estimate, euro, r);
+    EXPECT_EQ(bed.prompts().messageTexts(), QStringList{msg(5940)});
+}
+
+TEST(NewestDatedDatabases, TheGreatestTagWinsAndYearsBelow26AreThisCentury)
+{
+    const auto table = newestDatedDatabases({QStringLiteral("Tuiles [1298].KZB"), QStringLiteral("Tuiles [0305].KZB"),
+                                             QStringLiteral("TUILES [0105].kzb"), QStringLiteral("Briques [AB05].KZB"),
+                                             QStringLiteral("Short.KZB"), QStringLiteral("Ardoises [0799].KZB")});
+    ASSERT_EQ(table.size(), 2);
+    EXPECT_EQ(table[0], (std::pair<QString, QString>{QStringLiteral("TUILES"), QStringLiteral("Tuiles [0305].kzb")}));
+    EXPECT_EQ(table[1], (std::pair<QString, QString>{QStringLiteral("ARDOISES"), QStringLiteral("Ardoises [0799].kzb")}));
+}
+
+TEST(UpdateLinesDialog, TheFirstChoiceIsPriceDiscountUnitAndForcedPriceOnTheFiveKeys)
+{
+    EstimateWindowTestBed bed;
+    UpdateOptionMask = 0;
+    UpdateKeyMask = 0;
+    {
+        SUdtLines dialog;
+        EXPECT_FALSE(dialog.key(5).isEnabled()) << "a key is not copied";
+        // Unchecking the only key is refused.
+        for (int k = 1; k < 5; ++k)
+            dialog.key(k).click();
+        EXPECT_TRUE(dialog.key(6).isEnabled()) << "a field that is no key any more may be copied";
+        dialog.key(0).click();
+        EXPECT_TRUE(dialog.key(0).isChecked());
+        EXPECT_EQ(bed.prompts().messageTexts(), QStringList{msg(3173)});
+        for (int k = 1; k < 5; ++k)
+            dialog.key(k).click();
+        QMetaObject::invokeMethod(&dialog, "accept");
+    }
+    EXPECT_EQ(UpdateOptionMask, 0) << "accept() alone is no confirmation";
+    {
+        SUdtLines dialog;
+        auto *ok = dialog.findChild<QDialogButtonBox *>();
+        ASSERT_NE(ok, nullptr);
+        emit ok->accepted();
+    }
+    EXPECT_EQ(UpdateOptionMask, 99);
+    EXPECT_EQ(UpdateKeyMask, 31);
+    EXPECT_EQ(updateOptionTexts(31, 99).join(QString()), QStringLiteral("YYYYYNNNNNYYNNNYYNNNN"));
+    UpdateOptionMask = 0;
+    UpdateKeyMask = 0;
+}
+
+} // namespace
+} // namespace kz
