@@ -1,22 +1,30 @@
 #include "list_group_matrix.h"
 
+#include "common/databases/rights_and_discounts.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/path_helpers.h"
+#include "common/separators.h"
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
+#include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/estimate/window_registry.h"
+#include "platform/bar/command_bar_view.h"
+#include "platform/db/error.h"
+#include "platform/db/text_compare.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGridLayout>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSplitter>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,12 +35,74 @@ namespace {
 
 constexpr int kTwipsPerPixel = 15;
 const QColor kLightOrange(255, 224, 192);
+const QColor kMarkColour(187, 187, 187);
+
+// Columns of the list (0-based): A mark, B name, C reference, D unit, E price,
+// F index, G unused, H lock, I marking order.
+enum ListColumn { kMark = 0, kName = 1, kReference = 2, kUnit = 3, kPrice = 4, kIndex = 5, kLock = 7, kMarkOrder = 8 };
+constexpr int kListColumns = 9;
+constexpr int kLineColumns = 10;
+
+// The tools of the browser's bar, in their order, with their tooltips (the
+// text of the message, else the design text).
+struct GroupTool
+{
+    const char *id;
+    int tooltip;
+    const char *designText;
+    bar::ToolKind kind;
+    const char *picture;
+};
+constexpr GroupTool kTools[] = {
+    {"ID_Base", 5932, "Sélectionner la base de groupes...", bar::ToolKind::Button, "document-open"},
+    {"ID_InsertGroup", 3597, "Insére le groupe sélectionné dans les minutes (F7)", bar::ToolKind::Button, "go-down"},
+    {"ID_InsertGroupAndReplace", 3596,
+     "Insére le groupe sélectionné à la place de l'article sous le curseur ou des articles sélectionnés (F8)",
+     bar::ToolKind::Button, "edit-redo"},
+    {"ID_CancelSelection", 990, "Annule la sélection en cours (F9)", bar::ToolKind::Button, "edit-clear"},
+    {"ID_Reduce", 5714, "Réduit la fenêtre sans fermer la base", bar::ToolKind::Button, "go-up"},
+    {"ID_Reduced", 886, "Affichage réduit", bar::ToolKind::StateButton, "view-restore"},
+    {"ID_Large", 884, "Affichage normal", bar::ToolKind::StateButton, "view-list-details"},
+    {"ID_EditMode", 885, "Affichage pour édition", bar::ToolKind::StateButton, "document-edit"},
+    {"ID_Tree", 892, "Affiche / Cache l'arborescence", bar::ToolKind::StateButton, "view-list-tree"},
+    {"ID_EditTree", 2283, "Edite l'arborescence...", bar::ToolKind::Button, "document-properties"},
+    {"ID_ImportXLFrame", 3234, "Importe une liste de groupes au format Ms Excel...", bar::ToolKind::Button,
+     "document-import"},
+    {"ID_Word", 5293, "Permet d'éditer une spécification technique liée au groupe...", bar::ToolKind::Button,
+     "x-office-document"},
+    {"ID_KillWord", 2166, "Détruit le document Word associé au groupe s'il existe", bar::ToolKind::Button, "edit-delete"},
+    {"ID_WholeExport", 2732, "Exporte la base complète vers Ms Excel", bar::ToolKind::Button, "x-office-spreadsheet"},
+    {"ID_ExportExcel", 2733, "Exporte le groupe courant vers Ms Excel", bar::ToolKind::Button, "document-export"},
+    {"ID_ImportExcel", 3253, "Importer un calcul à partir de Ms Excel...", bar::ToolKind::Button, "document-import"},
+    {"ID_NewGroup", 935, "Ajoute un groupe vide à la base", bar::ToolKind::Button, "list-add"},
+    {"ID_DuplicateGroup", 1808, "Copie le groupe courant dans un nouveau groupe", bar::ToolKind::Button, "edit-copy"},
+    {"ID_KillGroup", 6180, "Supprime le groupe sélectionné de la base...", bar::ToolKind::Button, "list-remove"},
+    {"ID_KillArticles", 6177, "Supprime l'article sélectionné du groupe", bar::ToolKind::Button, "edit-delete"},
+    {"ID_FromBaseToGroup", 5873, "Retrouve dans sa base, l'article sur lequel se trouve le curseur...",
+     bar::ToolKind::Button, "edit-find"},
+    {"ID_Optimize", 5131, "Optimise la base et supprime les éventuels doublons", bar::ToolKind::Button, "edit-clear-all"},
+    {"ID_CheckGroup", 6663, "Vérifie l'intégrité du groupe sélectionné ou de l'ensemble de la base...",
+     bar::ToolKind::Button, "dialog-ok"},
+    {"ID_CreateCalcul", 3600, "Insère une feuille de calcul dans le groupe sélectionné", bar::ToolKind::Button,
+     "accessories-calculator"},
+    {"ID_KillCalcul", 2164, "Détruit la feuille de calcul du groupe...", bar::ToolKind::Button, "edit-delete"},
+    {"ID_CalcEditor", 2287, "Editer le calcul dans le tableur intégré", bar::ToolKind::Button, "document-edit"},
+};
+// Where a separator stands: before these tools.
+constexpr const char *kSeparatedBefore[] = {"ID_Reduce", "ID_Tree", "ID_ImportXLFrame", "ID_Word", "ID_WholeExport",
+                                            "ID_NewGroup", "ID_Optimize", "ID_CreateCalcul", "ID_CalcEditor"};
+
+QString toolText(const GroupTool &tool)
+{
+    const QString text = msg(tool.tooltip);
+    return text.trimmed().isEmpty() ? QString::fromUtf8(tool.designText) : text;
+}
 
 QTableWidgetItem *cell(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
 {
     auto *item = new QTableWidgetItem(text);
     item->setTextAlignment(alignment);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    item->setData(Qt::UserRole, text); // the text last committed
     return item;
 }
 
@@ -45,6 +115,11 @@ QString priceText(double price)
 QString generalText(double value)
 {
     return DotToDecimalSeparator(NumberTextNoTrailingZeros(value));
+}
+
+QString decimalSeparator()
+{
+    return DecimalSeparator.isEmpty() ? QStringLiteral(",") : DecimalSeparator.left(1);
 }
 
 } // namespace
@@ -68,6 +143,56 @@ QString groupBrowserText(int number)
     }
 }
 
+// --- The grids ---------------------------------------------------------------------------------
+
+GroupGrid::GroupGrid(ListGroupMatrix &browser, int index, QWidget *parent)
+    : QTableWidget(parent), m_browser(browser), m_index(index)
+{
+    setObjectName(QStringLiteral("F1BookGROUP%1").arg(index));
+    verticalHeader()->hide();
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+}
+
+bool GroupGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if ((editTriggers() & trigger) && !m_browser.cellEditable(m_index, index.row(), index.column()))
+        return false;
+    return QTableWidget::edit(index, trigger, event);
+}
+
+void GroupGrid::finishEdit()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    QWidget *editor = QApplication::focusWidget();
+    if (editor && editor->parentWidget() == viewport()) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void GroupGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (state() == QAbstractItemView::EditingState || !m_browser.F1BookGROUP_KeyDown(m_index, *event))
+        QTableWidget::keyPressEvent(event);
+}
+
+void GroupGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Outside edit mode a double click on the list marks or unmarks the group.
+    if (m_index == 0 && m_browser.SharedModeEdit != 1) {
+        const int row = rowAt(event->position().toPoint().y());
+        if (row >= 0)
+            m_browser.ToggleRowMark(row);
+        event->accept();
+        return;
+    }
+    QTableWidget::mouseDoubleClickEvent(event);
+}
+
+// --- Loading -----------------------------------------------------------------------------------
+
 ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWidget *owner)
     : QMainWindow(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_path(path.trimmed())
@@ -77,12 +202,14 @@ ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWi
     MyID = slot;
     MyPathNum = std::clamp(pathNum, 1, 10);
     ZeFullBaseName = ProperCase(m_path);
+    buildCommandBar();
     buildWidgets();
 
     const QSize screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->size() : QSize(1280, 1024);
     m_state = readGroupBrowserState(groupStateFileName(m_path, MyPathNum), screen.width() * kTwipsPerPixel,
                                     screen.height() * kTwipsPerPixel);
     SearchMode = m_state.searchMode == 1 ? 1 : 0;
+    SharedModeEdit = m_state.displayMode == 2 ? 2 : 0;
     resize(m_state.width / kTwipsPerPixel, m_state.height / kTwipsPerPixel);
     setWindowTitle(FileNameOfPath(m_path) + QStringLiteral(" - ") + FolderOfPath(m_path));
 
@@ -93,7 +220,9 @@ ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWi
         return;
     }
     applyOrderCaptions();
+    LoadFilterList();
     FillInTheGroupBook();
+    ApplyTheDisplayMode();
     placeWindow();
 }
 
@@ -102,53 +231,110 @@ ListGroupMatrix::~ListGroupMatrix()
     m_database.close();
 }
 
+void ListGroupMatrix::buildCommandBar()
+{
+    QStringList entries;
+    for (const GroupTool &tool : kTools) {
+        bar::Tool *added = m_bar.addTool(QString::fromLatin1(tool.id), tool.kind);
+        added->setToolTip(toolText(tool));
+        added->setCaption(toolText(tool));
+        added->setCategory(QStringLiteral("General"));
+        added->setPicture(QString::fromLatin1(tool.picture));
+        for (const char *separated : kSeparatedBefore)
+            if (qstrcmp(separated, tool.id) == 0)
+                entries << bar::separatorEntry();
+        entries << QString::fromLatin1(tool.id);
+    }
+    m_bar.tool(QStringLiteral("ID_InsertGroup"))->setShortcut(QKeySequence(Qt::Key_F7));
+    m_bar.tool(QStringLiteral("ID_InsertGroupAndReplace"))->setShortcut(QKeySequence(Qt::Key_F8));
+    m_bar.tool(QStringLiteral("ID_CancelSelection"))->setShortcut(QKeySequence(Qt::Key_F9));
+    for (const char *id : {"ID_Reduced", "ID_Large", "ID_EditMode"})
+        m_bar.tool(QString::fromLatin1(id))->setGroup(QStringLiteral("Sizer"));
+    m_bar.addBand(QStringLiteral("OnlyOne"))->setEntries(entries);
+    m_barView = std::make_unique<bar::CommandBarView>(m_bar, *this);
+    connect(&m_bar, &bar::CommandBar::toolClick, this, [this](bar::Tool *tool) { SSActiveToolBars1_ToolClick(tool->id()); });
+}
+
 void ListGroupMatrix::buildWidgets()
 {
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
-    auto *searchBar = new QHBoxLayout;
-    m_orderSwitch = new QPushButton(central);
-    m_orderSwitch->setObjectName(QStringLiteral("Label2"));
-    connect(m_orderSwitch, &QPushButton::clicked, this, &ListGroupMatrix::SwitchSearchField);
-    searchBar->addWidget(new QLabel(groupBrowserText(2962), central));
-    searchBar->addWidget(m_orderSwitch);
-    searchBar->addStretch();
-    layout->addLayout(searchBar);
 
-    auto *splitter = new QSplitter(Qt::Horizontal, central);
-    auto *left = new QWidget(splitter);
+    m_splitter = new QSplitter(Qt::Horizontal, central);
+    auto *left = new QWidget(m_splitter);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
+    auto *titleRow = new QHBoxLayout;
+    m_badge = new QLabel(left);
+    m_badge->setObjectName(QStringLiteral("SSPanel3"));
+    m_badge->setStyleSheet(QStringLiteral("background: black; color: white; font-weight: bold; padding: 0 4px"));
+    m_badge->hide();
     m_listTitle = new QLabel(groupBrowserText(4518), left);
-    m_list = new QTableWidget(0, 5, left);
-    m_list->setObjectName(QStringLiteral("F1BookGROUP0"));
+    m_count = new QLabel(left);
+    m_count->setObjectName(QStringLiteral("Label3"));
+    titleRow->addWidget(m_badge);
+    titleRow->addWidget(m_listTitle);
+    titleRow->addWidget(m_count, 1);
+    m_list = new GroupGrid(*this, 0, left);
+    m_list->setColumnCount(kListColumns);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->verticalHeader()->hide();
     const int widths[5] = {1500, 6500, 3250, 1750, 3500};
     for (int column = 0; column < 5; ++column)
         m_list->setColumnWidth(column, widths[column] / kTwipsPerPixel);
-    m_list->setHorizontalHeaderLabels({msg(5546), msg(4441), msg(5720), msg(6605), msg(5461)});
-    m_list->setColumnHidden(4, true); // the price shows in edit mode only
-    connect(m_list, &QTableWidget::currentCellChanged, this, [this] { ShowCurrentGroup(); });
-    leftLayout->addWidget(m_listTitle);
+    m_list->setColumnWidth(kLock, 2000 / kTwipsPerPixel);
+    m_list->setHorizontalHeaderLabels({msg(5546), msg(4441), msg(5720), msg(6605), msg(5461), {}, {}, msg(1008), {}});
+    connect(m_list, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
+        if (!m_filling && row != previous)
+            listSelectionChanged();
+    });
+    connect(m_list, &QTableWidget::itemChanged, this, &ListGroupMatrix::listCellCommitted);
+    leftLayout->addLayout(titleRow);
     leftLayout->addWidget(m_list);
 
-    auto *right = new QWidget(splitter);
-    auto *rightLayout = new QVBoxLayout(right);
+    m_right = new QWidget(m_splitter);
+    auto *rightLayout = new QVBoxLayout(m_right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    m_linesTitle = new QLabel(groupBrowserText(4507), right);
-    m_lines = new QTableWidget(0, 9, right);
-    m_lines->setObjectName(QStringLiteral("F1BookGROUP1"));
-    m_lines->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_lines->verticalHeader()->hide();
+    m_linesTitle = new QLabel(groupBrowserText(4507), m_right);
+    m_linesTitle->setObjectName(QStringLiteral("Label4"));
+    m_lines = new GroupGrid(*this, 1, m_right);
+    connect(m_lines, &QTableWidget::itemChanged, this, &ListGroupMatrix::lineCellCommitted);
     rightLayout->addWidget(m_linesTitle);
     rightLayout->addWidget(m_lines);
-    splitter->addWidget(left);
-    splitter->addWidget(right);
-    splitter->setSizes({m_state.splitter / kTwipsPerPixel, 8000 / kTwipsPerPixel});
-    layout->addWidget(splitter, 1);
+    m_splitter->addWidget(left);
+    m_splitter->addWidget(m_right);
+    m_splitter->setSizes({5800 / kTwipsPerPixel, 8000 / kTwipsPerPixel});
+    layout->addWidget(m_splitter, 1);
+
+    // The search bar below: the order switch, the search box, the filters.
+    auto *searchBar = new QHBoxLayout;
+    m_orderSwitch = new QPushButton(central);
+    m_orderSwitch->setObjectName(QStringLiteral("Label2"));
+    connect(m_orderSwitch, &QPushButton::clicked, this, [this] {
+        if (ConfirmLosingMarks(false))
+            SwitchSearchField();
+        m_list->setFocus();
+    });
+    m_search = new QLineEdit(central);
+    m_search->setObjectName(QStringLiteral("Text1"));
+    m_search->setMaxLength(253);
+    connect(m_search, &QLineEdit::textEdited, this, &ListGroupMatrix::Text1_Change);
+    m_search->installEventFilter(this);
+    m_filter = new QComboBox(central);
+    m_filter->setObjectName(QStringLiteral("Combo1"));
+    m_filter->setEditable(true);
+    m_filter->setInsertPolicy(QComboBox::NoInsert);
+    m_filter->setMinimumWidth(200);
+    connect(m_filter, &QComboBox::activated, this, [this](int index) {
+        if (!m_filterBusy)
+            filterChosen(m_filter->itemText(index));
+    });
+    m_filter->lineEdit()->installEventFilter(this);
+    searchBar->addWidget(new QLabel(groupBrowserText(2962), central));
+    searchBar->addWidget(m_orderSwitch);
+    searchBar->addWidget(m_search, 1);
+    searchBar->addWidget(m_filter);
+    layout->addLayout(searchBar);
     setCentralWidget(central);
 }
 
@@ -156,8 +342,8 @@ void ListGroupMatrix::applyOrderCaptions()
 {
     const bool byName = SearchMode == 0;
     m_orderSwitch->setText(groupBrowserText(byName ? 4444 : 5724));
-    m_list->setHorizontalHeaderItem(1, new QTableWidgetItem(msg(byName ? 4445 : 4441)));
-    m_list->setHorizontalHeaderItem(2, new QTableWidgetItem(msg(byName ? 5720 : 5725)));
+    m_list->setHorizontalHeaderItem(kName, new QTableWidgetItem(msg(byName ? 4445 : 4441)));
+    m_list->setHorizontalHeaderItem(kReference, new QTableWidgetItem(msg(byName ? 5720 : 5725)));
 }
 
 QString ListGroupMatrix::listText(int row, int column) const
@@ -172,33 +358,93 @@ QString ListGroupMatrix::lineText(int row, int column) const
     return item ? item->text() : QString();
 }
 
+int ListGroupMatrix::visibleGroupCount() const
+{
+    int count = 0;
+    for (int row = 0; row < m_groups.size(); ++row)
+        if (!m_list->isRowHidden(row))
+            ++count;
+    return count;
+}
+
+int ListGroupMatrix::markCount() const
+{
+    int count = 0;
+    for (int row = 0; row < m_groups.size(); ++row)
+        if (!listText(row + 1, kMark + 1).isEmpty())
+            ++count;
+    return count;
+}
+
+// --- The list ----------------------------------------------------------------------------------
+
 void ListGroupMatrix::FillInTheGroupBook()
 {
     const qint32 current = m_shownGroupIndex;
     m_groups = m_database.groups(SearchMode == 0 ? GroupOrder::Name : GroupOrder::Reference);
     if (m_groups.size() >= GroupDatabase::kMaxListed)
         showMessage(msg(3805), MessageIcon::Critical, msg(6433));
+    m_filling = true;
     const QSignalBlocker blocker(m_list);
     m_list->clearContents();
     m_list->setRowCount(int(std::max<qsizetype>(1, m_groups.size())));
-    const int sortColumn = SearchMode == 0 ? 1 : 2;
+    const int sortColumn = SearchMode == 0 ? kName : kReference;
     int currentRow = 0;
+    m_searchKeys.clear();
+    const Qt::ItemFlags readOnly = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     for (int row = 0; row < m_groups.size(); ++row) {
         const GroupRow &group = m_groups[row];
-        m_list->setItem(row, 0, cell({}, Qt::AlignCenter));
-        m_list->setItem(row, 1, cell(group.name));
-        m_list->setItem(row, 2, cell(group.reference));
-        m_list->setItem(row, 3, cell(group.unit, Qt::AlignCenter));
-        m_list->setItem(row, 4, cell(priceText(group.price), Qt::AlignRight | Qt::AlignVCenter));
+        m_list->setRowHidden(row, false);
+        m_list->setItem(row, kMark, cell({}, Qt::AlignCenter));
+        m_list->setItem(row, kName, cell(group.name));
+        m_list->setItem(row, kReference, cell(group.reference));
+        m_list->setItem(row, kUnit, cell(group.unit, Qt::AlignCenter));
+        m_list->setItem(row, kPrice, cell(priceText(group.price), Qt::AlignRight | Qt::AlignVCenter));
+        m_list->setItem(row, kIndex, cell(QString::number(group.index)));
+        m_list->setItem(row, kLock, cell(group.locked ? groupBrowserText(5171) : groupBrowserText(5030), Qt::AlignCenter));
+        m_list->setItem(row, kMarkOrder, cell(QStringLiteral("0")));
+        m_list->item(row, kMark)->setFlags(readOnly);
+        m_list->item(row, kIndex)->setFlags(readOnly);
+        m_list->item(row, kMarkOrder)->setFlags(readOnly);
         m_list->item(row, sortColumn)->setBackground(kLightOrange);
+        m_searchKeys << (SearchMode == 0 ? group.name : group.reference).trimmed();
         if (group.index == current)
             currentRow = row;
     }
-    m_list->resizeColumnToContents(1);
-    m_list->resizeColumnToContents(2);
-    m_list->setCurrentCell(currentRow, 1);
+    m_list->resizeColumnToContents(kName);
+    m_list->resizeColumnToContents(kReference);
+    m_list->setCurrentCell(currentRow, kName);
+    m_filling = false;
+    ActiveFilter.clear();
+    showGroupCount();
     m_shownGroupIndex = -1; // show the lines again
     ShowCurrentGroup();
+    RefreshSelectionTools();
+}
+
+void ListGroupMatrix::showGroupCount()
+{
+    const int count = int(m_groups.size());
+    QString text = msg(4519) + QString::number(count) + QLatin1Char(' ') + msg(count > 1 ? 3068 : 3059);
+    if (!ActiveFilter.isEmpty()) {
+        const int shown = visibleGroupCount();
+        text = msg(4519) + QString::number(shown) + QLatin1Char(' ') + msg(shown > 1 ? 3068 : 3059) + QLatin1Char(' ')
+               + msg(660) + QLatin1Char(' ') + ActiveFilter + QLatin1Char(']');
+    }
+    m_count->setText(text);
+}
+
+void ListGroupMatrix::listSelectionChanged()
+{
+    m_quantityRow = -1;
+    const int row = m_list->currentRow();
+    if (!m_searchDriven && row >= 0 && row < m_groups.size()) {
+        // The search box takes the row's name (or reference), wholly selected.
+        m_search->setText(listText(row + 1, SearchMode == 0 ? kName + 1 : kReference + 1));
+        m_search->selectAll();
+    }
+    ShowCurrentGroup();
+    RefreshSelectionTools();
 }
 
 void ListGroupMatrix::ShowCurrentGroup()
@@ -206,23 +452,30 @@ void ListGroupMatrix::ShowCurrentGroup()
     if (m_closing)
         return;
     const int row = m_list->currentRow();
-    if (row < 0 || row >= m_groups.size()) {
+    const qint32 wanted = row >= 0 && row < m_groups.size() ? m_groups[row].index : 0;
+    if (wanted == m_shownGroupIndex && wanted != 0)
+        return;
+    RecordTheCurrentGroupShown();
+    if (wanted == 0) {
+        m_filling = true;
         m_lines->setRowCount(0);
+        m_filling = false;
         m_shownGroupIndex = 0;
+        m_linesTitle->setText(msg(5272).trimmed().isEmpty() ? groupBrowserText(4507) : msg(5272));
+        SetToolStates();
         return;
     }
     const GroupRow &group = m_groups[row];
-    if (group.index == m_shownGroupIndex)
-        return;
     m_shownGroupIndex = group.index;
     const bool batiPrix = m_database.hasBatiPrix();
     QStringList headings = {msg(5558), msg(4441), msg(5720), msg(2768), msg(2756), msg(1456) + QLatin1Char('\n'),
-                            msg(1521), msg(1230), msg(3252) + QLatin1Char('\n')};
-    if (batiPrix)
-        headings << msg(5568) + QLatin1Char('\n');
+                            msg(1521), msg(1230), msg(3252) + QLatin1Char('\n'), msg(5568) + QLatin1Char('\n')};
+    m_filling = true;
+    const QSignalBlocker blocker(m_lines);
     m_lines->clear();
-    m_lines->setColumnCount(int(headings.size()));
+    m_lines->setColumnCount(kLineColumns);
     m_lines->setHorizontalHeaderLabels(headings);
+    m_lines->setColumnHidden(9, !batiPrix);
     const QList<GroupLine> lines = m_database.linesOf(group.index);
     m_lines->setRowCount(int(lines.size()) + 1); // one empty row follows the lines
     for (int n = 0; n < lines.size(); ++n) {
@@ -243,21 +496,788 @@ void ListGroupMatrix::ShowCurrentGroup()
         auto *flagItem = cell(flag, Qt::AlignCenter);
         flagItem->setBackground(kLightOrange);
         m_lines->setItem(n, 8, flagItem);
-        if (batiPrix)
-            m_lines->setItem(n, 9, cell(generalText(line.batiPrixQuantity), Qt::AlignCenter));
+        m_lines->setItem(n, 9, cell(batiPrix ? generalText(line.batiPrixQuantity) : QString(), Qt::AlignCenter));
     }
-    const int widths[10] = {2250, 7000, 3500, 3500, 3500, 3500, 2000, 6000, 2250, 2250};
-    for (int column = 0; column < m_lines->columnCount(); ++column)
+    const int widths[kLineColumns] = {2250, 7000, 3500, 3500, 3500, 3500, 2000, 6000, 2250, 2250};
+    for (int column = 0; column < kLineColumns; ++column)
         m_lines->setColumnWidth(column, widths[column] * 8 / 256);
+    m_filling = false;
     m_linesTitle->setText(groupBrowserText(4507) + QStringLiteral(" : ") + group.name);
+    BooklWasChanged = false;
+    SetToolStates();
 }
 
 void ListGroupMatrix::SwitchSearchField()
 {
+    RecordTheCurrentGroupShown();
     SearchMode = SearchMode == 0 ? 1 : 0;
     applyOrderCaptions();
     FillInTheGroupBook();
 }
+
+// --- Search box and saved filters ----------------------------------------------------------------
+
+void ListGroupMatrix::Text1_Change(const QString &text)
+{
+    const QString typed = text.trimmed();
+    int row = 0;
+    if (!typed.isEmpty() && !m_searchKeys.isEmpty()) {
+        // The list is in the database's order: the first key at or after the text.
+        const auto found = std::partition_point(m_searchKeys.cbegin(), m_searchKeys.cend(), [&](const QString &key) {
+            return db::compareText(key, typed) < 0;
+        });
+        row = found == m_searchKeys.cend() ? int(m_searchKeys.size()) - 1 : int(found - m_searchKeys.cbegin());
+    }
+    // A filter hides rows: the first shown row from there down, else up.
+    int shown = -1;
+    for (int candidate = row; candidate < m_groups.size() && shown < 0; ++candidate)
+        if (!m_list->isRowHidden(candidate))
+            shown = candidate;
+    for (int candidate = row - 1; candidate >= 0 && shown < 0; --candidate)
+        if (!m_list->isRowHidden(candidate))
+            shown = candidate;
+    if (shown >= 0)
+        moveToRow(shown);
+}
+
+void ListGroupMatrix::moveToRow(int row)
+{
+    m_searchDriven = true;
+    m_list->setCurrentCell(row, std::max<int>(kName, m_list->currentColumn()));
+    m_list->scrollToItem(m_list->item(row, kName));
+    m_searchDriven = false;
+}
+
+void ListGroupMatrix::LoadFilterList()
+{
+    m_filterBusy = true;
+    SavedFilters = readGroupFilters(groupFilterFileName(m_path, MyPathNum), msg(6346));
+    m_filter->clear();
+    m_filter->addItem(msg(6346));
+    for (int entry = 0; entry < SavedFilters.size() && entry < kSavedGroupFilters - 1; ++entry)
+        m_filter->addItem(SavedFilters.at(entry));
+    if (ActiveFilter.isEmpty())
+        m_filter->setCurrentIndex(0);
+    else
+        m_filter->setEditText(ActiveFilter);
+    m_filterBusy = false;
+}
+
+void ListGroupMatrix::SaveFilterList()
+{
+    writeGroupFilters(groupFilterFileName(m_path, MyPathNum), SavedFilters, m_filter->currentText());
+    LoadFilterList();
+}
+
+void ListGroupMatrix::filterChosen(const QString &text)
+{
+    m_filterBusy = true;
+    QString pattern = text;
+    ApplyGroupFilter(pattern);
+    m_filterBusy = false;
+    if (!ActiveFilter.isEmpty()) {
+        m_filter->setEditText(ActiveFilter);
+        SaveFilterList();
+    } else {
+        LoadFilterList();
+    }
+    m_list->setFocus();
+}
+
+void ListGroupMatrix::removeFilter()
+{
+    ActiveFilter.clear();
+    for (int row = 0; row < m_groups.size(); ++row)
+        m_list->setRowHidden(row, false);
+    if (!m_groups.isEmpty())
+        moveToRow(0);
+    showGroupCount();
+}
+
+void ListGroupMatrix::ApplyGroupFilter(QString &pattern)
+{
+    const QString typed = pattern.trimmed();
+    if (typed.isEmpty())
+        return;
+    const QString noFilter = msg(6347).trimmed().isEmpty() ? msg(6346).trimmed() : msg(6347).trimmed();
+    if (typed.compare(noFilter, Qt::CaseInsensitive) == 0 || typed.compare(msg(6346).trimmed(), Qt::CaseInsensitive) == 0) {
+        pattern.clear();
+        removeFilter();
+        return;
+    }
+    if (typed.compare(ActiveFilter, Qt::CaseInsensitive) == 0)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QStringList matched;
+    try {
+        matched = m_database.matching(SearchMode == 0 ? GroupOrder::Name : GroupOrder::Reference, typed);
+    } catch (const db::Error &) {
+        matched.clear();
+    }
+    QApplication::restoreOverrideCursor();
+    if (matched.isEmpty()) {
+        showMessage(msg(1157) + QLatin1Char(' ') + typed + QLatin1Char(' ') + msg(SearchMode == 0 ? 5387 : 5388),
+                    MessageIcon::Exclamation, msg(5262));
+        pattern.clear();
+        removeFilter();
+        return;
+    }
+    QSet<QString> kept;
+    for (const QString &text : matched)
+        kept.insert(text.toUpper());
+    ActiveFilter = typed;
+    const int column = SearchMode == 0 ? kName : kReference;
+    int first = -1;
+    for (int row = 0; row < m_groups.size(); ++row) {
+        const bool shown = kept.contains(listText(row + 1, column + 1).toUpper());
+        m_list->setRowHidden(row, !shown);
+        if (shown && first < 0)
+            first = row;
+    }
+    if (first >= 0)
+        moveToRow(first);
+    showGroupCount();
+}
+
+bool ListGroupMatrix::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched == m_search) {
+        auto &key = static_cast<QKeyEvent &>(*event);
+        if ((key.modifiers() & Qt::ControlModifier) && SharedModeEdit != 1) {
+            // With Ctrl held the key's text is a control character: read its key.
+            if (key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9) {
+                typeQuantity(QString(QChar('0' + (key.key() - Qt::Key_0))), false);
+                m_list->setFocus();
+                return true;
+            }
+            if (key.key() == Qt::Key_Comma || key.key() == Qt::Key_Period || key.key() == Qt::Key_Semicolon) {
+                typeQuantity({}, true);
+                m_list->setFocus();
+                return true;
+            }
+        }
+        const bool up = key.key() == Qt::Key_Up || key.key() == Qt::Key_PageUp;
+        const bool down = key.key() == Qt::Key_Down || key.key() == Qt::Key_PageDown;
+        if (up || down) {
+            // Page keys move by one row only from the search box.
+            m_list->setFocus();
+            int row = m_list->currentRow();
+            do
+                row += down ? 1 : -1;
+            while (row >= 0 && row < m_groups.size() && m_list->isRowHidden(row));
+            if (row >= 0 && row < m_groups.size())
+                m_list->setCurrentCell(row, std::max<int>(kName, m_list->currentColumn()));
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && watched == m_filter->lineEdit()) {
+        auto &key = static_cast<QKeyEvent &>(*event);
+        if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
+            if (!m_filterBusy)
+                filterChosen(m_filter->currentText());
+            return true;
+        }
+        if (key.key() == Qt::Key_Escape) {
+            m_filter->setEditText(ActiveFilter.isEmpty() ? msg(6346) : ActiveFilter);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Keys and marks ----------------------------------------------------------------------------
+
+bool ListGroupMatrix::F1BookGROUP_KeyDown(int index, QKeyEvent &event)
+{
+    const bool ctrl = event.modifiers() & Qt::ControlModifier;
+    if (index == 1) {
+        if (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        if (event.key() != Qt::Key_Delete)
+            return false;
+        const int row = m_lines->currentRow(), column = m_lines->currentColumn() + 1;
+        if (SharedModeEdit != 1 || row < 0) {
+            QApplication::beep();
+            return true;
+        }
+        QTableWidgetItem *item = m_lines->item(row, column - 1);
+        if (!item) {
+            item = cell({});
+            m_lines->setItem(row, column - 1, item);
+        }
+        switch (column) {
+        case 10: showMessage(msg(1446), MessageIcon::Exclamation); return true;
+        case 9:
+            item->setText(lineText(row + 1, 8).contains(QLatin1String(".GRP"), Qt::CaseInsensitive) ? QString()
+                                                                                                    : groupBrowserText(5171));
+            return true;
+        case 7: item->setText(QStringLiteral("1")); return true;
+        case 8: item->setText(QStringLiteral(".kzb")); return true;
+        default:
+            for (QTableWidgetItem *selected : m_lines->selectedItems())
+                selected->setText(QString());
+            if (m_lines->selectedItems().isEmpty())
+                item->setText(QString());
+            return true;
+        }
+    }
+
+    const int row = m_list->currentRow();
+    if (SharedModeEdit == 1) {
+        if (event.key() == Qt::Key_Delete && row >= 0 && row < m_groups.size()) {
+            // Clears the header field of the current column.
+            const int column = m_list->currentColumn();
+            if (QTableWidgetItem *item = m_list->item(row, column); item && cellEditable(0, row, column))
+                item->setText(column == kPrice ? QStringLiteral("0")
+                                               : (column == kLock ? groupBrowserText(5030) : QString()));
+            return true;
+        }
+        return false; // to the grid, which edits
+    }
+    const QString text = event.text();
+    switch (event.key()) {
+    case Qt::Key_Escape: close(); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (row >= 0 && row < m_groups.size())
+            setMark(row, listText(row + 1, kMark + 1).isEmpty() ? QStringLiteral("1") : QString());
+        return true;
+    case Qt::Key_Delete:
+        if (row >= 0 && row < m_groups.size() && !listText(row + 1, kMark + 1).isEmpty())
+            setMark(row, {});
+        return true;
+    case Qt::Key_Backspace:
+        if (row >= 0 && row < m_groups.size() && !listText(row + 1, kMark + 1).isEmpty())
+            setMark(row, listText(row + 1, kMark + 1).chopped(1));
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const bool toName = event.key() == Qt::Key_Left;
+        if ((toName && SearchMode == 0) || (!toName && SearchMode == 1))
+            QApplication::beep();
+        else if (ConfirmLosingMarks(false))
+            SwitchSearchField();
+        m_list->setFocus();
+        return true;
+    }
+    default: break;
+    }
+    if (ctrl) {
+        if (event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9) {
+            typeQuantity(QString(QChar('0' + (event.key() - Qt::Key_0))), false);
+            return true;
+        }
+        if (event.key() == Qt::Key_Comma || event.key() == Qt::Key_Period || event.key() == Qt::Key_Semicolon) {
+            typeQuantity({}, true);
+            return true;
+        }
+        return false;
+    }
+    if (text.isEmpty() || !text.at(0).isPrint() || text.at(0).isSpace())
+        return false;
+    // Type-ahead: the search box takes the character and searches.
+    m_search->setText(text.left(1));
+    m_search->setCursorPosition(1);
+    m_search->setFocus();
+    Text1_Change(m_search->text());
+    return true;
+}
+
+void ListGroupMatrix::typeQuantity(const QString &character, bool separator)
+{
+    const int row = m_list->currentRow();
+    if (row < 0 || row >= m_groups.size())
+        return;
+    QString mark = listText(row + 1, kMark + 1);
+    if (mark.size() >= 10)
+        return;
+    const QString decimal = decimalSeparator();
+    if (separator) {
+        if (row != m_quantityRow)
+            mark = decimal;
+        else if (!mark.contains(decimal))
+            mark += decimal;
+    } else {
+        mark = (mark == QLatin1String("0") || row != m_quantityRow) ? character : mark + character;
+    }
+    m_quantityRow = row;
+    setMark(row, mark);
+}
+
+void ListGroupMatrix::setMark(int row, const QString &mark)
+{
+    QTableWidgetItem *item = m_list->item(row, kMark);
+    QTableWidgetItem *order = m_list->item(row, kMarkOrder);
+    if (!item || !order)
+        return;
+    const QSignalBlocker blocker(m_list);
+    item->setText(mark);
+    if (mark.isEmpty())
+        order->setText(QStringLiteral("0"));
+    else if (order->text().toInt() < 1000)
+        order->setText(QString::number(NextMarkNumber++));
+    paintRow(row);
+    RefreshSelectionTools();
+}
+
+void ListGroupMatrix::ToggleRowMark(int row)
+{
+    if (row < 0 || row >= m_groups.size())
+        return;
+    setMark(row, listText(row + 1, kMark + 1).isEmpty() ? QStringLiteral("1") : QString());
+}
+
+void ListGroupMatrix::paintRow(int row)
+{
+    const bool marked = !listText(row + 1, kMark + 1).isEmpty();
+    const int sortColumn = SearchMode == 0 ? kName : kReference;
+    for (int column = 0; column < kListColumns; ++column)
+        if (QTableWidgetItem *item = m_list->item(row, column))
+            item->setBackground(marked ? kMarkColour : (column == sortColumn ? kLightOrange : QColor(Qt::white)));
+}
+
+void ListGroupMatrix::ClearAllMarks()
+{
+    const QSignalBlocker blocker(m_list);
+    for (int row = 0; row < m_groups.size(); ++row) {
+        if (QTableWidgetItem *item = m_list->item(row, kMark))
+            item->setText(QString());
+        if (QTableWidgetItem *item = m_list->item(row, kMarkOrder))
+            item->setText(QStringLiteral("0"));
+        paintRow(row);
+    }
+    RefreshSelectionTools();
+}
+
+bool ListGroupMatrix::ConfirmLosingMarks(bool wording)
+{
+    if (markCount() == 0)
+        return true;
+    const QString question = wording ? msg(3687) + QStringLiteral("\n\n") + msg(2101)
+                                     : msg(3908) + QStringLiteral("\n\n") + msg(2102);
+    return showMessage(question, MessageIcon::Question, msg(5306), MessageButtons::YesNo, 2) == MessageAnswer::Yes;
+}
+
+void ListGroupMatrix::RefreshSelectionTools()
+{
+    if (bar::Tool *tool = m_bar.tool(QStringLiteral("ID_CancelSelection")))
+        tool->setEnabled(markCount() > 0);
+    const int row = m_list->currentRow();
+    const QString mark = SharedModeEdit != 1 && row >= 0 && row < m_groups.size() ? listText(row + 1, kMark + 1).trimmed()
+                                                                                  : QString();
+    m_badge->setText(mark);
+    m_badge->setVisible(!mark.isEmpty());
+}
+
+// --- Display modes and tools ---------------------------------------------------------------------
+
+void ListGroupMatrix::setTool(const char *id, bool visible, bool enabled)
+{
+    if (bar::Tool *tool = m_bar.tool(QString::fromLatin1(id))) {
+        tool->setVisible(visible);
+        tool->setEnabled(enabled);
+    }
+}
+
+void ListGroupMatrix::ApplyTheDisplayMode()
+{
+    const bool edit = SharedModeEdit == 1, reduced = SharedModeEdit == 2;
+    m_list->setColumnHidden(kMark, edit);
+    m_list->setColumnHidden(kPrice, !edit);
+    m_list->setColumnHidden(kIndex, true);
+    m_list->setColumnHidden(6, true);
+    m_list->setColumnHidden(kLock, !edit);
+    m_list->setColumnHidden(kMarkOrder, true);
+    if (reduced) {
+        m_list->setColumnHidden(kName, SearchMode != 0);
+        m_list->setColumnHidden(kReference, SearchMode == 0);
+        m_list->setColumnHidden(kUnit, true);
+    } else {
+        m_list->setColumnHidden(kName, false);
+        m_list->setColumnHidden(kReference, false);
+        m_list->setColumnHidden(kUnit, false);
+    }
+    m_right->setVisible(!reduced);
+    m_filter->setVisible(!reduced);
+    for (const char *id : {"ID_Reduced", "ID_Large", "ID_EditMode"}) {
+        const int mode = qstrcmp(id, "ID_Reduced") == 0 ? 2 : (qstrcmp(id, "ID_Large") == 0 ? 0 : 1);
+        if (bar::Tool *tool = m_bar.tool(QString::fromLatin1(id))) {
+            tool->setChecked(mode == SharedModeEdit);
+            tool->setEnabled(mode != SharedModeEdit);
+        }
+    }
+    setWindowTitle(FileNameOfPath(m_path) + QStringLiteral(" - ") + FolderOfPath(m_path)
+                   + (edit ? QStringLiteral(" ") + msg(885) : QString()));
+    SetToolStates();
+    RefreshSelectionTools();
+}
+
+void ListGroupMatrix::SetToolStates()
+{
+    const bool edit = SharedModeEdit == 1, reduced = SharedModeEdit == 2;
+    const bool groups = !m_groups.isEmpty();
+    const bool available = groups && m_shownGroupIndex > 0;
+    setTool("ID_Base", true, !edit);
+    setTool("ID_Reduce", !edit, true);
+    setTool("ID_NewGroup", !reduced, edit);
+    setTool("ID_DuplicateGroup", !reduced, edit && available);
+    setTool("ID_KillGroup", !reduced, edit && available);
+    setTool("ID_KillArticles", edit, edit && available);
+    setTool("ID_FromBaseToGroup", !reduced, edit && available);
+    setTool("ID_EditTree", !reduced, false);
+    // The exchanges with a spreadsheet program come with the administration tools.
+    setTool("ID_ImportXLFrame", !reduced, false);
+    setTool("ID_WholeExport", !reduced, false);
+    setTool("ID_ExportExcel", !reduced, available);
+    setTool("ID_ImportExcel", !reduced, false);
+    setTool("ID_Optimize", !reduced, edit && groups);
+    setTool("ID_CheckGroup", !reduced, available);
+    setTool("ID_CreateCalcul", edit, edit && available);
+    setTool("ID_KillCalcul", edit, false);
+    setTool("ID_CalcEditor", !reduced, false);
+    setTool("ID_Word", true, edit && groups);
+    setTool("ID_KillWord", true, edit && groups);
+    setTool("ID_Tree", true, groups);
+}
+
+bool ListGroupMatrix::cellEditable(int index, int row, int column) const
+{
+    if (SharedModeEdit != 1)
+        return false;
+    if (index == 0)
+        return row >= 0 && row < m_groups.size()
+               && (column == kName || column == kReference || column == kUnit || column == kPrice || column == kLock);
+    return m_shownGroupIndex > 0 && column >= 0 && column < kLineColumns - 1;
+}
+
+void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
+{
+    if (m_toolBusy)
+        return;
+    m_toolBusy = true;
+    const auto is = [&](const char *name) { return id.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    if (is("ID_CancelSelection")) {
+        ClearAllMarks();
+    } else if (is("ID_Large")) {
+        changeMode(0);
+    } else if (is("ID_Reduced")) {
+        changeMode(2);
+    } else if (is("ID_EditMode")) {
+        changeMode(1);
+    } else if (is("ID_NewGroup") || is("ID_DuplicateGroup")) {
+        CreateGroup(is("ID_DuplicateGroup"));
+    } else if (is("ID_KillGroup")) {
+        DeleteCurrentGroup();
+    } else if (is("ID_KillArticles")) {
+        killCurrentLine();
+    } else {
+        bar::Tool *tool = m_bar.tool(id);
+        ShowCommandNotAvailable(tool ? tool->caption() : id);
+    }
+    m_toolBusy = false;
+}
+
+void ListGroupMatrix::changeMode(int mode)
+{
+    if (mode == SharedModeEdit)
+        return;
+    if (mode == 1) {
+        if (ReopenGroupDatabase(true)) {
+            ApplyTheDisplayMode(); // the tools back as they were
+            return;
+        }
+    } else {
+        RecordTheCurrentGroupShown();
+        if (SharedModeEdit == 1)
+            ReopenGroupDatabase(false);
+    }
+    SharedModeEdit = mode;
+    FillInTheGroupBook();
+    ApplyTheDisplayMode();
+    m_list->setFocus();
+}
+
+bool ListGroupMatrix::ReopenGroupDatabase(bool forWriting)
+{
+    QString error;
+    if (forWriting) {
+        for (int slot = 0; slot <= GroupWindowRegistry.upperBound(); ++slot) {
+            ListGroupMatrix *other = groupBrowser(slot);
+            if (other && other != this && other->TheDatabaseIsOpenForWrite()
+                && other->ZeFullBaseName.trimmed().compare(ZeFullBaseName.trimmed(), Qt::CaseInsensitive) == 0) {
+                showMessage(msg(7591), MessageIcon::Exclamation, msg(841));
+                return true;
+            }
+        }
+        if (GetUserRights(FolderOfPath(m_path), QStringLiteral("GROUPS")).compare(QLatin1String("RW"), Qt::CaseInsensitive) != 0) {
+            showMessage(msg(6916) + QStringLiteral("\n\n") + msg(1737), MessageIcon::Exclamation, msg(4320));
+            return true;
+        }
+        m_database.close();
+        int number = 0;
+        if (m_database.open(m_path, error, true, &number))
+            return false;
+        if (number == db::engine::kOpenedExclusively)
+            showMessage(msg(7591), MessageIcon::Exclamation, msg(841));
+        else
+            showMessage(msg(3275) + QStringLiteral("\n\n") + msg(5716), MessageIcon::Exclamation, msg(841));
+    }
+    m_database.close();
+    if (!m_database.open(m_path, error)) {
+        showMessage(groupBrowserText(3483) + QStringLiteral("\n\n") + error, MessageIcon::Critical, msg(843));
+        close();
+    }
+    return forWriting;
+}
+
+// --- Editing -----------------------------------------------------------------------------------
+
+void ListGroupMatrix::listCellCommitted(QTableWidgetItem *item)
+{
+    if (m_filling || !item)
+        return;
+    const int row = item->row(), column = item->column();
+    const QString old = item->data(Qt::UserRole).toString();
+    const auto restore = [&] {
+        const QSignalBlocker blocker(m_list);
+        item->setText(old);
+    };
+    const auto keep = [&](const QString &text) {
+        const QSignalBlocker blocker(m_list);
+        item->setText(text);
+        item->setData(Qt::UserRole, text);
+    };
+    if (SharedModeEdit != 1 || row >= m_groups.size() || !cellEditable(0, row, column)) {
+        restore();
+        return;
+    }
+    GroupRow &group = m_groups[row];
+    QString error;
+    switch (column) {
+    case kName:
+    case kReference: {
+        const bool name = column == kName;
+        const QString typed = QuotesToApostrophes(item->text().trimmed().left(name ? 254 : 20));
+        const QString other = listText(row + 1, (name ? kReference : kName) + 1).trimmed();
+        if (typed.isEmpty() && other.isEmpty()) {
+            showMessage(msg(6516), MessageIcon::Exclamation, msg(3301));
+            restore();
+            return;
+        }
+        const GroupField field = name ? GroupField::Name : GroupField::Reference;
+        if (m_database.otherGroupWith(field, typed, group.index) != 0) {
+            showMessage(msg(name ? 6522 : 6521) + QStringLiteral(" \n\n") + typed + QStringLiteral("\n\n") + msg(2712),
+                        MessageIcon::Exclamation, msg(name ? 4451 : 5728));
+            restore();
+            return;
+        }
+        if (!m_database.setField(group.index, field, typed, error)) {
+            showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
+            restore();
+            return;
+        }
+        (name ? group.name : group.reference) = typed;
+        if ((name && SearchMode == 0) || (!name && SearchMode == 1))
+            m_searchKeys[row] = typed;
+        keep(typed);
+        if (name && m_shownGroupIndex == group.index)
+            m_linesTitle->setText(groupBrowserText(4507) + QStringLiteral(" : ") + typed);
+        return;
+    }
+    case kUnit: {
+        const QString typed = QuotesToApostrophes(item->text().trimmed().left(20));
+        if (m_database.setField(group.index, GroupField::Unit, typed, error)) {
+            group.unit = typed;
+            keep(typed);
+        } else {
+            showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
+            restore();
+        }
+        return;
+    }
+    case kPrice: {
+        const QString typed = item->text().trimmed();
+        const std::optional<double> price = typed.isEmpty() ? std::optional<double>(0.0) : typedGroupNumber(typed);
+        if (!price) {
+            showMessage(msg(5570), MessageIcon::Critical);
+            restore();
+            return;
+        }
+        if (m_database.setField(group.index, GroupField::Price, *price, error)) {
+            group.price = *price;
+            keep(priceText(*price));
+        } else {
+            showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
+            restore();
+        }
+        return;
+    }
+    case kLock: {
+        const QString typed = item->text().trimmed().toUpper();
+        const bool free = typed == QLatin1String("0") || isNoWord(typed, groupBrowserText(5030));
+        if (!m_database.hasLockField()) {
+            // An older table without the lock: the group stays free.
+            keep(groupBrowserText(5030));
+            return;
+        }
+        if (m_database.setField(group.index, GroupField::Lock, db::Value(qint64(free ? 0 : 1)), error)) {
+            group.locked = !free;
+            keep(groupBrowserText(free ? 5030 : 5171));
+        } else {
+            restore();
+        }
+        return;
+    }
+    default: restore(); return;
+    }
+}
+
+void ListGroupMatrix::lineCellCommitted(QTableWidgetItem *item)
+{
+    if (m_filling || !item)
+        return;
+    const int row = item->row(), column = item->column() + 1;
+    const QString old = item->data(Qt::UserRole).toString();
+    const QSignalBlocker blocker(m_lines);
+    if (SharedModeEdit != 1) {
+        item->setText(old);
+        return;
+    }
+    const bool groupLine = lineText(row + 1, 8).contains(QLatin1String(".GRP"), Qt::CaseInsensitive);
+    const TypedCell typed = typedLineCell(column, item->text(), groupLine, groupBrowserText(5171), groupBrowserText(5030));
+    if (typed.refusal != 0) {
+        showMessage(msg(typed.refusal), typed.refusal == 1446 ? MessageIcon::Exclamation : MessageIcon::Critical);
+        item->setText(old);
+        return;
+    }
+    item->setText(typed.text);
+    item->setData(Qt::UserRole, typed.text);
+    BooklWasChanged = true;
+    // A line typed on the last row: a new empty row follows it.
+    if (row == m_lines->rowCount() - 1 && !typed.text.trimmed().isEmpty())
+        addEmptyLineRow();
+}
+
+void ListGroupMatrix::addEmptyLineRow()
+{
+    const int row = m_lines->rowCount();
+    m_lines->insertRow(row);
+}
+
+bool ListGroupMatrix::RecordTheCurrentGroupShown()
+{
+    if (SharedModeEdit != 1 || !BooklWasChanged || m_shownGroupIndex <= 0)
+        return false;
+    m_lines->finishEdit();
+    QList<GroupLine> lines;
+    bool dropped = false;
+    const QString no = groupBrowserText(5030);
+    for (int row = 0; row < m_lines->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 1; column <= kLineColumns; ++column)
+            cells << lineText(row + 1, column);
+        if (std::optional<GroupLine> line = savedGroupLine(cells, no))
+            lines << *line;
+        else if (row != m_lines->rowCount() - 1)
+            dropped = true;
+    }
+    QString error;
+    if (!m_database.saveLines(m_shownGroupIndex, lines, error)) {
+        showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
+        return true;
+    }
+    BooklWasChanged = false;
+    Q_UNUSED(dropped);
+    return false;
+}
+
+void ListGroupMatrix::selectGroup(qint32 index)
+{
+    for (int row = 0; row < m_groups.size(); ++row)
+        if (m_groups[row].index == index) {
+            m_list->setRowHidden(row, false);
+            m_list->setCurrentCell(row, kName);
+            m_list->scrollToItem(m_list->item(row, kName));
+            return;
+        }
+}
+
+void ListGroupMatrix::CreateGroup(bool duplicate)
+{
+    if (SharedModeEdit != 1)
+        return;
+    RecordTheCurrentGroupShown();
+    // A new group still bearing its first name is named first.
+    const QString firstName = msg(5062).trimmed().isEmpty() ? msg(5040) : msg(5062);
+    for (int row = 0; row < m_groups.size(); ++row)
+        if (m_groups[row].name.trimmed().compare(firstName.trimmed(), Qt::CaseInsensitive) == 0) {
+            selectGroup(m_groups[row].index);
+            showMessage(msg(6536), MessageIcon::Exclamation, msg(3056));
+            return;
+        }
+    const qint32 source = duplicate ? m_shownGroupIndex : 0;
+    if (duplicate && source <= 0)
+        return;
+    qint32 created = 0;
+    QString error;
+    if (!m_database.createGroup(firstName, source, created, error)) {
+        showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
+        return;
+    }
+    m_shownGroupIndex = created;
+    FillInTheGroupBook();
+    selectGroup(created);
+    m_list->setCurrentCell(m_list->currentRow(), kName);
+    m_list->setFocus();
+}
+
+void ListGroupMatrix::DeleteCurrentGroup()
+{
+    const int row = m_list->currentRow();
+    if (SharedModeEdit != 1 || row < 0 || row >= m_groups.size()) {
+        QApplication::beep();
+        return;
+    }
+    const GroupRow group = m_groups[row];
+    const QString question = msg(2634) + QLatin1Char(' ') + group.name + QStringLiteral(" / ") + group.reference
+                             + QStringLiteral(" ?");
+    if (showMessage(question, MessageIcon::Question, msg(2147), MessageButtons::YesNo, 2) != MessageAnswer::Yes)
+        return;
+    const qint32 next = row + 1 < m_groups.size() ? m_groups[row + 1].index : 0;
+    QString error;
+    BooklWasChanged = false; // its lines go with it
+    if (!m_database.deleteGroup(group.index, error)) {
+        showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
+        return;
+    }
+    m_shownGroupIndex = next;
+    FillInTheGroupBook();
+    if (next != 0)
+        selectGroup(next);
+}
+
+void ListGroupMatrix::killCurrentLine()
+{
+    if (SharedModeEdit != 1)
+        return;
+    const QList<QTableWidgetSelectionRange> ranges = m_lines->selectedRanges();
+    for (const QTableWidgetSelectionRange &range : ranges)
+        if (range.rowCount() > 1 || ranges.size() > 1) {
+            showMessage(msg(5942), MessageIcon::Exclamation, msg(5927));
+            return;
+        }
+    const int row = m_lines->currentRow();
+    if (row < 0)
+        return;
+    m_lines->removeRow(row);
+    if (m_lines->rowCount() < 1)
+        addEmptyLineRow();
+    BooklWasChanged = true;
+    m_lines->setFocus();
+}
+
+// --- Placement and closing -----------------------------------------------------------------------
 
 void ListGroupMatrix::placeWindow()
 {
@@ -295,13 +1315,15 @@ void ListGroupMatrix::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    if (!m_loadFailed)
+        RecordTheCurrentGroupShown();
     m_closing = true;
     if (!m_loadFailed) {
         GroupBrowserState state = m_state;
         state.searchMode = SearchMode;
         state.top = y() * kTwipsPerPixel;
         state.left = x() * kTwipsPerPixel;
-        state.displayMode = 0;
+        state.displayMode = SharedModeEdit == 2 ? 2 : 0;
         state.width = std::max(width() * kTwipsPerPixel, 12990);
         state.height = std::max(height() * kTwipsPerPixel, 7365);
         writeGroupBrowserState(groupStateFileName(m_path, MyPathNum), state);

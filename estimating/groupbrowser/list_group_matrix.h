@@ -1,18 +1,57 @@
 #pragma once
 // The group browser: one window per open group database, owned by the main
 // window beside the estimate windows. The list of groups on the left (by
-// name or by reference), the lines of the current group on the right. The
-// database itself is read through GroupDatabase (estimating/groups).
+// name or by reference) with the marks that pick several groups at once, the
+// lines of the current group on the right, the search box and the saved
+// filters below, its own command bar above. In edit mode (the user's rights
+// allowing it, one writer at a time) the headers are typed into the list and
+// the lines into their grid, and groups are created, copied and deleted. The
+// database itself is read and written through GroupDatabase
+// (estimating/groups).
 
 #include "estimating/groups/group_database.h"
 
-#include <QMainWindow>
+#include "platform/bar/command_bar.h"
 
+#include <QMainWindow>
+#include <QTableWidget>
+
+#include <memory>
+
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QSplitter;
 
 namespace kz {
+
+namespace bar {
+class CommandBarView;
+}
+
+class ListGroupMatrix;
+
+// The two grids of the window (0 the list, 1 the lines): they hand their keys
+// to the window first and let an edit start only where edit mode allows it.
+class GroupGrid : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    GroupGrid(ListGroupMatrix &browser, int index, QWidget *parent);
+    // Ends a cell edit in progress, keeping what was typed.
+    void finishEdit();
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    ListGroupMatrix &m_browser;
+    int m_index;
+};
 
 class ListGroupMatrix : public QMainWindow
 {
@@ -29,47 +68,123 @@ public:
     int MyPathNum = 1;
     QString ZeFullBaseName; // proper-cased, for comparisons only
     int SearchMode = 0;     // 0 by name, 1 by reference
+    int SharedModeEdit = 0; // 0 large, 1 edit mode, 2 reduced
     bool loadFailed() const { return m_loadFailed; }
+    bool TheDatabaseIsOpenForWrite() const { return m_database.isOpenForWriting(); }
 
     // --- What the user sees and uses -------------------------------------------
+    bar::CommandBar &commandBar() { return m_bar; }
     QTableWidget &groupList() { return *m_list; }
     QTableWidget &linesBook() { return *m_lines; }
     QPushButton &orderSwitch() { return *m_orderSwitch; }
     QLabel &linesTitle() { return *m_linesTitle; }
+    QLabel &countLabel() { return *m_count; }
+    QLabel &markBadge() { return *m_badge; }
+    QLineEdit &searchBox() { return *m_search; }
+    QComboBox &filterBox() { return *m_filter; }
     // The text of a cell (1-based row and column) of the list or the lines.
     QString listText(int row, int column) const;
     QString lineText(int row, int column) const;
     // The group whose lines are shown, 0 when none.
     qint32 shownGroupIndex() const { return m_shownGroupIndex; }
+    // The list rows a filter leaves shown.
+    int visibleGroupCount() const;
+    // The number of marked groups.
+    int markCount() const;
 
     // Refills the list in the current order, keeping the current group.
     void FillInTheGroupBook();
-    // Shows the lines of the group of the current list row.
+    // Shows the lines of the group of the current list row (saving the group
+    // shown until now in edit mode).
     void ShowCurrentGroup();
     // Switches between the name and the reference orders.
     void SwitchSearchField();
+    // Applies the filter `pattern` (emptied when it names no filter).
+    void ApplyGroupFilter(QString &pattern);
+    // Saves the lines of the group shown when they were changed in edit
+    // mode; true when nothing could be saved (the group is gone).
+    bool RecordTheCurrentGroupShown();
+    // Clears every mark of the list.
+    void ClearAllMarks();
+
+    // The keys of a grid (0 the list, 1 the lines): true when taken.
+    bool F1BookGROUP_KeyDown(int index, QKeyEvent &event);
+    void ToggleRowMark(int row);
+    bool cellEditable(int index, int row, int column) const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWidgets();
+    void buildCommandBar();
     void applyOrderCaptions();
     void placeWindow();
+    void ApplyTheDisplayMode();
+    void SetToolStates();
+    void setTool(const char *id, bool visible, bool enabled);
+    void SSActiveToolBars1_ToolClick(const QString &id);
+    void changeMode(int mode);
+    bool ReopenGroupDatabase(bool forWriting);
+    void showGroupCount();
+    void listSelectionChanged();
+
+    // Search and filters
+    void Text1_Change(const QString &text);
+    void moveToRow(int row);
+    void LoadFilterList();
+    void SaveFilterList();
+    void filterChosen(const QString &text);
+    void removeFilter();
+
+    // Marks
+    void typeQuantity(const QString &character, bool separator);
+    void setMark(int row, const QString &mark);
+    void paintRow(int row);
+    bool ConfirmLosingMarks(bool wording);
+    void RefreshSelectionTools();
+
+    // Editing
+    void listCellCommitted(QTableWidgetItem *item);
+    void lineCellCommitted(QTableWidgetItem *item);
+    void addEmptyLineRow();
+    void CreateGroup(bool duplicate);
+    void DeleteCurrentGroup();
+    void killCurrentLine();
+    void selectGroup(qint32 index);
 
     QString m_path;
     GroupDatabase m_database;
     GroupBrowserState m_state;
     QList<GroupRow> m_groups;
+    QStringList m_searchKeys;
     qint32 m_shownGroupIndex = 0;
     bool m_loadFailed = false;
     bool m_closing = false;
+    bool m_filling = false;
+    bool m_searchDriven = false;
+    bool m_filterBusy = false;
+    bool m_toolBusy = false;
+    bool BooklWasChanged = false;
+    int NextMarkNumber = 1000;
+    int m_quantityRow = -1;
+    QString ActiveFilter;
+    QStringList SavedFilters;
 
-    QTableWidget *m_list = nullptr;
-    QTableWidget *m_lines = nullptr;
+    bar::CommandBar m_bar;
+    std::unique_ptr<bar::CommandBarView> m_barView;
+    GroupGrid *m_list = nullptr;
+    GroupGrid *m_lines = nullptr;
     QPushButton *m_orderSwitch = nullptr;
     QLabel *m_listTitle = nullptr;
+    QLabel *m_count = nullptr;
     QLabel *m_linesTitle = nullptr;
+    QLabel *m_badge = nullptr;
+    QLineEdit *m_search = nullptr;
+    QComboBox *m_filter = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QWidget *m_right = nullptr;
 };
 
 // The numbered message `number`, or the window's own French text when the

@@ -4,12 +4,14 @@
 #include "common/path_helpers.h"
 #include "common/text_helpers.h"
 #include "platform/db/error.h"
+#include "platform/db/text_compare.h"
 #include "platform/db/value.h"
 
 #include <QFile>
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kz {
 
@@ -27,11 +29,14 @@ double numberOf(const db::Value &value)
 
 } // namespace
 
-bool GroupDatabase::open(const QString &path, QString &error)
+bool GroupDatabase::open(const QString &path, QString &error, bool forWriting, int *errorNumber)
 {
     close();
+    if (errorNumber)
+        *errorNumber = 0;
+    m_forWriting = forWriting;
     try {
-        m_database = m_workspace.openDatabase(path, {false, true, {}});
+        m_database = m_workspace.openDatabase(path, {forWriting, !forWriting, {}});
         if (!m_database.hasTable(QStringLiteral("Groups")) || !m_database.hasTable(QStringLiteral("ArticlesInGroup"))) {
             error = path;
             m_database.close();
@@ -45,9 +50,24 @@ bool GroupDatabase::open(const QString &path, QString &error)
         return true;
     } catch (const db::Error &failure) {
         error = failure.description();
+        if (errorNumber)
+            *errorNumber = failure.number();
         m_database = {};
         return false;
     }
+}
+
+int GroupDatabase::groupCount() const
+{
+    if (!m_database.isOpen())
+        return 0;
+    int count = 0;
+    try {
+        const_cast<db::Database &>(m_database).readRows(QStringLiteral("SELECT COUNT(*) FROM Groups"), {},
+                                                         [&](const db::RowValues &row) { count = int(row.number(0)); });
+    } catch (const db::Error &) {
+    }
+    return count;
 }
 
 void GroupDatabase::close()
@@ -119,6 +139,162 @@ QList<GroupLine> GroupDatabase::linesOf(qint32 index) const
     return lines;
 }
 
+namespace {
+
+QString fieldName(GroupField field)
+{
+    switch (field) {
+    case GroupField::Name: return QStringLiteral("GroupName");
+    case GroupField::Reference: return QStringLiteral("GroupReference");
+    case GroupField::Unit: return QStringLiteral("GroupUnit");
+    case GroupField::Price: return QStringLiteral("GroupSellingPrice");
+    case GroupField::Lock: return QStringLiteral("LockTheGroup");
+    }
+    return {};
+}
+
+} // namespace
+
+QStringList GroupDatabase::matching(GroupOrder order, const QString &pattern) const
+{
+    QStringList texts;
+    if (!m_database.isOpen())
+        return texts;
+    const QString column = order == GroupOrder::Name ? QStringLiteral("GroupName") : QStringLiteral("GroupReference");
+    const QString sql = QStringLiteral("SELECT %1 FROM Groups WHERE %2 ORDER BY %1").arg(column, db::jetLikeCondition(column));
+    const_cast<db::Database &>(m_database).readRows(sql, {db::Value(pattern)},
+                                                    [&](const db::RowValues &row) { texts << textOf(row.value(0)); });
+    return texts;
+}
+
+qint32 GroupDatabase::otherGroupWith(GroupField field, const QString &text, qint32 except) const
+{
+    qint32 found = 0;
+    if (!m_database.isOpen())
+        return found;
+    const QString sql = QStringLiteral("SELECT MasterGroupIndex FROM Groups WHERE %1 = ? AND MasterGroupIndex <> ?")
+                            .arg(fieldName(field));
+    try {
+        const_cast<db::Database &>(m_database).readRows(sql, {db::Value(text), db::Value(except)},
+                                                        [&](const db::RowValues &row) {
+                                                            if (!found)
+                                                                found = qint32(row.number(0));
+                                                        });
+    } catch (const db::Error &) {
+    }
+    return found;
+}
+
+bool GroupDatabase::setField(qint32 index, GroupField field, const db::Value &value, QString &error)
+{
+    if (!isOpenForWriting())
+        return false;
+    try {
+        m_database.execute(QStringLiteral("UPDATE Groups SET %1 = ? WHERE MasterGroupIndex = ?").arg(fieldName(field)),
+                           {value, db::Value(index)});
+        return true;
+    } catch (const db::Error &failure) {
+        error = failure.description();
+        return false;
+    }
+}
+
+bool GroupDatabase::insertLines(qint32 index, const QList<GroupLine> &lines)
+{
+    QString sql = QStringLiteral("INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, ArticleReference, "
+                                 "ArticleFamilly, ArticleSupplier, ArticleUserField, ArticleQuantity, ArticlePath, "
+                                 "ArticleDatabase, ArticleFutureUse, AuxGroupIndex%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2)");
+    sql = sql.arg(m_hasBatiPrix ? QStringLiteral(", BatiPrixQuantity") : QString(),
+                  m_hasBatiPrix ? QStringLiteral(", ?") : QString());
+    qint64 order = 0;
+    for (const GroupLine &line : lines) {
+        db::Params values{db::Value(++order), line.description, line.reference, line.family, line.supplier,
+                          line.userField, line.quantity, db::Value(qint64(line.path)), line.database, line.futureUse,
+                          db::Value(index)};
+        if (m_hasBatiPrix)
+            values << db::Value(line.batiPrixQuantity);
+        m_database.execute(sql, values);
+    }
+    return true;
+}
+
+bool GroupDatabase::saveLines(qint32 index, const QList<GroupLine> &lines, QString &error)
+{
+    if (!isOpenForWriting())
+        return false;
+    try {
+        db::TransactionGuard transaction(m_workspace);
+        m_database.execute(QStringLiteral("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = ?"), {db::Value(index)});
+        insertLines(index, lines);
+        transaction.commit();
+        return true;
+    } catch (const db::Error &failure) {
+        error = failure.description();
+        return false;
+    }
+}
+
+qint32 GroupDatabase::nextGroupIndex() const
+{
+    if (!m_database.isOpen())
+        return 1001;
+    qint64 highest = 0;
+    bool any = false;
+    try {
+        const_cast<db::Database &>(m_database).readRows(
+            QStringLiteral("SELECT COUNT(*), MAX(MasterGroupIndex) FROM Groups"), {}, [&](const db::RowValues &row) {
+                any = row.number(0) > 0;
+                highest = qint64(row.number(1));
+            });
+    } catch (const db::Error &) {
+    }
+    if (!any)
+        return 1001;
+    return qint32(std::max<qint64>(highest + 1, 1000));
+}
+
+bool GroupDatabase::createGroup(const QString &name, qint32 copyOf, qint32 &newIndex, QString &error)
+{
+    if (!isOpenForWriting())
+        return false;
+    newIndex = nextGroupIndex();
+    try {
+        db::TransactionGuard transaction(m_workspace);
+        // Stray lines that carry the new index go first.
+        m_database.execute(QStringLiteral("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = ?"), {db::Value(newIndex)});
+        db::Value sheet;
+        if (copyOf != 0)
+            m_database.readRows(QStringLiteral("SELECT XtendedCalc FROM Groups WHERE MasterGroupIndex = ?"),
+                                {db::Value(copyOf)}, [&](const db::RowValues &row) { sheet = row.value(0); });
+        m_database.execute(QStringLiteral("INSERT INTO Groups (GroupName, MasterGroupIndex, GroupReference, GroupUnit, "
+                                          "GroupSellingPrice, XtendedCalc) VALUES (?, ?, ?, ?, ?, ?)"),
+                           {name, db::Value(newIndex), QString(), QString(), 0.0, sheet.isNull() ? db::Value(QString()) : sheet});
+        if (copyOf != 0)
+            insertLines(newIndex, linesOf(copyOf));
+        transaction.commit();
+        return true;
+    } catch (const db::Error &failure) {
+        error = failure.description();
+        return false;
+    }
+}
+
+bool GroupDatabase::deleteGroup(qint32 index, QString &error)
+{
+    if (!isOpenForWriting())
+        return false;
+    try {
+        db::TransactionGuard transaction(m_workspace);
+        m_database.execute(QStringLiteral("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = ?"), {db::Value(index)});
+        m_database.execute(QStringLiteral("DELETE FROM Groups WHERE MasterGroupIndex = ?"), {db::Value(index)});
+        transaction.commit();
+        return true;
+    } catch (const db::Error &failure) {
+        error = failure.description();
+        return false;
+    }
+}
+
 // --- State file -----------------------------------------------------------------------------
 
 QString groupStateFileName(const QString &databasePath, int pathNum)
@@ -183,6 +359,161 @@ void writeGroupBrowserState(const QString &fileName, const GroupBrowserState &st
     line(state.height);
     line(state.splitter);
     line(state.option5 ? -1 : 0);
+}
+
+// --- Saved filters ---------------------------------------------------------------------------
+
+QString groupFilterFileName(const QString &databasePath, int pathNum)
+{
+    const QString name = FileNameOfPath(databasePath.trimmed());
+    const qsizetype bracket = name.indexOf(QLatin1Char('['));
+    const QString base = bracket > 0 ? name.left(bracket) : name.left(std::max<qsizetype>(0, name.size() - 4));
+    return TempPath + base.trimmed() + QStringLiteral(" - ")
+           + QStringLiteral("%1").arg(std::clamp(pathNum, 0, 99), 2, 10, QLatin1Char('0')) + QStringLiteral(".FLG");
+}
+
+QStringList readGroupFilters(const QString &fileName, const QString &noFilterText)
+{
+    QStringList patterns;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return patterns;
+    for (int line = 0; line < kSavedGroupFilters && !file.atEnd(); ++line) {
+        QString text = QString::fromUtf8(file.readLine(1024));
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        if (text.trimmed().compare(noFilterText.trimmed(), Qt::CaseInsensitive) == 0)
+            continue;
+        patterns << text;
+    }
+    return patterns;
+}
+
+void writeGroupFilters(const QString &fileName, const QStringList &saved, const QString &applied)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    bool present = false;
+    int written = 0;
+    for (qsizetype entry = std::min<qsizetype>(saved.size(), kSavedGroupFilters) - 1; entry >= 0 && written < 25; --entry) {
+        const QString pattern = saved.at(entry);
+        if (pattern.trimmed().isEmpty())
+            continue;
+        file.write(pattern.toUtf8() + "\r\n");
+        ++written;
+        if (pattern.trimmed().compare(applied.trimmed(), Qt::CaseInsensitive) == 0)
+            present = true;
+    }
+    if (!present)
+        file.write(applied.toUtf8() + "\r\n");
+}
+
+// --- Typed cells -----------------------------------------------------------------------------
+
+std::optional<double> typedGroupNumber(const QString &text)
+{
+    QString plain = text.trimmed();
+    plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (plain.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+bool isNoWord(const QString &answer, const QString &no)
+{
+    const QString typed = answer.trimmed().toUpper();
+    const QString word = no.trimmed().toUpper();
+    return !typed.isEmpty() && (typed == word || typed == word.left(1) || typed == word.left(2));
+}
+
+QString groupLineDatabaseName(const QString &typed, int &refusal)
+{
+    refusal = 0;
+    QString name = QuotesToApostrophes(typed.trimmed());
+    if (!name.endsWith(QLatin1String(".KZB"), Qt::CaseInsensitive) && !name.endsWith(QLatin1String(".GRP"), Qt::CaseInsensitive))
+        name += QStringLiteral(".kzb");
+    if (name.endsWith(QLatin1String("].KZB"), Qt::CaseInsensitive)) {
+        if (name.size() < 10 || name.at(name.size() - 10) != QLatin1Char('[')) {
+            refusal = 6003;
+            return name;
+        }
+        name = name.left(name.size() - 9) + QStringLiteral("~WEB].kzb");
+    }
+    if (name.size() > 34)
+        refusal = 3902;
+    return name;
+}
+
+TypedCell typedLineCell(int column, const QString &typed, bool groupLine, const QString &yes, const QString &no)
+{
+    TypedCell cell;
+    const auto cut = [&](int length) { cell.text = QuotesToApostrophes(typed.trimmed().left(length)); };
+    switch (column) {
+    case 1:
+        cell.text = typed;
+        if (!typed.trimmed().isEmpty() && !typedGroupNumber(typed))
+            cell.refusal = 5570;
+        break;
+    case 2: cut(255); break;
+    case 3: cut(50); break;
+    case 4:
+    case 5:
+    case 6: cut(20); break;
+    case 7:
+        cell.text = typed.trimmed();
+        if (!cell.text.isEmpty()) {
+            const std::optional<double> number = typedGroupNumber(cell.text);
+            const long whole = number ? std::lround(*number) : 0;
+            if (!number || whole < 1 || whole > 10)
+                cell.refusal = 4046;
+            else
+                cell.text = QString::number(whole);
+        }
+        break;
+    case 8: cell.text = groupLineDatabaseName(typed, cell.refusal); break;
+    case 9: cell.text = groupLine ? QString() : (isNoWord(typed, no) ? no : yes); break;
+    case 10: cell.refusal = 1446; break;
+    default: cell.text = typed; break;
+    }
+    return cell;
+}
+
+std::optional<GroupLine> savedGroupLine(const QStringList &cells, const QString &no)
+{
+    const auto cellText = [&](int column) { return cells.value(column - 1); };
+    bool blank = true;
+    for (int column = 2; column <= 6; ++column)
+        if (!cellText(column).trimmed().isEmpty())
+            blank = false;
+    if (blank)
+        return std::nullopt;
+    GroupLine line;
+    QString database = cellText(8).trimmed();
+    const qsizetype open = database.indexOf(QLatin1Char('['));
+    if (open >= 0 && database.indexOf(QLatin1Char(']')) == open + 5) {
+        if (cellText(3).trimmed().isEmpty())
+            return std::nullopt;
+        database = database.left(open + 1) + QStringLiteral("~WEB") + database.mid(open + 5);
+    }
+    line.quantity = typedGroupNumber(cellText(1)).value_or(0);
+    line.description = QuotesToApostrophes(cellText(2).trimmed().left(255));
+    line.reference = QuotesToApostrophes(cellText(3).trimmed().left(50));
+    line.family = QuotesToApostrophes(cellText(4).trimmed().left(20));
+    line.supplier = QuotesToApostrophes(cellText(5).trimmed().left(20));
+    line.userField = QuotesToApostrophes(cellText(6).trimmed().left(20));
+    const std::optional<double> path = typedGroupNumber(cellText(7));
+    line.path = path && *path >= 1 && *path <= 10 && *path == std::floor(*path) ? int(*path) : 1;
+    int refusal = 0;
+    line.database = groupLineDatabaseName(database, refusal).left(40);
+    const bool groupLine = line.database.contains(QLatin1String(".GRP"), Qt::CaseInsensitive);
+    line.futureUse = !groupLine && isNoWord(cellText(9), no) ? QStringLiteral("N") : QStringLiteral("O");
+    line.batiPrixQuantity = typedGroupNumber(cellText(10)).value_or(0);
+    return line;
 }
 
 } // namespace kz

@@ -1,13 +1,18 @@
 #pragma once
-// A group database (".GRP") as the group browser reads it: the groups of
-// table Groups in name or reference order, and the lines of one group from
-// ArticlesInGroup in their order. No widget here: the window lives in the
+// A group database (".GRP") as the group browser reads and edits it: the
+// groups of table Groups in name or reference order, the lines of one group
+// from ArticlesInGroup in their order, and the writes of edit mode (a header
+// field, the lines of a group, new, copied and deleted groups), each change of
+// several rows in one transaction. No widget here: the window lives in the
 // program (estimating/groupbrowser).
 
 #include "platform/db/database.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace kz {
 
@@ -33,29 +38,65 @@ struct GroupLine
 
 enum class GroupOrder { Name, Reference };
 
+// The header fields a user edits in the list of edit mode.
+enum class GroupField { Name, Reference, Unit, Price, Lock };
+
 class GroupDatabase
 {
 public:
-    // Opens the database shared and read-only. False with the engine's text
-    // in `error` when it cannot be opened or has no table Groups.
-    bool open(const QString &path, QString &error);
+    // Opens the database shared and read-only, or with `forWriting` for
+    // writing and exclusively (nobody else, in this process or another, can
+    // open it meanwhile). False with the engine's text in `error` and its
+    // number in `errorNumber` (3045: others have it open; 3356: another
+    // holds it exclusively) when it cannot be opened or has no table Groups.
+    bool open(const QString &path, QString &error, bool forWriting = false, int *errorNumber = nullptr);
     void close();
     bool isOpen() const { return m_database.isOpen(); }
+    bool isOpenForWriting() const { return m_database.isOpen() && m_forWriting; }
     bool hasBatiPrix() const { return m_hasBatiPrix; }
+    bool hasLockField() const { return m_hasLock; }
+    int groupCount() const;
 
     // The groups in `order`, at most `limit` of them (the list shows 10 000).
     QList<GroupRow> groups(GroupOrder order, int limit = 10000) const;
     // The lines of the group `index`, in ArticleOrder.
     QList<GroupLine> linesOf(qint32 index) const;
+    // The names (or references) of the groups matching the LIKE pattern
+    // `pattern` ("*", "?", "#", "[a-z]"), in that order; the pattern is a
+    // bound value. Throws db::Error when the engine refuses it.
+    QStringList matching(GroupOrder order, const QString &pattern) const;
+    // The index of a group other than `except` whose name (or reference)
+    // equals `text` as the database compares texts (case aside); 0 when none.
+    qint32 otherGroupWith(GroupField field, const QString &text, qint32 except) const;
+
+    // --- Writes (edit mode only: the database open for writing) -------------
+    // Each answers false with the engine's text in `error`; nothing is then
+    // changed.
+    bool setField(qint32 index, GroupField field, const db::Value &value, QString &error);
+    // Replaces the lines of group `index` by `lines`, numbered 1, 2, ... in
+    // their order, in one transaction: a failure keeps the old lines.
+    bool saveLines(qint32 index, const QList<GroupLine> &lines, QString &error);
+    // The index of the next new group: one above the highest of the table,
+    // at least 1000; 1001 in an empty database.
+    qint32 nextGroupIndex() const;
+    // Adds the group `name` (no reference, no unit, price 0) and answers its
+    // index; with `copyOf`, a copy of that group's lines and calculation
+    // sheet. One transaction.
+    bool createGroup(const QString &name, qint32 copyOf, qint32 &newIndex, QString &error);
+    // Deletes the group `index` and its lines, in one transaction.
+    bool deleteGroup(qint32 index, QString &error);
 
     // The most groups a list shows.
     static constexpr int kMaxListed = 10000;
 
 private:
+    bool insertLines(qint32 index, const QList<GroupLine> &lines);
+
     db::Workspace m_workspace;
     db::Database m_database;
     bool m_hasBatiPrix = false;
     bool m_hasLock = false;
+    bool m_forWriting = false;
 };
 
 // --- The state file of a group browser -----------------------------------------------------
@@ -78,5 +119,45 @@ QString groupStateFileName(const QString &databasePath, int pathNum);
 GroupBrowserState readGroupBrowserState(const QString &fileName, int screenWidth, int screenHeight);
 // Writes the twelve lines; failures are ignored.
 void writeGroupBrowserState(const QString &fileName, const GroupBrowserState &state);
+
+// --- Saved filters ---------------------------------------------------------------------------
+// One file per database and folder number in the TEMP folder: "<base> - NN.FLG",
+// the base being the file name cut before a "[" that is not its first
+// character, else without its extension, trimmed. One pattern a line, CR LF,
+// at most 26.
+inline constexpr int kSavedGroupFilters = 26;
+QString groupFilterFileName(const QString &databasePath, int pathNum);
+// The patterns of the file in its order, without the lines equal to
+// `noFilterText`; at most 26. A missing file gives none.
+QStringList readGroupFilters(const QString &fileName, const QString &noFilterText);
+// Rewrites the file: the patterns `saved` (as read) from the last to the
+// first, at most 25 of them, then `applied` when none of them equals it.
+// Failures are ignored.
+void writeGroupFilters(const QString &fileName, const QStringList &saved, const QString &applied);
+
+// --- Typed cells -----------------------------------------------------------------------------
+// The text a cell of the lines keeps when the user has typed `typed` in
+// column `column` (1 quantity ... 9 flag, 10 BatiPrix quantity), or the
+// number of the message refusing it (the cell then gets its old text back).
+// `groupLine`: the line names a group database. `yes`, `no`: the flag words.
+struct TypedCell
+{
+    QString text;
+    int refusal = 0;
+};
+TypedCell typedLineCell(int column, const QString &typed, bool groupLine, const QString &yes, const QString &no);
+// A database name as lines keep it: ".kzb" added without a known extension;
+// a dated name ("Base [0105].KZB") with "~WEB" for its date. Refused (0 kept
+// in `refusal`: accepted): 6003 a bracket that is no date, 3902 too long.
+QString groupLineDatabaseName(const QString &typed, int &refusal);
+// Whether `answer` (trimmed, any case) is the no-word `no`, its first letter
+// or its first two letters.
+bool isNoWord(const QString &answer, const QString &no);
+// The line a row of cells (columns 1 to 10, as shown) is saved as, cleaned as
+// saving cleans it; nothing for a row to leave out (columns 2 to 6 blank, or
+// a dated database line without reference).
+std::optional<GroupLine> savedGroupLine(const QStringList &cells, const QString &no);
+// A number as the user types it (either decimal separator, blanks around).
+std::optional<double> typedGroupNumber(const QString &text);
 
 } // namespace kz

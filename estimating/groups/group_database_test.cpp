@@ -181,5 +181,247 @@ TEST_F(GroupDatabaseTest, TheStateFileReadsBackWhatWasWritten)
     EXPECT_EQ(back.splitter, 4200);
 }
 
+// --- Edit mode ---------------------------------------------------------------------------------
+
+// A library whose groups carry the indexes `indexes` (no lines).
+QString libraryWithIndexes(const QString &folder, const QList<qint64> &indexes)
+{
+    const QString path = makeGroupDatabase(folder, QStringLiteral("Index.GRP"), {});
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    for (const qint64 index : indexes)
+        database.execute(QStringLiteral("INSERT INTO Groups (GroupName, MasterGroupIndex) VALUES (?, ?)"),
+                         {QStringLiteral("G%1").arg(index), index});
+    database.close();
+    return path;
+}
+
+TEST_F(GroupDatabaseTest, ANewGroupTakesTheIndexAboveTheHighestAndAtLeast1000)
+{
+    const struct
+    {
+        QList<qint64> indexes;
+        qint32 expected;
+    } cases[] = {{{}, 1001}, {{5, 12, 40}, 1000}, {{5, 1500, 40}, 1501}, {{999}, 1000}};
+    for (const auto &test : cases) {
+        QFile::remove(folders.data() + QStringLiteral("Index.GRP"));
+        GroupDatabase database;
+        QString error;
+        ASSERT_TRUE(database.open(libraryWithIndexes(folders.data(), test.indexes), error, true)) << error.toStdString();
+        EXPECT_EQ(database.nextGroupIndex(), test.expected);
+        qint32 created = 0;
+        ASSERT_TRUE(database.createGroup(QStringLiteral("Nouveau groupe"), 0, created, error));
+        EXPECT_EQ(created, test.expected);
+        EXPECT_EQ(database.groupCount(), test.indexes.size() + 1);
+        database.close();
+    }
+}
+
+TEST_F(GroupDatabaseTest, DuplicatingCopiesEveryLineEvenPastAGapAndDeletingTakesTheLinesAlong)
+{
+    const QString path = library();
+    {
+        // The lines of "Mur parpaing 20" numbered 1, 2 and 5.
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE ArticlesInGroup SET ArticleOrder = 5 WHERE AuxGroupIndex = 1 AND ArticleOrder = 3"));
+        database.close();
+    }
+    GroupDatabase database;
+    QString error;
+    ASSERT_TRUE(database.open(path, error, true)) << error.toStdString();
+    qint32 copy = 0;
+    ASSERT_TRUE(database.createGroup(QStringLiteral("Nouveau groupe"), 1, copy, error)) << error.toStdString();
+    const QList<GroupLine> lines = database.linesOf(copy);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[2].description, "Chaînage");
+    EXPECT_EQ(lines[1].futureUse, "N");
+    EXPECT_EQ(lines[1].path, 2);
+    for (const GroupRow &group : database.groups(GroupOrder::Name))
+        if (group.index == copy) {
+            EXPECT_EQ(group.reference, "");
+            EXPECT_DOUBLE_EQ(group.price, 0);
+        }
+
+    ASSERT_TRUE(database.deleteGroup(copy, error));
+    EXPECT_TRUE(database.linesOf(copy).isEmpty());
+    EXPECT_EQ(database.groupCount(), 3);
+    EXPECT_EQ(database.linesOf(1).size(), 3); // the source untouched
+}
+
+TEST_F(GroupDatabaseTest, SavingRenumbersTheLinesAndAFailureKeepsTheOldOnes)
+{
+    GroupDatabase database;
+    QString error;
+    ASSERT_TRUE(database.open(library(), error, true));
+    QList<GroupLine> lines = database.linesOf(1);
+    lines.removeAt(1);
+    ASSERT_TRUE(database.saveLines(1, lines, error)) << error.toStdString();
+    EXPECT_EQ(database.linesOf(1).size(), 2);
+    EXPECT_EQ(database.linesOf(1)[1].description, "Chaînage");
+
+    // A line the table refuses (a description beyond its 255 characters) after a good one.
+    QList<GroupLine> bad = lines;
+    bad[1].description = QString(300, QLatin1Char('x'));
+    EXPECT_FALSE(database.saveLines(1, bad, error));
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_EQ(database.linesOf(1).size(), 2);
+    EXPECT_EQ(database.linesOf(1)[1].description, "Chaînage");
+}
+
+TEST_F(GroupDatabaseTest, ASecondWriterIsRefusedAndNoReaderComesInMeanwhile)
+{
+    const QString path = library();
+    GroupDatabase writer, second;
+    QString error;
+    ASSERT_TRUE(writer.open(path, error, true));
+    EXPECT_TRUE(writer.isOpenForWriting());
+    int number = 0;
+    EXPECT_FALSE(second.open(path, error, true, &number));
+    EXPECT_EQ(number, db::engine::kOpenedExclusively);
+    EXPECT_FALSE(second.open(path, error, false, &number));
+    writer.close();
+    EXPECT_TRUE(second.open(path, error, false));
+    EXPECT_FALSE(second.isOpenForWriting());
+    EXPECT_FALSE(second.setField(1, GroupField::Unit, QStringLiteral("m"), error)); // read-only
+}
+
+TEST_F(GroupDatabaseTest, NamesWithQuotesBracketsAndStarsAreFoundFilteredAndKeptUnique)
+{
+    const QString path = makeGroupDatabase(folders.data(), QStringLiteral("Signes.GRP"),
+                                           {{QStringLiteral("Cloison \"CL\" [72]"), QStringLiteral("CL*72")},
+                                            {QStringLiteral("Cloison 98"), QStringLiteral("CL98")},
+                                            {QStringLiteral("Mur"), QStringLiteral("MU")}});
+    GroupDatabase database;
+    QString error;
+    ASSERT_TRUE(database.open(path, error, true));
+    const struct
+    {
+        GroupOrder order;
+        const char *pattern;
+        QStringList expected;
+    } filters[] = {
+        {GroupOrder::Reference, "CL*", {"CL*72", "CL98"}},
+        {GroupOrder::Reference, "cl[*]*", {"CL*72"}},
+        {GroupOrder::Name, "*\"CL\"*", {"Cloison \"CL\" [72]"}},
+        {GroupOrder::Name, "*[[]72]", {"Cloison \"CL\" [72]"}},
+        {GroupOrder::Name, "Cloison ##", {"Cloison 98"}},
+        {GroupOrder::Name, "Z*", {}},
+    };
+    for (const auto &filter : filters)
+        EXPECT_EQ(database.matching(filter.order, QString::fromUtf8(filter.pattern)), filter.expected) << filter.pattern;
+
+    EXPECT_EQ(database.otherGroupWith(GroupField::Name, QStringLiteral("cloison \"cl\" [72]"), 2), 1);
+    EXPECT_EQ(database.otherGroupWith(GroupField::Name, QStringLiteral("Cloison \"CL\" [72]"), 1), 0);
+    EXPECT_EQ(database.otherGroupWith(GroupField::Reference, QStringLiteral("cl98"), 1), 2);
+    ASSERT_TRUE(database.setField(2, GroupField::Name, QStringLiteral("Cloison [98] \"*\""), error));
+    EXPECT_EQ(database.matching(GroupOrder::Name, QStringLiteral("*[*]*")), QStringList({"Cloison [98] \"*\""}));
+}
+
+TEST(GroupLineCells, TypedCellsAreCleanedOrRefused)
+{
+    const QString yes = QStringLiteral("Oui"), no = QStringLiteral("Non");
+    const struct
+    {
+        int column;
+        QString typed;
+        bool groupLine;
+        QString kept;
+        int refusal;
+    } cases[] = {
+        {1, "1,05", false, "1,05", 0},
+        {1, "abc", false, {}, 5570},
+        {1, "", false, "", 0},
+        {2, "  Plaque \"BA13\"  ", false, "Plaque 'BA13'", 0},
+        {2, QString(300, QLatin1Char('d')), false, QString(255, QLatin1Char('d')), 0},
+        {3, QString(60, QLatin1Char('r')), false, QString(50, QLatin1Char('r')), 0},
+        {4, QString(25, QLatin1Char('f')), false, QString(20, QLatin1Char('f')), 0},
+        {7, " 7 ", false, "7", 0},
+        {7, "0", false, {}, 4046},
+        {7, "11", false, {}, 4046},
+        {7, "deux", false, {}, 4046},
+        {8, "Tarif", false, "Tarif.kzb", 0},
+        {8, "Aciers.GRP", false, "Aciers.GRP", 0},
+        {8, "Tarif [0105].KZB", false, "Tarif [~WEB].kzb", 0},
+        {8, "Tarif 0105].KZB", false, {}, 6003},
+        {8, QString(31, QLatin1Char('t')), false, {}, 3902},
+        {9, "n", false, "Non", 0},
+        {9, "NO", false, "Non", 0},
+        {9, "0", false, "Oui", 0},
+        {9, "", false, "Oui", 0},
+        {9, "non", true, "", 0},
+        {10, "3", false, {}, 1446},
+    };
+    for (const auto &test : cases) {
+        const TypedCell cell = typedLineCell(test.column, test.typed, test.groupLine, yes, no);
+        EXPECT_EQ(cell.refusal, test.refusal) << test.column << " " << test.typed.toStdString();
+        if (test.refusal == 0) {
+            EXPECT_EQ(cell.text, test.kept) << test.column << " " << test.typed.toStdString();
+        }
+    }
+}
+
+TEST(GroupLineCells, SavedRowsAreCleanedAndBlankRowsLeftOut)
+{
+    const QString no = QStringLiteral("Non");
+    const auto row = [](QStringList cells) {
+        while (cells.size() < 10)
+            cells << QString();
+        return cells;
+    };
+    EXPECT_FALSE(savedGroupLine(row({"3", "", "  ", "", "", "", "1", "Tarif.kzb"}), no));
+    EXPECT_FALSE(savedGroupLine(row({"1", "Plaque", "", "", "", "", "1", "Tarif [0105].KZB"}), no));
+    const std::optional<GroupLine> dated = savedGroupLine(row({"2,1", "Plaque", "BA13", "", "", "", "2.5", "Tarif [0105].KZB", "NO"}), no);
+    ASSERT_TRUE(dated);
+    EXPECT_DOUBLE_EQ(dated->quantity, 2.1);
+    EXPECT_EQ(dated->database, "Tarif [~WEB].kzb");
+    EXPECT_EQ(dated->path, 1);
+    EXPECT_EQ(dated->futureUse, "N");
+    const std::optional<GroupLine> group = savedGroupLine(row({"1", "Bandes", "ZB", "", "", "", "7", "Aciers.GRP", "Non"}), no);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->path, 7);
+    EXPECT_EQ(group->futureUse, "O");
+    const std::optional<GroupLine> quoted = savedGroupLine(row({"", "Rail \"48\"", "", "", "", "", "11", "Tarif"}), no);
+    ASSERT_TRUE(quoted);
+    EXPECT_EQ(quoted->description, "Rail '48'");
+    EXPECT_EQ(quoted->path, 1);
+    EXPECT_EQ(quoted->database, "Tarif.kzb");
+}
+
+TEST_F(GroupDatabaseTest, SavedFiltersAreKeptPerDatabaseInTheTemporaryFolder)
+{
+    EXPECT_EQ(groupFilterFileName(QStringLiteral("/b/Works.GRP"), 3), TempPath + QStringLiteral("Works - 03.FLG"));
+    EXPECT_EQ(groupFilterFileName(QStringLiteral("/b/Works [0105].GRP"), 10), TempPath + QStringLiteral("Works - 10.FLG"));
+    const QString file = groupFilterFileName(QStringLiteral("/b/Works.GRP"), 3);
+    const QString none = QStringLiteral("(Aucun filtre)");
+    EXPECT_TRUE(readGroupFilters(file, none).isEmpty());
+
+    writeGroupFilters(file, {}, QStringLiteral("CL*"));
+    EXPECT_EQ(readGroupFilters(file, none), QStringList({"CL*"}));
+    // Written from the last to the first, the new pattern at the end; a known one not twice.
+    writeGroupFilters(file, {QStringLiteral("A*"), QStringLiteral("B*")}, QStringLiteral("C*"));
+    EXPECT_EQ(readGroupFilters(file, none), QStringList({"B*", "A*", "C*"}));
+    writeGroupFilters(file, {QStringLiteral("A*"), QStringLiteral("B*")}, QStringLiteral("a*"));
+    EXPECT_EQ(readGroupFilters(file, none), QStringList({"B*", "A*"}));
+
+    // 26 patterns: entry 0 is dropped when saving.
+    QStringList many;
+    for (int n = 0; n < 26; ++n)
+        many << QStringLiteral("P%1*").arg(n);
+    writeGroupFilters(file, many, QStringLiteral("New*"));
+    const QStringList read = readGroupFilters(file, none);
+    EXPECT_EQ(read.size(), 26);
+    EXPECT_EQ(read.first(), "P25*");
+    EXPECT_EQ(read.at(24), "P1*");
+    EXPECT_EQ(read.last(), "New*");
+
+    // The no-filter line is skipped, garbage lines are patterns like any other.
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.write("(aucun filtre)\r\nX*\r\n\r\n");
+    raw.close();
+    EXPECT_EQ(readGroupFilters(file, none), QStringList({"X*", ""}));
+}
+
 } // namespace
 } // namespace kz
