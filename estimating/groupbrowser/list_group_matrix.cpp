@@ -415,6 +415,8 @@ void ListGroupMatrix::FillInTheGroupBook()
     m_list->resizeColumnToContents(kReference);
     m_list->setCurrentCell(currentRow, kName);
     m_filling = false;
+    if (!m_groups.isEmpty())
+        m_search->setText(listText(currentRow + 1, sortColumn + 1));
     ActiveFilter.clear();
     showGroupCount();
     m_shownGroupIndex = -1; // show the lines again
@@ -900,6 +902,18 @@ void ListGroupMatrix::ApplyTheDisplayMode()
     }
     m_right->setVisible(!reduced);
     m_filter->setVisible(!reduced);
+    // Edit mode takes the whole screen; the other modes come back to their size.
+    const QSize screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableSize() : QSize(1280, 1024);
+    if (edit) {
+        move(100 / kTwipsPerPixel, 1200 / kTwipsPerPixel);
+        resize(screen.width() - 200 / kTwipsPerPixel, screen.height() - 1550 / kTwipsPerPixel);
+        m_splitter->setSizes({9000 / kTwipsPerPixel, screen.width()});
+    } else if (reduced) {
+        resize((SearchMode == 0 ? 4975 : 3350) / kTwipsPerPixel + 140 / kTwipsPerPixel, 5750 / kTwipsPerPixel);
+    } else {
+        resize(std::max(m_state.width, 12990) / kTwipsPerPixel, std::max(m_state.height, 7365) / kTwipsPerPixel);
+        m_splitter->setSizes({std::clamp(m_state.splitter, 500, 5800) / kTwipsPerPixel, 8000 / kTwipsPerPixel});
+    }
     for (const char *id : {"ID_Reduced", "ID_Large", "ID_EditMode"}) {
         const int mode = qstrcmp(id, "ID_Reduced") == 0 ? 2 : (qstrcmp(id, "ID_Large") == 0 ? 0 : 1);
         if (bar::Tool *tool = m_bar.tool(QString::fromLatin1(id))) {
@@ -982,6 +996,10 @@ void ListGroupMatrix::changeMode(int mode)
 {
     if (mode == SharedModeEdit)
         return;
+    if (SharedModeEdit == 0) {
+        m_state.width = std::max(width() * kTwipsPerPixel, 12990);
+        m_state.height = std::max(height() * kTwipsPerPixel, 7365);
+    }
     if (mode == 1) {
         if (ReopenGroupDatabase(true)) {
             ApplyTheDisplayMode(); // the tools back as they were
@@ -1324,8 +1342,10 @@ void ListGroupMatrix::closeEvent(QCloseEvent *event)
         state.top = y() * kTwipsPerPixel;
         state.left = x() * kTwipsPerPixel;
         state.displayMode = SharedModeEdit == 2 ? 2 : 0;
-        state.width = std::max(width() * kTwipsPerPixel, 12990);
-        state.height = std::max(height() * kTwipsPerPixel, 7365);
+        if (SharedModeEdit == 0) {
+            state.width = std::max(width() * kTwipsPerPixel, 12990);
+            state.height = std::max(height() * kTwipsPerPixel, 7365);
+        }
         writeGroupBrowserState(groupStateFileName(m_path, MyPathNum), state);
     }
     m_database.close();

@@ -1,0 +1,281 @@
+// A contractor works in a group library: types a few letters to land on a
+// group, marks groups with quantities, filters the list with a pattern, and
+// in edit mode creates a group, names it (a name already used is refused),
+// types its lines, and finds everything again after closing and reopening.
+
+#include "story.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/separators.h"
+#include "estimating/dbadmin/database_chooser.h"
+#include "estimating/groupbrowser/list_group_matrix.h"
+#include "estimating/groups/group_database.h"
+#include "tests/support/group_databases.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace kz {
+namespace {
+
+class GroupEditingStory : public Story
+{
+protected:
+    QString masonry()
+    {
+        PathTable[1] = dataFile(QStringLiteral("Bases/"));
+        QDir().mkpath(PathTable.value(1));
+        return makeGroupDatabase(
+            PathTable.value(1), QStringLiteral("Maçonnerie.GRP"),
+            {{QStringLiteral("Mur parpaing 20"), QStringLiteral("MP20"), QStringLiteral("m²"), 42.5,
+              {{QStringLiteral("Parpaing 20x20x50"), QStringLiteral("PA20"), 10}}},
+             {QStringLiteral("Bandes"), QStringLiteral("ZB"), QStringLiteral("ml"), 3.2,
+              {{QStringLiteral("Bande à joint"), QStringLiteral("BJ"), 1.05}}},
+             {QStringLiteral("Chape"), QStringLiteral("CH5"), QStringLiteral("m²")},
+             {QStringLiteral("Enduit"), QStringLiteral("EN"), QStringLiteral("m²")},
+             {QStringLiteral("Mur banché"), QStringLiteral("MB"), QStringLiteral("m²")}});
+    }
+    ListGroupMatrix &openLibrary()
+    {
+        inNextModalWindow(
+            [](QWidget &window) {
+                auto &chooser = dynamic_cast<GetDataF &>(window);
+                chooser.choose(1, QStringLiteral("Maçonnerie.GRP"));
+                chooser.accept();
+            },
+            "kz::GetDataF");
+        click("ID_AccessData");
+        settle();
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *browser = qobject_cast<ListGroupMatrix *>(window); browser && browser->isVisible())
+                return *browser;
+        throw std::runtime_error("no group browser shown");
+    }
+    static void tool(ListGroupMatrix &browser, const char *id)
+    {
+        browser.commandBar().notifyToolClick(QString::fromLatin1(id));
+        QCoreApplication::processEvents();
+    }
+    // Types `text` into a cell of a grid as a user does: F2, the text, Enter.
+    static void typeInCell(QTableWidget &grid, int row, int column, const QString &text)
+    {
+        grid.setFocus();
+        grid.setCurrentCell(row - 1, column - 1);
+        QTest::keyClick(&grid, Qt::Key_F2);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *candidate : grid.viewport()->findChildren<QLineEdit *>())
+            if (candidate->isVisible())
+                editor = candidate;
+        ASSERT_TRUE(editor) << "no editor opened in " << row << "," << column;
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    static QString currentName(ListGroupMatrix &browser)
+    {
+        return browser.listText(browser.groupList().currentRow() + 1, 2);
+    }
+    static QStringList shownNames(ListGroupMatrix &browser)
+    {
+        QStringList names;
+        for (int row = 0; row < browser.groupList().rowCount(); ++row)
+            if (!browser.groupList().isRowHidden(row))
+                names << browser.listText(row + 1, 2);
+        return names;
+    }
+};
+
+TEST_F(GroupEditingStory, AContractorFindsMarksFiltersAndBuildsAGroupThatIsThereAfterReopening)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    masonry();
+    ListGroupMatrix &browser = openLibrary();
+
+    // "mur" typed in the list goes to the search box and lands on the first "Mur...".
+    QTest::keyClick(&browser.groupList(), Qt::Key_M);
+    QTest::keyClicks(&browser.searchBox(), QStringLiteral("ur p"));
+    EXPECT_EQ(browser.searchBox().text(), "mur p");
+    EXPECT_EQ(currentName(browser), "Mur parpaing 20");
+    EXPECT_EQ(browser.lineText(1, 2), "Parpaing 20x20x50");
+    QTest::keyClick(&browser.searchBox(), Qt::Key_Backspace);
+    QTest::keyClick(&browser.searchBox(), Qt::Key_Backspace);
+    EXPECT_EQ(currentName(browser), "Mur banché");
+    QTest::keyClicks(&browser.searchBox(), QStringLiteral("zz"));
+    EXPECT_EQ(currentName(browser), "Mur parpaing 20"); // after the last: the last row
+    QTest::keyClick(&browser.searchBox(), Qt::Key_Up);
+    EXPECT_EQ(currentName(browser), "Mur banché");
+
+    // Marks: Ctrl+1, Ctrl+2 on one group, Space on another; the badge shows the quantity.
+    QTest::keyClick(&browser.groupList(), Qt::Key_1, Qt::ControlModifier);
+    QTest::keyClick(&browser.groupList(), Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(browser.listText(browser.groupList().currentRow() + 1, 1), "12");
+    EXPECT_EQ(browser.markBadge().text(), "12");
+    EXPECT_TRUE(browser.commandBar().tool(QStringLiteral("ID_CancelSelection"))->isEnabled());
+    QTest::keyClick(&browser.groupList(), Qt::Key_Up);
+    QTest::keyClick(&browser.groupList(), Qt::Key_Space);
+    EXPECT_EQ(browser.markCount(), 2);
+    QTest::keyClick(&browser.groupList(), Qt::Key_Backspace);
+    EXPECT_EQ(browser.markCount(), 1);
+    // Switching the order would lose the marks: the user says no, nothing changes.
+    m_prompts->queueAnswer(MessageAnswer::No);
+    QTest::keyClick(&browser.groupList(), Qt::Key_Right);
+    EXPECT_EQ(browser.orderSwitch().text(), msg(4444));
+    EXPECT_EQ(browser.markCount(), 1);
+    // F9 clears them.
+    tool(browser, "ID_CancelSelection");
+    EXPECT_EQ(browser.markCount(), 0);
+    EXPECT_FALSE(browser.markBadge().isVisible());
+
+    // A filter: "M*" keeps the walls; a pattern that selects nothing is refused and removed.
+    browser.filterBox().setEditText(QStringLiteral("M*"));
+    QTest::keyClick(browser.filterBox().lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(shownNames(browser), QStringList({"Mur banché", "Mur parpaing 20"}));
+    EXPECT_TRUE(browser.countLabel().text().contains(QStringLiteral("M*")));
+    browser.filterBox().setEditText(QStringLiteral("Q[*"));
+    QTest::keyClick(browser.filterBox().lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(1157)));
+    EXPECT_EQ(shownNames(browser).size(), 5);
+
+    // Edit mode: a new group, named (a name in use is refused), with its header and lines.
+    tool(browser, "ID_EditMode");
+    ASSERT_EQ(browser.SharedModeEdit, 1);
+    EXPECT_TRUE(browser.TheDatabaseIsOpenForWrite());
+    tool(browser, "ID_NewGroup");
+    EXPECT_EQ(currentName(browser), msg(5062));
+    // A second new group before the first is named: refused.
+    tool(browser, "ID_NewGroup");
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(6536));
+    const int row = browser.groupList().currentRow() + 1;
+    typeInCell(browser.groupList(), row, 2, QStringLiteral("mur PARPAING 20"));
+    EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(6522)));
+    EXPECT_EQ(browser.listText(row, 2), msg(5062));
+    typeInCell(browser.groupList(), row, 2, QStringLiteral("Cloison 72/48"));
+    typeInCell(browser.groupList(), row, 3, QStringLiteral("CL72"));
+    typeInCell(browser.groupList(), row, 4, QStringLiteral("m²"));
+    typeInCell(browser.groupList(), row, 5, QStringLiteral("38,50"));
+    EXPECT_EQ(browser.listText(row, 2), "Cloison 72/48");
+    EXPECT_EQ(browser.listText(row, 5), QStringLiteral("38") + DecimalSeparator + QStringLiteral("50"));
+
+    QTableWidget &lines = browser.linesBook();
+    typeInCell(lines, 1, 1, QStringLiteral("1,05"));
+    typeInCell(lines, 1, 2, QStringLiteral("Rail \"48\""));
+    typeInCell(lines, 1, 3, QStringLiteral("R48"));
+    typeInCell(lines, 1, 8, QStringLiteral("Tarif"));
+    typeInCell(lines, 2, 1, QStringLiteral("2,1"));
+    typeInCell(lines, 2, 2, QStringLiteral("Montant 48"));
+    typeInCell(lines, 2, 7, QStringLiteral("12")); // no such folder
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(4046));
+    typeInCell(lines, 3, 1, QStringLiteral("0,8"));
+    typeInCell(lines, 3, 2, QStringLiteral("Plaque BA13"));
+    typeInCell(lines, 3, 9, QStringLiteral("n"));
+    EXPECT_EQ(browser.lineText(1, 2), "Rail '48'");
+    EXPECT_EQ(browser.lineText(1, 8), "Tarif.kzb");
+    EXPECT_EQ(browser.lineText(3, 9), msg(5030));
+    EXPECT_EQ(lines.rowCount(), 4); // a fresh row below the last one typed
+    snapshotOf(browser, "group_editing_lines");
+
+    // Another group is shown: the lines were saved; "Cloison 72/48" again shows them.
+    QTest::keyClick(&browser.groupList(), Qt::Key_Up);
+    settle();
+    browser.groupList().setCurrentCell(row - 1, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(browser.lineText(1, 2), "Rail '48'");
+    EXPECT_EQ(browser.lineText(2, 7), "01");
+    EXPECT_EQ(browser.lineText(3, 1), QStringLiteral("0") + DecimalSeparator + QStringLiteral("8"));
+
+    // The group "Chape" deleted with its lines, after a yes.
+    for (int other = 0; other < browser.groupList().rowCount(); ++other)
+        if (browser.listText(other + 1, 2) == "Chape")
+            browser.groupList().setCurrentCell(other, 1);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    tool(browser, "ID_KillGroup");
+    EXPECT_FALSE(shownNames(browser).contains(QStringLiteral("Chape")));
+
+    // Back to browsing, filtered by "CL*" in reference order, then closed.
+    tool(browser, "ID_Large");
+    EXPECT_FALSE(browser.TheDatabaseIsOpenForWrite());
+    QTest::keyClick(&browser.groupList(), Qt::Key_Right);
+    EXPECT_EQ(browser.orderSwitch().text(), msg(5724));
+    browser.filterBox().setEditText(QStringLiteral("CL*"));
+    QTest::keyClick(browser.filterBox().lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(shownNames(browser), QStringList({"Cloison 72/48"}));
+    browser.close();
+    settle();
+
+    // Reopened: the group, its header and lines, the reference order and the filters are there.
+    ListGroupMatrix &reopened = openLibrary();
+    EXPECT_EQ(reopened.orderSwitch().text(), msg(5724));
+    QStringList filters;
+    for (int entry = 0; entry < reopened.filterBox().count(); ++entry)
+        filters << reopened.filterBox().itemText(entry);
+    EXPECT_EQ(filters, QStringList({msg(6346), "M*", "CL*"}));
+    reopened.filterBox().setCurrentIndex(2);
+    emit reopened.filterBox().activated(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownNames(reopened), QStringList({"Cloison 72/48"}));
+    EXPECT_EQ(reopened.listText(reopened.groupList().currentRow() + 1, 3), "CL72");
+    EXPECT_EQ(reopened.listText(reopened.groupList().currentRow() + 1, 4), "m²");
+    EXPECT_EQ(reopened.lineText(1, 1), QStringLiteral("1") + DecimalSeparator + QStringLiteral("05"));
+    EXPECT_EQ(reopened.lineText(2, 1), QStringLiteral("2") + DecimalSeparator + QStringLiteral("1"));
+    EXPECT_EQ(reopened.lineText(3, 9), msg(5030));
+    snapshotOf(reopened, "group_editing_reopened");
+    reopened.close();
+    settle();
+
+    // On disk: the header and three lines, numbered 1 to 3; "Chape" is gone with its lines.
+    GroupDatabase disk;
+    QString error;
+    ASSERT_TRUE(disk.open(PathTable.value(1) + QStringLiteral("Maçonnerie.GRP"), error));
+    qint32 cloison = 0;
+    for (const GroupRow &group : disk.groups(GroupOrder::Name)) {
+        EXPECT_NE(group.name, "Chape");
+        if (group.name == "Cloison 72/48") {
+            cloison = group.index;
+            EXPECT_DOUBLE_EQ(group.price, 38.5);
+        }
+    }
+    EXPECT_GE(cloison, 1000);
+    const QList<GroupLine> saved = disk.linesOf(cloison);
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_DOUBLE_EQ(saved[1].quantity, 2.1);
+    EXPECT_EQ(saved[2].futureUse, "N");
+    EXPECT_EQ(saved[0].database, "Tarif.kzb");
+}
+
+TEST_F(GroupEditingStory, WithoutWritingRightsTheLibraryStaysReadOnly)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    masonry();
+    // The folder's rights file does not list this user: read only.
+    QFile rights(PathTable.value(1) + QStringLiteral("KZRIGHTS.RGT"));
+    ASSERT_TRUE(rights.open(QIODevice::WriteOnly));
+    rights.write("quelqu'un d'autre");
+    rights.close();
+    ListGroupMatrix &browser = openLibrary();
+    tool(browser, "ID_EditMode");
+    EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(6916)));
+    EXPECT_EQ(browser.SharedModeEdit, 0);
+    EXPECT_FALSE(browser.TheDatabaseIsOpenForWrite());
+    // Letters still search: nothing is edited.
+    QTest::keyClick(&browser.groupList(), Qt::Key_E);
+    EXPECT_EQ(currentName(browser), "Enduit");
+    // A tool whose part is not there yet says so.
+    tool(browser, "ID_CheckGroup");
+    EXPECT_TRUE(m_prompts->messageTexts().last().contains(QStringLiteral("pas encore disponible")));
+    browser.close();
+    settle();
+}
+
+} // namespace
+} // namespace kz
