@@ -390,6 +390,7 @@ TEST(GroupLineCells, SavedRowsAreCleanedAndBlankRowsLeftOut)
 
 TEST_F(GroupDatabaseTest, SavedFiltersAreKeptPerDatabaseInTheTemporaryFolder)
 {
+    TempPath = folders.temp();
     EXPECT_EQ(groupFilterFileName(QStringLiteral("/b/Works.GRP"), 3), TempPath + QStringLiteral("Works - 03.FLG"));
     EXPECT_EQ(groupFilterFileName(QStringLiteral("/b/Works [0105].GRP"), 10), TempPath + QStringLiteral("Works - 10.FLG"));
     const QString file = groupFilterFileName(QStringLiteral("/b/Works.GRP"), 3);
