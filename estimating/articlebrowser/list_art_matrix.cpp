@@ -2024,6 +2024,25 @@ ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDir
             showMessage(msg(3801) + QLatin1Char(' ') + fileName + QLatin1Char(' ') + msg(4938), MessageIcon::Critical);
         }
         preselection = databaseDesignation(std::clamp(folderNumber, 1, 10), fileName);
+    } else if (EstimateContext *estimate = mayOpenDirectly ? activeEstimateContext() : nullptr;
+               estimate && (estimate->window().EnvirWord & 0x20)) {
+        // The estimate works with its own database: it opens at once.
+        const EstimateOptions &options = estimate->document().options;
+        const int own = int(options.number(QStringLiteral("Path_One_Database")));
+        const QString name = options.text(QStringLiteral("Name_One_Database")).trimmed();
+        ArticleKeyTexts = {};
+        if (own >= 1 && own <= 10 && !name.isEmpty()) {
+            const QString folder = withSlash(PathTable.value(own).trimmed());
+            if (QFileInfo::exists(folder + name)) {
+                folderNumber = own;
+                fileName = name;
+                direct = true;
+                openDirectly = true;
+            } else {
+                showMessage(msg(3801) + QLatin1Char(' ') + folder + name + QLatin1Char(' ') + msg(4938),
+                            MessageIcon::Critical);
+            }
+        }
     } else {
         ArticleKeyTexts = {};
     }
@@ -2077,7 +2096,6 @@ ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDir
     ArticleWindowRegistry.setWindow(slot, browser);
     browser->show();
     browser->activateWindow();
-    openDirectly = direct;
     return browser;
 }
 

@@ -10,6 +10,7 @@
 #include "common/settings_file.h"
 #include "common/system_services.h"
 #include "common/user_prompts.h"
+#include "estimating/dbadmin/database_chooser.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "platform/tree/tree_model.h"
 
@@ -1311,8 +1312,21 @@ void OptionForm::renameSheet()
 
 void OptionForm::chooseDefaultDatabase()
 {
-    // The database chooser comes with the administration of the price databases.
-    showMessage(msg(9946), MessageIcon::Information);
+    // The estimate's own database, picked in the database chooser.
+    ChooserKind = QStringLiteral("ANY");
+    DialogAnswer.clear();
+    {
+        GetDataF chooser(this);
+        chooser.exec();
+    }
+    QCoreApplication::processEvents();
+    const int folder = ChosenDatabasePathNum.toInt();
+    if (!DialogAnswer.trimmed().isEmpty() && !ChosenDatabaseFolder.trimmed().isEmpty() && folder >= 1) {
+        findChild<QLineEdit *>(QStringLiteral("BasePathText"))
+            ->setText(QStringLiteral("%1 - ").arg(folder, 2, 10, QLatin1Char('0')) + ChosenDatabaseFolder.trimmed());
+        findChild<QLineEdit *>(QStringLiteral("BaseNameText"))->setText(DialogAnswer.trimmed());
+    }
+    DialogAnswer.clear();
     findChild<QCheckBox *>(QStringLiteral("MonoBaseSSCheck"))->setFocus();
 }
 

@@ -10,11 +10,15 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
+#include "common/path_helpers.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/articles/browser_requests.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/estimate_document_state.h"
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/articles/article_attachments.h"
 #include "estimating/minutecolumns/line_sheets.h"
+#include "estimating/estimatewindow/poste.h"
 #include "estimating/estimatewindow/row_text_window.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sheet/workbook.h"
@@ -23,6 +27,8 @@
 #include "tests/support/article_databases.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -570,6 +576,68 @@ TEST_F(ArticleBrowserStory, AnArticlesCalculationSheetPricesItOnScreenAndInTheDa
     EXPECT_EQ(browser.shown(simple, 8), DotToDecimalSeparator("42.000"));
     clickTool(browser, "ID_Quitter");
     settle();
+    quitProgram();
+}
+
+TEST_F(ArticleBrowserStory, AnEstimateWorkingWithItsOwnPriceListOpensItAtOnceFromTheMinute)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    priceList();
+    // The options: the plumber's price list is the estimate's own database.
+    inNextModalWindow(
+        [this](QWidget &options) {
+            inNextModalWindow(
+                [](QWidget &window) {
+                    auto &chooser = dynamic_cast<GetDataF &>(window);
+                    chooser.choose(1, QStringLiteral("Tarif Plomberie.kzb"));
+                    chooser.accept();
+                },
+                "kz::GetDataF");
+            options.findChild<QPushButton *>(QStringLiteral("BaseChoose"))->click();
+            EXPECT_EQ(options.findChild<QLineEdit *>(QStringLiteral("BaseNameText"))->text(), "Tarif Plomberie.kzb");
+            EXPECT_TRUE(options.findChild<QLineEdit *>(QStringLiteral("BasePathText"))->text().startsWith("01 - "));
+            auto *own = options.findChild<QCheckBox *>(QStringLiteral("MonoBaseSSCheck"));
+            if (!own->isChecked())
+                own->click();
+            options.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+        },
+        "kz::OptionForm");
+    click("ID_OPTData");
+    settle();
+    EXPECT_EQ(estimate().document().options.number(QStringLiteral("Path_One_Database")), 1);
+    EXPECT_EQ(estimate().document().options.text(QStringLiteral("Name_One_Database")), "Tarif Plomberie.kzb");
+
+    // From the minute the database access opens it without the chooser.
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    bool chooserShown = false;
+    inNextModalWindow(
+        [&chooserShown](QWidget &window) {
+            chooserShown = true;
+            static_cast<QDialog &>(window).reject();
+        },
+        "kz::GetDataF");
+    click("ID_AccessData");
+    settle();
+    EXPECT_FALSE(chooserShown);
+    ListArtMatrix *browser = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<ListArtMatrix *>(window); found && found->isVisible())
+            browser = found;
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(FileNameOfPath(browser->core().path()), "Tarif Plomberie.kzb");
+    clickTool(*browser, "ID_Quitter");
+    settle();
+
+    // The file gone, the user is told and chooses another way.
+    QFile::rename(withSlash(PathTable.value(1)) + "Tarif Plomberie.kzb", withSlash(PathTable.value(1)) + "Ancien.kzb");
+    m_prompts->clear();
+    click("ID_AccessData");
+    settle();
+    EXPECT_TRUE(chooserShown);
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1);
+    EXPECT_TRUE(m_prompts->messageTexts()[0].startsWith(msg(3801)));
     quitProgram();
 }
 
