@@ -4,6 +4,7 @@
 // a batch run and asked in an interactive one.
 
 #include "line_update_command.h"
+#include "estimate_update_command.h"
 
 #include "estimate_window_test_support.h"
 
@@ -18,6 +19,9 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -235,6 +239,39 @@ TEST(UpdateLinesDialog, TheFirstChoiceIsPriceDiscountUnitAndForcedPriceOnTheFive
     EXPECT_EQ(updateOptionTexts(31, 99).join(QString()), QStringLiteral("YYYYYNNNNNYYNNNYYNNNN"));
     UpdateOptionMask = 0;
     UpdateKeyMask = 0;
+}
+
+// The update dialog lists the undated databases of every folder and, for the
+// Internet and Intranet folders, the newest edition of each dated one; what
+// the user confirms is written as the options file the update reads.
+TEST_F(LineUpdateTest, TheDialogListsTheNewestEditionsAndWritesTheOptionsFile)
+{
+    makeArticleDatabase(PathTable[1], QStringLiteral("Base.kzb"), {{"Ciment", "C1"}});
+    makeArticleDatabase(PathTable[3], QStringLiteral("Old [0324].KZB"), {{"Ciment", "C1"}});
+    makeArticleDatabase(PathTable[9], QStringLiteral("Tuiles [0324].KZB"), {{"Tuile", "T1"}});
+    makeArticleDatabase(PathTable[9], QStringLiteral("Tuiles [1124].KZB"), {{"Tuile", "T1"}});
+    makeArticleDatabase(PathTable[9], QStringLiteral("Local.KZB"), {{"Tuile", "T1"}});
+    Transfer dialog;
+    QStringList offered;
+    for (int k = 0; k < dialog.available().topLevelItemCount(); ++k)
+        offered << dialog.available().topLevelItem(k)->text(0) + QLatin1Char('/') + dialog.available().topLevelItem(k)->text(1);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("01 - Base.kzb/") + msg(4910), QStringLiteral("09 - Local.kzb/") + msg(4910),
+                                    QStringLiteral("09 - Tuiles.kzb/") + msg(5082) + QStringLiteral(" 2024")}));
+    // Nothing chosen: said, nothing written.
+    dialog.button(4).click();
+    EXPECT_EQ(bed.prompts().messageTexts(), QStringList{msg(6906)});
+    EXPECT_FALSE(QFile::exists(updateOptionsPath()));
+    // The dated databases of the Internet folder, with the time copied too.
+    dialog.button(6).click();
+    dialog.option(4).click();
+    dialog.button(4).click();
+    QFile file(updateOptionsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n")),
+              (QStringList{"Y", "Y", "Y", "Y", "Y", "N", "N", "N", "N", "N", "Y", "Y", "N", "N", "Y", "Y", "Y", "N", "N",
+                           "N", "N", "09 - Tuiles [1124].kzb", ""}));
+    file.close();
+    QFile::remove(updateOptionsPath());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "orientation_dialog.h"
 #include "recaps_window.h"
 #include "line_checks_dialog.h"
+#include "estimate_update_command.h"
 #include "line_update_command.h"
 #include "minute_view.h"
 #include "poste.h"
@@ -382,6 +383,11 @@ void registerMinuteMenuCommands()
     addCompactingSaveRow(QStringLiteral("ID_RepairCurrentEstimate"), true);
     addMinuteWindowRow(QStringLiteral("ID_Sélectionnertout"), &selectAllInMinute);
     addMinuteWindowRow(QStringLiteral("ID_Annuler"), &undoInMinute);
+    // The whole estimate updated from the databases the user chooses (views A and B).
+    commandRegistry().add(QStringLiteral("ID_Actualisertoutledevis"), "AB", [] {
+        if (auto *window = dynamic_cast<Poste *>(activeEstimateWindow()))
+            UpdateEstimateFromDatabases(window->estimate(), window);
+    });
     // The selected lines updated from their databases, behind their own undo point.
     addMinuteWindowRow(QStringLiteral("ID_Mettreàjourligne(s)"), [](Poste &window) {
         MinuteViewEditGrid grid(window.estimate(), window.minuteView());

@@ -15,6 +15,7 @@
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/estimate_update_command.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
@@ -23,6 +24,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QTest>
 
 namespace kz {
@@ -341,6 +346,84 @@ TEST_F(ArticleTransferStory, TheSelectedLinesAreUpdatedFromTheirDatabase)
               (QList<QStringList>{{"1", "Dépose ancienne baignoire", "1", "150", ""},
                                   {"2", "Robinet mitigeur", "2", "89", "01 - Tarif Plomberie.kzb"},
                                   {"3", "Faïence murale", "12", "35", ""}}));
+}
+
+// The whole estimate brought up to date from the price list: the contractor
+// chooses the list among the databases there are, keeps the first choice of
+// keys and options (prices ticked), and gets one line updated and a log with
+// nothing to report; the calculation gives the new total, which the file
+// keeps.
+TEST_F(ArticleTransferStory, TheWholeEstimateIsUpdatedFromTheChosenDatabase)
+{
+    startProgram();
+    priceList();
+    m_prompts->queueFile(bathroomEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(QStringLiteral("Salle de bains"));
+    click("ID_Minutes");
+    clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
+    ListArtMatrix &browser = openPriceList();
+    pick(browser, QStringLiteral("Robinet"), Qt::Key_2);
+    clickTool(browser, "ID_InsertSelection");
+    settle();
+    clickTool(browser, "ID_Quitter");
+    settle();
+    {
+        db::Workspace workspace;
+        db::Database list = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Tarif Plomberie.kzb"));
+        list.execute(QStringLiteral("UPDATE Articles SET HardPrice = ? WHERE Reference = ?"), {89.0, QStringLiteral("RM-200")});
+    }
+    click("ID_Gestionnairedeposte");
+    m_prompts->clear();
+
+    QStringList offered;
+    QString logText;
+    // The log window comes after the dialog: the user reads it and closes it.
+    auto waitForLog = std::make_shared<std::function<void()>>();
+    *waitForLog = [&logText, waitForLog] {
+        QWidget *window = QApplication::activeModalWidget();
+        if (window && window->objectName() == QLatin1String("UpdateLog")) {
+            logText = window->findChild<QPlainTextEdit *>()->toPlainText();
+            window->close();
+            *waitForLog = {};
+        } else {
+            QTimer::singleShot(10, *waitForLog);
+        }
+    };
+    inNextModalWindow(
+        [&offered, waitForLog](QWidget &dialog) {
+            auto &transfer = static_cast<Transfer &>(dialog);
+            for (int k = 0; k < transfer.available().topLevelItemCount(); ++k)
+                offered << transfer.available().topLevelItem(k)->text(0);
+            const QList<QTreeWidgetItem *> found =
+                transfer.available().findItems(QStringLiteral("01 - Tarif Plomberie.kzb"), Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            transfer.available().setCurrentItem(found.first());
+            found.first()->setSelected(true);
+            QTest::mouseClick(&transfer.button(0), Qt::LeftButton);
+            QTimer::singleShot(0, *waitForLog);
+            QTest::mouseClick(&transfer.button(4), Qt::LeftButton);
+        },
+        "kz::Transfer");
+    click("ID_Actualisertoutledevis");
+    settle();
+    EXPECT_EQ(offered, QStringList{QStringLiteral("01 - Tarif Plomberie.kzb")});
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList{QStringLiteral("1 ") + msg(4493)});
+    EXPECT_EQ(logText.trimmed(), msg(1168)) << "nothing to report";
+
+    // The calculation: 150 + 2 x 89 + 12 x 35.
+    click("ID_SommePR");
+    settle();
+    EXPECT_NEAR(estimate().quotation().number(1, rowOfTask(QStringLiteral("Salle de bains")), 6), 748, 1e-6);
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT LineNumber, Description, PricePerUnit, DatabaseSource FROM Minute "
+                                         "WHERE LineNumber = 2")),
+              (QList<QStringList>{{"2", "Robinet mitigeur", "89", "01 - Tarif Plomberie.kzb"}}));
 }
 
 } // namespace

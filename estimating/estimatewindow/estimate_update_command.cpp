@@ -1,0 +1,440 @@
+#include "estimate_update_command.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/text_helpers.h"
+#include "common/user_prompts.h"
+#include "estimating/articles/line_update.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/minute/minute_grid.h"
+#include "estimating/minute/minute_transactions.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "estimating/recalc/estimate_rates.h"
+#include "estimating/recalc/recalc_entry_points.h"
+#include "estimating/recalc/task_path_text.h"
+#include "estimating/tasktree/task_tree_view.h"
+#include "platform/db/database.h"
+#include "platform/db/error.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kz {
+
+namespace {
+
+constexpr int kKeyCaptions[10] = {3855, 3937, 3868, 4107, 4023, 3854, 3934, 3863, 4105, 4020};
+constexpr int kOptionCaptions[11] = {5486, 5756, 6452, 6456, 6277, 6605, 4265, 7264, 7265, 7266, 7415};
+constexpr int kMonthNames[12] = {3649, 2834, 4597, 1203, 4551, 3659, 3657, 996, 5953, 5103, 5082, 1972};
+constexpr int kButtonCaptions[8] = {799, 598, 922, 602, 118, 115, 926, 940};
+// Item data: the designation of the file itself, its date number, its picture.
+constexpr int kFileRole = Qt::UserRole, kDateRole = Qt::UserRole + 1, kPictureRole = Qt::UserRole + 2;
+
+QString twoDigitDesignation(int folder, const QString &fileName)
+{
+    return QStringLiteral("%1 - ").arg(folder, 2, 10, QLatin1Char('0')) + ProperCase(fileName.trimmed());
+}
+
+QTreeWidgetItem *databaseItem(const QString &shown, const QString &date, const QString &file, int dateNumber,
+                              int picture)
+{
+    auto *item = new QTreeWidgetItem(QStringList{shown, date});
+    item->setData(0, kFileRole, file);
+    item->setData(0, kDateRole, dateNumber);
+    item->setData(0, kPictureRole, picture);
+    item->setTextAlignment(1, Qt::AlignCenter);
+    return item;
+}
+
+} // namespace
+
+QString updateOptionsPath()
+{
+    return TempPath + QStringLiteral("Update.TMP");
+}
+
+QString updateLogPath()
+{
+    return TempPath + QStringLiteral("UDTERROR.TMP");
+}
+
+Transfer::Transfer(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Transfer"));
+    setWindowTitle(msg(855));
+    auto *layout = new QVBoxLayout(this);
+    auto *lists = new QHBoxLayout;
+    auto *moves = new QVBoxLayout;
+    for (int i = 0; i < 8; ++i) {
+        m_buttons[size_t(i)] = new QPushButton(msg(kButtonCaptions[i]));
+        m_buttons[size_t(i)]->setObjectName(QStringLiteral("Command1_%1").arg(i));
+        m_buttons[size_t(i)]->setAutoDefault(false);
+    }
+    for (int side = 0; side < 2; ++side) {
+        auto *column = new QVBoxLayout;
+        column->addWidget(new QLabel(msg(side == 0 ? 1260 : 4656)));
+        auto *list = new QTreeWidget;
+        list->setObjectName(side == 0 ? QStringLiteral("ListView1") : QStringLiteral("ListView2"));
+        list->setHeaderLabels({QStringLiteral("        ") + msg(4878), msg(5323)});
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        list->setRootIsDecorated(false);
+        list->header()->setStretchLastSection(false);
+        list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        list->setMinimumWidth(320);
+        column->addWidget(list);
+        m_lists[size_t(side)] = list;
+        lists->addLayout(column);
+        if (side == 0)
+            lists->addLayout(moves);
+    }
+    for (int i : {0, 1, 2, 6, 7, 3})
+        moves->addWidget(m_buttons[size_t(i)]);
+    moves->addStretch();
+    layout->addLayout(lists);
+
+    auto *frames = new QHBoxLayout;
+    auto *keyFrame = new QGroupBox(msg(5689));
+    auto *keyLayout = new QVBoxLayout(keyFrame);
+    auto *copyFrame = new QGroupBox(msg(4663));
+    auto *copyLayout = new QVBoxLayout(copyFrame);
+    static const char *const kKeyNames[10] = {"SSDesigID", "SSReferID", "SSFamiID", "SSFournID", "SSChampID",
+                                              "SSDesigUPG", "SSReferUPG", "SSFamiUPG", "SSFournUPG", "SSChampUPG"};
+    for (int i = 0; i < 10; ++i) {
+        m_keys[size_t(i)] = new QCheckBox(msg(kKeyCaptions[i]));
+        m_keys[size_t(i)]->setObjectName(QString::fromLatin1(kKeyNames[i]));
+        (i < 5 ? keyLayout : copyLayout)->addWidget(m_keys[size_t(i)]);
+        // Defaults: the five keys, nothing copied.
+        m_keys[size_t(i)]->setChecked(i < 5);
+        m_keys[size_t(i)]->setEnabled(i < 5);
+        connect(m_keys[size_t(i)], &QCheckBox::clicked, this, [this, i] { i < 5 ? keyClicked(i) : copyClicked(i); });
+    }
+    auto *optionFrame = new QGroupBox(msg(4658));
+    auto *optionLayout = new QGridLayout(optionFrame);
+    for (int i = 0; i < 11; ++i) {
+        m_options[size_t(i)] = new QCheckBox(msg(kOptionCaptions[i]));
+        m_options[size_t(i)]->setObjectName(QStringLiteral("SSCheck1_%1").arg(i));
+        m_options[size_t(i)]->setChecked(i == 0 || i == 1 || i == 5 || i == 6);
+        optionLayout->addWidget(m_options[size_t(i)], i % 6, i / 6);
+        connect(m_options[size_t(i)], &QCheckBox::clicked, this, [this, i] { optionClicked(i); });
+    }
+    frames->addWidget(keyFrame);
+    frames->addWidget(copyFrame);
+    frames->addWidget(optionFrame);
+    layout->addLayout(frames);
+    for (int caption : {5751, 5399, 5961}) {
+        auto *label = new QLabel(msg(caption));
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_buttons[4]);
+    buttons->addWidget(m_buttons[5]);
+    layout->addLayout(buttons);
+
+    connect(m_buttons[0], &QPushButton::clicked, this, [this] { move(0, [](QTreeWidgetItem *i) { return i->isSelected(); }); });
+    connect(m_buttons[1], &QPushButton::clicked, this, [this] { move(1, [](QTreeWidgetItem *i) { return i->isSelected(); }); });
+    for (int index : {2, 6, 7}) {
+        const int picture = index == 2 ? 1 : index == 6 ? 2 : 3;
+        connect(m_buttons[size_t(index)], &QPushButton::clicked, this, [this, picture] {
+            move(0, [picture](QTreeWidgetItem *i) { return i->data(0, kPictureRole).toInt() == picture; });
+        });
+    }
+    connect(m_buttons[3], &QPushButton::clicked, this, [this] { move(1, [](QTreeWidgetItem *) { return true; }); });
+    connect(m_buttons[4], &QPushButton::clicked, this, &Transfer::confirm);
+    connect(m_buttons[5], &QPushButton::clicked, this, &QDialog::reject);
+
+    // A former options file is no choice of this showing.
+    QFile::remove(updateOptionsPath());
+    fillAvailable();
+}
+
+void Transfer::fillAvailable()
+{
+    QTreeWidget &left = *m_lists[0];
+    left.clear();
+    struct Dated
+    {
+        QString key, file;
+        int dateNumber = 0;
+    };
+    QList<Dated> dated;
+    for (int folder = 1; folder <= 10; ++folder) {
+        const QDir dir(withSlash(PathTable.value(folder).trimmed()));
+        if (PathTable.value(folder).trimmed().isEmpty() || !dir.exists())
+            continue;
+        for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+            if (!name.toUpper().endsWith(QLatin1String(".KZB")))
+                continue;
+            const qsizetype open = name.indexOf(QLatin1Char('[')), close = name.indexOf(QLatin1Char(']'));
+            const bool isDated = name.size() > 10 && open >= 0 && close == open + 5;
+            if (isDated && folder <= 8)
+                continue;
+            if (isDated) {
+                const QString code = name.mid(name.size() - 9, 4);
+                bool monthOk = false, yearOk = false;
+                const int month = code.left(2).toInt(&monthOk), year = code.mid(2, 2).toInt(&yearOk);
+                if (monthOk && yearOk) {
+                    const int dateNumber = (year < 26 ? 2000 + year : 1900 + year) * 10000 + month;
+                    const QString key = twoDigitDesignation(folder, name.left(name.size() - 10).trimmed()
+                                                                        + QStringLiteral(".kzb"));
+                    auto found = std::find_if(dated.begin(), dated.end(), [&key](const Dated &d) { return d.key == key; });
+                    if (found == dated.end())
+                        dated.append({key, twoDigitDesignation(folder, name), dateNumber});
+                    else if (dateNumber > found->dateNumber)
+                        *found = {key, twoDigitDesignation(folder, name), dateNumber};
+                    continue;
+                }
+            }
+            const QString designation = twoDigitDesignation(folder, name);
+            left.addTopLevelItem(databaseItem(designation, msg(4910), designation, 0, 1));
+        }
+    }
+    for (const Dated &d : dated) {
+        const int month = d.dateNumber % 100, year = d.dateNumber / 10000;
+        const QString monthName = month >= 1 && month <= 12 ? msg(kMonthNames[month - 1]) : QStringLiteral("error");
+        left.addTopLevelItem(databaseItem(d.key, monthName + QLatin1Char(' ') + QString::number(year), d.file,
+                                          d.dateNumber, d.key.startsWith(QLatin1String("09")) ? 2 : 3));
+    }
+    if (left.topLevelItemCount() > 0)
+        left.setCurrentItem(left.topLevelItem(0));
+}
+
+void Transfer::move(int from, const std::function<bool(QTreeWidgetItem *)> &which)
+{
+    QTreeWidget &source = *m_lists[size_t(from)];
+    QTreeWidget &target = *m_lists[size_t(1 - from)];
+    for (int k = 0; k < source.topLevelItemCount();) {
+        QTreeWidgetItem *item = source.topLevelItem(k);
+        if (which(item)) {
+            source.takeTopLevelItem(k);
+            item->setSelected(false);
+            target.addTopLevelItem(item);
+        } else {
+            ++k;
+        }
+    }
+    m_buttons[4]->setFocus();
+}
+
+void Transfer::keyClicked(int i)
+{
+    QCheckBox &copy = *m_keys[size_t(i + 5)];
+    if (m_keys[size_t(i)]->isChecked()) {
+        copy.setChecked(false);
+        copy.setEnabled(false);
+        return;
+    }
+    bool other = false;
+    for (int k = 0; k < 5; ++k)
+        other = other || m_keys[size_t(k)]->isChecked();
+    if (!other) {
+        QApplication::beep();
+        showMessage(msg(3176), MessageIcon::Critical);
+        m_keys[size_t(i)]->setChecked(true);
+        copy.setChecked(false);
+        copy.setEnabled(false);
+        return;
+    }
+    copy.setEnabled(true);
+}
+
+void Transfer::copyClicked(int i)
+{
+    if (!m_keys[size_t(i)]->isChecked() || m_copyAgreed)
+        return;
+    // MsgUPGWarning: the fields copied change what the lines say.
+    QApplication::beep();
+    if (showMessage(msg(4118) + QLatin1Char('\r') + msg(3181) + QStringLiteral("\r\r") + msg(6109),
+                    MessageIcon::Question, msg(1093), MessageButtons::YesNo, 2)
+        == MessageAnswer::Yes) {
+        m_copyAgreed = true;
+        return;
+    }
+    for (int k = 5; k < 10; ++k)
+        m_keys[size_t(k)]->setChecked(false);
+}
+
+void Transfer::optionClicked(int i)
+{
+    for (int k = 0; k < 8; ++k)
+        if (m_options[size_t(k)]->isChecked())
+            return;
+    if (i < 8) {
+        showMessage(msg(3175), MessageIcon::Critical);
+        m_options[size_t(i)]->setChecked(true);
+    }
+}
+
+void Transfer::confirm()
+{
+    QTreeWidget &right = *m_lists[1];
+    if (right.topLevelItemCount() == 0) {
+        showMessage(msg(6906), MessageIcon::Exclamation);
+        return;
+    }
+    QStringList lines;
+    for (QCheckBox *box : m_keys)
+        lines << (box->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
+    for (QCheckBox *box : m_options)
+        lines << (box->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
+    for (int k = 0; k < right.topLevelItemCount(); ++k)
+        if (!right.topLevelItem(k)->text(0).trimmed().isEmpty())
+            lines << right.topLevelItem(k)->data(0, kFileRole).toString();
+    QSaveFile file(updateOptionsPath());
+    if (!file.open(QIODevice::WriteOnly) || file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()) < 0
+        || !file.commit()) {
+        showMessage(updateOptionsPath() + QStringLiteral("\n\n") + file.errorString(), MessageIcon::Critical);
+        return;
+    }
+    accept();
+}
+
+namespace {
+
+// The read-only window of the log.
+void showUpdateLog(const QString &text, QWidget *owner)
+{
+    QDialog window(owner);
+    window.setObjectName(QStringLiteral("UpdateLog"));
+    window.setWindowTitle(QStringLiteral("UDTERROR.TMP"));
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new QPlainTextEdit(text);
+    view->setObjectName(QStringLiteral("LogText"));
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(view);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &window, &QDialog::accept);
+    layout->addWidget(buttons);
+    window.resize(640, 400);
+    window.exec();
+}
+
+LineUpdateEstimate contextOf(EstimateContext &estimate)
+{
+    LineUpdateEstimate context;
+    const EstimateRates &rates = estimateRates(estimate);
+    for (int n = 1; n < 100; ++n)
+        context.CurrencyCode[size_t(n)] = rates.CurrencyCode[size_t(n)];
+    const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
+    for (int n = 0; n < 60; ++n)
+        context.UserColumnNames[size_t(n)] = columns[size_t(MinuteField::FirstAddedField + n)].ShownFieldName;
+    context.UserFieldCaption = columns[size_t(MinuteField::UserDefinedField)].ShownFieldName;
+    const MinuteGridState &grid = minuteGridState(estimate);
+    context.GroupChangeIsLocked = grid.GroupChangeIsLocked == -1;
+    context.ThereAreRowInColsShown = grid.ThereAreRowInColsShown == -1;
+    return context;
+}
+
+} // namespace
+
+void UpdateEstimateFromDatabases(EstimateContext &estimate, QWidget *owner)
+{
+    {
+        Transfer dialog(owner);
+        dialog.exec();
+    }
+    QFile options(updateOptionsPath());
+    if (!options.exists())
+        return;
+    QStringList lines;
+    if (options.open(QIODevice::ReadOnly))
+        lines = QString::fromUtf8(options.readAll()).split(QLatin1Char('\n'));
+    options.close();
+    for (QString &line : lines)
+        line = line.trimmed();
+    estimate.SetNeedToSave();
+    estimate.window().NeedEnvirRefresh = -1;
+    CommitAndBeginTrans(estimate, true, QString());
+
+    const LineUpdateEstimate context = contextOf(estimate);
+    const LineUpdateOptions chosen = LineUpdateOptions::fromTexts(lines.mid(0, 21));
+    QStringList databases;
+    for (const QString &line : lines.mid(21))
+        if (!line.isEmpty())
+            databases << line;
+
+    QStringList log;
+    int updated = 0;
+    bool cancelled = false;
+    {
+        const WindowsDisabledGuard disabled;
+        QProgressDialog progress(msg(855), msg(143), 0, 0, owner);
+        progress.setObjectName(QStringLiteral("Recalcul"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        db::Recordset tasks = estimate.WPRObject().openRecordset(
+            QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc ORDER BY WPRPosOnScreen"), {},
+            db::RecordsetType::Snapshot);
+        QList<std::pair<QString, int>> leaves;
+        for (; !tasks.eof(); tasks.moveNext()) {
+            const int position = tasks.value(1).toInt();
+            if (!positionHasSubTasks(estimate, position))
+                leaves.append({tasks.value(0).toString(), position});
+        }
+        progress.setMaximum(int(leaves.size()));
+        for (qsizetype k = 0; k < leaves.size() && !cancelled; ++k) {
+            const auto &[code, position] = leaves[k];
+            QString path = GetTaskPathText(estimate, position);
+            progress.setLabelText(msg(4677) + QLatin1Char(' ')
+                                  + (path.size() > 43 ? QStringLiteral("...") + path.right(40) : path));
+            progress.setValue(int(k));
+            LineUpdateRun run;
+            run.FirstLine = 1;
+            run.LastLine = 9999;
+            run.TaskCode = code;
+            run.interactive = false;
+            run.options = chosen;
+            run.DatabaseList = databases;
+            run.LogHeading = msg(5354) + QLatin1Char(' ') + path;
+            run.cancelled = [&progress] {
+                QCoreApplication::processEvents();
+                return progress.wasCanceled();
+            };
+            try {
+                UpdateLinesFromDatabases(estimate, context, run);
+            } catch (const db::Error &error) {
+                log << msg(5354) + QLatin1Char(' ') + path << QString::fromUtf8(error.what());
+                cancelled = true;
+            }
+            updated += run.UpdatedLineCount;
+            if (!run.log.isEmpty())
+                log << run.log << QString();
+            cancelled = cancelled || progress.wasCanceled();
+        }
+    }
+    if (log.isEmpty())
+        log << QString() << msg(1168);
+    if (cancelled)
+        log << QString() << msg(2488); // the lines updated before the cancel stay updated
+    {
+        QSaveFile file(updateLogPath());
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write((log.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+            file.commit();
+        }
+    }
+    showMessage(QString::number(updated) + QLatin1Char(' ') + msg(4493), MessageIcon::Exclamation);
+    showUpdateLog(log.join(QLatin1Char('\n')), owner);
+    MarkAllTasksForRecalc(estimate);
+    QFile::remove(updateOptionsPath());
+}
+
+} // namespace kz
