@@ -289,6 +289,19 @@ void ListArtMatrix::buildWidgets()
     m_extLabel->setStyleSheet(QStringLiteral("color: black; background: white; font-weight: bold; padding: 1px 3px"));
     m_extLabel->hide();
     panel->addWidget(m_extLabel, 0, 0);
+    m_kindIcon = new QLabel(m_central);
+    m_kindIcon->setObjectName(QStringLiteral("Image1"));
+    panel->addWidget(m_kindIcon, 0, 5);
+    m_thumbPanel = new QLabel(m_central);
+    m_thumbPanel->setObjectName(QStringLiteral("Text4"));
+    m_thumbPanel->setStyleSheet(QStringLiteral("background: #ffffe1; border: 1px solid black; padding: 1px 3px"));
+    m_thumbPanel->hide();
+    m_quantityBadge = new QLabel(m_central);
+    m_quantityBadge->setObjectName(QStringLiteral("SSPanel1"));
+    m_quantityBadge->setAlignment(Qt::AlignCenter);
+    m_quantityBadge->setStyleSheet(QStringLiteral("background: black; color: white; font-weight: bold"));
+    m_quantityBadge->setFixedSize(500 / kTwipsPerPixel, 205 / kTwipsPerPixel);
+    m_quantityBadge->hide();
     panel->addWidget(m_sortButton, 0, 1);
     panel->addWidget(m_search, 0, 2);
     panel->addWidget(m_filter, 0, 3);
@@ -365,7 +378,11 @@ void ListArtMatrix::buildWidgets()
         if (action != QAbstractSlider::SliderMove)
             QTimer::singleShot(0, this, [this] { scrollMoved(m_scroll->value()); });
     });
-    connect(m_scroll, &QScrollBar::sliderReleased, this, [this] { scrollMoved(m_scroll->value()); });
+    connect(m_scroll, &QScrollBar::sliderMoved, this, &ListArtMatrix::showThumbPanel);
+    connect(m_scroll, &QScrollBar::sliderReleased, this, [this] {
+        m_thumbPanel->hide();
+        scrollMoved(m_scroll->value());
+    });
     connect(m_grid, &QTableWidget::itemChanged, this, &ListArtMatrix::cellCommitted);
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) {
         if (!m_filling)
@@ -459,6 +476,7 @@ bool ListArtMatrix::EmulateLoad()
     for (int column = 17; column <= m_core.gridColumns(); ++column)
         m_grid->setHorizontalHeaderItem(column - 1, new QTableWidgetItem(extendedHeading(column)));
     m_extLabel->setVisible(m_core.isExtended());
+    showKindIcon();
 
     // A filter request of the opener: the pattern on the reference, or on
     // the description with "L".
@@ -625,6 +643,7 @@ void ListArtMatrix::F1BookART_SelChange()
     const int row = currentRow();
     if (row != m_lastQuantityRow)
         m_lastQuantityRow = 0;
+    ShowRowTextPanel();
     if (!m_core.positionOnRow(row)) {
         for (QLabel *label : m_totals)
             label->setText(msg(2440));
@@ -641,6 +660,63 @@ void ListArtMatrix::F1BookART_SelChange()
         m_search->setText(shown(row, m_core.activeIndex() + 2));
         m_search->selectAll();
     }
+}
+
+void ListArtMatrix::showThumbPanel(int value)
+{
+    ReinitTimer10();
+    const int count = m_scroll->maximum();
+    if (count <= 0)
+        return;
+    const double percent = std::clamp(100.0 * value / count, 0.0, 100.0);
+    m_thumbPanel->setText(m_core.keyAtPercent(percent));
+    const int width = m_core.displayMode() == 2 ? (m_core.activeIndex() == 0 ? 4500 : 2500) : 5000;
+    m_thumbPanel->setFixedWidth(width / kTwipsPerPixel);
+    const QPoint bar = m_scroll->mapTo(m_central, QPoint(0, 0));
+    const int top = bar.y() + int(m_scroll->height() * percent / 100.0) - m_thumbPanel->sizeHint().height() / 2;
+    m_thumbPanel->move(std::max(0, bar.x() - m_thumbPanel->width() - 3),
+                       std::clamp(top, bar.y(), bar.y() + std::max(0, m_scroll->height() - 20)));
+    m_thumbPanel->show();
+    m_thumbPanel->raise();
+}
+
+QString ListArtMatrix::thumbPanelText() const
+{
+    return m_thumbPanel->isHidden() ? QString() : m_thumbPanel->text();
+}
+
+void ListArtMatrix::ShowRowTextPanel()
+{
+    if (m_core.displayMode() != 2) {
+        m_quantityBadge->hide();
+        return;
+    }
+    const QString quantity = shown(currentRow(), 1).trimmed();
+    if (quantity.isEmpty()) {
+        m_quantityBadge->hide();
+        return;
+    }
+    m_quantityBadge->setText(quantity);
+    const QPoint grid = m_grid->mapTo(m_central, QPoint(0, 0));
+    m_quantityBadge->move(grid.x() + 1, grid.y() + 1);
+    m_quantityBadge->show();
+    m_quantityBadge->raise();
+}
+
+QString ListArtMatrix::quantityBadgeText() const
+{
+    return m_quantityBadge->isHidden() ? QString() : m_quantityBadge->text();
+}
+
+void ListArtMatrix::showKindIcon()
+{
+    // Price library, virtual, downloaded with or without discount codes, plain.
+    const char *icon = m_core.isPriceLibrary()      ? "accessories-dictionary"
+                       : m_core.isVirtual()         ? "emblem-symbolic-link"
+                       : m_core.isWebDatabase()     ? (m_core.discountCodeBase() ? "emblem-money" : "emblem-downloads")
+                                                    : "x-office-address-book";
+    const QIcon picture = QIcon::fromTheme(QString::fromLatin1(icon));
+    m_kindIcon->setPixmap(picture.pixmap(16, 16));
 }
 
 bool ListArtMatrix::textIndicatorShown() const
@@ -1177,6 +1253,7 @@ void ListArtMatrix::selectRow(int row, const QString &quantity)
     m_filling = false;
     paintRow(row);
     setToolShown("ID_CancelSelection", true, !selection.isEmpty());
+    ShowRowTextPanel();
 }
 
 void ListArtMatrix::deselectRow(int row)
@@ -1190,6 +1267,7 @@ void ListArtMatrix::deselectRow(int row)
     m_filling = false;
     paintRow(row);
     setToolShown("ID_CancelSelection", true, !m_core.selection().isEmpty());
+    ShowRowTextPanel();
 }
 
 void ListArtMatrix::toggleRowSelection(int row)
@@ -1215,6 +1293,7 @@ void ListArtMatrix::DeselectAllBmks()
     for (int row = 1; row <= m_core.rowCount(); ++row)
         paintRow(row);
     setToolShown("ID_CancelSelection", true, false);
+    ShowRowTextPanel();
 }
 
 void ListArtMatrix::nextSortIndex(int step, bool wrap)

@@ -120,6 +120,10 @@ public:
     // sheet computes, written into the article in edit mode.
     void RefreshArticleAttachments();
     bool textIndicatorShown() const;
+    // What the scroll bar's panel and the compact mode's badge show; empty
+    // when hidden.
+    QString thumbPanelText() const;
+    QString quantityBadgeText() const;
     bool sheetIndicatorShown() const;
     // Closes the window as its close tool does.
     void CloseBrowserWindow();
@@ -166,6 +170,11 @@ private:
     void renameCurrentColumn(bool toDefault);
     void askSupplierCode();
     void refreshColumnTools();
+    // The article under the dragged thumb of the scroll bar, beside it.
+    void showThumbPanel(int value);
+    // Compact mode: the quantity of the current row over the grid's corner.
+    void ShowRowTextPanel();
+    void showKindIcon();
     void ShowArticleInfo();
     void F1BookART_SelChange();
     void SetZeScroll();
@@ -218,6 +227,9 @@ private:
     QList<QLabel *> m_infos;
     QWidget *m_central = nullptr;
     QLabel *m_extLabel = nullptr;
+    QLabel *m_kindIcon = nullptr;
+    QLabel *m_thumbPanel = nullptr;
+    QLabel *m_quantityBadge = nullptr;
     QLabel *m_textIndicator = nullptr;
     QLabel *m_sheetIndicator = nullptr;
     QTimer m_attachmentTimer;

@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
@@ -638,6 +639,45 @@ TEST_F(ArticleBrowserStory, AnEstimateWorkingWithItsOwnPriceListOpensItAtOnceFro
     EXPECT_TRUE(chooserShown);
     ASSERT_EQ(m_prompts->messageTexts().size(), 1);
     EXPECT_TRUE(m_prompts->messageTexts()[0].startsWith(msg(3801)));
+    quitProgram();
+}
+
+TEST_F(ArticleBrowserStory, TheThumbShowsTheArticleUnderItAndTheCompactModeShowsTheQuantityPicked)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    priceList();
+    ListArtMatrix &browser = openPriceList();
+    QScrollBar &bar = browser.scrollBar();
+    ASSERT_GT(bar.maximum(), 100);
+
+    // Dragging the thumb to the middle shows the article there; released, the page goes to it.
+    bar.setSliderDown(true);
+    bar.setSliderPosition(bar.maximum() / 2);
+    const QString middle = browser.thumbPanelText();
+    EXPECT_TRUE(middle.startsWith(QStringLiteral("Article 0"))) << middle.toStdString();
+    bar.setSliderDown(false);
+    settle();
+    EXPECT_TRUE(browser.thumbPanelText().isEmpty());
+    EXPECT_EQ(browser.shown(browser.currentRow(), 2), middle);
+    EXPECT_GT(browser.currentRow(), 1);
+
+    // Compact mode: only the sort column; the badge shows the quantity of a picked article.
+    clickTool(browser, "ID_Reduced");
+    EXPECT_TRUE(browser.grid().isColumnHidden(0));
+    EXPECT_FALSE(browser.grid().isColumnHidden(1));
+    EXPECT_TRUE(browser.quantityBadgeText().isEmpty());
+    browser.searchBox().setFocus();
+    QTest::keyClick(&browser.searchBox(), Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(browser.quantityBadgeText(), "3");
+    QTest::keyClick(&browser.grid(), Qt::Key_Down);
+    EXPECT_TRUE(browser.quantityBadgeText().isEmpty());
+    QTest::keyClick(&browser.grid(), Qt::Key_Up);
+    EXPECT_EQ(browser.quantityBadgeText(), "3");
+    clickTool(browser, "ID_Large");
+    EXPECT_TRUE(browser.quantityBadgeText().isEmpty());
+    clickTool(browser, "ID_Quitter");
+    settle();
     quitProgram();
 }
 
