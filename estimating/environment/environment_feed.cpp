@@ -1159,6 +1159,20 @@ void SetNamesFromBordereau(EstimateContext &estimate)
     }
 }
 
+// Whether a task without sub-tasks is marked out of date in its record.
+bool anyLeafStale(EstimateContext &estimate)
+{
+    bool stale = false;
+    estimate.WPRObject().readRows(
+        QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc WHERE WPRDataIsWrong <> 0"), {},
+        [&](const db::RowValues &task) {
+            if (!stale && !task.value(0).toString().startsWith(QLatin1String("FF"))
+                && !positionHasSubTasks(estimate, int(task.number(1))))
+                stale = true;
+        });
+    return stale;
+}
+
 // The tasks recalculated before the walk: in mode 0 only when the totals are
 // stale (the root's record, or the tree sheet's total showing "#N/A"); in
 // modes 1 and 2 every task, without the roll-up.
@@ -1169,14 +1183,26 @@ void recalculateTasksFirst(EstimateContext &estimate)
         RunAllTasksPanel(estimate, QStringLiteral("RECALCUL"), state.FormMDIEnv != -1);
         return;
     }
-    bool stale = estimate.quotation().text(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice) == QLatin1String("#N/A");
+    // Within a pass of the global calculation the tree sheet and the parents'
+    // records wait for the pass's own roll-up: the records of the tasks
+    // without sub-tasks tell whether one is out of date (none, once the pass
+    // has recalculated them all).
+    const bool withinPass = state.treeRedrawLeftToPass;
+    bool stale = !withinPass && estimate.quotation().text(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice)
+                                    == QLatin1String("#N/A");
     try {
-        db::Recordset root = estimate.WPRObject().openRecordset(
-            QStringLiteral("SELECT WPRDataIsWrong FROM WordProc ORDER BY WPRPosOnScreen"), {},
-            db::RecordsetType::Snapshot);
-        if (!root.eof() && numberOf(root.value(0)) != 0)
-            stale = true;
+        if (withinPass) {
+            stale = anyLeafStale(estimate);
+        } else {
+            db::Recordset root = estimate.WPRObject().openRecordset(
+                QStringLiteral("SELECT WPRDataIsWrong FROM WordProc ORDER BY WPRPosOnScreen"), {},
+                db::RecordsetType::Snapshot);
+            if (!root.eof() && numberOf(root.value(0)) != 0)
+                stale = true;
+        }
     } catch (const db::Error &) {
+        // Unreadable within a pass: recalculated as when the sheet cannot tell.
+        stale = stale || withinPass;
     }
     if (stale)
         RecalculateAllTasks(estimate, false);
