@@ -78,6 +78,8 @@ struct StoredTotals
     // Line 0's Unit, TotalSupply, TotalTime, TotalAmountForTime, TotalCost,
     // LineSellingPrice and SupplyKind, when the task has a line 0.
     std::optional<std::array<db::Value, 7>> lineZero;
+    // Line 0's FreeDouble2 (its calculation sheets' mark), read with lineZero.
+    db::Value lineZeroSheets;
 };
 
 // Whether `stored` already is what writing `written` would store.

@@ -85,17 +85,19 @@ FirstLine firstLineOf(db::Database &database, const QString &code, StoredTotals 
     FirstLine first;
     database.readRows(
         QStringLiteral("SELECT TaskIndex, LineNumber, SupplyKind, Unit, TotalSupply, TotalTime, TotalAmountForTime, "
-                       "TotalCost, LineSellingPrice FROM Minute WHERE TaskIndex >= ? ORDER BY TaskIndex, LineNumber "
-                       "LIMIT 1"),
+                       "TotalCost, LineSellingPrice, FreeDouble2 FROM Minute WHERE TaskIndex >= ? "
+                       "ORDER BY TaskIndex, LineNumber LIMIT 1"),
         {code}, [&](const db::RowValues &row) {
             first.found = true;
             first.ofTask = row.value(0).toString().compare(code, Qt::CaseInsensitive) == 0;
             first.lineNumber = row.value(1).toInt();
             const db::Value supplyKind = row.value(2);
             first.supplyKind = supplyKind.toInt();
-            if (stored && first.ofTask && first.lineNumber == 0)
+            if (stored && first.ofTask && first.lineNumber == 0) {
                 stored->lineZero = std::array<db::Value, 7>{row.value(3), row.value(4), row.value(5), row.value(6),
                                                             row.value(7), row.value(8), supplyKind};
+                stored->lineZeroSheets = row.value(9);
+            }
         });
     return first;
 }

@@ -369,6 +369,41 @@ QByteArray feedingSheet()
     return book.toBytes();
 }
 
+// Line 0's mark of the task's calculation sheets (FreeDouble2): a task
+// marked for them (0) whose pass met no sheet is up to date (-1), written with
+// line 0's totals or alone; any other mark stays.
+TEST_F(RecalcRunTest, AnAllTaskRunMarksTheSheetsOfATaskMarkedForThemUpToDate)
+{
+    const struct
+    {
+        const char *task;
+        const char *markBefore; // SQL value
+        const char *markAfter;
+    } cases[] = {{kFoundations, "0", "-1"}, {kWalls, "NULL", "<null>"}, {kPainting, "5", "5"}};
+    for (const auto &c : cases) {
+        addLineZero(c.task, 0, QStringLiteral("RECALC!"));
+        addLine(c.task, 1, 1, 10, 0);
+        m_database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = %1 WHERE TaskIndex = ? AND LineNumber = 0")
+                               .arg(QLatin1String(c.markBefore)),
+                           {code(c.task)});
+    }
+    allTasks();
+    m_input.rules.CalcReallyEverything = true;
+    runRecalculation(m_input, m_state);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.task);
+        EXPECT_EQ(lineField(c.task, 0, "TotalCost"), QStringLiteral("10")) << "line 0's totals written";
+        EXPECT_EQ(lineField(c.task, 0, "FreeDouble2"), QString::fromLatin1(c.markAfter));
+    }
+
+    // Marked again, its totals already stored: the mark alone is written.
+    m_database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 0 WHERE TaskIndex = ? AND LineNumber = 0"),
+                       {code(kFoundations)});
+    runRecalculation(m_input, m_state);
+    EXPECT_EQ(lineField(kFoundations, 0, "FreeDouble2"), QStringLiteral("-1"));
+    EXPECT_EQ(lineField(kFoundations, 0, "TotalCost"), QStringLiteral("10"));
+}
+
 class LineSheetRunTest : public RecalcRunTest
 {
 protected:

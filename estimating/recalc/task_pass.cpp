@@ -27,6 +27,9 @@ const QString kLineQuery = QStringLiteral(
 const QString kLineZeroWrite = QStringLiteral(
     "UPDATE Minute SET Unit = ?, TotalSupply = ?, TotalTime = ?, TotalAmountForTime = ?, TotalCost = ?, "
     "LineSellingPrice = ?, SupplyKind = ? WHERE TaskIndex = ? AND LineNumber = 0");
+const QString kLineZeroWriteWithSheetsMark = QStringLiteral(
+    "UPDATE Minute SET Unit = ?, TotalSupply = ?, TotalTime = ?, TotalAmountForTime = ?, TotalCost = ?, "
+    "LineSellingPrice = ?, SupplyKind = ?, FreeDouble2 = ? WHERE TaskIndex = ? AND LineNumber = 0");
 const QString kLineZeroMark = QStringLiteral("UPDATE Minute SET Unit = ? WHERE TaskIndex = ? AND LineNumber = 0");
 
 const QString kLineWrite = QStringLiteral(
@@ -528,8 +531,9 @@ void writeTaskRecord(Pass &pass)
     run.input.database.execute(sql + QStringLiteral(" WHERE WPRIndex = ?"), params);
 }
 
-// Step 10: line 0, and the shared results.
-void writeLineZero(Pass &pass)
+// Step 10: line 0, and the shared results. `sheetsMark`: the value its
+// FreeDouble2 takes along with the totals when they are written.
+void writeLineZero(Pass &pass, std::optional<double> &sheetsMark)
 {
     RecalcRun &run = pass.run;
     db::Database &database = run.input.database;
@@ -552,7 +556,17 @@ void writeLineZero(Pass &pass)
     const db::Params totals{QString(), s.SumSupply, s.SumHours, s.SumLabour, s.SumSupply + s.SumLabour,
                             s.SumSelling, s.forcedLine ? -1 : 0, pass.taskCode};
     const bool alreadyStored = pass.stored && pass.stored->lineZero && allStoredAs(*pass.stored->lineZero, totals);
-    if (!alreadyStored && database.execute(kLineZeroWrite, totals) == 0) {
+    if (!alreadyStored && sheetsMark) {
+        // One write of line 0 for its totals and its sheets' mark.
+        db::Params marked = totals;
+        marked.insert(marked.size() - 1, *sheetsMark);
+        if (database.execute(kLineZeroWriteWithSheetsMark, marked) != 0) {
+            sheetsMark.reset();
+        } else {
+            ensureLineZero();
+            database.execute(kLineZeroWrite, totals);
+        }
+    } else if (!alreadyStored && database.execute(kLineZeroWrite, totals) == 0) {
         ensureLineZero();
         database.execute(kLineZeroWrite, totals);
     }
@@ -611,16 +625,27 @@ PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::opt
     walkLines(pass);
     // Every sheet of the task recomputed without a message: they are up to
     // date. A task marked for its sheets (0) that has none is up to date too,
-    // so that the quick test of the next run passes it by again.
+    // so that the quick test of the next run passes it by again. When the
+    // walk read line 0's mark, it is written only when it changes, and along
+    // with line 0's totals when they are written too.
+    std::optional<double> sheetsMark;
     if (!pass.sheetMessage && !pass.failed && !pass.cancelled) {
-        try {
-            run.input.database.execute(
-                pass.sheetRecomputed
-                    ? QStringLiteral("UPDATE Minute SET FreeDouble2 = -1 WHERE TaskIndex = ? AND LineNumber = 0")
-                    : QStringLiteral("UPDATE Minute SET FreeDouble2 = -1 WHERE TaskIndex = ? AND LineNumber = 0 "
-                                     "AND FreeDouble2 = 0"),
-                {taskCode});
-        } catch (const db::Error &) {
+        if (stored && stored->lineZero) {
+            const db::Value &mark = stored->lineZeroSheets;
+            const bool markedUpToDate = mark.isNumber() && mark.toDouble() == -1;
+            const bool markedStale = mark.isNumber() && mark.toDouble() == 0;
+            if (!markedUpToDate && (pass.sheetRecomputed || markedStale))
+                sheetsMark = -1;
+        } else {
+            try {
+                run.input.database.execute(
+                    pass.sheetRecomputed
+                        ? QStringLiteral("UPDATE Minute SET FreeDouble2 = -1 WHERE TaskIndex = ? AND LineNumber = 0")
+                        : QStringLiteral("UPDATE Minute SET FreeDouble2 = -1 WHERE TaskIndex = ? AND LineNumber = 0 "
+                                         "AND FreeDouble2 = 0"),
+                    {taskCode});
+            } catch (const db::Error &) {
+            }
         }
     }
     if (run.input.rules.groupPricing)
@@ -628,11 +653,20 @@ PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::opt
     try {
         if (!pass.failed)
             writeTaskRecord(pass);
-        writeLineZero(pass);
+        writeLineZero(pass, sheetsMark);
     } catch (const db::Error &error) {
         reportFailure(pass, 0, error);
         abandonTotals(pass);
         return PassEnd::Cancelled;
+    }
+    // The mark not written with the totals.
+    if (sheetsMark) {
+        try {
+            run.input.database.execute(
+                QStringLiteral("UPDATE Minute SET FreeDouble2 = ? WHERE TaskIndex = ? AND LineNumber = 0"),
+                {*sheetsMark, taskCode});
+        } catch (const db::Error &) {
+        }
     }
     return run.state.GlobalCancel == -1 ? PassEnd::Cancelled : PassEnd::Complete;
 }
