@@ -1,4 +1,6 @@
 #include "main_startup.h"
+
+#include "discount_commands.h"
 #include "template_chooser.h"
 
 #include "presentation.h"
@@ -187,6 +189,7 @@ ROREV *Main(const QString &commandLine)
     registerWindowToolCommands(*mainWindow);
     registerFileCareCommands(*mainWindow);
     registerArticleBrowserCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
+    registerDiscountCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
     installArticleAttachmentWindows();
     registerDatabaseMaintenanceCommands();
     LoadDatabasePrefixes();

@@ -126,8 +126,12 @@ void Story::clickBandTool(QWidget &window, const char *id)
 void Story::typeAt(sheet::SheetView &grid, int row, int column, const QString &text)
 {
     grid.setActiveCell(row, column);
-    for (const QChar c : text)
-        QTest::keyClick(&grid, char(c.unicode()));
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(&grid, char(c.unicode()));
+        else // a letter of a French keyboard: the key carries its text
+            QTest::sendKeyEvent(QTest::Click, &grid, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     QTest::keyClick(&grid, Qt::Key_Return);
 }
 

@@ -1,0 +1,339 @@
+#include "discount_file.h"
+
+#include "price_databases.h"
+
+#include "common/folders.h"
+#include "common/number_text.h"
+#include "common/text_helpers.h"
+#include "platform/db/location.h"
+#include "platform/db/recordset.h"
+
+#include <QDateTime>
+
+namespace kz {
+
+using namespace db;
+
+namespace {
+
+const QString kPrivateLabel = QStringLiteral("PRIVATE DATABASE USE");
+const QString kPrivateType = QStringLiteral("PRIVATE WITH DISCOUNT CODE");
+
+QString key(const Value &value)
+{
+    return value.toString().trimmed().toUpper();
+}
+
+// The name part of a DatabaseName: the text before its first "[", trimmed, in upper case.
+QString namePart(const QString &databaseName)
+{
+    const qsizetype bracket = databaseName.indexOf(QLatin1Char('['));
+    return (bracket < 0 ? databaseName : databaseName.left(bracket)).trimmed().toUpper();
+}
+
+Value rateValue(const std::optional<double> &rate)
+{
+    return rate ? Value(*rate) : Value();
+}
+
+// The release key (year * 100 + month) of a dated file name; -1 when it has none.
+int releaseKey(const QString &fileName)
+{
+    const std::optional<DatedDatabaseName> dated = readDatedDatabaseName(fileName);
+    return dated ? dated->year * 100 + dated->month : -1;
+}
+
+} // namespace
+
+QString discountFileLocation()
+{
+    return databaseLocation(PathTable.value(9).trimmed(), QStringLiteral("remises.rem"));
+}
+
+QString discountFilePath()
+{
+    const QString folder = PathTable.value(9).trimmed();
+    if (folder.isEmpty())
+        return {};
+    try {
+        const QString exact = databaseLocation(folder, QStringLiteral("remises.rem"));
+        if (databaseExists(exact))
+            return exact;
+        const QStringList matches = listDatabases(folder, {QStringLiteral("remises.rem")});
+        return matches.isEmpty() ? QString() : databaseLocation(folder, matches.first());
+    } catch (const Error &) {
+        return {};
+    }
+}
+
+int fourDigitYear(int twoDigits)
+{
+    return twoDigits <= 80 ? 2000 + twoDigits : 1900 + twoDigits;
+}
+
+std::optional<DatedDatabaseName> readDatedDatabaseName(const QString &name)
+{
+    const QString text = name.trimmed().toUpper();
+    if (text.size() <= 10 || !text.endsWith(QLatin1String("].KZB")) || text.at(text.size() - 10) != QLatin1Char('['))
+        return std::nullopt;
+    const QString tag = text.mid(text.size() - 9, 4);
+    bool ok = false;
+    const int value = tag.toInt(&ok);
+    if (!ok || !tag.at(0).isDigit())
+        return std::nullopt;
+    const int month = value / 100;
+    if (month < 1 || month > 12)
+        return std::nullopt;
+    return DatedDatabaseName{text.left(text.size() - 10).trimmed(), month, fourDigitYear(value % 100)};
+}
+
+QString monthYearText(int month, int year)
+{
+    return MonthNameOfTag(month) + QLatin1Char(' ') + QString::number(year);
+}
+
+QString properCaseName(const QString &name)
+{
+    return ProperCase(name.trimmed());
+}
+
+QList<DiscountDatabaseEntry> listDiscountDatabases(Database &file, const QString &folder)
+{
+    QList<DiscountDatabaseEntry> entries;
+    QList<DiscountHeader> headers;
+    file.readRows(QStringLiteral("SELECT DatabaseName, DatabaseType, code_fab FROM Header ORDER BY SupplierName"), {},
+                  [&headers](const RowValues &row) {
+                      DiscountHeader header;
+                      header.databaseName = row.value(0).toString();
+                      header.databaseType = row.value(1).toString();
+                      header.code = row.value(2).toString();
+                      headers << header;
+                  });
+    for (const DiscountHeader &header : headers) {
+        const std::optional<DatedDatabaseName> dated = readDatedDatabaseName(header.databaseName);
+        if (!dated)
+            continue;
+        DiscountDatabaseEntry entry;
+        entry.name = properCaseName(dated->base);
+        entry.dateText = monthYearText(dated->month, dated->year);
+        entry.code = header.code.trimmed();
+        entry.supplier = header.isSupplier();
+        if (entry.supplier) {
+            QStringList releases;
+            try {
+                // Brackets are wildcards of the folder listing: the base is compared here.
+                for (const QString &file : listDatabases(folder, {QStringLiteral("*.KZB")})) {
+                    const std::optional<DatedDatabaseName> release = readDatedDatabaseName(file);
+                    if (release && release->base == dated->base && file.trimmed().size() == dated->base.size() + 11)
+                        releases << file;
+                }
+            } catch (const Error &) {
+            }
+            if (releases.isEmpty()) {
+                entry.picture = DiscountPicture::Missing;
+            } else {
+                // The newest release present decides: the one the header names, or another.
+                QString newest;
+                int newestKey = -1;
+                for (const QString &release : releases) {
+                    const int releaseAt = releaseKey(release);
+                    if (releaseAt > newestKey) {
+                        newestKey = releaseAt;
+                        newest = release;
+                    }
+                }
+                entry.picture = DiscountPicture::Installed;
+                if (!newest.isEmpty()) {
+                    if (newest.trimmed().compare(header.databaseName.trimmed(), Qt::CaseInsensitive) != 0) {
+                        bool named = false;
+                        for (const QString &release : releases)
+                            named = named || release.trimmed().compare(header.databaseName.trimmed(), Qt::CaseInsensitive) == 0;
+                        entry.picture = named ? DiscountPicture::Installed : DiscountPicture::Outdated;
+                    }
+                    const std::optional<DatedDatabaseName> newestDate = readDatedDatabaseName(newest);
+                    entry.dateText = monthYearText(newestDate->month, newestDate->year);
+                }
+            }
+        }
+        entries << entry;
+    }
+    return entries;
+}
+
+std::optional<DiscountHeader> readDiscountHeader(Database &file, const QString &code)
+{
+    std::optional<DiscountHeader> found;
+    file.readRows(QStringLiteral("SELECT DatabaseName, DatabaseType, code_fab, SupplierCode, SupplierName, Origin, "
+                                 "Comment, NumTarif, NumCatalogue, Telephone, Fax, Adresse, DataDate, ExpiryDate "
+                                 "FROM Header WHERE upper(trim(code_fab)) = ?"),
+                  {code.trimmed().toUpper()}, [&found](const RowValues &row) {
+                      if (found)
+                          return;
+                      DiscountHeader header;
+                      QString *texts[] = {&header.databaseName, &header.databaseType, &header.code,
+                                          &header.supplierCode, &header.supplierName, &header.origin,
+                                          &header.comment, &header.numTarif, &header.numCatalogue,
+                                          &header.telephone, &header.fax, &header.address};
+                      for (int n = 0; n < 12; ++n)
+                          *texts[n] = row.value(n).toString();
+                      header.dataDate = row.value(12).toDouble();
+                      header.expiryDate = row.value(13).toDouble();
+                      found = header;
+                  });
+    return found;
+}
+
+QList<DiscountFamily> readDiscountFamilies(Database &file, const QString &code, int limit)
+{
+    QList<DiscountFamily> families;
+    file.readRows(QStringLiteral("SELECT code_fab, fampr, libfamr, libfamp, CurrentMonth, MonthBefore FROM remises "
+                                 "WHERE upper(trim(code_fab)) = ? ORDER BY code_fab, fampr"),
+                  {code.trimmed().toUpper()}, [&families, limit](const RowValues &row) {
+                      if (families.size() >= limit)
+                          return;
+                      families << DiscountFamily{row.value(0).toString(), row.value(1).toString(),
+                                                 row.value(2).toString(), row.value(3).toString(), row.value(4),
+                                                 row.value(5)};
+                  });
+    return families;
+}
+
+std::optional<double> rateOfEntry(const QString &text)
+{
+    QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return std::nullopt;
+    typed.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double rate = typed.toDouble(&ok);
+    if (!ok || rate < 0 || rate > 99)
+        return -1.0;
+    return RoundValue(rate, 3);
+}
+
+void recordPrivateFamilies(Workspace &workspace, Database &file, const QString &code, const QList<DiscountGridRow> &rows)
+{
+    const QString stored = code.trimmed().toUpper();
+    TransactionGuard transaction(workspace);
+    file.execute(QStringLiteral("DELETE FROM remises WHERE upper(trim(code_fab)) = ?"), {stored});
+    for (const DiscountGridRow &row : rows) {
+        const QString family = QuotesToApostrophes(row.family).toUpper().left(10).trimmed();
+        if (row.family.trimmed().isEmpty())
+            continue;
+        const QString label = QuotesToApostrophes(row.label).left(40).trimmed();
+        file.execute(QStringLiteral("INSERT INTO remises (code_fab, fampr, libfamr, libfamp, CurrentMonth) "
+                                    "VALUES (?, ?, ?, ?, ?)"),
+                     {stored, family, label, kPrivateLabel, rateValue(row.rate)});
+    }
+    transaction.commit();
+}
+
+void recordSupplierRates(Workspace &workspace, Database &file, const QString &code, const QList<DiscountGridRow> &rows)
+{
+    const QString stored = code.trimmed().toUpper();
+    TransactionGuard transaction(workspace);
+    Recordset families = file.openTable(QStringLiteral("remises"));
+    families.setIndex(QStringLiteral("MainIndex"));
+    if (!rows.isEmpty() && families.seek(SeekComparison::GreaterOrEqual, {stored})) {
+        for (int n = 0; n < rows.size() && !families.eof() && key(families.value(u"code_fab")) == stored;
+             ++n, families.moveNext()) {
+            if (families.value(u"fampr").toString() != rows[n].family)
+                continue;
+            families.edit();
+            families.setValue(u"CurrentMonth", rateValue(rows[n].rate));
+            families.update();
+        }
+    }
+    families.close();
+    transaction.commit();
+}
+
+QString cleanDiscountDatabaseName(const QString &name)
+{
+    QString clean = QuotesToApostrophes(name);
+    for (const QChar c : QStringLiteral("\\/:*?<>|[]"))
+        clean.replace(c, QLatin1Char('-'));
+    return clean.trimmed();
+}
+
+HeaderRefusal recordPrivateHeader(Workspace &workspace, Database &file, PrivateDiscountHeader &header,
+                                  const QString &shownName, const QString &shownCode)
+{
+    header.name = cleanDiscountDatabaseName(header.name);
+    if (header.name.isEmpty())
+        return HeaderRefusal::EmptyName;
+    if (header.codeChars.trimmed().size() != 2)
+        return HeaderRefusal::BadCode;
+    const QString code = QLatin1Char('@') + header.codeChars.trimmed().toUpper();
+    const QString databaseName = (header.name + QStringLiteral(" [") + QString::number(header.month).rightJustified(2, QLatin1Char('0'))
+                                  + QString::number(header.year).right(2) + QStringLiteral("].KZB"))
+                                     .toUpper()
+                                     .trimmed();
+    TransactionGuard transaction(workspace);
+    Recordset rows = file.openTable(QStringLiteral("Header"));
+    rows.setIndex(QStringLiteral("NAMEIndex"));
+    QString shownRow; // its bookmark
+    const bool changing = !shownName.trimmed().isEmpty();
+    if (changing) {
+        for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
+            const Value name = rows.value(u"DatabaseName");
+            if (!name.isNull() && namePart(name.toString()) == shownName.trimmed().toUpper()) {
+                shownRow = rows.bookmark();
+                break;
+            }
+        }
+        if (shownRow.isEmpty())
+            return HeaderRefusal::Gone;
+    }
+    for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
+        if (changing && rows.bookmark() == shownRow)
+            continue;
+        const Value name = rows.value(u"DatabaseName"), rowCode = rows.value(u"code_fab");
+        if (!name.isNull() && namePart(name.toString()) == header.name.toUpper())
+            return HeaderRefusal::NameTaken;
+        if (!rowCode.isNull() && key(rowCode) == code)
+            return HeaderRefusal::CodeTaken;
+    }
+    if (changing) {
+        if (shownCode.trimmed().toUpper() != code)
+            file.execute(QStringLiteral("UPDATE remises SET code_fab = ? WHERE upper(trim(code_fab)) = ?"),
+                         {code, shownCode.trimmed().toUpper()});
+        rows.setBookmark(shownRow);
+        rows.edit();
+    } else {
+        rows.addNew();
+    }
+    const std::pair<const char16_t *, Value> fields[] = {
+        {u"DatabaseType", kPrivateType}, {u"DatabaseName", databaseName},
+        {u"DataDate", dateSerial(QDateTime::currentDateTime())}, {u"ExpiryDate", 0.0},
+        {u"Origin", header.origin.trimmed()}, {u"Comment", header.comment.trimmed()}, {u"SupplierCode", code},
+        {u"SupplierName", header.name.left(20).trimmed()}, {u"NumCatalogue", QString()}, {u"NumTarif", QString()},
+        {u"Telephone", QString()}, {u"Fax", QString()}, {u"Adresse", QString()}, {u"code_fab", code}};
+    for (const auto &[field, value] : fields)
+        rows.setValue(QStringView(field), value);
+    rows.update();
+    rows.close();
+    transaction.commit();
+    return HeaderRefusal::None;
+}
+
+void deletePrivateDiscountDatabase(Workspace &workspace, Database &file, const QString &code)
+{
+    const QString stored = code.trimmed().toUpper();
+    TransactionGuard transaction(workspace);
+    file.execute(QStringLiteral("DELETE FROM remises WHERE upper(trim(code_fab)) = ?"), {stored});
+    file.execute(QStringLiteral("DELETE FROM Header WHERE upper(trim(SupplierCode)) = ?"), {stored});
+    transaction.commit();
+}
+
+int carryDiscountRatesForward(Workspace &workspace, Database &file)
+{
+    TransactionGuard transaction(workspace);
+    const int changed = file.execute(QStringLiteral("UPDATE remises SET CurrentMonth = MonthBefore WHERE CurrentMonth IS NULL "
+                                                    "AND MonthBefore IS NOT NULL AND (libfamp IS NULL OR libfamp <> ?)"),
+                                     {kPrivateLabel});
+    transaction.commit();
+    return changed;
+}
+
+} // namespace kz

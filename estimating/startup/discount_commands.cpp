@@ -1,0 +1,55 @@
+#include "discount_commands.h"
+
+#include "common/databases/discount_file.h"
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/dbadmin/discount_manager.h"
+#include "estimating/documents/discount_context.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/window_registry.h"
+
+namespace kz {
+
+namespace {
+
+// The context tools: the discount file must be there.
+void chooseContext(QWidget *owner)
+{
+    if (PathTable.value(9).trimmed().isEmpty()) {
+        showMessage(msg(7290), MessageIcon::Exclamation);
+        return;
+    }
+    if (discountFilePath().isEmpty()) {
+        showMessage(msg(7291), MessageIcon::Exclamation);
+        return;
+    }
+    EstimateContext *estimate = activeEstimateContext();
+    if (!estimate)
+        return;
+    ContextDiscount(*estimate, owner, [] {
+        // Pricing the lines again from their databases comes with the update of lines.
+        showMessage(msg(9940).arg(msg(7378)), MessageIcon::Information);
+    });
+}
+
+} // namespace
+
+void registerDiscountCommands(std::function<QWidget *()> mainWindow)
+{
+    commandRegistry().add(QStringLiteral("ID_GestionRemises"), [mainWindow] {
+        const View view = WhereAmI();
+        if (view == View::M)
+            commitOnlyInMinuteViews();
+        auto checkContext = [] {
+            if (EstimateContext *estimate = activeEstimateContext())
+                GetDiscountContext(*estimate, true);
+        };
+        ManageDiscounts(mainWindow ? mainWindow() : nullptr, checkContext, view != View::T);
+    });
+    for (const char *tool : {"ID_ContextD", "ID_ContextLabel"})
+        commandRegistry().add(QString::fromLatin1(tool), [mainWindow] { chooseContext(mainWindow ? mainWindow() : nullptr); });
+}
+
+} // namespace kz
