@@ -9,6 +9,8 @@
 #include "estimating/documents/discount_context.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/estimatewindow/estimate_update_command.h"
+#include "estimating/estimatewindow/poste.h"
 
 namespace kz {
 
@@ -28,9 +30,15 @@ void chooseContext(QWidget *owner)
     EstimateContext *estimate = activeEstimateContext();
     if (!estimate)
         return;
-    ContextDiscount(*estimate, owner, [] {
-        // Pricing the lines again from their databases comes with the update of lines.
-        showMessage(msg(9940).arg(msg(7378)), MessageIcon::Information);
+    ContextDiscount(*estimate, owner, [estimate, owner] {
+        // The new discounts reach the lines through the update of the whole
+        // estimate from its databases, shown on the bill.
+        if (auto *window = dynamic_cast<Poste *>(activeEstimateWindow())) {
+            const View view = WhereAmI();
+            if (view != View::A && view != View::B)
+                window->MenuStrip(View::B);
+        }
+        UpdateEstimateFromDatabases(*estimate, owner);
     });
 }
 

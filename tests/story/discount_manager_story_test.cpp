@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -355,6 +356,29 @@ TEST_F(DiscountManagerStory, TheProjectChosenForAnEstimateStaysWithItAfterReopen
     settle();
     EXPECT_EQ(this->estimate().document().options.text(QStringLiteral("String_Discount_Context")), QString());
     EXPECT_EQ(this->estimate().document().options.number(QStringLiteral("Date_Discount_Context")), 0);
+
+    // Agreeing to the update of the lines opens it.
+    inNextModalWindow(
+        [](QWidget &window) {
+            auto &dialog = dynamic_cast<ContextDiscounts &>(window);
+            QListWidget &list = dialog.projectList();
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
+            pressOk(dialog);
+        },
+        "kz::ContextDiscounts");
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    bool updateOffered = false;
+    inNextModalWindow(
+        [&updateOffered](QWidget &window) {
+            updateOffered = true;
+            static_cast<QDialog &>(window).reject();
+        },
+        "kz::Transfer");
+    click("ID_ContextD");
+    settle();
+    EXPECT_TRUE(updateOffered);
+    EXPECT_EQ(this->estimate().view(), View::A); // the tree sheet holds the bill's prices already
+    EXPECT_EQ(this->estimate().document().options.text(QStringLiteral("String_Discount_Context")), QStringLiteral("ALPHA"));
 }
 
 } // namespace
