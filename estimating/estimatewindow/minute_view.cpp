@@ -3,6 +3,7 @@
 #include "minute_menu_commands.h"
 #include "window_captions.h"
 
+#include "common/field_catalogue.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
@@ -32,6 +33,7 @@
 #include "platform/sheetview/sheet_view_listener.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -53,6 +55,47 @@ constexpr int kPagingRest = 50;         // VScroll2 rests here: above pages down
 constexpr int kWheelRows = 3;
 constexpr int kHeadingTwips = 750;      // the captions take two lines
 constexpr int kDeleteKey = 46;          // the grid's key code of Delete
+constexpr int kKindCurrencyListHeight = 1500; // twips: the currency list of a kind's column keeps its own height
+
+// Why the column of `column` takes no typing in the minute: 7250 when it is
+// not open to entry (locked by the user or computed), 1411 (title 2945) when
+// a formula fills it, 2045 (title 2304) on a group's head row while the lines
+// are shown grouped, except in its quantity and text columns; 0 otherwise.
+int columnRefusal(EstimateContext &estimate, int row, int column, int &title)
+{
+    const MinuteGridState &grid = minuteGridState(estimate);
+    const int field = GetTheStoredColInt(grid, column);
+    const bool described = field >= 0 && field < kMinuteFieldCount;
+    title = 0;
+    if (grid.ThereAreRowInColsShown != -1 && described && field != MinuteField::FreeDouble2
+        && (columnLayouts(estimate).MinuteColumns[size_t(field)].AllowEntry == 2
+            || !MinuteFieldCatalogue[size_t(field)].Editable))
+        return 7250;
+    if (estimate.view() == View::N)
+        return 0;
+    if (described && !columnLayouts(estimate).MinuteColumns[size_t(field)].ColumnFormula.trimmed().isEmpty()) {
+        title = 2945;
+        return 1411;
+    }
+    constexpr int kGroupHeadFields[] = {MinuteField::Quantity, MinuteField::Description, MinuteField::Unit,
+                                        MinuteField::Supplier, MinuteField::Reference, MinuteField::Familly,
+                                        MinuteField::UserDefinedField};
+    if (grid.TheRowsAreShownGrouped == -1 && grid.RowKindColumn > 0
+        && std::find(std::begin(kGroupHeadFields), std::end(kGroupHeadFields), field) == std::end(kGroupHeadFields)
+        && estimate.workbook(kMinuteWorkbook).text(kMinuteSheet, row, grid.RowKindColumn) == QLatin1String("C")) {
+        title = 2304;
+        return 2045;
+    }
+    return 0;
+}
+
+// The second column of a kind shown as columns (its currency).
+bool secondColumnOfKind(const MinuteGridState &grid, int column)
+{
+    const int code = GetTheStoredColInt(grid, column);
+    return code > kSupplyKindColumnCode && code < 1200 && column > 2 && GetTheStoredColInt(grid, column - 1) == code
+           && GetTheStoredColInt(grid, column - 2) != code;
+}
 
 // The minute grid's events: the panel follows the cursor, a refused edit of
 // a folded kind row is told, a typed letter in a coded column opens its list,
@@ -105,10 +148,7 @@ public:
         }
         QString text;
         bool cancel = false;
-        startEdit(text, cancel);
-        if (cancel)
-            return;
-        endEdit(text, cancel);
+        replayEdit(text, cancel);
     }
     void keyUp(int &keyCode, int shift) override { m_view.MinuteKeyUp(keyCode, shift); }
     void keyPress(int &keyAscii) override
@@ -146,11 +186,18 @@ public:
         }
         m_view.followCursor();
     }
-    void startEdit(QString &, bool &cancel) override
+    void startEdit(QString &text, bool &cancel) override
     {
         sheet::SheetView &grid = m_view.grid();
         if (m_estimate.view() == View::N && !nomenclatureCellOpen(grid.activeRow(), grid.activeColumn())) {
             refuseProtected();
+            cancel = true;
+            return;
+        }
+        const int row = grid.activeRow(), column = grid.activeColumn();
+        int title = 0;
+        if (const int refusal = columnRefusal(m_estimate, row, column, title)) {
+            refuse(refusal, title);
             cancel = true;
             return;
         }
@@ -164,6 +211,25 @@ public:
             prompts().message(request);
             cancel = true;
             return;
+        }
+        // A coded column opens its list rather than an edit: F2 or a double
+        // click (the edit would start from the cell's own entry), and a digit
+        // or a formula typed into the currency column of a kind.
+        const sheet::Area selection = grid.selection();
+        if (!m_view.listOpening() && !m_replaying && selection.firstRow == selection.lastRow && selection.firstColumn >= 2
+            && selection.lastColumn <= 255 && m_estimate.view() == View::M) {
+            const MinuteGridState &state = minuteGridState(m_estimate);
+            const QString typed = text.trimmed();
+            const bool listInstead =
+                secondColumnOfKind(state, column)
+                    ? (typed.size() == 1 && typed.at(0).isDigit()) || typed.startsWith(QLatin1Char('='))
+                    : listOfColumn(m_estimate, column) != NoList && GetTheStoredColInt(state, column) < 1000
+                          && text == grid.entryText(row, column);
+            if (listInstead) {
+                cancel = true;
+                m_view.openListFor(32);
+                return;
+            }
         }
         // In the nomenclature's grouped presentation a line's quantity is
         // changed line by line only.
@@ -233,10 +299,17 @@ public:
     }
 
     // A key on a locked cell of the nomenclature (its totals, its group rows) says so.
-    void lockedCellEdit(int, int, bool &told) override
+    void lockedCellEdit(int row, int column, bool &told) override
     {
-        if (m_estimate.view() != View::N)
+        if (m_estimate.view() != View::N) {
+            // F2 or a double click on a column closed to entry says why.
+            int title = 0;
+            if (const int refusal = columnRefusal(m_estimate, row, column, title)) {
+                refuse(refusal, title);
+                told = true;
+            }
             return;
+        }
         refuseProtected();
         told = true;
     }
@@ -256,6 +329,33 @@ private:
                                 && (format.patternBackground & 0xffffff) == 0;
         return !blackedOut && !format.locked && (format.fontColor & 0xffffff) == (sheet::CellFormat{}.fontColor & 0xffffff);
     }
+public:
+    // An entry the program makes as if typed (Delete's empty entry, a paste):
+    // the same start and end of the edit, but never a list instead.
+    void replayEdit(QString &text, bool &cancel, std::function<void()> between = {})
+    {
+        {
+            const QScopedValueRollback replaying(m_replaying, true);
+            startEdit(text, cancel);
+        }
+        if (cancel)
+            return;
+        if (between)
+            between();
+        endEdit(text, cancel);
+    }
+
+private:
+    void refuse(int message, int title)
+    {
+        MessageRequest request;
+        request.text = msg(message);
+        if (title)
+            request.title = msg(title);
+        request.icon = MessageIcon::Exclamation;
+        prompts().message(request);
+        m_estimate.GiveFocusTOActiveControl();
+    }
     void refuseProtected()
     {
         MessageRequest request;
@@ -270,6 +370,7 @@ private:
     qint16 m_committing = 0;   // a commit is running: a second end of edit is ignored
     bool m_columnResizeStarted = false;
     bool m_pressed = false;    // the left button is held on the grid
+    bool m_replaying = false;  // the program replays an entry (replayEdit)
 };
 
 // The caption the window's table gives control `control` (`index` -1 for a single one).
@@ -856,17 +957,32 @@ bool MinuteView::openListFor(int keyAscii)
     if (key.isDigit() || keyAscii == 27 || keyAscii < 32)
         return false;
     const sheet::Area selection = m_grid->selection();
-    if (selection.firstColumn <= 1 || selection.lastColumn > 255 || selection.firstRow != selection.lastRow)
+    if (selection.firstColumn <= 1 || selection.lastColumn > 255)
         return false;
     const int row = m_grid->activeRow(), column = m_grid->activeColumn();
+    // A protected cell takes no key: said once, the key swallowed.
+    const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
+    const sheet::CellFormat format = book.format(kMinuteSheet, row, column);
+    const bool blackedOut = format.pattern == 1 && (format.patternForeground & 0xffffff) == 0
+                            && (format.patternBackground & 0xffffff) == 0;
+    const bool locked = book.isSheetProtected(kMinuteSheet) && format.locked;
+    if (locked || (m_estimate.view() == View::N && blackedOut)) {
+        MessageRequest request;
+        const bool grouped = m_estimate.view() != View::N && minuteGridState(m_estimate).TheRowsAreShownGrouped == -1;
+        request.text = msg(grouped ? 2045 : 2304);
+        if (grouped)
+            request.title = msg(2304);
+        request.icon = MessageIcon::Exclamation;
+        prompts().message(request);
+        m_estimate.GiveFocusTOActiveControl();
+        return true;
+    }
+    if (selection.firstRow != selection.lastRow)
+        return false;
     const int kind = listOfColumn(m_estimate, column);
     if (kind == NoList)
         return false;
-    const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
-    if (book.isSheetProtected(kMinuteSheet) && book.format(kMinuteSheet, row, column).locked) {
-        showMessage(msg(2304), MessageIcon::Exclamation);
-        return true;
-    }
+    const QScopedValueRollback opening(m_listOpening, true);
     if (!PrepareMinuteCellEdit(m_estimate, row, column))
         return true;
     const bool nameFirst = kindTextsNameFirst(m_estimate);
@@ -875,21 +991,29 @@ bool MinuteView::openListFor(int keyAscii)
     m_list->clear();
     m_list->addItems(entries);
     m_list->setCurrentRow(std::max(0, entryOfCellText(entries, book.text(kMinuteSheet, row, column), nameFirst, digits)));
+    // Over the cell, inside the grid with the edit button under the list.
     const sheet::RangeRect cell = m_grid->rangeToTwips({row, column, row, column});
-    const int width = (kind == CurrencyListKind ? 1200 : kind == HoursListKind ? 4500 : 4000) / 15;
-    const int height = std::clamp((190 * int(entries.size()) + 190) / 15, 380 / 15, 1500 / 15);
-    QPoint at = m_grid->mapTo(this, QPoint(cell.left / 15, (cell.top + cell.height) / 15));
-    at.setX(std::min(at.x(), std::max(0, m_grid->width() - width)));
-    at.setY(std::min(at.y(), std::max(0, m_grid->height() - height - 17)));
+    const bool fromKindColumn = GetTheStoredColInt(minuteGridState(m_estimate), column) > kSupplyKindColumnCode;
+    const int width = (kind >= 20 ? 4000 : kind == CurrencyListKind ? 1200 : kind == HoursListKind ? 4500 : 4000) / 15;
+    const int height = fromKindColumn ? kKindCurrencyListHeight / 15
+                                      : std::clamp(190 * int(entries.size()) + 190, 380, 1500) / 15;
+    const int buttonHeight = 255 / 15;
+    QPoint at(cell.left / 15, cell.top / 15);
+    const QSize area = m_grid->viewport()->size();
+    if (at.y() + height + buttonHeight > area.height())
+        at.setY(area.height() - (height + buttonHeight));
+    if (at.x() + width > area.width())
+        at.setX(area.width() - width);
+    at = m_grid->viewport()->mapTo(this, QPoint(std::max(0, at.x()), std::max(0, at.y())));
     m_list->setGeometry(at.x(), at.y(), width, height);
-    m_editButton->setGeometry(at.x(), at.y() + height, width, 17);
+    m_editButton->setGeometry(at.x(), at.y() + height, width, buttonHeight);
     m_openListKind = kind;
     m_listNavigating = false;
-    m_list->show();
-    m_list->raise();
     m_editButton->setText(msg(2285));
     m_editButton->show();
     m_editButton->raise();
+    m_list->show();
+    m_list->raise();
     m_list->setFocus();
     return true;
 }
@@ -914,11 +1038,7 @@ void MinuteView::enterAsTyped(const QString &text)
 {
     QString typed = text;
     bool cancel = false;
-    m_gridEvents->startEdit(typed, cancel);
-    if (cancel)
-        return;
-    m_estimate.processEvents();
-    m_gridEvents->endEdit(typed, cancel);
+    static_cast<MinuteGridEvents &>(*m_gridEvents).replayEdit(typed, cancel, [this] { m_estimate.processEvents(); });
 }
 
 // The entry's code goes through the minute's commit, as if typed.

@@ -138,6 +138,8 @@ public:
     // Opens the list of the active column for a typed key; false when the
     // column has none (the key then edits the cell).
     bool openListFor(int keyAscii);
+    // A list is being opened (CellListOpening): the edit its opening starts is not refused for it.
+    bool listOpening() const { return m_listOpening; }
     bool listOpen() const;
     void closeList();
     // Commits the list's current entry as the cell's code; returns the code.
@@ -183,6 +185,7 @@ private:
     QListWidget *m_list = nullptr;
     QPushButton *m_editButton = nullptr;
     int m_openListKind = 0;
+    bool m_listOpening = false;
     EnvironmentJump m_environmentJump;
     struct JumpPlace
     {

@@ -84,17 +84,21 @@ QStringList customListEntries(const sheet::Workbook &environment, int sheetNumbe
     if (sheetNumber < 1 || sheetNumber > environment.sheetCount())
         return {};
     std::vector<NamedEntry> entries;
+    QStringList free;
     for (int row = kFirstEntryRow; row <= kLastEntryRow; ++row) {
         const QString text = environment.text(sheetNumber, row, 2);
         if (!text.isEmpty())
             entries.push_back({row - kFirstEntryRow, text});
+        else
+            free << kindText(row - kFirstEntryRow, QString(), false, 3);
     }
     if (nameFirst)
         return sortedByName(std::move(entries), 3);
+    // The used entries first, then every free number, which a new entry may take.
     QStringList texts;
     for (const NamedEntry &entry : entries)
         texts << kindText(entry.number, entry.name, false, 3);
-    return texts;
+    return texts + free;
 }
 
 QStringList minuteListEntries(EstimateContext &estimate, int kind)

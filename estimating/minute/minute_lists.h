@@ -33,7 +33,8 @@ int listOfColumn(EstimateContext &estimate, int column);
 QStringList kindListEntries(const std::array<QString, 100> &names, bool nameFirst,
                             const std::array<double, 100> *ratesInBasis = nullptr);
 // The entries of list sheet `sheetNumber` of the environment workbook: rows
-// 4 to 503 whose column B is not empty; sorted mode sorts them by text.
+// 4 to 503 whose column B is not empty, then the free numbers ("007 - ");
+// sorted mode gives the used ones only, by text.
 QStringList customListEntries(const sheet::Workbook &environment, int sheetNumber, bool nameFirst);
 // The entries of the list `kind` for the window.
 QStringList minuteListEntries(EstimateContext &estimate, int kind);

@@ -148,6 +148,9 @@ public:
     // Starts dragging the view itself onto another control (returns when
     // dropped or abandoned).
     void beginDrag();
+    // What an edit of the cell starts from (F2, a double click): its formula
+    // with "=", its number in the local form, or its text.
+    QString entryText(int row, int column) const;
     // Called by the listener while it answers a drag over the view: the
     // place under the pointer takes no drop (the drag shows its refusal and
     // a release there drops nothing).

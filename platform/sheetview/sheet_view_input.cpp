@@ -181,6 +181,11 @@ bool SheetView::focusNextPrevChild(bool)
 
 bool SheetView::isEditing() const { return d->editing; }
 QString SheetView::editText() const { return d->editText; }
+QString SheetView::entryText(int row, int column) const
+{
+    return d->workbook ? d->entryOf(row, column) : QString();
+}
+
 bool SheetView::startEdit() { return d->workbook && d->beginEdit(d->entryOf(d->activeRow, d->activeColumn), true); }
 bool SheetView::endEdit() { return d->commitEdit(); }
 void SheetView::cancelEdit() { d->dropEdit(); }
