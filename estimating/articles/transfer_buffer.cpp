@@ -2,6 +2,7 @@
 
 #include "common/folders.h"
 #include "common/number_text.h"
+#include "common/separators.h"
 #include "common/text_helpers.h"
 
 #include <QFile>
@@ -94,7 +95,7 @@ bool writeTransferBuffer(const QString &path, const QList<TransferRecord> &recor
     return true;
 }
 
-bool readTransferBuffer(const QString &path, QList<TransferRecord> &records)
+bool readTransferBuffer(const QString &path, QList<TransferRecord> &records, bool fixedWidthLineZero)
 {
     records.clear();
     QFile file(path);
@@ -112,11 +113,57 @@ bool readTransferBuffer(const QString &path, QList<TransferRecord> &records)
         if (first + kTransferRecordLines > lines.size())
             break; // the file ends inside this record
         TransferRecord values;
-        for (int line = 0; line < kTransferRecordLines; ++line)
-            values[size_t(line)] = QuotesToApostrophes(fromCodePage(lines[first + line]).trimmed());
+        for (int line = 0; line < kTransferRecordLines; ++line) {
+            const QString text = fromCodePage(lines[first + line]);
+            values[size_t(line)] = QuotesToApostrophes(line == 0 && fixedWidthLineZero ? text : text.trimmed());
+        }
         records << values;
     }
     return true;
+}
+
+QString groupLineQuantityField(double quantity)
+{
+    if (quantity == 0)
+        return QString(10, QLatin1Char(' '));
+    QString text = DotToDecimalSeparator(QString::number(quantity, 'f', 7)).left(10);
+    const QString separator = DecimalSeparator.isEmpty() ? QStringLiteral(",") : DecimalSeparator.left(1);
+    if (text.endsWith(separator))
+        text = text.chopped(1) + QLatin1Char(' ');
+    return text.leftJustified(10, QLatin1Char(' '));
+}
+
+QString groupHeadQuantityField(double quantity)
+{
+    return DotToDecimalSeparator(QString::number(quantity, 'f', 3)).leftJustified(10, QLatin1Char(' '), true);
+}
+
+QString groupSlotField(int slot)
+{
+    const QString text = QLatin1Char(' ') + QString::number(slot);
+    return text.size() > 10 ? text.right(10) : text.leftJustified(10, QLatin1Char(' '));
+}
+
+QString groupFileField(const QString &fileName)
+{
+    return fileName.trimmed().leftJustified(80, QLatin1Char(' '), true);
+}
+
+GroupLineZero readGroupLineZero(const QString &line)
+{
+    GroupLineZero read;
+    QString text = line;
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    if (text.endsWith(kNoLabourMark)) {
+        read.noLabour = true;
+        text.chop(kNoLabourMark.size());
+    }
+    read.quantity = TextToDouble(text.left(10));
+    read.folder = text.mid(11, 2).trimmed().toInt();
+    read.file = text.mid(20, 80).trimmed();
+    read.text = text.mid(100, 255).trimmed();
+    return read;
 }
 
 void installMinuteTransfer(MinuteTransferHook hook)

@@ -64,8 +64,33 @@ bool writeTransferBuffer(const QString &path, const QList<TransferRecord> &recor
 
 // Reads the buffer back: every record the file holds whole, at most the
 // count of line 2. Values are trimmed and their double quotes turned into
-// apostrophes. False when the file cannot be read.
-bool readTransferBuffer(const QString &path, QList<TransferRecord> &records);
+// apostrophes; with `fixedWidthLineZero` (group records) line 0 keeps its
+// blanks. False when the file cannot be read.
+bool readTransferBuffer(const QString &path, QList<TransferRecord> &records, bool fixedWidthLineZero = false);
+
+// --- Group records ---------------------------------------------------------------------------
+// Line 0 of a group record is fixed-width: characters 1-10 the quantity,
+// 11-20 the database folder slot (a blank, then the number), 21-100 the
+// database file name, then the text. A text ending in "{{[]}}" marks a line
+// that takes no labour.
+inline constexpr int kGroupHeadTextWidth = 250;
+inline const QString kNoLabourMark = QStringLiteral("{{[]}}");
+// A line's quantity: "0.0000000" cut to 10 characters, a separator left at
+// the end becomes a blank; 0 gives 10 blanks.
+QString groupLineQuantityField(double quantity);
+// A group head's quantity: "0.000", padded or cut to 10 characters.
+QString groupHeadQuantityField(double quantity);
+QString groupSlotField(int slot);
+QString groupFileField(const QString &fileName);
+struct GroupLineZero
+{
+    double quantity = 0;
+    int folder = 0;
+    QString file;
+    QString text;
+    bool noLabour = false;
+};
+GroupLineZero readGroupLineZero(const QString &line);
 
 // What a browser asks of the estimate window the articles go to: the
 // transfer of the buffer just written into the active window's open minute,
@@ -76,6 +101,8 @@ struct MinuteTransfer
     QString designation;       // the database: folder "NN - " file name
     bool replaceSelection = false;
     int lockTheConfig = 0;     // 3: the database is locked
+    bool groupInserting = false; // group records: each line names its own database
+    bool keepUndoPoint = false;  // a further group of one insertion: no new undo point
 };
 // The answer: true when the lines went in.
 using MinuteTransferHook = std::function<bool(const MinuteTransfer &)>;

@@ -72,13 +72,15 @@ bool transferArticlesIntoMinute(const MinuteTransfer &transfer)
     const bool fromBOQ = gridDropState(estimate).InsertingFromBOQ == -1;
     if (!fromBOQ && WhereAmI() != View::M)
         return false;
-    CommitAndBeginTrans(estimate, false, msg(3236));
+    if (!transfer.keepUndoPoint)
+        CommitAndBeginTrans(estimate, false, msg(transfer.groupInserting ? 3248 : 3236));
     MinuteViewEditGrid grid(estimate, window->minuteView());
     ArticleInsertion insertion;
     insertion.FileOfBase = transfer.designation;
     insertion.FileHandlingData = transferBufferPath();
     insertion.LockTheConfig = transfer.lockTheConfig;
     insertion.InsertingFromBOQ = fromBOQ;
+    insertion.GroupInserting = transfer.groupInserting;
     insertion.ReplaceTheCurrentSelection = transfer.replaceSelection && !fromBOQ;
     const int row = fromBOQ ? 0 : grid.activeRow(), column = fromBOQ ? 0 : grid.activeColumn();
     if (!MinuteInsertArticles(estimate, grid, insertion))

@@ -9,7 +9,9 @@
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/articles/transfer_buffer.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/groups/group_transfer.h"
 #include "platform/bar/command_bar_view.h"
 #include "platform/db/error.h"
 #include "platform/db/text_compare.h"
@@ -971,7 +973,10 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         return;
     m_toolBusy = true;
     const auto is = [&](const char *name) { return id.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
-    if (is("ID_CancelSelection")) {
+    if (is("ID_InsertGroup") || is("ID_InsertGroupAndReplace")) {
+        if (WhereAmI() == View::M && SharedModeEdit != 1)
+            InsertCurrentGroup(is("ID_InsertGroupAndReplace"));
+    } else if (is("ID_CancelSelection")) {
         ClearAllMarks();
     } else if (is("ID_Large")) {
         changeMode(0);
@@ -1293,6 +1298,91 @@ void ListGroupMatrix::killCurrentLine()
         addEmptyLineRow();
     BooklWasChanged = true;
     m_lines->setFocus();
+}
+
+// --- Insertion into the estimate ----------------------------------------------------------------
+
+bool ListGroupMatrix::InsertCurrentGroup(bool replace)
+{
+    // The marked rows with their quantities, the last marked first.
+    struct Chosen
+    {
+        int row;
+        double quantity;
+        int order;
+    };
+    QList<Chosen> chosen;
+    const QString separator = decimalSeparator();
+    for (int row = 0; row < m_groups.size(); ++row) {
+        QString mark = listText(row + 1, kMark + 1).trimmed();
+        if (mark.isEmpty())
+            continue;
+        if (mark.endsWith(separator)) {
+            mark.chop(separator.size());
+            const QSignalBlocker blocker(m_list);
+            m_list->item(row, kMark)->setText(mark);
+        }
+        const std::optional<double> quantity = typedGroupNumber(mark);
+        if (!quantity) {
+            moveToRow(row);
+            showMessage(msg(6844) + QLatin1Char(' ') + mark + QLatin1Char(' ') + msg(531) + QStringLiteral("\n\n")
+                            + m_groups[row].name,
+                        MessageIcon::Critical);
+            return false;
+        }
+        chosen << Chosen{row, *quantity, listText(row + 1, kMarkOrder + 1).toInt()};
+    }
+    std::stable_sort(chosen.begin(), chosen.end(), [](const Chosen &a, const Chosen &b) { return a.order > b.order; });
+    const bool marked = !chosen.isEmpty();
+    if (!marked) {
+        const int row = m_list->currentRow();
+        if (row < 0 || row >= m_groups.size()) {
+            QApplication::beep();
+            return false;
+        }
+        chosen << Chosen{row, 1.0, 0};
+    }
+    bool first = true;
+    for (const Chosen &group : chosen) {
+        moveToRow(group.row);
+        QList<TransferRecord> records;
+        const GroupTransferResult result = groupTransferRecords(
+            {m_path, MyPathNum, m_groups[group.row], group.quantity}, records, [](const QString &problem) {
+                QApplication::beep();
+                return showMessage(msg(4563) + QLatin1Char('\n') + problem + QLatin1Char('\n') + msg(6938)
+                                       + QStringLiteral("\n\n") + msg(6064),
+                                   MessageIcon::Question, {}, MessageButtons::YesNo)
+                       == MessageAnswer::Yes;
+            });
+        if (!result.ok) {
+            if (result.refusal != 0)
+                showMessage(result.refusalText, MessageIcon::Critical);
+            return false;
+        }
+        QString error;
+        if (!writeTransferBuffer(transferBufferPath(), records, &error)) {
+            showMessage(transferBufferPath() + QStringLiteral("\n\n") + error, MessageIcon::Critical);
+            return false;
+        }
+        MinuteTransfer transfer;
+        transfer.designation = QStringLiteral("%1 - ").arg(MyPathNum, 2, 10, QLatin1Char('0')) + FileNameOfPath(m_path);
+        transfer.replaceSelection = replace && first;
+        transfer.lockTheConfig = m_groups[group.row].locked ? 2 : 0;
+        transfer.groupInserting = true;
+        transfer.keepUndoPoint = !first;
+        if (!transferIntoMinute(transfer))
+            return false;
+        // Each group goes in above the cursor's line: the next one above it.
+        first = false;
+        if (marked) {
+            const QSignalBlocker blocker(m_list);
+            m_list->item(group.row, kMark)->setText(QString());
+            m_list->item(group.row, kMarkOrder)->setText(QStringLiteral("0"));
+            paintRow(group.row);
+        }
+    }
+    RefreshSelectionTools();
+    return true;
 }
 
 // --- Placement and closing -----------------------------------------------------------------------

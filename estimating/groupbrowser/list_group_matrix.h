@@ -106,6 +106,11 @@ public:
     bool RecordTheCurrentGroupShown();
     // Clears every mark of the list.
     void ClearAllMarks();
+    // Inserts the marked groups with their quantities (last marked first), or
+    // the group shown once, into the open minute of the active estimate
+    // window; `replace`: in place of its selected lines. False when a group
+    // could not be inserted.
+    bool InsertCurrentGroup(bool replace);
 
     // The keys of a grid (0 the list, 1 the lines): true when taken.
     bool F1BookGROUP_KeyDown(int index, QKeyEvent &event);

@@ -69,6 +69,37 @@ QString newFreeField(bool insideGroup, int lockTheConfig)
     return field;
 }
 
+// A line of a group record: its quantity, database and description stand in
+// line 0; a head line or a line without labour takes no hours; the family
+// tells a line shown in bold; an article of a locked database is marked "W".
+struct GroupLineValues
+{
+    double quantity = 0;
+    QString description, source, freeField;
+    bool noLabour = false;
+};
+GroupLineValues groupLineValues(const TransferRecord &record)
+{
+    const GroupLineZero zero = readGroupLineZero(record[kTransferDescription]);
+    GroupLineValues values;
+    values.quantity = zero.quantity;
+    values.description = zero.text;
+    values.noLabour = zero.noLabour;
+    values.source = zero.folder > 0 ? QStringLiteral("%1 - ").arg(zero.folder, 2, 10, QLatin1Char('0')) + zero.file : zero.file;
+    const QString boldWord = msg(1950).trimmed();
+    const bool bold = !boldWord.isEmpty() && record[kTransferFamily].contains(boldWord, Qt::CaseInsensitive);
+    const bool locked = record[20].contains(QLatin1String("[LOCKEDART]"), Qt::CaseInsensitive);
+    if (locked) {
+        values.freeField = QString(bold ? 6 : 4, QLatin1Char(' '));
+        values.freeField[kBlockMark - 1] = u'W';
+    } else if (bold) {
+        values.freeField = QString(6, QLatin1Char(' '));
+    }
+    if (bold)
+        values.freeField[5] = u'X';
+    return values;
+}
+
 // BOQ insertion: the line at the end of the task's minute where the
 // articles go. A filled last line gets a blank line after it, which takes
 // them; an empty last line takes them itself; a task without lines gets its
@@ -144,7 +175,7 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
     if (!QFile::exists(insertion.FileHandlingData))
         return false;
     QList<TransferRecord> records;
-    if (!readTransferBuffer(insertion.FileHandlingData, records)) {
+    if (!readTransferBuffer(insertion.FileHandlingData, records, insertion.GroupInserting)) {
         showMessage(insertion.FileHandlingData, MessageIcon::Exclamation);
         return false;
     }
@@ -243,22 +274,32 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
                 discount = 0;
             }
             double quantity = ValueOfLocalNumber(r[kTransferQuantity]);
+            GroupLineValues group;
+            if (insertion.GroupInserting) {
+                group = groupLineValues(r);
+                quantity = group.quantity;
+            }
             if (keepQuantities && j < kKeptQuantities - 1)
                 quantity = j < kept.size() ? kept[j] : 0.0;
-            recalc = recalc || quantity != 0;
-            const QString timeUnit =
+            recalc = recalc || quantity != 0 || insertion.GroupInserting;
+            QString timeUnit =
                 timeKind >= 0 && timeKind < 100 ? rates.HoursRateUnitName[size_t(timeKind)].trimmed() : QString();
+            if (group.noLabour)
+                timeUnit.clear();
             database.execute(
                 QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, Quantity, PricePerUnit, "
                                "LocalDouble, SupplyKind, PriceOff, TimePerUnit, TimeUnit, TimeKind, Supplier, "
                                "Reference, Familly, UserDefinedField, FreeDouble2, ArticleDate, AlterDate, "
                                "DatabaseSource, FreeField, IndexForWholeMinute) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-                {task, at + j, r[kTransferDescription], r[kTransferUnit], quantity, price, currency,
-                 number(kTransferSupplyKind), discount, number(kTransferTime), timeUnit, timeKind,
+                {task, at + j, insertion.GroupInserting ? group.description : r[kTransferDescription],
+                 r[kTransferUnit], quantity, price, currency, number(kTransferSupplyKind), discount,
+                 group.noLabour ? 0.0 : number(kTransferTime), timeUnit, group.noLabour ? 0 : timeKind,
                  r[kTransferSupplier], r[kTransferReference], r[kTransferFamily], r[kTransferUserField],
-                 number(kTransferForcedPrice), ValueOfLocalNumber(r[kTransferAlterDate]), now,
-                 insertion.FileOfBase, freeField});
+                 number(insertion.GroupInserting ? kTransferQuantity : kTransferForcedPrice),
+                 ValueOfLocalNumber(r[kTransferAlterDate]), now,
+                 insertion.GroupInserting ? group.source : insertion.FileOfBase,
+                 insertion.GroupInserting ? group.freeField : freeField});
         }
         workspace.commitTrans();
     } catch (const db::Error &error) {

@@ -31,6 +31,9 @@ struct ArticleInsertion
     // The articles go at the end of the minute of the task TaskCurrentlyOpen
     // names, without the minute grid (a drop on a task row).
     bool InsertingFromBOQ = false;
+    // The buffer holds group records: line 0 fixed-width (quantity, folder,
+    // file, description), each line naming its own database.
+    bool GroupInserting = false;
 };
 
 // Inserts the buffer's articles. True when the lines went in (an empty

@@ -1,0 +1,49 @@
+#pragma once
+// A group on its way into an estimate: its lines, sub-groups expanded with
+// their quantities multiplied, each line's article read afresh from its
+// article database (opened read-only), written as the group records of the
+// transfer buffer (the one writer of estimating/articles) for the minute's
+// insertion. No widget here: the questions and refusals come back to the
+// browser through the callbacks and the answer.
+
+#include "estimating/articles/transfer_buffer.h"
+#include "estimating/groups/group_database.h"
+
+#include <functional>
+
+namespace kz {
+
+struct GroupTransferRequest
+{
+    QString databasePath; // the group database
+    int folderSlot = 1;   // its database folder
+    GroupRow group;
+    double quantity = 1;  // of the group
+};
+
+// The answer of a transfer.
+struct GroupTransferResult
+{
+    bool ok = false;
+    int refusal = 0;      // the message number of a refused group (0: none)
+    QString refusalText;  // the whole text to show
+    int linesWithoutArticle = 0;
+};
+
+// Builds the records: the head record(s) of the group, then one record per
+// line (a sub-group line as a heading, then its own lines). `continueAfter`
+// is asked once, at the first line whose article cannot be read; false stops
+// the transfer (ok false, no refusal).
+GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QList<TransferRecord> &records,
+                                         const std::function<bool(const QString &problem)> &continueAfter);
+
+// The most rows a group may give once its sub-groups are expanded.
+inline constexpr int kMaxExpandedRows = 5000;
+
+// The head records of a group: its designation in parts of at most 250
+// characters (cut at a blank between characters 125 and 250), the last part
+// carrying the quantity, database, reference and unit.
+QList<TransferRecord> groupHeadRecords(const QString &designation, double quantity, int slot, const QString &file,
+                                       const QString &reference, const QString &unit);
+
+} // namespace kz

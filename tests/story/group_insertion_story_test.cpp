@@ -1,0 +1,203 @@
+// A contractor inserts groups into the minute of a task: two groups marked
+// with their quantities go in with F7, the last marked first, a sub-group
+// expanded, each line's article read afresh from its price list; one undo
+// takes them all out; inserted again, saved, closed and reopened, the lines
+// are there.
+
+#include "story.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/number_text.h"
+#include "estimating/articles/transfer_buffer.h"
+#include "estimating/dbadmin/database_chooser.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/groupbrowser/list_group_matrix.h"
+#include "tests/support/article_databases.h"
+#include "tests/support/group_databases.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTableWidget>
+#include <QTest>
+
+namespace kz {
+namespace {
+
+class GroupInsertionStory : public Story
+{
+protected:
+    QString partitionsEstimate()
+    {
+        const QString path = estimateFile(QStringLiteral("Maison Dupont.DEV"),
+                                          {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Cloisons"}}, "u", true);
+        addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0},
+                              {"0101000000000000", 1, "Dépose cloison existante", "DEP", 1, 150}});
+        return path;
+    }
+    void libraries()
+    {
+        PathTable[1] = dataFile(QStringLiteral("Bases/"));
+        QDir().mkpath(PathTable.value(1));
+        makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif.KZB"),
+                            {{"Rail 48", "R48", "PL", "", "Placo", 3.1, "ml"},
+                             {"Montant 48", "M48", "PL", "", "Placo", 4.2, "ml"},
+                             {"Plaque BA13", "BA13", "PL", "", "Placo", 6.9, "m²"},
+                             {"Bande à joint", "BJ", "PL", "", "Placo", 0.4, "ml"},
+                             {"Bloc-porte 83", "BP83", "ME", "", "Menuiz", 120, "u"}});
+        makeGroupDatabase(PathTable.value(1), QStringLiteral("Cloisons.GRP"),
+                          {{QStringLiteral("Cloison 72/48"), QStringLiteral("CL72"), QStringLiteral("m²"), 38.5,
+                            {{QStringLiteral("Rail 48"), QStringLiteral("R48"), 1.05, QStringLiteral("Tarif.KZB")},
+                             {QStringLiteral("Montant 48"), QStringLiteral("M48"), 2.1, QStringLiteral("Tarif.KZB")},
+                             {QStringLiteral("Plaque BA13"), QStringLiteral("BA13"), 2, QStringLiteral("Tarif.KZB")},
+                             {QStringLiteral("Bandes"), QStringLiteral("ZB"), 1, QStringLiteral("Cloisons.GRP")}}},
+                           {QStringLiteral("Bandes"), QStringLiteral("ZB"), QStringLiteral("ml"), 0,
+                            {{QStringLiteral("Bande à joint"), QStringLiteral("BJ"), 3, QStringLiteral("Tarif.KZB")}}},
+                           {QStringLiteral("Porte 83"), QStringLiteral("PO83"), QStringLiteral("u"), 0,
+                            {{QStringLiteral("Bloc-porte 83"), QStringLiteral("BP83"), 1, QStringLiteral("Tarif.KZB")},
+                             {QStringLiteral("Quincaillerie"), QStringLiteral("Q1"), 1, QStringLiteral("Tarif.KZB")}}}});
+    }
+    ListGroupMatrix &openLibrary()
+    {
+        inNextModalWindow(
+            [](QWidget &window) {
+                auto &chooser = dynamic_cast<GetDataF &>(window);
+                chooser.choose(1, QStringLiteral("Cloisons.GRP"));
+                chooser.accept();
+            },
+            "kz::GetDataF");
+        click("ID_AccessData");
+        settle();
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *browser = qobject_cast<ListGroupMatrix *>(window); browser && browser->isVisible())
+                return *browser;
+        throw std::runtime_error("no group browser shown");
+    }
+    static void selectGroup(ListGroupMatrix &browser, const QString &name)
+    {
+        for (int row = 0; row < browser.groupList().rowCount(); ++row)
+            if (browser.listText(row + 1, 2) == name) {
+                browser.groupList().setCurrentCell(row, 1);
+                QCoreApplication::processEvents();
+                return;
+            }
+        FAIL() << name.toStdString();
+    }
+    static void tool(ListGroupMatrix &browser, const char *id)
+    {
+        browser.commandBar().notifyToolClick(QString::fromLatin1(id));
+        QCoreApplication::processEvents();
+    }
+    // Description, quantity and unit price of the minute rows shown, top down.
+    QList<QStringList> minuteLines()
+    {
+        QList<QStringList> rows;
+        const int quantity = columnHeaded(QStringLiteral("Quantité"));
+        const int price = columnHeaded(msg(5487));
+        const int text = columnHeaded(msg(4441));
+        for (int row = 1; row < 60; ++row) {
+            const QString description = shown(row, text);
+            if (description.startsWith(QStringLiteral("Total de la minute")))
+                break;
+            if (description.isEmpty())
+                continue;
+            rows << QStringList{description, QString::number(TextToDouble(shown(row, quantity))),
+                                QString::number(TextToDouble(shown(row, price)))};
+        }
+        return rows;
+    }
+};
+
+TEST_F(GroupInsertionStory, TwoMarkedGroupsGoIntoTheMinuteWithTheirQuantitiesBehindOneUndo)
+{
+    startProgram();
+    libraries();
+    m_prompts->queueFile(partitionsEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    clickTask(QStringLiteral("Cloisons"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+
+    ListGroupMatrix &browser = openLibrary();
+    selectGroup(browser, QStringLiteral("Cloison 72/48"));
+    QTest::keyClick(&browser.groupList(), Qt::Key_1, Qt::ControlModifier);
+    QTest::keyClick(&browser.groupList(), Qt::Key_2, Qt::ControlModifier);
+    selectGroup(browser, QStringLiteral("Porte 83"));
+    QTest::keyClick(&browser.groupList(), Qt::Key_2, Qt::ControlModifier);
+    ASSERT_EQ(browser.markCount(), 2);
+
+    // The hardware line has no article in the price list: the user goes on.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    tool(browser, "ID_InsertGroup");
+    settle();
+    const QList<QStringList> inserted = {
+        {"Cloison 72/48", "12", "0"},  {"Rail 48", "12.6", "3.1"},        {"Montant 48", "25.2", "4.2"},
+        {"Plaque BA13", "24", "6.9"},  {"Bandes", "12", "0"},            {"Bande à joint", "36", "0.4"},
+        {"Porte 83", "2", "0"},        {"Bloc-porte 83", "2", "120"},     {"Quincaillerie", "2", "0"},
+        {"Dépose cloison existante", "1", "150"}};
+    EXPECT_EQ(minuteLines(), inserted) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(browser.markCount(), 0);
+    EXPECT_TRUE(m_prompts->messageTexts().join('|').contains(QStringLiteral("Quincaillerie")));
+    snapshot("group_insertion_minute");
+
+    // One undo takes both groups out.
+    click("ID_Annuler");
+    settle();
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Dépose cloison existante", "1", "150"}}));
+
+    // The group shown, without marks, goes in once with quantity 1.
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+    selectGroup(browser, QStringLiteral("Bandes"));
+    tool(browser, "ID_InsertGroup");
+    settle();
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Bandes", "1", "0"},
+                                                 {"Bande à joint", "3", "0.4"},
+                                                 {"Dépose cloison existante", "1", "150"}}));
+    browser.close();
+    settle();
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT LineNumber, Description, Unit, Quantity, PricePerUnit, DatabaseSource "
+                                         "FROM Minute WHERE LineNumber > 0 ORDER BY LineNumber")),
+              (QList<QStringList>{{"1", "Bandes", "ml", "1", "0", "01 - Cloisons.GRP"},
+                                  {"2", "Bande à joint", "ml", "3", "0.4", "01 - Tarif.KZB"},
+                                  {"3", "Dépose cloison existante", "u", "1", "150", ""}}));
+
+    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(QStringLiteral("Cloisons"));
+    click("ID_Minutes");
+    EXPECT_EQ(minuteLines().size(), 3);
+}
+
+TEST_F(GroupInsertionStory, AGroupThatContainsItselfIsRefusedAndNothingGoesIn)
+{
+    startProgram();
+    PathTable[1] = dataFile(QStringLiteral("Bases/"));
+    QDir().mkpath(PathTable.value(1));
+    makeGroupDatabase(PathTable.value(1), QStringLiteral("Cloisons.GRP"),
+                      {{QStringLiteral("Boucle"), QStringLiteral("B1"), QStringLiteral("u"), 0,
+                        {{QStringLiteral("Boucle"), QStringLiteral("B1"), 1, QStringLiteral("Cloisons.GRP")}}}});
+    m_prompts->queueFile(partitionsEstimate());
+    click("ID_Open...");
+    clickTask(QStringLiteral("Cloisons"));
+    click("ID_Minutes");
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+    ListGroupMatrix &browser = openLibrary();
+    tool(browser, "ID_InsertGroup");
+    settle();
+    EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(7204)));
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Dépose cloison existante", "1", "150"}}));
+    browser.close();
+    settle();
+}
+
+} // namespace
+} // namespace kz
