@@ -461,8 +461,9 @@ void RemisesManager::fillGrid(bool supplier)
     clearGridData();
     m_book.setSheetProtected(1, false);
     // Widths, hidden columns, shading and protection of the database's kind.
-    const double supplierWidths[6] = {widthOf(2342), widthOf(3803), widthOf(2706), widthOf(2706), widthOf(11886), widthOf(11886)};
-    const double privateWidths[6] = {widthOf(2342), widthOf(3803), widthOf(3200), widthOf(2706), widthOf(14000), widthOf(11886)};
+    // Wide enough for the French headings.
+    const double supplierWidths[6] = {widthOf(3600), widthOf(3803), widthOf(4600), widthOf(4600), widthOf(11886), widthOf(11886)};
+    const double privateWidths[6] = {widthOf(3600), widthOf(3803), widthOf(4600), widthOf(4600), widthOf(14000), widthOf(11886)};
     for (int c = 1; c <= 6; ++c)
         m_book.setColumnWidth(1, c, c, supplier ? supplierWidths[c - 1] : privateWidths[c - 1]);
     m_book.setColumnsHidden(1, 1, 6, false);

@@ -160,6 +160,7 @@ TEST_F(DiscountManagerStory, ASupplierRateAndAPrivateDatabaseAreKeptAndAWrongRat
             EXPECT_EQ(m_prompts->messageTexts().size(), 1);
             EXPECT_TRUE(m_prompts->messageTexts().value(0).startsWith(msg(2062)));
             EXPECT_EQ(rates(dialog), QStringList({QStringLiteral("PL=15"), QStringLiteral("RB=") + msg(2439)}));
+            snapshotOf(dialog, "discount-manager-supplier");
             // The families view shows every family and hides the rates.
             dialog.button(7).click();
             EXPECT_EQ(dialog.gridBook().isRowHidden(1, 3), false);
@@ -190,6 +191,7 @@ TEST_F(DiscountManagerStory, ASupplierRateAndAPrivateDatabaseAreKeptAndAWrongRat
             typeAt(dialog.grid(), 4, 3, QStringLiteral("8"));
             typeAt(dialog.grid(), 4, 5, QStringLiteral("Plomberie"));
             dialog.button(1).click();
+            snapshotOf(dialog, "discount-manager-private");
 
             // The same name again is refused.
             dialog.button(9).click();
@@ -322,6 +324,7 @@ TEST_F(DiscountManagerStory, TheProjectChosenForAnEstimateStaysWithItAfterReopen
             QTest::mouseClick(&dialog.noDateBox(), Qt::LeftButton);
             EXPECT_TRUE(dialog.datePicker().isEnabled());
             dialog.datePicker().setDate(QDate(2026, 5, 4));
+            snapshotOf(dialog, "discount-context");
             pressOk(dialog);
         },
         "kz::ContextDiscounts");
