@@ -522,6 +522,10 @@ struct ServerConnection final : Connection
     QHash<QString, QByteArray> prepared;             // statement names by SQL and parameter kinds
     int nextStatement = 0;
     QHash<Oid, QString> tableNamesByOid;
+    // The fields recordsets of a table (by lower-case name) asked one at a
+    // time: the next reads of that table's rows take them along.
+    QHash<QString, QStringList> columnsAsked;
+    static constexpr qsizetype kMaxColumnsAsked = 16;
     struct RowWatch
     {
         QString table;
@@ -707,6 +711,7 @@ struct ServerConnection final : Connection
     {
         tables.clear();
         tableNamesByOid.clear();
+        columnsAsked.clear();
         ++rowsetGeneration;
     }
 
@@ -1129,6 +1134,19 @@ public:
 
     RecordsetType type() const override { return m_type; }
     qint64 currentRowid() const { return hasCurrentRecord() ? m_rows->rows[size_t(m_current)].rowid : -1; }
+
+    // A table's rows are read at the first use after an open or a requery,
+    // once the index it is walked by is known: one statement then reads them
+    // in that order with their keys.
+    void ensureRows() const
+    {
+        if (!m_pending)
+            return;
+        auto *self = const_cast<ServerRecordset *>(this);
+        self->m_pending = false;
+        self->load();
+        self->m_current = self->nextLive(-1, true);
+    }
     const QString &baseTable() const { return m_rows->baseTable; }
 
     void moveFirst() override { refresh(); moveTo(nextLive(-1, true)); }
@@ -1147,10 +1165,19 @@ public:
             throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
         moveTo(nextLive(m_current, false));
     }
-    bool bof() const override { return m_current < 0 || m_rows->live == 0; }
-    bool eof() const override { return m_current >= int(m_rows->rows.size()) || m_rows->live == 0; }
+    bool bof() const override
+    {
+        ensureRows();
+        return m_current < 0 || m_rows->live == 0;
+    }
+    bool eof() const override
+    {
+        ensureRows();
+        return m_current >= int(m_rows->rows.size()) || m_rows->live == 0;
+    }
     bool hasCurrentRecord() const override
     {
+        ensureRows();
         return m_current >= 0 && m_current < int(m_rows->rows.size()) && !m_rows->rows[size_t(m_current)].deleted;
     }
     int recordCount() const override
@@ -1161,6 +1188,7 @@ public:
 
     double percentPosition() const override
     {
+        ensureRows();
         if (m_rows->live == 0 || !hasCurrentRecord())
             return 0;
         int before = 0;
@@ -1200,6 +1228,7 @@ public:
 
     std::shared_ptr<RecordsetState> clone() const override
     {
+        ensureRows();
         auto copy = std::make_shared<ServerRecordset>(database, m_rows, m_type, m_table);
         copy->fields = fields;
         copy->lookup = lookup;
@@ -1213,6 +1242,11 @@ public:
     {
         database->requireOpen();
         editMode = EditMode::None;
+        if (m_table) {
+            m_pending = true;
+            m_current = -1;
+            return;
+        }
         load();
         moveTo(nextLive(-1, true));
     }
@@ -1230,6 +1264,9 @@ public:
             m_keyOrdinals.push_back(m_table->def.fieldIndex(field));
         if (m_rows.use_count() > 1)
             m_rows = std::make_shared<ServerRows>(*m_rows); // clones keep their own order
+        editMode = EditMode::None;
+        if (m_pending)
+            return; // read in this order at the first use
         sortRows();
         moveTo(nextLive(-1, true));
     }
@@ -1336,6 +1373,7 @@ public:
 
     Value storedValue(int ordinal) const override
     {
+        ensureRows();
         if (!hasCurrentRecord())
             throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
         ServerRow &row = m_rows->rows[size_t(m_current)];
@@ -1344,7 +1382,11 @@ public:
         return rowValues(m_current).at(ordinal);
     }
 
-    QList<Value> storedRow() const override { return rowValues(m_current); }
+    QList<Value> storedRow() const override
+    {
+        ensureRows();
+        return rowValues(m_current);
+    }
 
     bool updatable() const override
     {
@@ -1353,6 +1395,7 @@ public:
 
     void writeEdits() override
     {
+        ensureRows();
         if (edits.empty() && editMode == EditMode::Editing)
             return;
         ServerConnection &server = serverOf(*this);
@@ -1400,6 +1443,7 @@ public:
 
     void deleteCurrent() override
     {
+        ensureRows();
         ServerConnection &server = serverOf(*this);
         ServerRow &row = m_rows->rows[size_t(m_current)];
         server.run(QStringLiteral("DELETE FROM %1 WHERE kz_rowid = ?").arg(serverIdentifier(m_rows->baseTable)), {row.rowid}, true);
@@ -1412,6 +1456,7 @@ public:
     // The current record read afresh under the row lock (or 3167).
     void lockCurrent()
     {
+        ensureRows();
         ServerConnection &server = serverOf(*this);
         const qint64 rowid = m_rows->rows[size_t(m_current)].rowid;
         Result result = server.run(QStringLiteral("SELECT %1 FROM %2 WHERE kz_rowid = ? FOR UPDATE")
@@ -1468,12 +1513,50 @@ private:
         return m_rows->selectList;
     }
 
+    // A field asked alone, remembered for the table's next reads; memos and
+    // binary fields are read only when asked.
+    void noteAsked(int ordinal) const
+    {
+        const FieldType type = fields[ordinal].type;
+        if (type == FieldType::Memo || type == FieldType::LongBinary)
+            return;
+        QStringList &asked = serverOf(*this).columnsAsked[m_rows->baseTable.toLower()];
+        const QString &name = m_rows->baseColumns[ordinal];
+        if (asked.size() < ServerConnection::kMaxColumnsAsked && !asked.contains(name, Qt::CaseInsensitive))
+            asked << name;
+    }
+
+    // The fields asked before of this table, not keys (nor read yet, when
+    // `unreadOnly`).
+    std::vector<int> askedColumns(bool unreadOnly = true) const
+    {
+        std::vector<int> ordinals;
+        const auto found = serverOf(*this).columnsAsked.constFind(m_rows->baseTable.toLower());
+        if (found == serverOf(*this).columnsAsked.cend())
+            return ordinals;
+        for (const QString &name : *found) {
+            const int ordinal = int(m_rows->baseColumns.indexOf(name));
+            if (ordinal < 0 || (unreadOnly && m_rows->store && m_rows->store->read[size_t(ordinal)])
+                || std::find(m_keyOrdinals.begin(), m_keyOrdinals.end(), ordinal) != m_keyOrdinals.end())
+                continue;
+            ordinals.push_back(ordinal);
+        }
+        return ordinals;
+    }
+
     // One field of a row, from the table's columns when the row is not whole.
     Value cellOf(const ServerRow &row, int ordinal) const
     {
         if (!row.values.isEmpty() || row.slot < 0)
             return row.values.value(ordinal);
-        readColumns({ordinal});
+        if (!m_rows->store->read[size_t(ordinal)]) {
+            noteAsked(ordinal);
+            std::vector<int> ordinals{ordinal};
+            for (int other : askedColumns())
+                if (other != ordinal)
+                    ordinals.push_back(other);
+            readColumns(ordinals);
+        }
         if (m_rows->store->gone[size_t(row.slot)]) // removed since the rows were counted: 3167
             return const_cast<ServerRecordset *>(this)->readRow(const_cast<ServerRow &>(row)).value(ordinal);
         return m_rows->store->columns[size_t(ordinal)][size_t(row.slot)];
@@ -1578,6 +1661,7 @@ private:
     // Reads the rows again when the connection added or removed some since.
     void refresh()
     {
+        ensureRows();
         if (!m_table || m_rows->rowsetGeneration == serverOf(*this).rowsetGeneration)
             return;
         const qint64 rowid = m_current >= 0 && m_current < int(m_rows->rows.size()) ? m_rows->rows[size_t(m_current)].rowid : -1;
@@ -1617,6 +1701,75 @@ private:
         return row.rowid < rowid;
     }
 
+    // A table's rows with their keys, in one statement, in the order the
+    // server gives the keys. Its collation nearly always orders as
+    // compareText() does: each row is checked against the next, which costs
+    // far less than sorting, and the rows are sorted here only when the
+    // server's order differs.
+    void loadInKeyOrder(ServerConnection &server)
+    {
+        QStringList names, order;
+        for (int ordinal : m_keyOrdinals) {
+            names << serverIdentifier(m_rows->baseColumns[ordinal]);
+            order << names.last() + QLatin1String(" NULLS FIRST");
+        }
+        // The fields asked before come along, after the keys.
+        std::vector<int> read = m_keyOrdinals;
+        for (int ordinal : askedColumns(false)) {
+            names << serverIdentifier(m_rows->baseColumns[ordinal]);
+            read.push_back(ordinal);
+        }
+        Result result = server.run(QStringLiteral("SELECT kz_rowid, %1 FROM %2 ORDER BY %3, kz_rowid")
+                                       .arg(names.join(QLatin1String(", ")), serverIdentifier(m_rows->baseTable),
+                                            order.join(QLatin1String(", "))),
+                                   {}, false);
+        const PGresult *ordered = result.get();
+        const int count = PQntuples(ordered);
+        // Slots are in row-number order: each result row's slot is its rank.
+        std::vector<std::pair<qint64, int>> byRowid(static_cast<size_t>(count));
+        for (int r = 0; r < count; ++r)
+            byRowid[size_t(r)] = {QByteArray::fromRawData(PQgetvalue(ordered, r, 0), PQgetlength(ordered, r, 0)).toLongLong(), r};
+        std::sort(byRowid.begin(), byRowid.end());
+        auto store = std::make_shared<ColumnStore>();
+        std::vector<int> slotOfRow(static_cast<size_t>(count));
+        store->rowids.reserve(size_t(count));
+        for (int k = 0; k < count; ++k) {
+            store->rowids.push_back(byRowid[size_t(k)].first);
+            slotOfRow[size_t(byRowid[size_t(k)].second)] = k;
+        }
+        store->columns.resize(size_t(fields.size()));
+        store->read.assign(size_t(fields.size()), 0);
+        store->gone.assign(size_t(count), 0);
+        for (size_t k = 0; k < read.size(); ++k) {
+            const int ordinal = read[k];
+            if (store->read[size_t(ordinal)])
+                continue;
+            std::vector<Value> &column = store->columns[size_t(ordinal)];
+            column.assign(size_t(count), Value());
+            for (int r = 0; r < count; ++r)
+                column[size_t(slotOfRow[size_t(r)])] = fieldValue(cellValue(ordered, r, int(k) + 1), fields[ordinal].type);
+            store->read[size_t(ordinal)] = 1;
+        }
+        std::vector<ServerRow> &rows = m_rows->rows;
+        rows.reserve(size_t(count));
+        for (int r = 0; r < count; ++r)
+            rows.push_back({store->rowids[size_t(slotOfRow[size_t(r)])], server.generation, false, {}, slotOfRow[size_t(r)]});
+        m_rows->store = std::move(store);
+        m_rows->live = count;
+        const ColumnStore &keys = *m_rows->store;
+        for (size_t r = 1; r < rows.size(); ++r) {
+            const int slotA = rows[r - 1].slot, slotB = rows[r].slot;
+            int c = 0;
+            for (size_t k = 0; k < m_keyOrdinals.size() && c == 0; ++k)
+                c = compareValues(keys.columns[size_t(m_keyOrdinals[k])][size_t(slotA)],
+                                  keys.columns[size_t(m_keyOrdinals[k])][size_t(slotB)]);
+            if (c > 0 || (c == 0 && rows[r - 1].rowid > rows[r].rowid)) {
+                sortRows();
+                return;
+            }
+        }
+    }
+
     void sortRows()
     {
         if (m_keyOrdinals.empty()) {
@@ -1654,9 +1807,17 @@ private:
         m_rows->rows.clear();
         m_rows->live = 0;
         m_rows->rowsetGeneration = server.rowsetGeneration;
+        if (m_table && !m_keyOrdinals.empty()) {
+            loadInKeyOrder(server);
+            return;
+        }
         if (m_table) {
-            // The row numbers now, the fields when asked.
-            Result result = server.run(QStringLiteral("SELECT kz_rowid FROM %1 ORDER BY kz_rowid").arg(serverIdentifier(m_rows->baseTable)),
+            // The row numbers now, with the fields asked before; the others when asked.
+            const std::vector<int> read = askedColumns(false);
+            QString names;
+            for (int ordinal : read)
+                names += QLatin1String(", ") + serverIdentifier(m_rows->baseColumns[ordinal]);
+            Result result = server.run(QStringLiteral("SELECT kz_rowid%1 FROM %2 ORDER BY kz_rowid").arg(names, serverIdentifier(m_rows->baseTable)),
                                        {}, false);
             const PGresult *rows = result.get();
             const int count = PQntuples(rows);
@@ -1670,6 +1831,13 @@ private:
                 const qint64 rowid = QByteArray::fromRawData(PQgetvalue(rows, i, 0), PQgetlength(rows, i, 0)).toLongLong();
                 store->rowids.push_back(rowid);
                 m_rows->rows.push_back({rowid, server.generation, false, {}, i});
+            }
+            for (size_t k = 0; k < read.size(); ++k) {
+                std::vector<Value> &column = store->columns[size_t(read[k])];
+                column.reserve(size_t(count));
+                for (int i = 0; i < count; ++i)
+                    column.push_back(fieldValue(cellValue(rows, i, int(k) + 1), fields[read[k]].type));
+                store->read[size_t(read[k])] = 1;
             }
             m_rows->store = std::move(store);
             m_rows->live = count;
@@ -1770,6 +1938,7 @@ private:
     QString m_index;
     std::vector<int> m_keyOrdinals;
     int m_current = -1;
+    bool m_pending = false; // a table's rows are to be read at the first use
 };
 
 class ResultRow final : public RowValues

@@ -3,6 +3,7 @@
 // through the units of foldCodePoint.
 #include "collation.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kz::text {
@@ -144,8 +145,19 @@ inline unsigned char asciiFold(unsigned char c)
 
 int compareText(QStringView a, QStringView b)
 {
-    UnitStream streamA(utf16Decoder(a));
-    UnitStream streamB(utf16Decoder(b));
+    // Fast path over the common ASCII prefix, as for UTF-8.
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    for (; i < common; ++i) {
+        const char16_t ca = a[i].unicode(), cb = b[i].unicode();
+        if (ca >= 0x80 || cb >= 0x80)
+            break;
+        const unsigned char fa = asciiFold(static_cast<unsigned char>(ca)), fb = asciiFold(static_cast<unsigned char>(cb));
+        if (fa != fb)
+            return fa < fb ? -1 : 1;
+    }
+    UnitStream streamA(utf16Decoder(a.mid(i)));
+    UnitStream streamB(utf16Decoder(b.mid(i)));
     return compareStreams(streamA, streamB);
 }
 

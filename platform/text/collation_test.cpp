@@ -13,6 +13,9 @@ TEST(Collation, CaseAndAccentsFoldAsTheEngineDid)
         {"élan", "elbe", -1},      {"cote", "côte", -1}, {"œuvre", "OEUVRE", 0}, {"", "a", -1},
         {"a", "a ", -1},           {"Zèbre", "zebre", 1},   {"Béton", "Bois", -1}, {"Bas", "Béton", -1},
         {"straße", "STRASSE", 0}, {"Été", "ete", 1},
+        // A common ASCII prefix, then letters that fold or expand.
+        {"Tube cuivre é", "TUBE CUIVRE E", 1}, {"cœur", "COEUR", 0}, {"aeb", "aæ", 1}, {"Tube 12", "tube 2", -1},
+        {"Mur béton", "mur beton armé", -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
@@ -24,7 +27,8 @@ TEST(Collation, CaseAndAccentsFoldAsTheEngineDid)
 // The UTF-8 comparison SQLite calls gives the same order as the UTF-16 one.
 TEST(Collation, Utf8AndUtf16Agree)
 {
-    const char *texts[] = {"élément", "ELEMENT", "élan", "Béton", "bois", "œuvre", "oeuvres", "Zèbre", "", "a b"};
+    const char *texts[] = {"élément", "ELEMENT", "élan", "Béton", "bois", "œuvre", "oeuvres", "Zèbre", "", "a b",
+                           "Tube cuivre é", "TUBE CUIVRE E", "cœur", "COEUR", "aeb", "aæ"};
     for (const char *a : texts)
         for (const char *b : texts) {
             SCOPED_TRACE(std::string(a) + " / " + b);
