@@ -712,8 +712,8 @@ void ListArtMatrix::showKindIcon()
 {
     // Price library, virtual, downloaded with or without discount codes, plain.
     const char *icon = m_core.isPriceLibrary()      ? "accessories-dictionary"
-                       : m_core.isVirtual()         ? "emblem-symbolic-link"
-                       : m_core.isWebDatabase()     ? (m_core.discountCodeBase() ? "emblem-money" : "emblem-downloads")
+                       : m_core.isVirtual()         ? "insert-link"
+                       : m_core.isWebDatabase()     ? (m_core.discountCodeBase() ? "folder-download" : "emblem-downloads")
                                                     : "x-office-address-book";
     const QIcon picture = QIcon::fromTheme(QString::fromLatin1(icon));
     m_kindIcon->setPixmap(picture.pixmap(16, 16));
