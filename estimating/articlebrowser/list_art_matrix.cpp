@@ -1604,16 +1604,50 @@ ArticleAttachmentWindows &articleAttachmentWindows()
 
 std::optional<QByteArray> ListArtMatrix::attachmentOfRow(int row, const QString &field)
 {
+    if (!m_core.positionOnRow(row)) {
+        // No article on that row, or it is gone.
+        QApplication::beep();
+        m_grid->setFocus();
+        return std::nullopt;
+    }
     std::optional<QByteArray> value = m_core.attachment(row, field);
     if (!value) {
-        // No article on that row: a beep; an article whose field cannot be read: said.
-        if (row < 1 || row > m_core.rowCount())
-            QApplication::beep();
-        else
-            showMessage(msg(1401), MessageIcon::Critical);
+        // The record cannot be read: the database may be repaired.
+        const QString question = msg(1401) + QStringLiteral("\r\r") + msg(6812);
+        if (showMessage(question, MessageIcon::Question, {}, MessageButtons::YesNo, 2) == MessageAnswer::Yes) {
+            RebuildArticleDatabase();
+            return std::nullopt;
+        }
         m_grid->setFocus();
     }
     return value;
+}
+
+void ListArtMatrix::RebuildArticleDatabase()
+{
+    // A database that refuses writes cannot be repaired from here.
+    if (m_core.fileNotWritable() || !m_core.checkFullRights(true)) {
+        showMessage(msg(6931), MessageIcon::Exclamation);
+        QTimer::singleShot(0, this, &ListArtMatrix::CloseBrowserWindow);
+        return;
+    }
+    const QString path = m_core.path();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh.mm.ss"));
+    const QString backup = FolderOfPath(path) + msg(984) + QLatin1Char(' ') + FileNameOfPath(path) + QLatin1Char(' ')
+                           + msg(6816) + QLatin1Char(' ') + stamp + QLatin1Char('.') + path.right(3);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_core.close();
+    const ArticleBrowserCore::RebuildResult result = ArticleBrowserCore::rebuildDatabase(path, backup);
+    QApplication::restoreOverrideCursor();
+    if (result.done)
+        showMessage(msg(3682) + QStringLiteral("\r\r") + msg(6725) + QLatin1Char(' ') + FileNameOfPath(backup)
+                        + (result.emptied > 0 ? QStringLiteral("\r") + msg(6813) + QStringLiteral(" %1").arg(result.emptied)
+                                              : QString()),
+                    MessageIcon::Information);
+    else
+        showMessage(result.error, MessageIcon::Critical);
+    // The user opens the database again to go on.
+    QTimer::singleShot(0, this, &ListArtMatrix::CloseBrowserWindow);
 }
 
 void ListArtMatrix::OpenArticleText()

@@ -212,6 +212,9 @@ private:
     // tells the user and gives the grid the focus back.
     std::optional<QByteArray> attachmentOfRow(int row, const QString &field);
     void EditArticleSheet();
+    // Offered when an attachment cannot be read: the database rebuilt, kept
+    // as it was beside it; the window closes afterwards.
+    void RebuildArticleDatabase();
 
     ArticleBrowserCore m_core;
     bar::CommandBar m_bar;

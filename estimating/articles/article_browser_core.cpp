@@ -13,6 +13,7 @@
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "common/window_helpers.h"
+#include "platform/db/database_files.h"
 #include "platform/db/error.h"
 #include "platform/db/text_compare.h"
 
@@ -1578,6 +1579,80 @@ bool ArticleBrowserCore::setSupplierCode(const QString &answer)
         // The code stays changed for this window.
     }
     return true;
+}
+
+// --- Repair ------------------------------------------------------------------------------------
+
+ArticleBrowserCore::RebuildResult ArticleBrowserCore::rebuildDatabase(const QString &path, const QString &backupPath,
+                                                                      const std::function<void(int, int)> &progress)
+{
+    RebuildResult result;
+    const QString file = FileNameOfPath(path);
+    const QString rebuilt = FolderOfPath(path) + file.left(std::max<qsizetype>(0, file.size() - 4)) + QStringLiteral(".TMP");
+    try {
+        db::removeDatabaseFile(rebuilt);
+    } catch (const Error &error) {
+        result.error = msg(3494) + QLatin1Char(' ') + rebuilt + QStringLiteral(". ") + error.description();
+        return result;
+    }
+    try {
+        db::Workspace workspace;
+        {
+            db::Database source = workspace.openDatabase(path, {false, true, {}});
+            db::Database target = workspace.createDatabase(
+                rebuilt, source.version().startsWith(QLatin1Char('2')) ? db::FormatVersion::Jet2 : db::FormatVersion::Jet3);
+            const QStringList attachments = {QStringLiteral("SpreadSheet"), QStringLiteral("Graphic"),
+                                             QStringLiteral("DataTextString")};
+            for (const QString &table : source.tableNames()) {
+                const db::TableDef def = source.tableDef(table);
+                target.createTable(def);
+                if (table.compare(QLatin1String("Articles"), Qt::CaseInsensitive) != 0) {
+                    target.copyRowsFrom(table, path, table);
+                    continue;
+                }
+                db::Recordset from = source.openTable(table);
+                db::Recordset to = target.openTable(table);
+                const int total = from.recordCount();
+                db::TransactionGuard transaction(workspace);
+                for (from.moveFirst(); !from.eof(); from.moveNext()) {
+                    to.addNew();
+                    bool emptied = false;
+                    for (int field = 0; field < def.fields.size(); ++field) {
+                        Value value;
+                        try {
+                            value = from.value(field);
+                        } catch (const Error &) {
+                            if (!attachments.contains(def.fields[field].name, Qt::CaseInsensitive))
+                                throw;
+                            emptied = true; // an attachment that cannot be read is left empty
+                        }
+                        to.setValue(field, value);
+                    }
+                    to.update();
+                    ++result.copied;
+                    result.emptied += emptied ? 1 : 0;
+                    if (progress && result.copied % 14 == 0)
+                        progress(result.copied, total);
+                }
+                transaction.commit();
+                if (progress)
+                    progress(result.copied, total);
+            }
+        }
+        // The database as it was is kept, then the rebuilt one takes its place.
+        db::copyDatabaseFile(path, backupPath);
+        db::renameDatabaseFile(rebuilt, path);
+        result.done = true;
+    } catch (const Error &error) {
+        result.error = msg(2517) + QStringLiteral("\r\r") + msg(2536)
+                       + QStringLiteral("%1").arg(error.number(), 6, 10, QLatin1Char('0')) + QLatin1Char('\r')
+                       + error.description();
+        try {
+            db::removeDatabaseFile(rebuilt);
+        } catch (const Error &) {
+        }
+    }
+    return result;
 }
 
 } // namespace kz

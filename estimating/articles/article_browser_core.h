@@ -303,6 +303,23 @@ public:
     // shown. Nothing else is removed, whatever its price.
     OptimizeResult optimize(const QString &path, const QString &backupPath);
 
+    // --- Repair ---------------------------------------------------------------
+    struct RebuildResult
+    {
+        bool done = false;
+        int copied = 0;   // articles written into the rebuilt database
+        int emptied = 0;  // articles whose unreadable attachments were emptied
+        QString error;    // what stopped the repair (the database is then as it was)
+    };
+    // Rebuilds the database at `path` into a new file of the same layout:
+    // every table, every row and every field, an attachment (text, sheet,
+    // graphic) that cannot be read being emptied and counted. The database as
+    // it was is kept as `backupPath`, then the rebuilt one replaces it in one
+    // step; nothing at `path` is ever missing. The caller has closed its own
+    // connections; `progress` hears (copied, total) now and then.
+    static RebuildResult rebuildDatabase(const QString &path, const QString &backupPath,
+                                         const std::function<void(int, int)> &progress = {});
+
     // --- Disconnection ---------------------------------------------------------
     // Keeps the current article as the pending bookmark and lets go of the
     // database; `open` then `sizeColumns` bring it back at that article.

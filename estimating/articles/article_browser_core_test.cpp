@@ -726,6 +726,56 @@ TEST_F(ArticleBrowserCoreTest, OnlyACalculationSheetIsComputedAndItsResultsAreWr
     EXPECT_FALSE(core.storeSheetResults(1, {1E16, 150, -2})); // nothing changes: nothing written
 }
 
+TEST_F(ArticleBrowserCoreTest, ARepairedDatabaseKeepsEveryTableRowAndFieldAndTheOriginalBesideIt)
+{
+    const QString path = makeArticleDatabase(folders.data(), "Etendue.kzb",
+                                             {{"Vis", "V1", "QU", "K1", "ACME", 2}, {"Ecrou", "E1", "QU", "K2", "ACME", 3}},
+                                             {false, false, true, false, true});
+    addFamilyTree(path, {{"QU", "quincaillerie"}}, 1);
+    setArticleHeader(path, "TARIF", "AC@", "Acme [0126]");
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute("UPDATE Articles SET Extended60 = 7.5, Extend50Text07 = 'fin', SpreadSheet = ?, RealDotHeight = 0 "
+                         "WHERE Description = 'Vis'",
+                         {QByteArray("sheet bytes")});
+        database.execute("UPDATE XtendedFields SET FieldName = 'Poids' WHERE FieldPosition = 29");
+    }
+    const auto snapshot = [](const QString &file) {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(file, {false, true, {}});
+        QStringList rows;
+        for (const QString &table : database.tableNames()) {
+            rows << table + QStringLiteral(":") + QString::number(database.tableDef(table).fields.size());
+            database.readRows(QStringLiteral("SELECT * FROM [%1]").arg(table), {}, [&rows](const db::RowValues &row) {
+                QStringList fields;
+                for (int i = 0; i < row.count(); ++i)
+                    fields << row.value(i).toString();
+                rows << fields.join(QLatin1Char('|'));
+            });
+        }
+        rows.sort();
+        return rows;
+    };
+    const QStringList before = snapshot(path);
+    const QString backup = folders.data() + "Copie de Etendue.kzb";
+    int reports = 0;
+    const ArticleBrowserCore::RebuildResult result =
+        ArticleBrowserCore::rebuildDatabase(path, backup, [&reports](int, int) { ++reports; });
+    ASSERT_TRUE(result.done) << result.error.toStdString();
+    EXPECT_EQ(result.copied, 2);
+    EXPECT_EQ(result.emptied, 0);
+    EXPECT_GT(reports, 0);
+    EXPECT_EQ(snapshot(path), before);
+    EXPECT_EQ(snapshot(backup), before);
+    EXPECT_FALSE(QFile::exists(folders.data() + "Etendue.TMP"));
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(path, 1));
+    EXPECT_TRUE(core.isExtended());
+    EXPECT_TRUE(core.hasTreeTable());
+    EXPECT_EQ(core.extendedColumnName(29), "Poids");
+}
+
 class DiscountCodeDatabaseTest : public ArticleBrowserCoreTest
 {
 protected:
