@@ -10,6 +10,7 @@
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/articles/transfer_buffer.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/groups/group_transfer.h"
 #include "platform/bar/command_bar_view.h"
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -1342,6 +1344,11 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         }
         chosen << Chosen{row, 1.0, 0};
     }
+    // Options of the estimate: one empty line between two groups, the browser
+    // closed after a successful insertion.
+    EstimateContext *estimate = activeEstimateContext();
+    const bool blankLine = estimate && (estimate->window().FourthEnvirWord & 0x1);
+    const bool closeAfter = estimate && (estimate->window().EnvirWord & 0x100);
     bool first = true;
     for (const Chosen &group : chosen) {
         moveToRow(group.row);
@@ -1359,6 +1366,13 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
                 showMessage(result.refusalText, MessageIcon::Critical);
             return false;
         }
+        // Each group goes in above the one before: the empty line between them
+        // closes this one.
+        if (blankLine && !first) {
+            TransferRecord blank;
+            blank[0] = QString(100, QLatin1Char(' '));
+            records << blank;
+        }
         QString error;
         if (!writeTransferBuffer(transferBufferPath(), records, &error)) {
             showMessage(transferBufferPath() + QStringLiteral("\n\n") + error, MessageIcon::Critical);
@@ -1372,7 +1386,6 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         transfer.keepUndoPoint = !first;
         if (!transferIntoMinute(transfer))
             return false;
-        // Each group goes in above the cursor's line: the next one above it.
         first = false;
         if (marked) {
             const QSignalBlocker blocker(m_list);
@@ -1382,6 +1395,8 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         }
     }
     RefreshSelectionTools();
+    if (closeAfter && WhereAmI() == View::M)
+        QTimer::singleShot(0, this, &QWidget::close);
     return true;
 }
 

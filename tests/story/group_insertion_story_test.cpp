@@ -177,6 +177,34 @@ TEST_F(GroupInsertionStory, TwoMarkedGroupsGoIntoTheMinuteWithTheirQuantitiesBeh
     EXPECT_EQ(minuteLines().size(), 3);
 }
 
+TEST_F(GroupInsertionStory, WithTheEstimatesOptionsAnEmptyLineSeparatesTheGroupsAndTheBrowserCloses)
+{
+    startProgram();
+    libraries();
+    m_prompts->queueFile(partitionsEstimate());
+    click("ID_Open...");
+    clickTask(QStringLiteral("Cloisons"));
+    click("ID_Minutes");
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+    // The estimate's options: one empty line between groups, the group browser closed after an insertion.
+    estimate().window().FourthEnvirWord |= 0x1;
+    estimate().window().EnvirWord |= 0x100;
+    ListGroupMatrix &browser = openLibrary();
+    selectGroup(browser, QStringLiteral("Bandes"));
+    QTest::keyClick(&browser.groupList(), Qt::Key_Space);
+    selectGroup(browser, QStringLiteral("Cloison 72/48"));
+    QTest::keyClick(&browser.groupList(), Qt::Key_Space);
+    tool(browser, "ID_InsertGroup");
+    settle();
+    // "Bandes" marked first reads first; its own sub-heading follows "Cloison 72/48".
+    const int bandes = minuteRowShowing(QStringLiteral("Bandes"));
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Bande à joint")), bandes + 1);
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Cloison 72/48")), bandes + 3);
+    EXPECT_EQ(shown(bandes + 2, columnHeaded(msg(4441))), "");
+    for (QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<ListGroupMatrix *>(window) && window->isVisible());
+}
+
 TEST_F(GroupInsertionStory, AGroupThatContainsItselfIsRefusedAndNothingGoesIn)
 {
     startProgram();
