@@ -28,6 +28,9 @@
 #include <QScreen>
 #include <QSet>
 #include <QSplitter>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -949,7 +952,7 @@ void ListGroupMatrix::SetToolStates()
     setTool("ID_WholeExport", !reduced, false);
     setTool("ID_ExportExcel", !reduced, available);
     setTool("ID_ImportExcel", !reduced, false);
-    setTool("ID_Optimize", !reduced, edit && groups);
+    setTool("ID_Optimize", !reduced, edit);
     setTool("ID_CheckGroup", !reduced, available);
     setTool("ID_CreateCalcul", edit, edit && available);
     setTool("ID_KillCalcul", edit, false);
@@ -992,6 +995,8 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         DeleteCurrentGroup();
     } else if (is("ID_KillArticles")) {
         killCurrentLine();
+    } else if (is("ID_Optimize")) {
+        CompactGroupDatabase();
     } else {
         bar::Tool *tool = m_bar.tool(id);
         ShowCommandNotAvailable(tool ? tool->caption() : id);
@@ -1300,6 +1305,73 @@ void ListGroupMatrix::killCurrentLine()
         addEmptyLineRow();
     BooklWasChanged = true;
     m_lines->setFocus();
+}
+
+// --- Compaction ----------------------------------------------------------------------------------
+
+bool ListGroupMatrix::CheckFullRights(bool noMessage)
+{
+    const bool rights =
+        GetUserRights(FolderOfPath(m_path), QStringLiteral("GROUPS")).compare(QLatin1String("RW"), Qt::CaseInsensitive) == 0;
+    if (rights && m_database.isOpenForWriting())
+        return true;
+    if (!noMessage)
+        showMessage(msg(6930), MessageIcon::Exclamation, msg(4738));
+    return false;
+}
+
+void ListGroupMatrix::CompactGroupDatabase()
+{
+    if (!CheckFullRights(false)) {
+        m_list->setFocus();
+        return;
+    }
+    RecordTheCurrentGroupShown();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_database.close();
+    const qint64 before = QFileInfo(m_path).size();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh.mm.ss"));
+    const QString keptBase = FolderOfPath(m_path) + msg(984) + QLatin1Char(' ') + FileNameOfPath(m_path)
+                             + QLatin1Char(' ') + msg(1197) + QLatin1Char(' ') + stamp;
+    QString kept = keptBase + QStringLiteral(".grp");
+    for (int n = 2; QFile::exists(kept); ++n) // two compactions within one second
+        kept = keptBase + QStringLiteral(" (%1).grp").arg(n);
+    bool compacted = false;
+    try {
+        // The file is held exclusively throughout and renamed only once the
+        // compacted copy is whole: a failure leaves it as it was, under its name.
+        db::Workspace::compactInPlace(m_path, kept);
+        compacted = true;
+    } catch (const db::Error &failure) {
+        QApplication::restoreOverrideCursor();
+        const bool inUse = failure.number() == db::engine::kFileInUse || failure.number() == db::engine::kOpenedExclusively;
+        showMessage(msg(inUse ? 3363 : 4258) + QStringLiteral("\r\r") + msg(2538) + QLatin1Char(' ')
+                        + QStringLiteral("%1").arg(failure.number(), 6, 10, QLatin1Char('0')) + QLatin1Char('\r')
+                        + failure.description(),
+                    MessageIcon::Critical);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    QApplication::restoreOverrideCursor();
+    if (compacted) {
+        const qint64 after = QFileInfo(m_path).size();
+        const double saving = before > 0 ? double(before - after) / double(before) * 100 : 0;
+        const QString question = msg(3740) + QLatin1Char(' ') + msg(3959) + QLatin1Char(' ')
+                                 + DotToDecimalSeparator(QString::number(saving, 'f', 2)) + QStringLiteral("%.\r\r")
+                                 + msg(6725) + QLatin1Char(' ') + FileNameOfPath(kept) + QStringLiteral("\r\r") + msg(2110);
+        if (showMessage(question, MessageIcon::Question, msg(1717), MessageButtons::YesNo, 2) != MessageAnswer::Yes)
+            QFile::remove(kept);
+    }
+    // Shown again for browsing.
+    QString error;
+    SharedModeEdit = 0;
+    if (!m_database.open(m_path, error)) {
+        showMessage(groupBrowserText(3483) + QStringLiteral("\n\n") + error, MessageIcon::Critical, msg(843));
+        close();
+        return;
+    }
+    FillInTheGroupBook();
+    ApplyTheDisplayMode();
+    m_list->setFocus();
 }
 
 // --- Insertion into the estimate ----------------------------------------------------------------

@@ -116,6 +116,11 @@ public:
     bool F1BookGROUP_KeyDown(int index, QKeyEvent &event);
     void ToggleRowMark(int row);
     bool cellEditable(int index, int row, int column) const;
+    // Whether the user may write into the database (edit mode, rights "RW").
+    bool CheckFullRights(bool noMessage);
+    // Compacts the database in place, keeping the old file under a dated
+    // name when the user wants it, and shows it again for browsing.
+    void CompactGroupDatabase();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -252,6 +252,40 @@ TEST_F(GroupEditingStory, AContractorFindsMarksFiltersAndBuildsAGroupThatIsThere
     EXPECT_EQ(saved[0].database, "Tarif.kzb");
 }
 
+TEST_F(GroupEditingStory, TheLibraryIsCompactedKeepingOrDroppingTheOldFile)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    const QString path = masonry();
+    ListGroupMatrix &browser = openLibrary();
+    const auto copies = [&] {
+        return QDir(PathTable.value(1)).entryList({msg(984) + QStringLiteral("*.grp")}, QDir::Files);
+    };
+    // Outside edit mode the database is read-only: no compaction.
+    EXPECT_FALSE(browser.commandBar().tool(QStringLiteral("ID_Optimize"))->isEnabled());
+    browser.CompactGroupDatabase();
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(6930));
+
+    tool(browser, "ID_EditMode");
+    ASSERT_EQ(browser.SharedModeEdit, 1);
+    m_prompts->queueAnswer(MessageAnswer::Yes); // keep the old file
+    tool(browser, "ID_Optimize");
+    EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(3740)));
+    EXPECT_EQ(copies().size(), 1);
+    EXPECT_EQ(browser.SharedModeEdit, 0);
+    EXPECT_FALSE(browser.TheDatabaseIsOpenForWrite());
+    EXPECT_EQ(browser.groupList().rowCount(), 5);
+
+    // Dropped: No leaves no copy behind (the first one stays).
+    tool(browser, "ID_EditMode");
+    m_prompts->queueAnswer(MessageAnswer::No);
+    tool(browser, "ID_Optimize");
+    EXPECT_EQ(copies().size(), 1);
+
+    browser.close();
+    settle();
+}
+
 TEST_F(GroupEditingStory, WithoutWritingRightsTheLibraryStaysReadOnly)
 {
     startProgram();
