@@ -1750,9 +1750,26 @@ void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool B
         setEnabled(true);
     };
     int unreachable = 0;
-    const QList<TransferRecord> records = m_core.transferRecords(currentRow(), unreachable);
+    bool sheetUnreadable = false;
+    TransferPricing pricing;
+    const ArticleAttachmentWindows &windows = articleAttachmentWindows();
+    if (windows.evaluateSheet)
+        pricing.priceSheet = [&windows](const QByteArray &sheet, const db::Recordset &article) {
+            const ArticleSheetResults results = windows.evaluateSheet(sheet, article);
+            return TransferPricing::SheetValues{results.labels, results.valid, results.price, results.discount,
+                                                results.time};
+        };
+    if (EstimateContext *estimate = activeEstimateContext()) {
+        pricing.discountContext.estimateWindowOpen = true;
+        pricing.discountContext.StringDiscountContext =
+            estimate->document().options.text(QStringLiteral("String_Discount_Context"));
+        pricing.discountContext.ContextDate = estimate->document().options.number(QStringLiteral("Date_Discount_Context"));
+    }
+    const QList<TransferRecord> records = m_core.transferRecords(currentRow(), unreachable, pricing, &sheetUnreadable);
     if (unreachable > 0)
         showMessage(msg(1384) + QLatin1Char('\r') + msg(3215), MessageIcon::Exclamation);
+    if (sheetUnreadable)
+        showMessage(msg(2480), MessageIcon::Exclamation, msg(2440));
     QString error;
     if (!writeTransferBuffer(transferBufferPath(), records, &error)) {
         restore();

@@ -341,9 +341,81 @@ QString transferDate(const Value &value)
 
 } // namespace
 
-QList<TransferRecord> ArticleBrowserCore::transferRecords(int currentRow, int &unreachable)
+void ArticleBrowserCore::extendedTransferLines(TransferRecord &record) const
+{
+    constexpr int kCoeffMT = 25, kCoeffWF = 26, kComment = 27, kLastNumeric = 87;
+    const Value comment = currentValue(kComment);
+    record[kTransferComment] = comment.isNull() ? QString() : QuotesToApostrophes(comment.toString()).left(250);
+    // Items "caption:value" of the named numeric fields that hold a value,
+    // then the two coefficients the options show.
+    QStringList items;
+    if (!record[kTransferExtended].isEmpty())
+        items << record[kTransferExtended];
+    auto fixed = [](double value) { return DotToDecimalSeparator(QString::number(value, 'f', 6)); };
+    for (int field = kFirstExtendedColumn; field <= kLastNumeric && field < m_fieldCount; ++field) {
+        const QString caption = extendedColumnName(field).trimmed();
+        const Value value = currentValue(field);
+        if (value.isNull() || caption.isEmpty() || isDefaultExtendedColumnName(caption))
+            continue;
+        items << caption + QLatin1Char(':') + fixed(value.toDouble());
+    }
+    const Value coeffMT = currentValue(kCoeffMT), coeffWF = currentValue(kCoeffWF);
+    if (extendedOption(ExtendedOption::ShowCoeffMT) && !coeffMT.isNull())
+        items << QStringLiteral("TheCoeffMT:") + fixed(coeffMT.toDouble());
+    if (extendedOption(ExtendedOption::ShowCoeffWF) && !coeffWF.isNull())
+        items << QStringLiteral("TheCoeffWF:") + fixed(coeffWF.toDouble());
+    record[kTransferExtended] = items.join(QLatin1Char(';'));
+}
+
+void ArticleBrowserCore::priceTransferRecord(TransferRecord &record, const TransferPricing &pricing,
+                                             bool *sheetUnreadable)
+{
+    constexpr double kLargest = 99999999999999.0;
+    // A price sheet that computes gives the time, the price and the discount.
+    if (pricing.priceSheet) {
+        QByteArray sheet;
+        bool priced = false;
+        try {
+            sheet = m_recordset.value(u"SpreadSheet").toByteArray();
+            const Value kind = m_recordset.value(u"RealDotHeight");
+            priced = !sheet.isEmpty() && (kind.isNull() || kind.toLongLong() != -1);
+        } catch (const Error &) {
+        }
+        if (priced) {
+            const TransferPricing::SheetValues values =
+                pricing.priceSheet(unzippedArticleAttachment(sheet), m_recordset);
+            if (values.labels && values.valid) {
+                record[kTransferTime] = transferNumber(std::clamp(values.time, 0.0, kLargest));
+                record[kTransferPrice] = transferNumber(std::clamp(values.price, 0.0, kLargest));
+                record[kTransferDiscount] = transferNumber(std::clamp(values.discount, 0.0, 99.0));
+                return;
+            }
+            if (values.labels && sheetUnreadable)
+                *sheetUnreadable = true;
+        }
+    }
+    // A discount-code database: the discount of the supplier's family, the
+    // public price when the discount database gives one.
+    if (!m_discountBaseOpen)
+        return;
+    const Value family = currentValue(kFamilly);
+    ArticleDiscount discount;
+    if (!family.isNull() && !family.toString().trimmed().isEmpty())
+        discount = discountOfCurrent(pricing.discountContext);
+    const Value hardPrice = currentValue(kHardPrice);
+    const double price = discount.publicPrice ? *discount.publicPrice : hardPrice.isNull() ? 0.0 : hardPrice.toDouble();
+    record[kTransferPrice] = transferNumber(price);
+    record[kTransferDiscount] = transferNumber(discount.message ? 0.0 : discount.rate);
+    if (discount.standardCost)
+        record[kTransferExtended] = QStringLiteral("[STANDARD COST]:1");
+}
+
+QList<TransferRecord> ArticleBrowserCore::transferRecords(int currentRow, int &unreachable,
+                                                         const TransferPricing &pricing, bool *sheetUnreadable)
 {
     unreachable = 0;
+    if (sheetUnreadable)
+        *sheetUnreadable = false;
     QList<std::pair<QString, QString>> entries; // bookmark, quantity
     for (int i = 0; i < kArticleSelectionSize && !m_selection.bookmarkAt(i).isEmpty(); ++i) {
         QString quantity = m_selection.at(i).quantity.trimmed();
@@ -365,6 +437,10 @@ QList<TransferRecord> ArticleBrowserCore::transferRecords(int currentRow, int &u
                 record[size_t(field)] = field <= kUnit ? fieldText(field) : transferValue(m_recordset.value(field));
             record[kTransferBaseDate] = transferDate(m_recordset.value(kBaseDate));
             record[kTransferAlterDate] = transferDate(m_recordset.value(kAlterDate));
+            if (!m_priceLibrary)
+                priceTransferRecord(record, pricing, sheetUnreadable);
+            if (m_extended)
+                extendedTransferLines(record);
             record[kTransferQuantity] = transferNumber(ValueOfLocalNumber(quantity));
             record[kTransferForcedPrice] =
                 m_forcedPrice && kField24 < m_fieldCount ? transferValue(m_recordset.value(kField24)) : QStringLiteral("0");
@@ -1530,6 +1606,7 @@ ArticleDiscount ArticleBrowserCore::discountOfCurrent(const DiscountContext &est
             discount.rate = rate;
         if (flags.PublicPriceGiven)
             discount.publicPrice = flags.PublicPrice;
+        discount.standardCost = flags.DiscountEndsSoon;
     } catch (const Error &) {
         discount.message = 1591;
     }

@@ -88,6 +88,22 @@ struct ArticleDiscount
     double rate = 0;
     std::optional<double> publicPrice;
     int message = 0;
+    bool standardCost = false; // the dated discount ends soon: the price counts as a standard cost
+};
+
+// What a transfer asks of the article's price: its calculation sheet
+// computed with the article's names (the sheet's A1:C2 block), and the
+// estimate the discounts of a discount-code database are looked up for.
+struct TransferPricing
+{
+    struct SheetValues
+    {
+        bool labels = false; // A1, B1 and C1 hold the three labels
+        bool valid = false;  // and A2, B2, C2 numbers
+        double price = 0, discount = 0, time = 0; // discount in percent
+    };
+    std::function<SheetValues(const QByteArray &sheet, const db::Recordset &article)> priceSheet;
+    DiscountContext discountContext;
 };
 
 class ArticleBrowserCore
@@ -192,8 +208,12 @@ public:
     // The transfer buffer's records of the selection, in selection order; an
     // empty selection gives the article of page row `currentRow` with the
     // quantity 1. Empty quantities become "1" in the selection. `unreachable`
-    // counts the articles written as empty records.
-    QList<TransferRecord> transferRecords(int currentRow, int &unreachable);
+    // counts the articles written as empty records. The price, discount and
+    // time come from the article's price sheet when it has one that computes,
+    // else, for a discount-code database, from the discount database;
+    // `sheetUnreadable` tells that a price sheet could not be computed.
+    QList<TransferRecord> transferRecords(int currentRow, int &unreachable, const TransferPricing &pricing = {},
+                                          bool *sheetUnreadable = nullptr);
     QString pendingBookmark() const { return m_pendingBookmark; }
     void setPendingBookmark(const QString &bookmark) { m_pendingBookmark = bookmark; }
 
@@ -353,6 +373,12 @@ private:
     bool m_forcedPrice = false;
     bool m_extended = false;
     bool m_priceLibrary = false;
+    // The price, discount and time of the transfer record of the current
+    // article, from its price sheet or the discount database.
+    void priceTransferRecord(TransferRecord &record, const TransferPricing &pricing, bool *sheetUnreadable);
+    // Record lines 19 and 20 of an extended database: the comment, and the
+    // named numeric fields and coefficients as "caption:value" items.
+    void extendedTransferLines(TransferRecord &record) const;
     bool m_webDatabase = false;
     bool m_datedDownload = false;
     bool m_currencyText = false;

@@ -44,6 +44,10 @@ enum TransferLine {
     kTransferQuantity = 14,
     kTransferForcedPrice = 15,
     kTransferSource = 16,
+    kTransferTextFile = 17,
+    kTransferSheetFile = 18,
+    kTransferComment = 19,
+    kTransferExtended = 20,
 };
 
 // TEMP folder + "KZArticl.TMP".

@@ -8,7 +8,9 @@
 #include "grid_drops.h"
 #include "window_hooks.h"
 
+#include "common/message_table.h"
 #include "common/number_text.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "platform/db/database.h"
 #include "platform/sheetview/sheet_view.h"
@@ -103,6 +105,51 @@ TEST(ArticleDrop, ArticlesDroppedOnATaskRowGoAtTheEndOfItsMinute)
         db::RecordsetType::Snapshot);
     ASSERT_FALSE(task.eof());
     EXPECT_NEAR(task.value(0).toDouble(), 74, 1e-9);
+
+    installBrowserSourceFinder({});
+    window->unloadWindow();
+    EstimateWindows[window->QuotationID()].SlotWindow = nullptr;
+}
+
+// An article of an extended database brings its comment, the values of the
+// columns the estimate names as it does, and its coefficients, bounded.
+TEST(ArticleDrop, TheCommentAndTheExtendedValuesOfAnArticleFillTheNewLine)
+{
+    installWindowHooks();
+    EstimateWindowTestBed bed;
+    std::unique_ptr<Poste> window(bed.openWindow(bed.makePricedEstimate(QStringLiteral("Extended.DEV"), kSmallTree)));
+    columnLayouts(window->estimate()).MinuteColumns[36].ShownFieldName = QStringLiteral("Prix2");
+    columnLayouts(window->estimate()).MinuteColumns[37].ShownFieldName = QStringLiteral("Poids");
+    window->resize(1000, 700);
+    window->show();
+    QCoreApplication::processEvents();
+    DraggedArticles articles;
+    TransferRecord a = article("Cloison", "m2", 30, 1);
+    a[kTransferComment] = QStringLiteral("Pose comprise");
+    a[kTransferExtended] = QStringLiteral("[STANDARD COST]:1;PRIX2:") + DotToDecimalSeparator(QStringLiteral("12.500000"))
+                           + QStringLiteral(";Poids:lourd;TheCoeffMT:7;TheCoeffWF:0");
+    articles.picked = {a};
+    installBrowserSourceFinder([&articles](QWidget *dragged) -> BrowserDragSource * {
+        return dragged == &articles.dragged ? &articles : nullptr;
+    });
+    sheet::SheetView &grid = window->quotationView();
+    const sheet::RangeRect cell = grid.rangeToTwips({kPaintingRow, 2, kPaintingRow, 2});
+    const QPoint at(cell.left + cell.width / 2, cell.top + cell.height / 2);
+    window->F1Book1_DragOver(0, &articles.dragged, at.x(), at.y(), 2);
+    window->F1Book1_DragDrop(0, &articles.dragged, at.x(), at.y());
+    EXPECT_TRUE(articles.answer);
+    db::Recordset line = window->estimate().WPRObject().openRecordset(
+        QStringLiteral("SELECT FreeUSERTextField, FreeUSERNumField01, FreeUSERNumField02, CoeffOnPrice, CoeffOnTime "
+                       "FROM Minute WHERE TaskIndex = ? AND Description = ?"),
+        {kPainting, QStringLiteral("Cloison")}, db::RecordsetType::Snapshot);
+    ASSERT_FALSE(line.eof());
+    EXPECT_EQ(line.value(0).toString(), "Pose comprise");
+    EXPECT_EQ(line.value(1).toDouble(), 12.5);
+    EXPECT_EQ(line.value(2).toDouble(), 0) << "a value that is no number leaves the column";
+    EXPECT_EQ(line.value(3).toDouble(), 5);
+    EXPECT_EQ(line.value(4).toDouble(), 1);
+    // The value that is no number is told, once.
+    EXPECT_EQ(bed.prompts().messageTexts().filter(msg(7262)).size(), 1);
 
     installBrowserSourceFinder({});
     window->unloadWindow();

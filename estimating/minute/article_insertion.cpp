@@ -1,5 +1,6 @@
 #include "article_insertion.h"
 
+#include "line_edit.h"
 #include "line_insertion.h"
 #include "minute_cursor.h"
 #include "minute_edit_menu.h"
@@ -12,6 +13,7 @@
 #include "common/user_prompts.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
@@ -22,6 +24,7 @@
 #include <QFile>
 
 #include <array>
+#include <optional>
 
 namespace kz {
 
@@ -98,6 +101,78 @@ GroupLineValues groupLineValues(const TransferRecord &record)
     if (bold)
         values.freeField[5] = u'X';
     return values;
+}
+
+// The number an item of record line 20 gives for `key` (upper case, with
+// its colon): the text after the key, cut before the next ";", read with
+// either decimal separator. Nothing when the key is not there; `ok` false
+// when the text is no number.
+std::optional<double> extendedItem(const QString &line, const QString &key, bool &ok)
+{
+    ok = true;
+    const qsizetype at = line.toUpper().indexOf(key);
+    if (at < 0)
+        return std::nullopt;
+    QString text = line.mid(at + key.size(), 255);
+    const qsizetype end = text.indexOf(QLatin1Char(';'));
+    text = end >= 1 ? text.left(end) : text.trimmed();
+    text = text.trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    const double value = text.toDouble(&ok);
+    return value;
+}
+
+// What record lines 19 and 20 give the new line `line`: its user text, the
+// user columns named in the list, and the two coefficients (bounded to
+// 1..5). A value that is no number is told once per insertion (`told`).
+void completeInsertedLine(EstimateContext &estimate, const QString &task, int line, const TransferRecord &r, bool &told)
+{
+    const QString &extended = r[kTransferExtended];
+    const QString &comment = r[kTransferComment];
+    if (extended.isEmpty() && comment.isEmpty())
+        return;
+    QStringList fields{QStringLiteral("FreeUSERTextField")};
+    db::Params params{comment.left(250)};
+    bool failed = false;
+    if (!extended.isEmpty()) {
+        const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
+        for (int field = MinuteField::FirstAddedField; field <= MinuteField::LastAddedField; ++field) {
+            const QString name = columns[size_t(field)].ShownFieldName.trimmed();
+            if (name.isEmpty() || name.startsWith(msg(1452)))
+                continue;
+            bool ok = true;
+            const std::optional<double> value = extendedItem(extended, name.toUpper() + QLatin1Char(':'), ok);
+            if (!value)
+                continue;
+            if (!ok) {
+                failed = true;
+                continue;
+            }
+            fields << minuteFieldName(field);
+            params << *value;
+        }
+        for (const auto &[key, field] : {std::pair{"THECOEFFMT:", "CoeffOnPrice"}, std::pair{"THECOEFFWF:", "CoeffOnTime"}}) {
+            bool ok = true;
+            const std::optional<double> value = extendedItem(extended, QString::fromLatin1(key), ok);
+            if (!value)
+                continue;
+            if (!ok) {
+                failed = true;
+                continue;
+            }
+            fields << QString::fromLatin1(field);
+            params << (*value <= 0 ? 1.0 : std::min(*value, 5.0));
+        }
+    }
+    QString sql = QStringLiteral("UPDATE Minute SET ");
+    for (qsizetype k = 0; k < fields.size(); ++k)
+        sql += (k ? QStringLiteral(", ") : QString()) + fields[k] + QStringLiteral(" = ?");
+    params << task << line;
+    estimate.WPRObject().execute(sql + QStringLiteral(" WHERE TaskIndex = ? AND LineNumber = ?"), params);
+    if (failed && !told) {
+        told = true;
+        showMessage(msg(7262) + QStringLiteral("\n\n"), MessageIcon::Critical, msg(7232));
+    }
 }
 
 // BOQ insertion: the line at the end of the task's minute where the
@@ -232,6 +307,7 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
     // What a removal takes off the running totals comes back with a rollback.
     const std::array<double, 4> totalsBefore{state.PxTotalFo, state.NbHrsTotal, state.PxTotalMo, state.PRtotal};
     QString unknownCurrency;
+    bool valueTold = false;
     bool recalc = replacing;
     int made = 0, at = 0;
     db::Workspace &workspace = estimate.MyWorkspace();
@@ -300,6 +376,7 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
                  ValueOfLocalNumber(r[kTransferAlterDate]), now,
                  insertion.GroupInserting ? group.source : insertion.FileOfBase,
                  insertion.GroupInserting ? group.freeField : freeField});
+            completeInsertedLine(estimate, task, at + j, r, valueTold);
         }
         workspace.commitTrans();
     } catch (const db::Error &error) {
