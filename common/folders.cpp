@@ -77,6 +77,18 @@ QString temporaryFolder()
 
 } // namespace
 
+QString defaultDatabaseFolder(int number)
+{
+    return DataPath + QStringLiteral("Bases de prix/%1/").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+bool createDefaultDatabaseFolder(const QString &folder)
+{
+    if (DataPath.isEmpty() || !folder.startsWith(DataPath + QStringLiteral("Bases de prix/")))
+        return QDir(folder).exists();
+    return QDir().mkpath(folder);
+}
+
 QString withSlash(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');

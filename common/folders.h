@@ -37,6 +37,13 @@ extern QString CurrentUser;
 // The folder of the running program, with "/" (KZ_PROGRAM_DIR overrides it).
 QString runningProgramFolder();
 
+// The database folder n (1 to 10) a new user gets, under the data folder
+// ("Bases de prix/01/"); the chooser creates it when it is first shown.
+QString defaultDatabaseFolder(int number);
+// Creates a default database folder that does not exist yet; other folders
+// are left as they are. False when it is still missing.
+bool createDefaultDatabaseFolder(const QString &folder);
+
 // Appends "/" to a folder text that does not end with one.
 QString withSlash(const QString &folder);
 

@@ -273,8 +273,11 @@ void readRequiredLines(const LineReader &in)
 {
     SecondPath = in.required(2);
     PathTable = QStringList(11);
-    for (int i = 1; i <= 10; ++i)
-        PathTable[i] = withSlash(in.required(2 + i));
+    for (int i = 1; i <= 10; ++i) {
+        // An empty folder (a new user's settings) is a folder of the data folder.
+        const QString folder = in.required(2 + i);
+        PathTable[i] = folder.trimmed().isEmpty() && !DataPath.isEmpty() ? defaultDatabaseFolder(i) : withSlash(folder);
+    }
     const auto index = wholeNumber(in.required(13));
     if (!index)
         throw ReadFailure{kErrorTypeMismatch, QStringLiteral("Type mismatch")};

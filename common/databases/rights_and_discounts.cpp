@@ -1,6 +1,7 @@
 #include "rights_and_discounts.h"
 
 #include "common/folders.h"
+#include "rights_file.h"
 #include "platform/db/location.h"
 
 #include <QDir>
@@ -16,29 +17,10 @@ bool DiscountInfoLoaded = false;
 
 namespace {
 
-constexpr int kRecordLength = 75;
-constexpr int kUserNameLength = 50;
-constexpr int kRightLength = 5;
-constexpr int kMaxRecords = 95;
 constexpr double kNoPeriod = 10000000;
 
-struct RightColumn
-{
-    const char *kind;
-    int start; // 0-based character of the right in the record
-};
-
-constexpr RightColumn kRightColumns[] = {{"DISCOUNTS", 50}, {"ARTICLES", 55}, {"GROUPS", 60}, {"VIRTUAL", 65}};
-
-// A file of the folder, its name compared without regard to case.
-QString fileInFolder(const QString &folder, const QString &name)
-{
-    const QDir dir(folder);
-    if (dir.exists(name))
-        return dir.filePath(name);
-    const QStringList matches = dir.entryList({name}, QDir::Files);
-    return matches.isEmpty() ? QString() : dir.filePath(matches.first());
-}
+// The kinds of GetUserRights, in the order of the rights file's fields.
+constexpr const char *kRightKinds[] = {"DISCOUNTS", "ARTICLES", "GROUPS", "VIRTUAL"};
 
 // A database of the folder (a directory or a server location), its name
 // compared without regard to case.
@@ -122,27 +104,23 @@ QString discountDatabasePath()
 
 QString GetUserRights(const QString &folder, const QString &kind)
 {
-    const QString path = fileInFolder(folder, QStringLiteral("KZRIGHTS.RGT"));
-    if (path.isEmpty())
-        return QStringLiteral("RW");
-    QString answer = QStringLiteral("RO");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return answer;
-    const QString records = QString::fromUtf8(file.readAll());
-    const QString user = CurrentUser.trimmed().toUpper();
-    for (int record = 0; record < kMaxRecords; ++record) {
-        const qsizetype start = qsizetype(record) * kRecordLength;
-        if (start + kRecordLength > records.size())
-            break;
-        if (records.mid(start, kUserNameLength).trimmed().toUpper() != user)
-            continue;
-        for (const RightColumn &column : kRightColumns)
-            if (kind == QLatin1String(column.kind))
-                answer = records.mid(start + column.start, kRightLength).trimmed().toUpper();
-        break;
+    std::optional<QList<RightsRecord>> records;
+    try {
+        records = readRightsRecords(folder);
+    } catch (const Error &) {
+        return QStringLiteral("RO");
     }
-    return answer;
+    if (!records)
+        return QStringLiteral("RW");
+    int column = -1;
+    for (int i = 0; i < int(std::size(kRightKinds)); ++i)
+        if (kind == QLatin1String(kRightKinds[i]))
+            column = i;
+    const QString user = CurrentUser.trimmed().toUpper();
+    for (const RightsRecord &record : *records)
+        if (record.user == user)
+            return column >= 0 ? record.rights[column] : QStringLiteral("RO");
+    return QStringLiteral("RO");
 }
 
 ContextLookup findDiscountContext(const QString &context)

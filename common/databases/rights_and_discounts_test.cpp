@@ -40,7 +40,8 @@ TEST(UserRightsTest, RightsFileLookups)
         {"unlisted", &listed, "DURAND", "ARTICLES", "RO"},
         {"unknown kind", &listed, "MARTIN", "OTHER", "RO"},
         {"record 95", &ninetyFifth, "LAST", "GROUPS", "RW"},
-        {"record 96", &ninetySixth, "LATE", "GROUPS", "RO"},
+        // Every record counts, as the rights dialog shows and keeps them all.
+        {"record 96", &ninetySixth, "LATE", "GROUPS", "RW"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,7 +49,7 @@ TEST(UserRightsTest, RightsFileLookups)
         if (c.file) {
             QFile file(dir.filePath(QStringLiteral("KZRIGHTS.RGT")));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(c.file->toUtf8());
+            file.write(c.file->toLatin1()); // one byte a character, as the file is written
         }
         CurrentUser = QString::fromUtf8(c.user);
         EXPECT_EQ(GetUserRights(dir.path(), QString::fromLatin1(c.kind)), QString::fromLatin1(c.right));

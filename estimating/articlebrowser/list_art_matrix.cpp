@@ -10,11 +10,13 @@
 #include "common/separators.h"
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
+#include "common/databases/database_names.h"
 #include "common/databases/price_checks.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/articles/family_tree.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/dbadmin/database_chooser.h"
+#include "estimating/dbadmin/small_dialogs.h"
 #include "estimating/dbadmin/tree_editor.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/estimate_document_state.h"
@@ -1811,9 +1813,9 @@ void ListArtMatrix::changeDatabase()
         GetDataF chooser(this);
         chooser.exec();
     }
-    if (DialogAnswer.isEmpty() || ChosenDatabaseFolder.isEmpty())
+    if (DialogAnswer.isEmpty() || DialogAnswer2.isEmpty())
         return;
-    const QString path = withSlash(ChosenDatabaseFolder) + DialogAnswer;
+    const QString path = withSlash(DialogAnswer2) + DialogAnswer;
     if (!CheckArticleBase(path))
         return;
     if (ProperCase(path.trimmed()) == ZeFullBaseName) {
@@ -1836,7 +1838,7 @@ void ListArtMatrix::changeDatabase()
     SaveBrowserState();
     CurrentDatabasePath = path;
     ArticleKeyTexts = {};
-    CurrentDatabasePathNum = ChosenDatabasePathNum.toInt();
+    CurrentDatabasePathNum = DialogAnswer3.toInt();
     MyPathNum = std::clamp(CurrentDatabasePathNum, 1, 10);
     m_reopening = true;
     m_core.close();
@@ -2087,16 +2089,6 @@ ListArtMatrix *articleBrowser(int slot)
     return qobject_cast<ListArtMatrix *>(ArticleWindowRegistry.window(slot));
 }
 
-int datedTagKey(const QString &tag)
-{
-    bool ok = false;
-    const int value = tag.toInt(&ok);
-    if (!ok || tag.size() != 4)
-        return -1;
-    const int month = value / 100, year = value % 100;
-    return (year <= 80 ? 2000 + year : 1900 + year) * 100 + month;
-}
-
 QString FindLatestDatedDatabase(const QString &path)
 {
     const qsizetype end = path.toUpper().indexOf(QLatin1String("].KZB"));
@@ -2179,18 +2171,18 @@ ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDir
     if (direct) {
         CurrentDatabasePath = withSlash(PathTable.value(folderNumber).trimmed()) + fileName;
     } else {
-        FormRequestText = preselection;
+        HandOverText = preselection;
         ChooserKind = chooserKind;
         {
             WindowsDisabledGuard disabled;
             GetDataF chooser(owner);
             chooser.exec();
         }
-        FormRequestText.clear();
-        if (DialogAnswer.isEmpty() || ChosenDatabaseFolder.isEmpty())
+        HandOverText.clear();
+        if (DialogAnswer.isEmpty() || DialogAnswer2.isEmpty())
             return nullptr;
-        folderNumber = ChosenDatabasePathNum.toInt();
-        CurrentDatabasePath = withSlash(ChosenDatabaseFolder) + DialogAnswer;
+        folderNumber = DialogAnswer3.toInt();
+        CurrentDatabasePath = withSlash(DialogAnswer2) + DialogAnswer;
     }
     if (CurrentDatabasePath.trimmed().toUpper().endsWith(QLatin1String("GRP"))) {
         // A group database opens in its own browser.

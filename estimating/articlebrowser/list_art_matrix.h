@@ -273,8 +273,6 @@ ListArtMatrix *articleBrowser(int slot);
 // ("...[0101].KZB"); the tags MMYY of at most 11 files are compared, years 81
 // to 99 counting as 19xx. Empty when none exists.
 QString FindLatestDatedDatabase(const QString &path);
-// The year rule of dated names: "0305" gives 200503, "0199" 199901.
-int datedTagKey(const QString &tag);
 
 // Registers the bar's commands that open price databases.
 void registerArticleBrowserCommands(std::function<QWidget *()> mainWindow);

@@ -74,7 +74,11 @@ void LoadDatabasePrefixes()
         return;
     }
     for (int lines = 0; lines < kMaxPrefixLines && !file.atEnd(); ++lines) {
-        QString line = QString::fromUtf8(file.readLine());
+        const QByteArray bytes = file.readLine();
+        // The file is ANSI; a line that reads as UTF-8 is taken as such.
+        QString line = QString::fromUtf8(bytes);
+        if (line.contains(QChar::ReplacementCharacter))
+            line = QString::fromLatin1(bytes);
         while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         DatabasePrefix prefix;

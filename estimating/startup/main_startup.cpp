@@ -19,6 +19,8 @@
 #include "estimating/minutecolumns/line_sheets.h"
 #include "estimating/startup/defined_names.h"
 #include "platform/sheet/workbook.h"
+#include "estimating/dbadmin/chooser_list.h"
+#include "estimating/dbadmin/dbadmin_commands.h"
 #include "estimating/articlebrowser/article_attachment_windows.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/articlebrowser/maintenance_hand_off.h"
@@ -192,6 +194,8 @@ ROREV *Main(const QString &commandLine)
     registerDiscountCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
     installArticleAttachmentWindows();
     registerDatabaseMaintenanceCommands();
+    registerDatabaseAdministrationCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
+    BuildConfigToolTable();
     LoadDatabasePrefixes();
     installWindowHooks();
     installBrowserDrops();

@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace kz::db {
 
@@ -50,5 +51,23 @@ enum class DatabaseAccess { ReadOnly, ReadWrite };
 // location has no roles: its rights are the rights file's alone, and this
 // does nothing. Needs the rights of the database's owner.
 void grantDatabaseAccess(const QString &location, const QString &role, DatabaseAccess access);
+
+// The write test of a database folder: a directory takes a file "Check.tmp"
+// (created, closed and deleted at once); a server location answers. False
+// for an empty folder text.
+bool folderAcceptsWrites(const QString &folder);
+
+// The rights file "KZRIGHTS.RGT" of a folder: its bytes, or nothing when the
+// folder has none. On a server the file is the one row of the database of
+// that name. An unreadable file raises an error.
+std::optional<QByteArray> readRightsFile(const QString &folder);
+// Replaces the rights file of a folder whole (written beside, then renamed
+// over the old one, so a failure leaves the old file); nothing removes it.
+void writeRightsFile(const QString &folder, const std::optional<QByteArray> &bytes);
+
+// True when the database at `location` is open anywhere (in this process or
+// another, on this machine or another), so that renaming or deleting it would
+// pull it from under its user: the exclusive open that checks it is refused.
+bool databaseInUse(const QString &location);
 
 } // namespace kz::db

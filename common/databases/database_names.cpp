@@ -1,0 +1,40 @@
+#include "database_names.h"
+
+namespace kz {
+
+int fullYearOfTag(int twoDigitYear)
+{
+    return twoDigitYear <= 80 ? 2000 + twoDigitYear : 1900 + twoDigitYear;
+}
+
+int datedTagKey(const QString &tag)
+{
+    if (tag.size() != 4)
+        return -1;
+    for (const QChar c : tag)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+    const int value = tag.toInt();
+    return fullYearOfTag(value % 100) * 100 + value / 100;
+}
+
+std::optional<DatedName> datedArticleName(const QString &fileName)
+{
+    const QString name = fileName.trimmed().toUpper();
+    if (name.size() <= 10 || !name.endsWith(QLatin1String("].KZB")) || name.at(name.size() - 10) != QLatin1Char('['))
+        return std::nullopt;
+    const int key = datedTagKey(name.mid(name.size() - 9, 4));
+    if (key < 0 || key % 100 < 1 || key % 100 > 12)
+        return std::nullopt;
+    return DatedName{fileName.trimmed().left(name.size() - 10).trimmed(), key % 100, key / 100};
+}
+
+QString datedFileName(const QString &base, int month, int year)
+{
+    return QStringLiteral("%1 [%2%3].KZB")
+        .arg(base.trimmed())
+        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(year % 100, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace kz

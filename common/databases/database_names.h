@@ -1,0 +1,30 @@
+#pragma once
+// Names of price databases: designations ("03 - Tarif.kzb") and dated names
+// of downloaded databases, "NAME [MMYY].KZB". One year rule serves every
+// reader: a two-digit year up to 80 is 20yy, a higher one 19yy.
+
+#include <QString>
+#include <optional>
+
+namespace kz {
+
+// The sort key of a tag MMYY: four-digit year x 100 + month ("0305" gives
+// 200503, "0199" 199901); -1 when the tag is not four digits.
+int datedTagKey(const QString &tag);
+// The four-digit year of a two-digit one.
+int fullYearOfTag(int twoDigitYear);
+
+struct DatedName
+{
+    QString base; // the name before " [", trimmed
+    int month = 0; // 1 to 12
+    int year = 0;  // four digits
+};
+// The parts of a dated article database name: longer than 10 characters,
+// ending in "].KZB" with "[" tenth from the end, four digits, month 1 to 12.
+// Nothing for any other name.
+std::optional<DatedName> datedArticleName(const QString &fileName);
+// "Tarifs [0326].KZB" from the base, month and year.
+QString datedFileName(const QString &base, int month, int year);
+
+} // namespace kz

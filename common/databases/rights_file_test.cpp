@@ -1,0 +1,120 @@
+#include "common/databases/database_names.h"
+#include "common/databases/rights_and_discounts.h"
+#include "common/databases/rights_file.h"
+#include "common/folders.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kz;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(RightsFile, RecordsAreWrittenByteForByteAndReadBackByTheLookup)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    QList<RightsRecord> records;
+    records << RightsRecord{QStringLiteral("bernard"), {"RW", "RW", "RW", "RW", "RW"}}
+            << RightsRecord{QStringLiteral(" paul "), {"ro", "RO", "", "RO", "RO"}}
+            << RightsRecord{QString(), {"RO", "RO", "RO", "RO", "RO"}} // no name: no record
+            << RightsRecord{QString(60, QLatin1Char('X')), {"RW", "RWEP", "RW", "RW", "RO"}}
+            << RightsRecord{QStringLiteral("Élise"), {"RW", "RWEP", "RO", "RO", "RO"}};
+    writeRightsRecords(folder, records);
+    const QByteArray bytes = fileBytes(folder + QStringLiteral("KZRIGHTS.RGT"));
+    ASSERT_EQ(bytes.size(), 4 * kRightsRecordLength);
+    EXPECT_EQ(bytes.left(75), QByteArray("BERNARD") + QByteArray(43, ' ') + "RW   RW   RW   RW   RW   ");
+    EXPECT_EQ(bytes.mid(75, 75), QByteArray("PAUL") + QByteArray(46, ' ') + "RO   RO   RW   RO   RO   ");
+    EXPECT_EQ(bytes.mid(150, 75), QByteArray(50, 'X') + "RW   RWEP RW   RW   RO   ");
+    EXPECT_EQ(bytes.mid(225, 5), QByteArray("\xC9LISE")); // one byte a character
+
+    const struct
+    {
+        const char *user, *kind, *right;
+    } lookups[] = {{"Paul", "ARTICLES", "RO"},   {"PAUL", "GROUPS", "RW"},  {"bernard", "VIRTUAL", "RW"},
+                   {"élise", "ARTICLES", "RWEP"}, {"DURAND", "ARTICLES", "RO"}, {"XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX", "ARTICLES", "RWEP"}};
+    for (const auto &l : lookups) {
+        CurrentUser = QString::fromUtf8(l.user);
+        EXPECT_EQ(GetUserRights(folder, QString::fromLatin1(l.kind)), QString::fromLatin1(l.right)) << l.user << l.kind;
+    }
+    ASSERT_TRUE(readRightsRecords(folder).has_value());
+    EXPECT_EQ(readRightsRecords(folder)->size(), 4);
+
+    // Without any named user the file goes: every user may do everything.
+    writeRightsRecords(folder, {RightsRecord{QStringLiteral("  "), {}}});
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("KZRIGHTS.RGT")));
+    CurrentUser = QStringLiteral("PAUL");
+    EXPECT_EQ(GetUserRights(folder, QStringLiteral("ARTICLES")), "RW");
+}
+
+TEST(RightsFile, MoreThanNinetyFiveUsersAreKeptAndACutRecordEndsTheFile)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    QList<RightsRecord> records;
+    for (int i = 1; i <= 120; ++i)
+        records << RightsRecord{QStringLiteral("USER%1").arg(i), {"RO", "RO", "RO", "RO", "RO"}};
+    records.last().rights[1] = QStringLiteral("RW");
+    writeRightsRecords(folder, records);
+    const auto read = readRightsRecords(folder);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, records);
+    CurrentUser = QStringLiteral("user120");
+    EXPECT_EQ(GetUserRights(folder, QStringLiteral("ARTICLES")), "RW");
+
+    QFile file(folder + QStringLiteral("KZRIGHTS.RGT"));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("HALF A RECORD");
+    file.close();
+    EXPECT_EQ(readRightsRecords(folder)->size(), 120);
+}
+
+TEST(RightsFile, TheAdministratorIsASettingWithTheUsualDefault)
+{
+    qunsetenv("KZ_RIGHTS_ADMIN");
+    EXPECT_TRUE(isRightsAdministrator(QStringLiteral(" admin")));
+    EXPECT_FALSE(isRightsAdministrator(QStringLiteral("PAUL")));
+    qputenv("KZ_RIGHTS_ADMIN", "chef");
+    EXPECT_TRUE(isRightsAdministrator(QStringLiteral("CHEF")));
+    EXPECT_FALSE(isRightsAdministrator(QStringLiteral("ADMIN")));
+    qunsetenv("KZ_RIGHTS_ADMIN");
+}
+
+TEST(DatedNames, OneYearRuleForEveryReader)
+{
+    const struct
+    {
+        const char *name;
+        bool dated;
+        const char *base;
+        int month, year;
+    } cases[] = {
+        {"Tarifs [0105].KZB", true, "Tarifs", 1, 2005},  {"Tarifs [0326].kzb", true, "Tarifs", 3, 2026},
+        {"Tarifs [1280].KZB", true, "Tarifs", 12, 2080}, {"Tarifs [0181].KZB", true, "Tarifs", 1, 1981},
+        {"Tarifs [1399].KZB", false, "", 0, 0},          {"Tarifs [0005].KZB", false, "", 0, 0},
+        {"Tarifs [01a5].KZB", false, "", 0, 0},          {"Tarifs [0105].GRP", false, "", 0, 0},
+        {"[0105].KZB", false, "", 0, 0},                 {"Tarifs.KZB", false, "", 0, 0},
+    };
+    for (const auto &c : cases) {
+        const auto dated = datedArticleName(QString::fromUtf8(c.name));
+        ASSERT_EQ(dated.has_value(), c.dated) << c.name;
+        if (!dated)
+            continue;
+        EXPECT_EQ(dated->base, QString::fromUtf8(c.base));
+        EXPECT_EQ(dated->month, c.month);
+        EXPECT_EQ(dated->year, c.year);
+        EXPECT_EQ(datedFileName(dated->base, dated->month, dated->year).toUpper(), QString::fromUtf8(c.name).toUpper());
+    }
+    EXPECT_EQ(datedTagKey(QStringLiteral("0305")), 200503);
+    EXPECT_EQ(datedTagKey(QStringLiteral("0199")), 199901);
+    EXPECT_EQ(datedTagKey(QStringLiteral("03x5")), -1);
+}
+
+} // namespace

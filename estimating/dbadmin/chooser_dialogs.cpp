@@ -1,0 +1,230 @@
+#include "chooser_dialogs.h"
+
+#include "database_chooser.h"
+
+#include "common/databases/price_databases.h"
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "platform/db/database.h"
+#include "platform/db/location.h"
+#include "platform/db/recordset.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace kz {
+
+AnyDatafile::AnyDatafile(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("AnyDatafile"));
+    setWindowTitle(msg(1881));
+    setModal(true);
+    DialogText.clear();
+    auto *layout = new QVBoxLayout(this);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("KindsList"));
+    for (int message : kNewDatabaseKinds)
+        m_list->addItem(msg(message));
+    m_list->setCurrentRow(1);
+    layout->addWidget(m_list);
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(msg(340), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(msg(143), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &AnyDatafile::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &AnyDatafile::reject);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &AnyDatafile::accept);
+}
+
+void AnyDatafile::accept()
+{
+    if (m_list->currentItem())
+        DialogText = m_list->currentItem()->text();
+    QDialog::accept();
+}
+
+NameAWebBase::NameAWebBase(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("NameAWebBase"));
+    setWindowTitle(msg(7268));
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("WebBaseName"));
+    m_name->setMaxLength(35);
+    m_month = new QComboBox(this);
+    m_month->setObjectName(QStringLiteral("WebBaseMonth"));
+    for (int month = 1; month <= 12; ++month)
+        m_month->addItem(MonthNameOfTag(month));
+    m_year = new QComboBox(this);
+    m_year->setObjectName(QStringLiteral("WebBaseYear"));
+    // The years a dated name can carry: 2000 to 2080 (years 81 to 99 read as 19yy).
+    for (int year = 2000; year <= 2080; ++year)
+        m_year->addItem(QString::number(year));
+    auto *date = new QHBoxLayout;
+    date->addWidget(m_month);
+    date->addWidget(m_year);
+    form->addRow(msg(4966), m_name);
+    form->addRow(msg(1924), date);
+    layout->addLayout(form);
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(msg(340), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(msg(115).remove(QLatin1Char('&')), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &NameAWebBase::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &NameAWebBase::reject);
+
+    // The name given: its text before "[", and its tag's month and year.
+    const QString given = DialogAnswer;
+    const qsizetype open = given.indexOf(QLatin1Char('['));
+    if (open < 0) {
+        m_name->setText(given);
+        m_year->setCurrentText(QString::number(QDate::currentDate().year()));
+        m_month->setCurrentIndex(QDate::currentDate().month() - 1);
+        return;
+    }
+    m_name->setText(given.left(open).trimmed());
+    if (given.mid(open + 5, 2) == QLatin1String("].")) {
+        const int yearIndex = m_year->findText(QStringLiteral("20") + given.mid(open + 3, 2));
+        if (yearIndex >= 0)
+            m_year->setCurrentIndex(yearIndex);
+        bool ok = false;
+        const int month = given.mid(open + 1, 2).toInt(&ok);
+        if (ok && month >= 1 && month <= 12)
+            m_month->setCurrentIndex(month - 1);
+    }
+}
+
+void NameAWebBase::accept()
+{
+    const QString name = m_name->text().trimmed();
+    if (name.isEmpty()) {
+        QApplication::beep();
+        m_name->setFocus();
+        return;
+    }
+    DialogAnswer = QStringLiteral("%1 [%2%3].KZB")
+                       .arg(name)
+                       .arg(m_month->currentIndex() + 1, 2, 10, QLatin1Char('0'))
+                       .arg(m_year->currentText().right(2));
+    DialogAnswer2 = m_month->currentText() + QLatin1Char(' ') + m_year->currentText();
+    QDialog::accept();
+}
+
+void StampDatabaseName(const QString &fileName)
+{
+    const QString location = db::databaseLocation(PathTable.value(9), fileName.trimmed());
+    try {
+        if (!db::databaseExists(location)) {
+            QApplication::beep();
+            return;
+        }
+        db::Database database = db::Workspace::defaultWorkspace().openDatabase(location);
+        db::Recordset header = database.openTable(QStringLiteral("Header"));
+        header.moveFirst();
+        header.edit();
+        header.setValue(u"DatabaseName", fileName.trimmed().toUpper());
+        header.update();
+    } catch (const db::Error &) {
+        QApplication::beep();
+    }
+}
+
+namespace {
+
+// The labels of the header sheet, by row (0: an empty row).
+constexpr int kHeaderLabels[17] = {4977, 6445, 5958, 0, 4898, 1335, 5498, 0, 1924, 1922, 0, 4993, 868, 6259, 6257, 0, 1658};
+
+QString trimmedText(const db::Recordset &header, const char16_t *field)
+{
+    const db::Value value = header.value(field);
+    if (value.isNull())
+        throw db::Error(db::engine::kItemNotFound, QStringLiteral("no value"));
+    return value.toString().trimmed();
+}
+
+QString number(const db::Recordset &header, const char16_t *field)
+{
+    const db::Value value = header.value(field);
+    if (value.isNull())
+        throw db::Error(db::engine::kItemNotFound, QStringLiteral("no value"));
+    return QString::number(value.toDouble());
+}
+
+} // namespace
+
+Informations::Informations(const QString &location, QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Informations"));
+    setWindowTitle(msg(3575));
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    m_sheet = new QTableWidget(17, 2, this);
+    m_sheet->setObjectName(QStringLiteral("HeaderSheet"));
+    m_sheet->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_sheet->horizontalHeader()->hide();
+    for (int row = 0; row < 17; ++row) {
+        m_sheet->setItem(row, 0, new QTableWidgetItem(kHeaderLabels[row] ? msg(kHeaderLabels[row]) : QString()));
+        m_sheet->setItem(row, 1, new QTableWidgetItem);
+    }
+    layout->addWidget(m_sheet);
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(msg(340), QDialogButtonBox::AcceptRole)->setDefault(true);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &Informations::accept);
+    fill(location);
+    m_sheet->resizeColumnsToContents();
+    resize(560, 520);
+}
+
+QString Informations::valueOfRow(int row) const
+{
+    const QTableWidgetItem *item = m_sheet->item(row - 1, 1);
+    return item ? item->text() : QString();
+}
+
+void Informations::fill(const QString &location)
+{
+    auto put = [this](int row, const QString &text) { m_sheet->item(row - 1, 1)->setText(text); };
+    try {
+        db::Database database = db::Workspace::defaultWorkspace().openDatabase(location, {false, true, {}});
+        db::Recordset header = database.openTable(QStringLiteral("Header"));
+        header.moveFirst();
+        if (header.eof())
+            throw db::Error(db::engine::kNoCurrentRecord, QStringLiteral("no header"));
+        put(1, trimmedText(header, u"DatabaseName"));
+        const QString type = header.value(u"DatabaseType").toString();
+        put(2, type.contains(QLatin1String("CODE REMISE")) ? msg(7277)
+               : type.contains(QLatin1String("DISCOUNT CODE")) ? msg(7289)
+                                                               : QString());
+        put(3, trimmedText(header, u"Origin"));
+        put(5, trimmedText(header, u"NumTarif"));
+        put(6, trimmedText(header, u"NumCatalogue"));
+        put(7, number(header, u"ExpiryDate"));
+        put(9, number(header, u"DataDate"));
+        put(10, number(header, u"TransferDate"));
+        put(12, trimmedText(header, u"SupplierName") + QStringLiteral(" - [") + trimmedText(header, u"SupplierCode")
+                    + QLatin1Char(']'));
+        put(13, trimmedText(header, u"Adresse"));
+        put(14, trimmedText(header, u"Telephone"));
+        put(15, trimmedText(header, u"Fax"));
+        put(17, trimmedText(header, u"Comment"));
+    } catch (const db::Error &) {
+        put(6, msg(1403));
+        put(7, msg(1669));
+        put(8, msg(6149));
+        put(10, msg(3201));
+    }
+}
+
+} // namespace kz

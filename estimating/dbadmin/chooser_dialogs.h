@@ -1,0 +1,70 @@
+#pragma once
+// The small windows of the chooser's commands: the kind of a new database
+// (AnyDatafile), the name and date of a web database (NameAWebBase) and the
+// header of a database (Informations).
+
+#include <QDialog>
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QTableWidget;
+
+namespace kz {
+
+// The kinds of a new database, in list order (their entry texts are these messages).
+inline constexpr int kNewDatabaseKinds[] = {1951, 1893, 1892, 1894, 7251, 7252, 7253};
+
+// Answers the chosen entry's text in DialogText (empty when cancelled).
+class AnyDatafile : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit AnyDatafile(QWidget *owner = nullptr);
+    QListWidget &kinds() { return *m_list; }
+    void accept() override;
+
+private:
+    QListWidget *m_list = nullptr;
+};
+
+// Composes a dated name "NAME [MMYY].KZB": reads DialogAnswer at load; OK
+// answers the file name in DialogAnswer and the month and year in
+// DialogAnswer2; Cancel leaves both as they were.
+class NameAWebBase : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit NameAWebBase(QWidget *owner = nullptr);
+    QLineEdit &name() { return *m_name; }
+    QComboBox &month() { return *m_month; }
+    QComboBox &year() { return *m_year; }
+    void accept() override;
+
+private:
+    QLineEdit *m_name = nullptr;
+    QComboBox *m_month = nullptr;
+    QComboBox *m_year = nullptr;
+};
+
+// Writes `name` (trimmed, upper case) into DatabaseName of the first Header
+// record of the database `fileName` of folder 9; a beep when it cannot.
+void StampDatabaseName(const QString &fileName);
+
+// The header record of a database, read only, as a two-column sheet.
+class Informations : public QDialog
+{
+    Q_OBJECT
+public:
+    Informations(const QString &location, QWidget *owner = nullptr);
+    QTableWidget &sheet() { return *m_sheet; }
+    // The value of sheet row `row` (1 to 17).
+    QString valueOfRow(int row) const;
+
+private:
+    void fill(const QString &location);
+    QTableWidget *m_sheet = nullptr;
+};
+
+} // namespace kz
