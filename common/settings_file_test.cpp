@@ -175,7 +175,8 @@ TEST_F(SettingsFileTest, LinesAreBroughtIntoTheirRanges)
         {57, QStringLiteral("d"), [] { return Settings.EstimatesDrive; }, QStringLiteral("D")},
         {57, QStringLiteral("##"), [] { return Settings.EstimatesDrive; }, QStringLiteral("#")},
         {22, QStringLiteral(" /m/a.dvz/;/reste "), [] { return Settings.DefaultEstimatePath; }, QStringLiteral("/m/a.dvz")},
-        {3, QString(), [] { return PathTable[1]; }, QStringLiteral("/")},
+        // An empty database folder is the user's own under the data folder, never the root.
+        {3, QString(), [] { return PathTable[1]; }, DataPath + QStringLiteral("Bases de prix/01/")},
         {69, QStringLiteral("-1 "), [] { return QString::number(Settings.defaultUsesManagementDatabase); }, QStringLiteral("1")},
     };
     for (const auto &c : cases) {

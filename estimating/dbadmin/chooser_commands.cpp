@@ -188,8 +188,6 @@ void GetDataF::informationOfSelected()
 void GetDataF::setDeleteMode(bool on)
 {
     m_list->setSelectionMode(on ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(on ? QAbstractItemView::NoEditTriggers
-                               : QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     for (QWidget *w : std::initializer_list<QWidget *>{m_choose, m_folders, m_create, m_information, m_badge,
                                                        m_folderLabel, m_previous, m_next})
         w->setEnabled(!on);

@@ -13,6 +13,7 @@
 #include "platform/db/location.h"
 
 #include <QApplication>
+#include <QAbstractItemDelegate>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
@@ -132,7 +133,8 @@ GetDataF::GetDataF(QWidget *owner) : QDialog(owner)
     m_list->setRootIsDecorated(false);
     m_list->setColumnHidden(kFileColumn, true);
     m_list->setColumnHidden(kLastUseColumn, true);
-    m_list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    // A rename starts with F2 only, through its checks (beginRename).
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->installEventFilter(this);
     layout->addWidget(m_list, 1);
     m_empty = new QLabel(m_list);
@@ -186,6 +188,9 @@ GetDataF::GetDataF(QWidget *owner) : QDialog(owner)
         item->setText(kShownColumn, m_renameOld);
         finishRename(item, typed);
     });
+
+    // An edit left without a new name renames nothing.
+    connect(m_list->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { m_renaming = false; });
 
     // The kind, the date-sort order and the preselection.
     m_byLastUse = ChooserKind == QLatin1String("ANY") && dateSortMarked(PathIndex);
@@ -285,8 +290,16 @@ void GetDataF::fillDatabaseList(const QString &selectFile)
     const ChooserList list = buildChooserList(request);
     QSignalBlocker block(m_list);
     m_list->clear();
+    // The rows are made apart and handed to the list at once.
+    QIcon icons[kPictureToolDatabase + 1];
+    for (int picture = 1; picture <= kPictureToolDatabase; ++picture)
+        icons[picture] = pictureIcon(picture);
+    QFont bold = m_list->font();
+    bold.setBold(true);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(list.rows.size());
     for (const ChooserRow &row : list.rows) {
-        auto *item = new QTreeWidgetItem(m_list);
+        auto *item = new QTreeWidgetItem;
         item->setText(kShownColumn, row.shown);
         item->setText(kDateColumn, row.date);
         item->setTextAlignment(kDateColumn, Qt::AlignCenter);
@@ -294,14 +307,13 @@ void GetDataF::fillDatabaseList(const QString &selectFile)
         if (row.lastUse)
             item->setText(kLastUseColumn, row.lastUse->toString(Qt::ISODate));
         item->setData(kShownColumn, kPictureRole, row.picture);
-        item->setIcon(kShownColumn, pictureIcon(row.picture));
-        if (row.picture == kPictureGroup) {
-            QFont bold = item->font(kShownColumn);
-            bold.setBold(true);
+        item->setIcon(kShownColumn, icons[std::clamp(row.picture, 1, int(kPictureToolDatabase))]);
+        if (row.picture == kPictureGroup)
             item->setFont(kShownColumn, bold);
-        }
         item->setFlags(item->flags() | Qt::ItemIsEditable);
+        items << item;
     }
+    m_list->addTopLevelItems(items);
     m_list->setColumnHidden(kDateColumn, !list.anyDated);
     m_list->setColumnWidth(kShownColumn, list.anyDated ? 300 : 420);
     if (list.selected >= 0) {

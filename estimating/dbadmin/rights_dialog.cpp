@@ -58,6 +58,11 @@ DatabasesRights::DatabasesRights(const QString &folder, int folderNumber, QWidge
     layout->addWidget(buttons);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    // Names are kept in upper case, as the file holds them.
+    connect(m_table, &QTableWidget::itemChanged, this, [](QTableWidgetItem *item) {
+        if (item->column() == 0 && item->text() != item->text().toUpper())
+            item->setText(item->text().toUpper());
+    });
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
         if (!m_readOnly && column >= 1)
             cycle(row, column);
