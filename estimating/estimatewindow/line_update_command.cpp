@@ -198,17 +198,17 @@ void UpdateSelectedLines(EstimateContext &estimate, MinuteEditGrid &grid, QWidge
     run.options = LineUpdateOptions::fromTexts(updateOptionTexts(UpdateKeyMask, UpdateOptionMask));
     run.chooseDatabase = [owner]() -> std::optional<ChosenDatabase> {
         DialogAnswer.clear();
-        ChosenDatabaseFolder.clear();
+        DialogAnswer2.clear();
         ChooserKind = QStringLiteral("KZB");
         {
             GetDataF chooser(owner);
             chooser.exec();
         }
-        FormRequestText.clear();
-        if (DialogAnswer.isEmpty() || ChosenDatabaseFolder.isEmpty())
+        HandOverText.clear();
+        if (DialogAnswer.isEmpty() || DialogAnswer2.isEmpty())
             return std::nullopt;
         bool ok = false;
-        const int folder = ChosenDatabasePathNum.toInt(&ok);
+        const int folder = DialogAnswer3.toInt(&ok);
         return ChosenDatabase{ok ? folder : PathIndex, DialogAnswer};
     };
     try {

@@ -1320,10 +1320,10 @@ void OptionForm::chooseDefaultDatabase()
         chooser.exec();
     }
     QCoreApplication::processEvents();
-    const int folder = ChosenDatabasePathNum.toInt();
-    if (!DialogAnswer.trimmed().isEmpty() && !ChosenDatabaseFolder.trimmed().isEmpty() && folder >= 1) {
+    const int folder = DialogAnswer3.toInt();
+    if (!DialogAnswer.trimmed().isEmpty() && !DialogAnswer2.trimmed().isEmpty() && folder >= 1) {
         findChild<QLineEdit *>(QStringLiteral("BasePathText"))
-            ->setText(QStringLiteral("%1 - ").arg(folder, 2, 10, QLatin1Char('0')) + ChosenDatabaseFolder.trimmed());
+            ->setText(QStringLiteral("%1 - ").arg(folder, 2, 10, QLatin1Char('0')) + DialogAnswer2.trimmed());
         findChild<QLineEdit *>(QStringLiteral("BaseNameText"))->setText(DialogAnswer.trimmed());
     }
     DialogAnswer.clear();
