@@ -103,6 +103,17 @@ EndEditTools cancelledEditTools(EstimateContext &estimate, EstimateGrid grid)
     return tools;
 }
 
+EndEditTools minuteEndEditTools(EstimateContext &estimate)
+{
+    const View view = estimate.view();
+    EndEditTools tools;
+    addClearTool(tools.enabled, view);
+    add(tools.enabled, kCancelMinuteTools);
+    tools.enabled << QStringLiteral("ID_Insérer") << QStringLiteral("ID_Détruire") << QStringLiteral("ID_Annuler");
+    addViewTools(tools, view);
+    return tools;
+}
+
 void showToolsOfCell(EstimateContext &estimate)
 {
     if (quotationEditState(estimate).QuotationEditPending)

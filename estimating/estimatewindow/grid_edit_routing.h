@@ -44,6 +44,9 @@ QStringList toolsHeldByEdit(EstimateGrid grid);
 void disableToolsForEdit(EstimateContext &estimate, EstimateGrid grid);
 // The tools an abandoned edit of `grid` brings back (F1Book1_CancelEdit).
 EndEditTools cancelledEditTools(EstimateContext &estimate, EstimateGrid grid);
+// The tools the end of an edit of the minute grid brings back (its commit
+// itself is the minute's).
+EndEditTools minuteEndEditTools(EstimateContext &estimate);
 // A move of the quotation grid's cursor out of an edit: the clipboard tools,
 // the clear tool on the tree sheet and the new-task tools come back.
 void showToolsOfCell(EstimateContext &estimate);

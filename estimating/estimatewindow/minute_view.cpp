@@ -1,5 +1,6 @@
 #include "minute_view.h"
 
+#include "grid_edit_routing.h"
 #include "minute_menu_commands.h"
 #include "window_captions.h"
 
@@ -249,6 +250,17 @@ public:
             cancel = true;
             ReportOperationFailure(error.number(), error.description());
         }
+        if (cancel)
+            return;
+        // The editing and view tools wait for the end of the edit.
+        CellEditInProgress = -1;
+        disableToolsForEdit(m_estimate, EstimateGrid::Minute);
+        m_view.viewTabsEnabled(false);
+    }
+    void cancelEdit() override
+    {
+        CellEditInProgress = 0;
+        giveBack(cancelledEditTools(m_estimate, EstimateGrid::Minute));
     }
     // The typed value goes through the minute's commit; the grid enters the
     // text the commit hands back, as if typed, and moves on. Once the edit is
@@ -261,6 +273,8 @@ public:
             return;
         }
         const FlagGuard committing(m_committing);
+        CellEditInProgress = 0;
+        giveBack(minuteEndEditTools(m_estimate));
         MinuteCommitOutcome outcome;
         try {
             outcome = CommitMinuteCell(m_estimate, text);
@@ -346,6 +360,12 @@ public:
     }
 
 private:
+    void giveBack(const EndEditTools &tools)
+    {
+        applyEditTools(tools);
+        if (tools.viewTabsEnabled)
+            m_view.viewTabsEnabled(true);
+    }
     void refuse(int message, int title)
     {
         MessageRequest request;

@@ -156,6 +156,13 @@ public:
     // jump left them, when the same task is open.
     void returnFromEnvironment();
     QListWidget &list() { return *m_list; }
+    // The window's view tabs, which an edit of the grid holds disabled while it lasts.
+    void setViewTabsSwitch(std::function<void(bool)> enable) { m_viewTabsSwitch = std::move(enable); }
+    void viewTabsEnabled(bool enabled)
+    {
+        if (m_viewTabsSwitch)
+            m_viewTabsSwitch(enabled);
+    }
 
 protected:
     // Keys, clicks and the loss of focus of the open list.
@@ -186,6 +193,7 @@ private:
     QPushButton *m_editButton = nullptr;
     int m_openListKind = 0;
     bool m_listOpening = false;
+    std::function<void(bool)> m_viewTabsSwitch;
     EnvironmentJump m_environmentJump;
     struct JumpPlace
     {

@@ -621,6 +621,7 @@ void Poste::buildWidgets()
         [this](QWidget *source, int x, int y, int state) { F1Book1_DragOver(2, source, x, y, state); },
         [this](QWidget *source, int x, int y) { F1Book1_DragDrop(2, source, x, y); });
     m_minuteView->setTipBox(m_tipBox);
+    m_minuteView->setViewTabsSwitch([this](bool enabled) { m_viewTabs->setEnabled(enabled); });
     m_minuteView->setPressHandler(
         [this](int button, int shift, int x, int y) { F1Book1_MouseDown(2, button, shift, x, y); });
     m_minuteView->setEnvironmentJump([this](int sheetNumber, int row, int returnCaption, int waitMessage) {

@@ -1,0 +1,77 @@
+// While a cell of the minute is being typed, the bar's copy, paste, insert
+// and view tools and the view tabs wait: the user cannot leave the minute
+// with a half-typed value. Esc gives them back as they were, Enter too once
+// the value is taken; the tool of the minute itself stays off. Saved,
+// closed and reopened, the taken value is there and the abandoned one not.
+
+#include "story.h"
+
+#include "common/message_table.h"
+#include "common/number_text.h"
+#include "estimating/estimatewindow/poste.h"
+#include "platform/sheetview/sheet_view.h"
+
+#include <QTabBar>
+#include <QTest>
+
+namespace kz {
+namespace {
+
+class MinuteEditToolsStory : public Story
+{
+protected:
+    bool viewTabsEnabled() { return window().findChild<QTabBar *>()->isEnabled(); }
+    void expectEditToolsAway(bool away)
+    {
+        for (const char *tool : {"ID_Copy", "ID_Paste", "ID_Cut", "ID_Gestionnairedeposte",
+                                 "ID_Bordereau", "ID_Nomenclatures"})
+            EXPECT_EQ(toolEnabled(tool), !away) << tool;
+        EXPECT_FALSE(toolEnabled("ID_Minutes")) << "the view shown keeps its own tool off";
+        EXPECT_EQ(viewTabsEnabled(), !away);
+    }
+};
+
+TEST_F(MinuteEditToolsStory, TheViewAndClipboardToolsWaitForTheEndOfAnEditInTheMinute)
+{
+    startProgram();
+    m_prompts->queueFile(slabEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    clickTask(QStringLiteral("Dalle"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    const int mesh = minuteRowShowing(QStringLiteral("Treillis"));
+    ASSERT_GT(mesh, 0);
+    const int quantity = columnHeaded(msg(5546));
+    ASSERT_GT(quantity, 0);
+    clickCell(mesh, quantity);
+    wait(600); // the line's tools follow the cursor
+    expectEditToolsAway(false);
+
+    // "5" typed, then Esc: the value is dropped and the tools come back.
+    type(QStringLiteral("5"), 0);
+    ASSERT_TRUE(grid().isEditing());
+    expectEditToolsAway(true);
+    pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(grid().isEditing());
+    expectEditToolsAway(false);
+    EXPECT_EQ(TextToDouble(shown(mesh, quantity)), 2);
+
+    // "4" taken with Enter: the tools come back too.
+    type(QStringLiteral("4"), 0);
+    expectEditToolsAway(true);
+    pressKey(Qt::Key_Return);
+    settle();
+    expectEditToolsAway(false);
+    EXPECT_EQ(TextToDouble(shown(minuteRowShowing(QStringLiteral("Treillis")), quantity)), 4);
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Dalle.DVZ")),
+                          QStringLiteral("SELECT Quantity FROM Minute WHERE Description = 'Treillis'")),
+              (QList<QStringList>{{"4"}}));
+}
+
+} // namespace
+} // namespace kz
