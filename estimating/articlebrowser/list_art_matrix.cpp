@@ -213,6 +213,13 @@ ListArtMatrix::ListArtMatrix(QWidget *owner) : QMainWindow(owner, Qt::Tool | Qt:
         m_scroll->setValue(int(std::lround(m_core.currentPercent() * m_scroll->maximum() / 100.0)));
     });
     connect(&m_inactivityTimer, &QTimer::timeout, this, &ListArtMatrix::Timer10_Timer);
+    // The insertion tools follow the view of the active estimate window.
+    m_insertionTimer.setInterval(1000);
+    connect(&m_insertionTimer, &QTimer::timeout, this, [this] {
+        if (!m_reduced)
+            RefreshInsertionTools();
+    });
+    m_insertionTimer.start();
     m_attachmentTimer.setSingleShot(true);
     m_attachmentTimer.setInterval(250);
     connect(&m_attachmentTimer, &QTimer::timeout, this, &ListArtMatrix::RefreshArticleAttachments);
@@ -627,6 +634,17 @@ void ListArtMatrix::scrollMoved(int value)
     m_grid->setFocus();
 }
 
+void ListArtMatrix::RefreshInsertionTools()
+{
+    // Into the minute: the selection, or in place of the selected lines;
+    // into the nomenclature: in place of a line's article; elsewhere none.
+    const View view = WhereAmI();
+    const bool shown = !m_reduced;
+    setToolShown("ID_InsertSelection", view == View::M && shown, view == View::M);
+    setToolShown("ID_InsertOneOnly", (view == View::M || view == View::N) && shown, view == View::M || view == View::N);
+    setToolShown("ID_CancelSelection", true, !m_core.selection().isEmpty());
+}
+
 void ListArtMatrix::refreshColumnTools()
 {
     const bool extended = m_core.displayMode() == 1 && m_core.isExtended();
@@ -881,6 +899,7 @@ void ListArtMatrix::ApplyDisplayMode()
     setToolPressed("ID_KWF", m_core.extendedOption(ArticleBrowserCore::ExtendedOption::ShowCoeffWF));
     setToolShown("ID_Code", edit && m_core.discountCodeBase());
     refreshColumnTools();
+    RefreshInsertionTools();
     if (!m_reduced) {
         const QSize screen =
             QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() : QSize(1024, 768);
@@ -1254,7 +1273,7 @@ void ListArtMatrix::selectRow(int row, const QString &quantity)
         item->setText(shownQuantity);
     m_filling = false;
     paintRow(row);
-    setToolShown("ID_CancelSelection", true, !selection.isEmpty());
+    RefreshInsertionTools();
     ShowRowTextPanel();
 }
 
@@ -1268,7 +1287,7 @@ void ListArtMatrix::deselectRow(int row)
         item->setText(QString());
     m_filling = false;
     paintRow(row);
-    setToolShown("ID_CancelSelection", true, !m_core.selection().isEmpty());
+    RefreshInsertionTools();
     ShowRowTextPanel();
 }
 
@@ -1294,7 +1313,7 @@ void ListArtMatrix::DeselectAllBmks()
     m_filling = false;
     for (int row = 1; row <= m_core.rowCount(); ++row)
         paintRow(row);
-    setToolShown("ID_CancelSelection", true, false);
+    RefreshInsertionTools();
     ShowRowTextPanel();
 }
 
@@ -1954,6 +1973,7 @@ void ListArtMatrix::ReduceWindow()
     m_central->hide();
     setToolShown("ID_Reduce", false);
     setToolShown("ID_Ehance", true);
+    RefreshInsertionTools();
     setWindowTitle(FileNameOfPath(m_baseCaption));
     const int barHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
     int toolBarHeight = 0;

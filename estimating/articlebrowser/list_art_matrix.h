@@ -170,6 +170,8 @@ private:
     void renameCurrentColumn(bool toDefault);
     void askSupplierCode();
     void refreshColumnTools();
+    // The insertion tools as the active estimate window's view allows them.
+    void RefreshInsertionTools();
     // The article under the dragged thumb of the scroll bar, beside it.
     void showThumbPanel(int value);
     // Compact mode: the quantity of the current row over the grid's corner.
@@ -236,6 +238,7 @@ private:
     QLabel *m_textIndicator = nullptr;
     QLabel *m_sheetIndicator = nullptr;
     QTimer m_attachmentTimer;
+    QTimer m_insertionTimer;
     bool m_notWritableTold = false;
     QTreeWidget *m_tree = nullptr;
     int m_treeField = 2;

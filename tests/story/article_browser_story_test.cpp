@@ -628,11 +628,22 @@ TEST_F(ArticleBrowserStory, AnEstimateWorkingWithItsOwnPriceListOpensItAtOnceFro
             browser = found;
     ASSERT_TRUE(browser);
     EXPECT_EQ(FileNameOfPath(browser->core().path()), "Tarif Plomberie.kzb");
+    // Opened beside the minute, it offers to insert; beside the bill, not.
+    const auto tool = [browser](const char *id) { return browser->commandBar().tool(QString::fromLatin1(id)); };
+    EXPECT_TRUE(tool("ID_InsertSelection")->isVisible());
+    EXPECT_TRUE(tool("ID_InsertOneOnly")->isEnabled());
+    EXPECT_FALSE(tool("ID_CancelSelection")->isEnabled());
+    click("ID_Bordereau");
+    ASSERT_NE(window().TheWhereAmI(), View::M);
+    wait(1100);
+    EXPECT_FALSE(tool("ID_InsertSelection")->isVisible());
+    EXPECT_FALSE(tool("ID_InsertOneOnly")->isVisible());
     clickTool(*browser, "ID_Quitter");
     settle();
 
     // The file gone, the user is told and chooses another way.
     QFile::rename(withSlash(PathTable.value(1)) + "Tarif Plomberie.kzb", withSlash(PathTable.value(1)) + "Ancien.kzb");
+    click("ID_Minutes");
     m_prompts->clear();
     click("ID_AccessData");
     settle();
