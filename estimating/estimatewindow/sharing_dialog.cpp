@@ -263,6 +263,13 @@ void Sharing::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
+void Sharing::reject()
+{
+    // Escape does not end a command half-way either.
+    if (!m_close->isHidden())
+        QDialog::reject();
+}
+
 void Sharing::fill()
 {
     m_show->setEnabled(true);
