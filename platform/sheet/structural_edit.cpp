@@ -16,6 +16,7 @@
 #include "workbook_impl.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace kz::sheet {
 namespace {
@@ -508,11 +509,46 @@ struct ShiftApplier
         breaks = std::move(moved);
     }
 
+    // Whether every reference of `formula` names a sheet other than the
+    // shifted one: moving its cell then only moves its relative references
+    // by the cell's own move, wherever the cell stands.
+    bool readsOtherSheetsOnly(const Formula &formula) const
+    {
+        return std::all_of(formula.tokens.begin(), formula.tokens.end(), [this](const Token &t) {
+            return (t.kind != TokenKind::Reference && t.kind != TokenKind::Area) || (t.flags & kDeletedRef)
+                || (t.sheet >= 0 && t.sheet != shift.sheetId);
+        });
+    }
+
+    // A formula shared by cells that all move the same way and read other
+    // sheets only is re-encoded once: the cells after the first take the
+    // same new form. The old form is held so that its address, the key,
+    // cannot name another formula during the walk.
+    struct MovedForm
+    {
+        std::shared_ptr<const Formula> from, to;
+    };
+    struct MoveKey
+    {
+        const Formula *formula;
+        int rows, columns;
+        bool operator==(const MoveKey &) const = default;
+    };
+    struct MoveKeyHash
+    {
+        std::size_t operator()(const MoveKey &k) const
+        {
+            return std::hash<const void *>()(k.formula) ^ (std::size_t(k.rows) * 0x9E3779B97F4A7C15ull)
+                   ^ (std::size_t(k.columns) << 20);
+        }
+    };
+
     // Re-encodes every formula; returns those whose value may change, and in
     // `moved` those whose references now designate other cells.
     std::vector<int> reencodeFormulas(std::vector<int> &moved)
     {
         std::vector<int> changed;
+        std::unordered_map<MoveKey, MovedForm, MoveKeyHash> movedForms;
         for (int f = 0; f < int(d.formulas.size()); ++f) {
             FormulaCell &cell = d.formulas[f];
             if (cell.sheetId < 0)
@@ -523,18 +559,33 @@ struct ShiftApplier
                 const int along = shift.rows ? cell.row : cell.column;
                 (shift.rows ? newRow : newColumn) = movedPosition(along, shift).value_or(along);
             }
+            const bool ownerMoved = newRow != cell.row || newColumn != cell.column;
+            const MoveKey key{cell.formula.get(), newRow - cell.row, newColumn - cell.column};
+            if (ownerMoved) {
+                if (const auto known = movedForms.find(key); known != movedForms.end()) {
+                    cell.row = newRow;
+                    cell.column = newColumn;
+                    cell.formula = known->second.to;
+                    if (cell.formula->usesPosition)
+                        changed.push_back(f);
+                    continue;
+                }
+            }
             Rewrite rewrite = Reencoder(shift, cell.sheetId, cell.row, cell.column, newRow, newColumn)
                                   .run(*cell.formula);
-            const bool ownerMoved = newRow != cell.row || newColumn != cell.column;
+            const bool memorable = ownerMoved && cell.formula.use_count() > 2 && readsOtherSheetsOnly(*cell.formula);
+            std::shared_ptr<const Formula> from = memorable ? cell.formula : nullptr;
             cell.row = newRow;
             cell.column = newColumn;
             // A compiled form this cell had alone (and the pool) gives one it
             // will have alone too: the pool is not searched for it (a
             // reference to another sheet's moved row is unique to its cell).
             if (rewrite.formula)
-                cell.formula = cell.formula.use_count() <= 2
+                cell.formula = cell.formula.use_count() <= (from ? 3 : 2)
                                    ? std::make_shared<const Formula>(std::move(*rewrite.formula))
                                    : d.intern(std::move(*rewrite.formula));
+            if (from)
+                movedForms.emplace(key, MovedForm{std::move(from), cell.formula});
             if (rewrite.targetsMoved)
                 moved.push_back(f);
             if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))

@@ -6,6 +6,7 @@
 #include "workbook.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kz::sheet;
@@ -275,4 +276,55 @@ TEST(StructuralEdit, FormulasKeepListeningToTheCellsTheyReadAfterRowsMove)
     check("rows inserted in the other sheet");
     ASSERT_EQ(book.deleteRows(1, 20, 1), SheetError::None);
     check("a referenced row deleted");
+}
+
+// Cells written down a column share one compiled formula; when they move
+// together and read only other sheets, each must still read its own cells,
+// also when shared forms move by different amounts in one edit.
+TEST(StructuralEdit, CellsSharingAFormulaOnAnotherSheetKeepReadingTheirOwnCells)
+{
+    const struct
+    {
+        const char *story;
+        std::function<SheetError(Workbook &)> edit;
+        std::vector<int> rowOf; // where Sheet2's rows 1 to 12 went (0: deleted)
+    } cases[] = {
+        {"three rows inserted at 5", [](Workbook &b) { return b.insertRows(2, 5, 3); },
+         {1, 2, 3, 4, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"rows 4 to 6 deleted", [](Workbook &b) { return b.deleteRows(2, 4, 3); },
+         {1, 2, 3, 0, 0, 0, 4, 5, 6, 7, 8, 9}},
+        {"rows 3 and 4 moved below row 10", [](Workbook &b) { return b.moveRows(2, 3, 2, 11); },
+         {1, 2, 9, 10, 3, 4, 5, 6, 7, 8, 11, 12}},
+        {"rows 9 to 11 moved above row 2", [](Workbook &b) { return b.moveRows(2, 9, 3, 2); },
+         {1, 5, 6, 7, 8, 9, 10, 11, 2, 3, 4, 12}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        Workbook book;
+        book.insertSheets(2, 1);
+        for (int r = 1; r <= 12; ++r) {
+            book.setNumber(1, r, 1, r * 10);
+            book.setFormula(2, r, 1, QStringLiteral("Sheet1!A%1").arg(r));
+            book.setFormula(2, r, 2, QStringLiteral("Sheet1!$A$1+Sheet1!A%1").arg(r));
+            book.setFormula(2, r, 3, QStringLiteral("ROW()+Sheet1!A%1").arg(r));
+        }
+        ASSERT_EQ(c.edit(book), SheetError::None);
+        for (int r = 1; r <= 12; ++r) {
+            const int row = c.rowOf[size_t(r - 1)];
+            if (row == 0)
+                continue;
+            SCOPED_TRACE(r);
+            EXPECT_EQ(book.formula(2, row, 1), QStringLiteral("Sheet1!A%1").arg(r));
+            EXPECT_EQ(book.formula(2, row, 2), QStringLiteral("Sheet1!$A$1+Sheet1!A%1").arg(r));
+            EXPECT_EQ(book.number(2, row, 1), r * 10);
+            EXPECT_EQ(book.number(2, row, 2), 10 + r * 10);
+            EXPECT_EQ(book.number(2, row, 3), row + r * 10) << "ROW() follows its cell";
+        }
+        // Each moved cell still listens to the cell it reads.
+        for (int r = 1; r <= 12; ++r)
+            book.setNumber(1, r, 1, r * 100);
+        for (int r = 1; r <= 12; ++r)
+            if (const int row = c.rowOf[size_t(r - 1)])
+                EXPECT_EQ(book.number(2, row, 1), r * 100) << "row " << r;
+    }
 }
