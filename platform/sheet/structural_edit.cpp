@@ -150,6 +150,9 @@ public:
                 continue;
             if (ownerStays && (original.sheet >= 0 ? original.sheet : m_ownerSheet) != m_shift.sheetId)
                 continue;
+            // Nor those to cells before the first the edit changes.
+            if (ownerStays && before(original))
+                continue;
             Token t = original;
             reencode(t, result);
             if (t == original)
@@ -162,6 +165,20 @@ public:
     }
 
 private:
+    // Whether a reference of a formula that stays where it is lies wholly
+    // before the first row (or column) the edit changes: it keeps its cells,
+    // its extent and its encoding.
+    bool before(const Token &t) const
+    {
+        if (t.flags & (m_shift.rows ? kWholeColumns : kWholeRows))
+            return false;
+        const auto along = [this](const RefCorner &corner) {
+            return m_shift.rows ? absoluteRow(corner, m_oldRow) : absoluteColumn(corner, m_oldColumn);
+        };
+        const int last = t.kind == TokenKind::Area ? std::max(along(t.first), along(t.last)) : along(t.first);
+        return last < m_shift.firstChanged();
+    }
+
     // Corner coordinates as (along the shifted axis, across it).
     void reencode(Token &t, Rewrite &result)
     {
