@@ -203,8 +203,12 @@ Sharing::Sharing(EstimateContext &estimate, QWidget *parent) : QDialog(parent), 
     m_send->setObjectName(QStringLiteral("Command2_1"));
     m_takeBack = new QPushButton(msg(254), m_commandsFrame);
     m_takeBack->setObjectName(QStringLiteral("Command2_0"));
-    for (QPushButton *button : {m_send, m_takeBack})
+    for (QPushButton *button : {m_send, m_takeBack}) {
         button->setAutoDefault(false);
+        // Room for the caption followed by an owner's name.
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text() + QStringLiteral(" MMMMMMMMMM"))
+                                + 16);
+    }
     auto *commands = new QVBoxLayout(m_commandsFrame);
     commands->addWidget(m_send);
     commands->addWidget(m_takeBack);
