@@ -16,6 +16,7 @@
 #include "estimating/quotation/tree_cell_commit.h"
 #include "estimating/quotation/tree_row_writer.h"
 #include "estimating/recalc/recalc_state.h"
+#include "estimating/quotation/rollup_memory.h"
 #include "estimating/quotation/rollup_settings.h"
 #include "common/user_prompts.h"
 
@@ -41,6 +42,11 @@ public:
     void writeCoefficientsIntoTree() override { WriteCoeffsOfMode(m_estimate); }
     bool checkEnvironmentTotals(double &gap) override { return CheckEnvironmentTotals(m_estimate, gap); }
     void takeSellingSnapshot() override { SetActivatedTimePV(m_estimate); }
+    void taskRecordWritten(const QString &code, const TaskRecordFields &fields) override
+    {
+        if (const std::shared_ptr<RollupMemory> memory = rollupMemory(m_estimate))
+            memory->recordWritten(code, fields);
+    }
     EstimateVariableList estimateVariables() override
     {
         const EnvironmentVariables &variables = environmentVariables(m_estimate);

@@ -6,6 +6,7 @@
 #include "platform/text/collation.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace kz {
 
@@ -40,15 +41,58 @@ PriceRollup &RollupMemory::rollup(db::Database &database, bool withKindCosts)
     // run from the file reads them.
     if (!m_valid || changes.unknown || withKindCosts != m_withKindCosts) {
         readAll(database, withKindCosts);
-    } else if (!changes.updatedRows.empty() && !readAgain(database, changes.updatedRows)) {
-        readAll(database, withKindCosts);
+    } else if (!changes.updatedRows.empty()) {
+        std::vector<qint64> others;
+        if (!takeToldWrites(changes.updatedRows, others) || (!others.empty() && !readAgain(database, others)))
+            readAll(database, withKindCosts);
     }
+    m_told.clear();
     return *m_rollup;
+}
+
+void RollupMemory::recordWritten(const QString &code, const WrittenFields &fields)
+{
+    ToldWrites &told = m_told[code];
+    ++told.count;
+    told.fields.insert(told.fields.end(), fields.begin(), fields.end());
+}
+
+bool RollupMemory::takeToldWrites(const std::vector<qint64> &changedRows, std::vector<qint64> &others)
+{
+    if (!m_pending.empty() || m_withKindCosts)
+        return false;
+    if (m_told.isEmpty()) {
+        others = changedRows;
+        return true;
+    }
+    // The layer lists a row once per statement that updated it.
+    std::unordered_map<qint64, int> updates;
+    for (const qint64 row : changedRows)
+        ++updates[row];
+    for (const auto &[row, count] : updates) {
+        const auto found = m_indexOfRow.constFind(row);
+        const auto told = found == m_indexOfRow.cend()
+                              ? m_told.cend()
+                              : m_told.constFind(m_written.tasks[size_t(found.value())].code);
+        if (told == m_told.cend() || told->count != count) {
+            others.push_back(row);
+            continue;
+        }
+        const int index = found.value();
+        TaskPrices task = m_written.tasks[size_t(index)];
+        // A field the memory does not hold (the unit, the kind costs) is not read either.
+        for (const auto &[field, value] : told->fields)
+            readTaskField(task, field, value);
+        m_rollup->task(index) = task;
+        m_written.tasks[size_t(index)] = std::move(task);
+    }
+    return true;
 }
 
 void RollupMemory::prepareStructuralChange(db::Database &database)
 {
     m_preparedForChange = false;
+    m_told.clear();
     if (!m_valid)
         return;
     database.flushDeferredWrites();
@@ -74,6 +118,7 @@ void RollupMemory::tasksRemoved(db::Database &database, const QString &rootCode,
 {
     // The change's own row changes (deletions, which the layer cannot list).
     database.takeRowChanges(kTaskTable);
+    m_told.clear();
     const bool prepared = std::exchange(m_preparedForChange, false);
     if (!m_valid || !prepared || !m_pending.empty()) {
         m_valid = false;
@@ -119,6 +164,7 @@ void RollupMemory::tasksRemoved(db::Database &database, const QString &rootCode,
 void RollupMemory::tasksInserted(db::Database &database, int first, int count)
 {
     database.takeRowChanges(kTaskTable);
+    m_told.clear();
     const bool prepared = std::exchange(m_preparedForChange, false);
     if (!m_valid || !prepared || !m_pending.empty()) {
         m_valid = false;
@@ -171,6 +217,7 @@ void RollupMemory::readAll(db::Database &database, bool withKindCosts)
         m_indexOfRow.insert(m_written.rowNumbers[index], int(index));
     // The reads above were ours.
     database.takeRowChanges(kTaskTable);
+    m_told.clear();
     m_valid = true;
 }
 
@@ -240,6 +287,7 @@ void RollupMemory::flush(db::Database &database)
     m_pending.clear();
     // Records changed by others since the last run are read again by the next one.
     const db::RowChanges before = database.takeRowChanges(kTaskTable);
+    m_told.clear();
     const std::vector<TaskKindCosts> kindCosts = kindCostsOfRollup();
     try {
         writeTaskPrices(database, m_written, m_rollup->tasks(), kindCosts, pending);

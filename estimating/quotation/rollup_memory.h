@@ -67,6 +67,13 @@ public:
     // Writes the pending records (the database layer calls it).
     void flush(db::Database &database) override;
 
+    // Another writer wrote the record of `code` and tells what (WordProc's
+    // fields and the values written): at the next run, a record changed
+    // only by writes told of takes their values instead of being read again
+    // (after an all-task recalculation, which writes every leaf).
+    using WrittenFields = std::vector<std::pair<QString, db::Value>>;
+    void recordWritten(const QString &code, const WrittenFields &fields);
+
 private:
     void readAll(db::Database &database, bool withKindCosts);
     // Reads again the records at `changedRows`; false when the whole table must be read.
@@ -83,6 +90,18 @@ private:
     TaskPricesTable m_written;          // the records as the file holds them
     QHash<qint64, int> m_indexOfRow;    // row number -> task index
     std::set<int> m_pending;            // indexes whose record waits to be written
+    // The writes told of since the layer last listed the changed rows: per
+    // code, how many and what they wrote, in order.
+    struct ToldWrites
+    {
+        int count = 0;
+        WrittenFields fields;
+    };
+    QHash<QString, ToldWrites> m_told;
+    // The changed rows taken: those changed only by writes told of are
+    // updated in memory, the others left in `others`; false when the
+    // memory cannot take them (a run's records wait, or the kind costs).
+    bool takeToldWrites(const std::vector<qint64> &changedRows, std::vector<qint64> &others);
 };
 
 // The window's memory (installRollupMemory); nullptr when none was installed.

@@ -252,6 +252,16 @@ TaskPricesTable readTaskPricesAt(db::Database &database, bool withKindCosts, int
     return table;
 }
 
+bool readTaskField(TaskPrices &task, const QString &field, const db::Value &value)
+{
+    for (const FieldBinding &binding : kFields)
+        if (field.compare(QStringView(binding.name), Qt::CaseInsensitive) == 0) {
+            binding.read(task, value);
+            return true;
+        }
+    return false;
+}
+
 bool readTaskRecord(db::Database &database, qint64 rowNumber, bool withKindCosts, TaskPrices &task,
                     TaskKindCosts &kindCosts)
 {

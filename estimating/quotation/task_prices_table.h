@@ -34,6 +34,10 @@ TaskPricesTable readTaskPricesAt(db::Database &database, bool withKindCosts, int
 bool readTaskRecord(db::Database &database, qint64 rowNumber, bool withKindCosts, TaskPrices &task,
                     TaskKindCosts &kindCosts);
 
+// Gives `task` the value of WordProc's field `field` as a read of the record
+// would; false when TaskPrices does not hold that field.
+bool readTaskField(TaskPrices &task, const QString &field, const db::Value &value);
+
 // Writes back the tasks listed in `changed` (indexes into both tables): for
 // each, the fields whose value differs between `before` and `after`, by one
 // UPDATE of those columns on the record `before` was read from. Returns the

@@ -263,3 +263,35 @@ TEST_F(SmallEstimate, AClosedMinuteOfALinkGroup)
     EXPECT_EQ(rolluptest::amount(taskFields(m_database, "01A1000000000000").pricePerUnit), QStringLiteral("7.25"));
     EXPECT_TRUE(taskFields(m_database, "0100000000000000").stale) << "a stale task marks the root during a global calculation";
 }
+
+// The memory takes a record written by another and told of from what it was
+// told; a record written otherwise, even along with a write told of, is read
+// again.
+TEST_F(SmallEstimate, TheMemoryReadsAgainTheRecordsWrittenWithoutItsKnowledge)
+{
+    RollupMemory memory(false);
+    memory.rollup(m_database, false);
+    const QString told = QStringLiteral("0102000000000000"), untold = QStringLiteral("0103000000000000"),
+                  both = QStringLiteral("01A1000000000000");
+    auto write = [this](const QString &sql, const QString &code) { m_database.execute(sql, {code}); };
+    write(QStringLiteral("UPDATE WordProc SET WPRPRDataFromMinute = 20, WPRDataIsWrong = -1 WHERE WPRIndex = ?"), told);
+    memory.recordWritten(told, {{QStringLiteral("WPRPRDataFromMinute"), 20.0}, {QStringLiteral("WPRDataIsWrong"), -1}});
+    write(QStringLiteral("UPDATE WordProc SET WPRPRDataFromMinute = 9 WHERE WPRIndex = ?"), untold);
+    write(QStringLiteral("UPDATE WordProc SET WPRPRDataFromMinute = 4.5 WHERE WPRIndex = ?"), both);
+    memory.recordWritten(both, {{QStringLiteral("WPRPRDataFromMinute"), 4.5}});
+    write(QStringLiteral("UPDATE WordProc SET WPRPVFromMinute = 3 WHERE WPRIndex = ?"), both);
+
+    const PriceRollup &rollup = memory.rollup(m_database, false);
+    auto task = [&rollup](const QString &code) -> const TaskPrices & {
+        for (int i = 0; i < rollup.taskCount(); ++i)
+            if (rollup.task(i).code == code)
+                return rollup.task(i);
+        ADD_FAILURE() << "no task " << code.toStdString();
+        return rollup.task(0);
+    };
+    EXPECT_EQ(task(told).prDataFromMinute, 20);
+    EXPECT_TRUE(task(told).dataIsWrong);
+    EXPECT_EQ(task(untold).prDataFromMinute, 9);
+    EXPECT_EQ(task(both).prDataFromMinute, 4.5);
+    EXPECT_EQ(task(both).pvFromMinute, 3.0) << "the write not told of";
+}

@@ -145,8 +145,12 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
     input.taskPathText = [&estimate](int position) { return GetTaskPathText(estimate, position); };
     input.progress = progress;
     input.columnFormulas = MinuteColumnFormulas(estimate);
-    if (state.neighbours)
+    if (state.neighbours) {
         input.variables = state.neighbours->estimateVariables();
+        input.recordWritten = [neighbours = state.neighbours](const QString &code, const TaskRecordFields &fields) {
+            neighbours->taskRecordWritten(code, fields);
+        };
+    }
     try {
         input.rates = kindRatesOf(estimate);
     } catch (const db::Error &) {

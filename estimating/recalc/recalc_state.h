@@ -5,8 +5,12 @@
 
 #include "estimating/minutecolumns/line_sheets.h"
 
+#include "platform/db/value.h"
+
 #include <QString>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace kz {
 
@@ -15,6 +19,9 @@ class EstimateContext;
 // What the recalculation asks of the other subsystems of the window. The
 // window installs one when it is composed; a run without one is a wiring
 // fault (an assertion in debug builds).
+// Fields of a task record as a run writes them: WordProc's names and the values.
+using TaskRecordFields = std::vector<std::pair<QString, db::Value>>;
+
 class RecalcNeighbours
 {
 public:
@@ -47,6 +54,14 @@ public:
     virtual void takeSellingSnapshot() = 0;
     // The estimate's variables, which the lines' calculation sheets use.
     virtual EstimateVariableList estimateVariables() { return {}; }
+    // A run wrote these fields of the task record of `code` (WordProc's
+    // names and the values written): the roll-up's memory of the records
+    // takes them instead of reading the record again.
+    virtual void taskRecordWritten(const QString &code, const TaskRecordFields &fields)
+    {
+        Q_UNUSED(code);
+        Q_UNUSED(fields);
+    }
 };
 
 struct RecalcState

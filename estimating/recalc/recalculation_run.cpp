@@ -131,15 +131,33 @@ void warnUnreadable(RecalcRun &run, const WalkedTask &task)
                            QString(), MessageIcon::Exclamation, MessageButtons::Ok, 1});
 }
 
+void tellRecordWritten(RecalcRun &run, const QString &code, const TaskRecordFields &fields)
+{
+    if (run.input.recordWritten)
+        run.input.recordWritten(code, fields);
+}
+
+// A write of the fields of the task record `code` (`sql` binds their values, then the code), told.
+void writeRecord(RecalcRun &run, const QString &sql, const QString &code, const TaskRecordFields &fields)
+{
+    db::Params params;
+    for (const auto &field : fields)
+        params << field.second;
+    params << code;
+    run.input.database.execute(sql, params);
+    tellRecordWritten(run, code, fields);
+}
+
 void writeRecordTotals(RecalcRun &run, const QString &code, bool dataIsWrong, std::optional<double> cost)
 {
     if (cost)
-        run.input.database.execute(
-            QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = ?, WPRPRDataFromMinute = ? WHERE WPRIndex = ?"),
-            {dataIsWrong ? -1 : 0, *cost, code});
+        writeRecord(run,
+                    QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = ?, WPRPRDataFromMinute = ? WHERE WPRIndex = ?"),
+                    code, {{QStringLiteral("WPRDataIsWrong"), dataIsWrong ? -1 : 0},
+                           {QStringLiteral("WPRPRDataFromMinute"), *cost}});
     else
-        run.input.database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = ? WHERE WPRIndex = ?"),
-                                   {dataIsWrong ? -1 : 0, code});
+        writeRecord(run, QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = ? WHERE WPRIndex = ?"), code,
+                    {{QStringLiteral("WPRDataIsWrong"), dataIsWrong ? -1 : 0}});
 }
 
 // The quick test of a recalculation in selling-price mode 0: a task whose
@@ -187,10 +205,14 @@ bool walkTask(RecalcRun &run, WalkedTask &task)
 {
     db::Database &database = run.input.database;
     RecalcState &state = run.state;
-    if (task.unitIsNull)
+    if (task.unitIsNull) {
         database.execute(QStringLiteral("UPDATE WordProc SET WPRUnit = '' WHERE WPRIndex = ?"), {task.code});
-    if (task.quantityIsNull)
+        tellRecordWritten(run, task.code, {}); // a field the roll-up does not hold
+    }
+    if (task.quantityIsNull) {
         database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = 0 WHERE WPRIndex = ?"), {task.code});
+        tellRecordWritten(run, task.code, {{QStringLiteral("WPRQuantity"), 0.0}});
+    }
     if (run.input.hasSubTasks && run.input.hasSubTasks(task.position))
         return true;
 

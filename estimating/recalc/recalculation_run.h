@@ -70,6 +70,9 @@ struct RecalcRunInput
     std::function<bool(const QString &taskCode, int position, const SpecialColumnSums &sums)> writeSpecialColumns;
     // The estimate's variables, the names the lines' calculation sheets use.
     EstimateVariableList variables;
+    // Told of each write of a task record the run makes (but those of the
+    // per-kind totals), once it is made; empty: nobody is told.
+    std::function<void(const QString &taskCode, const TaskRecordFields &fields)> recordWritten;
     RecalcProgress *progress = nullptr; // nullptr: a silent run (MinuteRecalcTask)
     UserPrompts *prompts = nullptr;     // nullptr: kz::prompts()
 };

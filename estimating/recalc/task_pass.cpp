@@ -216,6 +216,8 @@ void abandonTotals(Pass &pass)
     try {
         database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1 WHERE WPRIndex = ?"),
                          {pass.taskCode});
+        if (run.input.recordWritten)
+            run.input.recordWritten(pass.taskCode, {{QStringLiteral("WPRDataIsWrong"), -1}});
     } catch (const db::Error &) {
     }
 }
@@ -506,7 +508,8 @@ void writeTaskRecord(Pass &pass)
     }
     QString sql = QStringLiteral("UPDATE WordProc SET WPRPVFromMinute = ?, WPRTotalPVFromMinute = ?");
     db::Params params{pvFromMinute, totalFromMinute ? -1 : 0};
-    if (run.input.rules.PVMode == 1 || run.input.rules.PVMode == 2) {
+    const bool kindTotals = run.input.rules.PVMode == 1 || run.input.rules.PVMode == 2;
+    if (kindTotals) {
         sql += kindTotalsAssignments();
         for (int kind = 0; kind < 100; ++kind)
             params << s.LabourTotalByKind[size_t(kind)] << s.SupplyTotalByKind[size_t(kind)];
@@ -529,6 +532,17 @@ void writeTaskRecord(Pass &pass)
         return;
     params << pass.taskCode;
     run.input.database.execute(sql + QStringLiteral(" WHERE WPRIndex = ?"), params);
+    // The per-kind totals are not told: the record is read again.
+    if (!run.input.recordWritten || kindTotals)
+        return;
+    TaskRecordFields told{{QStringLiteral("WPRPVFromMinute"), params[0]},
+                          {QStringLiteral("WPRTotalPVFromMinute"), params[1]}};
+    if (recordState) {
+        told.emplace_back(QStringLiteral("WPRDataIsWrong"), params[2]);
+        if (recordState->cost)
+            told.emplace_back(QStringLiteral("WPRPRDataFromMinute"), params[3]);
+    }
+    run.input.recordWritten(pass.taskCode, told);
 }
 
 // Step 10: line 0, and the shared results. `sheetsMark`: the value its
