@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -146,6 +147,7 @@ QString groupBrowserText(int number)
     case 5171: return QStringLiteral("Oui");
     case 5030: return QStringLiteral("Non");
     case 3483: return QStringLiteral("La base de groupes ne peut pas être ouverte.");
+    case 479: return QStringLiteral("Arborescence");
     default: return text;
     }
 }
@@ -215,7 +217,7 @@ ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWi
     const QSize screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->size() : QSize(1280, 1024);
     m_state = readGroupBrowserState(groupStateFileName(m_path, MyPathNum), screen.width() * kTwipsPerPixel,
                                     screen.height() * kTwipsPerPixel);
-    SearchMode = m_state.searchMode == 1 ? 1 : 0;
+    SearchMode = std::clamp(m_state.searchMode, 0, 2);
     SharedModeEdit = m_state.displayMode == 2 ? 2 : 0;
     resize(m_state.width / kTwipsPerPixel, m_state.height / kTwipsPerPixel);
     setWindowTitle(FileNameOfPath(m_path) + QStringLiteral(" - ") + FolderOfPath(m_path));
@@ -226,9 +228,17 @@ ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWi
         m_loadFailed = true;
         return;
     }
+    if (SearchMode == 2 && !m_database.hasTree())
+        SearchMode = 0;
     applyOrderCaptions();
     LoadFilterList();
     FillInTheGroupBook();
+    if (SearchMode == 2) {
+        BuildGroupTree();
+        if (!m_treeItems.isEmpty())
+            m_tree->setCurrentItem(m_treeItems.first());
+    }
+    showListOrTree();
     ApplyTheDisplayMode();
     placeWindow();
 }
@@ -296,8 +306,19 @@ void ListGroupMatrix::buildWidgets()
             listSelectionChanged();
     });
     connect(m_list, &QTableWidget::itemChanged, this, &ListGroupMatrix::listCellCommitted);
+    m_tree = new QTreeWidget(left);
+    m_tree->setObjectName(QStringLiteral("TreeView1"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setIndentation(10);
+    m_tree->hide();
+    m_tree->installEventFilter(this);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!m_filling)
+            ShowGroupOfSelectedNode();
+    });
     leftLayout->addLayout(titleRow);
     leftLayout->addWidget(m_list);
+    leftLayout->addWidget(m_tree);
 
     m_right = new QWidget(m_splitter);
     auto *rightLayout = new QVBoxLayout(m_right);
@@ -348,7 +369,7 @@ void ListGroupMatrix::buildWidgets()
 void ListGroupMatrix::applyOrderCaptions()
 {
     const bool byName = SearchMode == 0;
-    m_orderSwitch->setText(groupBrowserText(byName ? 4444 : 5724));
+    m_orderSwitch->setText(groupBrowserText(SearchMode == 2 ? 479 : (byName ? 4444 : 5724)));
     m_list->setHorizontalHeaderItem(kName, new QTableWidgetItem(msg(byName ? 4445 : 4441)));
     m_list->setHorizontalHeaderItem(kReference, new QTableWidgetItem(msg(byName ? 5720 : 5725)));
 }
@@ -519,9 +540,149 @@ void ListGroupMatrix::ShowCurrentGroup()
 void ListGroupMatrix::SwitchSearchField()
 {
     RecordTheCurrentGroupShown();
-    SearchMode = SearchMode == 0 ? 1 : 0;
+    const qint32 kept = m_shownGroupIndex;
+    SearchMode = SearchMode == 0 ? 1 : (SearchMode == 1 && m_database.hasTree() ? 2 : 0);
     applyOrderCaptions();
     FillInTheGroupBook();
+    if (SearchMode == 2) {
+        BuildGroupTree();
+        selectTreeGroup(kept);
+    }
+    showListOrTree();
+    ApplyTheDisplayMode();
+}
+
+void ListGroupMatrix::showListOrTree()
+{
+    const bool tree = SearchMode == 2;
+    m_tree->setVisible(tree);
+    m_list->setVisible(!tree);
+    m_filter->setEnabled(!tree);
+    if (bar::Tool *tool = m_bar.tool(QStringLiteral("ID_Tree")))
+        tool->setChecked(tree);
+}
+
+// --- The tree ----------------------------------------------------------------------------------
+
+void ListGroupMatrix::BuildGroupTree()
+{
+    if (!TreeNeedsRebuild && !m_treeItems.isEmpty())
+        return;
+    m_filling = true;
+    m_tree->clear();
+    m_treeItems.clear();
+    m_treeNodes = buildGroupTree(m_database.treeRows());
+    for (const GroupTreeNode &node : m_treeNodes) {
+        auto *item = node.parent >= 0 && node.parent < m_treeItems.size() ? new QTreeWidgetItem(m_treeItems[node.parent])
+                                                                          : new QTreeWidgetItem(m_tree);
+        item->setText(0, node.text);
+        item->setData(0, Qt::UserRole, node.key);
+        item->setIcon(0, QIcon::fromTheme(node.folder ? QStringLiteral("folder") : QStringLiteral("text-x-generic")));
+        m_treeItems << item;
+    }
+    m_filling = false;
+    TreeNeedsRebuild = false;
+}
+
+QTreeWidgetItem *ListGroupMatrix::treeNode(const QString &text) const
+{
+    for (QTreeWidgetItem *item : m_treeItems)
+        if (item->text(0) == text)
+            return item;
+    return nullptr;
+}
+
+void ListGroupMatrix::selectTreeGroup(qint32 index)
+{
+    for (int node = 0; node < m_treeNodes.size(); ++node)
+        if (!m_treeNodes[node].folder && m_treeNodes[node].index == index) {
+            m_tree->setCurrentItem(m_treeItems[node]);
+            return;
+        }
+    if (!m_treeItems.isEmpty())
+        m_tree->setCurrentItem(m_treeItems.first());
+}
+
+void ListGroupMatrix::ShowGroupOfSelectedNode()
+{
+    const int node = int(m_treeItems.indexOf(m_tree->currentItem()));
+    if (node < 0)
+        return;
+    m_badge->clear();
+    m_badge->hide();
+    if (m_treeNodes[node].folder) {
+        RecordTheCurrentGroupShown();
+        m_filling = true;
+        m_lines->setRowCount(0);
+        m_filling = false;
+        m_shownGroupIndex = 0;
+        m_linesTitle->setText(msg(5272));
+        SetToolStates();
+        return;
+    }
+    for (int row = 0; row < m_groups.size(); ++row)
+        if (m_groups[row].index == m_treeNodes[node].index) {
+            const bool typing = m_searchDriven; // the search box moved the tree: its text stays
+            m_searchDriven = true;
+            m_list->setCurrentCell(row, kName);
+            m_searchDriven = typing;
+            if (!typing) {
+                m_search->setText(m_treeNodes[node].reference);
+                m_search->selectAll();
+            }
+            ShowCurrentGroup();
+            return;
+        }
+}
+
+bool ListGroupMatrix::treeKeyDown(QKeyEvent &event)
+{
+    const int node = int(m_treeItems.indexOf(m_tree->currentItem()));
+    const bool group = node >= 0 && !m_treeNodes[node].folder;
+    const bool ctrl = event.modifiers() & Qt::ControlModifier;
+    const auto endStep = [&] {
+        m_badge->setVisible(SharedModeEdit != 1 && group && !m_badge->text().isEmpty());
+        return true;
+    };
+    switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: m_badge->clear(); return false;
+    case Qt::Key_Left:
+    case Qt::Key_Right: return false;
+    case Qt::Key_Tab: m_badge->clear(); return endStep();
+    case Qt::Key_Backspace: m_badge->setText(m_badge->text().chopped(m_badge->text().isEmpty() ? 0 : 1)); return endStep();
+    case Qt::Key_Space:
+        if (node >= 0 && m_treeNodes[node].folder)
+            m_treeItems[node]->setExpanded(!m_treeItems[node]->isExpanded());
+        return true;
+    default: break;
+    }
+    const bool digit = event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9;
+    const bool decimal = event.key() == Qt::Key_Comma || event.key() == Qt::Key_Period || event.key() == Qt::Key_Semicolon;
+    if (ctrl && (digit || decimal)) {
+        if (!group)
+            return endStep();
+        QString quantity = m_badge->text();
+        const QString separator = decimalSeparator();
+        if (decimal && !quantity.contains(separator))
+            quantity += separator;
+        else if (digit && quantity.size() < 7)
+            quantity = (quantity == QLatin1String("0") ? QString() : quantity) + QChar('0' + (event.key() - Qt::Key_0));
+        m_badge->setText(quantity);
+        return endStep();
+    }
+    const QString text = event.text();
+    if (!ctrl && !text.isEmpty() && text.at(0).isLetterOrNumber()) {
+        m_badge->clear();
+        m_search->setText(text.left(1));
+        m_search->setCursorPosition(1);
+        m_search->setFocus();
+        Text1_Change(m_search->text());
+        return endStep();
+    }
+    return true;
 }
 
 // --- Search box and saved filters ----------------------------------------------------------------
@@ -529,6 +690,22 @@ void ListGroupMatrix::SwitchSearchField()
 void ListGroupMatrix::Text1_Change(const QString &text)
 {
     const QString typed = text.trimmed();
+    if (SearchMode == 2) {
+        // The first node whose reference sorts after the text.
+        int found = 0;
+        if (!typed.isEmpty())
+            for (int node = 0; node < m_treeNodes.size(); ++node)
+                if (db::compareText(m_treeNodes[node].reference, typed) > 0) {
+                    found = node;
+                    break;
+                }
+        if (found < m_treeItems.size()) {
+            m_searchDriven = true;
+            m_tree->setCurrentItem(m_treeItems[found]);
+            m_searchDriven = false;
+        }
+        return;
+    }
     int row = 0;
     if (!typed.isEmpty() && !m_searchKeys.isEmpty()) {
         // The list is in the database's order: the first key at or after the text.
@@ -650,6 +827,8 @@ void ListGroupMatrix::ApplyGroupFilter(QString &pattern)
 
 bool ListGroupMatrix::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched == m_tree)
+        return treeKeyDown(static_cast<QKeyEvent &>(*event));
     if (event->type() == QEvent::KeyPress && watched == m_search) {
         auto &key = static_cast<QKeyEvent &>(*event);
         if ((key.modifiers() & Qt::ControlModifier) && SharedModeEdit != 1) {
@@ -870,6 +1049,11 @@ bool ListGroupMatrix::ConfirmLosingMarks(bool wording)
 
 void ListGroupMatrix::RefreshSelectionTools()
 {
+    if (SearchMode == 2) {
+        if (bar::Tool *tool = m_bar.tool(QStringLiteral("ID_CancelSelection")))
+            tool->setEnabled(false);
+        return;
+    }
     if (bar::Tool *tool = m_bar.tool(QStringLiteral("ID_CancelSelection")))
         tool->setEnabled(markCount() > 0);
     const int row = m_list->currentRow();
@@ -982,7 +1166,20 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         if (WhereAmI() == View::M && SharedModeEdit != 1)
             InsertCurrentGroup(is("ID_InsertGroupAndReplace"));
     } else if (is("ID_CancelSelection")) {
-        ClearAllMarks();
+        if (SearchMode != 2)
+            ClearAllMarks();
+    } else if (is("ID_Tree")) {
+        if (!ConfirmLosingMarks(false)) {
+            showListOrTree();
+        } else if (SearchMode == 2) {
+            SwitchSearchField();
+        } else if (m_database.hasTree()) {
+            SearchMode = 1;
+            SwitchSearchField();
+        } else {
+            showMessage(msg(1407), MessageIcon::Exclamation, msg(5237));
+            showListOrTree();
+        }
     } else if (is("ID_Large")) {
         changeMode(0);
     } else if (is("ID_Reduced")) {
@@ -1108,7 +1305,8 @@ void ListGroupMatrix::listCellCommitted(QTableWidgetItem *item)
             return;
         }
         (name ? group.name : group.reference) = typed;
-        if ((name && SearchMode == 0) || (!name && SearchMode == 1))
+        TreeNeedsRebuild = true;
+        if ((name && SearchMode == 0) || (!name && SearchMode != 0))
             m_searchKeys[row] = typed;
         keep(typed);
         if (name && m_shownGroupIndex == group.index)
@@ -1256,6 +1454,7 @@ void ListGroupMatrix::CreateGroup(bool duplicate)
         return;
     }
     m_shownGroupIndex = created;
+    TreeNeedsRebuild = true;
     FillInTheGroupBook();
     selectGroup(created);
     m_list->setCurrentCell(m_list->currentRow(), kName);
@@ -1282,6 +1481,7 @@ void ListGroupMatrix::DeleteCurrentGroup()
         return;
     }
     m_shownGroupIndex = next;
+    TreeNeedsRebuild = true;
     FillInTheGroupBook();
     if (next != 0)
         selectGroup(next);
@@ -1387,7 +1587,30 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
     };
     QList<Chosen> chosen;
     const QString separator = decimalSeparator();
-    for (int row = 0; row < m_groups.size(); ++row) {
+    if (SearchMode == 2) {
+        // The group of the selected node, with the quantity typed in the tree.
+        const int node = int(m_treeItems.indexOf(m_tree->currentItem()));
+        if (node < 0 || m_treeNodes[node].folder) {
+            QApplication::beep();
+            return false;
+        }
+        QString typed = m_badge->text().trimmed();
+        if (typed.endsWith(separator))
+            typed.chop(separator.size());
+        const std::optional<double> quantity = typed.isEmpty() ? std::optional<double>(1.0) : typedGroupNumber(typed);
+        if (!quantity) {
+            showMessage(msg(3931) + QLatin1Char(' ') + typed + QLatin1Char(' ') + msg(526), MessageIcon::Critical);
+            return false;
+        }
+        for (int row = 0; row < m_groups.size(); ++row)
+            if (m_groups[row].index == m_treeNodes[node].index)
+                chosen << Chosen{row, *quantity, 0};
+        if (chosen.isEmpty()) {
+            QApplication::beep();
+            return false;
+        }
+    }
+    for (int row = 0; row < m_groups.size() && SearchMode != 2; ++row) {
         QString mark = listText(row + 1, kMark + 1).trimmed();
         if (mark.isEmpty())
             continue;
@@ -1407,8 +1630,8 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         chosen << Chosen{row, *quantity, listText(row + 1, kMarkOrder + 1).toInt()};
     }
     std::stable_sort(chosen.begin(), chosen.end(), [](const Chosen &a, const Chosen &b) { return a.order > b.order; });
-    const bool marked = !chosen.isEmpty();
-    if (!marked) {
+    const bool marked = !chosen.isEmpty() && SearchMode != 2;
+    if (chosen.isEmpty()) {
         const int row = m_list->currentRow();
         if (row < 0 || row >= m_groups.size()) {
             QApplication::beep();
@@ -1423,7 +1646,8 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
     const bool closeAfter = estimate && (estimate->window().EnvirWord & 0x100);
     bool first = true;
     for (const Chosen &group : chosen) {
-        moveToRow(group.row);
+        if (SearchMode != 2)
+            moveToRow(group.row);
         QList<TransferRecord> records;
         const GroupTransferResult result = groupTransferRecords(
             {m_path, MyPathNum, m_groups[group.row], group.quantity}, records, [](const QString &problem) {
@@ -1467,6 +1691,10 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         }
     }
     RefreshSelectionTools();
+    if (SearchMode == 2) {
+        m_badge->clear();
+        m_badge->hide();
+    }
     if (closeAfter && WhereAmI() == View::M)
         QTimer::singleShot(0, this, &QWidget::close);
     return true;

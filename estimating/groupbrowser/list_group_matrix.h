@@ -23,6 +23,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace kz {
 
@@ -67,7 +69,7 @@ public:
     int MyID = -1;
     int MyPathNum = 1;
     QString ZeFullBaseName; // proper-cased, for comparisons only
-    int SearchMode = 0;     // 0 by name, 1 by reference
+    int SearchMode = 0;     // 0 by name, 1 by reference, 2 tree
     int SharedModeEdit = 0; // 0 large, 1 edit mode, 2 reduced
     bool loadFailed() const { return m_loadFailed; }
     bool TheDatabaseIsOpenForWrite() const { return m_database.isOpenForWriting(); }
@@ -82,6 +84,9 @@ public:
     QLabel &markBadge() { return *m_badge; }
     QLineEdit &searchBox() { return *m_search; }
     QComboBox &filterBox() { return *m_filter; }
+    QTreeWidget &groupTree() { return *m_tree; }
+    // The node of the tree showing `text` ("[reference] Name"), else null.
+    QTreeWidgetItem *treeNode(const QString &text) const;
     // The text of a cell (1-based row and column) of the list or the lines.
     QString listText(int row, int column) const;
     QString lineText(int row, int column) const;
@@ -97,8 +102,11 @@ public:
     // Shows the lines of the group of the current list row (saving the group
     // shown until now in edit mode).
     void ShowCurrentGroup();
-    // Switches between the name and the reference orders.
+    // Moves to the next search field: by name, by reference, the tree (when
+    // the database has one), by name again.
     void SwitchSearchField();
+    // Rebuilds the tree of folders and groups.
+    void BuildGroupTree();
     // Applies the filter `pattern` (emptied when it names no filter).
     void ApplyGroupFilter(QString &pattern);
     // Saves the lines of the group shown when they were changed in edit
@@ -138,6 +146,10 @@ private:
     void changeMode(int mode);
     bool ReopenGroupDatabase(bool forWriting);
     void showGroupCount();
+    void showListOrTree();
+    void ShowGroupOfSelectedNode();
+    bool treeKeyDown(QKeyEvent &event);
+    void selectTreeGroup(qint32 index);
     void listSelectionChanged();
 
     // Search and filters
@@ -194,6 +206,10 @@ private:
     QLineEdit *m_search = nullptr;
     QComboBox *m_filter = nullptr;
     QSplitter *m_splitter = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    QList<GroupTreeNode> m_treeNodes;
+    QList<QTreeWidgetItem *> m_treeItems;
+    bool TreeNeedsRebuild = true;
     QWidget *m_right = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kz {
@@ -43,6 +44,7 @@ bool GroupDatabase::open(const QString &path, QString &error, bool forWriting, i
             return false;
         }
         m_hasBatiPrix = m_database.hasTable(QStringLiteral("BatiPrix"));
+        m_hasTree = m_database.hasTable(QStringLiteral("TreeGroupsTable"));
         m_hasLock = false;
         for (const db::FieldDef &field : m_database.tableDef(QStringLiteral("Groups")).fields)
             if (field.name.compare(QLatin1String("LockTheGroup"), Qt::CaseInsensitive) == 0)
@@ -165,6 +167,85 @@ QStringList GroupDatabase::matching(GroupOrder order, const QString &pattern) co
     const_cast<db::Database &>(m_database).readRows(sql, {db::Value(pattern)},
                                                     [&](const db::RowValues &row) { texts << textOf(row.value(0)); });
     return texts;
+}
+
+QList<GroupTreeRow> GroupDatabase::treeRows() const
+{
+    QList<GroupTreeRow> rows;
+    if (!m_database.isOpen())
+        return rows;
+    QString sql = QStringLiteral("SELECT GroupName, MasterGroupIndex, GroupReference FROM Groups");
+    if (m_hasTree)
+        sql += QStringLiteral(" UNION ALL SELECT GroupName, MasterGroupIndex, GroupReference FROM TreeGroupsTable");
+    sql += QStringLiteral(" ORDER BY 3, 1");
+    try {
+        const_cast<db::Database &>(m_database).readRows(sql, {}, [&](const db::RowValues &row) {
+            GroupTreeRow read;
+            read.name = textOf(row.value(0));
+            read.index = row.value(1).isNull() ? 0 : qint32(row.value(1).toLongLong());
+            read.reference = textOf(row.value(2));
+            rows << read;
+        });
+    } catch (const db::Error &) {
+    }
+    return rows;
+}
+
+QList<GroupTreeNode> buildGroupTree(const QList<GroupTreeRow> &rows)
+{
+    QList<GroupTreeNode> nodes;
+    struct Slot
+    {
+        QString text; // "[reference]"
+        int node = -1;
+    };
+    std::array<Slot, 51> levels{};
+    const auto slotOf = [](const QString &reference) { return std::clamp<int>(int(reference.size()), 0, 50); };
+    for (const GroupTreeRow &row : rows) {
+        const QString reference = row.reference.trimmed();
+        const QString bracketed = QLatin1Char('[') + reference + QLatin1Char(']');
+        GroupTreeNode node;
+        node.text = bracketed + QLatin1Char(' ') + ProperCase(row.name.toLower());
+        node.key = QStringLiteral("A%1").arg(nodes.size() + 1, 5, 10, QLatin1Char('0'));
+        node.folder = row.folder();
+        node.index = row.index;
+        node.reference = reference;
+        node.name = row.name;
+        if (nodes.isEmpty()) {
+            if (node.folder)
+                levels[size_t(slotOf(reference))] = {bracketed, 0};
+            nodes << node;
+            continue;
+        }
+        const GroupTreeNode &previous = nodes.last();
+        int parent = -1, found = -1;
+        bool movedAway = false;
+        for (int slot = 50; slot >= 0; --slot) {
+            if (levels[size_t(slot)].node < 0)
+                continue;
+            if (bracketed.startsWith(levels[size_t(slot)].text.chopped(1), Qt::CaseInsensitive)) {
+                parent = levels[size_t(slot)].node;
+                found = slot;
+                break;
+            }
+            movedAway = true;
+        }
+        if (!movedAway && !bracketed.startsWith(QLatin1Char('[') + previous.reference, Qt::CaseInsensitive))
+            movedAway = true;
+        if (movedAway) {
+            node.parent = parent;
+            for (int slot = found + 1; slot <= 50; ++slot)
+                levels[size_t(slot)] = {};
+        } else if (previous.folder) {
+            node.parent = int(nodes.size()) - 1;
+            levels[size_t(slotOf(previous.reference))] = {QLatin1Char('[') + previous.reference + QLatin1Char(']'),
+                                                         int(nodes.size()) - 1};
+        } else {
+            node.parent = previous.parent;
+        }
+        nodes << node;
+    }
+    return nodes;
 }
 
 qint32 GroupDatabase::otherGroupWith(GroupField field, const QString &text, qint32 except) const

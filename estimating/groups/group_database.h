@@ -55,6 +55,8 @@ public:
     bool isOpenForWriting() const { return m_database.isOpen() && m_forWriting; }
     bool hasBatiPrix() const { return m_hasBatiPrix; }
     bool hasLockField() const { return m_hasLock; }
+    // Whether the database has the folders of its tree (TreeGroupsTable).
+    bool hasTree() const { return m_hasTree; }
     int groupCount() const;
 
     // The groups in `order`, at most `limit` of them (the list shows 10 000).
@@ -65,6 +67,8 @@ public:
     // `pattern` ("*", "?", "#", "[a-z]"), in that order; the pattern is a
     // bound value. Throws db::Error when the engine refuses it.
     QStringList matching(GroupOrder order, const QString &pattern) const;
+    // The groups and the folders of the tree together, in reference order.
+    QList<struct GroupTreeRow> treeRows() const;
     // The index of a group other than `except` whose name (or reference)
     // equals `text` as the database compares texts (case aside); 0 when none.
     qint32 otherGroupWith(GroupField field, const QString &text, qint32 except) const;
@@ -97,7 +101,32 @@ private:
     bool m_hasBatiPrix = false;
     bool m_hasLock = false;
     bool m_forWriting = false;
+    bool m_hasTree = false;
 };
+
+// --- The tree --------------------------------------------------------------------------------
+// A row of Groups or of TreeGroupsTable: a folder unless its index is above 0.
+struct GroupTreeRow
+{
+    QString name;
+    qint32 index = 0;
+    QString reference;
+    bool folder() const { return index <= 0; }
+};
+// A node of the tree: "[reference] Name", key "A00001" ..., its parent node
+// (-1 at the root).
+struct GroupTreeNode
+{
+    QString text;
+    QString key;
+    int parent = -1;
+    bool folder = false;
+    qint32 index = 0;
+    QString reference, name;
+};
+// The rows hung under their folders: a row goes under the deepest folder
+// whose reference begins its own, the rows coming in reference order.
+QList<GroupTreeNode> buildGroupTree(const QList<GroupTreeRow> &rows);
 
 // --- The state file of a group browser -----------------------------------------------------
 // One per database and folder number in the data folder: "<name> - NN.STG",

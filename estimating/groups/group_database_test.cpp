@@ -424,5 +424,31 @@ TEST_F(GroupDatabaseTest, SavedFiltersAreKeptPerDatabaseInTheTemporaryFolder)
     EXPECT_EQ(readGroupFilters(file, none), QStringList({"X*", ""}));
 }
 
+TEST(GroupTree, RowsHangUnderTheDeepestFolderWhoseReferenceBeginsTheirs)
+{
+    const auto outline = [](const QList<GroupTreeRow> &rows) {
+        const QList<GroupTreeNode> nodes = buildGroupTree(rows);
+        QStringList lines;
+        for (const GroupTreeNode &node : nodes) {
+            int depth = 0;
+            for (int parent = node.parent; parent >= 0; parent = nodes[parent].parent)
+                ++depth;
+            lines << QString(depth * 2, QLatin1Char(' ')) + node.text + (node.folder ? QStringLiteral(" /") : QString());
+        }
+        return lines;
+    };
+    // A and A1 folders; A12, A2, B groups.
+    EXPECT_EQ(outline({{"murs", -1, "A"}, {"cloisons", -1, "A1"}, {"cloison 72/48", 1001, "A12"}, {"doublage", 1002, "A2"},
+                       {"bandes", 1003, "B"}}),
+              QStringList({"[A] Murs /", "  [A1] Cloisons /", "    [A12] Cloison 72/48", "  [A2] Doublage", "[B] Bandes"}));
+    // A folder that begins no following reference stays empty; a group whose
+    // reference begins the one before it stands beside it.
+    EXPECT_EQ(outline({{"vide", -1, "C"}, {"porte", 1, "D"}, {"porte vitrée", 2, "D1"}}),
+              QStringList({"[C] Vide /", "[D] Porte", "[D1] Porte Vitrée"}));
+    const QList<GroupTreeNode> keys = buildGroupTree({{"x", 1, "X"}, {"y", 2, "Y"}});
+    EXPECT_EQ(keys[0].key, "A00001");
+    EXPECT_EQ(keys[1].key, "A00002");
+}
+
 } // namespace
 } // namespace kz

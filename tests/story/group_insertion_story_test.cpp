@@ -15,11 +15,16 @@
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
 #include "tests/support/article_databases.h"
+#include "platform/db/database.h"
 #include "tests/support/group_databases.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTableWidget>
+#include <QTreeWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace kz {
@@ -203,6 +208,74 @@ TEST_F(GroupInsertionStory, WithTheEstimatesOptionsAnEmptyLineSeparatesTheGroups
     EXPECT_EQ(shown(bandes + 2, columnHeaded(msg(4441))), "");
     for (QWidget *window : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<ListGroupMatrix *>(window) && window->isVisible());
+}
+
+TEST_F(GroupInsertionStory, AGroupPickedInTheTreeGoesInWithTheQuantityTypedThere)
+{
+    startProgram();
+    libraries();
+    {
+        // The library's folders: "Cloisons" and "Portes".
+        db::Workspace workspace;
+        db::Database library = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Cloisons.GRP"));
+        for (const auto &[reference, name] : {std::pair{"C", "cloisons"}, std::pair{"P", "PORTES"}})
+            library.execute(QStringLiteral("INSERT INTO TreeGroupsTable (GroupName, MasterGroupIndex, GroupReference) "
+                                           "VALUES (?, -1, ?)"),
+                            {QString::fromUtf8(name), QString::fromUtf8(reference)});
+        library.close();
+    }
+    m_prompts->queueFile(partitionsEstimate());
+    click("ID_Open...");
+    clickTask(QStringLiteral("Cloisons"));
+    click("ID_Minutes");
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+
+    ListGroupMatrix &browser = openLibrary();
+    // By name, by reference, then the tree.
+    QTest::mouseClick(&browser.orderSwitch(), Qt::LeftButton);
+    QTest::mouseClick(&browser.orderSwitch(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(browser.orderSwitch().text(), msg(479));
+    ASSERT_TRUE(browser.groupTree().isVisible());
+    QTreeWidgetItem *folder = browser.treeNode(QStringLiteral("[C] Cloisons"));
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->childCount(), 1);
+    EXPECT_EQ(folder->child(0)->text(0), "[CL72] Cloison 72/48");
+    ASSERT_TRUE(browser.treeNode(QStringLiteral("[P] Portes")));
+    EXPECT_EQ(browser.treeNode(QStringLiteral("[P] Portes"))->child(0)->text(0), "[PO83] Porte 83");
+    EXPECT_EQ(browser.groupTree().topLevelItemCount(), 3); // the two folders and "Bandes"
+
+    // Typing "po" lands on the doors' group; Ctrl+2 types its quantity.
+    QTest::keyClick(&browser.groupTree(), Qt::Key_P);
+    QTest::keyClicks(&browser.searchBox(), QStringLiteral("o8"));
+    EXPECT_EQ(browser.groupTree().currentItem()->text(0), "[PO83] Porte 83");
+    EXPECT_EQ(browser.lineText(1, 2), "Bloc-porte 83");
+    browser.groupTree().setFocus();
+    QTest::keyClick(&browser.groupTree(), Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(browser.markBadge().text(), "2");
+
+    // A folder only beeps.
+    browser.groupTree().setCurrentItem(folder);
+    tool(browser, "ID_InsertGroup");
+    EXPECT_EQ(minuteLines().size(), 1);
+
+    browser.groupTree().setCurrentItem(browser.treeNode(QStringLiteral("[PO83] Porte 83")));
+    QTest::keyClick(&browser.groupTree(), Qt::Key_3, Qt::ControlModifier);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    tool(browser, "ID_InsertGroup");
+    settle();
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Porte 83", "3", "0"},
+                                                 {"Bloc-porte 83", "3", "120"},
+                                                 {"Quincaillerie", "3", "0"},
+                                                 {"Dépose cloison existante", "1", "150"}}));
+    // Closed in the tree, reopened in the tree.
+    browser.close();
+    settle();
+    ListGroupMatrix &reopened = openLibrary();
+    EXPECT_EQ(reopened.orderSwitch().text(), msg(479));
+    EXPECT_TRUE(reopened.groupTree().isVisible());
+    reopened.close();
+    settle();
 }
 
 TEST_F(GroupInsertionStory, AGroupThatContainsItselfIsRefusedAndNothingGoesIn)
