@@ -29,6 +29,7 @@
 #include "platform/db/value.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -355,6 +356,20 @@ void ListArtMatrix::buildWidgets()
     layout->addLayout(panel);
     layout->addLayout(totals);
     layout->addLayout(infoRow);
+    // The transfer options: the articles' texts and calculation sheets go into the lines too.
+    auto *transferRow = new QHBoxLayout;
+    m_transferTexts = new QCheckBox(msg(3226), m_central);
+    m_transferTexts->setObjectName(QStringLiteral("SSCheck3"));
+    m_transferSheets = new QCheckBox(msg(3531), m_central);
+    m_transferSheets->setObjectName(QStringLiteral("SSCheck1"));
+    for (QCheckBox *box : {m_transferTexts, m_transferSheets}) {
+        QFont bold = box->font();
+        bold.setBold(true);
+        box->setFont(bold);
+        transferRow->addWidget(box);
+    }
+    transferRow->addStretch();
+    layout->addLayout(transferRow);
     setCentralWidget(m_central);
 
     connect(m_sortButton, &QPushButton::clicked, this, [this] { nextSortIndex(1, true); });
@@ -420,6 +435,8 @@ void ListArtMatrix::load()
                          screen.height() * kTwipsPerPixel);
     const int modeBefore = m_core.displayMode();
     m_state = stored;
+    m_transferTexts->setChecked(stored.option3);
+    m_transferSheets->setChecked(stored.option1);
     m_core.setActiveIndex(stored.activeIndex);
     if (m_reopening) {
         // A reopening window keeps its place and mode, edit mode falling back.
@@ -883,6 +900,14 @@ void ListArtMatrix::ApplyDisplayMode()
     setToolShown("ID_KillText", mode != 2, edit && ownKind);
     setToolShown("ID_KillCalcul", mode != 2, edit && ownKind);
     setToolShown("ID_LockBase", true, edit && ownKind && mode != 2);
+    // The transfer options in consultation mode; never for a price library
+    // or a virtual database, whose attachments do not travel.
+    for (QCheckBox *box : {m_transferTexts, m_transferSheets}) {
+        if (!ownKind)
+            box->setChecked(false);
+        box->setVisible(ownKind && mode == 0);
+        box->setEnabled(ownKind && mode == 0);
+    }
     setWindowTitle(mode == 2 ? FileNameOfPath(m_baseCaption) : m_baseCaption);
     const bool anyTree = m_core.hasTreeTable() || m_core.supplierFamilyTree();
     const bool treeShown = mode == 0 && toolPressed("ID_Tree") && anyTree;
@@ -1005,6 +1030,8 @@ void ListArtMatrix::SaveBrowserState()
     state.activeIndex = m_core.activeIndex();
     state.displayMode = m_core.displayMode();
     state.treeShown = toolPressed("ID_Tree");
+    state.option3 = m_transferTexts->isChecked();
+    state.option1 = m_transferSheets->isChecked();
     if (!m_reduced) {
         state.top = double(pos().y() * kTwipsPerPixel);
         state.left = double(pos().x() * kTwipsPerPixel);
@@ -1773,6 +1800,8 @@ void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool B
     int unreachable = 0;
     bool sheetUnreadable = false;
     TransferPricing pricing;
+    pricing.attachTexts = m_transferTexts->isChecked();
+    pricing.attachSheets = m_transferSheets->isChecked();
     const ArticleAttachmentWindows &windows = articleAttachmentWindows();
     if (windows.evaluateSheet)
         pricing.priceSheet = [&windows](const QByteArray &sheet, const db::Recordset &article) {

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QComboBox;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -248,6 +249,8 @@ private:
     InactivityClock m_clock;
 
     BrowserState m_state;
+    QCheckBox *m_transferTexts = nullptr;  // SSCheck3: texts go with the articles
+    QCheckBox *m_transferSheets = nullptr; // SSCheck1: calculation sheets too
     QString m_baseCaption;
     int m_lastQuantityRow = 0;
     bool m_loadFailed = false;

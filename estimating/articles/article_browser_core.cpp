@@ -19,6 +19,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <cmath>
 
@@ -341,6 +342,44 @@ QString transferDate(const Value &value)
 
 } // namespace
 
+QString ArticleBrowserCore::dumpAttachment(bool sheet, int &counter)
+{
+    QByteArray field;
+    try {
+        field = m_recordset.value(sheet ? u"SpreadSheet" : u"DataTextString").toByteArray();
+    } catch (const Error &) {
+        return {};
+    }
+    if (field.size() <= kArticleAttachmentExtracted)
+        return {};
+    ++counter;
+    const QString name = (sheet ? QStringLiteral("KZDumpBlobSheet%1.VTS") : QStringLiteral("KZDumpBlob%1.DOC"))
+                             .arg(counter, 4, 10, QLatin1Char('0'));
+    const QString path = TempPath + name;
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        showMessage(msg(3436) + QLatin1Char(' ') + path, MessageIcon::Critical, msg(2118));
+        return {};
+    }
+    const QByteArray file = unzippedArticleAttachment(field);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) {
+        showMessage(msg(sheet ? 7233 : 3471) + QStringLiteral("\r\r") + out.errorString(), MessageIcon::Critical);
+        return {};
+    }
+    out.close();
+    if (!sheet)
+        return name;
+    // A sheet that does not price its article is stored without being computed.
+    bool computed = true;
+    try {
+        const Value kind = m_recordset.value(u"RealDotHeight");
+        computed = kind.isNull() || kind.toLongLong() == 0;
+    } catch (const Error &) {
+    }
+    const bool extracted = file != field;
+    return extracted && !computed ? QStringLiteral("{NOCALC}") + name : name;
+}
+
 void ArticleBrowserCore::extendedTransferLines(TransferRecord &record) const
 {
     constexpr int kCoeffMT = 25, kCoeffWF = 26, kComment = 27, kLastNumeric = 87;
@@ -414,6 +453,7 @@ QList<TransferRecord> ArticleBrowserCore::transferRecords(int currentRow, int &u
                                                          const TransferPricing &pricing, bool *sheetUnreadable)
 {
     unreachable = 0;
+    int attachmentCounter = 0;
     if (sheetUnreadable)
         *sheetUnreadable = false;
     QList<std::pair<QString, QString>> entries; // bookmark, quantity
@@ -441,6 +481,12 @@ QList<TransferRecord> ArticleBrowserCore::transferRecords(int currentRow, int &u
                 priceTransferRecord(record, pricing, sheetUnreadable);
             if (m_extended)
                 extendedTransferLines(record);
+            if (!m_priceLibrary && !m_virtual) {
+                if (pricing.attachTexts)
+                    record[kTransferTextFile] = dumpAttachment(false, attachmentCounter);
+                if (pricing.attachSheets)
+                    record[kTransferSheetFile] = dumpAttachment(true, attachmentCounter);
+            }
             record[kTransferQuantity] = transferNumber(ValueOfLocalNumber(quantity));
             record[kTransferForcedPrice] =
                 m_forcedPrice && kField24 < m_fieldCount ? transferValue(m_recordset.value(kField24)) : QStringLiteral("0");

@@ -104,6 +104,9 @@ struct TransferPricing
     };
     std::function<SheetValues(const QByteArray &sheet, const db::Recordset &article)> priceSheet;
     DiscountContext discountContext;
+    // The article's text and calculation sheet go with it: written to the
+    // TEMP folder as "KZDumpBlob0001.DOC", "KZDumpBlobSheet0002.VTS"...
+    bool attachTexts = false, attachSheets = false;
 };
 
 class ArticleBrowserCore
@@ -379,6 +382,10 @@ private:
     // Record lines 19 and 20 of an extended database: the comment, and the
     // named numeric fields and coefficients as "caption:value" items.
     void extendedTransferLines(TransferRecord &record) const;
+    // Record line 17 or 18: the article's text or sheet written to a file of
+    // the TEMP folder named after `counter`; empty when it has none or the
+    // file could not be written (told).
+    QString dumpAttachment(bool sheet, int &counter);
     bool m_webDatabase = false;
     bool m_datedDownload = false;
     bool m_currencyText = false;

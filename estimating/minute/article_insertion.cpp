@@ -8,11 +8,13 @@
 #include "minute_selection.h"
 #include "minute_state.h"
 
+#include "common/folders.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/user_prompts.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/minutecolumns/line_attachments.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "platform/db/database.h"
@@ -175,6 +177,61 @@ void completeInsertedLine(EstimateContext &estimate, const QString &task, int li
     }
 }
 
+// The text and the calculation sheet of record lines 17 and 18 (files of
+// the TEMP folder) stored as the attachments of the new line `line`; a sheet
+// named without "{NOCALC}" feeds the line and is marked to be recomputed. A
+// failure is told once per kind and insertion; the line stays.
+void storeInsertedAttachments(EstimateContext &estimate, const QString &task, int line, const TransferRecord &r,
+                              bool &textTold, bool &sheetTold)
+{
+    const QString textName = r[kTransferTextFile].trimmed();
+    QString sheetName = r[kTransferSheetFile].trimmed();
+    if (textName.isEmpty() && sheetName.isEmpty())
+        return;
+    db::Database &database = estimate.WPRObject();
+    auto store = [&](const QString &name, AttachmentKind kind, bool feeds) -> QString {
+        QFile file(TempPath + name);
+        if (!file.open(QIODevice::ReadOnly))
+            return file.errorString();
+        const QByteArray bytes = file.readAll();
+        db::Recordset now = database.openRecordset(
+            QStringLiteral("SELECT DataTextString, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+            {task, line}, db::RecordsetType::Snapshot);
+        if (now.eof())
+            return msg(2550);
+        QString error;
+        std::optional<StoredAttachments> stored =
+            StoreLineAttachment(now.value(0), now.value(1).toString(), kind, bytes, feeds, &error);
+        if (!stored)
+            return error.isEmpty() ? msg(2550) : error;
+        if (feeds) {
+            stored->freeField = stored->freeField.leftJustified(10, QLatin1Char(' '), true);
+            stored->freeField[kSheetReturnMark] = u'R';
+        }
+        database.execute(
+            QStringLiteral("UPDATE Minute SET DataTextString = ?, FreeField = ? WHERE TaskIndex = ? AND LineNumber = ?"),
+            {stored->field, stored->freeField, task, line});
+        return {};
+    };
+    if (!textName.isEmpty()) {
+        const QString error = store(textName, AttachmentKind::Document, false);
+        if (!error.isEmpty() && !textTold) {
+            textTold = true;
+            showMessage(msg(2524) + QStringLiteral("\n\n") + error, MessageIcon::Critical, msg(2506));
+        }
+    }
+    if (!sheetName.isEmpty()) {
+        const bool noCalc = sheetName.startsWith(QLatin1String("{NOCALC}"));
+        if (noCalc)
+            sheetName = sheetName.mid(8, 255).trimmed();
+        const QString error = store(sheetName, AttachmentKind::Sheet, !noCalc);
+        if (!error.isEmpty() && !sheetTold) {
+            sheetTold = true;
+            showMessage(msg(7234) + QStringLiteral("\n\n") + error, MessageIcon::Critical, msg(7232));
+        }
+    }
+}
+
 // BOQ insertion: the line at the end of the task's minute where the
 // articles go. A filled last line gets a blank line after it, which takes
 // them; an empty last line takes them itself; a task without lines gets its
@@ -307,7 +364,7 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
     // What a removal takes off the running totals comes back with a rollback.
     const std::array<double, 4> totalsBefore{state.PxTotalFo, state.NbHrsTotal, state.PxTotalMo, state.PRtotal};
     QString unknownCurrency;
-    bool valueTold = false;
+    bool valueTold = false, textTold = false;
     bool recalc = replacing;
     int made = 0, at = 0;
     db::Workspace &workspace = estimate.MyWorkspace();
@@ -376,6 +433,7 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
                  ValueOfLocalNumber(r[kTransferAlterDate]), now,
                  insertion.GroupInserting ? group.source : insertion.FileOfBase,
                  insertion.GroupInserting ? group.freeField : freeField});
+            storeInsertedAttachments(estimate, task, at + j, r, textTold, valueTold);
             completeInsertedLine(estimate, task, at + j, r, valueTold);
         }
         workspace.commitTrans();

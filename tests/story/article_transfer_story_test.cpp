@@ -11,10 +11,12 @@
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
+#include "estimating/articles/article_attachments.h"
 #include "estimating/articles/browser_requests.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/minutecolumns/line_attachments.h"
 #include "estimating/estimatewindow/estimate_update_command.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/db/database.h"
@@ -22,6 +24,7 @@
 #include "tests/support/article_databases.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -424,6 +427,76 @@ TEST_F(ArticleTransferStory, TheWholeEstimateIsUpdatedFromTheChosenDatabase)
                           QStringLiteral("SELECT LineNumber, Description, PricePerUnit, DatabaseSource FROM Minute "
                                          "WHERE LineNumber = 2")),
               (QList<QStringList>{{"2", "Robinet mitigeur", "89", "01 - Tarif Plomberie.kzb"}}));
+}
+
+// The mixer has a fitting note as its text and the basin a drawing sheet:
+// with both transfer boxes of the list ticked, they go into the new lines,
+// and stay with them in the file.
+TEST_F(ArticleTransferStory, TheArticlesTextsAndSheetsGoWithThemWhenAsked)
+{
+    startProgram();
+    priceList();
+    {
+        db::Workspace workspace;
+        db::Database list = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Tarif Plomberie.kzb"));
+        list.execute(QStringLiteral("UPDATE Articles SET DataTextString = ? WHERE Reference = ?"),
+                     {db::Value(*zippedArticleAttachment(QStringLiteral("KZArtDocument.docx"), "notice de pose du mitigeur")),
+                      QStringLiteral("RM-200")});
+        list.execute(QStringLiteral("UPDATE Articles SET SpreadSheet = ?, RealDotHeight = -1 WHERE Reference = ?"),
+                     {db::Value(*zippedArticleAttachment(QStringLiteral("XLMINFILE.VTS"), "plan du lavabo, cotes")),
+                      QStringLiteral("LV-060")});
+    }
+    m_prompts->queueFile(bathroomEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(QStringLiteral("Salle de bains"));
+    click("ID_Minutes");
+    clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
+    ListArtMatrix &browser = openPriceList();
+    auto *texts = browser.findChild<QCheckBox *>(QStringLiteral("SSCheck3"));
+    auto *sheets = browser.findChild<QCheckBox *>(QStringLiteral("SSCheck1"));
+    ASSERT_TRUE(texts && sheets);
+    ASSERT_TRUE(texts->isVisible() && sheets->isVisible());
+    QTest::mouseClick(texts, Qt::LeftButton, {}, QPoint(8, texts->height() / 2));
+    QTest::mouseClick(sheets, Qt::LeftButton, {}, QPoint(8, sheets->height() / 2));
+    ASSERT_TRUE(texts->isChecked() && sheets->isChecked());
+    pick(browser, QStringLiteral("Robinet"), Qt::Key_1);
+    pick(browser, QStringLiteral("Lavabo"), Qt::Key_1);
+    clickTool(browser, "ID_InsertSelection");
+    settle();
+    ASSERT_GT(minuteRowShowing(QStringLiteral("Lavabo 60 cm")), 0) << m_prompts->messageTexts().join('|').toStdString();
+    {
+        QList<TransferRecord> records;
+        ASSERT_TRUE(readTransferBuffer(transferBufferPath(), records));
+        ASSERT_EQ(records.size(), 2);
+        EXPECT_EQ(records[0][kTransferTextFile], "KZDumpBlob0001.DOC");
+        EXPECT_EQ(records[1][kTransferSheetFile], "{NOCALC}KZDumpBlobSheet0002.VTS");
+    }
+    clickTool(browser, "ID_Quitter");
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    // The text is the line's document ("W"); the sheet, which does not price
+    // the basin, is its sheet without feeding it ("X").
+    const QList<QStringList> rows = archiveRows(
+        dataFile(QStringLiteral("Maison Dupont.DVZ")),
+        QStringLiteral("SELECT Description, FreeField FROM Minute WHERE Description IN ('Robinet mitigeur', 'Lavabo 60 cm') "
+                       "ORDER BY LineNumber"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0][1].leftJustified(10).mid(8, 1), "W");
+    EXPECT_EQ(rows[1][1].leftJustified(10).mid(8, 2), "X ");
+    // Reopened, the mixer's line gives its note back.
+    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    db::Recordset line = estimate().WPRObject().openRecordset(
+        QStringLiteral("SELECT DataTextString, FreeField FROM Minute WHERE Description = 'Robinet mitigeur'"));
+    ASSERT_FALSE(line.eof());
+    EXPECT_EQ(ExtractLineAttachment(line.value(0), line.value(1).toString(), AttachmentKind::Document).value_or(QByteArray()),
+              "notice de pose du mitigeur");
+    // The browser remembers the boxes for that list.
+    ListArtMatrix &again = openPriceList();
+    EXPECT_TRUE(again.findChild<QCheckBox *>(QStringLiteral("SSCheck3"))->isChecked());
 }
 
 } // namespace
