@@ -399,6 +399,14 @@ void registerMinuteMenuCommands()
     for (const MinuteCalcTool &tool : kMinuteCalcTools)
         addMinuteRow(QString::fromLatin1(tool.tool), &runMinuteCalcItem, tool.item);
     addMinuteRow(QStringLiteral("ID_Imprimer"), &runMinuteFileItem, MinuteFileItem::Print);
+    // The nomenclature prints through the minute's print, with no commit.
+    commandRegistry().add(QStringLiteral("ID_Imprimer"), "N", [] {
+        auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+        if (!window || window->TheWhereAmI() != View::N)
+            return;
+        MinuteViewEditGrid grid(window->estimate(), window->minuteView());
+        MMnuFileItem_Click(window->estimate(), grid, MinuteFileItem::Print);
+    });
 }
 
 } // namespace kz

@@ -7,12 +7,15 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "common/workbook_files.h"
+#include "estimating/commandbar/main_bar.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
+#include "platform/bar/command_bar.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/cell_format.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/fitted_sizes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -89,6 +92,25 @@ void copyShape(const sheet::Workbook &grid, sheet::Workbook &buffer, const sheet
     }
 }
 
+// Rows whose height follows what they show on screen (the nomenclature's)
+// follow what they print: fitted to the printed columns, which the screen
+// may not have drawn yet. The heading row too, when such rows are printed.
+void fitAutomaticRowsToPrint(const sheet::Workbook &grid, sheet::Workbook &buffer, const sheet::Area &range)
+{
+    bool any = false;
+    for (int row = range.firstRow; row <= range.lastRow; ++row) {
+        if (!grid.isRowAutoHeight(kMinuteSheet, row) || grid.isRowHidden(kMinuteSheet, row))
+            continue;
+        const int target = row - range.firstRow + 2;
+        buffer.setRowsAutoHeight(kBufferSheet, target, target, true);
+        any = true;
+    }
+    if (!any)
+        return;
+    buffer.setRowsAutoHeight(kBufferSheet, 1, 1, true);
+    sheet::fitAutomaticRows(buffer, kBufferSheet, 1, range.rowCount() + 1);
+}
+
 void dropInvisibleColumns(sheet::Workbook &buffer)
 {
     for (int column = buffer.lastColumn(kBufferSheet); column >= 1; --column) {
@@ -100,11 +122,11 @@ void dropInvisibleColumns(sheet::Workbook &buffer)
 // The print question of whole rows: the selection only, the whole minute, or nothing.
 enum class PrintChoice { Selection, Whole, Nothing };
 
-PrintChoice askWhatToPrint(bool wholeRows)
+PrintChoice askWhatToPrint(bool asked, int question)
 {
-    if (!wholeRows)
+    if (!asked)
         return PrintChoice::Whole;
-    switch (showMessage(msg(6082), MessageIcon::Question, msg(3547), MessageButtons::YesNoCancel)) {
+    switch (showMessage(msg(question), MessageIcon::Question, msg(3547), MessageButtons::YesNoCancel)) {
     case MessageAnswer::Yes:
         return PrintChoice::Selection;
     case MessageAnswer::No:
@@ -183,7 +205,11 @@ bool CopyMinuteRowsToBuffer(EstimateContext &estimate, int activeRow, const shee
                             sheet::Workbook &buffer)
 {
     const sheet::Workbook &grid = estimate.workbook(kMinuteWorkbook);
-    const std::optional<sheet::Area> block = taskBlock(grid, activeRow, minuteGridState(estimate).ThePositionOfDescro);
+    // The nomenclature is printed whole, the minute by its open task.
+    const std::optional<sheet::Area> block =
+        estimate.view() == View::N
+            ? std::optional<sheet::Area>(sheet::Area{1, 1, std::max(1, grid.maxRow(kMinuteSheet)), grid.maxColumn(kMinuteSheet)})
+            : taskBlock(grid, activeRow, minuteGridState(estimate).ThePositionOfDescro);
     if (!block) {
         showMessage(msg(3884), MessageIcon::Exclamation);
         return false;
@@ -206,6 +232,7 @@ bool CopyMinuteRowsToBuffer(EstimateContext &estimate, int activeRow, const shee
     if (!selection)
         buffer.deleteColumns(kBufferSheet, 1, 3);
     dropInvisibleColumns(buffer);
+    fitAutomaticRowsToPrint(grid, buffer, range);
 
     sheet::PageSetup setup = buffer.pageSetup(kBufferSheet);
     const int lastColumn = std::max(1, buffer.lastColumn(kBufferSheet));
@@ -227,18 +254,25 @@ void printMinute(EstimateContext &estimate, MinuteEditGrid &grid)
     grid.endCellEdit();
     const int row = grid.activeRow(), column = grid.activeColumn();
     const sheet::Area selection = grid.selection();
-    if (lineKeyOfRow(estimate.workbook(kMinuteWorkbook), row).line < 1)
+    const bool nomenclature = estimate.view() == View::N;
+    if (!nomenclature && lineKeyOfRow(estimate.workbook(kMinuteWorkbook), row).line < 1)
         return;
     const WindowsDisabledGuard disabled;
     const bool wholeRows = selection.firstColumn == 1 && selection.lastColumn >= kGridColumns;
-    const PrintChoice choice = askWhatToPrint(wholeRows);
+    const bool severalCells = selection.firstRow != selection.lastRow || selection.firstColumn != selection.lastColumn;
+    const PrintChoice choice = nomenclature ? askWhatToPrint(severalCells, 6081) : askWhatToPrint(wholeRows, 6082);
     if (choice == PrintChoice::Nothing)
         return;
     sheet::Workbook &buffer = bufferWorkbook(1);
     const sheet::PageSetup kept = buffer.pageSetup(kBufferSheet);
     const bool copied = CopyMinuteRowsToBuffer(estimate, row, choice == PrintChoice::Selection ? &selection : nullptr,
                                                buffer);
-    const QString title = msg(4672) + QLatin1Char(' ') + grid.windowCaption();
+    QString title = msg(nomenclature ? 5023 : 4672) + QLatin1Char(' ') + grid.windowCaption();
+    if (nomenclature) {
+        const bar::CommandBar *bar = mainCommandBar();
+        const bar::Tool *branch = bar ? bar->tool(QStringLiteral("ID_SelectTheTree")) : nullptr;
+        title += QStringLiteral(" - ") + (branch ? branch->text() : QString());
+    }
     buffer.setName(title);
     if (copied) {
         const QString orientation = grid.askOrientation(QStringLiteral("L")).toUpper();

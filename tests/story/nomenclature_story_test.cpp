@@ -9,9 +9,11 @@
 #include "story.h"
 
 #include "common/message_table.h"
+#include "common/workbook_files.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimatewindow/minute_view.h"
+#include "estimating/estimatewindow/orientation_dialog.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/nomenclature/nomenclature_refresh.h"
@@ -25,6 +27,8 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -408,6 +412,62 @@ TEST_F(NomenclatureStory, EveryRowIsAsHighAsWhatItShows)
     // Back from view A: the kept grid is read again, its rows still fitted.
     click("ID_Gestionnairedeposte");
     EXPECT_EQ(seen(), heights);
+}
+
+// The contractor prints the line whose long description wraps: the printed
+// row is as high as its text in the printed columns, whatever the screen drew.
+TEST_F(NomenclatureStory, APrintedLineIsAsHighAsWhatItPrints)
+{
+    startProgram();
+    const QString path = contractorsEstimate();
+    const QString longText = QStringLiteral(
+        "Acier HA en barres de 12 m, façonné sur plans d'exécution, coupé et cintré en atelier, livré en bottes "
+        "étiquetées par ouvrage, y compris ligatures, cales, distanciers et chutes, pour semelles et longrines");
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE Minute SET Description = ? WHERE Description = 'Acier HA'"), {longText});
+        database.close();
+    }
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Nomenclatures");
+    ASSERT_EQ(window().TheWhereAmI(), View::N);
+    const std::vector<int> steel = rowsShowing(longText);
+    ASSERT_FALSE(steel.empty());
+    clickRowHeading(steel[0]);
+
+    double printedHeight = 0, printedLine = 0;
+    bool printDialogShown = false;
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::Yes); // the selected line only
+    inNextModalWindow([&](QWidget &shown) {
+        auto &orientation = dynamic_cast<PortraitLanscape &>(shown);
+        inNextModalWindow(
+            [&](QWidget &dialog) {
+                printDialogShown = true;
+                const sheet::Workbook &printed = bufferWorkbook(1);
+                for (int row = 1; row <= printed.lastRow(1); ++row) {
+                    for (int column = 1; column <= printed.lastColumn(1); ++column) {
+                        if (printed.text(1, row, column) == longText)
+                            printedHeight = printed.rowHeight(1, row);
+                    }
+                }
+                printedLine = printed.rowHeight(1, printed.lastRow(1) + 5); // a row of one line
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            },
+            "QPrintDialog");
+        for (QPushButton *button : orientation.findChildren<QPushButton *>()) {
+            if (button->isDefault())
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }, "kz::PortraitLanscape");
+    click("ID_Imprimer");
+    ASSERT_TRUE(printDialogShown) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(m_prompts->messageTexts().contains(msg(6081)));
+    ASSERT_GT(printedLine, 0);
+    EXPECT_GE(printedHeight, 1.9 * printedLine) << "the long description prints on two lines or more";
 }
 
 // In the grouped nomenclature the contractor tries to change the tiles'
