@@ -8,6 +8,7 @@
 #include "platform/db/database.h"
 #include "platform/db/location.h"
 #include "platform/db/recordset.h"
+#include "platform/db/value.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,6 +58,7 @@ NameAWebBase::NameAWebBase(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("NameAWebBase"));
     setWindowTitle(msg(7268));
     setModal(true);
+    setMinimumWidth(380);
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     m_name = new QLineEdit(this);
@@ -153,12 +155,13 @@ QString trimmedText(const db::Recordset &header, const char16_t *field)
     return value.toString().trimmed();
 }
 
-QString number(const db::Recordset &header, const char16_t *field)
+// A stored date, as the user reads dates.
+QString dateText(const db::Recordset &header, const char16_t *field)
 {
     const db::Value value = header.value(field);
     if (value.isNull())
         throw db::Error(db::engine::kItemNotFound, QStringLiteral("no value"));
-    return QString::number(value.toDouble());
+    return db::dateTimeFromSerial(value.toDouble()).date().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 } // namespace
@@ -210,9 +213,9 @@ void Informations::fill(const QString &location)
         put(3, trimmedText(header, u"Origin"));
         put(5, trimmedText(header, u"NumTarif"));
         put(6, trimmedText(header, u"NumCatalogue"));
-        put(7, number(header, u"ExpiryDate"));
-        put(9, number(header, u"DataDate"));
-        put(10, number(header, u"TransferDate"));
+        put(7, dateText(header, u"ExpiryDate"));
+        put(9, dateText(header, u"DataDate"));
+        put(10, dateText(header, u"TransferDate"));
         put(12, trimmedText(header, u"SupplierName") + QStringLiteral(" - [") + trimmedText(header, u"SupplierCode")
                     + QLatin1Char(']'));
         put(13, trimmedText(header, u"Adresse"));

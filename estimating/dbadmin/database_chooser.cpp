@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
@@ -100,6 +101,9 @@ GetDataF::GetDataF(QWidget *owner) : QDialog(owner)
     m_kindList->setObjectName(QStringLiteral("KindList"));
     for (const KindEntry &entry : kKindEntries)
         m_kindList->addItem(msg(entry.message));
+    // Only the list's arrow shows beside the kind button; its list is as wide as its texts.
+    m_kindList->setFixedWidth(m_kindList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16);
+    m_kindList->view()->setMinimumWidth(320);
     kindRow->addWidget(m_kindButton, 1);
     kindRow->addWidget(m_kindList, 0);
     layout->addLayout(kindRow);

@@ -453,3 +453,48 @@ TEST_F(DbAdmin, TheSmallQuestionsAnswerAsTheirCallersExpect)
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+TEST_F(DbAdmin, AWebDatabaseIsRenamedThroughTheNamingDialogAndOtherDatedOnesKeepTheirNames)
+{
+    for (int folder : {9, 10}) {
+        bool failed = false;
+        ArticleDatabaseKind kind;
+        kind.forcedSellingPrice = kind.withHeader = true;
+        CreateArticleDatabase(PathTable[folder], QStringLiteral("Tarifs [0105].KZB"), failed, true, kind);
+        ASSERT_FALSE(failed);
+    }
+    PathIndex = 10;
+    {
+        GetDataF chooser;
+        chooser.choose(10, QStringLiteral("Tarifs [0105].KZB"));
+        EXPECT_FALSE(chooser.renameSelected(QStringLiteral("x")));
+        EXPECT_EQ(m_prompts.messageTexts().last(), msg(5366));
+    }
+    PathIndex = 9;
+    GetDataF chooser;
+    chooser.choose(9, QStringLiteral("Tarifs [0105].KZB"));
+    QTimer::singleShot(0, [] {
+        auto *naming = qobject_cast<NameAWebBase *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(naming);
+        EXPECT_EQ(naming->name().text(), "Tarifs");
+        EXPECT_EQ(naming->month().currentIndex(), 0);
+        EXPECT_EQ(naming->year().currentText(), "2005");
+        naming->name().setText(QStringLiteral("Tarifs Est"));
+        naming->month().setCurrentIndex(2);
+        naming->year().setCurrentText(QStringLiteral("2006"));
+        naming->accept();
+    });
+    m_prompts.queueAnswer(MessageAnswer::Yes);
+    chooser.renameSelected({});
+    EXPECT_TRUE(QFile::exists(PathTable[9] + QStringLiteral("Tarifs Est [0306].KZB")));
+    EXPECT_EQ(chooser.shownOfRow(chooser.currentRow()), "Tarifs Est");
+    EXPECT_EQ(chooser.dateOfRow(chooser.currentRow()), "Mars 2006");
+    Informations header(db::databaseLocation(PathTable[9], QStringLiteral("Tarifs Est [0306].KZB")));
+    EXPECT_EQ(header.valueOfRow(1), "TARIFS EST [0306].KZB");
+}
+
+} // namespace
+} // namespace kz

@@ -107,7 +107,9 @@ DatabasesRights::DatabasesRights(const QString &folder, int folderNumber, QWidge
         showMessage(msg(6879), MessageIcon::Information);
     }
     setWindowTitle(caption);
-    m_table->horizontalHeader()->resizeSection(0, 260);
+    m_table->horizontalHeader()->resizeSection(0, 220);
+    for (int column = 1; column <= 5; ++column)
+        m_table->horizontalHeader()->resizeSection(column, 90);
     m_table->setCurrentCell(0, 0);
     m_table->setFocus();
 }
