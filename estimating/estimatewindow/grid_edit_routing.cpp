@@ -114,6 +114,16 @@ EndEditTools minuteEndEditTools(EstimateContext &estimate)
     return tools;
 }
 
+EndEditTools environmentEndEditTools(EstimateContext &estimate)
+{
+    const View view = estimate.view();
+    EndEditTools tools;
+    addClearTool(tools.enabled, view);
+    add(tools.enabled, kBillEditTools);
+    addViewTools(tools, view);
+    return tools;
+}
+
 void showToolsOfCell(EstimateContext &estimate)
 {
     if (quotationEditState(estimate).QuotationEditPending)

@@ -47,6 +47,8 @@ EndEditTools cancelledEditTools(EstimateContext &estimate, EstimateGrid grid);
 // The tools the end of an edit of the minute grid brings back (its commit
 // itself is the minute's).
 EndEditTools minuteEndEditTools(EstimateContext &estimate);
+// The tools an entry taken by the environment workbook brings back.
+EndEditTools environmentEndEditTools(EstimateContext &estimate);
 // A move of the quotation grid's cursor out of an edit: the clipboard tools,
 // the clear tool on the tree sheet and the new-task tools come back.
 void showToolsOfCell(EstimateContext &estimate);

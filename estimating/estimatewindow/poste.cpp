@@ -313,9 +313,16 @@ class EnvironmentGridEvents : public sheet::SheetViewListener
 {
 public:
     EnvironmentGridEvents(Poste &window, EstimateContext &estimate, sheet::SheetView &view,
-                          EnvironmentChooser &chooser)
-        : m_window(window), m_estimate(estimate), m_view(view), m_chooser(chooser)
+                          EnvironmentChooser &chooser, std::function<void(bool)> viewTabs)
+        : m_window(window), m_estimate(estimate), m_view(view), m_chooser(chooser), m_viewTabs(std::move(viewTabs))
     {
+    }
+    // The editing and view tools wait for the end of the edit.
+    void startEdit(QString &, bool &) override
+    {
+        CellEditInProgress = -1;
+        disableToolsForEdit(m_estimate, EstimateGrid::Environment);
+        m_viewTabs(false);
     }
     void doubleClick(int row, int column, bool &edit) override
     {
@@ -367,6 +374,8 @@ public:
     // Esc after such a key: the row takes back its share.
     void cancelEdit() override
     {
+        CellEditInProgress = 0;
+        giveBack(cancelledEditTools(m_estimate, EstimateGrid::Environment));
         if (!std::exchange(m_coefficientArmed, false))
             return;
         try {
@@ -412,8 +421,11 @@ public:
         } catch (const db::Error &error) {
             ReportOperationFailure(error.number(), error.description());
         }
-        if (written)
+        if (written) {
             m_coefficientArmed = false;
+            CellEditInProgress = 0;
+            giveBack(environmentEndEditTools(m_estimate));
+        }
         if (!written) {
             cancel = true;
             m_view.cancelEdit();
@@ -438,10 +450,18 @@ public:
     }
 
 private:
+    void giveBack(const EndEditTools &tools)
+    {
+        applyEditTools(tools);
+        if (tools.viewTabsEnabled)
+            m_viewTabs(true);
+    }
+
     Poste &m_window;
     EstimateContext &m_estimate;
     sheet::SheetView &m_view;
     EnvironmentChooser &m_chooser;
+    std::function<void(bool)> m_viewTabs;
     // The last key set a row up for a typed coefficient.
     bool m_coefficientArmed = false;
 };
@@ -663,7 +683,9 @@ void Poste::buildWidgets()
         *this, *m_estimate, *m_quotationView, [this](bool enabled) { m_viewTabs->setEnabled(enabled); },
         [this] { penReleased(); });
     m_environmentChooser = new EnvironmentChooser(*m_estimate, *m_environmentView);
-    m_environmentEvents = std::make_unique<EnvironmentGridEvents>(*this, *m_estimate, *m_environmentView, *m_environmentChooser);
+    m_environmentEvents = std::make_unique<EnvironmentGridEvents>(
+        *this, *m_estimate, *m_environmentView, *m_environmentChooser,
+        [this](bool enabled) { m_viewTabs->setEnabled(enabled); });
     m_estimate->Catalog().setEvents(m_catalogEvents.get());
     m_quotationView->setListener(m_gridEvents.get());
     m_environmentView->setListener(m_environmentEvents.get());

@@ -1,4 +1,4 @@
-// While a cell of the minute is being typed, the bar's copy, paste, insert
+// While a cell of the minute (or of the environment) is being typed, the bar's copy, paste, insert
 // and view tools and the view tabs wait: the user cannot leave the minute
 // with a half-typed value. Esc gives them back as they were, Enter too once
 // the value is taken; the tool of the minute itself stays off. Saved,
@@ -17,6 +17,9 @@
 namespace kz {
 namespace {
 
+// The supply kinds' sheet of the environment: kind 3 on row 7, its name in B.
+constexpr int kKindThreeRow = 7, kNameColumn = 2;
+
 class MinuteEditToolsStory : public Story
 {
 protected:
@@ -31,7 +34,7 @@ protected:
     }
 };
 
-TEST_F(MinuteEditToolsStory, TheViewAndClipboardToolsWaitForTheEndOfAnEditInTheMinute)
+TEST_F(MinuteEditToolsStory, TheViewAndClipboardToolsWaitForTheEndOfAnEditInTheMinuteAndTheEnvironment)
 {
     startProgram();
     m_prompts->queueFile(slabEstimate());
@@ -65,12 +68,39 @@ TEST_F(MinuteEditToolsStory, TheViewAndClipboardToolsWaitForTheEndOfAnEditInTheM
     expectEditToolsAway(false);
     EXPECT_EQ(TextToDouble(shown(minuteRowShowing(QStringLiteral("Treillis")), quantity)), 4);
 
+    // The same in the environment: a supply kind's name typed, abandoned, then taken.
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    clickSheetTab(msg(6474));
+    clickCell(kKindThreeRow, kNameColumn);
+    type(QStringLiteral("Acier HA"), 0);
+    ASSERT_TRUE(grid().isEditing());
+    EXPECT_FALSE(toolEnabled("ID_Minutes"));
+    EXPECT_FALSE(toolEnabled("ID_Copy"));
+    EXPECT_FALSE(viewTabsEnabled());
+    pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(grid().isEditing());
+    EXPECT_TRUE(toolEnabled("ID_Minutes"));
+    EXPECT_TRUE(toolEnabled("ID_Copy"));
+    EXPECT_TRUE(viewTabsEnabled());
+    typeInto(kKindThreeRow, kNameColumn, QStringLiteral("Acier HA"));
+    EXPECT_EQ(shown(kKindThreeRow, kNameColumn), "Acier HA");
+    EXPECT_TRUE(toolEnabled("ID_Minutes"));
+    EXPECT_TRUE(toolEnabled("ID_Gestionnairedeposte"));
+    EXPECT_TRUE(viewTabsEnabled());
+
     click("ID_Save");
     click("ID_Fermerdevis");
     ASSERT_EQ(openWindows(), 0);
     EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Dalle.DVZ")),
                           QStringLiteral("SELECT Quantity FROM Minute WHERE Description = 'Treillis'")),
               (QList<QStringList>{{"4"}}));
+    m_prompts->queueFile(dataFile(QStringLiteral("Dalle.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    click("ID_Feuilled'environnement");
+    clickSheetTab(msg(6474));
+    EXPECT_EQ(shown(kKindThreeRow, kNameColumn), "Acier HA");
 }
 
 } // namespace
