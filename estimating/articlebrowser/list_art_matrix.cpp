@@ -830,6 +830,13 @@ void ListArtMatrix::ShowArticleInfo()
     const ArticlePageRow &article = m_core.page()[row - 1];
     for (int i = 0; i < 6; ++i)
         m_infos[i]->setText(article.cells.value(i + 2));
+    if (m_core.isPriceLibrary()) {
+        // The library's own price in place of the user key.
+        m_infos[3]->setText(amountText(TextToDouble(article.cells.value(15))) + QLatin1Char(' ') + article.cells.value(9));
+        m_infos[3]->setStyleSheet(QStringLiteral("color: red"));
+    } else {
+        m_infos[3]->setStyleSheet({});
+    }
     m_infos[6]->setText(article.cells.value(12) + QStringLiteral(" - [") + article.cells.value(13) + QStringLiteral("] "));
     m_infos[7]->setText(QLatin1Char('[') + article.cells.value(10) + QLatin1Char(']'));
     const db::Value lastUser = m_core.currentValue(23);

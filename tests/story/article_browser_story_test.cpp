@@ -692,5 +692,25 @@ TEST_F(ArticleBrowserStory, TheThumbShowsTheArticleUnderItAndTheCompactModeShows
     quitProgram();
 }
 
+TEST_F(ArticleBrowserStory, APriceLibraryShowsItsOwnPriceInThePanel)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    PathTable[1] = dataFile(QStringLiteral("Bases/"));
+    QDir().mkpath(PathTable.value(1));
+    const QString path = makeArticleDatabase(PathTable.value(1), QStringLiteral("Bibliotheque.kzb"),
+                                             {{"Enduit de facade", "EF-01", "MA", "", "Lib", 18}}, {true});
+    setArticleField(path, QStringLiteral("Enduit de facade"), QStringLiteral("BatiPrixPrice"), 21.5);
+    ListArtMatrix &browser = openArticleDatabase(1, QStringLiteral("Bibliotheque.kzb"));
+    ASSERT_TRUE(browser.core().isPriceLibrary());
+    const QLabel *price = browser.findChild<QLabel *>(QStringLiteral("ShowInfo3"));
+    ASSERT_TRUE(price);
+    EXPECT_EQ(price->text(), DotToDecimalSeparator("21.50") + " EUR");
+    EXPECT_EQ(browser.panelText(0), DotToDecimalSeparator("18.00") + " EUR");
+    clickTool(browser, "ID_Quitter");
+    settle();
+    quitProgram();
+}
+
 } // namespace
 } // namespace kz
