@@ -33,6 +33,7 @@
 #include "news_windows.h"
 #include "file_care_commands.h"
 #include "window_tool_commands.h"
+#include "estimating/estimatewindow/lines_to_articles_command.h"
 #include "estimating/estimatewindow/environment_commands.h"
 #include "estimating/estimatewindow/alternate_quantities_dialog.h"
 #include "estimating/estimatewindow/sharing_dialog.h"
@@ -186,6 +187,7 @@ ROREV *Main(const QString &commandLine)
     registerSharingCommands();
     // After the rows it leaves the other views to.
     registerMinuteMenuCommands();
+    registerLinesToArticlesCommand();
     // After the minute's rows, which it takes over in view N.
     registerNomenclatureCommands();
     registerWindowToolCommands(*mainWindow);

@@ -1,0 +1,268 @@
+#include "lines_to_articles_command.h"
+
+#include "minute_menu_commands.h"
+#include "minute_view.h"
+#include "poste.h"
+
+#include "common/databases/rights_and_discounts.h"
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/dbadmin/database_chooser.h"
+#include "estimating/dbadmin/small_dialogs.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/minute/lines_to_articles.h"
+#include "estimating/minute/minute_cursor.h"
+#include "estimating/minute/minute_edit_menu.h"
+#include "estimating/minute/minute_grid.h"
+#include "estimating/minute/minute_selection.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "estimating/recalc/estimate_rates.h"
+#include "platform/db/database.h"
+#include "platform/db/location.h"
+#include "platform/sheet/workbook.h"
+
+namespace kz {
+
+namespace {
+
+bool ask(const QString &text, const QString &title = {}, int defaultButton = 1)
+{
+    return showMessage(text, MessageIcon::Question, title, MessageButtons::YesNo, defaultButton) == MessageAnswer::Yes;
+}
+
+} // namespace
+
+void RecordSelectedLinesAsArticles(EstimateContext &estimate, MinuteEditGrid &grid, QWidget *owner)
+{
+    grid.endCellEdit();
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    const int row = grid.activeRow(), column = grid.activeColumn();
+    const MinuteLineKey current = lineKeyOfRow(book, row);
+    if (OnLineZero(current))
+        return;
+    grid.openTaskOfCursor();
+    const MinuteGridState &gridState = minuteGridState(estimate);
+    const SelectedMinuteRows selected = GetSelectedMinuteRows(book, gridState, grid.selection(), row);
+    int first = selected.FirstSelectedLine, last = selected.LastSelectedLine;
+    if (first <= 0 || last <= 0)
+        first = last = current.line;
+    if (first > last)
+        std::swap(first, last);
+    const QString task = estimate.document().TaskCurrentlyOpen;
+    const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
+    const QString userCaption = columns[size_t(MinuteField::UserDefinedField)].ShownFieldName;
+
+    // Lines without any key cannot become articles.
+    int lines = 0, keyless = 0;
+    estimate.WPRObject().readRows(
+        QStringLiteral("SELECT Description, Reference, Familly, Supplier, UserDefinedField FROM Minute "
+                       "WHERE TaskIndex = ? AND LineNumber >= ? AND LineNumber <= ?"),
+        {task, first, last}, [&lines, &keyless](const db::RowValues &values) {
+            ++lines;
+            bool key = false;
+            for (int n = 0; n < 5; ++n)
+                key = key || !(values.value(n).isNull() || values.value(n).toString().trimmed().isEmpty());
+            keyless += key ? 0 : 1;
+        });
+    if (lines == 0 || keyless == lines) {
+        if (first != last)
+            showMessage(msg(5227) + QLatin1Char('\r') + msg(2330) + QLatin1Char(' ') + userCaption + msg(543),
+                        MessageIcon::Exclamation);
+        else
+            showMessage(msg(3900) + QLatin1Char('\r') + msg(2327) + QLatin1Char(' ') + userCaption + msg(543),
+                        MessageIcon::Exclamation);
+        return;
+    }
+
+    // The database that receives them.
+    DialogAnswer.clear();
+    DialogAnswer2.clear();
+    ChooserKind = QStringLiteral("XDB");
+    {
+        GetDataF chooser(owner);
+        chooser.exec();
+    }
+    HandOverText.clear();
+    const QString fileName = DialogAnswer.trimmed();
+    const QString folder = withSlash(DialogAnswer2.trimmed());
+    if (fileName.isEmpty() || DialogAnswer2.trimmed().isEmpty())
+        return;
+    const bool isVirtual = fileName.toUpper().endsWith(QLatin1String(".VDB"));
+    const QString right = GetUserRights(folder, isVirtual ? QStringLiteral("VIRTUAL") : QStringLiteral("ARTICLES"));
+    if (right == QLatin1String("RO")) {
+        showMessage(msg(6891), MessageIcon::Exclamation, msg(2247));
+        return;
+    }
+
+    const WindowsDisabledGuard disabled;
+    LinesToArticlesRun run;
+    run.TaskCode = task;
+    run.FirstLine = first;
+    run.LastLine = last;
+    bool ok = false;
+    run.folder = DialogAnswer3.trimmed().toInt(&ok);
+    if (!ok || run.folder < 1 || run.folder > 10)
+        run.folder = 1;
+    run.fileName = fileName;
+    run.path = db::databaseLocation(folder, fileName);
+    run.editInPlace = !isVirtual && right == QLatin1String("RWEP");
+    run.kindsAsColumns = gridState.ThereAreRowInColsShown == -1;
+    const EstimateRates &rates = estimateRates(estimate);
+    for (int n = 1; n < 100; ++n)
+        run.estimate.CurrencyCode[size_t(n)] = rates.CurrencyCode[size_t(n)];
+    for (int n = 0; n < 60; ++n)
+        run.estimate.UserColumnNames[size_t(n)] = columns[size_t(MinuteField::FirstAddedField + n)].ShownFieldName;
+    run.estimate.UserFieldCaption = userCaption;
+    run.confirmDatedTarget = [] {
+        return ask(msg(3791) + QStringLiteral("\r\n") + msg(3182) + QStringLiteral(" \r\n") + msg(1055)
+                       + QStringLiteral("\r\n\r\n") + msg(2167),
+                   {}, 2);
+    };
+    run.replaceArticleWithSheet = [] {
+        return ask(msg(3709) + QStringLiteral("\r\r") + msg(3196) + QStringLiteral("\r\r") + msg(3526), msg(3530), 2);
+    };
+    run.replaceSingleArticle = [] { return ask(msg(3711)); };
+    run.overwrite = [owner, userCaption](const ArticleKeys &keys) {
+        DialogAnswer = keys.description;
+        DialogAnswer2 = keys.reference;
+        DialogAnswer3 = keys.family;
+        DialogAnswer4 = keys.supplier;
+        DialogMode = keys.userField;
+        OverWriteArticles dialog(userCaption, owner);
+        dialog.exec();
+        bool number = false;
+        const int answer = DialogAnswer.trimmed().toInt(&number);
+        return number && answer >= 0 && answer <= 2 ? OverwriteAnswer(answer) : OverwriteAnswer::LeaveAll;
+    };
+    run.confirmEditInPlace = [] {
+        return ask(msg(6894) + QStringLiteral("\r\n\r\n") + msg(6105), msg(2246));
+    };
+    run.transferDocument = [] { return ask(msg(3952) + QStringLiteral("\r\r") + msg(6823), msg(2372)); };
+    run.transferSheet = [] { return ask(msg(7229) + QStringLiteral("\r\r") + msg(6823)); };
+    run.recordLinesWithoutSource = [] {
+        return ask(msg(5226) + QLatin1Char('\r') + msg(2331) + QStringLiteral("\r\r") + msg(6063), msg(1382));
+    };
+    const LinesToArticlesOutcome outcome = RecordLinesAsArticles(estimate, run);
+    if (!run.Message.isEmpty())
+        showMessage(run.Message, run.Warning ? MessageIcon::Exclamation : MessageIcon::Critical,
+                    run.Message.startsWith(msg(3308)) ? msg(5268) : QString());
+    if (outcome == LinesToArticlesOutcome::Written && run.Recorded > 0)
+        estimate.SetNeedToSave();
+    grid.reloadAt(row, column, first != last ? &selected.selection : nullptr);
+}
+
+void UpdateSelectedSourceArticles(EstimateContext &estimate, MinuteEditGrid &grid, QWidget *)
+{
+    grid.endCellEdit();
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    const int row = grid.activeRow(), column = grid.activeColumn();
+    const MinuteLineKey current = lineKeyOfRow(book, row);
+    if (OnLineZero(current))
+        return;
+    grid.openTaskOfCursor();
+    const MinuteGridState &gridState = minuteGridState(estimate);
+    const SelectedMinuteRows selected = GetSelectedMinuteRows(book, gridState, grid.selection(), row);
+    int first = selected.FirstSelectedLine, last = selected.LastSelectedLine;
+    if (first <= 0 || last <= 0)
+        first = last = current.line;
+    if (first > last)
+        std::swap(first, last);
+    const QString task = estimate.document().TaskCurrentlyOpen;
+    const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
+    const QString userCaption = columns[size_t(MinuteField::UserDefinedField)].ShownFieldName;
+
+    // Lines that came from no database, or without a key, have no article to update.
+    int lines = 0, usable = 0;
+    estimate.WPRObject().readRows(
+        QStringLiteral("SELECT Description, Reference, Familly, Supplier, UserDefinedField, DatabaseSource FROM Minute "
+                       "WHERE TaskIndex = ? AND LineNumber >= ? AND LineNumber <= ?"),
+        {task, first, last}, [&lines, &usable](const db::RowValues &values) {
+            ++lines;
+            bool key = false;
+            for (int n = 0; n < 5; ++n)
+                key = key || !(values.value(n).isNull() || values.value(n).toString().trimmed().isEmpty());
+            const bool source = !(values.value(5).isNull() || values.value(5).toString().trimmed().isEmpty());
+            usable += key && source ? 1 : 0;
+        });
+    if (usable == 0) {
+        if (first != last)
+            showMessage(msg(5227) + QLatin1Char('\r') + msg(2330) + QLatin1Char(' ') + userCaption + msg(543)
+                            + QLatin1Char('\r') + msg(5161),
+                        MessageIcon::Exclamation);
+        else
+            showMessage(msg(3900) + QLatin1Char('\r') + msg(2327) + QLatin1Char(' ') + userCaption + msg(543)
+                            + QLatin1Char('\r') + msg(5160),
+                        MessageIcon::Exclamation);
+        return;
+    }
+
+    const WindowsDisabledGuard disabled;
+    SourceUpdateRun run;
+    run.TaskCode = task;
+    run.FirstLine = first;
+    run.LastLine = last;
+    const EstimateRates &rates = estimateRates(estimate);
+    for (int n = 1; n < 100; ++n)
+        run.estimate.CurrencyCode[size_t(n)] = rates.CurrencyCode[size_t(n)];
+    for (int n = 0; n < 60; ++n)
+        run.estimate.UserColumnNames[size_t(n)] = columns[size_t(MinuteField::FirstAddedField + n)].ShownFieldName;
+    run.estimate.UserFieldCaption = userCaption;
+    run.folderPath = [](int folder) { return withSlash(PathTable.value(folder).trimmed()); };
+    run.rights = [](const QString &folder) { return GetUserRights(folder, QStringLiteral("ARTICLES")); };
+    run.sourceMissing = [](const QString &path, bool dated) {
+        QString text = msg(4123) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(4935);
+        if (dated)
+            text += QStringLiteral("\r\n\r\n") + msg(5889) + QStringLiteral("\r\n") + msg(1363);
+        return ask(text + QStringLiteral("\r\r") + msg(6065));
+    };
+    run.sourceNotAllowed = [](const QString &) {
+        showMessage(msg(7511), MessageIcon::Exclamation);
+        return true;
+    };
+    run.readOnly = [](const QString &path, bool lastLine) {
+        if (lastLine) {
+            showMessage(msg(6890) + QLatin1Char(' ') + path, MessageIcon::Exclamation, msg(2247));
+            return false;
+        }
+        return ask(msg(6890) + QLatin1Char(' ') + path + QStringLiteral("\r\n\r\n") + msg(2088), msg(2247), 2);
+    };
+    run.openingFailed = [](const QString &question) { return ask(question); };
+    run.articleNotFound = [] { return ask(msg(3701) + QStringLiteral("\r\r") + msg(6060)); };
+    run.replaceArticleWithSheet = [] {
+        return ask(msg(3709) + QStringLiteral("\r\r") + msg(3196) + QStringLiteral("\r\r") + msg(3526), msg(3530), 2);
+    };
+    run.transferDocument = [] { return ask(msg(3952) + QStringLiteral("\r\r") + msg(6823), msg(2372)); };
+    run.transferSheet = [] { return ask(msg(7229) + QStringLiteral("\r\r") + msg(6823)); };
+    UpdateSourceArticles(estimate, run);
+    if (!run.Message.isEmpty())
+        showMessage(run.Message, run.Warning ? MessageIcon::Exclamation : MessageIcon::Critical);
+    if (run.Updated > 0)
+        estimate.SetNeedToSave();
+    grid.reloadAt(row, column, first != last ? &selected.selection : nullptr);
+}
+
+void registerLinesToArticlesCommand()
+{
+    commandRegistry().add(QStringLiteral("ID_Actualiserarticle(s)enbase"), "M", [] {
+        auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+        if (!window || WhereAmI() != View::M)
+            return;
+        commitOnlyInMinuteViews();
+        MinuteViewEditGrid grid(window->estimate(), window->minuteView());
+        UpdateSelectedSourceArticles(window->estimate(), grid, window);
+    });
+    commandRegistry().add(QStringLiteral("ID_Enregistrerarticle(s)senbase"), "M", [] {
+        auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+        if (!window || WhereAmI() != View::M)
+            return;
+        commitOnlyInMinuteViews();
+        MinuteViewEditGrid grid(window->estimate(), window->minuteView());
+        RecordSelectedLinesAsArticles(window->estimate(), grid, window);
+    });
+}
+
+} // namespace kz
