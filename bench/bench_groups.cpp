@@ -1,0 +1,299 @@
+// The group browser on a library of 9,999 groups of 20 lines, offscreen:
+// - BM_BrowserOpen: the window loaded on the database, the whole list filled;
+// - BM_GroupList: the full list read in name order (no window);
+// - BM_SearchKeystroke: one more letter typed in the search box until the
+//   list stands on the first match and its lines are shown;
+// - BM_Filter: the pattern "Cloison 1*" applied (rows hidden, count shown);
+// - BM_ShowGroup: another group picked, its 20 lines shown;
+// - BM_Tree: the tree of the groups and 100 folders built and shown;
+// - BM_SaveLines50: 50 lines of a group written back (one transaction).
+// The queries beside plain SQLite (C API, the same file, the same collation):
+// BM_Plain*.
+
+#include "common/databases/price_databases.h"
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/groupbrowser/list_group_matrix.h"
+#include "estimating/groups/group_database.h"
+#include "platform/db/database.h"
+#include "platform/db/database_files.h"
+#include "platform/text/collation.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+using namespace kz;
+
+namespace {
+
+QString g_folder;
+QString g_master;
+
+void buildMaster()
+{
+    bool failed = false;
+    CreateGroupDatabase(g_folder, QStringLiteral("master.GRP"), failed, true, false);
+    g_master = g_folder + QStringLiteral("master.GRP");
+    static const char *kWords[] = {"Cloison", "Doublage", "Mur", "Plafond", "Dalle", "Chape", "Enduit", "Porte",
+                                   "Fenêtre", "Isolation"};
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(g_master);
+    db::TransactionGuard transaction(workspace);
+    for (int n = 1; n <= 9999; ++n) {
+        const QString name = QStringLiteral("%1 %2").arg(QString::fromUtf8(kWords[n % 10])).arg(n);
+        database.execute(QStringLiteral("INSERT INTO Groups (GroupName, MasterGroupIndex, GroupReference, GroupUnit, "
+                                        "GroupSellingPrice) VALUES (?, ?, ?, ?, ?)"),
+                         {name, qint64(n), QStringLiteral("R%1").arg(n, 5, 10, QLatin1Char('0')), QStringLiteral("m²"),
+                          double(n) / 10});
+        for (int line = 1; line <= 20; ++line)
+            database.execute(QStringLiteral("INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, "
+                                            "ArticleReference, ArticleQuantity, ArticlePath, ArticleDatabase, "
+                                            "ArticleFutureUse, AuxGroupIndex) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                             {qint64(line), QStringLiteral("Article %1").arg(line), QStringLiteral("A%1").arg(line),
+                              1.5, qint64(1), QStringLiteral("Tarif.KZB"), QStringLiteral("O"), qint64(n)});
+    }
+    for (int folder = 1; folder <= 100; ++folder)
+        database.execute(QStringLiteral("INSERT INTO TreeGroupsTable (GroupName, MasterGroupIndex, GroupReference) "
+                                        "VALUES (?, -1, ?)"),
+                         {QStringLiteral("Dossier %1").arg(folder), QStringLiteral("R%1").arg(folder - 1, 3, 10, QLatin1Char('0'))});
+    transaction.commit();
+    database.close();
+}
+
+QString freshCopy()
+{
+    static int copies = 0;
+    const QString path = g_folder + QStringLiteral("copy%1.GRP").arg(++copies);
+    db::copyDatabaseFile(g_master, path);
+    return path;
+}
+
+ListGroupMatrix *openBrowser(const QString &path)
+{
+    const int slot = AllocGroupWindowSlot();
+    auto *browser = new ListGroupMatrix(path, 1, slot, nullptr);
+    GroupWindowRegistry.setWindow(slot, browser);
+    browser->show();
+    QCoreApplication::processEvents();
+    return browser;
+}
+
+void closeBrowser(ListGroupMatrix *browser)
+{
+    browser->close();
+    QCoreApplication::processEvents();
+}
+
+void BM_BrowserOpen(benchmark::State &state)
+{
+    const QString path = freshCopy();
+    for (auto _ : state) {
+        ListGroupMatrix *browser = openBrowser(path);
+        benchmark::DoNotOptimize(browser->listText(1, 2));
+        state.PauseTiming();
+        if (browser->groupList().rowCount() != 9999)
+            state.SkipWithError("not every group listed");
+        closeBrowser(browser);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BrowserOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_GroupList(benchmark::State &state)
+{
+    GroupDatabase database;
+    QString error;
+    database.open(freshCopy(), error);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(database.groups(GroupOrder::Name).size());
+}
+BENCHMARK(BM_GroupList)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_SearchKeystroke(benchmark::State &state)
+{
+    ListGroupMatrix *browser = openBrowser(freshCopy());
+    QLineEdit &box = browser->searchBox();
+    box.setFocus();
+    for (auto _ : state) {
+        state.PauseTiming();
+        box.clear();
+        QTest::keyClicks(&box, QStringLiteral("mur 5"));
+        state.ResumeTiming();
+        QTest::keyClick(&box, Qt::Key_5);
+    }
+    if (!browser->listText(browser->groupList().currentRow() + 1, 2).startsWith(QLatin1String("Mur 55")))
+        state.SkipWithError("not on Mur 55");
+    closeBrowser(browser);
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_Filter(benchmark::State &state)
+{
+    ListGroupMatrix *browser = openBrowser(freshCopy());
+    for (auto _ : state) {
+        QString pattern = QStringLiteral("Cloison 1*");
+        browser->ApplyGroupFilter(pattern);
+        state.PauseTiming();
+        if (browser->visibleGroupCount() != 111)
+            state.SkipWithError("wrong count");
+        QString none = msg(6346);
+        browser->ApplyGroupFilter(none);
+        state.ResumeTiming();
+    }
+    closeBrowser(browser);
+}
+BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ShowGroup(benchmark::State &state)
+{
+    ListGroupMatrix *browser = openBrowser(freshCopy());
+    int row = 100;
+    for (auto _ : state) {
+        browser->groupList().setCurrentCell(row, 1);
+        row += 37;
+    }
+    if (browser->lineText(20, 2) != QLatin1String("Article 20"))
+        state.SkipWithError("lines not shown");
+    closeBrowser(browser);
+}
+BENCHMARK(BM_ShowGroup)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_Tree(benchmark::State &state)
+{
+    ListGroupMatrix *browser = openBrowser(freshCopy());
+    for (auto _ : state) {
+        browser->SearchMode = 1;
+        browser->SwitchSearchField(); // to the tree
+        state.PauseTiming();
+        if (browser->groupTree().topLevelItemCount() == 0)
+            state.SkipWithError("no tree");
+        browser->SwitchSearchField(); // back to the names
+        state.ResumeTiming();
+    }
+    closeBrowser(browser);
+}
+BENCHMARK(BM_Tree)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SaveLines50(benchmark::State &state)
+{
+    GroupDatabase database;
+    QString error;
+    database.open(freshCopy(), error, true);
+    QList<GroupLine> lines;
+    for (int n = 1; n <= 50; ++n) {
+        GroupLine line;
+        line.description = QStringLiteral("Ligne %1").arg(n);
+        line.reference = QStringLiteral("L%1").arg(n);
+        line.quantity = n;
+        line.path = 1;
+        line.database = QStringLiteral("Tarif.kzb");
+        line.futureUse = QStringLiteral("O");
+        lines << line;
+    }
+    for (auto _ : state)
+        if (!database.saveLines(5000, lines, error))
+            state.SkipWithError("not saved");
+}
+BENCHMARK(BM_SaveLines50)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// --- The peer: plain SQLite on the same file ----------------------------------------------------
+
+int collate(void *, int aLength, const void *a, int bLength, const void *b)
+{
+    return text::compareText(QString::fromUtf8(static_cast<const char *>(a), aLength),
+                             QString::fromUtf8(static_cast<const char *>(b), bLength));
+}
+
+struct Plain
+{
+    sqlite3 *db = nullptr;
+    explicit Plain(const QString &path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_create_collation(db, "KZ", SQLITE_UTF8, nullptr, collate);
+    }
+    ~Plain() { sqlite3_close(db); }
+    int rows(const char *sql, std::initializer_list<QByteArray> params = {})
+    {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        int i = 0;
+        for (const QByteArray &param : params)
+            sqlite3_bind_text(statement, ++i, param.constData(), int(param.size()), SQLITE_TRANSIENT);
+        int count = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(statement); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+            ++count;
+        }
+        sqlite3_finalize(statement);
+        return count;
+    }
+};
+
+void BM_PlainGroupList(benchmark::State &state)
+{
+    Plain plain(freshCopy());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plain.rows("SELECT GroupName, MasterGroupIndex, GroupReference, GroupUnit, "
+                                            "GroupSellingPrice, LockTheGroup FROM Groups ORDER BY GroupName, GroupReference"));
+}
+BENCHMARK(BM_PlainGroupList)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_PlainShowGroup(benchmark::State &state)
+{
+    Plain plain(freshCopy());
+    int index = 100;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(plain.rows("SELECT ArticleQuantity, ArticleDescription, ArticleReference, ArticleFamilly, "
+                                            "ArticleSupplier, ArticleUserField, ArticlePath, ArticleDatabase, "
+                                            "ArticleFutureUse FROM ArticlesInGroup WHERE AuxGroupIndex = ? ORDER BY ArticleOrder",
+                                            {QByteArray::number(index)}));
+        index += 37;
+    }
+}
+BENCHMARK(BM_PlainShowGroup)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_PlainSaveLines50(benchmark::State &state)
+{
+    Plain plain(freshCopy());
+    for (auto _ : state) {
+        plain.rows("BEGIN");
+        plain.rows("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = 5000");
+        for (int n = 1; n <= 50; ++n)
+            plain.rows("INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, ArticleReference, ArticleQuantity, "
+                       "ArticlePath, ArticleDatabase, ArticleFutureUse, AuxGroupIndex) VALUES (?, ?, ?, ?, 1, 'Tarif.kzb', 'O', 5000)",
+                       {QByteArray::number(n), "Ligne " + QByteArray::number(n), "L" + QByteArray::number(n),
+                        QByteArray::number(n)});
+        plain.rows("COMMIT");
+    }
+}
+BENCHMARK(BM_PlainSaveLines50)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir root;
+    g_folder = root.path() + QLatin1Char('/');
+    DataPath = g_folder;
+    TempPath = g_folder;
+    loadMessageTableFrom(QStringLiteral(KZ_SOURCE_DIR "/resources/"), true);
+    buildMaster();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
