@@ -14,6 +14,7 @@
 #include "common/databases/price_checks.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/articles/family_tree.h"
+#include "estimating/articles/line_source.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/dbadmin/small_dialogs.h"
@@ -2281,8 +2282,32 @@ void registerArticleBrowserCommands(std::function<QWidget *()> mainWindow)
 {
     commandRegistry().add(QStringLiteral("ID_AccessData"), [mainWindow] {
         bool openDirectly = false;
+        QWidget *owner = mainWindow ? mainWindow() : nullptr;
+        // In the minute, the database the cursor's line came from, on its
+        // article (unless the estimate works with its own database).
+        if (WhereAmI() == View::M) {
+            EstimateContext *estimate = activeEstimateContext();
+            const bool ownDatabase = estimate && (estimate->window().EnvirWord & 0x20);
+            const std::optional<LineSource> source = ownDatabase ? std::nullopt : sourceOfCursorLine();
+            if (source && !source->designation.isEmpty()) {
+                bool ok = false;
+                const int folder = source->designation.left(2).trimmed().toInt(&ok);
+                const QString file = source->designation.mid(4).trimmed();
+                const QString folderPath = withSlash(PathTable.value(ok ? folder : 0).trimmed());
+                bool present = ok && folder >= 1 && folder <= 10 && !file.isEmpty();
+                if (present && file.toUpper().contains(QLatin1String("].KZB")))
+                    present = !FindLatestDatedDatabase(folderPath + file).isEmpty();
+                else if (present)
+                    present = QFileInfo::exists(folderPath + file);
+                if (present) {
+                    ArticleKeyTexts = source->keys;
+                    OpenPriceDatabaseWindow(source->designation, openDirectly, owner, QStringLiteral("ANY"));
+                    return;
+                }
+            }
+        }
         // From the main window every kind of price database may be chosen.
-        OpenPriceDatabaseWindow({}, openDirectly, mainWindow ? mainWindow() : nullptr, QStringLiteral("ANY"));
+        OpenPriceDatabaseWindow({}, openDirectly, owner, QStringLiteral("ANY"));
     });
 }
 

@@ -6,16 +6,20 @@
 #include "poste.h"
 #include "common/message_table.h"
 #include "common/settings_file.h"
+#include "estimating/articles/line_source.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/commandbar/view_tool_sets.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/minute/article_insertion.h"
+#include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_state.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/quotation/quotation_settings.h"
+#include "platform/db/database.h"
+#include "platform/sheet/page_setup.h"
 #include "platform/sheetview/sheet_view.h"
 
 namespace kz {
@@ -92,11 +96,40 @@ bool transferArticlesIntoMinute(const MinuteTransfer &transfer)
     return true;
 }
 
+// The source database and the article keys of the minute line under the
+// cursor of the active window (view M, one row, an ordinary line).
+std::optional<LineSource> cursorLineSource()
+{
+    Poste *window = activePoste();
+    if (!window || WhereAmI() != View::M)
+        return std::nullopt;
+    sheet::SheetView &grid = window->minuteView().grid();
+    const sheet::Area selection = grid.selection();
+    if (selection.firstRow != selection.lastRow)
+        return std::nullopt;
+    EstimateContext &estimate = window->estimate();
+    const MinuteLineKey key = lineKeyOfRow(estimate.workbook(kMinuteWorkbook), grid.activeRow());
+    if (key.task.isEmpty() || key.line <= 0)
+        return std::nullopt;
+    db::Recordset line = estimate.WPRObject().openRecordset(
+        QStringLiteral("SELECT DatabaseSource, Description, Reference, Familly, UserDefinedField, Supplier FROM Minute "
+                       "WHERE TaskIndex = ? AND LineNumber = ?"),
+        {key.task, key.line}, db::RecordsetType::Snapshot);
+    if (line.eof())
+        return std::nullopt;
+    LineSource source;
+    source.designation = line.value(0).isNull() ? QString() : line.value(0).toString().trimmed();
+    for (int k = 0; k < 5; ++k)
+        source.keys[size_t(k)] = line.value(k + 1).isNull() ? QString() : line.value(k + 1).toString().trimmed();
+    return source;
+}
+
 } // namespace
 
 void installWindowHooks()
 {
     installMinuteTransfer(transferArticlesIntoMinute);
+    installLineSourceFinder(cursorLineSource);
     ToolSetHooks &hooks = toolSetHooks();
     hooks.completeInputs = completeToolSetInputs;
     hooks.setWindowIcon = [](const QString &key) {

@@ -499,5 +499,44 @@ TEST_F(ArticleTransferStory, TheArticlesTextsAndSheetsGoWithThemWhenAsked)
     EXPECT_TRUE(again.findChild<QCheckBox *>(QStringLiteral("SSCheck3"))->isChecked());
 }
 
+// A line taken from the price list leads back to it: on the mixer's line
+// the database access offers the plumber's list and opens it on the mixer.
+TEST_F(ArticleTransferStory, ALineOpensThePriceListOnItsArticle)
+{
+    startProgram();
+    priceList();
+    m_prompts->queueFile(bathroomEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(QStringLiteral("Salle de bains"));
+    click("ID_Minutes");
+    clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
+    ListArtMatrix &browser = openPriceList();
+    pick(browser, QStringLiteral("Tube"), Qt::Key_3);
+    clickTool(browser, "ID_InsertSelection");
+    settle();
+    clickTool(browser, "ID_Quitter");
+    settle();
+
+    clickCell(minuteRowShowing(QStringLiteral("Tube cuivre 12")), 2);
+    QString preselected;
+    inNextModalWindow(
+        [&preselected](QWidget &window) {
+            auto &chooser = dynamic_cast<GetDataF &>(window);
+            preselected = HandOverText;
+            chooser.accept();
+        },
+        "kz::GetDataF");
+    click("ID_AccessData");
+    settle();
+    EXPECT_EQ(preselected, "01 - Tarif Plomberie.kzb");
+    ListArtMatrix *opened = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *candidate = qobject_cast<ListArtMatrix *>(window); candidate && candidate->isVisible())
+            opened = candidate;
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->core().currentValue(0).toString(), "Tube cuivre 12");
+}
+
 } // namespace
 } // namespace kz
