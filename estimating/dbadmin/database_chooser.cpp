@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -39,6 +40,9 @@ QString DialogText;
 int DialogNumber = 0;
 
 namespace {
+
+// Where the chooser stood when it last closed, for this run of the program.
+QRect g_chooserPlace;
 
 enum Column { kShownColumn, kDateColumn, kFileColumn, kLastUseColumn };
 constexpr int kPictureRole = Qt::UserRole + 1;
@@ -215,6 +219,9 @@ GetDataF::GetDataF(QWidget *owner) : QDialog(owner)
     }
     showFolderLabel();
     resize(560, 440);
+    // Back where it was, when that place is still on the screen.
+    if (g_chooserPlace.isValid() && screen() && screen()->availableGeometry().contains(g_chooserPlace))
+        setGeometry(g_chooserPlace);
     QTimer::singleShot(100, this, [this] {
         if (!m_built)
             buildList();
@@ -224,6 +231,7 @@ GetDataF::GetDataF(QWidget *owner) : QDialog(owner)
 GetDataF::~GetDataF()
 {
     deleteDownloadMarker();
+    g_chooserPlace = geometry();
 }
 
 void GetDataF::showEvent(QShowEvent *event)
@@ -487,7 +495,8 @@ void GetDataF::accept()
         }
     }
     DialogAnswer = fileName;
-    DialogAnswer2 = m_currentFolder.trimmed().isEmpty() ? QString() : withSlash(m_currentFolder.trimmed());
+    // A folder that takes no writes is answered too: the choice is the folder shown.
+    DialogAnswer2 = folderShown().trimmed().isEmpty() ? QString() : withSlash(folderShown().trimmed());
     DialogAnswer3 = m_folderLabel->text().left(2).trimmed();
     writeLastUse(DialogAnswer3.toInt(), DialogAnswer);
     QDialog::accept();
