@@ -502,6 +502,10 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
     if (folder < 1 || folder > 10)
         folder = 1;
     const QString folderPath = withSlash(PathTable.value(folder).trimmed());
+    if (m_run.interactive && m_run.showing)
+        m_run.showing(LineShown{line, text(record.value(0)).trimmed(), text(record.value(1)).trimmed(),
+                                text(record.value(2)).trimmed(), text(record.value(3)).trimmed(),
+                                text(record.value(4)).trimmed(), name, folderPath, folder});
 
     // The newest edition of a dated database of the Internet and Intranet folders.
     bool web = false;

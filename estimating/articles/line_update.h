@@ -62,6 +62,15 @@ struct ChosenDatabase
     QString fileName;
 };
 
+// A line as the record panel shows it while the update runs.
+struct LineShown
+{
+    int line = 0;
+    QString description, reference, family, supplier, userField;
+    QString databaseName, databaseFolder;
+    int folderNumber = 1;
+};
+
 struct LineUpdateRun
 {
     // In
@@ -80,6 +89,8 @@ struct LineUpdateRun
     std::function<bool()> cancelled;
     // Batch: told every sixth line (line, last line).
     std::function<void(int, int)> progress;
+    // Interactive: told of each line of a database before it is looked up.
+    std::function<void(const LineShown &)> showing;
 
     // Out
     bool Touched = false;

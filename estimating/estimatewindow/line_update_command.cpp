@@ -5,6 +5,7 @@
 #include "common/user_prompts.h"
 #include "estimating/articles/line_update.h"
 #include "estimating/dbadmin/database_chooser.h"
+#include "estimating/dbadmin/small_dialogs.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_edit_menu.h"
@@ -211,11 +212,26 @@ void UpdateSelectedLines(EstimateContext &estimate, MinuteEditGrid &grid, QWidge
         const int folder = DialogAnswer3.toInt(&ok);
         return ChosenDatabase{ok ? folder : PathIndex, DialogAnswer};
     };
+    // The line being looked up, on a panel the user cannot close.
+    ShowRecord panel(context.UserFieldCaption, owner);
+    panel.setWindowTitle(msg(4693));
+    panel.setTitle(msg(4693));
+    run.showing = [&panel](const LineShown &shown) {
+        if (!panel.isVisible())
+            panel.show();
+        panel.showRecord(shown.description, shown.reference, shown.family, shown.supplier, shown.userField, shown.line,
+                         shown.databaseName, shown.databaseFolder);
+        panel.setOrigin(shown.folderNumber == 9 ? QStringLiteral("Internet")
+                        : shown.folderNumber == 10 ? QStringLiteral("Intranet")
+                                                   : msg(4529));
+        panel.repaint();
+    };
     try {
         UpdateLinesFromDatabases(estimate, context, run);
     } catch (const db::Error &error) {
         showMessage(msg(313) + QStringLiteral("\n\n") + error.what(), MessageIcon::Critical);
     }
+    panel.finish();
     if (run.Touched)
         MinuteRecalcTask(estimate, false, false);
     grid.reloadAt(row, column, first != last ? &selected.selection : nullptr);

@@ -165,6 +165,21 @@ TEST_F(LineUpdateTest, TheOptionsChooseTheKeysAndTheFieldsCopied)
     EXPECT_EQ(unit.value(0).toString(), "sac");
 }
 
+TEST_F(LineUpdateTest, AnInteractiveRunTellsThePanelEachLineItLooksUp)
+{
+    makeArticleDatabase(PathTable[1], QStringLiteral("Base.kzb"), {{"Ciment", "C1", "LIANTS", "", "Lafarge", 7}});
+    lines({{"Ciment", "C1", "01 - Base.kzb", 5}, {"Sable", "S1", "", 4}});
+    LineUpdateRun r = run(true, kPriceByKeys);
+    r.LastLine = 2;
+    QStringList told;
+    r.showing = [&told](const LineShown &line) {
+        told << QStringLiteral("%1 %2 %3 %4 %5").arg(line.line).arg(line.description, line.reference, line.databaseName).arg(line.folderNumber);
+    };
+    bed.prompts().queueAnswer(MessageAnswer::No); // no database for the sand
+    UpdateLinesFromDatabases(*estimate, euro, r);
+    EXPECT_EQ(told, QStringList{"1 Ciment C1 Base.kzb 1"});
+}
+
 TEST_F(LineUpdateTest, AnInteractiveRunAsksAndEndsOnNo)
 {
     makeArticleDatabase(PathTable[1], QStringLiteral("Base.kzb"), {{"Ciment", "C1", "", "", "", 7}, {"Gravier", "G1", "", "", "", 2}});
