@@ -110,7 +110,11 @@ void MinuteViewEditGrid::openTaskOfCursor()
 
 void MinuteViewEditGrid::reloadAt(int row, int column, const sheet::Area *selection)
 {
-    m_view.reload();
+    // The nomenclature shows what its rebuild wrote, not a task's minute:
+    // only the cursor and the selection are put back there.
+    const bool nomenclature = m_estimate.view() == View::N;
+    if (!nomenclature)
+        m_view.reload();
     sheet::SheetView &grid = m_view.grid();
     const int lastRow = std::max(1, m_estimate.workbook(kMinuteWorkbook).maxRow(kMinuteSheet));
     row = std::clamp(row, 1, lastRow);
@@ -119,7 +123,8 @@ void MinuteViewEditGrid::reloadAt(int row, int column, const sheet::Area *select
     else
         grid.setActiveCell(row, column);
     grid.showActiveCell();
-    m_view.followCursor();
+    if (!nomenclature)
+        m_view.followCursor();
     m_estimate.GiveFocusTOActiveControl();
 }
 

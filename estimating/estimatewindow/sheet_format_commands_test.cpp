@@ -127,15 +127,18 @@ TEST(MinutePrintJob, NamedAfterTheEstimateAndTheTask)
     const struct
     {
         const char *path, *task, *name;
+        bool nomenclature = false;
     } cases[] = {
         {"/data/Villa Dupont.DVZ", "B.1", "Villa Dupont - Minute B.1"},
         {"/data/Villa Dupont.DVZ", "", "Villa Dupont - Minute"},
         {"", "B.1", "Minute B.1"},
         {"/data/Chantier.DEV", "Murs 1/2: \"nord\"", "Chantier - Minute Murs 1_2_ _nord_"},
+        {"/data/Chantier.DEV", "", "Chantier - Nomenclature", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(minutePrintJobName(QString::fromUtf8(c.path), QString::fromUtf8(c.task)), QString::fromUtf8(c.name));
+        EXPECT_EQ(minutePrintJobName(QString::fromUtf8(c.path), QString::fromUtf8(c.task), c.nomenclature),
+                  QString::fromUtf8(c.name));
     }
     const sheet::PrintOptions options =
         minutePrintOptions(QStringLiteral("/data/Villa Dupont.DVZ"), QStringLiteral("B.1"), QStringLiteral("Minute de x"), 3);

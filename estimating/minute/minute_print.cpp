@@ -170,10 +170,10 @@ int descriptionColumnOf(const sheet::Workbook &grid, const sheet::Workbook &buff
 
 } // namespace
 
-QString minutePrintJobName(const QString &estimatePath, const QString &taskLabel)
+QString minutePrintJobName(const QString &estimatePath, const QString &taskLabel, bool nomenclature)
 {
     const QString estimate = QFileInfo(estimatePath).completeBaseName();
-    QString what = QStringLiteral("Minute");
+    QString what = nomenclature ? QStringLiteral("Nomenclature") : QStringLiteral("Minute");
     if (!taskLabel.isEmpty())
         what += QLatin1Char(' ') + taskLabel;
     // A name a file can take: no folder separator nor characters the file
@@ -184,11 +184,11 @@ QString minutePrintJobName(const QString &estimatePath, const QString &taskLabel
 }
 
 sheet::PrintOptions minutePrintOptions(const QString &estimatePath, const QString &taskLabel, const QString &title,
-                                       int descriptionColumn)
+                                       int descriptionColumn, bool nomenclature)
 {
     sheet::PrintOptions options;
     options.fileName = estimatePath;
-    options.documentName = minutePrintJobName(estimatePath, taskLabel);
+    options.documentName = minutePrintJobName(estimatePath, taskLabel, nomenclature);
     options.title = title;
     options.pageNumbers = true;
     options.minimumScale = sheet::kReadablePrintScale;
@@ -284,7 +284,8 @@ void printMinute(EstimateContext &estimate, MinuteEditGrid &grid)
             const int description =
                 descriptionColumnOf(minute, buffer, minuteGridState(estimate).ThePositionOfDescro);
             grid.printSheet(buffer, kBufferSheet,
-                            minutePrintOptions(grid.estimateFilePath(), taskLabel(estimate, task), title, description));
+                            minutePrintOptions(grid.estimateFilePath(), nomenclature ? QString() : taskLabel(estimate, task), title,
+                                               description, nomenclature));
         }
     }
     buffer.clear();

@@ -34,8 +34,9 @@ QString minutePrintHeader();
 
 // The name of the print job of a task's minute: the estimate's name and
 // "Minute" with the task's label ("Villa Dupont - Minute B.1"), as a file
-// name can hold it. It titles the PDF and names the file proposed.
-QString minutePrintJobName(const QString &estimatePath, const QString &taskLabel);
+// name can hold it; "Nomenclature" for the nomenclature. It titles the PDF
+// and names the file proposed.
+QString minutePrintJobName(const QString &estimatePath, const QString &taskLabel, bool nomenclature = false);
 
 // What a minute print asks of the printer besides the sheet's set-up: the
 // job named after the estimate and the task, its PDF proposed beside the
@@ -43,7 +44,7 @@ QString minutePrintJobName(const QString &estimatePath, const QString &taskLabel
 // the foot, text never shrunk below the readable floor (more pages across
 // instead, the heading row and the columns up to the description repeated).
 sheet::PrintOptions minutePrintOptions(const QString &estimatePath, const QString &taskLabel, const QString &title,
-                                       int descriptionColumn);
+                                       int descriptionColumn, bool nomenclature = false);
 
 // The file menu's print: asks what to print and in which orientation, and
 // prints the open task's minute or the selected rows.

@@ -468,6 +468,11 @@ TEST_F(NomenclatureStory, APrintedLineIsAsHighAsWhatItPrints)
     EXPECT_TRUE(m_prompts->messageTexts().contains(msg(6081)));
     ASSERT_GT(printedLine, 0);
     EXPECT_GE(printedHeight, 1.9 * printedLine) << "the long description prints on two lines or more";
+    // The view still shows the nomenclature, the printed line selected.
+    EXPECT_EQ(window().TheWhereAmI(), View::N);
+    EXPECT_EQ(rowsShowing(longText), steel);
+    EXPECT_EQ(grid().activeRow(), steel[0]);
+    EXPECT_TRUE(toolEnabled("ID_Imprimer")) << "the windows are enabled again";
 }
 
 // In the grouped nomenclature the contractor tries to change the tiles'
