@@ -15,6 +15,7 @@
 
 #include <QMainWindow>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <memory>
 
@@ -45,14 +46,26 @@ public:
     // Ends a cell edit in progress, keeping what was typed.
     void finishEdit();
 
+    // Timer7 of the list: a left press held still on a group marks it.
+    void Timer7_Timer();
+
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     ListGroupMatrix &m_browser;
     int m_index;
+    // The list's press: held still it marks the group, moved away it drags
+    // the list onto an estimate window, which asks for the marked groups.
+    QTimer m_timer7;
+    QPoint m_pressPoint; // null: none
+    int m_rowToMark = -1;
+    bool m_dragging = false;
 };
 
 class ListGroupMatrix : public QMainWindow

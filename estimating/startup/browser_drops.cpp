@@ -4,6 +4,7 @@
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/estimatewindow/grid_drops.h"
+#include "estimating/groupbrowser/list_group_matrix.h"
 
 #include <QPointer>
 
@@ -38,10 +39,46 @@ public:
     void replaceArticleInNoms() override { ShowCommandNotAvailable(msg(3594)); }
 };
 
+// The list of a group browser dragged onto an estimate window's grid: its
+// marked groups (or the current one) go in.
+class GroupListSource : public BrowserDragSource
+{
+public:
+    QPointer<ListGroupMatrix> browser;
+
+    Control control() const override { return Control::GroupGrid; }
+    int slot() const override { return browser ? browser->MyID : -1; }
+    void reinitTimer() override {}
+    void showDropAllowed(bool) override {}
+    void insertFromMinute() override
+    {
+        if (browser)
+            browser->InsertCurrentGroup(false);
+    }
+    void replaceArticleInNoms() override {}
+};
+
+// The browser window that holds `control`.
+template <class Browser>
+Browser *browserOf(QWidget *control)
+{
+    for (QWidget *widget = control; widget; widget = widget->parentWidget())
+        if (auto *browser = qobject_cast<Browser *>(widget))
+            return browser;
+    return nullptr;
+}
+
 BrowserDragSource *sourceOfDraggedControl(QWidget *dragged)
 {
     static ArticleGridSource articles;
-    auto *browser = qobject_cast<ListArtMatrix *>(dragged->window());
+    static GroupListSource groups;
+    if (auto *groupBrowserWindow = browserOf<ListGroupMatrix>(dragged)) {
+        if (dragged != &groupBrowserWindow->groupList() || groupBrowser(groupBrowserWindow->MyID) != groupBrowserWindow)
+            return nullptr;
+        groups.browser = groupBrowserWindow;
+        return &groups;
+    }
+    auto *browser = browserOf<ListArtMatrix>(dragged);
     // Only the grid of a browser still in its registry slot.
     if (!browser || dragged != &browser->grid() || articleBrowser(browser->MyID) != browser)
         return nullptr;

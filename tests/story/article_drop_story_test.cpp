@@ -17,7 +17,10 @@
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimatewindow/minute_view.h"
 #include "platform/sheetview/sheet_view.h"
+#include "estimating/dbadmin/database_chooser.h"
+#include "estimating/groupbrowser/list_group_matrix.h"
 #include "tests/support/article_databases.h"
+#include "tests/support/group_databases.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +28,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTableWidget>
 #include <QTest>
 
 namespace kz {
@@ -259,6 +263,89 @@ TEST_F(ArticleDropStory, ArticlesDroppedOnATaskRowGoIntoItsMinuteAndItsPriceFoll
     clickTask(QStringLiteral("Cuisine"));
     click("ID_Minutes");
     EXPECT_GT(minuteRowShowing(QStringLiteral("Lavabo 60 cm")), 0);
+}
+
+// A group of the library held in the group browser's list is marked; dragged
+// onto the minute it comes in, its lines read from their price list, before
+// the line dropped on.
+TEST_F(ArticleDropStory, AGroupHeldAndDraggedFromItsLibraryComesInBeforeTheLineDroppedOn)
+{
+    startProgram();
+    m_prompts->queueFile(bathroomEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    clickTask(QStringLiteral("Salle de bains"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    PathTable[1] = dataFile(QStringLiteral("Bases/"));
+    QDir().mkpath(PathTable.value(1));
+    makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif Plomberie.kzb"),
+                        {{"Robinet mitigeur", "RM-200", "PL", "", "Sanitec", 79.9, "pce"},
+                         {"Lavabo 60 cm", "LV-060", "PL", "", "Sanitec", 145, "pce"}});
+    makeGroupDatabase(PathTable.value(1), QStringLiteral("Sanitaire.GRP"),
+                      {{QStringLiteral("Lavabo complet"), QStringLiteral("LVC"), QStringLiteral("u"), 0,
+                        {{QStringLiteral("Lavabo 60 cm"), QStringLiteral("LV-060"), 1, QStringLiteral("Tarif Plomberie.kzb")},
+                         {QStringLiteral("Robinet mitigeur"), QStringLiteral("RM-200"), 1,
+                          QStringLiteral("Tarif Plomberie.kzb")}}}});
+    inNextModalWindow(
+        [](QWidget &chooserWindow) {
+            auto &chooser = dynamic_cast<GetDataF &>(chooserWindow);
+            chooser.choose(1, QStringLiteral("Sanitaire.GRP"));
+            chooser.accept();
+        },
+        "kz::GetDataF");
+    click("ID_AccessData");
+    settle();
+    ListGroupMatrix *library = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *candidate = qobject_cast<ListGroupMatrix *>(top); candidate && candidate->isVisible())
+            library = candidate;
+    ASSERT_NE(library, nullptr) << m_prompts->messageTexts().join('|').toStdString();
+    QTableWidget &list = library->groupList();
+    ASSERT_GE(list.rowCount(), 1);
+    ASSERT_EQ(list.item(0, 1)->text(), "Lavabo complet");
+
+    // Held still 500 ms, the group is marked.
+    const QPoint onGroup = list.visualItemRect(list.item(0, 1)).center();
+    mouse(list.viewport(), QEvent::MouseButtonPress, onGroup, Qt::LeftButton);
+    wait(500);
+    EXPECT_EQ(list.item(0, 0)->text(), "1");
+    for (int step = 1; step <= 4; ++step)
+        mouse(list.viewport(), QEvent::MouseMove, onGroup + QPoint(0, 6 * step), Qt::LeftButton);
+    const QList<QDrag *> drags = list.findChildren<QDrag *>();
+    ASSERT_FALSE(drags.isEmpty()) << "the list started no drag";
+    QMimeData carried;
+    for (const QString &format : drags.last()->mimeData()->formats())
+        carried.setData(format, drags.last()->mimeData()->data(format));
+
+    sheet::SheetView &minute = window().minuteView().grid();
+    const int tiling = minuteRowShowing(QStringLiteral("Faïence murale"));
+    enterGrid(minute, carried, tiling, 2);
+    EXPECT_FALSE(dragOver(minute, carried, tiling + 2, 2));
+    EXPECT_TRUE(dragOver(minute, carried, tiling, 2));
+    EXPECT_TRUE(dropLineShown());
+    QDropEvent drop(QPointF(cellCentre(minute, tiling, 2)), Qt::CopyAction, &carried, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(minute.viewport(), &drop);
+    mouse(list.viewport(), QEvent::MouseButtonRelease, QPoint(1, 1), Qt::NoButton);
+    settle();
+
+    const int head = minuteRowShowing(QStringLiteral("Lavabo complet"));
+    ASSERT_GT(head, 0) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Lavabo 60 cm")), head + 1);
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Robinet mitigeur")), head + 2);
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Faïence murale")), head + 3);
+    EXPECT_EQ(list.item(0, 0)->text(), "") << "the mark goes once the group is in";
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT Description, PricePerUnit FROM Minute WHERE TaskIndex = "
+                                         "'0101000000000000' AND LineNumber > 0 ORDER BY LineNumber")),
+              (QList<QStringList>{{"Dépose ancienne baignoire", "150"},
+                                  {"Lavabo complet", "0"},
+                                  {"Lavabo 60 cm", "145"},
+                                  {"Robinet mitigeur", "79.9"},
+                                  {"Faïence murale", "35"}}));
 }
 
 } // namespace
