@@ -231,6 +231,7 @@ TEST_F(ArticleTransferStory, PickedArticlesReplaceTheSelectedLines)
     EXPECT_EQ(shown(tube, unitColumn()), "ml");
     EXPECT_EQ(TextToDouble(shown(tube, quantityColumn())), 12);
     EXPECT_EQ(TextToDouble(shown(tube, column(5487))), 8.75);
+    snapshot("replace-1-tube");
 
     // One undo brings the tiling back.
     click("ID_Annuler");
@@ -327,6 +328,7 @@ TEST_F(ArticleTransferStory, TheSelectedLinesAreUpdatedFromTheirDatabase)
     EXPECT_EQ(TextToDouble(shown(mixer, column(5487))), 89) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_EQ(TextToDouble(shown(mixer, quantityColumn())), 2);
     EXPECT_EQ(m_prompts->messageTexts().size(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    snapshot("update-1-selected-line");
 
     // One undo: the former price again.
     click("ID_Annuler");
@@ -388,6 +390,7 @@ TEST_F(ArticleTransferStory, TheWholeEstimateIsUpdatedFromTheChosenDatabase)
         QWidget *window = QApplication::activeModalWidget();
         if (window && window->objectName() == QLatin1String("UpdateLog")) {
             logText = window->findChild<QPlainTextEdit *>()->toPlainText();
+            snapshotOf(*window, "update-3-log");
             window->close();
             *waitForLog = {};
         } else {
@@ -405,6 +408,7 @@ TEST_F(ArticleTransferStory, TheWholeEstimateIsUpdatedFromTheChosenDatabase)
             transfer.available().setCurrentItem(found.first());
             found.first()->setSelected(true);
             QTest::mouseClick(&transfer.button(0), Qt::LeftButton);
+            snapshotOf(transfer, "update-2-transfer-dialog");
             QTimer::singleShot(0, *waitForLog);
             QTest::mouseClick(&transfer.button(4), Qt::LeftButton);
         },
@@ -460,6 +464,7 @@ TEST_F(ArticleTransferStory, TheArticlesTextsAndSheetsGoWithThemWhenAsked)
     QTest::mouseClick(texts, Qt::LeftButton, {}, QPoint(8, texts->height() / 2));
     QTest::mouseClick(sheets, Qt::LeftButton, {}, QPoint(8, sheets->height() / 2));
     ASSERT_TRUE(texts->isChecked() && sheets->isChecked());
+    snapshotOf(browser, "attach-1-browser-boxes");
     pick(browser, QStringLiteral("Robinet"), Qt::Key_1);
     pick(browser, QStringLiteral("Lavabo"), Qt::Key_1);
     clickTool(browser, "ID_InsertSelection");
