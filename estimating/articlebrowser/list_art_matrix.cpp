@@ -499,9 +499,7 @@ bool ListArtMatrix::EmulateLoad()
     for (int column = 15; column <= 16; ++column)
         m_grid->setHorizontalHeaderItem(column - 1,
                                         new QTableWidgetItem(msg(columnHeadingMessage(column, m_core.isVirtual()))));
-    m_grid->setColumnCount(m_core.gridColumns());
-    for (int column = 17; column <= m_core.gridColumns(); ++column)
-        m_grid->setHorizontalHeaderItem(column - 1, new QTableWidgetItem(extendedHeading(column)));
+    sizeGridColumns();
     m_extLabel->setVisible(m_core.isExtended());
     showKindIcon();
 
@@ -532,9 +530,22 @@ bool ListArtMatrix::EmulateLoad()
 
 // --- The page ----------------------------------------------------------------------------------
 
+void ListArtMatrix::sizeGridColumns()
+{
+    // The extended columns exist in edit mode only: the other modes fill
+    // no more cells than a plain database.
+    const int columns = m_core.displayMode() == 1 ? m_core.gridColumns() : kArticleGridColumns;
+    if (m_grid->columnCount() == columns)
+        return;
+    m_grid->setColumnCount(columns);
+    for (int column = 17; column <= columns; ++column)
+        m_grid->setHorizontalHeaderItem(column - 1, new QTableWidgetItem(extendedHeading(column)));
+}
+
 void ListArtMatrix::SizeColumns(const ArticleKeyArray &keys, bool goFirst)
 {
     ReinitTimer10();
+    sizeGridColumns();
     const int row = m_core.sizeColumns(keys, goFirst);
     for (int column = 2; column <= 6; ++column) {
         const bool sorted = column == m_core.activeIndex() + 2;

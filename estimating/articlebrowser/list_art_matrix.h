@@ -166,6 +166,7 @@ private:
     void applyColumnVisibility();
     // The heading of an extended database's column 25 to 87.
     QString extendedHeading(int column) const;
+    void sizeGridColumns();
     // Tools of an extended or discount-code database.
     void setExtendedOptionFromTool(const char *id);
     void renameCurrentColumn(bool toDefault);

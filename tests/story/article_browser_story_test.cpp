@@ -390,7 +390,9 @@ TEST_F(ArticleBrowserStory, AnExtendedPriceListShowsItsNamedColumnsAndKeepsTheir
         const QTableWidgetItem *item = browser.grid().horizontalHeaderItem(column - 1);
         return item ? item->text() : QString();
     };
-    const auto hidden = [](ListArtMatrix &browser, int column) { return browser.grid().isColumnHidden(column - 1); };
+    const auto hidden = [](ListArtMatrix &browser, int column) {
+        return column > browser.grid().columnCount() || browser.grid().isColumnHidden(column - 1);
+    };
 
     ListArtMatrix &browser = openArticleDatabase(1, QStringLiteral("Tarif Etendu.kzb"));
     const QLabel *ext = browser.findChild<QLabel *>(QStringLiteral("Label5"));
