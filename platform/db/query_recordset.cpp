@@ -442,11 +442,12 @@ std::shared_ptr<const QueryShape> buildQueryShape(SqliteConnection &database, co
 
 std::shared_ptr<const QueryShape> SqliteConnection::queryShape(const QString &sql, RecordsetType type)
 {
-    const QString key = (type == RecordsetType::Dynaset ? QLatin1Char('D') : QLatin1Char('S')) + sql;
-    if (auto found = queryShapes.value(key))
-        return found;
+    QHash<QString, std::shared_ptr<const QueryShape>> &shapes =
+        type == RecordsetType::Dynaset ? dynasetShapes : snapshotShapes;
+    if (const auto found = shapes.constFind(sql); found != shapes.cend())
+        return found.value();
     auto shape = buildQueryShape(*this, sql, type);
-    queryShapes.insert(key, shape);
+    shapes.insert(sql, shape);
     return shape;
 }
 

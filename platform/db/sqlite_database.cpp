@@ -179,7 +179,7 @@ CachedStatement SqliteConnection::cachedStatement(const QString &sql)
 
 void SqliteConnection::finalizeStatements()
 {
-    queryShapes.clear();
+    forgetQueryShapes();
     for (const CachedStatement &cached : std::as_const(statements))
         sqlite3_finalize(cached.stmt);
     statements.clear();

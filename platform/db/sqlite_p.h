@@ -51,7 +51,7 @@ struct SqliteConnection final : Connection
     void forgetSchema() override
     {
         tables.clear();
-        queryShapes.clear();
+        forgetQueryShapes();
     }
 
     int execute(const QString &sql, const Params &params) override;
@@ -97,7 +97,14 @@ struct SqliteConnection final : Connection
     std::shared_ptr<const QueryShape> queryShape(const QString &sql, RecordsetType type);
     void finalizeStatements();
     QHash<QString, CachedStatement> statements;                    // by SQL text
-    QHash<QString, std::shared_ptr<const QueryShape>> queryShapes; // by type and SQL text
+    // The shapes of queries, by SQL text: snapshots' and dynasets' apart, so
+    // that a lookup (every readRows) makes no key.
+    QHash<QString, std::shared_ptr<const QueryShape>> snapshotShapes, dynasetShapes;
+    void forgetQueryShapes()
+    {
+        snapshotShapes.clear();
+        dynasetShapes.clear();
+    }
     // Steps a write statement: frees what would hold an old snapshot and waits
     // for another writer. A transaction whose snapshot is older than another
     // connection's commit fails with 3197; it is never restarted behind the
