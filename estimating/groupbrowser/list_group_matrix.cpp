@@ -16,6 +16,7 @@
 #include "platform/bar/command_bar_view.h"
 #include "platform/db/error.h"
 #include "platform/db/text_compare.h"
+#include "platform/sys/shell_open.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -1194,6 +1195,8 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         killCurrentLine();
     } else if (is("ID_Optimize")) {
         CompactGroupDatabase();
+    } else if (is("ID_CheckGroup")) {
+        CheckGroups();
     } else {
         bar::Tool *tool = m_bar.tool(id);
         ShowCommandNotAvailable(tool ? tool->caption() : id);
@@ -1571,6 +1574,66 @@ void ListGroupMatrix::CompactGroupDatabase()
     }
     FillInTheGroupBook();
     ApplyTheDisplayMode();
+    m_list->setFocus();
+}
+
+// --- Group check -------------------------------------------------------------------------------
+
+void ListGroupMatrix::CheckGroups()
+{
+    if (SearchMode == 2) {
+        if (showMessage(msg(4068) + QStringLiteral("\r\r") + msg(6078), MessageIcon::Question, msg(1539),
+                        MessageButtons::YesNo)
+            != MessageAnswer::Yes) {
+            m_tree->setFocus();
+            return;
+        }
+        SearchMode = 1; // the names come after the tree
+        SwitchSearchField();
+    }
+    const MessageAnswer which = showMessage(msg(6940) + QStringLiteral("\r\r") + msg(6781), MessageIcon::Question,
+                                            msg(1755), MessageButtons::YesNoCancel, 2);
+    if (which == MessageAnswer::Cancel) {
+        m_list->setFocus();
+        return;
+    }
+    RecordTheCurrentGroupShown();
+    const QString report = TempPath + QStringLiteral("UDTERROR.TMP");
+    if (QFile::exists(report) && !QFile::remove(report)) {
+        showMessage(msg(2423) + QLatin1Char(' ') + report, MessageIcon::Critical);
+        return;
+    }
+    QList<int> rows;
+    if (which == MessageAnswer::Yes) {
+        for (int row = 0; row < m_groups.size(); ++row)
+            rows << row;
+    } else if (m_list->currentRow() >= 0 && m_list->currentRow() < m_groups.size()) {
+        rows << m_list->currentRow();
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QByteArray text;
+    bool errors = false;
+    for (const int row : rows) {
+        const GroupRow &group = m_groups[row];
+        text += "\r\n" + (group.reference.toUpper() + QStringLiteral(" / ") + group.name.toUpper()).toUtf8() + "\r\n\r\n";
+        QList<TransferRecord> records;
+        QStringList problems;
+        groupTransferRecords({m_path, MyPathNum, group, 0}, records, [](const QString &) { return true; }, &problems);
+        for (const QString &problem : problems)
+            text += problem.toUtf8() + "\r\n";
+        if (problems.isEmpty())
+            text += msg(3058).toUtf8() + "\r\n";
+        errors = errors || !problems.isEmpty();
+    }
+    QFile file(report);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+    file.close();
+    QApplication::restoreOverrideCursor();
+    if (errors)
+        sys::openWithDesktop(report);
+    else
+        showMessage(msg(5241), MessageIcon::Information, msg(5105));
     m_list->setFocus();
 }
 

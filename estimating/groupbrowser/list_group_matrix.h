@@ -142,6 +142,9 @@ public:
     // Compacts the database in place, keeping the old file under a dated
     // name when the user wants it, and shows it again for browsing.
     void CompactGroupDatabase();
+    // Checks the current group, or every group, against the databases its
+    // lines name; the problems go into a report opened in the desktop's viewer.
+    void CheckGroups();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

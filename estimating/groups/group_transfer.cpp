@@ -317,14 +317,18 @@ QList<TransferRecord> groupHeadRecords(const QString &designation, double quanti
 }
 
 GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QList<TransferRecord> &records,
-                                         const std::function<bool(const QString &problem)> &continueAfter)
+                                         const std::function<bool(const QString &problem)> &continueAfter,
+                                         QStringList *problems)
 {
     GroupTransferResult result;
     records.clear();
     QList<ExpandedLine> lines;
     QStringList visiting;
-    if (!expand(request.databasePath, request.folderSlot, request.group, 1.0, visiting, lines, result))
+    if (!expand(request.databasePath, request.folderSlot, request.group, 1.0, visiting, lines, result)) {
+        if (problems)
+            *problems << result.refusalText;
         return result;
+    }
     records = groupHeadRecords(request.group.name, request.quantity, request.folderSlot,
                                FileNameOfPath(request.databasePath), request.group.reference, request.group.unit);
     ArticleSources sources;
@@ -336,7 +340,11 @@ GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QL
             record = articleRecord(sources, line, request.quantity);
         if (!record && !subGroup) {
             ++result.linesWithoutArticle;
-            if (!asked) {
+            if (problems) {
+                *problems << line.line.description + QStringLiteral(" / ") + line.line.reference + QStringLiteral(" (")
+                                 + QStringLiteral("%1 - ").arg(line.line.path, 2, 10, QLatin1Char('0'))
+                                 + line.line.database + QStringLiteral(") : ") + msg(4563).trimmed();
+            } else if (!asked) {
                 asked = true;
                 if (!continueAfter(line.line.description + QStringLiteral(" / ") + line.line.reference))
                     return result;

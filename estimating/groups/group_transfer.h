@@ -34,8 +34,11 @@ struct GroupTransferResult
 // line (a sub-group line as a heading, then its own lines). `continueAfter`
 // is asked once, at the first line whose article cannot be read; false stops
 // the transfer (ok false, no refusal).
+// With `problems` (the group check) nothing is asked: every problem met is
+// added to it, one text a problem, and the transfer goes on.
 GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QList<TransferRecord> &records,
-                                         const std::function<bool(const QString &problem)> &continueAfter);
+                                         const std::function<bool(const QString &problem)> &continueAfter,
+                                         QStringList *problems = nullptr);
 
 // The most rows a group may give once its sub-groups are expanded.
 inline constexpr int kMaxExpandedRows = 5000;

@@ -19,6 +19,8 @@
 #include "tests/support/group_databases.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDir>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -278,6 +280,50 @@ TEST_F(GroupInsertionStory, AGroupPickedInTheTreeGoesInWithTheQuantityTypedThere
     settle();
 }
 
+// What the desktop was asked to open.
+class OpenedFiles : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList paths;
+public slots:
+    void open(const QUrl &url) { paths << url.toLocalFile(); }
+};
+
+TEST_F(GroupInsertionStory, TheGroupCheckListsTheLineWhoseArticleIsMissing)
+{
+    startProgram();
+    libraries();
+    newEstimate(QStringLiteral("Contrôle.DVZ"));
+    ListGroupMatrix &browser = openLibrary();
+    OpenedFiles opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+
+    // The group shown only ("Bandes", whose lines all resolve): nothing to report.
+    selectGroup(browser, QStringLiteral("Bandes"));
+    m_prompts->queueAnswer(MessageAnswer::No);
+    tool(browser, "ID_CheckGroup");
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(5241));
+    EXPECT_TRUE(opened.paths.isEmpty());
+
+    // Every group: the report lists the hardware line of "Porte 83" and is opened.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    tool(browser, "ID_CheckGroup");
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(opened.paths.size(), 1);
+    QFile report(opened.paths.first());
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(report.readAll()).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.mid(0, 4), QStringList({"", "ZB / BANDES", "", msg(3058)}));
+    const qsizetype door = lines.indexOf(QStringLiteral("PO83 / PORTE 83"));
+    ASSERT_GT(door, 0);
+    EXPECT_TRUE(lines.at(door + 2).startsWith(QStringLiteral("Quincaillerie / Q1 (01 - Tarif.KZB)")));
+    EXPECT_EQ(lines.filter(QStringLiteral("Quincaillerie")).size(), 1);
+    EXPECT_EQ(lines.count(msg(3058)), 2); // "Bandes" and "Cloison 72/48"
+    browser.close();
+    settle();
+}
+
 TEST_F(GroupInsertionStory, AGroupThatContainsItselfIsRefusedAndNothingGoesIn)
 {
     startProgram();
@@ -302,3 +348,5 @@ TEST_F(GroupInsertionStory, AGroupThatContainsItselfIsRefusedAndNothingGoesIn)
 
 } // namespace
 } // namespace kz
+
+#include "group_insertion_story_test.moc"
