@@ -305,7 +305,7 @@ TEST_F(GroupEditingStory, WithoutWritingRightsTheLibraryStaysReadOnly)
     QTest::keyClick(&browser.groupList(), Qt::Key_E);
     EXPECT_EQ(currentName(browser), "Enduit");
     // A tool whose part is not there yet says so.
-    tool(browser, "ID_CheckGroup");
+    tool(browser, "ID_ExportExcel");
     EXPECT_TRUE(m_prompts->messageTexts().last().contains(QStringLiteral("pas encore disponible")));
     browser.close();
     settle();
