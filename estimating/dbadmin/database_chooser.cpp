@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -66,6 +68,24 @@ int kindEntryIndex(const QString &kind, bool byLastUse)
     return 0;
 }
 
+// The kind list beside the kind button: only its arrow shows.
+class ArrowOnlyComboBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText.clear();
+        option.currentIcon = QIcon();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    }
+};
+
 QIcon pictureIcon(int picture)
 {
     QStyle *style = QApplication::style();
@@ -101,7 +121,7 @@ GetDataF::GetDataF(QWidget *owner) : QDialog(owner)
     auto *kindRow = new QHBoxLayout;
     m_kindButton = new QPushButton(this);
     m_kindButton->setObjectName(QStringLiteral("KindButton"));
-    m_kindList = new QComboBox(this);
+    m_kindList = new ArrowOnlyComboBox(this);
     m_kindList->setObjectName(QStringLiteral("KindList"));
     for (const KindEntry &entry : kKindEntries)
         m_kindList->addItem(msg(entry.message));

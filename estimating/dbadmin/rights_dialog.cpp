@@ -67,7 +67,7 @@ DatabasesRights::DatabasesRights(const QString &folder, int folderNumber, QWidge
         if (!m_readOnly && column >= 1)
             cycle(row, column);
     });
-    resize(760, 560);
+    resize(860, 560);
 
     // The write test, then the file.
     if (!db::folderAcceptsWrites(folder)) {
@@ -107,9 +107,9 @@ DatabasesRights::DatabasesRights(const QString &folder, int folderNumber, QWidge
         showMessage(msg(6879), MessageIcon::Information);
     }
     setWindowTitle(caption);
-    m_table->horizontalHeader()->resizeSection(0, 220);
+    m_table->horizontalHeader()->resizeSection(0, 200);
     for (int column = 1; column <= 5; ++column)
-        m_table->horizontalHeader()->resizeSection(column, 90);
+        m_table->horizontalHeader()->resizeSection(column, 112);
     m_table->setCurrentCell(0, 0);
     m_table->setFocus();
 }
