@@ -376,6 +376,31 @@ bool GroupDatabase::deleteGroup(qint32 index, QString &error)
     }
 }
 
+bool GroupDatabase::recordGroup(const GroupRow &header, const QList<GroupLine> &lines, qint32 replacing,
+                                qint32 &newIndex, QString &error)
+{
+    if (!isOpenForWriting())
+        return false;
+    try {
+        db::TransactionGuard transaction(m_workspace);
+        if (replacing != 0) {
+            m_database.execute(QStringLiteral("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = ?"), {db::Value(replacing)});
+            m_database.execute(QStringLiteral("DELETE FROM Groups WHERE MasterGroupIndex = ?"), {db::Value(replacing)});
+        }
+        newIndex = nextGroupIndex();
+        m_database.execute(QStringLiteral("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = ?"), {db::Value(newIndex)});
+        m_database.execute(QStringLiteral("INSERT INTO Groups (GroupName, MasterGroupIndex, GroupReference, GroupUnit, "
+                                          "GroupSellingPrice, XtendedCalc) VALUES (?, ?, ?, ?, ?, ?)"),
+                           {header.name, db::Value(newIndex), header.reference, header.unit, header.price, QString()});
+        insertLines(newIndex, lines);
+        transaction.commit();
+        return true;
+    } catch (const db::Error &failure) {
+        error = failure.description();
+        return false;
+    }
+}
+
 // --- State file -----------------------------------------------------------------------------
 
 QString groupStateFileName(const QString &databasePath, int pathNum)

@@ -89,6 +89,11 @@ public:
     bool createGroup(const QString &name, qint32 copyOf, qint32 &newIndex, QString &error);
     // Deletes the group `index` and its lines, in one transaction.
     bool deleteGroup(qint32 index, QString &error);
+    // Adds the group `header` with `lines` (numbered 1, 2, ...) under the
+    // next index, in place of the group `replacing` (0: none), all in one
+    // transaction: a failure leaves the database as it was.
+    bool recordGroup(const GroupRow &header, const QList<GroupLine> &lines, qint32 replacing, qint32 &newIndex,
+                     QString &error);
 
     // The most groups a list shows.
     static constexpr int kMaxListed = 10000;

@@ -34,6 +34,7 @@
 #include "file_care_commands.h"
 #include "window_tool_commands.h"
 #include "estimating/estimatewindow/lines_to_articles_command.h"
+#include "estimating/estimatewindow/lines_to_group_command.h"
 #include "estimating/estimatewindow/environment_commands.h"
 #include "estimating/estimatewindow/alternate_quantities_dialog.h"
 #include "estimating/estimatewindow/sharing_dialog.h"
@@ -188,6 +189,7 @@ ROREV *Main(const QString &commandLine)
     // After the rows it leaves the other views to.
     registerMinuteMenuCommands();
     registerLinesToArticlesCommand();
+    registerLinesToGroupCommand();
     // After the minute's rows, which it takes over in view N.
     registerNomenclatureCommands();
     registerWindowToolCommands(*mainWindow);

@@ -9,6 +9,7 @@
 #include "story.h"
 
 #include "common/folders.h"
+#include "common/separators.h"
 #include "common/message_table.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/dbadmin/database_chooser.h"
@@ -16,6 +17,11 @@
 #include "platform/db/database.h"
 #include "platform/db/value.h"
 #include "tests/support/article_databases.h"
+#include "tests/support/group_databases.h"
+#include "estimating/estimatewindow/lines_to_group_command.h"
+
+#include <QLineEdit>
+#include <QTableWidget>
 
 #include <QDate>
 #include <QDir>
@@ -177,6 +183,76 @@ TEST_F(LinesToArticlesStory, AReadOnlyColleagueIsRefusedAndEmptyLinesAreSaidSo)
     EXPECT_EQ(m_prompts->messageTexts(), QStringList({msg(6891)}));
     EXPECT_EQ(rows(list, QStringLiteral("SELECT count(*) FROM Articles")), (QList<QStringList>{{"0"}}));
     CurrentUser.clear();
+}
+
+TEST_F(LinesToArticlesStory, LinesFromTheListBecomeAGroupThatReplacesTheOneOfTheSameName)
+{
+    startProgram();
+    const QString list = priceList();
+    const QString groups = makeGroupDatabase(PathTable[1], QStringLiteral("Groupes.GRP"),
+                                             {{QStringLiteral("Cloison 72/48"), QStringLiteral("C72"), QStringLiteral("m²"), 40,
+                                               {{QStringLiteral("Ancienne plaque")}}},
+                                              {QStringLiteral("Doublage"), QStringLiteral("D10")}});
+    m_prompts->queueFile(cloisons());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(QStringLiteral("Cloisons"));
+    click("ID_Minutes");
+
+    // The two priced lines go into the list first: they then name it.
+    selectLines(QStringLiteral("Plaque BA13"), 2);
+    recordInto(QStringLiteral("PRIVE.KZB"));
+    ASSERT_EQ(rows(list, QStringLiteral("SELECT count(*) FROM Articles")), (QList<QStringList>{{"2"}}));
+
+    // A cell alone is not a selection of lines.
+    clickCell(minuteRowShowing(QStringLiteral("Plaque BA13")), 2);
+    m_prompts->clear();
+    click("ID_Enregistrerungroupe");
+    settle();
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList({msg(5407)}));
+
+    selectLines(QStringLiteral("Plaque BA13"), 3);
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::Yes); // the empty line is left out
+    m_prompts->queueAnswer(MessageAnswer::Yes); // the group of that name is replaced
+    inNextModalWindow(
+        [](QWidget &window) {
+            auto &chooser = dynamic_cast<GetDataF &>(window);
+            chooser.choose(1, QStringLiteral("Groupes.GRP"));
+            chooser.accept();
+        },
+        "kz::GetDataF");
+    QStringList listed;
+    inNextModalWindow(
+        [&listed](QWidget &window) {
+            auto &dialog = dynamic_cast<NewGroup &>(window);
+            for (int r = 0; r < dialog.groupList().rowCount(); ++r)
+                listed << dialog.groupList().item(r, 0)->text();
+            EXPECT_EQ(dialog.nameBox().text(), QStringLiteral("Plaque BA13")) << "proposed from the first line";
+            dialog.nameBox().clear();
+            QTest::keyClicks(&dialog.nameBox(), QStringLiteral("Cloison 72/48"));
+            dialog.referenceBox().clear();
+            QTest::keyClicks(&dialog.referenceBox(), QStringLiteral("C72B"));
+            QTest::keyClicks(&dialog.priceBox(), QStringLiteral("45,5x"));
+            EXPECT_EQ(dialog.priceBox().text(), QStringLiteral("45") + DecimalSeparator + QStringLiteral("5"));
+            pressOk(dialog);
+        },
+        "kz::NewGroup");
+    click("ID_Enregistrerungroupe");
+    settle();
+    EXPECT_EQ(listed, QStringList({QStringLiteral("Cloison 72/48"), QStringLiteral("Doublage")}))
+        << m_prompts->messageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(m_prompts->messageTexts().size(), 2) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(m_prompts->messageTexts().value(1).startsWith(msg(6518) + QStringLiteral(" Cloison 72/48")));
+    EXPECT_EQ(rows(groups, QStringLiteral("SELECT GroupName, GroupReference, GroupSellingPrice FROM Groups ORDER BY GroupName")),
+              (QList<QStringList>{{"Cloison 72/48", "C72B", "45.5"}, {"Doublage", "D10", "0"}}));
+    EXPECT_EQ(rows(groups, QStringLiteral("SELECT a.ArticleOrder, a.ArticleDescription, a.ArticleQuantity, a.ArticlePath, "
+                                          "a.ArticleDatabase FROM ArticlesInGroup a JOIN Groups g "
+                                          "ON a.AuxGroupIndex = g.MasterGroupIndex WHERE g.GroupName = 'Cloison 72/48' "
+                                          "ORDER BY a.ArticleOrder")),
+              (QList<QStringList>{{"1", "Plaque BA13", "10", "1", "PRIVE.KZB"}, {"2", "Rail 48", "4", "1", "PRIVE.KZB"}}));
+    EXPECT_EQ(rows(groups, QStringLiteral("SELECT count(*) FROM ArticlesInGroup WHERE ArticleDescription = 'Ancienne plaque'")),
+              (QList<QStringList>{{"0"}}));
 }
 
 } // namespace
