@@ -1,5 +1,7 @@
 #include "line_update.h"
 
+#include "article_attachments.h"
+
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/text_helpers.h"
@@ -17,6 +19,12 @@
 namespace kz {
 
 namespace {
+
+ArticlePriceSheet &priceSheetSlot()
+{
+    static ArticlePriceSheet evaluate;
+    return evaluate;
+}
 
 constexpr double kMissingPriceMark = 999999999.99;
 constexpr int kNeighbours = 101;
@@ -371,7 +379,47 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
     if (options[15])
         put(QStringLiteral("TimePerUnit"), number(a.value(aWorkTime)));
     const double base = number(a.value(aHardPrice)), rate = number(a.value(aPriceOff));
-    if (m_kind == Kind::Batiprix) {
+    // The article's price sheet, when it has one that computes, gives the
+    // time, the price and the discount.
+    std::optional<ArticleSheetBlock> sheet;
+    if (m_kind != Kind::Batiprix && priceSheetSlot()) {
+        QByteArray bytes;
+        bool priced = false;
+        try {
+            bytes = a.value(QStringLiteral("SpreadSheet")).toByteArray();
+            const db::Value kind = a.value(QStringLiteral("RealDotHeight"));
+            priced = !bytes.isEmpty() && (kind.isNull() || kind.toLongLong() != -1);
+        } catch (const db::Error &) {
+        }
+        if (priced) {
+            const ArticleSheetBlock block = priceSheetSlot()(unzippedArticleAttachment(bytes), a);
+            if (!block.labels) {
+                // A sheet that is no price sheet leaves the article's own values.
+            } else if (block.valid) {
+                constexpr double kLargest = 99999999999999.0;
+                sheet = ArticleSheetBlock{true, true, std::clamp(block.price, 0.0, kLargest),
+                                          std::clamp(block.discount, 0.0, 99.0), std::clamp(block.time, 0.0, kLargest)};
+            } else {
+                const QString article = text(a.value(aDescription)).trimmed() + QStringLiteral(" / ")
+                                        + text(a.value(aReference)).trimmed();
+                if (!m_run.interactive)
+                    logEntry(line, QLatin1Char(' ') + msg(6565) + QLatin1Char(' ') + article, false);
+                else if (!ask(msg(6565) + QStringLiteral("\r\r") + article + QStringLiteral("\r\r") + msg(6060), msg(2457)))
+                    return Fate::Abandon;
+            }
+        }
+    }
+    if (sheet) {
+        if (options[15])
+            put(QStringLiteral("TimePerUnit"), sheet->time);
+        if (options[11])
+            put(QStringLiteral("PricePerUnit"), folded ? sheet->price - sheet->price * sheet->discount / 100 : sheet->price);
+        if (folded)
+            put(QStringLiteral("PriceOff"), 0.0);
+        else if (options[12])
+            put(QStringLiteral("PriceOff"), sheet->discount);
+        writtenPrice = sheet->price;
+    } else if (m_kind == Kind::Batiprix) {
         if (options[11])
             writtenPrice = folded ? base - base * rate / 100 : base;
         if (options[11])
@@ -682,6 +730,11 @@ void UpdateRun::run()
 }
 
 } // namespace
+
+void installArticlePriceSheet(ArticlePriceSheet evaluate)
+{
+    priceSheetSlot() = std::move(evaluate);
+}
 
 LineUpdateOptions LineUpdateOptions::fromTexts(const QStringList &texts)
 {

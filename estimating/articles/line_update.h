@@ -15,6 +15,7 @@
 // The lines are written with bound UPDATE statements on the window's
 // estimate database, inside the window's open transaction.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,9 @@
 namespace kz {
 
 class EstimateContext;
+namespace db {
+class Recordset;
+}
 
 // The options, in the order of the 21 lines of "Update.TMP": 1 to 5 the
 // keys that take part in the match (description, reference, family,
@@ -97,6 +101,19 @@ struct LineUpdateRun
     QStringList log;                    // batch: the entries, one a line
     int UpdatedLineCount = 0;           // lines whose writing began
 };
+
+// What an article's price sheet computes (its A2:C2 block) with the
+// article's fields as its names; installed where the program is composed
+// (the sheet engine lives above this folder). Without it, or for a sheet
+// whose block does not compute, the line takes the article's own values.
+struct ArticleSheetBlock
+{
+    bool labels = false; // A1, B1, C1 name the price block: a price sheet
+    bool valid = false;  // and A2, B2, C2 hold numbers
+    double price = 0, discount = 0, time = 0; // discount in percent
+};
+using ArticlePriceSheet = std::function<ArticleSheetBlock(const QByteArray &sheet, const db::Recordset &article)>;
+void installArticlePriceSheet(ArticlePriceSheet evaluate);
 
 // UpdateLinesFromDatabases over lines FirstLine to LastLine of TaskCode.
 void UpdateLinesFromDatabases(EstimateContext &estimate, const LineUpdateEstimate &context, LineUpdateRun &run);

@@ -10,6 +10,7 @@
 
 #include "common/folders.h"
 #include "common/message_table.h"
+#include "estimating/articles/article_attachments.h"
 #include "estimating/articles/line_update.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/estimate_loading.h"
@@ -211,6 +212,40 @@ TEST_F(LineUpdateTest, AnInteractiveRunAsksAndEndsOnNo)
     r.FirstLine = 0;
     UpdateLinesFromDatabases(*estimate, euro, r);
     EXPECT_EQ(bed.prompts().messageTexts(), QStringList{msg(5940)});
+}
+
+// An article priced by its sheet: the line takes the sheet's price,
+// discount and time; a sheet that does not compute is asked about, and No
+// ends the run.
+TEST_F(LineUpdateTest, APriceSheetPricesTheLine)
+{
+    const QString path = makeArticleDatabase(PathTable[1], QStringLiteral("Base.kzb"),
+                                             {{"Cloison", "CL1", "", "", "", 30}, {"Porte", "P1", "", "", "", 90}});
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE Articles SET SpreadSheet = ?"),
+                         {db::Value(*zippedArticleAttachment(QStringLiteral("XLMINFILE.VTS"), "une feuille de prix"))});
+    }
+    installArticlePriceSheet([](const QByteArray &sheet, const db::Recordset &article) {
+        EXPECT_EQ(sheet, "une feuille de prix");
+        const bool door = article.value(0).toString() == QLatin1String("Porte");
+        return ArticleSheetBlock{true, !door, 42.5, 150, 2};
+    });
+    lines({{"Cloison", "CL1", "01 - Base.kzb", 5}, {"Porte", "P1", "01 - Base.kzb", 6}, {"Cloison", "CL1", "01 - Base.kzb", 7}});
+    bed.prompts().queueAnswer(MessageAnswer::No);
+    LineUpdateRun r = run(true, updateOptionTexts(31, 1 | 2 | 16));
+    r.LastLine = 3;
+    UpdateLinesFromDatabases(*estimate, euro, r);
+    installArticlePriceSheet({});
+    EXPECT_EQ(bed.prompts().messageTexts().filter(msg(6565)).size(), 1);
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("1/Cloison/42.5/01 - Base.kzb"), QStringLiteral("2/Porte/6/01 - Base.kzb"),
+                                    QStringLiteral("3/Cloison/7/01 - Base.kzb")}));
+    db::Recordset first = estimate->WPRObject().openRecordset(
+        QStringLiteral("SELECT PriceOff, TimePerUnit FROM Minute WHERE TaskIndex = ? AND LineNumber = 1"), {kFoundations},
+        db::RecordsetType::Snapshot);
+    EXPECT_EQ(first.value(0).toDouble(), 99) << "the discount is bounded";
+    EXPECT_EQ(first.value(1).toDouble(), 2);
 }
 
 TEST(NewestDatedDatabases, TheGreatestTagWinsAndYearsBelow26AreThisCentury)

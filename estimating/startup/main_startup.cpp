@@ -22,6 +22,7 @@
 #include "estimating/dbadmin/chooser_list.h"
 #include "estimating/dbadmin/dbadmin_commands.h"
 #include "estimating/articlebrowser/article_attachment_windows.h"
+#include "estimating/articles/line_update.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/articlebrowser/maintenance_hand_off.h"
 #include "estimating/articles/database_prefixes.h"
@@ -134,6 +135,11 @@ void installArticleAttachmentWindows()
         buffer.clear();
         return results;
     };
+    // The update of lines from their databases prices an article by its price sheet the same way.
+    installArticlePriceSheet([](const QByteArray &bytes, const db::Recordset &article) {
+        const ArticleSheetResults results = articleAttachmentWindows().evaluateSheet(bytes, article);
+        return ArticleSheetBlock{results.labels, results.valid, results.price, results.discount, results.time};
+    });
 }
 
 } // namespace
