@@ -1,4 +1,5 @@
 #include "list_group_matrix.h"
+#include "group_tree_drag.h"
 
 #include "common/databases/rights_and_discounts.h"
 #include "common/folders.h"
@@ -313,6 +314,7 @@ void ListGroupMatrix::buildWidgets()
     m_tree->setIndentation(10);
     m_tree->hide();
     m_tree->installEventFilter(this);
+    installGroupTreeDrag(*m_tree);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] {
         if (!m_filling)
             ShowGroupOfSelectedNode();

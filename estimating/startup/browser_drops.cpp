@@ -7,6 +7,7 @@
 #include "estimating/groupbrowser/list_group_matrix.h"
 
 #include <QPointer>
+#include <QTreeWidget>
 
 namespace kz {
 
@@ -39,14 +40,16 @@ public:
     void replaceArticleInNoms() override { ShowCommandNotAvailable(msg(3594)); }
 };
 
-// The list of a group browser dragged onto an estimate window's grid: its
-// marked groups (or the current one) go in.
+// The list (or the tree) of a group browser dragged onto an estimate
+// window's grid: its marked groups (or the current one, or the group of the
+// tree's node) go in.
 class GroupListSource : public BrowserDragSource
 {
 public:
     QPointer<ListGroupMatrix> browser;
+    Control dragged = Control::GroupGrid;
 
-    Control control() const override { return Control::GroupGrid; }
+    Control control() const override { return dragged; }
     int slot() const override { return browser ? browser->MyID : -1; }
     void reinitTimer() override {}
     void showDropAllowed(bool) override {}
@@ -73,9 +76,12 @@ BrowserDragSource *sourceOfDraggedControl(QWidget *dragged)
     static ArticleGridSource articles;
     static GroupListSource groups;
     if (auto *groupBrowserWindow = browserOf<ListGroupMatrix>(dragged)) {
-        if (dragged != &groupBrowserWindow->groupList() || groupBrowser(groupBrowserWindow->MyID) != groupBrowserWindow)
+        const bool list = dragged == &groupBrowserWindow->groupList();
+        if ((!list && dragged != static_cast<QWidget *>(&groupBrowserWindow->groupTree()))
+            || groupBrowser(groupBrowserWindow->MyID) != groupBrowserWindow)
             return nullptr;
         groups.browser = groupBrowserWindow;
+        groups.dragged = list ? BrowserDragSource::Control::GroupGrid : BrowserDragSource::Control::GroupTree;
         return &groups;
     }
     auto *browser = browserOf<ListArtMatrix>(dragged);

@@ -29,7 +29,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTableWidget>
+#include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace kz {
 namespace {
@@ -121,10 +123,18 @@ protected:
     // The button let go over the cell: the drop.
     void release(ListArtMatrix &browser, sheet::SheetView &grid, const QMimeData &data, int row, int column)
     {
+        release(browser.grid().viewport(), grid, data, row, column);
+    }
+    void release(QWidget &browser, sheet::SheetView &grid, const QMimeData &data, int row, int column)
+    {
+        release(static_cast<QWidget *>(&browser), grid, data, row, column);
+    }
+    void release(QWidget *source, sheet::SheetView &grid, const QMimeData &data, int row, int column)
+    {
         QDropEvent drop(QPointF(cellCentre(grid, row, column)), Qt::CopyAction, &data, Qt::LeftButton,
                         Qt::NoModifier);
         QApplication::sendEvent(grid.viewport(), &drop);
-        mouse(browser.grid().viewport(), QEvent::MouseButtonRelease, QPoint(1, 1), Qt::NoButton);
+        mouse(source, QEvent::MouseButtonRelease, QPoint(1, 1), Qt::NoButton);
         settle();
     }
     bool dropLineShown() { return window().findChild<QWidget *>(QStringLiteral("Frame7"))->isVisible(); }
@@ -336,12 +346,39 @@ TEST_F(ArticleDropStory, AGroupHeldAndDraggedFromItsLibraryComesInBeforeTheLineD
     EXPECT_EQ(minuteRowShowing(QStringLiteral("Faïence murale")), head + 3);
     EXPECT_EQ(list.item(0, 0)->text(), "") << "the mark goes once the group is in";
 
+    // Shown as a tree, its node dragged onto the first line puts it in there too.
+    QTest::mouseClick(&library->orderSwitch(), Qt::LeftButton);
+    QTest::mouseClick(&library->orderSwitch(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QTreeWidget &tree = library->groupTree();
+    ASSERT_TRUE(tree.isVisible());
+    QTreeWidgetItem *node = library->treeNode(QStringLiteral("[LVC] Lavabo Complet"));
+    ASSERT_TRUE(node) << (tree.topLevelItemCount() ? tree.topLevelItem(0)->text(0).toStdString() : std::string("none"));
+    const QPoint onNode = tree.visualItemRect(node).center();
+    mouse(tree.viewport(), QEvent::MouseButtonPress, onNode, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        mouse(tree.viewport(), QEvent::MouseMove, onNode + QPoint(0, 6 * step), Qt::LeftButton);
+    const QList<QDrag *> treeDrags = tree.findChildren<QDrag *>();
+    ASSERT_FALSE(treeDrags.isEmpty()) << "the tree started no drag";
+    QMimeData fromTree;
+    for (const QString &format : treeDrags.last()->mimeData()->formats())
+        fromTree.setData(format, treeDrags.last()->mimeData()->data(format));
+    const int removal = minuteRowShowing(QStringLiteral("Dépose ancienne baignoire"));
+    enterGrid(minute, fromTree, removal, 2);
+    EXPECT_TRUE(dragOver(minute, fromTree, removal, 2));
+    release(tree.viewport(), minute, fromTree, removal, 2);
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Lavabo complet")) + 3, minuteRowShowing(QStringLiteral("Dépose ancienne baignoire")))
+        << m_prompts->messageTexts().join('|').toStdString();
+
     click("ID_Save");
     click("ID_Fermerdevis");
     EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
                           QStringLiteral("SELECT Description, PricePerUnit FROM Minute WHERE TaskIndex = "
                                          "'0101000000000000' AND LineNumber > 0 ORDER BY LineNumber")),
-              (QList<QStringList>{{"Dépose ancienne baignoire", "150"},
+              (QList<QStringList>{{"Lavabo complet", "0"},
+                                  {"Lavabo 60 cm", "145"},
+                                  {"Robinet mitigeur", "79.9"},
+                                  {"Dépose ancienne baignoire", "150"},
                                   {"Lavabo complet", "0"},
                                   {"Lavabo 60 cm", "145"},
                                   {"Robinet mitigeur", "79.9"},
