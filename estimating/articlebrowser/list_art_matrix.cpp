@@ -816,8 +816,11 @@ void ListArtMatrix::RefreshArticleAttachments()
                 m_infos[6]->setText(DotToDecimalSeparator(QString::number(time, 'f', 4)) + QStringLiteral(" - [")
                                     + article.cells.value(13) + QStringLiteral("] "));
                 // The stored price follows the sheet, written only where the
-                // user may write: in edit mode, after the test write.
-                if (m_core.displayMode() == 1) {
+                // user may write prices: in edit mode, with a right that does
+                // not protect them, after the test write.
+                const bool pricesWritable = cellRuleFor(m_core.rights(), m_core.isVirtual(), 8).allowed
+                                            && cellRuleFor(m_core.rights(), m_core.isVirtual(), 11).allowed;
+                if (m_core.displayMode() == 1 && pricesWritable) {
                     if (m_core.fileNotWritable()) {
                         if (!m_notWritableTold) {
                             m_notWritableTold = true;

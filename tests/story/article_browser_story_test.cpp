@@ -579,6 +579,24 @@ TEST_F(ArticleBrowserStory, AnArticlesCalculationSheetPricesItOnScreenAndInTheDa
     EXPECT_EQ(browser.shown(simple, 8), DotToDecimalSeparator("42.000"));
     clickTool(browser, "ID_Quitter");
     settle();
+
+    // A colleague whose right protects the prices sees the sheet's price but writes nothing.
+    setArticleField(path, QStringLiteral("Robinet simple"), QStringLiteral("HardPrice"), 31.5);
+    QFile rights(withSlash(PathTable.value(1)) + QStringLiteral("KZRIGHTS.RGT"));
+    ASSERT_TRUE(rights.open(QIODevice::WriteOnly));
+    rights.write(CurrentUser.toUpper().leftJustified(50).toUtf8() + "RW   RWEP RW   RW   ");
+    rights.close();
+    ListArtMatrix &colleague = openPriceList();
+    on(colleague, "Robinet s");
+    clickTool(colleague, "ID_EditMode");
+    simple = rowShowing(colleague, "Robinet simple");
+    ASSERT_GT(simple, 0);
+    clickRow(colleague, simple);
+    colleague.RefreshArticleAttachments();
+    EXPECT_EQ(colleague.panelText(0), DotToDecimalSeparator("42.00") + " EUR");
+    EXPECT_DOUBLE_EQ(storedPrice(path, "Robinet simple"), 31.5);
+    clickTool(colleague, "ID_Quitter");
+    settle();
     quitProgram();
 }
 
@@ -674,11 +692,19 @@ TEST_F(ArticleBrowserStory, TheThumbShowsTheArticleUnderItAndTheCompactModeShows
     EXPECT_TRUE(browser.thumbPanelText().isEmpty());
     EXPECT_EQ(browser.shown(browser.currentRow(), 2), middle);
     EXPECT_GT(browser.currentRow(), 1);
+    // A click on the reference heading sorts by reference on the same article.
+    QHeaderView *headings = browser.grid().horizontalHeader();
+    QTest::mouseClick(headings->viewport(), Qt::LeftButton, {},
+                      QPoint(headings->sectionViewportPosition(2) + 5, headings->height() / 2));
+    settle();
+    EXPECT_EQ(browser.grid().horizontalHeaderItem(2)->text(), msg(5725));
+    EXPECT_EQ(browser.shown(browser.currentRow(), 2), middle);
 
     // Compact mode: only the sort column; the badge shows the quantity of a picked article.
     clickTool(browser, "ID_Reduced");
     EXPECT_TRUE(browser.grid().isColumnHidden(0));
-    EXPECT_FALSE(browser.grid().isColumnHidden(1));
+    EXPECT_TRUE(browser.grid().isColumnHidden(1));
+    EXPECT_FALSE(browser.grid().isColumnHidden(2)); // the sort column, the reference
     EXPECT_TRUE(browser.quantityBadgeText().isEmpty());
     browser.searchBox().setFocus();
     QTest::keyClick(&browser.searchBox(), Qt::Key_3, Qt::ControlModifier);
