@@ -172,14 +172,21 @@ bool quickTestSaysRecompute(RecalcRun &run, const WalkedTask &task)
     }
     std::optional<std::pair<double, QString>> zero; // line 0's TotalCost and Unit
     bool sheetsMarked = false; // line 0 asks for the task's calculation sheets (FreeDouble2 0)
-    run.input.database.readRows(
-        QStringLiteral("SELECT TotalCost, Unit, FreeDouble2 FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"),
-        {task.code}, [&zero, &sheetsMarked](const db::RowValues &row) {
-            if (!zero) {
-                zero.emplace(row.value(0).toDouble(), row.value(1).toString());
-                sheetsMarked = !row.value(2).isNull() && row.value(2).toDouble() == 0;
-            }
-        });
+    auto marked = [](const db::Value &mark) { return !mark.isNull() && mark.toDouble() == 0; };
+    if (const auto &lineZero = task.stored.lineZero) {
+        // As the walk has just read it.
+        zero.emplace((*lineZero)[4].toDouble(), (*lineZero)[0].toString());
+        sheetsMarked = marked(task.stored.lineZeroSheets);
+    } else {
+        run.input.database.readRows(
+            QStringLiteral("SELECT TotalCost, Unit, FreeDouble2 FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"),
+            {task.code}, [&](const db::RowValues &row) {
+                if (!zero) {
+                    zero.emplace(row.value(0).toDouble(), row.value(1).toString());
+                    sheetsMarked = marked(row.value(2));
+                }
+            });
+    }
     if (!zero) {
         writeRecordTotals(run, task.code, false, 0.0);
         if (shown)

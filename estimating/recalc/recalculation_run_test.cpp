@@ -459,6 +459,29 @@ TEST_F(LineSheetRunTest, ASheetFeedsItsLineWithTheEstimatesVariablesUntilItIsUpT
     EXPECT_EQ(lineField(kFoundations, 1, "Quantity"), QStringLiteral("5"));
 }
 
+// In an all-task run of mode 0, a task up to date is passed again only when
+// line 0 marks its sheets for a new calculation.
+TEST_F(LineSheetRunTest, AnAllTaskRunRecomputesTheSheetsOfAnUpToDateTaskOnlyWhenLineZeroMarksThem)
+{
+    const std::optional<StoredAttachments> stored = storeLineAttachments({feedingSheet(), {}}, QString(), true);
+    ASSERT_TRUE(stored);
+    addLineZero(kFoundations, 0, QStringLiteral("RECALC!"));
+    addSheetLine(1, stored->field);
+    m_input.variables = {{QStringLiteral("EPAISSEUR"), QStringLiteral("0,2")}};
+    allTasks();
+    runRecalculation(m_input, m_state);
+    ASSERT_EQ(lineField(kFoundations, 1, "Quantity"), QStringLiteral("4"));
+    ASSERT_EQ(taskField(kFoundations, "WPRDataIsWrong"), QStringLiteral("0"));
+
+    m_input.variables = {{QStringLiteral("EPAISSEUR"), QStringLiteral("0,25")}};
+    runRecalculation(m_input, m_state);
+    EXPECT_EQ(lineField(kFoundations, 1, "Quantity"), QStringLiteral("4")) << "up to date, sheets not marked";
+    MarkWorkbooksToBeCalculated(m_database, code(kFoundations));
+    runRecalculation(m_input, m_state);
+    EXPECT_EQ(lineField(kFoundations, 1, "Quantity"), QStringLiteral("5"));
+    EXPECT_EQ(lineField(kFoundations, 0, "FreeDouble2"), QStringLiteral("-1"));
+}
+
 TEST_F(LineSheetRunTest, AnUnreadableSheetLeavesItsLineAndItsBytesWithOneWarning)
 {
     const QByteArray damaged("PK\x03\x04 this is no longer a readable zip archive");
