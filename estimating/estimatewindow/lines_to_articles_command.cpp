@@ -146,7 +146,19 @@ void RecordSelectedLinesAsArticles(EstimateContext &estimate, MinuteEditGrid &gr
     run.recordLinesWithoutSource = [] {
         return ask(msg(5226) + QLatin1Char('\r') + msg(2331) + QStringLiteral("\r\r") + msg(6063), msg(1382));
     };
+    // The line being written, on a panel the user cannot close.
+    ShowRecord panel(userCaption, owner);
+    panel.setWindowTitle(msg(4688));
+    panel.setTitle(msg(4688));
+    run.showing = [&panel, &run, folder](int line, const ArticleKeys &keys) {
+        if (!panel.isVisible())
+            panel.show();
+        panel.showRecord(keys.description, keys.reference, keys.family, keys.supplier, keys.userField, line, run.fileName,
+                         folder);
+        panel.repaint();
+    };
     const LinesToArticlesOutcome outcome = RecordLinesAsArticles(estimate, run);
+    panel.finish();
     if (!run.Message.isEmpty())
         showMessage(run.Message, run.Warning ? MessageIcon::Exclamation : MessageIcon::Critical,
                     run.Message.startsWith(msg(3308)) ? msg(5268) : QString());

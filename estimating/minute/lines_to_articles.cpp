@@ -463,6 +463,8 @@ LinesToArticlesOutcome RecordLinesAsArticles(EstimateContext &estimate, LinesToA
             }
             if (!hasKey(line.keys))
                 continue;
+            if (run.showing)
+                run.showing(line.number, line.keys);
             Decision decision;
             decision.line = line;
             const std::optional<FoundArticle> article = findArticle(database, target, line, run.kindsAsColumns);

@@ -50,6 +50,8 @@ struct LinesToArticlesRun
     std::function<bool()> transferDocument;
     std::function<bool()> transferSheet;
     std::function<bool()> recordLinesWithoutSource; // a virtual target, some lines from no database
+    // Told of each line before it is written (the record panel).
+    std::function<void(int line, const ArticleKeys &keys)> showing;
 
     // Out
     int Recorded = 0;    // articles written
