@@ -18,12 +18,15 @@
 #include "platform/db/error.h"
 #include "platform/db/text_compare.h"
 #include "platform/sys/shell_open.h"
+#include "platform/sheetview/control_drag.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -329,6 +332,7 @@ void ListGroupMatrix::buildWidgets()
     m_linesTitle = new QLabel(groupBrowserText(4507), m_right);
     m_linesTitle->setObjectName(QStringLiteral("Label4"));
     m_lines = new GroupGrid(*this, 1, m_right);
+    m_lines->setAcceptDrops(true);
     connect(m_lines, &QTableWidget::itemChanged, this, &ListGroupMatrix::lineCellCommitted);
     rightLayout->addWidget(m_linesTitle);
     rightLayout->addWidget(m_lines);
@@ -1577,6 +1581,134 @@ void ListGroupMatrix::CompactGroupDatabase()
     FillInTheGroupBook();
     ApplyTheDisplayMode();
     m_list->setFocus();
+}
+
+// --- Groups into a group ---------------------------------------------------------------------
+
+void GroupGrid::dragEnterEvent(QDragEnterEvent *event)
+{
+    auto *source = qobject_cast<GroupGrid *>(sheet::controlDragSource(event->mimeData()));
+    if (m_index == 1 && source && source->m_index == 0)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void GroupGrid::dragMoveEvent(QDragMoveEvent *event)
+{
+    auto *source = qobject_cast<GroupGrid *>(sheet::controlDragSource(event->mimeData()));
+    if (m_index == 1 && source && source->m_index == 0)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void GroupGrid::dropEvent(QDropEvent *event)
+{
+    auto *source = qobject_cast<GroupGrid *>(sheet::controlDragSource(event->mimeData()));
+    if (m_index != 1 || !source || source->m_index != 0) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // After the row under the pointer; below the rows, after the last line.
+    int row = rowAt(event->position().toPoint().y());
+    row = row < 0 ? rowCount() - 1 : std::min(row + 1, rowCount() - 1);
+    row = std::max(0, row);
+    source->m_browser.InsertGroupInGroup(m_browser.MyID, row);
+}
+
+void ListGroupMatrix::InsertGroupInGroup(int targetSlot, int dropRow)
+{
+    ListGroupMatrix *target = groupBrowser(targetSlot);
+    if (!target)
+        return;
+    target->raise();
+    target->activateWindow();
+    if (target->SharedModeEdit != 1) {
+        showMessage(msg(5314), MessageIcon::Exclamation, msg(1220));
+        return;
+    }
+    if (target->m_groups.isEmpty()) {
+        showMessage(msg(3764), MessageIcon::Critical, msg(1234));
+        return;
+    }
+    if (target->m_shownGroupIndex <= 0) {
+        QApplication::beep();
+        return;
+    }
+    const auto plain = [](const QString &text, int defaultMessage) {
+        return text.trimmed().compare(msg(defaultMessage).trimmed(), Qt::CaseInsensitive) == 0 ? QString() : text.trimmed();
+    };
+    QList<GroupLineToInsert> lines;
+    const QString separator = decimalSeparator();
+    if (SearchMode == 2) {
+        const int node = int(m_treeItems.indexOf(m_tree->currentItem()));
+        if (node < 0 || m_treeNodes[node].folder) {
+            QApplication::beep();
+            return;
+        }
+        QString typed = m_badge->text().trimmed();
+        if (typed.endsWith(separator))
+            typed.chop(separator.size());
+        const std::optional<double> quantity = typed.isEmpty() ? std::optional<double>(1.0) : typedGroupNumber(typed);
+        if (!quantity) {
+            showMessage(msg(3931) + QLatin1Char(' ') + typed + QLatin1Char(' ') + msg(526), MessageIcon::Critical);
+            return;
+        }
+        lines << GroupLineToInsert{*quantity, plain(m_treeNodes[node].name, 5040), plain(m_treeNodes[node].reference, 5041)};
+        m_badge->clear();
+        m_badge->hide();
+    } else {
+        // The marked groups in the order they were marked.
+        QList<std::pair<int, int>> marked; // marking number, row
+        for (int row = 0; row < m_groups.size(); ++row) {
+            QString mark = listText(row + 1, kMark + 1).trimmed();
+            if (mark.isEmpty())
+                continue;
+            if (mark.endsWith(separator)) {
+                mark.chop(separator.size());
+                const QSignalBlocker blocker(m_list);
+                m_list->item(row, kMark)->setText(mark);
+            }
+            if (!typedGroupNumber(mark)) {
+                moveToRow(row);
+                showMessage(msg(6844) + QLatin1Char(' ') + mark + QLatin1Char(' ') + msg(531) + QStringLiteral("\n\n")
+                                + m_groups[row].name,
+                            MessageIcon::Critical);
+                return;
+            }
+            marked << std::pair{listText(row + 1, kMarkOrder + 1).toInt(), row};
+        }
+        std::stable_sort(marked.begin(), marked.end());
+        for (const auto &[order, row] : marked)
+            lines << GroupLineToInsert{*typedGroupNumber(listText(row + 1, kMark + 1)), plain(m_groups[row].name, 5040),
+                                       plain(m_groups[row].reference, 5041)};
+    }
+    target->insertGroupLines(dropRow, lines, MyPathNum, FileNameOfPath(m_path));
+    if (SearchMode != 2)
+        ClearAllMarks();
+}
+
+void ListGroupMatrix::insertGroupLines(int after, const QList<GroupLineToInsert> &lines, int sourceFolder,
+                                       const QString &sourceFile)
+{
+    const QSignalBlocker blocker(m_lines);
+    int row = std::clamp(after, 0, m_lines->rowCount());
+    for (const GroupLineToInsert &line : lines) {
+        m_lines->insertRow(row);
+        const QString cells[] = {DotToDecimalSeparator(NumberTextNoTrailingZeros(line.quantity)), line.name, line.reference,
+                                 msg(3054), msg(3054), msg(3054),
+                                 QStringLiteral("%1").arg(sourceFolder, 2, 10, QLatin1Char('0')), sourceFile, QString()};
+        for (int column = 0; column < 9; ++column)
+            m_lines->setItem(row, column, cell(cells[column], column == 0 || column >= 6 ? Qt::AlignCenter
+                                                                                           : Qt::AlignLeft | Qt::AlignVCenter));
+        ++row;
+    }
+    for (int column = 1; column <= 5; ++column)
+        m_lines->resizeColumnToContents(column);
+    BooklWasChanged = true;
+    RecordTheCurrentGroupShown();
 }
 
 // --- Group check -------------------------------------------------------------------------------

@@ -56,6 +56,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // The lines grid takes groups dragged from the list of a group browser.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     ListGroupMatrix &m_browser;
@@ -142,6 +146,10 @@ public:
     // Compacts the database in place, keeping the old file under a dated
     // name when the user wants it, and shows it again for browsing.
     void CompactGroupDatabase();
+    // Writes the marked groups of this window (or the group of its tree's
+    // node) as lines of the group shown in the browser of slot `targetSlot`,
+    // after its line `dropRow` (0: at the top), and saves that group.
+    void InsertGroupInGroup(int targetSlot, int dropRow);
     // Checks the current group, or every group, against the databases its
     // lines name; the problems go into a report opened in the desktop's viewer.
     void CheckGroups();
@@ -187,6 +195,13 @@ private:
     void listCellCommitted(QTableWidgetItem *item);
     void lineCellCommitted(QTableWidgetItem *item);
     void addEmptyLineRow();
+    // Inserts group lines (quantity, name, reference) after row `after`.
+    struct GroupLineToInsert
+    {
+        double quantity;
+        QString name, reference;
+    };
+    void insertGroupLines(int after, const QList<GroupLineToInsert> &lines, int sourceFolder, const QString &sourceFile);
     void CreateGroup(bool duplicate);
     void DeleteCurrentGroup();
     void killCurrentLine();

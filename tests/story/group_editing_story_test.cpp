@@ -11,6 +11,7 @@
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
 #include "estimating/groups/group_database.h"
+#include "platform/sheetview/control_drag.h"
 #include "tests/support/group_databases.h"
 
 #include <QApplication>
@@ -22,6 +23,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QMimeData>
+#include <QDropEvent>
+
+#include <memory>
 
 namespace kz {
 namespace {
@@ -284,6 +289,77 @@ TEST_F(GroupEditingStory, TheLibraryIsCompactedKeepingOrDroppingTheOldFile)
 
     browser.close();
     settle();
+}
+
+TEST_F(GroupEditingStory, AGroupOfAnotherLibraryDroppedOnTheLinesBecomesALineOfTheGroup)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    masonry();
+    makeGroupDatabase(PathTable.value(1), QStringLiteral("Finitions.GRP"),
+                      {{QStringLiteral("Bandes"), QStringLiteral("ZB"), QStringLiteral("ml"), 0,
+                        {{QStringLiteral("Bande à joint"), QStringLiteral("BJ"), 1.05}}},
+                       {QStringLiteral("Enduit fin"), QStringLiteral("EF")}});
+    ListGroupMatrix &target = openLibrary();
+    tool(target, "ID_EditMode");
+    ASSERT_EQ(target.SharedModeEdit, 1);
+    for (int row = 0; row < target.groupList().rowCount(); ++row)
+        if (target.listText(row + 1, 2) == "Mur parpaing 20")
+            target.groupList().setCurrentCell(row, 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(target.lineText(1, 2), "Parpaing 20x20x50");
+
+    // The second library, its two groups marked: "Bandes" (2) then "Enduit fin" (1).
+    inNextModalWindow(
+        [](QWidget &window) {
+            auto &chooser = dynamic_cast<GetDataF &>(window);
+            chooser.choose(1, QStringLiteral("Finitions.GRP"));
+            chooser.accept();
+        },
+        "kz::GetDataF");
+    click("ID_AccessData");
+    settle();
+    ListGroupMatrix *source = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *browser = qobject_cast<ListGroupMatrix *>(window); browser && browser != &target && browser->isVisible())
+            source = browser;
+    ASSERT_TRUE(source);
+    source->groupList().setCurrentCell(0, 1);
+    QTest::keyClick(&source->groupList(), Qt::Key_2, Qt::ControlModifier);
+    source->groupList().setCurrentCell(1, 1);
+    QTest::keyClick(&source->groupList(), Qt::Key_1, Qt::ControlModifier);
+
+    // Dragged onto the first line of the wall: the two groups follow it, in marking order.
+    QWidget *viewport = target.linesBook().viewport();
+    const QPoint onFirstLine = target.linesBook().visualItemRect(target.linesBook().item(0, 1)).center();
+    std::unique_ptr<QMimeData> data(sheet::controlDragData(&source->groupList()));
+    QDragEnterEvent enter(onFirstLine, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(onFirstLine, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(target.lineText(2, 2), "Bandes");
+    EXPECT_EQ(target.lineText(2, 1), "2");
+    EXPECT_EQ(target.lineText(2, 7), "01");
+    EXPECT_EQ(target.lineText(2, 8), "Finitions.GRP");
+    EXPECT_EQ(target.lineText(3, 2), "Enduit fin");
+    EXPECT_EQ(source->markCount(), 0);
+    source->close();
+    target.close();
+    settle();
+
+    // The group holds them.
+    GroupDatabase disk;
+    QString error;
+    ASSERT_TRUE(disk.open(PathTable.value(1) + QStringLiteral("Maçonnerie.GRP"), error));
+    const QList<GroupLine> lines = disk.linesOf(1);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1].description, "Bandes");
+    EXPECT_EQ(lines[1].reference, "ZB");
+    EXPECT_DOUBLE_EQ(lines[1].quantity, 2);
+    EXPECT_EQ(lines[1].database, "Finitions.GRP");
+    EXPECT_EQ(lines[2].description, "Enduit fin");
 }
 
 TEST_F(GroupEditingStory, WithoutWritingRightsTheLibraryStaysReadOnly)
