@@ -137,6 +137,47 @@ protected:
         mouse(source, QEvent::MouseButtonRelease, QPoint(1, 1), Qt::NoButton);
         settle();
     }
+    // The library "Sanitaire.GRP" (a basin with its mixer, from the plumbing
+    // price list), opened through "Accès aux bases".
+    ListGroupMatrix *openSanitaryLibrary()
+    {
+        PathTable[1] = dataFile(QStringLiteral("Bases/"));
+        QDir().mkpath(PathTable.value(1));
+        makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif Plomberie.kzb"),
+                            {{"Robinet mitigeur", "RM-200", "PL", "", "Sanitec", 79.9, "pce"},
+                             {"Lavabo 60 cm", "LV-060", "PL", "", "Sanitec", 145, "pce"}});
+        makeGroupDatabase(PathTable.value(1), QStringLiteral("Sanitaire.GRP"),
+                          {{QStringLiteral("Lavabo complet"), QStringLiteral("LVC"), QStringLiteral("u"), 0,
+                            {{QStringLiteral("Lavabo 60 cm"), QStringLiteral("LV-060"), 1,
+                              QStringLiteral("Tarif Plomberie.kzb")},
+                             {QStringLiteral("Robinet mitigeur"), QStringLiteral("RM-200"), 1,
+                              QStringLiteral("Tarif Plomberie.kzb")}}}});
+        inNextModalWindow(
+            [](QWidget &chooserWindow) {
+                auto &chooser = dynamic_cast<GetDataF &>(chooserWindow);
+                chooser.choose(1, QStringLiteral("Sanitaire.GRP"));
+                chooser.accept();
+            },
+            "kz::GetDataF");
+        click("ID_AccessData");
+        settle();
+        ListGroupMatrix *library = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *candidate = qobject_cast<ListGroupMatrix *>(top); candidate && candidate->isVisible())
+                library = candidate;
+        return library;
+    }
+    // What a drag started on `source` carries (the newest of its drags).
+    static std::unique_ptr<QMimeData> carriedBy(QWidget &source)
+    {
+        const QList<QDrag *> drags = source.findChildren<QDrag *>();
+        if (drags.isEmpty() || !drags.last()->mimeData())
+            return {};
+        auto carried = std::make_unique<QMimeData>();
+        for (const QString &format : drags.last()->mimeData()->formats())
+            carried->setData(format, drags.last()->mimeData()->data(format));
+        return carried;
+    }
     bool dropLineShown() { return window().findChild<QWidget *>(QStringLiteral("Frame7"))->isVisible(); }
 };
 
@@ -287,29 +328,7 @@ TEST_F(ArticleDropStory, AGroupHeldAndDraggedFromItsLibraryComesInBeforeTheLineD
     clickTask(QStringLiteral("Salle de bains"));
     click("ID_Minutes");
     ASSERT_EQ(window().TheWhereAmI(), View::M);
-    PathTable[1] = dataFile(QStringLiteral("Bases/"));
-    QDir().mkpath(PathTable.value(1));
-    makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif Plomberie.kzb"),
-                        {{"Robinet mitigeur", "RM-200", "PL", "", "Sanitec", 79.9, "pce"},
-                         {"Lavabo 60 cm", "LV-060", "PL", "", "Sanitec", 145, "pce"}});
-    makeGroupDatabase(PathTable.value(1), QStringLiteral("Sanitaire.GRP"),
-                      {{QStringLiteral("Lavabo complet"), QStringLiteral("LVC"), QStringLiteral("u"), 0,
-                        {{QStringLiteral("Lavabo 60 cm"), QStringLiteral("LV-060"), 1, QStringLiteral("Tarif Plomberie.kzb")},
-                         {QStringLiteral("Robinet mitigeur"), QStringLiteral("RM-200"), 1,
-                          QStringLiteral("Tarif Plomberie.kzb")}}}});
-    inNextModalWindow(
-        [](QWidget &chooserWindow) {
-            auto &chooser = dynamic_cast<GetDataF &>(chooserWindow);
-            chooser.choose(1, QStringLiteral("Sanitaire.GRP"));
-            chooser.accept();
-        },
-        "kz::GetDataF");
-    click("ID_AccessData");
-    settle();
-    ListGroupMatrix *library = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *candidate = qobject_cast<ListGroupMatrix *>(top); candidate && candidate->isVisible())
-            library = candidate;
+    ListGroupMatrix *library = openSanitaryLibrary();
     ASSERT_NE(library, nullptr) << m_prompts->messageTexts().join('|').toStdString();
     QTableWidget &list = library->groupList();
     ASSERT_GE(list.rowCount(), 1);
@@ -383,6 +402,43 @@ TEST_F(ArticleDropStory, AGroupHeldAndDraggedFromItsLibraryComesInBeforeTheLineD
                                   {"Lavabo 60 cm", "145"},
                                   {"Robinet mitigeur", "79.9"},
                                   {"Faïence murale", "35"}}));
+}
+
+// A group dragged from its library onto a task's row of the tree sheet goes
+// at the end of that task's minute, which stays closed; its price follows.
+TEST_F(ArticleDropStory, AGroupDroppedOnATaskRowGoesIntoItsMinute)
+{
+    startProgram();
+    m_prompts->queueFile(bathroomEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ListGroupMatrix *library = openSanitaryLibrary();
+    ASSERT_NE(library, nullptr);
+    QTableWidget &list = library->groupList();
+    const QPoint onGroup = list.visualItemRect(list.item(0, 1)).center();
+    mouse(list.viewport(), QEvent::MouseButtonPress, onGroup, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        mouse(list.viewport(), QEvent::MouseMove, onGroup + QPoint(0, 6 * step), Qt::LeftButton);
+    const std::unique_ptr<QMimeData> carried = carriedBy(list);
+    ASSERT_TRUE(carried) << "the list started no drag";
+
+    sheet::SheetView &tree = window().quotationView();
+    const int kitchen = rowOfTask(QStringLiteral("Cuisine"));
+    enterGrid(tree, *carried, kitchen, 2);
+    EXPECT_TRUE(dragOver(tree, *carried, kitchen, 2));
+    release(list.viewport(), tree, *carried, kitchen, 2);
+    EXPECT_EQ(window().TheWhereAmI(), View::A);
+    EXPECT_EQ(pricesShown(QStringLiteral("Cuisine")).value(0), "224.9")
+        << pricesShown(QStringLiteral("Cuisine")).join('|').toStdString() << " "
+        << m_prompts->messageTexts().join('|').toStdString();
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT Description, PricePerUnit FROM Minute WHERE TaskIndex = "
+                                         "'0102000000000000' AND LineNumber > 0 AND Description <> '' "
+                                         "ORDER BY LineNumber")),
+              (QList<QStringList>{{"Lavabo complet", "0"}, {"Lavabo 60 cm", "145"}, {"Robinet mitigeur", "79.9"}}));
 }
 
 } // namespace
