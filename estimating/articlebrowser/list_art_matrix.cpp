@@ -15,6 +15,8 @@
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/articles/family_tree.h"
 #include "estimating/articles/line_source.h"
+#include "estimating/articles/nomenclature_replacement.h"
+#include "estimating/estimate/run_choices.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/dbadmin/small_dialogs.h"
@@ -1551,7 +1553,7 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
             if (m_closedByTransfer)
                 return;
         } else if (view == View::N) {
-            ShowCommandNotAvailable(msg(3594));
+            ReplaceArticleInNoms();
         }
     }
     else if (tool == QLatin1String("ID_Reduce")) {
@@ -1799,6 +1801,112 @@ QString ListArtMatrix::databaseDesignation() const
 void ListArtMatrix::InsertFromMinute()
 {
     WriteTransferBuffer(0, false, true);
+}
+
+void ListArtMatrix::ReplaceArticleInNoms()
+{
+    const NomenclatureReplacement &replacement = nomenclatureReplacement();
+    if (!replacement.line || !replacement.write)
+        return;
+    setEnabled(false);
+    struct Enable
+    {
+        ListArtMatrix *window;
+        ~Enable() { window->setEnabled(true); }
+    } enable{this};
+    const NomenclatureLine target = replacement.line();
+    if (target.refusal != 0) {
+        if (target.beep)
+            QApplication::beep();
+        else if (target.refusal > 0)
+            showMessage(msg(target.refusal), MessageIcon::Exclamation, msg(4628));
+        return;
+    }
+    // A line of a configuration tool or of a locked group keeps its article.
+    const QChar mark = target.freeField.size() >= 4 ? target.freeField[3] : QLatin1Char(' ');
+    if (mark == u'T' || mark == u'S' || mark == u'R' || ((mark == u'U' || mark == u'V') && target.groupChangeLocked)) {
+        showMessage(msg(3474), MessageIcon::Exclamation, msg(1052));
+        return;
+    }
+    const int row = currentRow();
+    if (!m_core.positionOnRow(row)) {
+        showMessage(msg(6559), MessageIcon::Critical);
+        return;
+    }
+    auto value = [this](int field) { return m_core.currentValue(field); };
+    auto text = [&value](int field) { return value(field).isNull() ? QString() : value(field).toString(); };
+    const QString question = msg(2645) + target.description + QStringLiteral(" / ") + target.reference + msg(729)
+                             + text(0) + QStringLiteral(" / ") + text(1) + QStringLiteral("} ?");
+    ExchangeText = question;
+    HandOverText.clear();
+    {
+        NomArt dialog(this);
+        dialog.exec();
+    }
+    const bool chosen = HandOverText == QLatin1String("OK");
+    HandOverText.clear();
+    if (!chosen || ReplaceFieldsMask == 0)
+        return;
+    const qint32 mask = ReplaceFieldsMask;
+    QList<std::pair<QString, db::Value>> fields;
+    auto put = [&fields](const char *field, const db::Value &v) { fields.append({QString::fromLatin1(field), v}); };
+    const std::pair<qint32, std::pair<const char *, int>> texts[] = {
+        {1, {"Description", 0}}, {256, {"Reference", 1}}, {1024, {"Familly", 2}}, {2048, {"UserDefinedField", 3}},
+        {512, {"Supplier", 4}}, {2, {"Unit", 5}}};
+    for (const auto &[bit, field] : texts)
+        if (mask & bit)
+            put(field.first, text(field.second));
+    if (mask & 8) {
+        // A numeric currency is the index; a code is sought among the estimate's.
+        const db::Value currency = value(6);
+        if (!m_core.currencyIsText()) {
+            put("LocalDouble", currency.isNull() ? 0.0 : currency.toDouble());
+        } else {
+            const QString code = text(6).trimmed().toUpper();
+            for (int n = 1; n < 100; ++n) {
+                const QString own = target.currencyCodes[size_t(n)].trimmed().toUpper();
+                if (own.size() == 3 && own == code) {
+                    put("LocalDouble", n);
+                    break;
+                }
+            }
+        }
+    }
+    auto number = [&value](int field) { return value(field).isNull() ? 0.0 : value(field).toDouble(); };
+    if (mask & 16)
+        put("SupplyKind", number(7));
+    if (mask & 128)
+        put("TimeKind", number(9));
+    if (mask & 64)
+        put("TimePerUnit", number(8));
+    // A discount-code database: the discount and the list price of the supplier's family.
+    ArticleDiscount discount;
+    const bool discounts = m_core.discountBaseOpen();
+    if (discounts && (mask & (4 | 32))) {
+        DiscountContext context;
+        if (EstimateContext *estimate = activeEstimateContext()) {
+            context.estimateWindowOpen = true;
+            context.StringDiscountContext = estimate->document().options.text(QStringLiteral("String_Discount_Context"));
+            context.ContextDate = estimate->document().options.number(QStringLiteral("Date_Discount_Context"));
+        }
+        discount = m_core.discountOfCurrent(context);
+    }
+    if (mask & 32) {
+        if (discounts && discount.message) {
+            showMessage(msg(851), MessageIcon::Exclamation);
+            put("PriceOff", 0.0);
+        } else {
+            put("PriceOff", discounts ? discount.rate : number(11));
+        }
+    }
+    if (mask & 4)
+        put("PricePerUnit", discount.publicPrice ? *discount.publicPrice : number(10));
+    if ((mask & 4096) && m_core.hasForcedPrice())
+        put("FreeDouble2", number(24));
+    put("ArticleDate", number(13));
+    put("AlterDate", number(12));
+    put("DatabaseSource", databaseDesignation());
+    replacement.write(target, fields);
 }
 
 void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool BackToEstimate)

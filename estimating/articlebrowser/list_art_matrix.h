@@ -132,6 +132,9 @@ public:
     // and, unless `WriteOnly`, transferred into the open minute of the active
     // estimate window (`TransferMode` 0: at its cursor).
     void WriteTransferBuffer(int TransferMode, bool WriteOnly, bool BackToEstimate);
+    // The article of the current nomenclature row replaced by the current
+    // article, the fields chosen in NomArt (the nomenclature view's tool and drop).
+    void ReplaceArticleInNoms();
     // The transfer asked from the estimate window.
     void InsertFromMinute();
     // The database as the lines taken from it name it: "NN - file name".

@@ -6,7 +6,9 @@
 #include "poste.h"
 #include "common/message_table.h"
 #include "common/settings_file.h"
+#include "common/user_prompts.h"
 #include "estimating/articles/line_source.h"
+#include "estimating/articles/nomenclature_replacement.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/commandbar/view_tool_sets.h"
 #include "estimating/estimate/interface_state.h"
@@ -15,10 +17,15 @@
 #include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_opening.h"
+#include "estimating/nomenclature/nomenclature_refresh.h"
+#include "estimating/nomenclature/nomenclature_state.h"
+#include "estimating/recalc/estimate_rates.h"
+#include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/minute/minute_state.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "platform/db/database.h"
+#include "platform/db/error.h"
 #include "platform/sheet/page_setup.h"
 #include "platform/sheetview/sheet_view.h"
 
@@ -124,10 +131,113 @@ std::optional<LineSource> cursorLineSource()
     return source;
 }
 
+// The line the current nomenclature row names: the row itself when every
+// line has its row, the row above when identical lines share a row (their
+// head row); none for other groupings.
+NomenclatureLine currentNomenclatureLine()
+{
+    NomenclatureLine target;
+    Poste *window = activePoste();
+    if (!window || WhereAmI() != View::N)
+        return target;
+    EstimateContext &estimate = window->estimate();
+    const NomenclatureSettings settings = readNomenclatureSettings(estimate);
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    int row = window->minuteView().grid().activeRow();
+    if (settings.NomGroupTheRows >= 2) {
+        target.refusal = 1419;
+        return target;
+    }
+    if (settings.NomGroupTheRows == 1) {
+        if (row < 2) {
+            target.beep = true;
+            return target;
+        }
+        --row;
+    }
+    const MinuteLineKey key = lineKeyOfRow(book, row);
+    if (key.task.size() != 16 || key.line < 0 || key.line >= 10000)
+        return target;
+    db::Recordset line = estimate.WPRObject().openRecordset(
+        QStringLiteral("SELECT Description, Reference, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+        {key.task, key.line}, db::RecordsetType::Snapshot);
+    if (line.eof()) {
+        showMessage(msg(6560), MessageIcon::Critical);
+        return target;
+    }
+    target.refusal = 0;
+    target.task = key.task;
+    target.line = key.line;
+    target.description = line.value(0).isNull() ? QString() : line.value(0).toString();
+    target.reference = line.value(1).isNull() ? QString() : line.value(1).toString();
+    target.freeField = line.value(2).isNull() ? QString() : line.value(2).toString();
+    target.groupChangeLocked = minuteGridState(estimate).GroupChangeIsLocked == -1;
+    const EstimateRates &rates = estimateRates(estimate);
+    for (int n = 1; n < 100; ++n)
+        target.currencyCodes[size_t(n)] = rates.CurrencyCode[size_t(n)];
+    return target;
+}
+
+// The fields written into the line and into every line of the estimate that
+// showed the same article (the same five keys); their tasks recalculated,
+// the nomenclature shown again. One transaction of the window.
+bool writeNomenclatureLine(const NomenclatureLine &target, const QList<std::pair<QString, db::Value>> &fields)
+{
+    Poste *window = activePoste();
+    if (!window || fields.isEmpty())
+        return false;
+    EstimateContext &estimate = window->estimate();
+    db::Database &database = estimate.WPRObject();
+    const QString likeLines = QStringLiteral(
+        " WHERE LineNumber > 0 AND LineNumber < 10000 AND coalesce(Description, '') = coalesce(?, '') "
+        "AND coalesce(Reference, '') = coalesce(?, '') AND coalesce(Familly, '') = coalesce(?, '') "
+        "AND coalesce(Supplier, '') = coalesce(?, '') AND coalesce(UserDefinedField, '') = coalesce(?, '')");
+    QStringList tasks;
+    db::Workspace &workspace = estimate.MyWorkspace();
+    workspace.beginTrans();
+    try {
+        db::Recordset source = database.openRecordset(
+            QStringLiteral("SELECT Description, Reference, Familly, Supplier, UserDefinedField FROM Minute "
+                           "WHERE TaskIndex = ? AND LineNumber = ?"),
+            {target.task, target.line}, db::RecordsetType::Snapshot);
+        if (source.eof()) {
+            workspace.rollback();
+            showMessage(msg(6560), MessageIcon::Critical);
+            return false;
+        }
+        db::Params keys;
+        for (int k = 0; k < 5; ++k)
+            keys << source.value(k);
+        db::Recordset touched =
+            database.openRecordset(QStringLiteral("SELECT DISTINCT TaskIndex FROM Minute") + likeLines, keys, db::RecordsetType::Snapshot);
+        for (; !touched.eof(); touched.moveNext())
+            tasks << touched.value(0).toString();
+        QString sql = QStringLiteral("UPDATE Minute SET ");
+        db::Params params;
+        for (qsizetype k = 0; k < fields.size(); ++k) {
+            sql += (k ? QStringLiteral(", ") : QString()) + fields[k].first + QStringLiteral(" = ?");
+            params << fields[k].second;
+        }
+        database.execute(sql + likeLines, params + keys);
+        workspace.commitTrans();
+    } catch (const db::Error &error) {
+        workspace.rollback();
+        showMessage(msg(6560) + QStringLiteral("\n\n") + error.what(), MessageIcon::Critical);
+        return false;
+    }
+    estimate.SetNeedToSave();
+    for (const QString &task : tasks)
+        RecalculateTaskAndWriteTotals(estimate, task);
+    SetGlobalPVIsWrong(estimate, true);
+    RefreshTheNoms(estimate);
+    return true;
+}
+
 } // namespace
 
 void installWindowHooks()
 {
+    installNomenclatureReplacement({currentNomenclatureLine, writeNomenclatureLine});
     installMinuteTransfer(transferArticlesIntoMinute);
     installLineSourceFinder(cursorLineSource);
     ToolSetHooks &hooks = toolSetHooks();

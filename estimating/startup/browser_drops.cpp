@@ -36,8 +36,11 @@ public:
         if (browser)
             browser->InsertFromMinute();
     }
-    // Replacing a nomenclature line's article is not built yet.
-    void replaceArticleInNoms() override { ShowCommandNotAvailable(msg(3594)); }
+    void replaceArticleInNoms() override
+    {
+        if (browser)
+            browser->ReplaceArticleInNoms();
+    }
 };
 
 // The list (or the tree) of a group browser dragged onto an estimate

@@ -15,6 +15,7 @@
 #include "estimating/articles/browser_requests.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/dbadmin/database_chooser.h"
+#include "estimating/dbadmin/small_dialogs.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/minutecolumns/line_attachments.h"
 #include "estimating/estimatewindow/estimate_update_command.h"
@@ -541,6 +542,66 @@ TEST_F(ArticleTransferStory, ALineOpensThePriceListOnItsArticle)
             opened = candidate;
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->core().currentValue(0).toString(), "Tube cuivre 12");
+}
+
+// In the nomenclature the contractor swaps the mixer for the basin the
+// list stands on: he ticks the description and the price, and every line of
+// the estimate that showed the mixer now shows the basin at its price, its
+// quantity kept; the task follows.
+TEST_F(ArticleTransferStory, TheArticleBehindANomenclatureLineIsReplaced)
+{
+    startProgram();
+    priceList();
+    m_prompts->queueFile(bathroomEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(QStringLiteral("Salle de bains"));
+    click("ID_Minutes");
+    clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
+    ListArtMatrix &browser = openPriceList();
+    pick(browser, QStringLiteral("Robinet"), Qt::Key_2);
+    clickTool(browser, "ID_InsertSelection");
+    settle();
+    // The basin is the article the list stands on.
+    pick(browser, QStringLiteral("Lavabo"), Qt::Key_1);
+
+    click("ID_Nomenclatures");
+    settle();
+    ASSERT_EQ(window().TheWhereAmI(), View::N);
+    const int mixer = minuteRowShowing(QStringLiteral("Robinet mitigeur"));
+    ASSERT_GT(mixer, 0);
+    clickCell(mixer, columnHeaded(msg(4441)));
+    QString asked;
+    inNextModalWindow(
+        [&asked](QWidget &dialog) {
+            auto &choice = dynamic_cast<NomArt &>(dialog);
+            asked = ExchangeText;
+            for (int bit = 0; bit < 15; ++bit)
+                if (choice.box(bit).isChecked() != (bit == 0 || bit == 2))
+                    choice.box(bit).click();
+            snapshotOf(dialog, "nomenclature-1-fields");
+            pressOk(dialog);
+        },
+        "kz::NomArt");
+    clickTool(browser, "ID_InsertOneOnly");
+    settle();
+    EXPECT_TRUE(asked.contains(QStringLiteral("Robinet mitigeur"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("Lavabo 60 cm")));
+    EXPECT_EQ(minuteRowShowing(QStringLiteral("Robinet mitigeur")), 0) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_GT(minuteRowShowing(QStringLiteral("Lavabo 60 cm")), 0);
+    snapshot("nomenclature-2-replaced");
+
+    clickTool(browser, "ID_Quitter");
+    click("ID_Gestionnairedeposte");
+    // 150 + 2 x 145 + 12 x 35.
+    EXPECT_NEAR(estimate().quotation().number(1, rowOfTask(QStringLiteral("Salle de bains")), 6), 860, 1e-6);
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT LineNumber, Description, Reference, Quantity, PricePerUnit, DatabaseSource "
+                                         "FROM Minute WHERE LineNumber = 2")),
+              (QList<QStringList>{{"2", "Lavabo 60 cm", "RM-200", "2", "145", "01 - Tarif Plomberie.kzb"}}));
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// The article behind a nomenclature row replaced by the article a browser
+// stands on: the browser asks the active estimate window for the line the
+// row names, then hands it the fields to write; the window writes them into
+// that line and every line of the estimate that showed the same article,
+// recalculates their tasks and shows the nomenclature again. Installed where
+// the estimate windows are composed; asserts when it is not.
+
+#include "platform/db/value.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <utility>
+
+namespace kz {
+
+struct NomenclatureLine
+{
+    // 0: a line; -1: no line (a beep when `beep`); otherwise the message
+    // number that says why (1419: the rows are grouped beyond identical lines).
+    int refusal = -1;
+    bool beep = false;
+    QString task;
+    int line = 0;
+    QString description, reference, freeField;
+    bool groupChangeLocked = false;
+    std::array<QString, 100> currencyCodes; // the estimate's currencies 1..99
+};
+
+struct NomenclatureReplacement
+{
+    std::function<NomenclatureLine()> line;
+    // Writes `fields` (Minute field name, value) into the line and its like
+    // lines; false when nothing was written (told).
+    std::function<bool(const NomenclatureLine &, const QList<std::pair<QString, db::Value>> &fields)> write;
+};
+void installNomenclatureReplacement(NomenclatureReplacement replacement);
+const NomenclatureReplacement &nomenclatureReplacement();
+
+} // namespace kz
