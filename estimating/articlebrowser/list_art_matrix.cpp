@@ -315,6 +315,12 @@ void ListArtMatrix::buildWidgets()
     m_quantityBadge->setStyleSheet(QStringLiteral("background: black; color: white; font-weight: bold"));
     m_quantityBadge->setFixedSize(500 / kTwipsPerPixel, 205 / kTwipsPerPixel);
     m_quantityBadge->hide();
+    m_cover = new QLabel(msg(1498), m_central);
+    m_cover->setObjectName(QStringLiteral("SSPanel2"));
+    m_cover->setAlignment(Qt::AlignCenter);
+    m_cover->setAutoFillBackground(true);
+    m_cover->setStyleSheet(QStringLiteral("background: palette(window); font-weight: bold"));
+    m_cover->hide();
     panel->addWidget(m_sortButton, 0, 1);
     panel->addWidget(m_search, 0, 2);
     panel->addWidget(m_filter, 0, 3);
@@ -426,6 +432,12 @@ void ListArtMatrix::buildWidgets()
 void ListArtMatrix::load()
 {
     m_loading = true;
+    // The cover over the window while the database opens; it stays on a
+    // failed loading until the window closes.
+    m_cover->setGeometry(m_central->rect());
+    m_cover->show();
+    m_cover->raise();
+    m_cover->repaint();
     m_loadFailed = false;
     m_disconnected = false;
     m_clock = InactivityClock(InactivityDelay);
@@ -474,6 +486,7 @@ void ListArtMatrix::load()
     }
     setToolShown("ID_Ehance", false);
     setToolShown("ID_Disconnected", false);
+    m_cover->hide();
     m_loading = false;
     ReinitTimer10();
 }

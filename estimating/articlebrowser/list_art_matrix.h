@@ -240,6 +240,7 @@ private:
     QLabel *m_kindIcon = nullptr;
     QLabel *m_thumbPanel = nullptr;
     QLabel *m_quantityBadge = nullptr;
+    QLabel *m_cover = nullptr;
     QLabel *m_textIndicator = nullptr;
     QLabel *m_sheetIndicator = nullptr;
     QTimer m_attachmentTimer;

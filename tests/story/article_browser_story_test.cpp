@@ -395,6 +395,7 @@ TEST_F(ArticleBrowserStory, AnExtendedPriceListShowsItsNamedColumnsAndKeepsTheir
     };
 
     ListArtMatrix &browser = openArticleDatabase(1, QStringLiteral("Tarif Etendu.kzb"));
+    EXPECT_TRUE(browser.findChild<QLabel *>(QStringLiteral("SSPanel2"))->isHidden()); // loaded: no cover
     const QLabel *ext = browser.findChild<QLabel *>(QStringLiteral("Label5"));
     ASSERT_TRUE(ext);
     EXPECT_TRUE(ext->isVisible());
