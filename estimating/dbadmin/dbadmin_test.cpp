@@ -305,7 +305,12 @@ TEST_F(DbAdmin, TheFoldersDialogCancelKeepsTheFoldersAndClearGivesTheDefault)
     {
         SetDirectories dialog;
         dialog.selectRow(2);
-        dialog.setSelectedFolder(m_folders.temp());
+        m_prompts.queueFile(std::nullopt); // the file dialog cancelled: nothing changes
+        dialog.browse();
+        EXPECT_EQ(dialog.folderOfRow(2), before[2]);
+        m_prompts.queueFile(m_folders.temp() + QStringLiteral("Dossier"));
+        dialog.browse();
+        EXPECT_EQ(dialog.folderOfRow(2), m_folders.temp());
         dialog.accept();
     }
     EXPECT_EQ(PathTable[2], m_folders.temp());

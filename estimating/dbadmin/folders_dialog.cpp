@@ -2,11 +2,11 @@
 
 #include "common/folders.h"
 #include "common/message_table.h"
+#include "common/path_helpers.h"
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
 
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTimer>
@@ -82,11 +82,14 @@ int SetDirectories::selectedRow() const
 
 void SetDirectories::browse()
 {
-    // Folders are chosen as folders; the database layer's server locations are typed in the settings.
-    const QString start = m_folders.value(selectedRow()).trimmed();
-    const QString chosen = QFileDialog::getExistingDirectory(this, msg(1521), start);
-    if (!chosen.isEmpty())
-        setSelectedFolder(chosen);
+    // The folder of a file named in the file dialog (a server location is typed in the settings).
+    FileRequest request;
+    request.title = msg(1521) + QStringLiteral(" %1").arg(selectedRow());
+    request.folder = m_folders.value(selectedRow()).trimmed();
+    request.fileName = msg(1521);
+    const std::optional<QString> chosen = prompts().saveFileName(request);
+    if (chosen && !chosen->trimmed().isEmpty())
+        setSelectedFolder(FolderOfPath(chosen->trimmed()));
 }
 
 void SetDirectories::setSelectedFolder(const QString &folder)
