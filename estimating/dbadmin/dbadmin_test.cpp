@@ -324,24 +324,28 @@ TEST_F(DbAdmin, TheRightsDialogCyclesKeysAndSavesItsRows)
     ASSERT_FALSE(dialog.closedAtOnce());
     ASSERT_FALSE(dialog.readOnly());
     EXPECT_EQ(dialog.cell(0, 0), "BERNARD");
-    QTableWidget &table = dialog.table();
-    table.setCurrentCell(1, 0);
-    table.item(1, 0)->setText(QStringLiteral("paul"));
-    table.setCurrentCell(1, 2);
+    sheet::SheetView &grid = dialog.grid();
+    const int paul = DatabasesRights::kFirstUserRow + 1;
+    grid.setActiveCell(paul, 1);
+    for (const char c : QByteArray("paul"))
+        QTest::keyClick(&grid, c);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_EQ(dialog.cell(1, 0), "PAUL");
+    grid.setActiveCell(paul, 3);
     QStringList seen;
     for (int i = 0; i < 3; ++i) {
-        QTest::keyClick(&table, Qt::Key_Space);
+        QTest::keyClick(&grid, Qt::Key_Space);
         seen << dialog.cell(1, 2);
     }
     EXPECT_EQ(seen, (QStringList{"RO", "RWEP", "RW"}));
-    QTest::keyClick(&table, Qt::Key_Space);
-    table.setCurrentCell(1, 1);
-    QTest::keyClick(&table, Qt::Key_A);
+    QTest::keyClick(&grid, Qt::Key_Space);
+    grid.setActiveCell(paul, 2);
+    QTest::keyClick(&grid, Qt::Key_A);
     EXPECT_EQ(dialog.cell(1, 1), "RO");
-    QTest::keyClick(&table, Qt::Key_Delete);
+    QTest::keyClick(&grid, Qt::Key_Delete);
     EXPECT_EQ(dialog.cell(1, 1), "RW");
-    table.setCurrentCell(1, 5);
-    QTest::keyClick(&table, Qt::Key_R);
+    grid.setActiveCell(paul, 6);
+    QTest::keyClick(&grid, Qt::Key_R);
     ASSERT_TRUE(dialog.save());
     QFile file(PathTable[2] + QStringLiteral("KZRIGHTS.RGT"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -349,14 +353,17 @@ TEST_F(DbAdmin, TheRightsDialogCyclesKeysAndSavesItsRows)
     EXPECT_EQ(bytes, QByteArray("BERNARD") + QByteArray(43, ' ') + "RW   RW   RW   RW   RW   " + QByteArray("PAUL")
                          + QByteArray(46, ' ') + "RW   RO   RW   RW   RO   ");
 
-    // Paul may not change the rights: a read-only table that swallows keys.
+    // Paul may not change the rights: a read-only sheet that swallows keys.
     CurrentUser = QStringLiteral("PAUL");
     DatabasesRights readOnly(PathTable[2], 2);
     EXPECT_TRUE(readOnly.readOnly());
     EXPECT_EQ(m_prompts.messageTexts().last(), msg(6879));
-    readOnly.table().setCurrentCell(1, 2);
-    QTest::keyClick(&readOnly.table(), Qt::Key_Space);
+    readOnly.grid().setActiveCell(paul, 3);
+    QTest::keyClick(&readOnly.grid(), Qt::Key_Space);
     EXPECT_EQ(readOnly.cell(1, 2), "RO");
+    readOnly.grid().setActiveCell(paul, 1);
+    QTest::keyClick(&readOnly.grid(), Qt::Key_Delete);
+    EXPECT_EQ(readOnly.cell(1, 0), "PAUL");
     EXPECT_FALSE(readOnly.save());
 }
 

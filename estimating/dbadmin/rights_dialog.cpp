@@ -7,11 +7,7 @@
 #include "platform/db/location.h"
 
 #include <QDialogButtonBox>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace kz {
@@ -20,15 +16,7 @@ namespace {
 
 // Rows beyond the file's records for new users.
 constexpr int kFreeRows = 95;
-constexpr int kArticlesColumn = 2;
-
-QTableWidgetItem *rightsItem(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
-}
+constexpr int kArticlesColumn = 3;
 
 } // namespace
 
@@ -36,20 +24,14 @@ DatabasesRights::DatabasesRights(const QString &folder, int folderNumber, QWidge
 {
     setObjectName(QStringLiteral("DatabasesRights"));
     setModal(true);
+    setWindowTitle(msg(2250));
     QString caption = msg(2251) + QStringLiteral(" %1").arg(folderNumber, 2, 10, QLatin1Char('0'));
     auto *layout = new QVBoxLayout(this);
-    for (int message : {5885, 5887, 5888}) {
-        auto *label = new QLabel(msg(message), this);
-        label->setWordWrap(true);
-        layout->addWidget(label);
-    }
-    m_table = new QTableWidget(this);
-    m_table->setObjectName(QStringLiteral("RightsTable"));
-    m_table->setColumnCount(6);
-    m_table->setHorizontalHeaderLabels({msg(5006), msg(6222), msg(1241), msg(1216), msg(1236), msg(832)});
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->installEventFilter(this);
-    layout->addWidget(m_table, 1);
+    m_grid = new sheet::SheetView(this);
+    m_grid->setObjectName(QStringLiteral("RightsGrid"));
+    m_grid->setWorkbook(&m_book);
+    m_grid->setListener(this);
+    layout->addWidget(m_grid, 1);
     auto *buttons = new QDialogButtonBox(this);
     m_save = buttons->addButton(msg(232), QDialogButtonBox::AcceptRole);
     m_save->setObjectName(QStringLiteral("SaveButton"));
@@ -58,16 +40,18 @@ DatabasesRights::DatabasesRights(const QString &folder, int folderNumber, QWidge
     layout->addWidget(buttons);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    // Names are kept in upper case, as the file holds them.
-    connect(m_table, &QTableWidget::itemChanged, this, [](QTableWidgetItem *item) {
-        if (item->column() == 0 && item->text() != item->text().toUpper())
-            item->setText(item->text().toUpper());
-    });
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-        if (!m_readOnly && column >= 1)
-            cycle(row, column);
-    });
     resize(860, 560);
+
+    // The explanations and the headings.
+    m_book.setText(1, 1, 1, msg(5885));
+    m_book.setText(1, 2, 1, msg(5887));
+    m_book.setText(1, 3, 1, msg(5888));
+    const int headings[6] = {5006, 6222, 1241, 1216, 1236, 832};
+    for (int c = 1; c <= 6; ++c)
+        m_book.setText(1, 4, c, msg(headings[c - 1]));
+    m_book.changeFormat(1, sheet::Area{4, 1, 4, 6}, [](sheet::CellFormat &format) { format.bold = true; });
+    m_book.setColumnWidth(1, 1, 1, 30);
+    m_book.setColumnWidth(1, 2, 6, 14);
 
     // The write test, then the file.
     if (!db::folderAcceptsWrites(folder)) {
@@ -82,90 +66,119 @@ DatabasesRights::DatabasesRights(const QString &folder, int folderNumber, QWidge
         records = QList<RightsRecord>();
     }
     const QList<RightsRecord> rows = records.value_or(QList<RightsRecord>());
-    m_table->setRowCount(int(rows.size()) + kFreeRows);
+    // Every record is shown and kept, with room for new users.
+    m_rows = int(rows.size()) + kFreeRows;
+    m_book.setMaxRow(1, lastRow());
+    m_book.setMaxColumn(1, 6);
     const QString user = CurrentUser.trimmed().toUpper();
     // Without a file every user may do everything, the rights included.
     bool authorised = !records || isRightsAdministrator(user);
-    for (int row = 0; row < m_table->rowCount(); ++row) {
+    for (int row = 0; row < m_rows; ++row) {
         const RightsRecord record = row < rows.size() ? rows[row] : RightsRecord{};
-        m_table->setItem(row, 0, new QTableWidgetItem(record.user));
-        for (int column = 1; column <= 5; ++column)
-            m_table->setItem(row, column,
-                             rightsItem(row < rows.size() ? record.rights[column - 1] : QStringLiteral("RW")));
+        m_book.setText(1, kFirstUserRow + row, 1, record.user);
+        for (int column = 2; column <= 6; ++column)
+            m_book.setText(1, kFirstUserRow + row, column,
+                           row < rows.size() ? record.rights[column - 2] : QStringLiteral("RW"));
         if (row < rows.size() && record.user == user && record.rights[4] == QLatin1String("RW"))
             authorised = true;
     }
     if (!records && !isRightsAdministrator(user))
-        m_table->item(0, 0)->setText(user);
+        m_book.setText(1, kFirstUserRow, 1, user);
+    // Rights cells take keys only; names are typed.
+    m_book.changeFormat(1, sheet::Area{kFirstUserRow, 2, lastRow(), 6}, [](sheet::CellFormat &format) {
+        format.locked = true;
+        format.horizontal = sheet::HorizontalAlignment::Center;
+    });
+    m_book.changeFormat(1, sheet::Area{kFirstUserRow, 1, lastRow(), 1},
+                        [this, authorised](sheet::CellFormat &format) { format.locked = !authorised; });
+    m_book.changeFormat(1, sheet::Area{1, 1, 5, 6}, [](sheet::CellFormat &format) { format.locked = true; });
+    m_book.setSheetProtected(1, true);
     if (!authorised) {
         m_readOnly = true;
         caption += QLatin1Char(' ') + msg(498);
         m_save->setEnabled(false);
-        for (int row = 0; row < m_table->rowCount(); ++row)
-            m_table->item(row, 0)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         setWindowTitle(caption);
         showMessage(msg(6879), MessageIcon::Information);
     }
     setWindowTitle(caption);
-    m_table->horizontalHeader()->resizeSection(0, 200);
-    for (int column = 1; column <= 5; ++column)
-        m_table->horizontalHeader()->resizeSection(column, 112);
-    m_table->setCurrentCell(0, 0);
-    m_table->setFocus();
+    sheet::SheetDisplay display = m_grid->display();
+    display.frozenRows = 5;
+    m_grid->setDisplay(display);
+    m_grid->setActiveCell(kFirstUserRow, 1);
+    m_grid->setFocus();
 }
 
 QString DatabasesRights::cell(int row, int column) const
 {
-    const QTableWidgetItem *item = m_table->item(row, column);
-    return item ? item->text() : QString();
+    return m_book.text(1, kFirstUserRow + row, column + 1);
 }
 
 void DatabasesRights::cycle(int row, int column)
 {
-    QTableWidgetItem *item = m_table->item(row, column);
-    if (!item || column < 1)
+    if (row < kFirstUserRow || row > lastRow() || column < 2 || column > 6)
         return;
-    const QString value = item->text().trimmed().toUpper();
+    const QString value = m_book.text(1, row, column).trimmed().toUpper();
     QString next;
     if (column == kArticlesColumn)
-        next = value == QLatin1String("RW")   ? QStringLiteral("RO")
-               : value == QLatin1String("RO") ? QStringLiteral("RWEP")
+        next = value == QLatin1String("RW")     ? QStringLiteral("RO")
+               : value == QLatin1String("RO")   ? QStringLiteral("RWEP")
                : value == QLatin1String("RWEP") ? QStringLiteral("RW")
                                                 : QStringLiteral("RO");
     else
         next = value == QLatin1String("RO") ? QStringLiteral("RW") : QStringLiteral("RO");
-    item->setText(next);
+    m_book.setText(1, row, column, next);
+    m_grid->refresh();
 }
 
-bool DatabasesRights::eventFilter(QObject *watched, QEvent *event)
+void DatabasesRights::keyDown(int &keyCode, int shift)
 {
-    if (watched != m_table || event->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, event);
-    auto *key = static_cast<QKeyEvent *>(event);
-    const int code = key->key();
-    const bool deleteKey = code == Qt::Key_Delete && !(key->modifiers() & Qt::ShiftModifier);
-    const bool handled = code == Qt::Key_Space || (code >= Qt::Key_0 && code <= Qt::Key_9)
-                         || (code >= Qt::Key_A && code <= Qt::Key_Z) || (code >= Qt::Key_F1 && code <= Qt::Key_F11)
-                         || deleteKey;
+    const bool deleteKey = keyCode == 46 && !(shift & 1);
+    const bool handled = keyCode == 32 || (keyCode >= 48 && keyCode <= 57) || (keyCode >= 65 && keyCode <= 90)
+                         || (keyCode >= 97 && keyCode <= 122) || deleteKey;
     if (!handled)
-        return false;
-    if (m_readOnly)
-        return true;
-    const int row = m_table->currentRow(), column = m_table->currentColumn();
-    if (row < 0 || column < 0)
-        return false;
-    if (column == 0) {
-        if (deleteKey) {
-            m_table->item(row, 0)->setText(QString());
-            return true;
-        }
-        return false; // typed into the name
+        return;
+    if (m_readOnly) {
+        keyCode = 0;
+        return;
     }
-    if (deleteKey)
-        m_table->item(row, column)->setText(QStringLiteral("RW"));
-    else
+    // A selection of several cells acts on its first cell.
+    const int row = m_grid->activeRow(), column = m_grid->activeColumn();
+    m_grid->setActiveCell(row, column);
+    if (row < kFirstUserRow || row > lastRow())
+        return;
+    if (column == 1) {
+        if (deleteKey) {
+            m_book.setText(1, row, 1, QString());
+            m_grid->refresh();
+            keyCode = 0;
+        }
+        return; // typed into the name
+    }
+    if (column > 6)
+        return;
+    if (deleteKey) {
+        m_book.setText(1, row, column, QStringLiteral("RW"));
+        m_grid->refresh();
+    } else {
         cycle(row, column);
-    return true;
+    }
+    keyCode = 0;
+}
+
+void DatabasesRights::endEdit(QString &text, bool &)
+{
+    // Names are kept in upper case, as the file holds them.
+    text = text.toUpper();
+}
+
+void DatabasesRights::doubleClick(int row, int column, bool &edit)
+{
+    if (m_readOnly || row < kFirstUserRow || column < 2) {
+        edit = m_readOnly ? false : edit;
+        return;
+    }
+    edit = false;
+    cycle(row, column);
 }
 
 bool DatabasesRights::save()
@@ -174,7 +187,7 @@ bool DatabasesRights::save()
         return false;
     QList<RightsRecord> records;
     const QString user = CurrentUser.trimmed().toUpper();
-    for (int row = 0; row < m_table->rowCount(); ++row) {
+    for (int row = 0; row < m_rows; ++row) {
         RightsRecord record;
         record.user = cell(row, 0).trimmed().toUpper();
         if (record.user.isEmpty())

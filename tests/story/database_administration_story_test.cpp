@@ -15,6 +15,7 @@
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/dbadmin/prefix_dialog.h"
 #include "estimating/dbadmin/rights_dialog.h"
+#include "platform/sheetview/sheet_view.h"
 #include "platform/sys/user_account.h"
 
 #include <QApplication>
@@ -190,18 +191,14 @@ TEST_F(DatabaseAdministrationStory, AContractorSetsUpHisDatabasesAndAColleaguesR
             inNextModalWindow(
                 [](QWidget &window) {
                     auto &rights = dynamic_cast<DatabasesRights &>(window);
-                    QTableWidget &table = rights.table();
+                    sheet::SheetView &grid = rights.grid();
                     EXPECT_EQ(rights.cell(0, 0), "BERNARD");
-                    table.setCurrentCell(1, 0);
-                    QTest::keyClick(&table, Qt::Key_P, Qt::ShiftModifier); // typing opens the name cell
-                    QWidget *editor = table.indexWidget(table.model()->index(1, 0));
-                    ASSERT_TRUE(editor);
-                    QTest::keyClicks(editor, QStringLiteral("AUL"));
-                    QTest::keyClick(editor, Qt::Key_Return);
-                    table.setCurrentCell(1, 2);
-                    QTest::keyClick(&table, Qt::Key_Space);
-                    table.setCurrentCell(1, 5);
-                    QTest::keyClick(&table, Qt::Key_Space);
+                    const int paul = DatabasesRights::kFirstUserRow + 1;
+                    typeAt(grid, paul, 1, QStringLiteral("paul"));
+                    grid.setActiveCell(paul, 3);
+                    QTest::keyClick(&grid, Qt::Key_Space);
+                    grid.setActiveCell(paul, 6);
+                    QTest::keyClick(&grid, Qt::Key_Space);
                     EXPECT_EQ(rights.cell(1, 0), "PAUL");
                     EXPECT_EQ(rights.cell(1, 2), "RO");
                     snapshotOf(rights, "rights");
