@@ -1144,6 +1144,8 @@ public:
             return;
         auto *self = const_cast<ServerRecordset *>(this);
         self->m_pending = false;
+        if (!database->isConnected())
+            return; // closed before its first use: no rows, as a closed table shows
         self->load();
         self->m_current = self->nextLive(-1, true);
     }
