@@ -202,10 +202,15 @@ void Poste::F1Book1_DragOver(int index, QWidget *source, int x, int y, int state
     drop.DropTargetRow = row;
     // Along the upper edge of the row in the minute (the lines go before it),
     // through the middle of the task's row on the quotation sheet.
+    // In the nomenclature an article dropped replaces the line's: the line
+    // runs through it, from the middle of the row headings.
+    const bool alongTop = index == 2 && !(browser->control() == BrowserDragSource::Control::ArticleGrid && view == View::N);
     const sheet::RangeRect cell = grid.rangeToTwips({row, 1, row, 1});
-    const int top = index == 2 ? cell.top : cell.top + cell.height / 2;
-    const QPoint at = grid.viewport()->mapTo(this, QPoint(0, top / 15));
-    m_dropLine->setGeometry(at.x(), at.y(), grid.viewport()->width(), 2);
+    const int top = alongTop ? cell.top : cell.top + cell.height / 2;
+    const int indent = alongTop ? 0 : int(grid.display().headingWidth / 2.2);
+    const QPoint at = grid.viewport()->mapTo(this, QPoint(indent / 15, top / 15));
+    const int width = grid.viewport()->width() - (alongTop ? 0 : (250 + indent) / 15);
+    m_dropLine->setGeometry(at.x(), at.y(), std::max(1, width), 2);
     m_dropLine->show();
     m_dropLine->raise();
 }

@@ -291,6 +291,14 @@ TEST_F(ArticleDropStory, ArticlesDroppedOnATaskRowGoIntoItsMinuteAndItsPriceFoll
     EXPECT_FALSE(dropLineShown());
     EXPECT_TRUE(dragOver(tree, *carried, kitchen, 2));
     EXPECT_TRUE(dropLineShown());
+    // Through the middle of the task's row, from the middle of the row headings.
+    const QWidget *line = window().findChild<QWidget *>(QStringLiteral("Frame7"));
+    const QRect row = QRect(tree.viewport()->mapTo(&window(), QPoint(0, 0)), tree.viewport()->size());
+    const sheet::RangeRect kitchenRow = tree.rangeToTwips({kitchen, 1, kitchen, 1});
+    EXPECT_GT(line->x(), row.left());
+    EXPECT_LT(line->geometry().right(), row.right());
+    EXPECT_GT(line->y(), row.top() + kitchenRow.top / 15);
+    EXPECT_LT(line->y(), row.top() + (kitchenRow.top + kitchenRow.height) / 15);
     release(browser, tree, *carried, kitchen, 2);
     EXPECT_FALSE(dropLineShown());
     EXPECT_EQ(window().TheWhereAmI(), View::A) << "the minute stays closed";
