@@ -121,8 +121,12 @@ QString findFileAnyCase(const QString &folder, const QString &name)
         return {};
     if (QFileInfo(dir.filePath(name)).isFile())
         return dir.filePath(name);
-    const QStringList matches = dir.entryList({name}, QDir::Files | QDir::Hidden);
-    return matches.isEmpty() ? QString() : dir.filePath(matches.first());
+    // Compared as text: a name may hold "[", "*" or "?", which a name filter
+    // would read as wildcards.
+    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
 }
 
 namespace {

@@ -1,5 +1,9 @@
 #include "database_names.h"
 
+#include "common/path_helpers.h"
+
+#include <QDir>
+
 namespace kz {
 
 int fullYearOfTag(int twoDigitYear)
@@ -35,6 +39,34 @@ QString datedFileName(const QString &base, int month, int year)
         .arg(base.trimmed())
         .arg(month, 2, 10, QLatin1Char('0'))
         .arg(year % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString FindLatestDatedDatabase(const QString &path)
+{
+    const qsizetype end = path.toUpper().indexOf(QLatin1String("].KZB"));
+    if (end < 4)
+        return {};
+    const QString folder = FolderOfPath(path);
+    // "Base [" then four characters and "].KZB", any case; the brackets are
+    // compared as they stand (they are no wildcards here).
+    const QString base = FileNameOfPath(path.left(end - 4)).toUpper();
+    QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    QString best;
+    int bestKey = -1;
+    int considered = 0;
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        const QString upper = name.toUpper();
+        if (upper.size() != base.size() + 9 || !upper.startsWith(base) || !upper.endsWith(QLatin1String("].KZB")))
+            continue;
+        if (++considered > 11)
+            break;
+        const int key = datedTagKey(name.mid(base.size(), 4));
+        if (key > bestKey) {
+            bestKey = key;
+            best = name;
+        }
+    }
+    return best;
 }
 
 } // namespace kz

@@ -1,6 +1,7 @@
 #include "common/databases/database_names.h"
 #include "common/databases/rights_and_discounts.h"
 #include "common/databases/rights_file.h"
+#include "common/file_helpers.h"
 #include "common/folders.h"
 
 #include <QFile>
@@ -115,6 +116,21 @@ TEST(DatedNames, OneYearRuleForEveryReader)
     EXPECT_EQ(datedTagKey(QStringLiteral("0305")), 200503);
     EXPECT_EQ(datedTagKey(QStringLiteral("0199")), 199901);
     EXPECT_EQ(datedTagKey(QStringLiteral("03x5")), -1);
+}
+
+TEST(DatedDatabaseNames, TheNewestEditionIsFoundWhateverTheCaseAndTheBrackets)
+{
+    QTemporaryDir folder;
+    for (const char *name : {"Tarif [0199].KZB", "tarif [0126].kzb", "Tarif [0125].KZB", "Autre [0130].KZB", "Tarif.KZB"}) {
+        QFile file(folder.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString root = folder.path() + QLatin1Char('/');
+    EXPECT_EQ(FindLatestDatedDatabase(root + QStringLiteral("Tarif [~WEB].kzb")), "tarif [0126].kzb");
+    EXPECT_EQ(FindLatestDatedDatabase(root + QStringLiteral("TARIF [0101].KZB")), "tarif [0126].kzb");
+    EXPECT_EQ(FindLatestDatedDatabase(root + QStringLiteral("Rien [~WEB].kzb")), "");
+    EXPECT_EQ(findFileAnyCase(root, QStringLiteral("TARIF [0125].kzb")), root + QStringLiteral("Tarif [0125].KZB"));
+    EXPECT_EQ(findFileAnyCase(root, QStringLiteral("Tarif [????].KZB")), "");
 }
 
 } // namespace

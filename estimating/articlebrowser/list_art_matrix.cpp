@@ -2281,29 +2281,6 @@ ListArtMatrix *articleBrowser(int slot)
     return qobject_cast<ListArtMatrix *>(ArticleWindowRegistry.window(slot));
 }
 
-QString FindLatestDatedDatabase(const QString &path)
-{
-    const qsizetype end = path.toUpper().indexOf(QLatin1String("].KZB"));
-    if (end < 4)
-        return {};
-    const QString folder = FolderOfPath(path);
-    const QString pattern = FileNameOfPath(path.left(end - 4)) + QStringLiteral("????].KZB");
-    QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-    const QStringList names = dir.entryList({pattern}, QDir::Files, QDir::Unsorted);
-    QString best;
-    int bestKey = -1;
-    for (int i = 0; i < names.size() && i < 11; ++i) {
-        const QString &name = names[i];
-        const qsizetype close = name.toUpper().lastIndexOf(QLatin1String("].KZB"));
-        const int key = datedTagKey(name.mid(close - 4, 4));
-        if (key > bestKey) {
-            bestKey = key;
-            best = name;
-        }
-    }
-    return best;
-}
-
 ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDirectly, QWidget *owner,
                                        const QString &chooserKind)
 {

@@ -6,6 +6,7 @@
 // Everything it does to the database goes through the core; this file holds
 // the widgets, the keys and the mouse, the timers and the tool states.
 
+#include "common/databases/database_names.h"
 #include "estimating/articles/article_browser_core.h"
 #include "estimating/articles/browser_files.h"
 
@@ -280,11 +281,6 @@ ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDir
                                        const QString &chooserKind = QStringLiteral("XDB"));
 // The browser of a registry slot, or null.
 ListArtMatrix *articleBrowser(int slot);
-// The newest file of a dated database family: `path` names one of them
-// ("...[0101].KZB"); the tags MMYY of at most 11 files are compared, years 81
-// to 99 counting as 19xx. Empty when none exists.
-QString FindLatestDatedDatabase(const QString &path);
-
 // Registers the bar's commands that open price databases.
 void registerArticleBrowserCommands(std::function<QWidget *()> mainWindow);
 

@@ -1,5 +1,6 @@
 #include "group_transfer.h"
 
+#include "common/databases/database_names.h"
 #include "common/file_helpers.h"
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -216,7 +217,17 @@ TransferRecord lineRecord(const ExpandedLine &expanded, double groupQuantity)
 std::optional<TransferRecord> articleRecord(ArticleSources &sources, const ExpandedLine &expanded, double groupQuantity)
 {
     const GroupLine &line = expanded.line;
-    const QString path = databaseOfSlot(line.path, line.database);
+    // A dated database ("[~WEB]" or a date) stands for the newest of its family.
+    QString file = line.database.trimmed(), shownFile = file;
+    if (file.toUpper().endsWith(QLatin1String("].KZB"))) {
+        const QString folder = PathTable.value(line.path);
+        const QString newest = folder.isEmpty() ? QString() : FindLatestDatedDatabase(folder + file);
+        if (newest.isEmpty())
+            return std::nullopt;
+        file = newest;
+        shownFile = ProperCase(newest);
+    }
+    const QString path = databaseOfSlot(line.path, file);
     if (path.isEmpty())
         return std::nullopt;
     ArticleSources::Source *source = sources.source(path);
@@ -251,7 +262,7 @@ std::optional<TransferRecord> articleRecord(ArticleSources &sources, const Expan
             TransferRecord record;
             const QString description = textOf(row.value(0));
             record[0] = groupLineQuantityField(expanded.perUnit * groupQuantity) + groupSlotField(line.path)
-                        + groupFileField(line.database) + description
+                        + groupFileField(shownFile) + description
                         + (line.futureUse.startsWith(QLatin1Char('N')) ? kNoLabourMark : QString());
             for (int field = 1; field <= 7; ++field)
                 record[size_t(field)] = textOf(row.value(field));

@@ -280,6 +280,33 @@ TEST_F(GroupInsertionStory, AGroupPickedInTheTreeGoesInWithTheQuantityTypedThere
     settle();
 }
 
+TEST_F(GroupInsertionStory, ALineOfADatedPriceListTakesTheNewestEdition)
+{
+    startProgram();
+    PathTable[1] = dataFile(QStringLiteral("Bases/"));
+    QDir().mkpath(PathTable.value(1));
+    // 1999 and 2026 editions: the two-digit years read with the one pivot.
+    makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif [0199].KZB"), {{"Rail 48", "R48", "PL", "", "Placo", 9, "ml"}});
+    makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif [0126].KZB"), {{"Rail 48", "R48", "PL", "", "Placo", 3.1, "ml"}});
+    makeGroupDatabase(PathTable.value(1), QStringLiteral("Cloisons.GRP"),
+                      {{QStringLiteral("Rail seul"), QStringLiteral("RS"), QStringLiteral("ml"), 0,
+                        {{QStringLiteral("Rail 48"), QStringLiteral("R48"), 2, QStringLiteral("Tarif [~WEB].kzb")}}}});
+    m_prompts->queueFile(partitionsEstimate());
+    click("ID_Open...");
+    clickTask(QStringLiteral("Cloisons"));
+    click("ID_Minutes");
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+    ListGroupMatrix &browser = openLibrary();
+    tool(browser, "ID_InsertGroup");
+    settle();
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Rail seul", "1", "0"},
+                                                 {"Rail 48", "2", "3.1"},
+                                                 {"Dépose cloison existante", "1", "150"}}))
+        << m_prompts->messageTexts().join('|').toStdString();
+    browser.close();
+    settle();
+}
+
 // What the desktop was asked to open.
 class OpenedFiles : public QObject
 {
