@@ -1618,6 +1618,8 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         m_grid->setFocus();
     } else if (tool == QLatin1String("ID_Code"))
         askSupplierCode();
+    else if (tool == QLatin1String("ID_Request"))
+        runRequestOverDatabase();
     else if (tool == QLatin1String("ID_KillText") || tool == QLatin1String("ID_KillCalcul")) {
         // The article's attached text or calculation sheet, after the test write.
         const bool text = tool == QLatin1String("ID_KillText");
@@ -1632,6 +1634,46 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
     m_avoidRecursivity = false;
     if (!m_reduced)
         ReinitTimer10();
+}
+
+namespace {
+ArticleRequestDialog RequestDialog;
+} // namespace
+
+void installArticleRequestDialog(ArticleRequestDialog dialog)
+{
+    RequestDialog = std::move(dialog);
+}
+
+// The request tool: a modification request over this database (and others
+// of the folder), for a user who may write here.
+void ListArtMatrix::runRequestOverDatabase()
+{
+    Q_ASSERT(RequestDialog);
+    if (!m_core.checkFullRights()) {
+        m_grid->setFocus();
+        return;
+    }
+    if (!RequestDialog) {
+        ShowCommandNotAvailable(msg(5853));
+        return;
+    }
+    // The run opens the database alone: the browser lets go of it meanwhile.
+    const QString path = m_core.path();
+    const bool priceRestricted = m_core.rights() == QLatin1String("RWEP");
+    m_core.close();
+    RequestDialog(path, priceRestricted, this);
+    CurrentDatabasePath = path;
+    ArticleKeyTexts = {};
+    CurrentDatabasePathNum = MyPathNum;
+    m_reopening = true;
+    load();
+    m_reopening = false;
+    if (m_loadFailed) {
+        QTimer::singleShot(0, this, &ListArtMatrix::CloseBrowserWindow);
+        return;
+    }
+    m_grid->setFocus();
 }
 
 void ListArtMatrix::setExtendedOptionFromTool(const char *id)

@@ -176,6 +176,7 @@ private:
     void renameCurrentColumn(bool toDefault);
     void askSupplierCode();
     void refreshColumnTools();
+    void runRequestOverDatabase();
     // The insertion tools as the active estimate window's view allows them.
     void RefreshInsertionTools();
     // The article under the dragged thumb of the scroll bar, beside it.
@@ -283,5 +284,12 @@ ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDir
 ListArtMatrix *articleBrowser(int slot);
 // Registers the bar's commands that open price databases.
 void registerArticleBrowserCommands(std::function<QWidget *()> mainWindow);
+
+// The request tool's dialog over the browser's database: its full path,
+// whether the user's rights keep prices out of reach ("RWEP"), the browser
+// as its owner.
+// Installed where the main window is composed.
+using ArticleRequestDialog = std::function<void(const QString &databasePath, bool priceRestricted, QWidget *browser)>;
+void installArticleRequestDialog(ArticleRequestDialog dialog);
 
 } // namespace kz

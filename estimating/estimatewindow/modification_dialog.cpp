@@ -4,6 +4,8 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/path_helpers.h"
+#include "common/system_services.h"
+#include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/view.h"
@@ -14,9 +16,12 @@
 #include "estimating/recalc/task_path_text.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/db/location.h"
+#include "platform/db/recordset.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFile>
 #include <QGridLayout>
@@ -141,8 +146,26 @@ void Poste2::choose()
 
 ModifAuto::ModifAuto(EstimateContext &estimate, const QString &request, const QString &targetCode,
                      const QString &targetText, QWidget *parent)
-    : QDialog(parent), m_estimate(estimate), m_targetCode(targetCode),
+    : QDialog(parent), m_estimate(&estimate), m_targetCode(targetCode),
       m_fields(minuteRequestFields(minuteGridState(estimate)))
+{
+    build(request, targetText);
+}
+
+namespace {
+// The currency field of the last database run: whether it kept codes.
+bool CurrencyAsText = false;
+QString DatabaseRequestFile;
+} // namespace
+
+ModifAuto::ModifAuto(const QString &browserDatabase, bool priceRestricted, QWidget *parent)
+    : QDialog(parent), m_databaseMode(true), m_priceRestricted(priceRestricted), m_browserDatabase(browserDatabase),
+      m_fields(articleRequestFields(CurrencyAsText))
+{
+    build({}, ProperCase(FileNameOfPath(browserDatabase)) + QStringLiteral(" ; "));
+}
+
+void ModifAuto::build(const QString &request, const QString &targetText)
 {
     setWindowTitle(msg(4736));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -326,7 +349,14 @@ bool ModifAuto::eventFilter(QObject *watched, QEvent *event)
 
 void ModifAuto::chooseTarget()
 {
-    Poste2 picker(m_estimate, this);
+    if (m_databaseMode) {
+        GetMultiBases picker(this);
+        if (picker.exec() == QDialog::Accepted && !picker.answer().isEmpty())
+            m_target->setText(picker.answer());
+        m_request->setFocus();
+        return;
+    }
+    Poste2 picker(*m_estimate, this);
     if (picker.exec() != QDialog::Accepted || picker.chosenCode().isEmpty())
         return;
     m_targetCode = picker.chosenCode();
@@ -336,7 +366,7 @@ void ModifAuto::chooseTarget()
 
 void ModifAuto::saveRequest()
 {
-    QString &shared = modificationRequestState(m_estimate).SharedREQFile;
+    QString &shared = sharedRequestFile();
     std::optional<QString> path = prompts().saveFileName(requestFileDialog(2402, shared));
     if (!path || path->isEmpty())
         return;
@@ -355,7 +385,7 @@ void ModifAuto::saveRequest()
 
 void ModifAuto::openRequest()
 {
-    QString &shared = modificationRequestState(m_estimate).SharedREQFile;
+    QString &shared = sharedRequestFile();
     const std::optional<QString> path = prompts().openFileName(requestFileDialog(1509, shared));
     if (!path || path->isEmpty())
         return;
@@ -365,14 +395,19 @@ void ModifAuto::openRequest()
         showMessage(msg(4167), MessageIcon::Exclamation);
         return;
     }
-    m_target->setText(file->target);
     m_request->setPlainText(file->request);
-    m_targetCode = file->targetCode;
     m_fileLabel->setText(shownFileName(*path));
+    if (m_databaseMode) {
+        // Over databases the stored target is not used: the browser's database is.
+        m_target->setText(ProperCase(FileNameOfPath(m_browserDatabase)) + QStringLiteral(" ; "));
+        return;
+    }
+    m_target->setText(file->target);
+    m_targetCode = file->targetCode;
     // The target must still name the same task.
     bool same = false;
     try {
-        db::Recordset task = m_estimate.WPRObject().openRecordset(
+        db::Recordset task = m_estimate->WPRObject().openRecordset(
             QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc WHERE WPRIndex >= ? ORDER BY WPRIndex "
                            "LIMIT 1"),
             {m_targetCode}, db::RecordsetType::Snapshot);
@@ -380,7 +415,7 @@ void ModifAuto::openRequest()
             const QString targetText = file->target.contains(QLatin1Char('['))
                                            ? file->target.left(int(file->target.indexOf(QLatin1Char('['))))
                                            : file->target;
-            same = GetTaskPathText(m_estimate, task.value(1).toInt()).trimmed() == targetText.trimmed();
+            same = GetTaskPathText(*m_estimate, task.value(1).toInt()).trimmed() == targetText.trimmed();
         }
     } catch (const db::Error &) {
     }
@@ -428,6 +463,10 @@ void ModifAuto::run()
         return;
     }
     m_stopRequested = m_closeRequested = false;
+    if (m_databaseMode) {
+        runOverDatabases(*compiled.request);
+        return;
+    }
     showRunPanel(true);
     m_stop->setText(msg(432));
     m_state->setText(msg(2353));
@@ -436,12 +475,12 @@ void ModifAuto::run()
         counter->setText(QStringLiteral("0"));
     ModificationRunResult result;
     try {
-        result = RunModificationRequest(m_estimate, *compiled.request, m_targetCode, *this);
+        result = RunModificationRequest(*m_estimate, *compiled.request, m_targetCode, *this);
     } catch (const db::Error &error) {
         showMessage(msg(2512) + QStringLiteral("\r\r") + engineErrorText(error.number()), MessageIcon::Critical);
     }
-    if (m_estimate.view() == View::M)
-        MinuteRecalcTask(m_estimate, false, false);
+    if (m_estimate->view() == View::M)
+        MinuteRecalcTask(*m_estimate, false, false);
     if (result.lockedLines)
         showMessage(msg(5065), MessageIcon::Information, msg(5147));
     m_examined->setText(QString::number(result.examined));
@@ -520,6 +559,129 @@ void ModifAutomatique(EstimateContext &estimate, const QString &request, const Q
         followModificationRun(estimate);
     else if (outsideMinute)
         CommitAndBeginTrans(estimate, true, QString());
+}
+
+GetMultiBases::GetMultiBases(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("GetMultiBases"));
+    setWindowTitle(msg(4736));
+    m_list = new QListWidget(this);
+    m_list->setSelectionMode(QAbstractItemView::MultiSelection);
+    QStringList names;
+    try {
+        names = db::listDatabases(PathTable.value(PathIndex).trimmed(), {QStringLiteral("*.KZB")});
+    } catch (const db::Error &) {
+        // A folder that cannot be read lists nothing.
+    }
+    for (const QString &name : names)
+        m_list->addItem(ProperCase(name));
+    if (m_list->count() > 0)
+        m_list->item(0)->setSelected(true);
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(msg(340), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(msg(143), QDialogButtonBox::RejectRole);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    resize(360, 420);
+}
+
+QString GetMultiBases::answer() const
+{
+    QString text;
+    for (int n = 0; n < m_list->count(); ++n)
+        if (m_list->item(n)->isSelected())
+            text += m_list->item(n)->text() + QStringLiteral(" ; ");
+    return text;
+}
+
+QString &ModifAuto::sharedRequestFile()
+{
+    return m_estimate ? modificationRequestState(*m_estimate).SharedREQFile : DatabaseRequestFile;
+}
+
+void ModifAuto::runOverDatabases(const CompiledRequest &)
+{
+    showRunPanel(true);
+    m_stop->setText(msg(432));
+    m_state->setText(msg(2353));
+    m_examined->setText(QStringLiteral("0"));
+    for (QLabel *counter : m_counters)
+        counter->setText(QStringLiteral("0"));
+    QString user = CurrentUser.trimmed().isEmpty() ? GetCurrentUserName() : CurrentUser;
+    user = user.leftJustified(25).left(25).trimmed().toUpper();
+    QString rest = m_target->text();
+    bool stopAll = false, stopped = false;
+    while (!rest.trimmed().isEmpty() && !stopAll) {
+        const qsizetype end = rest.indexOf(QStringLiteral(" ;"));
+        const QString name = ProperCase((end < 0 ? rest : rest.left(end)).trimmed());
+        rest = end < 0 ? QString() : rest.mid(end + 2).trimmed();
+        if (name.isEmpty())
+            continue;
+        const QString path = db::databaseLocation(PathTable.value(PathIndex).trimmed(), name);
+        m_task->setText(name);
+        QApplication::processEvents();
+        try {
+            db::Workspace workspace;
+            db::Database database = workspace.openDatabase(path, {true, false, {}});
+            db::Recordset articles = database.openTable(QStringLiteral("Articles"));
+            const int fieldCount = articles.fieldCount();
+            const int currency = articles.fieldIndex(u"Currencies");
+            CurrencyAsText = currency >= 0 && (articles.field(currency).type == db::FieldType::Text
+                                               || articles.field(currency).type == db::FieldType::Memo);
+            articles.close();
+            bool restricted = m_priceRestricted;
+            if (name.trimmed().toUpper().endsWith(QLatin1String("].KZB"))) {
+                restricted = false;
+                if (database.hasTable(QStringLiteral("Header"))) {
+                    db::Recordset header = database.openTable(QStringLiteral("Header"));
+                    restricted = !header.eof();
+                }
+            }
+            // Compiled again for this database: its own fields and checks.
+            const CompileResult compiled =
+                CompileRequest(m_request->toPlainText(), m_target->text(), articleRequestFields(CurrencyAsText));
+            std::optional<QString> refusal;
+            if (!compiled.request)
+                refusal = compiled.refusal.message;
+            else
+                refusal = refuseForArticleDatabase(*compiled.request, restricted, fieldCount, path, CurrencyAsText);
+            if (refusal) {
+                showMessage(*refusal, MessageIcon::Exclamation);
+                database.close();
+                continue;
+            }
+            for (QLabel *counter : m_counters)
+                counter->setText(QStringLiteral("0"));
+            const ModificationRunResult result =
+                RunRequestOverArticles(workspace, database, *compiled.request, CurrencyAsText, user, *this);
+            database.close();
+            m_examined->setText(QString::number(result.examined));
+            if (result.stopped || m_stopRequested) {
+                stopped = stopAll = true;
+                m_stopRequested = false;
+            }
+        } catch (const db::Error &error) {
+            showMessage(msg(6388) + QLatin1Char(' ') + path.toUpper() + QLatin1Char(' ') + msg(3266) + QStringLiteral("\n\n")
+                            + error.description(),
+                        MessageIcon::None);
+        }
+    }
+    m_state->setText(msg(stopped ? 5043 : 6292));
+    m_stop->setText(msg(415));
+    m_stop->setFocus();
+    while (!m_closeRequested)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    showRunPanel(false);
+    m_request->setFocus();
+}
+
+void ModifAutoOverDatabases(const QString &browserDatabase, bool priceRestricted, QWidget *parent)
+{
+    ModifAuto dialog(browserDatabase, priceRestricted, parent);
+    dialog.exec();
 }
 
 } // namespace kz

@@ -48,6 +48,20 @@ private:
     QString m_code, m_text;
 };
 
+// The price databases of the current database folder, several chosen.
+class GetMultiBases : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit GetMultiBases(QWidget *parent = nullptr);
+    QListWidget &databaseList() { return *m_list; }
+    // The chosen file names, each followed by " ; ".
+    QString answer() const;
+
+private:
+    QListWidget *m_list = nullptr;
+};
+
 class ModifAuto : public QDialog, private ModificationRunDisplay
 {
     Q_OBJECT
@@ -55,6 +69,11 @@ public:
     // The preset: the request, the target task's code and the text naming it.
     ModifAuto(EstimateContext &estimate, const QString &request, const QString &targetCode,
               const QString &targetText, QWidget *parent = nullptr);
+    // Over the articles of price databases: the browser's database
+    // (`browserDatabase`, its full path) as the first target;
+    // `priceRestricted` when the user's rights there are "RWEP" (everything
+    // but prices, currencies and discounts).
+    ModifAuto(const QString &browserDatabase, bool priceRestricted, QWidget *parent = nullptr);
 
     QPlainTextEdit &requestBox() { return *m_request; }
     QLineEdit &targetBox() { return *m_target; }
@@ -86,6 +105,7 @@ private:
     void saveRequest();
     void openRequest();
     void run();
+    void build(const QString &request, const QString &targetText);
     void showRunPanel(bool shown);
 
     void showTask(const QString &path) override;
@@ -93,7 +113,13 @@ private:
     void showClauseCount(int clause, int count) override;
     bool stopRequested() override { return m_stopRequested; }
 
-    EstimateContext &m_estimate;
+    void runOverDatabases(const CompiledRequest &firstCompiled);
+    QString &sharedRequestFile();
+
+    EstimateContext *m_estimate = nullptr; // none over price databases
+    bool m_databaseMode = false;
+    bool m_priceRestricted = false;
+    QString m_browserDatabase;
     QString m_targetCode;
     QList<RequestField> m_fields;
     QLineEdit *m_target = nullptr;
@@ -120,5 +146,8 @@ private:
 // following a run. With the cursor's view outside M, the offered save comes first.
 void ModifAutomatique(EstimateContext &estimate, const QString &request, const QString &taskCode,
                       const QString &windowCaption);
+
+// The request tool of the article browser: the dialog over its database.
+void ModifAutoOverDatabases(const QString &browserDatabase, bool priceRestricted, QWidget *parent);
 
 } // namespace kz

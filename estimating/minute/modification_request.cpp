@@ -394,6 +394,87 @@ QList<RequestField> minuteRequestFields(const MinuteGridState &grid)
     return fields;
 }
 
+namespace {
+
+// The articles' fields of a request, in the list's order, and the minute
+// fields they resolve to.
+constexpr struct
+{
+    int message;
+    Kind kind;
+    int field;
+    const char *column;
+} kArticleRequestFields[] = {
+    {653, Kind::Text, MinuteField::Description, "Description"},
+    {704, Kind::Text, MinuteField::Reference, "Reference"},
+    {658, Kind::Text, MinuteField::Familly, "Familly"},
+    {642, Kind::Text, MinuteField::UserDefinedField, "UserDefinedField"},
+    {656, Kind::Text, MinuteField::Supplier, "Supplier"},
+    {715, Kind::Text, MinuteField::Unit, "Unit"},
+    {687, Kind::Number, MinuteField::LocalDouble, "Currencies"},
+    {688, Kind::Number, MinuteField::SupplyKind, "SupplyKind"},
+    {710, Kind::Number, MinuteField::TimePerUnit, "WorkTime"},
+    {689, Kind::Number, MinuteField::TimeKind, "KindOfWork"},
+    {695, Kind::Number, MinuteField::PricePerUnit, "HardPrice"},
+    {706, Kind::Number, MinuteField::PriceOff, "PriceOff"},
+    {650, Kind::Date, MinuteField::ArticleDate, "BaseDate"},
+    {649, Kind::Date, MinuteField::AlterDate, "AlterDate"},
+    {694, Kind::Number, MinuteField::FreeDouble2, "SellingPriceForced"},
+};
+// Currency codes ride on a text field of the minute's.
+constexpr int kCurrencyTextField = MinuteField::DatabaseSource;
+
+bool clauseNames(const RequestClause &clause, int field)
+{
+    if (clause.target == field || clause.value.field == field || clause.operand.field == field)
+        return true;
+    return std::any_of(clause.conditions.begin(), clause.conditions.end(),
+                       [field](const RequestCondition &condition) { return condition.field == field; });
+}
+
+} // namespace
+
+QList<RequestField> articleRequestFields(bool currencyAsText)
+{
+    QList<RequestField> fields;
+    for (const auto &f : kArticleRequestFields) {
+        if (f.field == MinuteField::LocalDouble && currencyAsText)
+            fields << RequestField{QLatin1Char(' ') + msg(644) + QLatin1Char(' '), Kind::Text, kCurrencyTextField};
+        else
+            fields << RequestField{QLatin1Char(' ') + msg(f.message) + QLatin1Char(' '), f.kind, f.field};
+    }
+    return fields;
+}
+
+QString articleColumnOfField(int field, bool currencyAsText)
+{
+    if (currencyAsText && field == kCurrencyTextField)
+        return QStringLiteral("Currencies");
+    for (const auto &f : kArticleRequestFields)
+        if (f.field == field && !(currencyAsText && f.field == MinuteField::LocalDouble))
+            return QString::fromLatin1(f.column);
+    return {};
+}
+
+std::optional<QString> refuseForArticleDatabase(const CompiledRequest &request, bool restricted, int articleFieldCount,
+                                                const QString &path, bool currencyAsText)
+{
+    const int currency = currencyAsText ? kCurrencyTextField : int(MinuteField::LocalDouble);
+    for (const RequestClause &clause : request.clauses) {
+        if (restricted && !clause.erase) {
+            const int message = clause.target == MinuteField::PricePerUnit ? 6926
+                                : clause.target == currency              ? 6924
+                                : clause.target == MinuteField::PriceOff ? 6927
+                                                                         : 0;
+            if (message)
+                return msg(message) + QLatin1Char(' ') + path.toUpper() + QLatin1Char(' ') + msg(1326);
+        }
+        if (articleFieldCount < 25 && clauseNames(clause, MinuteField::FreeDouble2))
+            return msg(6925);
+    }
+    return std::nullopt;
+}
+
 QStringList requestConditionWords()
 {
     QStringList words{msg(5979), QStringLiteral(">"), QStringLiteral("<"), QStringLiteral("="), QStringLiteral("<>"),

@@ -43,6 +43,20 @@ struct RequestField
 // the user numeric columns the grid shows, in field order.
 QList<RequestField> minuteRequestFields(const MinuteGridState &grid);
 
+// The field list of a request over the articles of price databases (15
+// fields). Each article field resolves to the minute field of the same
+// meaning (HardPrice to PricePerUnit, WorkTime to TimePerUnit...), so one
+// evaluator serves lines and articles; the currency is a text field of three
+// letters when the database keeps currency codes, else a number.
+QList<RequestField> articleRequestFields(bool currencyAsText);
+// The column of Articles a resolved field reads and writes; empty for none.
+QString articleColumnOfField(int field, bool currencyAsText);
+// A clause this database refuses: price, currency and discount targets in a
+// restricted database, the forced selling price where Articles has fewer
+// than 25 fields. The warning, or nothing.
+std::optional<QString> refuseForArticleDatabase(const struct CompiledRequest &request, bool restricted,
+                                                int articleFieldCount, const QString &path, bool currencyAsText);
+
 // The texts that the condition list, the verb list and the operator
 // buttons insert, in their order (each word between two blanks), and the
 // operator buttons' captions.

@@ -10,6 +10,7 @@
 #include "estimating/recalc/task_path_text.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/db/recordset.h"
 
 #include <set>
 
@@ -204,6 +205,76 @@ void followModificationRun(EstimateContext &estimate)
     }
     MarkAllTasksForRecalc(estimate);
     estimate.window().NeedEnvirRefresh = -1;
+}
+
+ModificationRunResult RunRequestOverArticles(db::Workspace &workspace, db::Database &database,
+                                             const CompiledRequest &request, bool currencyAsText,
+                                             const QString &userMark, ModificationRunDisplay &display)
+{
+    ModificationRunResult result;
+    db::TransactionGuard transaction(workspace);
+    db::Recordset articles = database.openTable(QStringLiteral("Articles"));
+    // The fields a request reads: the article's columns at their minute places.
+    struct Column
+    {
+        int field;
+        int ordinal;
+    };
+    QList<Column> columns;
+    for (int field = 0; field < MinuteField::FirstAddedField; ++field) {
+        const QString column = articleColumnOfField(field, currencyAsText);
+        if (column.isEmpty())
+            continue;
+        const int ordinal = articles.fieldIndex(column);
+        if (ordinal >= 0)
+            columns << Column{field, ordinal};
+    }
+    const int userColumn = articles.fieldIndex(u"LastUserInformation");
+    QStringList walk;
+    for (articles.moveFirst(); !articles.eof(); articles.moveNext())
+        walk << articles.bookmark();
+    for (const QString &bookmark : walk) {
+        articles.setBookmark(bookmark);
+        RequestLine line(MinuteField::FirstAddedField);
+        for (const Column &column : columns)
+            line[column.field] = articles.value(column.ordinal);
+        bool deleted = false;
+        for (const RequestClause &clause : request.clauses) {
+            if (deleted || !EvaluateClause(clause, line))
+                continue;
+            if (clause.erase) {
+                articles.deleteRecord();
+                deleted = true;
+            } else {
+                db::Value value = ComputeNewValue(clause, line);
+                line[clause.target] = value;
+                for (const Column &column : columns)
+                    if (column.field == clause.target) {
+                        if (currencyAsText && articleColumnOfField(column.field, true) == QLatin1String("Currencies"))
+                            value = value.toString().left(3).trimmed().toUpper();
+                        articles.edit();
+                        articles.setValue(column.ordinal, value.isNull() ? db::Value() : value);
+                        if (userColumn >= 0)
+                            articles.setValue(userColumn, userMark);
+                        articles.update();
+                    }
+            }
+            const int counter = std::min(clause.number, int(result.changedByClause.size())) - 1;
+            if (counter >= 0)
+                display.showClauseCount(clause.number, ++result.changedByClause[size_t(counter)]);
+        }
+        ++result.examined;
+        if (result.examined % 15 == 0)
+            display.showExamined(result.examined);
+        if (display.stopRequested()) {
+            result.stopped = true;
+            break;
+        }
+    }
+    display.showExamined(result.examined);
+    articles.close();
+    transaction.commit();
+    return result;
 }
 
 } // namespace kz

@@ -16,6 +16,11 @@
 
 #include <array>
 
+namespace kz::db {
+class Database;
+class Workspace;
+}
+
 namespace kz {
 
 class EstimateContext;
@@ -47,6 +52,17 @@ struct ModificationRunResult
 // root's code or an empty one). Throws db::Error when a line cannot be written.
 ModificationRunResult RunModificationRequest(EstimateContext &estimate, const CompiledRequest &request,
                                              const QString &targetCode, ModificationRunDisplay &display);
+
+// Runs `request` over every article of the price database `database` (its
+// Articles table), in one transaction of `workspace`: a delete clause
+// deletes the article, another writes its target and `userMark` into
+// LastUserInformation. The articles are walked in the order they were when
+// the run began, so one whose keys change is met once. A stop commits the
+// articles done. Throws db::Error when an article cannot be written (the
+// database is then as it was).
+ModificationRunResult RunRequestOverArticles(db::Workspace &workspace, db::Database &database,
+                                             const CompiledRequest &request, bool currencyAsText,
+                                             const QString &userMark, ModificationRunDisplay &display);
 
 // After a run, the estimate window's minute follows: the rows of kinds
 // shown again, every task marked for recalculation, the environment to be

@@ -36,6 +36,7 @@
 #include "window_tool_commands.h"
 #include "estimating/estimatewindow/lines_to_articles_command.h"
 #include "estimating/estimatewindow/lines_to_group_command.h"
+#include "estimating/estimatewindow/modification_dialog.h"
 #include "estimating/estimatewindow/environment_commands.h"
 #include "estimating/estimatewindow/alternate_quantities_dialog.h"
 #include "estimating/estimatewindow/sharing_dialog.h"
@@ -196,6 +197,7 @@ ROREV *Main(const QString &commandLine)
     registerMinuteMenuCommands();
     registerLinesToArticlesCommand();
     registerLinesToGroupCommand();
+    installArticleRequestDialog(&ModifAutoOverDatabases);
     // After the minute's rows, which it takes over in view N.
     registerNomenclatureCommands();
     registerWindowToolCommands(*mainWindow);
