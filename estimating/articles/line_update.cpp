@@ -2,6 +2,7 @@
 
 #include "article_attachments.h"
 
+#include "common/file_helpers.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/text_helpers.h"
@@ -155,7 +156,77 @@ private:
     std::optional<QList<std::pair<QString, QString>>> m_newest[2];
     bool m_currencyTold = false, m_headingWritten = false;
     std::optional<ChosenDatabase> m_chosen;
+    // Discounts of a discount-code database of the Internet folder.
+    bool m_discounts = false;
+    QString m_supplierCode;
+    db::Database m_discountDatabase;
+    db::Recordset m_remises, m_contextual;
+    QString discountCheck(const QString &path);
+    void closeDiscounts();
 };
+
+void UpdateRun::closeDiscounts()
+{
+    m_remises = {};
+    m_contextual = {};
+    m_discountDatabase = {};
+}
+
+// The checks of a dated database of the Internet folder: an empty answer
+// when its discounts apply (the discount database then stays open for the
+// run), else the message that says why they do not.
+QString UpdateRun::discountCheck(const QString &path)
+{
+    QString type, origin, name;
+    try {
+        db::Recordset header = m_database.openRecordset(
+            QStringLiteral("SELECT DatabaseType, Origin, SupplierCode, DatabaseName FROM Header"));
+        if (header.eof())
+            throw db::Error(0, QString());
+        type = text(header.value(0)).toUpper();
+        origin = text(header.value(1)).toUpper();
+        m_supplierCode = text(header.value(2)).trimmed().toUpper();
+        name = text(header.value(3));
+    } catch (const db::Error &) {
+        return msg(3748) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(4839);
+    }
+    if (!type.contains(QLatin1String("CODE REMISE")) && !type.contains(QLatin1String("DISCOUNT CODE")))
+        return msg(6848);
+    const bool isPrivate = origin.contains(QLatin1String("PRIVATE")) || origin.contains(QStringLiteral("PRIVÉE"));
+    if (fileOnDisk(withSlash(PathTable.value(9).trimmed()), QStringLiteral("remises.rem")).isEmpty())
+        return msg(4159);
+    if (m_remises.isOpen())
+        return {};
+    try {
+        m_discountDatabase = m_workspace.openDatabase(
+            withSlash(PathTable.value(9).trimmed()) + fileOnDisk(withSlash(PathTable.value(9).trimmed()),
+                                                                 QStringLiteral("remises.rem")),
+            {false, false, {}});
+        db::Recordset suppliers = m_discountDatabase.openTable(QStringLiteral("Header"));
+        suppliers.setIndex(QStringLiteral("FABIndex"));
+        if (!suppliers.seek(db::SeekComparison::Equal, {m_supplierCode})) {
+            closeDiscounts();
+            return msg(4055) + QLatin1Char(' ') + m_supplierCode + QLatin1Char(' ') + msg(2596);
+        }
+        if (!isPrivate && !SameDatabaseName(name.trimmed(), text(suppliers.value(u"DatabaseName")).trimmed(), 0)) {
+            closeDiscounts();
+            return msg(3842);
+        }
+        m_remises = m_discountDatabase.openTable(QStringLiteral("remises"));
+        m_remises.setIndex(QStringLiteral("MainIndex"));
+        try {
+            m_contextual = m_discountDatabase.openTable(QStringLiteral("ContextualRebates"));
+            m_contextual.setIndex(QStringLiteral("ContextRebateIndex"));
+        } catch (const db::Error &) {
+            m_contextual = {};
+        }
+    } catch (const db::Error &) {
+        closeDiscounts();
+        m_supplierCode.clear();
+        return QStringLiteral("\x01"); // no discounts, nothing to tell
+    }
+    return {};
+}
 
 bool UpdateRun::ask(const QString &text, const QString &title)
 {
@@ -333,7 +404,7 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
         {"Description", {6, aDescription}}, {"Reference", {7, aReference}}, {"Familly", {8, aFamilly}},
         {"UserDefinedField", {10, aUserDefinedField}}, {"Supplier", {9, aSupplier}}};
     for (const auto &[field, which] : keyFields)
-        if (options[which.first])
+        if (options[which.first] || m_discounts)
             put(QString::fromLatin1(field), text(a.value(which.second)));
     if (options[16])
         put(QStringLiteral("Unit"), text(a.value(aUnit)));
@@ -379,6 +450,7 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
     if (options[15])
         put(QStringLiteral("TimePerUnit"), number(a.value(aWorkTime)));
     const double base = number(a.value(aHardPrice)), rate = number(a.value(aPriceOff));
+    bool standardCost = false;
     // The article's price sheet, when it has one that computes, gives the
     // time, the price and the discount.
     std::optional<ArticleSheetBlock> sheet;
@@ -429,6 +501,42 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
         else if (options[12])
             put(QStringLiteral("PriceOff"), rate);
     } else {
+        double base = number(a.value(aHardPrice)), rate = number(a.value(aPriceOff));
+        if (m_discounts) {
+            // The discount of the supplier's family, the public price when given.
+            rate = 0;
+            int rateMessage = 0;
+            const QString family = text(a.value(aFamilly));
+            DiscountFlags flags;
+            if (family.trimmed().isEmpty()) {
+                rateMessage = 3708;
+            } else {
+                try {
+                    if (!m_remises.seek(db::SeekComparison::Equal, {m_supplierCode, family})) {
+                        rateMessage = 3866;
+                    } else {
+                        const double found = LookUpDiscount(m_contextual, m_remises, m_context.discountContext, flags);
+                        rateMessage = flags.DiscountMissing ? 3943 : flags.DiscountInvalid ? 3944 : 0;
+                        if (!rateMessage)
+                            rate = found;
+                    }
+                } catch (const db::Error &) {
+                    rateMessage = 3866;
+                }
+            }
+            if (flags.PublicPriceGiven)
+                base = flags.PublicPrice;
+            standardCost = flags.DiscountEndsSoon;
+            if (rateMessage) {
+                if (!m_run.interactive) {
+                    logEntry(line, QLatin1Char(' ') + msg(rateMessage) + QStringLiteral(".\n") + msg(3699), false);
+                } else if (!ask(msg(rateMessage) + QLatin1Char('\r') + msg(3714) + QStringLiteral("\r\r") + msg(6060))) {
+                    closeDiscounts();
+                    m_discounts = false;
+                    return Fate::Abandon;
+                }
+            }
+        }
         bool markAsMissing = false;
         if (charAt(freeField, kToolMark) == u'R') {
             if (base != 0) {
@@ -464,8 +572,7 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
                 continue;
             const QString name = QStringLiteral("FreeUSERNumField%1").arg(n + 1, 2, 10, QLatin1Char('0'));
             if (caption.toUpper() == QLatin1String("[STANDARD COST]")) {
-                // No discount look-up here: the price is never a standard cost.
-                put(name, 0.0);
+                put(name, standardCost ? 1.0 : 0.0);
                 continue;
             }
             if (!options[19] || caption.startsWith(msg(1452)))
@@ -649,6 +756,20 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
                        ? Fate::Next
                        : Fate::Abandon;
         }
+        m_discounts = false;
+        if (web && folder == 9) {
+            const QString check = discountCheck(path);
+            if (check.isEmpty()) {
+                m_discounts = true;
+            } else if (check != QLatin1String("\x01")) {
+                if (!m_run.interactive) {
+                    logEntry(line, QLatin1Char(' ') + check, true);
+                    return Fate::Next;
+                }
+                if (!ask(check + QStringLiteral("\r\r") + msg(6060)))
+                    return Fate::Abandon;
+            }
+        }
     }
     if (!findArticle(keys, options, web)) {
         if (!m_run.interactive) {
@@ -726,6 +847,7 @@ void UpdateRun::run()
     }
     m_articles = {};
     m_database = {};
+    closeDiscounts();
     QApplication::restoreOverrideCursor();
 }
 

@@ -15,6 +15,8 @@
 // The lines are written with bound UPDATE statements on the window's
 // estimate database, inside the window's open transaction.
 
+#include "common/databases/rights_and_discounts.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -57,6 +59,7 @@ struct LineUpdateEstimate
     bool GroupChangeIsLocked = false;
     bool ThereAreRowInColsShown = false;     // kinds shown as columns: head lines are left alone
     bool ImportWithNoPriceOff = false;       // discounts folded into the prices
+    DiscountContext discountContext;         // the estimate's discount context
 };
 
 // A database chosen by the user for the lines that name none.

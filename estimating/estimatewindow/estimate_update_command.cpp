@@ -340,6 +340,10 @@ LineUpdateEstimate contextOf(EstimateContext &estimate)
     const MinuteGridState &grid = minuteGridState(estimate);
     context.GroupChangeIsLocked = grid.GroupChangeIsLocked == -1;
     context.ThereAreRowInColsShown = grid.ThereAreRowInColsShown == -1;
+    context.discountContext.estimateWindowOpen = true;
+    context.discountContext.StringDiscountContext =
+        estimate.document().options.text(QStringLiteral("String_Discount_Context"));
+    context.discountContext.ContextDate = estimate.document().options.number(QStringLiteral("Date_Discount_Context"));
     return context;
 }
 

@@ -190,6 +190,10 @@ void UpdateSelectedLines(EstimateContext &estimate, MinuteEditGrid &grid, QWidge
     context.UserFieldCaption = columns[size_t(MinuteField::UserDefinedField)].ShownFieldName;
     context.GroupChangeIsLocked = gridState.GroupChangeIsLocked == -1;
     context.ThereAreRowInColsShown = gridState.ThereAreRowInColsShown == -1;
+    context.discountContext.estimateWindowOpen = true;
+    context.discountContext.StringDiscountContext =
+        estimate.document().options.text(QStringLiteral("String_Discount_Context"));
+    context.discountContext.ContextDate = estimate.document().options.number(QStringLiteral("Date_Discount_Context"));
 
     LineUpdateRun run;
     run.FirstLine = first;

@@ -103,24 +103,24 @@ const QStringList kPriceByKeys = updateOptionTexts(31, 1 | 2);
 TEST_F(LineUpdateTest, ABatchRunUpdatesTheListedDatabasesAndLogsWhatItCannot)
 {
     makeArticleDatabase(PathTable[1], QStringLiteral("Base.kzb"), {{"Ciment", "C1", "", "", "", 7}});
-    makeArticleDatabase(PathTable[9], QStringLiteral("Tuiles [0305].KZB"), {{"Tuile romane", "T1", "", "", "", 1}});
-    makeArticleDatabase(PathTable[9], QStringLiteral("Tuiles [0806].KZB"), {{"Tuile romane neuve", "T1", "", "", "", 3}});
-    makeArticleDatabase(PathTable[9], QStringLiteral("Tuiles [1298].KZB"), {{"Tuile ancienne", "T1", "", "", "", 2}});
+    makeArticleDatabase(PathTable[10], QStringLiteral("Tuiles [0305].KZB"), {{"Tuile romane", "T1", "", "", "", 1}});
+    makeArticleDatabase(PathTable[10], QStringLiteral("Tuiles [0806].KZB"), {{"Tuile romane neuve", "T1", "", "", "", 3}});
+    makeArticleDatabase(PathTable[10], QStringLiteral("Tuiles [1298].KZB"), {{"Tuile ancienne", "T1", "", "", "", 2}});
     lines({{"Ciment", "C1", "01 - Base.kzb", 5},
            {"Sable", "S1", "01 - Base.kzb", 4},
-           {"Tuile romane", "T1", "09 - Tuiles [0305].kzb", 1},
+           {"Tuile romane", "T1", "10 - Tuiles [0305].kzb", 1},
            {"Brique", "B1", "02 - Absent.kzb", 9},
            {"Main d'oeuvre", "", "", 30},
            {"Ciment", "C1", "03 - Other.kzb", 6}});
     LineUpdateRun r = run(false, kPriceByKeys);
     r.LogHeading = QStringLiteral("Fondations");
-    r.DatabaseList = {QStringLiteral("01 - BASE.KZB"), QStringLiteral("09 - Tuiles [0806].kzb"),
+    r.DatabaseList = {QStringLiteral("01 - BASE.KZB"), QStringLiteral("10 - Tuiles [0806].kzb"),
                       QStringLiteral("02 - Absent.kzb")};
     UpdateLinesFromDatabases(*estimate, euro, r);
 
     EXPECT_EQ(shown(), (QStringList{QStringLiteral("1/Ciment/7/01 - Base.kzb"), QStringLiteral("2/Sable/4/01 - Base.kzb"),
                                     // the newest edition, matched on the reference, its texts copied
-                                    QStringLiteral("3/Tuile romane neuve/3/09 - Tuiles [0806].kzb"),
+                                    QStringLiteral("3/Tuile romane neuve/3/10 - Tuiles [0806].kzb"),
                                     QStringLiteral("4/Brique/9/02 - Absent.kzb"), QStringLiteral("5/Main d'oeuvre/30/"),
                                     // a database not in the list is left alone
                                     QStringLiteral("6/Ciment/6/03 - Other.kzb")}));
@@ -246,6 +246,35 @@ TEST_F(LineUpdateTest, APriceSheetPricesTheLine)
         db::RecordsetType::Snapshot);
     EXPECT_EQ(first.value(0).toDouble(), 99) << "the discount is bounded";
     EXPECT_EQ(first.value(1).toDouble(), 2);
+}
+
+// A discount-code database of the Internet folder: the rate of the
+// supplier's family replaces the article's own, and a family without a rate
+// is logged with a rate 0.
+TEST_F(LineUpdateTest, ADiscountCodeDatabaseGivesTheRateOfTheSuppliersFamily)
+{
+    const QString path = makeArticleDatabase(PathTable[9], QStringLiteral("Sanitec [0126].KZB"),
+                                             {{"Mitigeur", "M1", "PL", "", "Sanitec", 100},
+                                              {"Coude", "C1", "CU", "", "Sanitec", 10}},
+                                             {false, false, true});
+    setArticleHeader(path, "CODE REMISE", "sa@", "Sanitec [0126]");
+    setArticleField(path, QStringLiteral("Mitigeur"), QStringLiteral("PriceOff"), 40);
+    makeDiscountDatabase(PathTable[9], "SA@", "SANITEC [0126]", {{"PL", "plomberie", 12}, {"CU", "cuivre", QVariant()}});
+    lines({{"Mitigeur", "M1", "09 - Sanitec [0126].kzb", 90}, {"Coude", "C1", "09 - Sanitec [0126].kzb", 9}});
+    LineUpdateRun r = run(false, kPriceByKeys);
+    r.DatabaseList = {QStringLiteral("09 - Sanitec [0126].kzb")};
+    UpdateLinesFromDatabases(*estimate, euro, r);
+    db::Recordset rows = estimate->WPRObject().openRecordset(
+        QStringLiteral("SELECT PricePerUnit, PriceOff FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber"),
+        {kFoundations}, db::RecordsetType::Snapshot);
+    ASSERT_FALSE(rows.eof());
+    EXPECT_EQ(rows.value(0).toDouble(), 100);
+    EXPECT_EQ(rows.value(1).toDouble(), 12) << "the family's rate, not the article's 40";
+    rows.moveNext();
+    EXPECT_EQ(rows.value(0).toDouble(), 10);
+    EXPECT_EQ(rows.value(1).toDouble(), 0);
+    EXPECT_EQ(r.log, (QStringList{msg(2528) + QStringLiteral(" 0002 ") + msg(3943) + QStringLiteral(".\n") + msg(3699)}));
+    EXPECT_FALSE(r.Touched) << "a rate not found leaves Touched alone";
 }
 
 TEST(NewestDatedDatabases, TheGreatestTagWinsAndYearsBelow26AreThisCentury)
