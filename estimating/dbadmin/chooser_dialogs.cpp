@@ -9,17 +9,16 @@
 #include "platform/db/location.h"
 #include "platform/db/recordset.h"
 #include "platform/db/value.h"
+#include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace kz {
@@ -172,33 +171,41 @@ Informations::Informations(const QString &location, QWidget *owner) : QDialog(ow
     setWindowTitle(msg(3575));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
-    m_sheet = new QTableWidget(17, 2, this);
-    m_sheet->setObjectName(QStringLiteral("HeaderSheet"));
-    m_sheet->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_sheet->horizontalHeader()->hide();
-    for (int row = 0; row < 17; ++row) {
-        m_sheet->setItem(row, 0, new QTableWidgetItem(kHeaderLabels[row] ? msg(kHeaderLabels[row]) : QString()));
-        m_sheet->setItem(row, 1, new QTableWidgetItem);
-    }
-    layout->addWidget(m_sheet);
+    m_grid = new sheet::SheetView(this);
+    m_grid->setObjectName(QStringLiteral("HeaderSheet"));
+    m_grid->setWorkbook(&m_book);
+    layout->addWidget(m_grid);
+    for (int row = 1; row <= 17; ++row)
+        if (kHeaderLabels[row - 1])
+            m_book.setText(1, row, 1, msg(kHeaderLabels[row - 1]));
+    m_book.setMaxRow(1, 17);
+    m_book.setMaxColumn(1, 2);
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(msg(340), QDialogButtonBox::AcceptRole)->setDefault(true);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &Informations::accept);
     fill(location);
-    m_sheet->resizeColumnsToContents();
-    resize(560, 520);
+    // Column 2 as wide as its values; the sheet is read only.
+    int widest = 12, labels = 12;
+    for (int row = 1; row <= 17; ++row) {
+        widest = std::max(widest, int(valueOfRow(row).size()));
+        labels = std::max(labels, int(m_book.text(1, row, 1).size()));
+    }
+    m_book.setColumnWidth(1, 1, 1, labels + 2);
+    m_book.setColumnWidth(1, 2, 2, widest + 2);
+    m_book.changeFormat(1, sheet::Area{1, 1, 17, 1}, [](sheet::CellFormat &format) { format.bold = true; });
+    m_book.setSheetProtected(1, true);
+    resize(600, 460);
 }
 
 QString Informations::valueOfRow(int row) const
 {
-    const QTableWidgetItem *item = m_sheet->item(row - 1, 1);
-    return item ? item->text() : QString();
+    return m_book.text(1, row, 2);
 }
 
 void Informations::fill(const QString &location)
 {
-    auto put = [this](int row, const QString &text) { m_sheet->item(row - 1, 1)->setText(text); };
+    auto put = [this](int row, const QString &text) { m_book.setText(1, row, 2, text); };
     try {
         db::Database database = db::Workspace::defaultWorkspace().openDatabase(location, {false, true, {}});
         db::Recordset header = database.openTable(QStringLiteral("Header"));

@@ -3,15 +3,20 @@
 // (AnyDatafile), the name and date of a web database (NameAWebBase) and the
 // header of a database (Informations).
 
+#include "platform/sheet/workbook.h"
+
 #include <QDialog>
 #include <QString>
 
 class QComboBox;
 class QLineEdit;
 class QListWidget;
-class QTableWidget;
 
 namespace kz {
+
+namespace sheet {
+class SheetView;
+}
 
 // The kinds of a new database, in list order (their entry texts are these messages).
 inline constexpr int kNewDatabaseKinds[] = {1951, 1893, 1892, 1894, 7251, 7252, 7253};
@@ -58,13 +63,14 @@ class Informations : public QDialog
     Q_OBJECT
 public:
     Informations(const QString &location, QWidget *owner = nullptr);
-    QTableWidget &sheet() { return *m_sheet; }
+    sheet::SheetView &grid() { return *m_grid; }
     // The value of sheet row `row` (1 to 17).
     QString valueOfRow(int row) const;
 
 private:
     void fill(const QString &location);
-    QTableWidget *m_sheet = nullptr;
+    sheet::Workbook m_book;
+    sheet::SheetView *m_grid = nullptr;
 };
 
 } // namespace kz
