@@ -1585,10 +1585,23 @@ void ListGroupMatrix::CompactGroupDatabase()
 
 // --- Groups into a group ---------------------------------------------------------------------
 
+namespace {
+
+// The group browser whose list or tree a drag carries, else null.
+ListGroupMatrix *draggedGroups(const QMimeData *data)
+{
+    QWidget *dragged = sheet::controlDragSource(data);
+    for (QWidget *widget = dragged; widget; widget = widget->parentWidget())
+        if (auto *browser = qobject_cast<ListGroupMatrix *>(widget))
+            return dragged == &browser->groupList() || dragged == &browser->groupTree() ? browser : nullptr;
+    return nullptr;
+}
+
+} // namespace
+
 void GroupGrid::dragEnterEvent(QDragEnterEvent *event)
 {
-    auto *source = qobject_cast<GroupGrid *>(sheet::controlDragSource(event->mimeData()));
-    if (m_index == 1 && source && source->m_index == 0)
+    if (m_index == 1 && draggedGroups(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -1596,8 +1609,7 @@ void GroupGrid::dragEnterEvent(QDragEnterEvent *event)
 
 void GroupGrid::dragMoveEvent(QDragMoveEvent *event)
 {
-    auto *source = qobject_cast<GroupGrid *>(sheet::controlDragSource(event->mimeData()));
-    if (m_index == 1 && source && source->m_index == 0)
+    if (m_index == 1 && draggedGroups(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -1605,8 +1617,8 @@ void GroupGrid::dragMoveEvent(QDragMoveEvent *event)
 
 void GroupGrid::dropEvent(QDropEvent *event)
 {
-    auto *source = qobject_cast<GroupGrid *>(sheet::controlDragSource(event->mimeData()));
-    if (m_index != 1 || !source || source->m_index != 0) {
+    ListGroupMatrix *source = draggedGroups(event->mimeData());
+    if (m_index != 1 || !source) {
         event->ignore();
         return;
     }
@@ -1615,7 +1627,7 @@ void GroupGrid::dropEvent(QDropEvent *event)
     int row = rowAt(event->position().toPoint().y());
     row = row < 0 ? rowCount() - 1 : std::min(row + 1, rowCount() - 1);
     row = std::max(0, row);
-    source->m_browser.InsertGroupInGroup(m_browser.MyID, row);
+    source->InsertGroupInGroup(m_browser.MyID, row);
 }
 
 void ListGroupMatrix::InsertGroupInGroup(int targetSlot, int dropRow)

@@ -11,6 +11,7 @@
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
 #include "estimating/groups/group_database.h"
+#include "platform/db/database.h"
 #include "platform/sheetview/control_drag.h"
 #include "tests/support/group_databases.h"
 
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <QMimeData>
 #include <QDropEvent>
 
@@ -345,6 +347,46 @@ TEST_F(GroupEditingStory, AGroupOfAnotherLibraryDroppedOnTheLinesBecomesALineOfT
     EXPECT_EQ(target.lineText(2, 8), "Finitions.GRP");
     EXPECT_EQ(target.lineText(3, 2), "Enduit fin");
     EXPECT_EQ(source->markCount(), 0);
+
+    // From the tree of the second library: the node's group with the quantity typed there, after the last line.
+    {
+        db::Workspace workspace;
+        db::Database library = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Finitions.GRP"));
+        library.execute(QStringLiteral("INSERT INTO TreeGroupsTable (GroupName, MasterGroupIndex, GroupReference) "
+                                       "VALUES ('Bandes et joints', -1, 'Z')"));
+        library.close();
+    }
+    source->close();
+    settle();
+    inNextModalWindow(
+        [](QWidget &window) {
+            auto &chooser = dynamic_cast<GetDataF &>(window);
+            chooser.choose(1, QStringLiteral("Finitions.GRP"));
+            chooser.accept();
+        },
+        "kz::GetDataF");
+    click("ID_AccessData");
+    settle();
+    source = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *browser = qobject_cast<ListGroupMatrix *>(window); browser && browser != &target && browser->isVisible())
+            source = browser;
+    ASSERT_TRUE(source);
+    QTest::mouseClick(&source->orderSwitch(), Qt::LeftButton);
+    QTest::mouseClick(&source->orderSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(source->groupTree().isVisible());
+    source->groupTree().setCurrentItem(source->treeNode(QStringLiteral("[ZB] Bandes")));
+    QTest::keyClick(&source->groupTree(), Qt::Key_3, Qt::ControlModifier);
+    std::unique_ptr<QMimeData> fromTree(sheet::controlDragData(&source->groupTree()));
+    const QPoint below(10, target.linesBook().viewport()->height() - 5);
+    QDragEnterEvent treeEnter(below, Qt::CopyAction, fromTree.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &treeEnter);
+    EXPECT_TRUE(treeEnter.isAccepted());
+    QDropEvent treeDrop(below, Qt::CopyAction, fromTree.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &treeDrop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(target.lineText(4, 2), "Bandes");
+    EXPECT_EQ(target.lineText(4, 1), "3");
     source->close();
     target.close();
     settle();
@@ -354,7 +396,7 @@ TEST_F(GroupEditingStory, AGroupOfAnotherLibraryDroppedOnTheLinesBecomesALineOfT
     QString error;
     ASSERT_TRUE(disk.open(PathTable.value(1) + QStringLiteral("Maçonnerie.GRP"), error));
     const QList<GroupLine> lines = disk.linesOf(1);
-    ASSERT_EQ(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[1].description, "Bandes");
     EXPECT_EQ(lines[1].reference, "ZB");
     EXPECT_DOUBLE_EQ(lines[1].quantity, 2);
