@@ -21,6 +21,12 @@ namespace kz {
 
 namespace {
 
+LineAttachmentStore &attachmentStoreSlot()
+{
+    static LineAttachmentStore store;
+    return store;
+}
+
 ArticlePriceSheet &priceSheetSlot()
 {
     static ArticlePriceSheet evaluate;
@@ -154,7 +160,7 @@ private:
     std::array<QString, 100> m_captions; // extended positions 28 to 99
     bool m_copyCoeffMT = false, m_copyCoeffWF = false;
     std::optional<QList<std::pair<QString, QString>>> m_newest[2];
-    bool m_currencyTold = false, m_headingWritten = false;
+    bool m_currencyTold = false, m_headingWritten = false, m_attachmentTold = false;
     std::optional<ChosenDatabase> m_chosen;
     // Discounts of a discount-code database of the Internet folder.
     bool m_discounts = false;
@@ -611,6 +617,36 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
     sql += QStringLiteral(" WHERE TaskIndex = ? AND LineNumber = ?");
     params << m_run.TaskCode << line;
     m_estimate.WPRObject().execute(sql, params);
+    // The article's text (option 20) and calculation sheet (option 18).
+    if (m_kind != Kind::Batiprix && attachmentStoreSlot()) {
+        for (const bool isSheet : {false, true}) {
+            if (!options[isSheet ? 18 : 20])
+                continue;
+            QByteArray field;
+            bool feeds = false;
+            try {
+                field = a.value(isSheet ? QStringLiteral("SpreadSheet") : QStringLiteral("DataTextString")).toByteArray();
+                if (isSheet) {
+                    const db::Value kind = a.value(QStringLiteral("RealDotHeight"));
+                    feeds = kind.isNull() || kind.toLongLong() != -1;
+                }
+            } catch (const db::Error &) {
+                continue;
+            }
+            if (field.size() <= kArticleAttachmentExtracted)
+                continue;
+            const QString error = attachmentStoreSlot()(m_estimate, m_run.TaskCode, line, isSheet,
+                                                        unzippedArticleAttachment(field), feeds);
+            if (error.isEmpty())
+                continue;
+            if (!m_run.interactive)
+                logEntry(line, QLatin1Char(' ') + msg(isSheet ? 7267 : 7235), false);
+            else if (!m_attachmentTold) {
+                m_attachmentTold = true;
+                showMessage(msg(isSheet ? 7267 : 7235) + QStringLiteral("\n\n") + error, MessageIcon::Exclamation);
+            }
+        }
+    }
     return Fate::Next;
 }
 
@@ -852,6 +888,11 @@ void UpdateRun::run()
 }
 
 } // namespace
+
+void installLineAttachmentStore(LineAttachmentStore store)
+{
+    attachmentStoreSlot() = std::move(store);
+}
 
 void installArticlePriceSheet(ArticlePriceSheet evaluate)
 {

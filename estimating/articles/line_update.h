@@ -118,6 +118,14 @@ struct ArticleSheetBlock
 using ArticlePriceSheet = std::function<ArticleSheetBlock(const QByteArray &sheet, const db::Recordset &article)>;
 void installArticlePriceSheet(ArticlePriceSheet evaluate);
 
+// Stores a text (`sheet` false) or a calculation sheet as the attachment of
+// line `line` of `task`; `feeds`: the sheet's values feed the line. Answers
+// an empty text, or why it failed. Installed where the estimate windows are
+// composed (the line attachments live above this folder).
+using LineAttachmentStore = std::function<QString(EstimateContext &estimate, const QString &task, int line, bool sheet,
+                                                  const QByteArray &bytes, bool feeds)>;
+void installLineAttachmentStore(LineAttachmentStore store);
+
 // UpdateLinesFromDatabases over lines FirstLine to LastLine of TaskCode.
 void UpdateLinesFromDatabases(EstimateContext &estimate, const LineUpdateEstimate &context, LineUpdateRun &run);
 

@@ -7,6 +7,7 @@
 #include "estimate_update_command.h"
 
 #include "estimate_window_test_support.h"
+#include "window_hooks.h"
 
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -14,6 +15,7 @@
 #include "estimating/articles/line_update.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/estimate_loading.h"
+#include "estimating/minutecolumns/line_attachments.h"
 #include "platform/db/database.h"
 #include "tests/support/article_databases.h"
 
@@ -275,6 +277,36 @@ TEST_F(LineUpdateTest, ADiscountCodeDatabaseGivesTheRateOfTheSuppliersFamily)
     EXPECT_EQ(rows.value(1).toDouble(), 0);
     EXPECT_EQ(r.log, (QStringList{msg(2528) + QStringLiteral(" 0002 ") + msg(3943) + QStringLiteral(".\n") + msg(3699)}));
     EXPECT_FALSE(r.Touched) << "a rate not found leaves Touched alone";
+}
+
+// The article's text and calculation sheet, when the options ask for them,
+// become the line's attachments; a sheet that prices the article feeds the
+// line and is marked to be recomputed.
+TEST_F(LineUpdateTest, TheArticlesTextAndSheetFollowWhenAsked)
+{
+    installWindowHooks();
+    const QString path = makeArticleDatabase(PathTable[1], QStringLiteral("Base.kzb"), {{"Cloison", "CL1", "", "", "", 30}});
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE Articles SET DataTextString = ?, SpreadSheet = ?"),
+                         {db::Value(*zippedArticleAttachment(QStringLiteral("a.docx"), "notice de la cloison")),
+                          db::Value(*zippedArticleAttachment(QStringLiteral("XLMINFILE.VTS"), "feuille de la cloison"))});
+    }
+    lines({{"Cloison", "CL1", "01 - Base.kzb", 5}});
+    LineUpdateRun r = run(true, updateOptionTexts(31, 1 | 128 | 512)); // price, sheet, text
+    r.LastLine = 1;
+    UpdateLinesFromDatabases(*estimate, euro, r);
+    db::Recordset line = estimate->WPRObject().openRecordset(
+        QStringLiteral("SELECT DataTextString, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = 1"), {kFoundations},
+        db::RecordsetType::Snapshot);
+    ASSERT_FALSE(line.eof());
+    const QString freeField = line.value(1).toString();
+    EXPECT_EQ(freeField.mid(8, 2), "YR") << "a text and a feeding sheet, to be recomputed";
+    EXPECT_EQ(ExtractLineAttachment(line.value(0), freeField, AttachmentKind::Document).value_or(QByteArray()),
+              "notice de la cloison");
+    EXPECT_EQ(ExtractLineAttachment(line.value(0), freeField, AttachmentKind::Sheet).value_or(QByteArray()),
+              "feuille de la cloison");
 }
 
 TEST(NewestDatedDatabases, TheGreatestTagWinsAndYearsBelow26AreThisCentury)

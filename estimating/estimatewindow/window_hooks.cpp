@@ -8,6 +8,7 @@
 #include "common/settings_file.h"
 #include "common/user_prompts.h"
 #include "estimating/articles/line_source.h"
+#include "estimating/articles/line_update.h"
 #include "estimating/articles/nomenclature_replacement.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/commandbar/view_tool_sets.h"
@@ -23,6 +24,7 @@
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/minute/minute_state.h"
 #include "estimating/minute/minute_transactions.h"
+#include "estimating/minutecolumns/line_attachments.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
@@ -233,10 +235,38 @@ bool writeNomenclatureLine(const NomenclatureLine &target, const QList<std::pair
     return true;
 }
 
+// A text or a calculation sheet stored as the attachment of a minute line;
+// a sheet that feeds the line is marked to be recomputed.
+QString storeUpdatedAttachment(EstimateContext &estimate, const QString &task, int line, bool sheet,
+                               const QByteArray &bytes, bool feeds)
+{
+    db::Database &database = estimate.WPRObject();
+    db::Recordset now = database.openRecordset(
+        QStringLiteral("SELECT DataTextString, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+        {task, line}, db::RecordsetType::Snapshot);
+    if (now.eof())
+        return msg(2550);
+    QString error;
+    std::optional<StoredAttachments> stored =
+        StoreLineAttachment(now.value(0), now.value(1).isNull() ? QString() : now.value(1).toString(),
+                            sheet ? AttachmentKind::Sheet : AttachmentKind::Document, bytes, sheet && feeds, &error);
+    if (!stored)
+        return error.isEmpty() ? msg(2550) : error;
+    if (sheet && feeds) {
+        stored->freeField = stored->freeField.leftJustified(10, QLatin1Char(' '), true);
+        stored->freeField[kSheetReturnMark] = u'R';
+    }
+    database.execute(
+        QStringLiteral("UPDATE Minute SET DataTextString = ?, FreeField = ? WHERE TaskIndex = ? AND LineNumber = ?"),
+        {stored->field, stored->freeField, task, line});
+    return {};
+}
+
 } // namespace
 
 void installWindowHooks()
 {
+    installLineAttachmentStore(storeUpdatedAttachment);
     installNomenclatureReplacement({currentNomenclatureLine, writeNomenclatureLine});
     installMinuteTransfer(transferArticlesIntoMinute);
     installLineSourceFinder(cursorLineSource);
