@@ -251,12 +251,14 @@ GetDataF::GetDataF(QWidget *owner) : QDialog(owner)
 GetDataF::~GetDataF()
 {
     deleteDownloadMarker();
-    g_chooserPlace = geometry();
+    if (m_shown)
+        g_chooserPlace = geometry();
 }
 
 void GetDataF::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    m_shown = true;
     m_list->setFocus();
 }
 

@@ -116,6 +116,7 @@ private:
     bool m_built = false;
     bool m_byLastUse = false;
     bool m_renaming = false;
+    bool m_shown = false; // its place is remembered only once it was on the screen
     QString m_currentFolder; // the folder that last passed the write test
     QString m_preselected;
     QString m_renameOld;
