@@ -35,6 +35,7 @@
 #include "file_care_commands.h"
 #include "window_tool_commands.h"
 #include "estimating/estimatewindow/lines_to_articles_command.h"
+#include "estimating/estimatewindow/group_building.h"
 #include "estimating/estimatewindow/lines_to_group_command.h"
 #include "estimating/estimatewindow/modification_dialog.h"
 #include "estimating/estimatewindow/environment_commands.h"
@@ -197,6 +198,7 @@ ROREV *Main(const QString &commandLine)
     registerMinuteMenuCommands();
     registerLinesToArticlesCommand();
     registerLinesToGroupCommand();
+    registerGroupBuildingCommand();
     installArticleRequestDialog(&ModifAutoOverDatabases);
     // After the minute's rows, which it takes over in view N.
     registerNomenclatureCommands();

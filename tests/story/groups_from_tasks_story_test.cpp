@@ -1,0 +1,198 @@
+// A contractor turns the tasks of his partition estimate into a group library:
+// in the quotation view he opens the group building, chooses the group
+// database "Marche.GRP" and his price list "PRIVE.KZB", and lets it run by
+// itself. "Cloison 72/48" becomes a group; "Doublage" stops the run on a line
+// with a cost but no text, and nothing of it is kept (its new article
+// neither); he passes it over and builds "Faux plafond" by hand. The rail
+// used by two tasks is added to the price list once. Saved, closed and
+// reopened, the lines of the built tasks name the price list.
+
+#include "story.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "estimating/dbadmin/database_chooser.h"
+#include "estimating/estimatewindow/group_building.h"
+#include "estimating/estimatewindow/poste.h"
+#include "platform/db/database.h"
+#include "tests/support/article_databases.h"
+#include "tests/support/group_databases.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace kz {
+namespace {
+
+constexpr const char *kLot = "0100000000000000";
+constexpr const char *kCloison = "0101000000000000";
+constexpr const char *kDoublage = "0102000000000000";
+constexpr const char *kPlafond = "0103000000000000";
+
+class GroupsFromTasksStory : public Story
+{
+protected:
+    static QList<QStringList> rows(const QString &path, const QString &sql)
+    {
+        QList<QStringList> result;
+        db::Workspace workspace;
+        db::Database file = workspace.openDatabase(path);
+        file.readRows(sql, {}, [&result](const db::RowValues &row) {
+            QStringList fields;
+            for (int n = 0; n < row.count(); ++n)
+                fields << (row.value(n).isNull() ? QStringLiteral("Null") : row.value(n).toString());
+            result << fields;
+        });
+        file.close();
+        return result;
+    }
+    QString partitions()
+    {
+        const QString path = estimateFile(QStringLiteral("Cloisons.DEV"), {{kLot, 0, "LOT"},
+                                                                          {kCloison, 1, "C1"},
+                                                                          {kDoublage, 2, "C2"},
+                                                                          {kPlafond, 3, "C3"}},
+                                          "m²");
+        addMinuteLines(path, {{kCloison, 0, "", "", 0, 0},
+                              {kDoublage, 0, "", "", 0, 0},
+                              {kPlafond, 0, "", "", 0, 0},
+                              {kCloison, 1, "Plaque BA13", "BA13", 10, 12.4},
+                              {kCloison, 2, "Rail 48", "R48", 4, 3.1},
+                              {kDoublage, 1, "Laine 45", "L45", 5, 6},
+                              {kDoublage, 2, "", "", 1, 8},
+                              {kPlafond, 1, "Dalle 60", "D60", 20, 4.5},
+                              {kPlafond, 2, "Rail 48", "R48", 6, 3.1}});
+        db::Workspace workspace;
+        db::Database file = workspace.openDatabase(path);
+        const std::pair<const char *, const char *> texts[] = {
+            {kLot, "Cloisons et plafonds"}, {kCloison, "Cloison 72/48"}, {kDoublage, "Doublage"}, {kPlafond, "Faux plafond"}};
+        for (const auto &[code, text] : texts)
+            file.execute(QStringLiteral("UPDATE WordProc SET WPRThirdLines = ? WHERE WPRIndex = ?"),
+                         {QString::fromUtf8(text), QString::fromLatin1(code)});
+        file.execute(QStringLiteral("UPDATE Minute SET TotalCost = Quantity * PricePerUnit"));
+        file.close();
+        return path;
+    }
+    void chooseIn(QComboBox &combo, const QString &fileName)
+    {
+        inNextModalWindow(
+            [fileName](QWidget &window) {
+                auto &chooser = dynamic_cast<GetDataF &>(window);
+                chooser.choose(1, fileName);
+                chooser.accept();
+            },
+            "kz::GetDataF");
+        combo.showPopup();
+    }
+    static void letRun()
+    {
+        for (int n = 0; n < 20; ++n)
+            QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(GroupsFromTasksStory, LeafTasksBecomeGroupsAndAFailedTaskLeavesNothing)
+{
+    startProgram();
+    PathTable[1] = dataFile(QStringLiteral("Bases/"));
+    QDir().mkpath(PathTable[1]);
+    const QString list = makeArticleDatabase(PathTable[1], QStringLiteral("PRIVE.KZB"),
+                                             {{QStringLiteral("Plaque BA13"), QStringLiteral("BA13"), {}, {}, {}, 12.4}});
+    const QString groups = makeGroupDatabase(PathTable[1], QStringLiteral("Marche.GRP"), {});
+    m_prompts->queueFile(partitions());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+    // Prices out of date: the building waits for a calculation.
+    m_prompts->clear();
+    click("ID_Construireunebasemarché");
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList({msg(3996)}));
+    click("ID_SommePV");
+    ASSERT_EQ(estimate().window().GlobalPVIsWrong, 0);
+    m_prompts->clear();
+
+    QStringList proposed;
+    QStringList articlesAfterFailure;
+    bool walked = false;
+    inNextModalWindow(
+        [&](QWidget &window) {
+            auto &dialog = dynamic_cast<GrpAutoBuild &>(window);
+            letRun();
+            proposed << dialog.nameBox().toPlainText() + QLatin1Char('|') + dialog.referenceBox().text() + QLatin1Char('|')
+                            + dialog.unitBox().text();
+            // Nothing is built before both databases are chosen.
+            m_prompts->clear();
+            dialog.command(0).click();
+            EXPECT_EQ(m_prompts->messageTexts(), QStringList({msg(6903)}));
+            chooseIn(dialog.groupDatabaseBox(), QStringLiteral("Marche.GRP"));
+            chooseIn(dialog.articleDatabaseBox(), QStringLiteral("PRIVE.KZB"));
+            EXPECT_EQ(dialog.articleDatabaseBox().currentText().right(9), QStringLiteral("PRIVE.KZB"));
+            dialog.writeDesignation().setChecked(true);
+
+            // Automatic from here: the second task stops the run.
+            m_prompts->clear();
+            dialog.command(2).click();
+            letRun();
+            EXPECT_EQ(m_prompts->messageTexts(), QStringList({msg(4194)}));
+            EXPECT_EQ(dialog.currentTask(), QString::fromLatin1(kDoublage));
+            proposed << dialog.nameBox().toPlainText();
+            for (const QStringList &row :
+                 rows(list, QStringLiteral("SELECT Description FROM Articles ORDER BY Description")))
+                articlesAfterFailure << row.value(0);
+
+            // He passes it over and builds the last one by hand.
+            dialog.command(1).click();
+            letRun();
+            proposed << dialog.nameBox().toPlainText() + QLatin1Char('|') + dialog.referenceBox().text();
+            m_prompts->clear();
+            dialog.command(0).click();
+            letRun();
+            walked = dialog.isHidden();
+            if (!walked)
+                dialog.command(3).click();
+        },
+        "kz::GrpAutoBuild");
+    click("ID_Construireunebasemarché");
+    settle();
+    EXPECT_TRUE(walked) << m_prompts->messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(proposed, QStringList({QStringLiteral("Cloison 72/48|C1|m²"), QStringLiteral("Doublage"),
+                                     QStringLiteral("Faux plafond|C3")}));
+    EXPECT_EQ(articlesAfterFailure, QStringList({QStringLiteral("Plaque BA13"), QStringLiteral("Rail 48")}))
+        << "the failed task's new article is not kept";
+
+    EXPECT_EQ(rows(groups, QStringLiteral("SELECT GroupName, GroupReference, GroupUnit FROM Groups ORDER BY GroupName")),
+              (QList<QStringList>{{"Cloison 72/48", "C1", "m²"}, {"Faux plafond", "C3", "m²"}}));
+    EXPECT_EQ(rows(groups, QStringLiteral("SELECT g.GroupReference, a.ArticleOrder, a.ArticleDescription, a.ArticleQuantity, "
+                                          "a.ArticlePath, a.ArticleDatabase FROM ArticlesInGroup a JOIN Groups g "
+                                          "ON a.AuxGroupIndex = g.MasterGroupIndex ORDER BY g.GroupReference, a.ArticleOrder")),
+              (QList<QStringList>{{"C1", "1", "Plaque BA13", "10", "1", "PRIVE.KZB"},
+                                  {"C1", "2", "Rail 48", "4", "1", "PRIVE.KZB"},
+                                  {"C3", "1", "Dalle 60", "20", "1", "PRIVE.KZB"},
+                                  {"C3", "2", "Rail 48", "6", "1", "PRIVE.KZB"}}));
+    EXPECT_EQ(rows(groups, QStringLiteral("SELECT count(*) FROM ArticlesInGroup a WHERE NOT EXISTS "
+                                          "(SELECT 1 FROM Groups g WHERE g.MasterGroupIndex = a.AuxGroupIndex)")),
+              (QList<QStringList>{{"0"}}));
+    EXPECT_EQ(rows(list, QStringLiteral("SELECT Description, Reference, HardPrice FROM Articles ORDER BY Description")),
+              (QList<QStringList>{{"Dalle 60", "D60", "4.5"}, {"Plaque BA13", "BA13", "12.4"}, {"Rail 48", "R48", "3.1"}}));
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Cloisons.DVZ")),
+                          QStringLiteral("SELECT TaskIndex, LineNumber, DatabaseSource FROM Minute WHERE LineNumber > 0 "
+                                         "ORDER BY TaskIndex, LineNumber")),
+              (QList<QStringList>{{kCloison, "1", "01 - PRIVE.KZB"},
+                                  {kCloison, "2", "01 - PRIVE.KZB"},
+                                  {kDoublage, "1", ""},
+                                  {kDoublage, "2", ""},
+                                  {kPlafond, "1", "01 - PRIVE.KZB"},
+                                  {kPlafond, "2", "01 - PRIVE.KZB"}}));
+}
+
+} // namespace
+} // namespace kz
