@@ -186,7 +186,7 @@ GroupBuildResult BuildGroupFromTask(EstimateContext &estimate, const QString &ta
     db::Workspace workspace;
     db::Database articles;
     try {
-        articles = workspace.openDatabase(settings.ArticleDatabasePath, {true, false, {}});
+        articles = workspace.openDatabase(settings.ArticleDatabasePath);
         db::Recordset probe = articles.openTable(QStringLiteral("Articles"));
         probe.close();
     } catch (const db::Error &) {

@@ -194,5 +194,73 @@ TEST_F(GroupsFromTasksStory, LeafTasksBecomeGroupsAndAFailedTaskLeavesNothing)
                                   {kPlafond, "2", "01 - PRIVE.KZB"}}));
 }
 
+TEST_F(GroupsFromTasksStory, ATaskEnteredByTotalIsConfirmedAndATakenReferenceStopsTheTask)
+{
+    startProgram();
+    PathTable[1] = dataFile(QStringLiteral("Bases/"));
+    QDir().mkpath(PathTable[1]);
+    const QString list = makeArticleDatabase(PathTable[1], QStringLiteral("PRIVE.KZB"), {});
+    const QString groups =
+        makeGroupDatabase(PathTable[1], QStringLiteral("Marche.GRP"), {{QStringLiteral("Autre cloison"), QStringLiteral("C2")}});
+    const QString path = partitions();
+    {
+        // The ceiling is priced for the whole task of 4 m², its tile with a coefficient.
+        db::Workspace workspace;
+        db::Database file = workspace.openDatabase(path);
+        file.execute(QStringLiteral("UPDATE WordProc SET WPRByTotal = -1, WPRQuantity = 4 WHERE WPRIndex = ?"),
+                     {QString::fromLatin1(kCloison)});
+        file.execute(QStringLiteral("UPDATE Minute SET CoeffOnPrice = 1.5 WHERE TaskIndex = ? AND LineNumber = 1"),
+                     {QString::fromLatin1(kCloison)});
+        file.close();
+    }
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_SommePV");
+
+    QString confirmCaption;
+    QStringList messages;
+    QString stayedOn;
+    inNextModalWindow(
+        [&](QWidget &window) {
+            auto &dialog = dynamic_cast<GrpAutoBuild &>(window);
+            letRun();
+            chooseIn(dialog.groupDatabaseBox(), QStringLiteral("Marche.GRP"));
+            chooseIn(dialog.articleDatabaseBox(), QStringLiteral("PRIVE.KZB"));
+            inNextModalWindow(
+                [&confirmCaption](QWidget &confirm) {
+                    confirmCaption = confirm.windowTitle();
+                    confirm.findChild<QPushButton *>(QStringLiteral("Command1_0"))->click();
+                },
+                "QDialog");
+            m_prompts->clear();
+            m_prompts->queueAnswer(MessageAnswer::Yes); // the price coefficient goes into the new article
+            dialog.command(0).click();
+            letRun();
+            messages << m_prompts->messageTexts();
+            // "Doublage" is proposed under a reference another group has.
+            dialog.referenceBox().setText(QStringLiteral("C2"));
+            m_prompts->clear();
+            dialog.command(0).click();
+            letRun();
+            messages << m_prompts->messageTexts();
+            stayedOn = dialog.currentTask();
+            dialog.command(3).click();
+        },
+        "kz::GrpAutoBuild");
+    click("ID_Construireunebasemarché");
+    settle();
+    EXPECT_EQ(confirmCaption, msg(4733) + QStringLiteral(" C1"));
+    EXPECT_EQ(messages, QStringList({msg(2058) + QStringLiteral("\r\r") + msg(6087), msg(6514) + QStringLiteral("\r") + msg(2237)}));
+    EXPECT_EQ(stayedOn, QString::fromLatin1(kDoublage));
+    EXPECT_EQ(rows(groups, QStringLiteral("SELECT a.ArticleDescription, a.ArticleQuantity FROM ArticlesInGroup a JOIN Groups g "
+                                          "ON a.AuxGroupIndex = g.MasterGroupIndex WHERE g.GroupReference = 'C1' "
+                                          "ORDER BY a.ArticleOrder")),
+              (QList<QStringList>{{"Plaque BA13", "2.5"}, {"Rail 48", "1"}}));
+    EXPECT_EQ(rows(groups, QStringLiteral("SELECT count(*) FROM Groups")), (QList<QStringList>{{"2"}}));
+    EXPECT_EQ(rows(list, QStringLiteral("SELECT Description, HardPrice FROM Articles ORDER BY Description")),
+              (QList<QStringList>{{"Plaque BA13", "18.6"}, {"Rail 48", "3.1"}}));
+}
+
 } // namespace
 } // namespace kz
