@@ -10,6 +10,7 @@
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/articles/browser_requests.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
@@ -38,6 +39,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -74,6 +76,8 @@ constexpr GroupTool kTools[] = {
      bar::ToolKind::Button, "edit-redo"},
     {"ID_CancelSelection", 990, "Annule la sélection en cours (F9)", bar::ToolKind::Button, "edit-clear"},
     {"ID_Reduce", 5714, "Réduit la fenêtre sans fermer la base", bar::ToolKind::Button, "go-up"},
+    {"ID_Ehance", 917, "Agrandit la fenêtre", bar::ToolKind::Button, "go-down"},
+    {"ID_Disconnected", 917, "Agrandit la fenêtre", bar::ToolKind::Button, "network-offline"},
     {"ID_Reduced", 886, "Affichage réduit", bar::ToolKind::StateButton, "view-restore"},
     {"ID_Large", 884, "Affichage normal", bar::ToolKind::StateButton, "view-list-details"},
     {"ID_EditMode", 885, "Affichage pour édition", bar::ToolKind::StateButton, "document-edit"},
@@ -235,9 +239,13 @@ ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWi
     }
     if (SearchMode == 2 && !m_database.hasTree())
         SearchMode = 0;
+    m_clock = InactivityClock(InactivityDelay);
+    m_inactivityTimer.setInterval(m_clock.periodMs());
+    connect(&m_inactivityTimer, &QTimer::timeout, this, &ListGroupMatrix::Timer10_Timer);
     applyOrderCaptions();
     LoadFilterList();
     FillInTheGroupBook();
+    ReinitTimer10();
     if (SearchMode == 2) {
         BuildGroupTree();
         if (!m_treeItems.isEmpty())
@@ -473,6 +481,7 @@ void ListGroupMatrix::showGroupCount()
 
 void ListGroupMatrix::listSelectionChanged()
 {
+    ReinitTimer10();
     m_quantityRow = -1;
     const int row = m_list->currentRow();
     if (!m_searchDriven && row >= 0 && row < m_groups.size()) {
@@ -696,6 +705,7 @@ bool ListGroupMatrix::treeKeyDown(QKeyEvent &event)
 
 void ListGroupMatrix::Text1_Change(const QString &text)
 {
+    ReinitTimer10();
     const QString typed = text.trimmed();
     if (SearchMode == 2) {
         // The first node whose reference sorts after the text.
@@ -884,6 +894,7 @@ bool ListGroupMatrix::eventFilter(QObject *watched, QEvent *event)
 
 bool ListGroupMatrix::F1BookGROUP_KeyDown(int index, QKeyEvent &event)
 {
+    ReinitTimer10();
     const bool ctrl = event.modifiers() & Qt::ControlModifier;
     if (index == 1) {
         if (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
@@ -1123,6 +1134,7 @@ void ListGroupMatrix::ApplyTheDisplayMode()
                    + (edit ? QStringLiteral(" ") + msg(885) : QString()));
     SetToolStates();
     RefreshSelectionTools();
+    ReinitTimer10(); // an edited window never lets its database go
 }
 
 void ListGroupMatrix::SetToolStates()
@@ -1131,7 +1143,9 @@ void ListGroupMatrix::SetToolStates()
     const bool groups = !m_groups.isEmpty();
     const bool available = groups && m_shownGroupIndex > 0;
     setTool("ID_Base", true, !edit);
-    setTool("ID_Reduce", !edit, true);
+    setTool("ID_Reduce", !edit && !m_collapsed, true);
+    setTool("ID_Ehance", m_collapsed && !m_disconnected, true);
+    setTool("ID_Disconnected", m_disconnected, true);
     setTool("ID_NewGroup", !reduced, edit);
     setTool("ID_DuplicateGroup", !reduced, edit && available);
     setTool("ID_KillGroup", !reduced, edit && available);
@@ -1169,7 +1183,23 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         return;
     m_toolBusy = true;
     const auto is = [&](const char *name) { return id.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
-    if (is("ID_InsertGroup") || is("ID_InsertGroupAndReplace")) {
+    // A shrunk or idle window comes back first.
+    if (m_collapsed && !is("ID_Reduce")) {
+        ExpandWindow();
+        if (!m_database.isOpen()) {
+            m_toolBusy = false;
+            return;
+        }
+    }
+    ReinitTimer10();
+    if (is("ID_Ehance") || is("ID_Disconnected")) {
+        // Nothing more: the window is back.
+    } else if (is("ID_Reduce")) {
+        if (m_collapsed)
+            ExpandWindow();
+        else
+            ReduceWindow();
+    } else if (is("ID_InsertGroup") || is("ID_InsertGroupAndReplace")) {
         if (WhereAmI() == View::M && SharedModeEdit != 1)
             InsertCurrentGroup(is("ID_InsertGroupAndReplace"));
     } else if (is("ID_CancelSelection")) {
@@ -1514,6 +1544,80 @@ void ListGroupMatrix::killCurrentLine()
         addEmptyLineRow();
     BooklWasChanged = true;
     m_lines->setFocus();
+}
+
+// --- Inactivity ----------------------------------------------------------------------------------
+
+void ListGroupMatrix::ReinitTimer10()
+{
+    m_clock.restart();
+    if (!m_loadFailed && !m_closing && SharedModeEdit != 1)
+        m_inactivityTimer.start();
+    else
+        m_inactivityTimer.stop();
+}
+
+void ListGroupMatrix::Timer10_Timer()
+{
+    switch (m_clock.tick(m_collapsed, m_disconnected, SharedModeEdit == 1)) {
+    case InactivityClock::Step::None: break;
+    case InactivityClock::Step::Stop: m_inactivityTimer.stop(); break;
+    case InactivityClock::Step::Reduce: ReduceWindow(); break;
+    case InactivityClock::Step::Disconnect:
+        // The database is let go; the next click opens it again.
+        m_inactivityTimer.stop();
+        RecordTheCurrentGroupShown();
+        m_database.close();
+        m_disconnected = true;
+        SetToolStates();
+        break;
+    }
+}
+
+void ListGroupMatrix::ReduceWindow()
+{
+    if (SharedModeEdit == 1)
+        return;
+    if (!m_collapsed)
+        m_sizeBeforeCollapse = size();
+    m_collapsed = true;
+    centralWidget()->hide();
+    int barHeight = 0;
+    for (QToolBar *band : findChildren<QToolBar *>())
+        barHeight = std::max(barHeight, band->sizeHint().height());
+    setMinimumSize(0, 0);
+    resize(width(), std::max(24, barHeight));
+    SetToolStates();
+    m_clock.restart();
+    m_inactivityTimer.start();
+}
+
+void ListGroupMatrix::ExpandWindow()
+{
+    m_inactivityTimer.stop();
+    if (!m_collapsed)
+        return;
+    m_collapsed = false;
+    if (m_disconnected) {
+        m_disconnected = false;
+        QString error;
+        if (!m_database.open(m_path, error)) {
+            showMessage(groupBrowserText(3483) + QStringLiteral("\n\n") + error, MessageIcon::Critical, msg(843));
+            QTimer::singleShot(0, this, &QWidget::close);
+            return;
+        }
+        TreeNeedsRebuild = true;
+        FillInTheGroupBook();
+        if (SearchMode == 2) {
+            BuildGroupTree();
+            selectTreeGroup(m_shownGroupIndex);
+        }
+    }
+    centralWidget()->show();
+    if (m_sizeBeforeCollapse.isValid())
+        resize(m_sizeBeforeCollapse);
+    SetToolStates();
+    ReinitTimer10();
 }
 
 // --- Compaction ----------------------------------------------------------------------------------

@@ -9,12 +9,14 @@
 // database itself is read and written through GroupDatabase
 // (estimating/groups).
 
+#include "estimating/articles/article_selection.h"
 #include "estimating/groups/group_database.h"
 
 #include "platform/bar/command_bar.h"
 
 #include <QMainWindow>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTimer>
 
 #include <memory>
@@ -90,6 +92,18 @@ public:
     int SharedModeEdit = 0; // 0 large, 1 edit mode, 2 reduced
     bool loadFailed() const { return m_loadFailed; }
     bool TheDatabaseIsOpenForWrite() const { return m_database.isOpenForWriting(); }
+    bool isCollapsed() const { return m_collapsed; }
+    bool isDisconnected() const { return m_disconnected; }
+
+    // --- Inactivity --------------------------------------------------------------
+    // Restarts the count of idle time.
+    void ReinitTimer10();
+    // The inactivity timer's tick (public: tests drive it): an idle browser
+    // first shrinks to its bar, then lets its database go.
+    void Timer10_Timer();
+    void ReduceWindow();
+    // Back to its size and, when it had let it go, its database.
+    void ExpandWindow();
 
     // --- What the user sees and uses -------------------------------------------
     bar::CommandBar &commandBar() { return m_bar; }
@@ -241,6 +255,11 @@ private:
     QList<GroupTreeNode> m_treeNodes;
     QList<QTreeWidgetItem *> m_treeItems;
     bool TreeNeedsRebuild = true;
+    QTimer m_inactivityTimer;
+    InactivityClock m_clock;
+    bool m_collapsed = false;
+    bool m_disconnected = false;
+    QSize m_sizeBeforeCollapse;
     QWidget *m_right = nullptr;
 };
 

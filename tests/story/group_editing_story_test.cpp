@@ -404,6 +404,47 @@ TEST_F(GroupEditingStory, AGroupOfAnotherLibraryDroppedOnTheLinesBecomesALineOfT
     EXPECT_EQ(lines[2].description, "Enduit fin");
 }
 
+TEST_F(GroupEditingStory, AnIdleBrowserShrinksLetsItsDatabaseGoAndComesBackOnAClick)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    const QString path = masonry();
+    ListGroupMatrix &browser = openLibrary();
+    for (int row = 0; row < browser.groupList().rowCount(); ++row)
+        if (browser.listText(row + 1, 2) == "Mur parpaing 20")
+            browser.groupList().setCurrentCell(row, 1);
+    // Idle: two ticks shrink it to its bar, two more let the database go.
+    for (int tick = 0; tick < 2; ++tick)
+        browser.Timer10_Timer();
+    EXPECT_TRUE(browser.isCollapsed());
+    EXPECT_FALSE(browser.groupList().isVisible());
+    EXPECT_FALSE(browser.isDisconnected());
+    for (int tick = 0; tick < 2; ++tick)
+        browser.Timer10_Timer();
+    EXPECT_TRUE(browser.isDisconnected());
+    EXPECT_TRUE(browser.commandBar().tool(QStringLiteral("ID_Disconnected"))->isVisible());
+    {
+        // Let go: another program may take the file for itself.
+        GroupDatabase other;
+        QString error;
+        ASSERT_TRUE(other.open(path, error, true)) << error.toStdString();
+    }
+    // A click on the bar brings it back on the same group.
+    tool(browser, "ID_Disconnected");
+    EXPECT_FALSE(browser.isCollapsed());
+    EXPECT_FALSE(browser.isDisconnected());
+    EXPECT_TRUE(browser.groupList().isVisible());
+    EXPECT_EQ(browser.listText(browser.groupList().currentRow() + 1, 2), "Mur parpaing 20");
+    EXPECT_EQ(browser.lineText(1, 2), "Parpaing 20x20x50");
+    // In edit mode the timer never shrinks it.
+    tool(browser, "ID_EditMode");
+    for (int tick = 0; tick < 4; ++tick)
+        browser.Timer10_Timer();
+    EXPECT_FALSE(browser.isCollapsed());
+    browser.close();
+    settle();
+}
+
 TEST_F(GroupEditingStory, WithoutWritingRightsTheLibraryStaysReadOnly)
 {
     startProgram();
