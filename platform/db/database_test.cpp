@@ -336,6 +336,45 @@ TEST_P(DatabaseTest, AnEditInATransactionFindsItsRecordRemovedMeanwhile)
     transaction.commit();
 }
 
+// An Update that fails inside a transaction undoes only itself: the
+// transaction's other writes stay, the record stays locked and in its Edit,
+// and the Update goes through once corrected.
+TEST_P(DatabaseTest, AFailedUpdateInATransactionKeepsTheTransactionAndTheLock)
+{
+    Database db = createLines(m_workspace);
+    addLine(db, QStringLiteral("T"), 1, QStringLiteral("one"));
+    addLine(db, QStringLiteral("T"), 2, QStringLiteral("two"));
+    TransactionGuard transaction(m_workspace);
+    addLine(db, QStringLiteral("U"), 1, QStringLiteral("added"));
+    Recordset rs = db.openTable(QStringLiteral("Lines"));
+    rs.setIndex(QStringLiteral("ByTaskAndLine"));
+    ASSERT_TRUE(rs.seek(SeekComparison::Equal, {QStringLiteral("T"), 2}));
+    rs.edit();
+    rs.setValue(u"LineNumber", 1);
+    EXPECT_EQ(errorNumberOf([&] { rs.update(); }), engine::kDuplicateKey);
+    EXPECT_EQ(rs.editMode(), EditMode::Editing);
+    {
+        setBusyTimeout(300);
+        Workspace otherWorkspace;
+        Database other = otherWorkspace.openDatabase(path());
+        Recordset same = other.openTable(QStringLiteral("Lines"));
+        same.setIndex(QStringLiteral("ByTaskAndLine"));
+        ASSERT_TRUE(same.seek(SeekComparison::Equal, {QStringLiteral("T"), 2}));
+        EXPECT_EQ(errorNumberOf([&] { same.edit(); }), engine::kLockedByUser);
+        other.close();
+        setBusyTimeout(10000);
+    }
+    rs.setValue(u"LineNumber", 3);
+    rs.update();
+    transaction.commit();
+    QStringList lines;
+    db.readRows(QStringLiteral("SELECT TaskIndex, LineNumber, Description FROM Lines ORDER BY TaskIndex, LineNumber"), {},
+                [&](const RowValues &row) {
+                    lines << QStringLiteral("%1 %2 %3").arg(row.value(0).toString()).arg(row.value(1).toInt()).arg(row.value(2).toString());
+                });
+    EXPECT_EQ(lines, QStringList({QStringLiteral("T 1 one"), QStringLiteral("T 3 two"), QStringLiteral("U 1 added")}));
+}
+
 TEST_P(DatabaseTest, ValuesAreCheckedAndKeptByFieldType)
 {
     Database db = createLines(m_workspace);

@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <set>
 
 namespace kz::db {
@@ -546,7 +547,7 @@ struct ServerConnection final : Connection
     bool isConnected() const override { return conn != nullptr; }
 
     // A write of one row of `table` by its row number.
-    Result runRowWrite(const QString &sql, const Params &params, const QString &table, qint64 rowid)
+    Result runRowWrite(const QString &sql, const Params &params, const QString &table, qint64 rowid, const RecordsetState *editor)
     {
         flushDeferred();
         const quint64 before = generation;
@@ -554,7 +555,7 @@ struct ServerConnection final : Connection
             rowWritesBase = before;
             rowWrites.clear();
         }
-        Result result = run(sql, params, true);
+        Result result = inEditSavepoint(editor, table, rowid) ? runInEditSavepoint(sql, params) : run(sql, params, true);
         if (generation == before + 1 && rowWrites.size() < kMaxRowWrites) {
             rowWritesUpTo = generation;
             rowWrites.insert({table.toLower(), rowid}, generation);
@@ -581,6 +582,7 @@ struct ServerConnection final : Connection
         PQfinish(conn); // the server rolls back what is pending and drops the session's locks
         conn = nullptr;
         prepared.clear();
+        editSavepoint.reset();
         lockedRows.clear();
         rowWatches.clear();
         writesPending = false;
@@ -596,16 +598,15 @@ struct ServerConnection final : Connection
     bool inTransaction() const { return PQtransactionStatus(conn) != PQTRANS_IDLE; }
 
     // --- Statements ---------------------------------------------------------------
-    // Runs a statement of the dialect with its parameters; a write inside a
-    // transaction undoes only itself when it fails.
-    Result run(const QString &sql, const Params &params, bool write, bool protect = false)
+    // The name of a statement of the dialect prepared on this connection.
+    QByteArray preparedName(const QString &sql, const Params &params, QString *keyOut = nullptr)
     {
-        Q_ASSERT_X(!readingRows, "ServerConnection::run", "a statement run while Database::readRows hands rows over");
-        flushDeferred();
         QByteArray kinds;
         for (const Value &param : params)
             kinds += param.kind() == Value::Kind::Binary ? 'b' : '.';
         const QString key = sql + QLatin1Char('\x01') + QString::fromLatin1(kinds);
+        if (keyOut)
+            *keyOut = key;
         QByteArray name = prepared.value(key);
         if (name.isEmpty()) {
             int count = 0;
@@ -620,13 +621,33 @@ struct ServerConnection final : Connection
             check(conn, result.get());
             prepared.insert(key, name);
         }
-        std::vector<QByteArray> texts(size_t(params.size()));
+        return name;
+    }
+
+    // A statement's parameters as libpq takes them: `texts` keeps the bytes.
+    static std::vector<const char *> parameterValues(const Params &params, std::vector<QByteArray> &texts)
+    {
+        texts.assign(size_t(params.size()), QByteArray());
         std::vector<const char *> values(size_t(params.size()));
         for (int i = 0; i < params.size(); ++i) {
             bool isNull = false;
             texts[size_t(i)] = parameterText(params[i], isNull);
             values[size_t(i)] = isNull ? nullptr : texts[size_t(i)].constData();
         }
+        return values;
+    }
+
+    // Runs a statement of the dialect with its parameters; a write inside a
+    // transaction undoes only itself when it fails.
+    Result run(const QString &sql, const Params &params, bool write, bool protect = false)
+    {
+        Q_ASSERT_X(!readingRows, "ServerConnection::run", "a statement run while Database::readRows hands rows over");
+        flushDeferred();
+        closeEditSavepoint();
+        QString key;
+        const QByteArray name = preparedName(sql, params, &key);
+        std::vector<QByteArray> texts;
+        const std::vector<const char *> values = parameterValues(params, texts);
         if (write)
             ++generation;
         if (!(write || protect) || !inTransaction()) {
@@ -645,15 +666,20 @@ struct ServerConnection final : Connection
         return runInSavepoint(name, values);
     }
 
-    Result runInSavepoint(const QByteArray &name, const std::vector<const char *> &values)
+    // Sends `statements` in one round trip and reads their results; the
+    // results of the statements after a failed one are null.
+    std::vector<Result> pipeline(const std::vector<std::pair<QByteArray, const std::vector<const char *> *>> &statements)
     {
         if (PQenterPipelineMode(conn) != 1)
             throwConnectionError(conn, location.text());
-        PQsendQueryParams(conn, "SAVEPOINT kz_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
-        PQsendQueryPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
-        PQsendQueryParams(conn, "RELEASE kz_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        for (const auto &[statement, values] : statements) {
+            if (values)
+                PQsendQueryPrepared(conn, statement.constData(), int(values->size()), values->data(), nullptr, nullptr, 0);
+            else
+                PQsendQueryParams(conn, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        }
         PQpipelineSync(conn);
-        Result results[3];
+        std::vector<Result> results(statements.size());
         for (Result &result : results) {
             result.reset(PQgetResult(conn));
             while (PGresult *more = PQgetResult(conn))
@@ -663,8 +689,19 @@ struct ServerConnection final : Connection
         PQexitPipelineMode(conn);
         if (!sync)
             throwConnectionError(conn, location.text());
-        const ExecStatusType status = results[1] ? PQresultStatus(results[1].get()) : PGRES_FATAL_ERROR;
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        return results;
+    }
+
+    static bool succeeded(const Result &result)
+    {
+        const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    }
+
+    Result runInSavepoint(const QByteArray &name, const std::vector<const char *> &values)
+    {
+        std::vector<Result> results = pipeline({{"SAVEPOINT kz_statement", nullptr}, {name, &values}, {"RELEASE kz_statement", nullptr}});
+        if (!succeeded(results[1])) {
             if (PQstatus(conn) == CONNECTION_OK)
                 Result(PQexec(conn, "ROLLBACK TO kz_statement; RELEASE kz_statement"));
             rowsUnknown();
@@ -676,17 +713,109 @@ struct ServerConnection final : Connection
         return std::move(results[1]);
     }
 
+    // --- The savepoint of an Edit ------------------------------------------------------
+    // Inside a transaction, an Edit locks its row in a savepoint kept open
+    // until its Update writes the row and releases it in the same round
+    // trip: one savepoint for both, instead of one each and a lock of one
+    // savepoint updated by another. Any other use of the connection releases
+    // it first, so nothing but the lock and the row's write is ever in it.
+    struct EditSavepoint
+    {
+        const RecordsetState *editor = nullptr;
+        QString table; // lower case
+        qint64 rowid = 0;
+        QByteArray lockStatement; // the prepared SELECT … FOR UPDATE of the row
+    };
+    std::optional<EditSavepoint> editSavepoint;
+
+    void closeEditSavepoint()
+    {
+        if (!editSavepoint)
+            return;
+        editSavepoint.reset();
+        command(QStringLiteral("RELEASE kz_edit"));
+    }
+
+    // Locks a row (SELECT … FOR UPDATE) in a savepoint of its own, left open
+    // for `editor`'s Update; a failure undoes only itself.
+    Result lockRow(const QString &sql, const QString &table, qint64 rowid, const RecordsetState *editor)
+    {
+        Q_ASSERT(inTransaction());
+        flushDeferred();
+        closeEditSavepoint();
+        const Params params{Value(rowid)};
+        const QByteArray name = preparedName(sql, params);
+        std::vector<QByteArray> texts;
+        const std::vector<const char *> values = parameterValues(params, texts);
+        std::vector<Result> results = pipeline({{"SAVEPOINT kz_edit", nullptr}, {name, &values}});
+        if (!succeeded(results[1])) {
+            if (PQstatus(conn) == CONNECTION_OK)
+                Result(PQexec(conn, "ROLLBACK TO kz_edit; RELEASE kz_edit"));
+            check(conn, results[0].get());
+            check(conn, results[1].get());
+        }
+        editSavepoint = EditSavepoint{editor, table.toLower(), rowid, name};
+        return std::move(results[1]);
+    }
+
+    // Whether `editor`'s write of a row can go into its Edit's savepoint.
+    bool inEditSavepoint(const RecordsetState *editor, const QString &table, qint64 rowid) const
+    {
+        return editSavepoint && editSavepoint->editor == editor && editSavepoint->rowid == rowid
+               && editSavepoint->table == table.toLower() && inTransaction();
+    }
+
+    // The write of `editor`'s Update in its Edit's savepoint, released with
+    // it. When it fails, the savepoint is rolled back and the row locked
+    // again in it, as the Edit left it.
+    Result runInEditSavepoint(const QString &sql, const Params &params)
+    {
+        const QByteArray name = preparedName(sql, params);
+        std::vector<QByteArray> texts;
+        const std::vector<const char *> values = parameterValues(params, texts);
+        ++generation;
+        std::vector<Result> results = pipeline({{name, &values}, {"RELEASE kz_edit", nullptr}});
+        if (succeeded(results[0]) && succeeded(results[1])) {
+            editSavepoint.reset();
+            return std::move(results[0]);
+        }
+        rowsUnknown();
+        ++rowsetGeneration;
+        const EditSavepoint edit = *editSavepoint;
+        editSavepoint.reset();
+        if (PQstatus(conn) == CONNECTION_OK) {
+            Result(PQexec(conn, "ROLLBACK TO kz_edit"));
+            const QByteArray row = QByteArray::number(edit.rowid);
+            const char *rowValue = row.constData();
+            Result relock(PQexecPrepared(conn, edit.lockStatement.constData(), 1, &rowValue, nullptr, nullptr, 0));
+            if (succeeded(relock) && PQntuples(relock.get()) == 1) {
+                editSavepoint = edit;
+            } else {
+                // The lock is lost: the next Update takes it again and
+                // compares the record with what its Edit read.
+                Result(PQexec(conn, "ROLLBACK TO kz_edit; RELEASE kz_edit"));
+                lockedRows.erase({edit.table, edit.rowid});
+                ++lockEpoch;
+            }
+        }
+        check(conn, results[0].get());
+        check(conn, results[1].get());
+        return std::move(results[0]);
+    }
+
     int changesOf(const PGresult *result) const { return QByteArray(PQcmdTuples(const_cast<PGresult *>(result))).toInt(); }
 
     // Plain SQL of the layer's own, no parameters.
     void command(const QString &sql)
     {
+        closeEditSavepoint();
         Result result(PQexec(conn, sql.toUtf8().constData()));
         check(conn, result.get());
     }
 
     Result query(const QString &sql, const QList<QByteArray> &params)
     {
+        closeEditSavepoint();
         return execParams(conn, sql, params);
     }
 
@@ -1020,6 +1149,7 @@ struct ServerConnection final : Connection
     void commitLevel() override
     {
         releaseCursors();
+        editSavepoint.reset(); // inside the level: committed or released with it
         try {
             command(level == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE kz%1").arg(level));
         } catch (...) {
@@ -1040,6 +1170,7 @@ struct ServerConnection final : Connection
     void rollbackLevel() override
     {
         releaseCursors();
+        editSavepoint.reset(); // inside the level: undone with it
         const int was = level;
         --level;
         if (level == 0)
@@ -1068,6 +1199,7 @@ struct ServerConnection final : Connection
 
     void rollbackSavepoint(const char *name) override
     {
+        editSavepoint.reset(); // taken after `name`: undone with it
         if (PQstatus(conn) != CONNECTION_OK)
             return;
         Result(PQexec(conn, QStringLiteral("ROLLBACK TO %1; RELEASE %1").arg(QLatin1String(name)).toUtf8().constData()));
@@ -1085,6 +1217,7 @@ struct ServerConnection final : Connection
             return;
         editTransactionOwner = nullptr;
         releaseCursors();
+        editSavepoint.reset();
         Result result(PQexec(conn, "COMMIT"));
         transactionEnded();
         const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
@@ -1433,7 +1566,7 @@ public:
             const qint64 rowid = m_rows->rows[size_t(m_current)].rowid;
             values.append(rowid);
             const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE kz_rowid = ?").arg(table, columns.join(QLatin1String(" = ?, ")));
-            Result result = server.runRowWrite(sql, values, m_rows->baseTable, rowid);
+            Result result = server.runRowWrite(sql, values, m_rows->baseTable, rowid, this);
             if (server.changesOf(result.get()) == 0)
                 throw Error(engine::kRecordDeleted, QStringLiteral("Record is deleted"));
             server.rowUpdated(m_rows->baseTable, rowid);
@@ -1461,9 +1594,9 @@ public:
         ensureRows();
         ServerConnection &server = serverOf(*this);
         const qint64 rowid = m_rows->rows[size_t(m_current)].rowid;
-        Result result = server.run(QStringLiteral("SELECT %1 FROM %2 WHERE kz_rowid = ? FOR UPDATE")
-                                       .arg(selectList(), serverIdentifier(m_rows->baseTable)),
-                                   {rowid}, false, true);
+        Result result = server.lockRow(QStringLiteral("SELECT %1 FROM %2 WHERE kz_rowid = ? FOR UPDATE")
+                                           .arg(selectList(), serverIdentifier(m_rows->baseTable)),
+                                       m_rows->baseTable, rowid, this);
         if (PQntuples(result.get()) == 0) {
             markDeleted(m_rows->rows[size_t(m_current)]);
             throw Error(engine::kRecordDeleted, QStringLiteral("Record is deleted"));
@@ -1982,6 +2115,7 @@ void ServerConnection::takeRecordLock(RecordsetState *editor)
     } catch (...) {
         if (own) {
             editTransactionOwner = nullptr;
+            editSavepoint.reset();
             if (PQstatus(conn) == CONNECTION_OK)
                 Result(PQexec(conn, "ROLLBACK"));
             transactionEnded();
