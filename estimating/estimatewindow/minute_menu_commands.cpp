@@ -347,6 +347,14 @@ void addModificationRowOutsideMinute()
         CommitAndBeginTrans(window->estimate(), true, QString());
         ModifAutomatique(window->estimate(), QString(), QString(), window->windowTitle());
     });
+    // The lines meeting conditions written into a new article database (views A and B).
+    commandRegistry().add(QStringLiteral("ID_Générerbasespécifique"), "AB", [] {
+        auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+        if (!window)
+            return;
+        CommitAndBeginTrans(window->estimate(), true, QString());
+        ModifAutoForSelection(window->estimate(), window->windowTitle());
+    });
 }
 
 // Undo in the other views: what a modification request run there changed

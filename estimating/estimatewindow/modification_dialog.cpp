@@ -12,6 +12,8 @@
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_transactions.h"
+#include "estimating/dbadmin/new_database_dialog.h"
+#include "estimating/recalc/estimate_rates.h"
 #include "estimating/quotation/window_rebuild.h"
 #include "estimating/recalc/task_path_text.h"
 #include "platform/db/database.h"
@@ -438,7 +440,7 @@ void ModifAuto::showRunPanel(bool shown)
 void ModifAuto::run()
 {
     m_requestHasRun = true;
-    const CompileResult compiled = CompileRequest(m_request->toPlainText(), m_target->text(), m_fields);
+    const CompileResult compiled = CompileRequest(m_request->toPlainText(), m_target->text(), m_fields, m_selectionMode);
     if (!compiled.request) {
         const RequestRefusal &refusal = compiled.refusal;
         if (refusal.beepOnly) {
@@ -465,6 +467,10 @@ void ModifAuto::run()
     m_stopRequested = m_closeRequested = false;
     if (m_databaseMode) {
         runOverDatabases(*compiled.request);
+        return;
+    }
+    if (m_selectionMode) {
+        runSelection(*compiled.request);
         return;
     }
     showRunPanel(true);
@@ -682,6 +688,75 @@ void ModifAutoOverDatabases(const QString &browserDatabase, bool priceRestricted
 {
     ModifAuto dialog(browserDatabase, priceRestricted, parent);
     dialog.exec();
+}
+
+void ModifAuto::setSelectionMode()
+{
+    m_selectionMode = true;
+    m_request->setPlainText(msg(5981) + QStringLiteral(" \"\" ") + msg(2615));
+}
+
+void ModifAuto::runSelection(const CompiledRequest &compiled)
+{
+    // The new database that receives the lines.
+    const NewDatabaseAnswer answer = AskNewDatabaseFile(false, this);
+    if (answer.cancelled || answer.fileName.trimmed().isEmpty())
+        return;
+    const QString folder = PathTable.value(answer.folderNumber).trimmed();
+    const QString designation = QStringLiteral("%1 - %2").arg(answer.folderNumber, 2, 10, QLatin1Char('0')).arg(answer.fileName.trimmed());
+    showRunPanel(true);
+    m_stop->setText(msg(432));
+    m_state->setText(msg(2353));
+    m_examined->setText(QStringLiteral("0"));
+    for (QLabel *counter : m_counters)
+        counter->setText(QStringLiteral("0"));
+    ModificationRunResult result;
+    try {
+        db::Database target = db::Workspace::defaultWorkspace().openDatabase(db::databaseLocation(folder, answer.fileName));
+        std::array<QString, 100> codes;
+        const EstimateRates &rates = estimateRates(*m_estimate);
+        for (int n = 1; n < 100; ++n)
+            codes[size_t(n)] = rates.CurrencyCode[size_t(n)];
+        try {
+            result = RunSelectionIntoDatabase(*m_estimate, compiled, m_targetCode, target, designation, codes, *this);
+        } catch (const db::Error &) {
+            target.close();
+            throw;
+        }
+        target.close();
+    } catch (const db::Error &error) {
+        showMessage(msg(3704) + QStringLiteral("\n\n") + msg(2538) + QLatin1Char(' ')
+                        + QString::number(error.number()).rightJustified(6, QLatin1Char('0')) + QLatin1Char('\n')
+                        + error.description(),
+                    MessageIcon::Critical);
+    }
+    m_estimate->SetNeedToSave();
+    // The open task's minute reads its lines again: they name the new database now.
+    if (m_estimate->hooks().refreshMinute)
+        m_estimate->hooks().refreshMinute(true);
+    if (result.lockedLines)
+        showMessage(msg(5065), MessageIcon::Information, msg(5147));
+    m_examined->setText(QString::number(result.examined));
+    m_state->setText(msg(result.stopped ? 5043 : 6292));
+    m_stop->setText(msg(415));
+    m_stop->setFocus();
+    while (!m_closeRequested)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    showRunPanel(false);
+    m_request->setFocus();
+}
+
+void ModifAutoForSelection(EstimateContext &estimate, const QString &windowCaption)
+{
+    if (OfferSaveBeforeLongOperation(estimate))
+        return;
+    ModifAuto dialog(estimate, QString(), QString(), QString(), QApplication::activeWindow());
+    dialog.setSelectionMode();
+    (void)windowCaption;
+    dialog.exec();
+    QApplication::processEvents();
+    // The links to the new database are kept with it: no undo takes them back.
+    CommitAndBeginTrans(estimate, true, QString());
 }
 
 } // namespace kz

@@ -75,6 +75,10 @@ public:
     // but prices, currencies and discounts).
     ModifAuto(const QString &browserDatabase, bool priceRestricted, QWidget *parent = nullptr);
 
+    // A selection of lines written into a new article database: the
+    // request is made of conditions only.
+    void setSelectionMode();
+
     QPlainTextEdit &requestBox() { return *m_request; }
     QLineEdit &targetBox() { return *m_target; }
     // The buttons by their index (0 target, 1 conditions, 2 fields, 3 verbs,
@@ -118,6 +122,8 @@ private:
 
     EstimateContext *m_estimate = nullptr; // none over price databases
     bool m_databaseMode = false;
+    bool m_selectionMode = false;
+    void runSelection(const CompiledRequest &compiled);
     bool m_priceRestricted = false;
     QString m_browserDatabase;
     QString m_targetCode;
@@ -146,6 +152,10 @@ private:
 // following a run. With the cursor's view outside M, the offered save comes first.
 void ModifAutomatique(EstimateContext &estimate, const QString &request, const QString &taskCode,
                       const QString &windowCaption);
+
+// "Générer une base spécifique" (views A and B): the dialog in selection
+// mode; the lines meeting its conditions go into a new article database.
+void ModifAutoForSelection(EstimateContext &estimate, const QString &windowCaption);
 
 // The request tool of the article browser: the dialog over its database.
 void ModifAutoOverDatabases(const QString &browserDatabase, bool priceRestricted, QWidget *parent);

@@ -141,8 +141,8 @@ QString clauseNumber(int number)
 class ClauseCompiler
 {
 public:
-    ClauseCompiler(const QStringList &words, int number, const QList<RequestField> &fields)
-        : m_words(words), m_number(number), m_fields(fields)
+    ClauseCompiler(const QStringList &words, int number, const QList<RequestField> &fields, bool conditionsOnly)
+        : m_words(words), m_number(number), m_fields(fields), m_conditionsOnly(conditionsOnly)
     {
     }
 
@@ -176,6 +176,7 @@ private:
     const QList<RequestField> &m_fields;
     bool m_orBefore = false;        // the connector read before the next condition
     bool m_conditionsEnded = false; // THEN was read
+    bool m_conditionsOnly = false;  // a selection: conditions, no action
 };
 
 std::optional<QString> ClauseCompiler::constant(const QString &text, Kind kind, bool inCondition,
@@ -248,6 +249,14 @@ std::optional<QString> ClauseCompiler::condition(int &at, RequestClause &clause)
         at += 4;
         m_orBefore = connector == msg(5155);
         return std::nullopt;
+    }
+    if (m_conditionsOnly) {
+        // A selection's clause ends with its conditions: THEN has no place in it.
+        if (!has(at + 3)) {
+            m_conditionsEnded = true;
+            return std::nullopt;
+        }
+        return refusal(2477, msg(3882));
     }
     if (connector == msg(974)) {
         at += 4;
@@ -373,6 +382,8 @@ std::optional<QString> ClauseCompiler::compile(RequestClause &clause)
         if (std::optional<QString> refused = condition(at, clause))
             return refused;
     }
+    if (m_conditionsOnly)
+        return std::nullopt;
     return action(at, clause);
 }
 
@@ -502,7 +513,8 @@ QStringList requestOperatorTexts()
             QStringLiteral(" = "), QStringLiteral(" ; ")};
 }
 
-CompileResult CompileRequest(const QString &request, const QString &target, const QList<RequestField> &fields)
+CompileResult CompileRequest(const QString &request, const QString &target, const QList<RequestField> &fields,
+                             bool conditionsOnly)
 {
     CompileResult result;
     RequestRefusal &refusal = result.refusal;
@@ -555,7 +567,7 @@ CompileResult CompileRequest(const QString &request, const QString &target, cons
             return refuse(msg(3946) + QLatin1Char(' ') + QString::number(number) + QLatin1Char(' ') + msg(2195));
         RequestClause clause;
         clause.number = number;
-        ClauseCompiler compiler(words, number, fields);
+        ClauseCompiler compiler(words, number, fields, conditionsOnly);
         if (std::optional<QString> refused = compiler.compile(clause))
             return refuse(*refused);
         compiled.clauses << clause;

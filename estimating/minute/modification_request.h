@@ -116,7 +116,10 @@ struct CompileResult
     RequestRefusal refusal;
 };
 
-CompileResult CompileRequest(const QString &request, const QString &target, const QList<RequestField> &fields);
+// `conditionsOnly`: a selection of lines, whose clauses are conditions
+// alone (joined by AND or OR, without THEN and action).
+CompileResult CompileRequest(const QString &request, const QString &target, const QList<RequestField> &fields,
+                             bool conditionsOnly = false);
 
 /* Evaluation on one line */
 // The line's fields by ordinal.

@@ -12,6 +12,8 @@
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
 
+#include <QDateTime>
+#include <functional>
 #include <set>
 
 namespace kz {
@@ -111,15 +113,19 @@ ModificationRequestState &modificationRequestState(EstimateContext &estimate)
     return estimate.subsystemState<ModificationRequestState>();
 }
 
-ModificationRunResult RunModificationRequest(EstimateContext &estimate, const CompiledRequest &request,
-                                             const QString &targetCode, ModificationRunDisplay &display)
+namespace {
+
+// The minute lines of the branch of `targetCode` (every task for the root's
+// code or an empty one), task by task in the order of the quotation sheet,
+// each handed to `visit`; the display told of each task and of the lines
+// examined, the stop button heard between lines. With `markStale` every
+// task of the branch is marked stale and the selling prices out of date.
+void walkBranchLines(EstimateContext &estimate, const QString &targetCode, bool markStale,
+                     ModificationRunDisplay &display, ModificationRunResult &result,
+                     const std::function<void(RequestLine &)> &visit)
 {
-    ModificationRunResult result;
-    estimate.SetNeedToSave();
     db::Database database = estimate.WPRObject();
     const QString prefix = branchPrefix(targetCode);
-    const bool groupChangeIsLocked = minuteGridState(estimate).GroupChangeIsLocked == -1;
-
     QList<std::pair<QString, int>> tasks;
     {
         db::Recordset rows = database.openRecordset(
@@ -131,8 +137,10 @@ ModificationRunResult RunModificationRequest(EstimateContext &estimate, const Co
     for (const auto &[code, position] : tasks) {
         if (!code.startsWith(prefix))
             continue;
-        database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1 WHERE WPRIndex = ?"), {code});
-        SetGlobalPVIsWrong(estimate, true);
+        if (markStale) {
+            database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1 WHERE WPRIndex = ?"), {code});
+            SetGlobalPVIsWrong(estimate, true);
+        }
         display.showTask(shortPath(GetTaskPathText(estimate, position)));
         if (result.stopped || display.stopRequested()) {
             result.stopped = true;
@@ -157,32 +165,10 @@ ModificationRunResult RunModificationRequest(EstimateContext &estimate, const Co
         if (lines.isEmpty() || lines.first().value(MinuteField::LineNumber).toInt() != 1)
             continue;
         for (RequestLine &line : lines) {
-            const LineLocks locks = locksOf(line.value(MinuteField::FreeField), groupChangeIsLocked);
-            std::set<int> changed;
-            for (const RequestClause &clause : request.clauses) {
-                if (!EvaluateClause(clause, line))
-                    continue;
-                if (locks.locked) {
-                    result.lockedLines = true;
-                    continue;
-                }
-                if (locks.sheetDriven && !clause.erase && drivesPrice(clause.target))
-                    continue;
-                if (clause.erase) {
-                    emptyLine(line, changed);
-                } else {
-                    line[clause.target] = ComputeNewValue(clause, line);
-                    changed.insert(clause.target);
-                }
-                if (clause.number >= 1 && clause.number <= 21) {
-                    int &count = result.changedByClause[size_t(clause.number - 1)];
-                    display.showClauseCount(clause.number, ++count);
-                }
-            }
-            writeLine(database, line, changed);
+            visit(line);
             if (++result.examined % 15 == 0)
                 display.showExamined(result.examined);
-            if (display.stopRequested()) {
+            if (result.stopped || display.stopRequested()) {
                 result.stopped = true;
                 break;
             }
@@ -191,6 +177,126 @@ ModificationRunResult RunModificationRequest(EstimateContext &estimate, const Co
             break;
     }
     display.showExamined(result.examined);
+}
+
+} // namespace
+
+ModificationRunResult RunModificationRequest(EstimateContext &estimate, const CompiledRequest &request,
+                                             const QString &targetCode, ModificationRunDisplay &display)
+{
+    ModificationRunResult result;
+    estimate.SetNeedToSave();
+    db::Database database = estimate.WPRObject();
+    const bool groupChangeIsLocked = minuteGridState(estimate).GroupChangeIsLocked == -1;
+    walkBranchLines(estimate, targetCode, true, display, result, [&](RequestLine &line) {
+        const LineLocks locks = locksOf(line.value(MinuteField::FreeField), groupChangeIsLocked);
+        std::set<int> changed;
+        for (const RequestClause &clause : request.clauses) {
+            if (!EvaluateClause(clause, line))
+                continue;
+            if (locks.locked) {
+                result.lockedLines = true;
+                continue;
+            }
+            if (locks.sheetDriven && !clause.erase && drivesPrice(clause.target))
+                continue;
+            if (clause.erase) {
+                emptyLine(line, changed);
+            } else {
+                line[clause.target] = ComputeNewValue(clause, line);
+                changed.insert(clause.target);
+            }
+            if (clause.number >= 1 && clause.number <= 21) {
+                int &count = result.changedByClause[size_t(clause.number - 1)];
+                display.showClauseCount(clause.number, ++count);
+            }
+        }
+        writeLine(database, line, changed);
+    });
+    return result;
+}
+
+ModificationRunResult RunSelectionIntoDatabase(EstimateContext &estimate, const CompiledRequest &request,
+                                               const QString &targetCode, db::Database &target,
+                                               const QString &designation, const std::array<QString, 100> &currencyCodes,
+                                               ModificationRunDisplay &display)
+{
+    ModificationRunResult result;
+    db::Database database = estimate.WPRObject();
+    const bool groupChangeIsLocked = minuteGridState(estimate).GroupChangeIsLocked == -1;
+    db::Recordset articles = target.openTable(QStringLiteral("Articles"));
+    const int currencies = articles.fieldIndex(u"Currencies");
+    const bool currencyText = currencies >= 0 && (articles.field(currencies).type == db::FieldType::Text
+                                                   || articles.field(currencies).type == db::FieldType::Memo);
+    const bool hasForced = articles.fieldIndex(u"SellingPriceForced") >= 0;
+    const bool hasSource = articles.fieldIndex(u"DatabaseSourcePath") >= 0;
+    const double now = db::dateSerial(QDateTime::currentDateTime());
+    auto text = [](const RequestLine &line, int field) { return line.value(field).toString().trimmed(); };
+    walkBranchLines(estimate, targetCode, false, display, result, [&](RequestLine &line) {
+        const LineLocks locks = locksOf(line.value(MinuteField::FreeField), groupChangeIsLocked);
+        bool written = false;
+        for (const RequestClause &clause : request.clauses) {
+            if (!EvaluateClause(clause, line))
+                continue;
+            if (locks.locked) {
+                result.lockedLines = true;
+                continue;
+            }
+            if (!written) {
+                const QString keys[5] = {text(line, MinuteField::Description), text(line, MinuteField::Reference),
+                                         text(line, MinuteField::Familly), text(line, MinuteField::UserDefinedField),
+                                         text(line, MinuteField::Supplier)};
+                // The same article is written once: its five keys exactly as the line's.
+                bool exists = false;
+                target.readRows(QStringLiteral("SELECT Description, Reference, Familly, UserDefinedField, Supplier "
+                                               "FROM Articles WHERE trim(Description) = ? AND trim(Reference) = ?"),
+                                {keys[0], keys[1]}, [&](const db::RowValues &row) {
+                                    bool same = true;
+                                    for (int n = 0; n < 5; ++n)
+                                        same = same && row.value(n).toString().trimmed() == keys[n];
+                                    exists = exists || same;
+                                });
+                if (!exists) {
+                    articles.addNew();
+                    articles.setValue(u"Description", line.value(MinuteField::Description));
+                    articles.setValue(u"Reference", line.value(MinuteField::Reference));
+                    articles.setValue(u"Familly", line.value(MinuteField::Familly));
+                    articles.setValue(u"UserDefinedField", line.value(MinuteField::UserDefinedField));
+                    articles.setValue(u"Supplier", line.value(MinuteField::Supplier));
+                    articles.setValue(u"Unit", line.value(MinuteField::Unit));
+                    const int currency = line.value(MinuteField::LocalDouble).toInt();
+                    if (currencies >= 0)
+                        articles.setValue(currencies, currencyText ? db::Value(currency >= 1 && currency <= 99
+                                                                                   ? currencyCodes[size_t(currency)].left(3).trimmed()
+                                                                                   : QString())
+                                                                   : line.value(MinuteField::LocalDouble));
+                    articles.setValue(u"SupplyKind", line.value(MinuteField::SupplyKind));
+                    articles.setValue(u"KindOfWork", line.value(MinuteField::TimeKind));
+                    articles.setValue(u"WorkTime", line.value(MinuteField::TimePerUnit));
+                    articles.setValue(u"HardPrice", line.value(MinuteField::PricePerUnit));
+                    articles.setValue(u"PriceOff", line.value(MinuteField::PriceOff));
+                    articles.setValue(u"BaseDate", now);
+                    articles.setValue(u"AlterDate", now);
+                    if (hasForced)
+                        articles.setValue(u"SellingPriceForced", line.value(MinuteField::FreeDouble2));
+                    const QString source = text(line, MinuteField::DatabaseSource);
+                    if (hasSource && source.size() > 2)
+                        articles.setValue(u"DatabaseSourcePath", source.left(2).toInt());
+                    if (hasSource && source.size() > 5)
+                        articles.setValue(u"DatabaseSourceName", source.mid(4).trimmed());
+                    articles.update();
+                }
+                written = true;
+            }
+            database.execute(QStringLiteral("UPDATE Minute SET DatabaseSource = ? WHERE TaskIndex = ? AND LineNumber = ?"),
+                             {designation, line.value(MinuteField::TaskIndex), line.value(MinuteField::LineNumber)});
+            if (clause.number >= 1 && clause.number <= 21) {
+                int &count = result.changedByClause[size_t(clause.number - 1)];
+                display.showClauseCount(clause.number, ++count);
+            }
+        }
+    });
+    articles.close();
     return result;
 }
 

@@ -64,6 +64,17 @@ ModificationRunResult RunRequestOverArticles(db::Workspace &workspace, db::Datab
                                              const CompiledRequest &request, bool currencyAsText,
                                              const QString &userMark, ModificationRunDisplay &display);
 
+// Writes every minute line of the branch that meets a clause of the
+// conditions-only `request` as an article of `target` (a new article
+// database), once per line and once per set of keys, and links the line to
+// it (`designation` into its DatabaseSource). Locked lines are left alone.
+// Throws db::Error when an article or a line cannot be written; what was
+// written before stays.
+ModificationRunResult RunSelectionIntoDatabase(EstimateContext &estimate, const CompiledRequest &request,
+                                               const QString &targetCode, db::Database &target,
+                                               const QString &designation, const std::array<QString, 100> &currencyCodes,
+                                               ModificationRunDisplay &display);
+
 // After a run, the estimate window's minute follows: the rows of kinds
 // shown again, every task marked for recalculation, the environment to be
 // refreshed (the end of ModifAutomatique).

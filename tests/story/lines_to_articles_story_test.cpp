@@ -19,9 +19,15 @@
 #include "tests/support/article_databases.h"
 #include "tests/support/group_databases.h"
 #include "estimating/estimatewindow/lines_to_group_command.h"
+#include "estimating/estimatewindow/modification_dialog.h"
+#include "estimating/dbadmin/new_database_dialog.h"
+#include "estimating/estimate/estimate_context.h"
 
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <QDate>
 #include <QDir>
@@ -253,6 +259,61 @@ TEST_F(LinesToArticlesStory, LinesFromTheListBecomeAGroupThatReplacesTheOneOfThe
               (QList<QStringList>{{"1", "Plaque BA13", "10", "1", "PRIVE.KZB"}, {"2", "Rail 48", "4", "1", "PRIVE.KZB"}}));
     EXPECT_EQ(rows(groups, QStringLiteral("SELECT count(*) FROM ArticlesInGroup WHERE ArticleDescription = 'Ancienne plaque'")),
               (QList<QStringList>{{"0"}}));
+}
+
+TEST_F(LinesToArticlesStory, TheLinesMeetingConditionsGoIntoANewDatabaseAndNameIt)
+{
+    startProgram();
+    priceList();
+    PathIndex = 1;
+    m_prompts->queueFile(cloisons());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(QStringLiteral("Cloisons"));
+
+    QString result;
+    inNextModalWindow(
+        [this, &result](QWidget &window) {
+            auto &dialog = dynamic_cast<ModifAuto &>(window);
+            // The whole estimate as the target.
+            inNextModalWindow([](QWidget &picker) { dynamic_cast<Poste2 &>(picker).choose(); }, "kz::Poste2");
+            dialog.button(0).click();
+            EXPECT_EQ(dialog.targetBox().text().isEmpty(), false);
+            dialog.requestBox().clear();
+            QTest::keyClicks(&dialog.requestBox(), QStringLiteral(" %1 %2 > 10 ;").arg(msg(5979), msg(695)));
+            inNextModalWindow(
+                [](QWidget &creator) {
+                    auto &dialog = dynamic_cast<CreateDataFile &>(creator);
+                    dialog.name().setText(QStringLiteral("CHANTIER"));
+                    dialog.accept();
+                },
+                "kz::CreateDataFile");
+            auto *closer = new QTimer(&dialog);
+            QObject::connect(closer, &QTimer::timeout, &dialog, [&result, &dialog] {
+                if (dialog.stopButton().isVisible() && dialog.stopButton().text() == msg(415)) {
+                    result = dialog.resultText();
+                    dialog.stopButton().click();
+                }
+            });
+            closer->start(20);
+            dialog.button(5).click();
+            dialog.button(8).click();
+        },
+        "kz::ModifAuto");
+    click("ID_Générerbasespécifique");
+    settle();
+    EXPECT_FALSE(result.isEmpty()) << m_prompts->messageTexts().join(QLatin1Char('|')).toStdString();
+    const QString created = PathTable[1] + QStringLiteral("CHANTIER.KZB");
+    ASSERT_TRUE(QFile::exists(created));
+    EXPECT_EQ(rows(created, QStringLiteral("SELECT Description, HardPrice FROM Articles")),
+              (QList<QStringList>{{"Plaque BA13", "12.4"}}));
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Cloisons.DVZ")),
+                          QStringLiteral("SELECT LineNumber, coalesce(DatabaseSource, '') FROM Minute "
+                                         "WHERE TaskIndex = '0101000000000000' AND LineNumber > 0 ORDER BY LineNumber")),
+              (QList<QStringList>{{"1", "01 - CHANTIER.KZB"}, {"2", ""}, {"3", ""}}));
 }
 
 } // namespace
