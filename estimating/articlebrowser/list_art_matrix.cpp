@@ -1,4 +1,5 @@
 #include "list_art_matrix.h"
+#include "article_sheet_export.h"
 #include "article_attachment_windows.h"
 
 #include "estimating/articles/article_attachments.h"
@@ -1592,6 +1593,8 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         ApplyDisplayMode();
     } else if (tool == QLatin1String("ID_EditTree"))
         EditFamilyTree();
+    else if (tool == QLatin1String("ID_Excel"))
+        ShowArticleSheetExport(m_core, this);
     else if (tool == QLatin1String("ID_LockBase")) {
         const bool requested = toolPressed("ID_LockBase");
         bool state = !requested;

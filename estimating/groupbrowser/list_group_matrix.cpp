@@ -1,4 +1,5 @@
 #include "list_group_matrix.h"
+#include "group_sheet_export.h"
 #include "group_tree_drag.h"
 
 #include "common/databases/rights_and_discounts.h"
@@ -1154,7 +1155,7 @@ void ListGroupMatrix::SetToolStates()
     setTool("ID_EditTree", !reduced, false);
     // The exchanges with a spreadsheet program come with the administration tools.
     setTool("ID_ImportXLFrame", !reduced, false);
-    setTool("ID_WholeExport", !reduced, false);
+    setTool("ID_WholeExport", !reduced, true);
     setTool("ID_ExportExcel", !reduced, available);
     setTool("ID_ImportExcel", !reduced, false);
     setTool("ID_Optimize", !reduced, edit);
@@ -1233,6 +1234,14 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         CompactGroupDatabase();
     } else if (is("ID_CheckGroup")) {
         CheckGroups();
+    } else if (is("ID_WholeExport")) {
+        QList<GroupSheetRow> rows;
+        for (int row = 0; row < m_groups.size(); ++row) {
+            const GroupRow &group = m_groups.at(row);
+            rows.append({ValueOfLocalNumber(listText(row + 1, kMark + 1)) != 0, group.name, group.reference, group.unit,
+                         group.price, group.index});
+        }
+        ShowGroupSheetExport(m_path, rows, this);
     } else {
         bar::Tool *tool = m_bar.tool(id);
         ShowCommandNotAvailable(tool ? tool->caption() : id);

@@ -1,5 +1,7 @@
 #include "story.h"
 
+#include "estimating/dbadmin/exchange_templates.h"
+
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
@@ -54,6 +56,7 @@ void Story::SetUp()
     ASSERT_TRUE(writeQuotationTemplates(m_folders.program()));
     loadLanguageFileForTests();
     ASSERT_TRUE(writeEnvironmentTemplate(m_folders.program()));
+    ASSERT_TRUE(writeExchangeTemplates(m_folders.program()));
     QStringList installed(15, QString());
     installed[12] = QStringLiteral(" 1");
     TestFolders::writeLines(m_folders.system() + QStringLiteral("KZWINV6.INI"), installed);

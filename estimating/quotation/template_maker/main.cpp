@@ -1,8 +1,10 @@
 // Writes the workbook templates "PstSheet.VTS", "BufSheet.VTS" (quotation)
-// and "ZivuZazu.VTS" (environment) into the folder named first on the
+// and "ZivuZazu.VTS" (environment), and the exchange workbooks of the price
+// databases ("KZArticles Form.XLS", "KZGroups Form.XLS") into the folder named first on the
 // command line, the environment's labels taken from the language file of the
 // folder named second; run by the build.
 #include "common/message_table.h"
+#include "estimating/dbadmin/exchange_templates.h"
 #include "estimating/environment/environment_template.h"
 #include "estimating/quotation/quotation_templates.h"
 
@@ -33,5 +35,8 @@ int main(int argc, char **argv)
     const QString folder = folderText(args.at(1));
     QDir().mkpath(folder);
     kz::loadMessageTableFrom(folderText(args.at(2)), true);
-    return kz::writeQuotationTemplates(folder) && kz::writeEnvironmentTemplate(folder) ? 0 : 1;
+    return kz::writeQuotationTemplates(folder) && kz::writeEnvironmentTemplate(folder)
+                   && kz::writeExchangeTemplates(folder)
+               ? 0
+               : 1;
 }

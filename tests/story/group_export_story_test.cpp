@@ -1,0 +1,161 @@
+// A contractor sends his group library to his spreadsheet program: from the
+// group browser's export tool he writes every group with its articles (the
+// group tree on the second sheet), then only the group he marked. The
+// workbook is written to the TEMP folder, handed to the desktop, and reads
+// back in the layout the database maintenance program takes back.
+
+#include "story.h"
+
+#include "common/folders.h"
+#include "estimating/groupbrowser/list_group_matrix.h"
+#include "estimating/dbadmin/database_chooser.h"
+#include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+#include "tests/support/group_databases.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QUrl>
+
+namespace kz {
+namespace {
+
+class OpenedWorkbooks : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedWorkbooks() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedWorkbooks() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QStringList opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url.toLocalFile(); }
+};
+
+class GroupExportStory : public Story
+{
+protected:
+    QString masonry()
+    {
+        PathTable[1] = dataFile(QStringLiteral("Bases/"));
+        QDir().mkpath(PathTable.value(1));
+        const QString path = makeGroupDatabase(
+            PathTable.value(1), QStringLiteral("Maçonnerie.GRP"),
+            {{QStringLiteral("Mur parpaing 20"), QStringLiteral("MP20"), QStringLiteral("m²"), 42.5,
+              {{QStringLiteral("Parpaing 20x20x50"), QStringLiteral("PA20"), 10},
+               {QStringLiteral("Mortier bâtard"), QStringLiteral("MO"), 0.5, QStringLiteral("Tarif.KZB"), 2,
+                QStringLiteral("N")},
+               {QStringLiteral("Acier HA8"), QStringLiteral("HA8"), 1, QStringLiteral("Aciers [0324].KZB")}}},
+             {QStringLiteral("Bandes"), QStringLiteral("ZB"), QStringLiteral("ml"), 3.2,
+              {{QStringLiteral("Bande à joint"), QStringLiteral("BJ"), 1.05}}},
+             {QStringLiteral("Cloison 72/48"), QStringLiteral("CL72")}});
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("INSERT INTO TreeGroupsTable (GroupName, GroupReference, MasterGroupIndex) "
+                                        "VALUES (?, ?, ?)"),
+                         {db::Value(QStringLiteral("Murs")), db::Value(QStringLiteral("M")), db::Value(qint64(0))});
+        return path;
+    }
+    ListGroupMatrix &openLibrary()
+    {
+        inNextModalWindow(
+            [](QWidget &window) {
+                auto &chooser = dynamic_cast<GetDataF &>(window);
+                chooser.choose(1, QStringLiteral("Maçonnerie.GRP"));
+                chooser.accept();
+            },
+            "kz::GetDataF");
+        click("ID_AccessData");
+        settle();
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *browser = qobject_cast<ListGroupMatrix *>(window); browser && browser->isVisible())
+                return *browser;
+        throw std::runtime_error("no group browser shown");
+    }
+    void exportWith(ListGroupMatrix &browser, int option)
+    {
+        inNextModalWindow(
+            [option](QWidget &dialog) {
+                auto *choice = dialog.findChild<QRadioButton *>(QStringLiteral("Option1_%1").arg(option));
+                auto *start = dialog.findChild<QPushButton *>(QStringLiteral("Command2"));
+                if (!choice || !start) {
+                    ADD_FAILURE() << "no option " << option << " or start button";
+                    dialog.close();
+                    return;
+                }
+                choice->click();
+                start->click();
+            },
+            "kz::SheetExportDialog");
+        browser.commandBar().notifyToolClick(QStringLiteral("ID_WholeExport"));
+        settle();
+    }
+    static QStringList row(const sheet::Workbook &book, int sheet, int row, int lastColumn)
+    {
+        QStringList cells;
+        for (int column = 1; column <= lastColumn; ++column)
+            cells << book.text(sheet, row, column);
+        return cells;
+    }
+};
+
+TEST_F(GroupExportStory, ExportsEveryGroupThenTheMarkedOne)
+{
+    startProgram();
+    {
+        QFile paths(DataPath + QStringLiteral("KZAPPPaths.INI"));
+        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
+        paths.write("MS EXCEL\n/nowhere/excel\n");
+    }
+    masonry();
+    OpenedWorkbooks desktop;
+    ListGroupMatrix &browser = openLibrary();
+
+    exportWith(browser, 1);
+    const QString workbook = TempPath + QStringLiteral("XLHeadSh.XLS");
+    ASSERT_EQ(desktop.opened, QStringList{workbook});
+    sheet::Workbook book;
+    ASSERT_EQ(book.read(workbook), sheet::SheetError::None);
+    EXPECT_EQ(book.text(1, 2, 1), "GROUPES");
+    // The groups in the browser's order, each article on its own row.
+    EXPECT_EQ(row(book, 1, 5, 3), (QStringList{"Bandes", "ZB", "ml"}));
+    EXPECT_EQ(book.number(1, 5, 4), 3.2);
+    EXPECT_EQ(row(book, 1, 5, 14).mid(4),
+              (QStringList{"BJ", book.text(1, 5, 6), "Tarif", "1", "X", "", "Bande à joint", "", "", ""}));
+    EXPECT_EQ(book.number(1, 5, 6), 1.05);
+    EXPECT_EQ(row(book, 1, 6, 5), (QStringList{"Cloison 72/48", "CL72", "m²", "0", ""}));
+    EXPECT_EQ(row(book, 1, 7, 9), (QStringList{"Mur parpaing 20", "MP20", "m²", book.text(1, 7, 4), "PA20", "10",
+                                               "Tarif", "1", "X"}));
+    EXPECT_EQ(book.number(1, 7, 4), 42.5);
+    EXPECT_EQ(row(book, 1, 8, 9), (QStringList{"", "", "", "", "MO", book.text(1, 8, 6), "Tarif", "2", ""}));
+    EXPECT_EQ(row(book, 1, 9, 9), (QStringList{"", "", "", "", "HA8", "1", "Aciers [~WEB]", "1", "X"}));
+    EXPECT_EQ(row(book, 1, 10, 5), (QStringList{"", "", "", "", ""}));
+    EXPECT_EQ(book.text(1, 12, 1), "Fin de la liste");
+    // The group tree from row 6 of the second sheet.
+    EXPECT_EQ(row(book, 2, 6, 2), (QStringList{"Murs", "M"}));
+
+    // Only the marked group.
+    browser.groupList().setFocus();
+    for (int r = 0; r < browser.groupList().rowCount(); ++r)
+        if (browser.groupList().item(r, 1) && browser.groupList().item(r, 1)->text() == "Mur parpaing 20") {
+            browser.groupList().setCurrentCell(r, 1);
+            QTest::keyClick(&browser.groupList(), Qt::Key_Space);
+        }
+    exportWith(browser, 2);
+    ASSERT_EQ(desktop.opened.size(), 2);
+    ASSERT_EQ(book.read(workbook), sheet::SheetError::None);
+    EXPECT_EQ(row(book, 1, 5, 5), (QStringList{"Mur parpaing 20", "MP20", "m²", book.text(1, 5, 4), "PA20"}));
+    EXPECT_EQ(row(book, 1, 7, 5), (QStringList{"", "", "", "", "HA8"}));
+    EXPECT_EQ(book.text(1, 8, 1), "");
+    EXPECT_EQ(book.text(1, 10, 1), "Fin de la liste");
+}
+
+} // namespace
+} // namespace kz
+
+#include "group_export_story_test.moc"
