@@ -736,26 +736,36 @@ struct ServerConnection final : Connection
         command(QStringLiteral("RELEASE kz_edit"));
     }
 
+    // Set by an Edit outside a transaction: its lock begins the Edit's own
+    // transaction, in the same round trip.
+    bool beginWithLock = false;
+
     // Locks a row (SELECT … FOR UPDATE) in a savepoint of its own, left open
     // for `editor`'s Update; a failure undoes only itself.
     Result lockRow(const QString &sql, const QString &table, qint64 rowid, const RecordsetState *editor)
     {
-        Q_ASSERT(inTransaction());
         flushDeferred();
         closeEditSavepoint();
+        const bool begin = std::exchange(beginWithLock, false);
+        Q_ASSERT(begin != inTransaction());
         const Params params{Value(rowid)};
         const QByteArray name = preparedName(sql, params);
         std::vector<QByteArray> texts;
         const std::vector<const char *> values = parameterValues(params, texts);
-        std::vector<Result> results = pipeline({{"SAVEPOINT kz_edit", nullptr}, {name, &values}});
-        if (!succeeded(results[1])) {
-            if (PQstatus(conn) == CONNECTION_OK)
+        std::vector<std::pair<QByteArray, const std::vector<const char *> *>> statements;
+        if (begin)
+            statements.push_back({"BEGIN ISOLATION LEVEL REPEATABLE READ", nullptr});
+        statements.push_back({"SAVEPOINT kz_edit", nullptr});
+        statements.push_back({name, &values});
+        std::vector<Result> results = pipeline(statements);
+        if (!succeeded(results.back())) {
+            if (PQstatus(conn) == CONNECTION_OK && inTransaction())
                 Result(PQexec(conn, "ROLLBACK TO kz_edit; RELEASE kz_edit"));
-            check(conn, results[0].get());
-            check(conn, results[1].get());
+            for (const Result &result : results)
+                check(conn, result.get());
         }
         editSavepoint = EditSavepoint{editor, table.toLower(), rowid, name};
-        return std::move(results[1]);
+        return std::move(results.back());
     }
 
     // Whether `editor`'s write of a row can go into its Edit's savepoint.
@@ -1588,11 +1598,13 @@ public:
             ++server.rowsetGeneration, m_rows->rowsetGeneration = server.rowsetGeneration; // the rest is as read
     }
 
-    // The current record read afresh under the row lock (or 3167).
-    void lockCurrent()
+    // The current record read afresh under the row lock (or 3167), in a
+    // transaction begun with the lock when `begin`.
+    void lockCurrent(bool begin)
     {
         ensureRows();
         ServerConnection &server = serverOf(*this);
+        server.beginWithLock = begin;
         const qint64 rowid = m_rows->rows[size_t(m_current)].rowid;
         Result result = server.lockRow(QStringLiteral("SELECT %1 FROM %2 WHERE kz_rowid = ? FOR UPDATE")
                                            .arg(selectList(), serverIdentifier(m_rows->baseTable)),
@@ -2107,12 +2119,12 @@ void ServerConnection::takeRecordLock(RecordsetState *editor)
     const bool own = !inTransaction();
     if (own) {
         releaseCursors();
-        command(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
         editTransactionOwner = editor;
     }
     try {
-        recordset->lockCurrent();
+        recordset->lockCurrent(own);
     } catch (...) {
+        beginWithLock = false;
         if (own) {
             editTransactionOwner = nullptr;
             editSavepoint.reset();
