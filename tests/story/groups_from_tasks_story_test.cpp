@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace kz {
 namespace {
@@ -194,7 +195,7 @@ TEST_F(GroupsFromTasksStory, LeafTasksBecomeGroupsAndAFailedTaskLeavesNothing)
                                   {kPlafond, "2", "01 - PRIVE.KZB"}}));
 }
 
-TEST_F(GroupsFromTasksStory, ATaskEnteredByTotalIsConfirmedAndATakenReferenceStopsTheTask)
+TEST_F(GroupsFromTasksStory, ATaskEnteredByTotalIsConfirmedATakenReferenceStopsTheTaskAndLinesKeepTheirOwnDatabase)
 {
     startProgram();
     PathTable[1] = dataFile(QStringLiteral("Bases/"));
@@ -211,6 +212,8 @@ TEST_F(GroupsFromTasksStory, ATaskEnteredByTotalIsConfirmedAndATakenReferenceSto
                      {QString::fromLatin1(kCloison)});
         file.execute(QStringLiteral("UPDATE Minute SET CoeffOnPrice = 1.5 WHERE TaskIndex = ? AND LineNumber = 1"),
                      {QString::fromLatin1(kCloison)});
+        file.execute(QStringLiteral("UPDATE Minute SET DatabaseSource = '07 - AUTRE.KZB' WHERE TaskIndex = ? AND LineNumber = 1"),
+                     {QString::fromLatin1(kPlafond)});
         file.close();
     }
     m_prompts->queueFile(path);
@@ -245,7 +248,14 @@ TEST_F(GroupsFromTasksStory, ATaskEnteredByTotalIsConfirmedAndATakenReferenceSto
             letRun();
             messages << m_prompts->messageTexts();
             stayedOn = dialog.currentTask();
-            dialog.command(3).click();
+            // The ceiling's tile names its own price list, which it keeps.
+            dialog.command(1).click();
+            letRun();
+            dialog.keepLineSources().setChecked(true);
+            dialog.command(0).click();
+            letRun();
+            if (!dialog.isHidden())
+                dialog.command(3).click();
         },
         "kz::GrpAutoBuild");
     click("ID_Construireunebasemarché");
@@ -257,7 +267,11 @@ TEST_F(GroupsFromTasksStory, ATaskEnteredByTotalIsConfirmedAndATakenReferenceSto
                                           "ON a.AuxGroupIndex = g.MasterGroupIndex WHERE g.GroupReference = 'C1' "
                                           "ORDER BY a.ArticleOrder")),
               (QList<QStringList>{{"Plaque BA13", "2.5"}, {"Rail 48", "1"}}));
-    EXPECT_EQ(rows(groups, QStringLiteral("SELECT count(*) FROM Groups")), (QList<QStringList>{{"2"}}));
+    EXPECT_EQ(rows(groups, QStringLiteral("SELECT a.ArticleDescription, a.ArticlePath, a.ArticleDatabase FROM ArticlesInGroup a "
+                                          "JOIN Groups g ON a.AuxGroupIndex = g.MasterGroupIndex WHERE g.GroupReference = 'C3' "
+                                          "ORDER BY a.ArticleOrder")),
+              (QList<QStringList>{{"Dalle 60", "7", "AUTRE.KZB"}, {"Rail 48", "1", "PRIVE.KZB"}}));
+    EXPECT_EQ(rows(groups, QStringLiteral("SELECT count(*) FROM Groups")), (QList<QStringList>{{"3"}}));
     EXPECT_EQ(rows(list, QStringLiteral("SELECT Description, HardPrice FROM Articles ORDER BY Description")),
               (QList<QStringList>{{"Plaque BA13", "18.6"}, {"Rail 48", "3.1"}}));
 }
