@@ -23,7 +23,7 @@
 
 namespace kz {
 
-SheetExportDialog::SheetExportDialog(Kind kind, Export run, QWidget *owner)
+SheetExportDialog::SheetExportDialog(Kind kind, Export run, QWidget *owner, bool detailedListOffered)
     : QDialog(owner), m_kind(kind), m_run(std::move(run))
 {
     setObjectName(kind == Kind::Articles ? QStringLiteral("ExportArticlesXL") : QStringLiteral("ExportGroupsXL"));
@@ -59,7 +59,7 @@ SheetExportDialog::SheetExportDialog(Kind kind, Export run, QWidget *owner)
         layout->addWidget(option);
     }
     m_options->buttons().constFirst()->setChecked(true);
-    if (kind == Kind::Groups) {
+    if (kind == Kind::Groups && detailedListOffered) {
         m_detailed = new QCheckBox(msg(7696), this);
         m_detailed->setObjectName(QStringLiteral("Check1"));
         layout->addWidget(m_detailed);

@@ -36,7 +36,9 @@ public:
     enum class Outcome { Finished, KeptOpen };
     using Export = std::function<Outcome(SheetExportDialog &)>;
 
-    SheetExportDialog(Kind kind, Export run, QWidget *owner = nullptr);
+    // A group export offers the detailed list (check box "Check1") when
+    // `detailedListOffered`.
+    SheetExportDialog(Kind kind, Export run, QWidget *owner = nullptr, bool detailedListOffered = false);
 
     // The option chosen: articles 0 whole database, 1 current filter, 2
     // selection; groups 1 every group, 2 the marked groups.

@@ -169,9 +169,6 @@ void ShowGroupSheetExport(const QString &path, const QList<GroupSheetRow> &rows,
             return SheetExportDialog::Outcome::Finished;
         },
         owner);
-    // The detailed list, each article completed from its own database, is not offered yet.
-    if (QWidget *detailed = dialog.findChild<QWidget *>(QStringLiteral("Check1")))
-        detailed->hide();
     dialog.exec();
 }
 

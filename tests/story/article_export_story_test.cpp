@@ -74,6 +74,7 @@ protected:
                     return;
                 }
                 choice->click();
+                snapshotOf(dialog, "article_export_dialog");
                 start->click();
             },
             "kz::SheetExportDialog");

@@ -89,6 +89,7 @@ protected:
                     return;
                 }
                 choice->click();
+                snapshotOf(dialog, "group_export_dialog");
                 start->click();
             },
             "kz::SheetExportDialog");
