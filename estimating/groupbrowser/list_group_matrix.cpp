@@ -11,6 +11,7 @@
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/dbadmin/database_chooser.h"
 #include "estimating/articles/browser_requests.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/estimate/estimate_context.h"
@@ -1195,6 +1196,8 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
     ReinitTimer10();
     if (is("ID_Ehance") || is("ID_Disconnected")) {
         // Nothing more: the window is back.
+    } else if (is("ID_Base")) {
+        changeDatabase();
     } else if (is("ID_Reduce")) {
         if (m_collapsed)
             ExpandWindow();
@@ -1553,6 +1556,81 @@ void ListGroupMatrix::killCurrentLine()
         addEmptyLineRow();
     BooklWasChanged = true;
     m_lines->setFocus();
+}
+
+// --- Another database in this window ---------------------------------------------------------------
+
+void ListGroupMatrix::changeDatabase()
+{
+    if (SharedModeEdit == 1) {
+        m_list->setFocus();
+        return;
+    }
+    ChooserKind = QStringLiteral("GRP");
+    {
+        GetDataF chooser(this);
+        chooser.exec();
+    }
+    if (DialogAnswer.isEmpty() || DialogAnswer2.isEmpty())
+        return;
+    const QString path = withSlash(DialogAnswer2) + DialogAnswer;
+    const int folder = std::clamp(DialogAnswer3.toInt(), 1, 10);
+    if (ProperCase(path.trimmed()).compare(ZeFullBaseName, Qt::CaseInsensitive) == 0) {
+        QApplication::beep();
+        showMessage(msg(3749) + QLatin1Char(' ') + FileNameOfPath(path) + QLatin1Char(' ') + msg(2581),
+                    MessageIcon::Exclamation, msg(1218));
+        return;
+    }
+    for (int slot = 0; slot <= GroupWindowRegistry.upperBound(); ++slot) {
+        ListGroupMatrix *other = groupBrowser(slot);
+        if (!other || other == this || other->ZeFullBaseName.compare(ProperCase(path.trimmed()), Qt::CaseInsensitive) != 0)
+            continue;
+        other->raise();
+        QApplication::beep();
+        const QString question = msg(3749) + QLatin1Char(' ') + FileNameOfPath(path) + QLatin1Char(' ') + msg(2582)
+                                 + QStringLiteral("\r\r") + msg(6071);
+        if (showMessage(question, MessageIcon::Question, msg(1218), MessageButtons::YesNo, 2) != MessageAnswer::Yes)
+            return;
+        break;
+    }
+    GroupDatabase chosen;
+    QString error;
+    if (!chosen.open(path, error)) {
+        showMessage(groupBrowserText(3483) + QStringLiteral("\n\n") + error, MessageIcon::Critical, msg(843));
+        return;
+    }
+    chosen.close();
+    RecordTheCurrentGroupShown();
+    saveState();
+    m_database.close();
+    m_path = path.trimmed();
+    MyPathNum = folder;
+    ZeFullBaseName = ProperCase(m_path);
+    const QSize screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->size() : QSize(1280, 1024);
+    m_state = readGroupBrowserState(groupStateFileName(m_path, MyPathNum), screen.width() * kTwipsPerPixel,
+                                    screen.height() * kTwipsPerPixel);
+    if (!m_database.open(m_path, error)) {
+        showMessage(groupBrowserText(3483) + QStringLiteral("\n\n") + error, MessageIcon::Critical, msg(843));
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    SearchMode = std::clamp(m_state.searchMode, 0, 2);
+    if (SearchMode == 2 && !m_database.hasTree())
+        SearchMode = 0;
+    m_shownGroupIndex = 0;
+    ActiveFilter.clear();
+    TreeNeedsRebuild = true;
+    applyOrderCaptions();
+    LoadFilterList();
+    FillInTheGroupBook();
+    if (SearchMode == 2) {
+        BuildGroupTree();
+        if (!m_treeItems.isEmpty())
+            m_tree->setCurrentItem(m_treeItems.first());
+    }
+    showListOrTree();
+    ApplyTheDisplayMode();
+    m_list->setFocus();
 }
 
 // --- Inactivity ----------------------------------------------------------------------------------
@@ -2063,7 +2141,17 @@ void ListGroupMatrix::closeEvent(QCloseEvent *event)
     if (!m_loadFailed)
         RecordTheCurrentGroupShown();
     m_closing = true;
-    if (!m_loadFailed) {
+    if (!m_loadFailed)
+        saveState();
+    m_database.close();
+    if (MyID >= 0 && GroupWindowRegistry.window(MyID) == this)
+        FreeGroupWindowSlot(MyID);
+    event->accept();
+}
+
+void ListGroupMatrix::saveState()
+{
+    {
         GroupBrowserState state = m_state;
         state.searchMode = SearchMode;
         state.top = y() * kTwipsPerPixel;
@@ -2075,10 +2163,6 @@ void ListGroupMatrix::closeEvent(QCloseEvent *event)
         }
         writeGroupBrowserState(groupStateFileName(m_path, MyPathNum), state);
     }
-    m_database.close();
-    if (MyID >= 0 && GroupWindowRegistry.window(MyID) == this)
-        FreeGroupWindowSlot(MyID);
-    event->accept();
 }
 
 ListGroupMatrix *groupBrowser(int slot)

@@ -182,6 +182,9 @@ private:
     void setTool(const char *id, bool visible, bool enabled);
     void SSActiveToolBars1_ToolClick(const QString &id);
     void changeMode(int mode);
+    // Shows another group database, chosen in the chooser, in this window.
+    void changeDatabase();
+    void saveState();
     bool ReopenGroupDatabase(bool forWriting);
     void showGroupCount();
     void showListOrTree();

@@ -445,6 +445,39 @@ TEST_F(GroupEditingStory, AnIdleBrowserShrinksLetsItsDatabaseGoAndComesBackOnACl
     settle();
 }
 
+TEST_F(GroupEditingStory, AnotherLibraryIsShownInTheSameWindow)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    masonry();
+    makeGroupDatabase(PathTable.value(1), QStringLiteral("Finitions.GRP"),
+                      {{QStringLiteral("Bandes"), QStringLiteral("ZB")}, {QStringLiteral("Enduit fin"), QStringLiteral("EF")}});
+    ListGroupMatrix &browser = openLibrary();
+    const auto choose = [this](const char *file) {
+        inNextModalWindow(
+            [file](QWidget &window) {
+                auto &chooser = dynamic_cast<GetDataF &>(window);
+                chooser.choose(1, QString::fromUtf8(file));
+                chooser.accept();
+            },
+            "kz::GetDataF");
+    };
+    // The library already shown: said so, nothing changes.
+    choose("Maçonnerie.GRP");
+    tool(browser, "ID_Base");
+    settle();
+    EXPECT_TRUE(m_prompts->messageTexts().last().endsWith(msg(2581)));
+    EXPECT_EQ(browser.groupList().rowCount(), 5);
+    // Another one: this window shows it.
+    choose("Finitions.GRP");
+    tool(browser, "ID_Base");
+    settle();
+    EXPECT_TRUE(browser.windowTitle().startsWith(QStringLiteral("Finitions.GRP")));
+    EXPECT_EQ(shownNames(browser), QStringList({"Bandes", "Enduit fin"}));
+    browser.close();
+    settle();
+}
+
 TEST_F(GroupEditingStory, WithoutWritingRightsTheLibraryStaysReadOnly)
 {
     startProgram();
