@@ -15,6 +15,7 @@
 #include "common/user_prompts.h"
 #include "common/workbook_files.h"
 #include "platform/db/database.h"
+#include "platform/db/text_compare.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
@@ -29,6 +30,8 @@
 #include <optional>
 
 #include <QSet>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace kz {
@@ -85,14 +88,30 @@ QString lineZeroDescription(const TaskLine &task)
     return text.replace(QLatin1Char('"'), QLatin1Char('\''));
 }
 
+// Task codes compared as the database compares them.
+struct CodeLess
+{
+    bool operator()(const QString &a, const QString &b) const { return db::compareText(a, b) < 0; }
+};
+
+// The first `count` characters of `text`, as SQL's SUBSTR counts them.
+QString firstCharacters(const QString &text, int count)
+{
+    qsizetype end = 0;
+    for (int n = 0; n < count && end < text.size(); ++n)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+    return text.left(end);
+}
+
 // Every leaf task owns lines 0 and 1 of its minute; lines of parent tasks and
 // of vanished tasks go.
 // False, after its message, when the estimate has no leaf task: its lines
 // are then all kept.
+// The minute is read once; only what differs is written (a rebuild that
+// changed no task writes nothing but the marks of its lines).
 bool repairMinuteLines(EstimateContext &estimate)
 {
     db::Database &database = estimate.WPRObject();
-    database.execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = -1"));
     std::vector<TaskLine> leaves;
     {
         db::Recordset tasks = estimate.WPRCloneRecordset().clone();
@@ -112,35 +131,89 @@ bool repairMinuteLines(EstimateContext &estimate)
                                   tasks.value(u"WPRThirdLines").isNull()});
         }
     }
-    // The tasks that have their lines 0 and 1, read at once.
-    QSet<QString> withLine[2];
+    if (leaves.empty()) {
+        database.execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = -1"));
+        showMessage(msg(5597), MessageIcon::Critical);
+        return false;
+    }
+    std::set<QString, CodeLess> leafCodes;
+    for (const TaskLine &task : leaves)
+        leafCodes.insert(task.code);
+    // The lines of tasks that are no leaf go.
+    {
+        std::vector<db::Value> gone;
+        {
+            db::Recordset owners = database.openRecordset(QStringLiteral("SELECT DISTINCT TaskIndex FROM Minute"), {},
+                                                          db::RecordsetType::Snapshot);
+            for (; !owners.eof(); owners.moveNext()) {
+                const db::Value owner = owners.value(u"TaskIndex");
+                if (owner.isNull() || !leafCodes.contains(owner.toString()))
+                    gone.push_back(owner);
+            }
+        }
+        for (const db::Value &owner : gone) {
+            if (owner.isNull())
+                database.execute(QStringLiteral("DELETE * FROM Minute WHERE TaskIndex IS NULL"));
+            else
+                database.execute(QStringLiteral("DELETE * FROM Minute WHERE TaskIndex = ?"), {owner.toString()});
+        }
+    }
+    // The tasks that have their lines 0 and 1, read at once, with what
+    // line 0 shows.
+    struct LineZero
+    {
+        QString description;
+        bool current = true; // its description and family as the rebuild writes them
+    };
+    std::set<QString, CodeLess> withLine1;
+    std::map<QString, LineZero, CodeLess> lineZero;
     {
         db::Recordset lines = database.openRecordset(
-            QStringLiteral("SELECT TaskIndex, LineNumber FROM Minute WHERE LineNumber = 0 OR LineNumber = 1"), {},
-            db::RecordsetType::Snapshot);
-        for (; !lines.eof(); lines.moveNext())
-            withLine[lines.value(u"LineNumber").toInt() == 0 ? 0 : 1].insert(lines.value(u"TaskIndex").toString());
+            QStringLiteral("SELECT TaskIndex, LineNumber, Description, Familly FROM Minute "
+                           "WHERE LineNumber = 0 OR LineNumber = 1"),
+            {}, db::RecordsetType::Snapshot);
+        for (; !lines.eof(); lines.moveNext()) {
+            const QString code = lines.value(u"TaskIndex").toString();
+            if (lines.value(u"LineNumber").toInt() != 0) {
+                withLine1.insert(code);
+                continue;
+            }
+            const db::Value description = lines.value(u"Description");
+            const db::Value family = lines.value(u"Familly");
+            const QString text = description.toString();
+            const bool current = !description.isNull() && !family.isNull()
+                                 && family.toString() == firstCharacters(text, 20);
+            const auto [entry, added] = lineZero.try_emplace(code, LineZero{text, current});
+            if (!added && (entry->second.description != text || !current))
+                entry->second.current = false;
+        }
     }
     const QString insert = QStringLiteral(
         "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
         "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute) VALUES (?, ?, '', '', '', '', '', '', '', '', '', 0)");
     for (const TaskLine &task : leaves) {
-        if (!withLine[0].contains(task.code)) {
+        auto zero = lineZero.find(task.code);
+        if (zero == lineZero.end()) {
             database.execute(insert, {task.code, 0});
             database.execute(insert, {task.code, 1});
-        } else if (!withLine[1].contains(task.code)) {
+            zero = lineZero.try_emplace(task.code, LineZero{QString(), true}).first;
+            withLine1.insert(task.code);
+        } else if (!withLine1.contains(task.code)) {
             database.execute(insert, {task.code, 1});
+            withLine1.insert(task.code);
         }
-        database.execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = 0 WHERE TaskIndex = ?"), {task.code});
+        const QString description = lineZeroDescription(task);
+        if (zero->second.current && zero->second.description == description)
+            continue;
         database.execute(QStringLiteral("UPDATE Minute SET Familly = SUBSTR(COALESCE(Description, ''), 1, 20), "
                                         "Description = ? WHERE TaskIndex = ? AND LineNumber = 0"),
-                         {lineZeroDescription(task), task.code});
+                         {description, task.code});
+        // The family now holds the start of the former description.
+        zero->second.current = false;
     }
-    if (!leaves.empty())
-        database.execute(QStringLiteral("DELETE * FROM Minute WHERE IndexForWholeMinute = -1"));
-    else
-        showMessage(msg(5597), MessageIcon::Critical);
-    return !leaves.empty();
+    database.execute(QStringLiteral(
+        "UPDATE Minute SET IndexForWholeMinute = 0 WHERE IndexForWholeMinute IS NULL OR IndexForWholeMinute <> 0"));
+    return true;
 }
 
 // What the user wrote in the special columns belongs to the bill rows it
