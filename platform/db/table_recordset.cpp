@@ -76,6 +76,7 @@ public:
             sqlite3_finalize(stmt);
         m_statements.clear();
         m_shapes.clear();
+        m_keysOfRowidSql.clear();
         m_insertStatement = {};
         m_updateStatement = {};
     }
@@ -211,6 +212,7 @@ public:
         detachCursor();
         m_index = index;
         m_shapes.clear(); // the statements stay owned by m_statements
+        m_keysOfRowidSql.clear();
         m_keyFields.clear();
         for (const QString &name : m_table->def.indexes[index].fields)
             m_keyFields.push_back(m_table->def.fieldIndex(name));
@@ -439,7 +441,6 @@ private:
     Segments buildSegments(const Params &values, bool inclusive, bool forward, bool withRowid = true) const
     {
         const int count = int(values.size());
-        const QStringList names = keyNames(true);
         quint32 shapeKey = (forward ? 1u : 0u) | (inclusive ? 2u : 0u) | (withRowid ? 4u : 0u) | (quint32(count) << 3);
         bool anyNull = false;
         for (int i = 0; i < count; ++i)
@@ -449,6 +450,7 @@ private:
             }
         if (auto found = m_shapes.find(shapeKey); found != m_shapes.end())
             return found.value();
+        const QStringList names = keyNames(true);
         std::vector<SegmentShape> segments;
         if (forward && !anyNull) {
             // Rows with a Null key sort first, and a row value comparison
@@ -625,10 +627,15 @@ private:
 
     bool goToRowid(qint64 rowid)
     {
-        QStringList keys = keyNames(false);
-        sqlite3_stmt *stmt = statement(QStringLiteral("SELECT 1%1 FROM %2 WHERE rowid = ?")
-                                           .arg(keys.isEmpty() ? QString() : QLatin1String(", ") + keys.join(QLatin1String(", ")),
-                                                quoteIdentifier(m_table->def.name)));
+        // The text is built once per index: a walk that comes back to its
+        // record after every write comes here each time.
+        if (m_keysOfRowidSql.isEmpty()) {
+            const QStringList keys = keyNames(false);
+            m_keysOfRowidSql = QStringLiteral("SELECT 1%1 FROM %2 WHERE rowid = ?")
+                                   .arg(keys.isEmpty() ? QString() : QLatin1String(", ") + keys.join(QLatin1String(", ")),
+                                        quoteIdentifier(m_table->def.name));
+        }
+        sqlite3_stmt *stmt = statement(m_keysOfRowidSql);
         sqlite3_bind_int64(stmt, 1, rowid);
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_ROW) {
@@ -740,6 +747,7 @@ private:
     quint64 m_reachedAt = 0; // the connection's generation when the cursor reached the record
 
     mutable QList<Value> m_row;
+    mutable QString m_keysOfRowidSql; // goToRowid's statement for the current index
     mutable QString m_rowSql;   // the statement that reads the current record
     mutable qint64 m_rowRowid = 0;
     mutable quint64 m_rowGeneration = 0;
