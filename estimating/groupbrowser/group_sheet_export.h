@@ -28,6 +28,10 @@ struct GroupSheetRow
 // `path`: the rows of `rows` that `option` takes (1 every group, 2 the marked ones).
 void fillGroupSheet(sheet::Workbook &book, const QString &path, const QList<GroupSheetRow> &rows, int option,
                     SheetExportDialog *dialog);
+// The detailed list in `book`, holding the article template: each group
+// row followed by its articles, completed from their own article databases.
+void fillDetailedGroupList(sheet::Workbook &book, const QString &path, const QList<GroupSheetRow> &rows, int option,
+                           SheetExportDialog *dialog);
 // The database name a group sheet shows for a line's `ArticleDatabase`.
 QString groupSheetDatabaseName(const QString &database);
 // Shows the dialog modally over the browser `owner`.

@@ -11,9 +11,11 @@
 #include "estimating/dbadmin/database_chooser.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
+#include "tests/support/article_databases.h"
 #include "tests/support/group_databases.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -77,10 +79,12 @@ protected:
                 return *browser;
         throw std::runtime_error("no group browser shown");
     }
-    void exportWith(ListGroupMatrix &browser, int option)
+    void exportWith(ListGroupMatrix &browser, int option, bool detailed = false)
     {
         inNextModalWindow(
-            [option](QWidget &dialog) {
+            [option, detailed](QWidget &dialog) {
+                if (detailed)
+                    dialog.findChild<QCheckBox *>(QStringLiteral("Check1"))->click();
                 auto *choice = dialog.findChild<QRadioButton *>(QStringLiteral("Option1_%1").arg(option));
                 auto *start = dialog.findChild<QPushButton *>(QStringLiteral("Command2"));
                 if (!choice || !start) {
@@ -154,6 +158,50 @@ TEST_F(GroupExportStory, ExportsEveryGroupThenTheMarkedOne)
     EXPECT_EQ(row(book, 1, 7, 5), (QStringList{"", "", "", "", "HA8"}));
     EXPECT_EQ(book.text(1, 8, 1), "");
     EXPECT_EQ(book.text(1, 10, 1), "Fin de la liste");
+}
+
+TEST_F(GroupExportStory, TheDetailedListCompletesEachArticleFromItsDatabase)
+{
+    startProgram();
+    {
+        QFile paths(DataPath + QStringLiteral("KZAPPPaths.INI"));
+        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
+        paths.write("MS EXCEL\n/nowhere/excel\n");
+    }
+    masonry();
+    makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif.KZB"),
+                        {{"Parpaing 20x20x50", "PA20", "BL", "", "Béton SA", 1.35}, {"Mortier bâtard", "MO", "MO", "", "", 4}});
+    OpenedWorkbooks desktop;
+    ListGroupMatrix &browser = openLibrary();
+
+    exportWith(browser, 1, true);
+    ASSERT_EQ(desktop.opened.size(), 1);
+    sheet::Workbook book;
+    ASSERT_EQ(book.read(desktop.opened.first()), sheet::SheetError::None);
+    EXPECT_EQ(book.sheetCount(), 1);
+    EXPECT_EQ(book.text(1, 1, 1), "");
+    EXPECT_EQ((QStringList{book.text(1, 2, 4), book.text(1, 2, 15), book.text(1, 2, 16)}),
+              (QStringList{"Quantity", "Database", "Path"}));
+    // A group row, bold, then its articles; a group without articles is followed by an empty row.
+    EXPECT_EQ(row(book, 1, 3, 3), (QStringList{"Bandes", "ZB", "ml"}));
+    EXPECT_EQ(book.number(1, 3, 11), 3.2);
+    EXPECT_TRUE(book.format(1, 3, 1).bold);
+    EXPECT_FALSE(book.format(1, 4, 1).bold);
+    EXPECT_EQ(row(book, 1, 4, 2), (QStringList{"Bande à joint", "BJ"}));
+    EXPECT_EQ(book.text(1, 4, 17), "Article does not exist");
+    EXPECT_EQ(row(book, 1, 5, 2), (QStringList{"Cloison 72/48", "CL72"}));
+    EXPECT_EQ(row(book, 1, 6, 2), (QStringList{"", ""}));
+    EXPECT_EQ(row(book, 1, 7, 2), (QStringList{"Mur parpaing 20", "MP20"}));
+    // The parpaing completed from "Tarif.KZB" of folder 1.
+    EXPECT_EQ(row(book, 1, 8, 3), (QStringList{"Parpaing 20x20x50", "PA20", "u"}));
+    EXPECT_EQ(book.number(1, 8, 4), 10);
+    EXPECT_EQ(book.number(1, 8, 5), 1.35);
+    EXPECT_EQ((QStringList{book.text(1, 8, 15), book.text(1, 8, 16), book.text(1, 8, 17)}),
+              (QStringList{"Tarif", "1", ""}));
+    // Folder 2 holds no such database; the dated one is not there either.
+    EXPECT_EQ(book.text(1, 9, 17), "Database does not exist");
+    EXPECT_EQ(book.text(1, 10, 17), "Database does not exist");
+    EXPECT_EQ(book.format(1, 10, 1).bottom.style, 1);
 }
 
 } // namespace
