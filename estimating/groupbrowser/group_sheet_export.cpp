@@ -2,6 +2,7 @@
 
 #include "estimating/dbadmin/exchange_templates.h"
 
+#include "common/databases/database_names.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
@@ -123,6 +124,10 @@ public:
         if (!name.endsWith(QLatin1String(".KZB"), Qt::CaseInsensitive))
             return;
         const int folder = link.path.toInt();
+        // A downloaded database is read in its newest edition present in its folder.
+        if ((folder == 9 || folder == 10) && name.indexOf(QLatin1Char(']'), name.indexOf(QLatin1Char('['))) > 0)
+            if (const QString latest = FindLatestDatedDatabase(PathTable.value(folder) + name); !latest.isEmpty())
+                name = latest;
         const QString path = PathTable.value(folder) + name;
         if (folder < 1 || folder > 10 || !QFileInfo::exists(path)) {
             book.setText(1, row, 17, QStringLiteral("Database does not exist"));

@@ -52,7 +52,7 @@ protected:
               {{QStringLiteral("Parpaing 20x20x50"), QStringLiteral("PA20"), 10},
                {QStringLiteral("Mortier bâtard"), QStringLiteral("MO"), 0.5, QStringLiteral("Tarif.KZB"), 2,
                 QStringLiteral("N")},
-               {QStringLiteral("Acier HA8"), QStringLiteral("HA8"), 1, QStringLiteral("Aciers [0324].KZB")}}},
+               {QStringLiteral("Acier HA8"), QStringLiteral("HA8"), 1, QStringLiteral("Aciers [0324].KZB"), 9}}},
              {QStringLiteral("Bandes"), QStringLiteral("ZB"), QStringLiteral("ml"), 3.2,
               {{QStringLiteral("Bande à joint"), QStringLiteral("BJ"), 1.05}}},
              {QStringLiteral("Cloison 72/48"), QStringLiteral("CL72")}});
@@ -138,7 +138,7 @@ TEST_F(GroupExportStory, ExportsEveryGroupThenTheMarkedOne)
                                                "Tarif", "1", "X"}));
     EXPECT_EQ(book.number(1, 7, 4), 42.5);
     EXPECT_EQ(row(book, 1, 8, 9), (QStringList{"", "", "", "", "MO", book.text(1, 8, 6), "Tarif", "2", ""}));
-    EXPECT_EQ(row(book, 1, 9, 9), (QStringList{"", "", "", "", "HA8", "1", "Aciers [~WEB]", "1", "X"}));
+    EXPECT_EQ(row(book, 1, 9, 9), (QStringList{"", "", "", "", "HA8", "1", "Aciers [~WEB]", "9", "X"}));
     EXPECT_EQ(row(book, 1, 10, 5), (QStringList{"", "", "", "", ""}));
     EXPECT_EQ(book.text(1, 12, 1), "Fin de la liste");
     // The group tree from row 6 of the second sheet.
@@ -171,6 +171,11 @@ TEST_F(GroupExportStory, TheDetailedListCompletesEachArticleFromItsDatabase)
     masonry();
     makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif.KZB"),
                         {{"Parpaing 20x20x50", "PA20", "BL", "", "Béton SA", 1.35}, {"Mortier bâtard", "MO", "MO", "", "", 4}});
+    // The steel list downloaded twice into folder 9: the newer edition is read.
+    PathTable[9] = dataFile(QStringLiteral("Web/"));
+    QDir().mkpath(PathTable.value(9));
+    makeArticleDatabase(PathTable.value(9), QStringLiteral("Aciers [1224].KZB"), {{"Acier HA8", "HA8", "", "", "", 0.8}});
+    makeArticleDatabase(PathTable.value(9), QStringLiteral("Aciers [0125].KZB"), {{"Acier HA8", "HA8", "", "", "", 0.95}});
     OpenedWorkbooks desktop;
     ListGroupMatrix &browser = openLibrary();
 
@@ -198,9 +203,11 @@ TEST_F(GroupExportStory, TheDetailedListCompletesEachArticleFromItsDatabase)
     EXPECT_EQ(book.number(1, 8, 5), 1.35);
     EXPECT_EQ((QStringList{book.text(1, 8, 15), book.text(1, 8, 16), book.text(1, 8, 17)}),
               (QStringList{"Tarif", "1", ""}));
-    // Folder 2 holds no such database; the dated one is not there either.
+    // Folder 2 holds no such database.
     EXPECT_EQ(book.text(1, 9, 17), "Database does not exist");
-    EXPECT_EQ(book.text(1, 10, 17), "Database does not exist");
+    EXPECT_EQ((QStringList{book.text(1, 10, 15), book.text(1, 10, 16), book.text(1, 10, 17)}),
+              (QStringList{"Aciers [~WEB]", "9", ""}));
+    EXPECT_EQ(book.number(1, 10, 5), 0.95);
     EXPECT_EQ(book.format(1, 10, 1).bottom.style, 1);
 }
 
