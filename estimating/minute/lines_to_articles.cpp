@@ -87,9 +87,17 @@ bool isDatedDesignation(const QString &name)
 QString matchCondition(const Target &target, const Line &line, bool kindsAsColumns, db::Params &params)
 {
     QStringList terms;
+    // Plain comparisons of the columns, so that the article indexes serve
+    // (texts compare without regard to case, as the layer orders them); an
+    // empty key finds an empty or Null field.
     auto equal = [&terms, &params](const char *field, const QString &value) {
-        terms << QStringLiteral("coalesce(trim(%1), '') = ?").arg(QLatin1String(field));
-        params << value.trimmed();
+        const QString key = value.trimmed();
+        if (key.isEmpty()) {
+            terms << QStringLiteral("(%1 IS NULL OR %1 = '')").arg(QLatin1String(field));
+        } else {
+            terms << QStringLiteral("%1 = ?").arg(QLatin1String(field));
+            params << key;
+        }
     };
     if (target.kind == TargetKind::Virtual) {
         equal("DatabaseSourceName", line.sourceName);

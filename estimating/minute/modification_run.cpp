@@ -249,8 +249,8 @@ ModificationRunResult RunSelectionIntoDatabase(EstimateContext &estimate, const 
                 // The same article is written once: its five keys exactly as the line's.
                 bool exists = false;
                 target.readRows(QStringLiteral("SELECT Description, Reference, Familly, UserDefinedField, Supplier "
-                                               "FROM Articles WHERE trim(Description) = ? AND trim(Reference) = ?"),
-                                {keys[0], keys[1]}, [&](const db::RowValues &row) {
+                                               "FROM Articles WHERE Description = ?"),
+                                {keys[0]}, [&](const db::RowValues &row) {
                                     bool same = true;
                                     for (int n = 0; n < 5; ++n)
                                         same = same && row.value(n).toString().trimmed() == keys[n];
@@ -336,21 +336,26 @@ ModificationRunResult RunRequestOverArticles(db::Workspace &workspace, db::Datab
             columns << Column{field, ordinal};
     }
     const int userColumn = articles.fieldIndex(u"LastUserInformation");
-    QStringList walk;
-    for (articles.moveFirst(); !articles.eof(); articles.moveNext())
-        walk << articles.bookmark();
-    for (const QString &bookmark : walk) {
-        articles.setBookmark(bookmark);
+    // Every article is judged as it was when the run began, walking the table
+    // once; the changes are written afterwards, so an article whose keys
+    // change is not met twice.
+    struct Change
+    {
+        QString bookmark;
+        bool erase = false;
+        QList<std::pair<int, db::Value>> values; // ordinal, value
+    };
+    QList<Change> changes;
+    for (articles.moveFirst(); !articles.eof(); articles.moveNext()) {
         RequestLine line(MinuteField::FirstAddedField);
         for (const Column &column : columns)
             line[column.field] = articles.value(column.ordinal);
-        bool deleted = false;
+        Change change;
         for (const RequestClause &clause : request.clauses) {
-            if (deleted || !EvaluateClause(clause, line))
+            if (change.erase || !EvaluateClause(clause, line))
                 continue;
             if (clause.erase) {
-                articles.deleteRecord();
-                deleted = true;
+                change.erase = true;
             } else {
                 db::Value value = ComputeNewValue(clause, line);
                 line[clause.target] = value;
@@ -358,16 +363,16 @@ ModificationRunResult RunRequestOverArticles(db::Workspace &workspace, db::Datab
                     if (column.field == clause.target) {
                         if (currencyAsText && articleColumnOfField(column.field, true) == QLatin1String("Currencies"))
                             value = value.toString().left(3).trimmed().toUpper();
-                        articles.edit();
-                        articles.setValue(column.ordinal, value.isNull() ? db::Value() : value);
-                        if (userColumn >= 0)
-                            articles.setValue(userColumn, userMark);
-                        articles.update();
+                        change.values.append({column.ordinal, value});
                     }
             }
             const int counter = std::min(clause.number, int(result.changedByClause.size())) - 1;
             if (counter >= 0)
                 display.showClauseCount(clause.number, ++result.changedByClause[size_t(counter)]);
+        }
+        if (change.erase || !change.values.isEmpty()) {
+            change.bookmark = articles.bookmark();
+            changes << change;
         }
         ++result.examined;
         if (result.examined % 15 == 0)
@@ -376,6 +381,19 @@ ModificationRunResult RunRequestOverArticles(db::Workspace &workspace, db::Datab
             result.stopped = true;
             break;
         }
+    }
+    for (const Change &change : changes) {
+        articles.setBookmark(change.bookmark);
+        if (change.erase) {
+            articles.deleteRecord();
+            continue;
+        }
+        articles.edit();
+        for (const auto &[ordinal, value] : change.values)
+            articles.setValue(ordinal, value);
+        if (userColumn >= 0)
+            articles.setValue(userColumn, userMark);
+        articles.update();
     }
     display.showExamined(result.examined);
     articles.close();
