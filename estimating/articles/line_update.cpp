@@ -2,6 +2,7 @@
 
 #include "article_attachments.h"
 
+#include "common/databases/database_names.h"
 #include "common/file_helpers.h"
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -70,19 +71,11 @@ bool isDatedName(const QString &name)
     return name.toUpper().endsWith(QLatin1String(".KZB")) && open >= 0 && close == open + 5;
 }
 
-// The date key of a dated name (month and year from the four characters of
-// its tag); -1 when they are not numbers. Years below 26 are 20xx.
+// The date key of a dated name, from the four characters of its tag; -1 when
+// they are not digits.
 int dateKeyOf(const QString &name)
 {
-    const qsizetype n = name.size();
-    if (n < 10)
-        return -1;
-    bool monthOk = false, yearOk = false;
-    const int month = name.mid(n - 9, 2).toInt(&monthOk);
-    const int year = name.mid(n - 7, 2).toInt(&yearOk);
-    if (!monthOk || !yearOk)
-        return -1;
-    return (year < 26 ? 2000 + year : 1900 + year) * 10000 + month;
+    return name.size() < 10 ? -1 : datedTagKey(name.mid(name.size() - 9, 4));
 }
 
 QString baseNameOf(const QString &name)

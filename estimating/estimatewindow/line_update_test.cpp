@@ -309,14 +309,20 @@ TEST_F(LineUpdateTest, TheArticlesTextAndSheetFollowWhenAsked)
               "feuille de la cloison");
 }
 
-TEST(NewestDatedDatabases, TheGreatestTagWinsAndYearsBelow26AreThisCentury)
+TEST(NewestDatedDatabases, TheGreatestTagWinsOnTheSuiteYearRule)
 {
-    const auto table = newestDatedDatabases({QStringLiteral("Tuiles [1298].KZB"), QStringLiteral("Tuiles [0305].KZB"),
-                                             QStringLiteral("TUILES [0105].kzb"), QStringLiteral("Briques [AB05].KZB"),
-                                             QStringLiteral("Short.KZB"), QStringLiteral("Ardoises [0799].KZB")});
-    ASSERT_EQ(table.size(), 2);
+    // Two-digit years up to 80 are this century: "0330" is newer than "1299",
+    // "0381" older than "0199".
+    const auto table = newestDatedDatabases(
+        {QStringLiteral("Tuiles [1298].KZB"), QStringLiteral("Tuiles [0305].KZB"), QStringLiteral("TUILES [0105].kzb"),
+         QStringLiteral("Briques [AB05].KZB"), QStringLiteral("Short.KZB"), QStringLiteral("Ardoises [0799].KZB"),
+         QStringLiteral("Enduits [1299].KZB"), QStringLiteral("Enduits [0330].KZB"), QStringLiteral("Enduits [0125].KZB"),
+         QStringLiteral("Plâtres [0199].KZB"), QStringLiteral("Plâtres [0381].KZB"), QStringLiteral("Bois [ 305].KZB")});
+    ASSERT_EQ(table.size(), 4);
     EXPECT_EQ(table[0], (std::pair<QString, QString>{QStringLiteral("TUILES"), QStringLiteral("Tuiles [0305].kzb")}));
     EXPECT_EQ(table[1], (std::pair<QString, QString>{QStringLiteral("ARDOISES"), QStringLiteral("Ardoises [0799].kzb")}));
+    EXPECT_EQ(table[2], (std::pair<QString, QString>{QStringLiteral("ENDUITS"), QStringLiteral("Enduits [0330].kzb")}));
+    EXPECT_EQ(table[3], (std::pair<QString, QString>{QStringLiteral("PLÂTRES"), QStringLiteral("Plâtres [0199].kzb")}));
 }
 
 TEST(UpdateLinesDialog, TheFirstChoiceIsPriceDiscountUnitAndForcedPriceOnTheFiveKeys)
