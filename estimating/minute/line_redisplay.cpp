@@ -63,7 +63,8 @@ void showKind(Redisplay &r, int field, const std::array<QString, 100> &names)
         return;
     const int kind = int(r.number(field));
     if (kind < 1 || kind > 99)
-        r.book().setNumber(kMinuteSheet, r.row, c, 0);
+        // No kind: nothing shown, as for an empty line.
+        r.book().clearRange(kMinuteSheet, sheet::Area{r.row, c, r.row, c}, sheet::ClearKind::Contents);
     else
         r.book().setText(kMinuteSheet, r.row, c, kindText(kind, names[size_t(kind)].trimmed(), r.writing.nameFirst));
 }

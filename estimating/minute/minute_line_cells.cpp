@@ -59,7 +59,7 @@ void lockField(LineWriting &writing, int row, int field, bool locked, QRgb colou
         lockCells(writing, Area{row, column, row, column}, locked, colour);
 }
 
-// A kind or currency number shown with its name.
+// A kind or currency number shown with its name; none (0) shows nothing.
 void showKindText(LineWriting &writing, int row, int field, const std::array<QString, 100> &names)
 {
     const int column = columnOf(writing, field);
@@ -69,6 +69,8 @@ void showKindText(LineWriting &writing, int row, int field, const std::array<QSt
     if (number >= 1 && number <= 99)
         writing.book->setText(kMinuteSheet, row, column,
                               kindText(number, names[size_t(number)].trimmed(), writing.nameFirst));
+    else if (number == 0)
+        writing.book->clearRange(kMinuteSheet, Area{row, column, row, column}, sheet::ClearKind::Contents);
 }
 
 // An added field bound to a list sheet shows its entry; a value outside the

@@ -36,6 +36,9 @@
 namespace kz {
 namespace {
 
+// Headings of the minute's currency and supply-kind columns.
+constexpr int kCurrencyCaption = 4760, kSupplyKindCaption = 6448;
+
 class ArticleDropStory : public Story
 {
 protected:
@@ -321,7 +324,15 @@ TEST_F(ArticleDropStory, ArticlesDroppedOnATaskRowGoIntoItsMinuteAndItsPriceFoll
     EXPECT_EQ(pricesShown(QStringLiteral("Cuisine")).value(0), "145");
     clickTask(QStringLiteral("Cuisine"));
     click("ID_Minutes");
-    EXPECT_GT(minuteRowShowing(QStringLiteral("Lavabo 60 cm")), 0);
+    const int basinLine = minuteRowShowing(QStringLiteral("Lavabo 60 cm"));
+    EXPECT_GT(basinLine, 0);
+    // The empty line that closes the minute shows nothing, no kind of 0.
+    for (int caption : {kCurrencyCaption, kSupplyKindCaption}) {
+        const int column = columnHeaded(msg(caption));
+        ASSERT_GT(column, 0) << msg(caption).toStdString();
+        EXPECT_FALSE(shown(basinLine, column).isEmpty()) << msg(caption).toStdString();
+        EXPECT_EQ(shown(basinLine + 1, column), "") << msg(caption).toStdString();
+    }
 }
 
 // A group of the library held in the group browser's list is marked; dragged
