@@ -193,8 +193,10 @@ void NomenclatureRows::WriteNomenclatureLine(const NomenclatureLine &line)
         const QString name = kindName(kind, field);
         if (kind >= 1 && kind <= 99 && !name.trimmed().isEmpty())
             book.setText(kSheet, row, c, NomenclatureKindLabel(kind, name, m_in.nameFirst));
-        else
+        else if (value != 0)
             book.setNumber(kSheet, row, c, value);
+        else // no kind: nothing shown
+            book.clearRange(kSheet, Area{row, c, row, c}, sheet::ClearKind::Contents);
     };
 
     const QString task = line.text(TaskIndex);

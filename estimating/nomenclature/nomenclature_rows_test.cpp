@@ -302,6 +302,26 @@ TEST(NomenclatureRowsTest, TotalsModeCountsTheTaskAsOftenAsTheEstimateDoes)
     EXPECT_EQ(built.book.text(kMinuteSheet, 1, 2), QString::fromLatin1(kMurs));
 }
 
+TEST(NomenclatureRowsTest, ALineWithoutAKindShowsNothingInTheKindColumn)
+{
+    Built built;
+    build(built, {{kMurs, "Brique", "Arnaud", 0, 2, 10}, {kMurs, "Ciment", "Arnaud", 1, 1, 4}}, 0, 0, true);
+    const sheet::Workbook &book = built.book;
+    int withKind = 0, withoutKind = 0;
+    for (int row = 1; row <= built.lastUsedRow; ++row) {
+        if (book.text(kMinuteSheet, row, kDescriptionColumn) == QStringLiteral("Brique"))
+            withoutKind = row;
+        if (book.text(kMinuteSheet, row, kDescriptionColumn) == QStringLiteral("Ciment"))
+            withKind = row;
+    }
+    ASSERT_GT(withKind, 0);
+    ASSERT_GT(withoutKind, 0);
+    EXPECT_EQ(book.text(kMinuteSheet, withoutKind, kKindColumn), QString());
+    EXPECT_EQ(book.cellType(kMinuteSheet, withoutKind, kKindColumn), sheet::CellType::Empty);
+    EXPECT_TRUE(book.text(kMinuteSheet, withKind, kKindColumn).contains(QStringLiteral("Matériaux")))
+        << book.text(kMinuteSheet, withKind, kKindColumn).toStdString();
+}
+
 TEST(NomenclatureRowsTest, AKindKeyGroupsUnderTheKindsLabel)
 {
     Built built;
