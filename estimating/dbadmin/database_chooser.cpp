@@ -613,4 +613,26 @@ void GetDataF::rightsCommand()
     m_list->setFocus();
 }
 
+std::optional<ChosenDatabaseFile> chooseDatabaseFile(const QString &kind, QWidget *owner)
+{
+    DialogAnswer.clear();
+    DialogAnswer2.clear();
+    ChooserKind = kind;
+    {
+        GetDataF chooser(owner);
+        chooser.exec();
+    }
+    HandOverText.clear();
+    if (DialogAnswer.trimmed().isEmpty() || DialogAnswer2.trimmed().isEmpty())
+        return std::nullopt;
+    ChosenDatabaseFile chosen;
+    chosen.fileName = DialogAnswer.trimmed();
+    chosen.folder = withSlash(DialogAnswer2.trimmed());
+    bool ok = false;
+    chosen.folderNumber = DialogAnswer3.trimmed().toInt(&ok);
+    if (!ok || chosen.folderNumber < 1 || chosen.folderNumber > 10)
+        chosen.folderNumber = 1;
+    return chosen;
+}
+
 } // namespace kz

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -121,5 +122,15 @@ private:
     QString m_preselected;
     QString m_renameOld;
 };
+
+// The chooser shown for `kind` over `owner`: the file chosen, its folder
+// (ending with "/") and the folder's number; nothing when cancelled.
+struct ChosenDatabaseFile
+{
+    QString fileName;
+    QString folder;
+    int folderNumber = 1;
+};
+std::optional<ChosenDatabaseFile> chooseDatabaseFile(const QString &kind, QWidget *owner);
 
 } // namespace kz

@@ -34,63 +34,41 @@ bool ask(const QString &text, const QString &title = {}, int defaultButton = 1)
     return showMessage(text, MessageIcon::Question, title, MessageButtons::YesNo, defaultButton) == MessageAnswer::Yes;
 }
 
+// The warning of a range whose lines have nothing to record (`fromSource`:
+// nothing to write back, the lines having no source).
+void showNoKeyWarning(bool severalLines, const QString &userCaption, bool fromSource)
+{
+    QString text = severalLines ? msg(5227) + QLatin1Char('\r') + msg(2330) : msg(3900) + QLatin1Char('\r') + msg(2327);
+    text += QLatin1Char(' ') + userCaption + msg(543);
+    if (fromSource)
+        text += QLatin1Char('\r') + msg(severalLines ? 5161 : 5160);
+    showMessage(text, MessageIcon::Exclamation);
+}
+
 } // namespace
 
 void RecordSelectedLinesAsArticles(EstimateContext &estimate, MinuteEditGrid &grid, QWidget *owner)
 {
-    grid.endCellEdit();
-    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
-    const int row = grid.activeRow(), column = grid.activeColumn();
-    const MinuteLineKey current = lineKeyOfRow(book, row);
-    if (OnLineZero(current))
+    const std::optional<MinuteCommandRange> range = minuteCommandRange(estimate, grid);
+    if (!range)
         return;
-    grid.openTaskOfCursor();
+    const int first = range->first, last = range->last;
     const MinuteGridState &gridState = minuteGridState(estimate);
-    const SelectedMinuteRows selected = GetSelectedMinuteRows(book, gridState, grid.selection(), row);
-    int first = selected.FirstSelectedLine, last = selected.LastSelectedLine;
-    if (first <= 0 || last <= 0)
-        first = last = current.line;
-    if (first > last)
-        std::swap(first, last);
-    const QString task = estimate.document().TaskCurrentlyOpen;
     const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
     const QString userCaption = columns[size_t(MinuteField::UserDefinedField)].ShownFieldName;
 
     // Lines without any key cannot become articles.
-    int lines = 0, keyless = 0;
-    estimate.WPRObject().readRows(
-        QStringLiteral("SELECT Description, Reference, Familly, Supplier, UserDefinedField FROM Minute "
-                       "WHERE TaskIndex = ? AND LineNumber >= ? AND LineNumber <= ?"),
-        {task, first, last}, [&lines, &keyless](const db::RowValues &values) {
-            ++lines;
-            bool key = false;
-            for (int n = 0; n < 5; ++n)
-                key = key || !(values.value(n).isNull() || values.value(n).toString().trimmed().isEmpty());
-            keyless += key ? 0 : 1;
-        });
-    if (lines == 0 || keyless == lines) {
-        if (first != last)
-            showMessage(msg(5227) + QLatin1Char('\r') + msg(2330) + QLatin1Char(' ') + userCaption + msg(543),
-                        MessageIcon::Exclamation);
-        else
-            showMessage(msg(3900) + QLatin1Char('\r') + msg(2327) + QLatin1Char(' ') + userCaption + msg(543),
-                        MessageIcon::Exclamation);
+    const MinuteLineKeys keys = countLineKeys(estimate, *range);
+    if (keys.withKey == 0) {
+        showNoKeyWarning(first != last, userCaption, false);
         return;
     }
 
     // The database that receives them.
-    DialogAnswer.clear();
-    DialogAnswer2.clear();
-    ChooserKind = QStringLiteral("XDB");
-    {
-        GetDataF chooser(owner);
-        chooser.exec();
-    }
-    HandOverText.clear();
-    const QString fileName = DialogAnswer.trimmed();
-    const QString folder = withSlash(DialogAnswer2.trimmed());
-    if (fileName.isEmpty() || DialogAnswer2.trimmed().isEmpty())
+    const std::optional<ChosenDatabaseFile> chosen = chooseDatabaseFile(QStringLiteral("XDB"), owner);
+    if (!chosen)
         return;
+    const QString fileName = chosen->fileName, folder = chosen->folder;
     const bool isVirtual = fileName.toUpper().endsWith(QLatin1String(".VDB"));
     const QString right = GetUserRights(folder, isVirtual ? QStringLiteral("VIRTUAL") : QStringLiteral("ARTICLES"));
     if (right == QLatin1String("RO")) {
@@ -100,13 +78,10 @@ void RecordSelectedLinesAsArticles(EstimateContext &estimate, MinuteEditGrid &gr
 
     const WindowsDisabledGuard disabled;
     LinesToArticlesRun run;
-    run.TaskCode = task;
+    run.TaskCode = range->task;
     run.FirstLine = first;
     run.LastLine = last;
-    bool ok = false;
-    run.folder = DialogAnswer3.trimmed().toInt(&ok);
-    if (!ok || run.folder < 1 || run.folder > 10)
-        run.folder = 1;
+    run.folder = chosen->folderNumber;
     run.fileName = fileName;
     run.path = db::databaseLocation(folder, fileName);
     run.editInPlace = !isVirtual && right == QLatin1String("RWEP");
@@ -164,57 +139,27 @@ void RecordSelectedLinesAsArticles(EstimateContext &estimate, MinuteEditGrid &gr
                     run.Message.startsWith(msg(3308)) ? msg(5268) : QString());
     if (outcome == LinesToArticlesOutcome::Written && run.Recorded > 0)
         estimate.SetNeedToSave();
-    grid.reloadAt(row, column, first != last ? &selected.selection : nullptr);
+    grid.reloadAt(range->row, range->column, first != last ? &range->selection : nullptr);
 }
 
 void UpdateSelectedSourceArticles(EstimateContext &estimate, MinuteEditGrid &grid, QWidget *)
 {
-    grid.endCellEdit();
-    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
-    const int row = grid.activeRow(), column = grid.activeColumn();
-    const MinuteLineKey current = lineKeyOfRow(book, row);
-    if (OnLineZero(current))
+    const std::optional<MinuteCommandRange> range = minuteCommandRange(estimate, grid);
+    if (!range)
         return;
-    grid.openTaskOfCursor();
-    const MinuteGridState &gridState = minuteGridState(estimate);
-    const SelectedMinuteRows selected = GetSelectedMinuteRows(book, gridState, grid.selection(), row);
-    int first = selected.FirstSelectedLine, last = selected.LastSelectedLine;
-    if (first <= 0 || last <= 0)
-        first = last = current.line;
-    if (first > last)
-        std::swap(first, last);
-    const QString task = estimate.document().TaskCurrentlyOpen;
+    const int first = range->first, last = range->last;
     const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
     const QString userCaption = columns[size_t(MinuteField::UserDefinedField)].ShownFieldName;
 
     // Lines that came from no database, or without a key, have no article to update.
-    int lines = 0, usable = 0;
-    estimate.WPRObject().readRows(
-        QStringLiteral("SELECT Description, Reference, Familly, Supplier, UserDefinedField, DatabaseSource FROM Minute "
-                       "WHERE TaskIndex = ? AND LineNumber >= ? AND LineNumber <= ?"),
-        {task, first, last}, [&lines, &usable](const db::RowValues &values) {
-            ++lines;
-            bool key = false;
-            for (int n = 0; n < 5; ++n)
-                key = key || !(values.value(n).isNull() || values.value(n).toString().trimmed().isEmpty());
-            const bool source = !(values.value(5).isNull() || values.value(5).toString().trimmed().isEmpty());
-            usable += key && source ? 1 : 0;
-        });
-    if (usable == 0) {
-        if (first != last)
-            showMessage(msg(5227) + QLatin1Char('\r') + msg(2330) + QLatin1Char(' ') + userCaption + msg(543)
-                            + QLatin1Char('\r') + msg(5161),
-                        MessageIcon::Exclamation);
-        else
-            showMessage(msg(3900) + QLatin1Char('\r') + msg(2327) + QLatin1Char(' ') + userCaption + msg(543)
-                            + QLatin1Char('\r') + msg(5160),
-                        MessageIcon::Exclamation);
+    if (countLineKeys(estimate, *range).withKeyAndSource == 0) {
+        showNoKeyWarning(first != last, userCaption, true);
         return;
     }
 
     const WindowsDisabledGuard disabled;
     SourceUpdateRun run;
-    run.TaskCode = task;
+    run.TaskCode = range->task;
     run.FirstLine = first;
     run.LastLine = last;
     const EstimateRates &rates = estimateRates(estimate);
@@ -254,7 +199,7 @@ void UpdateSelectedSourceArticles(EstimateContext &estimate, MinuteEditGrid &gri
         showMessage(run.Message, run.Warning ? MessageIcon::Exclamation : MessageIcon::Critical);
     if (run.Updated > 0)
         estimate.SetNeedToSave();
-    grid.reloadAt(row, column, first != last ? &selected.selection : nullptr);
+    grid.reloadAt(range->row, range->column, first != last ? &range->selection : nullptr);
 }
 
 void registerLinesToArticlesCommand()

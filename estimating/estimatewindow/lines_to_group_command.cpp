@@ -187,23 +187,15 @@ bool NewGroup::eventFilter(QObject *watched, QEvent *event)
 
 void RecordSelectedLinesAsGroup(EstimateContext &estimate, MinuteEditGrid &grid, QWidget *owner)
 {
-    grid.endCellEdit();
-    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
-    const int row = grid.activeRow(), column = grid.activeColumn();
-    const MinuteLineKey current = lineKeyOfRow(book, row);
-    if (OnLineZero(current))
+    const std::optional<MinuteCommandRange> range = minuteCommandRange(estimate, grid);
+    if (!range)
         return;
-    grid.openTaskOfCursor();
-    const MinuteGridState &gridState = minuteGridState(estimate);
-    const SelectedMinuteRows selected = GetSelectedMinuteRows(book, gridState, grid.selection(), row);
-    int first = selected.FirstSelectedLine, last = selected.LastSelectedLine;
-    if (first <= 0 || last <= 0) {
+    if (!range->wholeRows) {
         showMessage(msg(5407), MessageIcon::Information);
         return;
     }
-    if (first > last)
-        std::swap(first, last);
-    const QString task = estimate.document().TaskCurrentlyOpen;
+    const int first = range->first, last = range->last;
+    const QString task = range->task;
 
     // The lines that become the group's articles: those that came from a database.
     QList<GroupLine> lines;
@@ -257,18 +249,10 @@ void RecordSelectedLinesAsGroup(EstimateContext &estimate, MinuteEditGrid &grid,
         return;
     }
 
-    DialogAnswer.clear();
-    DialogAnswer2.clear();
-    ChooserKind = QStringLiteral("GRP");
-    {
-        GetDataF chooser(owner);
-        chooser.exec();
-    }
-    HandOverText.clear();
-    const QString fileName = DialogAnswer.trimmed();
-    const QString folder = withSlash(DialogAnswer2.trimmed());
-    if (fileName.isEmpty() || DialogAnswer2.trimmed().isEmpty())
+    const std::optional<ChosenDatabaseFile> chosen = chooseDatabaseFile(QStringLiteral("GRP"), owner);
+    if (!chosen)
         return;
+    const QString fileName = chosen->fileName, folder = chosen->folder;
     if (GetUserRights(folder, QStringLiteral("GROUPS")) != QLatin1String("RW")) {
         showMessage(msg(6917), MessageIcon::Exclamation, msg(4319));
         return;
@@ -346,7 +330,7 @@ void RecordSelectedLinesAsGroup(EstimateContext &estimate, MinuteEditGrid &grid,
         break;
     }
     database.close();
-    grid.reloadAt(row, column, &selected.selection);
+    grid.reloadAt(range->row, range->column, &range->selection);
 }
 
 void registerLinesToGroupCommand()

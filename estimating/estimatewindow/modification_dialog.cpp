@@ -428,6 +428,29 @@ void ModifAuto::openRequest()
     }
 }
 
+// The progress panel in place of the composing one, its counters at 0.
+void ModifAuto::startRunPanel()
+{
+    showRunPanel(true);
+    m_stop->setText(msg(432));
+    m_state->setText(msg(2353));
+    m_examined->setText(QStringLiteral("0"));
+    for (QLabel *counter : m_counters)
+        counter->setText(QStringLiteral("0"));
+}
+
+// The run's end on the panel; the counters stay until the user closes it.
+void ModifAuto::finishRunPanel(bool stopped)
+{
+    m_state->setText(msg(stopped ? 5043 : 6292));
+    m_stop->setText(msg(415));
+    m_stop->setFocus();
+    while (!m_closeRequested)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    showRunPanel(false);
+    m_request->setFocus();
+}
+
 void ModifAuto::showRunPanel(bool shown)
 {
     m_running_ = shown;
@@ -473,12 +496,7 @@ void ModifAuto::run()
         runSelection(*compiled.request);
         return;
     }
-    showRunPanel(true);
-    m_stop->setText(msg(432));
-    m_state->setText(msg(2353));
-    m_examined->setText(QStringLiteral("0"));
-    for (QLabel *counter : m_counters)
-        counter->setText(QStringLiteral("0"));
+    startRunPanel();
     ModificationRunResult result;
     try {
         result = RunModificationRequest(*m_estimate, *compiled.request, m_targetCode, *this);
@@ -490,14 +508,7 @@ void ModifAuto::run()
     if (result.lockedLines)
         showMessage(msg(5065), MessageIcon::Information, msg(5147));
     m_examined->setText(QString::number(result.examined));
-    m_state->setText(msg(result.stopped ? 5043 : 6292));
-    m_stop->setText(msg(415));
-    m_stop->setFocus();
-    // The counters stay until the user closes the panel.
-    while (!m_closeRequested)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    showRunPanel(false);
-    m_request->setFocus();
+    finishRunPanel(result.stopped);
 }
 
 void ModifAuto::showTask(const QString &path)
@@ -610,12 +621,7 @@ QString &ModifAuto::sharedRequestFile()
 
 void ModifAuto::runOverDatabases(const CompiledRequest &)
 {
-    showRunPanel(true);
-    m_stop->setText(msg(432));
-    m_state->setText(msg(2353));
-    m_examined->setText(QStringLiteral("0"));
-    for (QLabel *counter : m_counters)
-        counter->setText(QStringLiteral("0"));
+    startRunPanel();
     QString user = CurrentUser.trimmed().isEmpty() ? GetCurrentUserName() : CurrentUser;
     user = user.leftJustified(25).left(25).trimmed().toUpper();
     QString rest = m_target->text();
@@ -675,13 +681,7 @@ void ModifAuto::runOverDatabases(const CompiledRequest &)
                         MessageIcon::None);
         }
     }
-    m_state->setText(msg(stopped ? 5043 : 6292));
-    m_stop->setText(msg(415));
-    m_stop->setFocus();
-    while (!m_closeRequested)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    showRunPanel(false);
-    m_request->setFocus();
+    finishRunPanel(stopped);
 }
 
 void ModifAutoOverDatabases(const QString &browserDatabase, bool priceRestricted, QWidget *parent)
@@ -704,12 +704,7 @@ void ModifAuto::runSelection(const CompiledRequest &compiled)
         return;
     const QString folder = PathTable.value(answer.folderNumber).trimmed();
     const QString designation = QStringLiteral("%1 - %2").arg(answer.folderNumber, 2, 10, QLatin1Char('0')).arg(answer.fileName.trimmed());
-    showRunPanel(true);
-    m_stop->setText(msg(432));
-    m_state->setText(msg(2353));
-    m_examined->setText(QStringLiteral("0"));
-    for (QLabel *counter : m_counters)
-        counter->setText(QStringLiteral("0"));
+    startRunPanel();
     ModificationRunResult result;
     try {
         db::Database target = db::Workspace::defaultWorkspace().openDatabase(db::databaseLocation(folder, answer.fileName));
@@ -737,13 +732,7 @@ void ModifAuto::runSelection(const CompiledRequest &compiled)
     if (result.lockedLines)
         showMessage(msg(5065), MessageIcon::Information, msg(5147));
     m_examined->setText(QString::number(result.examined));
-    m_state->setText(msg(result.stopped ? 5043 : 6292));
-    m_stop->setText(msg(415));
-    m_stop->setFocus();
-    while (!m_closeRequested)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    showRunPanel(false);
-    m_request->setFocus();
+    finishRunPanel(result.stopped);
 }
 
 void ModifAutoForSelection(EstimateContext &estimate, const QString &windowCaption)

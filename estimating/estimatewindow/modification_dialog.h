@@ -111,6 +111,8 @@ private:
     void run();
     void build(const QString &request, const QString &targetText);
     void showRunPanel(bool shown);
+    void startRunPanel();
+    void finishRunPanel(bool stopped);
 
     void showTask(const QString &path) override;
     void showExamined(int lines) override;

@@ -558,4 +558,47 @@ int OnAconfig(EstimateContext &estimate, MinuteEditGrid &grid, int first, int la
     return OnAconfig(call, first, last);
 }
 
+std::optional<MinuteCommandRange> minuteCommandRange(EstimateContext &estimate, MinuteEditGrid &grid)
+{
+    grid.endCellEdit();
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    MinuteCommandRange range;
+    range.row = grid.activeRow();
+    range.column = grid.activeColumn();
+    const MinuteLineKey current = lineKeyOfRow(book, range.row);
+    if (OnLineZero(current))
+        return std::nullopt;
+    grid.openTaskOfCursor();
+    const SelectedMinuteRows selected =
+        GetSelectedMinuteRows(book, minuteGridState(estimate), grid.selection(), range.row);
+    range.selection = selected.selection;
+    range.first = selected.FirstSelectedLine;
+    range.last = selected.LastSelectedLine;
+    range.wholeRows = range.first > 0 && range.last > 0;
+    if (!range.wholeRows)
+        range.first = range.last = current.line;
+    if (range.first > range.last)
+        std::swap(range.first, range.last);
+    range.task = estimate.document().TaskCurrentlyOpen;
+    return range;
+}
+
+MinuteLineKeys countLineKeys(EstimateContext &estimate, const MinuteCommandRange &range)
+{
+    MinuteLineKeys counts;
+    estimate.WPRObject().readRows(
+        QStringLiteral("SELECT Description, Reference, Familly, Supplier, UserDefinedField, DatabaseSource FROM Minute "
+                       "WHERE TaskIndex = ? AND LineNumber >= ? AND LineNumber <= ?"),
+        {range.task, range.first, range.last}, [&counts](const db::RowValues &values) {
+            ++counts.lines;
+            bool key = false;
+            for (int n = 0; n < 5; ++n)
+                key = key || !(values.value(n).isNull() || values.value(n).toString().trimmed().isEmpty());
+            const bool source = !(values.value(5).isNull() || values.value(5).toString().trimmed().isEmpty());
+            counts.withKey += key ? 1 : 0;
+            counts.withKeyAndSource += key && source ? 1 : 0;
+        });
+    return counts;
+}
+
 } // namespace kz

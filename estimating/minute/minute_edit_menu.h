@@ -106,4 +106,25 @@ void MMnuEditItem_Click(EstimateContext &estimate, MinuteEditGrid &grid, int ite
 // further line of one, -2 the single first line of a block.
 int OnAconfig(EstimateContext &estimate, MinuteEditGrid &grid, int first, int last);
 
+// The lines a data command of the minute works on: the selected whole rows,
+// or the cursor's line; nothing (the user told) when the cursor stands on a
+// task's line 0 or on no line. The cursor's task is opened first.
+struct MinuteCommandRange
+{
+    int row = 0, column = 0;        // the cursor, to come back to
+    sheet::Area selection;          // the selection as the command found it
+    bool wholeRows = false;         // whole rows were selected
+    int first = 0, last = 0;        // the lines, in order
+    QString task;                   // the open task's code
+};
+std::optional<MinuteCommandRange> minuteCommandRange(EstimateContext &estimate, MinuteEditGrid &grid);
+
+// How many lines of `range` there are, have at least one of the five keys,
+// and have a key and name their source database.
+struct MinuteLineKeys
+{
+    int lines = 0, withKey = 0, withKeyAndSource = 0;
+};
+MinuteLineKeys countLineKeys(EstimateContext &estimate, const MinuteCommandRange &range);
+
 } // namespace kz

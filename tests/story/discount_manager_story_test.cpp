@@ -121,20 +121,7 @@ protected:
                 shown << book.text(1, row, 2) + QLatin1Char('=') + book.text(1, row, 3);
         return shown;
     }
-    static QList<QStringList> rows(const QString &path, const QString &sql)
-    {
-        QList<QStringList> result;
-        db::Workspace workspace;
-        db::Database file = workspace.openDatabase(path);
-        file.readRows(sql, {}, [&result](const db::RowValues &row) {
-            QStringList fields;
-            for (int n = 0; n < row.count(); ++n)
-                fields << (row.value(n).isNull() ? QStringLiteral("Null") : row.value(n).toString());
-            result << fields;
-        });
-        file.close();
-        return result;
-    }
+    static QList<QStringList> rows(const QString &path, const QString &sql) { return databaseRows(path, sql); }
 };
 
 TEST_F(DiscountManagerStory, ASupplierRateAndAPrivateDatabaseAreKeptAndAWrongRateIsMarked)

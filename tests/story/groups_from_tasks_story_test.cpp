@@ -38,20 +38,7 @@ constexpr const char *kPlafond = "0103000000000000";
 class GroupsFromTasksStory : public Story
 {
 protected:
-    static QList<QStringList> rows(const QString &path, const QString &sql)
-    {
-        QList<QStringList> result;
-        db::Workspace workspace;
-        db::Database file = workspace.openDatabase(path);
-        file.readRows(sql, {}, [&result](const db::RowValues &row) {
-            QStringList fields;
-            for (int n = 0; n < row.count(); ++n)
-                fields << (row.value(n).isNull() ? QStringLiteral("Null") : row.value(n).toString());
-            result << fields;
-        });
-        file.close();
-        return result;
-    }
+    static QList<QStringList> rows(const QString &path, const QString &sql) { return databaseRows(path, sql); }
     QString partitions()
     {
         const QString path = estimateFile(QStringLiteral("Cloisons.DEV"), {{kLot, 0, "LOT"},

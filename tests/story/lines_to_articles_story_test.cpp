@@ -59,20 +59,7 @@ protected:
                               {kCloisons, 3, "", "", 1, 0}});
         return path;
     }
-    static QList<QStringList> rows(const QString &path, const QString &sql)
-    {
-        QList<QStringList> result;
-        db::Workspace workspace;
-        db::Database file = workspace.openDatabase(path);
-        file.readRows(sql, {}, [&result](const db::RowValues &row) {
-            QStringList fields;
-            for (int n = 0; n < row.count(); ++n)
-                fields << (row.value(n).isNull() ? QStringLiteral("Null") : row.value(n).toString());
-            result << fields;
-        });
-        file.close();
-        return result;
-    }
+    static QList<QStringList> rows(const QString &path, const QString &sql) { return databaseRows(path, sql); }
     // Chooses the price list in the chooser the tool opens, then clicks the tool.
     void recordInto(const QString &fileName)
     {

@@ -39,20 +39,7 @@ protected:
                                     {"Rail 48", "R48", "RAILS", "", "DUPONT", 3.1},
                                     {"Vis TTPC", "VIS", "VIS", "", "MARTIN", 5}});
     }
-    static QList<QStringList> rows(const QString &path, const QString &sql)
-    {
-        QList<QStringList> result;
-        db::Workspace workspace;
-        db::Database file = workspace.openDatabase(path);
-        file.readRows(sql, {}, [&result](const db::RowValues &row) {
-            QStringList fields;
-            for (int n = 0; n < row.count(); ++n)
-                fields << (row.value(n).isNull() ? QStringLiteral("Null") : row.value(n).toString());
-            result << fields;
-        });
-        file.close();
-        return result;
-    }
+    static QList<QStringList> rows(const QString &path, const QString &sql) { return databaseRows(path, sql); }
     // The request typed and run in the dialog the browser's tool opens; the
     // panel read and closed once the run is over.
     void runRequest(ListArtMatrix &browser, const QString &request)

@@ -565,6 +565,21 @@ int Story::minuteRowShowing(const QString &text)
     return 0;
 }
 
+QList<QStringList> Story::databaseRows(const QString &path, const QString &sql)
+{
+    QList<QStringList> result;
+    db::Workspace workspace;
+    db::Database file = workspace.openDatabase(path);
+    file.readRows(sql, {}, [&result](const db::RowValues &row) {
+        QStringList fields;
+        for (int n = 0; n < row.count(); ++n)
+            fields << (row.value(n).isNull() ? QStringLiteral("Null") : row.value(n).toString());
+        result << fields;
+    });
+    file.close();
+    return result;
+}
+
 QList<QStringList> Story::archiveRows(const QString &archive, const QString &sql)
 {
     QTemporaryDir aside;

@@ -187,6 +187,9 @@ protected:
     // The row of the minute grid shown whose description reads `text`; 0 when none.
     int minuteRowShowing(const QString &text);
     QString dataFile(const QString &name) const { return m_folders.data() + name; }
+    // The rows of `sql` run on the database at `path` (a price or group
+    // database), each field as text ("Null" for a Null).
+    static QList<QStringList> databaseRows(const QString &path, const QString &sql);
     // The rows of `sql` run on the estimate database inside the archive `archive`
     // (copied and unzipped aside, so the archive itself is not touched).
     QList<QStringList> archiveRows(const QString &archive, const QString &sql);
