@@ -155,20 +155,7 @@ protected:
                               QStringLiteral("Tarif Plomberie.kzb")},
                              {QStringLiteral("Robinet mitigeur"), QStringLiteral("RM-200"), 1,
                               QStringLiteral("Tarif Plomberie.kzb")}}}});
-        inNextModalWindow(
-            [](QWidget &chooserWindow) {
-                auto &chooser = dynamic_cast<GetDataF &>(chooserWindow);
-                chooser.choose(1, QStringLiteral("Sanitaire.GRP"));
-                chooser.accept();
-            },
-            "kz::GetDataF");
-        click("ID_AccessData");
-        settle();
-        ListGroupMatrix *library = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *candidate = qobject_cast<ListGroupMatrix *>(top); candidate && candidate->isVisible())
-                library = candidate;
-        return library;
+        return &openGroupLibrary(1, QStringLiteral("Sanitaire.GRP"));
     }
     // What a drag started on `source` carries (the newest of its drags).
     static std::unique_ptr<QMimeData> carriedBy(QWidget &source)

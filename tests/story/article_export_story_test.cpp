@@ -14,7 +14,6 @@
 #include "tests/support/article_databases.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -25,19 +24,6 @@
 
 namespace kz {
 namespace {
-
-// What the desktop was asked to open.
-class OpenedFiles : public QObject
-{
-    Q_OBJECT
-public:
-    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QStringList opened;
-
-public slots:
-    void open(const QUrl &url) { opened << url.toLocalFile(); }
-};
 
 class ArticleExportStory : public Story
 {
@@ -151,4 +137,3 @@ TEST_F(ArticleExportStory, ExportsTheWholeListThenTheSelection)
 } // namespace
 } // namespace kz
 
-#include "article_export_story_test.moc"

@@ -50,6 +50,16 @@ protected:
                               {"0101000000000000", 2, "Faïence murale", "FAI", 12, 35}});
         return path;
     }
+    // The bathroom estimate opened from disk, on the minute of "Salle de bains".
+    void openBathroomMinute()
+    {
+        m_prompts->queueFile(bathroomEstimate());
+        click("ID_Open...");
+        ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+        clickTask(QStringLiteral("Salle de bains"));
+        click("ID_Minutes");
+        ASSERT_EQ(window().TheWhereAmI(), View::M);
+    }
     void priceList()
     {
         PathTable[1] = dataFile(QStringLiteral("Bases/"));
@@ -91,12 +101,7 @@ TEST_F(ArticleTransferStory, PickedArticlesGoIntoTheMinuteAtTheCursorAndOneUndoT
 {
     startProgram();
     priceList();
-    m_prompts->queueFile(bathroomEstimate());
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    clickTask(QStringLiteral("Salle de bains"));
-    click("ID_Minutes");
-    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
     // The cursor on the tiling line: the articles go in before it.
     clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
 
@@ -210,12 +215,7 @@ TEST_F(ArticleTransferStory, PickedArticlesReplaceTheSelectedLines)
 {
     startProgram();
     priceList();
-    m_prompts->queueFile(bathroomEstimate());
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Salle de bains"));
-    click("ID_Minutes");
-    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
     clickRowHeading(minuteRowShowing(QStringLiteral("Faïence murale")));
 
     // One article picked with quantity 1 takes the line's place and its
@@ -289,11 +289,7 @@ TEST_F(ArticleTransferStory, TheSelectedLinesAreUpdatedFromTheirDatabase)
 {
     startProgram();
     priceList();
-    m_prompts->queueFile(bathroomEstimate());
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Salle de bains"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
     clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
     ListArtMatrix &browser = openPriceList();
     pick(browser, QStringLiteral("Robinet"), Qt::Key_2);
@@ -363,11 +359,7 @@ TEST_F(ArticleTransferStory, TheWholeEstimateIsUpdatedFromTheChosenDatabase)
 {
     startProgram();
     priceList();
-    m_prompts->queueFile(bathroomEstimate());
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Salle de bains"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
     clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
     ListArtMatrix &browser = openPriceList();
     pick(browser, QStringLiteral("Robinet"), Qt::Key_2);
@@ -451,11 +443,7 @@ TEST_F(ArticleTransferStory, TheArticlesTextsAndSheetsGoWithThemWhenAsked)
                      {db::Value(*zippedArticleAttachment(QStringLiteral("XLMINFILE.VTS"), "plan du lavabo, cotes")),
                       QStringLiteral("LV-060")});
     }
-    m_prompts->queueFile(bathroomEstimate());
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Salle de bains"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
     clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
     ListArtMatrix &browser = openPriceList();
     auto *texts = browser.findChild<QCheckBox *>(QStringLiteral("SSCheck3"));
@@ -511,11 +499,7 @@ TEST_F(ArticleTransferStory, ALineOpensThePriceListOnItsArticle)
 {
     startProgram();
     priceList();
-    m_prompts->queueFile(bathroomEstimate());
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Salle de bains"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
     clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
     ListArtMatrix &browser = openPriceList();
     pick(browser, QStringLiteral("Tube"), Qt::Key_3);
@@ -552,11 +536,7 @@ TEST_F(ArticleTransferStory, TheArticleBehindANomenclatureLineIsReplaced)
 {
     startProgram();
     priceList();
-    m_prompts->queueFile(bathroomEstimate());
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Salle de bains"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
     clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
     ListArtMatrix &browser = openPriceList();
     pick(browser, QStringLiteral("Robinet"), Qt::Key_2);

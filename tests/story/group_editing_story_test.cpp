@@ -50,27 +50,7 @@ protected:
              {QStringLiteral("Enduit"), QStringLiteral("EN"), QStringLiteral("m²")},
              {QStringLiteral("Mur banché"), QStringLiteral("MB"), QStringLiteral("m²")}});
     }
-    ListGroupMatrix &openLibrary()
-    {
-        inNextModalWindow(
-            [](QWidget &window) {
-                auto &chooser = dynamic_cast<GetDataF &>(window);
-                chooser.choose(1, QStringLiteral("Maçonnerie.GRP"));
-                chooser.accept();
-            },
-            "kz::GetDataF");
-        click("ID_AccessData");
-        settle();
-        for (QWidget *window : QApplication::topLevelWidgets())
-            if (auto *browser = qobject_cast<ListGroupMatrix *>(window); browser && browser->isVisible())
-                return *browser;
-        throw std::runtime_error("no group browser shown");
-    }
-    static void tool(ListGroupMatrix &browser, const char *id)
-    {
-        browser.commandBar().notifyToolClick(QString::fromLatin1(id));
-        QCoreApplication::processEvents();
-    }
+    ListGroupMatrix &openLibrary() { return openGroupLibrary(1, QStringLiteral("Maçonnerie.GRP")); }
     // Types `text` into a cell of a grid as a user does: F2, the text, Enter.
     static void typeInCell(QTableWidget &grid, int row, int column, const QString &text)
     {
@@ -139,7 +119,7 @@ TEST_F(GroupEditingStory, AContractorFindsMarksFiltersAndBuildsAGroupThatIsThere
     EXPECT_EQ(browser.orderSwitch().text(), msg(4444));
     EXPECT_EQ(browser.markCount(), 1);
     // F9 clears them.
-    tool(browser, "ID_CancelSelection");
+    clickTool(browser, "ID_CancelSelection");
     EXPECT_EQ(browser.markCount(), 0);
     EXPECT_FALSE(browser.markBadge().isVisible());
 
@@ -154,13 +134,13 @@ TEST_F(GroupEditingStory, AContractorFindsMarksFiltersAndBuildsAGroupThatIsThere
     EXPECT_EQ(shownNames(browser).size(), 5);
 
     // Edit mode: a new group, named (a name in use is refused), with its header and lines.
-    tool(browser, "ID_EditMode");
+    clickTool(browser, "ID_EditMode");
     ASSERT_EQ(browser.SharedModeEdit, 1);
     EXPECT_TRUE(browser.TheDatabaseIsOpenForWrite());
-    tool(browser, "ID_NewGroup");
+    clickTool(browser, "ID_NewGroup");
     EXPECT_EQ(currentName(browser), msg(5062));
     // A second new group before the first is named: refused.
-    tool(browser, "ID_NewGroup");
+    clickTool(browser, "ID_NewGroup");
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(6536));
     const int row = browser.groupList().currentRow() + 1;
     typeInCell(browser.groupList(), row, 2, QStringLiteral("mur PARPAING 20"));
@@ -205,11 +185,11 @@ TEST_F(GroupEditingStory, AContractorFindsMarksFiltersAndBuildsAGroupThatIsThere
         if (browser.listText(other + 1, 2) == "Chape")
             browser.groupList().setCurrentCell(other, 1);
     m_prompts->queueAnswer(MessageAnswer::Yes);
-    tool(browser, "ID_KillGroup");
+    clickTool(browser, "ID_KillGroup");
     EXPECT_FALSE(shownNames(browser).contains(QStringLiteral("Chape")));
 
     // Back to browsing, filtered by "CL*" in reference order, then closed.
-    tool(browser, "ID_Large");
+    clickTool(browser, "ID_Large");
     EXPECT_FALSE(browser.TheDatabaseIsOpenForWrite());
     QTest::keyClick(&browser.groupList(), Qt::Key_Right);
     EXPECT_EQ(browser.orderSwitch().text(), msg(5724));
@@ -273,10 +253,10 @@ TEST_F(GroupEditingStory, TheLibraryIsCompactedKeepingOrDroppingTheOldFile)
     browser.CompactGroupDatabase();
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(6930));
 
-    tool(browser, "ID_EditMode");
+    clickTool(browser, "ID_EditMode");
     ASSERT_EQ(browser.SharedModeEdit, 1);
     m_prompts->queueAnswer(MessageAnswer::Yes); // keep the old file
-    tool(browser, "ID_Optimize");
+    clickTool(browser, "ID_Optimize");
     EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(3740)));
     EXPECT_EQ(copies().size(), 1);
     EXPECT_EQ(browser.SharedModeEdit, 0);
@@ -284,9 +264,9 @@ TEST_F(GroupEditingStory, TheLibraryIsCompactedKeepingOrDroppingTheOldFile)
     EXPECT_EQ(browser.groupList().rowCount(), 5);
 
     // Dropped: No leaves no copy behind (the first one stays).
-    tool(browser, "ID_EditMode");
+    clickTool(browser, "ID_EditMode");
     m_prompts->queueAnswer(MessageAnswer::No);
-    tool(browser, "ID_Optimize");
+    clickTool(browser, "ID_Optimize");
     EXPECT_EQ(copies().size(), 1);
 
     browser.close();
@@ -303,7 +283,7 @@ TEST_F(GroupEditingStory, AGroupOfAnotherLibraryDroppedOnTheLinesBecomesALineOfT
                         {{QStringLiteral("Bande à joint"), QStringLiteral("BJ"), 1.05}}},
                        {QStringLiteral("Enduit fin"), QStringLiteral("EF")}});
     ListGroupMatrix &target = openLibrary();
-    tool(target, "ID_EditMode");
+    clickTool(target, "ID_EditMode");
     ASSERT_EQ(target.SharedModeEdit, 1);
     for (int row = 0; row < target.groupList().rowCount(); ++row)
         if (target.listText(row + 1, 2) == "Mur parpaing 20")
@@ -312,20 +292,8 @@ TEST_F(GroupEditingStory, AGroupOfAnotherLibraryDroppedOnTheLinesBecomesALineOfT
     ASSERT_EQ(target.lineText(1, 2), "Parpaing 20x20x50");
 
     // The second library, its two groups marked: "Bandes" (2) then "Enduit fin" (1).
-    inNextModalWindow(
-        [](QWidget &window) {
-            auto &chooser = dynamic_cast<GetDataF &>(window);
-            chooser.choose(1, QStringLiteral("Finitions.GRP"));
-            chooser.accept();
-        },
-        "kz::GetDataF");
-    click("ID_AccessData");
-    settle();
-    ListGroupMatrix *source = nullptr;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *browser = qobject_cast<ListGroupMatrix *>(window); browser && browser != &target && browser->isVisible())
-            source = browser;
-    ASSERT_TRUE(source);
+    ListGroupMatrix *source = &openGroupLibrary(1, QStringLiteral("Finitions.GRP"));
+    ASSERT_NE(source, &target);
     source->groupList().setCurrentCell(0, 1);
     QTest::keyClick(&source->groupList(), Qt::Key_2, Qt::ControlModifier);
     source->groupList().setCurrentCell(1, 1);
@@ -358,20 +326,8 @@ TEST_F(GroupEditingStory, AGroupOfAnotherLibraryDroppedOnTheLinesBecomesALineOfT
     }
     source->close();
     settle();
-    inNextModalWindow(
-        [](QWidget &window) {
-            auto &chooser = dynamic_cast<GetDataF &>(window);
-            chooser.choose(1, QStringLiteral("Finitions.GRP"));
-            chooser.accept();
-        },
-        "kz::GetDataF");
-    click("ID_AccessData");
-    settle();
-    source = nullptr;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *browser = qobject_cast<ListGroupMatrix *>(window); browser && browser != &target && browser->isVisible())
-            source = browser;
-    ASSERT_TRUE(source);
+    source = &openGroupLibrary(1, QStringLiteral("Finitions.GRP"));
+    ASSERT_NE(source, &target);
     QTest::mouseClick(&source->orderSwitch(), Qt::LeftButton);
     QTest::mouseClick(&source->orderSwitch(), Qt::LeftButton);
     ASSERT_TRUE(source->groupTree().isVisible());
@@ -430,14 +386,14 @@ TEST_F(GroupEditingStory, AnIdleBrowserShrinksLetsItsDatabaseGoAndComesBackOnACl
         ASSERT_TRUE(other.open(path, error, true)) << error.toStdString();
     }
     // A click on the bar brings it back on the same group.
-    tool(browser, "ID_Disconnected");
+    clickTool(browser, "ID_Disconnected");
     EXPECT_FALSE(browser.isCollapsed());
     EXPECT_FALSE(browser.isDisconnected());
     EXPECT_TRUE(browser.groupList().isVisible());
     EXPECT_EQ(browser.listText(browser.groupList().currentRow() + 1, 2), "Mur parpaing 20");
     EXPECT_EQ(browser.lineText(1, 2), "Parpaing 20x20x50");
     // In edit mode the timer never shrinks it.
-    tool(browser, "ID_EditMode");
+    clickTool(browser, "ID_EditMode");
     for (int tick = 0; tick < 4; ++tick)
         browser.Timer10_Timer();
     EXPECT_FALSE(browser.isCollapsed());
@@ -464,13 +420,13 @@ TEST_F(GroupEditingStory, AnotherLibraryIsShownInTheSameWindow)
     };
     // The library already shown: said so, nothing changes.
     choose("Maçonnerie.GRP");
-    tool(browser, "ID_Base");
+    clickTool(browser, "ID_Base");
     settle();
     EXPECT_TRUE(m_prompts->messageTexts().last().endsWith(msg(2581)));
     EXPECT_EQ(browser.groupList().rowCount(), 5);
     // Another one: this window shows it.
     choose("Finitions.GRP");
-    tool(browser, "ID_Base");
+    clickTool(browser, "ID_Base");
     settle();
     EXPECT_TRUE(browser.windowTitle().startsWith(QStringLiteral("Finitions.GRP")));
     EXPECT_EQ(shownNames(browser), QStringList({"Bandes", "Enduit fin"}));
@@ -489,7 +445,7 @@ TEST_F(GroupEditingStory, WithoutWritingRightsTheLibraryStaysReadOnly)
     rights.write("quelqu'un d'autre");
     rights.close();
     ListGroupMatrix &browser = openLibrary();
-    tool(browser, "ID_EditMode");
+    clickTool(browser, "ID_EditMode");
     EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(6916)));
     EXPECT_EQ(browser.SharedModeEdit, 0);
     EXPECT_FALSE(browser.TheDatabaseIsOpenForWrite());
@@ -497,7 +453,7 @@ TEST_F(GroupEditingStory, WithoutWritingRightsTheLibraryStaysReadOnly)
     QTest::keyClick(&browser.groupList(), Qt::Key_E);
     EXPECT_EQ(currentName(browser), "Enduit");
     // A tool whose part is not there yet says so.
-    tool(browser, "ID_ExportExcel");
+    clickTool(browser, "ID_ExportExcel");
     EXPECT_TRUE(m_prompts->messageTexts().last().contains(QStringLiteral("pas encore disponible")));
     browser.close();
     settle();

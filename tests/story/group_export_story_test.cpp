@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -26,18 +25,6 @@
 
 namespace kz {
 namespace {
-
-class OpenedWorkbooks : public QObject
-{
-    Q_OBJECT
-public:
-    OpenedWorkbooks() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedWorkbooks() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QStringList opened;
-
-public slots:
-    void open(const QUrl &url) { opened << url.toLocalFile(); }
-};
 
 class GroupExportStory : public Story
 {
@@ -63,22 +50,7 @@ protected:
                          {db::Value(QStringLiteral("Murs")), db::Value(QStringLiteral("M")), db::Value(qint64(0))});
         return path;
     }
-    ListGroupMatrix &openLibrary()
-    {
-        inNextModalWindow(
-            [](QWidget &window) {
-                auto &chooser = dynamic_cast<GetDataF &>(window);
-                chooser.choose(1, QStringLiteral("Maçonnerie.GRP"));
-                chooser.accept();
-            },
-            "kz::GetDataF");
-        click("ID_AccessData");
-        settle();
-        for (QWidget *window : QApplication::topLevelWidgets())
-            if (auto *browser = qobject_cast<ListGroupMatrix *>(window); browser && browser->isVisible())
-                return *browser;
-        throw std::runtime_error("no group browser shown");
-    }
+    ListGroupMatrix &openLibrary() { return openGroupLibrary(1, QStringLiteral("Maçonnerie.GRP")); }
     void exportWith(ListGroupMatrix &browser, int option, bool detailed = false)
     {
         inNextModalWindow(
@@ -118,7 +90,7 @@ TEST_F(GroupExportStory, ExportsEveryGroupThenTheMarkedOne)
         paths.write("MS EXCEL\n/nowhere/excel\n");
     }
     masonry();
-    OpenedWorkbooks desktop;
+    OpenedFiles desktop;
     ListGroupMatrix &browser = openLibrary();
 
     exportWith(browser, 1);
@@ -176,7 +148,7 @@ TEST_F(GroupExportStory, TheDetailedListCompletesEachArticleFromItsDatabase)
     QDir().mkpath(PathTable.value(9));
     makeArticleDatabase(PathTable.value(9), QStringLiteral("Aciers [1224].KZB"), {{"Acier HA8", "HA8", "", "", "", 0.8}});
     makeArticleDatabase(PathTable.value(9), QStringLiteral("Aciers [0125].KZB"), {{"Acier HA8", "HA8", "", "", "", 0.95}});
-    OpenedWorkbooks desktop;
+    OpenedFiles desktop;
     ListGroupMatrix &browser = openLibrary();
 
     exportWith(browser, 1, true);
@@ -214,4 +186,3 @@ TEST_F(GroupExportStory, TheDetailedListCompletesEachArticleFromItsDatabase)
 } // namespace
 } // namespace kz
 
-#include "group_export_story_test.moc"

@@ -19,7 +19,6 @@
 #include "tests/support/group_databases.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QUrl>
 #include <QDir>
 #include <QTableWidget>
@@ -65,22 +64,7 @@ protected:
                             {{QStringLiteral("Bloc-porte 83"), QStringLiteral("BP83"), 1, QStringLiteral("Tarif.KZB")},
                              {QStringLiteral("Quincaillerie"), QStringLiteral("Q1"), 1, QStringLiteral("Tarif.KZB")}}}});
     }
-    ListGroupMatrix &openLibrary()
-    {
-        inNextModalWindow(
-            [](QWidget &window) {
-                auto &chooser = dynamic_cast<GetDataF &>(window);
-                chooser.choose(1, QStringLiteral("Cloisons.GRP"));
-                chooser.accept();
-            },
-            "kz::GetDataF");
-        click("ID_AccessData");
-        settle();
-        for (QWidget *window : QApplication::topLevelWidgets())
-            if (auto *browser = qobject_cast<ListGroupMatrix *>(window); browser && browser->isVisible())
-                return *browser;
-        throw std::runtime_error("no group browser shown");
-    }
+    ListGroupMatrix &openLibrary() { return openGroupLibrary(1, QStringLiteral("Cloisons.GRP")); }
     static void selectGroup(ListGroupMatrix &browser, const QString &name)
     {
         for (int row = 0; row < browser.groupList().rowCount(); ++row)
@@ -90,11 +74,6 @@ protected:
                 return;
             }
         FAIL() << name.toStdString();
-    }
-    static void tool(ListGroupMatrix &browser, const char *id)
-    {
-        browser.commandBar().notifyToolClick(QString::fromLatin1(id));
-        QCoreApplication::processEvents();
     }
     // Description, quantity and unit price of the minute rows shown, top down.
     QList<QStringList> minuteLines()
@@ -138,7 +117,7 @@ TEST_F(GroupInsertionStory, TwoMarkedGroupsGoIntoTheMinuteWithTheirQuantitiesBeh
 
     // The hardware line has no article in the price list: the user goes on.
     m_prompts->queueAnswer(MessageAnswer::Yes);
-    tool(browser, "ID_InsertGroup");
+    clickTool(browser, "ID_InsertGroup");
     settle();
     const QList<QStringList> inserted = {
         {"Cloison 72/48", "12", "0"},  {"Rail 48", "12.6", "3.1"},        {"Montant 48", "25.2", "4.2"},
@@ -158,7 +137,7 @@ TEST_F(GroupInsertionStory, TwoMarkedGroupsGoIntoTheMinuteWithTheirQuantitiesBeh
     // The group shown, without marks, goes in once with quantity 1.
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
     selectGroup(browser, QStringLiteral("Bandes"));
-    tool(browser, "ID_InsertGroup");
+    clickTool(browser, "ID_InsertGroup");
     settle();
     EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Bandes", "1", "0"},
                                                  {"Bande à joint", "3", "0.4"},
@@ -201,7 +180,7 @@ TEST_F(GroupInsertionStory, WithTheEstimatesOptionsAnEmptyLineSeparatesTheGroups
     QTest::keyClick(&browser.groupList(), Qt::Key_Space);
     selectGroup(browser, QStringLiteral("Cloison 72/48"));
     QTest::keyClick(&browser.groupList(), Qt::Key_Space);
-    tool(browser, "ID_InsertGroup");
+    clickTool(browser, "ID_InsertGroup");
     settle();
     // "Bandes" marked first reads first; its own sub-heading follows "Cloison 72/48".
     const int bandes = minuteRowShowing(QStringLiteral("Bandes"));
@@ -258,13 +237,13 @@ TEST_F(GroupInsertionStory, AGroupPickedInTheTreeGoesInWithTheQuantityTypedThere
 
     // A folder only beeps.
     browser.groupTree().setCurrentItem(folder);
-    tool(browser, "ID_InsertGroup");
+    clickTool(browser, "ID_InsertGroup");
     EXPECT_EQ(minuteLines().size(), 1);
 
     browser.groupTree().setCurrentItem(browser.treeNode(QStringLiteral("[PO83] Porte 83")));
     QTest::keyClick(&browser.groupTree(), Qt::Key_3, Qt::ControlModifier);
     m_prompts->queueAnswer(MessageAnswer::Yes);
-    tool(browser, "ID_InsertGroup");
+    clickTool(browser, "ID_InsertGroup");
     settle();
     EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Porte 83", "3", "0"},
                                                  {"Bloc-porte 83", "3", "120"},
@@ -297,7 +276,7 @@ TEST_F(GroupInsertionStory, ALineOfADatedPriceListTakesTheNewestEdition)
     click("ID_Minutes");
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
     ListGroupMatrix &browser = openLibrary();
-    tool(browser, "ID_InsertGroup");
+    clickTool(browser, "ID_InsertGroup");
     settle();
     EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Rail seul", "1", "0"},
                                                  {"Rail 48", "2", "3.1"},
@@ -307,16 +286,6 @@ TEST_F(GroupInsertionStory, ALineOfADatedPriceListTakesTheNewestEdition)
     settle();
 }
 
-// What the desktop was asked to open.
-class OpenedFiles : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList paths;
-public slots:
-    void open(const QUrl &url) { paths << url.toLocalFile(); }
-};
-
 TEST_F(GroupInsertionStory, TheGroupCheckListsTheLineWhoseArticleIsMissing)
 {
     startProgram();
@@ -324,21 +293,19 @@ TEST_F(GroupInsertionStory, TheGroupCheckListsTheLineWhoseArticleIsMissing)
     newEstimate(QStringLiteral("Contrôle.DVZ"));
     ListGroupMatrix &browser = openLibrary();
     OpenedFiles opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
 
     // The group shown only ("Bandes", whose lines all resolve): nothing to report.
     selectGroup(browser, QStringLiteral("Bandes"));
     m_prompts->queueAnswer(MessageAnswer::No);
-    tool(browser, "ID_CheckGroup");
+    clickTool(browser, "ID_CheckGroup");
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(5241));
-    EXPECT_TRUE(opened.paths.isEmpty());
+    EXPECT_TRUE(opened.opened.isEmpty());
 
     // Every group: the report lists the hardware line of "Porte 83" and is opened.
     m_prompts->queueAnswer(MessageAnswer::Yes);
-    tool(browser, "ID_CheckGroup");
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    ASSERT_EQ(opened.paths.size(), 1);
-    QFile report(opened.paths.first());
+    clickTool(browser, "ID_CheckGroup");
+    ASSERT_EQ(opened.opened.size(), 1);
+    QFile report(opened.opened.first());
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(report.readAll()).split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines.mid(0, 4), QStringList({"", "ZB / BANDES", "", msg(3058)}));
@@ -365,7 +332,7 @@ TEST_F(GroupInsertionStory, AGroupThatContainsItselfIsRefusedAndNothingGoesIn)
     click("ID_Minutes");
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
     ListGroupMatrix &browser = openLibrary();
-    tool(browser, "ID_InsertGroup");
+    clickTool(browser, "ID_InsertGroup");
     settle();
     EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(7204)));
     EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Dépose cloison existante", "1", "150"}}));
@@ -376,4 +343,3 @@ TEST_F(GroupInsertionStory, AGroupThatContainsItselfIsRefusedAndNothingGoesIn)
 } // namespace
 } // namespace kz
 
-#include "group_insertion_story_test.moc"

@@ -6,6 +6,7 @@
 #include "common/message_table.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/dbadmin/database_chooser.h"
+#include "estimating/groupbrowser/list_group_matrix.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/minute_view.h"
@@ -30,6 +31,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -39,6 +41,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <stdexcept>
@@ -138,7 +141,13 @@ void Story::typeAt(sheet::SheetView &grid, int row, int column, const QString &t
     QTest::keyClick(&grid, Qt::Key_Return);
 }
 
-ListArtMatrix &Story::openArticleDatabase(int folder, const QString &fileName)
+OpenedFiles::OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+
+OpenedFiles::~OpenedFiles() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+void OpenedFiles::open(const QUrl &url) { opened << url.toLocalFile(); }
+
+void Story::chooseDatabase(int folder, const QString &fileName)
 {
     inNextModalWindow(
         [folder, fileName](QWidget &window) {
@@ -149,13 +158,56 @@ ListArtMatrix &Story::openArticleDatabase(int folder, const QString &fileName)
         "kz::GetDataF");
     click("ID_AccessData");
     settle();
+}
+
+namespace {
+
+template <class Browser> Browser *shownBrowser()
+{
     for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *browser = qobject_cast<ListArtMatrix *>(window); browser && browser->isVisible())
-            return *browser;
+        if (auto *browser = qobject_cast<Browser *>(window); browser && browser->isVisible())
+            return browser;
+    return nullptr;
+}
+
+} // namespace
+
+ListArtMatrix &Story::openArticleDatabase(int folder, const QString &fileName)
+{
+    chooseDatabase(folder, fileName);
+    if (auto *browser = shownBrowser<ListArtMatrix>())
+        return *browser;
     throw std::runtime_error("no browser opened");
 }
 
 void Story::clickTool(ListArtMatrix &browser, const char *id)
+{
+    browser.commandBar().notifyToolClick(QString::fromLatin1(id));
+    QCoreApplication::processEvents();
+}
+
+ListGroupMatrix &Story::openGroupLibrary(int folder, const QString &fileName)
+{
+    const auto shown = [] {
+        QList<ListGroupMatrix *> browsers;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *browser = qobject_cast<ListGroupMatrix *>(window); browser && browser->isVisible())
+                browsers << browser;
+        return browsers;
+    };
+    const QList<ListGroupMatrix *> before = shown();
+    chooseDatabase(folder, fileName);
+    const QList<ListGroupMatrix *> after = shown();
+    // The window this opened, else the one already showing the library.
+    for (ListGroupMatrix *browser : after)
+        if (!before.contains(browser))
+            return *browser;
+    if (!after.isEmpty())
+        return *after.first();
+    throw std::runtime_error("no group browser shown");
+}
+
+void Story::clickTool(ListGroupMatrix &browser, const char *id)
 {
     browser.commandBar().notifyToolClick(QString::fromLatin1(id));
     QCoreApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "common/scripted_prompts.h"
 #include "tests/support/test_folders.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <ostream>
 
+class QUrl;
 class QWidget;
 
 // Texts as the user reads them in a failing check.
@@ -28,6 +30,7 @@ namespace kz {
 class ROREV;
 class Poste;
 class ListArtMatrix;
+class ListGroupMatrix;
 class EstimateContext;
 namespace sheet {
 class SheetView;
@@ -35,6 +38,19 @@ class SheetView;
 namespace tree {
 class TreeView;
 }
+
+// What the desktop was asked to open ("file" addresses), while it lives.
+class OpenedFiles : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedFiles();
+    ~OpenedFiles() override;
+    QStringList opened;
+
+public slots:
+    void open(const QUrl &url);
+};
 
 class Story : public ::testing::Test
 {
@@ -90,6 +106,12 @@ protected:
     ListArtMatrix &openArticleDatabase(int folder, const QString &fileName);
     // Clicks a tool of the browser's command bar.
     static void clickTool(ListArtMatrix &browser, const char *id);
+
+    /* Group libraries */
+    // "Accès aux bases" of the bar, choosing the library `fileName` of the
+    // database folder `folder` in the chooser; returns the browser it opens.
+    ListGroupMatrix &openGroupLibrary(int folder, const QString &fileName);
+    static void clickTool(ListGroupMatrix &browser, const char *id);
 
     /* The active estimate window */
     Poste &window();
@@ -198,6 +220,9 @@ protected:
     ScopedScriptedPrompts m_prompts;
 
 private:
+    // "Accès aux bases" of the bar, choosing `fileName` of the folder `folder`.
+    void chooseDatabase(int folder, const QString &fileName);
+
     std::unique_ptr<ROREV> m_program;
 };
 
