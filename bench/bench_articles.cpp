@@ -37,6 +37,7 @@
 #include <set>
 
 #include "articles_200k.h"
+#include "plain_sqlite.h"
 
 using namespace kz;
 
@@ -219,39 +220,7 @@ BENCHMARK(BM_FamilyTree)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // --- The peer: plain SQLite on the same file ----------------------------------------------------
 
-int collate(void *, int aLength, const void *a, int bLength, const void *b)
-{
-    return text::compareText(QString::fromUtf8(static_cast<const char *>(a), aLength),
-                             QString::fromUtf8(static_cast<const char *>(b), bLength));
-}
-
-struct Plain
-{
-    sqlite3 *db = nullptr;
-    explicit Plain(const QString &path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_create_collation(db, "KZ", SQLITE_UTF8, nullptr, collate);
-    }
-    ~Plain() { sqlite3_close(db); }
-    // Runs `sql` with its text parameters, reads every column of every row.
-    int rows(const char *sql, std::initializer_list<QByteArray> params = {})
-    {
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-        int i = 0;
-        for (const QByteArray &param : params)
-            sqlite3_bind_text(statement, ++i, param.constData(), int(param.size()), SQLITE_TRANSIENT);
-        int count = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(statement); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
-            ++count;
-        }
-        sqlite3_finalize(statement);
-        return count;
-    }
-};
+using plainsqlite::Plain;
 
 constexpr const char *kPageByDescription =
     "SELECT * FROM Articles WHERE Description >= ? ORDER BY Description, Reference, Supplier, Familly, UserDefinedField "

@@ -32,6 +32,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include "plain_sqlite.h"
+
 using namespace kz;
 
 namespace {
@@ -208,42 +210,11 @@ BENCHMARK(BM_SaveLines50)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // --- The peer: plain SQLite on the same file ----------------------------------------------------
 
-int collate(void *, int aLength, const void *a, int bLength, const void *b)
-{
-    return text::compareText(QString::fromUtf8(static_cast<const char *>(a), aLength),
-                             QString::fromUtf8(static_cast<const char *>(b), bLength));
-}
-
-struct Plain
-{
-    sqlite3 *db = nullptr;
-    explicit Plain(const QString &path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_create_collation(db, "KZ", SQLITE_UTF8, nullptr, collate);
-    }
-    ~Plain() { sqlite3_close(db); }
-    int rows(const char *sql, std::initializer_list<QByteArray> params = {})
-    {
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-        int i = 0;
-        for (const QByteArray &param : params)
-            sqlite3_bind_text(statement, ++i, param.constData(), int(param.size()), SQLITE_TRANSIENT);
-        int count = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(statement); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
-            ++count;
-        }
-        sqlite3_finalize(statement);
-        return count;
-    }
-};
+using plainsqlite::Plain;
 
 void BM_PlainGroupList(benchmark::State &state)
 {
-    Plain plain(freshCopy());
+    Plain plain(freshCopy(), SQLITE_OPEN_READWRITE);
     for (auto _ : state)
         benchmark::DoNotOptimize(plain.rows("SELECT GroupName, MasterGroupIndex, GroupReference, GroupUnit, "
                                             "GroupSellingPrice, LockTheGroup FROM Groups ORDER BY GroupName, GroupReference"));
@@ -252,7 +223,7 @@ BENCHMARK(BM_PlainGroupList)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_PlainShowGroup(benchmark::State &state)
 {
-    Plain plain(freshCopy());
+    Plain plain(freshCopy(), SQLITE_OPEN_READWRITE);
     int index = 100;
     for (auto _ : state) {
         benchmark::DoNotOptimize(plain.rows("SELECT ArticleQuantity, ArticleDescription, ArticleReference, ArticleFamilly, "
@@ -266,7 +237,7 @@ BENCHMARK(BM_PlainShowGroup)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_PlainSaveLines50(benchmark::State &state)
 {
-    Plain plain(freshCopy());
+    Plain plain(freshCopy(), SQLITE_OPEN_READWRITE);
     for (auto _ : state) {
         plain.rows("BEGIN");
         plain.rows("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = 5000");
