@@ -1148,6 +1148,23 @@ QString ArticleBrowserCore::userStamp()
     return CurrentUser.leftJustified(25, QLatin1Char(' '), true).trimmed().toUpper();
 }
 
+void ArticleBrowserCore::cancelEdit()
+{
+    try {
+        m_recordset.cancelUpdate();
+    } catch (const Error &) {
+    }
+}
+
+void ArticleBrowserCore::rereadRow(int row, const QString &bookmark)
+{
+    try {
+        m_recordset.setBookmark(bookmark);
+        m_page[row - 1] = readRow();
+    } catch (const Error &) {
+    }
+}
+
 bool ArticleBrowserCore::writeRow(int row, QStringList cells)
 {
     if (row < 1 || row > m_page.size()) {
@@ -1205,26 +1222,16 @@ bool ArticleBrowserCore::writeRow(int row, QStringList cells)
         m_recordset.setValue(kAlterDate, Value(db::dateSerial(QDate::currentDate())));
         m_recordset.setValue(kLastUser, Value(userStamp()));
     } catch (const Error &) {
-        try {
-            m_recordset.cancelUpdate();
-        } catch (const Error &) {
-        }
+        cancelEdit();
         showMessage(msg(3289), MessageIcon::Critical, msg(2278));
         return false;
     }
     try {
         m_recordset.update();
     } catch (const Error &) {
-        try {
-            m_recordset.cancelUpdate();
-        } catch (const Error &) {
-        }
+        cancelEdit();
     }
-    try {
-        m_recordset.setBookmark(bookmark);
-        m_page[row - 1] = readRow();
-    } catch (const Error &) {
-    }
+    rereadRow(row, bookmark);
     return true;
 }
 
@@ -1240,10 +1247,7 @@ bool ArticleBrowserCore::clearAttachment(int row, const QString &field)
         m_recordset.update();
         return true;
     } catch (const Error &) {
-        try {
-            m_recordset.cancelUpdate();
-        } catch (const Error &) {
-        }
+        cancelEdit();
         return false;
     }
 }
@@ -1278,17 +1282,10 @@ bool ArticleBrowserCore::storeAttachment(int row, const QString &field, const QB
         }
         m_recordset.update();
     } catch (const Error &) {
-        try {
-            m_recordset.cancelUpdate();
-        } catch (const Error &) {
-        }
+        cancelEdit();
         return false;
     }
-    try {
-        m_recordset.setBookmark(bookmark);
-        m_page[row - 1] = readRow();
-    } catch (const Error &) {
-    }
+    rereadRow(row, bookmark);
     return true;
 }
 
@@ -1343,17 +1340,10 @@ bool ArticleBrowserCore::storeSheetResults(int row, const SheetResults &results)
         m_recordset.setValue(kPriceOff, Value(discount));
         m_recordset.update();
     } catch (const Error &) {
-        try {
-            m_recordset.cancelUpdate();
-        } catch (const Error &) {
-        }
+        cancelEdit();
         return false;
     }
-    try {
-        m_recordset.setBookmark(bookmark);
-        m_page[row - 1] = readRow();
-    } catch (const Error &) {
-    }
+    rereadRow(row, bookmark);
     return true;
 }
 

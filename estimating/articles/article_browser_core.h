@@ -360,6 +360,10 @@ private:
     // table, the last one before it when none follows); false when none.
     bool seekSortKey(const QString &key);
     ArticlePageRow readRow();
+    // Cancels the edit under way; a failure to cancel is ignored.
+    void cancelEdit();
+    // Reads page row `row` again from the article at `bookmark`, if it is still there.
+    void rereadRow(int row, const QString &bookmark);
     QString fieldText(int field) const;
     QString sortFieldText() const;
     void startPageAt(const QString &bookmark, int backwards);
