@@ -179,6 +179,8 @@ RemisesManager::RemisesManager(QWidget *owner) : QDialog(owner)
         m_book.setText(1, 2, c, msg(headings[c - 1]));
     m_book.changeFormat(1, sheet::Area{2, 1, 2, 6}, [](sheet::CellFormat &format) { format.bold = true; });
     m_book.setRowsHidden(1, 1, 1, true);
+    for (int c = 1; c <= 6; ++c)
+        m_book.setColumnWidth(1, c, c, c >= 5 ? 40 : 16);
     m_book.setMaxColumn(1, 6);
     m_book.setMaxRow(1, 2);
     sheet::SheetDisplay display = m_grid->display();
@@ -1015,6 +1017,8 @@ void ManageDiscounts(QWidget *owner, const std::function<void()> &afterwards, bo
         if (showMessage(question, MessageIcon::Question, msg(7293), MessageButtons::YesNo) != MessageAnswer::Yes)
             return;
         const QString location = discountFileLocation();
+        // A new user's folder 9 is made when first used.
+        createDefaultDatabaseFolder(withSlash(folder));
         try {
             if (databaseExists(location))
                 return; // never over a file that appeared meanwhile

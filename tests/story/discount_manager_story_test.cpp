@@ -234,7 +234,10 @@ TEST_F(DiscountManagerStory, ASupplierRateAndAPrivateDatabaseAreKeptAndAWrongRat
 TEST_F(DiscountManagerStory, AReadOnlyColleagueCannotTypeAndAMissingFileIsCreatedOnRequest)
 {
     startProgram();
-    const QString folder = folder9();
+    // A new user's folder 9 does not exist yet: the tool makes it with the file.
+    const QString newUserFolder = withSlash(PathTable.value(9).trimmed());
+    ASSERT_FALSE(newUserFolder.trimmed().isEmpty());
+    ASSERT_FALSE(QDir(newUserFolder).exists());
     m_prompts->queueAnswer(MessageAnswer::Yes);
     inNextModalWindow(
         [](QWidget &window) {
@@ -248,11 +251,11 @@ TEST_F(DiscountManagerStory, AReadOnlyColleagueCannotTypeAndAMissingFileIsCreate
     click("ID_GestionRemises");
     settle();
     EXPECT_EQ(m_prompts->messageTexts().value(0), msg(7291) + QStringLiteral("\r\r") + msg(7292));
-    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("remises.rem")));
+    EXPECT_TRUE(QFile::exists(newUserFolder + QStringLiteral("remises.rem")));
 
     // Paul may only read the discounts.
-    QFile::remove(folder + QStringLiteral("remises.rem"));
     supplierFile();
+    const QString folder = PathTable[9];
     QFile rights(folder + QStringLiteral("KZRIGHTS.RGT"));
     ASSERT_TRUE(rights.open(QIODevice::WriteOnly));
     rights.write(QStringLiteral("PAUL").leftJustified(50).toLatin1() + "RO   RW   RW   RW   RO   ");
