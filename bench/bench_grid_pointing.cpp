@@ -42,14 +42,6 @@ int middleLeafRow(const sheet::Workbook &book)
     return 0;
 }
 
-int firstLeafRow(const sheet::Workbook &book)
-{
-    for (int row = kFirstTaskRow; row <= book.lastRow(kTreeSheet); ++row)
-        if (book.text(kTreeSheet, row, TreeColumn::Label).startsWith(QLatin1Char('O')))
-            return row;
-    return 0;
-}
-
 // The window on the tree sheet with the cursor on (row, column), the tree following.
 void placeOnTreeSheet(Poste &window, int row, int column)
 {

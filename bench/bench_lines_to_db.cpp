@@ -65,14 +65,6 @@ QString freshCopy()
     return copy;
 }
 
-int firstLeafRow(const sheet::Workbook &book)
-{
-    for (int row = kFirstTaskRow; row <= book.lastRow(kTreeSheet); ++row)
-        if (book.text(kTreeSheet, row, TreeColumn::Label).startsWith(QLatin1Char('O')))
-            return row;
-    return 0;
-}
-
 // The open estimate's first leaf with 500 lines of new articles; its code.
 QString leafWithLines(EstimateContext &estimate)
 {

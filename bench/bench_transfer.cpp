@@ -52,14 +52,6 @@ QList<TransferRecord> hundredArticles()
     return records;
 }
 
-int firstLeafRow(const sheet::Workbook &book)
-{
-    for (int row = kFirstTaskRow; row <= book.lastRow(kTreeSheet); ++row)
-        if (book.text(kTreeSheet, row, TreeColumn::Label).startsWith(QLatin1Char('O')))
-            return row;
-    return 0;
-}
-
 void BM_TransferHundredArticles(benchmark::State &state)
 {
     Suite &suite = *theSuite;

@@ -20,7 +20,9 @@
 #include "estimating/startup/rorev.h"
 #include "estimating/tasktree/task_codes.h"
 #include "platform/bar/command_bar.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -219,6 +221,15 @@ private:
     std::unique_ptr<ROREV> m_main;
     QString m_pristine;
 };
+
+// The row of the tree sheet showing the first leaf task (labels "O...").
+inline int firstLeafRow(const sheet::Workbook &book)
+{
+    for (int row = kFirstTaskRow; row <= book.lastRow(kTreeSheet); ++row)
+        if (book.text(kTreeSheet, row, TreeColumn::Label).startsWith(QLatin1Char('O')))
+            return row;
+    return 0;
+}
 
 // One start-up of the program for every benchmark of a run: its folders
 // hold the estimates of every run.

@@ -39,7 +39,7 @@ Value rateValue(const std::optional<double> &rate)
 // The release key (year * 100 + month) of a dated file name; -1 when it has none.
 int releaseKey(const QString &fileName)
 {
-    const std::optional<DatedDatabaseName> dated = readDatedDatabaseName(fileName);
+    const std::optional<DatedName> dated = readDatedDatabaseName(fileName);
     return dated ? dated->year * 100 + dated->month : -1;
 }
 
@@ -50,51 +50,14 @@ QString discountFileLocation()
     return databaseLocation(PathTable.value(9).trimmed(), QStringLiteral("remises.rem"));
 }
 
-QString discountFilePath()
+std::optional<DatedName> readDatedDatabaseName(const QString &name)
 {
-    const QString folder = PathTable.value(9).trimmed();
-    if (folder.isEmpty())
-        return {};
-    try {
-        const QString exact = databaseLocation(folder, QStringLiteral("remises.rem"));
-        if (databaseExists(exact))
-            return exact;
-        const QStringList matches = listDatabases(folder, {QStringLiteral("remises.rem")});
-        return matches.isEmpty() ? QString() : databaseLocation(folder, matches.first());
-    } catch (const Error &) {
-        return {};
-    }
-}
-
-int fourDigitYear(int twoDigits)
-{
-    return twoDigits <= 80 ? 2000 + twoDigits : 1900 + twoDigits;
-}
-
-std::optional<DatedDatabaseName> readDatedDatabaseName(const QString &name)
-{
-    const QString text = name.trimmed().toUpper();
-    if (text.size() <= 10 || !text.endsWith(QLatin1String("].KZB")) || text.at(text.size() - 10) != QLatin1Char('['))
-        return std::nullopt;
-    const QString tag = text.mid(text.size() - 9, 4);
-    bool ok = false;
-    const int value = tag.toInt(&ok);
-    if (!ok || !tag.at(0).isDigit())
-        return std::nullopt;
-    const int month = value / 100;
-    if (month < 1 || month > 12)
-        return std::nullopt;
-    return DatedDatabaseName{text.left(text.size() - 10).trimmed(), month, fourDigitYear(value % 100)};
+    return datedArticleName(name.trimmed().toUpper());
 }
 
 QString monthYearText(int month, int year)
 {
     return MonthNameOfTag(month) + QLatin1Char(' ') + QString::number(year);
-}
-
-QString properCaseName(const QString &name)
-{
-    return ProperCase(name.trimmed());
 }
 
 QList<DiscountDatabaseEntry> listDiscountDatabases(Database &file, const QString &folder)
@@ -110,11 +73,11 @@ QList<DiscountDatabaseEntry> listDiscountDatabases(Database &file, const QString
                       headers << header;
                   });
     for (const DiscountHeader &header : headers) {
-        const std::optional<DatedDatabaseName> dated = readDatedDatabaseName(header.databaseName);
+        const std::optional<DatedName> dated = readDatedDatabaseName(header.databaseName);
         if (!dated)
             continue;
         DiscountDatabaseEntry entry;
-        entry.name = properCaseName(dated->base);
+        entry.name = ProperCase(dated->base);
         entry.dateText = monthYearText(dated->month, dated->year);
         entry.code = header.code.trimmed();
         entry.supplier = header.isSupplier();
@@ -123,7 +86,7 @@ QList<DiscountDatabaseEntry> listDiscountDatabases(Database &file, const QString
             try {
                 // Brackets are wildcards of the folder listing: the base is compared here.
                 for (const QString &file : listDatabases(folder, {QStringLiteral("*.KZB")})) {
-                    const std::optional<DatedDatabaseName> release = readDatedDatabaseName(file);
+                    const std::optional<DatedName> release = readDatedDatabaseName(file);
                     if (release && release->base == dated->base && file.trimmed().size() == dated->base.size() + 11)
                         releases << file;
                 }
@@ -150,7 +113,7 @@ QList<DiscountDatabaseEntry> listDiscountDatabases(Database &file, const QString
                             named = named || release.trimmed().compare(header.databaseName.trimmed(), Qt::CaseInsensitive) == 0;
                         entry.picture = named ? DiscountPicture::Installed : DiscountPicture::Outdated;
                     }
-                    const std::optional<DatedDatabaseName> newestDate = readDatedDatabaseName(newest);
+                    const std::optional<DatedName> newestDate = readDatedDatabaseName(newest);
                     entry.dateText = monthYearText(newestDate->month, newestDate->year);
                 }
             }
@@ -265,10 +228,7 @@ HeaderRefusal recordPrivateHeader(Workspace &workspace, Database &file, PrivateD
     if (header.codeChars.trimmed().size() != 2)
         return HeaderRefusal::BadCode;
     const QString code = QLatin1Char('@') + header.codeChars.trimmed().toUpper();
-    const QString databaseName = (header.name + QStringLiteral(" [") + QString::number(header.month).rightJustified(2, QLatin1Char('0'))
-                                  + QString::number(header.year).right(2) + QStringLiteral("].KZB"))
-                                     .toUpper()
-                                     .trimmed();
+    const QString databaseName = datedFileName(header.name, header.month, header.year).toUpper();
     TransactionGuard transaction(workspace);
     Recordset rows = file.openTable(QStringLiteral("Header"));
     rows.setIndex(QStringLiteral("NAMEIndex"));

@@ -8,6 +8,7 @@
 // characters. Every write below is one short transaction of the caller's
 // workspace, its values bound.
 
+#include "database_names.h"
 #include "platform/db/database.h"
 
 #include <QList>
@@ -16,28 +17,15 @@
 
 namespace kz {
 
-// The discount file of folder 9 when it exists; empty otherwise.
-QString discountFilePath();
-// Where the discount file of folder 9 is (or would be created).
+// Where the discount file of folder 9 is (or would be created); the file
+// that exists is discountDatabasePath() (rights_and_discounts.h).
 QString discountFileLocation();
 
-// "NAME [MMYY].KZB": the base name, month and four-digit year of a dated
-// database name (compared trimmed, in upper case); nothing for another name
-// or a month outside 1 to 12.
-struct DatedDatabaseName
-{
-    QString base;
-    int month = 0;
-    int year = 0;
-};
-std::optional<DatedDatabaseName> readDatedDatabaseName(const QString &name);
-// The four-digit year of a two-digit one (the suite's one rule: up to 80 is
-// 20xx, above it 19xx).
-int fourDigitYear(int twoDigits);
+// A dated database name read by the suite's one rule (database_names.h),
+// its base in upper case, as the discount file stores names.
+std::optional<DatedName> readDatedDatabaseName(const QString &name);
 // "mars 2026".
 QString monthYearText(int month, int year);
-// NAME trimmed, each word with a capital letter.
-QString properCaseName(const QString &name);
 
 // The pictures of the list of discount databases.
 enum class DiscountPicture {

@@ -34,7 +34,7 @@ TEST(DiscountFileTest, DatedNames)
                  {"BAD [1307].KZB", nullptr, 0, 0},            {"BAD [0007].KZB", nullptr, 0, 0},
                  {"[0507].KZB", nullptr, 0, 0},                {"X [05A7].KZB", nullptr, 0, 0}};
     for (const auto &c : cases) {
-        const std::optional<DatedDatabaseName> dated = readDatedDatabaseName(QString::fromUtf8(c.name));
+        const std::optional<DatedName> dated = readDatedDatabaseName(QString::fromUtf8(c.name));
         ASSERT_EQ(dated.has_value(), c.base != nullptr) << c.name;
         if (dated) {
             EXPECT_EQ(dated->base, QString::fromUtf8(c.base)) << c.name;

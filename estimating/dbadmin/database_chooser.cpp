@@ -617,6 +617,7 @@ std::optional<ChosenDatabaseFile> chooseDatabaseFile(const QString &kind, QWidge
 {
     DialogAnswer.clear();
     DialogAnswer2.clear();
+    DialogAnswer3.clear();
     ChooserKind = kind;
     {
         GetDataF chooser(owner);
@@ -631,7 +632,7 @@ std::optional<ChosenDatabaseFile> chooseDatabaseFile(const QString &kind, QWidge
     bool ok = false;
     chosen.folderNumber = DialogAnswer3.trimmed().toInt(&ok);
     if (!ok || chosen.folderNumber < 1 || chosen.folderNumber > 10)
-        chosen.folderNumber = 1;
+        chosen.folderNumber = 0;
     return chosen;
 }
 

@@ -124,12 +124,13 @@ private:
 };
 
 // The chooser shown for `kind` over `owner`: the file chosen, its folder
-// (ending with "/") and the folder's number; nothing when cancelled.
+// (ending with "/") and the folder's number (0 when the chooser gave none);
+// nothing when cancelled.
 struct ChosenDatabaseFile
 {
     QString fileName;
     QString folder;
-    int folderNumber = 1;
+    int folderNumber = 0;
 };
 std::optional<ChosenDatabaseFile> chooseDatabaseFile(const QString &kind, QWidget *owner);
 

@@ -242,7 +242,7 @@ void RemisesManager::closeFile()
 
 void RemisesManager::openingCheck()
 {
-    m_path = discountFilePath();
+    m_path = discountDatabasePath();
     if (m_path.isEmpty()) {
         showMessage(msg(3507) + QLatin1Char(' ') + folderNine() + QStringLiteral("Remises.rem\n\n") + msg(6685),
                     MessageIcon::Critical);
@@ -435,7 +435,7 @@ void RemisesManager::showPrivatePanel(const DiscountHeader &header)
     m_code->setText(header.supplierCode.trimmed().toUpper().right(2));
     m_origin->setText(header.origin);
     m_comment->setText(header.comment);
-    if (const std::optional<DatedDatabaseName> dated = readDatedDatabaseName(header.databaseName)) {
+    if (const std::optional<DatedName> dated = readDatedDatabaseName(header.databaseName)) {
         m_month->setCurrentIndex(dated->month - 1);
         if (dated->year >= 2000 && dated->year <= 2050)
             m_year->setCurrentIndex(dated->year - 2000);
@@ -1003,7 +1003,7 @@ void ManageDiscounts(QWidget *owner, const std::function<void()> &afterwards, bo
     bool lookupFailed = folder.isEmpty();
     if (!lookupFailed) {
         try {
-            path = discountFilePath();
+            path = discountDatabasePath();
         } catch (const Error &) {
             lookupFailed = true;
         }

@@ -1,6 +1,5 @@
 #include "discount_context.h"
 
-#include "common/databases/discount_file.h"
 #include "common/databases/rights_and_discounts.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -108,7 +107,7 @@ void ContextDiscounts::FillContextList()
     m_list->addItem(noContextEntry());
     QStringList projects;
     bool read = false;
-    const QString path = discountFilePath();
+    const QString path = discountDatabasePath();
     if (!path.isEmpty()) {
         try {
             db::Database file = db::Workspace::defaultWorkspace().openDatabase(path, {false, true, {}});

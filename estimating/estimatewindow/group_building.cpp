@@ -639,18 +639,11 @@ void GrpAutoBuild::showPath(QComboBox &combo, const QString &path)
 
 void GrpAutoBuild::chooseDatabase(bool group)
 {
-    DialogAnswer.clear();
-    DialogAnswer2.clear();
-    DialogAnswer3.clear();
-    ChooserKind = group ? QStringLiteral("GRP") : QStringLiteral("KZB");
-    {
-        GetDataF chooser(this);
-        chooser.exec();
-    }
-    HandOverText.clear();
-    const QString fileName = DialogAnswer.trimmed();
-    if (!fileName.isEmpty() && !DialogAnswer2.trimmed().isEmpty()) {
-        const QString folder = withSlash(DialogAnswer2.trimmed());
+    const std::optional<ChosenDatabaseFile> chosen =
+        chooseDatabaseFile(group ? QStringLiteral("GRP") : QStringLiteral("KZB"), this);
+    const QString fileName = chosen ? chosen->fileName : QString();
+    if (chosen) {
+        const QString folder = chosen->folder;
         if (!group && fileName.size() > 34) {
             showMessage(msg(4222), MessageIcon::Critical);
         } else {
@@ -659,9 +652,7 @@ void GrpAutoBuild::chooseDatabase(bool group)
                 m_settings.GroupDatabasePath = path;
                 showPath(*m_groupCombo, path);
             } else {
-                bool ok = false;
-                const int number = DialogAnswer3.trimmed().toInt(&ok);
-                m_settings.ArticleFolderNumber = ok ? number : 0;
+                m_settings.ArticleFolderNumber = chosen->folderNumber;
                 m_settings.ArticleDatabaseName = fileName;
                 m_settings.ArticleDatabasePath = path;
                 showPath(*m_articleCombo, path);

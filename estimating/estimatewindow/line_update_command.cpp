@@ -202,19 +202,10 @@ void UpdateSelectedLines(EstimateContext &estimate, MinuteEditGrid &grid, QWidge
     run.interactive = true;
     run.options = LineUpdateOptions::fromTexts(updateOptionTexts(UpdateKeyMask, UpdateOptionMask));
     run.chooseDatabase = [owner]() -> std::optional<ChosenDatabase> {
-        DialogAnswer.clear();
-        DialogAnswer2.clear();
-        ChooserKind = QStringLiteral("KZB");
-        {
-            GetDataF chooser(owner);
-            chooser.exec();
-        }
-        HandOverText.clear();
-        if (DialogAnswer.isEmpty() || DialogAnswer2.isEmpty())
+        const std::optional<ChosenDatabaseFile> chosen = chooseDatabaseFile(QStringLiteral("KZB"), owner);
+        if (!chosen)
             return std::nullopt;
-        bool ok = false;
-        const int folder = DialogAnswer3.toInt(&ok);
-        return ChosenDatabase{ok ? folder : PathIndex, DialogAnswer};
+        return ChosenDatabase{chosen->folderNumber > 0 ? chosen->folderNumber : PathIndex, chosen->fileName};
     };
     // The line being looked up, on a panel the user cannot close.
     ShowRecord panel(context.UserFieldCaption, owner);

@@ -81,7 +81,7 @@ void RecordSelectedLinesAsArticles(EstimateContext &estimate, MinuteEditGrid &gr
     run.TaskCode = range->task;
     run.FirstLine = first;
     run.LastLine = last;
-    run.folder = chosen->folderNumber;
+    run.folder = chosen->folderNumber > 0 ? chosen->folderNumber : 1;
     run.fileName = fileName;
     run.path = db::databaseLocation(folder, fileName);
     run.editInPlace = !isVirtual && right == QLatin1String("RWEP");

@@ -353,7 +353,7 @@ void addModificationRowOutsideMinute()
         if (!window)
             return;
         CommitAndBeginTrans(window->estimate(), true, QString());
-        ModifAutoForSelection(window->estimate(), window->windowTitle());
+        ModifAutoForSelection(window->estimate());
     });
 }
 

@@ -735,13 +735,12 @@ void ModifAuto::runSelection(const CompiledRequest &compiled)
     finishRunPanel(result.stopped);
 }
 
-void ModifAutoForSelection(EstimateContext &estimate, const QString &windowCaption)
+void ModifAutoForSelection(EstimateContext &estimate)
 {
     if (OfferSaveBeforeLongOperation(estimate))
         return;
     ModifAuto dialog(estimate, QString(), QString(), QString(), QApplication::activeWindow());
     dialog.setSelectionMode();
-    (void)windowCaption;
     dialog.exec();
     QApplication::processEvents();
     // The links to the new database are kept with it: no undo takes them back.

@@ -157,7 +157,7 @@ void ModifAutomatique(EstimateContext &estimate, const QString &request, const Q
 
 // "Générer une base spécifique" (views A and B): the dialog in selection
 // mode; the lines meeting its conditions go into a new article database.
-void ModifAutoForSelection(EstimateContext &estimate, const QString &windowCaption);
+void ModifAutoForSelection(EstimateContext &estimate);
 
 // The request tool of the article browser: the dialog over its database.
 void ModifAutoOverDatabases(const QString &browserDatabase, bool priceRestricted, QWidget *parent);

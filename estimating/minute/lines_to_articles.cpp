@@ -567,6 +567,7 @@ struct SourceBatch
     bool editInPlace = false;
     Target target;
     QList<Decision> decisions;
+    db::Database database; // open from its first line to its writing
 };
 
 QString sourceOpeningQuestion(int error, const QString &path)
@@ -646,15 +647,14 @@ LinesToArticlesOutcome UpdateSourceArticles(EstimateContext &estimate, SourceUpd
             fresh.path = path;
             fresh.editInPlace = right == QLatin1String("RWEP");
             try {
-                db::Database database = workspace.openDatabase(path);
+                fresh.database = workspace.openDatabase(path);
                 QString message;
-                if (!examineTarget(database, folder, fileName, fresh.target, message)) {
-                    database.close();
+                if (!examineTarget(fresh.database, folder, fileName, fresh.target, message)) {
+                    fresh.database.close();
                     run.Message = message;
                     stopped = true;
                     continue;
                 }
-                database.close();
             } catch (const db::Error &error) {
                 if (!(run.openingFailed && run.openingFailed(sourceOpeningQuestion(error.number(), path))))
                     stopped = true;
@@ -667,9 +667,7 @@ LinesToArticlesOutcome UpdateSourceArticles(EstimateContext &estimate, SourceUpd
         decision.line = line;
         std::optional<FoundArticle> article;
         try {
-            db::Database database = workspace.openDatabase(path, {false, true, {}});
-            article = findArticle(database, batch->target, line, false);
-            database.close();
+            article = findArticle(batch->database, batch->target, line, false);
         } catch (const db::Error &) {
         }
         if (!article) {
@@ -689,18 +687,23 @@ LinesToArticlesOutcome UpdateSourceArticles(EstimateContext &estimate, SourceUpd
 
     // Each database in one transaction; the lines written are dated after its commit.
     const double today = db::dateSerial(QDate::currentDate());
-    for (const SourceBatch &batch : batches) {
-        if (batch.decisions.isEmpty())
+    for (SourceBatch &batch : batches) {
+        if (batch.decisions.isEmpty()) {
+            batch.database.close();
             continue;
+        }
         try {
-            db::Database database = workspace.openDatabase(batch.path);
-            run.Updated += writeDecisions(workspace, database, batch.target, batch.decisions, batch.editInPlace, false,
-                                          run.estimate, false);
-            database.close();
+            run.Updated += writeDecisions(workspace, batch.database, batch.target, batch.decisions, batch.editInPlace,
+                                          false, run.estimate, false);
+            batch.database.close();
         } catch (const db::Error &error) {
             run.Message = msg(3704) + QLatin1Char(' ') + batch.path + QLatin1Char('\r') + msg(1327) + QLatin1Char('\r')
                           + msg(858) + QStringLiteral("\r\r") + error.description();
             run.Warning = true;
+            try {
+                batch.database.close();
+            } catch (const db::Error &) {
+            }
             continue;
         }
         run.refreshed << std::pair{batch.fileName, batch.folder};

@@ -1,6 +1,6 @@
 #include "discount_commands.h"
 
-#include "common/databases/discount_file.h"
+#include "common/databases/rights_and_discounts.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
@@ -23,7 +23,7 @@ void chooseContext(QWidget *owner)
         showMessage(msg(7290), MessageIcon::Exclamation);
         return;
     }
-    if (discountFilePath().isEmpty()) {
+    if (discountDatabasePath().isEmpty()) {
         showMessage(msg(7291), MessageIcon::Exclamation);
         return;
     }
