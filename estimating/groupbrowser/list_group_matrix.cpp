@@ -1,4 +1,5 @@
 #include "list_group_matrix.h"
+#include "group_list_columns.h"
 #include "group_sheet_export.h"
 #include "group_tree_drag.h"
 
@@ -54,10 +55,6 @@ constexpr int kTwipsPerPixel = 15;
 const QColor kLightOrange(255, 224, 192);
 const QColor kMarkColour(187, 187, 187);
 
-// Columns of the list (0-based): A mark, B name, C reference, D unit, E price,
-// F index, G unused, H lock, I marking order.
-enum ListColumn { kMark = 0, kName = 1, kReference = 2, kUnit = 3, kPrice = 4, kIndex = 5, kLock = 7, kMarkOrder = 8 };
-constexpr int kListColumns = 9;
 constexpr int kLineColumns = 10;
 
 // The tools of the browser's bar, in their order, with their tooltips (the
@@ -1154,8 +1151,7 @@ void ListGroupMatrix::SetToolStates()
     setTool("ID_KillArticles", edit, edit && available);
     setTool("ID_FromBaseToGroup", !reduced, edit && available);
     setTool("ID_EditTree", !reduced, false);
-    // The exchanges with a spreadsheet program come with the administration tools.
-    setTool("ID_ImportXLFrame", !reduced, false);
+    setTool("ID_ImportXLFrame", !reduced, !edit);
     setTool("ID_WholeExport", !reduced, true);
     setTool("ID_ExportExcel", !reduced, available);
     setTool("ID_ImportExcel", !reduced, false);
@@ -1237,6 +1233,8 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         CompactGroupDatabase();
     } else if (is("ID_CheckGroup")) {
         CheckGroups();
+    } else if (is("ID_ImportXLFrame")) {
+        ImportGroupList();
     } else if (is("ID_WholeExport")) {
         QList<GroupSheetRow> rows;
         for (int row = 0; row < m_groups.size(); ++row) {

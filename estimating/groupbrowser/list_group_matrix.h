@@ -167,6 +167,11 @@ public:
     // Checks the current group, or every group, against the databases its
     // lines name; the problems go into a report opened in the desktop's viewer.
     void CheckGroups();
+    // ID_ImportXLFrame: the rows of a workbook the user chooses name groups
+    // of this database with quantities; those groups are marked with them.
+    void ImportGroupList();
+    // Marks the groups the group choice file names, with their quantities.
+    void MarkGroupsFromSelectionFile();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -219,6 +224,9 @@ private:
         QString name, reference;
     };
     void insertGroupLines(int after, const QList<GroupLineToInsert> &lines, int sourceFolder, const QString &sourceFile);
+    // A command that works on the list asks to leave the tree first; false
+    // when the user stays in it.
+    bool LeaveTreeForList();
     void CreateGroup(bool duplicate);
     void DeleteCurrentGroup();
     void killCurrentLine();
@@ -240,6 +248,7 @@ private:
     int NextMarkNumber = 1000;
     int m_quantityRow = -1;
     QString ActiveFilter;
+    QString LastImportedFile;
     QStringList SavedFilters;
 
     bar::CommandBar m_bar;

@@ -6,6 +6,8 @@
 // the bounds and text lengths of the lines, except the fields whose minute
 // column he locked.
 
+#include "common/whole_row_selection.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -22,18 +24,6 @@ class Workbook;
 QStringList workbookLineHeadings(EstimateContext &estimate);
 // The headings a new workbook gets from column 1 on.
 QStringList defaultWorkbookLineHeadings();
-
-// One block of whole rows of a selection ("$A$3:$IV$5").
-struct WholeRowArea
-{
-    int firstRow = 0, lastRow = 0;
-    bool operator==(const WholeRowArea &) const = default;
-};
-// The areas of a selection text: at most 1000, read up to the first area
-// that is not a block of whole rows.
-std::vector<WholeRowArea> parseWholeRowSelection(const QString &selection);
-// The text of whole-row areas, "$A$3:$IV$5,$A$9:$IV$9".
-QString wholeRowSelectionText(const std::vector<WholeRowArea> &areas);
 
 // InsertXLLinesInMinute: the rows of `selection` in sheet `sheet` of `book`
 // (headings in row 1) inserted as lines of the open task from line
