@@ -342,44 +342,6 @@ QString transferDate(const Value &value)
 
 } // namespace
 
-QString ArticleBrowserCore::dumpAttachment(bool sheet, int &counter)
-{
-    QByteArray field;
-    try {
-        field = m_recordset.value(sheet ? u"SpreadSheet" : u"DataTextString").toByteArray();
-    } catch (const Error &) {
-        return {};
-    }
-    if (field.size() <= kArticleAttachmentExtracted)
-        return {};
-    ++counter;
-    const QString name = (sheet ? QStringLiteral("KZDumpBlobSheet%1.VTS") : QStringLiteral("KZDumpBlob%1.DOC"))
-                             .arg(counter, 4, 10, QLatin1Char('0'));
-    const QString path = TempPath + name;
-    if (QFile::exists(path) && !QFile::remove(path)) {
-        showMessage(msg(3436) + QLatin1Char(' ') + path, MessageIcon::Critical, msg(2118));
-        return {};
-    }
-    const QByteArray file = unzippedArticleAttachment(field);
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) {
-        showMessage(msg(sheet ? 7233 : 3471) + QStringLiteral("\r\r") + out.errorString(), MessageIcon::Critical);
-        return {};
-    }
-    out.close();
-    if (!sheet)
-        return name;
-    // A sheet that does not price its article is stored without being computed.
-    bool computed = true;
-    try {
-        const Value kind = m_recordset.value(u"RealDotHeight");
-        computed = kind.isNull() || kind.toLongLong() == 0;
-    } catch (const Error &) {
-    }
-    const bool extracted = file != field;
-    return extracted && !computed ? QStringLiteral("{NOCALC}") + name : name;
-}
-
 void ArticleBrowserCore::extendedTransferLines(TransferRecord &record) const
 {
     constexpr int kCoeffMT = 25, kCoeffWF = 26, kComment = 27, kLastNumeric = 87;
@@ -409,44 +371,10 @@ void ArticleBrowserCore::extendedTransferLines(TransferRecord &record) const
 void ArticleBrowserCore::priceTransferRecord(TransferRecord &record, const TransferPricing &pricing,
                                              bool *sheetUnreadable)
 {
-    constexpr double kLargest = 99999999999999.0;
-    // A price sheet that computes gives the time, the price and the discount.
-    if (pricing.priceSheet) {
-        QByteArray sheet;
-        bool priced = false;
-        try {
-            sheet = m_recordset.value(u"SpreadSheet").toByteArray();
-            const Value kind = m_recordset.value(u"RealDotHeight");
-            priced = !sheet.isEmpty() && (kind.isNull() || kind.toLongLong() != -1);
-        } catch (const Error &) {
-        }
-        if (priced) {
-            const TransferPricing::SheetValues values =
-                pricing.priceSheet(unzippedArticleAttachment(sheet), m_recordset);
-            if (values.labels && values.valid) {
-                record[kTransferTime] = transferNumber(std::clamp(values.time, 0.0, kLargest));
-                record[kTransferPrice] = transferNumber(std::clamp(values.price, 0.0, kLargest));
-                record[kTransferDiscount] = transferNumber(std::clamp(values.discount, 0.0, 99.0));
-                return;
-            }
-            if (values.labels && sheetUnreadable)
-                *sheetUnreadable = true;
-        }
-    }
-    // A discount-code database: the discount of the supplier's family, the
-    // public price when the discount database gives one.
-    if (!m_discountBaseOpen)
-        return;
-    const Value family = currentValue(kFamilly);
-    ArticleDiscount discount;
-    if (!family.isNull() && !family.toString().trimmed().isEmpty())
-        discount = discountOfCurrent(pricing.discountContext);
-    const Value hardPrice = currentValue(kHardPrice);
-    const double price = discount.publicPrice ? *discount.publicPrice : hardPrice.isNull() ? 0.0 : hardPrice.toDouble();
-    record[kTransferPrice] = transferNumber(price);
-    record[kTransferDiscount] = transferNumber(discount.message ? 0.0 : discount.rate);
-    if (discount.standardCost)
-        record[kTransferExtended] = QStringLiteral("[STANDARD COST]:1");
+    const ArticlePrice price =
+        priceArticleRecord(record, m_recordset, pricing, m_discountBaseOpen ? &m_discounts : nullptr, m_codeFab);
+    if (price.sheetUnreadable && sheetUnreadable)
+        *sheetUnreadable = true;
 }
 
 QList<TransferRecord> ArticleBrowserCore::transferRecords(int currentRow, int &unreachable,
@@ -483,9 +411,11 @@ QList<TransferRecord> ArticleBrowserCore::transferRecords(int currentRow, int &u
                 extendedTransferLines(record);
             if (!m_priceLibrary && !m_virtual) {
                 if (pricing.attachTexts)
-                    record[kTransferTextFile] = dumpAttachment(false, attachmentCounter);
+                    record[kTransferTextFile] = dumpArticleAttachment(m_recordset, false, attachmentCounter,
+                                                                      QStringLiteral("KZDumpBlob"), 3471);
                 if (pricing.attachSheets)
-                    record[kTransferSheetFile] = dumpAttachment(true, attachmentCounter);
+                    record[kTransferSheetFile] = dumpArticleAttachment(m_recordset, true, attachmentCounter,
+                                                                       QStringLiteral("KZDumpBlobSheet"), 7233);
             }
             record[kTransferQuantity] = transferNumber(ValueOfLocalNumber(quantity));
             record[kTransferForcedPrice] =
@@ -1571,28 +1501,17 @@ bool ArticleBrowserCore::openDownloadedDatabase(const QString &path)
     }
     try {
         m_discountBaseOpen = true;
-        m_discountDatabase = m_workspace.openDatabase(discounts);
-        {
-            db::Recordset suppliers = m_discountDatabase.openTable(QStringLiteral("Header"));
-            suppliers.setIndex(QStringLiteral("FABIndex"));
-            if (!suppliers.seek(SeekComparison::Equal, {m_codeFab})) {
-                showMessage(msg(4055) + QLatin1Char(' ') + m_codeFab + QLatin1Char(' ') + msg(2596), MessageIcon::Exclamation);
-            } else if (!privateBase) {
-                const QString theirs = suppliers.value(u"DatabaseName").toString().trimmed().toUpper();
-                if (!SameDatabaseName(theirs, ownName.trimmed().toUpper(), -1))
-                    showMessage(msg(4415) + QLatin1Char(' ') + theirs + QStringLiteral("\r\n") + msg(5148) + QLatin1Char(' ')
-                                    + ownName.trimmed().toUpper() + QStringLiteral("\r\n\r\n") + msg(4650),
-                                MessageIcon::Exclamation);
-            }
+        m_discounts.open(m_workspace, discounts);
+        const std::optional<QString> theirs = m_discounts.supplierDatabaseName(m_codeFab);
+        if (!theirs) {
+            showMessage(msg(4055) + QLatin1Char(' ') + m_codeFab + QLatin1Char(' ') + msg(2596), MessageIcon::Exclamation);
+        } else if (!privateBase) {
+            const QString name = theirs->trimmed().toUpper();
+            if (!SameDatabaseName(name, ownName.trimmed().toUpper(), -1))
+                showMessage(msg(4415) + QLatin1Char(' ') + name + QStringLiteral("\r\n") + msg(5148) + QLatin1Char(' ')
+                                + ownName.trimmed().toUpper() + QStringLiteral("\r\n\r\n") + msg(4650),
+                            MessageIcon::Exclamation);
         }
-        try {
-            m_contextRebates = m_discountDatabase.openTable(QStringLiteral("ContextualRebates"));
-            m_contextRebates.setIndex(QStringLiteral("ContextRebateIndex"));
-        } catch (const Error &) {
-            m_contextRebates = {};
-        }
-        m_discountRecordset = m_discountDatabase.openTable(QStringLiteral("remises"));
-        m_discountRecordset.setIndex(QStringLiteral("MainIndex"));
     } catch (const Error &) {
         showMessage(msg(3360) + QLatin1Char(' ') + folder + QStringLiteral("remises.rem\r\n") + msg(1072),
                     MessageIcon::Critical);
@@ -1604,49 +1523,13 @@ bool ArticleBrowserCore::openDownloadedDatabase(const QString &path)
 
 void ArticleBrowserCore::closeDiscountDatabase()
 {
-    for (db::Recordset *recordset : {&m_discountRecordset, &m_contextRebates}) {
-        try {
-            recordset->close();
-        } catch (const Error &) {
-        }
-        *recordset = {};
-    }
-    try {
-        m_discountDatabase.close();
-    } catch (const Error &) {
-    }
-    m_discountDatabase = {};
+    m_discounts.close();
     m_discountBaseOpen = false;
 }
 
 ArticleDiscount ArticleBrowserCore::discountOfCurrent(const DiscountContext &estimate)
 {
-    ArticleDiscount discount;
-    const Value family = currentValue(kFamilly);
-    if (family.isNull() || family.toString().trimmed().isEmpty()) {
-        discount.message = 5248;
-        return discount;
-    }
-    try {
-        if (!m_discountRecordset.seek(SeekComparison::Equal, {m_codeFab, family.toString()})) {
-            discount.message = 1591;
-            return discount;
-        }
-        DiscountFlags flags;
-        const double rate = LookUpDiscount(m_contextRebates, m_discountRecordset, estimate, flags);
-        if (flags.DiscountMissing)
-            discount.message = 5042;
-        else if (flags.DiscountInvalid)
-            discount.message = 2498;
-        else
-            discount.rate = rate;
-        if (flags.PublicPriceGiven)
-            discount.publicPrice = flags.PublicPrice;
-        discount.standardCost = flags.DiscountEndsSoon;
-    } catch (const Error &) {
-        discount.message = 1591;
-    }
-    return discount;
+    return m_discounts.discountOf(m_codeFab, currentValue(kFamilly), estimate);
 }
 
 QList<QPair<QString, QString>> ArticleBrowserCore::supplierFamilies()
@@ -1655,7 +1538,7 @@ QList<QPair<QString, QString>> ArticleBrowserCore::supplierFamilies()
     if (!m_discountBaseOpen)
         return rows;
     try {
-        db::Recordset families = m_discountDatabase.openTable(QStringLiteral("remises"));
+        db::Recordset families = m_discounts.database().openTable(QStringLiteral("remises"));
         families.setIndex(QStringLiteral("MainIndex"));
         if (!families.seek(SeekComparison::GreaterOrEqual, {m_codeFab, QString()}))
             return rows;

@@ -12,6 +12,7 @@
 // the rest of the table is reached by Seek on the active index, a search of
 // the filtered set, or the percent position.
 
+#include "article_pricing.h"
 #include "article_selection.h"
 #include "transfer_buffer.h"
 #include "browser_requests.h"
@@ -78,36 +79,6 @@ bool columnShadedFor(const QString &rights, bool virtualDatabase, int column, bo
 // Field 01" for column 28) and whether a name still is such a name.
 QString defaultExtendedColumnName(int column);
 bool isDefaultExtendedColumnName(const QString &name);
-
-// The discount of an article of a discount-code database, from the
-// discount database: the rate in percent, the list price when the
-// discount database gives a public price, and the message number that
-// replaces the rate when there is no usable one (0 when there is one).
-struct ArticleDiscount
-{
-    double rate = 0;
-    std::optional<double> publicPrice;
-    int message = 0;
-    bool standardCost = false; // the dated discount ends soon: the price counts as a standard cost
-};
-
-// What a transfer asks of the article's price: its calculation sheet
-// computed with the article's names (the sheet's A1:C2 block), and the
-// estimate the discounts of a discount-code database are looked up for.
-struct TransferPricing
-{
-    struct SheetValues
-    {
-        bool labels = false; // A1, B1 and C1 hold the three labels
-        bool valid = false;  // and A2, B2, C2 numbers
-        double price = 0, discount = 0, time = 0; // discount in percent
-    };
-    std::function<SheetValues(const QByteArray &sheet, const db::Recordset &article)> priceSheet;
-    DiscountContext discountContext;
-    // The article's text and calculation sheet go with it: written to the
-    // TEMP folder as "KZDumpBlob0001.DOC", "KZDumpBlobSheet0002.VTS"...
-    bool attachTexts = false, attachSheets = false;
-};
 
 class ArticleBrowserCore
 {
@@ -386,10 +357,6 @@ private:
     // Record lines 19 and 20 of an extended database: the comment, and the
     // named numeric fields and coefficients as "caption:value" items.
     void extendedTransferLines(TransferRecord &record) const;
-    // Record line 17 or 18: the article's text or sheet written to a file of
-    // the TEMP folder named after `counter`; empty when it has none or the
-    // file could not be written (told).
-    QString dumpAttachment(bool sheet, int &counter);
     bool m_webDatabase = false;
     bool m_datedDownload = false;
     bool m_currencyText = false;
@@ -402,9 +369,7 @@ private:
     bool m_supplierTree = false;
     bool m_discountBaseOpen = false;
     QString m_codeFab;
-    db::Database m_discountDatabase;
-    db::Recordset m_discountRecordset;
-    db::Recordset m_contextRebates;
+    DiscountTables m_discounts;
     // Reads the names and options of an extended database's columns.
     void readExtendedFields();
     // Recognises a downloaded or discount-code database by its Header and

@@ -892,6 +892,11 @@ void installArticlePriceSheet(ArticlePriceSheet evaluate)
     priceSheetSlot() = std::move(evaluate);
 }
 
+const ArticlePriceSheet &installedArticlePriceSheet()
+{
+    return priceSheetSlot();
+}
+
 LineUpdateOptions LineUpdateOptions::fromTexts(const QStringList &texts)
 {
     LineUpdateOptions options;

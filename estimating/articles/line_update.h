@@ -117,6 +117,8 @@ struct ArticleSheetBlock
 };
 using ArticlePriceSheet = std::function<ArticleSheetBlock(const QByteArray &sheet, const db::Recordset &article)>;
 void installArticlePriceSheet(ArticlePriceSheet evaluate);
+// The evaluator installed (empty before).
+const ArticlePriceSheet &installedArticlePriceSheet();
 
 // Stores a text (`sheet` false) or a calculation sheet as the attachment of
 // line `line` of `task`; `feeds`: the sheet's values feed the line. Answers

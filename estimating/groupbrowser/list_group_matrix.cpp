@@ -1953,7 +1953,7 @@ void ListGroupMatrix::CheckGroups()
         text += "\r\n" + (group.reference.toUpper() + QStringLiteral(" / ") + group.name.toUpper()).toUtf8() + "\r\n\r\n";
         QList<TransferRecord> records;
         QStringList problems;
-        groupTransferRecords({m_path, MyPathNum, group, 0}, records, [](const QString &) { return true; }, &problems);
+        groupTransferRecords({m_path, MyPathNum, group, 0, transferPricingFor(activeEstimateContext())}, records, [](const QString &) { return true; }, &problems);
         for (const QString &problem : problems)
             text += problem.toUtf8() + "\r\n";
         if (problems.isEmpty())
@@ -2047,8 +2047,9 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         if (SearchMode != 2)
             moveToRow(group.row);
         QList<TransferRecord> records;
-        const GroupTransferResult result = groupTransferRecords(
-            {m_path, MyPathNum, m_groups[group.row], group.quantity}, records, [](const QString &problem) {
+        GroupTransferRequest request{m_path, MyPathNum, m_groups[group.row], group.quantity,
+                                     transferPricingFor(estimate)};
+        const GroupTransferResult result = groupTransferRecords(request, records, [](const QString &problem) {
                 QApplication::beep();
                 return showMessage(msg(4563) + QLatin1Char('\n') + problem + QLatin1Char('\n') + msg(6938)
                                        + QStringLiteral("\n\n") + msg(6064),

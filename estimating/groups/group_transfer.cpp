@@ -1,12 +1,14 @@
 #include "group_transfer.h"
 
 #include "common/databases/database_names.h"
+#include "common/databases/rights_and_discounts.h"
 #include "common/file_helpers.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
 #include "common/path_helpers.h"
 #include "common/text_helpers.h"
+#include "common/user_prompts.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/value.h"
@@ -15,6 +17,7 @@
 #include <QSet>
 
 #include <memory>
+#include <stdexcept>
 
 namespace kz {
 
@@ -67,17 +70,29 @@ QString databaseOfSlot(int slot, const QString &file)
     return findFileAnyCase(folder, file.trimmed());
 }
 
-// The article databases read during one transfer, each opened once, read-only.
+// The article databases read during one transfer, each opened once,
+// read-only, with what the line records need to know of them; and the
+// discount database, opened by the first discount-code database met.
 class ArticleSources
 {
 public:
     struct Source
     {
         db::Database database;
+        int fieldCount = 0;
         bool hasForcedPrice = false;
         bool locked = false;
+        bool opened = false;      // false: unopenable
+        bool empty = false;       // no article at all
+        // A discount-code database of folder 9: the discounts of its
+        // supplier apply; or why they do not (status and report messages).
+        bool discounts = false;
+        QString supplierCode;
+        int discountStatus = 0, discountReport = 0;
+        bool discountsUnusable = false; // the discount database missing or unreadable: the run stops
+        bool supplierMissing = false;   // told once, in its own box
     };
-    Source *source(const QString &path)
+    Source *source(const QString &path, bool datedInternet)
     {
         const QString key = path.toUpper();
         if (auto found = m_sources.find(key); found != m_sources.end())
@@ -85,15 +100,25 @@ public:
         auto source = std::make_unique<Source>();
         try {
             source->database = m_workspace.openDatabase(path, {false, true, {}});
-            if (!source->database.hasTable(QStringLiteral("Articles")))
-                source.reset();
+            source->opened = source->database.hasTable(QStringLiteral("Articles"));
         } catch (const db::Error &) {
-            source.reset();
+            source->opened = false;
         }
-        if (source) {
-            for (const db::FieldDef &field : source->database.tableDef(QStringLiteral("Articles")).fields)
+        if (source->opened) {
+            const db::TableDef articles = source->database.tableDef(QStringLiteral("Articles"));
+            source->fieldCount = int(articles.fields.size());
+            for (const db::FieldDef &field : articles.fields)
                 if (field.name.compare(QLatin1String("SellingPriceForced"), Qt::CaseInsensitive) == 0)
                     source->hasForcedPrice = true;
+            try {
+                source->empty = true;
+                source->database.readRows(QStringLiteral("SELECT Description FROM Articles"), {},
+                                          [&](const db::RowValues &) { throw std::logic_error("one is enough"); });
+            } catch (const std::logic_error &) {
+                source->empty = false;
+            } catch (const db::Error &) {
+                source->empty = false;
+            }
             try {
                 if (source->database.hasTable(QStringLiteral("SettingsTable")))
                     source->database.readRows(QStringLiteral("SELECT BaseLocked FROM SettingsTable"), {},
@@ -103,15 +128,75 @@ public:
                                               });
             } catch (const db::Error &) {
             }
+            if (datedInternet && (source->fieldCount < 26 || source->fieldCount == 100))
+                checkDiscounts(*source);
         }
         Source *kept = source.get();
         m_sources.emplace(key, std::move(source));
         return kept;
     }
+    DiscountTables &discounts() { return m_discounts; }
 
 private:
+    // The checks of a dated database of the Internet folder before its
+    // supplier's discounts apply to its articles.
+    void checkDiscounts(Source &source)
+    {
+        QString type, origin, ownName;
+        try {
+            if (!source.database.hasTable(QStringLiteral("Header")))
+                return;
+            db::Recordset header = source.database.openRecordset(
+                QStringLiteral("SELECT * FROM Header"), {}, db::RecordsetType::Snapshot);
+            if (header.eof())
+                return;
+            origin = textOf(header.value(0)).toUpper();
+            type = textOf(header.value(u"DatabaseType")).toUpper();
+            source.supplierCode = textOf(header.value(u"SupplierCode")).trimmed().toUpper();
+            ownName = textOf(header.value(u"DatabaseName"));
+        } catch (const db::Error &) {
+            return;
+        }
+        if (!type.contains(QLatin1String("CODE REMISE")) && !type.contains(QLatin1String("DISCOUNT CODE"))) {
+            source.discountStatus = 1526;
+            source.discountReport = 4037;
+            return;
+        }
+        const bool privateBase = origin.contains(QLatin1String("PRIVATE")) || origin.contains(QStringLiteral("PRIVÉE"));
+        const QString discountPath = discountDatabasePath();
+        if (discountPath.isEmpty()) {
+            source.discountStatus = 5763;
+            source.discountReport = 4160;
+            source.discountsUnusable = true;
+            return;
+        }
+        try {
+            if (!m_discounts.isOpen())
+                m_discounts.open(m_workspace, discountPath);
+            const std::optional<QString> theirName = m_discounts.supplierDatabaseName(source.supplierCode);
+            if (!theirName) {
+                source.discountStatus = 1581;
+                source.discountReport = 1582;
+                source.supplierMissing = true;
+                return;
+            }
+            source.discounts = true;
+            if (!privateBase && !SameDatabaseName(theirName->trimmed().toUpper(), ownName.trimmed().toUpper(), -1)) {
+                source.discountStatus = 4623;
+                source.discountReport = 3838;
+            }
+        } catch (const db::Error &) {
+            m_discounts.close();
+            source.discounts = false;
+            source.discountStatus = 5762;
+            source.discountReport = 2855;
+            source.discountsUnusable = true;
+        }
+    }
+
     db::Workspace m_workspace;
     std::map<QString, std::unique_ptr<Source>> m_sources;
+    DiscountTables m_discounts;
 };
 
 // The group's lines, sub-groups expanded in place (their heading line kept).
@@ -213,33 +298,77 @@ TransferRecord lineRecord(const ExpandedLine &expanded, double groupQuantity)
     return record;
 }
 
-// The record of a line whose article was read from its database.
-std::optional<TransferRecord> articleRecord(ArticleSources &sources, const ExpandedLine &expanded, double groupQuantity)
+// What one transfer keeps from line to line.
+struct TransferRun
 {
+    ArticleSources sources;
+    int attachments = 0;           // the counter of the article files
+    bool noDiscountDeclined = false;
+    bool priceLibrary = false;     // the group database holds a price library: no attachments
+};
+
+// A line's article as the transfer found it.
+struct ArticleOutcome
+{
+    std::optional<TransferRecord> record; // nothing: written from the line's own values
+    QList<QPair<int, int>> problems;      // status and report messages, in order
+    bool notFound = false;
+    bool stop = false;                    // the discount database is missing or unusable
+};
+
+// The record of a line whose article is read afresh from its database,
+// priced as the article transfer prices it.
+ArticleOutcome articleRecord(TransferRun &run, const ExpandedLine &expanded, const GroupTransferRequest &request,
+                             QStringList *report)
+{
+    ArticleOutcome outcome;
     const GroupLine &line = expanded.line;
+    const double groupQuantity = request.quantity;
+    const int slot = line.path >= 1 && line.path <= 10 ? line.path : 1;
     // A dated database ("[~WEB]" or a date) stands for the newest of its family.
     QString file = line.database.trimmed(), shownFile = file;
+    const bool dated = file.size() > 10 && file.right(10).startsWith(QLatin1Char('[')) && file.right(10).at(5) == QLatin1Char(']');
     if (file.toUpper().endsWith(QLatin1String("].KZB"))) {
-        const QString folder = PathTable.value(line.path);
+        const QString folder = PathTable.value(slot);
         const QString newest = folder.isEmpty() ? QString() : FindLatestDatedDatabase(folder + file);
-        if (newest.isEmpty())
-            return std::nullopt;
-        file = newest;
-        shownFile = ProperCase(newest);
+        if (!newest.isEmpty()) {
+            file = newest;
+            shownFile = ProperCase(newest);
+        }
     }
-    const QString path = databaseOfSlot(line.path, file);
-    if (path.isEmpty())
-        return std::nullopt;
-    ArticleSources::Source *source = sources.source(path);
-    if (!source)
-        return std::nullopt;
-    // The keys the line holds, compared as the database compares texts.
+    const QString path = databaseOfSlot(slot, file);
+    ArticleSources::Source *source = path.isEmpty() ? nullptr : run.sources.source(path, dated && slot == 9);
+    if (!source || !source->opened) {
+        outcome.problems << qMakePair(3637, 1050);
+        outcome.notFound = true;
+        return outcome;
+    }
+    if (source->empty) {
+        outcome.problems << qMakePair(1235, 3784);
+        outcome.notFound = true;
+        return outcome;
+    }
+    if (source->discountStatus != 0) {
+        outcome.problems << qMakePair(source->discountStatus, source->discountReport);
+        if (source->discountsUnusable) {
+            outcome.stop = true;
+            return outcome;
+        }
+        if (source->supplierMissing && !report) {
+            source->supplierMissing = false; // one box per database and run
+            showMessage(msg(4055) + QLatin1Char(' ') + source->supplierCode + QLatin1Char(' ') + msg(2596),
+                        MessageIcon::Exclamation);
+        }
+    }
+    // The keys the line holds, compared as the database compares texts; a
+    // dated database is searched by the reference alone.
     const struct
     {
         const char *field;
         QString value;
-    } keys[] = {{"Description", line.description}, {"Reference", line.reference}, {"Familly", line.family},
-                {"Supplier", line.supplier}, {"UserDefinedField", line.userField}};
+    } keys[] = {{"Description", dated ? QString() : line.description}, {"Reference", line.reference},
+                {"Familly", dated ? QString() : line.family}, {"Supplier", dated ? QString() : line.supplier},
+                {"UserDefinedField", dated ? QString() : line.userField}};
     QStringList conditions;
     db::Params params;
     for (const auto &key : keys)
@@ -247,40 +376,80 @@ std::optional<TransferRecord> articleRecord(ArticleSources &sources, const Expan
             conditions << QStringLiteral("%1 = ?").arg(QLatin1String(key.field));
             params << db::Value(key.value.trimmed());
         }
-    if (conditions.isEmpty())
-        return std::nullopt;
-    const QString sql = QStringLiteral("SELECT Description, Reference, Familly, UserDefinedField, Supplier, Unit, "
-                                       "Currencies, SupplyKind, WorkTime, KindOfWork, HardPrice, PriceOff, BaseDate, "
-                                       "AlterDate%1 FROM Articles WHERE %2 ORDER BY Description, Reference")
-                            .arg(source->hasForcedPrice ? QStringLiteral(", SellingPriceForced") : QString(),
-                                 conditions.join(QStringLiteral(" AND ")));
-    std::optional<TransferRecord> found;
-    try {
-        source->database.readRows(sql, params, [&](const db::RowValues &row) {
-            if (found)
-                return;
-            TransferRecord record;
-            const QString description = textOf(row.value(0));
-            record[0] = groupLineQuantityField(expanded.perUnit * groupQuantity) + groupSlotField(line.path)
-                        + groupFileField(shownFile) + description
-                        + (line.futureUse.startsWith(QLatin1Char('N')) ? kNoLabourMark : QString());
-            for (int field = 1; field <= 7; ++field)
-                record[size_t(field)] = textOf(row.value(field));
-            record[8] = transferNumber(row.number(8));
-            record[9] = transferNumber(row.number(9));
-            record[10] = transferNumber(row.number(10));
-            record[11] = transferNumber(row.number(11));
-            record[12] = dateNumber(dateOf(row.value(12)));
-            record[13] = dateNumber(dateOf(row.value(13)));
-            record[14] = transferNumber(source->hasForcedPrice ? row.number(14) : 0);
-            record[20] = QStringLiteral("TheQtyPerUnit:") + sixDecimals(expanded.perUnit)
-                         + (source->locked ? QStringLiteral(";[LOCKEDART]") : QString());
-            found = record;
-        });
-    } catch (const db::Error &) {
-        return std::nullopt;
+    outcome.notFound = true;
+    if (conditions.isEmpty()) {
+        outcome.problems << qMakePair(1049, 1048);
+        return outcome;
     }
-    return found;
+    db::Recordset article;
+    try {
+        article = source->database.openRecordset(QStringLiteral("SELECT * FROM Articles WHERE %1 ORDER BY Description, Reference")
+                                                      .arg(conditions.join(QStringLiteral(" AND "))),
+                                                  params, db::RecordsetType::Snapshot);
+        if (article.eof()) {
+            outcome.problems << qMakePair(1049, 1048);
+            return outcome;
+        }
+        TransferRecord record;
+        const QString description = textOf(article.value(u"Description"));
+        record[0] = groupLineQuantityField(expanded.perUnit * groupQuantity) + groupSlotField(slot)
+                    + groupFileField(shownFile) + description
+                    + (line.futureUse.startsWith(QLatin1Char('N')) ? kNoLabourMark : QString());
+        const char16_t *texts[] = {u"Reference", u"Familly", u"UserDefinedField", u"Supplier", u"Unit", u"Currencies",
+                                   u"SupplyKind"};
+        for (int field = 1; field <= 7; ++field)
+            record[size_t(field)] = textOf(article.value(QStringView(texts[field - 1])));
+        auto number = [&](const char16_t *name) {
+            const db::Value value = article.value(QStringView(name));
+            return value.isNull() ? 0.0 : value.toDouble();
+        };
+        record[8] = transferNumber(number(u"WorkTime"));
+        record[9] = transferNumber(number(u"KindOfWork"));
+        record[10] = transferNumber(number(u"HardPrice"));
+        record[11] = transferNumber(number(u"PriceOff"));
+        record[12] = dateNumber(dateOf(article.value(u"BaseDate")));
+        record[13] = dateNumber(dateOf(article.value(u"AlterDate")));
+        record[14] = transferNumber(source->hasForcedPrice ? number(u"SellingPriceForced") : 0);
+        // The price as the article transfer settles it.
+        const ArticlePrice price = priceArticleRecord(record, article, request.pricing,
+                                                      source->discounts ? &run.sources.discounts() : nullptr,
+                                                      source->supplierCode);
+        if (price.sheetUnreadable) {
+            outcome.problems << qMakePair(2444, 2507);
+            outcome.notFound = false;
+            return outcome;
+        }
+        if (price.discount && (price.discount->message == 5248 || price.discount->message == 1591)
+            && !run.noDiscountDeclined) {
+            if (report) {
+                outcome.problems << qMakePair(0, 5761);
+            } else if (showMessage(msg(3942) + QLatin1Char('\n') + msg(3713) + QStringLiteral("\n\n") + msg(6780),
+                                   MessageIcon::Question, {}, MessageButtons::YesNo)
+                       != MessageAnswer::Yes) {
+                run.noDiscountDeclined = true;
+            }
+        }
+        // Its text and sheet, beside the buffer.
+        if (!report && !run.priceLibrary) {
+            if (request.pricing.attachTexts)
+                record[kTransferTextFile] =
+                    dumpArticleAttachment(article, false, run.attachments, QStringLiteral("KZDumpBlob"), 3471);
+            if (request.pricing.attachSheets)
+                record[kTransferSheetFile] =
+                    dumpArticleAttachment(article, true, run.attachments, QStringLiteral("KZDumpSheet"), 7306);
+        }
+        QStringList items;
+        if (!record[kTransferExtended].isEmpty() && source->fieldCount == 100)
+            items << record[kTransferExtended];
+        items << QStringLiteral("TheQtyPerUnit:") + sixDecimals(expanded.perUnit);
+        record[kTransferExtended] = items.join(QLatin1Char(';')) + (source->locked ? QStringLiteral(";[LOCKEDART]") : QString());
+        outcome.record = record;
+        outcome.notFound = false;
+    } catch (const db::Error &) {
+        outcome.record.reset();
+        outcome.problems << qMakePair(1049, 1048);
+    }
+    return outcome;
 }
 
 } // namespace
@@ -342,27 +511,49 @@ GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QL
     }
     records = groupHeadRecords(request.group.name, request.quantity, request.folderSlot,
                                FileNameOfPath(request.databasePath), request.group.reference, request.group.unit);
-    ArticleSources sources;
+    TransferRun run;
+    {
+        GroupDatabase library;
+        QString error;
+        if (library.open(request.databasePath, error))
+            run.priceLibrary = library.hasBatiPrix();
+    }
     bool asked = false;
     for (const ExpandedLine &line : lines) {
         const bool subGroup = line.line.database.contains(QLatin1String(".GRP"), Qt::CaseInsensitive);
-        std::optional<TransferRecord> record;
-        if (!subGroup)
-            record = articleRecord(sources, line, request.quantity);
-        if (!record && !subGroup) {
-            ++result.linesWithoutArticle;
-            if (problems) {
-                *problems << line.line.description + QStringLiteral(" / ") + line.line.reference + QStringLiteral(" (")
-                                 + QStringLiteral("%1 - ").arg(line.line.path, 2, 10, QLatin1Char('0'))
-                                 + line.line.database + QStringLiteral(") : ") + msg(4563).trimmed();
-            } else if (!asked) {
-                asked = true;
-                if (!continueAfter(line.line.description + QStringLiteral(" / ") + line.line.reference))
-                    return result;
-            }
+        if (subGroup) {
+            records << lineRecord(line, request.quantity);
+            continue;
         }
-        records << (record ? *record : lineRecord(line, request.quantity));
+        const ArticleOutcome outcome = articleRecord(run, line, request, problems);
+        const QString prefix = line.line.description + QStringLiteral(" / ") + line.line.reference + QStringLiteral(" (")
+                               + QStringLiteral("%1 - ").arg(line.line.path, 2, 10, QLatin1Char('0')) + line.line.database
+                               + QStringLiteral(") : ");
+        if (outcome.notFound)
+            ++result.linesWithoutArticle;
+        for (const auto &[status, reportMessage] : outcome.problems) {
+            if (problems) {
+                *problems << prefix + msg(reportMessage);
+                continue;
+            }
+            if (outcome.stop || status == 0 || asked)
+                continue;
+            asked = true;
+            if (!continueAfter(line.line.description + QStringLiteral(" / ") + line.line.reference + QStringLiteral(" : ")
+                               + msg(status)))
+                return result;
+        }
+        if (outcome.stop) {
+            // Without its discount database no price of the supplier can be told.
+            result.refusal = 4122;
+            result.refusalText = msg(4122) + QLatin1Char(' ') + PathTable.value(9) + QStringLiteral("\r\n\r\n") + msg(3260);
+            if (problems)
+                *problems << prefix + msg(2856);
+            return result;
+        }
+        records << (outcome.record ? *outcome.record : lineRecord(line, request.quantity));
     }
+    result.attachments = run.attachments;
     result.ok = true;
     return result;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // A group on its way into an estimate: its lines, sub-groups expanded with
 // their quantities multiplied, each line's article read afresh from its
-// article database (opened read-only), written as the group records of the
-// transfer buffer (the one writer of estimating/articles) for the minute's
-// insertion. No widget here: the questions and refusals come back to the
-// browser through the callbacks and the answer.
+// article database (opened read-only) and priced as the article transfer
+// prices it (price sheet, supplier discounts), written as the group records
+// of the transfer buffer (the one writer of estimating/articles) for the
+// minute's insertion. No window here: the continue-question comes back to
+// the browser through the callback, refusals through the answer.
 
+#include "estimating/articles/article_pricing.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/groups/group_database.h"
 
@@ -19,6 +21,9 @@ struct GroupTransferRequest
     int folderSlot = 1;   // its database folder
     GroupRow group;
     double quantity = 1;  // of the group
+    // Price sheets, the estimate's discount context, and whether the
+    // articles' texts and sheets go with their lines.
+    TransferPricing pricing;
 };
 
 // The answer of a transfer.
@@ -28,12 +33,15 @@ struct GroupTransferResult
     int refusal = 0;      // the message number of a refused group (0: none)
     QString refusalText;  // the whole text to show
     int linesWithoutArticle = 0;
+    int attachments = 0;  // article texts and sheets written beside the buffer
 };
 
 // Builds the records: the head record(s) of the group, then one record per
 // line (a sub-group line as a heading, then its own lines). `continueAfter`
-// is asked once, at the first line whose article cannot be read; false stops
-// the transfer (ok false, no refusal).
+// is asked once, at the first line met with a problem (database unreadable
+// or empty, article not found, price sheet that does not compute, discount
+// checks failed); false stops the transfer (ok false, no refusal). A missing
+// or unusable discount database stops it with refusal 4122.
 // With `problems` (the group check) nothing is asked: every problem met is
 // added to it, one text a problem, and the transfer goes on.
 GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QList<TransferRecord> &records,

@@ -9,7 +9,10 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
+#include "estimating/articles/article_attachments.h"
 #include "estimating/articles/transfer_buffer.h"
+#include "estimating/minutecolumns/line_sheets.h"
+#include "platform/sheet/workbook.h"
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimatewindow/poste.h"
@@ -284,6 +287,90 @@ TEST_F(GroupInsertionStory, ALineOfADatedPriceListTakesTheNewestEdition)
         << m_prompts->messageTexts().join('|').toStdString();
     browser.close();
     settle();
+}
+
+// A bathroom group draws on a supplier's downloaded price list and on the
+// contractor's own list: the mixer takes the discount of its family from the
+// discount database, the partition its price sheet's price, discount and
+// time; the spare part without a family asks once whether to go on without
+// a discount. Saved, closed, reopened: the prices are in the file.
+TEST_F(GroupInsertionStory, LinesTakeTheirSuppliersDiscountsAndTheirPriceSheets)
+{
+    startProgram();
+    PathTable[1] = dataFile(QStringLiteral("Bases/"));
+    PathTable[9] = dataFile(QStringLiteral("Internet/"));
+    QDir().mkpath(PathTable.value(1));
+    QDir().mkpath(PathTable.value(9));
+    makeDiscountDatabase(PathTable.value(9), QStringLiteral("SA@"), QStringLiteral("SANITEC [0126]"),
+                         {{"PL", "plomberie sanitaire", 12}});
+    for (const char *edition : {"Sanitec [0125].kzb", "Sanitec [0126].kzb"}) {
+        const bool current = QByteArray(edition).contains("0126");
+        const QString path = makeArticleDatabase(PathTable.value(9), QString::fromLatin1(edition),
+                                                 {{"Mitigeur évier", "M-100", "PL", "", "Sanitec", current ? 100.0 : 80.0},
+                                                  {"Joint fibre", "J-10", "", "", "Sanitec", current ? 2.0 : 1.0}},
+                                                 {false, false, true});
+        setArticleHeader(path, QStringLiteral("CODE REMISE"), QStringLiteral("SA@"),
+                         current ? QStringLiteral("Sanitec [0126]") : QStringLiteral("Sanitec [0125]"));
+        setArticleField(path, QStringLiteral("Mitigeur évier"), QStringLiteral("PriceOff"), 40);
+    }
+    const QString own = makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif.KZB"),
+                                            {{"Cloison douche", "CD", "PL", "", "Placo", 30, "m²"}});
+    {
+        // The partition is priced by its sheet: 40 + 2, 10 %, half an hour.
+        sheet::Workbook book;
+        writeReturnCells(book, true, false);
+        book.setFormula(1, 2, 1, QStringLiteral("=40+2"));
+        book.setNumber(1, 2, 2, 0.1);
+        book.setNumber(1, 2, 3, 0.5);
+        const std::optional<QByteArray> sheet = zippedArticleAttachment(QStringLiteral("XLMINFILE.VTS"), book.toBytes());
+        ASSERT_TRUE(sheet);
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(own);
+        database.execute(QStringLiteral("UPDATE Articles SET SpreadSheet = ?, RealDotHeight = 0"), {*sheet});
+    }
+    makeGroupDatabase(PathTable.value(1), QStringLiteral("Cloisons.GRP"),
+                      {{QStringLiteral("Douche"), QStringLiteral("DO"), QStringLiteral("u"), 0,
+                        {{QStringLiteral("Mitigeur évier"), QStringLiteral("M-100"), 1, QStringLiteral("Sanitec [~WEB].kzb"), 9},
+                         {QStringLiteral("Joint fibre"), QStringLiteral("J-10"), 4, QStringLiteral("Sanitec [0125].kzb"), 9},
+                         {QStringLiteral("Cloison douche"), QStringLiteral("CD"), 2, QStringLiteral("Tarif.KZB"), 1}}}});
+    m_prompts->queueFile(partitionsEstimate());
+    click("ID_Open...");
+    clickTask(QStringLiteral("Cloisons"));
+    click("ID_Minutes");
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+    ListGroupMatrix &browser = openLibrary();
+    selectGroup(browser, QStringLiteral("Douche"));
+    // The joint has no family: no discount; the user goes on without asking again.
+    m_prompts->queueAnswer(MessageAnswer::No);
+    QTest::keyClick(&browser.groupList(), Qt::Key_2, Qt::ControlModifier);
+    QTest::keyClick(&browser.groupList(), Qt::Key_F7);
+    settle();
+    const QStringList told = m_prompts->messageTexts();
+    ASSERT_EQ(told.filter(msg(3942)).size(), 1) << told.join('|').toStdString();
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Douche", "2", "0"},
+                                                 {"Mitigeur évier", "2", "100"},
+                                                 {"Joint fibre", "8", "2"},
+                                                 {"Cloison douche", "4", "42"},
+                                                 {"Dépose cloison existante", "1", "150"}}))
+        << told.join('|').toStdString();
+    browser.close();
+    settle();
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT Description, PricePerUnit, PriceOff, TimePerUnit, DatabaseSource "
+                                         "FROM Minute WHERE LineNumber IN (2, 3, 4) ORDER BY LineNumber")),
+              (QList<QStringList>{{"Mitigeur évier", "100", "12", "0", "09 - Sanitec [0126].kzb"},
+                                  {"Joint fibre", "2", "0", "0", "09 - Sanitec [0126].kzb"},
+                                  {"Cloison douche", "42", "10", "0.5", "01 - Tarif.KZB"}}));
+    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(QStringLiteral("Cloisons"));
+    click("ID_Minutes");
+    EXPECT_EQ(minuteLines().size(), 5);
 }
 
 TEST_F(GroupInsertionStory, TheGroupCheckListsTheLineWhoseArticleIsMissing)

@@ -1,0 +1,111 @@
+#pragma once
+// The price a transfer writes for an article, whichever browser sends it:
+// the values its price sheet computes, else, for a discount-code database,
+// the discount of its supplier's family from the discount database
+// "remises.rem", else its own price and discount. The article browser's
+// transfer and the group transfer go through the one path here, and both
+// extract the article's attached text and sheet the same way.
+
+#include "transfer_buffer.h"
+
+#include "common/databases/rights_and_discounts.h"
+#include "platform/db/database.h"
+#include "platform/db/recordset.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace kz {
+
+class EstimateContext;
+
+// The discount of an article of a discount-code database, from the
+// discount database: the rate in percent, the list price when the
+// discount database gives a public price, and the message number that
+// replaces the rate when there is no usable one (0 when there is one).
+struct ArticleDiscount
+{
+    double rate = 0;
+    std::optional<double> publicPrice;
+    int message = 0;
+    bool standardCost = false; // the dated discount ends soon: the price counts as a standard cost
+};
+
+// What a transfer asks of the article's price: its calculation sheet
+// computed with the article's names (the sheet's A1:C2 block), and the
+// estimate the discounts of a discount-code database are looked up for.
+struct TransferPricing
+{
+    struct SheetValues
+    {
+        bool labels = false; // A1, B1 and C1 hold the three labels
+        bool valid = false;  // and A2, B2, C2 numbers
+        double price = 0, discount = 0, time = 0; // discount in percent
+    };
+    std::function<SheetValues(const QByteArray &sheet, const db::Recordset &article)> priceSheet;
+    DiscountContext discountContext;
+    // The article's text and calculation sheet go with it: written to the
+    // TEMP folder as "KZDumpBlob0001.DOC", "KZDumpBlobSheet0002.VTS"...
+    bool attachTexts = false, attachSheets = false;
+};
+
+// The pricing of a transfer into `estimate` (none: no estimate window): the
+// price sheet computed by the evaluator installed where the program is
+// composed, the estimate's discount context.
+TransferPricing transferPricingFor(const EstimateContext *estimate);
+DiscountContext discountContextOf(const EstimateContext *estimate);
+
+// The discount database "remises.rem" of folder 9 while a browser or a
+// transfer uses it: its suppliers' families (`remises`, index MainIndex)
+// and its contextual rebates.
+class DiscountTables
+{
+public:
+    // Opens the database (shared) and its two tables; throws db::Error.
+    void open(db::Workspace &workspace, const QString &path);
+    void close();
+    bool isOpen() const { return m_open; }
+    db::Database &database() { return m_database; }
+    // The database name the discount database gives for `supplierCode`;
+    // nothing when it lists no such supplier. Throws db::Error.
+    std::optional<QString> supplierDatabaseName(const QString &supplierCode);
+    // The discount of family `family` of supplier `supplierCode`: message
+    // 5248 without a family, 1591 when the family is not listed.
+    ArticleDiscount discountOf(const QString &supplierCode, const db::Value &family, const DiscountContext &estimate);
+
+private:
+    bool m_open = false;
+    db::Database m_database;
+    db::Recordset m_remises, m_contextual;
+};
+
+// What priceArticleRecord settled.
+struct ArticlePrice
+{
+    bool fromSheet = false;       // the price sheet's values are in force
+    bool sheetUnreadable = false; // a price sheet whose results are no numbers
+    std::optional<ArticleDiscount> discount; // looked up in the discount database
+};
+
+// Lines 8 (time), 10 (price) and 11 (discount) of the record of the article
+// `article` stands on, whose own values the record already holds: a price
+// sheet that computes (clamped: price and time 0 to 99999999999999, the
+// discount 0 to 99) wins; else, with `discounts` open, the family's discount
+// for `supplierCode` and the public price when it gives one; a discount
+// ending soon puts "[STANDARD COST]:1" on line 20.
+ArticlePrice priceArticleRecord(TransferRecord &record, const db::Recordset &article, const TransferPricing &pricing,
+                                DiscountTables *discounts, const QString &supplierCode);
+
+// Record line 17 or 18: the article's text (`sheet` false) or calculation
+// sheet written to the TEMP folder as `stem` + the counter on four digits
+// + ".DOC" / ".VTS", the counter raised first; "{NOCALC}" before a sheet
+// that does not price its article. Empty when the article has none or the
+// file could not be written (told with `writeFailedMessage`).
+QString dumpArticleAttachment(const db::Recordset &article, bool sheet, int &counter, const QString &stem,
+                              int writeFailedMessage);
+
+} // namespace kz

@@ -1,0 +1,278 @@
+// A group's lines looked up afresh in their article databases: the article
+// among many sharing a reference, the discounts of a supplier's downloaded
+// list and the checks before they apply, price sheets, and the texts and
+// sheets written beside the buffer.
+
+#include "group_transfer.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/number_text.h"
+#include "common/scripted_prompts.h"
+#include "estimating/articles/article_attachments.h"
+#include "platform/db/database.h"
+#include "tests/support/article_databases.h"
+#include "tests/support/group_databases.h"
+#include "tests/support/language_file.h"
+#include "tests/support/test_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+class GroupTransferTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        loadLanguageFileForTests();
+        saved = PathTable;
+        TempPath = folders.temp();
+        QDir().mkpath(TempPath);
+        PathTable[1] = folders.data() + QStringLiteral("Bases/");
+        PathTable[9] = folders.data() + QStringLiteral("Internet/");
+        QDir().mkpath(PathTable[1]);
+        QDir().mkpath(PathTable[9]);
+    }
+    void TearDown() override { PathTable = saved; }
+
+    // The group "G" of lines `lines` in the library of folder 1.
+    GroupTransferRequest request(const QList<GroupLineFixture> &lines, const TransferPricing &pricing = {})
+    {
+        const QString path = makeGroupDatabase(PathTable[1], QStringLiteral("Lib%1.GRP").arg(++libraries),
+                                               {{QStringLiteral("G"), QStringLiteral("G1"), QStringLiteral("u"), 0, lines}});
+        GroupDatabase library;
+        QString error;
+        EXPECT_TRUE(library.open(path, error));
+        return {path, 1, library.groups(GroupOrder::Name).value(0), 1, pricing};
+    }
+    // Transfers, answering `goOn` to the continue-question; the records of the lines.
+    QList<TransferRecord> transfer(const GroupTransferRequest &request, GroupTransferResult &result, bool goOn = true)
+    {
+        QList<TransferRecord> records;
+        asked.clear();
+        result = groupTransferRecords(request, records, [&](const QString &problem) {
+            asked << problem;
+            return goOn;
+        });
+        return records.mid(1); // without the head record
+    }
+    QStringList checked(const GroupTransferRequest &request)
+    {
+        QList<TransferRecord> records;
+        QStringList problems;
+        groupTransferRecords(request, records, [](const QString &) { return true; }, &problems);
+        return problems;
+    }
+    // A downloaded list of supplier "SA@" in folder 9 and its discount database.
+    QString supplierList(const QString &type = QStringLiteral("CODE REMISE"),
+                         const QString &named = QStringLiteral("Sanitec [0126]"), bool discountFile = true)
+    {
+        if (discountFile)
+            makeDiscountDatabase(PathTable[9], QStringLiteral("SA@"), QStringLiteral("SANITEC [0126]"),
+                                 {{"PL", "plomberie", 12}, {"CU", "cuivre", 30}});
+        const QString path = makeArticleDatabase(PathTable[9], QStringLiteral("Sanitec [0126].kzb"),
+                                                 {{"Mitigeur", "M1", "PL", "", "Sanitec", 100},
+                                                  {"Coude", "C1", "CU", "", "Sanitec", 10},
+                                                  {"Divers", "D1", "", "", "Sanitec", 5}},
+                                                 {false, false, true});
+        setArticleHeader(path, type, QStringLiteral("SA@"), named);
+        return path;
+    }
+    static QList<GroupLineFixture> supplierLines()
+    {
+        return {{QStringLiteral("Mitigeur"), QStringLiteral("M1"), 1, QStringLiteral("Sanitec [~WEB].kzb"), 9},
+                {QStringLiteral("Coude"), QStringLiteral("C1"), 1, QStringLiteral("Sanitec [0126].kzb"), 9}};
+    }
+    static double price(const TransferRecord &record) { return TextToDouble(record[kTransferPrice]); }
+    static double discount(const TransferRecord &record) { return TextToDouble(record[kTransferDiscount]); }
+
+    TestFolders folders;
+    ScopedScriptedPrompts prompts;
+    QStringList asked;
+    QStringList saved;
+    int libraries = 0;
+};
+
+TEST_F(GroupTransferTest, TheArticleIsFoundAmongManySharingItsReference)
+{
+    QList<ArticleFixture> many;
+    for (int n = 0; n < 150; ++n)
+        many << ArticleFixture{QStringLiteral("Vis"), QStringLiteral("V6"), QString(), QString(),
+                               QStringLiteral("F%1").arg(n, 3, 10, QLatin1Char('0')), double(n)};
+    makeArticleDatabase(PathTable[1], QStringLiteral("Tarif.KZB"), {});
+    addArticles(PathTable[1] + QStringLiteral("Tarif.KZB"), many);
+    GroupLineFixture line{QStringLiteral("Vis"), QStringLiteral("V6"), 2};
+    GroupTransferRequest asking = request({line});
+    // The line names the supplier: stored by hand, as the fixture has no field for it.
+    {
+        db::Workspace workspace;
+        db::Database library = workspace.openDatabase(asking.databasePath);
+        library.execute(QStringLiteral("UPDATE ArticlesInGroup SET ArticleSupplier = ?"), {QStringLiteral("f137")});
+    }
+    GroupTransferResult result;
+    const QList<TransferRecord> records = transfer(asking, result);
+    ASSERT_TRUE(result.ok);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0][kTransferSupplier], "F137");
+    EXPECT_EQ(price(records[0]), 137);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(GroupTransferTest, ADownloadedListTakesItsSuppliersDiscounts)
+{
+    supplierList();
+    GroupTransferResult result;
+    const QList<TransferRecord> records = transfer(request(supplierLines()), result);
+    ASSERT_TRUE(result.ok);
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(price(records[0]), 100);
+    EXPECT_EQ(discount(records[0]), 12); // the family's rate, not the article's own
+    EXPECT_EQ(discount(records[1]), 30);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(prompts->messageTexts().isEmpty());
+}
+
+TEST_F(GroupTransferTest, AnArticleWithoutDiscountAsksUntilTheUserSaysNo)
+{
+    supplierList();
+    QList<GroupLineFixture> lines;
+    for (int n = 0; n < 3; ++n)
+        lines << GroupLineFixture{QStringLiteral("Divers"), QStringLiteral("D1"), 1, QStringLiteral("Sanitec [0126].kzb"), 9};
+    // Yes: asked again at the next one; No: not asked any more.
+    prompts->queueAnswer(MessageAnswer::Yes);
+    prompts->queueAnswer(MessageAnswer::No);
+    GroupTransferResult result;
+    const QList<TransferRecord> records = transfer(request(lines), result);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(records.size(), 3);
+    EXPECT_EQ(prompts->messageTexts().filter(msg(3942)).size(), 2);
+    EXPECT_EQ(price(records[2]), 5);
+    EXPECT_EQ(checked(request(lines)).filter(msg(5761)).size(), 3);
+}
+
+// What keeps a downloaded list's discounts from applying, and what follows.
+TEST_F(GroupTransferTest, TheDiscountChecksOfADownloadedList)
+{
+    const struct
+    {
+        const char *name;
+        QString type, databaseName;
+        bool discountFile;
+        int report;        // the check's report message
+        bool stops;        // the transfer stops (refusal 4122)
+        double mixerDiscount;
+    } cases[] = {
+        {"an ordinary price list", QStringLiteral("TARIF"), QStringLiteral("Sanitec [0126]"), true, 4037, false, 0},
+        {"another edition than the discount file's", QStringLiteral("CODE REMISE"), QStringLiteral("Sanitec [0125]"), true,
+         3838, false, 12},
+        {"no discount file", QStringLiteral("CODE REMISE"), QStringLiteral("Sanitec [0126]"), false, 4160, true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(PathTable[9]).removeRecursively();
+        QDir().mkpath(PathTable[9]);
+        supplierList(c.type, c.databaseName, c.discountFile);
+        GroupTransferResult result;
+        const QList<TransferRecord> records = transfer(request(supplierLines()), result);
+        EXPECT_EQ(result.ok, !c.stops);
+        if (c.stops) {
+            EXPECT_EQ(result.refusal, 4122);
+            EXPECT_TRUE(asked.isEmpty());
+        } else {
+            ASSERT_EQ(records.size(), 2);
+            EXPECT_EQ(asked.size(), 1); // once, at the first line
+            EXPECT_EQ(price(records[0]), 100);
+            EXPECT_EQ(discount(records[0]), c.mixerDiscount);
+        }
+        const QStringList report = checked(request(supplierLines()));
+        EXPECT_FALSE(report.filter(msg(c.report)).isEmpty()) << report.join('|').toStdString();
+        EXPECT_EQ(report.filter(msg(2856)).size(), c.stops ? 1 : 0);
+    }
+}
+
+TEST_F(GroupTransferTest, ASupplierMissingFromTheDiscountFileIsToldAndTheLinesGoOn)
+{
+    makeDiscountDatabase(PathTable[9], QStringLiteral("ZZ@"), QStringLiteral("AUTRE [0126]"), {{"PL", "plomberie", 12}});
+    supplierList(QStringLiteral("CODE REMISE"), QStringLiteral("Sanitec [0126]"), false);
+    GroupTransferResult result;
+    const QList<TransferRecord> records = transfer(request(supplierLines()), result);
+    ASSERT_TRUE(result.ok);
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(prompts->messageTexts().filter(msg(4055)).size(), 1);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(price(records[0]), 100);
+    // No: nothing is transferred.
+    transfer(request(supplierLines()), result, false);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.refusal, 0);
+}
+
+TEST_F(GroupTransferTest, APriceSheetGivesPriceDiscountAndTimeUnlessItsResultsAreNoNumbers)
+{
+    const QString path = makeArticleDatabase(PathTable[1], QStringLiteral("Tarif.KZB"), {{"Cloison", "CL", "", "", "", 30}});
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE Articles SET SpreadSheet = ?"),
+                         {db::Value(*zippedArticleAttachment(QStringLiteral("XLMINFILE.VTS"), "a price sheet"))});
+    }
+    for (const bool valid : {true, false}) {
+        SCOPED_TRACE(valid);
+        TransferPricing pricing;
+        pricing.priceSheet = [valid](const QByteArray &sheet, const db::Recordset &article) {
+            EXPECT_EQ(sheet, "a price sheet");
+            EXPECT_EQ(article.value(u"Reference").toString(), "CL");
+            return TransferPricing::SheetValues{true, valid, 42, 150, 0.5};
+        };
+        GroupTransferResult result;
+        const QList<TransferRecord> records =
+            transfer(request({{QStringLiteral("Cloison"), QStringLiteral("CL"), 2}}, pricing), result);
+        ASSERT_TRUE(result.ok);
+        ASSERT_EQ(records.size(), 1);
+        // Results that are no numbers: the line as the group holds it.
+        EXPECT_EQ(price(records[0]), valid ? 42 : 0);
+        EXPECT_EQ(discount(records[0]), valid ? 99 : 0);
+        EXPECT_EQ(TextToDouble(records[0][kTransferTime]), valid ? 0.5 : 0);
+        EXPECT_EQ(asked.size(), valid ? 0 : 1);
+    }
+}
+
+TEST_F(GroupTransferTest, TextsAndSheetsOfTheArticlesAreWrittenBesideTheBuffer)
+{
+    const QString path = makeArticleDatabase(PathTable[1], QStringLiteral("Tarif.KZB"),
+                                             {{"Cloison", "CL", "", "", "", 30}, {"Porte", "PO", "", "", "", 90}});
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE Articles SET SpreadSheet = ?, RealDotHeight = ?"),
+                         {db::Value(*zippedArticleAttachment(QStringLiteral("XLMINFILE.VTS"), "a drawing sheet")), qint64(1)});
+        database.execute(QStringLiteral("UPDATE Articles SET DataTextString = ? WHERE Reference = 'CL'"),
+                         {db::Value(*zippedArticleAttachment(QStringLiteral("KZArtDocument.docx"), "fitting notes"))});
+    }
+    const QList<GroupLineFixture> lines = {{QStringLiteral("Cloison"), QStringLiteral("CL")},
+                                           {QStringLiteral("Porte"), QStringLiteral("PO")}};
+    TransferPricing pricing;
+    pricing.attachTexts = pricing.attachSheets = true;
+    GroupTransferResult result;
+    QList<TransferRecord> records = transfer(request(lines, pricing), result);
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0][kTransferTextFile], "KZDumpBlob0001.DOC");
+    EXPECT_EQ(records[0][kTransferSheetFile], "{NOCALC}KZDumpSheet0002.VTS");
+    EXPECT_EQ(records[1][kTransferTextFile], "");
+    EXPECT_EQ(records[1][kTransferSheetFile], "{NOCALC}KZDumpSheet0003.VTS");
+    EXPECT_EQ(result.attachments, 3);
+    QFile text(TempPath + QStringLiteral("KZDumpBlob0001.DOC"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text.readAll(), "fitting notes");
+    // Without the options, nothing goes with them.
+    records = transfer(request(lines), result);
+    EXPECT_EQ(records[0][kTransferTextFile], "");
+    EXPECT_EQ(records[0][kTransferSheetFile], "");
+}
+
+} // namespace
+} // namespace kz
