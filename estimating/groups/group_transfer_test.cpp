@@ -173,7 +173,7 @@ TEST_F(GroupTransferTest, TheDiscountChecksOfADownloadedList)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(PathTable[9]).removeRecursively();
+        PathTable[9] = folders.data() + QStringLiteral("Internet %1/").arg(QLatin1String(c.name));
         QDir().mkpath(PathTable[9]);
         supplierList(c.type, c.databaseName, c.discountFile);
         GroupTransferResult result;
