@@ -155,6 +155,12 @@ private:
     std::optional<QList<std::pair<QString, QString>>> m_newest[2];
     bool m_currencyTold = false, m_headingWritten = false, m_attachmentTold = false;
     std::optional<ChosenDatabase> m_chosen;
+    // The database and key of a replacement (GivenDatabase, GivenKey).
+    bool m_given = false;
+    int m_givenFolder = 1;
+    QString m_givenFile;
+    // BrowseOnMiss: the single line's article was not in this file.
+    std::optional<QString> m_browsePath;
     // Discounts of a discount-code database of the Internet folder.
     bool m_discounts = false;
     QString m_supplierCode;
@@ -654,18 +660,27 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
         return Fate::Abandon; // the update stops at the first line the task lacks
     std::array<QString, 5> keys;
     int keyCount = 5;
-    for (int k = 0; k < 5; ++k) {
-        keys[size_t(k)] = text(record.value(k)).trimmed();
-        if (keys[size_t(k)].isEmpty() || !options[k + 1]) {
-            --keyCount;
-            keys[size_t(k)].clear();
+    if (m_given) {
+        // The article named by the given key alone: a description after a blank, else a reference.
+        keys = {};
+        keys[m_run.GivenKey.startsWith(QLatin1Char(' ')) ? 0 : 1] = m_run.GivenKey.trimmed();
+        keyCount = 1;
+    } else {
+        for (int k = 0; k < 5; ++k) {
+            keys[size_t(k)] = text(record.value(k)).trimmed();
+            if (keys[size_t(k)].isEmpty() || !options[k + 1]) {
+                --keyCount;
+                keys[size_t(k)].clear();
+            }
         }
     }
     const QString source = text(record.value(5));
     const QString freeField = text(record.value(6));
     const double linePrice = number(record.value(8));
     QString name;
-    if (!source.trimmed().isEmpty())
+    if (m_given)
+        name = ProperCase(m_givenFile);
+    else if (!source.trimmed().isEmpty())
         name = ProperCase(source.mid(4, 40).trimmed());
     else if (m_chosen)
         name = ProperCase(m_chosen->fileName);
@@ -675,7 +690,10 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
     if (name.size() < 5 || !name.toUpper().endsWith(QLatin1String(".KZB")))
         return Fate::Next;
     int folder = 1;
-    if (!source.trimmed().isEmpty()) {
+    if (m_given) {
+        // The given database's own folder, whatever folder the line came from.
+        folder = m_givenFolder;
+    } else if (!source.trimmed().isEmpty()) {
         bool ok = false;
         folder = source.left(2).trimmed().toInt(&ok);
         if (!ok)
@@ -712,7 +730,7 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
     if (!web) {
         const QChar letter = charAt(freeField, kToolMark);
         if (letter == u'R' || letter == u'S' || (letter == u'U' && m_context.GroupChangeIsLocked)) {
-            for (int k = 1; k <= 5; ++k)
+            for (int k = 1; k <= 5 && !m_given; ++k)
                 options[k] = k == 2;
             for (int k = 6; k <= 10; ++k)
                 options[k] = true;
@@ -722,7 +740,9 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
             }
         }
     }
-    if (web) {
+    if (m_given) {
+        // The given key stays the one key.
+    } else if (web) {
         // Matched on the reference alone.
         keys = {QString(), text(record.value(1)).trimmed(), QString(), QString(), QString()};
         keyCount = keys[1].isEmpty() ? 0 : 1;
@@ -739,7 +759,7 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
         if (!listed)
             return Fate::Next;
     }
-    if (web && keys[1].isEmpty()) {
+    if (web && !m_given && keys[1].isEmpty()) {
         if (!m_run.interactive) {
             logEntry(line, QLatin1Char(' ') + msg(586), true);
             return Fate::Next;
@@ -768,6 +788,8 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
         if (line < m_run.LastLine)
             return ask(text + QStringLiteral("\r\r") + msg(6060), msg(1224)) ? Fate::Next : Fate::Abandon;
         showMessage(text, MessageIcon::Exclamation, msg(1224));
+        if (m_given)
+            m_run.GivenArticleMissing = true;
         return Fate::Next;
     }
     if (path.toUpper() != m_openPath.toUpper()) {
@@ -815,10 +837,17 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
                        ? Fate::Next
                        : Fate::Abandon;
         }
+        if (m_given && m_run.BrowseOnMiss && m_run.FirstLine == m_run.LastLine) {
+            // The browser shows the database at the key instead, after the run.
+            m_browsePath = path;
+            return Fate::Next;
+        }
         if (quiet)
             markMissingArticle(line, freeField, toolMarked, missingPriceLine, linePrice);
         else
             showMessage(msg(3700) + QLatin1Char(' ') + path + QLatin1Char('.'), MessageIcon::Exclamation, msg(1048));
+        if (m_given)
+            m_run.GivenArticleMissing = true;
         return Fate::Next;
     }
     if (m_run.interactive)
@@ -829,6 +858,16 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
 void UpdateRun::run()
 {
     m_run.Touched = false;
+    m_run.GivenArticleMissing = false;
+    m_run.browseAt.reset();
+    m_given = m_run.interactive && !m_run.GivenDatabase.trimmed().isEmpty() && !m_run.GivenKey.trimmed().isEmpty();
+    if (m_given) {
+        bool ok = false;
+        m_givenFolder = m_run.GivenDatabase.left(2).trimmed().toInt(&ok);
+        if (!ok || m_givenFolder < 1 || m_givenFolder > 10)
+            m_givenFolder = 1;
+        m_givenFile = m_run.GivenDatabase.mid(4, 255).trimmed();
+    }
     if (m_run.FirstLine == 0 || m_run.LastLine == 0) {
         showMessage(msg(5940), MessageIcon::Exclamation);
         return;
@@ -843,7 +882,7 @@ void UpdateRun::run()
         m_run.LastLine = last.eof() || last.value(0).isNull() ? 0 : last.value(0).toInt();
         if (m_run.progress)
             m_run.progress(0, m_run.LastLine);
-    } else {
+    } else if (!m_given) {
         // A line of the range that names no database: the user may choose one for such lines.
         db::Recordset lines = estimate.openRecordset(
             QStringLiteral("SELECT Description, Reference, Familly, Supplier, UserDefinedField, DatabaseSource "
@@ -877,6 +916,9 @@ void UpdateRun::run()
     m_articles = {};
     m_database = {};
     closeDiscounts();
+    if (m_browsePath)
+        m_run.browseAt = LineUpdateRun::BrowseRequest{m_givenFolder, *m_browsePath, m_run.GivenKey,
+                                                      !m_run.GivenKey.startsWith(QLatin1Char(' '))};
     QApplication::restoreOverrideCursor();
 }
 

@@ -98,9 +98,30 @@ struct LineUpdateRun
     std::function<void(int, int)> progress;
     // Interactive: told of each line of a database before it is looked up.
     std::function<void(const LineShown &)> showing;
+    // The replacement of the article behind lines: every line's article is
+    // taken from GivenDatabase ("NN - file name") by GivenKey, a description
+    // when the key begins with a blank, else a reference. Both are ignored
+    // when the key is blank.
+    QString GivenDatabase;
+    QString GivenKey;
+    // With one line: an article that is not there is told by no message; the
+    // run answers where the browser should show the database (browseAt).
+    bool BrowseOnMiss = false;
 
     // Out
     bool Touched = false;
+    // With a given database: the last line found no database file or no
+    // article (not when BrowseOnMiss took over).
+    bool GivenArticleMissing = false;
+    // BrowseOnMiss took over: the database the browser is to open at the key.
+    struct BrowseRequest
+    {
+        int folder = 1;
+        QString path;     // the database file searched
+        QString key;      // GivenKey as passed
+        bool byReference = true;
+    };
+    std::optional<BrowseRequest> browseAt;
     QStringList log;                    // batch: the entries, one a line
     int UpdatedLineCount = 0;           // lines whose writing began
 };

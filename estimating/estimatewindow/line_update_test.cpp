@@ -216,6 +216,56 @@ TEST_F(LineUpdateTest, AnInteractiveRunAsksAndEndsOnNo)
     EXPECT_EQ(bed.prompts().messageTexts(), QStringList{msg(5940)});
 }
 
+// The replacement of a line's article: the given database and key decide,
+// whatever database the line came from; a key the database lacks is told,
+// or left to the browser when one line is replaced.
+TEST_F(LineUpdateTest, AGivenDatabaseAndKeyTakeTheLinesArticleFromThere)
+{
+    makeArticleDatabase(PathTable[1], QStringLiteral("Base.kzb"), {{"Ciment", "C1", "", "", "", 7}});
+    struct Case
+    {
+        const char *database, *key;
+        bool browseOnMiss;
+        const char *line;   // the line afterwards
+        int message;        // the message told, 0 none
+        bool missing;       // GivenArticleMissing
+        bool browse;        // the browser asked for
+    } cases[] = {
+        {"01 - Base.kzb", "C1", true, "1/Ciment/7/01 - Base.kzb", 0, false, false},
+        {"01 - BASE.KZB", " ciment", false, "1/Ciment/7/01 - Base.kzb", 0, false, false},
+        {"01 - Base.kzb", "ZZ", true, "1/CIMZZ/5/03 - Other.kzb", 0, false, true},
+        {"01 - Base.kzb", "ZZ", false, "1/CIMZZ/5/03 - Other.kzb", 3700, true, false},
+        {"01 - Absent.kzb", "C1", true, "1/CIMZZ/5/03 - Other.kzb", 4121, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.database) + " / " + c.key);
+        lines({{"CIMZZ", "", "03 - Other.kzb", 5}});
+        bed.prompts().clear();
+        // Matched on the description or the reference as the key is, every key field copied.
+        const qint16 keys = qint16((c.key[0] == ' ' ? 1 : 2) | 32 | 64 | 128 | 256 | 512);
+        LineUpdateRun r = run(true, updateOptionTexts(keys, 1 | 2));
+        r.LastLine = 1;
+        r.GivenDatabase = QString::fromUtf8(c.database);
+        r.GivenKey = QString::fromUtf8(c.key);
+        r.BrowseOnMiss = c.browseOnMiss;
+        UpdateLinesFromDatabases(*estimate, euro, r);
+        EXPECT_EQ(shown(), QStringList{QString::fromUtf8(c.line)}) << bed.prompts().messageTexts().join('|').toStdString();
+        const QStringList told = bed.prompts().messageTexts();
+        if (c.message == 0)
+            EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
+        else
+            EXPECT_TRUE(told.size() == 1 && told.first().startsWith(msg(c.message))) << told.join('|').toStdString();
+        EXPECT_EQ(r.GivenArticleMissing, c.missing);
+        ASSERT_EQ(r.browseAt.has_value(), c.browse);
+        if (c.browse) {
+            EXPECT_EQ(r.browseAt->folder, 1);
+            EXPECT_EQ(r.browseAt->path, PathTable[1] + QStringLiteral("Base.kzb"));
+            EXPECT_EQ(r.browseAt->key, "ZZ");
+            EXPECT_TRUE(r.browseAt->byReference);
+        }
+    }
+}
+
 // An article priced by its sheet: the line takes the sheet's price,
 // discount and time; a sheet that does not compute is asked about, and No
 // ends the run.

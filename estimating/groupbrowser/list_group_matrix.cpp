@@ -796,6 +796,54 @@ void ListGroupMatrix::removeFilter()
     showGroupCount();
 }
 
+void ListGroupMatrix::MatchTheGroup(const QString &TheDescroToFind, const QString &TheReferenceToFind,
+                                    bool ImportTheGroupIfMatch, bool KeepMeOpen)
+{
+    if (SharedModeEdit == 1)
+        return;
+    ReinitTimer10();
+    ExpandWindow();
+    if (RetrievalMode.startsWith(QLatin1String("FILTER:"))) {
+        // The list by name ("L") or by reference, filtered on the pattern.
+        const int wanted = RetrievalMode.mid(7, 1) == QLatin1String("L") ? 0 : 1;
+        QString pattern = RetrievalMode.mid(9).trimmed();
+        RetrievalMode.clear();
+        for (int turn = 0; turn < 3 && SearchMode != wanted; ++turn)
+            SwitchSearchField();
+        ApplyGroupFilter(pattern);
+        m_list->setFocus();
+        return;
+    }
+    if (!ActiveFilter.isEmpty())
+        removeFilter();
+    const QString name = TheDescroToFind.trimmed().toUpper(), reference = TheReferenceToFind.trimmed().toUpper();
+    const int wanted = name.isEmpty() ? 1 : 0;
+    for (int turn = 0; turn < 3 && SearchMode != wanted; ++turn)
+        SwitchSearchField();
+    int found = -1;
+    for (int row = 0; row < m_groups.size() && found < 0 && !(name.isEmpty() && reference.isEmpty()); ++row) {
+        const QString rowName = listText(row + 1, kName + 1).trimmed().toUpper();
+        const QString rowReference = listText(row + 1, kReference + 1).trimmed().toUpper();
+        if (!name.isEmpty() ? rowName == name && (reference.isEmpty() || rowReference == reference)
+                            : rowReference == reference)
+            found = row;
+    }
+    if (found < 0) {
+        // Not found: the list stays on the nearest group.
+        Text1_Change(name.isEmpty() ? reference : name);
+        m_list->setFocus();
+        return;
+    }
+    moveToRow(found);
+    ShowCurrentGroup();
+    m_list->setFocus();
+    if (!ImportTheGroupIfMatch)
+        return;
+    InsertCurrentGroup(true);
+    if (!KeepMeOpen)
+        close();
+}
+
 void ListGroupMatrix::ApplyGroupFilter(QString &pattern)
 {
     const QString typed = pattern.trimmed();

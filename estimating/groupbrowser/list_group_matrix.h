@@ -150,6 +150,14 @@ public:
     // window; `replace`: in place of its selected lines. False when a group
     // could not be inserted.
     bool InsertCurrentGroup(bool replace);
+    // MatchTheGroup, for the estimate window: with RetrievalMode "FILTER:L:"
+    // or "FILTER:R:" and a pattern, the list filtered by name or reference;
+    // otherwise the group named `TheDescroToFind` or of reference
+    // `TheReferenceToFind` (trimmed, without case) made current and, with
+    // `ImportTheGroupIfMatch`, inserted in place of the minute's selected
+    // lines (the window closes after unless `KeepMeOpen`). Nothing in edit mode.
+    void MatchTheGroup(const QString &TheDescroToFind, const QString &TheReferenceToFind, bool ImportTheGroupIfMatch,
+                       bool KeepMeOpen);
 
     // The keys of a grid (0 the list, 1 the lines): true when taken.
     bool F1BookGROUP_KeyDown(int index, QKeyEvent &event);

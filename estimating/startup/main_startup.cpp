@@ -29,12 +29,14 @@
 #include "estimating/commandbar/view_tool_sets.h"
 #include "estimating/documents/document_host.h"
 #include "browser_drops.h"
+#include "reference_browsers.h"
 #include "file_tool_commands.h"
 #include "main_file_commands.h"
 #include "news_windows.h"
 #include "file_care_commands.h"
 #include "window_tool_commands.h"
 #include "estimating/estimatewindow/lines_to_articles_command.h"
+#include "estimating/estimatewindow/reference_replacement.h"
 #include "estimating/estimatewindow/group_building.h"
 #include "estimating/estimatewindow/lines_to_group_command.h"
 #include "estimating/estimatewindow/modification_dialog.h"
@@ -197,6 +199,7 @@ ROREV *Main(const QString &commandLine)
     // After the rows it leaves the other views to.
     registerMinuteMenuCommands();
     registerLinesToArticlesCommand();
+    registerReferenceReplacementCommand();
     registerLinesToGroupCommand();
     registerGroupBuildingCommand();
     installArticleRequestDialog(&ModifAutoOverDatabases);
@@ -213,6 +216,7 @@ ROREV *Main(const QString &commandLine)
     LoadDatabasePrefixes();
     installWindowHooks();
     installBrowserDrops();
+    installReferenceBrowsersOfProgram([frame = mainWindow.get()]() -> QWidget * { return frame; });
     mainWindow->commandBar().dispatcherHost.switchToWindow = &switchToEstimateWindow;
     mainWindow->commandBar().dispatcherHost.openRecentFile = [frame = mainWindow.get()](const QString &key) {
         openRecentFileCommand(*frame, key);

@@ -1,0 +1,423 @@
+#include "reference_replacement.h"
+
+#include "minute_menu_commands.h"
+#include "minute_view.h"
+#include "poste.h"
+
+#include "common/databases/database_names.h"
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/path_helpers.h"
+#include "common/text_helpers.h"
+#include "common/user_prompts.h"
+#include "estimating/articles/browser_files.h"
+#include "estimating/articles/browser_requests.h"
+#include "estimating/articles/database_prefixes.h"
+#include "estimating/articles/line_update.h"
+#include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/dbadmin/prefix_dialog.h"
+#include "estimating/dbadmin/small_dialogs.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/minute/minute_cursor.h"
+#include "estimating/minute/minute_edit_menu.h"
+#include "estimating/minute/minute_grid.h"
+#include "estimating/minute/minute_opening.h"
+#include "estimating/minute/minute_transactions.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "estimating/recalc/estimate_rates.h"
+#include "platform/db/error.h"
+#include "platform/sheet/workbook.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace kz {
+
+namespace {
+
+ReferenceBrowsers &browsersSlot()
+{
+    static ReferenceBrowsers browsers;
+    return browsers;
+}
+
+const ReferenceBrowsers &browsers()
+{
+    const ReferenceBrowsers &installed = browsersSlot();
+    Q_ASSERT_X(installed.filterArticles && installed.findGroup && installed.showArticle, "ReferenceBrowsers",
+               "the browsers of the price databases were not installed");
+    return installed;
+}
+
+// The key columns in their order of preference.
+constexpr int kKeyFields[5] = {MinuteField::Description, MinuteField::Reference, MinuteField::Supplier,
+                               MinuteField::Familly, MinuteField::UserDefinedField};
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// A designation as it is compared: trimmed, upper case, a dated name cut
+// after the "[" of its date code.
+QString comparedDesignation(const QString &designation)
+{
+    QString text = designation.trimmed().toUpper();
+    if (text.contains(QLatin1String("]."))) {
+        const qsizetype bracket = text.lastIndexOf(QLatin1Char('['));
+        if (bracket >= 0)
+            text = text.left(bracket + 1);
+    }
+    return text;
+}
+
+// The prefix table's entry of `prefix` (compared without case).
+const DatabasePrefix *prefixEntry(const QString &prefix)
+{
+    for (const DatabasePrefix &entry : DatabasePrefixTable)
+        if (entry.prefix.trimmed().compare(prefix, Qt::CaseInsensitive) == 0)
+            return &entry;
+    return nullptr;
+}
+
+// The database of a designation: its folder, its folder path and the file
+// there is (the newest edition of a dated name); an empty file when none.
+struct DatabaseFile
+{
+    int folder = 1;
+    QString folderPath;
+    QString named;  // the file name the designation gives
+    QString file;   // the file found, empty when none
+    bool group = false;
+    QString path() const { return folderPath + file; }
+    QString designation() const { return twoDigits(folder) + QStringLiteral(" - ") + file; }
+};
+
+DatabaseFile databaseOf(const QString &designation)
+{
+    DatabaseFile found;
+    bool ok = false;
+    found.folder = designation.left(2).trimmed().toInt(&ok);
+    if (!ok || found.folder < 1 || found.folder > 10)
+        found.folder = 1;
+    found.folderPath = withSlash(PathTable.value(found.folder).trimmed());
+    found.named = designation.mid(4).trimmed();
+    found.group = found.named.toUpper().endsWith(QLatin1String(".GRP"));
+    if (found.named.isEmpty())
+        return found;
+    if (found.named.toUpper().contains(QLatin1String("].KZB"))) {
+        // Any edition of a dated database: the newest there is.
+        found.file = FindLatestDatedDatabase(found.folderPath + found.named);
+        return found;
+    }
+    const QDir folder(found.folderPath);
+    if (folder.exists(found.named)) {
+        found.file = found.named;
+    } else {
+        for (const QString &entry : folder.entryList(QDir::Files))
+            if (entry.compare(found.named, Qt::CaseInsensitive) == 0)
+                found.file = entry;
+    }
+    return found;
+}
+
+// The browser state file of a database: for a dated one the newest of its
+// editions' files (at most 100 looked at; the first of equal dates wins).
+QString stateFileOf(const DatabaseFile &database)
+{
+    if (!database.named.toUpper().contains(QLatin1String("].KZB")))
+        return browserStateFileName(database.folderPath + database.named, database.folder);
+    const QString start = database.named.left(database.named.lastIndexOf(QLatin1Char('[')) + 1).toUpper();
+    const QString end = QStringLiteral("] - ") + twoDigits(database.folder) + QStringLiteral(".STS");
+    QString newest;
+    int newestKey = -1, looked = 0;
+    for (const QString &entry : QDir(DataPath).entryList(QDir::Files, QDir::Name)) {
+        const QString upper = entry.toUpper();
+        if (!upper.startsWith(start) || !upper.endsWith(end))
+            continue;
+        if (++looked > 100)
+            break;
+        const int key = datedTagKey(entry.mid(entry.size() - end.size() - 4, 4));
+        if (key > newestKey) {
+            newestKey = key;
+            newest = entry;
+        }
+    }
+    return newest.isEmpty() ? QString() : DataPath + newest;
+}
+
+// The estimate's own database, when it works with one and the prefix table
+// names it: its prefix.
+QString defaultPrefix(EstimateContext &estimate)
+{
+    if (!(estimate.window().EnvirWord & 0x20))
+        return {};
+    const EstimateOptions &options = estimate.document().options;
+    const int folder = int(options.number(QStringLiteral("Path_One_Database")));
+    const QString name = options.text(QStringLiteral("Name_One_Database")).trimmed();
+    if (folder < 1 || folder > 10 || name.isEmpty())
+        return {};
+    const QString own = comparedDesignation(twoDigits(folder) + QStringLiteral(" - ") + name.toUpper());
+    for (const DatabasePrefix &entry : DatabasePrefixTable)
+        if (comparedDesignation(entry.designation) == own)
+            return entry.prefix;
+    return {};
+}
+
+// The key column: the selection's own column when it is one of the five,
+// else the first one shown, open to typing and not blank on the first row.
+int keyColumnOf(EstimateContext &estimate, const sheet::Area &selection, int firstRow)
+{
+    const MinuteGridState &grid = minuteGridState(estimate);
+    if (selection.firstColumn == selection.lastColumn) {
+        const int field = GetTheStoredColInt(grid, selection.firstColumn);
+        for (int key : kKeyFields)
+            if (field == key)
+                return selection.firstColumn;
+    }
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
+    for (int key : kKeyFields) {
+        const int column = GetTheColFromField(grid, key);
+        if (column > 1 && columns[size_t(key)].AllowEntry != 2
+            && !book.text(kMinuteSheet, firstRow, column).trimmed().isEmpty())
+            return column;
+    }
+    return 0;
+}
+
+// What the update needs of the estimate for one line (the currencies, the
+// user columns, the discount context).
+LineUpdateEstimate updateContext(EstimateContext &estimate)
+{
+    LineUpdateEstimate context;
+    const EstimateRates &rates = estimateRates(estimate);
+    for (int n = 1; n < 100; ++n)
+        context.CurrencyCode[size_t(n)] = rates.CurrencyCode[size_t(n)];
+    const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
+    for (int n = 0; n < 60; ++n)
+        context.UserColumnNames[size_t(n)] = columns[size_t(MinuteField::FirstAddedField + n)].ShownFieldName;
+    context.UserFieldCaption = columns[size_t(MinuteField::UserDefinedField)].ShownFieldName;
+    const MinuteGridState &gridState = minuteGridState(estimate);
+    context.GroupChangeIsLocked = gridState.GroupChangeIsLocked == -1;
+    context.ThereAreRowInColsShown = gridState.ThereAreRowInColsShown == -1;
+    context.discountContext.estimateWindowOpen = true;
+    context.discountContext.StringDiscountContext =
+        estimate.document().options.text(QStringLiteral("String_Discount_Context"));
+    context.discountContext.ContextDate = estimate.document().options.number(QStringLiteral("Date_Discount_Context"));
+    return context;
+}
+
+} // namespace
+
+void installReferenceBrowsers(ReferenceBrowsers installed)
+{
+    browsersSlot() = std::move(installed);
+}
+
+void ReplaceMyReference(EstimateContext &estimate, MinuteEditGrid &grid)
+{
+    grid.endCellEdit();
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    const int row = grid.activeRow(), column = grid.activeColumn();
+    if (OnLineZero(lineKeyOfRow(book, row))) {
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    grid.openTaskOfCursor();
+    const QString task = estimate.document().TaskCurrentlyOpen;
+    const sheet::Area selection = grid.selection();
+    const int firstRow = std::min(selection.firstRow, selection.lastRow);
+    const int lastRow = std::max(selection.firstRow, selection.lastRow);
+
+    // The rows that are lines of the open task, in order.
+    QList<std::pair<int, int>> rows; // grid row, line number
+    for (int r = firstRow; r <= lastRow; ++r) {
+        if (book.text(kMinuteSheet, r, 2) != task)
+            continue;
+        rows.append({r, int(std::lround(book.number(kMinuteSheet, r, 3)))});
+    }
+    if (rows.isEmpty()) {
+        grid.beep();
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    if (OnAconfig(estimate, grid, rows.first().second, rows.last().second) != 0) {
+        showMessage(msg(2919), MessageIcon::Exclamation, msg(1694));
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    const int keyColumn = keyColumnOf(estimate, selection, rows.first().first);
+    if (keyColumn < 1) {
+        grid.beep();
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    const bool several = rows.size() > 1;
+    const QString ownPrefix = defaultPrefix(estimate);
+    const LineUpdateEstimate context = updateContext(estimate);
+    bool changed = false, keepFocusInBrowser = false;
+    bool wordText = false, sheetFile = false; // options 20 and 18, once set
+    CommitAndBeginTrans(estimate, false, msg(5777).remove(QLatin1Char('&')));
+
+    for (qsizetype n = 0; n < rows.size(); ++n) {
+        const auto [gridRow, line] = rows[n];
+        const QString cell = book.text(kMinuteSheet, gridRow, keyColumn);
+        QString key = cell.trimmed().toUpper();
+        if (key.size() < 4)
+            key += QLatin1Char('!');
+        const bool labelAfterPrefix = key.size() > 3 && key.at(3) == QLatin1Char(' ');
+        QString prefix = key.left(3);
+        bool byReference = !labelAfterPrefix;
+        QString value = key.mid(3).trimmed();
+        if (!ownPrefix.isEmpty() && !labelAfterPrefix) {
+            // The estimate's own database: the whole key, by reference
+            // unless the cell begins with a blank. A key that carries its
+            // own prefix before a label keeps its prefix.
+            prefix = ownPrefix;
+            value = key;
+            byReference = !cell.startsWith(QLatin1Char(' '));
+        }
+        const DatabasePrefix *entry = prefixEntry(prefix);
+        if (!entry) {
+            const MessageAnswer answer =
+                showMessage(msg(4246) + QLatin1Char(' ') + prefix + QLatin1Char(' ') + msg(4836) + QStringLiteral("\n\n")
+                                + msg(6067),
+                            MessageIcon::Question, msg(5435), MessageButtons::YesNoCancel, 2);
+            if (answer == MessageAnswer::Yes) {
+                ShowPrefixes(QApplication::activeWindow());
+                break;
+            }
+            if (answer == MessageAnswer::No)
+                continue;
+            break;
+        }
+        const DatabaseFile database = databaseOf(entry->designation);
+        if (database.file.isEmpty()) {
+            showMessage(msg(3749) + QLatin1Char(' ') + database.folderPath + database.named + QLatin1Char(' ') + msg(2592),
+                        MessageIcon::Exclamation, msg(1224));
+            break;
+        }
+        const bool pattern = value.contains(QLatin1Char('?')) || value.contains(QLatin1Char('*'));
+        if (pattern) {
+            // The browser narrowed to the pattern; the user chooses there.
+            RetrievalMode = (byReference ? QStringLiteral("FILTER:R:") : QStringLiteral("FILTER:L:")) + value;
+            ArticleKeyTexts = {};
+            ArticleKeyTexts[byReference ? 1 : 0] = value;
+            if (database.group)
+                browsers().findGroup(database.designation(), database.path(), byReference ? QString() : value,
+                                     byReference ? value : QString(), true);
+            else
+                browsers().filterArticles(database.designation(), database.path());
+            RetrievalMode.clear();
+            keepFocusInBrowser = true;
+            break;
+        }
+        if (database.group) {
+            if (n + 1 < rows.size()) {
+                showMessage(msg(3133) + QStringLiteral("\n\n") + msg(4946), MessageIcon::Exclamation, msg(5927));
+                break;
+            }
+            // The group browser inserts the group it finds in place of the line.
+            browsers().findGroup(database.designation(), database.path(), byReference ? QString() : value,
+                                 byReference ? value : QString(), false);
+            keepFocusInBrowser = true;
+            break;
+        }
+        // The browser's two transfer boxes say whether the article's text
+        // and sheet come with it.
+        const QString stateFile = stateFileOf(database);
+        if (!stateFile.isEmpty() && QFileInfo::exists(stateFile)) {
+            const BrowserState state = readBrowserState(stateFile, 1e9, 1e9);
+            wordText = wordText || state.option3;
+            sheetFile = sheetFile || state.option1;
+        }
+        LineUpdateRun run;
+        run.FirstLine = run.LastLine = line;
+        run.TaskCode = task;
+        run.interactive = true;
+        for (int option = 1; option <= 21; ++option)
+            run.options[option] = option > 5;
+        run.options[1] = !byReference;
+        run.options[2] = byReference;
+        run.options[18] = sheetFile;
+        run.options[20] = wordText;
+        run.GivenDatabase = database.designation();
+        run.GivenKey = byReference ? value : QLatin1Char(' ') + value;
+        run.BrowseOnMiss = !several;
+        try {
+            UpdateLinesFromDatabases(estimate, context, run);
+        } catch (const db::Error &error) {
+            showMessage(msg(5768) + QStringLiteral("\n\n") + error.what(), MessageIcon::Critical);
+            break;
+        }
+        changed = changed || run.Touched;
+        if (run.browseAt) {
+            PositionOnDatabaseFromUpdate(run.browseAt->folder, run.browseAt->path, run.browseAt->key,
+                                         run.browseAt->byReference);
+            keepFocusInBrowser = true;
+        }
+    }
+
+    if (changed) {
+        estimate.SetNeedToSave();
+        estimate.window().NeedEnvirRefresh = -1;
+        MinuteRecalcTask(estimate, false, false);
+        grid.reloadAt(row, column, several ? &selection : nullptr);
+    }
+    if (!keepFocusInBrowser)
+        estimate.GiveFocusTOActiveControl();
+}
+
+void PositionOnDatabaseFromUpdate(int ThePathNum, const QString &TheFullFileName, const QString &TheReferenceToGet,
+                                  bool byReference)
+{
+    if (!QFileInfo::exists(TheFullFileName)) {
+        showMessage(msg(3748) + QLatin1Char(' ') + TheFullFileName + QLatin1Char(' ') + msg(2600),
+                    MessageIcon::Exclamation, msg(1224));
+        if (EstimateContext *estimate = activeEstimateContext())
+            estimate->GiveFocusTOActiveControl();
+        return;
+    }
+    const QString designation = twoDigits(ThePathNum) + QStringLiteral(" - ") + FileNameOfPath(TheFullFileName);
+    ArticleKeyTexts = {};
+    ArticleKeyTexts[byReference ? 1 : 0] = TheReferenceToGet.trimmed().toUpper();
+    RetrievalMode = QStringLiteral("FORRETRIEVING");
+    PositioningOption = byReference ? QStringLiteral("KEEPREFERENCE") : QStringLiteral("KEEPLABEL");
+    browsers().showArticle(designation, TheFullFileName, TheReferenceToGet, byReference);
+    PositioningOption.clear();
+    RetrievalMode.clear();
+}
+
+void AskToDefinePrefixes()
+{
+    if (showMessage(msg(6877) + QStringLiteral("\n\n") + msg(6784), MessageIcon::Question, msg(1161),
+                    MessageButtons::YesNoCancel)
+        == MessageAnswer::Yes)
+        ShowPrefixes(QApplication::activeWindow());
+}
+
+void ReplaceReferencesWithPrefixes()
+{
+    if (!QFileInfo::exists(DataPath + QStringLiteral("DatePrefix.ini")) && DatabasePrefixTable.isEmpty()) {
+        AskToDefinePrefixes();
+        return;
+    }
+    auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+    if (!window || window->TheWhereAmI() != View::M)
+        return;
+    MinuteViewEditGrid grid(window->estimate(), window->minuteView());
+    ReplaceMyReference(window->estimate(), grid);
+}
+
+void registerReferenceReplacementCommand()
+{
+    commandRegistry().add(QStringLiteral("ID_ReplaceByReference"), "M", [] { ReplaceReferencesWithPrefixes(); });
+}
+
+} // namespace kz
