@@ -349,11 +349,18 @@ LineUpdateEstimate contextOf(EstimateContext &estimate)
 
 } // namespace
 
-void UpdateEstimateFromDatabases(EstimateContext &estimate, QWidget *owner)
+void UpdateEstimateFromDatabases(EstimateContext &estimate, QWidget *owner, EstimateUpdateCaller caller)
 {
+    const bool automatic = caller == EstimateUpdateCaller::ModificationRequest;
     {
         Transfer dialog(owner);
-        dialog.exec();
+        if (automatic) {
+            // Every undated database, the default options, confirmed.
+            dialog.button(2).click();
+            dialog.button(4).click();
+        } else {
+            dialog.exec();
+        }
     }
     QFile options(updateOptionsPath());
     if (!options.exists())
@@ -366,7 +373,8 @@ void UpdateEstimateFromDatabases(EstimateContext &estimate, QWidget *owner)
         line = line.trimmed();
     estimate.SetNeedToSave();
     estimate.window().NeedEnvirRefresh = -1;
-    CommitAndBeginTrans(estimate, true, QString());
+    if (!automatic)
+        CommitAndBeginTrans(estimate, true, QString());
 
     const LineUpdateEstimate context = contextOf(estimate);
     const LineUpdateOptions chosen = LineUpdateOptions::fromTexts(lines.mid(0, 21));
@@ -424,6 +432,7 @@ void UpdateEstimateFromDatabases(EstimateContext &estimate, QWidget *owner)
             cancelled = cancelled || progress.wasCanceled();
         }
     }
+    const bool missed = !log.isEmpty();
     if (log.isEmpty())
         log << QString() << msg(1168);
     if (cancelled)
@@ -436,7 +445,11 @@ void UpdateEstimateFromDatabases(EstimateContext &estimate, QWidget *owner)
         }
     }
     showMessage(QString::number(updated) + QLatin1Char(' ') + msg(4493), MessageIcon::Exclamation);
-    showUpdateLog(log.join(QLatin1Char('\n')), owner);
+    // A request's update tells only of the lines it missed.
+    if (automatic && !missed)
+        QFile::remove(updateLogPath());
+    else
+        showUpdateLog(log.join(QLatin1Char('\n')), owner);
     MarkAllTasksForRecalc(estimate);
     QFile::remove(updateOptionsPath());
 }

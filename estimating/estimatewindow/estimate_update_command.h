@@ -53,8 +53,15 @@ private:
 QString updateOptionsPath();
 QString updateLogPath();
 
+// Who asks for the update: the user, or the update verb of a modification
+// request, which takes every undated database with the default options
+// without showing the dialog, runs inside the request's undo point, and
+// shows the log only when lines could not be updated.
+enum class EstimateUpdateCaller { User, ModificationRequest };
+
 // The command: the dialog, then the update of every task; the count of
 // lines updated told, the log shown.
-void UpdateEstimateFromDatabases(EstimateContext &estimate, QWidget *owner);
+void UpdateEstimateFromDatabases(EstimateContext &estimate, QWidget *owner,
+                                 EstimateUpdateCaller caller = EstimateUpdateCaller::User);
 
 } // namespace kz

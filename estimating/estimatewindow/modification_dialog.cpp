@@ -1,5 +1,7 @@
 #include "modification_dialog.h"
 
+#include "estimate_update_command.h"
+
 #include "common/error_text.h"
 #include "common/folders.h"
 #include "common/message_table.h"
@@ -463,15 +465,26 @@ void ModifAuto::showRunPanel(bool shown)
 void ModifAuto::run()
 {
     m_requestHasRun = true;
-    const CompileResult compiled = CompileRequest(m_request->toPlainText(), m_target->text(), m_fields, m_selectionMode);
+    const RequestRunMode mode = m_databaseMode    ? RequestRunMode::Articles
+                                : m_selectionMode ? RequestRunMode::Selection
+                                                  : RequestRunMode::Lines;
+    const auto confirmWholeUpdate = [] {
+        return showMessage(msg(1110) + QStringLiteral("\n\n") + msg(2667), MessageIcon::Question, QString(),
+                           MessageButtons::YesNo, 2)
+               == MessageAnswer::Yes;
+    };
+    const CompileResult compiled =
+        CompileRequest(m_request->toPlainText(), m_target->text(), m_fields, mode, confirmWholeUpdate);
     if (!compiled.request) {
         const RequestRefusal &refusal = compiled.refusal;
+        if (refusal.declined)
+            return;
         if (refusal.beepOnly) {
             QApplication::beep();
             m_request->setFocus();
             return;
         }
-        showMessage(refusal.message, MessageIcon::Exclamation);
+        showMessage(refusal.message, refusal.error ? MessageIcon::Critical : MessageIcon::Exclamation);
         if (refusal.noTarget) {
             m_buttons[0]->setFocus();
             return;
@@ -492,6 +505,11 @@ void ModifAuto::run()
         runOverDatabases(*compiled.request);
         return;
     }
+    if (compiled.request->updateBefore) {
+        updateLinesFromDatabases();
+        if (compiled.request->clauses.isEmpty() && !compiled.request->updateAfter)
+            return;
+    }
     if (m_selectionMode) {
         runSelection(*compiled.request);
         return;
@@ -499,7 +517,7 @@ void ModifAuto::run()
     startRunPanel();
     ModificationRunResult result;
     try {
-        result = RunModificationRequest(*m_estimate, *compiled.request, m_targetCode, *this);
+        result = RunModifRequest(*m_estimate, *compiled.request, m_targetCode, *this);
     } catch (const db::Error &error) {
         showMessage(msg(2512) + QStringLiteral("\r\r") + engineErrorText(error.number()), MessageIcon::Critical);
     }
@@ -507,8 +525,18 @@ void ModifAuto::run()
         MinuteRecalcTask(*m_estimate, false, false);
     if (result.lockedLines)
         showMessage(msg(5065), MessageIcon::Information, msg(5147));
+    if (compiled.request->updateAfter)
+        updateLinesFromDatabases();
     m_examined->setText(QString::number(result.examined));
     finishRunPanel(result.stopped);
+}
+
+// The update verb: the estimate's lines updated from every undated price
+// database, the count told and the lines missed listed.
+void ModifAuto::updateLinesFromDatabases()
+{
+    UpdateEstimateFromDatabases(*m_estimate, this, EstimateUpdateCaller::ModificationRequest);
+    QApplication::processEvents();
 }
 
 void ModifAuto::showTask(const QString &path)
@@ -653,8 +681,8 @@ void ModifAuto::runOverDatabases(const CompiledRequest &)
                 }
             }
             // Compiled again for this database: its own fields and checks.
-            const CompileResult compiled =
-                CompileRequest(m_request->toPlainText(), m_target->text(), articleRequestFields(CurrencyAsText));
+            const CompileResult compiled = CompileRequest(m_request->toPlainText(), m_target->text(),
+                                                          articleRequestFields(CurrencyAsText), RequestRunMode::Articles);
             std::optional<QString> refusal;
             if (!compiled.request)
                 refusal = compiled.refusal.message;
@@ -731,6 +759,8 @@ void ModifAuto::runSelection(const CompiledRequest &compiled)
         m_estimate->hooks().refreshMinute(true);
     if (result.lockedLines)
         showMessage(msg(5065), MessageIcon::Information, msg(5147));
+    if (compiled.updateAfter)
+        updateLinesFromDatabases();
     m_examined->setText(QString::number(result.examined));
     finishRunPanel(result.stopped);
 }

@@ -3,7 +3,7 @@
 // (picking words from the condition, field and verb lists and the operator
 // buttons, or typing), chooses the task branch it applies to (the task
 // picker Poste2), saves it to or opens it from a request file, and runs it
-// over the minute lines (RunModificationRequest). While a run goes the
+// over the minute lines (RunModifRequest). While a run goes the
 // progress panel replaces the composing one: its button stops the run, then
 // closes the panel once the counters were read; the dialog cannot be closed
 // meanwhile.
@@ -120,6 +120,7 @@ private:
     bool stopRequested() override { return m_stopRequested; }
 
     void runOverDatabases(const CompiledRequest &firstCompiled);
+    void updateLinesFromDatabases();
     QString &sharedRequestFile();
 
     EstimateContext *m_estimate = nullptr; // none over price databases

@@ -21,6 +21,7 @@ namespace {
 using Kind = RequestFieldKind;
 
 constexpr int kRequestEraseVerb = 2323;
+constexpr int kRequestUpdateVerb = 857;
 
 // The fixed fields of a request over minute lines, in the list's order.
 constexpr struct
@@ -52,6 +53,7 @@ struct FieldLimit
     double low, high;   // numbers and dates
 };
 constexpr double kHuge = 9999999999999.0, kHugeNegative = -999999999999.0;
+constexpr double kLastDay = 2958465; // 31 December 9999
 constexpr FieldLimit kFieldLimits[] = {
     {MinuteField::Description, 250, 0, 0},     {MinuteField::Unit, 10, 0, 0},
     {MinuteField::Quantity, 0, kHugeNegative, kHuge},
@@ -66,6 +68,9 @@ constexpr FieldLimit kFieldLimits[] = {
     {MinuteField::Supplier, 20, 0, 0},         {MinuteField::Reference, 50, 0, 0},
     {MinuteField::Familly, 20, 0, 0},          {MinuteField::UserDefinedField, 20, 0, 0},
     {MinuteField::DatabaseSource, 40, 0, 0},   {MinuteField::FreeDouble2, 0, -1, kHuge},
+    // Dates as day numbers: a valid date, from 30 December 1899 (day 0, no
+    // date) to 31 December 9999; later years are taken as they are.
+    {MinuteField::ArticleDate, 0, 0, kLastDay}, {MinuteField::AlterDate, 0, 0, kLastDay},
 };
 
 bool isTextField(int field)
@@ -498,7 +503,8 @@ QStringList requestConditionWords()
 
 QStringList requestVerbs()
 {
-    return {QLatin1Char(' ') + msg(kRequestEraseVerb) + QLatin1Char(' ')};
+    return {QLatin1Char(' ') + msg(kRequestEraseVerb) + QLatin1Char(' '),
+            QLatin1Char(' ') + msg(kRequestUpdateVerb) + QLatin1Char(' ')};
 }
 
 QStringList requestOperatorCaptions()
@@ -514,8 +520,9 @@ QStringList requestOperatorTexts()
 }
 
 CompileResult CompileRequest(const QString &request, const QString &target, const QList<RequestField> &fields,
-                             bool conditionsOnly)
+                             RequestRunMode mode, const std::function<bool()> &confirmWholeUpdate)
 {
+    const bool conditionsOnly = mode == RequestRunMode::Selection;
     CompileResult result;
     RequestRefusal &refusal = result.refusal;
     if (target.trimmed().isEmpty()) {
@@ -540,7 +547,9 @@ CompileResult CompileRequest(const QString &request, const QString &target, cons
         return result;
     }
     CompiledRequest compiled;
-    int start = 0, number = 0;
+    int start = 0, number = 0, modifications = 0, lastUpdate = 0;
+    bool updateAsked = false;
+    const QString updateVerb = msg(kRequestUpdateVerb).trimmed();
     while (start < text.size()) {
         const int end = int(text.indexOf(QLatin1Char(';'), start));
         QString piece = text.mid(start, end - start);
@@ -555,9 +564,30 @@ CompileResult CompileRequest(const QString &request, const QString &target, cons
             refusal.selectionLength = end - start - lead;
             return result;
         };
-        if (number > 21)
-            return refuse(msg(3132));
         const QString clauseText = piece.trimmed();
+        if (!updateVerb.isEmpty() && clauseText == updateVerb) {
+            // A clause of its own, first or last.
+            if (mode == RequestRunMode::Articles) {
+                refusal.error = true;
+                return refuse(msg(4312));
+            }
+            if (number == 1)
+                compiled.updateBefore = true;
+            else
+                lastUpdate = number;
+            if (!updateAsked && !target.contains(msg(655))) {
+                updateAsked = true;
+                if (confirmWholeUpdate && !confirmWholeUpdate()) {
+                    refusal.declined = true;
+                    return result;
+                }
+            }
+            start = end + 1;
+            continue;
+        }
+        // At most 21 modification clauses, 23 clauses in all.
+        if (++modifications > 21 || number > 23)
+            return refuse(msg(3132));
         if (clauseText.isEmpty())
             return refuse(msg(1489));
         if (clauseText.count(QLatin1Char('"')) % 2)
@@ -572,6 +602,16 @@ CompileResult CompileRequest(const QString &request, const QString &target, cons
             return refuse(*refused);
         compiled.clauses << clause;
         start = end + 1;
+    }
+    // An update after the clauses is the last clause; one in the middle is
+    // taken only when the last is one too, and then adds nothing.
+    if (lastUpdate > 0) {
+        if (lastUpdate != number) {
+            refusal.message = msg(4311) + QLatin1Char(' ') + msg(5158);
+            refusal.error = true;
+            return result;
+        }
+        compiled.updateAfter = true;
     }
     result.request = compiled;
     return result;

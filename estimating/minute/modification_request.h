@@ -1,6 +1,6 @@
 #pragma once
 // Modification requests: a short text in which the user states, once,
-// conditional changes that RunModificationRequest applies to every minute
+// conditional changes that RunModifRequest applies to every minute
 // line of a task and of the tasks below it (or of the whole estimate).
 //
 // A request is a list of clauses, each ended by ";":
@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace kz {
@@ -95,7 +96,11 @@ struct RequestClause
 
 struct CompiledRequest
 {
-    QList<RequestClause> clauses;
+    QList<RequestClause> clauses;   // the modification clauses, in order
+    // The update verb, a clause of its own: the estimate's lines are updated
+    // from their price databases before the clauses (it was the first
+    // clause) and/or after them (the last one).
+    bool updateBefore = false, updateAfter = false;
 };
 
 // Why a request was refused: the message, and the characters of the
@@ -108,6 +113,8 @@ struct RequestRefusal
     bool caretAtEnd = false;
     bool beepOnly = false;   // an empty request
     bool noTarget = false;   // no target was chosen: the target button takes the focus
+    bool error = false;      // shown with the error icon (the update verb misplaced)
+    bool declined = false;   // the user declined the update of the whole estimate: nothing to say
 };
 
 struct CompileResult
@@ -116,10 +123,18 @@ struct CompileResult
     RequestRefusal refusal;
 };
 
-// `conditionsOnly`: a selection of lines, whose clauses are conditions
-// alone (joined by AND or OR, without THEN and action).
+// What a request runs over: the minute lines of a task branch, the
+// articles of price databases, or a selection of lines written into a new
+// database (its clauses are conditions alone, joined by AND or OR, without
+// THEN and action).
+enum class RequestRunMode { Lines, Articles, Selection };
+
+// The update verb updates every line of the estimate whatever the target:
+// unless the target is the whole estimate, `confirmWholeUpdate` asks the
+// user first (none: taken as agreed). Over articles the verb is refused.
 CompileResult CompileRequest(const QString &request, const QString &target, const QList<RequestField> &fields,
-                             bool conditionsOnly = false);
+                             RequestRunMode mode = RequestRunMode::Lines,
+                             const std::function<bool()> &confirmWholeUpdate = {});
 
 /* Evaluation on one line */
 // The line's fields by ordinal.

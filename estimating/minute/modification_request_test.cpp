@@ -29,7 +29,7 @@ protected:
             {5979, "SI"}, {974, "ALORS"}, {2613, "ET"}, {5155, "OU"}, {1746, "CONTIENT"}, {1655, "COMMENCE_PAR"},
             {5917, "FINIT_PAR"}, {2323, "EFFACER"}, {692, "Ligne"}, {653, "Designation"}, {699, "Quantite"},
             {695, "Prix"}, {667, "CoeffPrix"}, {704, "Reference"}, {648, "DateArticle"}, {611, "Base"},
-            {717, "UniteTemps"}, {3079, "Heure"},
+            {717, "UniteTemps"}, {3079, "Heure"}, {857, "ACTUALISER"}, {655, "(tout le devis)"},
         };
         for (int number = 101; number < 10000; ++number)
             setMessageForTests(number, QStringLiteral("<%1>").arg(number));
@@ -105,6 +105,69 @@ TEST_F(ModificationRequest, RequestsAreRefusedWithTheirMessageAndTheFaultyClause
     EXPECT_TRUE(compile(many.toUtf8().constData()).refusal.message.startsWith(QStringLiteral("<3132>")));
 }
 
+// The update verb is a clause of its own, first or last, that does not
+// count among the 21; it updates the whole estimate, so the user is asked
+// first unless the target is the whole estimate; over articles it has no place.
+TEST_F(ModificationRequest, TheUpdateVerbComesFirstOrLastAndIsAskedAbout)
+{
+    const QString modify = QStringLiteral(" SI Quantite > 1 ALORS Prix = 1 ;");
+    const struct
+    {
+        QString request;
+        const char *target;
+        RequestRunMode mode;
+        bool agree;
+        int asked;            // questions asked
+        const char *refusal;  // nullptr: compiled
+        bool before, after;
+        int clauses;
+    } cases[] = {
+        {"ACTUALISER ;" + modify, "(tout le devis)", RequestRunMode::Lines, false, 0, nullptr, true, false, 1},
+        {modify + " ACTUALISER ;", "Cuisine", RequestRunMode::Lines, true, 1, nullptr, false, true, 1},
+        {modify + " ACTUALISER ;", "Cuisine", RequestRunMode::Lines, false, 1, "declined", false, false, 0},
+        {"ACTUALISER ;" + modify + " ACTUALISER ;", "Cuisine", RequestRunMode::Lines, true, 1, nullptr, true, true, 1},
+        {"ACTUALISER ;", "Cuisine", RequestRunMode::Lines, true, 1, nullptr, true, false, 0},
+        {"ACTUALISER ;" + modify, "Cuisine", RequestRunMode::Selection, true, 1, "<2477> 2", true, false, 0},
+        {" SI Quantite > 1 ; ACTUALISER ;", "Cuisine", RequestRunMode::Selection, true, 1, nullptr, false, true, 1},
+        {"ACTUALISER ;" + modify + modify, "(tout le devis)", RequestRunMode::Lines, true, 0, nullptr, true, false, 2},
+        {modify + " ACTUALISER ;" + modify, "(tout le devis)", RequestRunMode::Lines, true, 0, "<4311> <5158>", false, false, 0},
+        {modify + " ACTUALISER ;" + modify + " ACTUALISER ;", "(tout le devis)", RequestRunMode::Lines, true, 0, nullptr, false, true, 2},
+        {"ACTUALISER ;" + modify, "Prive.kzb ; ", RequestRunMode::Articles, true, 0, "<4312>", false, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.request.toStdString());
+        int asked = 0;
+        const CompileResult result = CompileRequest(c.request, QString::fromUtf8(c.target), fields, c.mode, [&] {
+            ++asked;
+            return c.agree;
+        });
+        EXPECT_EQ(asked, c.asked);
+        if (c.refusal) {
+            ASSERT_FALSE(result.request.has_value());
+            EXPECT_EQ(result.refusal.declined, !c.agree);
+            if (c.agree)
+                EXPECT_TRUE(result.refusal.message.startsWith(QString::fromUtf8(c.refusal)))
+                    << result.refusal.message.toStdString();
+            else
+                EXPECT_TRUE(result.refusal.message.isEmpty()) << "the user said no: nothing more to say";
+            continue;
+        }
+        ASSERT_TRUE(result.request.has_value()) << result.refusal.message.toStdString();
+        EXPECT_EQ(result.request->updateBefore, c.before);
+        EXPECT_EQ(result.request->updateAfter, c.after);
+        EXPECT_EQ(result.request->clauses.size(), c.clauses);
+    }
+    // Twenty-one modification clauses besides the verb are taken, a 22nd is not.
+    QString many = QStringLiteral("ACTUALISER ;");
+    for (int n = 0; n < 21; ++n)
+        many += modify;
+    EXPECT_TRUE(CompileRequest(many, QStringLiteral("(tout le devis)"), fields).request.has_value());
+    EXPECT_TRUE(CompileRequest(many + modify, QStringLiteral("(tout le devis)"), fields)
+                    .refusal.message.startsWith(QStringLiteral("<3132>")));
+    // The modification clauses keep their numbers: the first counter is the verb's.
+    EXPECT_EQ(CompileRequest("ACTUALISER ;" + modify, QStringLiteral("(tout le devis)"), fields).request->clauses[0].number, 2);
+}
+
 TEST_F(ModificationRequest, AClauseComparesAndComputesAsTheLanguageSays)
 {
     RequestLine line(96);
@@ -130,6 +193,9 @@ TEST_F(ModificationRequest, AClauseComparesAndComputesAsTheLanguageSays)
         // Dates past 2050 are taken as they are.
         {"SI DateArticle > \"31/12/2050\" ALORS DateArticle = \"01/06/2061\" ;", true, "58958"},
         {"SI DateArticle = \"15/03/2070\" ALORS Quantite = 2 ;", true, "2"},
+        // but a date stays a date: none after 31 December 9999, none before day 0.
+        {"SI Quantite = 3 ALORS DateArticle = DateArticle + 9000000 ;", true, "2958465"},
+        {"SI Quantite = 3 ALORS DateArticle = DateArticle - 90000 ;", true, "0"},
         {"SI Reference COMMENCE_PAR \"ab\" ALORS Quantite = Quantite / 0 ;", true, "0"},
         {"SI Reference FINIT_PAR \"-12\" ALORS Prix = -5 ;", true, "0"},
         {"SI Reference CONTIENT \"x\" ALORS Prix = 1 ;", false, nullptr},

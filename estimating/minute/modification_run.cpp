@@ -181,7 +181,7 @@ void walkBranchLines(EstimateContext &estimate, const QString &targetCode, bool 
 
 } // namespace
 
-ModificationRunResult RunModificationRequest(EstimateContext &estimate, const CompiledRequest &request,
+ModificationRunResult RunModifRequest(EstimateContext &estimate, const CompiledRequest &request,
                                              const QString &targetCode, ModificationRunDisplay &display)
 {
     ModificationRunResult result;

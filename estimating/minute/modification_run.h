@@ -50,7 +50,7 @@ struct ModificationRunResult
 
 // Runs `request` over the branch of the task `targetCode` (all tasks for the
 // root's code or an empty one). Throws db::Error when a line cannot be written.
-ModificationRunResult RunModificationRequest(EstimateContext &estimate, const CompiledRequest &request,
+ModificationRunResult RunModifRequest(EstimateContext &estimate, const CompiledRequest &request,
                                              const QString &targetCode, ModificationRunDisplay &display);
 
 // Runs `request` over every article of the price database `database` (its

@@ -8,6 +8,7 @@
 
 #include "story.h"
 
+#include "common/folders.h"
 #include "common/message_table.h"
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/estimate/estimate_context.h"
@@ -17,8 +18,10 @@
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
+#include "tests/support/article_databases.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -73,6 +76,7 @@ protected:
                     snapshotOf(*dialog, "modif-counters");
                     runResult = dialog->resultText();
                     firstCounter = dialog->clauseCounter(1);
+                    secondCounter = dialog->clauseCounter(2);
                     dialog->stopButton().click();
                 }
             });
@@ -97,7 +101,7 @@ protected:
         QTest::keyClick(&list, Qt::Key_Return);
     }
 
-    QString presetRequest, presetTarget, runResult, firstCounter;
+    QString presetRequest, presetTarget, runResult, firstCounter, secondCounter;
 };
 
 } // namespace
@@ -248,4 +252,79 @@ TEST_F(MinuteModificationStory, ARequestRunFromTheTaskManagerIsTakenBackByTheUnd
                           QStringLiteral("SELECT Description, PricePerUnit FROM Minute WHERE LineNumber > 0 "
                                          "ORDER BY LineNumber")),
               (QList<QStringList>{{"Ciment", "20"}, {"Sable", "10"}}));
+}
+
+// The walls' blocks came from the contractor's price list, whose price has
+// risen since; the plaster's article was taken out of the list. With the
+// update verb first, a request on the walls brings the list's prices into
+// the estimate's lines (once the user agreed to update the whole estimate),
+// tells him the line it could not update, then doubles the new price of the
+// blocks. Declining the update leaves everything as it was.
+TEST_F(MinuteModificationStory, TheUpdateVerbBringsTheListsPricesInBeforeTheClause)
+{
+    startProgram();
+    PathTable[1] = dataFile(QStringLiteral("Bases/"));
+    QDir().mkpath(PathTable.value(1));
+    makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif.kzb"), {{"Bloc béton 20", "BB20", "", "", "", 2.5}});
+    const QString path = contractorsEstimate();
+    {
+        db::Workspace workspace;
+        db::Database estimateFile = workspace.openDatabase(path);
+        estimateFile.execute(QStringLiteral("UPDATE Minute SET DatabaseSource = '01 - Tarif.kzb', Reference = ? "
+                                            "WHERE Description = ?"),
+                             {QStringLiteral("BB20"), QStringLiteral("Bloc béton 20")});
+        estimateFile.execute(QStringLiteral("UPDATE Minute SET DatabaseSource = '01 - Tarif.kzb' WHERE Description = ?"),
+                             {QStringLiteral("Enduit")});
+    }
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    clickTask(QStringLiteral("Murs"));
+    click("ID_Minutes");
+    clickCell(minuteRowShowing(QStringLiteral("Enduit")), column(5487));
+    const QString request = msg(857) + QStringLiteral(" ;\n") + msg(5979) + QLatin1Char(' ') + msg(653)
+                            + QStringLiteral(" = \"Bloc béton 20\" ") + msg(974) + QLatin1Char(' ') + msg(695)
+                            + QStringLiteral(" = ") + msg(695) + QStringLiteral(" * 2 ;");
+
+    // The update would reach every task: he declines, nothing runs.
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::No);
+    answerModifAuto([request](ModifAuto &dialog) { dialog.requestBox().setPlainText(request); });
+    click("ID_Modificationsautomatiques");
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(1110) + QStringLiteral("\n\n") + msg(2667)});
+    EXPECT_EQ(runResult, QString()) << "no run";
+    EXPECT_EQ(priceShown(QStringLiteral("Bloc béton 20")), QStringLiteral("1,50"));
+
+    // He agrees: the list's price first, the plaster's miss in the log, then the clause.
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    QString logText;
+    QTimer logReader;
+    QObject::connect(&logReader, &QTimer::timeout, [&logText] {
+        QWidget *window = QApplication::activeModalWidget();
+        if (window && window->objectName() == QLatin1String("UpdateLog")) {
+            logText = window->findChild<QPlainTextEdit *>()->toPlainText();
+            window->close();
+        }
+    });
+    logReader.start(10);
+    answerModifAuto([request](ModifAuto &dialog) { dialog.requestBox().setPlainText(request); });
+    click("ID_Modificationsautomatiques");
+    logReader.stop();
+    EXPECT_EQ(m_prompts->messageTexts(),
+              (QStringList{msg(1110) + QStringLiteral("\n\n") + msg(2667), QStringLiteral("1 ") + msg(4493)}));
+    EXPECT_TRUE(logText.contains(QStringLiteral("0002"))) << "the plaster, line 2, is told: " << logText.toStdString();
+    EXPECT_EQ(runResult, msg(6292));
+    EXPECT_EQ(firstCounter, QStringLiteral("0")) << "the verb's own counter";
+    EXPECT_EQ(secondCounter, QStringLiteral("1"));
+    EXPECT_EQ(priceShown(QStringLiteral("Bloc béton 20")), QStringLiteral("5,00"));
+    EXPECT_EQ(priceShown(QStringLiteral("Enduit")), QStringLiteral("8,00"));
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Atelier.DVZ")),
+                          QStringLiteral("SELECT Description, PricePerUnit FROM Minute WHERE TaskIndex = '0102000000000000' "
+                                         "AND LineNumber > 0 ORDER BY LineNumber")),
+              (QList<QStringList>{{"Bloc béton 20", "5"}, {"Enduit", "8"}, {"Mortier colle", "12"}}));
 }
