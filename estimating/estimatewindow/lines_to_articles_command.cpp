@@ -49,7 +49,7 @@ void showNoKeyWarning(bool severalLines, const QString &userCaption, bool fromSo
 
 void RecordSelectedLinesAsArticles(EstimateContext &estimate, MinuteEditGrid &grid, QWidget *owner)
 {
-    const std::optional<MinuteCommandRange> range = minuteCommandRange(estimate, grid);
+    const std::optional<MinuteCommandRange> range = minuteCommandRange(estimate, grid, true);
     if (!range)
         return;
     const int first = range->first, last = range->last;
@@ -139,12 +139,12 @@ void RecordSelectedLinesAsArticles(EstimateContext &estimate, MinuteEditGrid &gr
                     run.Message.startsWith(msg(3308)) ? msg(5268) : QString());
     if (outcome == LinesToArticlesOutcome::Written && run.Recorded > 0)
         estimate.SetNeedToSave();
-    grid.reloadAt(range->row, range->column, first != last ? &range->selection : nullptr);
+    grid.reloadAt(range->row, range->column, range->selectionToRestore());
 }
 
 void UpdateSelectedSourceArticles(EstimateContext &estimate, MinuteEditGrid &grid, QWidget *)
 {
-    const std::optional<MinuteCommandRange> range = minuteCommandRange(estimate, grid);
+    const std::optional<MinuteCommandRange> range = minuteCommandRange(estimate, grid, true);
     if (!range)
         return;
     const int first = range->first, last = range->last;
@@ -199,7 +199,7 @@ void UpdateSelectedSourceArticles(EstimateContext &estimate, MinuteEditGrid &gri
         showMessage(run.Message, run.Warning ? MessageIcon::Exclamation : MessageIcon::Critical);
     if (run.Updated > 0)
         estimate.SetNeedToSave();
-    grid.reloadAt(range->row, range->column, first != last ? &range->selection : nullptr);
+    grid.reloadAt(range->row, range->column, range->selectionToRestore());
 }
 
 void registerLinesToArticlesCommand()

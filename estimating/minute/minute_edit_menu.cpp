@@ -558,7 +558,49 @@ int OnAconfig(EstimateContext &estimate, MinuteEditGrid &grid, int first, int la
     return OnAconfig(call, first, last);
 }
 
-std::optional<MinuteCommandRange> minuteCommandRange(EstimateContext &estimate, MinuteEditGrid &grid)
+namespace {
+
+// The marking of the kind groups of `selection` (see minuteCommandRange);
+// the selection grown over the folded rows of a head row it ends on.
+sheet::Area markKindGroupsOf(EstimateContext &estimate, sheet::Area selection)
+{
+    const MinuteGridState &state = minuteGridState(estimate);
+    sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    const int lastRow = book.maxRow(kMinuteSheet);
+    const auto kindOf = [&](int row) { return book.text(kMinuteSheet, row, state.RowKindColumn); };
+    if (selection.firstRow > selection.lastRow)
+        std::swap(selection.firstRow, selection.lastRow);
+    if (kindOf(selection.lastRow) == QLatin1String("C")) {
+        while (selection.lastRow < lastRow && kindOf(selection.lastRow + 1) == QLatin1String("H"))
+            ++selection.lastRow;
+        selection.firstColumn = 1;
+        selection.lastColumn = sheet::kMaxColumns;
+    }
+    const int userColumn = GetTheColFromField(state, MinuteField::UserDefinedField);
+    if (userColumn <= 0)
+        return selection;
+    for (int head = selection.firstRow; head <= selection.lastRow; ++head) {
+        if (kindOf(head) != QLatin1String("C"))
+            continue;
+        int counter = 0;
+        for (int row = head; row <= lastRow && (row == head || kindOf(row) == QLatin1String("H")); ++row) {
+            const MinuteLineKey line = lineKeyOfRow(book, row);
+            if (line.task.isEmpty())
+                break;
+            const QString mark = QStringLiteral("RECORD %1").arg(++counter, 3, 10, QLatin1Char('0'));
+            book.setText(kMinuteSheet, row, userColumn, mark);
+            estimate.WPRObject().execute(
+                QStringLiteral("UPDATE Minute SET UserDefinedField = ? WHERE TaskIndex = ? AND LineNumber = ?"),
+                {mark, line.task, line.line});
+        }
+    }
+    return selection;
+}
+
+} // namespace
+
+std::optional<MinuteCommandRange> minuteCommandRange(EstimateContext &estimate, MinuteEditGrid &grid,
+                                                     bool markKindGroups)
 {
     grid.endCellEdit();
     const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
@@ -569,8 +611,13 @@ std::optional<MinuteCommandRange> minuteCommandRange(EstimateContext &estimate, 
     if (OnLineZero(current))
         return std::nullopt;
     grid.openTaskOfCursor();
-    const SelectedMinuteRows selected =
-        GetSelectedMinuteRows(book, minuteGridState(estimate), grid.selection(), range.row);
+    sheet::Area selection = grid.selection();
+    const MinuteGridState &state = minuteGridState(estimate);
+    if (markKindGroups && state.ThereAreRowInColsShown == -1 && state.RowKindColumn > 0) {
+        range.userSelection = selection;
+        selection = markKindGroupsOf(estimate, selection);
+    }
+    const SelectedMinuteRows selected = GetSelectedMinuteRows(book, state, selection, range.row);
     range.selection = selected.selection;
     range.first = selected.FirstSelectedLine;
     range.last = selected.LastSelectedLine;

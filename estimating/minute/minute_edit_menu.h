@@ -109,6 +109,14 @@ int OnAconfig(EstimateContext &estimate, MinuteEditGrid &grid, int first, int la
 // The lines a data command of the minute works on: the selected whole rows,
 // or the cursor's line; nothing (the user told) when the cursor stands on a
 // task's line 0 or on no line. The cursor's task is opened first.
+//
+// `markKindGroups`, for the commands that write lines into price databases:
+// while kinds are shown as columns, the rows of a kind group describe one
+// article in several kinds and would be taken for one article. A selection
+// ending on a group's head row then grows over the group's folded rows, and
+// the rows of every group selected are given "RECORD 001", "RECORD 002"...
+// in their user field (grid and record), so that each becomes an article of
+// its own. The selection as the user made it is kept, to be put back.
 struct MinuteCommandRange
 {
     int row = 0, column = 0;        // the cursor, to come back to
@@ -116,8 +124,15 @@ struct MinuteCommandRange
     bool wholeRows = false;         // whole rows were selected
     int first = 0, last = 0;        // the lines, in order
     QString task;                   // the open task's code
+    std::optional<sheet::Area> userSelection; // kept by the marking of kind groups
+    // The selection the grid takes back after the command.
+    const sheet::Area *selectionToRestore() const
+    {
+        return userSelection ? &*userSelection : first != last ? &selection : nullptr;
+    }
 };
-std::optional<MinuteCommandRange> minuteCommandRange(EstimateContext &estimate, MinuteEditGrid &grid);
+std::optional<MinuteCommandRange> minuteCommandRange(EstimateContext &estimate, MinuteEditGrid &grid,
+                                                     bool markKindGroups = false);
 
 // How many lines of `range` there are, have at least one of the five keys,
 // and have a key and name their source database.

@@ -16,14 +16,18 @@
 #include "estimating/estimatewindow/poste.h"
 #include "platform/db/database.h"
 #include "platform/db/value.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
 #include "tests/support/article_databases.h"
 #include "tests/support/group_databases.h"
 #include "estimating/estimatewindow/lines_to_group_command.h"
 #include "estimating/estimatewindow/modification_dialog.h"
 #include "estimating/dbadmin/new_database_dialog.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -301,6 +305,80 @@ TEST_F(LinesToArticlesStory, TheLinesMeetingConditionsGoIntoANewDatabaseAndNameI
                           QStringLiteral("SELECT LineNumber, coalesce(DatabaseSource, '') FROM Minute "
                                          "WHERE TaskIndex = '0101000000000000' AND LineNumber > 0 ORDER BY LineNumber")),
               (QList<QStringList>{{"1", "01 - CHANTIER.KZB"}, {"2", ""}, {"3", ""}}));
+}
+
+
+// A carpenter prices his beam in two supply kinds, wood and fittings, and
+// shows those kinds as groups of columns: the beam is one row, its fittings
+// folded under it. Recorded from that row, the beam's two lines become two
+// articles, told apart by "RECORD 001" and "RECORD 002" in the user field,
+// which the lines keep; the rafter, not selected, is left alone.
+TEST_F(LinesToArticlesStory, TheLinesOfAKindGroupBecomeArticlesOfTheirOwn)
+{
+    startProgram();
+    const QString list = priceList();
+    const QString path = estimateFile(QStringLiteral("Charpente.DEV"),
+                                      {{"0100000000000000", 0, ""}, {kCloisons, 1, "Charpente"}}, "u", true);
+    addMinuteLines(path, {{kCloisons, 0, "", "", 0, 0},
+                          {kCloisons, 1, "Poutre 8x20", "P820", 2, 10},
+                          {kCloisons, 2, "Poutre 8x20", "P820", 2, 7},
+                          {kCloisons, 3, "Chevron", "C63", 4, 3}});
+    {
+        db::Workspace workspace;
+        db::Database estimateFile = workspace.openDatabase(path);
+        for (const auto &[line, kind] : {std::pair{1, 3}, {2, 5}, {3, 3}})
+            estimateFile.execute(QStringLiteral("UPDATE Minute SET SupplyKind = ? WHERE LineNumber = ?"), {kind, line});
+        estimateFile.execute(QStringLiteral("UPDATE SupplyKind SET SupplyKindDescription = 'Bois' WHERE LineNumberSupplyKind = 3"));
+        estimateFile.execute(
+            QStringLiteral("UPDATE SupplyKind SET SupplyKindDescription = 'Quincaillerie' WHERE LineNumberSupplyKind = 5"));
+    }
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    clickTask(QStringLiteral("Charpente"));
+    click("ID_Minutes");
+
+    // Wood and fittings shown as groups of columns.
+    inNextModalWindow([](QWidget &dialog) {
+        auto *kinds = dialog.findChild<QListWidget *>(QStringLiteral("supplyKinds"));
+        ASSERT_NE(kinds, nullptr);
+        for (const QString &kind : {QStringLiteral("03 - Bois"), QStringLiteral("05 - Quincaillerie")}) {
+            const QList<QListWidgetItem *> found = kinds->findItems(kind, Qt::MatchStartsWith);
+            ASSERT_EQ(found.size(), 1) << kind.toStdString();
+            kinds->setCurrentItem(found.first());
+            QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("addSupplyGroup")), Qt::LeftButton);
+        }
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("ok")), Qt::LeftButton);
+    });
+    click("ID_PresMinutes");
+    // The minute calculated, the beam's lines fold into one row.
+    click("ID_Somme");
+    const int beam = minuteRowShowing(QStringLiteral("Poutre 8x20"));
+    ASSERT_GT(beam, 0);
+    ASSERT_TRUE(grid().workbook()->isRowHidden(1, beam + 1)) << "the fittings fold under the beam";
+    const int userField = columnHeaded(columnLayouts(estimate()).MinuteColumns[21].ShownFieldName);
+    ASSERT_GT(userField, 0);
+
+    clickCell(beam, 2);
+    m_prompts->clear();
+    recordInto(QStringLiteral("PRIVE.KZB"));
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList());
+    EXPECT_EQ(rows(list, QStringLiteral("SELECT Description, UserDefinedField, HardPrice FROM Articles "
+                                        "ORDER BY UserDefinedField")),
+              (QList<QStringList>{{"Poutre 8x20", "RECORD 001", "10"}, {"Poutre 8x20", "RECORD 002", "7"}}));
+    EXPECT_EQ(shown(minuteRowShowing(QStringLiteral("Poutre 8x20")), userField), QStringLiteral("RECORD 001"));
+    EXPECT_EQ(shown(minuteRowShowing(QStringLiteral("Chevron")), userField), QString());
+    snapshot("kind-groups-recorded");
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Charpente.DVZ")),
+                          QStringLiteral("SELECT LineNumber, UserDefinedField, DatabaseSource FROM Minute "
+                                         "WHERE LineNumber > 0 ORDER BY LineNumber")),
+              (QList<QStringList>{{"1", "RECORD 001", "01 - PRIVE.KZB"},
+                                  {"2", "RECORD 002", "01 - PRIVE.KZB"},
+                                  {"3", "", ""}}));
 }
 
 } // namespace
