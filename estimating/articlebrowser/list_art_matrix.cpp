@@ -1861,6 +1861,38 @@ void ListArtMatrix::InsertFromMinute()
     WriteTransferBuffer(0, false, true);
 }
 
+void ListArtMatrix::InsertArticleInGroup(int targetSlot, int dropRow)
+{
+    ListGroupMatrix *target = groupBrowser(targetSlot);
+    if (!target)
+        return;
+    ReinitTimer10();
+    int unreachable = 0;
+    const QList<TransferRecord> records = m_core.transferRecords(currentRow(), unreachable);
+    QString error;
+    writeTransferBuffer(transferBufferPath(), records, &error); // what the lines are made of, as for a minute
+    QList<GroupLine> lines;
+    const QString file = FileNameOfPath(m_core.path());
+    for (const TransferRecord &record : records) {
+        if (record[kTransferDescription].trimmed().isEmpty() && record[kTransferReference].trimmed().isEmpty())
+            continue; // an article that could not be reached
+        GroupLine line;
+        line.quantity = TextToDouble(record[kTransferQuantity]);
+        line.description = record[kTransferDescription];
+        line.reference = record[kTransferReference];
+        line.family = record[kTransferFamily];
+        line.supplier = record[kTransferSupplier];
+        line.userField = record[kTransferUserField];
+        line.path = MyPathNum;
+        line.database = file;
+        lines << line;
+    }
+    if (target->insertArticleLines(dropRow, lines)) {
+        DeselectAllBmks();
+        showPage(currentRow());
+    }
+}
+
 void ListArtMatrix::ReplaceArticleInNoms()
 {
     const NomenclatureReplacement &replacement = nomenclatureReplacement();
@@ -2433,6 +2465,30 @@ ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDir
     browser->show();
     browser->activateWindow();
     return browser;
+}
+
+void ShowArticleInItsDatabase(const QString &designation, int folder, const QString &head, const ArticleKeyArray &keys,
+                              QWidget *owner)
+{
+    Q_UNUSED(folder);
+    const QString wanted = head.trimmed().toUpper();
+    for (int slot = 0; slot <= ArticleWindowRegistry.upperBound(); ++slot) {
+        ListArtMatrix *browser = articleBrowser(slot);
+        if (!browser || !browser->ZeFullBaseName.trimmed().toUpper().startsWith(wanted))
+            continue;
+        RetrievalMode = QStringLiteral("FORRETRIEVING");
+        ArticleKeyTexts = keys;
+        browser->MatchTheArticle();
+        browser->raise();
+        browser->activateWindow();
+        RetrievalMode.clear();
+        return;
+    }
+    RetrievalMode = QStringLiteral("FORRETRIEVING");
+    ArticleKeyTexts = keys;
+    bool openDirectly = true;
+    OpenPriceDatabaseWindow(designation, openDirectly, owner, QStringLiteral("KZB"));
+    RetrievalMode.clear();
 }
 
 void registerArticleBrowserCommands(std::function<QWidget *()> mainWindow)

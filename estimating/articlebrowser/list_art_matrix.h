@@ -138,6 +138,10 @@ public:
     void ReplaceArticleInNoms();
     // The transfer asked from the estimate window.
     void InsertFromMinute();
+    // The selection (or the current article) written as lines of the group
+    // shown in the group browser of slot `targetSlot`, after its line
+    // `dropRow` (0: at the top): the drop of this grid on a group's lines.
+    void InsertArticleInGroup(int targetSlot, int dropRow);
     // The database as the lines taken from it name it: "NN - file name".
     QString databaseDesignation() const;
 
@@ -283,6 +287,12 @@ ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDir
 // The browser of a registry slot, or null.
 ListArtMatrix *articleBrowser(int slot);
 // Registers the bar's commands that open price databases.
+// The article `keys` of the database `designation` ("NN - file", folder
+// `folder`) shown: in the first article browser whose database path begins
+// with `head` (upper case), else in a new browser opened on it by `owner`.
+void ShowArticleInItsDatabase(const QString &designation, int folder, const QString &head, const ArticleKeyArray &keys,
+                              QWidget *owner);
+
 void registerArticleBrowserCommands(std::function<QWidget *()> mainWindow);
 
 // The request tool's dialog over the browser's database: its full path,

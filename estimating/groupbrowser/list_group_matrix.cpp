@@ -1,4 +1,5 @@
 #include "list_group_matrix.h"
+#include "article_browser_services.h"
 #include "group_list_columns.h"
 #include "group_sheet_export.h"
 #include "group_tree_drag.h"
@@ -1281,6 +1282,8 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         CompactGroupDatabase();
     } else if (is("ID_CheckGroup")) {
         CheckGroups();
+    } else if (is("ID_FromBaseToGroup")) {
+        RetrieveLineArticle();
     } else if (is("ID_ImportXLFrame")) {
         ImportGroupList();
     } else if (is("ID_WholeExport")) {
@@ -1836,9 +1839,21 @@ ListGroupMatrix *draggedGroups(const QMimeData *data)
 
 } // namespace
 
+namespace {
+
+// Whether a drag carries an article browser's grid.
+bool draggedArticles(const QMimeData *data)
+{
+    QWidget *dragged = sheet::controlDragSource(data);
+    const ArticleBrowserServices &services = articleBrowserServices();
+    return dragged && services.isArticleGrid && services.isArticleGrid(dragged);
+}
+
+} // namespace
+
 void GroupGrid::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (m_index == 1 && draggedGroups(event->mimeData()))
+    if (m_index == 1 && (draggedGroups(event->mimeData()) || draggedArticles(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -1846,7 +1861,7 @@ void GroupGrid::dragEnterEvent(QDragEnterEvent *event)
 
 void GroupGrid::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (m_index == 1 && draggedGroups(event->mimeData()))
+    if (m_index == 1 && (draggedGroups(event->mimeData()) || draggedArticles(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -1855,7 +1870,8 @@ void GroupGrid::dragMoveEvent(QDragMoveEvent *event)
 void GroupGrid::dropEvent(QDropEvent *event)
 {
     ListGroupMatrix *source = draggedGroups(event->mimeData());
-    if (m_index != 1 || !source) {
+    const bool articles = !source && draggedArticles(event->mimeData());
+    if (m_index != 1 || (!source && !articles)) {
         event->ignore();
         return;
     }
@@ -1864,7 +1880,15 @@ void GroupGrid::dropEvent(QDropEvent *event)
     int row = rowAt(event->position().toPoint().y());
     row = row < 0 ? rowCount() - 1 : std::min(row + 1, rowCount() - 1);
     row = std::max(0, row);
-    source->InsertGroupInGroup(m_browser.MyID, row);
+    finishEdit();
+    if (source) {
+        source->InsertGroupInGroup(m_browser.MyID, row);
+        return;
+    }
+    m_browser.setEnabled(false);
+    if (const ArticleBrowserServices &services = articleBrowserServices(); services.insertArticles)
+        services.insertArticles(sheet::controlDragSource(event->mimeData()), m_browser.MyID, row);
+    m_browser.setEnabled(true);
 }
 
 void ListGroupMatrix::InsertGroupInGroup(int targetSlot, int dropRow)

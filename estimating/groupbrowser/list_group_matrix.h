@@ -175,6 +175,13 @@ public:
     // Checks the current group, or every group, against the databases its
     // lines name; the problems go into a report opened in the desktop's viewer.
     void CheckGroups();
+    // ID_FromBaseToGroup: the article of the current line shown in an
+    // article browser of its database.
+    void RetrieveLineArticle();
+    // Articles of an article browser written as lines of the group shown,
+    // after line `dropRow` (0: at the top), and the group saved. Refused, with
+    // the message, outside edit mode, in an empty database or without a group.
+    bool insertArticleLines(int dropRow, const QList<GroupLine> &lines);
     // ID_ImportXLFrame: the rows of a workbook the user chooses name groups
     // of this database with quantities; those groups are marked with them.
     void ImportGroupList();

@@ -4,6 +4,7 @@
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/estimatewindow/grid_drops.h"
+#include "estimating/groupbrowser/article_browser_services.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
 
 #include <QPointer>
@@ -97,9 +98,23 @@ BrowserDragSource *sourceOfDraggedControl(QWidget *dragged)
 
 } // namespace
 
-void installBrowserDrops()
+void installBrowserDrops(std::function<QWidget *()> mainWindow)
 {
     installBrowserSourceFinder(sourceOfDraggedControl);
+    ArticleBrowserServices services;
+    services.retrieve = [mainWindow](const QString &designation, int folder, const QString &head,
+                                     const ArticleKeyArray &keys) {
+        ShowArticleInItsDatabase(designation, folder, head, keys, mainWindow ? mainWindow() : nullptr);
+    };
+    services.isArticleGrid = [](QWidget *dragged) {
+        auto *browser = browserOf<ListArtMatrix>(dragged);
+        return browser && dragged == &browser->grid() && articleBrowser(browser->MyID) == browser;
+    };
+    services.insertArticles = [](QWidget *dragged, int targetSlot, int dropRow) {
+        if (auto *browser = browserOf<ListArtMatrix>(dragged); browser && dragged == &browser->grid())
+            browser->InsertArticleInGroup(targetSlot, dropRow);
+    };
+    installArticleBrowserServices(std::move(services));
 }
 
 } // namespace kz

@@ -215,7 +215,7 @@ ROREV *Main(const QString &commandLine)
     BuildConfigToolTable();
     LoadDatabasePrefixes();
     installWindowHooks();
-    installBrowserDrops();
+    installBrowserDrops([frame = mainWindow.get()]() -> QWidget * { return frame; });
     installReferenceBrowsersOfProgram([frame = mainWindow.get()]() -> QWidget * { return frame; });
     mainWindow->commandBar().dispatcherHost.switchToWindow = &switchToEstimateWindow;
     mainWindow->commandBar().dispatcherHost.openRecentFile = [frame = mainWindow.get()](const QString &key) {

@@ -1,0 +1,196 @@
+// A contractor builds a group from his price list: with the group library in
+// edit mode he picks three articles in the article browser and drops them on
+// the group's lines (refused while the library is only browsed), types their
+// quantities, and finds them in the file after closing. From a line he then
+// goes back to its article in its database: the browser already open on it
+// moves to the article; a line of a dated price list opens its newest edition
+// on the article.
+
+#include "story.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/number_text.h"
+#include "estimating/articlebrowser/list_art_matrix.h"
+#include "estimating/estimate/window_registry.h"
+#include "estimating/groupbrowser/list_group_matrix.h"
+#include "platform/sheetview/control_drag.h"
+#include "tests/support/article_databases.h"
+#include "tests/support/group_databases.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace kz {
+namespace {
+
+class GroupLinesFromArticlesStory : public Story
+{
+protected:
+    QString libraries()
+    {
+        PathTable[1] = dataFile(QStringLiteral("Bases/"));
+        PathTable[9] = dataFile(QStringLiteral("Internet/"));
+        QDir().mkpath(PathTable.value(1));
+        QDir().mkpath(PathTable.value(9));
+        makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif.KZB"),
+                            {{"Montant 48", "M48", "PL", "", "Placo", 4.2, "ml"},
+                             {"Plaque BA13", "BA13", "PL", "", "Placo", 6.9, "m²"},
+                             {"Rail 48", "R48", "PL", "", "Placo", 3.1, "ml"},
+                             {"Vis TTPC 25", "VT25", "PL", "", "Placo", 0.02, "u"}});
+        // Only the June edition of the downloaded steel list is on this machine.
+        makeArticleDatabase(PathTable.value(9), QStringLiteral("Aciers [0624].KZB"),
+                            {{"Acier HA10", "HA10", "AC", "", "Sidero", 1.4, "ml"},
+                             {"Acier HA8", "HA8", "AC", "", "Sidero", 0.9, "ml"}});
+        return makeGroupDatabase(PathTable.value(1), QStringLiteral("Cloisons.GRP"),
+                                 {{QStringLiteral("Chaînage"), QStringLiteral("CH"), QStringLiteral("ml"), 12,
+                                   {{QStringLiteral("Acier HA8"), QStringLiteral("HA8"), 4,
+                                     QStringLiteral("Aciers [0324].KZB"), 9}}},
+                                  {QStringLiteral("Cloison 72/48"), QStringLiteral("CL72"), QStringLiteral("m²"), 38.5}});
+    }
+    static void selectGroup(ListGroupMatrix &browser, const QString &name)
+    {
+        for (int row = 0; row < browser.groupList().rowCount(); ++row)
+            if (browser.listText(row + 1, 2) == name) {
+                browser.groupList().setCurrentCell(row, 1);
+                QCoreApplication::processEvents();
+                return;
+            }
+        FAIL() << name.toStdString();
+    }
+    static int rowShowing(ListArtMatrix &browser, const QString &description)
+    {
+        for (int row = 1; row <= browser.grid().rowCount(); ++row)
+            if (browser.shown(row, 2) == description)
+                return row;
+        return 0;
+    }
+    // Space on an article of the browser's grid picks it.
+    static void pick(ListArtMatrix &browser, const QString &description)
+    {
+        const int row = rowShowing(browser, description);
+        ASSERT_GT(row, 0) << description.toStdString();
+        browser.grid().setFocus();
+        browser.grid().setCurrentCell(row - 1, 1);
+        QTest::keyClick(&browser.grid(), Qt::Key_Space);
+    }
+    // The article browser's grid dragged onto the first line of the group's lines.
+    static bool dropOnLines(ListArtMatrix &articles, ListGroupMatrix &group)
+    {
+        QWidget *viewport = group.linesBook().viewport();
+        const QPoint onFirstLine = group.linesBook().visualItemRect(group.linesBook().item(0, 1)).center();
+        std::unique_ptr<QMimeData> data(sheet::controlDragData(&articles.grid()));
+        QDragEnterEvent enter(onFirstLine, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(onFirstLine, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QCoreApplication::processEvents();
+        return true;
+    }
+    static void typeInCell(QTableWidget &grid, int row, int column, const QString &text)
+    {
+        grid.setFocus();
+        grid.setCurrentCell(row - 1, column - 1);
+        QTest::keyClick(&grid, Qt::Key_F2);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *candidate : grid.viewport()->findChildren<QLineEdit *>())
+            if (candidate->isVisible())
+                editor = candidate;
+        ASSERT_TRUE(editor) << "no editor opened in " << row << "," << column;
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    static ListArtMatrix *browserOn(const QString &fileName)
+    {
+        for (int slot = 0; slot <= ArticleWindowRegistry.upperBound(); ++slot)
+            if (ListArtMatrix *browser = articleBrowser(slot); browser && browser->ZeFullBaseName.endsWith(fileName, Qt::CaseInsensitive))
+                return browser;
+        return nullptr;
+    }
+    QString lastMessage() { return m_prompts->messageTexts().value(m_prompts->messageTexts().size() - 1); }
+};
+
+TEST_F(GroupLinesFromArticlesStory, ArticlesDroppedOnAGroupBecomeItsLinesAndALineLeadsBackToItsArticle)
+{
+    startProgram();
+    const QString library = libraries();
+    ListArtMatrix &prices = openArticleDatabase(1, QStringLiteral("Tarif.KZB"));
+    ListGroupMatrix &groups = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    selectGroup(groups, QStringLiteral("Cloison 72/48"));
+
+    pick(prices, QStringLiteral("Rail 48"));
+    pick(prices, QStringLiteral("Montant 48"));
+    pick(prices, QStringLiteral("Plaque BA13"));
+    // Browsing only: the library refuses the articles and says why.
+    ASSERT_TRUE(dropOnLines(prices, groups));
+    EXPECT_EQ(lastMessage(), msg(5314));
+    EXPECT_EQ(groups.lineText(1, 2), QString());
+
+    clickTool(groups, "ID_EditMode");
+    ASSERT_EQ(groups.SharedModeEdit, 1);
+    selectGroup(groups, QStringLiteral("Cloison 72/48"));
+    ASSERT_TRUE(dropOnLines(prices, groups));
+    const QStringList expected[] = {{"1", "Rail 48", "R48", "PL", "Placo", "", "01", "Tarif.KZB", msg(5171)},
+                                    {"1", "Montant 48", "M48", "PL", "Placo", "", "01", "Tarif.KZB", msg(5171)},
+                                    {"1", "Plaque BA13", "BA13", "PL", "Placo", "", "01", "Tarif.KZB", msg(5171)}};
+    for (int row = 1; row <= 3; ++row) {
+        QStringList cells;
+        for (int column = 1; column <= 9; ++column)
+            cells << groups.lineText(row, column);
+        EXPECT_EQ(cells, expected[row - 1]) << "line " << row;
+    }
+    EXPECT_EQ(prices.core().selection().count(), 0) << "the picks are spent";
+    typeInCell(groups.linesBook(), 1, 1, QStringLiteral("1,05"));
+    typeInCell(groups.linesBook(), 2, 1, QStringLiteral("2,1"));
+    typeInCell(groups.linesBook(), 3, 1, QStringLiteral("0,8"));
+    snapshotOf(groups, "group_lines_from_articles");
+
+    // From the second line back to its article: the browser open on the list moves to it.
+    groups.linesBook().setCurrentCell(1, 2);
+    clickTool(groups, "ID_FromBaseToGroup");
+    settle();
+    EXPECT_EQ(prices.shown(prices.currentRow(), 2), QStringLiteral("Montant 48"));
+    // The empty row after the lines names no database.
+    groups.linesBook().setCurrentCell(3, 2);
+    clickTool(groups, "ID_FromBaseToGroup");
+    EXPECT_EQ(lastMessage(), msg(3780));
+
+    // The steel of the tie beam comes from the March list: its June edition opens on the bar.
+    selectGroup(groups, QStringLiteral("Chaînage"));
+    groups.linesBook().setCurrentCell(0, 2);
+    clickTool(groups, "ID_FromBaseToGroup");
+    settle();
+    ListArtMatrix *steel = browserOn(QStringLiteral("Aciers [0624].KZB"));
+    ASSERT_TRUE(steel) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(steel->shown(steel->currentRow(), 2), QStringLiteral("Acier HA8"));
+
+    // Closed, the library holds the new lines with their quantities.
+    groups.close();
+    settle();
+    EXPECT_EQ(databaseRows(library, QStringLiteral("SELECT a.ArticleOrder, a.ArticleDescription, a.ArticleQuantity, "
+                                                   "a.ArticlePath, a.ArticleDatabase, a.ArticleFutureUse "
+                                                   "FROM ArticlesInGroup a, Groups g WHERE a.AuxGroupIndex = "
+                                                   "g.MasterGroupIndex AND g.GroupName = 'Cloison 72/48' "
+                                                   "ORDER BY a.ArticleOrder")),
+              (QList<QStringList>{{"1", "Rail 48", "1.05", "1", "Tarif.KZB", "O"},
+                                  {"2", "Montant 48", "2.1", "1", "Tarif.KZB", "O"},
+                                  {"3", "Plaque BA13", "0.8", "1", "Tarif.KZB", "O"}}));
+    ListGroupMatrix &again = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    selectGroup(again, QStringLiteral("Cloison 72/48"));
+    EXPECT_EQ(again.lineText(3, 2), QStringLiteral("Plaque BA13"));
+    EXPECT_EQ(again.lineText(3, 1), DotToDecimalSeparator(QStringLiteral("0.8")));
+}
+
+} // namespace
+} // namespace kz
