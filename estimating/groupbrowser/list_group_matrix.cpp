@@ -18,6 +18,8 @@
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/groups/group_text_fields.h"
+#include "platform/zip/memory_archive.h"
 #include "estimating/groups/group_transfer.h"
 #include "platform/bar/command_bar_view.h"
 #include "platform/db/error.h"
@@ -45,6 +47,7 @@
 #include <QTreeWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QCheckBox>
 
 #include <algorithm>
 
@@ -226,6 +229,7 @@ ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWi
     const QSize screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->size() : QSize(1280, 1024);
     m_state = readGroupBrowserState(groupStateFileName(m_path, MyPathNum), screen.width() * kTwipsPerPixel,
                                     screen.height() * kTwipsPerPixel);
+    applyInsertionOptions();
     SearchMode = std::clamp(m_state.searchMode, 0, 2);
     SharedModeEdit = m_state.displayMode == 2 ? 2 : 0;
     resize(m_state.width / kTwipsPerPixel, m_state.height / kTwipsPerPixel);
@@ -344,6 +348,28 @@ void ListGroupMatrix::buildWidgets()
     connect(m_lines, &QTableWidget::itemChanged, this, &ListGroupMatrix::lineCellCommitted);
     rightLayout->addWidget(m_linesTitle);
     rightLayout->addWidget(m_lines);
+    auto *options = new QHBoxLayout;
+    const struct
+    {
+        QCheckBox **box;
+        const char *name;
+        int caption;
+        bool GroupBrowserState::*state;
+    } boxes[] = {{&m_groupText, "SSCheck2", 3228, &GroupBrowserState::option2},
+                 {&m_articleTexts, "SSCheck3", 3227, &GroupBrowserState::option3},
+                 {&m_articleSheets, "SSCheck4", 7305, &GroupBrowserState::option4},
+                 {&m_groupSheet, "SSCheck5", 7654, &GroupBrowserState::option5}};
+    for (const auto &option : boxes) {
+        *option.box = new QCheckBox(msg(option.caption), m_right);
+        (*option.box)->setObjectName(QString::fromLatin1(option.name));
+        connect(*option.box, &QCheckBox::toggled, this, [this, state = option.state](bool on) {
+            m_state.*state = on;
+            ReinitTimer10();
+        });
+        options->addWidget(*option.box);
+    }
+    options->addStretch(1);
+    rightLayout->addLayout(options);
     m_splitter->addWidget(left);
     m_splitter->addWidget(m_right);
     m_splitter->setSizes({5800 / kTwipsPerPixel, 8000 / kTwipsPerPixel});
@@ -1658,6 +1684,7 @@ void ListGroupMatrix::changeDatabase()
     const QSize screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->size() : QSize(1280, 1024);
     m_state = readGroupBrowserState(groupStateFileName(m_path, MyPathNum), screen.width() * kTwipsPerPixel,
                                     screen.height() * kTwipsPerPixel);
+    applyInsertionOptions();
     if (!m_database.open(m_path, error)) {
         showMessage(groupBrowserText(3483) + QStringLiteral("\n\n") + error, MessageIcon::Critical, msg(843));
         QTimer::singleShot(0, this, &QWidget::close);
@@ -2121,6 +2148,8 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         QList<TransferRecord> records;
         GroupTransferRequest request{m_path, MyPathNum, m_groups[group.row], group.quantity,
                                      transferPricingFor(estimate)};
+        request.pricing.attachTexts = m_articleTexts->isChecked();
+        request.pricing.attachSheets = m_articleSheets->isChecked();
         const GroupTransferResult result = groupTransferRecords(request, records, [](const QString &problem) {
                 QApplication::beep();
                 return showMessage(msg(4563) + QLatin1Char('\n') + problem + QLatin1Char('\n') + msg(6938)
@@ -2133,6 +2162,7 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
                 showMessage(result.refusalText, MessageIcon::Critical);
             return false;
         }
+        prepareGroupAttachments(m_groups[group.row]);
         // Each group goes in above the one before: the empty line between them
         // closes this one.
         if (blankLine && !first) {
@@ -2169,6 +2199,62 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
     if (closeAfter && WhereAmI() == View::M)
         QTimer::singleShot(0, this, &QWidget::close);
     return true;
+}
+
+void ListGroupMatrix::applyInsertionOptions()
+{
+    const std::pair<QCheckBox *, bool> boxes[] = {{m_groupText, m_state.option2}, {m_articleTexts, m_state.option3},
+                                                  {m_articleSheets, m_state.option4}, {m_groupSheet, m_state.option5}};
+    for (const auto &[box, on] : boxes) {
+        const QSignalBlocker blocker(box);
+        box->setChecked(on);
+    }
+}
+
+void ListGroupMatrix::prepareGroupAttachments(const GroupRow &group)
+{
+    const QString text = TempPath + QStringLiteral("KZMsWord000001.dot");
+    for (const char *earlier : {"KZMsWord000001.dot", "KZMsXL000001.vts"})
+        QFile::remove(TempPath + QString::fromLatin1(earlier));
+    if (!m_groupText->isChecked())
+        return;
+    const QByteArray stored = m_database.wordText(group.index);
+    if (stored.size() <= 99)
+        return;
+    QFile file(text);
+    // Stored as a document, or zipped as the one file of an archive.
+    QByteArray document = stored;
+    if (const std::optional<QList<zip::MemoryEntry>> entries = zip::unzipInMemory(stored); entries && entries->size() == 1)
+        document = entries->front().data;
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size()) {
+        showMessage(msg(3452) + QStringLiteral("\n\n") + file.errorString(), MessageIcon::Critical, msg(4318));
+        file.close();
+        QFile::remove(text);
+        return;
+    }
+    file.close();
+    // Its fields take the group's lines as the list shows them: column 1 the
+    // quantity per unit of the group, then the keys, the folder and the file.
+    const QList<GroupLine> lines = m_database.linesOf(group.index);
+    fillGroupDocumentFields(
+        text,
+        [&lines](int row, int column) -> std::optional<QString> {
+            if (row < 1 || row > lines.size())
+                return std::nullopt;
+            const GroupLine &line = lines.at(row - 1);
+            switch (column) {
+            case 1: return DotToDecimalSeparator(NumberTextNoTrailingZeros(line.quantity));
+            case 2: return line.description;
+            case 3: return line.reference;
+            case 4: return line.family;
+            case 5: return line.supplier;
+            case 6: return line.userField;
+            case 7: return QStringLiteral("%1").arg(line.path, 2, 10, QLatin1Char('0'));
+            case 8: return line.database;
+            default: return QString();
+            }
+        },
+        1);
 }
 
 // --- Placement and closing -----------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <memory>
 
 class QComboBox;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -275,6 +276,13 @@ private:
     QLabel *m_count = nullptr;
     QLabel *m_linesTitle = nullptr;
     QLabel *m_badge = nullptr;
+    // The insertion options: the group's text, the articles' texts, the
+    // articles' sheets, the group's sheet go with the inserted lines.
+    QCheckBox *m_groupText = nullptr, *m_articleTexts = nullptr, *m_articleSheets = nullptr, *m_groupSheet = nullptr;
+    void applyInsertionOptions();
+    // The group's own text, its fields filled, left in the TEMP folder for the
+    // minute's insertion (and the files of an earlier insertion removed).
+    void prepareGroupAttachments(const GroupRow &group);
     QLineEdit *m_search = nullptr;
     QComboBox *m_filter = nullptr;
     QSplitter *m_splitter = nullptr;

@@ -109,6 +109,23 @@ QList<GroupRow> GroupDatabase::groups(GroupOrder order, int limit) const
     return rows;
 }
 
+QByteArray GroupDatabase::wordText(qint32 index) const
+{
+    QByteArray text;
+    if (!m_database.isOpen())
+        return text;
+    auto &database = const_cast<db::Database &>(m_database);
+    try {
+        db::Recordset group = database.openRecordset(QStringLiteral("SELECT WinWord FROM Groups WHERE MasterGroupIndex = ?"),
+                                                     {db::Value(index)}, db::RecordsetType::Snapshot);
+        if (!group.eof() && !group.value(0).isNull())
+            text = group.value(0).toByteArray();
+    } catch (const db::Error &) {
+        text.clear();
+    }
+    return text;
+}
+
 QList<GroupLine> GroupDatabase::linesOf(qint32 index) const
 {
     QList<GroupLine> lines;

@@ -177,6 +177,36 @@ void completeInsertedLine(EstimateContext &estimate, const QString &task, int li
     }
 }
 
+// Stores the file `name` of the TEMP folder as the attachment of kind `kind`
+// of line `line`; a sheet that `feeds` its line is marked to be recomputed.
+// Empty when stored, else why not.
+QString storeFileOnLine(EstimateContext &estimate, const QString &task, int line, const QString &name,
+                        AttachmentKind kind, bool feeds)
+{
+    db::Database &database = estimate.WPRObject();
+    QFile file(TempPath + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    const QByteArray bytes = file.readAll();
+    db::Recordset now = database.openRecordset(
+        QStringLiteral("SELECT DataTextString, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+        {task, line}, db::RecordsetType::Snapshot);
+    if (now.eof())
+        return msg(2550);
+    QString error;
+    std::optional<StoredAttachments> stored =
+        StoreLineAttachment(now.value(0), now.value(1).toString(), kind, bytes, feeds, &error);
+    if (!stored)
+        return error.isEmpty() ? msg(2550) : error;
+    if (feeds) {
+        stored->freeField = stored->freeField.leftJustified(10, QLatin1Char(' '), true);
+        stored->freeField[kSheetReturnMark] = u'R';
+    }
+    database.execute(QStringLiteral("UPDATE Minute SET DataTextString = ?, FreeField = ? WHERE TaskIndex = ? AND LineNumber = ?"),
+                     {stored->field, stored->freeField, task, line});
+    return {};
+}
+
 // The text and the calculation sheet of record lines 17 and 18 (files of
 // the TEMP folder) stored as the attachments of the new line `line`; a sheet
 // named without "{NOCALC}" feeds the line and is marked to be recomputed. A
@@ -188,30 +218,8 @@ void storeInsertedAttachments(EstimateContext &estimate, const QString &task, in
     QString sheetName = r[kTransferSheetFile].trimmed();
     if (textName.isEmpty() && sheetName.isEmpty())
         return;
-    db::Database &database = estimate.WPRObject();
-    auto store = [&](const QString &name, AttachmentKind kind, bool feeds) -> QString {
-        QFile file(TempPath + name);
-        if (!file.open(QIODevice::ReadOnly))
-            return file.errorString();
-        const QByteArray bytes = file.readAll();
-        db::Recordset now = database.openRecordset(
-            QStringLiteral("SELECT DataTextString, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
-            {task, line}, db::RecordsetType::Snapshot);
-        if (now.eof())
-            return msg(2550);
-        QString error;
-        std::optional<StoredAttachments> stored =
-            StoreLineAttachment(now.value(0), now.value(1).toString(), kind, bytes, feeds, &error);
-        if (!stored)
-            return error.isEmpty() ? msg(2550) : error;
-        if (feeds) {
-            stored->freeField = stored->freeField.leftJustified(10, QLatin1Char(' '), true);
-            stored->freeField[kSheetReturnMark] = u'R';
-        }
-        database.execute(
-            QStringLiteral("UPDATE Minute SET DataTextString = ?, FreeField = ? WHERE TaskIndex = ? AND LineNumber = ?"),
-            {stored->field, stored->freeField, task, line});
-        return {};
+    auto store = [&](const QString &name, AttachmentKind kind, bool feeds) {
+        return storeFileOnLine(estimate, task, line, name, kind, feeds);
     };
     if (!textName.isEmpty()) {
         const QString error = store(textName, AttachmentKind::Document, false);
@@ -435,6 +443,23 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
                  insertion.GroupInserting ? group.freeField : freeField});
             storeInsertedAttachments(estimate, task, at + j, r, textTold, valueTold);
             completeInsertedLine(estimate, task, at + j, r, valueTold);
+        }
+        // The group's own text and sheet, left by the group browser, go with its first line.
+        if (insertion.GroupInserting && made > 0) {
+            const struct
+            {
+                const char *file;
+                AttachmentKind kind;
+                int message;
+            } own[] = {{"KZMsWord000001.dot", AttachmentKind::Document, 2526}, {"KZMsXL000001.vts", AttachmentKind::Sheet, 7656}};
+            for (const auto &attachment : own) {
+                const QString name = QString::fromLatin1(attachment.file);
+                if (!QFile::exists(TempPath + name))
+                    continue;
+                const QString error = storeFileOnLine(estimate, task, at, name, attachment.kind, false);
+                if (!error.isEmpty())
+                    showMessage(msg(attachment.message) + QStringLiteral("\n\n") + error, MessageIcon::Critical, msg(2439));
+            }
         }
         workspace.commitTrans();
     } catch (const db::Error &error) {

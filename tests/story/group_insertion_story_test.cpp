@@ -11,7 +11,9 @@
 #include "common/number_text.h"
 #include "estimating/articles/article_attachments.h"
 #include "estimating/articles/transfer_buffer.h"
+#include "estimating/minutecolumns/line_attachments.h"
 #include "estimating/minutecolumns/line_sheets.h"
+#include "platform/office/word_document.h"
 #include "platform/sheet/workbook.h"
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/estimate/window_registry.h"
@@ -22,6 +24,7 @@
 #include "tests/support/group_databases.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QUrl>
 #include <QDir>
 #include <QTableWidget>
@@ -371,6 +374,85 @@ TEST_F(GroupInsertionStory, LinesTakeTheirSuppliersDiscountsAndTheirPriceSheets)
     clickTask(QStringLiteral("Cloisons"));
     click("ID_Minutes");
     EXPECT_EQ(minuteLines().size(), 5);
+}
+
+// The partition group carries a text whose field gives the rail's quantity
+// per square metre, and the rail a fitting note: with the group's text and
+// the articles' texts ticked, the group's head line gets the text with the
+// field filled, the rail's line its note; saved, closed and reopened, both
+// are there.
+TEST_F(GroupInsertionStory, TheGroupsTextWithItsFieldsFilledAndTheArticlesTextsGoWithTheLines)
+{
+    startProgram();
+    libraries();
+    auto docx = [this](const QString &text) {
+        office::WordDocument document = office::blankWordDocument();
+        document.paragraphs.front().runs = {{text}};
+        const QString path = dataFile(QStringLiteral("texte.docx"));
+        EXPECT_TRUE(office::writeWordDocument(document, path).ok());
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    };
+    {
+        db::Workspace workspace;
+        db::Database library = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Cloisons.GRP"));
+        library.execute(QStringLiteral("UPDATE Groups SET WinWord = ? WHERE GroupName = ?"),
+                        {db::Value(docx(QStringLiteral("Rail : {RQV-1} ml par m², {RQV-9}"))),
+                         QStringLiteral("Cloison 72/48")});
+        db::Database list = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Tarif.KZB"));
+        list.execute(QStringLiteral("UPDATE Articles SET DataTextString = ? WHERE Reference = 'R48'"),
+                     {db::Value(*zippedArticleAttachment(QStringLiteral("KZArtDocument.docx"), docx(QStringLiteral("Notice du rail"))))});
+    }
+    m_prompts->queueFile(partitionsEstimate());
+    click("ID_Open...");
+    clickTask(QStringLiteral("Cloisons"));
+    click("ID_Minutes");
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+    ListGroupMatrix &browser = openLibrary();
+    for (const char *name : {"SSCheck2", "SSCheck3"}) {
+        auto *box = browser.findChild<QCheckBox *>(QString::fromLatin1(name));
+        ASSERT_TRUE(box && box->isVisible()) << name;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        ASSERT_TRUE(box->isChecked()) << name;
+    }
+    selectGroup(browser, QStringLiteral("Cloison 72/48"));
+    snapshotOf(browser, "group_insertion_options");
+    clickTool(browser, "ID_InsertGroup");
+    settle();
+    ASSERT_GT(minuteRowShowing(QStringLiteral("Cloison 72/48")), 0) << m_prompts->messageTexts().join('|').toStdString();
+    browser.close();
+    settle();
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+
+    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    auto textOf = [this](const char *description) {
+        db::Recordset line = estimate().WPRObject().openRecordset(
+            QStringLiteral("SELECT DataTextString, FreeField FROM Minute WHERE Description = ?"),
+            {QString::fromUtf8(description)});
+        if (line.eof())
+            return QStringLiteral("(no line)");
+        const std::optional<QByteArray> bytes =
+            ExtractLineAttachment(line.value(0), line.value(1).toString(), AttachmentKind::Document);
+        if (!bytes)
+            return QStringLiteral("(no text)");
+        const QString path = dataFile(QStringLiteral("lu.docx"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(*bytes);
+        file.close();
+        office::WordDocument document;
+        office::readWordDocument(path, &document);
+        return document.plainText().trimmed();
+    };
+    EXPECT_EQ(textOf("Cloison 72/48"),
+              QStringLiteral("Rail : %1 ml par m², %2 RQV-9>").arg(DotToDecimalSeparator(QStringLiteral("1.05")), msg(605)));
+    EXPECT_EQ(textOf("Rail 48"), "Notice du rail");
+    EXPECT_EQ(textOf("Montant 48"), "(no text)");
 }
 
 TEST_F(GroupInsertionStory, TheGroupCheckListsTheLineWhoseArticleIsMissing)
