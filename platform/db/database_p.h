@@ -20,6 +20,7 @@ struct TableInfo
 {
     TableDef def;
     QStringList engineIndexNames; // parallel to def.indexes
+    bool catalogued = true;       // made by the layer: the engine's checks of its rows are the layer's own
     int indexOf(QStringView indexName) const;
 };
 

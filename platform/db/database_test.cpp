@@ -375,6 +375,51 @@ TEST_P(DatabaseTest, AFailedUpdateInATransactionKeepsTheTransactionAndTheLock)
     EXPECT_EQ(lines, QStringList({QStringLiteral("T 1 one"), QStringLiteral("T 3 two"), QStringLiteral("U 1 added")}));
 }
 
+// A statement that fails inside a transaction undoes only itself, a read as
+// well as a write: the transaction's writes before and after it are kept.
+TEST_P(DatabaseTest, AFailedReadInATransactionKeepsTheTransaction)
+{
+    Database db = createLines(m_workspace);
+    TransactionGuard transaction(m_workspace);
+    addLine(db, QStringLiteral("T"), 1, QStringLiteral("before"));
+    EXPECT_NE(errorNumberOf([&] { db.execute(QStringLiteral("SELECT * FROM Missing")); }), 0);
+    EXPECT_NE(errorNumberOf([&] { db.readRows(QStringLiteral("SELECT Nothing FROM Lines"), {}, [](const RowValues &) {}); }), 0);
+    addLine(db, QStringLiteral("T"), 2, QStringLiteral("after"));
+    transaction.commit();
+    EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 2);
+}
+
+// A nested transaction rolled back undoes its Edit's lock with its writes:
+// the next Edit of that record locks it again, so another user's Edit of it
+// is still refused, and the Update goes through.
+TEST_P(DatabaseTest, AnEditAfterANestedRollbackLocksItsRecordAgain)
+{
+    Database db = createLines(m_workspace);
+    addLine(db, QStringLiteral("T"), 1, QStringLiteral("one"));
+    TransactionGuard transaction(m_workspace);
+    Recordset rs = db.openTable(QStringLiteral("Lines"));
+    rs.setIndex(QStringLiteral("ByTaskAndLine"));
+    m_workspace.beginTrans();
+    rs.edit();
+    rs.setValue(u"Amount", 1.5);
+    rs.update();
+    m_workspace.rollback();
+    rs.edit();
+    {
+        setBusyTimeout(300);
+        Workspace otherWorkspace;
+        Database other = otherWorkspace.openDatabase(path());
+        Recordset same = other.openTable(QStringLiteral("Lines"));
+        EXPECT_EQ(errorNumberOf([&] { same.edit(); }), engine::kLockedByUser);
+        other.close();
+        setBusyTimeout(10000);
+    }
+    rs.setValue(u"Amount", 2.5);
+    rs.update();
+    transaction.commit();
+    EXPECT_EQ(db.openTable(QStringLiteral("Lines")).value(u"Amount").toDouble(), 2.5);
+}
+
 TEST_P(DatabaseTest, ValuesAreCheckedAndKeptByFieldType)
 {
     Database db = createLines(m_workspace);

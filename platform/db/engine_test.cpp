@@ -347,6 +347,14 @@ TEST(ServerEngineTest, AServerStoppedMidTransactionLeavesNothingHalfWritten)
         workspace.beginTrans();
         db.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES ('half', 2)"));
         Recordset words = db.openTable(QStringLiteral("Words"));
+        words.setIndex(QStringLiteral("ByWord"));
+        for (const int number : {20, 10}) { // 'half', then 'kept': its update goes with the next round trip
+            words.edit();
+            words.setValue(u"Number", number);
+            words.update();
+            words.moveNext();
+        }
+        words.moveFirst();
         control(QStringLiteral("stop"));
         EXPECT_EQ(errorNumberOf([&] {
                       words.edit();

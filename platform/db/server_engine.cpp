@@ -16,6 +16,10 @@
 // - A statement that fails inside a transaction undoes only itself: writes
 //   run inside a savepoint of their own (sent in one round trip), as SQLite
 //   undoes a failed statement and keeps the transaction.
+// - Round trips are the cost of a row: an Edit's lock and its Update share
+//   one savepoint; outside a transaction the Update commits in its own round
+//   trip, and inside one an Update nothing of the record can make fail goes
+//   with the next round trip (ServerConnection::pendingWrite).
 // - Workspace transactions are REPEATABLE READ: a write to a row another
 //   connection committed since the transaction's snapshot fails with 3197,
 //   as on a file. An Edit locks its row (SELECT ... FOR UPDATE, waiting the
@@ -30,12 +34,14 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <optional>
+#include <map>
 #include <set>
 
 namespace kz::db {
@@ -519,7 +525,13 @@ struct ServerConnection final : Connection
     PGconn *conn = nullptr;
     ServerLocation location;
     quint64 rowsetGeneration = 1; // grows when rows are added or removed, or keys change
-    std::set<std::pair<QString, qint64>> lockedRows; // rows locked by the transaction
+    // The rows locked by the transaction, each with the order it was locked
+    // in: a rollback to a savepoint drops the server's locks taken since,
+    // so those rows leave the list with them (lockMarks: the last order
+    // before each open level or savepoint of the layer's).
+    std::map<std::pair<QString, qint64>, quint64> lockedRows;
+    quint64 lockOrder = 0;
+    std::vector<quint64> lockMarks;
     QHash<QString, QByteArray> prepared;             // statement names by SQL and parameter kinds
     int nextStatement = 0;
     QHash<Oid, QString> tableNamesByOid;
@@ -546,8 +558,11 @@ struct ServerConnection final : Connection
 
     bool isConnected() const override { return conn != nullptr; }
 
-    // A write of one row of `table` by its row number.
-    Result runRowWrite(const QString &sql, const Params &params, const QString &table, qint64 rowid, const RecordsetState *editor)
+    // A write of one row of `table` by its row number (an Update of
+    // `editor`'s): the number of rows it changed. `certain`: nothing of the
+    // record can make it fail (see pendWrite()).
+    int runRowWrite(const QString &sql, const Params &params, const QString &table, qint64 rowid, const RecordsetState *editor,
+                    bool certain)
     {
         flushDeferred();
         const quint64 before = generation;
@@ -555,14 +570,28 @@ struct ServerConnection final : Connection
             rowWritesBase = before;
             rowWrites.clear();
         }
-        Result result = inEditSavepoint(editor, table, rowid) ? runInEditSavepoint(sql, params) : run(sql, params, true);
+        const QString key = table.toLower();
+        int changes = 1;
+        if (!inEditSavepoint(editor, table, rowid)) {
+            Result result = run(sql, params, true);
+            changes = changesOf(result.get());
+        } else if (editTransactionOwner == editor) {
+            changes = writeAndCommit(sql, params);
+        } else if (certain && level > 0 && !editTransactionOwner && tablesWritten.contains(key)) {
+            pendWrite(sql, params);
+        } else {
+            Result result = runInEditSavepoint(sql, params);
+            changes = changesOf(result.get());
+        }
+        if (changes > 0 && inTransaction())
+            tablesWritten.insert(key);
         if (generation == before + 1 && rowWrites.size() < kMaxRowWrites) {
             rowWritesUpTo = generation;
-            rowWrites.insert({table.toLower(), rowid}, generation);
+            rowWrites.insert({key, rowid}, generation);
         } else {
             rowWritesUpTo = 0;
         }
-        return result;
+        return changes;
     }
 
     // Whether a row of `table` read at `readAt` still holds what is stored.
@@ -583,7 +612,11 @@ struct ServerConnection final : Connection
         conn = nullptr;
         prepared.clear();
         editSavepoint.reset();
+        pendingWrite.reset();
+        failedWrite.reset();
         lockedRows.clear();
+        lockMarks.clear();
+        tablesWritten.clear();
         rowWatches.clear();
         writesPending = false;
         editTransactionOwner = nullptr;
@@ -617,8 +650,33 @@ struct ServerConnection final : Connection
             for (const Value &param : params)
                 types.push_back(param.kind() == Value::Kind::Binary ? 17 : 0);
             name = "kz" + QByteArray::number(++nextStatement);
-            Result result(PQprepare(conn, name.constData(), text.constData(), int(types.size()), types.data()));
-            check(conn, result.get());
+            settle();
+            if (!inTransaction()) {
+                Result result(PQprepare(conn, name.constData(), text.constData(), int(types.size()), types.data()));
+                check(conn, result.get());
+            } else {
+                // A statement the server refuses must not end the transaction.
+                if (PQenterPipelineMode(conn) != 1)
+                    throwConnectionError(conn, location.text());
+                PQsendQueryParams(conn, "SAVEPOINT kz_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+                PQsendPrepare(conn, name.constData(), text.constData(), int(types.size()), types.data());
+                PQsendQueryParams(conn, "RELEASE kz_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+                PQpipelineSync(conn);
+                Result results[3];
+                for (Result &result : results) {
+                    result.reset(PQgetResult(conn));
+                    while (PGresult *more = PQgetResult(conn))
+                        PQclear(more);
+                }
+                Result sync(PQgetResult(conn));
+                PQexitPipelineMode(conn);
+                if (!sync)
+                    throwConnectionError(conn, location.text());
+                if (!succeeded(results[1]) && PQstatus(conn) == CONNECTION_OK)
+                    Result(PQexec(conn, "ROLLBACK TO kz_statement; RELEASE kz_statement"));
+                for (const Result &result : results)
+                    check(conn, result.get());
+            }
             prepared.insert(key, name);
         }
         return name;
@@ -637,9 +695,10 @@ struct ServerConnection final : Connection
         return values;
     }
 
-    // Runs a statement of the dialect with its parameters; a write inside a
-    // transaction undoes only itself when it fails.
-    Result run(const QString &sql, const Params &params, bool write, bool protect = false)
+    // Runs a statement of the dialect with its parameters; inside a
+    // transaction it undoes only itself when it fails (a read as well: a
+    // failed statement would otherwise end the server's transaction).
+    Result run(const QString &sql, const Params &params, bool write)
     {
         Q_ASSERT_X(!readingRows, "ServerConnection::run", "a statement run while Database::readRows hands rows over");
         flushDeferred();
@@ -650,7 +709,8 @@ struct ServerConnection final : Connection
         const std::vector<const char *> values = parameterValues(params, texts);
         if (write)
             ++generation;
-        if (!(write || protect) || !inTransaction()) {
+        if (!inTransaction()) {
+            settle();
             Result result(PQexecPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0));
             if (PQresultStatus(result.get()) == PGRES_FATAL_ERROR && QByteArray(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)) == "0A000"
                 && !inTransaction()) {
@@ -658,7 +718,7 @@ struct ServerConnection final : Connection
                 Result(PQexec(conn, ("DEALLOCATE " + name).constData()));
                 prepared.remove(key);
                 forgetSchema();
-                return run(sql, params, write, protect);
+                return run(sql, params, write);
             }
             check(conn, result.get());
             return result;
@@ -667,29 +727,128 @@ struct ServerConnection final : Connection
     }
 
     // Sends `statements` in one round trip and reads their results; the
-    // results of the statements after a failed one are null.
+    // statements after a failed one are not run. A pending write goes first.
     std::vector<Result> pipeline(const std::vector<std::pair<QByteArray, const std::vector<const char *> *>> &statements)
     {
-        if (PQenterPipelineMode(conn) != 1)
-            throwConnectionError(conn, location.text());
-        for (const auto &[statement, values] : statements) {
-            if (values)
-                PQsendQueryPrepared(conn, statement.constData(), int(values->size()), values->data(), nullptr, nullptr, 0);
-            else
-                PQsendQueryParams(conn, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        if (failedWrite)
+            throw *failedWrite;
+        std::optional<PendingWrite> write = std::exchange(pendingWrite, std::nullopt);
+        std::vector<QByteArray> writeTexts;
+        const std::vector<const char *> writeValues = write ? parameterValues(write->params, writeTexts) : std::vector<const char *>();
+        std::vector<std::pair<QByteArray, const std::vector<const char *> *>> sent;
+        if (write) {
+            sent.push_back({write->statement, &writeValues});
+            sent.push_back({"RELEASE kz_edit", nullptr});
         }
-        PQpipelineSync(conn);
-        std::vector<Result> results(statements.size());
-        for (Result &result : results) {
-            result.reset(PQgetResult(conn));
-            while (PGresult *more = PQgetResult(conn))
-                PQclear(more);
+        sent.insert(sent.end(), statements.begin(), statements.end());
+        std::vector<Result> results(sent.size());
+        try {
+            if (PQenterPipelineMode(conn) != 1)
+                throwConnectionError(conn, location.text());
+            for (const auto &[statement, values] : sent) {
+                if (values)
+                    PQsendQueryPrepared(conn, statement.constData(), int(values->size()), values->data(), nullptr, nullptr, 0);
+                else
+                    PQsendQueryParams(conn, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+            }
+            PQpipelineSync(conn);
+            for (Result &result : results) {
+                result.reset(PQgetResult(conn));
+                while (PGresult *more = PQgetResult(conn))
+                    PQclear(more);
+            }
+            Result sync(PQgetResult(conn));
+            PQexitPipelineMode(conn);
+            if (!sync)
+                throwConnectionError(conn, location.text());
+            if (write) {
+                check(conn, results[0].get());
+                check(conn, results[1].get());
+            }
+        } catch (const Error &error) {
+            if (write)
+                writeFailed(error);
+            throw;
         }
-        Result sync(PQgetResult(conn));
-        PQexitPipelineMode(conn);
-        if (!sync)
-            throwConnectionError(conn, location.text());
+        if (write)
+            results.erase(results.begin(), results.begin() + 2);
         return results;
+    }
+
+    // --- An Update's write sent with the next round trip ---------------------------------
+    // In a transaction, the Update of the row its Edit has just locked, whose
+    // write nothing of the record can make fail (no key of a unique index
+    // changed, values the table's checks accept, a table this transaction
+    // has written already), is not waited for: its statement and the release
+    // of the Edit's savepoint go first in the next round trip (the next
+    // Edit's lock, the commit, any other statement). Should it fail all the
+    // same (the server gone, out of space), the operation that sent it fails
+    // with that error, and so does every use of the connection but a
+    // rollback: the transaction can no longer commit.
+    struct PendingWrite
+    {
+        QByteArray statement; // prepared
+        Params params;
+    };
+    std::optional<PendingWrite> pendingWrite;
+    std::optional<Error> failedWrite;
+    QSet<QString> tablesWritten; // lower case: written by the transaction, which holds their write lock
+
+    void pendWrite(const QString &sql, const Params &params)
+    {
+        const QByteArray name = preparedName(sql, params);
+        ++generation;
+        editSavepoint.reset(); // released with the write
+        pendingWrite = PendingWrite{name, params};
+    }
+
+    void writeFailed(const Error &error)
+    {
+        failedWrite = error;
+        rowsUnknown();
+        ++rowsetGeneration;
+    }
+
+    // Sends the pending write on its own, before a use of the connection
+    // that cannot take it along.
+    void settle()
+    {
+        if (failedWrite)
+            throw *failedWrite;
+        if (pendingWrite)
+            pipeline({});
+    }
+
+    // The Update of a record its Edit locked outside a transaction: the
+    // write, the release of the Edit's savepoint and the commit of the
+    // Edit's own transaction in one round trip. A failed write leaves
+    // nothing written and the transaction ended.
+    int writeAndCommit(const QString &sql, const Params &params)
+    {
+        const QByteArray name = preparedName(sql, params);
+        std::vector<QByteArray> texts;
+        const std::vector<const char *> values = parameterValues(params, texts);
+        ++generation;
+        editSavepoint.reset();
+        editTransactionOwner = nullptr;
+        std::vector<Result> results;
+        try {
+            results = pipeline({{name, &values}, {"RELEASE kz_edit", nullptr}, {"COMMIT", nullptr}});
+        } catch (...) {
+            transactionEnded();
+            throw;
+        }
+        const bool written = succeeded(results[0]) && succeeded(results[1]) && succeeded(results[2]);
+        if (!written) {
+            if (PQstatus(conn) == CONNECTION_OK && inTransaction())
+                Result(PQexec(conn, "ROLLBACK"));
+            rowsUnknown();
+            ++rowsetGeneration;
+        }
+        transactionEnded();
+        for (const Result &result : results)
+            check(conn, result.get());
+        return changesOf(results[0].get());
     }
 
     static bool succeeded(const Result &result)
@@ -819,6 +978,7 @@ struct ServerConnection final : Connection
     void command(const QString &sql)
     {
         closeEditSavepoint();
+        settle();
         Result result(PQexec(conn, sql.toUtf8().constData()));
         check(conn, result.get());
     }
@@ -826,6 +986,7 @@ struct ServerConnection final : Connection
     Result query(const QString &sql, const QList<QByteArray> &params)
     {
         closeEditSavepoint();
+        settle();
         return execParams(conn, sql, params);
     }
 
@@ -943,6 +1104,7 @@ struct ServerConnection final : Connection
             info->def.fields.append(field);
         }
         if (info->def.fields.isEmpty()) { // a table made by plain SQL
+            info->catalogued = false;
             Result columns = self->query(QStringLiteral("SELECT attname, atttypid, attnotnull FROM pg_attribute"
                                                         " WHERE attrelid = $1::regclass AND attnum > 0 AND NOT attisdropped"
                                                         " AND attname <> 'kz_rowid' ORDER BY attnum"),
@@ -1011,6 +1173,7 @@ struct ServerConnection final : Connection
             pointers[i] = values[i].constData();
         if (noDefault)
             pointers[7] = nullptr;
+        settle();
         Result result(PQexecParams(conn, "INSERT INTO kz_fields (table_name, position, name, type, size, required,"
                                          " allow_zero_length, default_value, attributes) VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9)",
                                    9, nullptr, pointers, nullptr, nullptr, 0));
@@ -1142,18 +1305,38 @@ struct ServerConnection final : Connection
         if (level == 0 && target > 0 && editTransactionOwner) {
             editTransactionOwner = nullptr; // the edit transaction becomes the first level
             level = 1;
+            lockMarks.push_back(0);
         }
         while (level < target) {
             const int next = level + 1;
             command(next == 1 ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ") : QStringLiteral("SAVEPOINT kz%1").arg(next));
             level = next;
+            lockMarks.push_back(lockOrder);
         }
     }
 
     void transactionEnded()
     {
         lockedRows.clear();
+        tablesWritten.clear();
         ++lockEpoch;
+    }
+
+    // A savepoint of the layer's was let go (`undone`: rolled back to).
+    void savepointEnded(bool undone)
+    {
+        const quint64 mark = lockMarks.empty() ? 0 : lockMarks.back();
+        if (!lockMarks.empty())
+            lockMarks.pop_back();
+        if (!undone)
+            return;
+        pendingWrite.reset(); // written after the savepoint: undone with it
+        failedWrite.reset();
+        tablesWritten.clear(); // the table locks taken since are gone too
+        const auto before = lockedRows.size();
+        std::erase_if(lockedRows, [mark](const auto &row) { return row.second > mark; });
+        if (lockedRows.size() != before)
+            ++lockEpoch;
     }
 
     void commitLevel() override
@@ -1161,10 +1344,21 @@ struct ServerConnection final : Connection
         releaseCursors();
         editSavepoint.reset(); // inside the level: committed or released with it
         try {
-            command(level == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE kz%1").arg(level));
+            // A write still pending goes in the same round trip.
+            const QByteArray sql = level == 1 ? QByteArray("COMMIT") : "RELEASE kz" + QByteArray::number(level);
+            std::vector<Result> results = pipeline({{sql, nullptr}});
+            check(conn, results[0].get());
+            // The commit of a transaction the server has given up answers ROLLBACK.
+            if (level == 1 && qstrcmp(PQcmdStatus(results[0].get()), "ROLLBACK") == 0)
+                throw Error(engine::kNetworkError, QStringLiteral("The transaction failed on the server: nothing of it was written"));
         } catch (...) {
             if (level == 1) {
+                if (PQstatus(conn) == CONNECTION_OK && inTransaction())
+                    Result(PQexec(conn, "ROLLBACK"));
+                pendingWrite.reset();
+                failedWrite.reset();
                 --level;
+                savepointEnded(false);
                 transactionEnded();
                 ++generation;
                 ++rowsetGeneration;
@@ -1173,6 +1367,7 @@ struct ServerConnection final : Connection
             throw;
         }
         --level;
+        savepointEnded(false);
         if (level == 0)
             transactionEnded();
     }
@@ -1183,6 +1378,7 @@ struct ServerConnection final : Connection
         editSavepoint.reset(); // inside the level: undone with it
         const int was = level;
         --level;
+        savepointEnded(true);
         if (level == 0)
             transactionEnded();
         ++generation;
@@ -1198,23 +1394,30 @@ struct ServerConnection final : Connection
     void beginSavepoint(const char *name) override
     {
         command(QString::fromLatin1(inTransaction() ? "SAVEPOINT %1" : "BEGIN; SAVEPOINT %1").arg(QLatin1String(name)));
+        lockMarks.push_back(lockOrder);
     }
 
     void releaseSavepoint(const char *name) override
     {
         command(QStringLiteral("RELEASE %1").arg(QLatin1String(name)));
-        if (level == 0 && !editTransactionOwner)
+        savepointEnded(false);
+        if (level == 0 && !editTransactionOwner) {
             command(QStringLiteral("COMMIT"));
+            transactionEnded();
+        }
     }
 
     void rollbackSavepoint(const char *name) override
     {
         editSavepoint.reset(); // taken after `name`: undone with it
+        savepointEnded(true);
         if (PQstatus(conn) != CONNECTION_OK)
             return;
         Result(PQexec(conn, QStringLiteral("ROLLBACK TO %1; RELEASE %1").arg(QLatin1String(name)).toUtf8().constData()));
-        if (level == 0 && !editTransactionOwner)
+        if (level == 0 && !editTransactionOwner) {
             Result(PQexec(conn, "ROLLBACK"));
+            transactionEnded();
+        }
     }
 
     // --- Record locks ---------------------------------------------------------------------------
@@ -1228,6 +1431,7 @@ struct ServerConnection final : Connection
         editTransactionOwner = nullptr;
         releaseCursors();
         editSavepoint.reset();
+        Q_ASSERT(!pendingWrite); // only ever in a workspace transaction
         Result result(PQexec(conn, "COMMIT"));
         transactionEnded();
         const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
@@ -1576,8 +1780,7 @@ public:
             const qint64 rowid = m_rows->rows[size_t(m_current)].rowid;
             values.append(rowid);
             const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE kz_rowid = ?").arg(table, columns.join(QLatin1String(" = ?, ")));
-            Result result = server.runRowWrite(sql, values, m_rows->baseTable, rowid, this);
-            if (server.changesOf(result.get()) == 0)
+            if (server.runRowWrite(sql, values, m_rows->baseTable, rowid, this, editsCertain()) == 0)
                 throw Error(engine::kRecordDeleted, QStringLiteral("Record is deleted"));
             server.rowUpdated(m_rows->baseTable, rowid);
             if (keyChanged)
@@ -1619,6 +1822,56 @@ public:
     }
 
 private:
+    // Whether nothing of the record can make the server refuse the edits:
+    // no field of a unique index changed, each value of its field's type
+    // and within what the column's checks (columnSql()) accept.
+    bool editsCertain() const
+    {
+        if (!m_table || !m_table->catalogued)
+            return false;
+        for (const auto &[ordinal, value] : edits) {
+            const FieldDef &field = fields[ordinal];
+            for (const IndexDef &index : m_table->def.indexes)
+                if ((index.unique || index.primary) && index.fields.contains(field.name, Qt::CaseInsensitive))
+                    return false;
+            if (value.isNull()) {
+                if (field.required)
+                    return false;
+                continue;
+            }
+            switch (field.type) {
+            case FieldType::Text:
+            case FieldType::Memo: {
+                // Sizes were checked when the value was set; a text the
+                // collation could find equal to "" is left to the server.
+                if (value.kind() != Value::Kind::Text)
+                    return false;
+                if (field.allowZeroLength)
+                    break;
+                const QString text = value.toString();
+                if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); }))
+                    return false;
+                break;
+            }
+            case FieldType::LongBinary:
+                if (value.kind() != Value::Kind::Binary)
+                    return false;
+                break;
+            case FieldType::Boolean:
+            case FieldType::Byte:
+            case FieldType::Integer:
+            case FieldType::Long: // ranges checked when the value was set
+                if (value.kind() != Value::Kind::Integer)
+                    return false;
+                break;
+            default:
+                if (!value.isNumber())
+                    return false;
+            }
+        }
+        return true;
+    }
+
     int nextLive(int from, bool forward) const
     {
         const int size = int(m_rows->rows.size());
@@ -2134,7 +2387,7 @@ void ServerConnection::takeRecordLock(RecordsetState *editor)
         }
         throw;
     }
-    lockedRows.insert(std::make_pair(recordset->baseTable().toLower(), recordset->currentRowid()));
+    lockedRows.emplace(std::make_pair(recordset->baseTable().toLower(), recordset->currentRowid()), ++lockOrder);
 }
 
 std::shared_ptr<RecordsetState> ServerConnection::openTable(const QString &table)
