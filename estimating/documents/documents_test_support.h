@@ -60,6 +60,7 @@ public:
 
     EstimateDocumentState &documentState() override { return m_state; }
     OptionTargets optionTargets() override { return held.targets(); }
+    void priceWhatWasNeverStored() override {}
     void loadEstimate() override
     {
         loaded = true;

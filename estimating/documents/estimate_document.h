@@ -27,6 +27,10 @@ public:
     // Loads the estimate into the window (its tree, sheets and views) once
     // its options are read.
     virtual void loadEstimate() = 0;
+    // Once the loaded window is active: an estimate whose file never stored
+    // its quotation workbook and has nothing priced yet gets its prices
+    // computed, instead of showing them to calculate.
+    virtual void priceWhatWasNeverStored() = 0;
 
     // The window's own database connection on its working copy: closed while
     // the file is compacted, zipped or copied, reopened at the same task after.

@@ -503,6 +503,9 @@ int createWindow(OpeningCommand &command, const Opening &opening, const Estimate
     state.RecordEnvironSheet = 0;
     state.MasterDoNotCalcTree = 0;
     window->activateWindow();
+    const qint16 needToSave = state.NeedToSave;
+    document->priceWhatWasNeverStored();
+    state.NeedToSave = needToSave;
     const bool newEstimate = opening.request.source == OpeningRequest::Source::NewEmpty ||
                              opening.request.source == OpeningRequest::Source::NewFromDefault;
     if (newEstimate && !opening.request.configurationCall && Settings.defaultUsesManagementDatabase &&

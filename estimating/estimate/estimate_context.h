@@ -46,6 +46,7 @@ struct EstimateWindowState
     qint16 RunningRecall = 0;       // -1 while code moves the grids' selections
     qint16 KeepAbnormalTillReindex = 0;
     qint16 HasBeenCalcSinceLastLoad = 0;
+    bool QuotationNeverStored = false; // the file held no quotation workbook (never saved)
     qint16 InternalQTIsOk = 0;
     qint16 MemoCompactedDuringRebuild = 0;
     qint16 CurrentlyLinking = 0;

@@ -324,19 +324,23 @@ bool LoadStoredQuotationWorkbook(EstimateContext &estimate)
 {
     db::Database &database = estimate.WPRObject();
     QByteArray stored;
+    estimate.window().QuotationNeverStored = false;
     try {
         db::Recordset table = database.openTable(QStringLiteral("EnvironTable"));
         table.moveFirst();
         for (int k = 1; k < kStoredQuotationRecord && !table.eof(); ++k)
             table.moveNext();
-        if (table.eof())
-            return true;
-        stored = table.chunk(u"DataString", 0, table.byteSize(u"DataString"));
+        if (!table.eof())
+            stored = table.chunk(u"DataString", 0, table.byteSize(u"DataString"));
     } catch (const db::Error &) {
         return true;
     }
-    if (stored.isEmpty())
+    if (stored.isEmpty()) {
+        // A file never saved (a new estimate closed without saving) holds no
+        // quotation workbook: the window is built from its tasks.
+        estimate.window().QuotationNeverStored = true;
         return true;
+    }
     if (ReadOptionValue(database, QStringLiteral("Dont_Load_Bord")) != 0) {
         MessageRequest request;
         request.text = msg(4363) + QStringLiteral("\r\n\r\n") + msg(1139);
@@ -361,6 +365,22 @@ bool LoadStoredQuotationWorkbook(EstimateContext &estimate)
     book.setCurrentSheet(kTreeSheet);
     estimate.setQuotationPlace({{kTreeSheet, kFirstTaskRow, 2}, kFirstTaskRow, 2, kFirstTaskRow, 2, 1, 1, 100});
     return false;
+}
+
+bool NothingPricedYet(EstimateContext &estimate)
+{
+    try {
+        db::Database &database = estimate.WPRObject();
+        db::Recordset lines = database.openRecordset(QStringLiteral(
+            "SELECT COUNT(*) FROM Minute WHERE Quantity <> 0 OR PricePerUnit <> 0 OR TimePerUnit <> 0 OR TotalSupply <> 0"));
+        if (lines.value(0).toDouble() != 0)
+            return false;
+        db::Recordset forced = database.openRecordset(QStringLiteral(
+            "SELECT COUNT(*) FROM WordProc WHERE WPRForcedPricePerUnit <> 0 OR WPRForcedTotalPrice <> 0"));
+        return forced.value(0).toDouble() == 0;
+    } catch (const db::Error &) {
+        return false;
+    }
 }
 
 namespace {

@@ -28,6 +28,11 @@ void EmulateFormLoading(EstimateContext &estimate);
 // Restores the quotation workbook stored in the estimate; true when the
 // window must be rebuilt from the task table instead.
 bool LoadStoredQuotationWorkbook(EstimateContext &estimate);
+
+// Whether the estimate has nothing priced yet: no minute line with a
+// quantity, a price or a time, and no forced task price. Its prices can then
+// be computed at opening without changing anything the user did.
+bool NothingPricedYet(EstimateContext &estimate);
 // Restores the environment workbook stored in the estimate (its sheet shown
 // and the margin rate it holds); a new estimate has none.
 void LoadStoredEnvironmentWorkbook(EstimateContext &estimate);

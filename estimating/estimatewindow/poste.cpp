@@ -4,6 +4,7 @@
 #include "environment_chooser.h"
 #include "environment_display_panel.h"
 #include "estimate_loading.h"
+#include "estimating/recalc/recalc_entry_points.h"
 #include "focus_routing.h"
 #include "grid_edit_routing.h"
 #include "recalc_wiring.h"
@@ -1372,6 +1373,15 @@ EstimateDocumentState &Poste::documentState() { return m_estimate->document(); }
 void Poste::loadEstimate()
 {
     EmulateFormLoading();
+}
+
+void Poste::priceWhatWasNeverStored()
+{
+    // A file that never stored its quotation workbook (a new estimate closed
+    // without saving) shows its prices rather than "#N/A" when nothing in it
+    // is priced yet: the calculation changes nothing the user did.
+    if (!m_loadingFailed && m_estimate->window().QuotationNeverStored && NothingPricedYet(*m_estimate))
+        CalculPr(*m_estimate);
 }
 
 void Poste::closeDatabase() { m_estimate->closeDatabase(); }

@@ -260,6 +260,7 @@ public:
     EstimateDocumentState &documentState() override;
     OptionTargets optionTargets() override { return kz::optionTargets(*m_estimate); }
     void loadEstimate() override;
+    void priceWhatWasNeverStored() override;
     void closeDatabase() override;
     void reopenDatabase() override;
     db::Database database() override;

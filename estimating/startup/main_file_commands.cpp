@@ -3,6 +3,7 @@
 #include "estimating/documents/document_host.h"
 #include "estimating/documents/estimate_archive.h"
 #include "estimating/documents/estimate_file_commands.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/estimate_lock.h"
 #include "estimating/documents/estimate_opening.h"
 #include "estimating/documents/estimate_paths.h"
@@ -19,7 +20,6 @@
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
-#include "estimating/recalc/recalc_entry_points.h"
 #include "main_command_bar.h"
 #include "rorev.h"
 #include "shutdown.h"
@@ -180,12 +180,10 @@ int newEmptyEstimate(const QString &path, bool configurationCall)
     WriteSettingsFile();
     const int slot = openNewEstimate(OpeningRequest::Source::NewEmpty, path, configurationCall);
     if (slot >= 0) {
-        // A new estimate has no stored quotation workbook: its opening built
-        // the window from the tasks and left every price to calculate. There
-        // is nothing to compute in it yet, so the calculation runs at once and
-        // the user starts from prices rather than from "#N/A".
+        // Its opening computed its (empty) prices. It is still to be saved
+        // under the name the user gave it: closing it asks.
         if (EstimateContext *estimate = activeEstimateContext())
-            CalculPr(*estimate);
+            estimate->SetNeedToSave();
         AddToRecentFiles();
         LoadRecentFilesMenu();
     }

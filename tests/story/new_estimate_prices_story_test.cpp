@@ -127,3 +127,33 @@ TEST_F(NewEstimatePricesStory, APriceTypedOnOneTaskNeverSellsAnotherUnderItsCost
     EXPECT_EQ(pricesShown(typed), (QStringList{"35", "35", "35"}));
     EXPECT_EQ(pricesShown({}), (QStringList{"150", "150", "150"}));
 }
+
+// A new estimate closed without saving leaves its plain database behind; the
+// contractor opens it again and sees its prices, not prices to calculate,
+// and closing it untouched asks nothing.
+TEST_F(NewEstimatePricesStory, ANewEstimateClosedUnsavedReopensWithItsPrices)
+{
+    startProgram();
+    const QString archive = newEstimate(QStringLiteral("Brouillon.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    const QString first = treeOutline().value(1).trimmed();
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::No);
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(m_prompts->messageTexts().size(), 1) << "a new estimate asks to be saved under its name";
+    const QString database = archive.left(archive.size() - 3) + QStringLiteral("DEV");
+    ASSERT_TRUE(QFile::exists(database));
+
+    m_prompts->clear();
+    m_prompts->queueFile(database);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    wait(400);
+    EXPECT_EQ(pricesShown(first), (QStringList{"0", "0", "0"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"0", "0", "0"}));
+    EXPECT_EQ(estimate().document().NeedToSave, 0) << "computing prices of nothing changes nothing";
+    click("ID_Fermerdevis");
+    EXPECT_EQ(openWindows(), 0);
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+}
