@@ -223,8 +223,9 @@ void removeBranchRows(EstimateContext &estimate, int position, int count)
     const int treeRow = position + kFirstTaskRow;
     const auto [first, last] = branchBillRows(estimate, treeRow);
     const int treeMax = book.maxRow(kTreeSheet);
-    book.deleteRows(kBillSheet, first, last - first + 1);
-    book.deleteRows(kTreeSheet, treeRow, count);
+    // Both sheets in one edit: the bill's formulas reading the tree are
+    // re-encoded once.
+    book.editRows({{kBillSheet, first, -(last - first + 1)}, {kTreeSheet, treeRow, -count}});
     book.setMaxRow(kTreeSheet, std::max(treeMax - count, kFirstTaskRow + 1));
     book.setMaxRow(kBillSheet, billLastRow(book));
     writePositions(book, treeRow);
@@ -264,11 +265,11 @@ bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask
     const int treeMax = book.maxRow(kTreeSheet);
     book.setMaxRow(kTreeSheet, kLastTreeRow + 1);
     book.setMaxRow(kBillSheet, kLastBillRow + 3);
-    book.insertRows(kTreeSheet, treeRow, count);
     // The bill makes room for what the tasks take, so that no row is
-    // inserted or deleted again after them.
+    // inserted or deleted again after them; both sheets in one edit, so
+    // that the bill's formulas reading the tree are re-encoded once.
     int reserved = billRows;
-    book.insertRows(kBillSheet, billRow, reserved);
+    book.editRows({{kTreeSheet, treeRow, count}, {kBillSheet, billRow, reserved}});
 
     // The nodes after the branch make room, then the branch's nodes come.
     shiftNodeKeys(catalog, first, count);

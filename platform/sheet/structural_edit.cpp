@@ -42,6 +42,21 @@ struct Shift
     int firstChanged() const { return move ? movedFirst() : at; }
 };
 
+// The shifts of one edit, at most one per sheet: rows inserted or deleted on
+// several sheets at once re-encode each formula once.
+struct Shifts
+{
+    std::vector<Shift> list;
+
+    const Shift *of(int sheetId) const
+    {
+        for (const Shift &shift : list)
+            if (shift.sheetId == sheetId)
+                return &shift;
+        return nullptr;
+    }
+};
+
 // Where a move takes row `p` (rows outside the moved ones stay).
 int movedRow(int p, const Shift &s)
 {
@@ -123,6 +138,7 @@ std::optional<std::pair<int, int>> movedSpan(int first, int last, const Shift &s
 struct Rewrite
 {
     std::optional<Formula> formula;   // set when the tokens changed
+    bool changedInPlace = false;      // the tokens changed in the formula itself
     bool extentChanged = false;       // a reference now covers other cells, or none
     bool targetsMoved = false;        // a reference now designates other rows or columns
 };
@@ -130,15 +146,16 @@ struct Rewrite
 class Reencoder
 {
 public:
-    Reencoder(const Shift &shift, int ownerSheetId, int oldRow, int oldColumn, int newRow, int newColumn)
-        : m_shift(shift), m_ownerSheet(ownerSheetId), m_oldRow(oldRow), m_oldColumn(oldColumn),
+    Reencoder(const Shifts &shifts, int ownerSheetId, int oldRow, int oldColumn, int newRow, int newColumn)
+        : m_shifts(shifts), m_ownerSheet(ownerSheetId), m_oldRow(oldRow), m_oldColumn(oldColumn),
           m_newRow(newRow), m_newColumn(newColumn)
     {
     }
 
     // Most formulas of a shift keep their tokens: they are copied only on the
-    // first token that changes.
-    Rewrite run(const Formula &formula)
+    // first token that changes, or changed where they are when `inPlace` is
+    // the formula itself, held by its cell alone.
+    Rewrite run(const Formula &formula, Formula *inPlace = nullptr)
     {
         Rewrite result;
         // A formula that stays where it is keeps every reference to another sheet.
@@ -148,15 +165,21 @@ public:
             if ((original.kind != TokenKind::Reference && original.kind != TokenKind::Area)
                 || (original.flags & kDeletedRef))
                 continue;
-            if (ownerStays && (original.sheet >= 0 ? original.sheet : m_ownerSheet) != m_shift.sheetId)
+            const Shift *shift = m_shifts.of(original.sheet >= 0 ? original.sheet : m_ownerSheet);
+            if (ownerStays && !shift)
                 continue;
             // Nor those to cells before the first the edit changes.
-            if (ownerStays && before(original))
+            if (ownerStays && before(original, *shift))
                 continue;
             Token t = original;
-            reencode(t, result);
+            reencode(t, shift, result);
             if (t == original)
                 continue;
+            if (inPlace) {
+                inPlace->tokens[i] = t;
+                result.changedInPlace = true;
+                continue;
+            }
             if (!result.formula)
                 result.formula = formula;
             result.formula->tokens[i] = t;
@@ -168,42 +191,43 @@ private:
     // Whether a reference of a formula that stays where it is lies wholly
     // before the first row (or column) the edit changes: it keeps its cells,
     // its extent and its encoding.
-    bool before(const Token &t) const
+    bool before(const Token &t, const Shift &shift) const
     {
-        if (t.flags & (m_shift.rows ? kWholeColumns : kWholeRows))
+        if (t.flags & (shift.rows ? kWholeColumns : kWholeRows))
             return false;
-        const auto along = [this](const RefCorner &corner) {
-            return m_shift.rows ? absoluteRow(corner, m_oldRow) : absoluteColumn(corner, m_oldColumn);
+        const auto along = [this, &shift](const RefCorner &corner) {
+            return shift.rows ? absoluteRow(corner, m_oldRow) : absoluteColumn(corner, m_oldColumn);
         };
         const int last = t.kind == TokenKind::Area ? std::max(along(t.first), along(t.last)) : along(t.first);
-        return last < m_shift.firstChanged();
+        return last < shift.firstChanged();
     }
 
-    // Corner coordinates as (along the shifted axis, across it).
-    void reencode(Token &t, Rewrite &result)
+    // Corner coordinates as (along the shifted axis, across it). `shift` is
+    // that of the sheet the reference names, if it has one.
+    void reencode(Token &t, const Shift *shift, Rewrite &result)
     {
         bool &extentChanged = result.extentChanged;
         const bool isArea = t.kind == TokenKind::Area;
         int r1 = absoluteRow(t.first, m_oldRow), c1 = absoluteColumn(t.first, m_oldColumn);
         int r2 = isArea ? absoluteRow(t.last, m_oldRow) : r1;
         int c2 = isArea ? absoluteColumn(t.last, m_oldColumn) : c1;
-        const int target = t.sheet >= 0 ? t.sheet : m_ownerSheet;
-        const bool wholeAlong = m_shift.rows ? (t.flags & kWholeColumns) : (t.flags & kWholeRows);
-        if (target == m_shift.sheetId) {
-            int &along1 = m_shift.rows ? r1 : c1, &along2 = m_shift.rows ? r2 : c2;
-            const int across1 = m_shift.rows ? c1 : r1, across2 = m_shift.rows ? c2 : r2;
-            const bool followsCells = across1 >= m_shift.bandFirst && across2 <= m_shift.bandLast;
+        if (shift) {
+            const Shift &sh = *shift;
+            const bool wholeAlong = sh.rows ? (t.flags & kWholeColumns) : (t.flags & kWholeRows);
+            int &along1 = sh.rows ? r1 : c1, &along2 = sh.rows ? r2 : c2;
+            const int across1 = sh.rows ? c1 : r1, across2 = sh.rows ? c2 : r2;
+            const bool followsCells = across1 >= sh.bandFirst && across2 <= sh.bandLast;
             // Cells moved within (or out of) a reference that does not move with
             // them: its value may change.
-            if ((wholeAlong || !followsCells) && across1 <= m_shift.bandLast && across2 >= m_shift.bandFirst
-                && along2 >= m_shift.firstChanged() && (!m_shift.move || along1 <= m_shift.movedLast()))
+            if ((wholeAlong || !followsCells) && across1 <= sh.bandLast && across2 >= sh.bandFirst
+                && along2 >= sh.firstChanged() && (!sh.move || along1 <= sh.movedLast()))
                 extentChanged = true;
             // A range taking in part of a move covers other cells after it.
-            if (m_shift.move && isArea && along2 >= m_shift.movedFirst() && along1 <= m_shift.movedLast()
-                && !(along1 >= m_shift.from && along2 < m_shift.from + m_shift.count))
+            if (sh.move && isArea && along2 >= sh.movedFirst() && along1 <= sh.movedLast()
+                && !(along1 >= sh.from && along2 < sh.from + sh.count))
                 extentChanged = true;
             if (followsCells && !wholeAlong) {
-                const auto span = movedSpan(along1, along2, m_shift);
+                const auto span = movedSpan(along1, along2, sh);
                 if (!span) {
                     t.flags |= kDeletedRef;
                     extentChanged = true;
@@ -229,7 +253,7 @@ private:
         corner.column = corner.columnAbsolute ? column : column - m_newColumn;
     }
 
-    const Shift &m_shift;
+    const Shifts &m_shifts;
     int m_ownerSheet, m_oldRow, m_oldColumn, m_newRow, m_newColumn;
 };
 
@@ -526,14 +550,65 @@ struct ShiftApplier
         breaks = std::move(moved);
     }
 
-    // Whether every reference of `formula` names a sheet other than the
-    // shifted one: moving its cell then only moves its relative references
-    // by the cell's own move, wherever the cell stands.
+    void shiftGraphRows()
+    {
+        const int first = shift.firstChanged(), last = shift.move ? shift.movedLast() : kMaxRows;
+        const auto mapRow = [this](int row) { return movedPosition(row, shift).value_or(0); };
+        d.graph.shiftRows(shift.sheetId, first, last, mapRow, [this](int &firstRow, int &lastRow) {
+            const auto span = movedSpan(firstRow, lastRow, shift);
+            if (!span)
+                return false;
+            firstRow = span->first;
+            lastRow = span->second;
+            return true;
+        });
+        for (FormulaLinks &links : d.formulaLinks) {
+            auto &cells = links.listenedCells;
+            for (std::size_t i = 0; i < cells.size();) {
+                CellKey &key = cells[i];
+                if (key.sheetId != shift.sheetId || key.row < first || key.row > last) {
+                    ++i;
+                } else if (const int row = mapRow(key.row)) {
+                    key.row = row;
+                    ++i;
+                } else {
+                    key = cells.back();
+                    cells.pop_back();
+                }
+            }
+        }
+    }
+
+    // The cells, their looks and the sheet's settings.
+    void moveCells()
+    {
+        clearDeleted();
+        if (shift.rows)
+            moveRowsOfColumns();
+        else
+            moveColumnsOfRows();
+        shiftSheetSettings();
+    }
+};
+
+// Re-encodes the formulas and names of every sheet for the shifts of one
+// edit, each formula once, and brings the dependency graph along.
+struct FormulaShifter
+{
+    Workbook::Impl &d;
+    const Shifts &shifts;
+    std::vector<ShiftApplier> &sheets;
+
+    static bool inBand(const Shift &shift, int across) { return across >= shift.bandFirst && across <= shift.bandLast; }
+
+    // Whether every reference of `formula` names a sheet no shift moves:
+    // moving its cell then only moves its relative references by the
+    // cell's own move, wherever the cell stands.
     bool readsOtherSheetsOnly(const Formula &formula) const
     {
         return std::all_of(formula.tokens.begin(), formula.tokens.end(), [this](const Token &t) {
             return (t.kind != TokenKind::Reference && t.kind != TokenKind::Area) || (t.flags & kDeletedRef)
-                || (t.sheet >= 0 && t.sheet != shift.sheetId);
+                || (t.sheet >= 0 && !shifts.of(t.sheet));
         });
     }
 
@@ -571,10 +646,10 @@ struct ShiftApplier
             if (cell.sheetId < 0)
                 continue;
             int newRow = cell.row, newColumn = cell.column;
-            const bool ownerMoves = cell.sheetId == shift.sheetId && inBand(shift.rows ? cell.column : cell.row);
-            if (ownerMoves) {
-                const int along = shift.rows ? cell.row : cell.column;
-                (shift.rows ? newRow : newColumn) = movedPosition(along, shift).value_or(along);
+            const Shift *own = shifts.of(cell.sheetId);
+            if (own && inBand(*own, own->rows ? cell.column : cell.row)) {
+                const int along = own->rows ? cell.row : cell.column;
+                (own->rows ? newRow : newColumn) = movedPosition(along, *own).value_or(along);
             }
             const bool ownerMoved = newRow != cell.row || newColumn != cell.column;
             const MoveKey key{cell.formula.get(), newRow - cell.row, newColumn - cell.column};
@@ -588,8 +663,11 @@ struct ShiftApplier
                     continue;
                 }
             }
-            Rewrite rewrite = Reencoder(shift, cell.sheetId, cell.row, cell.column, newRow, newColumn)
-                                  .run(*cell.formula);
+            // A compiled form no other cell, pool or workbook holds is
+            // rewritten where it is, without a copy.
+            Formula *alone = cell.formula.use_count() == 1 ? const_cast<Formula *>(cell.formula.get()) : nullptr;
+            Rewrite rewrite = Reencoder(shifts, cell.sheetId, cell.row, cell.column, newRow, newColumn)
+                                  .run(*cell.formula, alone);
             const bool memorable = ownerMoved && cell.formula.use_count() > 2 && readsOtherSheetsOnly(*cell.formula);
             std::shared_ptr<const Formula> from = memorable ? cell.formula : nullptr;
             cell.row = newRow;
@@ -599,7 +677,7 @@ struct ShiftApplier
             // reference to another sheet's moved row is unique to its cell).
             if (rewrite.formula)
                 cell.formula = cell.formula.use_count() <= (from ? 3 : 2)
-                                   ? std::make_shared<const Formula>(std::move(*rewrite.formula))
+                                   ? std::make_shared<Formula>(std::move(*rewrite.formula))
                                    : d.intern(std::move(*rewrite.formula));
             if (from)
                 movedForms.emplace(key, MovedForm{std::move(from), cell.formula});
@@ -621,7 +699,7 @@ struct ShiftApplier
         for (DefinedName &name : d.names) {
             if (!name.definition)
                 continue;
-            Rewrite rewrite = Reencoder(shift, kNoSheet, 1, 1, 1, 1).run(*name.definition);
+            Rewrite rewrite = Reencoder(shifts, kNoSheet, 1, 1, 1, 1).run(*name.definition);
             if (rewrite.formula) {
                 name.definition = std::make_shared<const Formula>(std::move(*rewrite.formula));
                 anyName = true;
@@ -649,54 +727,24 @@ struct ShiftApplier
     // do, without registering any formula again.
     bool graphFollowsRows() const
     {
-        return shift.rows && shift.bandFirst == 1 && shift.bandLast == kMaxColumns
+        return std::all_of(shifts.list.begin(), shifts.list.end(),
+                           [](const Shift &shift) {
+                               return shift.rows && shift.bandFirst == 1 && shift.bandLast == kMaxColumns;
+                           })
             && std::none_of(d.names.begin(), d.names.end(), [](const DefinedName &n) { return !n.users.empty(); });
-    }
-
-    void shiftGraphRows()
-    {
-        const int first = shift.firstChanged(), last = shift.move ? shift.movedLast() : kMaxRows;
-        const auto mapRow = [this](int row) { return movedPosition(row, shift).value_or(0); };
-        d.graph.shiftRows(shift.sheetId, first, last, mapRow, [this](int &firstRow, int &lastRow) {
-            const auto span = movedSpan(firstRow, lastRow, shift);
-            if (!span)
-                return false;
-            firstRow = span->first;
-            lastRow = span->second;
-            return true;
-        });
-        for (FormulaLinks &links : d.formulaLinks) {
-            auto &cells = links.listenedCells;
-            for (std::size_t i = 0; i < cells.size();) {
-                CellKey &key = cells[i];
-                if (key.sheetId != shift.sheetId || key.row < first || key.row > last) {
-                    ++i;
-                } else if (const int row = mapRow(key.row)) {
-                    key.row = row;
-                    ++i;
-                } else {
-                    key = cells.back();
-                    cells.pop_back();
-                }
-            }
-        }
     }
 
     void apply()
     {
-        clearDeleted();
-        if (shift.rows)
-            moveRowsOfColumns();
-        else
-            moveColumnsOfRows();
-        shiftSheetSettings();
         std::vector<int> moved;
         const std::vector<int> changed = reencodeFormulas(moved);
         const bool namesChanged = reencodeNames();
-        if (!namesChanged && graphFollowsRows())
-            shiftGraphRows();
-        else
+        if (!namesChanged && graphFollowsRows()) {
+            for (ShiftApplier &sheet : sheets)
+                sheet.shiftGraphRows();
+        } else {
             updateGraph(moved, namesChanged);
+        }
         for (int f : changed) {
             d.formulas[f].state = FormulaState::Clean;
             d.markDirty(f);
@@ -705,21 +753,42 @@ struct ShiftApplier
     }
 };
 
+// One edit: a shift on each of one or more sheets (by number, each once).
+SheetError applyShifts(Workbook::Impl &d, std::vector<std::pair<int, Shift>> edits)
+{
+    Shifts shifts;
+    std::vector<SheetData *> data;
+    for (auto &[sheet, shift] : edits) {
+        SheetData *s = d.sheetAt(sheet);
+        if (!s || shift.count == 0 || shift.at < 1 || shift.at > shift.limit()
+            || (shift.count < 0 && shift.deletedLast() > shift.limit()) || shift.bandFirst > shift.bandLast
+            || std::find(data.begin(), data.end(), s) != data.end())
+            return SheetError::BadArgument;
+        data.push_back(s);
+        shift.sheetId = s->id;
+        shifts.list.push_back(shift);
+    }
+    for (SheetData *s : data)
+        if (s->isProtected)
+            return SheetError::SheetProtected;
+    std::vector<ShiftApplier> appliers;
+    appliers.reserve(data.size());
+    for (size_t k = 0; k < data.size(); ++k)
+        appliers.push_back(ShiftApplier{d, *data[k], shifts.list[k]});
+    for (const ShiftApplier &applier : appliers)
+        if (applier.wouldLoseData())
+            return SheetError::WouldLoseData;
+    for (ShiftApplier &applier : appliers)
+        applier.moveCells();
+    FormulaShifter{d, shifts, appliers}.apply();
+    for (SheetData *s : data)
+        d.valuesChanged(s->id);   // its constants moved
+    return SheetError::None;
+}
+
 SheetError applyShift(Workbook::Impl &d, int sheet, Shift shift)
 {
-    SheetData *s = d.sheetAt(sheet);
-    if (!s || shift.count == 0 || shift.at < 1 || shift.at > shift.limit()
-        || (shift.count < 0 && shift.deletedLast() > shift.limit()) || shift.bandFirst > shift.bandLast)
-        return SheetError::BadArgument;
-    if (s->isProtected)
-        return SheetError::SheetProtected;
-    shift.sheetId = s->id;
-    ShiftApplier applier{d, *s, shift};
-    if (applier.wouldLoseData())
-        return SheetError::WouldLoseData;
-    applier.apply();
-    d.valuesChanged(s->id);   // its constants moved
-    return SheetError::None;
+    return applyShifts(d, {{sheet, shift}});
 }
 
 Shift wholeRows(int row, int count)
@@ -755,6 +824,17 @@ SheetError Workbook::insertRows(int sheet, int row, int count)
 SheetError Workbook::deleteRows(int sheet, int row, int count)
 {
     return count < 1 ? SheetError::BadArgument : applyShift(*d, sheet, wholeRows(row, -count));
+}
+
+SheetError Workbook::editRows(const std::vector<RowEdit> &edits)
+{
+    std::vector<std::pair<int, Shift>> shifts;
+    for (const RowEdit &edit : edits) {
+        if (edit.count == 0)
+            return SheetError::BadArgument;
+        shifts.emplace_back(edit.sheet, wholeRows(edit.row, edit.count));
+    }
+    return shifts.empty() ? SheetError::BadArgument : applyShifts(*d, std::move(shifts));
 }
 
 SheetError Workbook::moveRows(int sheet, int first, int count, int before)

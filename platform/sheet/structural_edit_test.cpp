@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <functional>
+#include <tuple>
 #include <gtest/gtest.h>
 
 using namespace kz::sheet;
@@ -327,4 +328,84 @@ TEST(StructuralEdit, CellsSharingAFormulaOnAnotherSheetKeepReadingTheirOwnCells)
             if (const int row = c.rowOf[size_t(r - 1)])
                 EXPECT_EQ(book.number(2, row, 1), r * 100) << "row " << r;
     }
+}
+
+// Rows inserted or deleted on two sheets as one edit end as the two edits one
+// after the other: formulas reading their own sheet, the other one, both (a
+// column of them sharing one compiled form), ranges across the edits, cells
+// deleted, ROW() and a name; and each cell still listens to what it reads.
+TEST(StructuralEdit, RowsEditedOnTwoSheetsAtOnceEndAsTheEditsOneAfterTheOther)
+{
+    const struct
+    {
+        const char *story;
+        int at1, count1, at2, count2;
+    } cases[] = {
+        {"rows inserted on both", 6, 1, 9, 3},
+        {"rows deleted on both", 6, -2, 4, -3},
+        {"inserted on one, deleted on the other", 3, 2, 10, -4},
+        {"deleted on one, inserted on the other", 12, -5, 1, 2},
+    };
+    const auto build = [](Workbook &book) {
+        book.insertSheets(2, 1);
+        for (int r = 1; r <= 20; ++r) {
+            book.setNumber(1, r, 1, r);
+            book.setNumber(2, r, 1, 100 * r);
+            book.setFormula(1, r, 2, QStringLiteral("Sheet2!A%1+A%1").arg(r));
+            book.setFormula(2, r, 2, QStringLiteral("Sheet1!B%1*2+A%2").arg(r).arg(21 - r));
+            book.setFormula(2, r, 3, QStringLiteral("ROW()+Sheet1!$A$1+Sheet1!A%1").arg(r));
+        }
+        book.setFormula(1, 1, 3, QStringLiteral("SUM(Sheet2!A2:A15)+SUM(A3:A8)"));
+        book.setFormula(2, 1, 4, QStringLiteral("SUM(Sheet1!B:B)+Sheet1!A7"));
+        book.defineName(QStringLiteral("Cell"), QStringLiteral("Sheet2!$A$10"));
+        book.setFormula(1, 2, 3, QStringLiteral("Cell+Sheet2!A10"));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        Workbook once, twice;
+        build(once);
+        build(twice);
+        ASSERT_EQ(once.editRows({{1, c.at1, c.count1}, {2, c.at2, c.count2}}), SheetError::None);
+        for (const auto &[sheet, at, count] : {std::tuple{1, c.at1, c.count1}, std::tuple{2, c.at2, c.count2}})
+            ASSERT_EQ(count > 0 ? twice.insertRows(sheet, at, count) : twice.deleteRows(sheet, at, -count),
+                      SheetError::None);
+        const auto compare = [&] {
+            for (int sheet = 1; sheet <= 2; ++sheet)
+                for (int r = 1; r <= 25; ++r)
+                    for (int col = 1; col <= 4; ++col) {
+                        SCOPED_TRACE(::testing::Message() << "sheet " << sheet << " row " << r << " column " << col);
+                        EXPECT_EQ(once.formula(sheet, r, col), twice.formula(sheet, r, col));
+                        EXPECT_EQ(once.text(sheet, r, col), twice.text(sheet, r, col));
+                    }
+        };
+        compare();
+        // What the cells read changes: both workbooks follow alike.
+        for (Workbook *book : {&once, &twice})
+            for (int r = 1; r <= 25; ++r) {
+                book->setNumber(1, r, 1, 3 * r);
+                book->setNumber(2, r, 1, 7 * r);
+            }
+        compare();
+    }
+}
+
+TEST(StructuralEdit, RowsEditedOnTwoSheetsAtOnceAreRefusedWhole)
+{
+    Workbook book;
+    book.insertSheets(2, 1);
+    book.setNumber(1, 5, 1, 1);
+    book.setFormula(2, 5, 1, QStringLiteral("Sheet1!A5"));
+    book.setSheetProtected(2, true);
+    EXPECT_EQ(book.editRows({{1, 2, 1}, {2, 2, 1}}), SheetError::SheetProtected);
+    EXPECT_EQ(book.editRows({{1, 2, 1}, {1, 4, 1}}), SheetError::BadArgument) << "a sheet twice";
+    book.setSheetProtected(2, false);
+    book.setNumber(2, kMaxRows, 2, 1);
+    EXPECT_EQ(book.editRows({{1, 2, 1}, {2, 2, 1}}), SheetError::WouldLoseData);
+    EXPECT_EQ(book.number(1, 5, 1), 1);
+    EXPECT_EQ(book.formula(2, 5, 1), QStringLiteral("Sheet1!A5"));
+    EXPECT_EQ(book.editRows({{1, 2, 1}, {2, 2, 1}}), SheetError::WouldLoseData);
+    book.setValue(2, kMaxRows, 2, Value());
+    EXPECT_EQ(book.editRows({{1, 2, 1}, {2, 2, 1}}), SheetError::None);
+    EXPECT_EQ(book.formula(2, 6, 1), QStringLiteral("Sheet1!A6"));
+    EXPECT_EQ(book.number(2, 6, 1), 1);
 }

@@ -342,7 +342,8 @@ std::shared_ptr<const Formula> Workbook::Impl::intern(Formula &&formula)
         std::erase_if(formulaPool, [](const auto &entry) { return entry.second.use_count() == 1; });
         poolPruneSize = std::max<std::size_t>(1024, formulaPool.size() * 2);
     }
-    auto shared = std::make_shared<const Formula>(std::move(formula));
+    // Made modifiable: a shift rewrites a form left to one cell in place.
+    std::shared_ptr<const Formula> shared = std::make_shared<Formula>(std::move(formula));
     formulaPool.emplace(hash, shared);
     return shared;
 }

@@ -237,6 +237,17 @@ public:
     // ---------------------------------------------------------------------------
     SheetError insertRows(int sheet, int row, int count);
     SheetError deleteRows(int sheet, int row, int count);
+    // Rows inserted (count > 0) or deleted (count < 0) on several sheets as one
+    // edit, each sheet at most once: the result is that of the edits one after
+    // the other, but each formula is re-encoded once. Nothing changes when one
+    // of them is refused.
+    struct RowEdit
+    {
+        int sheet = 0;
+        int row = 0;
+        int count = 0;
+    };
+    SheetError editRows(const std::vector<RowEdit> &edits);
     // Moves rows `first` to first + count - 1 to just before row `before`
     // (outside them), the rows between closing up: cells, looks and row
     // settings go with their rows, references to them follow them, and a
