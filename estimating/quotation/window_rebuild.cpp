@@ -230,10 +230,10 @@ struct BillBlock
 };
 
 std::vector<BillBlock> billBlocks(const sheet::Workbook &book, int lastRow,
-                                  const QHash<QString, QString> &renamed = {})
+                                  const QHash<QString, QString> &renamed = {}, int firstRow = kFirstTaskRow)
 {
     std::vector<BillBlock> blocks;
-    for (int row = kFirstTaskRow; row <= lastRow; ++row) {
+    for (int row = firstRow; row <= lastRow; ++row) {
         const QString mark = book.text(kBillSheet, row, BillColumn::Code).trimmed();
         if (mark.isEmpty()) {
             if (!blocks.empty())
@@ -556,16 +556,28 @@ void NotePastedTaskCodes(EstimateContext &estimate, const QHash<QString, QString
     }
 }
 
-void WritePastedSpecialCells(EstimateContext &estimate)
+void WritePastedSpecialCells(EstimateContext &estimate, int firstTreeRow, int count)
 {
     QHash<QString, BillBlock> pasted = std::exchange(estimate.subsystemState<RenamedTaskCodes>().pasted, {});
     sheet::Workbook &book = estimate.quotation();
     if (pasted.isEmpty() || book.sheetCount() < kBillSheet)
         return;
+    // The branch's bill rows: from its first task's row to the row before
+    // that of the task after it in the tree (or the bill's end), with the
+    // subtotals of the tasks that close there.
+    int lastRow = int(book.number(kBillSheet, 1, kBillLastRowCell));
+    int firstRow = int(book.number(kTreeSheet, firstTreeRow, TreeColumn::FirstBillRow));
+    const int after = firstTreeRow + count;
+    if (!book.text(kTreeSheet, after, TreeColumn::Code).trimmed().isEmpty())
+        lastRow = std::min(lastRow, int(book.number(kTreeSheet, after, TreeColumn::FirstBillRow)) - 1);
+    if (firstRow < kFirstTaskRow || firstRow > lastRow) {
+        firstRow = kFirstTaskRow;
+        lastRow = int(book.number(kBillSheet, 1, kBillLastRowCell));
+    }
     // A protected sheet refuses the copy.
     const bool wasProtected = book.isSheetProtected(kBillSheet);
     book.setSheetProtected(kBillSheet, false);
-    for (const BillBlock &block : billBlocks(book, int(book.number(kBillSheet, 1, kBillLastRowCell))))
+    for (const BillBlock &block : billBlocks(book, lastRow, {}, firstRow))
         if (const auto from = pasted.find(block.key); from != pasted.end())
             copySpecialRows(clipboardCells().book, 1, from->first, std::min(from->rows, block.rows), book, kBillSheet,
                             block.first);

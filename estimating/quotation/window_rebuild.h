@@ -30,9 +30,10 @@ void KeepSpecialCellsOfBranch(EstimateContext &estimate, const QHash<QString, QS
 // A paste gave the clipboard's tasks these codes (clipboard code -> new): the
 // next rebuild writes their cells beside their new rows.
 void NotePastedTaskCodes(EstimateContext &estimate, const QHash<QString, QString> &pasted);
-// The pasted tasks' rows were inserted in place: their cells noted above go
-// beside their rows now.
-void WritePastedSpecialCells(EstimateContext &estimate);
+// The pasted tasks' rows were inserted in place, `count` tree rows from
+// `firstTreeRow`: their cells noted above go beside their rows now (only
+// their bill rows are looked at).
+void WritePastedSpecialCells(EstimateContext &estimate, int firstTreeRow, int count);
 
 // Before a long operation: when the estimate was last saved more than a
 // quarter of an hour ago, offers to save it first. True only when the user

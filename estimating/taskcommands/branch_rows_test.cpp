@@ -46,7 +46,7 @@ const std::vector<FixtureTask> kTree = {
 };
 
 constexpr int kTreeColumns[] = {1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 16, 27, 36, 47};
-constexpr int kBillColumns[] = {1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13};
+constexpr int kBillColumns[] = {1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, BillColumn::FirstSpecialColumn};
 
 struct SheetPicture
 {
@@ -172,24 +172,44 @@ TEST_F(BranchRows, ADeletedLeafOrBranchLeavesTheSheetsAsARebuildDoes)
 
 TEST_F(BranchRows, ABranchCutAndPastedBackLeavesTheSheetsAsARebuildDoes)
 {
+    // A note in the special column beside A.2.1's row goes with the branch
+    // to each place it is pasted.
+    sheet::Workbook &book = estimate().quotation();
+    const int noteRow = int(book.number(kTreeSheet, 4 + kFirstTaskRow, TreeColumn::FirstBillRow));
+    book.setSheetProtected(kBillSheet, false);
+    book.setText(kBillSheet, noteRow, BillColumn::FirstSpecialColumn, QStringLiteral("note A.2.1"));
+    const auto notes = [&book] {
+        int found = 0;
+        for (int row = kFirstTaskRow; row <= int(book.number(kBillSheet, 1, kBillLastRowCell)); ++row)
+            if (book.text(kBillSheet, row, BillColumn::FirstSpecialColumn) == QLatin1String("note A.2.1")) {
+                EXPECT_EQ(book.text(kTreeSheet, int(book.number(kBillSheet, row, BillColumn::TreeRow)), TreeColumn::Label),
+                          QStringLiteral("A.2.1"));
+                ++found;
+            }
+        return found;
+    };
     select(3); // A.2 with its two sub-tasks
     ASSERT_EQ(CutTheTask(estimate()), ClipboardOutcome::Done);
+    EXPECT_EQ(notes(), 0);
     expectAsRebuilt("cut");
     select(6); // B, now at 6: beside it
     bed.prompts().queueAnswer(MessageAnswer::Yes);
     ASSERT_EQ(PasteTheTask(estimate()), ClipboardOutcome::Done);
     EXPECT_DOUBLE_EQ(estimate().quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice),
                      (200 + 40) * 2 + 140 + 15 + 3 * (120 + 25) + 110);
+    EXPECT_EQ(notes(), 1);
     expectAsRebuilt("pasted beside a task with sub-tasks");
     select(1); // A: first under it
     bed.prompts().queueAnswer(MessageAnswer::No);
     ASSERT_EQ(PasteTheTask(estimate()), ClipboardOutcome::Done);
     EXPECT_DOUBLE_EQ(estimate().quotation().number(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice),
                      (3 * (120 + 25) + 200 + 40) * 2 + 140 + 15 + 3 * (120 + 25) + 110);
+    EXPECT_EQ(notes(), 2);
     expectAsRebuilt("pasted under a task with sub-tasks");
     select(2); // a leaf: beside it
     bed.prompts().queueAnswer(MessageAnswer::Yes);
     ASSERT_EQ(PasteTheTask(estimate()), ClipboardOutcome::Done);
+    EXPECT_EQ(notes(), 3);
     expectAsRebuilt("pasted beside a leaf");
 }
 

@@ -8,6 +8,7 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "estimating/minute/line_clipboard.h"
 #include "estimating/minute/minute_buffer.h"
 #include "estimating/minute/task_minute_removal.h"
@@ -372,7 +373,7 @@ ClipboardOutcome PasteTheTask(EstimateContext &estimate)
     else
         SetGlobalPVIsWrong(estimate, true);
     if (inPlace && insertBranchRows(estimate, destination.position, !beside, first, int(buffered.size()))) {
-        WritePastedSpecialCells(estimate);
+        WritePastedSpecialCells(estimate, first + kFirstTaskRow, int(buffered.size()));
         // Totals kept roll up at once; stale ones are calculated first.
         if (keepTotals)
             estimate.rollUpPrices();
