@@ -663,50 +663,28 @@ void ModifAuto::runOverDatabases(const CompiledRequest &)
         const QString path = db::databaseLocation(PathTable.value(PathIndex).trimmed(), name);
         m_task->setText(name);
         QApplication::processEvents();
-        try {
-            db::Workspace workspace;
-            db::Database database = workspace.openDatabase(path, {true, false, {}});
-            db::Recordset articles = database.openTable(QStringLiteral("Articles"));
-            const int fieldCount = articles.fieldCount();
-            const int currency = articles.fieldIndex(u"Currencies");
-            CurrencyAsText = currency >= 0 && (articles.field(currency).type == db::FieldType::Text
-                                               || articles.field(currency).type == db::FieldType::Memo);
-            articles.close();
-            bool restricted = m_priceRestricted;
-            if (name.trimmed().toUpper().endsWith(QLatin1String("].KZB"))) {
-                restricted = false;
-                if (database.hasTable(QStringLiteral("Header"))) {
-                    db::Recordset header = database.openTable(QStringLiteral("Header"));
-                    restricted = !header.eof();
-                }
-            }
-            // Compiled again for this database: its own fields and checks.
-            const CompileResult compiled = CompileRequest(m_request->toPlainText(), m_target->text(),
-                                                          articleRequestFields(CurrencyAsText), RequestRunMode::Articles);
-            std::optional<QString> refusal;
-            if (!compiled.request)
-                refusal = compiled.refusal.message;
-            else
-                refusal = refuseForArticleDatabase(*compiled.request, restricted, fieldCount, path, CurrencyAsText);
-            if (refusal) {
-                showMessage(*refusal, MessageIcon::Exclamation);
-                database.close();
-                continue;
-            }
-            for (QLabel *counter : m_counters)
-                counter->setText(QStringLiteral("0"));
-            const ModificationRunResult result =
-                RunRequestOverArticles(workspace, database, *compiled.request, CurrencyAsText, user, *this);
-            database.close();
-            m_examined->setText(QString::number(result.examined));
-            if (result.stopped || m_stopRequested) {
+        for (QLabel *counter : m_counters)
+            counter->setText(QStringLiteral("0"));
+        const DatabaseRunOutcome outcome =
+            RunRequestOverDatabase(path, m_request->toPlainText(), m_target->text(), m_priceRestricted, user, *this);
+        if (outcome.kind != DatabaseRunOutcome::Kind::Failed)
+            CurrencyAsText = outcome.currencyAsText;
+        switch (outcome.kind) {
+        case DatabaseRunOutcome::Kind::Refused:
+            showMessage(outcome.message, MessageIcon::Exclamation);
+            break;
+        case DatabaseRunOutcome::Kind::Failed:
+            showMessage(msg(6388) + QLatin1Char(' ') + path.toUpper() + QLatin1Char(' ') + msg(3266) + QStringLiteral("\n\n")
+                            + outcome.message,
+                        MessageIcon::None);
+            break;
+        case DatabaseRunOutcome::Kind::Done:
+            m_examined->setText(QString::number(outcome.result.examined));
+            if (outcome.result.stopped || m_stopRequested) {
                 stopped = stopAll = true;
                 m_stopRequested = false;
             }
-        } catch (const db::Error &error) {
-            showMessage(msg(6388) + QLatin1Char(' ') + path.toUpper() + QLatin1Char(' ') + msg(3266) + QStringLiteral("\n\n")
-                            + error.description(),
-                        MessageIcon::None);
+            break;
         }
     }
     finishRunPanel(stopped);

@@ -313,6 +313,53 @@ void followModificationRun(EstimateContext &estimate)
     estimate.window().NeedEnvirRefresh = -1;
 }
 
+DatabaseRunOutcome RunRequestOverDatabase(const QString &path, const QString &requestText, const QString &targetText,
+                                          bool priceRestricted, const QString &userMark,
+                                          ModificationRunDisplay &display)
+{
+    DatabaseRunOutcome outcome;
+    try {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path, {true, false, {}});
+        db::Recordset articles = database.openTable(QStringLiteral("Articles"));
+        const int fieldCount = articles.fieldCount();
+        const int currency = articles.fieldIndex(u"Currencies");
+        const bool currencyAsText = currency >= 0 && (articles.field(currency).type == db::FieldType::Text
+                                                      || articles.field(currency).type == db::FieldType::Memo);
+        outcome.currencyAsText = currencyAsText;
+        articles.close();
+        bool restricted = priceRestricted;
+        if (path.trimmed().toUpper().endsWith(QLatin1String("].KZB"))) {
+            // A dated database: its prices are the supplier's when it has a header.
+            restricted = false;
+            if (database.hasTable(QStringLiteral("Header"))) {
+                db::Recordset header = database.openTable(QStringLiteral("Header"));
+                restricted = !header.eof();
+            }
+        }
+        const CompileResult compiled =
+            CompileRequest(requestText, targetText, articleRequestFields(currencyAsText), RequestRunMode::Articles);
+        std::optional<QString> refusal;
+        if (!compiled.request)
+            refusal = compiled.refusal.message;
+        else
+            refusal = refuseForArticleDatabase(*compiled.request, restricted, fieldCount, path, currencyAsText);
+        if (refusal) {
+            database.close();
+            outcome.kind = DatabaseRunOutcome::Kind::Refused;
+            outcome.message = *refusal;
+            return outcome;
+        }
+        outcome.result = RunRequestOverArticles(workspace, database, *compiled.request, currencyAsText, userMark, display);
+        database.close();
+    } catch (const db::Error &error) {
+        outcome.kind = DatabaseRunOutcome::Kind::Failed;
+        outcome.errorNumber = error.number();
+        outcome.message = error.description();
+    }
+    return outcome;
+}
+
 ModificationRunResult RunRequestOverArticles(db::Workspace &workspace, db::Database &database,
                                              const CompiledRequest &request, bool currencyAsText,
                                              const QString &userMark, ModificationRunDisplay &display)

@@ -64,6 +64,26 @@ ModificationRunResult RunRequestOverArticles(db::Workspace &workspace, db::Datab
                                              const CompiledRequest &request, bool currencyAsText,
                                              const QString &userMark, ModificationRunDisplay &display);
 
+// One database of a run over article databases (the file `path`): opened
+// alone, so that nobody else (a browser of another user, another run) has it
+// open until the run ends, and nobody else's edit is lost; the request
+// compiled again with this database's fields and checks (its currencies as
+// codes or numbers, a dated database with a header or `priceRestricted`
+// keeping prices, currencies and discounts out of reach, the forced selling
+// price only where Articles has it); then RunRequestOverArticles.
+struct DatabaseRunOutcome
+{
+    enum class Kind { Done, Refused, Failed };
+    Kind kind = Kind::Done;
+    QString message;            // the refusal, or the failure as told to the user
+    int errorNumber = 0;        // the engine's number of a failure
+    bool currencyAsText = false; // the database keeps currency codes
+    ModificationRunResult result;
+};
+DatabaseRunOutcome RunRequestOverDatabase(const QString &path, const QString &requestText, const QString &targetText,
+                                          bool priceRestricted, const QString &userMark,
+                                          ModificationRunDisplay &display);
+
 // Writes every minute line of the branch that meets a clause of the
 // conditions-only `request` as an article of `target` (a new article
 // database), once per line and once per set of keys, and links the line to
