@@ -6,9 +6,11 @@
 // - BM_LinesReplacingArticles: the same 500 lines again, each replacing its
 //   article;
 // - BM_PlainInsertFiveHundred, BM_PlainReplaceFiveHundred: the peers, plain
-//   SQLite running the statements on the articles (a look-up by the keys and
-//   an INSERT per line; a DELETE by the keys before it when replacing) in one
-//   transaction; the peers neither read nor stamp the minute lines;
+//   SQLite with the suite's collation doing the same work with the same
+//   statements: the 500 lines read (from a scratch database of their own),
+//   a look-up by the keys per line, then in one transaction the article
+//   found again and deleted when replacing and an INSERT of the fields the
+//   suite writes, the database closed, the lines stamped;
 // - BM_GroupOfTwoHundredLines: a group of 200 lines written into a group
 //   database (header and lines in one transaction);
 // - BM_RequestOverTwentyThousand: a request changing the price of the 20,000
@@ -31,10 +33,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <memory>
+#include <vector>
 #include <sqlite3.h>
 
 #include "articles_200k.h"
 #include "estimate_5000.h"
+#include "plain_sqlite.h"
 
 using namespace kz;
 using namespace kz::bench5000;
@@ -43,13 +48,14 @@ namespace {
 
 constexpr int kLines = 500;
 
-QTemporaryDir *g_folder = nullptr;
+// Removed at the end of the run (a copy of the 200,000 articles is 150 MB).
+std::unique_ptr<QTemporaryDir> g_folder;
 QString g_master;
 
 QString master()
 {
     if (g_master.isEmpty()) {
-        g_folder = new QTemporaryDir;
+        g_folder = std::make_unique<QTemporaryDir>();
         g_master = articles200k::buildArticles200k(g_folder->path() + QLatin1Char('/'), QStringLiteral("master.kzb"));
     }
     return g_master;
@@ -135,55 +141,175 @@ void BM_LinesReplacingArticles(benchmark::State &state)
 }
 BENCHMARK(BM_LinesReplacingArticles)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The minute lines of the peer: the fields the suite reads of them, in a
+// scratch database of their own (the estimate's file is held by its window).
+QString peerLines()
+{
+    const QString path = g_folder->path() + QStringLiteral("/lines.db");
+    QFile::remove(path);
+    plainsqlite::Plain scratch(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3_exec(scratch.db,
+                 "PRAGMA journal_mode = WAL; CREATE TABLE Minute (TaskIndex TEXT COLLATE KZ, LineNumber INTEGER, "
+                 "Description TEXT COLLATE KZ, Reference TEXT COLLATE KZ, Familly TEXT COLLATE KZ, Supplier TEXT COLLATE KZ, "
+                 "UserDefinedField TEXT COLLATE KZ, Unit TEXT COLLATE KZ, FreeField TEXT COLLATE KZ, "
+                 "DatabaseSource TEXT COLLATE KZ, PricePerUnit REAL, PriceOff REAL, CoeffOnPrice REAL, TimePerUnit REAL, "
+                 "CoeffOnTime REAL, FreeDouble2 REAL, AlterDate REAL, ArticleDate REAL, FreeUSERTextField TEXT, "
+                 "DataTextString BLOB, LocalDouble REAL, SupplyKind INTEGER, TimeKind INTEGER); "
+                 "CREATE UNIQUE INDEX IndexOnTaskAndLine ON Minute (TaskIndex, LineNumber); BEGIN;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(scratch.db,
+                       "INSERT INTO Minute (TaskIndex, LineNumber, Description, Reference, Supplier, Familly, Unit, "
+                       "PricePerUnit, FreeField) VALUES ('0101000000000000', ?, ?, ?, 'DUPONT', 'PLAQUES', 'u', ?, '')",
+                       -1, &insert, nullptr);
+    for (int line = 1; line <= kLines; ++line) {
+        const QByteArray description = QStringLiteral("Plaque maison %1").arg(line).toUtf8();
+        const QByteArray reference = QStringLiteral("PM-%1").arg(line).toUtf8();
+        sqlite3_bind_int(insert, 1, line);
+        sqlite3_bind_text(insert, 2, description.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, reference.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 4, 10.0 + line);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(scratch.db, "COMMIT", nullptr, nullptr, nullptr);
+    return path;
+}
+
+// A statement the peer runs; the benchmark stops on one that SQLite refuses
+// (a peer that runs nothing would look fast).
+sqlite3_stmt *prepared(benchmark::State &state, sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        state.SkipWithError(sqlite3_errmsg(db));
+    return statement;
+}
+
+// The same work as the suite, in plain SQLite with the suite's collation:
+// the 500 lines read, each article looked up by its keys, then in one
+// transaction found again and deleted when replacing, and inserted with the
+// fields the suite writes; the database closed; the lines stamped.
 void plainLines(benchmark::State &state, bool replacing)
 {
     for (auto _ : state) {
         state.PauseTiming();
         const QString path = freshCopy();
-        sqlite3 *db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
-        state.ResumeTiming();
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *remove = nullptr, *insert = nullptr, *find = nullptr;
-        sqlite3_prepare_v2(db, "SELECT BaseDate, length(SpreadSheet) FROM Articles WHERE Description = ? AND Reference = ? "
-                               "AND Familly = ? AND Supplier = ? AND (UserDefinedField IS NULL OR UserDefinedField = '')",
-                           -1, &find, nullptr);
-        sqlite3_prepare_v2(db, "DELETE FROM Articles WHERE Description = ? AND Reference = ? AND Familly = ? AND Supplier = ?",
-                           -1, &remove, nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO Articles (Description, Reference, Familly, Supplier, Unit, HardPrice) "
-                               "VALUES (?, ?, 'PLAQUES', 'DUPONT', 'u', ?)",
-                           -1, &insert, nullptr);
-        for (int line = 1; line <= kLines; ++line) {
-            const QByteArray description = QStringLiteral("Plaque maison %1").arg(line).toUtf8();
-            const QByteArray reference = QStringLiteral("PM-%1").arg(line).toUtf8();
-            sqlite3_bind_text(find, 1, description.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(find, 2, reference.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(find, 3, "PLAQUES", -1, SQLITE_STATIC);
-            sqlite3_bind_text(find, 4, "DUPONT", -1, SQLITE_STATIC);
-            while (sqlite3_step(find) == SQLITE_ROW) {
+        if (replacing) {
+            // The articles to replace, as the suite's first recording leaves them.
+            plainsqlite::Plain first(path, SQLITE_OPEN_READWRITE);
+            sqlite3_exec(first.db, "BEGIN", nullptr, nullptr, nullptr);
+            for (int line = 1; line <= kLines; ++line) {
+                const QByteArray sql = QStringLiteral("INSERT INTO Articles (Description, Reference, Familly, Supplier, "
+                                                      "Unit, HardPrice) VALUES ('Plaque maison %1', 'PM-%1', 'PLAQUES', "
+                                                      "'DUPONT', 'u', %2)")
+                                           .arg(line)
+                                           .arg(10.0 + line)
+                                           .toUtf8();
+                sqlite3_exec(first.db, sql.constData(), nullptr, nullptr, nullptr);
             }
-            sqlite3_reset(find);
-            if (replacing) {
-                sqlite3_bind_text(remove, 1, description.constData(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(remove, 2, reference.constData(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(remove, 3, "PLAQUES", -1, SQLITE_STATIC);
-                sqlite3_bind_text(remove, 4, "DUPONT", -1, SQLITE_STATIC);
-                sqlite3_step(remove);
-                sqlite3_reset(remove);
-            }
-            sqlite3_bind_text(insert, 1, description.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 2, reference.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_double(insert, 3, 10.0 + line);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
+            sqlite3_exec(first.db, "COMMIT", nullptr, nullptr, nullptr);
         }
-        sqlite3_finalize(remove);
-        sqlite3_finalize(insert);
-        sqlite3_finalize(find);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        state.PauseTiming();
-        sqlite3_close(db);
+        const QString linesPath = peerLines();
         state.ResumeTiming();
+        int written = 0;
+        {
+            plainsqlite::Plain lines(linesPath, SQLITE_OPEN_READWRITE);
+            struct Line
+            {
+                int number;
+                QByteArray description, reference, family, supplier, unit;
+                double price;
+            };
+            std::vector<Line> read;
+            sqlite3_stmt *select = prepared(
+                state, lines.db,
+                "SELECT LineNumber, Description, Reference, Familly, Supplier, UserDefinedField, Unit, FreeField, "
+                "DatabaseSource, PricePerUnit, PriceOff, CoeffOnPrice, TimePerUnit, CoeffOnTime, FreeDouble2, AlterDate, "
+                "FreeUSERTextField, DataTextString, LocalDouble, SupplyKind, TimeKind FROM Minute "
+                "WHERE TaskIndex = '0101000000000000' AND LineNumber >= 1 AND LineNumber <= 500 ORDER BY LineNumber");
+            while (select && sqlite3_step(select) == SQLITE_ROW) {
+                const auto text = [select](int c) {
+                    return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(select, c)),
+                                      sqlite3_column_bytes(select, c));
+                };
+                read.push_back({sqlite3_column_int(select, 0), text(1), text(2), text(3), text(4), text(6),
+                                sqlite3_column_double(select, 9)});
+            }
+            sqlite3_finalize(select);
+            {
+                plainsqlite::Plain articles(path, SQLITE_OPEN_READWRITE);
+                const char *const keys = "Description = ? AND Reference = ? AND Familly = ? AND Supplier = ? "
+                                         "AND (UserDefinedField IS NULL OR UserDefinedField = '')";
+                sqlite3_stmt *find = prepared(
+                    state, articles.db,
+                    (QByteArray("SELECT BaseDate, length(SpreadSheet) FROM Articles WHERE ") + keys).constData());
+                sqlite3_stmt *again =
+                    prepared(state, articles.db, (QByteArray("SELECT rowid FROM Articles WHERE ") + keys).constData());
+                sqlite3_stmt *remove = prepared(state, articles.db, "DELETE FROM Articles WHERE rowid = ?");
+                sqlite3_stmt *insert = prepared(
+                    state, articles.db,
+                    "INSERT INTO Articles (Reference, Familly, UserDefinedField, Supplier, Description, Unit, Currencies, "
+                    "SupplyKind, KindOfWork, WorkTime, PriceOff, HardPrice, BaseDate, AlterDate, LastUserInformation) "
+                    "VALUES (?, ?, '', ?, ?, ?, '', 0, 0, 0, 0, ?, ?, 0, 'BENCH')");
+                if (!find || !again || !remove || !insert)
+                    break;
+                const auto bindKeys = [](sqlite3_stmt *statement, const Line &line) {
+                    sqlite3_bind_text(statement, 1, line.description.constData(), int(line.description.size()), SQLITE_STATIC);
+                    sqlite3_bind_text(statement, 2, line.reference.constData(), int(line.reference.size()), SQLITE_STATIC);
+                    sqlite3_bind_text(statement, 3, line.family.constData(), int(line.family.size()), SQLITE_STATIC);
+                    sqlite3_bind_text(statement, 4, line.supplier.constData(), int(line.supplier.size()), SQLITE_STATIC);
+                };
+                std::vector<bool> found;
+                for (const Line &line : read) {
+                    bindKeys(find, line);
+                    found.push_back(sqlite3_step(find) == SQLITE_ROW);
+                    sqlite3_reset(find);
+                }
+                sqlite3_exec(articles.db, "BEGIN", nullptr, nullptr, nullptr);
+                for (size_t n = 0; n < read.size(); ++n) {
+                    const Line &line = read[n];
+                    if (found[n]) {
+                        bindKeys(again, line);
+                        if (sqlite3_step(again) == SQLITE_ROW) {
+                            sqlite3_bind_int64(remove, 1, sqlite3_column_int64(again, 0));
+                            sqlite3_step(remove);
+                            sqlite3_reset(remove);
+                        }
+                        sqlite3_reset(again);
+                    }
+                    sqlite3_bind_text(insert, 1, line.reference.constData(), int(line.reference.size()), SQLITE_STATIC);
+                    sqlite3_bind_text(insert, 2, line.family.constData(), int(line.family.size()), SQLITE_STATIC);
+                    sqlite3_bind_text(insert, 3, line.supplier.constData(), int(line.supplier.size()), SQLITE_STATIC);
+                    sqlite3_bind_text(insert, 4, line.description.constData(), int(line.description.size()), SQLITE_STATIC);
+                    sqlite3_bind_text(insert, 5, line.unit.constData(), int(line.unit.size()), SQLITE_STATIC);
+                    sqlite3_bind_double(insert, 6, line.price);
+                    sqlite3_bind_double(insert, 7, 46000);
+                    written += sqlite3_step(insert) == SQLITE_DONE ? 1 : 0;
+                    sqlite3_reset(insert);
+                }
+                sqlite3_exec(articles.db, "COMMIT", nullptr, nullptr, nullptr);
+                for (sqlite3_stmt *statement : {find, again, remove, insert})
+                    sqlite3_finalize(statement);
+            }
+            // The lines now belong to the database.
+            sqlite3_stmt *stamp = prepared(state, lines.db,
+                                           "UPDATE Minute SET ArticleDate = 46000, DatabaseSource = '01 - Prive.kzb' "
+                                           "WHERE TaskIndex = '0101000000000000' AND LineNumber = ?");
+            sqlite3_exec(lines.db, "BEGIN", nullptr, nullptr, nullptr);
+            for (const Line &line : read) {
+                sqlite3_bind_int(stamp, 1, line.number);
+                sqlite3_step(stamp);
+                sqlite3_reset(stamp);
+            }
+            sqlite3_exec(lines.db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_finalize(stamp);
+        }
+        if (written != kLines) {
+            state.SkipWithError("the peer did not write the articles");
+            break;
+        }
     }
 }
 
@@ -281,15 +407,21 @@ void BM_PlainUpdateTwentyThousand(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         const QString path = freshCopy();
-        sqlite3 *db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
+        auto plain = std::make_unique<plainsqlite::Plain>(path, SQLITE_OPEN_READWRITE);
         state.ResumeTiming();
-        sqlite3_exec(db,
-                     "BEGIN; UPDATE Articles SET HardPrice = HardPrice * 1.05, LastUserInformation = 'BENCH' "
-                     "WHERE substr(Familly, 1, 1) IN ('A', 'B'); COMMIT;",
+        sqlite3_exec(plain->db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_exec(plain->db,
+                     "UPDATE Articles SET HardPrice = HardPrice * 1.05, LastUserInformation = 'BENCH' "
+                     "WHERE substr(Familly, 1, 1) IN ('A', 'B')",
                      nullptr, nullptr, nullptr);
+        const int changed = sqlite3_changes(plain->db);
+        sqlite3_exec(plain->db, "COMMIT", nullptr, nullptr, nullptr);
         state.PauseTiming();
-        sqlite3_close(db);
+        plain.reset();
+        if (changed < 19000) {
+            state.SkipWithError("the peer changed too few articles");
+            break;
+        }
         state.ResumeTiming();
     }
 }
@@ -299,5 +431,7 @@ BENCHMARK(BM_PlainUpdateTwentyThousand)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char **argv)
 {
-    return runSuiteBenchmarks(argc, argv);
+    const int result = runSuiteBenchmarks(argc, argv);
+    g_folder.reset();
+    return result;
 }

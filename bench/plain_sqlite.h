@@ -14,10 +14,10 @@
 
 namespace kz::plainsqlite {
 
+// The suite's own comparison of UTF-8 texts (the order of compareText).
 inline int collate(void *, int aLength, const void *a, int bLength, const void *b)
 {
-    return text::compareText(QString::fromUtf8(static_cast<const char *>(a), aLength),
-                             QString::fromUtf8(static_cast<const char *>(b), bLength));
+    return text::compareUtf8Text(static_cast<const char *>(a), aLength, static_cast<const char *>(b), bLength);
 }
 
 struct Plain

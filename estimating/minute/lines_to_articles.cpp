@@ -179,13 +179,15 @@ bool examineTarget(db::Database &database, int folder, const QString &fileName, 
     return true;
 }
 
-QList<Line> readLines(EstimateContext &estimate, const QString &task, int firstLine, int lastLine)
+// The lines of the range; their 60 user numbers only `withUserNumbers` (an
+// extended database takes them, no other).
+QList<Line> readLines(EstimateContext &estimate, const QString &task, int firstLine, int lastLine, bool withUserNumbers)
 {
     QString sql = QStringLiteral("SELECT LineNumber, Description, Reference, Familly, Supplier, UserDefinedField, Unit, "
                                  "FreeField, DatabaseSource, PricePerUnit, PriceOff, CoeffOnPrice, TimePerUnit, "
                                  "CoeffOnTime, FreeDouble2, AlterDate, FreeUSERTextField, DataTextString, LocalDouble, "
                                  "SupplyKind, TimeKind");
-    for (int n = 1; n <= 60; ++n)
+    for (int n = 1; withUserNumbers && n <= 60; ++n)
         sql += QStringLiteral(", FreeUSERNumField%1").arg(n, 2, 10, QLatin1Char('0'));
     sql += QStringLiteral(" FROM Minute WHERE TaskIndex = ? AND LineNumber >= ? AND LineNumber <= ? ORDER BY LineNumber");
     QList<Line> lines;
@@ -211,7 +213,7 @@ QList<Line> readLines(EstimateContext &estimate, const QString &task, int firstL
             line.currency = int(row.value(18).toDouble());
             line.supplyKind = int(row.value(19).toDouble());
             line.timeKind = int(row.value(20).toDouble());
-            for (int n = 0; n < 60; ++n)
+            for (int n = 0; n < 60 && 21 + n < row.count(); ++n)
                 line.userNumbers[size_t(n)] = row.value(21 + n);
             if (!line.source.isEmpty()) {
                 bool ok = false;
@@ -232,8 +234,8 @@ void fillRecord(db::Recordset &record, const Target &target, const Decision &dec
 {
     const Line &line = decision.line;
     auto set = [&record](QStringView field, const Value &value) {
-        if (record.fieldIndex(field) >= 0)
-            record.setValue(field, value);
+        if (const int index = record.fieldIndex(field); index >= 0)
+            record.setValue(index, value);
     };
     set(u"Reference", line.keys.reference.left(target.referenceSize));
     set(u"Familly", line.keys.family.left(20));
@@ -433,7 +435,7 @@ LinesToArticlesOutcome RecordLinesAsArticles(EstimateContext &estimate, LinesToA
     if (target.dated && run.confirmDatedTarget && !run.confirmDatedTarget())
         return LinesToArticlesOutcome::Cancelled;
 
-    QList<Line> lines = readLines(estimate, run.TaskCode, run.FirstLine, run.LastLine);
+    QList<Line> lines = readLines(estimate, run.TaskCode, run.FirstLine, run.LastLine, target.kind == TargetKind::Extended);
     if (target.kind == TargetKind::Virtual) {
         // Only lines that came from a database have an article to point to.
         bool asked = false;
@@ -522,7 +524,7 @@ LinesToArticlesOutcome RecordLinesAsArticles(EstimateContext &estimate, LinesToA
                 }
             }
             decideAttachments(target, decision, attachments, run.transferDocument, run.transferSheet);
-            decisions << decision;
+            decisions << std::move(decision);
         }
     } catch (const db::Error &error) {
         run.Message = openingMessage(error.number());
@@ -543,14 +545,21 @@ LinesToArticlesOutcome RecordLinesAsArticles(EstimateContext &estimate, LinesToA
     }
     database.close();
 
-    // The lines now belong to the database.
+    // The lines now belong to the database: one statement per run of
+    // consecutive lines written.
     if (target.kind != TargetKind::Virtual) {
         const QString designation = articleDatabaseDesignation(run.folder, run.fileName);
         const double today = db::dateSerial(QDate::currentDate());
-        for (const Decision &decision : decisions)
-            estimate.WPRObject().execute(
-                QStringLiteral("UPDATE Minute SET ArticleDate = ?, DatabaseSource = ? WHERE TaskIndex = ? AND LineNumber = ?"),
-                {today, designation, run.TaskCode, decision.line.number});
+        for (qsizetype first = 0; first < decisions.size();) {
+            qsizetype last = first;
+            while (last + 1 < decisions.size() && decisions[last + 1].line.number == decisions[last].line.number + 1)
+                ++last;
+            estimate.WPRObject().execute(QStringLiteral("UPDATE Minute SET ArticleDate = ?, DatabaseSource = ? "
+                                                        "WHERE TaskIndex = ? AND LineNumber >= ? AND LineNumber <= ?"),
+                                         {today, designation, run.TaskCode, decisions[first].line.number,
+                                          decisions[last].line.number});
+            first = last + 1;
+        }
     }
     if (stopped && run.Message.isEmpty())
         return LinesToArticlesOutcome::Cancelled;
@@ -595,7 +604,7 @@ LinesToArticlesOutcome UpdateSourceArticles(EstimateContext &estimate, SourceUpd
     run.Updated = 0;
     run.Message.clear();
     run.refreshed.clear();
-    const QList<Line> lines = readLines(estimate, run.TaskCode, run.FirstLine, run.LastLine);
+    const QList<Line> lines = readLines(estimate, run.TaskCode, run.FirstLine, run.LastLine, true);
     QList<SourceBatch> batches;
     AttachmentConsent attachments;
     db::Workspace workspace;
@@ -682,7 +691,7 @@ LinesToArticlesOutcome UpdateSourceArticles(EstimateContext &estimate, SourceUpd
         decision.batiPrixPrice = article->batiPrixPrice;
         decision.batiPrixTime = article->batiPrixTime;
         decideAttachments(batch->target, decision, attachments, run.transferDocument, run.transferSheet);
-        batch->decisions << decision;
+        batch->decisions << std::move(decision);
     }
 
     // Each database in one transaction; the lines written are dated after its commit.
