@@ -1308,6 +1308,10 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         CompactGroupDatabase();
     } else if (is("ID_CheckGroup")) {
         CheckGroups();
+    } else if (is("ID_Word")) {
+        OpenGroupWordText();
+    } else if (is("ID_KillWord")) {
+        KillGroupWordText();
     } else if (is("ID_FromBaseToGroup")) {
         RetrieveLineArticle();
     } else if (is("ID_ImportXLFrame")) {

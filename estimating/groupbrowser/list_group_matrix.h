@@ -183,6 +183,11 @@ public:
     // after line `dropRow` (0: at the top), and the group saved. Refused, with
     // the message, outside edit mode, in an empty database or without a group.
     bool insertArticleLines(int dropRow, const QList<GroupLine> &lines);
+    // ID_Word: the group's Word text written in the text window and kept in
+    // the group (edit mode); ID_KillWord: the text removed after asking.
+    void OpenGroupWordText();
+    void KillGroupWordText();
+    bool hasWordText() const;
     // ID_ImportXLFrame: the rows of a workbook the user chooses name groups
     // of this database with quantities; those groups are marked with them.
     void ImportGroupList();

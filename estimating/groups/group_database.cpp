@@ -45,10 +45,13 @@ bool GroupDatabase::open(const QString &path, QString &error, bool forWriting, i
         }
         m_hasBatiPrix = m_database.hasTable(QStringLiteral("BatiPrix"));
         m_hasTree = m_database.hasTable(QStringLiteral("TreeGroupsTable"));
-        m_hasLock = false;
-        for (const db::FieldDef &field : m_database.tableDef(QStringLiteral("Groups")).fields)
+        m_hasLock = m_hasWordText = false;
+        for (const db::FieldDef &field : m_database.tableDef(QStringLiteral("Groups")).fields) {
             if (field.name.compare(QLatin1String("LockTheGroup"), Qt::CaseInsensitive) == 0)
                 m_hasLock = true;
+            if (field.name.compare(QLatin1String("WinWord"), Qt::CaseInsensitive) == 0)
+                m_hasWordText = true;
+        }
         return true;
     } catch (const db::Error &failure) {
         error = failure.description();
@@ -290,6 +293,47 @@ bool GroupDatabase::setField(qint32 index, GroupField field, const db::Value &va
     try {
         m_database.execute(QStringLiteral("UPDATE Groups SET %1 = ? WHERE MasterGroupIndex = ?").arg(fieldName(field)),
                            {value, db::Value(index)});
+        return true;
+    } catch (const db::Error &failure) {
+        error = failure.description();
+        return false;
+    }
+}
+
+namespace {
+
+QString documentField(GroupDocument document)
+{
+    return document == GroupDocument::WordText ? QStringLiteral("WinWord") : QStringLiteral("XtendedCalc");
+}
+
+} // namespace
+
+QByteArray GroupDatabase::document(qint32 index, GroupDocument document) const
+{
+    if (!isOpen() || !hasDocumentField(document))
+        return {};
+    QByteArray bytes;
+    try {
+        const_cast<db::Database &>(m_database)
+            .readRows(QStringLiteral("SELECT %1 FROM Groups WHERE MasterGroupIndex = ?").arg(documentField(document)),
+                      {db::Value(index)}, [&bytes](const db::RowValues &row) {
+                          if (!row.value(0).isNull())
+                              bytes = row.value(0).toByteArray();
+                      });
+    } catch (const db::Error &) {
+        return {};
+    }
+    return bytes;
+}
+
+bool GroupDatabase::setDocument(qint32 index, GroupDocument document, const QByteArray &bytes, QString &error)
+{
+    if (!isOpenForWriting() || !hasDocumentField(document))
+        return false;
+    try {
+        m_database.execute(QStringLiteral("UPDATE Groups SET %1 = ? WHERE MasterGroupIndex = ?").arg(documentField(document)),
+                           {bytes.isEmpty() ? db::Value(QString()) : db::Value(bytes), db::Value(index)});
         return true;
     } catch (const db::Error &failure) {
         error = failure.description();

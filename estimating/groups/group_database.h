@@ -41,6 +41,10 @@ enum class GroupOrder { Name, Reference };
 // The header fields a user edits in the list of edit mode.
 enum class GroupField { Name, Reference, Unit, Price, Lock };
 
+// The documents a group keeps in its row: its Word text (WinWord, the bytes
+// of a ".docx") and its calculation sheet (XtendedCalc, a workbook file).
+enum class GroupDocument { WordText, CalculationSheet };
+
 class GroupDatabase
 {
 public:
@@ -55,6 +59,11 @@ public:
     bool isOpenForWriting() const { return m_database.isOpen() && m_forWriting; }
     bool hasBatiPrix() const { return m_hasBatiPrix; }
     bool hasLockField() const { return m_hasLock; }
+    // Whether the table Groups has the field of `document` (older layouts lack WinWord).
+    bool hasDocumentField(GroupDocument document) const
+    {
+        return document == GroupDocument::CalculationSheet || m_hasWordText;
+    }
     // Whether the database has the folders of its tree (TreeGroupsTable).
     bool hasTree() const { return m_hasTree; }
     int groupCount() const;
@@ -80,6 +89,10 @@ public:
     // Each answers false with the engine's text in `error`; nothing is then
     // changed.
     bool setField(qint32 index, GroupField field, const db::Value &value, QString &error);
+    // The bytes of a document of group `index`; empty when it has none.
+    QByteArray document(qint32 index, GroupDocument document) const;
+    // Replaces that document (empty: none) in one update.
+    bool setDocument(qint32 index, GroupDocument document, const QByteArray &bytes, QString &error);
     // Replaces the lines of group `index` by `lines`, numbered 1, 2, ... in
     // their order, in one transaction: a failure keeps the old lines.
     bool saveLines(qint32 index, const QList<GroupLine> &lines, QString &error);
@@ -108,6 +121,7 @@ private:
     db::Database m_database;
     bool m_hasBatiPrix = false;
     bool m_hasLock = false;
+    bool m_hasWordText = false;
     bool m_forWriting = false;
     bool m_hasTree = false;
 };

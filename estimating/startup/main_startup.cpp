@@ -66,6 +66,7 @@
 #include "estimating/estimatewindow/minute_tool_commands.h"
 #include "estimating/estimatewindow/view_switch.h"
 #include "estimating/estimatewindow/window_hooks.h"
+#include "estimating/groupbrowser/group_attachment_windows.h"
 #include "estimating/recalc/recalc_tool_commands.h"
 #include "estimating/taskcommands/tree_tool_commands.h"
 #include "estimating/nomenclature/nomenclature_commands.h"
@@ -104,6 +105,8 @@ void installArticleAttachmentWindows()
             return std::nullopt;
         return wordDocumentBytes(*saved);
     };
+    // A group's Word text is written in the same window.
+    groupAttachmentWindows().editText = windows.editText;
     windows.editSheet = [](const QString &caption, const QByteArray &sheet, bool locked,
                            QWidget *parent) -> std::optional<ArticleSheetAnswer> {
         CalculationSheetRequest request;

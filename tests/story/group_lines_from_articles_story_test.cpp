@@ -24,7 +24,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTableWidget>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTextEdit>
 
 #include <memory>
 
@@ -190,6 +192,63 @@ TEST_F(GroupLinesFromArticlesStory, ArticlesDroppedOnAGroupBecomeItsLinesAndALin
     selectGroup(again, QStringLiteral("Cloison 72/48"));
     EXPECT_EQ(again.lineText(3, 2), QStringLiteral("Plaque BA13"));
     EXPECT_EQ(again.lineText(3, 1), DotToDecimalSeparator(QStringLiteral("0.8")));
+}
+
+// The specification of a group written beside it: kept in the library,
+// reopened as written, removed on request.
+TEST_F(GroupLinesFromArticlesStory, AGroupKeepsTheTextWrittenForIt)
+{
+    startProgram();
+    const QString library = libraries();
+    ListGroupMatrix *groups = &openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    EXPECT_FALSE(groups->commandBar().tool(QStringLiteral("ID_Word"))->isEnabled()) << "browsing only";
+    clickTool(*groups, "ID_EditMode");
+    selectGroup(*groups, QStringLiteral("Cloison 72/48"));
+    ASSERT_TRUE(groups->commandBar().tool(QStringLiteral("ID_Word"))->isEnabled());
+
+    bool shown = false;
+    inNextModalWindow([&](QWidget &textWindow) {
+        const auto closeLeft = qScopeGuard([&textWindow] { textWindow.close(); });
+        auto *editor = textWindow.findChild<QTextEdit *>(QStringLiteral("rowText"));
+        ASSERT_TRUE(editor);
+        shown = textWindow.windowTitle().contains(QStringLiteral("Cloison 72/48"));
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("Cloison de distribution 72 mm, plaques BA13 sur ossature."));
+        snapshotOf(textWindow, "group_word_text");
+        clickBandTool(textWindow, "ID_Save");
+    });
+    clickTool(*groups, "ID_Word");
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(groups->hasWordText());
+
+    // Closed and reopened: the text is there as written.
+    groups->close();
+    settle();
+    EXPECT_EQ(databaseRows(library, QStringLiteral("SELECT GroupName FROM Groups WHERE WinWord IS NOT NULL AND "
+                                                   "WinWord <> '' ORDER BY GroupName")),
+              (QList<QStringList>{{"Cloison 72/48"}}));
+    groups = &openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    clickTool(*groups, "ID_EditMode");
+    selectGroup(*groups, QStringLiteral("Cloison 72/48"));
+    QString seen;
+    inNextModalWindow([&](QWidget &textWindow) {
+        const auto closeLeft = qScopeGuard([&textWindow] { textWindow.close(); });
+        if (auto *editor = textWindow.findChild<QTextEdit *>(QStringLiteral("rowText")))
+            seen = editor->toPlainText();
+    });
+    clickTool(*groups, "ID_Word");
+    EXPECT_EQ(seen, QStringLiteral("Cloison de distribution 72 mm, plaques BA13 sur ossature."));
+
+    // Removed after the question: no text left.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickTool(*groups, "ID_KillWord");
+    EXPECT_EQ(lastMessage(), msg(2130));
+    EXPECT_FALSE(groups->hasWordText());
+    groups->close();
+    settle();
+    EXPECT_EQ(databaseRows(library, QStringLiteral("SELECT GroupName FROM Groups WHERE WinWord IS NOT NULL AND "
+                                                   "WinWord <> ''")),
+              (QList<QStringList>{}));
 }
 
 } // namespace
