@@ -378,6 +378,13 @@ void ListArtMatrix::buildWidgets()
         box->setFont(bold);
         transferRow->addWidget(box);
     }
+    // A virtual database: what its rows keep of their own when refreshed from their sources.
+    m_refreshMode = new QComboBox(m_central);
+    m_refreshMode->setObjectName(QStringLiteral("Combo2"));
+    for (int entry : {6371, 6270, 5527, 6283, 4359, 6282, 5528, 6284})
+        m_refreshMode->addItem(msg(entry));
+    m_refreshMode->hide();
+    transferRow->addWidget(m_refreshMode);
     transferRow->addStretch();
     layout->addLayout(transferRow);
     setCentralWidget(m_central);
@@ -453,6 +460,8 @@ void ListArtMatrix::load()
     m_state = stored;
     m_transferTexts->setChecked(stored.option3);
     m_transferSheets->setChecked(stored.option1);
+    if (stored.virtualChoice >= 0 && stored.virtualChoice <= 7)
+        m_refreshMode->setCurrentIndex(stored.virtualChoice);
     m_core.setActiveIndex(stored.activeIndex);
     if (m_reopening) {
         // A reopening window keeps its place and mode, edit mode falling back.
@@ -946,6 +955,7 @@ void ListArtMatrix::ApplyDisplayMode()
         box->setVisible(ownKind && mode == 0);
         box->setEnabled(ownKind && mode == 0);
     }
+    m_refreshMode->setVisible(m_core.isVirtual() && mode != 2);
     setWindowTitle(mode == 2 ? FileNameOfPath(m_baseCaption) : m_baseCaption);
     const bool anyTree = m_core.hasTreeTable() || m_core.supplierFamilyTree();
     const bool treeShown = mode == 0 && toolPressed("ID_Tree") && anyTree;
@@ -1070,6 +1080,8 @@ void ListArtMatrix::SaveBrowserState()
     state.treeShown = toolPressed("ID_Tree");
     state.option3 = m_transferTexts->isChecked();
     state.option1 = m_transferSheets->isChecked();
+    if (m_core.isVirtual())
+        state.virtualChoice = m_refreshMode->currentIndex();
     if (!m_reduced) {
         state.top = double(pos().y() * kTwipsPerPixel);
         state.left = double(pos().x() * kTwipsPerPixel);
@@ -2004,6 +2016,10 @@ void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool B
     // 0: at the cursor's line; 100: in place of the selected lines.
     if (TransferMode != 0 && TransferMode != 100)
         return;
+    if (m_core.isVirtual()) {
+        WriteVirtualTransferBuffer(TransferMode, WriteOnly, BackToEstimate);
+        return;
+    }
     if (m_core.recordCount() == 0) {
         showMessage(msg(1142), MessageIcon::Exclamation);
         m_grid->setFocus();
@@ -2068,6 +2084,69 @@ void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool B
     DeselectAllBmks();
     showPage(currentRow());
     m_grid->setCurrentCell(std::max(0, currentRow() - 1), m_core.activeIndex() + 1);
+    if (BackToEstimate)
+        if (RegisteredEstimateWindow *window = activeEstimateWindow())
+            if (auto *widget = dynamic_cast<QWidget *>(window))
+                widget->activateWindow();
+}
+
+void ListArtMatrix::WriteVirtualTransferBuffer(int TransferMode, bool WriteOnly, bool BackToEstimate)
+{
+    if (m_core.recordCount() == 0) {
+        showMessage(msg(1142), MessageIcon::Exclamation);
+        m_grid->setFocus();
+        return;
+    }
+    const int lockTheConfig = m_core.IsBaseLocked() ? 3 : 0;
+    const int row = currentRow();
+    VirtualTransfer transfer;
+    transfer.refreshMode = m_refreshMode->currentIndex();
+    transfer.writeRight = m_core.checkFullRights(true);
+    transfer.pricing = transferPricingFor(activeEstimateContext());
+    setEnabled(false);
+    // The row being worked on, on a panel the user cannot close.
+    ShowRecord panel(msg(4023), this);
+    panel.setWindowTitle(ProperCase(FileNameOfPath(ZeFullBaseName)));
+    panel.setTitle(msg(3229));
+    panel.hideLineNumber();
+    transfer.showing = [&panel](const QStringList &keys, const QString &file, const QString &folder) {
+        if (!panel.isVisible())
+            panel.show();
+        panel.showRecord(keys.value(0), keys.value(1), keys.value(2), keys.value(3), keys.value(4), 0,
+                         ProperCase(file), folder);
+        QApplication::processEvents();
+    };
+    const QList<TransferRecord> records = m_core.virtualTransferRecords(row, transfer);
+    panel.finish();
+    setEnabled(true);
+    if (transfer.stopped) {
+        QFile::remove(transferBufferPath());
+        RefreshTheScreen(false);
+        m_grid->setFocus();
+        return;
+    }
+    QString error;
+    if (!writeTransferBuffer(transferBufferPath(), records, &error)) {
+        showMessage(transferBufferPath() + QStringLiteral("\n\n") + error, MessageIcon::Critical);
+        m_grid->setFocus();
+        return;
+    }
+    bool inserted = false;
+    if (!WriteOnly)
+        inserted = transferIntoMinute({QStringLiteral("\"\""), TransferMode == 100, lockTheConfig, false, false, true});
+    // The refreshed rows shown, the same row current again.
+    RefreshTheScreen(false);
+    if (!inserted) {
+        m_grid->setFocus();
+        return;
+    }
+    EstimateContext *estimate = activeEstimateContext();
+    if (estimate && (estimate->window().EnvirWord & 8) && BackToEstimate) {
+        m_closedByTransfer = true;
+        CloseBrowserWindow();
+        return;
+    }
+    DeselectAllBmks();
     if (BackToEstimate)
         if (RegisteredEstimateWindow *window = activeEstimateWindow())
             if (auto *widget = dynamic_cast<QWidget *>(window))

@@ -133,6 +133,11 @@ public:
     // and, unless `WriteOnly`, transferred into the open minute of the active
     // estimate window (`TransferMode` 0: at its cursor).
     void WriteTransferBuffer(int TransferMode, bool WriteOnly, bool BackToEstimate);
+    // The same from a virtual database: each row taken afresh from its
+    // source, refreshed as the refresh mode says, the lines naming their sources.
+    void WriteVirtualTransferBuffer(int TransferMode, bool WriteOnly, bool BackToEstimate);
+    // Combo2: the refresh mode of a virtual database (0 to 7), shown for one only.
+    QComboBox &refreshModeList() { return *m_refreshMode; }
     // The article of the current nomenclature row replaced by the current
     // article, the fields chosen in NomArt (the nomenclature view's tool and drop).
     void ReplaceArticleInNoms();
@@ -261,6 +266,7 @@ private:
 
     BrowserState m_state;
     QCheckBox *m_transferTexts = nullptr;  // SSCheck3: texts go with the articles
+    QComboBox *m_refreshMode = nullptr;    // Combo2: what a virtual row keeps of its own
     QCheckBox *m_transferSheets = nullptr; // SSCheck1: calculation sheets too
     QString m_baseCaption;
     int m_lastQuantityRow = 0;

@@ -319,8 +319,6 @@ void ArticleBrowserCore::setPattern(const QString &pattern, int field)
 
 // --- Transfer buffer ---------------------------------------------------------------------------
 
-namespace {
-
 // A field as the buffer holds it: a number as a number, anything else as text.
 QString transferValue(const Value &value)
 {
@@ -339,8 +337,6 @@ QString transferDate(const Value &value)
     const QDateTime moment = QDateTime::fromString(value.toString(), Qt::ISODate);
     return transferNumber(moment.isValid() ? db::dateSerial(moment) : 0);
 }
-
-} // namespace
 
 void ArticleBrowserCore::extendedTransferLines(TransferRecord &record) const
 {

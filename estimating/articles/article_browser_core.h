@@ -65,6 +65,30 @@ struct PatternRange
 };
 PatternRange patternRange(const QString &pattern);
 
+// A field as the transfer buffer holds it (a number as a number, anything
+// else as text), and a date as its serial number (0 when none).
+QString transferValue(const db::Value &value);
+QString transferDate(const db::Value &value);
+
+// A transfer from a virtual database: each chosen row is taken afresh from
+// the article database it copies (its newest edition for a downloaded
+// list), priced there, and the row refreshed when it differs.
+struct VirtualTransfer
+{
+    // The refresh mode chosen in the browser (0 to 7): bit 1 the row keeps
+    // its own supply kind, time and kind of work, bit 2 its own forced
+    // selling price, bit 4 its own description.
+    int refreshMode = 0;
+    // The user may write into the virtual database (rows are refreshed).
+    bool writeRight = false;
+    TransferPricing pricing;
+    // Shown the row being worked on: its five keys, the source file and folder.
+    std::function<void(const QStringList &keys, const QString &file, const QString &folder)> showing;
+    // Out
+    bool stopped = false;       // Cancel to a row question: nothing is transferred
+    bool rowsRefreshed = false; // a row was refreshed wholly
+};
+
 // What edit mode lets a rights text change in a column, and the refusal.
 struct CellRule
 {
@@ -188,6 +212,11 @@ public:
     // `sheetUnreadable` tells that a price sheet could not be computed.
     QList<TransferRecord> transferRecords(int currentRow, int &unreachable, const TransferPricing &pricing = {},
                                           bool *sheetUnreadable = nullptr);
+    // The records of a virtual database's chosen rows (or the current row):
+    // main records from the sources, in-sync records of rows equal to their
+    // source, fallback records of the rows as stored when the user chose so
+    // at a row question; rows that cannot be used are left out.
+    QList<TransferRecord> virtualTransferRecords(int currentRow, VirtualTransfer &transfer);
     QString pendingBookmark() const { return m_pendingBookmark; }
     void setPendingBookmark(const QString &bookmark) { m_pendingBookmark = bookmark; }
 

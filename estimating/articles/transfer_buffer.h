@@ -107,6 +107,7 @@ struct MinuteTransfer
     int lockTheConfig = 0;     // 3: the database is locked
     bool groupInserting = false; // group records: each line names its own database
     bool keepUndoPoint = false;  // a further group of one insertion: no new undo point
+    bool fromVirtual = false;    // rows of a virtual database: each line names its source (record line 16)
 };
 // The answer: true when the lines went in.
 using MinuteTransferHook = std::function<bool(const MinuteTransfer &)>;

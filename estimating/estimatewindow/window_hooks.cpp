@@ -94,6 +94,7 @@ bool transferArticlesIntoMinute(const MinuteTransfer &transfer)
     insertion.LockTheConfig = transfer.lockTheConfig;
     insertion.InsertingFromBOQ = fromBOQ;
     insertion.GroupInserting = transfer.groupInserting;
+    insertion.ThatWasAVDB = transfer.fromVirtual;
     insertion.ReplaceTheCurrentSelection = transfer.replaceSelection && !fromBOQ;
     const int row = fromBOQ ? 0 : grid.activeRow(), column = fromBOQ ? 0 : grid.activeColumn();
     if (!MinuteInsertArticles(estimate, grid, insertion))

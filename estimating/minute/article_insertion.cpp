@@ -32,6 +32,20 @@ namespace kz {
 
 namespace {
 
+// The source designation a record of a virtual database names ("NN - file
+// name"), kept only when it is one: two digits, " - ", a plain file name.
+QString recordSource(const QString &line)
+{
+    const QString designation = line.trimmed();
+    bool ok = false;
+    const int folder = designation.left(2).toInt(&ok);
+    const QString file = designation.mid(5).trimmed();
+    if (!ok || folder < 0 || folder > 10 || designation.mid(2, 3) != QLatin1String(" - ") || file.isEmpty()
+        || file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\')) || file.contains(QLatin1String("..")))
+        return {};
+    return designation.left(40);
+}
+
 constexpr int kPrintGroupMark = 3; // FreeField: print group
 constexpr int kBlockMark = 4;      // FreeField: configuration block
 constexpr int kKeptQuantities = 5001; // quantities of replaced lines handed on, at most
@@ -439,7 +453,9 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
                  r[kTransferSupplier], r[kTransferReference], r[kTransferFamily], r[kTransferUserField],
                  number(insertion.GroupInserting ? kTransferQuantity : kTransferForcedPrice),
                  ValueOfLocalNumber(r[kTransferAlterDate]), now,
-                 insertion.GroupInserting ? group.source : insertion.FileOfBase,
+                 insertion.GroupInserting ? group.source
+                 : insertion.ThatWasAVDB  ? recordSource(r[kTransferSource])
+                                          : insertion.FileOfBase,
                  insertion.GroupInserting ? group.freeField : freeField});
             storeInsertedAttachments(estimate, task, at + j, r, textTold, valueTold);
             completeInsertedLine(estimate, task, at + j, r, valueTold);

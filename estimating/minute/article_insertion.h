@@ -34,6 +34,9 @@ struct ArticleInsertion
     // The buffer holds group records: line 0 fixed-width (quantity, folder,
     // file, description), each line naming its own database.
     bool GroupInserting = false;
+    // The buffer comes from a virtual database: each line takes the source
+    // designation of its record (line 16) instead of FileOfBase.
+    bool ThatWasAVDB = false;
 };
 
 // Inserts the buffer's articles. True when the lines went in (an empty
