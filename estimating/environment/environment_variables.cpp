@@ -75,15 +75,19 @@ int variableNamed(const EnvironmentVariables &variables, const QString &name)
     return -1;
 }
 
-void readBack(sheet::Workbook &book, EnvironmentVariables &variables)
+void readBack(sheet::Workbook &book, EnvironmentVariables &variables, int fallbackSheet = 0)
 {
     for (int n = 1; n <= book.nameCount(); ++n) {
         const QString name = book.nameAt(n).trimmed();
         if (!name.startsWith(kWritePrefix, Qt::CaseInsensitive))
             continue;
         int s = 0, row = 0, column = 0;
-        if (!boundCell(book, book.nameDefinition(name), s, row, column))
-            continue;
+        if (!boundCell(book, book.nameDefinition(name), s, row, column)) {
+            // A sheet of its own (an IntelliGroup's) reads its first sheet.
+            if (!fallbackSheet || column < 1 || row < 1)
+                continue;
+            s = fallbackSheet;
+        }
         const int j = variableNamed(variables, name.mid(kWritePrefix.size(), 255));
         if (j < 0)
             continue;
@@ -140,6 +144,21 @@ void LoadENVVar(EstimateContext &estimate)
         const QString value = dotted(variables.EnvVarValues[size_t(i)]);
         book.defineName(name, value.trimmed().isEmpty() ? QStringLiteral("0") : value);
     }
+}
+
+bool WriteBackGroupVariables(EstimateContext &estimate, sheet::Workbook &book)
+{
+    EnvironmentVariables &variables = environmentVariables(estimate);
+    const EnvironmentVariables before = variables;
+    readBack(book, variables, 1);
+    for (size_t k = 0; k < 100; ++k)
+        if (before.EnvVarValues[k].trimmed().compare(variables.EnvVarValues[k].trimmed(), Qt::CaseInsensitive) != 0) {
+            LoadENVVar(estimate);
+            MarkWorkbooksToBeCalculated(estimate.WPRObject(), QString());
+            estimate.SetNeedToSave();
+            return true;
+        }
+    return false;
 }
 
 bool AssignGlobalVariablesFromEnvir(EstimateContext &estimate)

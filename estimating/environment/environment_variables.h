@@ -12,6 +12,9 @@
 namespace kz {
 
 class EstimateContext;
+namespace sheet {
+class Workbook;
+}
 
 // LoadENVVar: the environment workbook's variable names (those with the
 // variables' prefix) are defined again from the estimate's variables, with
@@ -24,6 +27,13 @@ void LoadENVVar(EstimateContext &estimate);
 // scanned, and the line calculation sheets are to be computed again. True
 // when a variable changed.
 bool AssignGlobalVariablesFromEnvir(EstimateContext &estimate);
+
+// The "WRITE_" names of an inserted IntelliGroup's sheet `book` (a reference
+// without a sheet name reads its first sheet) give their cells' values to the
+// estimate's variables; a change defines them again in the environment,
+// modifies the estimate and puts the line sheets out of date. True when a
+// variable changed.
+bool WriteBackGroupVariables(EstimateContext &estimate, sheet::Workbook &book);
 
 // The write names the binding of a cell offers: "WRITE_" + each variable
 // defined in the environment workbook (the names with the variables' prefix,

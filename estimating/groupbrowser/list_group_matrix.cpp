@@ -21,6 +21,7 @@
 #include "estimating/groups/group_text_fields.h"
 #include "platform/zip/memory_archive.h"
 #include "estimating/groups/group_transfer.h"
+#include "platform/sheet/workbook.h"
 #include "platform/bar/command_bar_view.h"
 #include "platform/db/error.h"
 #include "platform/db/text_compare.h"
@@ -2056,7 +2057,14 @@ void ListGroupMatrix::CheckGroups()
         text += "\r\n" + (group.reference.toUpper() + QStringLiteral(" / ") + group.name.toUpper()).toUtf8() + "\r\n\r\n";
         QList<TransferRecord> records;
         QStringList problems;
-        groupTransferRecords({m_path, MyPathNum, group, 0, transferPricingFor(activeEstimateContext())}, records, [](const QString &) { return true; }, &problems);
+        GroupTransferRequest request{m_path, MyPathNum, group, 0, transferPricingFor(activeEstimateContext())};
+        // An IntelliGroup is checked on every line of its sheet.
+        std::optional<IntelliGroupSheet> intelligent;
+        if (const QByteArray stored = m_database.calculationSheet(group.index); stored.size() >= kIntelliGroupSheetBytes) {
+            intelligent = readIntelliGroup(stored, intelliGroupServices().variables(), true);
+            request.intelligent = intelligent ? &*intelligent : nullptr;
+        }
+        groupTransferRecords(request, records, [](const QString &) { return true; }, &problems);
         for (const QString &problem : problems)
             text += problem.toUtf8() + "\r\n";
         if (problems.isEmpty())
@@ -2154,6 +2162,27 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
                                      transferPricingFor(estimate)};
         request.pricing.attachTexts = m_articleTexts->isChecked();
         request.pricing.attachSheets = m_articleSheets->isChecked();
+        // An IntelliGroup: its sheet computed with the estimate's variables gives its lines.
+        std::optional<IntelliGroupSheet> intelligent;
+        const QByteArray stored = m_database.calculationSheet(m_groups[group.row].index);
+        if (stored.size() >= kIntelliGroupSheetBytes) {
+            const EstimateVariablePairs variables = intelliGroupServices().variables();
+            int badRow = 0;
+            intelligent = readIntelliGroup(stored, variables, false, &badRow);
+            if (badRow) {
+                showMessage(msg(3932) + QLatin1Char(' ') + QString::number(badRow) + QLatin1Char(' ') + msg(4869),
+                            MessageIcon::Critical);
+                return false;
+            }
+            if (intelligent && intelligent->lines.isEmpty()) {
+                if (showMessage(msg(4008) + QStringLiteral("\n\n") + msg(6114), MessageIcon::Question, msg(5240),
+                                MessageButtons::YesNoCancel, 2)
+                    != MessageAnswer::Yes)
+                    return false;
+                intelligent = readIntelliGroup(stored, variables, true);
+            }
+        }
+        request.intelligent = intelligent ? &*intelligent : nullptr;
         const GroupTransferResult result = groupTransferRecords(request, records, [](const QString &problem) {
                 QApplication::beep();
                 return showMessage(msg(4563) + QLatin1Char('\n') + problem + QLatin1Char('\n') + msg(6938)
@@ -2166,7 +2195,7 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
                 showMessage(result.refusalText, MessageIcon::Critical);
             return false;
         }
-        prepareGroupAttachments(m_groups[group.row]);
+        prepareGroupAttachments(m_groups[group.row], request.intelligent);
         // Each group goes in above the one before: the empty line between them
         // closes this one.
         if (blankLine && !first) {
@@ -2187,6 +2216,9 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         transfer.keepUndoPoint = !first;
         if (!transferIntoMinute(transfer))
             return false;
+        // Only an insertion that succeeded hands the sheet's values back to the estimate.
+        if (intelligent)
+            intelliGroupServices().writeBack(*intelligent->book);
         first = false;
         if (marked) {
             const QSignalBlocker blocker(m_list);
@@ -2215,11 +2247,21 @@ void ListGroupMatrix::applyInsertionOptions()
     }
 }
 
-void ListGroupMatrix::prepareGroupAttachments(const GroupRow &group)
+void ListGroupMatrix::prepareGroupAttachments(const GroupRow &group, const IntelliGroupSheet *intelligent)
 {
     const QString text = TempPath + QStringLiteral("KZMsWord000001.dot");
-    for (const char *earlier : {"KZMsWord000001.dot", "KZMsXL000001.vts"})
-        QFile::remove(TempPath + QString::fromLatin1(earlier));
+    const QString sheet = TempPath + QStringLiteral("KZMsXL000001.vts");
+    for (const QString &earlier : {text, sheet})
+        QFile::remove(earlier);
+    // An IntelliGroup's sheet, as computed for this insertion.
+    if (intelligent && m_groupSheet->isChecked()) {
+        QFile file(sheet);
+        const QByteArray bytes = intelligent->book->toBytes();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            file.close();
+            QFile::remove(sheet);
+        }
+    }
     if (!m_groupText->isChecked())
         return;
     const QByteArray stored = m_database.wordText(group.index);
@@ -2237,28 +2279,31 @@ void ListGroupMatrix::prepareGroupAttachments(const GroupRow &group)
         return;
     }
     file.close();
-    // Its fields take the group's lines as the list shows them: column 1 the
-    // quantity per unit of the group, then the keys, the folder and the file.
+    // Its fields take the group's lines as the lines grid shows them: column
+    // 1 the quantity per unit of the group, then the keys, the folder and the
+    // file; an IntelliGroup's lines and cells come from its sheet.
     const QList<GroupLine> lines = m_database.linesOf(group.index);
     fillGroupDocumentFields(
         text,
-        [&lines](int row, int column) -> std::optional<QString> {
+        [&lines, intelligent](int row, int column, bool line) -> std::optional<QString> {
+            if (intelligent)
+                return intelligent->book->text(line ? 2 : 1, row, column);
             if (row < 1 || row > lines.size())
                 return std::nullopt;
-            const GroupLine &line = lines.at(row - 1);
+            const GroupLine &shown = lines.at(row - 1);
             switch (column) {
-            case 1: return DotToDecimalSeparator(NumberTextNoTrailingZeros(line.quantity));
-            case 2: return line.description;
-            case 3: return line.reference;
-            case 4: return line.family;
-            case 5: return line.supplier;
-            case 6: return line.userField;
-            case 7: return QStringLiteral("%1").arg(line.path, 2, 10, QLatin1Char('0'));
-            case 8: return line.database;
+            case 1: return DotToDecimalSeparator(NumberTextNoTrailingZeros(shown.quantity));
+            case 2: return shown.description;
+            case 3: return shown.reference;
+            case 4: return shown.family;
+            case 5: return shown.supplier;
+            case 6: return shown.userField;
+            case 7: return QStringLiteral("%1").arg(shown.path, 2, 10, QLatin1Char('0'));
+            case 8: return shown.database;
             default: return QString();
             }
         },
-        1);
+        intelligent ? kIntelliGroupFirstRow : 1);
 }
 
 // --- Placement and closing -----------------------------------------------------------------------

@@ -37,6 +37,7 @@ class CommandBarView;
 }
 
 class ListGroupMatrix;
+struct IntelliGroupSheet;
 
 // The two grids of the window (0 the list, 1 the lines): they hand their keys
 // to the window first and let an edit start only where edit mode allows it.
@@ -287,7 +288,7 @@ private:
     void applyInsertionOptions();
     // The group's own text, its fields filled, left in the TEMP folder for the
     // minute's insertion (and the files of an earlier insertion removed).
-    void prepareGroupAttachments(const GroupRow &group);
+    void prepareGroupAttachments(const GroupRow &group, const IntelliGroupSheet *intelligent);
     QLineEdit *m_search = nullptr;
     QComboBox *m_filter = nullptr;
     QSplitter *m_splitter = nullptr;

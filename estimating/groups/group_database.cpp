@@ -112,21 +112,32 @@ QList<GroupRow> GroupDatabase::groups(GroupOrder order, int limit) const
     return rows;
 }
 
-QByteArray GroupDatabase::wordText(qint32 index) const
+QByteArray GroupDatabase::memoOf(qint32 index, const char *field) const
 {
-    QByteArray text;
+    QByteArray bytes;
     if (!m_database.isOpen())
-        return text;
+        return bytes;
     auto &database = const_cast<db::Database &>(m_database);
     try {
-        db::Recordset group = database.openRecordset(QStringLiteral("SELECT WinWord FROM Groups WHERE MasterGroupIndex = ?"),
-                                                     {db::Value(index)}, db::RecordsetType::Snapshot);
+        db::Recordset group = database.openRecordset(
+            QStringLiteral("SELECT %1 FROM Groups WHERE MasterGroupIndex = ?").arg(QLatin1String(field)),
+            {db::Value(index)}, db::RecordsetType::Snapshot);
         if (!group.eof() && !group.value(0).isNull())
-            text = group.value(0).toByteArray();
+            bytes = group.value(0).toByteArray();
     } catch (const db::Error &) {
-        text.clear();
+        bytes.clear();
     }
-    return text;
+    return bytes;
+}
+
+QByteArray GroupDatabase::wordText(qint32 index) const
+{
+    return memoOf(index, "WinWord");
+}
+
+QByteArray GroupDatabase::calculationSheet(qint32 index) const
+{
+    return memoOf(index, "XtendedCalc");
 }
 
 QList<GroupLine> GroupDatabase::linesOf(qint32 index) const

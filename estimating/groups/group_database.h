@@ -75,6 +75,8 @@ public:
     // The group's text (WinWord) as stored; empty when it has none or it
     // cannot be read.
     QByteArray wordText(qint32 index) const;
+    // The group's calculation sheet (XtendedCalc) as stored, likewise.
+    QByteArray calculationSheet(qint32 index) const;
     // The names (or references) of the groups matching the LIKE pattern
     // `pattern` ("*", "?", "#", "[a-z]"), in that order; the pattern is a
     // bound value. Throws db::Error when the engine refuses it.
@@ -116,6 +118,7 @@ public:
 
 private:
     bool insertLines(qint32 index, const QList<GroupLine> &lines);
+    QByteArray memoOf(qint32 index, const char *field) const;
 
     db::Workspace m_workspace;
     db::Database m_database;

@@ -87,7 +87,7 @@ std::optional<QString> groupTextFieldValue(const QString &code, const GroupCellT
     const int row = ok ? int(std::lround(read)) : 0;
     if (!ok || row < firstRow || row > 65536)
         return invalid;
-    const std::optional<QString> text = cells(row, column);
+    const std::optional<QString> text = cells(row, column, quantity);
     if (!text)
         return invalid;
     if (!inWords)

@@ -13,8 +13,10 @@
 namespace kz {
 
 // The text the group shows in row `row`, column `column` (1 the quantity,
-// 2 the description ...) of its lines or sheet; nothing when there is none.
-using GroupCellText = std::function<std::optional<QString>(int row, int column)>;
+// 2 the description ...) of its lines (`line` true: the quantity fields) or
+// of its sheet (the cell fields); nothing when there is none. A plain group's
+// sheet is its lines.
+using GroupCellText = std::function<std::optional<QString>(int row, int column, bool line)>;
 
 // What replaces one field whose code (the text between the braces) is
 // `code`; nothing when the text is no field and stays as written. Rows

@@ -20,7 +20,7 @@ class GroupTextFieldsTest : public ::testing::Test
 protected:
     void SetUp() override { loadLanguageFileForTests(); }
     // Rows 1 to 12: column 1 the quantity "n,5", column 2 "Ligne n"; B12 a text.
-    static std::optional<QString> cell(int row, int column)
+    static std::optional<QString> cell(int row, int column, bool)
     {
         if (row < 1 || row > 12)
             return std::nullopt;

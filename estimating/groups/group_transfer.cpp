@@ -201,8 +201,11 @@ private:
 
 // The group's lines, sub-groups expanded in place (their heading line kept).
 // False with the refusal set when a sub-group cannot be expanded.
+bool expandLines(const QString &path, int slot, const QList<GroupLine> &own, double factor, QStringList &visiting,
+                 QList<ExpandedLine> &lines, GroupTransferResult &result);
+
 bool expand(const QString &path, int slot, const GroupRow &group, double factor, QStringList &visiting,
-            QList<ExpandedLine> &lines, GroupTransferResult &result)
+            QList<ExpandedLine> &lines, GroupTransferResult &result, const QList<GroupLine> *given = nullptr)
 {
     const QString key = (group.name + group.reference + path).toUpper();
     if (visiting.contains(key)) {
@@ -210,16 +213,33 @@ bool expand(const QString &path, int slot, const GroupRow &group, double factor,
         result.refusalText = msg(7204) + QStringLiteral("\n\n") + group.name + QStringLiteral(" / ") + group.reference;
         return false;
     }
-    GroupDatabase database;
-    QString error;
-    if (!database.open(path, error)) {
-        result.refusal = 7143;
-        result.refusalText = msg(3749) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(7143);
-        return false;
+    QList<GroupLine> own;
+    if (given) {
+        own = *given;
+    } else {
+        GroupDatabase database;
+        QString error;
+        if (!database.open(path, error)) {
+            result.refusal = 7143;
+            result.refusalText = msg(3749) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(7143);
+            return false;
+        }
+        own = database.linesOf(group.index);
+        database.close();
     }
     visiting << key;
-    const QList<GroupLine> own = database.linesOf(group.index);
-    database.close();
+    if (!expandLines(path, slot, own, factor, visiting, lines, result))
+        return false;
+    visiting.removeLast();
+    return true;
+}
+
+// The lines `own` of a group of the database `path`, each sub-group line
+// followed by its own lines.
+bool expandLines(const QString &path, int slot, const QList<GroupLine> &own, double factor, QStringList &visiting,
+                 QList<ExpandedLine> &lines, GroupTransferResult &result)
+{
+    QString error;
     for (const GroupLine &line : own) {
         if (lines.size() >= kMaxExpandedRows) {
             result.refusal = 7144;
@@ -269,7 +289,6 @@ bool expand(const QString &path, int slot, const GroupRow &group, double factor,
         if (!expand(subPath, line.path, *found, expanded.perUnit, visiting, lines, result))
             return false;
     }
-    visiting.removeLast();
     return true;
 }
 
@@ -504,13 +523,18 @@ GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QL
     records.clear();
     QList<ExpandedLine> lines;
     QStringList visiting;
-    if (!expand(request.databasePath, request.folderSlot, request.group, 1.0, visiting, lines, result)) {
+    if (!expand(request.databasePath, request.folderSlot, request.group, 1.0, visiting, lines, result,
+                request.intelligent ? &request.intelligent->lines : nullptr)) {
         if (problems)
             *problems << result.refusalText;
         return result;
     }
-    records = groupHeadRecords(request.group.name, request.quantity, request.folderSlot,
-                               FileNameOfPath(request.databasePath), request.group.reference, request.group.unit);
+    // An IntelliGroup's header gives its designation, unit and quantity.
+    const IntelliGroupSheet *sheet = request.intelligent;
+    records = groupHeadRecords(sheet && !sheet->designation.isEmpty() ? sheet->designation : request.group.name,
+                               sheet && sheet->quantity ? *sheet->quantity : request.quantity, request.folderSlot,
+                               FileNameOfPath(request.databasePath), request.group.reference,
+                               sheet && !sheet->unit.isEmpty() ? sheet->unit : request.group.unit);
     TransferRun run;
     {
         GroupDatabase library;

@@ -10,6 +10,7 @@
 #include "estimating/articles/article_pricing.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/groups/group_database.h"
+#include "estimating/groups/intelligroup.h"
 
 #include <functional>
 
@@ -24,6 +25,8 @@ struct GroupTransferRequest
     // Price sheets, the estimate's discount context, and whether the
     // articles' texts and sheets go with their lines.
     TransferPricing pricing;
+    // An IntelliGroup: its computed lines and header in place of the stored ones.
+    const IntelliGroupSheet *intelligent = nullptr;
 };
 
 // The answer of a transfer.

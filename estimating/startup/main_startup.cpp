@@ -41,6 +41,9 @@
 #include "estimating/estimatewindow/lines_to_group_command.h"
 #include "estimating/estimatewindow/modification_dialog.h"
 #include "estimating/estimatewindow/environment_commands.h"
+#include "estimating/environment/environment_tabs.h"
+#include "estimating/environment/environment_variables.h"
+#include "estimating/groups/intelligroup.h"
 #include "estimating/estimatewindow/alternate_quantities_dialog.h"
 #include "estimating/estimatewindow/sharing_dialog.h"
 #include "estimating/estimatewindow/csv_import_command.h"
@@ -142,6 +145,20 @@ void installArticleAttachmentWindows()
         buffer.clear();
         return results;
     };
+    // An inserted IntelliGroup reads the active estimate's variables and hands values back to them.
+    installIntelliGroupServices({[] {
+                                     EstimateVariablePairs pairs;
+                                     if (EstimateContext *estimate = activeEstimateContext()) {
+                                         const EnvironmentVariables &variables = environmentVariables(*estimate);
+                                         for (size_t i = 0; i < 100; ++i)
+                                             pairs.append({variables.EnvVarNames[i], variables.EnvVarValues[i]});
+                                     }
+                                     return pairs;
+                                 },
+                                 [](sheet::Workbook &book) {
+                                     EstimateContext *estimate = activeEstimateContext();
+                                     return estimate && WriteBackGroupVariables(*estimate, book);
+                                 }});
     // The update of lines from their databases prices an article by its price sheet the same way.
     installArticlePriceSheet([](const QByteArray &bytes, const db::Recordset &article) {
         const ArticleSheetResults results = articleAttachmentWindows().evaluateSheet(bytes, article);

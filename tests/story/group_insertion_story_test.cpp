@@ -11,6 +11,8 @@
 #include "common/number_text.h"
 #include "estimating/articles/article_attachments.h"
 #include "estimating/articles/transfer_buffer.h"
+#include "estimating/environment/environment_tabs.h"
+#include "estimating/environment/environment_variables.h"
 #include "estimating/minutecolumns/line_attachments.h"
 #include "estimating/minutecolumns/line_sheets.h"
 #include "platform/office/word_document.h"
@@ -453,6 +455,75 @@ TEST_F(GroupInsertionStory, TheGroupsTextWithItsFieldsFilledAndTheArticlesTextsG
               QStringLiteral("Rail : %1 ml par m², %2 RQV-9>").arg(DotToDecimalSeparator(QStringLiteral("1.05")), msg(605)));
     EXPECT_EQ(textOf("Rail 48"), "Notice du rail");
     EXPECT_EQ(textOf("Montant 48"), "(no text)");
+}
+
+// The door group is an IntelliGroup: its sheet computes the rail from the
+// estimate's height and leaves out the stud it gives no quantity; it names
+// the group and hands the surface back to the estimate's variables. Saved,
+// closed and reopened, the lines and the variable are there.
+TEST_F(GroupInsertionStory, AnIntelliGroupInsertsTheLinesItsSheetComputesAndHandsAValueBack)
+{
+    startProgram();
+    libraries();
+    {
+        sheet::Workbook book;
+        while (book.sheetCount() < 2)
+            book.insertSheets(book.sheetCount() + 1, 1);
+        book.defineName(QStringLiteral("Hauteur"), QStringLiteral("1"));
+        book.setText(1, 1, 26, msg(6608));
+        book.setText(1, 1, 27, QStringLiteral("ml"));
+        book.setText(1, 3, 26, msg(4446));
+        book.setText(1, 3, 27, QStringLiteral("Cloison sur mesure"));
+        book.setFormula(1, 2, 2, QStringLiteral("=Hauteur*4"));
+        book.defineName(QStringLiteral("WRITE_Surface"), QLatin1Char('\'') + book.sheetName(1) + QStringLiteral("'!$B$2"));
+        const QStringList rows[] = {{"=Hauteur*2", "Rail 48", "R48", "", "", "", "1", "Tarif.KZB", msg(5171)},
+                                    {"0", "Montant 48", "M48", "", "", "", "1", "Tarif.KZB", msg(5171)},
+                                    {"1", "Plaque BA13", "BA13", "", "", "", "1", "Tarif.KZB", msg(5171)}};
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < rows[row].size(); ++column)
+                book.setEntry(2, row + 3, column + 1, rows[row].at(column));
+        db::Workspace workspace;
+        db::Database library = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Cloisons.GRP"));
+        library.execute(QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE GroupName = ?"),
+                        {db::Value(book.toBytes()), QStringLiteral("Porte 83")});
+    }
+    m_prompts->queueFile(partitionsEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    {
+        // The estimate's variables: the height, and the surface the group computes.
+        EnvironmentVariables &variables = environmentVariables(estimate());
+        variables.EnvVarNames[0] = QStringLiteral("Hauteur");
+        variables.EnvVarValues[0] = DotToDecimalSeparator(QStringLiteral("2.5"));
+        variables.EnvVarNames[1] = QStringLiteral("Surface");
+        variables.EnvVarValues[1] = QStringLiteral("0");
+        LoadENVVar(estimate());
+    }
+    clickTask(QStringLiteral("Cloisons"));
+    click("ID_Minutes");
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+    ListGroupMatrix &browser = openLibrary();
+    selectGroup(browser, QStringLiteral("Porte 83"));
+    clickTool(browser, "ID_InsertGroup");
+    settle();
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Cloison sur mesure", "1", "0"},
+                                                 {"Rail 48", "5", "3.1"},
+                                                 {"Plaque BA13", "1", "6.9"},
+                                                 {"Dépose cloison existante", "1", "150"}}))
+        << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(environmentVariables(estimate()).EnvVarValues[1], "10");
+    browser.close();
+    settle();
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    EXPECT_EQ(environmentVariables(estimate()).EnvVarValues[1], "10");
+    clickTask(QStringLiteral("Cloisons"));
+    click("ID_Minutes");
+    EXPECT_EQ(minuteLines().size(), 4);
 }
 
 TEST_F(GroupInsertionStory, TheGroupCheckListsTheLineWhoseArticleIsMissing)

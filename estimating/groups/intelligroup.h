@@ -1,0 +1,62 @@
+#pragma once
+// An IntelliGroup: a group whose stored workbook (XtendedCalc) computes its
+// lines. Sheet 1 is its calculation sheet, with the header values beside
+// their labels in Z1:AA3 (unit, quantity, designation) and the "WRITE_"
+// names that hand values back to the estimate's variables; sheet 2 holds the
+// lines from row 3 on, columns as the lines of a group (1 the quantity per
+// unit, 2 to 6 the keys, 7 the database folder, 8 the database, 9 the flag).
+// At insertion only the lines with a quantity go (or marked "-" or "I").
+
+#include "group_database.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kz {
+
+namespace sheet {
+class Workbook;
+}
+
+// The first row of the lines on sheet 2.
+inline constexpr int kIntelliGroupFirstRow = 3;
+// From this many bytes XtendedCalc holds a workbook.
+inline constexpr int kIntelliGroupSheetBytes = 101;
+
+struct IntelliGroupSheet
+{
+    QString unit, designation;       // empty: the group's own
+    std::optional<double> quantity;  // the header's quantity, when not 0
+    QList<GroupLine> lines;          // quantities per unit of the group
+    std::shared_ptr<sheet::Workbook> book; // computed with the estimate's variables
+};
+
+// The estimate's variables (name, value with the user's decimal separator).
+using EstimateVariablePairs = QList<QPair<QString, QString>>;
+
+// Reads the workbook `stored` (as saved, or zipped as the one file of an
+// archive) with the variables defined as its names and computes it. With
+// `allLines` every row from 3 goes, those without a quantity too. Nothing
+// when it is no workbook; `badRow` gets the row whose quantity cannot be
+// read (the group is then refused), else 0.
+std::optional<IntelliGroupSheet> readIntelliGroup(const QByteArray &stored, const EstimateVariablePairs &variables,
+                                                  bool allLines, int *badRow = nullptr);
+
+// What an IntelliGroup needs of the estimate it goes into, installed where
+// the program is composed: the active estimate's variables, and the
+// write-back of the sheet's "WRITE_" names into them (true when one changed;
+// the estimate is then modified and its line sheets are to be computed again).
+struct IntelliGroupServices
+{
+    std::function<EstimateVariablePairs()> variables;
+    std::function<bool(sheet::Workbook &book)> writeBack;
+};
+void installIntelliGroupServices(IntelliGroupServices services);
+const IntelliGroupServices &intelliGroupServices();
+
+} // namespace kz

@@ -1,0 +1,92 @@
+// An IntelliGroup's sheet read for an insertion: the header values, the
+// lines that have a quantity (computed with the estimate's variables), the
+// rows marked "-" or "I", all rows when asked, and a quantity that is no
+// number refusing the group.
+
+#include "intelligroup.h"
+
+#include "common/message_table.h"
+#include "platform/sheet/workbook.h"
+#include "platform/zip/memory_archive.h"
+#include "tests/support/language_file.h"
+
+#include <gtest/gtest.h>
+
+namespace kz {
+namespace {
+
+class IntelliGroupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { loadLanguageFileForTests(); }
+    // Sheet 1: the header; sheet 2: the lines from row 3.
+    static QByteArray sheetOf(const QList<QStringList> &lines, const QString &designation = QStringLiteral("Cloison sur mesure"))
+    {
+        sheet::Workbook book;
+        while (book.sheetCount() < 2)
+            book.insertSheets(book.sheetCount() + 1, 1);
+        book.defineName(QStringLiteral("Hauteur"), QStringLiteral("1"));
+        book.setText(1, 1, 26, msg(6608));
+        book.setText(1, 1, 27, QStringLiteral("ml"));
+        book.setText(1, 2, 26, msg(5561));
+        book.setFormula(1, 2, 27, QStringLiteral("=Hauteur*10"));
+        book.setText(1, 3, 26, msg(4446));
+        book.setText(1, 3, 27, designation);
+        int row = 3;
+        for (const QStringList &line : lines) {
+            for (int column = 1; column <= line.size(); ++column)
+                book.setEntry(2, row, column, line.at(column - 1));
+            ++row;
+        }
+        return book.toBytes();
+    }
+    static QStringList described(const IntelliGroupSheet &sheet)
+    {
+        QStringList out;
+        for (const GroupLine &line : sheet.lines)
+            out << line.description + QLatin1Char('=') + QString::number(line.quantity) + QLatin1Char(':') + line.futureUse;
+        return out;
+    }
+};
+
+TEST_F(IntelliGroupTest, TheHeaderAndTheLinesWithAQuantityComputedWithTheVariables)
+{
+    const QByteArray stored = sheetOf({{"=Hauteur*2", "Rail 48", "R48", "", "", "", "1", "Tarif.KZB", "Oui"},
+                                       {"0", "Montant 48", "M48", "", "", "", "1", "Tarif.KZB", "Oui"},
+                                       {"-", "Titre", "", "", "", "", "1", "Tarif.KZB", "Non"},
+                                       {"3", "Plaque BA13", "BA13", "", "", "", "1", "Tarif.KZB", "N"}});
+    const EstimateVariablePairs variables = {{QStringLiteral("Hauteur"), QStringLiteral("2,5")}};
+    for (const QByteArray &bytes : {stored, *zip::zipInMemory({zip::MemoryEntry{QStringLiteral("XL.VTS"), stored}})}) {
+        const std::optional<IntelliGroupSheet> sheet = readIntelliGroup(bytes, variables, false);
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->unit, "ml");
+        ASSERT_TRUE(sheet->quantity);
+        EXPECT_EQ(*sheet->quantity, 25);
+        EXPECT_EQ(sheet->designation, "Cloison sur mesure");
+        EXPECT_EQ(described(*sheet), QStringList({"Rail 48=5:O", "Titre=0:N", "Plaque BA13=3:N"}));
+    }
+    // Every row when asked.
+    EXPECT_EQ(readIntelliGroup(stored, variables, true)->lines.size(), 4);
+}
+
+TEST_F(IntelliGroupTest, ALongDesignationIsCutAndItsQuotesBecomeBlanks)
+{
+    const QString designation = QStringLiteral("\"Cloison\" ") + QString(290, QLatin1Char('x'));
+    const std::optional<IntelliGroupSheet> sheet = readIntelliGroup(sheetOf({}, designation), {}, false);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->designation.size(), 250);
+    EXPECT_TRUE(sheet->designation.startsWith(QStringLiteral(" Cloison  x")));
+    EXPECT_TRUE(sheet->lines.isEmpty());
+}
+
+TEST_F(IntelliGroupTest, AQuantityThatIsNoNumberRefusesTheGroup)
+{
+    int badRow = 0;
+    EXPECT_FALSE(readIntelliGroup(sheetOf({{"2", "Rail 48", "R48"}, {"deux", "Montant 48", "M48"}}), {}, false, &badRow));
+    EXPECT_EQ(badRow, 4);
+    EXPECT_FALSE(readIntelliGroup(QByteArray(200, 'x'), {}, false, &badRow));
+    EXPECT_EQ(badRow, 0);
+}
+
+} // namespace
+} // namespace kz
