@@ -429,6 +429,14 @@ struct ServerRows
     QString baseTable;    // the table written through, empty when not updatable
     QStringList baseColumns;
     QString selectList;   // baseColumns as the server names them, made once
+    QString tableKey;     // baseTable in lower case, made once
+    // The statements of an Edit's lock and of the last Update, made once
+    // (the lock's prepared name, valid while the connection's preparedEpoch
+    // is `lockEpoch`).
+    QByteArray lockStatement;
+    quint64 lockEpoch = 0;
+    std::vector<int> updateOrdinals;
+    QString updateSql;
     std::vector<ServerRow> rows;
     std::shared_ptr<ColumnStore> store; // a table's fields, by column
     int live = 0;
@@ -529,10 +537,11 @@ struct ServerConnection final : Connection
     // in: a rollback to a savepoint drops the server's locks taken since,
     // so those rows leave the list with them (lockMarks: the last order
     // before each open level or savepoint of the layer's).
-    std::map<std::pair<QString, qint64>, quint64> lockedRows;
+    QHash<std::pair<QString, qint64>, quint64> lockedRows;
     quint64 lockOrder = 0;
     std::vector<quint64> lockMarks;
     QHash<QString, QByteArray> prepared;             // statement names by SQL and parameter kinds
+    quint64 preparedEpoch = 1;                       // grows when statements of `prepared` are dropped
     int nextStatement = 0;
     QHash<Oid, QString> tableNamesByOid;
     // The fields recordsets of a table (by lower-case name) asked one at a
@@ -611,6 +620,7 @@ struct ServerConnection final : Connection
         PQfinish(conn); // the server rolls back what is pending and drops the session's locks
         conn = nullptr;
         prepared.clear();
+        ++preparedEpoch;
         editSavepoint.reset();
         pendingWrite.reset();
         failedWrite.reset();
@@ -717,6 +727,7 @@ struct ServerConnection final : Connection
                 // Another connection changed the table's columns: prepared again.
                 Result(PQexec(conn, ("DEALLOCATE " + name).constData()));
                 prepared.remove(key);
+                ++preparedEpoch;
                 forgetSchema();
                 return run(sql, params, write);
             }
@@ -901,16 +912,14 @@ struct ServerConnection final : Connection
 
     // Locks a row (SELECT … FOR UPDATE) in a savepoint of its own, left open
     // for `editor`'s Update; a failure undoes only itself.
-    Result lockRow(const QString &sql, const QString &table, qint64 rowid, const RecordsetState *editor)
+    Result lockRow(const QByteArray &name, const QString &table, qint64 rowid, const RecordsetState *editor)
     {
         flushDeferred();
         closeEditSavepoint();
         const bool begin = std::exchange(beginWithLock, false);
         Q_ASSERT(begin != inTransaction());
-        const Params params{Value(rowid)};
-        const QByteArray name = preparedName(sql, params);
-        std::vector<QByteArray> texts;
-        const std::vector<const char *> values = parameterValues(params, texts);
+        const QByteArray row = QByteArray::number(rowid);
+        const std::vector<const char *> values{row.constData()};
         std::vector<std::pair<QByteArray, const std::vector<const char *> *>> statements;
         if (begin)
             statements.push_back({"BEGIN ISOLATION LEVEL REPEATABLE READ", nullptr});
@@ -963,7 +972,7 @@ struct ServerConnection final : Connection
                 // The lock is lost: the next Update takes it again and
                 // compares the record with what its Edit read.
                 Result(PQexec(conn, "ROLLBACK TO kz_edit; RELEASE kz_edit"));
-                lockedRows.erase({edit.table, edit.rowid});
+                lockedRows.remove({edit.table, edit.rowid});
                 ++lockEpoch;
             }
         }
@@ -1334,7 +1343,7 @@ struct ServerConnection final : Connection
         failedWrite.reset();
         tablesWritten.clear(); // the table locks taken since are gone too
         const auto before = lockedRows.size();
-        std::erase_if(lockedRows, [mark](const auto &row) { return row.second > mark; });
+        lockedRows.removeIf([mark](const auto &row) { return row.value() > mark; });
         if (lockedRows.size() != before)
             ++lockEpoch;
     }
@@ -1471,6 +1480,9 @@ public:
             fields = m_table->def.fields;
             lookup.build(fields);
             m_rows->baseTable = m_table->def.name;
+            m_rows->tableKey.clear();
+            m_rows->lockStatement.clear();
+            m_rows->updateOrdinals.clear();
             m_rows->baseColumns.clear();
             m_rows->selectList.clear();
             for (const FieldDef &field : fields)
@@ -1497,6 +1509,12 @@ public:
         self->m_current = self->nextLive(-1, true);
     }
     const QString &baseTable() const { return m_rows->baseTable; }
+    const QString &tableKey() const
+    {
+        if (m_rows->tableKey.isEmpty())
+            m_rows->tableKey = m_rows->baseTable.toLower();
+        return m_rows->tableKey;
+    }
 
     void moveFirst() override { refresh(); moveTo(nextLive(-1, true)); }
     void moveLast() override { refresh(); moveTo(nextLive(int(m_rows->rows.size()), false)); }
@@ -1726,7 +1744,7 @@ public:
         if (!hasCurrentRecord())
             throw Error(engine::kNoCurrentRecord, QStringLiteral("No current record"));
         ServerRow &row = m_rows->rows[size_t(m_current)];
-        if (row.slot >= 0 && row.values.isEmpty() && serverOf(*this).rowCurrent(m_rows->baseTable, row.rowid, row.generation))
+        if (row.slot >= 0 && row.values.isEmpty() && serverOf(*this).rowCurrent(tableKey(), row.rowid, row.generation))
             return cellOf(row, ordinal);
         return rowValues(m_current).at(ordinal);
     }
@@ -1748,16 +1766,22 @@ public:
         if (edits.empty() && editMode == EditMode::Editing)
             return;
         ServerConnection &server = serverOf(*this);
-        QStringList columns, marks;
+        std::vector<int> ordinals;
         Params values;
         bool keyChanged = false;
         for (const auto &[ordinal, value] : edits) {
-            columns << serverIdentifier(m_rows->baseColumns[ordinal]);
-            marks << QStringLiteral("?");
+            ordinals.push_back(ordinal);
             values.append(value);
             keyChanged = keyChanged || std::find(m_keyOrdinals.begin(), m_keyOrdinals.end(), ordinal) != m_keyOrdinals.end();
         }
-        const QString table = serverIdentifier(m_rows->baseTable);
+        const bool sameUpdate = editMode == EditMode::Editing && !m_rows->updateSql.isEmpty() && ordinals == m_rows->updateOrdinals;
+        QStringList columns, marks;
+        if (!sameUpdate)
+            for (int ordinal : ordinals) {
+                columns << serverIdentifier(m_rows->baseColumns[ordinal]);
+                marks << QStringLiteral("?");
+            }
+        const QString table = sameUpdate ? QString() : serverIdentifier(m_rows->baseTable);
         if (editMode == EditMode::Adding) {
             const QString sql = columns.isEmpty()
                                     ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING kz_rowid").arg(table)
@@ -1779,8 +1803,11 @@ public:
         } else {
             const qint64 rowid = m_rows->rows[size_t(m_current)].rowid;
             values.append(rowid);
-            const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE kz_rowid = ?").arg(table, columns.join(QLatin1String(" = ?, ")));
-            if (server.runRowWrite(sql, values, m_rows->baseTable, rowid, this, editsCertain()) == 0)
+            if (!sameUpdate) {
+                m_rows->updateSql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE kz_rowid = ?").arg(table, columns.join(QLatin1String(" = ?, ")));
+                m_rows->updateOrdinals = ordinals;
+            }
+            if (server.runRowWrite(m_rows->updateSql, values, tableKey(), rowid, this, editsCertain()) == 0)
                 throw Error(engine::kRecordDeleted, QStringLiteral("Record is deleted"));
             server.rowUpdated(m_rows->baseTable, rowid);
             if (keyChanged)
@@ -1809,9 +1836,13 @@ public:
         ServerConnection &server = serverOf(*this);
         server.beginWithLock = begin;
         const qint64 rowid = m_rows->rows[size_t(m_current)].rowid;
-        Result result = server.lockRow(QStringLiteral("SELECT %1 FROM %2 WHERE kz_rowid = ? FOR UPDATE")
-                                           .arg(selectList(), serverIdentifier(m_rows->baseTable)),
-                                       m_rows->baseTable, rowid, this);
+        if (m_rows->lockStatement.isEmpty() || m_rows->lockEpoch != server.preparedEpoch) {
+            m_rows->lockStatement = server.preparedName(QStringLiteral("SELECT %1 FROM %2 WHERE kz_rowid = ? FOR UPDATE")
+                                                            .arg(selectList(), serverIdentifier(m_rows->baseTable)),
+                                                        {Value(rowid)});
+            m_rows->lockEpoch = server.preparedEpoch;
+        }
+        Result result = server.lockRow(m_rows->lockStatement, tableKey(), rowid, this);
         if (PQntuples(result.get()) == 0) {
             markDeleted(m_rows->rows[size_t(m_current)]);
             throw Error(engine::kRecordDeleted, QStringLiteral("Record is deleted"));
@@ -2038,7 +2069,7 @@ private:
     const QList<Value> &freshRow(int index)
     {
         ServerRow &row = m_rows->rows[size_t(index)];
-        if (m_rows->baseTable.isEmpty() || serverOf(*this).rowCurrent(m_rows->baseTable, row.rowid, row.generation))
+        if (m_rows->baseTable.isEmpty() || serverOf(*this).rowCurrent(tableKey(), row.rowid, row.generation))
             return decoded(row);
         return readRow(row);
     }
@@ -2316,6 +2347,9 @@ private:
         }
         lookup.build(fields);
         m_rows->baseTable = base;
+        m_rows->tableKey.clear();
+        m_rows->lockStatement.clear();
+        m_rows->updateOrdinals.clear();
         m_rows->baseColumns = baseColumns;
         m_rows->selectList.clear();
         const int count = PQntuples(result.get());
@@ -2359,7 +2393,7 @@ private:
 bool ServerConnection::holdsRecordLock(const RecordsetState *editor) const
 {
     const auto *recordset = static_cast<const ServerRecordset *>(editor);
-    return inTransaction() && lockedRows.count(std::make_pair(recordset->baseTable().toLower(), recordset->currentRowid())) > 0;
+    return inTransaction() && lockedRows.contains(std::make_pair(recordset->tableKey(), recordset->currentRowid()));
 }
 
 void ServerConnection::takeRecordLock(RecordsetState *editor)
@@ -2387,7 +2421,7 @@ void ServerConnection::takeRecordLock(RecordsetState *editor)
         }
         throw;
     }
-    lockedRows.emplace(std::make_pair(recordset->baseTable().toLower(), recordset->currentRowid()), ++lockOrder);
+    lockedRows.insert(std::make_pair(recordset->tableKey(), recordset->currentRowid()), ++lockOrder);
 }
 
 std::shared_ptr<RecordsetState> ServerConnection::openTable(const QString &table)
