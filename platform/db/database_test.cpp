@@ -375,6 +375,51 @@ TEST_P(DatabaseTest, AFailedUpdateInATransactionKeepsTheTransactionAndTheLock)
     EXPECT_EQ(lines, QStringList({QStringLiteral("T 1 one"), QStringLiteral("T 3 two"), QStringLiteral("U 1 added")}));
 }
 
+// Updates in a transaction, one after the other as a batch makes them: each
+// is seen at once by whatever reads next (another recordset, a query), undone
+// by a rollback of its level only, and kept by the commit.
+TEST_P(DatabaseTest, UpdatesInATransactionAreSeenAtOnceAndUndoneByTheirLevel)
+{
+    Database db = createLines(m_workspace);
+    for (int line = 1; line <= 6; ++line)
+        addLine(db, QStringLiteral("T"), line, QStringLiteral("line %1").arg(line));
+    const auto amounts = [&] {
+        QList<double> result;
+        db.readRows(QStringLiteral("SELECT Amount FROM Lines ORDER BY LineNumber"), {},
+                    [&](const RowValues &row) { result << row.value(0).toDouble(); });
+        return result;
+    };
+    TransactionGuard transaction(m_workspace);
+    Recordset rs = db.openTable(QStringLiteral("Lines"));
+    rs.setIndex(QStringLiteral("ByTaskAndLine"));
+    for (rs.moveFirst(); rs.value(u"LineNumber").toInt() <= 4; rs.moveNext()) {
+        rs.edit();
+        rs.setValue(u"Amount", rs.value(u"LineNumber").toDouble() * 10);
+        rs.setValue(u"Notes", QStringLiteral("noted"));
+        rs.update();
+    }
+    Recordset other = db.openTable(QStringLiteral("Lines"));
+    other.setIndex(QStringLiteral("ByTaskAndLine"));
+    ASSERT_TRUE(other.seek(SeekComparison::Equal, {QStringLiteral("T"), 4}));
+    EXPECT_EQ(other.value(u"Amount").toDouble(), 40);
+    m_workspace.beginTrans();
+    for (const double amount : {5.5, 6.5}) { // lines 5 and 6
+        rs.edit();
+        rs.setValue(u"Amount", amount);
+        rs.update();
+        rs.moveNext();
+    }
+    m_workspace.rollback();
+    EXPECT_EQ(amounts(), QList<double>({10, 20, 30, 40, 0, 0}));
+    rs.moveLast();
+    rs.edit();
+    rs.setValue(u"Amount", 4.5);
+    rs.update();
+    transaction.commit();
+    EXPECT_EQ(amounts(), QList<double>({10, 20, 30, 40, 0, 4.5}));
+    EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT * FROM Lines WHERE Notes = 'noted'")).recordCount(), 4);
+}
+
 // A statement that fails inside a transaction undoes only itself, a read as
 // well as a write: the transaction's writes before and after it are kept.
 TEST_P(DatabaseTest, AFailedReadInATransactionKeepsTheTransaction)
