@@ -54,10 +54,14 @@ struct RecalcRun
     bool passWritesRecordState = false;
     std::optional<RecordState> recordStateWritten;
     std::vector<ReadLine> lineBuffer; // the lines of the task being passed
+    // The walk read the lines of the task it passes next along with its
+    // line 0 (readTaskRows): its pass takes them instead of reading them again.
+    bool linesRead = false;
     // With column formulas: the query of a task's lines with the fields the
     // formulas read appended, and those fields' values of each line read
     // (fieldsRead().size() values per line, in lineBuffer's order).
     QString lineQuery;
+    QString taskRowsQuery; // the same from the task's first row on, with line 0's Unit last
     std::vector<db::Value> formulaInputs;
 
     RecalcRun(RecalcRunInput &in, RecalcState &st);
@@ -95,6 +99,20 @@ bool followsAnotherTask(const db::Value &followed, const db::Value &linkMark, co
 // `stored`: what the walk read of the task's rows, when it did.
 PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::optional<bool> followsAnother = {},
                  const StoredTotals *stored = nullptr);
+
+// The first row of a task's minute, as readTaskRows found it.
+struct FirstRowRead
+{
+    int lineNumber = 0;
+    int supplyKind = 0;
+};
+
+// The rows of `taskCode` up to its last ordinary line, read in one
+// statement for the walk and the pass: the lines from 1 on wait in
+// run.lineBuffer for the task's pass (run.linesRead), and when the first row
+// is line 0, what it holds of the totals goes into `stored`. nullopt when
+// the task has no such row (nothing waits then).
+std::optional<FirstRowRead> readTaskRows(RecalcRun &run, const QString &taskCode, StoredTotals &stored);
 
 // The path text shown for a task: longer than 45 characters, "..." and its last 42.
 QString shortPathText(const QString &path);

@@ -212,6 +212,7 @@ bool walkTask(RecalcRun &run, WalkedTask &task)
 {
     db::Database &database = run.input.database;
     RecalcState &state = run.state;
+    run.linesRead = false;
     if (task.unitIsNull) {
         database.execute(QStringLiteral("UPDATE WordProc SET WPRUnit = '' WHERE WPRIndex = ?"), {task.code});
         tellRecordWritten(run, task.code, {}); // a field the roll-up does not hold
@@ -223,9 +224,20 @@ bool walkTask(RecalcRun &run, WalkedTask &task)
     if (run.input.hasSubTasks && run.input.hasSubTasks(task.position))
         return true;
 
+    const LineRules &rules = run.input.rules;
+    // Without the quick test every task is passed: its rows are read once,
+    // for the walk and for its pass.
+    const bool quickTest = run.mode == RunMode::Recalculate && !rules.CalcReallyEverything && rules.PVMode == 0
+                           && !rules.groupPricing && !task.dataIsWrong && !run.input.specialColumns;
     bool readable = true;
     try {
-        FirstLine first = firstLineOf(database, task.code, &task.stored);
+        FirstLine first;
+        if (!quickTest) {
+            if (const std::optional<FirstRowRead> row = readTaskRows(run, task.code, task.stored))
+                first = FirstLine{true, true, row->lineNumber, row->supplyKind};
+        }
+        if (!first.found)
+            first = firstLineOf(database, task.code, &task.stored);
         if (!first.found) {
             insertFirstLines(run, task);
             first = firstLineOf(database, task.code, &task.stored);
@@ -238,11 +250,9 @@ bool walkTask(RecalcRun &run, WalkedTask &task)
         warnUnreadable(run, task);
     }
 
-    const LineRules &rules = run.input.rules;
     bool recompute = true;
     // With special columns every task's sums are wanted: each is passed.
-    if (run.mode == RunMode::Recalculate && !rules.CalcReallyEverything && rules.PVMode == 0 && !rules.groupPricing
-        && !task.dataIsWrong && readable && !run.input.specialColumns)
+    if (quickTest && readable)
         recompute = quickTestSaysRecompute(run, task);
     if (!recompute)
         return true;

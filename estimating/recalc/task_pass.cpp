@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kz {
 
@@ -239,6 +240,21 @@ const QString &lineQueryOf(RecalcRun &run)
 }
 
 constexpr int kFirstFormulaInput = 22;
+
+// A line read by lineQueryOf (or readTaskRows), kept with its formulas'
+// inputs for the pass.
+void keepLine(RecalcRun &run, const db::RowValues &row)
+{
+    ReadLine &read = run.lineBuffer.emplace_back();
+    read.row = row.value(0).toLongLong();
+    read.line = lineOf(row, read.kindsStored, read.coefficientsStored);
+    read.amountsStored = true;
+    for (int column : {8, 13, 14, 15, 18, 19})
+        read.amountsStored = read.amountsStored && !row.value(column).isNull();
+    if (const ColumnFormulas *formulas = run.input.columnFormulas.get())
+        for (size_t i = 0; i < formulas->fieldsRead().size(); ++i)
+            run.formulaInputs.push_back(row.value(int(kFirstFormulaInput + i)));
+}
 // Field ordinals the computation gives.
 enum : int {
     MinuteFieldLocalDouble = 6, MinuteFieldSupplyKind = 7, MinuteFieldTotalSupply = 10, MinuteFieldTimeKind = 13,
@@ -377,22 +393,15 @@ void walkLines(Pass &pass)
     int lineInProgress = 0;
     try {
         std::vector<ReadLine> &lines = run.lineBuffer;
-        lines.clear();
         const ColumnFormulas *formulas = run.input.columnFormulas.get();
         const size_t inputCount = formulas ? formulas->fieldsRead().size() : 0;
         std::vector<db::Value> &inputs = run.formulaInputs;
-        inputs.clear();
-        database.readRows(lineQueryOf(run), {pass.taskCode, kLastOrdinaryLine},
-                          [&lines, &inputs, inputCount](const db::RowValues &row) {
-                              ReadLine &read = lines.emplace_back();
-                              read.row = row.value(0).toLongLong();
-                              read.line = lineOf(row, read.kindsStored, read.coefficientsStored);
-                              read.amountsStored = true;
-                              for (int column : {8, 13, 14, 15, 18, 19})
-                                  read.amountsStored = read.amountsStored && !row.value(column).isNull();
-                              for (size_t i = 0; i < inputCount; ++i)
-                                  inputs.push_back(row.value(int(kFirstFormulaInput + i)));
-                          });
+        if (!std::exchange(run.linesRead, false)) {
+            lines.clear();
+            inputs.clear();
+            database.readRows(lineQueryOf(run), {pass.taskCode, kLastOrdinaryLine},
+                              [&run](const db::RowValues &row) { keepLine(run, row); });
+        }
         std::optional<LineFormulaRun> formulaRun;
         if (formulas)
             formulaRun.emplace(LineFormulaRun{*formulas, {}, {}});
@@ -594,6 +603,38 @@ void writeLineZero(Pass &pass, std::optional<double> &sheetsMark)
 }
 
 } // namespace
+
+std::optional<FirstRowRead> readTaskRows(RecalcRun &run, const QString &taskCode, StoredTotals &stored)
+{
+    if (run.taskRowsQuery.isEmpty()) {
+        run.taskRowsQuery = lineQueryOf(run);
+        run.taskRowsQuery.replace(QStringLiteral(" FROM Minute"), QStringLiteral(", Unit FROM Minute"));
+        run.taskRowsQuery.replace(QStringLiteral("LineNumber >= 1 AND LineNumber <= ?"),
+                                  QStringLiteral("LineNumber <= ?"));
+    }
+    const ColumnFormulas *formulas = run.input.columnFormulas.get();
+    const int unitColumn = kFirstFormulaInput + (formulas ? int(formulas->fieldsRead().size()) : 0);
+    run.lineBuffer.clear();
+    run.formulaInputs.clear();
+    run.linesRead = false;
+    std::optional<FirstRowRead> first;
+    run.input.database.readRows(run.taskRowsQuery, {taskCode, kLastOrdinaryLine}, [&](const db::RowValues &row) {
+        const int lineNumber = row.value(1).toInt();
+        if (!first) {
+            const db::Value supplyKind = row.value(5);
+            first = FirstRowRead{lineNumber, supplyKind.toInt()};
+            if (lineNumber == 0) {
+                stored.lineZero = std::array<db::Value, 7>{row.value(unitColumn), row.value(8), row.value(13),
+                                                           row.value(14), row.value(15), row.value(18), supplyKind};
+                stored.lineZeroSheets = row.value(20);
+            }
+        }
+        if (lineNumber >= 1)
+            keepLine(run, row);
+    });
+    run.linesRead = first.has_value();
+    return first;
+}
 
 bool followsAnotherTask(const db::Value &followed, const db::Value &linkMark, const QString &taskCode)
 {
