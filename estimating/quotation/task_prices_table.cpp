@@ -5,7 +5,8 @@
 #include "estimating/tasktree/task_codes.h"
 #include "platform/db/recordset.h"
 
-#include <QHash>
+#include <map>
+#include <vector>
 
 namespace kz {
 
@@ -150,38 +151,51 @@ TaskKindCosts readKindCosts(const db::Recordset &records)
 }
 
 // The columns of one task that a roll-up changed, and their new values.
+// A column is named by its number: kFields' index, then kFieldCount + 2 ×
+// kind for a kind's hours and one more for its supplies.
+constexpr int kFieldCount = int(std::size(kFields));
+
 struct ChangedColumns
 {
-    QStringList names;
+    std::vector<int> columns;
     db::Params values;
 };
 
-ChangedColumns changedColumns(const TaskPrices &old, const TaskPrices &now, const TaskKindCosts *oldCosts,
-                              const TaskKindCosts *nowCosts)
+QString columnName(int column)
 {
-    ChangedColumns changed;
-    for (const FieldBinding &binding : kFields) {
+    if (column < kFieldCount)
+        return QString::fromUtf16(kFields[column].name);
+    const int kind = (column - kFieldCount) / 2;
+    return kindFieldName((column - kFieldCount) % 2 == 0 ? "WPRHoursK" : "WPRSupplyK", kind);
+}
+
+void changedColumns(const TaskPrices &old, const TaskPrices &now, const TaskKindCosts *oldCosts,
+                    const TaskKindCosts *nowCosts, ChangedColumns &changed)
+{
+    changed.columns.clear();
+    changed.values.clear();
+    for (int column = 0; column < kFieldCount; ++column) {
+        const FieldBinding &binding = kFields[column];
         if (!binding.write)
             continue;
         const Value value = binding.write(now);
         if (!(value == binding.write(old))) {
-            changed.names << QString::fromUtf16(binding.name);
+            changed.columns.push_back(column);
             changed.values << value;
         }
     }
     if (oldCosts && nowCosts) {
         for (int kind = 0; kind < kCostKindCount; ++kind) {
             if (oldCosts->hours[kind] != nowCosts->hours[kind]) {
-                changed.names << kindFieldName("WPRHoursK", kind);
+                changed.columns.push_back(kFieldCount + 2 * kind);
                 changed.values << double(nowCosts->hours[kind]);
             }
             if (oldCosts->supplies[kind] != nowCosts->supplies[kind]) {
-                changed.names << kindFieldName("WPRSupplyK", kind);
+                changed.columns.push_back(kFieldCount + 2 * kind + 1);
                 changed.values << double(nowCosts->supplies[kind]);
             }
         }
     }
-    return changed;
 }
 
 } // namespace
@@ -285,21 +299,25 @@ int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const
     // One statement for each set of changed columns, prepared once: a roll-up
     // that moves the selling prices of every task writes them all with the
     // same statement.
-    QHash<QString, QString> statements;
+    std::map<std::vector<int>, QString> statements;
+    ChangedColumns columns;
     int written = 0;
     for (int index : changed) {
-        ChangedColumns columns = changedColumns(before.tasks[index], after[index],
-                                                withKindCosts ? &before.kindCosts[index] : nullptr,
-                                                withKindCosts ? &afterKindCosts[index] : nullptr);
-        if (columns.names.isEmpty())
+        changedColumns(before.tasks[index], after[index], withKindCosts ? &before.kindCosts[index] : nullptr,
+                       withKindCosts ? &afterKindCosts[index] : nullptr, columns);
+        if (columns.columns.empty())
             continue;
-        const QString key = columns.names.join(u',');
-        auto statement = statements.find(key);
-        if (statement == statements.end())
-            statement = statements.insert(key, QStringLiteral("UPDATE WordProc SET %1 = ? WHERE rowid = ?")
-                                                   .arg(columns.names.join(QStringLiteral(" = ?, "))));
+        auto statement = statements.find(columns.columns);
+        if (statement == statements.end()) {
+            QStringList names;
+            for (int column : columns.columns)
+                names << columnName(column);
+            statement = statements.emplace(columns.columns, QStringLiteral("UPDATE WordProc SET %1 = ? WHERE rowid = ?")
+                                                                .arg(names.join(QStringLiteral(" = ?, "))))
+                            .first;
+        }
         columns.values << before.rowNumbers[index];
-        written += database.execute(*statement, columns.values);
+        written += database.execute(statement->second, columns.values);
     }
     return written;
 }
