@@ -441,6 +441,11 @@ std::shared_ptr<Connection> SqliteEngine::open(const QString &path, const OpenOp
     try {
         state->db = openConnection(path, options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
         execSql(state->db, "PRAGMA synchronous=NORMAL");
+        // A calculation walks a whole estimate several times (its tasks, then
+        // their lines): up to 32 MB of its pages stay in memory between the
+        // walks instead of being read again from the file (2 MB by default,
+        // less than an estimate of a few thousand tasks).
+        execSql(state->db, "PRAGMA cache_size=-32768");
         readVersion(state->db);
     } catch (...) {
         if (state->db)
