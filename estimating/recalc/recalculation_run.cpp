@@ -33,7 +33,6 @@ struct WalkedTask
     bool unitIsNull = false, quantityIsNull = false;
     bool dataIsWrong = false;
     double costFromMinute = 0;
-    QString label, thirdLines;
     bool followsAnother = false;
     StoredTotals stored;
 };
@@ -44,7 +43,7 @@ std::vector<WalkedTask> tasksInScreenOrder(db::Database &database)
     bool totalLineReached = false;
     database.readRows(
         QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRUnit, WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute, "
-                       "WPRLabel, WPRThirdLines, WPRBordText01, WPRBordText02, WPRPVFromMinute, WPRTotalPVFromMinute "
+                       "WPRBordText01, WPRBordText02, WPRPVFromMinute, WPRTotalPVFromMinute "
                        "FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"),
         {}, [&](const db::RowValues &row) {
             WalkedTask task;
@@ -60,11 +59,9 @@ std::vector<WalkedTask> tasksInScreenOrder(db::Database &database)
             task.stored.costFromMinute = row.value(5);
             task.dataIsWrong = task.stored.dataIsWrong.toBool();
             task.costFromMinute = task.stored.costFromMinute.toDouble();
-            task.label = row.value(6).toString();
-            task.thirdLines = row.value(7).toString();
-            task.followsAnother = followsAnotherTask(row.value(8), row.value(9), task.code);
-            task.stored.pvFromMinute = row.value(10);
-            task.stored.totalPVFromMinute = row.value(11);
+            task.followsAnother = followsAnotherTask(row.value(6), row.value(7), task.code);
+            task.stored.pvFromMinute = row.value(8);
+            task.stored.totalPVFromMinute = row.value(9);
             tasks.push_back(std::move(task));
         });
     return tasks;
@@ -106,8 +103,13 @@ FirstLine firstLineOf(db::Database &database, const QString &code, StoredTotals 
 // lines) and an empty line 1; errors are ignored.
 void insertFirstLines(RecalcRun &run, const WalkedTask &task)
 {
-    QString label = task.label.trimmed();
-    QString third = task.thirdLines;
+    QString label, third;
+    run.input.database.readRows(QStringLiteral("SELECT WPRLabel, WPRThirdLines FROM WordProc WHERE WPRIndex = ? "
+                                               "AND WPRPosOnScreen = ?"),
+                                {task.code, task.position}, [&](const db::RowValues &row) {
+                                    label = row.value(0).toString().trimmed();
+                                    third = row.value(1).toString();
+                                });
     QString description = label + QStringLiteral(" - ") + CutTextToWidth(third, 46 - int(label.size()));
     description.replace(QLatin1Char('"'), QLatin1Char('\''));
     const QString insert = QStringLiteral(
