@@ -237,6 +237,10 @@ ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWi
     setWindowTitle(FileNameOfPath(m_path) + QStringLiteral(" - ") + FolderOfPath(m_path));
 
     QString error;
+    if (!UpgradeGroupDatabase()) {
+        m_loadFailed = true;
+        return;
+    }
     if (!m_database.open(m_path, error)) {
         showMessage(groupBrowserText(3483) + QStringLiteral("\n\n") + error, MessageIcon::Critical, msg(843));
         m_loadFailed = true;

@@ -200,6 +200,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Brings a database of an older layout to the current one before it is
+    // opened; false when the window is to close (an upgrade that asks for a
+    // fresh opening, or a failure, said to the user).
+    bool UpgradeGroupDatabase();
     void buildWidgets();
     void buildCommandBar();
     void applyOrderCaptions();

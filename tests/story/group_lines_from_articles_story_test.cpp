@@ -14,6 +14,7 @@
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
+#include "platform/db/database.h"
 #include "platform/sheetview/control_drag.h"
 #include "tests/support/article_databases.h"
 #include "tests/support/group_databases.h"
@@ -249,6 +250,43 @@ TEST_F(GroupLinesFromArticlesStory, AGroupKeepsTheTextWrittenForIt)
     EXPECT_EQ(databaseRows(library, QStringLiteral("SELECT GroupName FROM Groups WHERE WinWord IS NOT NULL AND "
                                                    "WinWord <> ''")),
               (QList<QStringList>{}));
+}
+
+// A library written by an older version (its groups without calculation
+// sheet, Word text or lock) is rebuilt when it is opened: the user is told,
+// the old file stays beside it under a dated name, the groups are all there.
+TEST_F(GroupLinesFromArticlesStory, AnOlderLibraryIsRebuiltWhenOpenedAndItsOldFileKept)
+{
+    startProgram();
+    const QString library = libraries();
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(library);
+        for (const char *field : {"FreeTwo", "FreeOne", "LockTheGroup", "WinWord", "XtendedCalc"})
+            database.deleteField(QStringLiteral("Groups"), QString::fromLatin1(field));
+        database.close();
+    }
+    ListGroupMatrix &groups = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    const QStringList told = m_prompts->messageTexts();
+    ASSERT_GE(told.size(), 2);
+    EXPECT_EQ(told.value(told.size() - 2), msg(3768));
+    EXPECT_TRUE(told.last().startsWith(msg(6727))) << told.last().toStdString();
+    const QStringList kept = QDir(PathTable.value(1)).entryList({QStringLiteral("Cloisons.GRP *.GRP")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(told.last().endsWith(kept.front()));
+    EXPECT_EQ(groups.groupList().rowCount(), 2);
+    selectGroup(groups, QStringLiteral("Chaînage"));
+    EXPECT_EQ(groups.lineText(1, 2), QStringLiteral("Acier HA8"));
+    // In edit mode the rebuilt library takes a Word text, which the old layout could not hold.
+    clickTool(groups, "ID_EditMode");
+    ASSERT_EQ(groups.SharedModeEdit, 1);
+    selectGroup(groups, QStringLiteral("Chaînage"));
+    EXPECT_TRUE(groups.commandBar().tool(QStringLiteral("ID_Word"))->isEnabled());
+    groups.close();
+    settle();
+    EXPECT_EQ(databaseRows(library, QStringLiteral("SELECT GroupName, GroupReference, GroupUnit FROM Groups "
+                                                   "ORDER BY GroupName")),
+              (QList<QStringList>{{"Chaînage", "CH", "ml"}, {"Cloison 72/48", "CL72", "m²"}}));
 }
 
 } // namespace
