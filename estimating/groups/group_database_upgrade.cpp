@@ -123,7 +123,11 @@ bool widenGroupLines(const QString &path, QString &error)
         db::TransactionGuard transaction(workspace);
         database.renameTable(QStringLiteral("ArticlesInGroup"), QStringLiteral("ArticlesInGroupBefore"));
         database.createTable(lines);
-        database.execute(QStringLiteral("INSERT INTO ArticlesInGroup SELECT * FROM ArticlesInGroupBefore"));
+        QStringList columns;
+        for (const db::FieldDef &field : lines.fields)
+            columns << field.name;
+        database.execute(QStringLiteral("INSERT INTO ArticlesInGroup (%1) SELECT %1 FROM ArticlesInGroupBefore")
+                             .arg(columns.join(QStringLiteral(", "))));
         database.deleteTable(QStringLiteral("ArticlesInGroupBefore"));
         transaction.commit();
         database.close();
