@@ -269,6 +269,55 @@ TEST_F(GroupDatabaseTest, SavingRenumbersTheLinesAndAFailureKeepsTheOldOnes)
     EXPECT_EQ(database.linesOf(1)[1].description, "Chaînage");
 }
 
+// Lines recorded as a group: each new group takes a key of its own, even
+// two made within one second; a replacement deletes the group it replaces
+// in the same transaction, and one that fails midway leaves both as they were.
+TEST_F(GroupDatabaseTest, ARecordedGroupTakesItsOwnKeyAndAFailedReplacementChangesNothing)
+{
+    GroupDatabase database;
+    QString error;
+    ASSERT_TRUE(database.open(library(), error, true)) << error.toStdString();
+    const auto line = [](const QString &description, double quantity) {
+        GroupLine l;
+        l.description = description;
+        l.quantity = quantity;
+        l.path = 1;
+        l.database = QStringLiteral("Prive.kzb");
+        return l;
+    };
+    GroupRow header;
+    header.name = QStringLiteral("Cloison 98/48");
+    header.reference = QStringLiteral("C98");
+    qint32 first = 0, second = 0;
+    ASSERT_TRUE(database.recordGroup(header, {line(QStringLiteral("Plaque BA13"), 2)}, 0, first, error));
+    header.name = QStringLiteral("Cloison 72/48 bis");
+    ASSERT_TRUE(database.recordGroup(header, {line(QStringLiteral("Rail 48"), 1)}, 0, second, error));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(database.linesOf(first).size(), 1);
+    EXPECT_EQ(database.linesOf(second).value(0).description, "Rail 48");
+
+    const auto names = [&database] {
+        QStringList texts;
+        for (const GroupRow &row : database.groups(GroupOrder::Name))
+            texts << row.name;
+        return texts;
+    };
+    const QStringList before = names();
+    header.name = QStringLiteral("Cloison 98/48 v2");
+    EXPECT_FALSE(database.recordGroup(header, {line(QStringLiteral("Plaque BA13"), 3), line(QString(300, QLatin1Char('x')), 1)},
+                                      first, second, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(names(), before);
+    ASSERT_EQ(database.linesOf(first).size(), 1);
+    EXPECT_EQ(database.linesOf(first)[0].quantity, 2);
+
+    qint32 replaced = 0;
+    ASSERT_TRUE(database.recordGroup(header, {line(QStringLiteral("Plaque BA13"), 3)}, first, replaced, error));
+    EXPECT_TRUE(database.linesOf(first).isEmpty());
+    EXPECT_FALSE(names().contains(QStringLiteral("Cloison 98/48")));
+    EXPECT_EQ(database.linesOf(replaced).value(0).quantity, 3);
+}
+
 TEST_F(GroupDatabaseTest, ASecondWriterIsRefusedAndNoReaderComesInMeanwhile)
 {
     const QString path = library();

@@ -5,7 +5,8 @@
 // open it meanwhile (its user is told, nothing of his is written), and a
 // browser that holds it open keeps the run off it (the run says so, nothing
 // changes). Either way, once both have had their turn, every change of
-// both is there.
+// both is there. And the run over one database by itself: every article met
+// once, the restricted fields judged by the target, a failure rolled back.
 
 #include "modification_run.h"
 
@@ -125,6 +126,20 @@ protected:
         return written;
     }
 
+    DatabaseRunOutcome run(const QString &request, bool restricted = false)
+    {
+        QuietDisplay display;
+        return RunRequestOverDatabase(m_list, request, QStringLiteral("Prive.kzb ; "), restricted, QStringLiteral("PAUL"),
+                                      display);
+    }
+    QStringList descriptions()
+    {
+        QStringList texts;
+        for (const auto &[description, price] : prices())
+            texts << description;
+        return texts;
+    }
+
     QString m_list;
 };
 
@@ -173,6 +188,48 @@ TEST_P(BulkRunBesideABrowserEdit, ABrowserHoldingTheDatabaseKeepsTheRunOffAndNot
     const std::map<QString, double> expected{{"Plaque BA13", 21}, {"Rail 48", 3.1 * 1.05}, {"Vis TTPC", 5}};
     for (const auto &[description, price] : prices())
         EXPECT_NEAR(price, expected.at(description), 1e-9) << description.toStdString();
+}
+
+// A clause that changes the key the articles are walked in meets each
+// article once.
+TEST_P(BulkRunBesideABrowserEdit, AClauseOnTheDescriptionChangesEachArticleOnce)
+{
+    const DatabaseRunOutcome outcome = run(QStringLiteral(" %1 %2 %3 \"Pla\" %4 %2 = \"Z\" + %2 ;")
+                                               .arg(msg(5979), msg(653), msg(1655), msg(974)));
+    ASSERT_EQ(outcome.kind, DatabaseRunOutcome::Kind::Done) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.result.changedByClause[0], 1);
+    EXPECT_EQ(descriptions(), (QStringList{"Rail 48", "Vis TTPC", "Z Plaque BA13"}));
+}
+
+// Without price rights the price, currency and discount are out of reach
+// as targets, whatever the texts of the request say.
+TEST_P(BulkRunBesideABrowserEdit, PricesAreOutOfReachByTheirFieldNotByAWordInAText)
+{
+    const QString price = msg(695);
+    DatabaseRunOutcome outcome = run(QStringLiteral(" %1 %2 = \"%3\" %4 %2 = \"%3 %5\" ;")
+                                         .arg(msg(5979), msg(653), price, msg(974), msg(706)),
+                                     true);
+    EXPECT_EQ(outcome.kind, DatabaseRunOutcome::Kind::Done) << outcome.message.toStdString();
+    outcome = run(raiseDupont(), true);
+    EXPECT_EQ(outcome.kind, DatabaseRunOutcome::Kind::Refused);
+    EXPECT_TRUE(outcome.message.startsWith(msg(6926))) << outcome.message.toStdString();
+    EXPECT_EQ(prices(), (std::map<QString, double>{{"Plaque BA13", 12.4}, {"Rail 48", 3.1}, {"Vis TTPC", 5}}));
+}
+
+// An article the database refuses to change midway: the run fails and the
+// database is as it was.
+TEST_P(BulkRunBesideABrowserEdit, AFailureRollsTheDatabaseBack)
+{
+    KZ_FILE_ONLY("a trigger of the file's own");
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(m_list);
+        database.execute(QStringLiteral("CREATE TRIGGER NoRails BEFORE UPDATE ON Articles WHEN OLD.Reference = 'R48' "
+                                        "BEGIN SELECT RAISE(ABORT, 'no rails'); END"));
+    }
+    const DatabaseRunOutcome outcome = run(raiseDupont());
+    EXPECT_EQ(outcome.kind, DatabaseRunOutcome::Kind::Failed);
+    EXPECT_EQ(prices(), (std::map<QString, double>{{"Plaque BA13", 12.4}, {"Rail 48", 3.1}, {"Vis TTPC", 5}}));
 }
 
 } // namespace
