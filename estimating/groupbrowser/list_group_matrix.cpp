@@ -2064,7 +2064,7 @@ void ListGroupMatrix::CheckGroups()
         GroupTransferRequest request{m_path, MyPathNum, group, 0, transferPricingFor(activeEstimateContext())};
         // An IntelliGroup is checked on every line of its sheet.
         std::optional<IntelliGroupSheet> intelligent;
-        if (const QByteArray stored = m_database.calculationSheet(group.index); stored.size() >= kIntelliGroupSheetBytes) {
+        if (const QByteArray stored = m_database.document(group.index, GroupDocument::CalculationSheet); stored.size() >= kIntelliGroupSheetBytes) {
             intelligent = readIntelliGroup(stored, intelliGroupServices().variables(), true);
             request.intelligent = intelligent ? &*intelligent : nullptr;
         }
@@ -2168,7 +2168,7 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         request.pricing.attachSheets = m_articleSheets->isChecked();
         // An IntelliGroup: its sheet computed with the estimate's variables gives its lines.
         std::optional<IntelliGroupSheet> intelligent;
-        const QByteArray stored = m_database.calculationSheet(m_groups[group.row].index);
+        const QByteArray stored = m_database.document(m_groups[group.row].index, GroupDocument::CalculationSheet);
         if (stored.size() >= kIntelliGroupSheetBytes) {
             const EstimateVariablePairs variables = intelliGroupServices().variables();
             int badRow = 0;
@@ -2268,7 +2268,7 @@ void ListGroupMatrix::prepareGroupAttachments(const GroupRow &group, const Intel
     }
     if (!m_groupText->isChecked())
         return;
-    const QByteArray stored = m_database.wordText(group.index);
+    const QByteArray stored = m_database.document(group.index, GroupDocument::WordText);
     if (stored.size() <= 99)
         return;
     QFile file(text);

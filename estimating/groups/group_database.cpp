@@ -112,34 +112,6 @@ QList<GroupRow> GroupDatabase::groups(GroupOrder order, int limit) const
     return rows;
 }
 
-QByteArray GroupDatabase::memoOf(qint32 index, const char *field) const
-{
-    QByteArray bytes;
-    if (!m_database.isOpen())
-        return bytes;
-    auto &database = const_cast<db::Database &>(m_database);
-    try {
-        db::Recordset group = database.openRecordset(
-            QStringLiteral("SELECT %1 FROM Groups WHERE MasterGroupIndex = ?").arg(QLatin1String(field)),
-            {db::Value(index)}, db::RecordsetType::Snapshot);
-        if (!group.eof() && !group.value(0).isNull())
-            bytes = group.value(0).toByteArray();
-    } catch (const db::Error &) {
-        bytes.clear();
-    }
-    return bytes;
-}
-
-QByteArray GroupDatabase::wordText(qint32 index) const
-{
-    return memoOf(index, "WinWord");
-}
-
-QByteArray GroupDatabase::calculationSheet(qint32 index) const
-{
-    return memoOf(index, "XtendedCalc");
-}
-
 QList<GroupLine> GroupDatabase::linesOf(qint32 index) const
 {
     QList<GroupLine> lines;

@@ -72,11 +72,6 @@ public:
     QList<GroupRow> groups(GroupOrder order, int limit = 10000) const;
     // The lines of the group `index`, in ArticleOrder.
     QList<GroupLine> linesOf(qint32 index) const;
-    // The group's text (WinWord) as stored; empty when it has none or it
-    // cannot be read.
-    QByteArray wordText(qint32 index) const;
-    // The group's calculation sheet (XtendedCalc) as stored, likewise.
-    QByteArray calculationSheet(qint32 index) const;
     // The names (or references) of the groups matching the LIKE pattern
     // `pattern` ("*", "?", "#", "[a-z]"), in that order; the pattern is a
     // bound value. Throws db::Error when the engine refuses it.
@@ -118,7 +113,6 @@ public:
 
 private:
     bool insertLines(qint32 index, const QList<GroupLine> &lines);
-    QByteArray memoOf(qint32 index, const char *field) const;
 
     db::Workspace m_workspace;
     db::Database m_database;
