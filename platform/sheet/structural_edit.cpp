@@ -550,33 +550,26 @@ struct ShiftApplier
         breaks = std::move(moved);
     }
 
+    // The rows the graph's listeners of this sheet may move from.
+    int graphFirst() const { return shift.firstChanged(); }
+    int graphLast() const { return shift.move ? shift.movedLast() : kMaxRows; }
+    // A row's new place, 0 when deleted.
+    int mapRow(int row) const { return movedPosition(row, shift).value_or(0); }
+
+    // The graph's listeners to this sheet's rows (the cells each formula was
+    // registered under follow in FormulaShifter, for every sheet at once).
     void shiftGraphRows()
     {
-        const int first = shift.firstChanged(), last = shift.move ? shift.movedLast() : kMaxRows;
-        const auto mapRow = [this](int row) { return movedPosition(row, shift).value_or(0); };
-        d.graph.shiftRows(shift.sheetId, first, last, mapRow, [this](int &firstRow, int &lastRow) {
-            const auto span = movedSpan(firstRow, lastRow, shift);
-            if (!span)
-                return false;
-            firstRow = span->first;
-            lastRow = span->second;
-            return true;
-        });
-        for (FormulaLinks &links : d.formulaLinks) {
-            auto &cells = links.listenedCells;
-            for (std::size_t i = 0; i < cells.size();) {
-                CellKey &key = cells[i];
-                if (key.sheetId != shift.sheetId || key.row < first || key.row > last) {
-                    ++i;
-                } else if (const int row = mapRow(key.row)) {
-                    key.row = row;
-                    ++i;
-                } else {
-                    key = cells.back();
-                    cells.pop_back();
-                }
-            }
-        }
+        d.graph.shiftRows(
+            shift.sheetId, graphFirst(), graphLast(), [this](int row) { return mapRow(row); },
+            [this](int &firstRow, int &lastRow) {
+                const auto span = movedSpan(firstRow, lastRow, shift);
+                if (!span)
+                    return false;
+                firstRow = span->first;
+                lastRow = span->second;
+                return true;
+            });
     }
 
     // The cells, their looks and the sheet's settings.
@@ -722,6 +715,34 @@ struct FormulaShifter
         }
     }
 
+    // The cells each formula was registered under follow their rows, in one
+    // walk for every sheet of the edit.
+    void shiftListenedCells()
+    {
+        const auto sheetOf = [this](int sheetId) -> const ShiftApplier * {
+            for (const ShiftApplier &sheet : sheets)
+                if (sheet.shift.sheetId == sheetId)
+                    return &sheet;
+            return nullptr;
+        };
+        for (FormulaLinks &links : d.formulaLinks) {
+            auto &cells = links.listenedCells;
+            for (std::size_t i = 0; i < cells.size();) {
+                CellKey &key = cells[i];
+                const ShiftApplier *sheet = sheetOf(key.sheetId);
+                if (!sheet || key.row < sheet->graphFirst() || key.row > sheet->graphLast()) {
+                    ++i;
+                } else if (const int row = sheet->mapRow(key.row)) {
+                    key.row = row;
+                    ++i;
+                } else {
+                    key = cells.back();
+                    cells.pop_back();
+                }
+            }
+        }
+    }
+
     // Whole rows moving, and no name whose definition a formula reads
     // through: the graph's listeners follow their rows as the references
     // do, without registering any formula again.
@@ -742,6 +763,7 @@ struct FormulaShifter
         if (!namesChanged && graphFollowsRows()) {
             for (ShiftApplier &sheet : sheets)
                 sheet.shiftGraphRows();
+            shiftListenedCells();
         } else {
             updateGraph(moved, namesChanged);
         }
