@@ -2260,9 +2260,10 @@ void ListArtMatrix::EditFamilyTree()
         showMessage(msg(3298), MessageIcon::Exclamation, msg(2248));
         return;
     }
-    TreeEditorMode.clear();
+    HandOverText.clear();
     {
-        EditTheTree editor(m_core.workspace(), m_core.database(), this);
+        FamilyTreeStore store(m_core.workspace(), m_core.database());
+        EditTheTree editor(store, this);
         editor.exec();
     }
     if (!DialogAnswer.isEmpty()) {

@@ -68,7 +68,7 @@ void writeFamilyTree(db::Workspace &workspace, db::Database &database, const QLi
         table.addNew();
         table.setValue(QStringLiteral("FamilyValue"), key);
         table.setValue(QStringLiteral("FamilyText"), text.trimmed().left(250));
-        table.setValue(QStringLiteral("MarkerField"), qint64(0));
+        table.setValue(QStringLiteral("MarkerField"), qint64(1));
         table.update();
     }
     table.addNew();

@@ -7,6 +7,7 @@
 #include "prefix_dialog.h"
 #include "rights_dialog.h"
 #include "small_dialogs.h"
+#include "tree_editor.h"
 
 #include "common/databases/price_databases.h"
 #include "common/databases/rights_file.h"
@@ -506,6 +507,41 @@ TEST_F(DbAdmin, AWebDatabaseIsRenamedThroughTheNamingDialogAndOtherDatedOnesKeep
     EXPECT_EQ(chooser.dateOfRow(chooser.currentRow()), "Mars 2006");
     Informations header(db::databaseLocation(PathTable[9], QStringLiteral("Tarifs Est [0306].KZB")));
     EXPECT_EQ(header.valueOfRow(1), "TARIFS EST [0306].KZB");
+}
+
+} // namespace
+} // namespace kz
+
+// --- Rows of the tree editor as they are saved ------------------------------------------------
+
+namespace kz {
+namespace {
+
+TEST(TreeEditorRows, AreCutCleanedAndMergedAsTheTreeKeepsThem)
+{
+    const QString long25 = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY");
+    const QList<TreeEntry> sheet = {{QStringLiteral(" EL "), QStringLiteral(" électricité ")},
+                                    {QString(), QStringLiteral("a text without a code")},
+                                    {QStringLiteral("   "), QStringLiteral("blank code")},
+                                    {long25, QString(300, QLatin1Char('t'))},
+                                    {QStringLiteral("el"), QStringLiteral("éclairage")},
+                                    {QStringLiteral("PL"), QString()}};
+    // A family tree: one row per code (the later text wins), texts up to 250.
+    QList<TreeEntry> families = savedTreeEntries(sheet, false);
+    ASSERT_EQ(families.size(), 3);
+    EXPECT_EQ(families[0].code, "EL");
+    EXPECT_EQ(families[0].text, "éclairage");
+    EXPECT_EQ(families[1].code, long25.left(20));
+    EXPECT_EQ(families[1].text.size(), 250);
+    EXPECT_EQ(families[2].code, "PL");
+    EXPECT_EQ(families[2].text, "");
+    // A group tree: every row with a code, in sheet order, names up to 254.
+    QList<TreeEntry> folders = savedTreeEntries(sheet, true);
+    ASSERT_EQ(folders.size(), 4);
+    EXPECT_EQ(folders[0].text, "électricité");
+    EXPECT_EQ(folders[1].text.size(), 254);
+    EXPECT_EQ(folders[2].code, "el");
+    EXPECT_EQ(folders[3].code, "PL");
 }
 
 } // namespace

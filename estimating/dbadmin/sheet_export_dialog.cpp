@@ -173,12 +173,8 @@ QString headerSheetPath()
     return TempPath + QStringLiteral("XLHeadSh.XLS");
 }
 
-bool OpenHeaderSheetInExcel(const sheet::Workbook &book, SheetExportDialog *dialog)
+bool openWorkbookInSpreadsheetProgram(const sheet::Workbook &book, const QString &path)
 {
-    if (dialog)
-        dialog->setGauge(105);
-    QApplication::processEvents();
-    const QString path = headerSheetPath();
     if (QFileInfo::exists(path) && !QFile::remove(path)) {
         showMessage(msg(3434) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(1075), MessageIcon::Critical);
         return false;
@@ -189,9 +185,6 @@ bool OpenHeaderSheetInExcel(const sheet::Workbook &book, SheetExportDialog *dial
                     MessageIcon::Critical);
         return false;
     }
-    if (dialog)
-        dialog->setGauge(110);
-    QApplication::processEvents();
     QString ignored;
     const QString program = GetExcelPath(ignored);
     if (!program.isEmpty() && QFileInfo(program).isExecutable())
@@ -199,6 +192,22 @@ bool OpenHeaderSheetInExcel(const sheet::Workbook &book, SheetExportDialog *dial
     else
         sys::openWithDesktop(path);
     return true;
+}
+
+bool OpenHeaderSheetInExcel(const sheet::Workbook &book, SheetExportDialog *dialog)
+{
+    if (dialog)
+        dialog->setGauge(105);
+    QApplication::processEvents();
+    const QString path = headerSheetPath();
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        showMessage(msg(3434) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(1075), MessageIcon::Critical);
+        return false;
+    }
+    if (dialog)
+        dialog->setGauge(110);
+    QApplication::processEvents();
+    return openWorkbookInSpreadsheetProgram(book, path);
 }
 
 void enterText(sheet::Workbook &book, int sheet, int row, int column, const QString &text)

@@ -78,6 +78,9 @@ QString headerSheetPath();
 // from an argument vector), else with the program the desktop associates with
 // the file. Each failure is said in one message. False when nothing was written.
 bool OpenHeaderSheetInExcel(const sheet::Workbook &book, SheetExportDialog *dialog);
+// Writes `book` as an Excel workbook to `path` (an old file there is deleted
+// first) and opens it as OpenHeaderSheetInExcel does.
+bool openWorkbookInSpreadsheetProgram(const sheet::Workbook &book, const QString &path);
 // Puts what a user would type into a cell: a text that reads as a number
 // becomes a number, any other stays a text (a leading "=" too: no formula
 // comes from a database's values).

@@ -14,6 +14,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/groups/group_database.h"
+#include "estimating/minute/minute_transactions.h"
 #include "estimating/recalc/estimate_rates.h"
 #include "estimating/recalc/task_path_text.h"
 #include "estimating/tasktree/task_positions.h"
@@ -192,6 +193,8 @@ GroupBuildResult BuildGroupFromTask(EstimateContext &estimate, const QString &ta
     } catch (const db::Error &) {
         return fail(3757);
     }
+    if (!groups.hasReferenceIndex())
+        return fail(3766, MessageIcon::Exclamation);
     if (groups.hasBatiPrix())
         return fail(3767, MessageIcon::Exclamation);
 
@@ -737,6 +740,9 @@ void registerGroupBuildingCommand()
             showMessage(msg(3996), MessageIcon::Critical);
             return;
         }
+        // The designations the run writes into the lines are one undo point,
+        // which the undo tool takes back in any view.
+        OpenUndoPointInAnyView(estimate, msg(1723));
         GrpAutoBuild dialog(estimate, window);
         dialog.exec();
     });

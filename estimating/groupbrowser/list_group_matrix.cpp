@@ -13,6 +13,7 @@
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/dbadmin/tree_editor.h"
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/articles/browser_requests.h"
 #include "estimating/articles/transfer_buffer.h"
@@ -1230,7 +1231,7 @@ void ListGroupMatrix::SetToolStates()
     setTool("ID_KillGroup", !reduced, edit && available);
     setTool("ID_KillArticles", edit, edit && available);
     setTool("ID_FromBaseToGroup", !reduced, edit && available);
-    setTool("ID_EditTree", !reduced, false);
+    setTool("ID_EditTree", !reduced, SearchMode == 2 && m_database.hasTree());
     setTool("ID_ImportXLFrame", !reduced, !edit);
     setTool("ID_WholeExport", !reduced, true);
     setTool("ID_ExportExcel", !reduced, available);
@@ -1297,6 +1298,11 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
             showMessage(msg(1407), MessageIcon::Exclamation, msg(5237));
             showListOrTree();
         }
+    } else if (is("ID_EditTree")) {
+        if (SearchMode == 2)
+            EditGroupTree();
+        else
+            m_list->setFocus();
     } else if (is("ID_Large")) {
         changeMode(0);
     } else if (is("ID_Reduced")) {
@@ -1790,6 +1796,65 @@ void ListGroupMatrix::ExpandWindow()
         resize(m_sizeBeforeCollapse);
     SetToolStates();
     ReinitTimer10();
+}
+
+// --- The tree editor ----------------------------------------------------------------------------
+
+namespace {
+
+// The folders of the browser's group database, for the tree editor.
+class GroupTreeStore : public TreeStore
+{
+public:
+    explicit GroupTreeStore(GroupDatabase &database) : m_database(database) {}
+    bool groups() const override { return true; }
+    QList<TreeEntry> entries() override
+    {
+        QList<TreeEntry> rows;
+        for (const auto &[reference, name] : m_database.treeFolders())
+            rows.append({reference, name});
+        return rows;
+    }
+    bool replace(const QList<TreeEntry> &entries, int, QString &error) override
+    {
+        QList<QPair<QString, QString>> rows;
+        rows.reserve(entries.size());
+        for (const TreeEntry &entry : entries)
+            rows.append({entry.code, entry.text});
+        return m_database.replaceTreeFolders(rows, error);
+    }
+
+private:
+    GroupDatabase &m_database;
+};
+
+} // namespace
+
+void ListGroupMatrix::EditGroupTree()
+{
+    if (GetUserRights(FolderOfPath(m_path), QStringLiteral("GROUPS")).compare(QLatin1String("RW"), Qt::CaseInsensitive)
+        != 0) {
+        showMessage(msg(3281), MessageIcon::Exclamation, msg(2248));
+        m_tree->setFocus();
+        return;
+    }
+    RecordTheCurrentGroupShown();
+    HandOverText = QStringLiteral("GROUPS");
+    DialogAnswer.clear();
+    {
+        GroupTreeStore store(m_database);
+        EditTheTree editor(store, this);
+        editor.exec();
+    }
+    HandOverText.clear();
+    if (!DialogAnswer.isEmpty()) {
+        TreeNeedsRebuild = true;
+        BuildGroupTree();
+    }
+    showListOrTree();
+    ApplyTheDisplayMode();
+    DialogAnswer.clear();
+    m_tree->setFocus();
 }
 
 // --- Compaction ----------------------------------------------------------------------------------

@@ -167,6 +167,9 @@ public:
     bool cellEditable(int index, int row, int column) const;
     // Whether the user may write into the database (edit mode, rights "RW").
     bool CheckFullRights(bool noMessage);
+    // Opens the tree editor on the folders of the tree; the tree is built
+    // again when the editor saved.
+    void EditGroupTree();
     // Compacts the database in place, keeping the old file under a dated
     // name when the user wants it, and shows it again for browsing.
     void CompactGroupDatabase();

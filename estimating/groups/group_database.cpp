@@ -46,7 +46,12 @@ bool GroupDatabase::open(const QString &path, QString &error, bool forWriting, i
         m_hasBatiPrix = m_database.hasTable(QStringLiteral("BatiPrix"));
         m_hasTree = m_database.hasTable(QStringLiteral("TreeGroupsTable"));
         m_hasLock = m_hasWordText = false;
-        for (const db::FieldDef &field : m_database.tableDef(QStringLiteral("Groups")).fields) {
+        const db::TableDef groups = m_database.tableDef(QStringLiteral("Groups"));
+        m_hasReferenceIndex = groups.fields.size() >= 5
+                              && std::any_of(groups.indexes.cbegin(), groups.indexes.cend(), [](const db::IndexDef &index) {
+                                     return index.name.compare(QLatin1String("IndexOnGroupReference"), Qt::CaseInsensitive) == 0;
+                                 });
+        for (const db::FieldDef &field : groups.fields) {
             if (field.name.compare(QLatin1String("LockTheGroup"), Qt::CaseInsensitive) == 0)
                 m_hasLock = true;
             if (field.name.compare(QLatin1String("WinWord"), Qt::CaseInsensitive) == 0)
@@ -192,6 +197,53 @@ QList<GroupTreeRow> GroupDatabase::treeRows() const
     } catch (const db::Error &) {
     }
     return rows;
+}
+
+QList<QPair<QString, QString>> GroupDatabase::treeFolders() const
+{
+    QList<QPair<QString, QString>> rows;
+    if (!m_database.isOpen() || !m_hasTree)
+        return rows;
+    try {
+        const_cast<db::Database &>(m_database).readRows(
+            QStringLiteral("SELECT GroupReference, GroupName FROM TreeGroupsTable ORDER BY GroupReference"), {},
+            [&](const db::RowValues &row) { rows.append({textOf(row.value(0)), textOf(row.value(1))}); });
+    } catch (const db::Error &) {
+    }
+    return rows;
+}
+
+bool GroupDatabase::replaceTreeFolders(const QList<QPair<QString, QString>> &rows, QString &error)
+{
+    if (!m_database.isOpen() || !m_hasTree) {
+        error = m_database.isOpen() ? QStringLiteral("TreeGroupsTable") : QString();
+        return false;
+    }
+    // Outside edit mode the browser reads the database shared: the tree is
+    // written through a connection of its own, for the one transaction.
+    db::Workspace ownWorkspace;
+    db::Database ownDatabase;
+    db::Workspace *workspace = &m_workspace;
+    db::Database *database = &m_database;
+    try {
+        if (!m_forWriting) {
+            ownDatabase = ownWorkspace.openDatabase(m_database.path(), {false, false, {}});
+            workspace = &ownWorkspace;
+            database = &ownDatabase;
+        }
+        db::TransactionGuard transaction(*workspace);
+        database->execute(QStringLiteral("DELETE FROM TreeGroupsTable"));
+        for (const auto &[reference, name] : rows)
+            database->execute(QStringLiteral("INSERT INTO TreeGroupsTable (GroupName, MasterGroupIndex, GroupReference, "
+                                             "GroupUnit, GroupSellingPrice) VALUES (?, ?, ?, ?, ?)"),
+                              {db::Value(name), db::Value(qint64(-1)), db::Value(reference), db::Value(QString()),
+                               db::Value(0.0)});
+        transaction.commit();
+    } catch (const db::Error &failure) {
+        error = failure.description();
+        return false;
+    }
+    return true;
 }
 
 QList<GroupTreeNode> buildGroupTree(const QList<GroupTreeRow> &rows)

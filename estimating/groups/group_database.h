@@ -64,6 +64,9 @@ public:
     {
         return document == GroupDocument::CalculationSheet || m_hasWordText;
     }
+    // Whether Groups has its reference index and at least five fields, as a
+    // database that receives new groups must.
+    bool hasReferenceIndex() const { return m_hasReferenceIndex; }
     // Whether the database has the folders of its tree (TreeGroupsTable).
     bool hasTree() const { return m_hasTree; }
     int groupCount() const;
@@ -78,6 +81,13 @@ public:
     QStringList matching(GroupOrder order, const QString &pattern) const;
     // The groups and the folders of the tree together, in reference order.
     QList<struct GroupTreeRow> treeRows() const;
+    // The folders of the tree (TreeGroupsTable) as (reference, name), in
+    // reference order; a Null field reads as an empty text.
+    QList<QPair<QString, QString>> treeFolders() const;
+    // Replaces every folder of the tree by `rows` (reference, name), in one
+    // transaction; outside edit mode through a connection of its own. False
+    // with the engine's text in `error`: the tree is then as it was.
+    bool replaceTreeFolders(const QList<QPair<QString, QString>> &rows, QString &error);
     // The index of a group other than `except` whose name (or reference)
     // equals `text` as the database compares texts (case aside); 0 when none.
     qint32 otherGroupWith(GroupField field, const QString &text, qint32 except) const;
@@ -121,6 +131,7 @@ private:
     bool m_hasWordText = false;
     bool m_forWriting = false;
     bool m_hasTree = false;
+    bool m_hasReferenceIndex = false;
 };
 
 // --- The tree --------------------------------------------------------------------------------

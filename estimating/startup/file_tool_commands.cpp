@@ -7,7 +7,11 @@
 #include "common/folders.h"
 #include "common/ini_file.h"
 #include "estimating/commandbar/command_dispatcher.h"
+#include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/estimatewindow/poste.h"
+#include "estimating/minute/minute_state.h"
+#include "estimating/minute/minute_transactions.h"
 #include "rorev.h"
 #include "shutdown.h"
 
@@ -22,11 +26,26 @@ bool viewIn(std::initializer_list<View> views)
 
 // The window's file command in the views that offer it; the minute views
 // commit their pending lines first.
+// A command run outside the minute (the group building, the automatic
+// modifications) leaves its undo point open: what it did is committed before
+// the estimate is saved or closed, as the minute's lines are, or the file
+// would not hold it.
+void commitUndoPointOutsideMinute()
+{
+    auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+    if (!window)
+        return;
+    EstimateContext &estimate = window->estimate();
+    if (!isMinuteView(estimate.view()) && minuteState(estimate).MinuteTransOpen == -1)
+        CommitAndBeginTrans(estimate, true, QString());
+}
+
 void windowFileCommand(int index, std::initializer_list<View> views)
 {
     if (!viewIn(views))
         return;
     commitOnlyInMinuteViews();
+    commitUndoPointOutsideMinute();
     estimateFileCommand(index);
 }
 

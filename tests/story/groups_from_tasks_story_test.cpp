@@ -9,6 +9,7 @@
 
 #include "story.h"
 
+#include "common/databases/price_databases.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "estimating/dbadmin/database_chooser.h"
@@ -39,6 +40,18 @@ class GroupsFromTasksStory : public Story
 {
 protected:
     static QList<QStringList> rows(const QString &path, const QString &sql) { return databaseRows(path, sql); }
+    // The rows of `sql` in the open estimate's own database, a Null read as "".
+    QList<QStringList> estimateRows(const QString &sql)
+    {
+        QList<QStringList> result;
+        estimate().WPRObject().readRows(sql, {}, [&result](const db::RowValues &row) {
+            QStringList fields;
+            for (int n = 0; n < row.count(); ++n)
+                fields << (row.value(n).isNull() ? QString() : row.value(n).toString());
+            result << fields;
+        });
+        return result;
+    }
     QString partitions()
     {
         const QString path = estimateFile(QStringLiteral("Cloisons.DEV"), {{kLot, 0, "LOT"},
@@ -261,6 +274,69 @@ TEST_F(GroupsFromTasksStory, ATaskEnteredByTotalIsConfirmedATakenReferenceStopsT
     EXPECT_EQ(rows(groups, QStringLiteral("SELECT count(*) FROM Groups")), (QList<QStringList>{{"3"}}));
     EXPECT_EQ(rows(list, QStringLiteral("SELECT Description, HardPrice FROM Articles ORDER BY Description")),
               (QList<QStringList>{{"Plaque BA13", "18.6"}, {"Rail 48", "3.1"}}));
+}
+
+TEST_F(GroupsFromTasksStory, AGroupDatabaseWithoutItsReferenceIndexIsRefusedAndTheUndoToolTakesBackTheLinesNames)
+{
+    startProgram();
+    PathTable[1] = dataFile(QStringLiteral("Bases/"));
+    QDir().mkpath(PathTable[1]);
+    makeArticleDatabase(PathTable[1], QStringLiteral("PRIVE.KZB"), {});
+    const QString groups = makeGroupDatabase(PathTable[1], QStringLiteral("Marche.GRP"), {});
+    // An old group database whose groups have no reference index.
+    const QString old = PathTable[1] + QStringLiteral("Ancienne.GRP");
+    {
+        db::Workspace workspace;
+        db::Database file = workspace.createDatabase(old);
+        for (db::TableDef table : groupTables(false)) {
+            if (table.name == QLatin1String("Groups"))
+                table.indexes.removeIf([](const db::IndexDef &index) { return index.name == QLatin1String("IndexOnGroupReference"); });
+            file.createTable(table);
+        }
+        file.close();
+    }
+    const QString path = partitions();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_SommePV");
+
+    QStringList refused;
+    inNextModalWindow(
+        [&](QWidget &window) {
+            auto &dialog = dynamic_cast<GrpAutoBuild &>(window);
+            letRun();
+            chooseIn(dialog.groupDatabaseBox(), QStringLiteral("Ancienne.GRP"));
+            chooseIn(dialog.articleDatabaseBox(), QStringLiteral("PRIVE.KZB"));
+            m_prompts->clear();
+            dialog.command(0).click();
+            letRun();
+            refused = m_prompts->messageTexts();
+            // The right database takes the first task; its lines are named after the list.
+            chooseIn(dialog.groupDatabaseBox(), QStringLiteral("Marche.GRP"));
+            dialog.writeDesignation().setChecked(true);
+            dialog.command(0).click();
+            letRun();
+            if (!dialog.isHidden())
+                dialog.command(3).click();
+        },
+        "kz::GrpAutoBuild");
+    click("ID_Construireunebasemarché");
+    settle();
+    EXPECT_EQ(refused, QStringList({msg(3766)}));
+    EXPECT_EQ(rows(old, QStringLiteral("SELECT count(*) FROM Groups")), (QList<QStringList>{{"0"}}));
+    EXPECT_EQ(rows(groups, QStringLiteral("SELECT GroupReference FROM Groups")), (QList<QStringList>{{"C1"}}));
+    const QString lines = QStringLiteral("SELECT LineNumber, DatabaseSource FROM Minute WHERE TaskIndex = '%1' AND LineNumber > 0 "
+                                         "ORDER BY LineNumber")
+                              .arg(QString::fromLatin1(kCloison));
+    EXPECT_EQ(estimateRows(lines), (QList<QStringList>{{"1", "01 - PRIVE.KZB"}, {"2", "01 - PRIVE.KZB"}}));
+    // The names the run wrote into the lines are one step of the undo tool,
+    // in the view the run was started from.
+    ASSERT_TRUE(toolEnabled("ID_Annuler"));
+    click("ID_Annuler");
+    EXPECT_EQ(estimateRows(lines), (QList<QStringList>{{"1", ""}, {"2", ""}}));
+    // The group itself stays in its database.
+    EXPECT_EQ(rows(groups, QStringLiteral("SELECT GroupReference FROM Groups")), (QList<QStringList>{{"C1"}}));
 }
 
 } // namespace
