@@ -10,6 +10,7 @@
 #include "platform/sheetview/control_drag.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -94,6 +95,83 @@ void ArticleGrid::Timer7_Timer()
     browser.selectRow(row, quantity.isEmpty() ? QStringLiteral("1") : quantity);
     browser.ShowArticleInfo();
     setUpdatesEnabled(repaint);
+}
+
+} // namespace kz
+
+namespace kz {
+
+ListArtMatrix *ArticleGrid::otherBrowserDragged(const QMimeData *data) const
+{
+    QWidget *dragged = sheet::controlDragSource(data);
+    for (QWidget *widget = dragged; widget; widget = widget->parentWidget())
+        if (auto *browser = qobject_cast<ListArtMatrix *>(widget))
+            return browser != &m_browser && dragged == &browser->grid() ? browser : nullptr;
+    return nullptr;
+}
+
+bool ArticleGrid::markDropRow(const QMimeData *data, const QPoint &point)
+{
+    m_dropRow = 0;
+    m_browser.ReinitTimer10();
+    ListArtMatrix *source = otherBrowserDragged(data);
+    if (source)
+        source->ReinitTimer10();
+    const int row = rowAt(point.y());
+    if (source && m_browser.core().isVirtual() && row >= 0 && row < m_browser.core().rowCount()) {
+        m_dropRow = row + 1;
+        const QRect cell = visualRect(model()->index(row, 0));
+        m_dropMarker->setGeometry(0, cell.bottom() - 1, viewport()->width(), 3);
+        m_dropMarker->show();
+        m_dropMarker->raise();
+    } else {
+        m_dropMarker->hide();
+    }
+    if (source)
+        source->showDropAllowed(m_dropRow > 0);
+    return m_dropRow > 0;
+}
+
+void ArticleGrid::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (markDropRow(event->mimeData(), event->position().toPoint()))
+        event->acceptProposedAction();
+    else if (otherBrowserDragged(event->mimeData()))
+        event->accept(); // followed, refused where no row takes it
+    else
+        event->ignore();
+}
+
+void ArticleGrid::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (markDropRow(event->mimeData(), event->position().toPoint()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ArticleGrid::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    m_dropMarker->hide();
+    m_dropRow = 0;
+    QTableWidget::dragLeaveEvent(event);
+}
+
+void ArticleGrid::dropEvent(QDropEvent *event)
+{
+    ListArtMatrix *source = otherBrowserDragged(event->mimeData());
+    const bool taken = markDropRow(event->mimeData(), event->position().toPoint());
+    m_dropMarker->hide();
+    m_dropRow = 0;
+    if (!source || !taken) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    m_browser.setEnabled(false);
+    source->InsertArticlesInVirtual(m_browser.MyID);
+    m_browser.setEnabled(true);
+    QCoreApplication::processEvents();
 }
 
 } // namespace kz

@@ -39,6 +39,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
+#include <QPalette>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -138,6 +140,15 @@ ArticleGrid::ArticleGrid(ListArtMatrix &browser) : QTableWidget(&browser), m_bro
     verticalHeader()->setDefaultSectionSize(20);
     m_timer7.setSingleShot(true);
     connect(&m_timer7, &QTimer::timeout, this, &ArticleGrid::Timer7_Timer);
+    setAcceptDrops(true);
+    m_dropMarker = new QFrame(viewport());
+    m_dropMarker->setObjectName(QStringLiteral("Frame2"));
+    m_dropMarker->setFrameShape(QFrame::NoFrame);
+    m_dropMarker->setAutoFillBackground(true);
+    QPalette marker = m_dropMarker->palette();
+    marker.setColor(QPalette::Window, QColor(0, 0, 160));
+    m_dropMarker->setPalette(marker);
+    m_dropMarker->hide();
 }
 
 bool ArticleGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
@@ -2151,6 +2162,56 @@ void ListArtMatrix::WriteVirtualTransferBuffer(int TransferMode, bool WriteOnly,
         if (RegisteredEstimateWindow *window = activeEstimateWindow())
             if (auto *widget = dynamic_cast<QWidget *>(window))
                 widget->activateWindow();
+}
+
+void ListArtMatrix::InsertArticlesInVirtual(int PassedID)
+{
+    ListArtMatrix *target = articleBrowser(PassedID);
+    if (!target || target == this)
+        return;
+    target->raise();
+    target->activateWindow();
+    if (!target->m_core.checkFullRights(false))
+        return;
+    QFile::remove(transferBufferPath());
+    const int mode = target->m_refreshMode->currentIndex();
+    if (mode >= 4) {
+        showMessage(msg(3140), MessageIcon::Exclamation, msg(4201));
+        return;
+    }
+    if (m_core.isVirtual() && m_refreshMode->currentIndex() != mode) {
+        showMessage(msg(4282), MessageIcon::Exclamation, msg(6158));
+        return;
+    }
+    // This browser's selection written as for a transfer, then read back.
+    if (m_core.isVirtual())
+        WriteVirtualTransferBuffer(0, true, false);
+    else
+        WriteTransferBuffer(0, true, false);
+    QList<TransferRecord> records;
+    if (!QFileInfo::exists(transferBufferPath()) || !readTransferBuffer(transferBufferPath(), records))
+        return;
+    QString error;
+    if (!target->m_core.addVirtualRows(records, mode, MyPathNum, FileNameOfPath(ZeFullBaseName), m_core.isVirtual(),
+                                        &error)) {
+        showMessage(error, MessageIcon::Critical);
+        return;
+    }
+    DeselectAllBmks();
+    showPage(currentRow());
+    // The target shows its new rows, the last one moved current.
+    target->DeselectAllBmks();
+    if (!target->m_core.pattern().isEmpty())
+        target->m_core.setPattern({}, target->m_core.activeIndex());
+    if (!records.isEmpty()) {
+        const TransferRecord &last = records.last();
+        target->SizeColumns({last[kTransferDescription], last[kTransferReference], last[kTransferFamily],
+                             last[kTransferUserField], last[kTransferSupplier]},
+                            false);
+    } else {
+        target->RefreshTheScreen(true);
+    }
+    target->m_grid->setFocus();
 }
 
 void ListArtMatrix::changeDatabase()

@@ -18,6 +18,8 @@
 #include <memory>
 
 class QComboBox;
+class QFrame;
+class QMimeData;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -54,8 +56,21 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Another browser's grid dragged over a virtual database's rows: the
+    // marker under the row, the drop moves the other browser's articles in.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
+    // The browser whose grid a drag carries, when it is another one than this grid's.
+    ListArtMatrix *otherBrowserDragged(const QMimeData *data) const;
+    // Places the drop marker below the row under `point` and answers
+    // whether the drop is taken there.
+    bool markDropRow(const QMimeData *data, const QPoint &point);
+    QFrame *m_dropMarker = nullptr; // Frame2
+    int m_dropRow = 0;              // 1-based; 0: none
     // A left press on an article outside edit mode: the hold timer starts.
     void pressedOnArticle(QMouseEvent *event);
     // The grid dragged onto another window, which asks the browser for its selection.
@@ -136,6 +151,9 @@ public:
     // The same from a virtual database: each row taken afresh from its
     // source, refreshed as the refresh mode says, the lines naming their sources.
     void WriteVirtualTransferBuffer(int TransferMode, bool WriteOnly, bool BackToEstimate);
+    // The chosen articles moved into the virtual database of the browser of
+    // slot `PassedID` (its grid took the drop of this one's).
+    void InsertArticlesInVirtual(int PassedID);
     // Combo2: the refresh mode of a virtual database (0 to 7), shown for one only.
     QComboBox &refreshModeList() { return *m_refreshMode; }
     // The article of the current nomenclature row replaced by the current

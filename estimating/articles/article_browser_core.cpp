@@ -452,6 +452,11 @@ QString ArticleBrowserCore::sortFieldText() const
     return fieldText(m_activeIndex);
 }
 
+const int *articleIndexKeyOrder(int index)
+{
+    return kIndexKeyOrder[std::clamp(index, 0, 4)];
+}
+
 bool ArticleBrowserCore::seekKeys(const ArticleKeyArray &keys, SeekComparison comparison)
 {
     if (m_recordset.index().compare(articleIndexName(m_activeIndex), Qt::CaseInsensitive) != 0)

@@ -49,6 +49,8 @@ struct ArticlePageRow
 // Index number (0 to 4) -> its name, the field it sorts on and the order of
 // the fields of its key.
 QString articleIndexName(int index);
+// The key fields (0 to 4, field order) of index `index` in the order of its key.
+const int *articleIndexKeyOrder(int index);
 QString articleKeyFieldName(int field);
 // The sort column of index n is column n + 2; its heading and the caption of
 // the sort button are these messages.
@@ -217,6 +219,14 @@ public:
     // source, fallback records of the rows as stored when the user chose so
     // at a row question; rows that cannot be used are left out.
     QList<TransferRecord> virtualTransferRecords(int currentRow, VirtualTransfer &transfer);
+    // A move into this virtual database: each record replaces the rows of
+    // the same five keys (up to five) and becomes a new row naming its
+    // source (`sourceFolder` and `sourceFile`, or for a record of another
+    // virtual database its line 16); with `refreshMode` 1 to 3 the replaced
+    // row's own times or forced price stay. One transaction; false with the
+    // engine's reason, nothing moved.
+    bool addVirtualRows(const QList<TransferRecord> &records, int refreshMode, int sourceFolder,
+                        const QString &sourceFile, bool sourceVirtual, QString *error);
     QString pendingBookmark() const { return m_pendingBookmark; }
     void setPendingBookmark(const QString &bookmark) { m_pendingBookmark = bookmark; }
 

@@ -23,6 +23,7 @@
 #include "platform/db/error.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 
 #include <cmath>
@@ -650,6 +651,79 @@ QList<TransferRecord> ArticleBrowserCore::virtualTransferRecords(int currentRow,
     source.close();
     discountTables.close();
     return records;
+}
+
+bool ArticleBrowserCore::addVirtualRows(const QList<TransferRecord> &records, int refreshMode, int sourceFolder,
+                                        const QString &sourceFile, bool sourceVirtual, QString *error)
+{
+    const bool ownTimes = refreshMode & 1, ownForced = refreshMode & 2;
+    const double now = db::dateSerial(QDateTime::currentDateTime());
+    try {
+        db::TransactionGuard transaction(m_workspace);
+        db::Recordset table = m_database.openTable(QStringLiteral("Articles"));
+        table.setIndex(articleIndexName(m_activeIndex));
+        // The values of the last row replaced, kept by refresh modes 1 to 3.
+        Value keptKind = Value(0.0), keptWork = Value(0.0), keptTime = Value(0.0), keptForced = Value(0.0);
+        for (const TransferRecord &record : records) {
+            const ArticleKeyArray keys = {record[kTransferDescription], record[kTransferReference],
+                                          record[kTransferFamily], record[kTransferUserField],
+                                          record[kTransferSupplier]};
+            db::Params seek;
+            for (int k = 0; k < 5; ++k)
+                seek << keys[size_t(articleIndexKeyOrder(m_activeIndex)[k])];
+            for (int turn = 0; turn < 5 && table.seek(db::SeekComparison::Equal, seek); ++turn) {
+                if (refreshMode != 0) {
+                    auto orZero = [](const Value &v) { return v.isNull() ? Value(0.0) : v; };
+                    keptKind = orZero(table.value(fSupplyKind));
+                    keptWork = orZero(table.value(fKindOfWork));
+                    keptTime = orZero(table.value(fWorkTime));
+                    if (m_fieldCount > fForced)
+                        keptForced = orZero(table.value(fForced));
+                }
+                table.deleteRecord();
+            }
+            int folder = sourceFolder;
+            QString file = ProperCase(sourceFile);
+            if (sourceVirtual) {
+                const QString designation = record[kTransferSource].trimmed();
+                bool ok = false;
+                folder = designation.left(2).toInt(&ok);
+                if (!ok)
+                    folder = 0;
+                file = ProperCase(designation.mid(4).trimmed());
+            }
+            const QString currency = record[kTransferCurrency].trimmed();
+            const bool numeric = !currency.isEmpty() && (currency[0].isDigit() || currency[0] == u'-');
+            const double code = numeric ? TextToDouble(currency) : 0;
+            table.addNew();
+            table.setValue(fDescription, Value(record[kTransferDescription]));
+            for (int field = fReference; field <= fUnit; ++field)
+                table.setValue(field, Value(record[size_t(field)]));
+            table.setValue(fCurrencies, Value(currency.size() == 3 && !numeric ? currency
+                                              : numeric && code == 2  ? QStringLiteral("FRF")
+                                                                      : QStringLiteral("EUR")));
+            table.setValue(fSupplyKind, ownTimes ? keptKind : Value(TextToDouble(record[kTransferSupplyKind])));
+            table.setValue(fKindOfWork, ownTimes ? keptWork : Value(TextToDouble(record[kTransferTimeKind])));
+            table.setValue(fWorkTime, ownTimes ? keptTime : Value(TextToDouble(record[kTransferTime])));
+            if (m_fieldCount > fForced)
+                table.setValue(fForced, ownForced ? keptForced : Value(TextToDouble(record[kTransferForcedPrice])));
+            table.setValue(fBaseDate, Value(TextToDouble(record[kTransferAlterDate])));
+            table.setValue(fAlterDate, Value(now));
+            if (m_fieldCount > fSourceName) {
+                table.setValue(fSourcePath, Value(folder));
+                table.setValue(fSourceName, Value(file));
+            }
+            table.setValue(fHardPrice, Value(TextToDouble(record[kTransferPrice])));
+            table.setValue(fPriceOff, Value(TextToDouble(record[kTransferDiscount])));
+            table.update();
+        }
+        transaction.commit();
+    } catch (const db::Error &failure) {
+        if (error)
+            *error = failure.what();
+        return false;
+    }
+    return true;
 }
 
 } // namespace kz

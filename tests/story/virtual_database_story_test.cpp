@@ -13,11 +13,16 @@
 #include "common/number_text.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/window_registry.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/db/database.h"
+#include "platform/sheetview/control_drag.h"
 #include "tests/support/article_databases.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
@@ -50,6 +55,30 @@ protected:
         setArticleField(PathTable.value(1) + QStringLiteral("Tarif Plomberie.kzb"), QStringLiteral("Robinet mitigeur"),
                         QStringLiteral("HardPrice"), 89.0);
     }
+    // The open browser of the database file `name`.
+    static ListArtMatrix *browserOn(const QString &name)
+    {
+        for (int slot = 0; slot <= ArticleWindowRegistry.upperBound(); ++slot)
+            if (ListArtMatrix *browser = articleBrowser(slot);
+                browser && browser->ZeFullBaseName.endsWith(name, Qt::CaseInsensitive))
+                return browser;
+        throw std::runtime_error("no browser on that database");
+    }
+    // The grid of `from` dragged onto the first row of the grid of `onto`.
+    static bool dropOnGrid(ListArtMatrix &from, ListArtMatrix &onto)
+    {
+        QWidget *viewport = onto.grid().viewport();
+        const QPoint onFirstRow = onto.grid().visualRect(onto.grid().model()->index(0, 1)).center();
+        std::unique_ptr<QMimeData> data(sheet::controlDragData(&from.grid()));
+        QDragEnterEvent enter(onFirstRow, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(onFirstRow, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QCoreApplication::processEvents();
+        return drop.isAccepted();
+    }
     static void pick(ListArtMatrix &browser, const QString &start, Qt::Key digit)
     {
         browser.searchBox().setFocus();
@@ -68,10 +97,24 @@ TEST_F(VirtualDatabaseStory, AFavouriteIsTransferredAtItsListsPriceAndRefreshed)
     click("ID_Minutes");
     ASSERT_EQ(window().TheWhereAmI(), View::M);
 
-    ListArtMatrix &browser = openArticleDatabase(1, QStringLiteral("Favoris.vdb"));
+    // The basin dragged from the price list into the favourites.
+    ListArtMatrix &list = openArticleDatabase(1, QStringLiteral("Tarif Plomberie.kzb"));
+    openArticleDatabase(1, QStringLiteral("Favoris.vdb"));
+    ListArtMatrix &browser = *browserOn(QStringLiteral("Favoris.vdb"));
+    ASSERT_NE(&list, &browser);
     ASSERT_TRUE(browser.core().isVirtual());
     EXPECT_TRUE(browser.refreshModeList().isVisible());
     EXPECT_EQ(browser.refreshModeList().count(), 8);
+    pick(list, QStringLiteral("Lavabo"), Qt::Key_1);
+    ASSERT_TRUE(dropOnGrid(list, browser));
+    settle();
+    EXPECT_EQ(m_prompts->messageTexts().size(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(databaseRows(favourites(), QStringLiteral("SELECT Description, HardPrice, DatabaseSourcePath, "
+                                                        "DatabaseSourceName FROM Articles WHERE Reference = 'LV-060'")),
+              (QList<QStringList>{{"Lavabo 60 cm", "145", "1", "Tarif Plomberie.kzb"}}));
+    EXPECT_EQ(browser.core().rowCount(), 3);
+    clickTool(list, "ID_Quitter");
+    settle();
 
     // The mixer, two of them, from the favourites.
     pick(browser, QStringLiteral("Robinet"), Qt::Key_2);
@@ -112,11 +155,13 @@ TEST_F(VirtualDatabaseStory, AFavouriteIsTransferredAtItsListsPriceAndRefreshed)
                                   {"Siphon", "1", "12.5", "01 - Ancien Tarif.kzb"}}));
 
     // Reopened, the favourites keep their refresh mode and the new price.
-    ListArtMatrix &again = openArticleDatabase(1, QStringLiteral("Favoris.vdb"));
+    openArticleDatabase(1, QStringLiteral("Favoris.vdb"));
+    ListArtMatrix &again = *browserOn(QStringLiteral("Favoris.vdb"));
     EXPECT_EQ(again.refreshModeList().currentIndex(), 0);
     EXPECT_EQ(databaseRows(favourites(), QStringLiteral("SELECT DatabaseSourceName, HardPrice FROM Articles "
                                                         "ORDER BY Description")),
-              (QList<QStringList>{{"Tarif Plomberie.kzb", "89"}, {"Ancien Tarif.kzb", "12.5"}}));
+              (QList<QStringList>{{"Tarif Plomberie.kzb", "145"}, {"Tarif Plomberie.kzb", "89"},
+                                  {"Ancien Tarif.kzb", "12.5"}}));
 }
 
 } // namespace
