@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -118,6 +119,8 @@ void ListGroupMatrix::MarkGroupsFromSelectionFile()
     RefreshSelectionTools();
     if (lastFound >= 0) {
         moveToRow(lastFound);
+        // The search box names the group the list now stands on.
+        m_search->setText(listText(lastFound + 1, (SearchMode == 0 ? kName : kReference) + 1));
         showMessage(msg(missing ? 4375 : 4376), MessageIcon::Information, msg(5106));
     } else {
         showMessage(msg(1156), MessageIcon::Exclamation, msg(5106));

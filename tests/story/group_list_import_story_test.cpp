@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -235,6 +236,7 @@ TEST_F(GroupListImportStory, GroupsWrittenInAWorkbookComeBackMarkedWithTheirQuan
     EXPECT_EQ(browser.markCount(), 2);
     EXPECT_EQ(browser.listText(browser.groupList().currentRow() + 1, 2), QStringLiteral("Porte 83"))
         << "the last group found is the current one";
+    EXPECT_EQ(browser.searchBox().text(), QStringLiteral("Porte 83"));
     snapshotOf(browser, "group_list_import_marks");
 
     // The choice file and the headings kept for the next workbook.
