@@ -2229,6 +2229,7 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         QList<TransferRecord> records;
         GroupTransferRequest request{m_path, MyPathNum, m_groups[group.row], group.quantity,
                                      transferPricingFor(estimate)};
+        request.subGroupHeadings = !estimate || (estimate->window().SecondEnvirWord & 0x4000);
         request.pricing.attachTexts = m_articleTexts->isChecked();
         request.pricing.attachSheets = m_articleSheets->isChecked();
         // An IntelliGroup: its sheet computed with the estimate's variables gives its lines.

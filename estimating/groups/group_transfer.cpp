@@ -202,10 +202,11 @@ private:
 // The group's lines, sub-groups expanded in place (their heading line kept).
 // False with the refusal set when a sub-group cannot be expanded.
 bool expandLines(const QString &path, int slot, const QList<GroupLine> &own, double factor, QStringList &visiting,
-                 QList<ExpandedLine> &lines, GroupTransferResult &result);
+                 QList<ExpandedLine> &lines, GroupTransferResult &result, bool headings);
 
 bool expand(const QString &path, int slot, const GroupRow &group, double factor, QStringList &visiting,
-            QList<ExpandedLine> &lines, GroupTransferResult &result, const QList<GroupLine> *given = nullptr)
+            QList<ExpandedLine> &lines, GroupTransferResult &result, bool headings,
+            const QList<GroupLine> *given = nullptr)
 {
     const QString key = (group.name + group.reference + path).toUpper();
     if (visiting.contains(key)) {
@@ -228,16 +229,16 @@ bool expand(const QString &path, int slot, const GroupRow &group, double factor,
         database.close();
     }
     visiting << key;
-    if (!expandLines(path, slot, own, factor, visiting, lines, result))
+    if (!expandLines(path, slot, own, factor, visiting, lines, result, headings))
         return false;
     visiting.removeLast();
     return true;
 }
 
 // The lines `own` of a group of the database `path`, each sub-group line
-// followed by its own lines.
+// followed by its own lines (with `headings`), or replaced by them.
 bool expandLines(const QString &path, int slot, const QList<GroupLine> &own, double factor, QStringList &visiting,
-                 QList<ExpandedLine> &lines, GroupTransferResult &result)
+                 QList<ExpandedLine> &lines, GroupTransferResult &result, bool headings)
 {
     QString error;
     for (const GroupLine &line : own) {
@@ -285,8 +286,9 @@ bool expandLines(const QString &path, int slot, const QList<GroupLine> &own, dou
             return false;
         }
         expanded.subGroupUnit = found->unit;
-        lines << expanded;
-        if (!expand(subPath, line.path, *found, expanded.perUnit, visiting, lines, result))
+        if (headings)
+            lines << expanded;
+        if (!expand(subPath, line.path, *found, expanded.perUnit, visiting, lines, result, headings))
             return false;
     }
     return true;
@@ -524,7 +526,7 @@ GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QL
     QList<ExpandedLine> lines;
     QStringList visiting;
     if (!expand(request.databasePath, request.folderSlot, request.group, 1.0, visiting, lines, result,
-                request.intelligent ? &request.intelligent->lines : nullptr)) {
+                request.subGroupHeadings, request.intelligent ? &request.intelligent->lines : nullptr)) {
         if (problems)
             *problems << result.refusalText;
         return result;

@@ -27,6 +27,9 @@ struct GroupTransferRequest
     TransferPricing pricing;
     // An IntelliGroup: its computed lines and header in place of the stored ones.
     const IntelliGroupSheet *intelligent = nullptr;
+    // A sub-group line stays as the heading of its lines (the estimate's
+    // option to cut groups of groups), else its lines take its place.
+    bool subGroupHeadings = true;
 };
 
 // The answer of a transfer.

@@ -122,6 +122,40 @@ TEST_F(GroupTransferTest, TheArticleIsFoundAmongManySharingItsReference)
     EXPECT_TRUE(asked.isEmpty());
 }
 
+// The estimate's option: a sub-group line stays as the heading of its lines,
+// or its lines take its place; an empty sub-group leaves its heading alone,
+// or nothing.
+TEST_F(GroupTransferTest, SubGroupsAsHeadingsOrInPlace)
+{
+    makeArticleDatabase(PathTable[1], QStringLiteral("Tarif.KZB"), {{"Rail", "R", "", "", "", 3}, {"Vis", "V", "", "", "", 1}});
+    const QString path = makeGroupDatabase(
+        PathTable[1], QStringLiteral("Sub.GRP"),
+        {{QStringLiteral("Cloison"), QStringLiteral("C"), QStringLiteral("u"), 0,
+          {{QStringLiteral("Bandes"), QStringLiteral("B"), 3, QStringLiteral("Sub.GRP")},
+           {QStringLiteral("Vide"), QStringLiteral("E"), 1, QStringLiteral("Sub.GRP")}}},
+         {QStringLiteral("Bandes"), QStringLiteral("B"), QStringLiteral("ml"), 0,
+          {{QStringLiteral("Rail"), QStringLiteral("R"), 2}, {QStringLiteral("Vis"), QStringLiteral("V"), 0.5}}},
+         {QStringLiteral("Vide"), QStringLiteral("E"), QStringLiteral("u"), 0, {}}});
+    GroupDatabase library;
+    QString error;
+    ASSERT_TRUE(library.open(path, error));
+    GroupTransferRequest asking{path, 1, library.groups(GroupOrder::Name).value(1), 1, {}}; // Bandes, Cloison, Vide
+    ASSERT_EQ(asking.group.name, "Cloison");
+    for (const bool headings : {true, false}) {
+        SCOPED_TRACE(headings);
+        asking.subGroupHeadings = headings;
+        GroupTransferResult result;
+        QStringList shown;
+        for (const TransferRecord &record : transfer(asking, result))
+            shown << record[0].mid(100).trimmed() + QLatin1Char('=') + record[0].left(10).trimmed();
+        ASSERT_TRUE(result.ok);
+        const QString six = groupLineQuantityField(6).trimmed(), half = groupLineQuantityField(1.5).trimmed();
+        EXPECT_EQ(shown, headings ? QStringList({"Bandes=" + groupLineQuantityField(3).trimmed(), "Rail=" + six,
+                                                 "Vis=" + half, "Vide=" + groupLineQuantityField(1).trimmed()})
+                                  : QStringList({"Rail=" + six, "Vis=" + half}));
+    }
+}
+
 TEST_F(GroupTransferTest, ADownloadedListTakesItsSuppliersDiscounts)
 {
     supplierList();

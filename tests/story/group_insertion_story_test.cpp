@@ -127,9 +127,10 @@ TEST_F(GroupInsertionStory, TwoMarkedGroupsGoIntoTheMinuteWithTheirQuantitiesBeh
     m_prompts->queueAnswer(MessageAnswer::Yes);
     clickTool(browser, "ID_InsertGroup");
     settle();
+    // The estimate does not keep sub-groups as headings: "Bandes" gives its line in its place.
     const QList<QStringList> inserted = {
         {"Cloison 72/48", "12", "0"},  {"Rail 48", "12.6", "3.1"},        {"Montant 48", "25.2", "4.2"},
-        {"Plaque BA13", "24", "6.9"},  {"Bandes", "12", "0"},            {"Bande à joint", "36", "0.4"},
+        {"Plaque BA13", "24", "6.9"},  {"Bande à joint", "36", "0.4"},
         {"Porte 83", "2", "0"},        {"Bloc-porte 83", "2", "120"},     {"Quincaillerie", "2", "0"},
         {"Dépose cloison existante", "1", "150"}};
     EXPECT_EQ(minuteLines(), inserted) << m_prompts->messageTexts().join('|').toStdString();
