@@ -652,14 +652,18 @@ void ModifAuto::runOverDatabases(const CompiledRequest &)
     startRunPanel();
     QString user = CurrentUser.trimmed().isEmpty() ? GetCurrentUserName() : CurrentUser;
     user = user.leftJustified(25).left(25).trimmed().toUpper();
-    QString rest = m_target->text();
+    QStringList names;
+    for (const QString &piece : m_target->text().split(QStringLiteral(" ;")))
+        if (!piece.trimmed().isEmpty())
+            names << ProperCase(piece.trimmed());
+    // What became of each database, told at the end when there were several.
+    QStringList outcomes;
     bool stopAll = false, stopped = false;
-    while (!rest.trimmed().isEmpty() && !stopAll) {
-        const qsizetype end = rest.indexOf(QStringLiteral(" ;"));
-        const QString name = ProperCase((end < 0 ? rest : rest.left(end)).trimmed());
-        rest = end < 0 ? QString() : rest.mid(end + 2).trimmed();
-        if (name.isEmpty())
+    for (const QString &name : names) {
+        if (stopAll) {
+            outcomes << name + QStringLiteral(" : ") + msg(7029);
             continue;
+        }
         const QString path = db::databaseLocation(PathTable.value(PathIndex).trimmed(), name);
         m_task->setText(name);
         QApplication::processEvents();
@@ -672,21 +676,32 @@ void ModifAuto::runOverDatabases(const CompiledRequest &)
         switch (outcome.kind) {
         case DatabaseRunOutcome::Kind::Refused:
             showMessage(outcome.message, MessageIcon::Exclamation);
+            outcomes << name + QStringLiteral(" : ") + msg(7026);
             break;
         case DatabaseRunOutcome::Kind::Failed:
             showMessage(msg(6388) + QLatin1Char(' ') + path.toUpper() + QLatin1Char(' ') + msg(3266) + QStringLiteral("\n\n")
                             + outcome.message,
                         MessageIcon::None);
+            outcomes << name + QStringLiteral(" : ") + msg(7027);
             break;
-        case DatabaseRunOutcome::Kind::Done:
+        case DatabaseRunOutcome::Kind::Done: {
             m_examined->setText(QString::number(outcome.result.examined));
+            int changes = 0;
+            for (int count : outcome.result.changedByClause)
+                changes += count;
+            QString told = name + QStringLiteral(" : ") + QString::number(changes) + QLatin1Char(' ') + msg(7025);
             if (outcome.result.stopped || m_stopRequested) {
                 stopped = stopAll = true;
                 m_stopRequested = false;
+                told += QStringLiteral(" (") + msg(7028) + QLatin1Char(')');
             }
+            outcomes << told;
             break;
         }
+        }
     }
+    if (outcomes.size() > 1)
+        showMessage(msg(7024) + QStringLiteral("\n\n") + outcomes.join(QLatin1Char('\n')), MessageIcon::Information);
     finishRunPanel(stopped);
 }
 

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -47,6 +48,8 @@ protected:
         inNextModalWindow([this, request](QWidget &window) {
             auto *dialog = qobject_cast<ModifAuto *>(&window);
             ASSERT_NE(dialog, nullptr);
+            if (chooseTargetFirst)
+                chooseTargetFirst(*dialog);
             target = dialog->targetBox().text();
             dialog->requestBox().clear();
             QTest::keyClicks(&dialog->requestBox(), request);
@@ -73,6 +76,7 @@ protected:
             .arg(msg(5979), msg(656), msg(974), msg(695), DecimalSeparator + QStringLiteral("05"));
     }
     QString target, result;
+    std::function<void(ModifAuto &)> chooseTargetFirst;
 };
 
 TEST_F(PriceRequestStory, ARequestRaisesOneSuppliersPricesAndMarksTheArticles)
@@ -108,6 +112,38 @@ TEST_F(PriceRequestStory, PricesStayOutOfReachOfAColleagueWithoutPriceRights)
     EXPECT_TRUE(m_prompts->messageTexts().value(0).startsWith(msg(6926)));
     EXPECT_EQ(rows(path, QStringLiteral("SELECT round(HardPrice, 3) FROM Articles ORDER BY Description")),
               (QList<QStringList>{{"12.4"}, {"3.1"}, {"5"}}));
+    CurrentUser.clear();
+}
+
+// Over two price lists of the folder chosen with the target button: DUPONT's
+// prices rise in both, and the end tells what became of each list.
+TEST_F(PriceRequestStory, ARequestOverTwoListsTellsWhatBecameOfEach)
+{
+    startProgram();
+    const QString path = priceList();
+    const QString other = makeArticleDatabase(PathTable[1], QStringLiteral("Negoce.kzb"),
+                                              {{"Plaque BA13", "BA13-N", "PLAQUES", "", "DUPONT", 11}});
+    CurrentUser = QStringLiteral("Paul");
+    ListArtMatrix &browser = openArticleDatabase(1, QStringLiteral("Prive.kzb"));
+    const auto chooseBoth = [](ModifAuto &dialog) {
+        QTimer::singleShot(0, [] {
+            auto *picker = qobject_cast<GetMultiBases *>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            for (int n = 0; n < picker->databaseList().count(); ++n)
+                picker->databaseList().item(n)->setSelected(true);
+            picker->accept();
+        });
+        dialog.button(0).click();
+    };
+    m_prompts->clear();
+    chooseTargetFirst = chooseBoth;
+    runRequest(browser, raiseDupont());
+    const QString summary = msg(7024) + QStringLiteral("\n\nNegoce.kzb : 1 ") + msg(7025) + QStringLiteral("\nPrive.kzb : 2 ")
+                            + msg(7025);
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList{summary});
+    EXPECT_EQ(rows(other, QStringLiteral("SELECT round(HardPrice, 3) FROM Articles")), (QList<QStringList>{{"11.55"}}));
+    EXPECT_EQ(rows(path, QStringLiteral("SELECT round(HardPrice, 3) FROM Articles ORDER BY Description")),
+              (QList<QStringList>{{"13.02"}, {"3.255"}, {"5"}}));
     CurrentUser.clear();
 }
 
