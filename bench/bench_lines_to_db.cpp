@@ -16,13 +16,16 @@
 // - BM_RequestOverTwentyThousand: a request changing the price of the 20,000
 //   articles whose family begins with "A" or "B";
 // - BM_PlainUpdateTwentyThousand: the peer, plain SQLite's UPDATE of the same
-//   articles.
+//   articles;
+// - BM_TwentyThousandLinesIntoANewDatabase: 20,000 minute lines meeting a
+//   selection written into a new article database and linked to it.
 
 #include "common/databases/price_databases.h"
 #include "common/message_table.h"
 #include "common/separators.h"
 #include "estimating/groups/group_database.h"
 #include "estimating/minute/lines_to_articles.h"
+#include "estimating/minute/minute_grid.h"
 #include "estimating/minute/modification_request.h"
 #include "estimating/minute/modification_run.h"
 #include "estimating/estimate/quotation_layout.h"
@@ -426,6 +429,63 @@ void BM_PlainUpdateTwentyThousand(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PlainUpdateTwentyThousand)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// 20,000 minute lines (500 in each of the first 40 leaf tasks) meeting a
+// selection, written into a new article database and linked to it.
+void BM_TwentyThousandLinesIntoANewDatabase(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return;
+    EstimateContext &estimate = window->estimate();
+    const sheet::Workbook &book = estimate.quotation();
+    QStringList leaves;
+    for (int row = firstLeafRow(book); row > 0 && row <= book.lastRow(kTreeSheet) && leaves.size() < 40; ++row)
+        if (book.text(kTreeSheet, row, TreeColumn::Label).startsWith(QLatin1Char('O')))
+            leaves << book.text(kTreeSheet, row, TreeColumn::Code);
+    db::Database &lines = estimate.WPRObject();
+    for (const QString &code : leaves) {
+        lines.execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?"), {code});
+        lines.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, FreeField) VALUES (?, 0, '')"), {code});
+        for (int line = 1; line <= kLines; ++line)
+            lines.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Reference, Supplier, "
+                                         "Familly, Unit, Quantity, PricePerUnit, FreeField) "
+                                         "VALUES (?, ?, ?, ?, 'DUPONT', 'PLAQUES', 'u', 2, ?, '')"),
+                          {code, line, QStringLiteral("Plaque %1 %2").arg(code).arg(line), QStringLiteral("PM-%1").arg(line),
+                           10.0 + line});
+    }
+    const CompileResult compiled =
+        CompileRequest(QStringLiteral(" %1 %2 %3 \"Plaque\" ;").arg(msg(5979), msg(653), msg(1655)), QStringLiteral("(tout)"),
+                       minuteRequestFields(minuteGridState(estimate)), RequestRunMode::Selection);
+    if (!compiled.request || leaves.size() < 40) {
+        state.SkipWithError("no selection to run");
+        suite.close();
+        return;
+    }
+    std::array<QString, 100> codes;
+    QTemporaryDir folder;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString name = QStringLiteral("Chantier%1.kzb").arg(++round);
+        bool failed = false;
+        CreateArticleDatabase(folder.path() + QLatin1Char('/'), name, failed, true, {}, true);
+        QuietDisplay display;
+        state.ResumeTiming();
+        RunSelectionIntoDatabase(estimate, *compiled.request, QString(), folder.filePath(name),
+                                 QStringLiteral("01 - ") + name, codes, display);
+        state.PauseTiming();
+        if (display.changed != 40 * kLines) {
+            state.SkipWithError("the lines were not all written");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    suite.close();
+}
+BENCHMARK(BM_TwentyThousandLinesIntoANewDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

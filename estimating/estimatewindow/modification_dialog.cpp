@@ -728,18 +728,12 @@ void ModifAuto::runSelection(const CompiledRequest &compiled)
     startRunPanel();
     ModificationRunResult result;
     try {
-        db::Database target = db::Workspace::defaultWorkspace().openDatabase(db::databaseLocation(folder, answer.fileName));
         std::array<QString, 100> codes;
         const EstimateRates &rates = estimateRates(*m_estimate);
         for (int n = 1; n < 100; ++n)
             codes[size_t(n)] = rates.CurrencyCode[size_t(n)];
-        try {
-            result = RunSelectionIntoDatabase(*m_estimate, compiled, m_targetCode, target, designation, codes, *this);
-        } catch (const db::Error &) {
-            target.close();
-            throw;
-        }
-        target.close();
+        result = RunSelectionIntoDatabase(*m_estimate, compiled, m_targetCode,
+                                          db::databaseLocation(folder, answer.fileName), designation, codes, *this);
     } catch (const db::Error &error) {
         showMessage(msg(3704) + QStringLiteral("\n\n") + msg(2538) + QLatin1Char(' ')
                         + QString::number(error.number()).rightJustified(6, QLatin1Char('0')) + QLatin1Char('\n')

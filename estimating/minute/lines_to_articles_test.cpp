@@ -4,10 +4,13 @@
 // lines' own databases, which opens nothing outside the database folders.
 
 #include "lines_to_articles.h"
+#include "minute_grid.h"
+#include "modification_run.h"
 
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/db/database.h"
+#include "platform/db/error.h"
 #include "tests/support/article_databases.h"
 
 #include <QDir>
@@ -267,6 +270,53 @@ TEST_F(LinesToArticlesTest, TheWriteBackOpensNothingOutsideTheDatabaseFolders)
     }
     EXPECT_EQ(rows(folder + QStringLiteral("Prive.kzb"), QStringLiteral("SELECT HardPrice FROM Articles ORDER BY Reference")),
               (QStringList{"12.4", "1"}));
+}
+
+class QuietDisplay : public ModificationRunDisplay
+{
+public:
+    void showTask(const QString &) override {}
+    void showExamined(int) override {}
+    void showClauseCount(int, int) override {}
+    bool stopRequested() override { return false; }
+};
+
+// The lines meeting a selection go into a new database in one transaction
+// and are linked to it after; a store failing midway writes none and links
+// none.
+TEST_F(LinesToArticlesTest, ASelectionIntoANewDatabaseIsWrittenWholeOrNotAtAll)
+{
+    setMessageForTests(5979, QStringLiteral("SI"));
+    setMessageForTests(704, QStringLiteral("Reference"));
+    setMessageForTests(1746, QStringLiteral("CONTIENT"));
+    setMessageForTests(5155, QStringLiteral("OU"));
+    const CompileResult compiled =
+        CompileRequest(QStringLiteral("SI Reference CONTIENT \"BA\" OU Reference CONTIENT \"R4\" ;"), QStringLiteral("tout"),
+                       minuteRequestFields(minuteGridState(estimate())), RequestRunMode::Selection);
+    ASSERT_TRUE(compiled.request) << compiled.refusal.message.toStdString();
+    std::array<QString, 100> codes;
+    QuietDisplay display;
+
+    const QString failing = database(QStringLiteral("Refus.kzb"));
+    {
+        db::Workspace workspace;
+        db::Database target = workspace.openDatabase(failing);
+        target.execute(QStringLiteral("CREATE TRIGGER NoRails BEFORE INSERT ON Articles WHEN NEW.Reference = 'R48' "
+                                      "BEGIN SELECT RAISE(ABORT, 'no rails'); END"));
+    }
+    EXPECT_THROW(RunSelectionIntoDatabase(estimate(), *compiled.request, QString(), failing,
+                                          QStringLiteral("01 - Refus.kzb"), codes, display),
+                 db::Error);
+    EXPECT_EQ(rows(failing, QStringLiteral("SELECT count(*) FROM Articles")), QStringList{"0"});
+    EXPECT_EQ(sources(), (QStringList{QString(), QString(), QString()}));
+
+    const QString chantier = database(QStringLiteral("Chantier.kzb"));
+    const ModificationRunResult result = RunSelectionIntoDatabase(estimate(), *compiled.request, QString(), chantier,
+                                                                  QStringLiteral("01 - Chantier.kzb"), codes, display);
+    EXPECT_EQ(result.changedByClause[0], 2);
+    EXPECT_EQ(rows(chantier, QStringLiteral("SELECT Description FROM Articles ORDER BY Description")),
+              (QStringList{"Plaque BA13", "Rail 48"}));
+    EXPECT_EQ(sources(), (QStringList{QStringLiteral("01 - Chantier.kzb"), QStringLiteral("01 - Chantier.kzb"), QString()}));
 }
 
 } // namespace

@@ -217,13 +217,20 @@ ModificationRunResult RunModifRequest(EstimateContext &estimate, const CompiledR
 }
 
 ModificationRunResult RunSelectionIntoDatabase(EstimateContext &estimate, const CompiledRequest &request,
-                                               const QString &targetCode, db::Database &target,
+                                               const QString &targetCode, const QString &targetPath,
                                                const QString &designation, const std::array<QString, 100> &currencyCodes,
                                                ModificationRunDisplay &display)
 {
     ModificationRunResult result;
     db::Database database = estimate.WPRObject();
     const bool groupChangeIsLocked = minuteGridState(estimate).GroupChangeIsLocked == -1;
+    // The new database alone, in a workspace of its own: its articles are
+    // written in one transaction, apart from the estimate's own.
+    db::Workspace workspace;
+    db::Database target = workspace.openDatabase(targetPath, {true, false, {}});
+    db::TransactionGuard transaction(workspace);
+    // The lines to link once the articles are committed: per task, their numbers.
+    QList<std::pair<QString, QList<int>>> linked;
     db::Recordset articles = target.openTable(QStringLiteral("Articles"));
     const int currencies = articles.fieldIndex(u"Currencies");
     const bool currencyText = currencies >= 0 && (articles.field(currencies).type == db::FieldType::Text
@@ -288,8 +295,12 @@ ModificationRunResult RunSelectionIntoDatabase(EstimateContext &estimate, const 
                 }
                 written = true;
             }
-            database.execute(QStringLiteral("UPDATE Minute SET DatabaseSource = ? WHERE TaskIndex = ? AND LineNumber = ?"),
-                             {designation, line.value(MinuteField::TaskIndex), line.value(MinuteField::LineNumber)});
+            const QString task = line.value(MinuteField::TaskIndex).toString();
+            const int number = line.value(MinuteField::LineNumber).toInt();
+            if (linked.isEmpty() || linked.last().first != task)
+                linked.append({task, {}});
+            if (linked.last().second.isEmpty() || linked.last().second.last() != number)
+                linked.last().second << number;
             if (clause.number >= 1 && clause.number <= 21) {
                 int &count = result.changedByClause[size_t(clause.number - 1)];
                 display.showClauseCount(clause.number, ++count);
@@ -297,6 +308,21 @@ ModificationRunResult RunSelectionIntoDatabase(EstimateContext &estimate, const 
         }
     });
     articles.close();
+    transaction.commit();
+    target.close();
+    // The lines name the new database now: one statement per run of
+    // consecutive lines of a task.
+    for (const auto &[task, numbers] : linked) {
+        for (qsizetype first = 0; first < numbers.size();) {
+            qsizetype last = first;
+            while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1)
+                ++last;
+            database.execute(QStringLiteral("UPDATE Minute SET DatabaseSource = ? WHERE TaskIndex = ? AND LineNumber >= ? "
+                                            "AND LineNumber <= ?"),
+                             {designation, task, numbers[first], numbers[last]});
+            first = last + 1;
+        }
+    }
     return result;
 }
 

@@ -85,13 +85,15 @@ DatabaseRunOutcome RunRequestOverDatabase(const QString &path, const QString &re
                                           ModificationRunDisplay &display);
 
 // Writes every minute line of the branch that meets a clause of the
-// conditions-only `request` as an article of `target` (a new article
-// database), once per line and once per set of keys, and links the line to
-// it (`designation` into its DatabaseSource). Locked lines are left alone.
-// Throws db::Error when an article or a line cannot be written; what was
-// written before stays.
+// conditions-only `request` as an article of the new article database at
+// `targetPath` (opened alone), once per set of keys, all in one transaction;
+// once it is committed, the lines written are linked to the database
+// (`designation` into their DatabaseSource). A stop commits and links what
+// was met. Locked lines are left alone. Throws db::Error when an article
+// cannot be written: the database then holds none of the run's articles
+// and no line is linked.
 ModificationRunResult RunSelectionIntoDatabase(EstimateContext &estimate, const CompiledRequest &request,
-                                               const QString &targetCode, db::Database &target,
+                                               const QString &targetCode, const QString &targetPath,
                                                const QString &designation, const std::array<QString, 100> &currencyCodes,
                                                ModificationRunDisplay &display);
 
