@@ -5,6 +5,8 @@
 //   stamped);
 // - BM_LinesReplacingArticles: the same 500 lines again, each replacing its
 //   article;
+// - BM_LinesUpdatingThreeSources: the 500 lines written back into their
+//   articles in three databases of 200,000 articles;
 // - BM_PlainInsertFiveHundred, BM_PlainReplaceFiveHundred: the peers, plain
 //   SQLite with the suite's collation doing the same work with the same
 //   statements: the 500 lines read (from a scratch database of their own),
@@ -131,6 +133,61 @@ void recordLines(benchmark::State &state, bool replacing)
     }
     suite.close();
 }
+
+// The 500 lines written back into their articles, spread over three copies
+// of the 200,000 articles (each holding the lines' articles), one
+// transaction per database.
+void BM_LinesUpdatingThreeSources(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return;
+    EstimateContext &estimate = window->estimate();
+    const QString code = leafWithLines(estimate);
+    const QString names[3] = {QStringLiteral("Source1.kzb"), QStringLiteral("Source2.kzb"), QStringLiteral("Source3.kzb")};
+    // One database holding the lines' articles, copied three times; the
+    // lines, priced anew, name one of the copies each.
+    const QString withArticles = g_folder->path() + QStringLiteral("/withArticles.kzb");
+    {
+        const QString path = freshCopy();
+        LinesToArticlesRun first = runOver(code, path);
+        RecordLinesAsArticles(estimate, first);
+        QFile::remove(withArticles);
+        QFile::rename(path, withArticles);
+    }
+    for (int line = 1; line <= kLines; ++line)
+        estimate.WPRObject().execute(QStringLiteral("UPDATE Minute SET DatabaseSource = ?, PricePerUnit = ? "
+                                                    "WHERE TaskIndex = ? AND LineNumber = ?"),
+                                     {QStringLiteral("01 - ") + names[line % 3], 20.0 + line, code, line});
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const QString &name : names) {
+            QFile::remove(g_folder->filePath(name));
+            QFile::copy(withArticles, g_folder->filePath(name));
+        }
+        SourceUpdateRun run;
+        run.TaskCode = code;
+        run.FirstLine = 1;
+        run.LastLine = kLines;
+        const QString folder = g_folder->path() + QLatin1Char('/');
+        run.folderPath = [folder](int) { return folder; };
+        state.ResumeTiming();
+        UpdateSourceArticles(estimate, run);
+        state.PauseTiming();
+        if (run.Updated != kLines || run.refreshed.size() != 3) {
+            state.SkipWithError(qPrintable(QStringLiteral("the articles were not updated: %1 %2").arg(run.Updated).arg(run.Message)));
+            break;
+        }
+        state.ResumeTiming();
+    }
+    for (const QString &name : names)
+        QFile::remove(g_folder->filePath(name));
+    QFile::remove(withArticles);
+    suite.close();
+}
+BENCHMARK(BM_LinesUpdatingThreeSources)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LinesAddedAsArticles(benchmark::State &state)
 {
