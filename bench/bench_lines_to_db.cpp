@@ -149,6 +149,7 @@ void BM_LinesUpdatingThreeSources(benchmark::State &state)
     const QString names[3] = {QStringLiteral("Source1.kzb"), QStringLiteral("Source2.kzb"), QStringLiteral("Source3.kzb")};
     // One database holding the lines' articles, copied three times; the
     // lines, priced anew, name one of the copies each.
+    master();
     const QString withArticles = g_folder->path() + QStringLiteral("/withArticles.kzb");
     {
         const QString path = freshCopy();
