@@ -8,6 +8,10 @@
 #include "poste.h"
 
 #include "estimate_window_test_support.h"
+#include "window_hooks.h"
+#include "estimating/articles/transfer_buffer.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "common/number_text.h"
 #include "common/field_catalogue.h"
 #include "estimating/minute/line_clipboard.h"
 #include "estimating/minute/like_lines_carry.h"
@@ -619,6 +623,46 @@ TEST_F(MinuteBookmarkTest, ABookmarkLeadsToItsLineInAnotherTaskAndALostOneGoes)
     reach(window, 0);
     EXPECT_EQ(bed.prompts().messageTexts().last(), QStringLiteral("<4281>"));
     EXPECT_EQ(listed(), QStringList{QStringLiteral("Ligne 25 [Fondations]")});
+}
+
+// Articles in place of selected lines: each new line takes the grouped-rows
+// value of the line it replaces (0 beyond them), whatever else it takes.
+TEST_F(MinuteEditMenuTest, ReplacingLinesCarriesTheirGroupedRowsValues)
+{
+    installWindowHooks();
+    Poste &window = openMinute(QStringLiteral("Grouped.DEV"), QStringLiteral("Ligne "), 4);
+    MinuteColumnDescriptor &grouped = columnLayouts(window.estimate()).MinuteColumns[36];
+    grouped.ShownFieldName = msg(7460);
+    grouped.PositionOfField = 40;
+    db::Database &database = window.estimate().WPRObject();
+    database.execute(QStringLiteral("UPDATE Minute SET FreeUSERNumField01 = LineNumber * 2 WHERE TaskIndex = ?"),
+                     {kFondations});
+    // Lines 2 and 3 selected; three articles come in their place.
+    activate(window);
+    sheet::SheetView &grid = window.minuteView().grid();
+    const sheet::Workbook &book = window.estimate().workbook(kMinuteWorkbook);
+    const int row = rowOfMinuteLine(book, kFondations, 2);
+    grid.setSelection({row, 1, rowOfMinuteLine(book, kFondations, 3), sheet::kMaxColumns}, row, 4);
+    QList<TransferRecord> records;
+    for (const char *description : {"Vis", "Cheville", "Rondelle"}) {
+        TransferRecord r = emptyTransferRecord();
+        r[kTransferDescription] = QString::fromLatin1(description);
+        r[kTransferQuantity] = transferNumber(1);
+        records << r;
+    }
+    QString error;
+    ASSERT_TRUE(writeTransferBuffer(transferBufferPath(), records, &error)) << error.toStdString();
+    bed.prompts().queueAnswer(MessageAnswer::No); // the articles keep their own quantities
+    ASSERT_TRUE(transferIntoMinute({QStringLiteral("01 - Quincaillerie.kzb"), true, 0}));
+    db::Recordset rows = database.openRecordset(
+        QStringLiteral("SELECT Description, FreeUSERNumField01 FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 "
+                       "ORDER BY LineNumber"),
+        {kFondations}, db::RecordsetType::Snapshot);
+    QStringList found;
+    for (; !rows.eof(); rows.moveNext())
+        found << rows.value(0).toString() + QLatin1Char('/') + QString::number(rows.value(1).toDouble());
+    EXPECT_EQ(found, (QStringList{QStringLiteral("Ligne 1/2"), QStringLiteral("Vis/4"), QStringLiteral("Cheville/6"),
+                                  QStringLiteral("Rondelle/0"), QStringLiteral("Ligne 4/8")}));
 }
 
 } // namespace

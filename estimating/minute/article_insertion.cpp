@@ -138,18 +138,43 @@ std::optional<double> extendedItem(const QString &line, const QString &key, bool
     return value;
 }
 
+// The grouped-rows column: the first added column shown whose caption is
+// message 7460; its field ordinal, 0 when there is none.
+int groupedRowsField(EstimateContext &estimate)
+{
+    const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
+    const QString caption = msg(7460).trimmed().toUpper();
+    for (int field = MinuteField::FirstAddedField; field <= MinuteField::LastAddedField; ++field)
+        if (columns[size_t(field)].PositionOfField > 0
+            && columns[size_t(field)].ShownFieldName.trimmed().toUpper() == caption)
+            return field;
+    return 0;
+}
+
 // What record lines 19 and 20 give the new line `line`: its user text, the
 // user columns named in the list, and the two coefficients (bounded to
-// 1..5). A value that is no number is told once per insertion (`told`).
-void completeInsertedLine(EstimateContext &estimate, const QString &task, int line, const TransferRecord &r, bool &told)
+// 1..5); for a group's line its quantity per unit of the group into the
+// grouped-rows column (`groupedField`, 0 none). A value that is no number
+// is told once per insertion (`told`).
+void completeInsertedLine(EstimateContext &estimate, const QString &task, int line, const TransferRecord &r, bool &told,
+                          int groupedField = 0)
 {
     const QString &extended = r[kTransferExtended];
     const QString &comment = r[kTransferComment];
-    if (extended.isEmpty() && comment.isEmpty())
+    if (extended.isEmpty() && comment.isEmpty() && groupedField == 0)
         return;
     QStringList fields{QStringLiteral("FreeUSERTextField")};
     db::Params params{comment.left(250)};
-    bool failed = false;
+    bool failed = false, groupFailed = false;
+    if (groupedField > 0) {
+        bool ok = true;
+        const std::optional<double> value = extendedItem(extended, QStringLiteral("THEQTYPERUNIT:"), ok);
+        if (value && ok) {
+            fields << minuteFieldName(groupedField);
+            params << *value;
+        }
+        groupFailed = value && !ok;
+    }
     if (!extended.isEmpty()) {
         const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
         for (int field = MinuteField::FirstAddedField; field <= MinuteField::LastAddedField; ++field) {
@@ -185,9 +210,9 @@ void completeInsertedLine(EstimateContext &estimate, const QString &task, int li
         sql += (k ? QStringLiteral(", ") : QString()) + fields[k] + QStringLiteral(" = ?");
     params << task << line;
     estimate.WPRObject().execute(sql + QStringLiteral(" WHERE TaskIndex = ? AND LineNumber = ?"), params);
-    if (failed && !told) {
+    if ((failed || groupFailed) && !told) {
         told = true;
-        showMessage(msg(7262) + QStringLiteral("\n\n"), MessageIcon::Critical, msg(7232));
+        showMessage(msg(failed ? 7262 : 7503) + QStringLiteral("\n\n"), MessageIcon::Critical, msg(7232));
     }
 }
 
@@ -295,16 +320,22 @@ int endOfMinuteLine(EstimateContext &estimate, const QString &task, QString &exa
     return last + 1;
 }
 
-// The quantities of lines `first` to `last` of `task`, in line order.
-QList<double> quantitiesOf(EstimateContext &estimate, const QString &task, int first, int last)
+// The quantities of lines `first` to `last` of `task`, in line order, and
+// the values of field `other` (the grouped-rows column, when not 0).
+QList<double> quantitiesOf(EstimateContext &estimate, const QString &task, int first, int last, int other = 0,
+                           QList<double> *others = nullptr)
 {
     QList<double> quantities;
     db::Recordset rows = estimate.WPRObject().openRecordset(
-        QStringLiteral("SELECT Quantity FROM Minute WHERE TaskIndex = ? AND LineNumber >= ? AND LineNumber <= ? "
-                       "ORDER BY LineNumber"),
+        QStringLiteral("SELECT Quantity, %1 FROM Minute WHERE TaskIndex = ? AND LineNumber >= ? AND LineNumber <= ? "
+                       "ORDER BY LineNumber")
+            .arg(other > 0 ? minuteFieldName(other) : QStringLiteral("Quantity")),
         {task, first, last}, db::RecordsetType::Snapshot);
-    for (; !rows.eof() && quantities.size() < kKeptQuantities; rows.moveNext())
+    for (; !rows.eof() && quantities.size() < kKeptQuantities; rows.moveNext()) {
         quantities << (rows.value(0).isNull() ? 0.0 : rows.value(0).toDouble());
+        if (others)
+            *others << (rows.value(1).isNull() ? 0.0 : rows.value(1).toDouble());
+    }
     return quantities;
 }
 
@@ -371,10 +402,11 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
     // Replacing: the quantities of the replaced lines go to the articles, in
     // order, when the user agrees; one article of quantity 0 or 1 in place of
     // one line keeps that line's quantity without asking.
-    QList<double> kept;
+    QList<double> kept, keptGrouped;
     bool keepQuantities = false;
+    const int groupedField = groupedRowsField(estimate);
     if (replacing && !records.isEmpty()) {
-        kept = quantitiesOf(estimate, task, first, last);
+        kept = quantitiesOf(estimate, task, first, last, groupedField, &keptGrouped);
         const QString quantity = records.first()[kTransferQuantity].trimmed();
         keepQuantities = (records.size() == 1 && (quantity == QLatin1String("0") || quantity == QLatin1String("1")))
                          || showMessage(msg(6059), MessageIcon::Question, msg(1720), MessageButtons::YesNo)
@@ -458,7 +490,12 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
                                           : insertion.FileOfBase,
                  insertion.GroupInserting ? group.freeField : freeField});
             storeInsertedAttachments(estimate, task, at + j, r, textTold, valueTold);
-            completeInsertedLine(estimate, task, at + j, r, valueTold);
+            completeInsertedLine(estimate, task, at + j, r, valueTold, insertion.GroupInserting ? groupedField : 0);
+            if (replacing && groupedField > 0 && !insertion.GroupInserting)
+                // The grouped-rows value of the replaced line goes to the line in its place.
+                database.execute(QStringLiteral("UPDATE Minute SET %1 = ? WHERE TaskIndex = ? AND LineNumber = ?")
+                                     .arg(minuteFieldName(groupedField)),
+                                 {j < keptGrouped.size() ? keptGrouped[j] : 0.0, task, at + j});
         }
         // The group's own text and sheet, left by the group browser, go with its first line.
         if (insertion.GroupInserting && made > 0) {
