@@ -174,6 +174,10 @@ struct RecordsetState
     bool lockEdits = true;     // pessimistic (Edit locks) or optimistic (Update checks)
     std::optional<QList<Value>> readAtEdit; // the record as Edit read it, compared by an Update without the lock
     quint64 lockEpochAtEdit = 0;  // the database's lockEpoch when a pessimistic Edit found its lock
+    // Set by the engine when the lock an Edit took found the record as this
+    // recordset holds it (nothing read again): as under a lock the
+    // transaction held already, there is nothing to compare.
+    bool lockKeptRecord = false;
     // The values the caller read from the current record since it was
     // positioned, before any Edit, and the database's generation then: an
     // Edit (under its lock) or an optimistic Update refuses with 3197 when

@@ -306,20 +306,24 @@ void Recordset::edit()
     if (s.readsGeneration == s.database->generation)
         reads = std::move(s.readsSincePositioned);
     s.readsSincePositioned.clear();
+    s.lockKeptRecord = false;
     if (s.lockEdits && !s.database->holdsRecordLock(&s))
         s.database->takeRecordLock(&s);
+    // A lock taken now that found the record as the recordset holds it
+    // (lockKeptRecord) leaves nothing to read or compare either.
+    const bool asHeld = lockedByTransaction || s.lockKeptRecord;
     s.lockEpochAtEdit = s.database->lockEpoch;
     try {
-        if (!lockedByTransaction)
+        if (!asHeld)
             s.readAtEdit = s.currentValues();
         if (!s.lockEdits)
             s.readsBeforeEdit = std::move(reads);
-        else if (!lockedByTransaction)
+        else if (!asHeld)
             s.requireReadsUnchanged(reads, *s.readAtEdit);
         // Under the transaction's lock the record is read again when there is
         // something to compare, or to find it gone (3167), unless nothing was
         // written since the recordset reached it.
-        else if (!reads.empty() || !s.reachedSinceLastWrite())
+        else if (lockedByTransaction && (!reads.empty() || !s.reachedSinceLastWrite()))
             s.requireReadsUnchanged(reads, s.currentValues());
     } catch (...) {
         s.readAtEdit.reset();

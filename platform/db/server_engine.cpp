@@ -420,6 +420,7 @@ struct ColumnStore
     std::vector<char> read;                  // by field ordinal
     std::vector<char> gone;                  // by slot: missing from a later read
     int wholeRows = 0;                       // rows asked whole before every column was read
+    quint64 snapshot = 0; // every column read in this transaction (ServerConnection::snapshot()), or 0
 };
 
 struct ServerRows
@@ -434,6 +435,7 @@ struct ServerRows
     // (the lock's prepared name, valid while the connection's preparedEpoch
     // is `lockEpoch`).
     QByteArray lockStatement;
+    QByteArray keepingLockStatement; // the lock of a record held as stored: the row number alone
     quint64 lockEpoch = 0;
     std::vector<int> updateOrdinals;
     QString updateSql;
@@ -639,6 +641,14 @@ struct ServerConnection final : Connection
     }
 
     bool inTransaction() const { return PQtransactionStatus(conn) != PQTRANS_IDLE; }
+
+    // The workspace transaction rows are read in, or 0 outside one. Its
+    // snapshot (REPEATABLE READ) shows every row as it stood when the
+    // transaction began, with this connection's own writes: a row read in
+    // it and locked in it is still as read (a change since by another user
+    // makes the lock fail with 3197), unless this connection wrote it since.
+    quint64 transactionSerial = 0;
+    quint64 snapshot() const { return level > 0 && !editTransactionOwner && inTransaction() ? transactionSerial : 0; }
 
     // --- Statements ---------------------------------------------------------------
     // The name of a statement of the dialect prepared on this connection.
@@ -1315,10 +1325,13 @@ struct ServerConnection final : Connection
             editTransactionOwner = nullptr; // the edit transaction becomes the first level
             level = 1;
             lockMarks.push_back(0);
+            ++transactionSerial;
         }
         while (level < target) {
             const int next = level + 1;
             command(next == 1 ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ") : QStringLiteral("SAVEPOINT kz%1").arg(next));
+            if (next == 1)
+                ++transactionSerial;
             level = next;
             lockMarks.push_back(lockOrder);
         }
@@ -1837,16 +1850,27 @@ public:
         server.beginWithLock = begin;
         const qint64 rowid = m_rows->rows[size_t(m_current)].rowid;
         if (m_rows->lockStatement.isEmpty() || m_rows->lockEpoch != server.preparedEpoch) {
-            m_rows->lockStatement = server.preparedName(QStringLiteral("SELECT %1 FROM %2 WHERE kz_rowid = ? FOR UPDATE")
-                                                            .arg(selectList(), serverIdentifier(m_rows->baseTable)),
+            const QString table = serverIdentifier(m_rows->baseTable);
+            m_rows->lockStatement = server.preparedName(QStringLiteral("SELECT %1 FROM %2 WHERE kz_rowid = ? FOR UPDATE").arg(selectList(), table),
                                                         {Value(rowid)});
+            m_rows->keepingLockStatement = server.preparedName(QStringLiteral("SELECT kz_rowid FROM %1 WHERE kz_rowid = ? FOR UPDATE").arg(table),
+                                                               {Value(rowid)});
             m_rows->lockEpoch = server.preparedEpoch;
         }
-        Result result = server.lockRow(m_rows->lockStatement, tableKey(), rowid, this);
+        // A record this recordset holds as the transaction read it needs no
+        // reading again under the lock (see ServerConnection::snapshot()).
+        const ServerRow &held = m_rows->rows[size_t(m_current)];
+        const bool keep = !begin && held.values.isEmpty() && held.slot >= 0 && m_rows->store && server.snapshot() != 0
+                          && m_rows->store->snapshot == server.snapshot() && !m_rows->store->gone[size_t(held.slot)]
+                          && server.rowCurrent(tableKey(), rowid, held.generation);
+        Result result = server.lockRow(keep ? m_rows->keepingLockStatement : m_rows->lockStatement, tableKey(), rowid, this);
         if (PQntuples(result.get()) == 0) {
             markDeleted(m_rows->rows[size_t(m_current)]);
             throw Error(engine::kRecordDeleted, QStringLiteral("Record is deleted"));
         }
+        lockKeptRecord = keep;
+        if (keep)
+            return;
         ServerRow &row = m_rows->rows[size_t(m_current)];
         row.values = valuesOf(result.get(), 0, 0);
         row.generation = server.generation;
@@ -2028,6 +2052,8 @@ private:
             }
         if (wanted.empty())
             return;
+        if (store.snapshot != serverOf(*this).snapshot())
+            store.snapshot = 0; // its columns are of two different reads
         Result result = serverOf(*this).run(QStringLiteral("SELECT kz_rowid, %1 FROM %2 ORDER BY kz_rowid")
                                                 .arg(names.join(QLatin1String(", ")), serverIdentifier(m_rows->baseTable)),
                                             {}, false);
@@ -2162,6 +2188,7 @@ private:
             byRowid[size_t(r)] = {QByteArray::fromRawData(PQgetvalue(ordered, r, 0), PQgetlength(ordered, r, 0)).toLongLong(), r};
         std::sort(byRowid.begin(), byRowid.end());
         auto store = std::make_shared<ColumnStore>();
+        store->snapshot = server.snapshot();
         std::vector<int> slotOfRow(static_cast<size_t>(count));
         store->rowids.reserve(size_t(count));
         for (int k = 0; k < count; ++k) {
@@ -2257,6 +2284,7 @@ private:
             store->columns.resize(size_t(fields.size()));
             store->read.assign(size_t(fields.size()), 0);
             store->gone.assign(size_t(count), 0);
+            store->snapshot = server.snapshot();
             m_rows->rows.reserve(size_t(count));
             for (int i = 0; i < count; ++i) {
                 const qint64 rowid = QByteArray::fromRawData(PQgetvalue(rows, i, 0), PQgetlength(rows, i, 0)).toLongLong();
