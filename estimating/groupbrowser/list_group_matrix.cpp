@@ -2230,6 +2230,8 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         GroupTransferRequest request{m_path, MyPathNum, m_groups[group.row], group.quantity,
                                      transferPricingFor(estimate)};
         request.subGroupHeadings = !estimate || (estimate->window().SecondEnvirWord & 0x4000);
+        if (estimate)
+            request.newDataOptions = qint32(estimate->document().options.number(QStringLiteral("NewData_Options")));
         request.pricing.attachTexts = m_articleTexts->isChecked();
         request.pricing.attachSheets = m_articleSheets->isChecked();
         // An IntelliGroup: its sheet computed with the estimate's variables gives its lines.

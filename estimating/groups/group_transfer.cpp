@@ -430,7 +430,14 @@ ArticleOutcome articleRecord(TransferRun &run, const ExpandedLine &expanded, con
         record[11] = transferNumber(number(u"PriceOff"));
         record[12] = dateNumber(dateOf(article.value(u"BaseDate")));
         record[13] = dateNumber(dateOf(article.value(u"AlterDate")));
-        record[14] = transferNumber(source->hasForcedPrice ? number(u"SellingPriceForced") : 0);
+        // The forced selling price, as the estimate's options for new data ask.
+        const double forced = source->hasForcedPrice ? number(u"SellingPriceForced") : 0;
+        if (request.newDataOptions & 0x40)
+            record[14] = transferNumber(forced != 0 ? forced : -1);
+        else if (request.newDataOptions & 0x20)
+            record[14] = transferNumber(-1);
+        else
+            record[14] = transferNumber(forced);
         // The price as the article transfer settles it.
         const ArticlePrice price = priceArticleRecord(record, article, request.pricing,
                                                       source->discounts ? &run.sources.discounts() : nullptr,
@@ -476,7 +483,7 @@ ArticleOutcome articleRecord(TransferRun &run, const ExpandedLine &expanded, con
 } // namespace
 
 QList<TransferRecord> groupHeadRecords(const QString &designation, double quantity, int slot, const QString &file,
-                                       const QString &reference, const QString &unit)
+                                       const QString &reference, const QString &unit, double sellingPrice)
 {
     QStringList parts;
     QString rest = designation.trimmed();
@@ -511,7 +518,7 @@ QList<TransferRecord> groupHeadRecords(const QString &designation, double quanti
         record[5] = last ? unit.trimmed() : QString();
         record[12] = now;
         record[13] = now;
-        record[14] = QStringLiteral("0");
+        record[14] = last ? transferNumber(sellingPrice) : QStringLiteral("0");
         records << record;
     }
     return records;
@@ -536,7 +543,11 @@ GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QL
     records = groupHeadRecords(sheet && !sheet->designation.isEmpty() ? sheet->designation : request.group.name,
                                sheet && sheet->quantity ? *sheet->quantity : request.quantity, request.folderSlot,
                                FileNameOfPath(request.databasePath), request.group.reference,
-                               sheet && !sheet->unit.isEmpty() ? sheet->unit : request.group.unit);
+                               sheet && !sheet->unit.isEmpty() ? sheet->unit : request.group.unit,
+                               // The group's own selling price, when the estimate's options take it.
+                               !problems && (request.newDataOptions & 0x20) && !(request.newDataOptions & 0x40)
+                                   ? request.group.price
+                                   : 0.0);
     TransferRun run;
     {
         GroupDatabase library;

@@ -30,6 +30,9 @@ struct GroupTransferRequest
     // A sub-group line stays as the heading of its lines (the estimate's
     // option to cut groups of groups), else its lines take its place.
     bool subGroupHeadings = true;
+    // The estimate's options for new data: 0x40 forced selling prices of the
+    // articles (-1 without), 0x20 no forced price but the group's own.
+    qint32 newDataOptions = 0;
 };
 
 // The answer of a transfer.
@@ -61,6 +64,6 @@ inline constexpr int kMaxExpandedRows = 5000;
 // characters (cut at a blank between characters 125 and 250), the last part
 // carrying the quantity, database, reference and unit.
 QList<TransferRecord> groupHeadRecords(const QString &designation, double quantity, int slot, const QString &file,
-                                       const QString &reference, const QString &unit);
+                                       const QString &reference, const QString &unit, double sellingPrice = 0);
 
 } // namespace kz

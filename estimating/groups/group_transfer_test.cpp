@@ -156,6 +156,38 @@ TEST_F(GroupTransferTest, SubGroupsAsHeadingsOrInPlace)
     }
 }
 
+// The forced selling price of the records as the estimate's options for new
+// data ask: the articles' own, -1 for none, or the group's price on its head.
+TEST_F(GroupTransferTest, ForcedSellingPricesFollowTheEstimatesOptions)
+{
+    const QString path = makeArticleDatabase(PathTable[1], QStringLiteral("Tarif.KZB"),
+                                             {{"Rail", "R", "", "", "", 3}, {"Vis", "V", "", "", "", 1}},
+                                             {false, true});
+    setArticleField(path, QStringLiteral("Rail"), QStringLiteral("SellingPriceForced"), 4.5);
+    GroupTransferRequest asking = request({{QStringLiteral("Rail"), QStringLiteral("R")}, {QStringLiteral("Vis"), QStringLiteral("V")}});
+    {
+        db::Workspace workspace;
+        db::Database library = workspace.openDatabase(asking.databasePath);
+        library.execute(QStringLiteral("UPDATE Groups SET GroupSellingPrice = 38.5"));
+    }
+    asking.group.price = 38.5;
+    const struct
+    {
+        qint32 options;
+        double head, rail, screw;
+    } cases[] = {{0, 0, 4.5, 0}, {0x20, 38.5, -1, -1}, {0x40, 0, 4.5, -1}, {0x60, 0, 4.5, -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options);
+        asking.newDataOptions = c.options;
+        QList<TransferRecord> records;
+        ASSERT_TRUE(groupTransferRecords(asking, records, [](const QString &) { return true; }).ok);
+        ASSERT_EQ(records.size(), 3);
+        EXPECT_EQ(TextToDouble(records[0][14]), c.head);
+        EXPECT_EQ(TextToDouble(records[1][14]), c.rail);
+        EXPECT_EQ(TextToDouble(records[2][14]), c.screw);
+    }
+}
+
 TEST_F(GroupTransferTest, ADownloadedListTakesItsSuppliersDiscounts)
 {
     supplierList();
