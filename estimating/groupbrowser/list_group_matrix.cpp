@@ -1238,9 +1238,10 @@ void ListGroupMatrix::SetToolStates()
     setTool("ID_ImportExcel", !reduced, false);
     setTool("ID_Optimize", !reduced, edit);
     setTool("ID_CheckGroup", !reduced, available);
-    setTool("ID_CreateCalcul", edit, edit && available);
-    setTool("ID_KillCalcul", edit, false);
-    setTool("ID_CalcEditor", !reduced, false);
+    const bool calculation = edit && available && hasCalculationSheet();
+    setTool("ID_CreateCalcul", edit, edit && available && !calculation);
+    setTool("ID_KillCalcul", edit, calculation);
+    setTool("ID_CalcEditor", !reduced, calculation);
     setTool("ID_Word", true, edit && groups);
     setTool("ID_KillWord", true, edit && groups);
     setTool("ID_Tree", true, groups);
@@ -1319,6 +1320,12 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         CompactGroupDatabase();
     } else if (is("ID_CheckGroup")) {
         CheckGroups();
+    } else if (is("ID_CreateCalcul")) {
+        CreateCalculationSheet();
+    } else if (is("ID_CalcEditor")) {
+        EditCalculationSheet();
+    } else if (is("ID_KillCalcul")) {
+        KillCalculationSheet();
     } else if (is("ID_Word")) {
         OpenGroupWordText();
     } else if (is("ID_KillWord")) {

@@ -192,6 +192,13 @@ public:
     void OpenGroupWordText();
     void KillGroupWordText();
     bool hasWordText() const;
+    // ID_CreateCalcul: a calculation sheet for the group shown (its lines
+    // moved to the sheet's second page), then its editor; ID_CalcEditor: the
+    // editor of that workbook; ID_KillCalcul: the sheet removed after asking.
+    void CreateCalculationSheet();
+    void EditCalculationSheet();
+    void KillCalculationSheet();
+    bool hasCalculationSheet() const;
     // ID_ImportXLFrame: the rows of a workbook the user chooses name groups
     // of this database with quantities; those groups are marked with them.
     void ImportGroupList();

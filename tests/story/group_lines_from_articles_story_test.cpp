@@ -14,7 +14,10 @@
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
+#include "estimating/groups/intelligroup.h"
 #include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
 #include "platform/sheetview/control_drag.h"
 #include "tests/support/article_databases.h"
 #include "tests/support/group_databases.h"
@@ -24,6 +27,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QScopeGuard>
 #include <QTest>
@@ -287,6 +291,71 @@ TEST_F(GroupLinesFromArticlesStory, AnOlderLibraryIsRebuiltWhenOpenedAndItsOldFi
     EXPECT_EQ(databaseRows(library, QStringLiteral("SELECT GroupName, GroupReference, GroupUnit FROM Groups "
                                                    "ORDER BY GroupName")),
               (QList<QStringList>{{"Chaînage", "CH", "ml"}, {"Cloison 72/48", "CL72", "m²"}}));
+}
+
+// A group computed from a sheet: the tie beam's steel follows its length.
+// The sheet is made in edit mode from the group's lines, its length typed on
+// the calculation page and the steel's quantity made a formula over it; the
+// library keeps the workbook, which computes the line as an insertion will.
+TEST_F(GroupLinesFromArticlesStory, AGroupGetsACalculationSheetWhoseFormulasGiveItsQuantities)
+{
+    startProgram();
+    const QString library = libraries();
+    ListGroupMatrix &groups = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    clickTool(groups, "ID_EditMode");
+    selectGroup(groups, QStringLiteral("Chaînage"));
+    EXPECT_FALSE(groups.commandBar().tool(QStringLiteral("ID_CalcEditor"))->isEnabled());
+    bool shown = false;
+    inNextModalWindow([&](QWidget &editor) {
+        const auto closeLeft = qScopeGuard([&editor] { editor.close(); });
+        auto *grid = editor.findChild<sheet::SheetView *>(QStringLiteral("groupSheet"));
+        ASSERT_TRUE(grid);
+        shown = true;
+        const sheet::Workbook &book = *grid->workbook();
+        EXPECT_EQ(book.sheetCount(), 2);
+        EXPECT_EQ(book.text(2, 3, 2), QStringLiteral("Acier HA8")) << "the lines on the second page";
+        grid->setFocus();
+        typeAt(*grid, 1, 1, QStringLiteral("Longueur"));
+        typeAt(*grid, 1, 2, QStringLiteral("12"));
+        grid->setSheet(2);
+        typeAt(*grid, 3, 1, QStringLiteral("=%1!B1*2").arg(msg(2805)));
+        EXPECT_EQ(book.number(2, 3, 1), 24);
+        snapshotOf(editor, "group_calculation_sheet");
+        QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+    });
+    clickTool(groups, "ID_CreateCalcul");
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(groups.hasCalculationSheet());
+    EXPECT_TRUE(groups.commandBar().tool(QStringLiteral("ID_CalcEditor"))->isEnabled());
+    EXPECT_FALSE(groups.commandBar().tool(QStringLiteral("ID_CreateCalcul"))->isEnabled());
+    groups.close();
+    settle();
+
+    // The library holds the workbook: computed, the steel line takes 24.
+    QByteArray stored;
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(library, {false, true, {}});
+        database.readRows(QStringLiteral("SELECT XtendedCalc FROM Groups WHERE GroupName = ?"),
+                          {QStringLiteral("Chaînage")}, [&stored](const db::RowValues &row) {
+                              stored = row.value(0).toByteArray();
+                          });
+    }
+    const std::optional<IntelliGroupSheet> computed = readIntelliGroup(stored, {}, true);
+    ASSERT_TRUE(computed);
+    ASSERT_EQ(computed->lines.size(), 1);
+    EXPECT_EQ(computed->lines.front().description, QStringLiteral("Acier HA8"));
+    EXPECT_EQ(computed->lines.front().quantity, 24);
+
+    // Removed after the question: a plain group again.
+    ListGroupMatrix &again = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    clickTool(again, "ID_EditMode");
+    selectGroup(again, QStringLiteral("Chaînage"));
+    ASSERT_TRUE(again.hasCalculationSheet());
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickTool(again, "ID_KillCalcul");
+    EXPECT_EQ(lastMessage(), msg(2653));
+    EXPECT_FALSE(again.hasCalculationSheet());
 }
 
 } // namespace

@@ -1,0 +1,183 @@
+// The group's calculation sheet: a two-sheet workbook kept in the group
+// (XtendedCalc) that makes it an IntelliGroup. Sheet 1 is the calculation
+// sheet the user builds (parameters, formulas, names), sheet 2 the lines
+// from row 3, whose quantities may be formulas over sheet 1; the insertion
+// into an estimate computes it with the estimate's variables.
+
+#include "list_group_matrix.h"
+
+#include "common/message_table.h"
+#include "common/user_prompts.h"
+#include "estimating/groups/intelligroup.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+#include "platform/sheetview/workbook_designer.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace kz {
+
+namespace {
+
+constexpr int kCalculationSheet = 1, kLinesSheet = 2;
+
+// The names of the two sheets and the title rows of the lines sheet.
+void NameGroupSheets(sheet::Workbook &book)
+{
+    book.setSheetName(kCalculationSheet, msg(2805));
+    book.setSheetName(kLinesSheet, msg(1054));
+    book.setText(kLinesSheet, 1, 1, msg(4506));
+    const int titles[] = {5558, 4441, 5720, 2768, 2756, 1456, 1521, 1230};
+    for (int column = 1; column <= 8; ++column)
+        book.setText(kLinesSheet, 2, column, msg(titles[column - 1]));
+    book.changeFormat(kLinesSheet, {1, 1, 2, 9}, [](sheet::CellFormat &format) { format.bold = true; });
+}
+
+// The editor of the group's workbook: its two sheets, cells typed in place,
+// the designer for its sheets and names.
+class GroupSheetEditor : public QDialog
+{
+public:
+    GroupSheetEditor(sheet::Workbook &book, const QString &caption, QWidget *parent) : QDialog(parent), m_book(book)
+    {
+        setObjectName(QStringLiteral("GroupSheetEditor"));
+        setWindowTitle(caption);
+        auto *box = new QVBoxLayout(this);
+        m_grid = new sheet::SheetView;
+        m_grid->setObjectName(QStringLiteral("groupSheet"));
+        m_grid->setWorkbook(&m_book);
+        sheet::SheetDisplay display = m_grid->display();
+        display.sheetTabs = true;
+        display.editBar = true;
+        m_grid->setDisplay(display);
+        m_grid->setSheet(kCalculationSheet);
+        box->addWidget(m_grid);
+        auto *buttons = new QHBoxLayout;
+        auto *designer = new QPushButton(msg(2806));
+        designer->setObjectName(QStringLiteral("designer"));
+        auto *save = new QPushButton(msg(340));
+        save->setObjectName(QStringLiteral("okButton"));
+        auto *cancel = new QPushButton(msg(143));
+        buttons->addWidget(designer);
+        buttons->addStretch();
+        buttons->addWidget(save);
+        buttons->addWidget(cancel);
+        box->addLayout(buttons);
+        connect(designer, &QPushButton::clicked, this, [this] {
+            sheet::WorkbookDesigner dialog(m_book, this);
+            dialog.exec();
+            m_grid->refresh();
+        });
+        connect(save, &QPushButton::clicked, this, [this] {
+            if (m_grid->isEditing())
+                m_grid->endEdit();
+            accept();
+        });
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        resize(900, 600);
+    }
+    sheet::SheetView &grid() { return *m_grid; }
+
+private:
+    sheet::Workbook &m_book;
+    sheet::SheetView *m_grid = nullptr;
+};
+
+} // namespace
+
+bool ListGroupMatrix::hasCalculationSheet() const
+{
+    return m_shownGroupIndex > 0
+           && m_database.document(m_shownGroupIndex, GroupDocument::CalculationSheet).size() >= kIntelliGroupSheetBytes;
+}
+
+void ListGroupMatrix::CreateCalculationSheet()
+{
+    if (SharedModeEdit != 1 || m_shownGroupIndex <= 0 || hasCalculationSheet()) {
+        QApplication::beep();
+        return;
+    }
+    if (m_database.hasBatiPrix()
+        && showMessage(msg(3117) + QStringLiteral("\r\r") + msg(6810), MessageIcon::Question, msg(1852),
+                       MessageButtons::YesNo, 2)
+               != MessageAnswer::Yes) {
+        m_lines->setFocus();
+        return;
+    }
+    RecordTheCurrentGroupShown();
+    // The lines of the group move to sheet 2, under its title rows.
+    sheet::Workbook book;
+    book.insertSheets(1, 1);
+    NameGroupSheets(book);
+    int row = kIntelliGroupFirstRow;
+    for (const GroupLine &line : m_database.linesOf(m_shownGroupIndex)) {
+        book.setNumber(kLinesSheet, row, 1, line.quantity);
+        const QString texts[] = {line.description, line.reference, line.family, line.supplier, line.userField};
+        for (int column = 2; column <= 6; ++column)
+            book.setText(kLinesSheet, row, column, texts[column - 2]);
+        book.setNumber(kLinesSheet, row, 7, line.path);
+        book.setText(kLinesSheet, row, 8, line.database);
+        if (!line.database.contains(QLatin1String(".GRP"), Qt::CaseInsensitive))
+            book.setText(kLinesSheet, row, 9,
+                         groupBrowserText(line.futureUse.startsWith(QLatin1Char('N')) ? 5030 : 5171));
+        ++row;
+    }
+    book.setCurrentSheet(kCalculationSheet);
+    QString error;
+    if (!m_database.setDocument(m_shownGroupIndex, GroupDocument::CalculationSheet, book.toBytes(), error)) {
+        showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
+        return;
+    }
+    SetToolStates();
+    EditCalculationSheet();
+}
+
+void ListGroupMatrix::EditCalculationSheet()
+{
+    const int listRow = m_list->currentRow();
+    if (SharedModeEdit != 1 || !hasCalculationSheet() || listRow < 0 || listRow >= m_groups.size()) {
+        showMessage(msg(3487), MessageIcon::Critical, msg(2379));
+        return;
+    }
+    const qint32 index = m_shownGroupIndex;
+    sheet::Workbook book;
+    if (book.fromBytes(m_database.document(index, GroupDocument::CalculationSheet)) != sheet::SheetError::None) {
+        showMessage(msg(3456) + QStringLiteral("\r\r") + msg(4134), MessageIcon::Critical, msg(2475));
+        return;
+    }
+    // Two sheets, as the group's workbook keeps them.
+    if (book.sheetCount() < 2)
+        book.insertSheets(2, 1);
+    else if (book.sheetCount() > 2)
+        book.deleteSheets(3, book.sheetCount() - 2);
+    GroupSheetEditor editor(book, msg(2379) + QStringLiteral(" : ") + m_groups[listRow].name, this);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    QString error;
+    if (!m_database.setDocument(index, GroupDocument::CalculationSheet, book.toBytes(), error))
+        showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
+}
+
+void ListGroupMatrix::KillCalculationSheet()
+{
+    if (SharedModeEdit != 1 || !hasCalculationSheet()) {
+        QApplication::beep();
+        return;
+    }
+    if (showMessage(msg(2653), MessageIcon::Question, {}, MessageButtons::YesNo, 2) != MessageAnswer::Yes) {
+        m_lines->setFocus();
+        return;
+    }
+    QString error;
+    if (!m_database.setDocument(m_shownGroupIndex, GroupDocument::CalculationSheet, {}, error))
+        showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
+    SetToolStates();
+    m_lines->setFocus();
+}
+
+} // namespace kz
