@@ -106,6 +106,14 @@ TEST_F(VirtualDatabaseStory, AFavouriteIsTransferredAtItsListsPriceAndRefreshed)
     EXPECT_TRUE(browser.refreshModeList().isVisible());
     EXPECT_EQ(browser.refreshModeList().count(), 8);
     pick(list, QStringLiteral("Lavabo"), Qt::Key_1);
+    // While the favourites keep their own descriptions, nothing can be added.
+    browser.refreshModeList().setCurrentIndex(4);
+    ASSERT_TRUE(dropOnGrid(list, browser));
+    settle();
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(3140)});
+    EXPECT_EQ(browser.core().rowCount(), 2);
+    m_prompts->clear();
+    browser.refreshModeList().setCurrentIndex(0);
     ASSERT_TRUE(dropOnGrid(list, browser));
     settle();
     EXPECT_EQ(m_prompts->messageTexts().size(), 0) << m_prompts->messageTexts().join('|').toStdString();
