@@ -141,7 +141,13 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
     input.workspace = &estimate.MyWorkspace();
     input.rules = lineRulesOf(estimate);
     input.EnvirWord = estimate.window().EnvirWord;
-    input.hasSubTasks = [&estimate](int position) { return positionHasSubTasks(estimate, position); };
+    // The tree does not change during a run: the positions with sub-tasks
+    // are listed once, when an all-task walk first asks.
+    input.hasSubTasks = [&estimate, flags = std::optional<std::vector<bool>>()](int position) mutable {
+        if (!flags)
+            flags = positionsWithSubTasks(estimate);
+        return position >= 0 && size_t(position) < flags->size() && (*flags)[size_t(position)];
+    };
     input.taskPathText = [&estimate](int position) { return GetTaskPathText(estimate, position); };
     input.progress = progress;
     input.columnFormulas = MinuteColumnFormulas(estimate);

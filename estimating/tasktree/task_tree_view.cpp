@@ -206,6 +206,26 @@ bool positionHasSubTasks(EstimateContext &estimate, int position)
     return node && catalog.childCount(node) > 0;
 }
 
+std::vector<bool> positionsWithSubTasks(EstimateContext &estimate)
+{
+    tree::TreeModel &catalog = estimate.Catalog();
+    std::vector<bool> flags;
+    for (int index = 1; index <= catalog.count(); ++index) {
+        const tree::Node node = catalog.node(index);
+        if (catalog.childCount(node) == 0)
+            continue;
+        // Only a key positionHasSubTasks would look for.
+        const QString key = catalog.key(node);
+        const int position = positionOfNodeKey(key);
+        if (position < 0 || nodeKeyOfPosition(position) != key)
+            continue;
+        if (size_t(position) >= flags.size())
+            flags.resize(size_t(position) + 1);
+        flags[size_t(position)] = true;
+    }
+    return flags;
+}
+
 TreeLevelFonts &treeLevelFonts(EstimateContext &estimate)
 {
     return estimate.subsystemState<TreeLevelFonts>();

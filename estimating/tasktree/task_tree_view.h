@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <array>
+#include <vector>
 
 namespace kz {
 
@@ -71,5 +72,8 @@ void recordTreeExpansion(EstimateContext &estimate);
 
 // True when the node of the task at `position` exists and has children.
 bool positionHasSubTasks(EstimateContext &estimate, int position);
+// The same for every position at once (indexed by position; a position past
+// the end has none): one walk over the tree's nodes instead of a lookup each.
+std::vector<bool> positionsWithSubTasks(EstimateContext &estimate);
 
 } // namespace kz

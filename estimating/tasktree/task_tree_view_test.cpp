@@ -52,6 +52,24 @@ TEST(TaskTreeView, PicturesTellParentsLeavesAndOptionsApart)
     EXPECT_EQ(catalog.key(catalog.selectedNode()), QStringLiteral("0A"));
 }
 
+TEST(TaskTreeView, ThePositionsWithSubTasksAreThoseWhoseNodeHasChildren)
+{
+    EstimateWindowTestBed bed;
+    EstimateContext estimate(bed.registerEstimate(bed.makeEstimate(QStringLiteral("Parents.DEV"), kOptions)));
+    EmulateFormLoading(estimate);
+    tree::TreeModel &catalog = estimate.Catalog();
+    // A node whose key names no position in the form of the others counts for none.
+    catalog.add(catalog.find(QStringLiteral("4A")), tree::Relation::Child, QStringLiteral("05A"), QString());
+    catalog.add(catalog.find(QStringLiteral("05A")), tree::Relation::Child, QStringLiteral("x"), QString());
+    const std::vector<bool> flags = positionsWithSubTasks(estimate);
+    EXPECT_EQ(flags, (std::vector<bool>{true, true, false, false, true}));
+    for (int position = 0; position < 8; ++position) {
+        SCOPED_TRACE(position);
+        const bool listed = size_t(position) < flags.size() && flags[size_t(position)];
+        EXPECT_EQ(listed, positionHasSubTasks(estimate, position));
+    }
+}
+
 TEST(TaskTreeView, RecordsOutsideTheTreeGetNoNode)
 {
     std::vector<FixtureTask> tasks = {
