@@ -140,7 +140,9 @@ QStringList kindFieldNames()
     return names;
 }
 
-TaskKindCosts readKindCosts(const db::Recordset &records)
+// `Row` is a db::Recordset at its current record or a db::RowValues.
+template <typename Row>
+TaskKindCosts readKindCosts(const Row &records)
 {
     TaskKindCosts costs;
     for (int kind = 0; kind < kCostKindCount; ++kind) {
@@ -213,7 +215,8 @@ QString selectedColumns(bool withKindCosts)
     return columns.join(u", ");
 }
 
-void readFields(const db::Recordset &records, TaskPrices &task)
+template <typename Row>
+void readFields(const Row &records, TaskPrices &task)
 {
     for (size_t k = 0; k < std::size(kFields); ++k)
         kFields[k].read(task, records.value(kFirstFieldColumn + int(k)));
@@ -223,23 +226,26 @@ void readFields(const db::Recordset &records, TaskPrices &task)
 
 TaskPricesTable readTaskPrices(db::Database &database, bool withKindCosts)
 {
-    // Only the columns the roll-up works with, in the order of MasterIndex.
-    db::Recordset records = database.openRecordset(
-        QStringLiteral("SELECT %1 FROM WordProc ORDER BY WPRIndex, WPRPosOnScreen, rowid").arg(selectedColumns(withKindCosts)),
-        {}, db::RecordsetType::Snapshot);
+    // Only the columns the roll-up works with, in the order of MasterIndex;
+    // the tree's tasks come first, the first record past them ends the read.
     TaskPricesTable table;
-    if (records.recordCount() > 0)
-        records.moveFirst();
-    for (; !records.eof(); records.moveNext()) {
-        TaskPrices task;
-        readFields(records, task);
-        if (!isTreeTaskCode(task.code))
-            break;
-        table.tasks.push_back(std::move(task));
-        table.rowNumbers.push_back(records.value(kRowNumberColumn).toLongLong());
-        if (withKindCosts)
-            table.kindCosts.push_back(readKindCosts(records));
-    }
+    bool pastTheTree = false;
+    database.readRows(
+        QStringLiteral("SELECT %1 FROM WordProc ORDER BY WPRIndex, WPRPosOnScreen, rowid").arg(selectedColumns(withKindCosts)),
+        {}, [&](const db::RowValues &row) {
+            if (pastTheTree)
+                return;
+            TaskPrices task;
+            readFields(row, task);
+            if (!isTreeTaskCode(task.code)) {
+                pastTheTree = true;
+                return;
+            }
+            table.tasks.push_back(std::move(task));
+            table.rowNumbers.push_back(row.value(kRowNumberColumn).toLongLong());
+            if (withKindCosts)
+                table.kindCosts.push_back(readKindCosts(row));
+        });
     return table;
 }
 
