@@ -25,7 +25,11 @@ int pairValue(QStringView pair)
 // Read in place: the roll-up asks the level of every task on each run.
 bool isUsedPair(QStringView pair)
 {
-    return pair.compare(QLatin1String("FF"), Qt::CaseInsensitive) == 0 || pairValue(pair) > 0;
+    if (pairValue(pair) > 0)
+        return true;
+    // "ff" written in lower case: the buffer's mark too.
+    const auto isF = [](QChar c) { return c == QLatin1Char('f') || c == QLatin1Char('F'); };
+    return pair.size() == 2 && isF(pair[0]) && isF(pair[1]);
 }
 
 // The k-th pair of `code` (from 1), shorter or empty past its end.
