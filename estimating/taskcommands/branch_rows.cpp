@@ -93,20 +93,17 @@ void writePositions(sheet::Workbook &book, int fromRow)
             book.setNumber(kTreeSheet, row, TreeColumn::Position, row - kFirstTaskRow);
 }
 
-// The keys of the nodes from `position` on move by `shift`.
+// The keys of the nodes from `position` on move by `shift`, all at once.
 void shiftNodeKeys(tree::TreeModel &catalog, int position, int shift)
 {
-    std::vector<std::pair<int, tree::Node>> moving;
+    std::vector<std::pair<QString, QString>> renames;
     for (int p = position;; ++p) {
-        const tree::Node node = catalog.find(nodeKeyOfPosition(p));
-        if (!node)
+        QString key = nodeKeyOfPosition(p);
+        if (!catalog.find(key))
             break;
-        moving.emplace_back(p, node);
+        renames.emplace_back(std::move(key), nodeKeyOfPosition(p + shift));
     }
-    if (shift > 0)
-        std::reverse(moving.begin(), moving.end());
-    for (const auto &[p, node] : moving)
-        catalog.setKey(node, nodeKeyOfPosition(p + shift));
+    catalog.renameKeys(renames);
 }
 
 // What the pasted tasks need of the bill, read before any row is made: each

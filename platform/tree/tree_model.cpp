@@ -287,6 +287,43 @@ void TreeModel::setKey(Node node, const QString &key)
         d->byKey.insert(key, data);
 }
 
+void TreeModel::renameKeys(const std::vector<std::pair<QString, QString>> &renames)
+{
+    std::vector<NodeData *> renamed;
+    renamed.reserve(renames.size());
+    // Taken out first, so that a key may pass from one of them to another;
+    // what was taken goes back should a key be refused.
+    const auto restore = [&](size_t inserted) {
+        for (size_t k = 0; k < inserted; ++k)
+            d->byKey.remove(renames[k].second);
+        for (size_t k = 0; k < renamed.size(); ++k)
+            d->byKey.insert(renames[k].first, renamed[k]);
+    };
+    for (const auto &[from, to] : renames) {
+        NodeData *data = from.isEmpty() ? nullptr : d->byKey.take(from);
+        if (!data) {
+            restore(0);
+            throw TreeError(TreeError::NoSuchNode);
+        }
+        renamed.push_back(data);
+    }
+    for (size_t k = 0; k < renames.size(); ++k) {
+        const QString &to = renames[k].second;
+        if (to.isEmpty())
+            continue;
+        // One look-up: the slot is new when the table grew.
+        const qsizetype held = d->byKey.size();
+        NodeData *&slot = d->byKey[to];
+        if (d->byKey.size() == held) {
+            restore(k);
+            throw TreeError(TreeError::DuplicateKey);
+        }
+        slot = renamed[k];
+    }
+    for (size_t k = 0; k < renames.size(); ++k)
+        renamed[k]->key = renames[k].second;
+}
+
 QString TreeModel::text(Node node) const
 {
     return d->data(node)->text;

@@ -17,6 +17,9 @@
 #include "tree_node.h"
 
 #include <QString>
+
+#include <utility>
+#include <vector>
 #include <memory>
 
 namespace kz::tree {
@@ -72,6 +75,11 @@ public:
     /* Node properties. */
     QString key(Node node) const;
     void setKey(Node node, const QString &key); // DuplicateKey when another node has it
+    // The nodes keyed by the first of each pair take the second as their key,
+    // all together (a key may pass from one of them to another): NoSuchNode
+    // when a first key is missing, DuplicateKey when a new key is held by a
+    // node outside them or given twice; nothing changes then.
+    void renameKeys(const std::vector<std::pair<QString, QString>> &renames);
     QString text(Node node) const;
     void setText(Node node, const QString &text);
     int image(Node node) const;

@@ -307,3 +307,36 @@ TEST(TreeModel, ALargeTreeKeepsItsIndexesAndRows)
         EXPECT_EQ(tree.childAt(tree.parent(node), tree.row(node)), node);
     }
 }
+
+// Keys renamed together may pass from one node to another (every key from
+// "2A" on moving up one); a refused set leaves every key as it was.
+TEST(TreeModel, KeysRenamedTogetherOrNotAtAll)
+{
+    TreeModel tree;
+    buildEstimate(tree);
+    const auto kindOf = [](const auto &call) {
+        try {
+            call();
+        } catch (const TreeError &error) {
+            return int(error.kind());
+        }
+        return -1;
+    };
+    const QString before = describe(tree);
+    EXPECT_EQ(kindOf([&] { tree.renameKeys({{"3A", "4A"}, {"2A", "3A"}}); }), TreeError::DuplicateKey)
+        << "4A stays with a node outside the set";
+    EXPECT_EQ(kindOf([&] { tree.renameKeys({{"3A", "7A"}, {"2A", "7A"}}); }), TreeError::DuplicateKey);
+    EXPECT_EQ(kindOf([&] { tree.renameKeys({{"4A", "9A"}, {"5A", "10A"}}); }), TreeError::NoSuchNode);
+    EXPECT_EQ(describe(tree), before);
+    EXPECT_EQ(tree.text(tree.node("2A")), "Bricks");
+    EXPECT_FALSE(tree.find("7A"));
+    EXPECT_FALSE(tree.find("9A"));
+
+    tree.renameKeys({{"4A", "5A"}, {"3A", "4A"}, {"2A", "3A"}});
+    EXPECT_EQ(describe(tree), "0A[1A[3A 4A] 5A]");
+    EXPECT_EQ(tree.text(tree.node("3A")), "Bricks");
+    EXPECT_EQ(tree.text(tree.node("5A")), "Roof");
+    EXPECT_FALSE(tree.find("2A"));
+    tree.renameKeys({{"3A", "2A"}, {"4A", "3A"}, {"5A", "4A"}});
+    EXPECT_EQ(describe(tree), before);
+}
