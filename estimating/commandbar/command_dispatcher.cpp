@@ -133,10 +133,10 @@ void ShowCommandNotAvailable(const QString &caption)
 
 DispatchOutcome resolveToolClick(const QString &toolId, View view)
 {
-    if (isConfigurationToolEntry(toolId))
-        return DispatchOutcome::Fallback;
     if (commandRegistry().find(toolId, view))
         return DispatchOutcome::Row;
+    if (isConfigurationToolEntry(toolId))
+        return DispatchOutcome::Fallback;
     const DispatchRow *row = dispatchRow(toolId);
     // The window-list entries "ID_00" to "ID_20" are the frame's own.
     static const QRegularExpression windowEntry(QStringLiteral("^ID_\\d\\d$"));
@@ -162,12 +162,12 @@ DispatchOutcome SSToolBarsROREV_ToolClick(const DispatcherHost &host, const Clic
 
     const View view = WhereAmI();
     DispatchOutcome outcome = DispatchOutcome::NoAction;
-    if (isConfigurationToolEntry(tool.id)) {
-        ShowCommandNotAvailable(tool.caption);
-        outcome = DispatchOutcome::Fallback;
-    } else if (const CommandRegistry::Action *action = commandRegistry().find(tool.id, view)) {
+    if (const CommandRegistry::Action *action = commandRegistry().find(tool.id, view)) {
         runGuarded(*action);
         outcome = DispatchOutcome::Row;
+    } else if (isConfigurationToolEntry(tool.id)) {
+        ShowCommandNotAvailable(tool.caption);
+        outcome = DispatchOutcome::Fallback;
     } else if (const DispatchRow *row = dispatchRow(tool.id);
                row && rowActsIn(*row, view) && tool.category != QLatin1String(kRecentFileMark)) {
         ShowCommandNotAvailable(tool.caption);

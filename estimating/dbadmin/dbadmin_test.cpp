@@ -8,6 +8,7 @@
 #include "rights_dialog.h"
 #include "small_dialogs.h"
 #include "tree_editor.h"
+#include "price_list_import.h"
 
 #include "common/databases/price_databases.h"
 #include "common/databases/rights_file.h"
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QTest>
 #include <QTreeWidget>
@@ -542,6 +544,129 @@ TEST(TreeEditorRows, AreCutCleanedAndMergedAsTheTreeKeepsThem)
     EXPECT_EQ(folders[1].text.size(), 254);
     EXPECT_EQ(folders[2].code, "el");
     EXPECT_EQ(folders[3].code, "PL");
+}
+
+} // namespace
+} // namespace kz
+
+// --- Price-list files ----------------------------------------------------------------------------
+
+namespace kz {
+namespace {
+
+TEST(PriceListFiles, FieldsDatesAndCurrenciesOfNames)
+{
+    EXPECT_EQ(priceListFields(QStringLiteral("A;B;C;"), QStringLiteral(";")), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(priceListFields(QStringLiteral("A;B;C"), QStringLiteral(";")), (QStringList{"A", "B"}));
+    EXPECT_TRUE(priceListFields(QStringLiteral("A;B;C;"), QStringLiteral(";;")).isEmpty());
+    EXPECT_TRUE(priceListFields(QString(), QStringLiteral(";")).isEmpty());
+    EXPECT_THROW(priceListFields(QString(21, QLatin1Char(';')), QStringLiteral(";")), PriceListStop);
+    EXPECT_EQ(priceListFields(QString(20, QLatin1Char(';')), QStringLiteral(";")).size(), 20);
+
+    const std::pair<const char *, QDate> dates[] = {
+        {"PRICES(EUR0100)[04012026].TXT", QDate(2026, 4, 1)},
+        {"REFERENCES.TXT", QDate(2000, 1, 1)},
+        {"REFERENCES[0401202].TXT", QDate(2000, 1, 1)},
+        {"REFERENCES[13452026].TXT", QDate(2000, 1, 1)},
+    };
+    for (const auto &[name, date] : dates)
+        EXPECT_EQ(priceListDate(QString::fromLatin1(name)), date) << name;
+    QString currency;
+    int divisor = 0;
+    EXPECT_TRUE(priceListCurrency(QStringLiteral("PRICES(eur0100)[04012026].TXT"), currency, divisor));
+    EXPECT_EQ(currency, "EUR");
+    EXPECT_EQ(divisor, 100);
+    EXPECT_FALSE(priceListCurrency(QStringLiteral("PRICES(EUR100).TXT"), currency, divisor));
+}
+
+class PriceListImport : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        bool failed = false;
+        CreateArticleDatabase(m_folder.path() + QLatin1Char('/'), QStringLiteral("Tool.kzb"), failed, true, {}, true);
+        ASSERT_FALSE(failed);
+        m_database = m_workspace.openDatabase(m_folder.filePath(QStringLiteral("Tool.kzb")));
+        m_articles = m_database.openTable(QStringLiteral("Articles"));
+        m_articles.setIndex(QStringLiteral("IndexOnReference"));
+    }
+    QString file(const QString &name, const QByteArray &text)
+    {
+        const QString path = m_folder.filePath(name);
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(text);
+        return path;
+    }
+    IniFile config(const QByteArray &text) { return IniFile(file(QStringLiteral("KZV-T.INI"), text)); }
+    QList<QStringList> rows()
+    {
+        QList<QStringList> result;
+        m_database.readRows(QStringLiteral("SELECT Reference, Description, Familly, Supplier, UserDefinedField, HardPrice, "
+                                           "Currencies FROM Articles ORDER BY Reference"),
+                            {}, [&result](const db::RowValues &row) {
+                                QStringList fields;
+                                for (int n = 0; n < row.count(); ++n)
+                                    fields << row.value(n).toString();
+                                result << fields;
+                            });
+        return result;
+    }
+
+    QTemporaryDir m_folder;
+    db::Workspace m_workspace;
+    db::Database m_database;
+    db::Recordset m_articles;
+};
+
+TEST_F(PriceListImport, ReferencesTakeColumnsConstantsTablesAndPrefixes)
+{
+    const IniFile settings = config("[FIELDSREFERENCES]\nfieldsseparator=;\nlabel=2\nreference=3\nfamily=1\n"
+                                    "manufacturer=Lighting\nuserfield=0\n"
+                                    "[FAMILY]\nusevalues=YES\nvalue001=EL:Electrical installation items\n"
+                                    "[MANUFACTURER]\nprefix=ZZ\n[USERFIELD]\nusevalues=yes\nvalue001=nothing\n"
+                                    "value002=0:never\n");
+    importPriceListReferences(m_articles, file(QStringLiteral("REFERENCES.TXT"), "EL;Cable;AB-7;\nel;Gaine;CD-8;x;\n"),
+                              settings, QStringLiteral("KZV-T.INI"), QDate(), {});
+    EXPECT_EQ(rows(), (QList<QStringList>{{"AB-7", "Cable", "Electrical installat", "ZZ Lighting", "0", "0", ""},
+                                          {"CD-8", "Gaine", "el", "ZZ Lighting", "0", "0", ""}}));
+    // Too few fields: the run stops with the file's and the settings' names.
+    try {
+        importPriceListReferences(m_articles, file(QStringLiteral("R2.TXT"), "12;Cable;\n"), settings,
+                                  QStringLiteral("KZV-T.INI"), QDate(), {});
+        ADD_FAILURE() << "no stop";
+    } catch (const PriceListStop &stop) {
+        EXPECT_TRUE(stop.tooFewFields());
+        EXPECT_TRUE(stop.text().endsWith(QStringLiteral(" KZV-T.INI")));
+    }
+    // A value longer than its field is an error of the run.
+    EXPECT_THROW(importPriceListReferences(m_articles, file(QStringLiteral("R3.TXT"), QByteArray(30, 'F') + ";x;y;\n"),
+                                           settings, QStringLiteral("KZV-T.INI"), QDate(), {}),
+                 PriceListStop);
+}
+
+TEST_F(PriceListImport, PricesAreDividedAndOnlyKnownReferencesChange)
+{
+    const IniFile settings = config("[FIELDSREFERENCES]\nfieldsseparator=;\nreference=1\nlabel=2\n"
+                                    "[FIELDSPRICES]\nfieldsseparator=;\ndecimalseparator=.\nreference=1\npriceperunit=2\n"
+                                    "currency=usd\ndividepriceperunitper=1\n");
+    importPriceListReferences(m_articles, file(QStringLiteral("REF.TXT"), "ab-12;Cable;\nCD-7;Gaine;\n"), settings,
+                              QStringLiteral("KZV-T.INI"), QDate(2026, 3, 15), {});
+    importPriceListPrices(m_articles, file(QStringLiteral("PRICES(EUR0100)[04012026].TXT"), "AB-12;12.50;\nZZ-1;3;\n"),
+                          settings, QStringLiteral("KZV-T.INI"), QDate(2026, 4, 1), {});
+    EXPECT_EQ(rows(), (QList<QStringList>{{"ab-12", "Cable", "", "", "", "0.125", "EUR"}, {"CD-7", "Gaine", "", "", "", "0", ""}}));
+    // The settings' currency and divisor serve a name without its group.
+    importPriceListPrices(m_articles, file(QStringLiteral("PRICES.TXT"), "CD-7;2.5;\n"), settings,
+                          QStringLiteral("KZV-T.INI"), QDate(2026, 4, 1), {});
+    EXPECT_EQ(rows().at(1), (QStringList{"CD-7", "Gaine", "", "", "", "2.5", "USD"}));
+    // An empty price or one that is no number stops the run.
+    EXPECT_THROW(importPriceListPrices(m_articles, file(QStringLiteral("P2.TXT"), "CD-7;;\n"), settings,
+                                       QStringLiteral("KZV-T.INI"), QDate(), {}),
+                 PriceListStop);
+    EXPECT_THROW(importPriceListPrices(m_articles, file(QStringLiteral("P3.TXT"), "CD-7;abc;\n"), settings,
+                                       QStringLiteral("KZV-T.INI"), QDate(), {}),
+                 PriceListStop);
 }
 
 } // namespace

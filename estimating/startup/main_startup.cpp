@@ -5,6 +5,7 @@
 
 #include "presentation.h"
 #include "program_state.h"
+#include "config_tool_menus.h"
 #include "rorev.h"
 
 #include "common/start_up_folders.h"
@@ -233,6 +234,7 @@ ROREV *Main(const QString &commandLine)
     registerDatabaseMaintenanceCommands();
     registerDatabaseAdministrationCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
     BuildConfigToolTable();
+    BuildConfigToolMenus(*mainWindow);
     LoadDatabasePrefixes();
     installWindowHooks();
     installBrowserDrops([frame = mainWindow.get()]() -> QWidget * { return frame; });

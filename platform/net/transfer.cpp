@@ -1,0 +1,273 @@
+#include "transfer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
+
+#include <curl/curl.h>
+#include <libxml/HTMLparser.h>
+
+namespace kz::net {
+
+namespace {
+
+constexpr int kTickMs = 10;
+
+void initialiseCurl()
+{
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+} // namespace
+
+struct Transfer::State
+{
+    CURLM *multi = nullptr;
+    CURL *easy = nullptr;
+    curl_slist *headers = nullptr;
+    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<QTimer> timer;
+    Done done;
+    Progress progress;
+    qint64 maxBytes = 0;
+    qint64 written = 0;
+    int lastPercent = -1;
+    bool tooLarge = false;
+    bool writeFailed = false;
+    bool finished = false;
+
+    ~State() { release(); }
+
+    void release()
+    {
+        if (timer)
+            timer->stop();
+        if (multi && easy)
+            curl_multi_remove_handle(multi, easy);
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (multi)
+            curl_multi_cleanup(multi);
+        if (headers)
+            curl_slist_free_all(headers);
+        headers = nullptr;
+        easy = nullptr;
+        multi = nullptr;
+        if (file)
+            file->cancelWriting();
+        file.reset();
+    }
+
+    static size_t write(char *data, size_t size, size_t count, void *user)
+    {
+        auto *self = static_cast<State *>(user);
+        const qint64 length = qint64(size * count);
+        if (self->written + length > self->maxBytes) {
+            self->tooLarge = true;
+            return 0;
+        }
+        if (self->file->write(data, length) != length) {
+            self->writeFailed = true;
+            return 0;
+        }
+        self->written += length;
+        return size_t(length);
+    }
+
+    // Ends the transfer and reports it from the event loop.
+    void finish(const std::shared_ptr<State> &self, TransferResult result)
+    {
+        if (finished)
+            return;
+        finished = true;
+        if (timer)
+            timer->stop();
+        if (result.ok) {
+            if (!file->commit()) {
+                result.ok = false;
+                result.error = file->errorString();
+            }
+            file.reset();
+        }
+        result.bytes = written;
+        release();
+        std::weak_ptr<State> weak = self;
+        QTimer::singleShot(0, [weak, result] {
+            if (auto state = weak.lock())
+                if (state->done)
+                    state->done(result);
+        });
+    }
+
+    void tick(const std::shared_ptr<State> &self)
+    {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        if (progress) {
+            curl_off_t total = 0;
+            curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+            const int percent = total > 0 ? int(std::min<qint64>(100, written * 100 / total)) : 0;
+            if (percent != lastPercent) {
+                lastPercent = percent;
+                progress(percent);
+            }
+        }
+        int queued = 0;
+        while (CURLMsg *message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            TransferResult result;
+            long status = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            result.status = int(status);
+            const CURLcode code = message->data.result;
+            if (tooLarge)
+                result.error = QStringLiteral("the file passes %1 bytes").arg(maxBytes);
+            else if (writeFailed)
+                result.error = file ? file->errorString() : QStringLiteral("write failed");
+            else if (code != CURLE_OK)
+                result.error = QString::fromUtf8(curl_easy_strerror(code));
+            else if (status >= 400)
+                result.error = QStringLiteral("HTTP %1").arg(status);
+            else
+                result.ok = true;
+            finish(self, result);
+            return;
+        }
+    }
+};
+
+Transfer::Transfer(const QString &url, const QString &targetPath, const TransferOptions &options, Done done,
+                   Progress progress)
+    : m_state(std::make_shared<State>())
+{
+    initialiseCurl();
+    State &state = *m_state;
+    state.done = std::move(done);
+    state.progress = std::move(progress);
+    state.maxBytes = options.maxBytes;
+    const auto refuse = [this](const QString &error) {
+        TransferResult result;
+        result.error = error;
+        m_state->finish(m_state, result);
+    };
+    if (!isWebAddress(url)) {
+        refuse(QStringLiteral("not an http(s) address: %1").arg(url));
+        return;
+    }
+    state.file = std::make_unique<QSaveFile>(targetPath);
+    if (!state.file->open(QIODevice::WriteOnly)) {
+        refuse(state.file->errorString());
+        return;
+    }
+    state.multi = curl_multi_init();
+    state.easy = curl_easy_init();
+    if (!state.multi || !state.easy) {
+        refuse(QStringLiteral("the transfer could not start"));
+        return;
+    }
+    const QByteArray address = url.toUtf8();
+    curl_easy_setopt(state.easy, CURLOPT_URL, address.constData());
+    curl_easy_setopt(state.easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(state.easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(state.easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(state.easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(state.easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(state.easy, CURLOPT_CONNECTTIMEOUT, long(options.connectSeconds));
+    if (options.timeoutSeconds > 0)
+        curl_easy_setopt(state.easy, CURLOPT_TIMEOUT, long(options.timeoutSeconds));
+    curl_easy_setopt(state.easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
+    curl_easy_setopt(state.easy, CURLOPT_WRITEFUNCTION, &State::write);
+    curl_easy_setopt(state.easy, CURLOPT_WRITEDATA, m_state.get());
+    // Neither read from nor written to any cache.
+    static const char *const noCache[] = {"Cache-Control: no-cache", "Pragma: no-cache"};
+    for (const char *header : noCache)
+        state.headers = curl_slist_append(state.headers, header);
+    curl_easy_setopt(state.easy, CURLOPT_HTTPHEADER, state.headers);
+    curl_multi_add_handle(state.multi, state.easy);
+    state.timer = std::make_unique<QTimer>();
+    state.timer->setInterval(kTickMs);
+    std::weak_ptr<State> weak = m_state;
+    QObject::connect(state.timer.get(), &QTimer::timeout, [weak] {
+        if (auto locked = weak.lock())
+            locked->tick(locked);
+    });
+    state.timer->start();
+}
+
+Transfer::~Transfer()
+{
+    if (m_state) {
+        m_state->done = nullptr;
+        m_state->release();
+    }
+}
+
+bool Transfer::running() const
+{
+    return m_state && !m_state->finished;
+}
+
+void Transfer::cancel()
+{
+    if (!m_state || m_state->finished)
+        return;
+    TransferResult result;
+    result.cancelled = true;
+    result.error = QStringLiteral("cancelled");
+    m_state->finish(m_state, result);
+}
+
+bool isWebAddress(const QString &url)
+{
+    const QUrl parsed(url.trimmed());
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !parsed.host().isEmpty();
+}
+
+QStringList pageLinks(const QByteArray &html, const QString &baseUrl)
+{
+    QStringList links;
+    if (html.isEmpty())
+        return links;
+    htmlDocPtr document = htmlReadMemory(html.constData(), int(html.size()), nullptr, nullptr,
+                                         HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
+                                             | HTML_PARSE_NONET);
+    if (!document)
+        return links;
+    const QUrl base(baseUrl);
+    // Depth first, in document order, without recursion.
+    QList<xmlNodePtr> pending;
+    if (xmlNodePtr root = xmlDocGetRootElement(document))
+        pending << root;
+    while (!pending.isEmpty()) {
+        xmlNodePtr node = pending.takeLast();
+        if (node->type == XML_ELEMENT_NODE) {
+            const char *name = reinterpret_cast<const char *>(node->name);
+            if (qstricmp(name, "a") == 0 || qstricmp(name, "area") == 0) {
+                if (xmlChar *href = xmlGetProp(node, reinterpret_cast<const xmlChar *>("href"))) {
+                    const QString target = QString::fromUtf8(reinterpret_cast<const char *>(href)).trimmed();
+                    xmlFree(href);
+                    if (!target.isEmpty())
+                        links << base.resolved(QUrl(target)).toString();
+                }
+            }
+        }
+        QList<xmlNodePtr> children;
+        for (xmlNodePtr child = node->children; child; child = child->next)
+            children << child;
+        for (auto it = children.crbegin(); it != children.crend(); ++it)
+            pending << *it;
+    }
+    xmlFreeDoc(document);
+    return links;
+}
+
+} // namespace kz::net

@@ -1,0 +1,67 @@
+#pragma once
+// The network layer: one HTTP or HTTPS GET written into a file, and the links
+// of an HTML page.
+//
+// - A Transfer runs on the thread that starts it, driven by a timer of that
+//   thread's event loop: nothing waits and no event loop is nested; the
+//   caller learns the end through its `done` callback, called once, from the
+//   event loop (never from inside the constructor or cancel()).
+// - Only http and https addresses are followed, redirections included.
+// - The file is written beside the target and renamed into place when the
+//   transfer ends well: a failed or cancelled transfer leaves no target.
+// - A transfer stops at its size cap and at its time limit.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace kz::net {
+
+struct TransferOptions
+{
+    int timeoutSeconds = 0;        // the whole transfer; 0: no limit
+    int connectSeconds = 10;       // reaching the server
+    qint64 maxBytes = 64LL << 20;  // the largest body taken
+};
+
+struct TransferResult
+{
+    bool ok = false;
+    bool cancelled = false;
+    int status = 0;           // HTTP status, 0 when none came
+    qint64 bytes = 0;         // bytes written
+    QString error;            // what went wrong, for a message
+};
+
+class Transfer
+{
+public:
+    using Done = std::function<void(const TransferResult &)>;
+    using Progress = std::function<void(int percent)>;
+
+    // Starts reading `url` into `targetPath`.
+    Transfer(const QString &url, const QString &targetPath, const TransferOptions &options, Done done,
+             Progress progress = {});
+    ~Transfer(); // cancels a running transfer without calling `done`
+    Transfer(const Transfer &) = delete;
+    Transfer &operator=(const Transfer &) = delete;
+
+    bool running() const;
+    // Stops the transfer; `done` is called with `cancelled`.
+    void cancel();
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+// Whether `url` is an http or https address.
+bool isWebAddress(const QString &url);
+// The addresses of the page's links (href of a and area elements), in
+// document order, made absolute against `baseUrl`.
+QStringList pageLinks(const QByteArray &html, const QString &baseUrl);
+
+} // namespace kz::net
