@@ -1,5 +1,7 @@
 #include "estimate_update_command.h"
 
+#include "line_update_command.h"
+
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/text_helpers.h"
@@ -9,8 +11,6 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_transactions.h"
-#include "estimating/minutecolumns/minute_column_descriptor.h"
-#include "estimating/recalc/estimate_rates.h"
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/recalc/task_path_text.h"
 #include "estimating/tasktree/task_tree_view.h"
@@ -327,26 +327,6 @@ void showUpdateLog(const QString &text, QWidget *owner)
     window.exec();
 }
 
-LineUpdateEstimate contextOf(EstimateContext &estimate)
-{
-    LineUpdateEstimate context;
-    const EstimateRates &rates = estimateRates(estimate);
-    for (int n = 1; n < 100; ++n)
-        context.CurrencyCode[size_t(n)] = rates.CurrencyCode[size_t(n)];
-    const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
-    for (int n = 0; n < 60; ++n)
-        context.UserColumnNames[size_t(n)] = columns[size_t(MinuteField::FirstAddedField + n)].ShownFieldName;
-    context.UserFieldCaption = columns[size_t(MinuteField::UserDefinedField)].ShownFieldName;
-    const MinuteGridState &grid = minuteGridState(estimate);
-    context.GroupChangeIsLocked = grid.GroupChangeIsLocked == -1;
-    context.ThereAreRowInColsShown = grid.ThereAreRowInColsShown == -1;
-    context.discountContext.estimateWindowOpen = true;
-    context.discountContext.StringDiscountContext =
-        estimate.document().options.text(QStringLiteral("String_Discount_Context"));
-    context.discountContext.ContextDate = estimate.document().options.number(QStringLiteral("Date_Discount_Context"));
-    return context;
-}
-
 } // namespace
 
 void UpdateEstimateFromDatabases(EstimateContext &estimate, QWidget *owner, EstimateUpdateCaller caller)
@@ -376,7 +356,7 @@ void UpdateEstimateFromDatabases(EstimateContext &estimate, QWidget *owner, Esti
     if (!automatic)
         CommitAndBeginTrans(estimate, true, QString());
 
-    const LineUpdateEstimate context = contextOf(estimate);
+    const LineUpdateEstimate context = lineUpdateContext(estimate);
     const LineUpdateOptions chosen = LineUpdateOptions::fromTexts(lines.mid(0, 21));
     QStringList databases;
     for (const QString &line : lines.mid(21))

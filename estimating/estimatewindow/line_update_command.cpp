@@ -145,6 +145,26 @@ QStringList updateOptionTexts(qint16 keyMask, qint16 optionMask)
     return texts;
 }
 
+LineUpdateEstimate lineUpdateContext(EstimateContext &estimate)
+{
+    LineUpdateEstimate context;
+    const EstimateRates &rates = estimateRates(estimate);
+    for (int n = 1; n < 100; ++n)
+        context.CurrencyCode[size_t(n)] = rates.CurrencyCode[size_t(n)];
+    const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
+    for (int n = 0; n < 60; ++n)
+        context.UserColumnNames[size_t(n)] = columns[size_t(MinuteField::FirstAddedField + n)].ShownFieldName;
+    context.UserFieldCaption = columns[size_t(MinuteField::UserDefinedField)].ShownFieldName;
+    const MinuteGridState &grid = minuteGridState(estimate);
+    context.GroupChangeIsLocked = grid.GroupChangeIsLocked == -1;
+    context.ThereAreRowInColsShown = grid.ThereAreRowInColsShown == -1;
+    context.discountContext.estimateWindowOpen = true;
+    context.discountContext.StringDiscountContext =
+        estimate.document().options.text(QStringLiteral("String_Discount_Context"));
+    context.discountContext.ContextDate = estimate.document().options.number(QStringLiteral("Date_Discount_Context"));
+    return context;
+}
+
 void UpdateSelectedLines(EstimateContext &estimate, MinuteEditGrid &grid, QWidget *owner)
 {
     grid.endCellEdit();
@@ -180,20 +200,7 @@ void UpdateSelectedLines(EstimateContext &estimate, MinuteEditGrid &grid, QWidge
     estimate.SetNeedToSave();
     estimate.window().NeedEnvirRefresh = -1;
 
-    LineUpdateEstimate context;
-    const EstimateRates &rates = estimateRates(estimate);
-    for (int n = 1; n < 100; ++n)
-        context.CurrencyCode[size_t(n)] = rates.CurrencyCode[size_t(n)];
-    const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
-    for (int n = 0; n < 60; ++n)
-        context.UserColumnNames[size_t(n)] = columns[size_t(MinuteField::FirstAddedField + n)].ShownFieldName;
-    context.UserFieldCaption = columns[size_t(MinuteField::UserDefinedField)].ShownFieldName;
-    context.GroupChangeIsLocked = gridState.GroupChangeIsLocked == -1;
-    context.ThereAreRowInColsShown = gridState.ThereAreRowInColsShown == -1;
-    context.discountContext.estimateWindowOpen = true;
-    context.discountContext.StringDiscountContext =
-        estimate.document().options.text(QStringLiteral("String_Discount_Context"));
-    context.discountContext.ContextDate = estimate.document().options.number(QStringLiteral("Date_Discount_Context"));
+    const LineUpdateEstimate context = lineUpdateContext(estimate);
 
     LineUpdateRun run;
     run.FirstLine = first;

@@ -15,6 +15,7 @@ namespace kz {
 
 class EstimateContext;
 class MinuteEditGrid;
+struct LineUpdateEstimate;
 
 // The last confirmed choice of the dialog, 0 before the first: bit i of
 // UpdateOptionMask for option i (0 to 10: price, discount, supply kind,
@@ -46,6 +47,11 @@ private:
 
 // The options as the 21 "Y"/"N" texts of the update, from the two masks.
 QStringList updateOptionTexts(qint16 keyMask, qint16 optionMask);
+
+// What an update of lines (or a write of lines into articles) needs of
+// `estimate`: its currencies, the captions of its user columns, the state of
+// its minute grid and its discount context.
+LineUpdateEstimate lineUpdateContext(EstimateContext &estimate);
 
 // The command on the minute of `estimate`: the dialog, then the update.
 void UpdateSelectedLines(EstimateContext &estimate, MinuteEditGrid &grid, QWidget *owner);

@@ -1,5 +1,6 @@
 #include "lines_to_articles_command.h"
 
+#include "line_update_command.h"
 #include "minute_menu_commands.h"
 #include "minute_view.h"
 #include "poste.h"
@@ -20,7 +21,6 @@
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_selection.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
-#include "estimating/recalc/estimate_rates.h"
 #include "platform/db/database.h"
 #include "platform/db/location.h"
 #include "platform/sheet/workbook.h"
@@ -86,12 +86,7 @@ void RecordSelectedLinesAsArticles(EstimateContext &estimate, MinuteEditGrid &gr
     run.path = db::databaseLocation(folder, fileName);
     run.editInPlace = !isVirtual && right == QLatin1String("RWEP");
     run.kindsAsColumns = gridState.ThereAreRowInColsShown == -1;
-    const EstimateRates &rates = estimateRates(estimate);
-    for (int n = 1; n < 100; ++n)
-        run.estimate.CurrencyCode[size_t(n)] = rates.CurrencyCode[size_t(n)];
-    for (int n = 0; n < 60; ++n)
-        run.estimate.UserColumnNames[size_t(n)] = columns[size_t(MinuteField::FirstAddedField + n)].ShownFieldName;
-    run.estimate.UserFieldCaption = userCaption;
+    run.estimate = lineUpdateContext(estimate);
     run.confirmDatedTarget = [] {
         return ask(msg(3791) + QStringLiteral("\r\n") + msg(3182) + QStringLiteral(" \r\n") + msg(1055)
                        + QStringLiteral("\r\n\r\n") + msg(2167),
@@ -162,12 +157,7 @@ void UpdateSelectedSourceArticles(EstimateContext &estimate, MinuteEditGrid &gri
     run.TaskCode = range->task;
     run.FirstLine = first;
     run.LastLine = last;
-    const EstimateRates &rates = estimateRates(estimate);
-    for (int n = 1; n < 100; ++n)
-        run.estimate.CurrencyCode[size_t(n)] = rates.CurrencyCode[size_t(n)];
-    for (int n = 0; n < 60; ++n)
-        run.estimate.UserColumnNames[size_t(n)] = columns[size_t(MinuteField::FirstAddedField + n)].ShownFieldName;
-    run.estimate.UserFieldCaption = userCaption;
+    run.estimate = lineUpdateContext(estimate);
     run.folderPath = [](int folder) { return withSlash(PathTable.value(folder).trimmed()); };
     run.rights = [](const QString &folder) { return GetUserRights(folder, QStringLiteral("ARTICLES")); };
     run.sourceMissing = [](const QString &path, bool dated) {

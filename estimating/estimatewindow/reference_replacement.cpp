@@ -1,5 +1,6 @@
 #include "reference_replacement.h"
 
+#include "line_update_command.h"
 #include "minute_menu_commands.h"
 #include "minute_view.h"
 #include "poste.h"
@@ -26,7 +27,6 @@
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
-#include "estimating/recalc/estimate_rates.h"
 #include "platform/db/error.h"
 #include "platform/sheet/workbook.h"
 
@@ -191,28 +191,6 @@ int keyColumnOf(EstimateContext &estimate, const sheet::Area &selection, int fir
     return 0;
 }
 
-// What the update needs of the estimate for one line (the currencies, the
-// user columns, the discount context).
-LineUpdateEstimate updateContext(EstimateContext &estimate)
-{
-    LineUpdateEstimate context;
-    const EstimateRates &rates = estimateRates(estimate);
-    for (int n = 1; n < 100; ++n)
-        context.CurrencyCode[size_t(n)] = rates.CurrencyCode[size_t(n)];
-    const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
-    for (int n = 0; n < 60; ++n)
-        context.UserColumnNames[size_t(n)] = columns[size_t(MinuteField::FirstAddedField + n)].ShownFieldName;
-    context.UserFieldCaption = columns[size_t(MinuteField::UserDefinedField)].ShownFieldName;
-    const MinuteGridState &gridState = minuteGridState(estimate);
-    context.GroupChangeIsLocked = gridState.GroupChangeIsLocked == -1;
-    context.ThereAreRowInColsShown = gridState.ThereAreRowInColsShown == -1;
-    context.discountContext.estimateWindowOpen = true;
-    context.discountContext.StringDiscountContext =
-        estimate.document().options.text(QStringLiteral("String_Discount_Context"));
-    context.discountContext.ContextDate = estimate.document().options.number(QStringLiteral("Date_Discount_Context"));
-    return context;
-}
-
 } // namespace
 
 void installReferenceBrowsers(ReferenceBrowsers installed)
@@ -260,7 +238,7 @@ void ReplaceMyReference(EstimateContext &estimate, MinuteEditGrid &grid)
     }
     const bool several = rows.size() > 1;
     const QString ownPrefix = defaultPrefix(estimate);
-    const LineUpdateEstimate context = updateContext(estimate);
+    const LineUpdateEstimate context = lineUpdateContext(estimate);
     bool changed = false, keepFocusInBrowser = false;
     bool wordText = false, sheetFile = false; // options 20 and 18, once set
     CommitAndBeginTrans(estimate, false, msg(5777).remove(QLatin1Char('&')));
