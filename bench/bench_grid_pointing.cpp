@@ -42,14 +42,6 @@ int middleLeafRow(const sheet::Workbook &book)
     return 0;
 }
 
-// The window on the tree sheet with the cursor on (row, column), the tree following.
-void placeOnTreeSheet(Poste &window, int row, int column)
-{
-    window.MenuStrip(View::A);
-    window.quotationView().setActiveCell(row, column);
-    window.estimate().quotationSelectionChanged();
-}
-
 void BM_DoubleClickPriceToMinute(benchmark::State &state)
 {
     Suite &suite = *theSuite;
@@ -90,21 +82,6 @@ void BM_DoubleClickPriceToMinute(benchmark::State &state)
     suite.close();
 }
 BENCHMARK(BM_DoubleClickPriceToMinute)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-// The minute of the first leaf shown, the cursor on its first row.
-Poste *minuteOfFirstLeaf(Suite &suite, benchmark::State &state)
-{
-    QString archive;
-    Poste *window = suite.openFresh(state, archive);
-    if (!window)
-        return nullptr;
-    window->resize(1280, 900);
-    window->show();
-    placeOnTreeSheet(*window, firstLeafRow(window->estimate().quotation()), TreeColumn::Label);
-    window->MenuStrip(View::M);
-    QCoreApplication::processEvents();
-    return window;
-}
 
 void BM_MinuteDownAcrossTasks(benchmark::State &state)
 {

@@ -159,29 +159,11 @@ void BM_GroupInsertion(benchmark::State &state)
     QList<TransferRecord> records;
     groupTransferRecords(request, records, [](const QString &) { return true; });
     Suite &suite = *theSuite;
-    QString archive;
-    Poste *window = suite.openFresh(state, archive);
+    QString code;
+    Poste *window = minuteOfFirstLeaf(suite, state, kMinuteLines, &code);
     if (!window)
         return;
-    window->resize(1280, 900);
-    window->show();
     EstimateContext &estimate = window->estimate();
-    const int row = firstLeafRow(estimate.quotation());
-    const QString code = estimate.quotation().text(kTreeSheet, row, TreeColumn::Code);
-    {
-        db::Database &database = estimate.WPRObject();
-        database.execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?"), {code});
-        database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, FreeField) VALUES (?, 0, '')"), {code});
-        for (int line = 1; line <= kMinuteLines; ++line)
-            database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, Quantity, "
-                                            "PricePerUnit, FreeField) VALUES (?, ?, ?, 'u', 2, 10, '')"),
-                             {code, line, QStringLiteral("Ligne %1").arg(line)});
-    }
-    window->MenuStrip(View::A);
-    window->quotationView().setActiveCell(row, TreeColumn::Label);
-    estimate.quotationSelectionChanged();
-    window->MenuStrip(View::M);
-    QCoreApplication::processEvents();
     sheet::SheetView &grid = window->minuteView().grid();
     const int middle = rowOfMinuteLine(estimate.workbook(kMinuteWorkbook), code, kMinuteLines / 2);
     if (middle <= 0) {

@@ -76,20 +76,26 @@ QString freshCopy()
     return copy;
 }
 
-// The open estimate's first leaf with 500 lines of new articles; its code.
-QString leafWithLines(EstimateContext &estimate)
+// The minute of the task `code` made anew: its line 0 and 500 lines of new
+// articles, described `name` and their number.
+void writePlaqueLines(db::Database &database, const QString &code, const QString &name)
 {
-    const int row = firstLeafRow(estimate.quotation());
-    const QString code = estimate.quotation().text(kTreeSheet, row, TreeColumn::Code);
-    db::Database &database = estimate.WPRObject();
     database.execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?"), {code});
     database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, FreeField) VALUES (?, 0, '')"), {code});
     for (int line = 1; line <= kLines; ++line)
         database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Reference, Supplier, "
                                         "Familly, Unit, Quantity, PricePerUnit, FreeField) "
                                         "VALUES (?, ?, ?, ?, 'DUPONT', 'PLAQUES', 'u', 2, ?, '')"),
-                         {code, line, QStringLiteral("Plaque maison %1").arg(line), QStringLiteral("PM-%1").arg(line),
+                         {code, line, name + QLatin1Char(' ') + QString::number(line), QStringLiteral("PM-%1").arg(line),
                           10.0 + line});
+}
+
+// The open estimate's first leaf with 500 lines of new articles; its code.
+QString leafWithLines(EstimateContext &estimate)
+{
+    const int row = firstLeafRow(estimate.quotation());
+    const QString code = estimate.quotation().text(kTreeSheet, row, TreeColumn::Code);
+    writePlaqueLines(estimate.WPRObject(), code, QStringLiteral("Plaque maison"));
     return code;
 }
 
@@ -503,17 +509,8 @@ void BM_TwentyThousandLinesIntoANewDatabase(benchmark::State &state)
     for (int row = firstLeafRow(book); row > 0 && row <= book.lastRow(kTreeSheet) && leaves.size() < 40; ++row)
         if (book.text(kTreeSheet, row, TreeColumn::Label).startsWith(QLatin1Char('O')))
             leaves << book.text(kTreeSheet, row, TreeColumn::Code);
-    db::Database &lines = estimate.WPRObject();
-    for (const QString &code : leaves) {
-        lines.execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?"), {code});
-        lines.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, FreeField) VALUES (?, 0, '')"), {code});
-        for (int line = 1; line <= kLines; ++line)
-            lines.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Reference, Supplier, "
-                                         "Familly, Unit, Quantity, PricePerUnit, FreeField) "
-                                         "VALUES (?, ?, ?, ?, 'DUPONT', 'PLAQUES', 'u', 2, ?, '')"),
-                          {code, line, QStringLiteral("Plaque %1 %2").arg(code).arg(line), QStringLiteral("PM-%1").arg(line),
-                           10.0 + line});
-    }
+    for (const QString &code : leaves)
+        writePlaqueLines(estimate.WPRObject(), code, QStringLiteral("Plaque ") + code);
     const CompileResult compiled =
         CompileRequest(QStringLiteral(" %1 %2 %3 \"Plaque\" ;").arg(msg(5979), msg(653), msg(1655)), QStringLiteral("(tout)"),
                        minuteRequestFields(minuteGridState(estimate)), RequestRunMode::Selection);

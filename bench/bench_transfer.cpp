@@ -55,30 +55,12 @@ QList<TransferRecord> hundredArticles()
 void BM_TransferHundredArticles(benchmark::State &state)
 {
     Suite &suite = *theSuite;
-    QString archive;
-    Poste *window = suite.openFresh(state, archive);
+    QString code;
+    // The leaf's minute: its line 0 and 500 lines.
+    Poste *window = minuteOfFirstLeaf(suite, state, kMinuteLines, &code);
     if (!window)
         return;
-    window->resize(1280, 900);
-    window->show();
     EstimateContext &estimate = window->estimate();
-    const int row = firstLeafRow(estimate.quotation());
-    const QString code = estimate.quotation().text(kTreeSheet, row, TreeColumn::Code);
-    {
-        // The leaf's minute: its line 0 and 500 lines.
-        db::Database &database = estimate.WPRObject();
-        database.execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?"), {code});
-        database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, FreeField) VALUES (?, 0, '')"), {code});
-        for (int line = 1; line <= kMinuteLines; ++line)
-            database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, Quantity, "
-                                            "PricePerUnit, FreeField) VALUES (?, ?, ?, 'u', 2, 10, '')"),
-                             {code, line, QStringLiteral("Ligne %1").arg(line)});
-    }
-    window->MenuStrip(View::A);
-    window->quotationView().setActiveCell(row, TreeColumn::Label);
-    estimate.quotationSelectionChanged();
-    window->MenuStrip(View::M);
-    QCoreApplication::processEvents();
     sheet::SheetView &grid = window->minuteView().grid();
     const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
     const int middle = rowOfMinuteLine(book, code, kMinuteLines / 2);

@@ -23,6 +23,7 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -229,6 +230,47 @@ inline int firstLeafRow(const sheet::Workbook &book)
         if (book.text(kTreeSheet, row, TreeColumn::Label).startsWith(QLatin1Char('O')))
             return row;
     return 0;
+}
+
+// The window on the tree sheet with the cursor on (row, column), the tree following.
+inline void placeOnTreeSheet(Poste &window, int row, int column)
+{
+    window.MenuStrip(View::A);
+    window.quotationView().setActiveCell(row, column);
+    window.estimate().quotationSelectionChanged();
+}
+
+// A fresh copy in its window (1280 x 900) on the minute of its first leaf,
+// the cursor on the minute's first row; with `lines`, that minute first
+// holds its line 0 and `lines` lines ("Ligne n", 2 u at 10). `leafCode`
+// receives the leaf's code. Null when the copy did not open (the benchmark
+// is skipped).
+inline Poste *minuteOfFirstLeaf(Suite &suite, benchmark::State &state, int lines = 0, QString *leafCode = nullptr)
+{
+    QString archive;
+    Poste *window = suite.openFresh(state, archive);
+    if (!window)
+        return nullptr;
+    window->resize(1280, 900);
+    window->show();
+    EstimateContext &estimate = window->estimate();
+    const int row = firstLeafRow(estimate.quotation());
+    const QString code = estimate.quotation().text(kTreeSheet, row, TreeColumn::Code);
+    if (lines > 0) {
+        db::Database &database = estimate.WPRObject();
+        database.execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?"), {code});
+        database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, FreeField) VALUES (?, 0, '')"), {code});
+        for (int line = 1; line <= lines; ++line)
+            database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, Quantity, "
+                                            "PricePerUnit, FreeField) VALUES (?, ?, ?, 'u', 2, 10, '')"),
+                             {code, line, QStringLiteral("Ligne %1").arg(line)});
+    }
+    placeOnTreeSheet(*window, row, TreeColumn::Label);
+    window->MenuStrip(View::M);
+    QCoreApplication::processEvents();
+    if (leafCode)
+        *leafCode = code;
+    return window;
 }
 
 // One start-up of the program for every benchmark of a run: its folders
