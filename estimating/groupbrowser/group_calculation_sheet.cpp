@@ -9,12 +9,16 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/groups/intelligroup.h"
+#include "common/folders.h"
+#include "estimating/dbadmin/sheet_export_dialog.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sheetview/workbook_designer.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTableWidget>
@@ -178,6 +182,36 @@ void ListGroupMatrix::KillCalculationSheet()
         showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
     SetToolStates();
     m_lines->setFocus();
+}
+
+void ListGroupMatrix::OpenGroupSheetInExcel()
+{
+    const int listRow = m_list->currentRow();
+    if (m_shownGroupIndex <= 0 || listRow < 0 || listRow >= m_groups.size()) {
+        QApplication::beep();
+        return;
+    }
+    const QString path = TempPath + QStringLiteral("XLGroups.XLS");
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        showMessage(msg(3434) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(1075), MessageIcon::Critical);
+        return;
+    }
+    RecordTheCurrentGroupShown();
+    sheet::Workbook book;
+    const QByteArray stored = m_database.document(m_shownGroupIndex, GroupDocument::CalculationSheet);
+    if (stored.size() < kIntelliGroupSheetBytes || book.fromBytes(stored) != sheet::SheetError::None) {
+        // A plain group: its lines under the captions of their columns.
+        book.clear();
+        for (int column = 1; column <= m_lines->columnCount(); ++column)
+            if (const QTableWidgetItem *heading = m_lines->horizontalHeaderItem(column - 1); heading && !m_lines->isColumnHidden(column - 1))
+                book.setText(1, 1, column, heading->text().trimmed());
+        for (int row = 1; row <= m_lines->rowCount(); ++row)
+            for (int column = 1; column <= m_lines->columnCount(); ++column)
+                if (!m_lines->isColumnHidden(column - 1))
+                    enterText(book, 1, row + 1, column, lineText(row, column));
+    }
+    if (openWorkbookInSpreadsheetProgram(book, path))
+        LastImportedFile = path;
 }
 
 } // namespace kz

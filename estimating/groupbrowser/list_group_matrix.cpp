@@ -1320,6 +1320,8 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         CompactGroupDatabase();
     } else if (is("ID_CheckGroup")) {
         CheckGroups();
+    } else if (is("ID_ExportExcel")) {
+        OpenGroupSheetInExcel();
     } else if (is("ID_CreateCalcul")) {
         CreateCalculationSheet();
     } else if (is("ID_CalcEditor")) {

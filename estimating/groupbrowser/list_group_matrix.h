@@ -199,6 +199,10 @@ public:
     void EditCalculationSheet();
     void KillCalculationSheet();
     bool hasCalculationSheet() const;
+    // ID_ExportExcel: the group's workbook (its calculation sheet, or its
+    // lines) written to "XLGroups.XLS" of the TEMP folder and opened in the
+    // spreadsheet program.
+    void OpenGroupSheetInExcel();
     // ID_ImportXLFrame: the rows of a workbook the user chooses name groups
     // of this database with quantities; those groups are marked with them.
     void ImportGroupList();

@@ -12,6 +12,7 @@
 #include "estimating/groupbrowser/list_group_matrix.h"
 #include "estimating/groups/group_database.h"
 #include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
 #include "platform/sheetview/control_drag.h"
 #include "tests/support/group_databases.h"
 
@@ -452,9 +453,23 @@ TEST_F(GroupEditingStory, WithoutWritingRightsTheLibraryStaysReadOnly)
     // Letters still search: nothing is edited.
     QTest::keyClick(&browser.groupList(), Qt::Key_E);
     EXPECT_EQ(currentName(browser), "Enduit");
-    // A tool whose part is not there yet says so.
+    // Browsing, the group's lines go to the spreadsheet program (none installed here: the desktop opens them).
+    {
+        QFile paths(DataPath + QStringLiteral("KZAPPPaths.INI"));
+        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
+        paths.write("MS EXCEL\n/nowhere/excel\n");
+    }
+    OpenedFiles desktop;
+    QTest::keyClick(&browser.groupList(), Qt::Key_M);
+    QTest::keyClicks(&browser.searchBox(), QStringLiteral("ur p"));
+    ASSERT_EQ(currentName(browser), "Mur parpaing 20");
     clickTool(browser, "ID_ExportExcel");
-    EXPECT_TRUE(m_prompts->messageTexts().last().contains(QStringLiteral("pas encore disponible")));
+    ASSERT_EQ(desktop.opened, QStringList{TempPath + QStringLiteral("XLGroups.XLS")});
+    sheet::Workbook sent;
+    ASSERT_EQ(sent.read(desktop.opened.front()), sheet::SheetError::None);
+    EXPECT_EQ(sent.text(1, 1, 2), msg(4441));
+    EXPECT_EQ(sent.text(1, 2, 2), QStringLiteral("Parpaing 20x20x50"));
+    EXPECT_EQ(sent.number(1, 2, 1), 10);
     browser.close();
     settle();
 }
