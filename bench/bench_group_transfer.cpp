@@ -16,6 +16,7 @@
 
 #include "common/databases/price_databases.h"
 #include "common/folders.h"
+#include "estimating/articles/article_browser_core.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/minute_view.h"
@@ -226,6 +227,88 @@ QList<std::pair<int, int>> largeGroupLookups()
         lookups.append({pick % 3, pick % 400});
     return lookups;
 }
+
+// A virtual database of 100 rows, each a copy of an article of one of the
+// three databases (in turn); built once.
+QString favourites()
+{
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+    Libraries &made = libraries();
+    bool failed = false;
+    CreateArticleDatabase(made.folder, QStringLiteral("Favoris.VDB"), failed, true, {false, false, false, true}, true);
+    path = made.folder + QStringLiteral("Favoris.VDB");
+    QList<db::Params> rows;
+    {
+        db::Workspace workspace;
+        db::Database source = workspace.openDatabase(made.folder + QString::fromLatin1(kDatabases[0]), {false, true, {}});
+        int n = 0;
+        source.readRows(QStringLiteral("SELECT Description, Reference, Familly, UserDefinedField, Supplier, Unit, Currencies, "
+                                       "SupplyKind, WorkTime, KindOfWork, HardPrice, PriceOff FROM Articles"),
+                        {}, [&](const db::RowValues &values) {
+                            if (n++ % 1999 != 0 || rows.size() >= 100)
+                                return;
+                            db::Params row;
+                            for (int field = 0; field < 12; ++field)
+                                row << values.value(field);
+                            rows << row;
+                        });
+    }
+    db::Workspace workspace;
+    db::Database database = workspace.openDatabase(path);
+    db::TransactionGuard transaction(workspace);
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        db::Params params = rows[k];
+        params << qint64(1) << QString::fromLatin1(kDatabases[k % 3]);
+        database.execute(QStringLiteral("INSERT INTO Articles (Description, Reference, Familly, UserDefinedField, Supplier, "
+                                        "Unit, Currencies, SupplyKind, WorkTime, KindOfWork, HardPrice, PriceOff, "
+                                        "DatabaseSourcePath, DatabaseSourceName) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         params);
+    }
+    transaction.commit();
+    return path;
+}
+
+// 100 rows of a virtual database transferred: each row's source found
+// (three databases of 200,000 articles), its article sought and priced, the
+// row compared with it, the records written to the transfer buffer.
+void BM_VirtualTransfer100(benchmark::State &state)
+{
+    const QString path = favourites();
+    PathTable[1] = libraries().folder;
+    ArticleBrowserCore core;
+    if (!core.open(path, 1)) {
+        state.SkipWithError("virtual database not opened");
+        return;
+    }
+    core.sizeColumns({}, true);
+    QStringList bookmarks;
+    for (int row = 1; bookmarks.size() < 100; ++row) {
+        if (row > core.rowCount()) {
+            if (core.repage(ArticleBrowserCore::PageKey::PageDown, core.rowCount(), 50) == 0)
+                break;
+            row = 1;
+        }
+        const QString bookmark = core.page()[row - 1].bookmark;
+        if (!bookmarks.contains(bookmark))
+            bookmarks << bookmark;
+    }
+    int records = 0;
+    for (auto _ : state) {
+        for (const QString &bookmark : bookmarks)
+            core.selection().add(bookmark, QStringLiteral("1"));
+        VirtualTransfer transfer;
+        const QList<TransferRecord> written = core.virtualTransferRecords(1, transfer);
+        QString error;
+        writeTransferBuffer(transferBufferPath(), written, &error);
+        records = int(written.size());
+        core.selection().clear();
+    }
+    state.counters["records"] = records;
+}
+BENCHMARK(BM_VirtualTransfer100)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_Lookups200(benchmark::State &state)
 {
