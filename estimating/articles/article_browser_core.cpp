@@ -217,10 +217,6 @@ QString defaultExtendedColumnName(int column)
     return QStringLiteral("Numeric Field %1").arg(column - 27, 2, 10, QLatin1Char('0'));
 }
 
-bool isDefaultExtendedColumnName(const QString &name)
-{
-    return name.trimmed().isEmpty() || name.leftJustified(20).startsWith(QLatin1String("Numeric Field"));
-}
 
 // --- The database ---------------------------------------------------------------------------
 
@@ -340,28 +336,7 @@ QString transferDate(const Value &value)
 
 void ArticleBrowserCore::extendedTransferLines(TransferRecord &record) const
 {
-    constexpr int kCoeffMT = 25, kCoeffWF = 26, kComment = 27, kLastNumeric = 87;
-    const Value comment = currentValue(kComment);
-    record[kTransferComment] = comment.isNull() ? QString() : QuotesToApostrophes(comment.toString()).left(250);
-    // Items "caption:value" of the named numeric fields that hold a value,
-    // then the two coefficients the options show.
-    QStringList items;
-    if (!record[kTransferExtended].isEmpty())
-        items << record[kTransferExtended];
-    auto fixed = [](double value) { return DotToDecimalSeparator(QString::number(value, 'f', 6)); };
-    for (int field = kFirstExtendedColumn; field <= kLastNumeric && field < m_fieldCount; ++field) {
-        const QString caption = extendedColumnName(field).trimmed();
-        const Value value = currentValue(field);
-        if (value.isNull() || caption.isEmpty() || isDefaultExtendedColumnName(caption))
-            continue;
-        items << caption + QLatin1Char(':') + fixed(value.toDouble());
-    }
-    const Value coeffMT = currentValue(kCoeffMT), coeffWF = currentValue(kCoeffWF);
-    if (extendedOption(ExtendedOption::ShowCoeffMT) && !coeffMT.isNull())
-        items << QStringLiteral("TheCoeffMT:") + fixed(coeffMT.toDouble());
-    if (extendedOption(ExtendedOption::ShowCoeffWF) && !coeffWF.isNull())
-        items << QStringLiteral("TheCoeffWF:") + fixed(coeffWF.toDouble());
-    record[kTransferExtended] = items.join(QLatin1Char(';'));
+    kz::extendedTransferLines(record, m_recordset, {m_extendedNames, m_extendedOptions});
 }
 
 void ArticleBrowserCore::priceTransferRecord(TransferRecord &record, const TransferPricing &pricing,
@@ -1351,25 +1326,9 @@ int ArticleBrowserCore::deleteSelected(int *notDeleted)
 
 void ArticleBrowserCore::readExtendedFields()
 {
-    m_extendedNames = QStringList(100);
-    m_extendedOptions = QString(100, QLatin1Char(' '));
-    try {
-        db::Recordset captions = m_database.openTable(QStringLiteral("XtendedFields"));
-        captions.setIndex(QStringLiteral("IndexOnPosition"));
-        captions.moveFirst();
-        if (!captions.eof()) {
-            const Value options = captions.value(u"FutureUse");
-            if (!options.isNull())
-                m_extendedOptions = options.toString().leftJustified(100, QLatin1Char(' '), true);
-        }
-        for (; !captions.eof(); captions.moveNext()) {
-            const int position = int(captions.value(u"FieldPosition").toLongLong());
-            if (position >= kFirstExtendedColumn && position <= 99 && m_extendedNames[position].isEmpty())
-                m_extendedNames[position] = captions.value(u"FieldName").toString();
-        }
-    } catch (const Error &) {
-        // No captions: the columns have no names and the options stay off.
-    }
+    const ExtendedCaptions captions = readExtendedCaptions(m_database);
+    m_extendedNames = captions.names;
+    m_extendedOptions = captions.options;
 }
 
 QString ArticleBrowserCore::extendedColumnName(int column) const

@@ -102,9 +102,9 @@ CellRule cellRuleFor(const QString &rights, bool virtualDatabase, int column);
 // The columns edit mode shades as locked for that right.
 bool columnShadedFor(const QString &rights, bool virtualDatabase, int column, bool extended = false);
 // The name a numeric column of an extended database starts with ("Numeric
-// Field 01" for column 28) and whether a name still is such a name.
+// Field 01" for column 28); isDefaultExtendedColumnName (article_pricing.h)
+// tells whether a name still is such a name.
 QString defaultExtendedColumnName(int column);
-bool isDefaultExtendedColumnName(const QString &name);
 
 class ArticleBrowserCore
 {

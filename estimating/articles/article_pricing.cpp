@@ -5,6 +5,8 @@
 
 #include "common/folders.h"
 #include "common/message_table.h"
+#include "common/number_text.h"
+#include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "platform/db/error.h"
@@ -174,6 +176,68 @@ ArticlePrice priceArticleRecord(TransferRecord &record, const db::Recordset &art
         record[kTransferExtended] = QStringLiteral("[STANDARD COST]:1");
     outcome.discount = discount;
     return outcome;
+}
+
+// --- Extended databases -----------------------------------------------------------------------------
+
+bool isDefaultExtendedColumnName(const QString &name)
+{
+    return name.trimmed().isEmpty() || name.leftJustified(20).startsWith(QLatin1String("Numeric Field"));
+}
+
+ExtendedCaptions readExtendedCaptions(db::Database &database)
+{
+    ExtendedCaptions captions;
+    try {
+        db::Recordset table = database.openTable(QStringLiteral("XtendedFields"));
+        table.setIndex(QStringLiteral("IndexOnPosition"));
+        table.moveFirst();
+        if (!table.eof()) {
+            const Value options = table.value(u"FutureUse");
+            if (!options.isNull())
+                captions.options = options.toString().leftJustified(100, QLatin1Char(' '), true);
+        }
+        for (; !table.eof(); table.moveNext()) {
+            const int position = int(table.value(u"FieldPosition").toLongLong());
+            if (position >= 28 && position <= 99 && captions.names[position].isEmpty())
+                captions.names[position] = table.value(u"FieldName").toString();
+        }
+    } catch (const Error &) {
+        // No captions: the fields have no names and the options stay off.
+    }
+    return captions;
+}
+
+void extendedTransferLines(TransferRecord &record, const db::Recordset &article, const ExtendedCaptions &captions)
+{
+    constexpr int kCoeffMT = 25, kCoeffWF = 26, kComment = 27, kFirstNumeric = 28, kLastNumeric = 87;
+    auto valueAt = [&article](int field) -> Value {
+        try {
+            if (field < article.fieldCount())
+                return article.value(field);
+        } catch (const Error &) {
+        }
+        return {};
+    };
+    const Value comment = valueAt(kComment);
+    record[kTransferComment] = comment.isNull() ? QString() : QuotesToApostrophes(comment.toString()).left(250);
+    QStringList items;
+    if (!record[kTransferExtended].isEmpty())
+        items << record[kTransferExtended];
+    auto fixed = [](double value) { return DotToDecimalSeparator(QString::number(value, 'f', 6)); };
+    for (int field = kFirstNumeric; field <= kLastNumeric; ++field) {
+        const QString caption = captions.names.value(field).trimmed();
+        const Value value = valueAt(field);
+        if (value.isNull() || isDefaultExtendedColumnName(caption))
+            continue;
+        items << caption + QLatin1Char(':') + fixed(value.toDouble());
+    }
+    const Value coeffMT = valueAt(kCoeffMT), coeffWF = valueAt(kCoeffWF);
+    if (captions.options.at(1) == QLatin1Char('X') && !coeffMT.isNull())
+        items << QStringLiteral("TheCoeffMT:") + fixed(coeffMT.toDouble());
+    if (captions.options.at(2) == QLatin1Char('X') && !coeffWF.isNull())
+        items << QStringLiteral("TheCoeffWF:") + fixed(coeffWF.toDouble());
+    record[kTransferExtended] = items.join(QLatin1Char(';'));
 }
 
 // --- Attachments ------------------------------------------------------------------------------------

@@ -100,6 +100,25 @@ struct ArticlePrice
 ArticlePrice priceArticleRecord(TransferRecord &record, const db::Recordset &article, const TransferPricing &pricing,
                                 DiscountTables *discounts, const QString &supplierCode);
 
+// The captions an extended database (100 fields) gives its numeric fields 28
+// to 99, and the options of the first record of its XtendedFields (character
+// 2 "X": CoeffMT in use, character 3: CoeffWF).
+struct ExtendedCaptions
+{
+    QStringList names = QStringList(100); // by field number
+    QString options = QString(100, QLatin1Char(' '));
+};
+ExtendedCaptions readExtendedCaptions(db::Database &database);
+// A caption still as the database made it ("Numeric Field 01"), or none.
+bool isDefaultExtendedColumnName(const QString &name);
+
+// Lines 19 and 20 of the record of an extended database's article: its
+// comment (quotes as apostrophes, 250 characters), and after what line 20
+// holds, "caption:value" for each named numeric field with a value, then
+// "TheCoeffMT:" and "TheCoeffWF:" when the database uses them; values with
+// six decimals and the local separator.
+void extendedTransferLines(TransferRecord &record, const db::Recordset &article, const ExtendedCaptions &captions);
+
 // Record line 17 or 18: the article's text (`sheet` false) or calculation
 // sheet written to the TEMP folder as `stem` + the counter on four digits
 // + ".DOC" / ".VTS", the counter raised first; "{NOCALC}" before a sheet

@@ -82,6 +82,7 @@ public:
         int fieldCount = 0;
         bool hasForcedPrice = false;
         bool locked = false;
+        ExtendedCaptions captions; // of a database of 100 fields
         bool opened = false;      // false: unopenable
         bool empty = false;       // no article at all
         // A discount-code database of folder 9: the discounts of its
@@ -128,6 +129,8 @@ public:
                                               });
             } catch (const db::Error &) {
             }
+            if (source->fieldCount == 100)
+                source->captions = readExtendedCaptions(source->database);
             if (datedInternet && (source->fieldCount < 26 || source->fieldCount == 100))
                 checkDiscounts(*source);
         }
@@ -466,8 +469,13 @@ ArticleOutcome articleRecord(TransferRun &run, const ExpandedLine &expanded, con
                 record[kTransferSheetFile] =
                     dumpArticleAttachment(article, true, run.attachments, QStringLiteral("KZDumpSheet"), 7306);
         }
+        // An extended database's comment, named values and coefficients.
+        if (source->fieldCount == 100)
+            extendedTransferLines(record, article, source->captions);
+        else
+            record[kTransferExtended].clear();
         QStringList items;
-        if (!record[kTransferExtended].isEmpty() && source->fieldCount == 100)
+        if (!record[kTransferExtended].isEmpty())
             items << record[kTransferExtended];
         items << QStringLiteral("TheQtyPerUnit:") + sixDecimals(expanded.perUnit);
         record[kTransferExtended] = items.join(QLatin1Char(';')) + (source->locked ? QStringLiteral(";[LOCKEDART]") : QString());

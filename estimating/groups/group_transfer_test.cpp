@@ -10,6 +10,7 @@
 #include "common/number_text.h"
 #include "common/scripted_prompts.h"
 #include "estimating/articles/article_attachments.h"
+#include "estimating/articles/article_browser_core.h"
 #include "platform/db/database.h"
 #include "tests/support/article_databases.h"
 #include "tests/support/group_databases.h"
@@ -186,6 +187,39 @@ TEST_F(GroupTransferTest, ForcedSellingPricesFollowTheEstimatesOptions)
         EXPECT_EQ(TextToDouble(records[1][14]), c.rail);
         EXPECT_EQ(TextToDouble(records[2][14]), c.screw);
     }
+}
+
+// An extended database's article carries its comment, named values and the
+// coefficient its database uses, before the quantity per unit of the group.
+TEST_F(GroupTransferTest, AnExtendedArticleCarriesItsCommentAndNamedValues)
+{
+    const QString path = makeArticleDatabase(PathTable[1], QStringLiteral("Etendue.kzb"), {{"Cloison", "CL1", "", "", "", 30}},
+                                             {false, false, false, false, true});
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE Articles SET Comment = ?, Extended01 = ?, Extended03 = ?, CoeffMT = ?"),
+                         {QStringLiteral("Pose \"comprise\""), 12.5, 7.0, 1.2});
+    }
+    {
+        // Named and chosen as the article browser's edit mode does it.
+        ArticleBrowserCore::waitBeforeRetry = [] {};
+        CurrentUser = QStringLiteral("dupont");
+        ArticleBrowserCore core;
+        ASSERT_TRUE(core.open(path, 1));
+        core.setDisplayMode(1);
+        ASSERT_TRUE(core.renameExtendedColumn(28, QStringLiteral("Prix2")));
+        core.setExtendedOption(ArticleBrowserCore::ExtendedOption::ShowCoeffMT, true);
+    }
+    GroupTransferResult result;
+    const QList<TransferRecord> records =
+        transfer(request({{QStringLiteral("Cloison"), QStringLiteral("CL1"), 2, QStringLiteral("Etendue.kzb")}}), result);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0][kTransferComment], "Pose 'comprise'");
+    EXPECT_EQ(records[0][kTransferExtended],
+              QStringLiteral("Prix2:%1;TheCoeffMT:%2;TheQtyPerUnit:%3")
+                  .arg(DotToDecimalSeparator(QStringLiteral("12.500000")), DotToDecimalSeparator(QStringLiteral("1.200000")),
+                       DotToDecimalSeparator(QStringLiteral("2.000000"))));
 }
 
 TEST_F(GroupTransferTest, ADownloadedListTakesItsSuppliersDiscounts)
