@@ -20,7 +20,9 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 using namespace kz::db;
 
@@ -193,7 +195,18 @@ QString serverLocation(const char *name)
     const QString location = databaseLocation(benchServer(), QStringLiteral("kzbench/") + QString::fromLatin1(name));
     static QStringList made;
     if (!made.contains(location)) {
-        removeDatabase(location);
+        // The sessions of a run that just ended may still be closing on the
+        // server: the database is "in use" for a moment.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                removeDatabase(location);
+                break;
+            } catch (const Error &error) {
+                if (error.number() != engine::kFileInUse || attempt == 50)
+                    throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
         const TableDef minute = layerDatabase().tableDef(QStringLiteral("Minute"));
         Workspace workspace;
         workspace.createDatabase(location).createTable(minute);
