@@ -244,7 +244,9 @@ ConfigUpgrade::ConfigUpgrade(QWidget *owner) : QDialog(owner), m_config(configTo
         }
         ReferencesFound = !ReferencesFileName.isEmpty() && QFile::exists(SourceFolder + ReferencesFileName);
         Label2->setText(msg(ReferencesFound ? 4645 : 4687));
-        Label1->setText(CapitaliseWords(SourceFolder + (ReferencesFound ? ReferencesFileName : ChosenFileName)));
+        // The path as it is: on a file system that tells cases apart, a path
+        // written with other capitals names another file.
+        Label1->setText(SourceFolder + (ReferencesFound ? ReferencesFileName : ChosenFileName));
     }
     m_watchdog.setInterval(60000);
     connect(&m_watchdog, &QTimer::timeout, this, &ConfigUpgrade::watchdog);
