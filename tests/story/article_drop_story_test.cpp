@@ -174,12 +174,7 @@ protected:
 TEST_F(ArticleDropStory, AnArticleHeldAndDraggedOntoTheMinuteComesInBeforeTheLineDroppedOn)
 {
     startProgram();
-    m_prompts->queueFile(bathroomEstimate());
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    clickTask(QStringLiteral("Salle de bains"));
-    click("ID_Minutes");
-    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(bathroomEstimate(), QStringLiteral("Salle de bains")));
     ListArtMatrix &browser = openPriceList();
     const int mixer = browserRowShowing(browser, QStringLiteral("Robinet mitigeur"));
     ASSERT_GT(mixer, 0);
@@ -243,11 +238,7 @@ TEST_F(ArticleDropStory, AnArticleHeldAndDraggedOntoTheMinuteComesInBeforeTheLin
                                   {"2", "Faïence murale", "u", "12", "35"},
                                   {"3", "Robinet mitigeur", "pce", "1", "79.9"},
                                   {"4", "", "", "0", "0"}}));
-    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Salle de bains"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(dataFile(QStringLiteral("Maison Dupont.DVZ")), QStringLiteral("Salle de bains")));
     EXPECT_EQ(minuteRowShowing(QStringLiteral("Faïence murale")) + 1, minuteRowShowing(QStringLiteral("Robinet mitigeur")));
 }
 
@@ -328,12 +319,7 @@ TEST_F(ArticleDropStory, ArticlesDroppedOnATaskRowGoIntoItsMinuteAndItsPriceFoll
 TEST_F(ArticleDropStory, AGroupHeldAndDraggedFromItsLibraryComesInBeforeTheLineDroppedOn)
 {
     startProgram();
-    m_prompts->queueFile(bathroomEstimate());
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    clickTask(QStringLiteral("Salle de bains"));
-    click("ID_Minutes");
-    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(bathroomEstimate(), QStringLiteral("Salle de bains")));
     ListGroupMatrix *library = openSanitaryLibrary();
     ASSERT_NE(library, nullptr) << m_prompts->messageTexts().join('|').toStdString();
     QTableWidget &list = library->groupList();

@@ -28,13 +28,6 @@ namespace {
 class ArticleExportStory : public Story
 {
 protected:
-    // No spreadsheet program named on this machine: the desktop opens the workbook.
-    static void noSpreadsheetProgram()
-    {
-        QFile paths(DataPath + QStringLiteral("KZAPPPaths.INI"));
-        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
-        paths.write("MS EXCEL\n/nowhere/excel\n");
-    }
     QString priceList()
     {
         PathTable[1] = dataFile(QStringLiteral("Bases/"));
@@ -79,7 +72,7 @@ protected:
 TEST_F(ArticleExportStory, ExportsTheWholeListThenTheSelection)
 {
     startProgram();
-    noSpreadsheetProgram();
+    ASSERT_NO_FATAL_FAILURE(noSpreadsheetProgram());
     priceList();
     OpenedFiles desktop;
     ListArtMatrix &browser = openArticleDatabase(1, QStringLiteral("Tarif Plomberie.kzb"));

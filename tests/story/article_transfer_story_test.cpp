@@ -53,12 +53,7 @@ protected:
     // The bathroom estimate opened from disk, on the minute of "Salle de bains".
     void openBathroomMinute()
     {
-        m_prompts->queueFile(bathroomEstimate());
-        click("ID_Open...");
-        ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-        clickTask(QStringLiteral("Salle de bains"));
-        click("ID_Minutes");
-        ASSERT_EQ(window().TheWhereAmI(), View::M);
+        ASSERT_NO_FATAL_FAILURE(openMinuteOf(bathroomEstimate(), QStringLiteral("Salle de bains")));
     }
     void priceList()
     {
@@ -164,11 +159,7 @@ TEST_F(ArticleTransferStory, PickedArticlesGoIntoTheMinuteAtTheCursorAndOneUndoT
                                   {"4", "Faïence murale", "u", "12", "35", ""}}));
 
     // Reopened, the minute shows the lines.
-    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Salle de bains"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(dataFile(QStringLiteral("Maison Dupont.DVZ")), QStringLiteral("Salle de bains")));
     EXPECT_EQ(minuteShown().size(), 4);
     EXPECT_EQ(minuteRowShowing(QStringLiteral("Robinet mitigeur")) + 1, minuteRowShowing(QStringLiteral("Lavabo 60 cm")));
 }
@@ -186,11 +177,7 @@ TEST_F(ArticleTransferStory, ArticlesAreNotTransferredIntoAConfigurationBlock)
         file.execute(QStringLiteral("UPDATE Minute SET FreeField = ? WHERE LineNumber = ?"), {QStringLiteral("   T"), 1});
         file.execute(QStringLiteral("UPDATE Minute SET FreeField = ? WHERE LineNumber = ?"), {QStringLiteral("   S"), 2});
     }
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Salle de bains"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(path, QStringLiteral("Salle de bains")));
     clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
     ListArtMatrix &browser = openPriceList();
     pick(browser, QStringLiteral("Robinet"), Qt::Key_2);
@@ -273,11 +260,7 @@ TEST_F(ArticleTransferStory, PickedArticlesReplaceTheSelectedLines)
                           QStringLiteral("SELECT LineNumber, Description FROM Minute WHERE LineNumber = 3")),
               (QList<QStringList>{{"3", ""}}));
 
-    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Salle de bains"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(dataFile(QStringLiteral("Maison Dupont.DVZ")), QStringLiteral("Salle de bains")));
     EXPECT_EQ(minuteRowShowing(QStringLiteral("Robinet mitigeur")) + 1, minuteRowShowing(QStringLiteral("Lavabo 60 cm")));
 }
 

@@ -42,12 +42,6 @@ protected:
         Story::TearDown();
         sys::setLoginNameForTests(std::nullopt);
     }
-    static void clickButton(QWidget &window, const char *name)
-    {
-        auto *button = window.findChild<QAbstractButton *>(QString::fromLatin1(name));
-        ASSERT_TRUE(button) << name;
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
     // Picks entry `row` of the new database kinds in the next list the chooser shows.
     void nextKindOfDatabase(int row)
     {
@@ -223,17 +217,8 @@ TEST_F(DatabaseAdministrationStory, AContractorSetsUpHisDatabasesAndAColleaguesR
     inNextModalWindow(
         [](QWidget &window) {
             auto &prefixes = dynamic_cast<Prefix &>(window);
-            const int row = prefixes.rowOfDesignation(QStringLiteral("09 - Tarifs.kzb"));
-            ASSERT_GE(row, 0);
-            QTreeWidget &list = prefixes.list();
-            list.setCurrentItem(list.topLevelItem(row));
-            list.editItem(list.topLevelItem(row), 0);
-            QWidget *editor = list.indexWidget(list.model()->index(row, 0));
-            ASSERT_TRUE(editor);
-            QTest::keyClicks(editor, QStringLiteral("tar"));
-            QTest::keyClick(editor, Qt::Key_Return);
-            QCoreApplication::processEvents(); // the view takes the edit on its next pass
-            EXPECT_EQ(prefixes.rows()[row].prefix, "TAR");
+            ASSERT_NO_FATAL_FAILURE(typePrefix(prefixes, QStringLiteral("09 - Tarifs.kzb"), QStringLiteral("tar")));
+            EXPECT_EQ(prefixes.rows()[prefixes.rowOfDesignation(QStringLiteral("09 - Tarifs.kzb"))].prefix, "TAR");
             clickButton(prefixes, "SaveButton");
         },
         "kz::Prefix");

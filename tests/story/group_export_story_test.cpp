@@ -84,11 +84,7 @@ protected:
 TEST_F(GroupExportStory, ExportsEveryGroupThenTheMarkedOne)
 {
     startProgram();
-    {
-        QFile paths(DataPath + QStringLiteral("KZAPPPaths.INI"));
-        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
-        paths.write("MS EXCEL\n/nowhere/excel\n");
-    }
+    ASSERT_NO_FATAL_FAILURE(noSpreadsheetProgram());
     masonry();
     OpenedFiles desktop;
     ListGroupMatrix &browser = openLibrary();
@@ -135,11 +131,7 @@ TEST_F(GroupExportStory, ExportsEveryGroupThenTheMarkedOne)
 TEST_F(GroupExportStory, TheDetailedListCompletesEachArticleFromItsDatabase)
 {
     startProgram();
-    {
-        QFile paths(DataPath + QStringLiteral("KZAPPPaths.INI"));
-        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
-        paths.write("MS EXCEL\n/nowhere/excel\n");
-    }
+    ASSERT_NO_FATAL_FAILURE(noSpreadsheetProgram());
     masonry();
     makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif.KZB"),
                         {{"Parpaing 20x20x50", "PA20", "BL", "", "Béton SA", 1.35}, {"Mortier bâtard", "MO", "MO", "", "", 4}});

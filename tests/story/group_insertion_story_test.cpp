@@ -107,12 +107,7 @@ TEST_F(GroupInsertionStory, TwoMarkedGroupsGoIntoTheMinuteWithTheirQuantitiesBeh
 {
     startProgram();
     libraries();
-    m_prompts->queueFile(partitionsEstimate());
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    clickTask(QStringLiteral("Cloisons"));
-    click("ID_Minutes");
-    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
 
     ListGroupMatrix &browser = openLibrary();
@@ -164,11 +159,7 @@ TEST_F(GroupInsertionStory, TwoMarkedGroupsGoIntoTheMinuteWithTheirQuantitiesBeh
                                   {"2", "Bande à joint", "ml", "3", "0.4", "01 - Tarif.KZB"},
                                   {"3", "Dépose cloison existante", "u", "1", "150", ""}}));
 
-    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Cloisons"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(dataFile(QStringLiteral("Maison Dupont.DVZ")), QStringLiteral("Cloisons")));
     EXPECT_EQ(minuteLines().size(), 3);
 }
 
@@ -176,10 +167,7 @@ TEST_F(GroupInsertionStory, WithTheEstimatesOptionsAnEmptyLineSeparatesTheGroups
 {
     startProgram();
     libraries();
-    m_prompts->queueFile(partitionsEstimate());
-    click("ID_Open...");
-    clickTask(QStringLiteral("Cloisons"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
     // The estimate's options: one empty line between groups, the group browser closed after an insertion.
     estimate().window().FourthEnvirWord |= 0x1;
@@ -214,10 +202,7 @@ TEST_F(GroupInsertionStory, AGroupPickedInTheTreeGoesInWithTheQuantityTypedThere
                             {QString::fromUtf8(name), QString::fromUtf8(reference)});
         library.close();
     }
-    m_prompts->queueFile(partitionsEstimate());
-    click("ID_Open...");
-    clickTask(QStringLiteral("Cloisons"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
 
     ListGroupMatrix &browser = openLibrary();
@@ -279,10 +264,7 @@ TEST_F(GroupInsertionStory, ALineOfADatedPriceListTakesTheNewestEdition)
     makeGroupDatabase(PathTable.value(1), QStringLiteral("Cloisons.GRP"),
                       {{QStringLiteral("Rail seul"), QStringLiteral("RS"), QStringLiteral("ml"), 0,
                         {{QStringLiteral("Rail 48"), QStringLiteral("R48"), 2, QStringLiteral("Tarif [~WEB].kzb")}}}});
-    m_prompts->queueFile(partitionsEstimate());
-    click("ID_Open...");
-    clickTask(QStringLiteral("Cloisons"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
     ListGroupMatrix &browser = openLibrary();
     clickTool(browser, "ID_InsertGroup");
@@ -339,10 +321,7 @@ TEST_F(GroupInsertionStory, LinesTakeTheirSuppliersDiscountsAndTheirPriceSheets)
                         {{QStringLiteral("Mitigeur évier"), QStringLiteral("M-100"), 1, QStringLiteral("Sanitec [~WEB].kzb"), 9},
                          {QStringLiteral("Joint fibre"), QStringLiteral("J-10"), 4, QStringLiteral("Sanitec [0125].kzb"), 9},
                          {QStringLiteral("Cloison douche"), QStringLiteral("CD"), 2, QStringLiteral("Tarif.KZB"), 1}}}});
-    m_prompts->queueFile(partitionsEstimate());
-    click("ID_Open...");
-    clickTask(QStringLiteral("Cloisons"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
     ListGroupMatrix &browser = openLibrary();
     selectGroup(browser, QStringLiteral("Douche"));
@@ -371,11 +350,7 @@ TEST_F(GroupInsertionStory, LinesTakeTheirSuppliersDiscountsAndTheirPriceSheets)
               (QList<QStringList>{{"Mitigeur évier", "100", "12", "0", "09 - Sanitec [0126].kzb"},
                                   {"Joint fibre", "2", "0", "0", "09 - Sanitec [0126].kzb"},
                                   {"Cloison douche", "42", "10", "0.5", "01 - Tarif.KZB"}}));
-    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Cloisons"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(dataFile(QStringLiteral("Maison Dupont.DVZ")), QStringLiteral("Cloisons")));
     EXPECT_EQ(minuteLines().size(), 5);
 }
 
@@ -407,10 +382,7 @@ TEST_F(GroupInsertionStory, TheGroupsTextWithItsFieldsFilledAndTheArticlesTextsG
         list.execute(QStringLiteral("UPDATE Articles SET DataTextString = ? WHERE Reference = 'R48'"),
                      {db::Value(*zippedArticleAttachment(QStringLiteral("KZArtDocument.docx"), docx(QStringLiteral("Notice du rail"))))});
     }
-    m_prompts->queueFile(partitionsEstimate());
-    click("ID_Open...");
-    clickTask(QStringLiteral("Cloisons"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
     ListGroupMatrix &browser = openLibrary();
     for (const char *name : {"SSCheck2", "SSCheck3"}) {
@@ -567,10 +539,7 @@ TEST_F(GroupInsertionStory, AGroupThatContainsItselfIsRefusedAndNothingGoesIn)
     makeGroupDatabase(PathTable.value(1), QStringLiteral("Cloisons.GRP"),
                       {{QStringLiteral("Boucle"), QStringLiteral("B1"), QStringLiteral("u"), 0,
                         {{QStringLiteral("Boucle"), QStringLiteral("B1"), 1, QStringLiteral("Cloisons.GRP")}}}});
-    m_prompts->queueFile(partitionsEstimate());
-    click("ID_Open...");
-    clickTask(QStringLiteral("Cloisons"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
     ListGroupMatrix &browser = openLibrary();
     clickTool(browser, "ID_InsertGroup");

@@ -133,19 +133,10 @@ protected:
 TEST_F(GroupListImportStory, GroupsWrittenInAWorkbookComeBackMarkedWithTheirQuantitiesAndGoIntoTheMinute)
 {
     startProgram();
-    {
-        // No spreadsheet program is started: the desktop is asked to open the workbook.
-        QFile paths(DataPath + QStringLiteral("KZAPPPaths.INI"));
-        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
-        paths.write("MS EXCEL\n/nowhere/excel\n");
-    }
+    // No spreadsheet program is started: the desktop is asked to open the workbook.
+    ASSERT_NO_FATAL_FAILURE(noSpreadsheetProgram());
     libraries();
-    m_prompts->queueFile(partitionsEstimate());
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Cloisons"));
-    click("ID_Minutes");
-    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
 
     OpenedFiles desktop;

@@ -91,12 +91,7 @@ TEST_F(LinesToArticlesStory, SelectedLinesBecomeArticlesAndAReplacementNeedsCons
     startProgram();
     const QString list = priceList();
     const QString estimatePath = cloisons();
-    m_prompts->queueFile(estimatePath);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    clickTask(QStringLiteral("Cloisons"));
-    click("ID_Minutes");
-    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(estimatePath, QStringLiteral("Cloisons")));
 
     selectLines(QStringLiteral("Plaque BA13"), 3);
     m_prompts->clear();
@@ -155,11 +150,7 @@ TEST_F(LinesToArticlesStory, AReadOnlyColleagueIsRefusedAndEmptyLinesAreSaidSo)
     startProgram();
     const QString list = priceList();
     const QString estimatePath = cloisons();
-    m_prompts->queueFile(estimatePath);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Cloisons"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(estimatePath, QStringLiteral("Cloisons")));
 
     // The empty line alone has nothing to record: no chooser opens.
     clickCell(minuteRowShowing(QStringLiteral("Rail 48")) + 1, 2);
@@ -190,11 +181,7 @@ TEST_F(LinesToArticlesStory, LinesFromTheListBecomeAGroupThatReplacesTheOneOfThe
                                              {{QStringLiteral("Cloison 72/48"), QStringLiteral("C72"), QStringLiteral("m²"), 40,
                                                {{QStringLiteral("Ancienne plaque")}}},
                                               {QStringLiteral("Doublage"), QStringLiteral("D10")}});
-    m_prompts->queueFile(cloisons());
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Cloisons"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(cloisons(), QStringLiteral("Cloisons")));
 
     // The two priced lines go into the list first: they then name it.
     selectLines(QStringLiteral("Plaque BA13"), 2);
@@ -332,11 +319,7 @@ TEST_F(LinesToArticlesStory, TheLinesOfAKindGroupBecomeArticlesOfTheirOwn)
         estimateFile.execute(
             QStringLiteral("UPDATE SupplyKind SET SupplyKindDescription = 'Quincaillerie' WHERE LineNumberSupplyKind = 5"));
     }
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    clickTask(QStringLiteral("Charpente"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(path, QStringLiteral("Charpente")));
 
     // Wood and fittings shown as groups of columns.
     inNextModalWindow([](QWidget &dialog) {

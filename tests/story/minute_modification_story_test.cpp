@@ -109,12 +109,7 @@ protected:
 TEST_F(MinuteModificationStory, ARequestChangesTheLinesOfATaskThenOfTheWholeEstimate)
 {
     startProgram();
-    m_prompts->queueFile(contractorsEstimate());
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    clickTask(QStringLiteral("Murs"));
-    click("ID_Minutes");
-    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(contractorsEstimate(), QStringLiteral("Murs")));
     clickCell(minuteRowShowing(QStringLiteral("Enduit")), column(5487));
     ASSERT_TRUE(toolEnabled("ID_Modificationsautomatiques"));
 
@@ -180,11 +175,7 @@ TEST_F(MinuteModificationStory, ARequestChangesTheLinesOfATaskThenOfTheWholeEsti
                                   {"0102000000000000", "Enduit", "5", "8"},
                                   {"0102000000000000", "", "0", "0"}}));
 
-    m_prompts->queueFile(saved);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Murs"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(saved, QStringLiteral("Murs")));
     EXPECT_EQ(priceShown(QStringLiteral("Bloc béton 20")), QStringLiteral("3,00"));
     snapshot("modif-2-reopened");
 }
@@ -276,11 +267,7 @@ TEST_F(MinuteModificationStory, TheUpdateVerbBringsTheListsPricesInBeforeTheClau
         estimateFile.execute(QStringLiteral("UPDATE Minute SET DatabaseSource = '01 - Tarif.kzb' WHERE Description = ?"),
                              {QStringLiteral("Enduit")});
     }
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Murs"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(path, QStringLiteral("Murs")));
     clickCell(minuteRowShowing(QStringLiteral("Enduit")), column(5487));
     const QString request = msg(857) + QStringLiteral(" ;\n") + msg(5979) + QLatin1Char(' ') + msg(653)
                             + QStringLiteral(" = \"Bloc béton 20\" ") + msg(974) + QLatin1Char(' ') + msg(695)

@@ -49,12 +49,7 @@ protected:
     }
     void openBathroomMinute()
     {
-        m_prompts->queueFile(partsEstimate());
-        click("ID_Open...");
-        ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-        clickTask(QStringLiteral("Salle de bains"));
-        click("ID_Minutes");
-        ASSERT_EQ(window().TheWhereAmI(), View::M);
+        ASSERT_NO_FATAL_FAILURE(openMinuteOf(partsEstimate(), QStringLiteral("Salle de bains")));
     }
     void priceList()
     {
@@ -64,12 +59,6 @@ protected:
                             {{"Robinet mitigeur", "RM-200", "PL", "", "Sanitec", 79.9, "pce"},
                              {"Lavabo 60 cm", "LV-060", "PL", "", "Sanitec", 145, "pce"},
                              {"Tube cuivre 12", "CU-012", "CU", "", "Cuprum", 8.75, "ml"}});
-    }
-    static void clickButton(QWidget &window, const char *name)
-    {
-        auto *button = window.findChild<QAbstractButton *>(QString::fromLatin1(name));
-        ASSERT_TRUE(button) << name;
-        QTest::mouseClick(button, Qt::LeftButton);
     }
     // The article browser open on the price list, or null.
     static ListArtMatrix *priceListBrowser()
@@ -108,16 +97,7 @@ TEST_F(ReferenceReplacementStory, CodedLinesBecomeTheArticlesTheirPrefixesName)
         [&prefixesShown](QWidget &window) {
             prefixesShown = true;
             auto &prefixes = dynamic_cast<Prefix &>(window);
-            const int row = prefixes.rowOfDesignation(QStringLiteral("01 - Tarif Plomberie.kzb"));
-            ASSERT_GE(row, 0);
-            QTreeWidget &list = prefixes.list();
-            list.setCurrentItem(list.topLevelItem(row));
-            list.editItem(list.topLevelItem(row), 0);
-            QWidget *editor = list.indexWidget(list.model()->index(row, 0));
-            ASSERT_TRUE(editor);
-            QTest::keyClicks(editor, QStringLiteral("tpl"));
-            QTest::keyClick(editor, Qt::Key_Return);
-            QCoreApplication::processEvents();
+            ASSERT_NO_FATAL_FAILURE(typePrefix(prefixes, QStringLiteral("01 - Tarif Plomberie.kzb"), QStringLiteral("tpl")));
             clickButton(prefixes, "SaveButton");
         },
         "kz::Prefix");
@@ -200,11 +180,7 @@ TEST_F(ReferenceReplacementStory, CodedLinesBecomeTheArticlesTheirPrefixesName)
                                                 {"5", "TPLRM-999", "", "1", "0", ""}}));
 
     // Reopened, the minute shows them.
-    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    clickTask(QStringLiteral("Salle de bains"));
-    click("ID_Minutes");
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(dataFile(QStringLiteral("Maison Dupont.DVZ")), QStringLiteral("Salle de bains")));
     EXPECT_EQ(minuteRowShowing(QStringLiteral("Robinet mitigeur")) + 1, minuteRowShowing(QStringLiteral("Lavabo 60 cm")));
 }
 

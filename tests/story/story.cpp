@@ -6,6 +6,7 @@
 #include "common/message_table.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/dbadmin/database_chooser.h"
+#include "estimating/dbadmin/prefix_dialog.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimate/estimate_context.h"
@@ -41,6 +42,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -104,6 +106,27 @@ QString Story::newEstimate(const QString &fileName)
     m_prompts->queueFile(path);
     click("ID_NouveauDevis");
     return path;
+}
+
+void Story::clickButton(QWidget &window, const char *name)
+{
+    auto *button = window.findChild<QAbstractButton *>(QString::fromLatin1(name));
+    ASSERT_TRUE(button) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void Story::typePrefix(Prefix &dialog, const QString &designation, const QString &prefix)
+{
+    const int row = dialog.rowOfDesignation(designation);
+    ASSERT_GE(row, 0) << designation.toStdString();
+    QTreeWidget &list = dialog.list();
+    list.setCurrentItem(list.topLevelItem(row));
+    list.editItem(list.topLevelItem(row), 0);
+    QWidget *editor = list.indexWidget(list.model()->index(row, 0));
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, prefix);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the view takes the edit on its next pass
 }
 
 void Story::pressOk(QWidget &dialog)
@@ -387,6 +410,23 @@ void Story::clickTask(const QString &text)
     tree::TreeView &view = treeView();
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, nodeInSight(view, text).center());
     QCoreApplication::processEvents();
+}
+
+void Story::noSpreadsheetProgram()
+{
+    QFile paths(DataPath + QStringLiteral("KZAPPPaths.INI"));
+    ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
+    paths.write("MS EXCEL\n/nowhere/excel\n");
+}
+
+void Story::openMinuteOf(const QString &path, const QString &label)
+{
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    clickTask(label);
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
 }
 
 void Story::clickBranchSign(const QString &text)

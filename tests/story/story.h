@@ -32,6 +32,7 @@ class Poste;
 class ListArtMatrix;
 class ListGroupMatrix;
 class EstimateContext;
+class Prefix;
 namespace sheet {
 class SheetView;
 }
@@ -92,6 +93,11 @@ protected:
     // window is given to `act`, which clicks in it as he would); with
     // `className`, the next one of that class.
     void inNextModalWindow(std::function<void(QWidget &)> act, const char *className = nullptr);
+    // Clicks the button named `name` (its object name) of a window.
+    static void clickButton(QWidget &window, const char *name);
+    // Types `prefix` into the row of the prefixes dialog that names the
+    // database `designation`, as the user edits the row's first cell.
+    static void typePrefix(Prefix &dialog, const QString &designation, const QString &prefix);
     // Presses the accepting button (OK) of a dialog's button box.
     static void pressOk(QWidget &dialog);
     // Clicks the button of the tool `id` on one of a window's bands (such as
@@ -122,6 +128,9 @@ protected:
 
     // Clicks the node of the tree whose label is `text`.
     void clickTask(const QString &text);
+    // "Ouvrir" of the bar on the estimate file `path`, then the task `label`
+    // clicked and its minute shown (view M); fails unless both happen.
+    void openMinuteOf(const QString &path, const QString &label);
     // Clicks the sign before that node, which collapses or expands its branch.
     void clickBranchSign(const QString &text);
     // The labels of the tree, depth first, indented by two blanks a level.
@@ -134,6 +143,10 @@ protected:
     // Turns the mouse wheel over the grid shown: `notches` away from the user
     // (negative: towards, moving down).
     void turnWheel(int notches);
+    // No spreadsheet program named on this machine (the file of the
+    // programs' paths names one that is not there): a workbook the suite
+    // shows is handed to the desktop to open.
+    static void noSpreadsheetProgram();
     // Keeps a picture of the main window as `name`.png in the folder named
     // by KZ_STORY_SHOTS (nothing without it): what a person looks at.
     void snapshot(const char *name);

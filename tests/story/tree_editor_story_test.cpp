@@ -34,12 +34,6 @@ namespace {
 class TreeEditorStory : public Story
 {
 protected:
-    static void noSpreadsheetProgram()
-    {
-        QFile paths(DataPath + QStringLiteral("KZAPPPaths.INI"));
-        ASSERT_TRUE(paths.open(QIODevice::WriteOnly));
-        paths.write("MS EXCEL\n/nowhere/excel\n");
-    }
     QString priceList()
     {
         PathTable[1] = dataFile(QStringLiteral("Bases/"));
@@ -85,7 +79,7 @@ protected:
 TEST_F(TreeEditorStory, TheFamilyTreeIsEditedExchangedWithASpreadsheetAndSaved)
 {
     startProgram();
-    noSpreadsheetProgram();
+    ASSERT_NO_FATAL_FAILURE(noSpreadsheetProgram());
     const QString path = priceList();
     OpenedFiles desktop;
     ListArtMatrix &browser = openArticleDatabase(1, QStringLiteral("Tarif Plomberie.kzb"));
