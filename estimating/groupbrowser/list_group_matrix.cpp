@@ -1311,9 +1311,12 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
     } else if (is("ID_EditMode")) {
         changeMode(1);
     } else if (is("ID_NewGroup") || is("ID_DuplicateGroup")) {
-        CreateGroup(is("ID_DuplicateGroup"));
+        // Groups are made and removed in the list: the tree is left first.
+        if (LeaveTreeForList())
+            CreateGroup(is("ID_DuplicateGroup"));
     } else if (is("ID_KillGroup")) {
-        DeleteCurrentGroup();
+        if (LeaveTreeForList())
+            DeleteCurrentGroup();
     } else if (is("ID_KillArticles")) {
         killCurrentLine();
     } else if (is("ID_Optimize")) {

@@ -32,6 +32,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -356,6 +357,28 @@ TEST_F(GroupLinesFromArticlesStory, AGroupGetsACalculationSheetWhoseFormulasGive
     clickTool(again, "ID_KillCalcul");
     EXPECT_EQ(lastMessage(), msg(2653));
     EXPECT_FALSE(again.hasCalculationSheet());
+}
+
+// Groups are made in the list: from the tree, the browser asks to leave it.
+TEST_F(GroupLinesFromArticlesStory, ANewGroupAskedFromTheTreeIsMadeInTheList)
+{
+    startProgram();
+    const QString library = libraries();
+    ListGroupMatrix &groups = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    clickTool(groups, "ID_EditMode");
+    QTest::mouseClick(&groups.orderSwitch(), Qt::LeftButton);
+    QTest::mouseClick(&groups.orderSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(groups.groupTree().isVisible());
+    m_prompts->queueAnswer(MessageAnswer::No);
+    clickTool(groups, "ID_NewGroup");
+    EXPECT_TRUE(lastMessage().startsWith(msg(6870)));
+    EXPECT_TRUE(groups.groupTree().isVisible());
+    EXPECT_EQ(groups.groupList().rowCount(), 2) << "nothing made";
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickTool(groups, "ID_NewGroup");
+    EXPECT_FALSE(groups.groupTree().isVisible());
+    EXPECT_TRUE(groups.groupList().isVisible());
+    EXPECT_EQ(groups.groupList().rowCount(), 3);
 }
 
 } // namespace
