@@ -472,10 +472,16 @@ TEST_F(GroupInsertionStory, AnIntelliGroupInsertsTheLinesItsSheetComputesAndHand
         variables.EnvVarValues[1] = QStringLiteral("0");
         LoadENVVar(estimate());
     }
+    // Asked while the estimate shows no minute, the insertion does not happen:
+    // the sheet's value is not handed back.
     clickTask(QStringLiteral("Cloisons"));
+    ListGroupMatrix &browser = openLibrary();
+    selectGroup(browser, QStringLiteral("Porte 83"));
+    clickTool(browser, "ID_InsertGroup");
+    settle();
+    EXPECT_EQ(environmentVariables(estimate()).EnvVarValues[1], "0");
     click("ID_Minutes");
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
-    ListGroupMatrix &browser = openLibrary();
     selectGroup(browser, QStringLiteral("Porte 83"));
     clickTool(browser, "ID_InsertGroup");
     settle();
