@@ -522,6 +522,21 @@ std::vector<ServerConnection *> &openConnections()
     return *connections;
 }
 
+// The server sessions this process closed lately, by server and database:
+// a closed session's server process ends a moment after, and is not a user
+// of the database for the folder operations (the server waits for it).
+struct ClosedSession
+{
+    QString server;
+    QString database;
+    int pid = 0;
+};
+std::vector<ClosedSession> &closedSessions()
+{
+    static auto *sessions = new std::vector<ClosedSession>;
+    return *sessions;
+}
+
 struct ServerConnection final : Connection
 {
     ServerConnection() { openConnections().push_back(this); }
@@ -619,6 +634,10 @@ struct ServerConnection final : Connection
             return;
         for (RecordsetState *recordset : recordsets)
             recordset->detachCursor();
+        auto &closed = closedSessions();
+        if (closed.size() >= 64)
+            closed.erase(closed.begin());
+        closed.push_back({location.server, location.database, PQbackendPID(conn)});
         PQfinish(conn); // the server rolls back what is pending and drops the session's locks
         conn = nullptr;
         prepared.clear();
@@ -2592,7 +2611,13 @@ void requireUnused(PGconn *conn, const QString &database, const QString &locatio
     for (ServerConnection *connection : connections)
         if (connection->conn && connection->location.server == wanted.server && connection->location.database == database)
             connection->closeConnection();
-    Result result = execParams(conn, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1"), {database.toUtf8()});
+    QByteArray closedPids = "{";
+    for (const ClosedSession &session : closedSessions())
+        if (session.server == wanted.server && session.database == database && session.pid > 0)
+            closedPids += (closedPids.size() > 1 ? "," : "") + QByteArray::number(session.pid);
+    closedPids += '}';
+    Result result = execParams(conn, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND pid <> ALL ($2::integer[])"),
+                               {database.toUtf8(), closedPids});
     if (QByteArray(PQgetvalue(result.get(), 0, 0)).toInt() > 0)
         throw Error(engine::kFileInUse, QStringLiteral("'%1' is in use").arg(location));
 }
