@@ -26,6 +26,8 @@ public:
     // Command1(0) to (4) apply sets 1 to 5; Command1(5) to (9) keep into them.
     QPushButton *button(int index) const { return m_buttons[size_t(index)]; }
     QPushButton *closeButton() const { return m_close; }
+    // The controls are enabled a moment after the dialog shows.
+    bool isReady() const { return m_ready; }
 
 private:
     void ready();

@@ -50,7 +50,10 @@ protected:
         inNextModalWindow(
             [act](QWidget &window) {
                 auto &dialog = static_cast<Simulations &>(window);
-                QTest::qWait(350);
+                // Its buttons (Close too) wait a moment after it shows.
+                for (int waited = 0; !dialog.isReady() && waited < 10000; waited += 20)
+                    QTest::qWait(20);
+                EXPECT_TRUE(dialog.isReady());
                 act(dialog);
                 dialog.closeButton()->click();
             },

@@ -52,7 +52,11 @@ protected:
         inNextModalWindow(
             [act](QWidget &window) {
                 auto &dialog = static_cast<Sharing &>(window);
-                QTest::qWait(350);
+                // The list is filled a moment after the dialog shows; its
+                // buttons (Close too) wait for it.
+                for (int waited = 0; !dialog.isReady() && waited < 10000; waited += 20)
+                    QTest::qWait(20);
+                EXPECT_TRUE(dialog.isReady());
                 act(dialog);
                 dialog.closeButton()->click();
             },
