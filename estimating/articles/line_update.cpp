@@ -125,10 +125,18 @@ class UpdateRun
 {
 public:
     UpdateRun(EstimateContext &estimate, const LineUpdateEstimate &context, LineUpdateRun &run)
-        : m_estimate(estimate), m_context(context), m_run(run)
+        : m_estimate(estimate), m_context(context), m_run(&run)
     {
     }
     void run();
+    // Runs `run` next, the databases of the last run left open: several
+    // tasks in turn over the same databases.
+    void runNext(LineUpdateRun &run)
+    {
+        m_run = &run;
+        m_keepOpen = true;
+        this->run();
+    }
 
 private:
     enum class Fate { Next, Abandon };
@@ -144,7 +152,8 @@ private:
 
     EstimateContext &m_estimate;
     const LineUpdateEstimate &m_context;
-    LineUpdateRun &m_run;
+    LineUpdateRun *m_run;
+    bool m_keepOpen = false;
     db::Workspace m_workspace;
     db::Database m_database;
     db::Recordset m_articles;
@@ -240,12 +249,12 @@ bool UpdateRun::ask(const QString &text, const QString &title)
 
 void UpdateRun::logEntry(int line, const QString &entry, bool touches)
 {
-    if (!m_headingWritten && !m_run.LogHeading.isEmpty())
-        m_run.log << m_run.LogHeading;
+    if (!m_headingWritten && !m_run->LogHeading.isEmpty())
+        m_run->log << m_run->LogHeading;
     m_headingWritten = true;
-    m_run.log << msg(2528) + QLatin1Char(' ') + fourDigits(line) + entry;
+    m_run->log << msg(2528) + QLatin1Char(' ') + fourDigits(line) + entry;
     if (touches)
-        m_run.Touched = true;
+        m_run->Touched = true;
 }
 
 const QList<std::pair<QString, QString>> &UpdateRun::newestOf(int folder)
@@ -380,18 +389,18 @@ bool UpdateRun::findArticle(const std::array<QString, 5> &keys, const LineUpdate
 
 void UpdateRun::markMissingArticle(int line, QString freeField, bool toolMarked, bool missingPriceLine, double linePrice)
 {
-    if (missingPriceLine || !(m_run.MarkMissingPrices || toolMarked))
+    if (missingPriceLine || !(m_run->MarkMissingPrices || toolMarked))
         return;
     freeField = withChar(freeField, kToolMark, QLatin1Char('R'));
     m_estimate.WPRObject().execute(
         QStringLiteral("UPDATE Minute SET FreeField = ?, PricePerUnit = ? WHERE TaskIndex = ? AND LineNumber = ?"),
-        {freeField, linePrice == 0 ? kMissingPriceMark : linePrice, m_run.TaskCode, line});
+        {freeField, linePrice == 0 ? kMissingPriceMark : linePrice, m_run->TaskCode, line});
 }
 
 UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileName, const LineUpdateOptions &options,
                                      QString freeField, bool toolMarked, bool missingPriceLine, double linePrice)
 {
-    ++m_run.UpdatedLineCount;
+    ++m_run->UpdatedLineCount;
     const db::Recordset &a = m_articles;
     QList<std::pair<QString, db::Value>> set;
     // A field written twice keeps the last value.
@@ -427,7 +436,7 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
                         index = n;
                 if (index < 0) {
                     index = 99;
-                    if (!m_run.interactive) {
+                    if (!m_run->interactive) {
                         logEntry(line, QLatin1Char(' ') + msg(591) + QLatin1Char(' ') + code + QLatin1Char(' ') + msg(4870),
                                  true);
                     } else if (!m_currencyTold) {
@@ -450,7 +459,7 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
 
     // Time, price and discount.
     const bool folded = m_context.ImportWithNoPriceOff;
-    const bool marks = options[11] && (m_run.ToolMode || toolMarked);
+    const bool marks = options[11] && (m_run->ToolMode || toolMarked);
     double writtenPrice = linePrice;
     if (options[15])
         put(QStringLiteral("TimePerUnit"), number(a.value(aWorkTime)));
@@ -479,7 +488,7 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
             } else {
                 const QString article = text(a.value(aDescription)).trimmed() + QStringLiteral(" / ")
                                         + text(a.value(aReference)).trimmed();
-                if (!m_run.interactive)
+                if (!m_run->interactive)
                     logEntry(line, QLatin1Char(' ') + msg(6565) + QLatin1Char(' ') + article, false);
                 else if (!ask(msg(6565) + QStringLiteral("\r\r") + article + QStringLiteral("\r\r") + msg(6060), msg(2457)))
                     return Fate::Abandon;
@@ -533,7 +542,7 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
                 base = flags.PublicPrice;
             standardCost = flags.DiscountEndsSoon;
             if (rateMessage) {
-                if (!m_run.interactive) {
+                if (!m_run->interactive) {
                     logEntry(line, QLatin1Char(' ') + msg(rateMessage) + QStringLiteral(".\n") + msg(3699), false);
                 } else if (!ask(msg(rateMessage) + QLatin1Char('\r') + msg(3714) + QStringLiteral("\r\r") + msg(6060))) {
                     closeDiscounts();
@@ -563,7 +572,7 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
             put(QStringLiteral("PriceOff"), rate);
     }
     // The price marks of a configuration tool's line without a price.
-    if (marks && !missingPriceLine && writtenPrice == 0 && (m_run.MarkMissingPrices || toolMarked)) {
+    if (marks && !missingPriceLine && writtenPrice == 0 && (m_run->MarkMissingPrices || toolMarked)) {
         freeField = withChar(freeField, kToolMark, QLatin1Char('R'));
         put(QStringLiteral("FreeField"), freeField);
         put(QStringLiteral("PricePerUnit"), kMissingPriceMark);
@@ -614,7 +623,7 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
         params << set[k].second;
     }
     sql += QStringLiteral(" WHERE TaskIndex = ? AND LineNumber = ?");
-    params << m_run.TaskCode << line;
+    params << m_run->TaskCode << line;
     m_estimate.WPRObject().execute(sql, params);
     // The article's text (option 20) and calculation sheet (option 18).
     if (m_kind != Kind::Batiprix && attachmentStoreSlot()) {
@@ -634,11 +643,11 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
             }
             if (field.size() <= kArticleAttachmentExtracted)
                 continue;
-            const QString error = attachmentStoreSlot()(m_estimate, m_run.TaskCode, line, isSheet,
+            const QString error = attachmentStoreSlot()(m_estimate, m_run->TaskCode, line, isSheet,
                                                         unzippedArticleAttachment(field), feeds);
             if (error.isEmpty())
                 continue;
-            if (!m_run.interactive)
+            if (!m_run->interactive)
                 logEntry(line, QLatin1Char(' ') + msg(isSheet ? 7267 : 7235), false);
             else if (!m_attachmentTold) {
                 m_attachmentTold = true;
@@ -651,11 +660,11 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
 
 UpdateRun::Fate UpdateRun::updateLine(int line)
 {
-    LineUpdateOptions options = m_run.options;
+    LineUpdateOptions options = m_run->options;
     db::Recordset record = m_estimate.WPRObject().openRecordset(
         QStringLiteral("SELECT Description, Reference, Familly, Supplier, UserDefinedField, DatabaseSource, FreeField, "
                        "EncodingFreeNumField, PricePerUnit FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
-        {m_run.TaskCode, line}, db::RecordsetType::Snapshot);
+        {m_run->TaskCode, line}, db::RecordsetType::Snapshot);
     if (record.eof())
         return Fate::Abandon; // the update stops at the first line the task lacks
     std::array<QString, 5> keys;
@@ -663,7 +672,7 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
     if (m_given) {
         // The article named by the given key alone: a description after a blank, else a reference.
         keys = {};
-        keys[m_run.GivenKey.startsWith(QLatin1Char(' ')) ? 0 : 1] = m_run.GivenKey.trimmed();
+        keys[m_run->GivenKey.startsWith(QLatin1Char(' ')) ? 0 : 1] = m_run->GivenKey.trimmed();
         keyCount = 1;
     } else {
         for (int k = 0; k < 5; ++k) {
@@ -704,8 +713,8 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
     if (folder < 1 || folder > 10)
         folder = 1;
     const QString folderPath = withSlash(PathTable.value(folder).trimmed());
-    if (m_run.interactive && m_run.showing)
-        m_run.showing(LineShown{line, text(record.value(0)).trimmed(), text(record.value(1)).trimmed(),
+    if (m_run->interactive && m_run->showing)
+        m_run->showing(LineShown{line, text(record.value(0)).trimmed(), text(record.value(1)).trimmed(),
                                 text(record.value(2)).trimmed(), text(record.value(3)).trimmed(),
                                 text(record.value(4)).trimmed(), name, folderPath, folder});
 
@@ -734,7 +743,7 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
                 options[k] = k == 2;
             for (int k = 6; k <= 10; ++k)
                 options[k] = true;
-            if (!m_run.ToolMode) {
+            if (!m_run->ToolMode) {
                 toolMarked = true;
                 missingPriceLine = letter == u'R';
             }
@@ -746,21 +755,21 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
         // Matched on the reference alone.
         keys = {QString(), text(record.value(1)).trimmed(), QString(), QString(), QString()};
         keyCount = keys[1].isEmpty() ? 0 : 1;
-    } else if (toolMarked || m_run.ToolMode) {
+    } else if (toolMarked || m_run->ToolMode) {
         const QString reference = text(record.value(1)).trimmed();
         keys = {QString(), reference, QString(), QString(), QString()};
         keyCount = reference.isEmpty() ? 0 : 1;
     }
-    if (!m_run.interactive) {
+    if (!m_run->interactive) {
         const QString own = web ? designation(folder, name) : source;
         bool listed = false;
-        for (const QString &entry : m_run.DatabaseList)
+        for (const QString &entry : m_run->DatabaseList)
             listed = listed || entry.trimmed().toUpper() == own.trimmed().toUpper();
         if (!listed)
             return Fate::Next;
     }
     if (web && !m_given && keys[1].isEmpty()) {
-        if (!m_run.interactive) {
+        if (!m_run->interactive) {
             logEntry(line, QLatin1Char(' ') + msg(586), true);
             return Fate::Next;
         }
@@ -776,7 +785,7 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
     const QString onDisk = fileOnDisk(folderPath, name);
     const QString path = folderPath + (onDisk.isEmpty() ? name : onDisk);
     if (onDisk.isEmpty()) {
-        if (!m_run.interactive) {
+        if (!m_run->interactive) {
             logEntry(line,
                      QLatin1Char(' ') + msg(592) + QLatin1Char(' ') + shownName + QLatin1Char(' ') + msg(4871)
                          + QLatin1Char(' ') + folderPath + QLatin1Char('.'),
@@ -785,17 +794,17 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
         }
         const QString text = msg(4121) + QLatin1Char(' ') + shownName + QLatin1Char(' ') + msg(4871) + QLatin1Char(' ')
                              + folderPath + QLatin1Char('\r') + msg(3896);
-        if (line < m_run.LastLine)
+        if (line < m_run->LastLine)
             return ask(text + QStringLiteral("\r\r") + msg(6060), msg(1224)) ? Fate::Next : Fate::Abandon;
         showMessage(text, MessageIcon::Exclamation, msg(1224));
         if (m_given)
-            m_run.GivenArticleMissing = true;
+            m_run->GivenArticleMissing = true;
         return Fate::Next;
     }
     if (path.toUpper() != m_openPath.toUpper()) {
         bool readOnly = false;
         if (!openForUpdate(path, readOnly)) {
-            if (!m_run.interactive) {
+            if (!m_run->interactive) {
                 logEntry(line,
                          readOnly ? QLatin1Char(' ') + msg(589) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(2625)
                                   : QLatin1Char(' ') + msg(593) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(4860),
@@ -813,7 +822,7 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
             if (check.isEmpty()) {
                 m_discounts = true;
             } else if (check != QLatin1String("\x01")) {
-                if (!m_run.interactive) {
+                if (!m_run->interactive) {
                     logEntry(line, QLatin1Char(' ') + check, true);
                     return Fate::Next;
                 }
@@ -823,12 +832,12 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
         }
     }
     if (!findArticle(keys, options, web)) {
-        if (!m_run.interactive) {
+        if (!m_run->interactive) {
             logEntry(line, QLatin1Char(' ') + msg(587), true);
             return Fate::Next;
         }
-        const bool quiet = m_run.ToolMode || toolMarked;
-        if (line < m_run.LastLine) {
+        const bool quiet = m_run->ToolMode || toolMarked;
+        if (line < m_run->LastLine) {
             if (quiet) {
                 markMissingArticle(line, freeField, toolMarked, missingPriceLine, linePrice);
                 return Fate::Next;
@@ -837,7 +846,7 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
                        ? Fate::Next
                        : Fate::Abandon;
         }
-        if (m_given && m_run.BrowseOnMiss && m_run.FirstLine == m_run.LastLine) {
+        if (m_given && m_run->BrowseOnMiss && m_run->FirstLine == m_run->LastLine) {
             // The browser shows the database at the key instead, after the run.
             m_browsePath = path;
             return Fate::Next;
@@ -847,47 +856,50 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
         else
             showMessage(msg(3700) + QLatin1Char(' ') + path + QLatin1Char('.'), MessageIcon::Exclamation, msg(1048));
         if (m_given)
-            m_run.GivenArticleMissing = true;
+            m_run->GivenArticleMissing = true;
         return Fate::Next;
     }
-    if (m_run.interactive)
-        m_run.Touched = true;
+    if (m_run->interactive)
+        m_run->Touched = true;
     return writeLine(line, folder, name, options, freeField, toolMarked, missingPriceLine, linePrice);
 }
 
 void UpdateRun::run()
 {
-    m_run.Touched = false;
-    m_run.GivenArticleMissing = false;
-    m_run.browseAt.reset();
-    m_given = m_run.interactive && !m_run.GivenDatabase.trimmed().isEmpty() && !m_run.GivenKey.trimmed().isEmpty();
+    m_headingWritten = m_currencyTold = m_attachmentTold = false;
+    m_chosen.reset();
+    m_browsePath.reset();
+    m_run->Touched = false;
+    m_run->GivenArticleMissing = false;
+    m_run->browseAt.reset();
+    m_given = m_run->interactive && !m_run->GivenDatabase.trimmed().isEmpty() && !m_run->GivenKey.trimmed().isEmpty();
     if (m_given) {
         bool ok = false;
-        m_givenFolder = m_run.GivenDatabase.left(2).trimmed().toInt(&ok);
+        m_givenFolder = m_run->GivenDatabase.left(2).trimmed().toInt(&ok);
         if (!ok || m_givenFolder < 1 || m_givenFolder > 10)
             m_givenFolder = 1;
-        m_givenFile = m_run.GivenDatabase.mid(4, 255).trimmed();
+        m_givenFile = m_run->GivenDatabase.mid(4, 255).trimmed();
     }
-    if (m_run.FirstLine == 0 || m_run.LastLine == 0) {
+    if (m_run->FirstLine == 0 || m_run->LastLine == 0) {
         showMessage(msg(5940), MessageIcon::Exclamation);
         return;
     }
-    if (m_run.LastLine < m_run.FirstLine)
-        std::swap(m_run.FirstLine, m_run.LastLine);
+    if (m_run->LastLine < m_run->FirstLine)
+        std::swap(m_run->FirstLine, m_run->LastLine);
     db::Database &estimate = m_estimate.WPRObject();
-    if (!m_run.interactive) {
+    if (!m_run->interactive) {
         db::Recordset last = estimate.openRecordset(
             QStringLiteral("SELECT MAX(LineNumber) FROM Minute WHERE TaskIndex = ? AND LineNumber < 10000"),
-            {m_run.TaskCode}, db::RecordsetType::Snapshot);
-        m_run.LastLine = last.eof() || last.value(0).isNull() ? 0 : last.value(0).toInt();
-        if (m_run.progress)
-            m_run.progress(0, m_run.LastLine);
+            {m_run->TaskCode}, db::RecordsetType::Snapshot);
+        m_run->LastLine = last.eof() || last.value(0).isNull() ? 0 : last.value(0).toInt();
+        if (m_run->progress)
+            m_run->progress(0, m_run->LastLine);
     } else if (!m_given) {
         // A line of the range that names no database: the user may choose one for such lines.
         db::Recordset lines = estimate.openRecordset(
             QStringLiteral("SELECT Description, Reference, Familly, Supplier, UserDefinedField, DatabaseSource "
                            "FROM Minute WHERE TaskIndex = ? AND LineNumber >= ? AND LineNumber <= ? ORDER BY LineNumber"),
-            {m_run.TaskCode, m_run.FirstLine, m_run.LastLine}, db::RecordsetType::Snapshot);
+            {m_run->TaskCode, m_run->FirstLine, m_run->LastLine}, db::RecordsetType::Snapshot);
         for (; !lines.eof(); lines.moveNext()) {
             bool keyed = false;
             for (int k = 0; k < 5; ++k)
@@ -898,27 +910,30 @@ void UpdateRun::run()
                                     + lineBreak() + msg(6811),
                                 MessageIcon::Question, msg(6288), MessageButtons::YesNo, 2)
                         == MessageAnswer::Yes
-                    && m_run.chooseDatabase)
-                    m_chosen = m_run.chooseDatabase();
+                    && m_run->chooseDatabase)
+                    m_chosen = m_run->chooseDatabase();
                 break;
             }
         }
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (int line = m_run.FirstLine; line <= m_run.LastLine; ++line) {
-        if (m_run.cancelled && m_run.cancelled())
+    for (int line = m_run->FirstLine; line <= m_run->LastLine; ++line) {
+        if (m_run->cancelled && m_run->cancelled())
             break;
-        if (!m_run.interactive && line % 6 == 0 && m_run.progress)
-            m_run.progress(line, m_run.LastLine);
+        if (!m_run->interactive && line % 6 == 0 && m_run->progress)
+            m_run->progress(line, m_run->LastLine);
         if (updateLine(line) == Fate::Abandon)
             break;
     }
-    m_articles = {};
-    m_database = {};
-    closeDiscounts();
+    if (!m_keepOpen) {
+        m_articles = {};
+        m_database = {};
+        m_openPath.clear();
+        closeDiscounts();
+    }
     if (m_browsePath)
-        m_run.browseAt = LineUpdateRun::BrowseRequest{m_givenFolder, *m_browsePath, m_run.GivenKey,
-                                                      !m_run.GivenKey.startsWith(QLatin1Char(' '))};
+        m_run->browseAt = LineUpdateRun::BrowseRequest{m_givenFolder, *m_browsePath, m_run->GivenKey,
+                                                      !m_run->GivenKey.startsWith(QLatin1Char(' '))};
     QApplication::restoreOverrideCursor();
 }
 
@@ -989,6 +1004,26 @@ QList<std::pair<QString, QString>> newestDatedDatabases(const QStringList &names
 void UpdateLinesFromDatabases(EstimateContext &estimate, const LineUpdateEstimate &context, LineUpdateRun &run)
 {
     UpdateRun(estimate, context, run).run();
+}
+
+struct LineUpdateSession::Impl
+{
+    EstimateContext &estimate;
+    const LineUpdateEstimate &context;
+    LineUpdateRun first;
+    UpdateRun run{estimate, context, first};
+};
+
+LineUpdateSession::LineUpdateSession(EstimateContext &estimate, const LineUpdateEstimate &context)
+    : m_impl(new Impl{estimate, context, {}})
+{
+}
+
+LineUpdateSession::~LineUpdateSession() = default;
+
+void LineUpdateSession::update(LineUpdateRun &run)
+{
+    m_impl->run.runNext(run);
 }
 
 } // namespace kz

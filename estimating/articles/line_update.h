@@ -24,6 +24,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kz {
@@ -151,6 +152,23 @@ void installLineAttachmentStore(LineAttachmentStore store);
 
 // UpdateLinesFromDatabases over lines FirstLine to LastLine of TaskCode.
 void UpdateLinesFromDatabases(EstimateContext &estimate, const LineUpdateEstimate &context, LineUpdateRun &run);
+
+// The same over several tasks in turn (the update of a whole estimate): a
+// database opened for one task stays open for the next ones, until the
+// session ends.
+class LineUpdateSession
+{
+public:
+    LineUpdateSession(EstimateContext &estimate, const LineUpdateEstimate &context);
+    ~LineUpdateSession();
+    LineUpdateSession(const LineUpdateSession &) = delete;
+    LineUpdateSession &operator=(const LineUpdateSession &) = delete;
+    void update(LineUpdateRun &run);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 // The newest edition of a dated database "Base [MMYY].KZB" among `names`
 // (file names of one folder): the one whose tag gives the greatest key,

@@ -382,6 +382,8 @@ void UpdateEstimateFromDatabases(EstimateContext &estimate, QWidget *owner, Esti
                 leaves.append({tasks.value(0).toString(), position});
         }
         progress.setMaximum(int(leaves.size()));
+        // The databases stay open from task to task.
+        LineUpdateSession session(estimate, context);
         for (qsizetype k = 0; k < leaves.size() && !cancelled; ++k) {
             const auto &[code, position] = leaves[k];
             QString path = GetTaskPathText(estimate, position);
@@ -401,7 +403,7 @@ void UpdateEstimateFromDatabases(EstimateContext &estimate, QWidget *owner, Esti
                 return progress.wasCanceled();
             };
             try {
-                UpdateLinesFromDatabases(estimate, context, run);
+                session.update(run);
             } catch (const db::Error &error) {
                 log << msg(5354) + QLatin1Char(' ') + path << QString::fromUtf8(error.what());
                 cancelled = true;

@@ -134,6 +134,45 @@ TEST_F(LineUpdateTest, ABatchRunUpdatesTheListedDatabasesAndLogsWhatItCannot)
                                       + QLatin1Char(' ') + PathTable[2] + QLatin1Char('.')}));
 }
 
+// The whole estimate's update runs task after task in one session, its
+// databases left open between them: each task still has its own heading,
+// count and log.
+TEST_F(LineUpdateTest, ASessionRunsTaskAfterTaskEachWithItsOwnLog)
+{
+    makeArticleDatabase(PathTable[1], QStringLiteral("Base.kzb"), {{"Ciment", "C1", "", "", "", 7}});
+    makeArticleDatabase(PathTable[2], QStringLiteral("Autre.kzb"), {{"Sable", "S1", "", "", "", 3}});
+    LineUpdateSession session(*estimate, euro);
+    const QString entry = msg(2528) + QLatin1Char(' ');
+    lines({{"Ciment", "C1", "01 - Base.kzb", 5}, {"Gravier", "G1", "01 - Base.kzb", 4}});
+    LineUpdateRun first = run(false, kPriceByKeys);
+    first.LogHeading = QStringLiteral("Fondations");
+    first.DatabaseList = {QStringLiteral("01 - Base.kzb"), QStringLiteral("02 - Autre.kzb")};
+    session.update(first);
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("1/Ciment/7/01 - Base.kzb"), QStringLiteral("2/Gravier/4/01 - Base.kzb")}));
+    EXPECT_EQ(first.UpdatedLineCount, 1);
+    EXPECT_EQ(first.log, (QStringList{QStringLiteral("Fondations"), entry + QStringLiteral("0002 ") + msg(587)}));
+
+    // The next task: another database, then the one left open.
+    lines({{"Sable", "S1", "02 - Autre.kzb", 1}, {"Gravier", "G1", "01 - Base.kzb", 4}, {"Ciment", "C1", "01 - Base.kzb", 6}});
+    LineUpdateRun second = run(false, kPriceByKeys);
+    second.LogHeading = QStringLiteral("Murs");
+    second.DatabaseList = first.DatabaseList;
+    session.update(second);
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("1/Sable/3/02 - Autre.kzb"), QStringLiteral("2/Gravier/4/01 - Base.kzb"),
+                                    QStringLiteral("3/Ciment/7/01 - Base.kzb")}));
+    EXPECT_EQ(second.UpdatedLineCount, 2);
+    EXPECT_EQ(second.log, (QStringList{QStringLiteral("Murs"), entry + QStringLiteral("0002 ") + msg(587)}));
+
+    // A task with nothing to log writes no heading.
+    lines({{"Ciment", "C1", "01 - Base.kzb", 2}});
+    LineUpdateRun third = run(false, kPriceByKeys);
+    third.LogHeading = QStringLiteral("Toiture");
+    third.DatabaseList = first.DatabaseList;
+    session.update(third);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("1/Ciment/7/01 - Base.kzb")});
+    EXPECT_TRUE(third.log.isEmpty());
+}
+
 TEST_F(LineUpdateTest, TheOptionsChooseTheKeysAndTheFieldsCopied)
 {
     makeArticleDatabase(PathTable[1], QStringLiteral("Base.kzb"),
