@@ -241,26 +241,8 @@ bool writeNomenclatureLine(const NomenclatureLine &target, const QList<std::pair
 QString storeUpdatedAttachment(EstimateContext &estimate, const QString &task, int line, bool sheet,
                                const QByteArray &bytes, bool feeds)
 {
-    db::Database &database = estimate.WPRObject();
-    db::Recordset now = database.openRecordset(
-        QStringLiteral("SELECT DataTextString, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
-        {task, line}, db::RecordsetType::Snapshot);
-    if (now.eof())
-        return msg(2550);
-    QString error;
-    std::optional<StoredAttachments> stored =
-        StoreLineAttachment(now.value(0), now.value(1).isNull() ? QString() : now.value(1).toString(),
-                            sheet ? AttachmentKind::Sheet : AttachmentKind::Document, bytes, sheet && feeds, &error);
-    if (!stored)
-        return error.isEmpty() ? msg(2550) : error;
-    if (sheet && feeds) {
-        stored->freeField = stored->freeField.leftJustified(10, QLatin1Char(' '), true);
-        stored->freeField[kSheetReturnMark] = u'R';
-    }
-    database.execute(
-        QStringLiteral("UPDATE Minute SET DataTextString = ?, FreeField = ? WHERE TaskIndex = ? AND LineNumber = ?"),
-        {stored->field, stored->freeField, task, line});
-    return {};
+    return StoreAttachmentOnLine(estimate, task, line, sheet ? AttachmentKind::Sheet : AttachmentKind::Document, bytes,
+                                 sheet && feeds);
 }
 
 } // namespace

@@ -222,28 +222,10 @@ void completeInsertedLine(EstimateContext &estimate, const QString &task, int li
 QString storeFileOnLine(EstimateContext &estimate, const QString &task, int line, const QString &name,
                         AttachmentKind kind, bool feeds)
 {
-    db::Database &database = estimate.WPRObject();
     QFile file(TempPath + name);
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
-    const QByteArray bytes = file.readAll();
-    db::Recordset now = database.openRecordset(
-        QStringLiteral("SELECT DataTextString, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
-        {task, line}, db::RecordsetType::Snapshot);
-    if (now.eof())
-        return msg(2550);
-    QString error;
-    std::optional<StoredAttachments> stored =
-        StoreLineAttachment(now.value(0), now.value(1).toString(), kind, bytes, feeds, &error);
-    if (!stored)
-        return error.isEmpty() ? msg(2550) : error;
-    if (feeds) {
-        stored->freeField = stored->freeField.leftJustified(10, QLatin1Char(' '), true);
-        stored->freeField[kSheetReturnMark] = u'R';
-    }
-    database.execute(QStringLiteral("UPDATE Minute SET DataTextString = ?, FreeField = ? WHERE TaskIndex = ? AND LineNumber = ?"),
-                     {stored->field, stored->freeField, task, line});
-    return {};
+    return StoreAttachmentOnLine(estimate, task, line, kind, file.readAll(), feeds);
 }
 
 // The text and the calculation sheet of record lines 17 and 18 (files of
@@ -540,6 +522,30 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
         state.MinuteInErrorCalc = -1;
     GetLastLineNumber(estimate);
     return true;
+}
+
+QString StoreAttachmentOnLine(EstimateContext &estimate, const QString &task, int line, AttachmentKind kind,
+                              const QByteArray &bytes, bool feeds)
+{
+    db::Database &database = estimate.WPRObject();
+    db::Recordset now = database.openRecordset(
+        QStringLiteral("SELECT DataTextString, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+        {task, line}, db::RecordsetType::Snapshot);
+    if (now.eof())
+        return msg(2550);
+    QString error;
+    std::optional<StoredAttachments> stored =
+        StoreLineAttachment(now.value(0), now.value(1).toString(), kind, bytes, feeds, &error);
+    if (!stored)
+        return error.isEmpty() ? msg(2550) : error;
+    if (feeds) {
+        stored->freeField = stored->freeField.leftJustified(10, QLatin1Char(' '), true);
+        stored->freeField[kSheetReturnMark] = u'R';
+    }
+    database.execute(
+        QStringLiteral("UPDATE Minute SET DataTextString = ?, FreeField = ? WHERE TaskIndex = ? AND LineNumber = ?"),
+        {stored->field, stored->freeField, task, line});
+    return {};
 }
 
 } // namespace kz

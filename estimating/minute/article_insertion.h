@@ -14,6 +14,9 @@
 // are written inside a savepoint of their own, so a failure leaves the
 // minute as it was and says why.
 
+#include "estimating/minutecolumns/line_attachments.h"
+
+#include <QByteArray>
 #include <QString>
 
 namespace kz {
@@ -43,5 +46,11 @@ struct ArticleInsertion
 // buffer included); the minute's totals are then marked for recalculation
 // (MinuteInErrorCalc) when a quantity is not 0 or lines were replaced.
 bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const ArticleInsertion &insertion);
+
+// Stores `bytes` as the attachment of kind `kind` of the line `line` of
+// `task`; a sheet that `feeds` its line is marked to be recomputed. Empty
+// when stored, else why not.
+QString StoreAttachmentOnLine(EstimateContext &estimate, const QString &task, int line, AttachmentKind kind,
+                              const QByteArray &bytes, bool feeds);
 
 } // namespace kz
