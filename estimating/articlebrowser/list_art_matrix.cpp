@@ -2085,20 +2085,31 @@ void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool B
         m_grid->setFocus();
         return;
     }
-    EstimateContext *estimate = activeEstimateContext();
-    if (estimate && (estimate->window().EnvirWord & 8) && BackToEstimate) {
-        // The estimate's option closes the browser after a transfer.
-        m_closedByTransfer = true;
-        CloseBrowserWindow();
+    if (closedAfterTransfer(BackToEstimate))
         return;
-    }
     DeselectAllBmks();
     showPage(currentRow());
     m_grid->setCurrentCell(std::max(0, currentRow() - 1), m_core.activeIndex() + 1);
     if (BackToEstimate)
-        if (RegisteredEstimateWindow *window = activeEstimateWindow())
-            if (auto *widget = dynamic_cast<QWidget *>(window))
-                widget->activateWindow();
+        activateEstimateWindow();
+}
+
+bool ListArtMatrix::closedAfterTransfer(bool BackToEstimate)
+{
+    // The estimate's option closes the browser after a transfer.
+    EstimateContext *estimate = activeEstimateContext();
+    if (!estimate || !(estimate->window().EnvirWord & 8) || !BackToEstimate)
+        return false;
+    m_closedByTransfer = true;
+    CloseBrowserWindow();
+    return true;
+}
+
+void ListArtMatrix::activateEstimateWindow()
+{
+    if (RegisteredEstimateWindow *window = activeEstimateWindow())
+        if (auto *widget = dynamic_cast<QWidget *>(window))
+            widget->activateWindow();
 }
 
 void ListArtMatrix::WriteVirtualTransferBuffer(int TransferMode, bool WriteOnly, bool BackToEstimate)
@@ -2151,17 +2162,11 @@ void ListArtMatrix::WriteVirtualTransferBuffer(int TransferMode, bool WriteOnly,
         m_grid->setFocus();
         return;
     }
-    EstimateContext *estimate = activeEstimateContext();
-    if (estimate && (estimate->window().EnvirWord & 8) && BackToEstimate) {
-        m_closedByTransfer = true;
-        CloseBrowserWindow();
+    if (closedAfterTransfer(BackToEstimate))
         return;
-    }
     DeselectAllBmks();
     if (BackToEstimate)
-        if (RegisteredEstimateWindow *window = activeEstimateWindow())
-            if (auto *widget = dynamic_cast<QWidget *>(window))
-                widget->activateWindow();
+        activateEstimateWindow();
 }
 
 void ListArtMatrix::InsertArticlesInVirtual(int PassedID)

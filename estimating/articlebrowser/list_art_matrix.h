@@ -151,6 +151,11 @@ public:
     // The same from a virtual database: each row taken afresh from its
     // source, refreshed as the refresh mode says, the lines naming their sources.
     void WriteVirtualTransferBuffer(int TransferMode, bool WriteOnly, bool BackToEstimate);
+    // After a transfer into the estimate going back to it: closes the
+    // browser when the estimate's option asks it (then true).
+    bool closedAfterTransfer(bool BackToEstimate);
+    // Brings the active estimate's window up.
+    void activateEstimateWindow();
     // The chosen articles moved into the virtual database of the browser of
     // slot `PassedID` (its grid took the drop of this one's).
     void InsertArticlesInVirtual(int PassedID);
