@@ -1990,7 +1990,30 @@ void ListArtMatrix::ReplaceArticleInNoms()
         put("SupplyKind", number(7));
     if (mask & 128)
         put("TimeKind", number(9));
-    if (mask & 64)
+    // The article's attachments, as the transfer boxes ask: its text, its
+    // sheet (one that prices the article also brings its price and time).
+    QList<NomenclatureAttachment> attachments;
+    bool pricedBySheet = false;
+    const db::Recordset &article = m_core.recordset();
+    if (m_transferSheets->isChecked()) {
+        try {
+            const db::Value kind = article.value(u"RealDotHeight");
+            pricedBySheet = kind.isNull() || kind.toLongLong() != -1;
+            const QByteArray sheet = article.value(u"SpreadSheet").toByteArray();
+            if (sheet.size() > kArticleAttachmentExtracted)
+                attachments.append({true, unzippedArticleAttachment(sheet), pricedBySheet});
+        } catch (const db::Error &) {
+        }
+    }
+    if (m_transferTexts->isChecked()) {
+        try {
+            const QByteArray document = article.value(u"DataTextString").toByteArray();
+            if (document.size() > kArticleAttachmentExtracted)
+                attachments.prepend({false, unzippedArticleAttachment(document), false});
+        } catch (const db::Error &) {
+        }
+    }
+    if ((mask & 64) || pricedBySheet)
         put("TimePerUnit", number(8));
     // A discount-code database: the discount and the list price of the supplier's family.
     ArticleDiscount discount;
@@ -2012,14 +2035,14 @@ void ListArtMatrix::ReplaceArticleInNoms()
             put("PriceOff", discounts ? discount.rate : number(11));
         }
     }
-    if (mask & 4)
+    if ((mask & 4) || pricedBySheet)
         put("PricePerUnit", discount.publicPrice ? *discount.publicPrice : number(10));
     if ((mask & 4096) && m_core.hasForcedPrice())
         put("FreeDouble2", number(24));
     put("ArticleDate", number(13));
     put("AlterDate", number(12));
     put("DatabaseSource", databaseDesignation());
-    replacement.write(target, fields);
+    replacement.write(target, fields, attachments);
 }
 
 void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool BackToEstimate)

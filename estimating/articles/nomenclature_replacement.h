@@ -8,6 +8,7 @@
 
 #include "platform/db/value.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -30,12 +31,24 @@ struct NomenclatureLine
     std::array<QString, 100> currencyCodes; // the estimate's currencies 1..99
 };
 
+// An attachment the new article brings: its text, or its calculation sheet
+// (`feeds`: the sheet prices the line).
+struct NomenclatureAttachment
+{
+    bool sheet = false;
+    QByteArray bytes;
+    bool feeds = false;
+};
+
 struct NomenclatureReplacement
 {
     std::function<NomenclatureLine()> line;
     // Writes `fields` (Minute field name, value) into the line and its like
-    // lines; false when nothing was written (told).
-    std::function<bool(const NomenclatureLine &, const QList<std::pair<QString, db::Value>> &fields)> write;
+    // lines, and stores `attachments` as theirs; false when nothing was
+    // written (told).
+    std::function<bool(const NomenclatureLine &, const QList<std::pair<QString, db::Value>> &fields,
+                       const QList<NomenclatureAttachment> &attachments)>
+        write;
 };
 void installNomenclatureReplacement(NomenclatureReplacement replacement);
 const NomenclatureReplacement &nomenclatureReplacement();

@@ -184,7 +184,11 @@ NomenclatureLine currentNomenclatureLine()
 // The fields written into the line and into every line of the estimate that
 // showed the same article (the same five keys); their tasks recalculated,
 // the nomenclature shown again. One transaction of the window.
-bool writeNomenclatureLine(const NomenclatureLine &target, const QList<std::pair<QString, db::Value>> &fields)
+QString storeUpdatedAttachment(EstimateContext &estimate, const QString &task, int line, bool sheet,
+                               const QByteArray &bytes, bool feeds);
+
+bool writeNomenclatureLine(const NomenclatureLine &target, const QList<std::pair<QString, db::Value>> &fields,
+                           const QList<NomenclatureAttachment> &attachments)
 {
     Poste *window = activePoste();
     if (!window || fields.isEmpty())
@@ -196,6 +200,7 @@ bool writeNomenclatureLine(const NomenclatureLine &target, const QList<std::pair
         "AND coalesce(Reference, '') = coalesce(?, '') AND coalesce(Familly, '') = coalesce(?, '') "
         "AND coalesce(Supplier, '') = coalesce(?, '') AND coalesce(UserDefinedField, '') = coalesce(?, '')");
     QStringList tasks;
+    QList<std::pair<QString, int>> lines;
     db::Workspace &workspace = estimate.MyWorkspace();
     workspace.beginTrans();
     try {
@@ -211,10 +216,14 @@ bool writeNomenclatureLine(const NomenclatureLine &target, const QList<std::pair
         db::Params keys;
         for (int k = 0; k < 5; ++k)
             keys << source.value(k);
-        db::Recordset touched =
-            database.openRecordset(QStringLiteral("SELECT DISTINCT TaskIndex FROM Minute") + likeLines, keys, db::RecordsetType::Snapshot);
-        for (; !touched.eof(); touched.moveNext())
-            tasks << touched.value(0).toString();
+        db::Recordset touched = database.openRecordset(QStringLiteral("SELECT TaskIndex, LineNumber FROM Minute") + likeLines,
+                                                       keys, db::RecordsetType::Snapshot);
+        for (; !touched.eof(); touched.moveNext()) {
+            const QString task = touched.value(0).toString();
+            if (!tasks.contains(task))
+                tasks << task;
+            lines.append({task, touched.value(1).toInt()});
+        }
         QString sql = QStringLiteral("UPDATE Minute SET ");
         db::Params params;
         for (qsizetype k = 0; k < fields.size(); ++k) {
@@ -228,6 +237,23 @@ bool writeNomenclatureLine(const NomenclatureLine &target, const QList<std::pair
         showMessage(msg(6560) + QStringLiteral("\n\n") + error.what(), MessageIcon::Critical);
         return false;
     }
+    // The article's text and sheet go to every line that took it; a failure
+    // is told once, the fields stay replaced.
+    QString failure;
+    for (const NomenclatureAttachment &attachment : attachments) {
+        for (const auto &[task, line] : lines) {
+            QString error;
+            try {
+                error = storeUpdatedAttachment(estimate, task, line, attachment.sheet, attachment.bytes, attachment.feeds);
+            } catch (const db::Error &caught) {
+                error = QString::fromUtf8(caught.what());
+            }
+            if (!error.isEmpty() && failure.isEmpty())
+                failure = error;
+        }
+    }
+    if (!failure.isEmpty())
+        showMessage(failure, MessageIcon::Exclamation);
     estimate.SetNeedToSave();
     for (const QString &task : tasks)
         RecalculateTaskAndWriteTotals(estimate, task);

@@ -567,5 +567,79 @@ TEST_F(ArticleTransferStory, TheArticleBehindANomenclatureLineIsReplaced)
               (QList<QStringList>{{"2", "Lavabo 60 cm", "RM-200", "2", "145", "01 - Tarif Plomberie.kzb"}}));
 }
 
+// The basin has a fitting note and a drawing sheet: with the list's two
+// transfer boxes ticked, the mixer's line swapped for the basin in the
+// nomenclature takes them too, and keeps them in the file.
+TEST_F(ArticleTransferStory, ANomenclatureReplacementBringsTheArticlesTextAndSheet)
+{
+    startProgram();
+    priceList();
+    {
+        db::Workspace workspace;
+        db::Database list = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Tarif Plomberie.kzb"));
+        list.execute(QStringLiteral("UPDATE Articles SET DataTextString = ? WHERE Reference = ?"),
+                     {db::Value(*zippedArticleAttachment(QStringLiteral("KZArtDocument.docx"), "notice de pose du lavabo")),
+                      QStringLiteral("LV-060")});
+        list.execute(QStringLiteral("UPDATE Articles SET SpreadSheet = ?, RealDotHeight = -1 WHERE Reference = ?"),
+                     {db::Value(*zippedArticleAttachment(QStringLiteral("XLMINFILE.VTS"), "plan du lavabo, cotes")),
+                      QStringLiteral("LV-060")});
+    }
+    ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
+    clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
+    ListArtMatrix &browser = openPriceList();
+    pick(browser, QStringLiteral("Robinet"), Qt::Key_2);
+    clickTool(browser, "ID_InsertSelection");
+    settle();
+    auto *texts = browser.findChild<QCheckBox *>(QStringLiteral("SSCheck3"));
+    auto *sheets = browser.findChild<QCheckBox *>(QStringLiteral("SSCheck1"));
+    ASSERT_TRUE(texts && sheets);
+    QTest::mouseClick(texts, Qt::LeftButton, {}, QPoint(8, texts->height() / 2));
+    QTest::mouseClick(sheets, Qt::LeftButton, {}, QPoint(8, sheets->height() / 2));
+    ASSERT_TRUE(texts->isChecked() && sheets->isChecked());
+    pick(browser, QStringLiteral("Lavabo"), Qt::Key_1);
+
+    click("ID_Nomenclatures");
+    settle();
+    ASSERT_EQ(window().TheWhereAmI(), View::N);
+    const int mixer = minuteRowShowing(QStringLiteral("Robinet mitigeur"));
+    ASSERT_GT(mixer, 0);
+    clickCell(mixer, columnHeaded(msg(4441)));
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            auto &choice = dynamic_cast<NomArt &>(dialog);
+            // The description alone: the price stays, the sheet prices nothing.
+            for (int bit = 0; bit < 15; ++bit)
+                if (choice.box(bit).isChecked() != (bit == 0))
+                    choice.box(bit).click();
+            pressOk(dialog);
+        },
+        "kz::NomArt");
+    clickTool(browser, "ID_InsertOneOnly");
+    settle();
+    ASSERT_GT(minuteRowShowing(QStringLiteral("Lavabo 60 cm")), 0) << m_prompts->messageTexts().join('|').toStdString();
+    snapshot("nomenclature-3-attachments");
+
+    clickTool(browser, "ID_Quitter");
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    // The line holds the note and a sheet that does not feed it ("Z": the
+    // sheet prices nothing); the mixer's price stays.
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT Description, PricePerUnit, substr(FreeField, 9, 2) FROM Minute "
+                                         "WHERE LineNumber = 2")),
+              (QList<QStringList>{{"Lavabo 60 cm", "79.9", "Z "}}));
+    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    db::Recordset line = estimate().WPRObject().openRecordset(
+        QStringLiteral("SELECT DataTextString, FreeField FROM Minute WHERE Description = 'Lavabo 60 cm'"));
+    ASSERT_FALSE(line.eof());
+    EXPECT_EQ(ExtractLineAttachment(line.value(0), line.value(1).toString(), AttachmentKind::Document).value_or(QByteArray()),
+              "notice de pose du lavabo");
+    EXPECT_EQ(ExtractLineAttachment(line.value(0), line.value(1).toString(), AttachmentKind::Sheet).value_or(QByteArray()),
+              "plan du lavabo, cotes");
+}
+
 } // namespace
 } // namespace kz
