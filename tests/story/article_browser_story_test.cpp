@@ -67,13 +67,6 @@ protected:
     }
     // "Accès aux bases" of the bar, choosing the price list in the chooser.
     ListArtMatrix &openPriceList() { return openArticleDatabase(1, QStringLiteral("Tarif Plomberie.kzb")); }
-    static int rowShowing(ListArtMatrix &browser, const QString &description)
-    {
-        for (int row = 1; row <= browser.grid().rowCount(); ++row)
-            if (browser.shown(row, 2) == description)
-                return row;
-        return 0;
-    }
     static void clickRow(ListArtMatrix &browser, int row, int column = 2)
     {
         QTableWidget &grid = browser.grid();
@@ -190,17 +183,17 @@ TEST_F(ArticleBrowserStory, AContractorSearchesSortsPicksEditsAndFindsTheBrowser
         QTest::keyClick(&browser.grid(), Qt::Key_Down);
     }
     EXPECT_EQ(browser.core().selection().count(), 3);
-    EXPECT_EQ(browser.shown(rowShowing(browser, "Robinet simple"), 1), "2");
-    EXPECT_EQ(browser.shown(rowShowing(browser, "Robinet mitigeur"), 1), "2");
+    EXPECT_EQ(browser.shown(browserRowShowing(browser, "Robinet simple"), 1), "2");
+    EXPECT_EQ(browser.shown(browserRowShowing(browser, "Robinet mitigeur"), 1), "2");
     // The panel shows the mixer's list price, discount and net price.
-    clickRow(browser, rowShowing(browser, "Robinet mitigeur"));
+    clickRow(browser, browserRowShowing(browser, "Robinet mitigeur"));
     EXPECT_EQ(browser.panelText(0), DotToDecimalSeparator("79.90") + " EUR");
     EXPECT_EQ(browser.panelText(1), DotToDecimalSeparator("0.000") + " %");
     EXPECT_EQ(browser.panelText(2), DotToDecimalSeparator("79.90") + " EUR");
 
     // Edit mode, on the mixer: it costs 84,50; a new article is added.
     clickTool(browser, "ID_EditMode");
-    int mixer = rowShowing(browser, "Robinet mitigeur");
+    int mixer = browserRowShowing(browser, "Robinet mitigeur");
     ASSERT_GT(mixer, 0);
     typeInCell(browser, mixer, 8, QStringLiteral("84,50"));
     settle();
@@ -410,7 +403,7 @@ TEST_F(ArticleBrowserStory, AnExtendedPriceListShowsItsNamedColumnsAndKeepsTheir
     EXPECT_TRUE(hidden(browser, 20));
 
     // The weight of the first tube is typed into its column and stored.
-    const int tube = rowShowing(browser, "Tube inox 20");
+    const int tube = browserRowShowing(browser, "Tube inox 20");
     typeInCell(browser, tube, 29, QStringLiteral("3,75"));
     settle();
     EXPECT_EQ(browser.shown(tube, 29), DotToDecimalSeparator("3.75"));
@@ -447,7 +440,7 @@ TEST_F(ArticleBrowserStory, AnExtendedPriceListShowsItsNamedColumnsAndKeepsTheir
     EXPECT_FALSE(hidden(again, 25));
     EXPECT_TRUE(hidden(again, 31));
     EXPECT_TRUE(again.commandBar().tool(QStringLiteral("ID_KMT"))->isChecked());
-    EXPECT_EQ(again.shown(rowShowing(again, "Tube inox 20"), 29), DotToDecimalSeparator("3.75"));
+    EXPECT_EQ(again.shown(browserRowShowing(again, "Tube inox 20"), 29), DotToDecimalSeparator("3.75"));
     clickTool(again, "ID_Quitter");
     settle();
     quitProgram();
@@ -472,11 +465,11 @@ TEST_F(ArticleBrowserStory, ADiscountCodePriceListShowsTheSuppliersDiscountsAndF
     ASSERT_FALSE(browser.loadFailed());
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty());
     // The panel: the family's discount and the net price.
-    clickRow(browser, rowShowing(browser, "Mitigeur évier"));
+    clickRow(browser, browserRowShowing(browser, "Mitigeur évier"));
     EXPECT_EQ(browser.panelText(0), DotToDecimalSeparator("100.00") + " EUR");
     EXPECT_EQ(browser.panelText(1), DotToDecimalSeparator("12.000") + " %");
     EXPECT_EQ(browser.panelText(2), DotToDecimalSeparator("88.00") + " EUR");
-    clickRow(browser, rowShowing(browser, "Coude cuivre"));
+    clickRow(browser, browserRowShowing(browser, "Coude cuivre"));
     EXPECT_EQ(browser.panelText(1), msg(5042));
     EXPECT_EQ(browser.panelText(2), DotToDecimalSeparator("10.00") + " EUR");
 
@@ -568,7 +561,7 @@ TEST_F(ArticleBrowserStory, AnArticlesCalculationSheetPricesItOnScreenAndInTheDa
     browser.RefreshArticleAttachments();
     EXPECT_TRUE(tool(browser, "ID_KillText")->isEnabled());
     EXPECT_FALSE(tool(browser, "ID_KillCalcul")->isEnabled());
-    int simple = rowShowing(browser, "Robinet simple");
+    int simple = browserRowShowing(browser, "Robinet simple");
     ASSERT_GT(simple, 0);
     clickRow(browser, simple);
     browser.RefreshArticleAttachments();
@@ -590,7 +583,7 @@ TEST_F(ArticleBrowserStory, AnArticlesCalculationSheetPricesItOnScreenAndInTheDa
     ListArtMatrix &colleague = openPriceList();
     on(colleague, "Robinet s");
     clickTool(colleague, "ID_EditMode");
-    simple = rowShowing(colleague, "Robinet simple");
+    simple = browserRowShowing(colleague, "Robinet simple");
     ASSERT_GT(simple, 0);
     clickRow(colleague, simple);
     colleague.RefreshArticleAttachments();

@@ -55,20 +55,8 @@ protected:
     }
     ListArtMatrix &openPriceList()
     {
-        PathTable[1] = dataFile(QStringLiteral("Bases/"));
-        QDir().mkpath(PathTable.value(1));
-        makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif Plomberie.kzb"),
-                            {{"Robinet mitigeur", "RM-200", "PL", "", "Sanitec", 79.9, "pce"},
-                             {"Lavabo 60 cm", "LV-060", "PL", "", "Sanitec", 145, "pce"},
-                             {"Tube cuivre 12", "CU-012", "CU", "", "Cuprum", 8.75, "ml"}});
+        plumbingPriceList();
         return openArticleDatabase(1, QStringLiteral("Tarif Plomberie.kzb"));
-    }
-    static int browserRowShowing(ListArtMatrix &browser, const QString &description)
-    {
-        for (int row = 1; row <= browser.grid().rowCount(); ++row)
-            if (browser.shown(row, 2) == description)
-                return row;
-        return 0;
     }
     static QPoint centreOfArticle(ListArtMatrix &browser, int row)
     {

@@ -55,15 +55,6 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(openMinuteOf(bathroomEstimate(), QStringLiteral("Salle de bains")));
     }
-    void priceList()
-    {
-        PathTable[1] = dataFile(QStringLiteral("Bases/"));
-        QDir().mkpath(PathTable.value(1));
-        makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif Plomberie.kzb"),
-                            {{"Robinet mitigeur", "RM-200", "PL", "", "Sanitec", 79.9, "pce"},
-                             {"Lavabo 60 cm", "LV-060", "PL", "", "Sanitec", 145, "pce"},
-                             {"Tube cuivre 12", "CU-012", "CU", "", "Cuprum", 8.75, "ml"}});
-    }
     // "Accès aux bases" of the bar, choosing the price list in the chooser.
     ListArtMatrix &openPriceList() { return openArticleDatabase(1, QStringLiteral("Tarif Plomberie.kzb")); }
     // Finds the article by typing its start in the search box, then types
@@ -95,7 +86,7 @@ protected:
 TEST_F(ArticleTransferStory, PickedArticlesGoIntoTheMinuteAtTheCursorAndOneUndoTakesThemOut)
 {
     startProgram();
-    priceList();
+    plumbingPriceList();
     ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
     // The cursor on the tiling line: the articles go in before it.
     clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
@@ -169,7 +160,7 @@ TEST_F(ArticleTransferStory, PickedArticlesGoIntoTheMinuteAtTheCursorAndOneUndoT
 TEST_F(ArticleTransferStory, ArticlesAreNotTransferredIntoAConfigurationBlock)
 {
     startProgram();
-    priceList();
+    plumbingPriceList();
     const QString path = bathroomEstimate();
     {
         db::Workspace workspace;
@@ -201,7 +192,7 @@ TEST_F(ArticleTransferStory, ArticlesAreNotTransferredIntoAConfigurationBlock)
 TEST_F(ArticleTransferStory, PickedArticlesReplaceTheSelectedLines)
 {
     startProgram();
-    priceList();
+    plumbingPriceList();
     ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
     clickRowHeading(minuteRowShowing(QStringLiteral("Faïence murale")));
 
@@ -271,7 +262,7 @@ TEST_F(ArticleTransferStory, PickedArticlesReplaceTheSelectedLines)
 TEST_F(ArticleTransferStory, TheSelectedLinesAreUpdatedFromTheirDatabase)
 {
     startProgram();
-    priceList();
+    plumbingPriceList();
     ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
     clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
     ListArtMatrix &browser = openPriceList();
@@ -341,7 +332,7 @@ TEST_F(ArticleTransferStory, TheSelectedLinesAreUpdatedFromTheirDatabase)
 TEST_F(ArticleTransferStory, TheWholeEstimateIsUpdatedFromTheChosenDatabase)
 {
     startProgram();
-    priceList();
+    plumbingPriceList();
     ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
     clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
     ListArtMatrix &browser = openPriceList();
@@ -415,7 +406,7 @@ TEST_F(ArticleTransferStory, TheWholeEstimateIsUpdatedFromTheChosenDatabase)
 TEST_F(ArticleTransferStory, TheArticlesTextsAndSheetsGoWithThemWhenAsked)
 {
     startProgram();
-    priceList();
+    plumbingPriceList();
     {
         db::Workspace workspace;
         db::Database list = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Tarif Plomberie.kzb"));
@@ -481,7 +472,7 @@ TEST_F(ArticleTransferStory, TheArticlesTextsAndSheetsGoWithThemWhenAsked)
 TEST_F(ArticleTransferStory, ALineOpensThePriceListOnItsArticle)
 {
     startProgram();
-    priceList();
+    plumbingPriceList();
     ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
     clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
     ListArtMatrix &browser = openPriceList();
@@ -518,7 +509,7 @@ TEST_F(ArticleTransferStory, ALineOpensThePriceListOnItsArticle)
 TEST_F(ArticleTransferStory, TheArticleBehindANomenclatureLineIsReplaced)
 {
     startProgram();
-    priceList();
+    plumbingPriceList();
     ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
     clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
     ListArtMatrix &browser = openPriceList();

@@ -73,17 +73,10 @@ protected:
             }
         FAIL() << name.toStdString();
     }
-    static int rowShowing(ListArtMatrix &browser, const QString &description)
-    {
-        for (int row = 1; row <= browser.grid().rowCount(); ++row)
-            if (browser.shown(row, 2) == description)
-                return row;
-        return 0;
-    }
     // Space on an article of the browser's grid picks it.
     static void pick(ListArtMatrix &browser, const QString &description)
     {
-        const int row = rowShowing(browser, description);
+        const int row = browserRowShowing(browser, description);
         ASSERT_GT(row, 0) << description.toStdString();
         browser.grid().setFocus();
         browser.grid().setCurrentCell(row - 1, 1);

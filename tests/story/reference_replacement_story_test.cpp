@@ -51,15 +51,6 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(openMinuteOf(partsEstimate(), QStringLiteral("Salle de bains")));
     }
-    void priceList()
-    {
-        PathTable[1] = dataFile(QStringLiteral("Bases/"));
-        QDir().mkpath(PathTable.value(1));
-        makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif Plomberie.kzb"),
-                            {{"Robinet mitigeur", "RM-200", "PL", "", "Sanitec", 79.9, "pce"},
-                             {"Lavabo 60 cm", "LV-060", "PL", "", "Sanitec", 145, "pce"},
-                             {"Tube cuivre 12", "CU-012", "CU", "", "Cuprum", 8.75, "ml"}});
-    }
     // The article browser open on the price list, or null.
     static ListArtMatrix *priceListBrowser()
     {
@@ -83,7 +74,7 @@ protected:
 TEST_F(ReferenceReplacementStory, CodedLinesBecomeTheArticlesTheirPrefixesName)
 {
     startProgram();
-    priceList();
+    plumbingPriceList();
     ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
     const int first = minuteRowShowing(QStringLiteral("TPLRM-200"));
     ASSERT_GT(first, 0);

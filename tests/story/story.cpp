@@ -1,4 +1,5 @@
 #include "story.h"
+#include "tests/support/article_databases.h"
 
 #include "estimating/dbadmin/exchange_templates.h"
 
@@ -644,6 +645,24 @@ void Story::addMinuteLines(const QString &path, std::initializer_list<LineRow> l
                          {QString::fromLatin1(l.task), l.line, QString::fromUtf8(l.description),
                           QString::fromUtf8(l.reference), l.line, l.quantity, l.price});
     database.close();
+}
+
+int Story::browserRowShowing(ListArtMatrix &browser, const QString &description)
+{
+    for (int row = 1; row <= browser.grid().rowCount(); ++row)
+        if (browser.shown(row, 2) == description)
+            return row;
+    return 0;
+}
+
+void Story::plumbingPriceList()
+{
+    PathTable[1] = dataFile(QStringLiteral("Bases/"));
+    QDir().mkpath(PathTable.value(1));
+    makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif Plomberie.kzb"),
+                        {{"Robinet mitigeur", "RM-200", "PL", "", "Sanitec", 79.9, "pce"},
+                         {"Lavabo 60 cm", "LV-060", "PL", "", "Sanitec", 145, "pce"},
+                         {"Tube cuivre 12", "CU-012", "CU", "", "Cuprum", 8.75, "ml"}});
 }
 
 int Story::minuteRowShowing(const QString &text)

@@ -112,6 +112,13 @@ protected:
     ListArtMatrix &openArticleDatabase(int folder, const QString &fileName);
     // Clicks a tool of the browser's command bar.
     static void clickTool(ListArtMatrix &browser, const char *id);
+    // The row of the browser's grid whose description is `description`; 0 when none.
+    static int browserRowShowing(ListArtMatrix &browser, const QString &description);
+    // The plumber's price list "Tarif Plomberie.kzb" in database folder 1
+    // (a "Bases" folder of the data folder): a mixer tap RM-200 at 79,90, a
+    // washbasin LV-060 at 145 (both "pce", family PL, Sanitec) and a copper
+    // tube CU-012 at 8,75 ("ml", family CU, Cuprum).
+    void plumbingPriceList();
 
     /* Group libraries */
     // "Accès aux bases" of the bar, choosing the library `fileName` of the
