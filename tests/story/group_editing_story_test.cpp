@@ -52,22 +52,6 @@ protected:
              {QStringLiteral("Mur banché"), QStringLiteral("MB"), QStringLiteral("m²")}});
     }
     ListGroupMatrix &openLibrary() { return openGroupLibrary(1, QStringLiteral("Maçonnerie.GRP")); }
-    // Types `text` into a cell of a grid as a user does: F2, the text, Enter.
-    static void typeInCell(QTableWidget &grid, int row, int column, const QString &text)
-    {
-        grid.setFocus();
-        grid.setCurrentCell(row - 1, column - 1);
-        QTest::keyClick(&grid, Qt::Key_F2);
-        QLineEdit *editor = nullptr;
-        for (QLineEdit *candidate : grid.viewport()->findChildren<QLineEdit *>())
-            if (candidate->isVisible())
-                editor = candidate;
-        ASSERT_TRUE(editor) << "no editor opened in " << row << "," << column;
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
     static QString currentName(ListGroupMatrix &browser)
     {
         return browser.listText(browser.groupList().currentRow() + 1, 2);

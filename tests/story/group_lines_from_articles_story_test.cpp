@@ -97,28 +97,6 @@ protected:
         QCoreApplication::processEvents();
         return true;
     }
-    static void typeInCell(QTableWidget &grid, int row, int column, const QString &text)
-    {
-        grid.setFocus();
-        grid.setCurrentCell(row - 1, column - 1);
-        QTest::keyClick(&grid, Qt::Key_F2);
-        QLineEdit *editor = nullptr;
-        for (QLineEdit *candidate : grid.viewport()->findChildren<QLineEdit *>())
-            if (candidate->isVisible())
-                editor = candidate;
-        ASSERT_TRUE(editor) << "no editor opened in " << row << "," << column;
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
-    static ListArtMatrix *browserOn(const QString &fileName)
-    {
-        for (int slot = 0; slot <= ArticleWindowRegistry.upperBound(); ++slot)
-            if (ListArtMatrix *browser = articleBrowser(slot); browser && browser->ZeFullBaseName.endsWith(fileName, Qt::CaseInsensitive))
-                return browser;
-        return nullptr;
-    }
     QString lastMessage() { return m_prompts->messageTexts().value(m_prompts->messageTexts().size() - 1); }
 };
 
@@ -172,7 +150,7 @@ TEST_F(GroupLinesFromArticlesStory, ArticlesDroppedOnAGroupBecomeItsLinesAndALin
     groups.linesBook().setCurrentCell(0, 2);
     clickTool(groups, "ID_FromBaseToGroup");
     settle();
-    ListArtMatrix *steel = browserOn(QStringLiteral("Aciers [0624].KZB"));
+    ListArtMatrix *steel = articleBrowserOn(QStringLiteral("Aciers [0624].KZB"));
     ASSERT_TRUE(steel) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_EQ(steel->shown(steel->currentRow(), 2), QStringLiteral("Acier HA8"));
 

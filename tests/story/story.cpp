@@ -40,6 +40,8 @@
 #include <QMdiArea>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -653,6 +655,31 @@ int Story::browserRowShowing(ListArtMatrix &browser, const QString &description)
         if (browser.shown(row, 2) == description)
             return row;
     return 0;
+}
+
+ListArtMatrix *Story::articleBrowserOn(const QString &fileName)
+{
+    for (int slot = 0; slot <= ArticleWindowRegistry.upperBound(); ++slot)
+        if (ListArtMatrix *browser = articleBrowser(slot);
+            browser && browser->ZeFullBaseName.endsWith(fileName, Qt::CaseInsensitive))
+            return browser;
+    return nullptr;
+}
+
+void Story::typeInCell(QTableWidget &grid, int row, int column, const QString &text)
+{
+    grid.setFocus();
+    grid.setCurrentCell(row - 1, column - 1);
+    QTest::keyClick(&grid, Qt::Key_F2);
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *candidate : grid.viewport()->findChildren<QLineEdit *>())
+        if (candidate->isVisible())
+            editor = candidate;
+    ASSERT_TRUE(editor) << "no editor opened in " << row << "," << column;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
 }
 
 void Story::plumbingPriceList()

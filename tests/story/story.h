@@ -18,6 +18,7 @@
 
 class QUrl;
 class QWidget;
+class QTableWidget;
 
 // Texts as the user reads them in a failing check.
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
@@ -114,6 +115,10 @@ protected:
     static void clickTool(ListArtMatrix &browser, const char *id);
     // The row of the browser's grid whose description is `description`; 0 when none.
     static int browserRowShowing(ListArtMatrix &browser, const QString &description);
+    // The open article browser on a database whose path ends with `fileName`, or null.
+    static ListArtMatrix *articleBrowserOn(const QString &fileName);
+    // Types `text` into a cell (1-based) of a table grid as a user does: F2, the text, Enter.
+    static void typeInCell(QTableWidget &grid, int row, int column, const QString &text);
     // The plumber's price list "Tarif Plomberie.kzb" in database folder 1
     // (a "Bases" folder of the data folder): a mixer tap RM-200 at 79,90, a
     // washbasin LV-060 at 145 (both "pce", family PL, Sanitec) and a copper

@@ -58,10 +58,8 @@ protected:
     // The open browser of the database file `name`.
     static ListArtMatrix *browserOn(const QString &name)
     {
-        for (int slot = 0; slot <= ArticleWindowRegistry.upperBound(); ++slot)
-            if (ListArtMatrix *browser = articleBrowser(slot);
-                browser && browser->ZeFullBaseName.endsWith(name, Qt::CaseInsensitive))
-                return browser;
+        if (ListArtMatrix *browser = articleBrowserOn(name))
+            return browser;
         throw std::runtime_error("no browser on that database");
     }
     // The grid of `from` dragged onto the first row of the grid of `onto`.
