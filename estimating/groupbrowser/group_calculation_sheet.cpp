@@ -7,6 +7,8 @@
 #include "list_group_matrix.h"
 
 #include "common/message_table.h"
+#include "common/path_helpers.h"
+#include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "estimating/groups/intelligroup.h"
 #include "common/folders.h"
@@ -16,6 +18,7 @@
 #include "platform/sheetview/workbook_designer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +43,75 @@ void NameGroupSheets(sheet::Workbook &book)
     for (int column = 1; column <= 8; ++column)
         book.setText(kLinesSheet, 2, column, msg(titles[column - 1]));
     book.changeFormat(kLinesSheet, {1, 1, 2, 9}, [](sheet::CellFormat &format) { format.bold = true; });
+}
+
+// The group's lines on the second page, from row 3.
+void WriteLinesSheet(sheet::Workbook &book, const QList<GroupLine> &lines)
+{
+    int row = kIntelliGroupFirstRow;
+    for (const GroupLine &line : lines) {
+        book.setNumber(kLinesSheet, row, 1, line.quantity);
+        const QString texts[] = {line.description, line.reference, line.family, line.supplier, line.userField};
+        for (int column = 2; column <= 6; ++column)
+            book.setText(kLinesSheet, row, column, texts[column - 2]);
+        book.setNumber(kLinesSheet, row, 7, line.path);
+        book.setText(kLinesSheet, row, 8, line.database);
+        if (!line.database.contains(QLatin1String(".GRP"), Qt::CaseInsensitive))
+            book.setText(kLinesSheet, row, 9,
+                         groupBrowserText(line.futureUse.startsWith(QLatin1Char('N')) ? 5030 : 5171));
+        ++row;
+    }
+}
+
+// Two sheets, as the group's workbook keeps them.
+void KeepTwoSheets(sheet::Workbook &book)
+{
+    if (book.sheetCount() < 2)
+        book.insertSheets(book.sheetCount() + 1, 2 - book.sheetCount());
+    else if (book.sheetCount() > 2)
+        book.deleteSheets(3, book.sheetCount() - 2);
+}
+
+// The lines of the second page from row 3, up to the first row without a
+// description, reference, family, supplier or user field.
+QList<GroupLine> LinesOfLinesSheet(const sheet::Workbook &book)
+{
+    QList<GroupLine> lines;
+    const QString no = groupBrowserText(5030);
+    for (int row = kIntelliGroupFirstRow; row <= book.lastRow(kLinesSheet); ++row) {
+        QString texts[5];
+        bool any = false;
+        for (int column = 2; column <= 6; ++column) {
+            texts[column - 2] = book.text(kLinesSheet, row, column).trimmed();
+            any = any || !texts[column - 2].isEmpty();
+        }
+        if (!any)
+            break;
+        GroupLine line;
+        line.quantity = book.number(kLinesSheet, row, 1);
+        line.description = texts[0];
+        line.reference = texts[1];
+        line.family = texts[2];
+        line.supplier = texts[3];
+        line.userField = texts[4];
+        line.path = int(book.number(kLinesSheet, row, 7));
+        line.database = book.text(kLinesSheet, row, 8).trimmed();
+        line.batiPrixQuantity = book.number(kLinesSheet, row, 10);
+        // The flag, and the two sheet columns (30 to 256) of the line when
+        // both are given as two letters.
+        line.futureUse = book.text(kLinesSheet, row, 9).trimmed() == no.trimmed() ? QStringLiteral("N")
+                                                                                   : QStringLiteral("O");
+        const QString first = book.text(kLinesSheet, row, 15).trimmed(), second = book.text(kLinesSheet, row, 16).trimmed();
+        if (first.size() == 2 || second.size() == 2) {
+            const auto code = [](const QString &text) {
+                const int column = text.size() == 2 ? ColumnNumber(text) : 0;
+                return column >= 30 && column <= 256 ? text.toUpper() : QStringLiteral("00");
+            };
+            line.futureUse += QLatin1Char('|') + code(first) + QLatin1Char('|') + code(second);
+        }
+        lines << line;
+    }
+    return lines;
 }
 
 // The editor of the group's workbook: its two sheets, cells typed in place,
@@ -118,19 +190,7 @@ void ListGroupMatrix::CreateCalculationSheet()
     sheet::Workbook book;
     book.insertSheets(1, 1);
     NameGroupSheets(book);
-    int row = kIntelliGroupFirstRow;
-    for (const GroupLine &line : m_database.linesOf(m_shownGroupIndex)) {
-        book.setNumber(kLinesSheet, row, 1, line.quantity);
-        const QString texts[] = {line.description, line.reference, line.family, line.supplier, line.userField};
-        for (int column = 2; column <= 6; ++column)
-            book.setText(kLinesSheet, row, column, texts[column - 2]);
-        book.setNumber(kLinesSheet, row, 7, line.path);
-        book.setText(kLinesSheet, row, 8, line.database);
-        if (!line.database.contains(QLatin1String(".GRP"), Qt::CaseInsensitive))
-            book.setText(kLinesSheet, row, 9,
-                         groupBrowserText(line.futureUse.startsWith(QLatin1Char('N')) ? 5030 : 5171));
-        ++row;
-    }
+    WriteLinesSheet(book, m_database.linesOf(m_shownGroupIndex));
     book.setCurrentSheet(kCalculationSheet);
     QString error;
     if (!m_database.setDocument(m_shownGroupIndex, GroupDocument::CalculationSheet, book.toBytes(), error)) {
@@ -154,11 +214,7 @@ void ListGroupMatrix::EditCalculationSheet()
         showMessage(msg(3456) + QStringLiteral("\r\r") + msg(4134), MessageIcon::Critical, msg(2475));
         return;
     }
-    // Two sheets, as the group's workbook keeps them.
-    if (book.sheetCount() < 2)
-        book.insertSheets(2, 1);
-    else if (book.sheetCount() > 2)
-        book.deleteSheets(3, book.sheetCount() - 2);
+    KeepTwoSheets(book);
     GroupSheetEditor editor(book, msg(2379) + QStringLiteral(" : ") + m_groups[listRow].name, this);
     if (editor.exec() != QDialog::Accepted)
         return;
@@ -182,6 +238,94 @@ void ListGroupMatrix::KillCalculationSheet()
         showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
     SetToolStates();
     m_lines->setFocus();
+}
+
+void ListGroupMatrix::ImportGroupSheetFromExcel()
+{
+    const int listRow = m_list->currentRow();
+    if (SharedModeEdit != 1 || m_shownGroupIndex <= 0 || listRow < 0 || listRow >= m_groups.size()
+        || !hasCalculationSheet()) {
+        QApplication::beep();
+        return;
+    }
+    if (RecordTheCurrentGroupShown())
+        return;
+    const QString notice = msg(1423) + QStringLiteral("\r\r") + msg(3124) + QStringLiteral("\r\r") + msg(3956)
+                           + QStringLiteral("\r\r") + msg(6364) + QStringLiteral("\r\r") + msg(4944);
+    if (showMessage(notice, MessageIcon::Information, msg(6418), MessageButtons::OkCancel) != MessageAnswer::Ok) {
+        m_lines->setFocus();
+        return;
+    }
+    FileRequest request;
+    request.title = msg(3253);
+    request.filter = msg(2871);
+    if (!LastImportedFile.isEmpty()) {
+        request.folder = FolderOfPath(LastImportedFile);
+        request.fileName = FileNameOfPath(LastImportedFile);
+    } else {
+        const bool temporary = SecondPath.trimmed().compare(TempPath.trimmed(), Qt::CaseInsensitive) == 0;
+        request.folder = SecondPath.trimmed().isEmpty() || temporary ? QDir::homePath() : SecondPath;
+    }
+    const std::optional<QString> path = prompts().openFileName(request);
+    if (!path || path->trimmed().isEmpty()) {
+        m_lines->setFocus();
+        return;
+    }
+    LastImportedFile = *path;
+    // The stored workbook stays the group's until the user's answer: a file
+    // that cannot be read leaves it as it was.
+    sheet::Workbook book;
+    if (book.read(*path) != sheet::SheetError::None && book.read(*path) != sheet::SheetError::None) {
+        showMessage(msg(3458) + QLatin1Char(' ') + *path, MessageIcon::Critical);
+        m_lines->setFocus();
+        return;
+    }
+    KeepTwoSheets(book);
+    NameGroupSheets(book);
+    book.recalc();
+    const bool done = WriteImportedLines(book);
+    // The group shown again as the library now holds it.
+    BooklWasChanged = false;
+    m_shownGroupIndex = -1;
+    ShowCurrentGroup();
+    SetToolStates();
+    if (done)
+        m_lines->setFocus();
+}
+
+bool ListGroupMatrix::WriteImportedLines(sheet::Workbook &book)
+{
+    const QString question = msg(6073) + QStringLiteral("\r\r") + msg(6012) + QStringLiteral("\r\r") + msg(3612);
+    const MessageAnswer answer =
+        showMessage(question, MessageIcon::Question, msg(3612), MessageButtons::YesNoCancel, 2);
+    if (answer == MessageAnswer::Cancel)
+        return false;
+    const qint32 index = m_shownGroupIndex;
+    QString error;
+    if (answer == MessageAnswer::Yes) {
+        // The workbook and its lines together: a failure keeps the old ones.
+        // Rows left below the first empty line are no lines of the group:
+        // the insertion, which reads the second page, must not find them.
+        const QList<GroupLine> lines = LinesOfLinesSheet(book);
+        const int stop = kIntelliGroupFirstRow + int(lines.size()), last = book.lastRow(kLinesSheet);
+        if (last >= stop)
+            book.clearRange(kLinesSheet, {stop, 1, last, 256}, sheet::ClearKind::Contents);
+        book.setCurrentSheet(kCalculationSheet);
+        book.recalc();
+        if (!m_database.saveSheetAndLines(index, book.toBytes(), lines, error))
+            showMessage(msg(3349) + QStringLiteral("\r\r") + error, MessageIcon::Critical);
+        return true;
+    }
+    // No: the imported calculation page, over the group's own lines.
+    const int last = book.lastRow(kLinesSheet);
+    if (last >= kIntelliGroupFirstRow)
+        book.clearRange(kLinesSheet, {kIntelliGroupFirstRow, 1, last, 256}, sheet::ClearKind::Contents);
+    WriteLinesSheet(book, m_database.linesOf(index));
+    book.setCurrentSheet(kCalculationSheet);
+    book.recalc();
+    if (!m_database.setDocument(index, GroupDocument::CalculationSheet, book.toBytes(), error))
+        showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
+    return true;
 }
 
 void ListGroupMatrix::OpenGroupSheetInExcel()

@@ -1235,10 +1235,10 @@ void ListGroupMatrix::SetToolStates()
     setTool("ID_ImportXLFrame", !reduced, !edit);
     setTool("ID_WholeExport", !reduced, true);
     setTool("ID_ExportExcel", !reduced, available);
-    setTool("ID_ImportExcel", !reduced, false);
     setTool("ID_Optimize", !reduced, edit);
     setTool("ID_CheckGroup", !reduced, available);
     const bool calculation = edit && available && hasCalculationSheet();
+    setTool("ID_ImportExcel", !reduced, calculation);
     setTool("ID_CreateCalcul", edit, edit && available && !calculation);
     setTool("ID_KillCalcul", edit, calculation);
     setTool("ID_CalcEditor", !reduced, calculation);
@@ -1325,6 +1325,8 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         CheckGroups();
     } else if (is("ID_ExportExcel")) {
         OpenGroupSheetInExcel();
+    } else if (is("ID_ImportExcel")) {
+        ImportGroupSheetFromExcel();
     } else if (is("ID_CreateCalcul")) {
         CreateCalculationSheet();
     } else if (is("ID_CalcEditor")) {

@@ -35,6 +35,9 @@ namespace kz {
 namespace bar {
 class CommandBarView;
 }
+namespace sheet {
+class Workbook;
+}
 
 class ListGroupMatrix;
 struct IntelliGroupSheet;
@@ -203,6 +206,11 @@ public:
     // lines) written to "XLGroups.XLS" of the TEMP folder and opened in the
     // spreadsheet program.
     void OpenGroupSheetInExcel();
+    // ID_ImportExcel: the group's calculation workbook replaced by a workbook
+    // the user chooses; its second page's lines, on request, become the
+    // group's lines (WriteImportedLines: false when the user cancels).
+    void ImportGroupSheetFromExcel();
+    bool WriteImportedLines(sheet::Workbook &book);
     // ID_ImportXLFrame: the rows of a workbook the user chooses name groups
     // of this database with quantities; those groups are marked with them.
     void ImportGroupList();

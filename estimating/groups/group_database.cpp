@@ -411,6 +411,26 @@ bool GroupDatabase::saveLines(qint32 index, const QList<GroupLine> &lines, QStri
     }
 }
 
+bool GroupDatabase::saveSheetAndLines(qint32 index, const QByteArray &sheet, const QList<GroupLine> &lines,
+                                      QString &error)
+{
+    if (!isOpenForWriting())
+        return false;
+    try {
+        db::TransactionGuard transaction(m_workspace);
+        m_database.execute(QStringLiteral("UPDATE Groups SET %1 = ? WHERE MasterGroupIndex = ?")
+                               .arg(documentField(GroupDocument::CalculationSheet)),
+                           {sheet.isEmpty() ? db::Value(QString()) : db::Value(sheet), db::Value(index)});
+        m_database.execute(QStringLiteral("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = ?"), {db::Value(index)});
+        insertLines(index, lines);
+        transaction.commit();
+        return true;
+    } catch (const db::Error &failure) {
+        error = failure.description();
+        return false;
+    }
+}
+
 qint32 GroupDatabase::nextGroupIndex() const
 {
     if (!m_database.isOpen())

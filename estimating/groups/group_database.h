@@ -103,6 +103,9 @@ public:
     // Replaces the lines of group `index` by `lines`, numbered 1, 2, ... in
     // their order, in one transaction: a failure keeps the old lines.
     bool saveLines(qint32 index, const QList<GroupLine> &lines, QString &error);
+    // The same with the group's calculation sheet replaced by `sheet`, all in
+    // one transaction.
+    bool saveSheetAndLines(qint32 index, const QByteArray &sheet, const QList<GroupLine> &lines, QString &error);
     // The index of the next new group: one above the highest of the table,
     // at least 1000; 1001 in an empty database.
     qint32 nextGroupIndex() const;

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -328,6 +329,140 @@ TEST_F(GroupLinesFromArticlesStory, AGroupGetsACalculationSheetWhoseFormulasGive
     clickTool(again, "ID_KillCalcul");
     EXPECT_EQ(lastMessage(), msg(2653));
     EXPECT_FALSE(again.hasCalculationSheet());
+}
+
+// The contractor prepared the steel of a group in the spreadsheet program: its
+// calculation page and its lines come into the group from the workbook, first
+// the calculation alone (the group keeps its lines), then with the lines.
+TEST_F(GroupLinesFromArticlesStory, AGroupsCalculationAndLinesComeFromAWorkbook)
+{
+    startProgram();
+    const QString library = libraries();
+    const QString xlsx = dataFile(QStringLiteral("Chaînage acier.xlsx"));
+    {
+        sheet::Workbook book;
+        book.insertSheets(1, 2); // a third page, which the group does not keep
+        book.setSheetName(1, QStringLiteral("Feuil1"));
+        book.setText(1, 1, 1, QStringLiteral("Longueur"));
+        book.setNumber(1, 1, 2, 15);
+        book.setFormula(2, 3, 1, QStringLiteral("Feuil1!B1*2"));
+        const QStringList first = {"Acier HA10", "HA10", "AC", "Sidero", "", "9", "Aciers [0624].KZB", "Non"};
+        const QStringList second = {"Treillis ST25", "ST25", "AC", "Sidero", "TS", "9", "Aciers [0624].KZB", "Oui"};
+        for (int column = 2; column <= 9; ++column) {
+            book.setEntry(2, 3, column, first[column - 2]);
+            book.setEntry(2, 4, column, second[column - 2]);
+        }
+        book.setNumber(2, 4, 1, 6.5);
+        book.setText(2, 3, 15, QStringLiteral("ad"));
+        book.setText(2, 3, 16, QStringLiteral("B"));
+        book.setText(2, 4, 15, QStringLiteral("AB"));
+        book.setText(2, 4, 16, QStringLiteral("AE"));
+        book.setNumber(2, 6, 1, 99); // after the first empty line: not a line
+        book.setText(2, 6, 2, QStringLiteral("Oublié"));
+        ASSERT_EQ(book.write(xlsx, sheet::FileType::ExcelWorkbook), sheet::SheetError::None);
+    }
+    ListGroupMatrix &groups = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    selectGroup(groups, QStringLiteral("Chaînage"));
+    EXPECT_FALSE(groups.commandBar().tool(QStringLiteral("ID_ImportExcel"))->isEnabled()) << "browsing";
+    clickTool(groups, "ID_EditMode");
+    selectGroup(groups, QStringLiteral("Chaînage"));
+    EXPECT_FALSE(groups.commandBar().tool(QStringLiteral("ID_ImportExcel"))->isEnabled()) << "no calculation sheet";
+    inNextModalWindow([](QWidget &editor) {
+        QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+    });
+    clickTool(groups, "ID_CreateCalcul");
+    ASSERT_TRUE(groups.commandBar().tool(QStringLiteral("ID_ImportExcel"))->isEnabled());
+
+    // A file that is no workbook: said, and the group's sheet stays.
+    const QString broken = dataFile(QStringLiteral("Pas un classeur.xlsx"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("PK\x03\x04", 4) + QByteArray(64, '\x7f'));
+    }
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    m_prompts->queueFile(broken);
+    clickTool(groups, "ID_ImportExcel");
+    EXPECT_EQ(lastMessage(), msg(3458) + QLatin1Char(' ') + broken);
+    EXPECT_TRUE(groups.hasCalculationSheet());
+
+    // The notice, then the workbook; answered No: the group keeps its line.
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    m_prompts->queueFile(xlsx);
+    m_prompts->queueAnswer(MessageAnswer::No);
+    clickTool(groups, "ID_ImportExcel");
+    EXPECT_TRUE(lastMessage().startsWith(msg(6073))) << lastMessage().toStdString();
+    ASSERT_EQ(groups.linesBook().item(0, 1)->text(), QStringLiteral("Acier HA8"));
+    EXPECT_EQ(groups.lineText(2, 2), QString()) << "one line still";
+    const auto storedSheet = [&library] {
+        QByteArray stored;
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(library, {false, true, {}});
+        database.readRows(QStringLiteral("SELECT XtendedCalc FROM Groups WHERE GroupName = ?"),
+                          {QStringLiteral("Chaînage")}, [&stored](const db::RowValues &row) {
+                              stored = row.value(0).toByteArray();
+                          });
+        return stored;
+    };
+    // The sheet's editor shows the workbook's calculation page over the group's own line.
+    bool shown = false;
+    inNextModalWindow([&shown](QWidget &editor) {
+        const auto closeLeft = qScopeGuard([&editor] { editor.close(); });
+        auto *grid = editor.findChild<sheet::SheetView *>(QStringLiteral("groupSheet"));
+        ASSERT_TRUE(grid);
+        shown = true;
+        const sheet::Workbook &kept = *grid->workbook();
+        EXPECT_EQ(kept.sheetCount(), 2);
+        EXPECT_EQ(kept.text(1, 1, 1), QStringLiteral("Longueur"));
+        EXPECT_EQ(kept.sheetName(1), msg(2805));
+        EXPECT_EQ(kept.text(2, 3, 2), QStringLiteral("Acier HA8"));
+        EXPECT_EQ(kept.text(2, 4, 2), QString());
+    });
+    clickTool(groups, "ID_CalcEditor");
+    EXPECT_TRUE(shown);
+
+    // Cancelled: nothing changes. Then Yes: the workbook's lines are the group's.
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    m_prompts->queueFile(xlsx);
+    m_prompts->queueAnswer(MessageAnswer::Cancel);
+    clickTool(groups, "ID_ImportExcel");
+    EXPECT_EQ(groups.lineText(1, 2), QStringLiteral("Acier HA8"));
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    m_prompts->queueFile(xlsx);
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickTool(groups, "ID_ImportExcel");
+    EXPECT_EQ(groups.lineText(1, 2), QStringLiteral("Acier HA10"));
+    EXPECT_EQ(groups.lineText(2, 2), QStringLiteral("Treillis ST25"));
+    groups.close();
+    settle();
+
+    // The library after closing, then the group seen again.
+    QStringList rows;
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(library, {false, true, {}});
+        database.readRows(QStringLiteral("SELECT ArticleOrder, ArticleQuantity, ArticleDescription, ArticleUserField, "
+                                         "ArticlePath, ArticleDatabase, ArticleFutureUse FROM ArticlesInGroup "
+                                         "WHERE AuxGroupIndex = (SELECT MasterGroupIndex FROM Groups WHERE GroupName = ?) "
+                                         "ORDER BY ArticleOrder"),
+                          {QStringLiteral("Chaînage")}, [&rows](const db::RowValues &row) {
+                              QStringList fields;
+                              for (int field = 0; field < 7; ++field)
+                                  fields << row.value(field).toString();
+                              rows << fields.join(QLatin1Char(';'));
+                          });
+    }
+    EXPECT_EQ(rows, QStringList({QStringLiteral("1;30;Acier HA10;;9;Aciers [0624].KZB;N|AD|00"),
+                                 QStringLiteral("2;6.5;Treillis ST25;TS;9;Aciers [0624].KZB;O|00|AE")}));
+    const std::optional<IntelliGroupSheet> computed = readIntelliGroup(storedSheet(), {}, true);
+    ASSERT_TRUE(computed);
+    ASSERT_EQ(computed->lines.size(), 2);
+    EXPECT_EQ(computed->lines.front().quantity, 30) << "the formula over the calculation page";
+    ListGroupMatrix &again = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    selectGroup(again, QStringLiteral("Chaînage"));
+    EXPECT_EQ(again.lineText(1, 2), QStringLiteral("Acier HA10"));
+    EXPECT_EQ(again.lineText(2, 2), QStringLiteral("Treillis ST25"));
+    EXPECT_EQ(again.lineText(3, 2), QString());
 }
 
 // Groups are made in the list: from the tree, the browser asks to leave it.
