@@ -2042,7 +2042,22 @@ void ListArtMatrix::ReplaceArticleInNoms()
     put("ArticleDate", number(13));
     put("AlterDate", number(12));
     put("DatabaseSource", databaseDesignation());
-    replacement.write(target, fields, attachments);
+    NomenclatureExtendedValues extended;
+    if (m_core.isExtended()) {
+        extended.extended = true;
+        extended.standardCost = discount.standardCost;
+        if (mask & 16384) {
+            for (int column = kFirstExtendedColumn; column < kFirstExtendedColumn + 60; ++column) { // the numeric ones
+                const QString caption = m_core.extendedColumnName(column).trimmed();
+                if (!caption.isEmpty())
+                    extended.values.append({caption, number(column)});
+            }
+            const QString comment = text(27).left(250).trimmed();
+            if (!value(27).isNull() && !comment.isEmpty())
+                put("FreeUSERTextField", comment);
+        }
+    }
+    replacement.write(target, fields, attachments, extended);
 }
 
 void ListArtMatrix::WriteTransferBuffer(int TransferMode, bool WriteOnly, bool BackToEstimate)

@@ -40,14 +40,25 @@ struct NomenclatureAttachment
     bool feeds = false;
 };
 
+// What an article of an extended database brings: its extended values by
+// the caption of their column (for the estimate's added columns of the same
+// name), and whether its price counts as a standard cost.
+struct NomenclatureExtendedValues
+{
+    bool extended = false;
+    QList<std::pair<QString, double>> values;
+    bool standardCost = false;
+};
+
 struct NomenclatureReplacement
 {
     std::function<NomenclatureLine()> line;
     // Writes `fields` (Minute field name, value) into the line and its like
-    // lines, and stores `attachments` as theirs; false when nothing was
-    // written (told).
+    // lines, stores `attachments` as theirs and puts `extended` into the
+    // added columns named as their captions; false when nothing was written
+    // (told).
     std::function<bool(const NomenclatureLine &, const QList<std::pair<QString, db::Value>> &fields,
-                       const QList<NomenclatureAttachment> &attachments)>
+                       const QList<NomenclatureAttachment> &attachments, const NomenclatureExtendedValues &extended)>
         write;
 };
 void installNomenclatureReplacement(NomenclatureReplacement replacement);

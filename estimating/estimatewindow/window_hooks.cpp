@@ -15,6 +15,7 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/minute/article_insertion.h"
+#include "estimating/minute/line_edit.h"
 #include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_opening.h"
@@ -25,6 +26,7 @@
 #include "estimating/minute/minute_state.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/minutecolumns/line_attachments.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
@@ -187,13 +189,36 @@ NomenclatureLine currentNomenclatureLine()
 QString storeUpdatedAttachment(EstimateContext &estimate, const QString &task, int line, bool sheet,
                                const QByteArray &bytes, bool feeds);
 
-bool writeNomenclatureLine(const NomenclatureLine &target, const QList<std::pair<QString, db::Value>> &fields,
-                           const QList<NomenclatureAttachment> &attachments)
+bool writeNomenclatureLine(const NomenclatureLine &target, QList<std::pair<QString, db::Value>> fields,
+                           const QList<NomenclatureAttachment> &attachments, const NomenclatureExtendedValues &extended)
 {
     Poste *window = activePoste();
     if (!window || fields.isEmpty())
         return false;
     EstimateContext &estimate = window->estimate();
+    if (extended.extended) {
+        // The added columns shown, without a formula, named as an extended
+        // column of the database; "[STANDARD COST]" says whether the price is one.
+        const MinuteColumnLayout &columns = columnLayouts(estimate).MinuteColumns;
+        for (int n = 0; n < 60; ++n) {
+            const int field = MinuteField::FirstAddedField + n;
+            const MinuteColumnDescriptor &column = columns[size_t(field)];
+            const QString caption = column.ShownFieldName.trimmed().toUpper();
+            if (caption.isEmpty())
+                continue;
+            if (caption == QLatin1String("[STANDARD COST]")) {
+                fields.append({minuteFieldName(field), extended.standardCost ? 1.0 : 0.0});
+                continue;
+            }
+            if (column.PositionOfField < 1 || !column.ColumnFormula.trimmed().isEmpty())
+                continue;
+            for (const auto &[name, value] : extended.values)
+                if (name.trimmed().toUpper() == caption) {
+                    fields.append({minuteFieldName(field), value});
+                    break;
+                }
+        }
+    }
     db::Database &database = estimate.WPRObject();
     const QString likeLines = QStringLiteral(
         " WHERE LineNumber > 0 AND LineNumber < 10000 AND coalesce(Description, '') = coalesce(?, '') "

@@ -17,7 +17,10 @@
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/dbadmin/small_dialogs.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/minute/line_edit.h"
+#include "estimating/minute/minute_grid.h"
 #include "estimating/minutecolumns/line_attachments.h"
+#include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/estimatewindow/estimate_update_command.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/db/database.h"
@@ -630,6 +633,78 @@ TEST_F(ArticleTransferStory, ANomenclatureReplacementBringsTheArticlesTextAndShe
               "notice de pose du lavabo");
     EXPECT_EQ(ExtractLineAttachment(line.value(0), line.value(1).toString(), AttachmentKind::Sheet).value_or(QByteArray()),
               "plan du lavabo, cotes");
+}
+
+// A list with extended columns gives its basin a fire class and a comment:
+// the contractor's estimate has an added column "Classe feu"; swapping the
+// mixer for that basin with the extended values ticked fills the column and
+// the line's comment, kept in the file.
+TEST_F(ArticleTransferStory, ANomenclatureReplacementBringsTheExtendedValues)
+{
+    startProgram();
+    priceList();
+    {
+        ArticleDatabaseKind kind;
+        kind.extended = true;
+        const QString path = makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif Etendu.kzb"),
+                                                 {{"Vasque céramique", "VC-100", "PL", "", "Sanitec", 210, "pce"}}, kind);
+        db::Workspace workspace;
+        db::Database list = workspace.openDatabase(path);
+        list.execute(QStringLiteral("UPDATE XtendedFields SET FieldName = 'Classe feu' WHERE FieldPosition = 28"));
+        list.execute(QStringLiteral("UPDATE Articles SET Extended01 = 3, Comment = 'Pose sur plan' WHERE Reference = 'VC-100'"));
+    }
+    const QString estimatePath = bathroomEstimate();
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(estimatePath, QStringLiteral("Salle de bains")));
+    clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
+    ListArtMatrix &plumbing = openPriceList();
+    pick(plumbing, QStringLiteral("Robinet"), Qt::Key_2);
+    clickTool(plumbing, "ID_InsertSelection");
+    settle();
+    clickTool(plumbing, "ID_Quitter");
+    settle();
+    ListArtMatrix &browser = openArticleDatabase(1, QStringLiteral("Tarif Etendu.kzb"));
+    pick(browser, QStringLiteral("Vasque"), Qt::Key_1);
+
+    click("ID_Nomenclatures");
+    settle();
+    ASSERT_EQ(window().TheWhereAmI(), View::N);
+    {
+        // The estimate's own added column, shown after the others.
+        MinuteColumnLayout &columns = columnLayouts(window().estimate()).MinuteColumns;
+        qint16 last = 0;
+        for (const MinuteColumnDescriptor &column : columns)
+            last = std::max(last, column.PositionOfField);
+        MinuteColumnDescriptor &fire = columns[size_t(MinuteField::FirstAddedField)];
+        fire.ShownFieldName = QStringLiteral("Classe feu");
+        fire.PositionOfField = qint16(last + 1);
+        fire.Width = 900;
+    }
+    const int mixer = minuteRowShowing(QStringLiteral("Robinet mitigeur"));
+    ASSERT_GT(mixer, 0);
+    clickCell(mixer, columnHeaded(msg(4441)));
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            auto &choice = dynamic_cast<NomArt &>(dialog);
+            for (int bit = 0; bit < 15; ++bit)
+                if (choice.box(bit).isChecked() != (bit == 0 || bit == 14))
+                    choice.box(bit).click();
+            pressOk(dialog);
+        },
+        "kz::NomArt");
+    clickTool(browser, "ID_InsertOneOnly");
+    settle();
+    ASSERT_GT(minuteRowShowing(QStringLiteral("Vasque céramique")), 0) << m_prompts->messageTexts().join('|').toStdString();
+    snapshot("nomenclature-4-extended");
+
+    clickTool(browser, "ID_Quitter");
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT Description, %1, FreeUSERTextField, DatabaseSource FROM Minute "
+                                         "WHERE LineNumber = 2")
+                              .arg(minuteFieldName(MinuteField::FirstAddedField))),
+              (QList<QStringList>{{"Vasque céramique", "3", "Pose sur plan", "01 - Tarif Etendu.kzb"}}));
 }
 
 } // namespace
