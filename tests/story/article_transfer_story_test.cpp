@@ -567,7 +567,7 @@ TEST_F(ArticleTransferStory, TheArticleBehindANomenclatureLineIsReplaced)
 TEST_F(ArticleTransferStory, ANomenclatureReplacementBringsTheArticlesTextAndSheet)
 {
     startProgram();
-    priceList();
+    plumbingPriceList();
     {
         db::Workspace workspace;
         db::Database list = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Tarif Plomberie.kzb"));
