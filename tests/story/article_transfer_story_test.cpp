@@ -642,7 +642,7 @@ TEST_F(ArticleTransferStory, ANomenclatureReplacementBringsTheArticlesTextAndShe
 TEST_F(ArticleTransferStory, ANomenclatureReplacementBringsTheExtendedValues)
 {
     startProgram();
-    priceList();
+    plumbingPriceList();
     {
         ArticleDatabaseKind kind;
         kind.extended = true;
