@@ -211,7 +211,7 @@ void writeNewLine(EstimateContext &estimate, const Anchors &a)
     unforcedFill(estimate, kBillSheet, a.b, 5);
     setLocked(book, kBillSheet, {a.b, 1, a.b, 5}, false);
     setLocked(book, kBillSheet, {a.b, 7, a.b, 7}, false);
-    book.setFormula(kBillSheet, a.b, BillColumn::Label, rowFormula("Arborescence!A{r}", a.t));
+    writeBillLabel(book, a.b, a.t);
     writeReferences(book, a.b, a.t);
 }
 

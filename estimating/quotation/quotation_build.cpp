@@ -202,7 +202,7 @@ void writeBillFirstRow(Build &b, bool parent)
 {
     sheet::Workbook &book = b.book;
     const int r = b.billRow, i = b.treeRow;
-    book.setFormula(kBillSheet, r, BillColumn::Label, rowFormula("Arborescence!A{r}", i));
+    writeBillLabel(book, r, i);
     unlock(book, kBillSheet, {r, 1, r, 1});
     if (parent) {
         book.setText(kBillSheet, r, BillColumn::Code, kNodeMark);

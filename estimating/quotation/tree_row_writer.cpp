@@ -488,6 +488,13 @@ void writeTreeDescription(sheet::Workbook &book, int treeRow, int billRow)
                       [](sheet::CellFormat &f) { f.numberFormat = QStringLiteral("General;-General;;@"); });
 }
 
+void writeBillLabel(sheet::Workbook &book, int billRow, int treeRow)
+{
+    book.setFormula(kBillSheet, billRow, BillColumn::Label, rowFormula("Arborescence!A{r}", treeRow));
+    book.changeFormat(kBillSheet, {billRow, BillColumn::Label, billRow, BillColumn::Label},
+                      [](sheet::CellFormat &f) { f.numberFormat = QStringLiteral("General;-General;;@"); });
+}
+
 bool treeSheetHasLinkGroups(EstimateContext &estimate)
 {
     const sheet::Workbook &book = estimate.quotation();

@@ -43,6 +43,11 @@ void makeBillStyleCells(EstimateContext &estimate);
 // through a formula; an empty description shows as an empty cell, not 0.
 void writeTreeDescription(sheet::Workbook &book, int treeRow, int billRow);
 
+// Column 1 of bill row `billRow` shows the label of tree row `treeRow`
+// through a formula; an empty label (the estimate's own row) shows as an
+// empty cell, not 0.
+void writeBillLabel(sheet::Workbook &book, int billRow, int treeRow);
+
 // True when a task row of the tree sheet holds a link group (a positive
 // column 47): the estimate then needs the newer file version (607, else 603).
 bool treeSheetHasLinkGroups(EstimateContext &estimate);

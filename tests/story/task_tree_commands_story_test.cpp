@@ -266,8 +266,8 @@ TEST_F(TaskTreeCommandsStory, AnOptionsBillRowsMoveBelowTheTotalAndBack)
     ASSERT_DOUBLE_EQ(total({}), 450) << messages();
     click("ID_Bordereau");
     sheet::Workbook &book = estimate().quotation();
-    // The root's row first (its label is empty).
-    const QStringList ordinary{"0", "A", "A.1", "A.1.1", "A.1.2", "B", "B.1", "C", "="};
+    // The root's row shows no label (it has none), so the first label is "A".
+    const QStringList ordinary{"A", "A.1", "A.1.1", "A.1.2", "B", "B.1", "C", "="};
     ASSERT_EQ(billOutline(book), ordinary);
     const auto billRowOf = [&](const QString &label) {
         return int(book.number(kTreeSheet, rowOfTask(label), TreeColumn::FirstBillRow));
@@ -276,7 +276,7 @@ TEST_F(TaskTreeCommandsStory, AnOptionsBillRowsMoveBelowTheTotalAndBack)
     clickCell(billRowOf(QStringLiteral("A.1.2")), 2);
     click("ID_Variante");
     EXPECT_TRUE(toolPressed("ID_Variante")) << messages();
-    EXPECT_EQ(billOutline(book), (QStringList{"0", "A", "A.1", "A.1.1", "B", "B.1", "C", "=", "A.1.2"}));
+    EXPECT_EQ(billOutline(book), (QStringList{"A", "A.1", "A.1.1", "B", "B.1", "C", "=", "A.1.2"}));
     EXPECT_DOUBLE_EQ(total({}), 330) << "the option is left out at once";
     EXPECT_EQ(grid().activeRow(), billRowOf(QStringLiteral("A.1.2")));
     snapshot("option-1-below-the-total");
@@ -291,7 +291,7 @@ TEST_F(TaskTreeCommandsStory, AnOptionsBillRowsMoveBelowTheTotalAndBack)
     clickCell(billRowOf(QStringLiteral("B")), 2);
     click("ID_Variante");
     EXPECT_TRUE(toolPressed("ID_Variante")) << messages();
-    const QStringList branch{"0", "A", "A.1", "A.1.1", "A.1.2", "C", "=", "B", "B.1"};
+    const QStringList branch{"A", "A.1", "A.1.1", "A.1.2", "C", "=", "B", "B.1"};
     EXPECT_EQ(billOutline(book), branch);
     EXPECT_DOUBLE_EQ(total({}), 360);
     m_prompts->clear();
