@@ -5,6 +5,7 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "platform/sheet/workbook.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kz {
@@ -77,6 +78,55 @@ void copyFormatToSample(sheet::Workbook &book, int row, int column, int sample)
 bool blank(const sheet::Workbook &book, int row, int column)
 {
     return book.text(kBillSheet, row, column).trimmed().isEmpty();
+}
+
+bool inGrandTotalBlock(int row, int total, const QuotationSettings &qs)
+{
+    return total > 0 && row >= total && row <= total + qs.FreeBottomLines + 1;
+}
+
+void styleSubTotalRow(sheet::Workbook &book, int row, const QuotationSettings &qs)
+{
+    styleCells(book, Area{row, BillColumn::Text, row, BillColumn::Text}, qs.ST, false, true);
+    styleCells(book, Area{row, 1, row, kLastStyledColumn}, qs.ST, true, false);
+}
+
+// The simple-task style on a row outside the grand-total block: on column 1
+// of a row without a task code (a row of text or a spacing row), on columns
+// 1 and 3 to 9 of a task's own row that is not a sub-total row, whose prices
+// shown in red or forced stay red. True for a task's own row.
+bool styleTaskRow(sheet::Workbook &book, int row, const QuotationSettings &qs)
+{
+    if (blank(book, row, kCodeColumn)) {
+        styleCells(book, Area{row, 1, row, 1}, qs.NT, true, false);
+        return false;
+    }
+    if (isSubTotalRow(book, row))
+        return false;
+    const QRgb forced = rgbOfStored(qs.ForcedCellsColor);
+    const QRgb red = qRgb(255, 0, 0);
+    const QRgb price = book.format(kBillSheet, row, 5).fontColor & 0xffffff;
+    const QRgb totalPrice = book.format(kBillSheet, row, 6).fontColor & 0xffffff;
+    styleCells(book, Area{row, 1, row, 1}, qs.NT, true, false);
+    styleCells(book, Area{row, 3, row, kLastStyledColumn}, qs.NT, true, false);
+    const QRgb kept[2] = {price, totalPrice};
+    for (int k = 0; k < 2; ++k) {
+        const int column = 5 + k;
+        const bool isForced = (book.format(kBillSheet, row, column).patternForeground & 0xffffff) == (forced & 0xffffff)
+                              && qs.ForcedCellsColor != 0;
+        if (isForced || kept[k] == (red & 0xffffff))
+            book.changeFormat(kBillSheet, Area{row, column, row, column}, [&](CellFormat &f) {
+                f.fontColor = red;
+                f.bold = isForced || qs.NT.pBold;
+            });
+    }
+    if (qs.ForcedCellsColor != 0
+        && (book.format(kBillSheet, row, 7).patternForeground & 0xffffff) == (forced & 0xffffff))
+        book.changeFormat(kBillSheet, Area{row, 7, row, 7}, [&](CellFormat &f) {
+            f.fontColor = red;
+            f.bold = true;
+        });
+    return true;
 }
 
 } // namespace
@@ -175,8 +225,7 @@ void X_AssignFontsAndAlignment(EstimateContext &estimate)
     for (int row = lastRow; row >= kFirstTaskRow; --row) {
         if (!isSubTotalRow(book, row))
             continue;
-        styleCells(book, Area{row, BillColumn::Text, row, BillColumn::Text}, qs.ST, false, true);
-        styleCells(book, Area{row, 1, row, kLastStyledColumn}, qs.ST, true, false);
+        styleSubTotalRow(book, row, qs);
         if (!subTotalMet) {
             subTotalMet = true;
             copyFormatToSample(book, row, BillColumn::Text, subTotalSample);
@@ -196,39 +245,10 @@ void X_AssignFontsAndAlignment(EstimateContext &estimate)
     }
     markSample(book, grandTotalSample, qs.MT);
 
-    const QRgb forced = rgbOfStored(qs.ForcedCellsColor);
-    const QRgb red = qRgb(255, 0, 0);
     bool simpleMet = false;
     for (int row = kFirstTaskRow; row <= lastRow; ++row) {
-        if (total > 0 && row >= total && row <= total + qs.FreeBottomLines + 1)
+        if (inGrandTotalBlock(row, total, qs) || !styleTaskRow(book, row, qs))
             continue;
-        if (blank(book, row, kCodeColumn)) {
-            styleCells(book, Area{row, 1, row, 1}, qs.NT, true, false);
-            continue;
-        }
-        if (isSubTotalRow(book, row))
-            continue;
-        const QRgb price = book.format(kBillSheet, row, 5).fontColor & 0xffffff;
-        const QRgb totalPrice = book.format(kBillSheet, row, 6).fontColor & 0xffffff;
-        styleCells(book, Area{row, 1, row, 1}, qs.NT, true, false);
-        styleCells(book, Area{row, 3, row, kLastStyledColumn}, qs.NT, true, false);
-        const QRgb kept[2] = {price, totalPrice};
-        for (int k = 0; k < 2; ++k) {
-            const int column = 5 + k;
-            const bool isForced = (book.format(kBillSheet, row, column).patternForeground & 0xffffff) == (forced & 0xffffff)
-                                  && qs.ForcedCellsColor != 0;
-            if (isForced || kept[k] == (red & 0xffffff))
-                book.changeFormat(kBillSheet, Area{row, column, row, column}, [&](CellFormat &f) {
-                    f.fontColor = red;
-                    f.bold = isForced || qs.NT.pBold;
-                });
-        }
-        if (qs.ForcedCellsColor != 0
-            && (book.format(kBillSheet, row, 7).patternForeground & 0xffffff) == (forced & 0xffffff))
-            book.changeFormat(kBillSheet, Area{row, 7, row, 7}, [&](CellFormat &f) {
-                f.fontColor = red;
-                f.bold = true;
-            });
         if (!simpleMet) {
             simpleMet = true;
             copyFormatToSample(book, row, 1, simpleSample);
@@ -239,6 +259,21 @@ void X_AssignFontsAndAlignment(EstimateContext &estimate)
     markSample(book, simpleSample, qs.NT);
     book.changeFormat(kBillSheet, Area{kStyleSampleRow, simpleSample, kStyleSampleRow, simpleSample},
                       [](CellFormat &f) { f.fontColor = qRgb(0, 0, 0); });
+}
+
+void AssignRowFonts(EstimateContext &estimate, int firstRow, int lastRow)
+{
+    const QuotationSettings &qs = quotationSettings(estimate);
+    sheet::Workbook &book = estimate.quotation();
+    const FlagGuard recall(estimate.window().RunningRecall);
+    const int total = int(book.number(kBillSheet, 1, kBillTotalRowCell));
+    for (int row = std::max(firstRow, kFirstTaskRow); row <= lastRow; ++row) {
+        if (inGrandTotalBlock(row, total, qs))
+            continue;
+        if (isSubTotalRow(book, row))
+            styleSubTotalRow(book, row, qs);
+        styleTaskRow(book, row, qs);
+    }
 }
 
 void X_GetAndAssignFontsAndAlignement(EstimateContext &estimate)

@@ -44,6 +44,9 @@ void ReadSheetTextStyles(EstimateContext &estimate);
 // styles applied to every sub-total row, the grand-total block and every
 // simple task row (the descriptions of the task rows keep their own look).
 void X_AssignFontsAndAlignment(EstimateContext &estimate);
+// The same styles on bill rows `firstRow` to `lastRow` only (rows written in
+// place of a rebuild), the samples untouched.
+void AssignRowFonts(EstimateContext &estimate, int firstRow, int lastRow);
 // X_GetAndAssignFontsAndAlignement: the styles read from the samples, then
 // applied.
 void X_GetAndAssignFontsAndAlignement(EstimateContext &estimate);

@@ -2,6 +2,7 @@
 
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
+#include "estimating/quotation/bill_text_styles.h"
 #include "estimating/quotation/quotation_build.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/tasktree/row_memo.h"
@@ -328,6 +329,8 @@ bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask
     // What the rows changed is computed by the roll-up that follows (a cell
     // read meanwhile is computed as it is read).
     book.setMaxRow(kBillSheet, billLastRow(book));
+    // The rows take the bill's text styles, as a rebuild gives them.
+    AssignRowFonts(estimate, billRow, build.billRow() - 1);
     if (quotationSettings(estimate).SetRowManual == 0) {
         fitBillRowsToText(estimate, billRow, build.billRow());
         HideBlankRows(estimate, billRow, build.billRow());

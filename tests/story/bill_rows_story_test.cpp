@@ -63,3 +63,37 @@ TEST_F(BillRowsStory, TheEstimatesOwnRowOnTheBillShowsNoNumber)
     EXPECT_EQ(estimate().quotation().formula(2, kEstimateRow, 1), QStringLiteral("Arborescence!A3"))
         << "the cell still reads the estimate's label";
 }
+
+TEST_F(BillRowsStory, APastedTasksBillRowTakesTheBillsTaskRowStyle)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Atelier.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << messages();
+    clickTask(QStringLiteral("A"));
+    click("ID_Copierunposteouunebranche");
+    m_prompts->queueAnswer(MessageAnswer::Yes); // the first button: after this task
+    click("ID_Collerunposteouunebranche");
+    ASSERT_EQ(treeOutline().size(), 3) << messages();
+
+    const int pasted = kFirstTaskBillRow + 2;
+    const auto expectLikeTheFirstTask = [&](const char *when) {
+        ASSERT_EQ(estimate().quotation().formula(2, pasted, 1), QStringLiteral("Arborescence!A5")) << when;
+        for (int column : {1, 3, 4, 5, 6, 7, 8, 9}) {
+            const sheet::CellFormat copied = billFormat(kFirstTaskBillRow, column);
+            const sheet::CellFormat row = billFormat(pasted, column);
+            EXPECT_EQ(row.fontName, copied.fontName) << when << ", column " << column;
+            EXPECT_EQ(row.fontSize, copied.fontSize) << when << ", column " << column;
+            EXPECT_EQ(row.bold, copied.bold) << when << ", column " << column;
+        }
+        EXPECT_EQ(billFormat(pasted, 1).fontSize, 160) << when << ": the bill's task rows are in 8 points";
+    };
+    click("ID_Bordereau");
+    ASSERT_NO_FATAL_FAILURE(expectLikeTheFirstTask("pasted"));
+    // The size box shows the task row's size on the pasted row.
+    clickCell(pasted, 3);
+    EXPECT_EQ(toolText("ID_Size").trimmed(), QStringLiteral("8"));
+
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(path));
+    click("ID_Bordereau");
+    ASSERT_NO_FATAL_FAILURE(expectLikeTheFirstTask("reopened"));
+}
