@@ -417,6 +417,7 @@ TEST_F(GroupLinesFromArticlesStory, AGroupsCalculationAndLinesComeFromAWorkbook)
         EXPECT_EQ(kept.sheetName(1), msg(2805));
         EXPECT_EQ(kept.text(2, 3, 2), QStringLiteral("Acier HA8"));
         EXPECT_EQ(kept.text(2, 4, 2), QString());
+        snapshotOf(editor, "group_sheet_imported");
     });
     clickTool(groups, "ID_CalcEditor");
     EXPECT_TRUE(shown);
@@ -433,6 +434,7 @@ TEST_F(GroupLinesFromArticlesStory, AGroupsCalculationAndLinesComeFromAWorkbook)
     clickTool(groups, "ID_ImportExcel");
     EXPECT_EQ(groups.lineText(1, 2), QStringLiteral("Acier HA10"));
     EXPECT_EQ(groups.lineText(2, 2), QStringLiteral("Treillis ST25"));
+    snapshotOf(groups, "group_lines_imported");
     groups.close();
     settle();
 
