@@ -162,8 +162,13 @@ bool zipIntoArchive(Saving &saving, const QString &working, const QString &userF
 void compactWorkingCopy(const QString &working)
 {
     StatusAndTimerHold hold(msg(5129));
-    const QString dated = working + kBlank + msg(1197) + kBlank +
-                          QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh.mm.ss")) + QStringLiteral(".dev");
+    const QString stem = working + kBlank + msg(1197) + kBlank +
+                         QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh.mm.ss"));
+    // Two compactions in one second (an optimisation, then a repair) keep
+    // both former copies.
+    QString dated = stem + QStringLiteral(".dev");
+    for (int n = 2; QFileInfo::exists(dated); ++n)
+        dated = stem + QStringLiteral(" (%1).dev").arg(n);
     try {
         db::completeDatabaseFile(working);
         db::Workspace::compactInPlace(working, dated);

@@ -276,16 +276,16 @@ bool runMinuteKeyCommand(EstimateContext &estimate, MinuteView &view, int keyCod
     }
 }
 
-// The optimisation of the current estimate in the minute views: a save that
-// compacts the working copy. The repair of the current estimate compacts it
+// The optimisation of the current estimate, in every view of the window: a
+// save that compacts the working copy. The repair of the current estimate compacts it
 // the same way, then rebuilds the window from its records (the tree's order
 // written again) and shows the task tree.
 void addCompactingSaveRow(const QString &toolId, bool repair)
 {
-    commandRegistry().add(toolId, "MN", [repair] {
-        if (!isMinuteView(WhereAmI()))
-            return;
+    commandRegistry().add(toolId, "ABTMNE", [repair] {
         commitOnlyInMinuteViews();
+        if (auto *window = dynamic_cast<Poste *>(activeEstimateWindow()))
+            CommitUndoPointOutsideMinute(window->estimate());
         {
             const FlagGuard compact(CompactOnSave);
             estimateFileCommand(4);

@@ -140,4 +140,10 @@ void RollBackTheTrans(EstimateContext &estimate)
     estimate.GiveFocusTOActiveControl();
 }
 
+void CommitUndoPointOutsideMinute(EstimateContext &estimate)
+{
+    if (!isMinuteView(estimate.view()) && minuteState(estimate).MinuteTransOpen == -1)
+        CommitAndBeginTrans(estimate, true, QString());
+}
+
 } // namespace kz

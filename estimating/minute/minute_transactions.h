@@ -25,6 +25,11 @@ void CommitAndBeginTrans(EstimateContext &estimate, bool CloseAllTrans, const QS
 // named after `MenuTextPassed`: a command that may change the lines of any
 // task, run from any view.
 void OpenUndoPointInAnyView(EstimateContext &estimate, const QString &MenuTextPassed);
+// A command run outside the minute (the group building, the automatic
+// modifications) leaves its undo point open: what it did is committed before
+// the estimate is saved or closed, as the minute's lines are, or the file
+// would not hold it. Nothing in the minute views, which commit their own.
+void CommitUndoPointOutsideMinute(EstimateContext &estimate);
 // Undo: rolls back to the undo point and recalculates the open task.
 void RollBackTheTrans(EstimateContext &estimate);
 

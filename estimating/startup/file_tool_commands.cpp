@@ -25,27 +25,15 @@ bool viewIn(std::initializer_list<View> views)
 }
 
 // The window's file command in the views that offer it; the minute views
-// commit their pending lines first.
-// A command run outside the minute (the group building, the automatic
-// modifications) leaves its undo point open: what it did is committed before
-// the estimate is saved or closed, as the minute's lines are, or the file
-// would not hold it.
-void commitUndoPointOutsideMinute()
-{
-    auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
-    if (!window)
-        return;
-    EstimateContext &estimate = window->estimate();
-    if (!isMinuteView(estimate.view()) && minuteState(estimate).MinuteTransOpen == -1)
-        CommitAndBeginTrans(estimate, true, QString());
-}
-
+// commit their pending lines first, an undo point left open outside the
+// minute is committed too.
 void windowFileCommand(int index, std::initializer_list<View> views)
 {
     if (!viewIn(views))
         return;
     commitOnlyInMinuteViews();
-    commitUndoPointOutsideMinute();
+    if (auto *window = dynamic_cast<Poste *>(activeEstimateWindow()))
+        CommitUndoPointOutsideMinute(window->estimate());
     estimateFileCommand(index);
 }
 

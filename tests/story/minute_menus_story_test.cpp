@@ -183,3 +183,31 @@ TEST_F(MinuteMenusStory, RepairingTheEstimateSavesItAndShowsTheTree)
                                          "AND LineNumber = 1")),
               QList<QStringList>{{"Terrassement en pleine masse"}});
 }
+
+// The optimisation and the repair of the current estimate are in the Tools
+// menu of every view: from the tree and from the environment they save too.
+TEST_F(MinuteMenusStory, TheEstimateIsOptimisedFromTheTreeAndRepairedFromTheEnvironment)
+{
+    openFoundationsMinute();
+    const int earthwork = rowShowing(QStringLiteral("Terrassement"));
+    typeInto(earthwork, descriptionColumn(), QStringLiteral("Terrassement en pleine masse"));
+    click("ID_Gestionnairedeposte");
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+    m_prompts->clear();
+    click("ID_Optimiserledeviscourant");
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(estimate().document().NeedToSave, 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Chantier.DVZ")),
+                          QStringLiteral("SELECT Description FROM Minute WHERE TaskIndex = '0101000000000000' "
+                                         "AND LineNumber = 1")),
+              QList<QStringList>{{"Terrassement en pleine masse"}});
+
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    click("ID_RepairCurrentEstimate");
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(window().TheWhereAmI(), View::A);
+    EXPECT_EQ(treeOutline().value(1).trimmed(), QStringLiteral("Fondations"));
+    click("ID_Fermerdevis");
+    EXPECT_EQ(openWindows(), 0) << "nothing left to save";
+}
