@@ -256,22 +256,11 @@ void ListGroupMatrix::ImportGroupSheetFromExcel()
         m_lines->setFocus();
         return;
     }
-    FileRequest request;
-    request.title = msg(3253);
-    request.filter = msg(2871);
-    if (!LastImportedFile.isEmpty()) {
-        request.folder = FolderOfPath(LastImportedFile);
-        request.fileName = FileNameOfPath(LastImportedFile);
-    } else {
-        const bool temporary = SecondPath.trimmed().compare(TempPath.trimmed(), Qt::CaseInsensitive) == 0;
-        request.folder = SecondPath.trimmed().isEmpty() || temporary ? QDir::homePath() : SecondPath;
-    }
-    const std::optional<QString> path = prompts().openFileName(request);
-    if (!path || path->trimmed().isEmpty()) {
+    const std::optional<QString> path = chooseWorkbookToImport(3253);
+    if (!path) {
         m_lines->setFocus();
         return;
     }
-    LastImportedFile = *path;
     // The stored workbook stays the group's until the user's answer: a file
     // that cannot be read leaves it as it was.
     sheet::Workbook book;

@@ -55,22 +55,11 @@ void ListGroupMatrix::ImportGroupList()
         m_list->setFocus();
         return;
     }
-    FileRequest request;
-    request.title = msg(3243);
-    request.filter = msg(2871);
-    if (!LastImportedFile.isEmpty()) {
-        request.folder = FolderOfPath(LastImportedFile);
-        request.fileName = FileNameOfPath(LastImportedFile);
-    } else {
-        const bool temporary = SecondPath.trimmed().compare(TempPath.trimmed(), Qt::CaseInsensitive) == 0;
-        request.folder = SecondPath.trimmed().isEmpty() || temporary ? QDir::homePath() : SecondPath;
-    }
-    const std::optional<QString> path = prompts().openFileName(request);
-    if (!path || path->trimmed().isEmpty()) {
+    const std::optional<QString> path = chooseWorkbookToImport(3243);
+    if (!path) {
         m_list->setFocus();
         return;
     }
-    LastImportedFile = *path;
     ShowGroupListImport(*path, this);
     if (QFile::exists(choice))
         MarkGroupsFromSelectionFile();
@@ -125,6 +114,25 @@ void ListGroupMatrix::MarkGroupsFromSelectionFile()
     } else {
         showMessage(msg(1156), MessageIcon::Exclamation, msg(5106));
     }
+}
+
+std::optional<QString> ListGroupMatrix::chooseWorkbookToImport(int title)
+{
+    FileRequest request;
+    request.title = msg(title);
+    request.filter = msg(2871);
+    if (!LastImportedFile.isEmpty()) {
+        request.folder = FolderOfPath(LastImportedFile);
+        request.fileName = FileNameOfPath(LastImportedFile);
+    } else {
+        const bool temporary = SecondPath.trimmed().compare(TempPath.trimmed(), Qt::CaseInsensitive) == 0;
+        request.folder = SecondPath.trimmed().isEmpty() || temporary ? QDir::homePath() : SecondPath;
+    }
+    const std::optional<QString> path = prompts().openFileName(request);
+    if (!path || path->trimmed().isEmpty())
+        return std::nullopt;
+    LastImportedFile = *path;
+    return path;
 }
 
 } // namespace kz

@@ -297,6 +297,10 @@ private:
     int m_quantityRow = -1;
     QString ActiveFilter;
     QString LastImportedFile;
+    // The file dialog (title message `title`) for a workbook to import, in
+    // the folder of the last one imported, else the estimates' folder; the
+    // chosen path becomes the last imported one. None when cancelled.
+    std::optional<QString> chooseWorkbookToImport(int title);
     QStringList SavedFilters;
 
     bar::CommandBar m_bar;
