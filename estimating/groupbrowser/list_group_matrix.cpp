@@ -2269,6 +2269,11 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
             }
         }
         request.intelligent = intelligent ? &*intelligent : nullptr;
+        request.insertWithoutLines = [] {
+            return showMessage(msg(3930) + QStringLiteral("\n\n") + msg(6115), MessageIcon::Question, msg(5240),
+                               MessageButtons::YesNoCancel, 2)
+                   == MessageAnswer::Yes;
+        };
         const GroupTransferResult result = groupTransferRecords(request, records, [](const QString &problem) {
                 QApplication::beep();
                 return showMessage(msg(4563) + QLatin1Char('\n') + problem + QLatin1Char('\n') + msg(6938)

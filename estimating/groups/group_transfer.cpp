@@ -532,6 +532,21 @@ QList<TransferRecord> groupHeadRecords(const QString &designation, double quanti
     return records;
 }
 
+int groupLinesExpected(const QList<GroupLine> &lines)
+{
+    if (lines.size() > kMaxExpandedRows)
+        return 0;
+    if (lines.size() == 1) {
+        const GroupLine &line = lines.first();
+        const bool blank = line.description.trimmed().isEmpty() && line.reference.trimmed().isEmpty()
+                           && line.family.trimmed().isEmpty() && line.supplier.trimmed().isEmpty()
+                           && line.userField.trimmed().isEmpty();
+        if (blank)
+            return 0;
+    }
+    return int(lines.size());
+}
+
 GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QList<TransferRecord> &records,
                                          const std::function<bool(const QString &problem)> &continueAfter,
                                          QStringList *problems)
@@ -545,6 +560,16 @@ GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QL
         if (problems)
             *problems << result.refusalText;
         return result;
+    }
+    if (!problems && !request.intelligent && request.insertWithoutLines) {
+        QList<GroupLine> expanded;
+        expanded.reserve(lines.size());
+        for (const ExpandedLine &line : lines)
+            expanded << line.line;
+        if (groupLinesExpected(expanded) == 0 && !request.insertWithoutLines()) {
+            result.declined = true;
+            return result;
+        }
     }
     // An IntelliGroup's header gives its designation, unit and quantity.
     const IntelliGroupSheet *sheet = request.intelligent;

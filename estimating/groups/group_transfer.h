@@ -33,6 +33,11 @@ struct GroupTransferRequest
     // The estimate's options for new data: 0x40 forced selling prices of the
     // articles (-1 without), 0x20 no forced price but the group's own.
     qint32 newDataOptions = 0;
+    // Asked when an ordinary group gives no line to insert (none, or a single
+    // line without description, reference, family, supplier and user field):
+    // true inserts every row it has, false inserts nothing (the answer's
+    // `declined`). Not asked by the group check, which takes every row.
+    std::function<bool()> insertWithoutLines;
 };
 
 // The answer of a transfer.
@@ -43,7 +48,12 @@ struct GroupTransferResult
     QString refusalText;  // the whole text to show
     int linesWithoutArticle = 0;
     int attachments = 0;  // article texts and sheets written beside the buffer
+    bool declined = false; // the user chose not to insert a group without lines
 };
+
+// The lines a group is expected to insert once expanded: 0 for more than the
+// most rows, or for a single line whose keys and user field are all blank.
+int groupLinesExpected(const QList<GroupLine> &lines);
 
 // Builds the records: the head record(s) of the group, then one record per
 // line (a sub-group line as a heading, then its own lines). `continueAfter`

@@ -157,6 +157,52 @@ TEST_F(GroupTransferTest, SubGroupsAsHeadingsOrInPlace)
     }
 }
 
+// A group that gives no line to insert asks first; declined, nothing is
+// written, accepted, every row it has goes; the check never asks.
+TEST_F(GroupTransferTest, AGroupWithoutLinesAsksBeforeInsertingAnything)
+{
+    makeArticleDatabase(PathTable[1], QStringLiteral("Tarif.KZB"), {{"Rail", "R", "", "", "", 3}});
+    makeGroupDatabase(PathTable[1], QStringLiteral("Empty.GRP"), {{QStringLiteral("Vide"), QStringLiteral("E"), QStringLiteral("u"), 0, {}}});
+    const struct
+    {
+        const char *name;
+        QList<GroupLineFixture> lines;
+        bool headings;
+        bool asks;
+        int rows; // line records once accepted
+    } cases[] = {
+        {"no line", {}, true, true, 0},
+        {"one blank line", {{QString(), QString(), 1}}, true, true, 1},
+        {"two blank lines", {{QString(), QString(), 1}, {QString(), QString(), 1}}, true, false, 2},
+        {"an article", {{QStringLiteral("Rail"), QStringLiteral("R"), 2}}, true, false, 1},
+        {"an empty sub-group in place", {{QStringLiteral("Vide"), QStringLiteral("E"), 1, QStringLiteral("Empty.GRP")}}, false, true, 0},
+        {"an empty sub-group as heading", {{QStringLiteral("Vide"), QStringLiteral("E"), 1, QStringLiteral("Empty.GRP")}}, true, false, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupTransferRequest asking = request(c.lines);
+        asking.subGroupHeadings = c.headings;
+        for (const bool accept : {false, true}) {
+            int questions = 0;
+            asking.insertWithoutLines = [&] {
+                ++questions;
+                return accept;
+            };
+            GroupTransferResult result;
+            const QList<TransferRecord> rows = transfer(asking, result);
+            EXPECT_EQ(questions, c.asks ? 1 : 0);
+            const bool declined = c.asks && !accept;
+            EXPECT_EQ(result.declined, declined);
+            EXPECT_EQ(result.ok, !declined);
+            EXPECT_EQ(rows.size(), declined ? 0 : c.rows);
+        }
+        int questions = 0;
+        asking.insertWithoutLines = [&] { return ++questions, false; };
+        checked(asking);
+        EXPECT_EQ(questions, 0);
+    }
+}
+
 // The forced selling price of the records as the estimate's options for new
 // data ask: the articles' own, -1 for none, or the group's price on its head.
 TEST_F(GroupTransferTest, ForcedSellingPricesFollowTheEstimatesOptions)

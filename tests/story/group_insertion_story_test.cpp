@@ -537,6 +537,40 @@ TEST_F(GroupInsertionStory, TheGroupCheckListsTheLineWhoseArticleIsMissing)
     settle();
 }
 
+TEST_F(GroupInsertionStory, AGroupWithoutLinesGoesInOnlyWhenTheUserSaysSo)
+{
+    startProgram();
+    libraries();
+    makeGroupDatabase(PathTable.value(1), QStringLiteral("Divers.GRP"),
+                      {{QStringLiteral("Forfait nettoyage"), QStringLiteral("NET"), QStringLiteral("ft"), 0, {}}});
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+    ListGroupMatrix &browser = openGroupLibrary(1, QStringLiteral("Divers.GRP"));
+    selectGroup(browser, QStringLiteral("Forfait nettoyage"));
+
+    // Asked whether to insert a group without lines, the user says no: nothing goes in.
+    m_prompts->queueAnswer(MessageAnswer::No);
+    clickTool(browser, "ID_InsertGroup");
+    settle();
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(3930) + QStringLiteral("\n\n") + msg(6115));
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Dépose cloison existante", "1", "150"}}));
+
+    // Asked again, yes: the group's line goes in alone.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickTool(browser, "ID_InsertGroup");
+    settle();
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Forfait nettoyage", "1", "0"}, {"Dépose cloison existante", "1", "150"}}))
+        << m_prompts->messageTexts().join('|').toStdString();
+    browser.close();
+    settle();
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(dataFile(QStringLiteral("Maison Dupont.DVZ")), QStringLiteral("Cloisons")));
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Forfait nettoyage", "1", "0"}, {"Dépose cloison existante", "1", "150"}}));
+}
+
 TEST_F(GroupInsertionStory, AGroupThatContainsItselfIsRefusedAndNothingGoesIn)
 {
     startProgram();
