@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <cmath>
+#include <vector>
 
 namespace kz {
 
@@ -291,51 +292,68 @@ void fillDetailedGroupList(sheet::Workbook &book, const QString &path, const QLi
     if (dialog)
         dialog->setGauge(0);
     int next = 3;
+    // The groups listed with their articles, read first: each group takes one
+    // row of the template, its articles rows opened below it.
+    struct Listed
+    {
+        int k;
+        QList<Link> links;
+    };
+    std::vector<Listed> listed;
+    db::Workspace workspace;
+    db::Database database;
     try {
-        db::Workspace workspace;
-        db::Database database = workspace.openDatabase(path, {false, true, {}});
+        database = workspace.openDatabase(path, {false, true, {}});
         db::Recordset articles = database.openTable(QStringLiteral("ArticlesInGroup"));
         articles.setIndex(QStringLiteral("IndexOnArticleOrder"));
-        ArticleLookup lookup;
-        const QString noPrice = msg(5033);
         for (int k = 0; k < rows.size(); ++k) {
             const GroupSheetRow &group = rows.at(k);
-            if (group.index != 0 && (option == 1 || group.marked)) {
-                const QList<Link> links = linksOf(articles, group.index);
-                const int reserved = std::max(1, int(links.size()));
-                book.insertRows(1, next + 1, reserved);
-                enterText(book, 1, next, 1, unlessDefault(group.name));
-                enterText(book, 1, next, 2, unlessDefault(group.reference));
-                enterText(book, 1, next, 3, group.unit);
-                if (group.unit != noPrice)
-                    book.setNumber(1, next, 11, group.price);
-                for (int i = 0; i < links.size(); ++i) {
-                    const Link &link = links.at(i);
-                    const int row = next + 1 + i;
-                    enterText(book, 1, row, 1, link.description);
-                    enterText(book, 1, row, 2, link.reference);
-                    enterText(book, 1, row, 4, link.quantity);
-                    enterText(book, 1, row, 12, link.family);
-                    enterText(book, 1, row, 13, link.supplier);
-                    enterText(book, 1, row, 14, link.userField);
-                    enterText(book, 1, row, 15, groupSheetDatabaseName(link.database));
-                    enterText(book, 1, row, 16, link.path);
-                    lookup.complete(book, row, link);
-                }
-                book.changeFormat(1, Area{next, 1, next, kLastListColumn}, [](sheet::CellFormat &format) { format.bold = true; });
-                book.changeFormat(1, Area{next + 1, 1, next + 1, kLastListColumn},
-                                  [](sheet::CellFormat &format) { format.bold = false; });
-                const int last = links.isEmpty() ? next : next + int(links.size());
-                book.changeFormat(1, Area{last, 1, last, kLastListColumn},
-                                  [](sheet::CellFormat &format) { format.bottom.style = 1; });
-                next += reserved + 1;
-            }
-            if (dialog)
-                dialog->setGauge(std::min(100, int(std::lround((k + 1) * 100.0 / rows.size()))));
+            if (group.index != 0 && (option == 1 || group.marked))
+                listed.push_back({k, linksOf(articles, group.index)});
         }
     } catch (const db::Error &) {
-        // A database that cannot be read gives the list written so far.
+        // A database that cannot be read gives the list of the groups read so far.
     }
+    // The rows are opened from the last group up, so that no opening moves
+    // the rows already opened below it.
+    for (std::size_t g = listed.size(); g-- > 0;)
+        book.insertRows(1, next + int(g) + 1, std::max(1, int(listed[g].links.size())));
+    ArticleLookup lookup;
+    const QString noPrice = msg(5033);
+    for (const Listed &entry : listed) {
+        const GroupSheetRow &group = rows.at(entry.k);
+        const QList<Link> &links = entry.links;
+        const int reserved = std::max(1, int(links.size()));
+        enterText(book, 1, next, 1, unlessDefault(group.name));
+        enterText(book, 1, next, 2, unlessDefault(group.reference));
+        enterText(book, 1, next, 3, group.unit);
+        if (group.unit != noPrice)
+            book.setNumber(1, next, 11, group.price);
+        for (int i = 0; i < links.size(); ++i) {
+            const Link &link = links.at(i);
+            const int row = next + 1 + i;
+            enterText(book, 1, row, 1, link.description);
+            enterText(book, 1, row, 2, link.reference);
+            enterText(book, 1, row, 4, link.quantity);
+            enterText(book, 1, row, 12, link.family);
+            enterText(book, 1, row, 13, link.supplier);
+            enterText(book, 1, row, 14, link.userField);
+            enterText(book, 1, row, 15, groupSheetDatabaseName(link.database));
+            enterText(book, 1, row, 16, link.path);
+            lookup.complete(book, row, link);
+        }
+        book.changeFormat(1, Area{next, 1, next, kLastListColumn}, [](sheet::CellFormat &format) { format.bold = true; });
+        book.changeFormat(1, Area{next + 1, 1, next + 1, kLastListColumn},
+                          [](sheet::CellFormat &format) { format.bold = false; });
+        const int last = links.isEmpty() ? next : next + int(links.size());
+        book.changeFormat(1, Area{last, 1, last, kLastListColumn},
+                          [](sheet::CellFormat &format) { format.bottom.style = 1; });
+        next += reserved + 1;
+        if (dialog)
+            dialog->setGauge(std::min(100, int(std::lround((entry.k + 1) * 100.0 / rows.size()))));
+    }
+    if (dialog && !rows.isEmpty())
+        dialog->setGauge(100);
     if (book.sheetCount() > 1)
         book.deleteSheets(2, book.sheetCount() - 1);
     book.setCurrentSheet(1);
