@@ -354,6 +354,24 @@ void ListGroupMatrix::buildWidgets()
     connect(m_lines, &QTableWidget::itemChanged, this, &ListGroupMatrix::lineCellCommitted);
     rightLayout->addWidget(m_linesTitle);
     rightLayout->addWidget(m_lines);
+    auto *keys = new QHBoxLayout;
+    m_keysLabel = new QLabel(msg(5690), m_right);
+    m_keysLabel->setObjectName(QStringLiteral("Label6"));
+    m_datedKeysLabel = new QLabel(msg(6344), m_right);
+    m_datedKeysLabel->setObjectName(QStringLiteral("Label10"));
+    m_datedKeysLabel->hide();
+    keys->addWidget(m_keysLabel);
+    keys->addWidget(m_datedKeysLabel);
+    const int keyCaptions[5] = {4439, 4440, 4438, 4437, 4436};
+    for (int box = 0; box < 5; ++box) {
+        m_matchKeys[box] = new QCheckBox(msg(keyCaptions[box]), m_right);
+        m_matchKeys[box]->setObjectName(QStringLiteral("SSCheck1_%1").arg(box));
+        m_matchKeys[box]->setChecked(true);
+        connect(m_matchKeys[box], &QCheckBox::toggled, this, [this, box] { matchKeyUsed(box); });
+        keys->addWidget(m_matchKeys[box]);
+    }
+    keys->addStretch(1);
+    rightLayout->addLayout(keys);
     auto *options = new QHBoxLayout;
     const struct
     {
@@ -581,6 +599,7 @@ void ListGroupMatrix::ShowCurrentGroup()
         m_lines->setColumnWidth(column, widths[column] * 8 / 256);
     m_filling = false;
     m_linesTitle->setText(groupBrowserText(4507) + QStringLiteral(" : ") + group.name);
+    showMatchKeys(lines);
     BooklWasChanged = false;
     SetToolStates();
 }
@@ -2141,6 +2160,7 @@ void ListGroupMatrix::CheckGroups()
         QList<TransferRecord> records;
         QStringList problems;
         GroupTransferRequest request{m_path, MyPathNum, group, 0, transferPricingFor(activeEstimateContext())};
+        request.matchKeys = matchKeys();
         // An IntelliGroup is checked on every line of its sheet.
         std::optional<IntelliGroupSheet> intelligent;
         if (const QByteArray stored = m_database.document(group.index, GroupDocument::CalculationSheet); stored.size() >= kIntelliGroupSheetBytes) {
@@ -2244,6 +2264,7 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         GroupTransferRequest request{m_path, MyPathNum, m_groups[group.row], group.quantity,
                                      transferPricingFor(estimate)};
         request.subGroupHeadings = !estimate || (estimate->window().SecondEnvirWord & 0x4000);
+        request.matchKeys = matchKeys();
         if (estimate)
             request.newDataOptions = qint32(estimate->document().options.number(QStringLiteral("NewData_Options")));
         request.pricing.attachTexts = m_articleTexts->isChecked();
@@ -2326,6 +2347,50 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
     if (closeAfter && WhereAmI() == View::M)
         QTimer::singleShot(0, this, &QWidget::close);
     return true;
+}
+
+void ListGroupMatrix::matchKeyUsed(int box)
+{
+    ReinitTimer10();
+    if (m_matchKeys[box]->isChecked())
+        return;
+    for (QCheckBox *key : m_matchKeys)
+        if (key->isChecked())
+            return;
+    // An article is looked up by one key at least.
+    showMessage(msg(3172), MessageIcon::Exclamation);
+    const QSignalBlocker blocker(m_matchKeys[box]);
+    m_matchKeys[box]->setChecked(true);
+}
+
+void ListGroupMatrix::showMatchKeys(const QList<GroupLine> &lines)
+{
+    // The boxes serve a group with a line of an undated database; a group of
+    // dated lists is looked up by the reference alone.
+    bool undated = false;
+    for (const GroupLine &line : lines) {
+        const QString file = line.database.trimmed();
+        if (file.size() < 11
+            || (!file.endsWith(QLatin1String("].KZB"), Qt::CaseInsensitive) && file.at(file.size() - 10) != QLatin1Char('['))) {
+            undated = true;
+            break;
+        }
+    }
+    const bool batiPrix = m_database.hasBatiPrix();
+    for (QCheckBox *key : m_matchKeys) {
+        key->setVisible(undated);
+        key->setEnabled(!batiPrix);
+    }
+    m_keysLabel->setVisible(undated);
+    m_datedKeysLabel->setVisible(!undated);
+}
+
+std::array<bool, 5> ListGroupMatrix::matchKeys() const
+{
+    std::array<bool, 5> keys{};
+    for (size_t box = 0; box < keys.size(); ++box)
+        keys[box] = m_matchKeys[box]->isChecked();
+    return keys;
 }
 
 void ListGroupMatrix::applyInsertionOptions()

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QTimer>
 
+#include <array>
 #include <memory>
 
 class QComboBox;
@@ -316,6 +317,15 @@ private:
     // articles' sheets, the group's sheet go with the inserted lines.
     QCheckBox *m_groupText = nullptr, *m_articleTexts = nullptr, *m_articleSheets = nullptr, *m_groupSheet = nullptr;
     void applyInsertionOptions();
+    // The match-key boxes: the keys (description, reference, family,
+    // supplier, user field) a line's article is looked up by at insertion;
+    // all ticked at opening, at least one always. `m_keysLabel` goes with
+    // them, `m_datedKeysLabel` in their place for a group of dated lists.
+    QCheckBox *m_matchKeys[5] = {};
+    QLabel *m_keysLabel = nullptr, *m_datedKeysLabel = nullptr;
+    void matchKeyUsed(int box);
+    void showMatchKeys(const QList<GroupLine> &lines);
+    std::array<bool, 5> matchKeys() const;
     // The group's own text, its fields filled, left in the TEMP folder for the
     // minute's insertion (and the files of an earlier insertion removed).
     void prepareGroupAttachments(const GroupRow &group, const IntelliGroupSheet *intelligent);

@@ -384,15 +384,19 @@ ArticleOutcome articleRecord(TransferRun &run, const ExpandedLine &expanded, con
                         MessageIcon::Exclamation);
         }
     }
-    // The keys the line holds, compared as the database compares texts; a
-    // dated database is searched by the reference alone.
+    // The keys the line holds that the browser's match-key boxes keep,
+    // compared as the database compares texts; a dated database is searched
+    // by the reference alone.
+    const auto key = [&](int box, const QString &value) {
+        return (dated ? box == 1 : request.matchKeys[size_t(box)]) ? value : QString();
+    };
     const struct
     {
         const char *field;
         QString value;
-    } keys[] = {{"Description", dated ? QString() : line.description}, {"Reference", line.reference},
-                {"Familly", dated ? QString() : line.family}, {"Supplier", dated ? QString() : line.supplier},
-                {"UserDefinedField", dated ? QString() : line.userField}};
+    } keys[] = {{"Description", key(0, line.description)}, {"Reference", key(1, line.reference)},
+                {"Familly", key(2, line.family)}, {"Supplier", key(3, line.supplier)},
+                {"UserDefinedField", key(4, line.userField)}};
     QStringList conditions;
     db::Params params;
     for (const auto &key : keys)

@@ -12,6 +12,7 @@
 #include "estimating/groups/group_database.h"
 #include "estimating/groups/intelligroup.h"
 
+#include <array>
 #include <functional>
 
 namespace kz {
@@ -33,6 +34,9 @@ struct GroupTransferRequest
     // The estimate's options for new data: 0x40 forced selling prices of the
     // articles (-1 without), 0x20 no forced price but the group's own.
     qint32 newDataOptions = 0;
+    // The keys a line's article is looked up by: description, reference,
+    // family, supplier, user field (a dated database: the reference alone).
+    std::array<bool, 5> matchKeys = {true, true, true, true, true};
     // Asked when an ordinary group gives no line to insert (none, or a single
     // line without description, reference, family, supplier and user field):
     // true inserts every row it has, false inserts nothing (the answer's

@@ -123,6 +123,42 @@ TEST_F(GroupTransferTest, TheArticleIsFoundAmongManySharingItsReference)
     EXPECT_TRUE(asked.isEmpty());
 }
 
+// The browser's match-key boxes: a key not ticked is left out of the lookup.
+TEST_F(GroupTransferTest, TheArticleIsLookedUpByTheTickedKeysOnly)
+{
+    makeArticleDatabase(PathTable[1], QStringLiteral("Tarif.KZB"),
+                        {{"Rail", "R1", "", "", "A", 3}, {"Rail", "R2", "", "", "B", 5}, {"Vis", "R1", "", "", "A", 1}});
+    GroupTransferRequest asking = request({{QStringLiteral("Rail"), QStringLiteral("R1"), 1}});
+    {
+        db::Workspace workspace;
+        db::Database library = workspace.openDatabase(asking.databasePath);
+        library.execute(QStringLiteral("UPDATE ArticlesInGroup SET ArticleSupplier = ?"), {QStringLiteral("B")});
+    }
+    const struct
+    {
+        std::array<bool, 5> keys; // description, reference, family, supplier, user field
+        double price;             // -1: not found
+    } cases[] = {
+        {{true, true, true, true, true}, -1},
+        {{true, true, true, false, true}, 3},
+        {{true, false, true, true, true}, 5},
+        {{false, true, true, true, true}, -1},
+        {{false, true, false, false, false}, 3},
+        {{false, false, true, false, true}, -1}, // no key the line holds
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        asking.matchKeys = c.keys;
+        GroupTransferResult result;
+        const QList<TransferRecord> records = transfer(asking, result);
+        ASSERT_TRUE(result.ok);
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(result.linesWithoutArticle, c.price < 0 ? 1 : 0);
+        if (c.price >= 0)
+            EXPECT_EQ(price(records[0]), c.price);
+    }
+}
+
 // The estimate's option: a sub-group line stays as the heading of its lines,
 // or its lines take its place; an empty sub-group leaves its heading alone,
 // or nothing.

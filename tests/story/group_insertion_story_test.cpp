@@ -571,6 +571,69 @@ TEST_F(GroupInsertionStory, AGroupWithoutLinesGoesInOnlyWhenTheUserSaysSo)
     EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Forfait nettoyage", "1", "0"}, {"Dépose cloison existante", "1", "150"}}));
 }
 
+TEST_F(GroupInsertionStory, TheMatchKeyBoxesChooseHowALinesArticleIsFound)
+{
+    startProgram();
+    libraries();
+    // The line's reference is an old one the price list no longer holds.
+    makeGroupDatabase(PathTable.value(1), QStringLiteral("Divers.GRP"),
+                      {{QStringLiteral("Rail seul"), QStringLiteral("RS"), QStringLiteral("ml"), 0,
+                        {{QStringLiteral("Rail 48"), QStringLiteral("R48-ANCIEN"), 2, QStringLiteral("Tarif.KZB")}}}});
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+    ListGroupMatrix &browser = openGroupLibrary(1, QStringLiteral("Divers.GRP"));
+    selectGroup(browser, QStringLiteral("Rail seul"));
+    QCheckBox *keys[5];
+    for (int n = 0; n < 5; ++n) {
+        keys[n] = browser.findChild<QCheckBox *>(QStringLiteral("SSCheck1_%1").arg(n));
+        ASSERT_TRUE(keys[n] && keys[n]->isVisible() && keys[n]->isEnabled() && keys[n]->isChecked()) << n;
+    }
+    const auto tick = [](QCheckBox *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); };
+
+    // Every key: the article is not found; the user goes on, the line keeps no price.
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickTool(browser, "ID_InsertGroup");
+    settle();
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Rail seul", "1", "0"}, {"Rail 48", "2", "0"},
+                                                 {"Dépose cloison existante", "1", "150"}}));
+    click("ID_Annuler");
+    settle();
+
+    // The reference unticked: the article is found by its description, priced afresh.
+    tick(keys[1]);
+    EXPECT_FALSE(keys[1]->isChecked());
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+    clickTool(browser, "ID_InsertGroup");
+    settle();
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Rail seul", "1", "0"}, {"Rail 48", "2", "3.1"},
+                                                 {"Dépose cloison existante", "1", "150"}}))
+        << m_prompts->messageTexts().join('|').toStdString();
+
+    // The last ticked box cannot be unticked: the user is told, it stays ticked.
+    for (int n : {0, 2, 3})
+        tick(keys[n]);
+    const qsizetype told = m_prompts->messageTexts().size();
+    tick(keys[4]);
+    EXPECT_TRUE(keys[4]->isChecked());
+    ASSERT_EQ(m_prompts->messageTexts().size(), told + 1);
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(3172));
+    browser.close();
+    settle();
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(dataFile(QStringLiteral("Maison Dupont.DVZ")), QStringLiteral("Cloisons")));
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Rail seul", "1", "0"}, {"Rail 48", "2", "3.1"},
+                                                 {"Dépose cloison existante", "1", "150"}}));
+    // Opened again, the browser looks up by every key.
+    ListGroupMatrix &again = openGroupLibrary(1, QStringLiteral("Divers.GRP"));
+    for (int n = 0; n < 5; ++n)
+        EXPECT_TRUE(again.findChild<QCheckBox *>(QStringLiteral("SSCheck1_%1").arg(n))->isChecked()) << n;
+    again.close();
+    settle();
+}
+
 TEST_F(GroupInsertionStory, AGroupThatContainsItselfIsRefusedAndNothingGoesIn)
 {
     startProgram();
