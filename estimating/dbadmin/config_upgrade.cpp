@@ -55,6 +55,39 @@ QString folder9()
     return PathTable.value(9);
 }
 
+// The user's own values of an article, carried over by an upgrade.
+struct KeptValues
+{
+    db::Value supplyKind, workTime, kindOfWork, priceOff;
+};
+
+// The own values of each article of `older`, first of its reference in index
+// order, by reference without regard to case.
+QHash<QString, KeptValues> keptValuesOf(db::Database &older)
+{
+    QHash<QString, KeptValues> kept;
+    db::Recordset articles = older.openTable(QStringLiteral("Articles"));
+    articles.setIndex(QStringLiteral("IndexOnReference"));
+    for (articles.moveFirst(); !articles.eof(); articles.moveNext()) {
+        const db::Value reference = articles.value(u"Reference");
+        if (reference.isNull() || reference.toString().isEmpty())
+            continue;
+        const QString key = reference.toString().toUpper();
+        if (!kept.contains(key))
+            kept.insert(key, {articles.value(u"SupplyKind"), articles.value(u"WorkTime"), articles.value(u"KindOfWork"),
+                              articles.value(u"PriceOff")});
+    }
+    return kept;
+}
+
+void applyKept(db::Recordset &articles, const KeptValues &values)
+{
+    articles.setValue(u"SupplyKind", values.supplyKind);
+    articles.setValue(u"WorkTime", values.workTime);
+    articles.setValue(u"KindOfWork", values.kindOfWork);
+    articles.setValue(u"PriceOff", values.priceOff);
+}
+
 bool isYes(const QString &text)
 {
     return text.trimmed().compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
@@ -621,13 +654,39 @@ bool ConfigUpgrade::buildOrCopyDatabase()
         setStep(12);
         if (PricesFileName.isEmpty())
             ListDate = priceListDate(ReferencesFileName);
+        // The database replaced keeps its articles' own values: they are read
+        // first and given to the new articles as they are added.
+        m_keptApplied = false;
+        QHash<QString, KeptValues> kept;
+        const QString old = folder9() + DatabaseFileName;
+        if (QFile::exists(old)) {
+            try {
+                db::Workspace oldSpace;
+                db::Database older = oldSpace.openDatabase(old, {true, false, {}});
+                kept = keptValuesOf(older);
+                older.close();
+            } catch (const db::Error &error) {
+                stop(msg(3358) + QLatin1Char(' ') + DatabaseFileName + QStringLiteral("\n\n") + msg(1071)
+                         + QStringLiteral("\n\n") + error.description(),
+                     msg(1803));
+                return false;
+            }
+            m_keptApplied = true;
+        }
+        const ArticleCompletion keep = [&kept](db::Recordset &article, const QString &reference) {
+            if (reference.isEmpty())
+                return;
+            if (const auto found = kept.constFind(reference.toUpper()); found != kept.cend())
+                applyKept(article, *found);
+        };
         db::Workspace workspace;
         db::Database database = workspace.openDatabase(working, {true, false, {}});
         db::Recordset articles = database.openTable(QStringLiteral("Articles"));
         articles.setIndex(QStringLiteral("IndexOnReference"));
         PriceListProgress progress{[this](int percent) { setPercent(percent); }, [this](int step) { setStep(step); }};
         db::TransactionGuard transaction(workspace);
-        importPriceListReferences(articles, temp(ReferencesFileName), m_config, ConfigFileName, ListDate, progress);
+        importPriceListReferences(articles, temp(ReferencesFileName), m_config, ConfigFileName, ListDate, progress,
+                                  m_keptApplied ? keep : ArticleCompletion());
         transaction.commit();
         articles.close();
         database.close();
@@ -691,6 +750,13 @@ bool ConfigUpgrade::importPrices()
 bool ConfigUpgrade::merge(const QString &working, const QString &old)
 {
     setStep(-1, msg(5699));
+    if (m_keptApplied) {
+        setStep(21);
+        setStep(22);
+        setPercent(100);
+        waitSeconds(0.2);
+        return true;
+    }
     db::Workspace workspace;
     db::Database newer, older;
     try {
@@ -704,26 +770,7 @@ bool ConfigUpgrade::merge(const QString &working, const QString &old)
         return false;
     }
     setStep(22);
-    // The user's own values of each old article, first of its reference in
-    // index order, by reference without regard to case.
-    struct Kept
-    {
-        db::Value supplyKind, workTime, kindOfWork, priceOff;
-    };
-    QHash<QString, Kept> kept;
-    {
-        db::Recordset articles = older.openTable(QStringLiteral("Articles"));
-        articles.setIndex(QStringLiteral("IndexOnReference"));
-        for (articles.moveFirst(); !articles.eof(); articles.moveNext()) {
-            const db::Value reference = articles.value(u"Reference");
-            if (reference.isNull() || reference.toString().isEmpty())
-                continue;
-            const QString key = reference.toString().toUpper();
-            if (!kept.contains(key))
-                kept.insert(key, {articles.value(u"SupplyKind"), articles.value(u"WorkTime"), articles.value(u"KindOfWork"),
-                                  articles.value(u"PriceOff")});
-        }
-    }
+    QHash<QString, KeptValues> kept = keptValuesOf(older);
     older.close();
     {
         db::Recordset articles = newer.openTable(QStringLiteral("Articles"));
@@ -738,10 +785,7 @@ bool ConfigUpgrade::merge(const QString &working, const QString &old)
                 const auto found = kept.constFind(reference.toString().toUpper());
                 if (found != kept.cend()) {
                     articles.edit();
-                    articles.setValue(u"SupplyKind", found->supplyKind);
-                    articles.setValue(u"WorkTime", found->workTime);
-                    articles.setValue(u"KindOfWork", found->kindOfWork);
-                    articles.setValue(u"PriceOff", found->priceOff);
+                    applyKept(articles, *found);
                     articles.update();
                 }
             }

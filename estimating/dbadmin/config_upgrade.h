@@ -126,6 +126,8 @@ private:
     int DownloadTicks = 0;
     bool m_succeeded = false;
     bool m_running = false;
+    // The old articles' own values were given to the new ones as they were added.
+    bool m_keptApplied = false;
     std::unique_ptr<QTemporaryDir> m_private;
     std::unique_ptr<net::Transfer> m_transfer;
     QTimer m_watchdog;

@@ -257,7 +257,8 @@ bool priceListCurrency(const QString &fileName, QString &currency, int &divisor)
 }
 
 void importPriceListReferences(db::Recordset &articles, const QString &path, const IniFile &config,
-                               const QString &configName, const QDate &listDate, const PriceListProgress &progress)
+                               const QString &configName, const QDate &listDate, const PriceListProgress &progress,
+                               const ArticleCompletion &complete)
 {
     const QString section = QStringLiteral("FIELDSREFERENCES");
     const QString separator = config.value(section, QStringLiteral("fieldsseparator"));
@@ -310,7 +311,8 @@ void importPriceListReferences(db::Recordset &articles, const QString &path, con
         try {
             articles.addNew();
             articles.setValue(u"Description", textField(Label, "Description", 255));
-            articles.setValue(u"Reference", textField(Reference, "Reference", 50));
+            const QString reference = textField(Reference, "Reference", 50);
+            articles.setValue(u"Reference", reference);
             articles.setValue(u"Familly", applied(families, textField(Family, "Familly", 20)));
             articles.setValue(u"UserDefinedField", applied(userFields, textField(UserField, "UserDefinedField", 20)));
             articles.setValue(u"Supplier", applied(manufacturers, textField(Manufacturer, "Supplier", 20)));
@@ -323,6 +325,8 @@ void importPriceListReferences(db::Recordset &articles, const QString &path, con
             articles.setValue(u"PriceOff", number(Discount));
             articles.setValue(u"BaseDate", dated);
             articles.setValue(u"AlterDate", dated);
+            if (complete)
+                complete(articles, reference);
             articles.update();
         } catch (...) {
             if (articles.editMode() != db::EditMode::None)

@@ -58,12 +58,18 @@ QDate priceListDate(const QString &fileName);
 // and 100. False when the name has no such group.
 bool priceListCurrency(const QString &fileName, QString &currency, int &divisor);
 
+// Completes an article being added, of reference `reference`, before it is
+// recorded.
+using ArticleCompletion = std::function<void(db::Recordset &articles, const QString &reference)>;
+
 // Adds one article per line of `path` to `articles` (table Articles of a new
 // database, index IndexOnReference), as [FIELDSREFERENCES] and the tables
 // [MANUFACTURER], [FAMILY] and [USERFIELD] of `config` say; `listDate` dates
-// them (1 January 2000 when not valid). Throws PriceListStop.
+// them (1 January 2000 when not valid); `complete`, when given, completes each
+// one before it is recorded. Throws PriceListStop.
 void importPriceListReferences(db::Recordset &articles, const QString &path, const IniFile &config,
-                               const QString &configName, const QDate &listDate, const PriceListProgress &progress);
+                               const QString &configName, const QDate &listDate, const PriceListProgress &progress,
+                               const ArticleCompletion &complete = {});
 // Refreshes from `path` the price, currency and dates of the first article of
 // each line's reference (case aside), as [FIELDSPRICES] says; lines of an
 // unknown reference are passed over. Throws PriceListStop.
