@@ -18,6 +18,7 @@
 #include "estimating/articles/browser_requests.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/groups/group_text_fields.h"
 #include "platform/zip/memory_archive.h"
@@ -2256,6 +2257,11 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
     EstimateContext *estimate = activeEstimateContext();
     const bool blankLine = estimate && (estimate->window().FourthEnvirWord & 0x1);
     const bool closeAfter = estimate && (estimate->window().EnvirWord & 0x100);
+    // Marked groups go in one after the other with every other window of the
+    // program disabled; whatever way the insertion ends, they come back.
+    std::optional<OperationGuard> keepWindowsDisabled;
+    if (marked)
+        keepWindowsDisabled.emplace();
     bool first = true;
     for (const Chosen &group : chosen) {
         if (SearchMode != 2)

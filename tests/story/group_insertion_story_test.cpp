@@ -9,6 +9,7 @@
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
+#include "common/scripted_prompts.h"
 #include "estimating/articles/article_attachments.h"
 #include "estimating/articles/transfer_buffer.h"
 #include "estimating/environment/environment_tabs.h"
@@ -632,6 +633,67 @@ TEST_F(GroupInsertionStory, TheMatchKeyBoxesChooseHowALinesArticleIsFound)
         EXPECT_TRUE(again.findChild<QCheckBox *>(QStringLiteral("SSCheck1_%1").arg(n))->isChecked()) << n;
     again.close();
     settle();
+}
+
+// Answers as the story's prompts do, noting at each question whether the
+// estimate window could be reached.
+class PromptsSeeingTheWindows : public ScriptedPrompts
+{
+public:
+    std::function<void()> seen;
+    MessageAnswer message(const MessageRequest &request) override
+    {
+        seen();
+        return ScriptedPrompts::message(request);
+    }
+};
+
+TEST_F(GroupInsertionStory, WhileMarkedGroupsGoInTheOtherWindowsStayDisabled)
+{
+    startProgram();
+    libraries();
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+    ListGroupMatrix &browser = openLibrary();
+    PromptsSeeingTheWindows prompts;
+    QList<bool> reachable;
+    prompts.seen = [&] { reachable << window().isEnabled(); };
+    UserPrompts *storys = setPrompts(&prompts);
+    const auto markBoth = [&] {
+        selectGroup(browser, QStringLiteral("Cloison 72/48"));
+        QTest::keyClick(&browser.groupList(), Qt::Key_1, Qt::ControlModifier);
+        selectGroup(browser, QStringLiteral("Porte 83"));
+        QTest::keyClick(&browser.groupList(), Qt::Key_1, Qt::ControlModifier);
+        ASSERT_EQ(browser.markCount(), 2);
+    };
+
+    // The hardware line of "Porte 83" is not in the price list: asked midway, the
+    // user stops. Nothing of the estimate could be reached meanwhile; it can again.
+    markBoth();
+    prompts.queueAnswer(MessageAnswer::No);
+    clickTool(browser, "ID_InsertGroup");
+    settle();
+    EXPECT_EQ(reachable, QList<bool>{false});
+    EXPECT_TRUE(window().isEnabled());
+    EXPECT_TRUE(toolEnabled("ID_Save"));
+
+    // Asked again, the user goes on: both groups go in, and the windows come back.
+    reachable.clear();
+    prompts.queueAnswer(MessageAnswer::Yes);
+    clickTool(browser, "ID_InsertGroup");
+    settle();
+    EXPECT_EQ(reachable, QList<bool>{false});
+    EXPECT_TRUE(window().isEnabled());
+    EXPECT_TRUE(toolEnabled("ID_Save"));
+    setPrompts(storys);
+    EXPECT_EQ(minuteLines().size(), 9);
+    browser.close();
+    settle();
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(dataFile(QStringLiteral("Maison Dupont.DVZ")), QStringLiteral("Cloisons")));
+    EXPECT_EQ(minuteLines().size(), 9);
 }
 
 TEST_F(GroupInsertionStory, AGroupThatContainsItselfIsRefusedAndNothingGoesIn)
