@@ -603,6 +603,7 @@ TEST_F(GroupInsertionStory, TheMatchKeyBoxesChooseHowALinesArticleIsFound)
     // The reference unticked: the article is found by its description, priced afresh.
     tick(keys[1]);
     EXPECT_FALSE(keys[1]->isChecked());
+    snapshotOf(browser, "group_match_keys");
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
     clickTool(browser, "ID_InsertGroup");
     settle();
