@@ -445,7 +445,12 @@ std::shared_ptr<Connection> SqliteEngine::open(const QString &path, const OpenOp
         // their lines): up to 32 MB of its pages stay in memory between the
         // walks instead of being read again from the file (2 MB by default,
         // less than an estimate of a few thousand tasks).
-        execSql(state->db, "PRAGMA cache_size=-32768");
+        // A connection that holds its database alone for writing does the
+        // bulk runs (a price list read into a new database, an upgrade): up
+        // to 128 MB, so that the pages of its indexes are written once at the
+        // commit rather than spilled and read again while the rows go in.
+        execSql(state->db, options.exclusive && !options.readOnly ? "PRAGMA cache_size=-131072"
+                                                                  : "PRAGMA cache_size=-32768");
         readVersion(state->db);
     } catch (...) {
         if (state->db)
@@ -489,6 +494,7 @@ void SqliteEngine::compact(const QString &sourcePath, const QString &targetPath,
     ScopedOpen hold(lockKeyOf(sourcePath), true);
     sqlite3 *source = openConnection(sourcePath, SQLITE_OPEN_READONLY);
     try {
+        execSql(source, "PRAGMA cache_size=-131072"); // a bulk run, as a connection holding its database alone
         vacuumInto(source, targetPath, format);
     } catch (...) {
         sqlite3_close_v2(source);
