@@ -172,7 +172,7 @@ TEST_F(GroupLinesFromArticlesStory, ArticlesDroppedOnAGroupBecomeItsLinesAndALin
     EXPECT_EQ(again.lineText(3, 1), DotToDecimalSeparator(QStringLiteral("0.8")));
 }
 
-// The specification of a group written beside it: kept in the library,
+// The written description of a group (its text document): kept in the library,
 // reopened as written, removed on request.
 TEST_F(GroupLinesFromArticlesStory, AGroupKeepsTheTextWrittenForIt)
 {
