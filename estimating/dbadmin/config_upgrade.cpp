@@ -294,16 +294,6 @@ ConfigUpgrade::~ConfigUpgrade()
         QGuiApplication::restoreOverrideCursor();
 }
 
-QString ConfigUpgrade::stepText() const
-{
-    return Label3->text();
-}
-
-int ConfigUpgrade::stepNumber() const
-{
-    return ProgressBar2->value();
-}
-
 void ConfigUpgrade::setStep(int step, const QString &text)
 {
     if (step > 0)

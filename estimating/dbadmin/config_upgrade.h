@@ -76,8 +76,6 @@ public:
     explicit ConfigUpgrade(QWidget *owner = nullptr);
     ~ConfigUpgrade() override;
 
-    QString stepText() const;
-    int stepNumber() const;
     // Whether the run ended with the tool's database written back.
     bool succeeded() const { return m_succeeded; }
     // Seconds the download watchdog waits before it asks (360: six minutes).
