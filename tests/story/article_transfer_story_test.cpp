@@ -58,6 +58,19 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(openMinuteOf(bathroomEstimate(), QStringLiteral("Salle de bains")));
     }
+    // In the plumber's price list: a fitting note `note` as the text of the
+    // article `textReference`, and a drawing sheet for the basin (LV-060).
+    static void attachToPriceList(const char *textReference, const char *note)
+    {
+        db::Workspace workspace;
+        db::Database list = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Tarif Plomberie.kzb"));
+        list.execute(QStringLiteral("UPDATE Articles SET DataTextString = ? WHERE Reference = ?"),
+                     {db::Value(*zippedArticleAttachment(QStringLiteral("KZArtDocument.docx"), note)),
+                      QString::fromLatin1(textReference)});
+        list.execute(QStringLiteral("UPDATE Articles SET SpreadSheet = ?, RealDotHeight = -1 WHERE Reference = ?"),
+                     {db::Value(*zippedArticleAttachment(QStringLiteral("XLMINFILE.VTS"), "plan du lavabo, cotes")),
+                      QStringLiteral("LV-060")});
+    }
     // "Accès aux bases" of the bar, choosing the price list in the chooser.
     ListArtMatrix &openPriceList() { return openArticleDatabase(1, QStringLiteral("Tarif Plomberie.kzb")); }
     // Finds the article by typing its start in the search box, then types
@@ -410,16 +423,7 @@ TEST_F(ArticleTransferStory, TheArticlesTextsAndSheetsGoWithThemWhenAsked)
 {
     startProgram();
     plumbingPriceList();
-    {
-        db::Workspace workspace;
-        db::Database list = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Tarif Plomberie.kzb"));
-        list.execute(QStringLiteral("UPDATE Articles SET DataTextString = ? WHERE Reference = ?"),
-                     {db::Value(*zippedArticleAttachment(QStringLiteral("KZArtDocument.docx"), "notice de pose du mitigeur")),
-                      QStringLiteral("RM-200")});
-        list.execute(QStringLiteral("UPDATE Articles SET SpreadSheet = ?, RealDotHeight = -1 WHERE Reference = ?"),
-                     {db::Value(*zippedArticleAttachment(QStringLiteral("XLMINFILE.VTS"), "plan du lavabo, cotes")),
-                      QStringLiteral("LV-060")});
-    }
+    attachToPriceList("RM-200", "notice de pose du mitigeur");
     ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
     clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
     ListArtMatrix &browser = openPriceList();
@@ -568,16 +572,7 @@ TEST_F(ArticleTransferStory, ANomenclatureReplacementBringsTheArticlesTextAndShe
 {
     startProgram();
     plumbingPriceList();
-    {
-        db::Workspace workspace;
-        db::Database list = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Tarif Plomberie.kzb"));
-        list.execute(QStringLiteral("UPDATE Articles SET DataTextString = ? WHERE Reference = ?"),
-                     {db::Value(*zippedArticleAttachment(QStringLiteral("KZArtDocument.docx"), "notice de pose du lavabo")),
-                      QStringLiteral("LV-060")});
-        list.execute(QStringLiteral("UPDATE Articles SET SpreadSheet = ?, RealDotHeight = -1 WHERE Reference = ?"),
-                     {db::Value(*zippedArticleAttachment(QStringLiteral("XLMINFILE.VTS"), "plan du lavabo, cotes")),
-                      QStringLiteral("LV-060")});
-    }
+    attachToPriceList("LV-060", "notice de pose du lavabo");
     ASSERT_NO_FATAL_FAILURE(openBathroomMinute());
     clickCell(minuteRowShowing(QStringLiteral("Faïence murale")), 2);
     ListArtMatrix &browser = openPriceList();
