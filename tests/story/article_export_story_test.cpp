@@ -60,13 +60,6 @@ protected:
         clickTool(browser, "ID_Excel");
         settle();
     }
-    static QStringList row(const sheet::Workbook &book, int sheet, int row, int lastColumn)
-    {
-        QStringList cells;
-        for (int column = 1; column <= lastColumn; ++column)
-            cells << book.text(sheet, row, column);
-        return cells;
-    }
 };
 
 TEST_F(ArticleExportStory, ExportsTheWholeListThenTheSelection)
@@ -84,19 +77,19 @@ TEST_F(ArticleExportStory, ExportsTheWholeListThenTheSelection)
     sheet::Workbook book;
     ASSERT_EQ(book.read(workbook), sheet::SheetError::None);
     EXPECT_EQ(book.text(1, 2, 1), "ARTICLES");
-    EXPECT_EQ(row(book, 1, 5, 3), (QStringList{"Coude cuivre 90", "CU-090", "u"}));
+    EXPECT_EQ(workbookRow(book, 1, 5, 3), (QStringList{"Coude cuivre 90", "CU-090", "u"}));
     EXPECT_EQ(book.number(1, 5, 4), 2.4);
-    EXPECT_EQ(row(book, 1, 6, 2), (QStringList{"Robinet mitigeur", "RM-200"}));
-    EXPECT_EQ(row(book, 1, 8, 2), (QStringList{"Tube cuivre 12", "CU-012"}));
+    EXPECT_EQ(workbookRow(book, 1, 6, 2), (QStringList{"Robinet mitigeur", "RM-200"}));
+    EXPECT_EQ(workbookRow(book, 1, 8, 2), (QStringList{"Tube cuivre 12", "CU-012"}));
     EXPECT_EQ(book.number(1, 8, 4), 8.75);
-    EXPECT_EQ(row(book, 1, 8, 13).mid(10), (QStringList{"CU", "Cuprum", ""}));
+    EXPECT_EQ(workbookRow(book, 1, 8, 13).mid(10), (QStringList{"CU", "Cuprum", ""}));
     // The template's closing row follows the data.
     EXPECT_EQ(book.text(1, 9, 1), "");
     EXPECT_EQ(book.text(1, 10, 1), "Fin de la liste");
     // The family tree, with its mode (families) marked in E7.
-    EXPECT_EQ(row(book, 2, 6, 2), (QStringList{"cuivre", "CU"}));
-    EXPECT_EQ(row(book, 2, 7, 2), (QStringList{"plomberie", "PL"}));
-    EXPECT_EQ(row(book, 2, 8, 2), (QStringList{"", ""}));
+    EXPECT_EQ(workbookRow(book, 2, 6, 2), (QStringList{"cuivre", "CU"}));
+    EXPECT_EQ(workbookRow(book, 2, 7, 2), (QStringList{"plomberie", "PL"}));
+    EXPECT_EQ(workbookRow(book, 2, 8, 2), (QStringList{"", ""}));
     EXPECT_EQ((QStringList{book.text(2, 6, 5), book.text(2, 7, 5), book.text(2, 8, 5)}),
               (QStringList{"", "X", ""}));
 
@@ -119,8 +112,8 @@ TEST_F(ArticleExportStory, ExportsTheWholeListThenTheSelection)
     exportWith(browser, 2);
     ASSERT_EQ(desktop.opened.size(), 2);
     ASSERT_EQ(book.read(workbook), sheet::SheetError::None);
-    EXPECT_EQ(row(book, 1, 5, 2), (QStringList{"Tube cuivre 12", "CU-012"}));
-    EXPECT_EQ(row(book, 1, 6, 2), (QStringList{"Robinet simple", "RM-100"}));
+    EXPECT_EQ(workbookRow(book, 1, 5, 2), (QStringList{"Tube cuivre 12", "CU-012"}));
+    EXPECT_EQ(workbookRow(book, 1, 6, 2), (QStringList{"Robinet simple", "RM-100"}));
     EXPECT_EQ(book.number(1, 6, 4), 31.5);
     EXPECT_EQ(book.text(1, 8, 1), "Fin de la liste");
     // The browser still shows its database, the selection kept.

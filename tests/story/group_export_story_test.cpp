@@ -72,13 +72,6 @@ protected:
         browser.commandBar().notifyToolClick(QStringLiteral("ID_WholeExport"));
         settle();
     }
-    static QStringList row(const sheet::Workbook &book, int sheet, int row, int lastColumn)
-    {
-        QStringList cells;
-        for (int column = 1; column <= lastColumn; ++column)
-            cells << book.text(sheet, row, column);
-        return cells;
-    }
 };
 
 TEST_F(GroupExportStory, ExportsEveryGroupThenTheMarkedOne)
@@ -96,21 +89,21 @@ TEST_F(GroupExportStory, ExportsEveryGroupThenTheMarkedOne)
     ASSERT_EQ(book.read(workbook), sheet::SheetError::None);
     EXPECT_EQ(book.text(1, 2, 1), "GROUPES");
     // The groups in the browser's order, each article on its own row.
-    EXPECT_EQ(row(book, 1, 5, 3), (QStringList{"Bandes", "ZB", "ml"}));
+    EXPECT_EQ(workbookRow(book, 1, 5, 3), (QStringList{"Bandes", "ZB", "ml"}));
     EXPECT_EQ(book.number(1, 5, 4), 3.2);
-    EXPECT_EQ(row(book, 1, 5, 14).mid(4),
+    EXPECT_EQ(workbookRow(book, 1, 5, 14).mid(4),
               (QStringList{"BJ", book.text(1, 5, 6), "Tarif", "1", "X", "", "Bande à joint", "", "", ""}));
     EXPECT_EQ(book.number(1, 5, 6), 1.05);
-    EXPECT_EQ(row(book, 1, 6, 5), (QStringList{"Cloison 72/48", "CL72", "m²", "0", ""}));
-    EXPECT_EQ(row(book, 1, 7, 9), (QStringList{"Mur parpaing 20", "MP20", "m²", book.text(1, 7, 4), "PA20", "10",
+    EXPECT_EQ(workbookRow(book, 1, 6, 5), (QStringList{"Cloison 72/48", "CL72", "m²", "0", ""}));
+    EXPECT_EQ(workbookRow(book, 1, 7, 9), (QStringList{"Mur parpaing 20", "MP20", "m²", book.text(1, 7, 4), "PA20", "10",
                                                "Tarif", "1", "X"}));
     EXPECT_EQ(book.number(1, 7, 4), 42.5);
-    EXPECT_EQ(row(book, 1, 8, 9), (QStringList{"", "", "", "", "MO", book.text(1, 8, 6), "Tarif", "2", ""}));
-    EXPECT_EQ(row(book, 1, 9, 9), (QStringList{"", "", "", "", "HA8", "1", "Aciers [~WEB]", "9", "X"}));
-    EXPECT_EQ(row(book, 1, 10, 5), (QStringList{"", "", "", "", ""}));
+    EXPECT_EQ(workbookRow(book, 1, 8, 9), (QStringList{"", "", "", "", "MO", book.text(1, 8, 6), "Tarif", "2", ""}));
+    EXPECT_EQ(workbookRow(book, 1, 9, 9), (QStringList{"", "", "", "", "HA8", "1", "Aciers [~WEB]", "9", "X"}));
+    EXPECT_EQ(workbookRow(book, 1, 10, 5), (QStringList{"", "", "", "", ""}));
     EXPECT_EQ(book.text(1, 12, 1), "Fin de la liste");
     // The group tree from row 6 of the second sheet.
-    EXPECT_EQ(row(book, 2, 6, 2), (QStringList{"Murs", "M"}));
+    EXPECT_EQ(workbookRow(book, 2, 6, 2), (QStringList{"Murs", "M"}));
 
     // Only the marked group.
     browser.groupList().setFocus();
@@ -122,8 +115,8 @@ TEST_F(GroupExportStory, ExportsEveryGroupThenTheMarkedOne)
     exportWith(browser, 2);
     ASSERT_EQ(desktop.opened.size(), 2);
     ASSERT_EQ(book.read(workbook), sheet::SheetError::None);
-    EXPECT_EQ(row(book, 1, 5, 5), (QStringList{"Mur parpaing 20", "MP20", "m²", book.text(1, 5, 4), "PA20"}));
-    EXPECT_EQ(row(book, 1, 7, 5), (QStringList{"", "", "", "", "HA8"}));
+    EXPECT_EQ(workbookRow(book, 1, 5, 5), (QStringList{"Mur parpaing 20", "MP20", "m²", book.text(1, 5, 4), "PA20"}));
+    EXPECT_EQ(workbookRow(book, 1, 7, 5), (QStringList{"", "", "", "", "HA8"}));
     EXPECT_EQ(book.text(1, 8, 1), "");
     EXPECT_EQ(book.text(1, 10, 1), "Fin de la liste");
 }
@@ -152,17 +145,17 @@ TEST_F(GroupExportStory, TheDetailedListCompletesEachArticleFromItsDatabase)
     EXPECT_EQ((QStringList{book.text(1, 2, 4), book.text(1, 2, 15), book.text(1, 2, 16)}),
               (QStringList{"Quantity", "Database", "Path"}));
     // A group row, bold, then its articles; a group without articles is followed by an empty row.
-    EXPECT_EQ(row(book, 1, 3, 3), (QStringList{"Bandes", "ZB", "ml"}));
+    EXPECT_EQ(workbookRow(book, 1, 3, 3), (QStringList{"Bandes", "ZB", "ml"}));
     EXPECT_EQ(book.number(1, 3, 11), 3.2);
     EXPECT_TRUE(book.format(1, 3, 1).bold);
     EXPECT_FALSE(book.format(1, 4, 1).bold);
-    EXPECT_EQ(row(book, 1, 4, 2), (QStringList{"Bande à joint", "BJ"}));
+    EXPECT_EQ(workbookRow(book, 1, 4, 2), (QStringList{"Bande à joint", "BJ"}));
     EXPECT_EQ(book.text(1, 4, 17), "Article does not exist");
-    EXPECT_EQ(row(book, 1, 5, 2), (QStringList{"Cloison 72/48", "CL72"}));
-    EXPECT_EQ(row(book, 1, 6, 2), (QStringList{"", ""}));
-    EXPECT_EQ(row(book, 1, 7, 2), (QStringList{"Mur parpaing 20", "MP20"}));
+    EXPECT_EQ(workbookRow(book, 1, 5, 2), (QStringList{"Cloison 72/48", "CL72"}));
+    EXPECT_EQ(workbookRow(book, 1, 6, 2), (QStringList{"", ""}));
+    EXPECT_EQ(workbookRow(book, 1, 7, 2), (QStringList{"Mur parpaing 20", "MP20"}));
     // The parpaing completed from "Tarif.KZB" of folder 1.
-    EXPECT_EQ(row(book, 1, 8, 3), (QStringList{"Parpaing 20x20x50", "PA20", "u"}));
+    EXPECT_EQ(workbookRow(book, 1, 8, 3), (QStringList{"Parpaing 20x20x50", "PA20", "u"}));
     EXPECT_EQ(book.number(1, 8, 4), 10);
     EXPECT_EQ(book.number(1, 8, 5), 1.35);
     EXPECT_EQ((QStringList{book.text(1, 8, 15), book.text(1, 8, 16), book.text(1, 8, 17)}),
