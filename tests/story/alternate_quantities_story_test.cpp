@@ -112,12 +112,7 @@ TEST_F(AlternateQuantitiesStory, ASecondSetOfQuantitiesBecomesTheEstimatesAndSta
     EXPECT_DOUBLE_EQ(book().number(kTreeSheet, fondations, TreeColumn::Quantity), 6);
 
     // Saved, closed, opened again.
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
-    m_prompts->queueFile(dataFile(QStringLiteral("Villa.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Villa.DVZ"))));
     EXPECT_TRUE(setColumnsShown());
     EXPECT_DOUBLE_EQ(book().number(kTreeSheet, fondations, TreeColumn::Quantity), 6);
     EXPECT_DOUBLE_EQ(book().number(kTreeSheet, murs, TreeColumn::Quantity), 15);

@@ -26,16 +26,6 @@ protected:
     {
         return estimate().quotation().format(2, row, column);
     }
-
-    void saveCloseAndReopen(const QString &path)
-    {
-        click("ID_Save");
-        click("ID_Fermerdevis");
-        ASSERT_EQ(openWindows(), 0) << messages();
-        m_prompts->queueFile(path);
-        click("ID_Open...");
-        ASSERT_EQ(openWindows(), 1) << messages();
-    }
 };
 
 } // namespace

@@ -271,12 +271,7 @@ TEST_F(CalculationStory, ALongCalculationOfTheEnvironmentIsStoppedByCancelOrEsca
     wait(50);
     EXPECT_NE(shown(kCircleCells, kCircleColumn), staleShown) << "the grid shows the value calculated";
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
-    m_prompts->queueFile(dataFile(QStringLiteral("Cercle.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Cercle.DVZ"))));
     click("ID_Feuilled'environnement");
     sheet::Workbook &reopened = estimate().workbook(1);
     EXPECT_EQ(reopened.maxIterations(), 100);

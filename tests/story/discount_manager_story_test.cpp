@@ -323,12 +323,7 @@ TEST_F(DiscountManagerStory, TheProjectChosenForAnEstimateStaysWithItAfterReopen
     settle();
     EXPECT_EQ(m_prompts->messageTexts(), QStringList({msg(7377)}));
     EXPECT_EQ(this->estimate().document().options.text(QStringLiteral("String_Discount_Context")), QStringLiteral("BETA"));
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
-    m_prompts->queueFile(estimate);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(estimate));
     EXPECT_EQ(this->estimate().document().options.text(QStringLiteral("String_Discount_Context")), QStringLiteral("BETA"));
     EXPECT_EQ(this->estimate().document().options.number(QStringLiteral("Date_Discount_Context")),
               db::dateSerial(QDate(2026, 5, 4)));

@@ -130,12 +130,7 @@ TEST_F(EnvironmentImportStory, APriceListImportedIntoTheEnvironmentIsSavedWithTh
     EXPECT_EQ(Settings.csvImportChoice, 2) << "the semicolon is remembered";
     snapshot("environment-price-list-imported");
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
-    m_prompts->queueFile(dataFile(QStringLiteral("Tarif.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Tarif.DVZ"))));
     EXPECT_EQ(cell(1, 10, 2), QStringLiteral("Parpaing"));
     EXPECT_EQ(cell(1, 12, 4), QStringLiteral("t"));
 }

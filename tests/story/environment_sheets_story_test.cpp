@@ -131,12 +131,7 @@ TEST_F(EnvironmentSheetsStory, TheUsersSheetsTakeInsertionsPageBreaksAndChartsTh
         << environment().formula(kHoursSheet, 57, 10).toStdString();
     snapshot("sheets-2-hours-mode-1");
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(path));
     click("ID_Feuilled'environnement");
     ASSERT_NO_FATAL_FAILURE(expectLayout());
     EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, 57, 9), 100);
@@ -218,12 +213,7 @@ TEST_F(EnvironmentSheetsStory, OptionTotalsAreShownApartInGreyColumns)
     clickCell(4, 18);
     snapshot("sheets-4-option-totals");
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
-    m_prompts->queueFile(dataFile(QStringLiteral("Veranda.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Veranda.DVZ"))));
     EXPECT_TRUE(estimate().window().ThirdEnvirWord & 0x800);
     click("ID_Feuilled'environnement");
     expectOptions();
@@ -298,12 +288,7 @@ TEST_F(EnvironmentSheetsStory, PastesGoThroughThePasteSpecialDialog)
     EXPECT_EQ(m_prompts->messageTexts().size(), messages);
     EXPECT_EQ(environment().text(9, 10, 2), caption);
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(path));
     EXPECT_DOUBLE_EQ(environment().number(kBuildUpSheet, 31, 5), 25);
     EXPECT_DOUBLE_EQ(environment().number(kBuildUpSheet, 33, 2), 7.25);
     EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, 6, 9), 12.5);
@@ -361,12 +346,7 @@ TEST_F(EnvironmentSheetsStory, TheFloatingPanelChoosesTheKindRowsAndColumnsShown
     toSheet(kBuildUpSheet);
     EXPECT_FALSE(panel->isVisible()) << "no display modes on the build-up sheet";
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(path));
     click("ID_Feuilled'environnement");
     expectChosen();
     EXPECT_DOUBLE_EQ(environment().number(kHoursSheet, 6, 20), 40);

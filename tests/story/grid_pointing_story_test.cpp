@@ -289,12 +289,7 @@ TEST_F(GridPointingStory, DoubleClicksKeysAndLinkingByPointingSurviveSaveAndReop
     EXPECT_EQ(pricesShown(QStringLiteral("B.3 Sols")).value(0), QStringLiteral("60"));
     snapshot("pointing-3-linked");
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << messagesSeen().toStdString();
-    m_prompts->queueFile(archive);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(archive));
     wait(1100);
     const sheet::Workbook &reopened = *grid().workbook();
     const int paintingAgain = rowOfTask(QStringLiteral("B.2 Peinture"));
@@ -452,12 +447,7 @@ TEST_F(GridPointingStory, RightPressesWholeLinesLinkMarksAndTheWorkingColumns)
     wait(100);
     EXPECT_EQ(linkMarksDrawn(), 0);
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << messagesSeen().toStdString();
-    m_prompts->queueFile(archive);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(archive));
     wait(1100);
     EXPECT_TRUE(estimate().quotation().isColumnHidden(kTreeSheet, TreeColumn::Code));
     EXPECT_EQ(estimate().quotation().number(kTreeSheet, rowOfTask(QStringLiteral("B.3 Sols")), TreeColumn::LinkGroup), 1);
@@ -534,12 +524,7 @@ TEST_F(GridPointingStory, TheBillTellsItsCellAndOpensQuantitiesToKeysTheMinuteFo
     EXPECT_EQ(open, QString::fromLatin1(kFloors)) << "a page that lands on a task opens it at once";
     snapshot("pointing-9-minute-jump");
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << messagesSeen().toStdString();
-    m_prompts->queueFile(archive);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(archive));
     wait(1100);
     EXPECT_EQ(estimate().quotation().number(kTreeSheet, rowOfTask(QStringLiteral("B.2 Peinture")), TreeColumn::Quantity),
               3);
@@ -583,12 +568,7 @@ TEST_F(GridPointingStory, DeleteOnAKindsDiscountAsksForNoneAndItsLinesFollow)
     EXPECT_DOUBLE_EQ(coefficientOfKind3(), 1);
     EXPECT_EQ(estimate().workbook(1).number(kKindsSheet, kKind3, kDiscount), 0);
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << messagesSeen().toStdString();
-    m_prompts->queueFile(dataFile(QStringLiteral("Remises.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Remises.DVZ"))));
     EXPECT_DOUBLE_EQ(coefficientOfKind3(), 1);
 }
 
@@ -627,12 +607,7 @@ TEST_F(GridPointingStory, HelpFromTheMinuteKeepsWhatIsBeingTyped)
     EXPECT_FALSE(grid().isEditing());
     EXPECT_DOUBLE_EQ(quantityOfPlates(), 7) << messagesSeen().toStdString();
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << messagesSeen().toStdString();
-    m_prompts->queueFile(dataFile(QStringLiteral("Finitions.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Finitions.DVZ"))));
     EXPECT_DOUBLE_EQ(quantityOfPlates(), 7);
 }
 
@@ -700,12 +675,7 @@ TEST_F(GridPointingStory, ACoefficientTypedInTheDistributionModeTakesItsRowOutOf
     EXPECT_FALSE(grid().isEditing());
     expectTyped();
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << messagesSeen().toStdString();
-    m_prompts->queueFile(dataFile(QStringLiteral("Repartition.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Repartition.DVZ"))));
     click("ID_Feuilled'environnement");
     ASSERT_EQ(estimate().window().PVMode, 1);
     expectTyped();

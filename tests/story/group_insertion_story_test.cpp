@@ -399,13 +399,7 @@ TEST_F(GroupInsertionStory, TheGroupsTextWithItsFieldsFilledAndTheArticlesTextsG
     ASSERT_GT(minuteRowShowing(QStringLiteral("Cloison 72/48")), 0) << m_prompts->messageTexts().join('|').toStdString();
     browser.close();
     settle();
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0);
-
-    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Maison Dupont.DVZ"))));
     auto textOf = [this](const char *description) {
         db::Recordset line = estimate().WPRObject().openRecordset(
             QStringLiteral("SELECT DataTextString, FreeField FROM Minute WHERE Description = ?"),
@@ -494,12 +488,7 @@ TEST_F(GroupInsertionStory, AnIntelliGroupInsertsTheLinesItsSheetComputesAndHand
     EXPECT_EQ(environmentVariables(estimate()).EnvVarValues[1], "10");
     browser.close();
     settle();
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0);
-    m_prompts->queueFile(dataFile(QStringLiteral("Maison Dupont.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Maison Dupont.DVZ"))));
     EXPECT_EQ(environmentVariables(estimate()).EnvVarValues[1], "10");
     clickTask(QStringLiteral("Cloisons"));
     click("ID_Minutes");

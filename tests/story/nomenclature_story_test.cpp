@@ -402,12 +402,7 @@ TEST_F(NomenclatureStory, EveryRowIsAsHighAsWhatItShows)
     EXPECT_GE(longLine, 1.9 * line) << "the long description wraps onto two lines or more";
     snapshot("5-nomenclature-row-heights");
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
-    m_prompts->queueFile(dataFile(QStringLiteral("Chantier.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Chantier.DVZ"))));
     EXPECT_EQ(seen(), heights);
     // Back from view A: the kept grid is read again, its rows still fitted.
     click("ID_Gestionnairedeposte");
@@ -523,12 +518,7 @@ TEST_F(NomenclatureStory, QuantitiesAreTypedLineByLineTotalsAreProtected)
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(tilesQuantity(), 5);
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0);
-    m_prompts->queueFile(dataFile(QStringLiteral("Chantier.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Chantier.DVZ"))));
     EXPECT_DOUBLE_EQ(tilesQuantity(), 5);
     click("ID_Nomenclatures");
     EXPECT_TRUE(readNomenclatureSettings(estimate()).NomRowMode);

@@ -224,12 +224,7 @@ TEST_F(QuotationStory, EveryTaskShowsItsPricesInTheSameFormat)
     EXPECT_EQ(pricesOf(first), firstPrices);
     EXPECT_EQ(pricesOf(second), secondPrices);
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(path));
     EXPECT_EQ(pricesOf(first), firstPrices);
     EXPECT_EQ(pricesOf(second), secondPrices);
 }

@@ -172,12 +172,7 @@ TEST_F(SellingPricesStory, ACoefficientTypedAsAFrenchFormulaIsTakenOnlyAsItReads
     EXPECT_DOUBLE_EQ(environment.number(totals, kCoefficientRow, kCoefficientColumn), 1.3);
     snapshot("french-formula-2-taken");
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(path));
     const sheet::Workbook &reopened = estimate().workbook(1);
     EXPECT_EQ(reopened.formula(totals, kCoefficientRow, kCoefficientColumn, sheet::FormulaSyntax::Local),
               QStringLiteral("ARRONDI(1,25;1)"));

@@ -323,12 +323,7 @@ TEST_F(SheetFormatStory, TheBillIsDressedUpPrintedAndKeptAndTheMinutePrintsReada
     EXPECT_GE(smallestTextHeight(minutePdf), 5.0) << "text of a readable size";
 
     // Saved, closed, reopened: the looks are kept, and through a rebuild.
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
-    m_prompts->queueFile(dataFile(QStringLiteral("Villa Dupont.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Villa Dupont.DVZ"))));
     click("ID_Bordereau");
     ASSERT_NO_FATAL_FAILURE(expectDressedUp(font));
     // The repair of the estimate rebuilds the bill from the records.
@@ -529,12 +524,7 @@ TEST_F(SheetFormatStory, LevelStylesSpacingPaletteFontBoxesPasteSpecialAndFrozen
     };
     ASSERT_NO_FATAL_FAILURE(expectFrozen());
 
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
-    m_prompts->queueFile(dataFile(QStringLiteral("Villa Dupont.DVZ")));
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Villa Dupont.DVZ"))));
     click("ID_Bordereau");
     wait(200);
     ASSERT_NO_FATAL_FAILURE(expectLevelStyles());

@@ -257,6 +257,16 @@ void Story::inNextModalWindow(std::function<void(QWidget &)> act, const char *cl
     QTimer::singleShot(0, *poll);
 }
 
+void Story::saveCloseAndReopen(const QString &path)
+{
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+}
+
 void Story::click(const char *toolId)
 {
     m_program->commandBar().bar().notifyToolClick(QString::fromUtf8(toolId));
@@ -664,6 +674,14 @@ ListArtMatrix *Story::articleBrowserOn(const QString &fileName)
             browser && browser->ZeFullBaseName.endsWith(fileName, Qt::CaseInsensitive))
             return browser;
     return nullptr;
+}
+
+QStringList Story::workbookRow(const sheet::Workbook &book, int sheet, int row, int lastColumn)
+{
+    QStringList cells;
+    for (int column = 1; column <= lastColumn; ++column)
+        cells << book.text(sheet, row, column);
+    return cells;
 }
 
 void Story::typeInCell(QTableWidget &grid, int row, int column, const QString &text)

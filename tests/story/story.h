@@ -36,6 +36,7 @@ class EstimateContext;
 class Prefix;
 namespace sheet {
 class SheetView;
+class Workbook;
 }
 namespace tree {
 class TreeView;
@@ -71,6 +72,9 @@ protected:
     // "Nouveau devis", naming the new estimate `fileName` in the data folder
     // in the file dialog; returns its path.
     QString newEstimate(const QString &fileName);
+    // "Enregistrer", "Fermer le devis" (nothing left open), then "Ouvrir..."
+    // on `path` (the estimate open again).
+    void saveCloseAndReopen(const QString &path);
     // Clicks a tool of the command bar (a menu entry or a button) and lets the
     // events it posted run.
     void click(const char *toolId);
@@ -119,6 +123,8 @@ protected:
     static ListArtMatrix *articleBrowserOn(const QString &fileName);
     // Types `text` into a cell (1-based) of a table grid as a user does: F2, the text, Enter.
     static void typeInCell(QTableWidget &grid, int row, int column, const QString &text);
+    // The texts of the cells 1 to `lastColumn` of a row of a workbook's sheet.
+    static QStringList workbookRow(const sheet::Workbook &book, int sheet, int row, int lastColumn);
     // The plumber's price list "Tarif Plomberie.kzb" in database folder 1
     // (a "Bases" folder of the data folder): a mixer tap RM-200 at 79,90, a
     // washbasin LV-060 at 145 (both "pce", family PL, Sanitec) and a copper
