@@ -253,17 +253,8 @@ ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWi
     m_clock = InactivityClock(InactivityDelay);
     m_inactivityTimer.setInterval(m_clock.periodMs());
     connect(&m_inactivityTimer, &QTimer::timeout, this, &ListGroupMatrix::Timer10_Timer);
-    applyOrderCaptions();
-    LoadFilterList();
-    FillInTheGroupBook();
+    fillAndShowLibrary();
     ReinitTimer10();
-    if (SearchMode == 2) {
-        BuildGroupTree();
-        if (!m_treeItems.isEmpty())
-            m_tree->setCurrentItem(m_treeItems.first());
-    }
-    showListOrTree();
-    ApplyTheDisplayMode();
     placeWindow();
 }
 
@@ -1745,6 +1736,14 @@ void ListGroupMatrix::changeDatabase()
     m_shownGroupIndex = 0;
     ActiveFilter.clear();
     TreeNeedsRebuild = true;
+    fillAndShowLibrary();
+    m_list->setFocus();
+}
+
+// --- Inactivity ----------------------------------------------------------------------------------
+
+void ListGroupMatrix::fillAndShowLibrary()
+{
     applyOrderCaptions();
     LoadFilterList();
     FillInTheGroupBook();
@@ -1755,10 +1754,7 @@ void ListGroupMatrix::changeDatabase()
     }
     showListOrTree();
     ApplyTheDisplayMode();
-    m_list->setFocus();
 }
-
-// --- Inactivity ----------------------------------------------------------------------------------
 
 void ListGroupMatrix::ReinitTimer10()
 {

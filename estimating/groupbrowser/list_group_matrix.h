@@ -241,6 +241,9 @@ private:
     void saveState();
     bool ReopenGroupDatabase(bool forWriting);
     void showGroupCount();
+    // The library's groups listed (or its tree shown, on its first group) as the
+    // search mode says, in the display mode.
+    void fillAndShowLibrary();
     void showListOrTree();
     void ShowGroupOfSelectedNode();
     bool treeKeyDown(QKeyEvent &event);
