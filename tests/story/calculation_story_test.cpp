@@ -25,6 +25,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -50,9 +51,12 @@ protected:
     // (shown or, when `hidden`, not yet shown), its button named
     // `buttonName` is clicked, or Escape typed into it: only events reach the
     // program while it calculates, so the user's hand is a posted call.
+    // With `taskCaption`, only the passes showing a task under that caption
+    // count, each showing a task other than the last one counted.
     void cancelAtPass(const QString &panelName, const QString &buttonName, bool escape, Seen &seen, int pass,
-                      bool hidden)
+                      bool hidden, const QString &taskCaption = {})
     {
+        auto lastTask = std::make_shared<QString>();
         auto deadline = std::make_shared<QElapsedTimer>();
         deadline->start();
         auto passes = std::make_shared<int>(0);
@@ -62,7 +66,17 @@ protected:
             for (QWidget *widget : QApplication::topLevelWidgets())
                 if (widget->objectName() == panelName && (hidden || widget->isVisible()))
                     panel = widget;
-            if (!panel || ++*passes < pass) {
+            bool counted = panel != nullptr;
+            if (panel && !taskCaption.isEmpty()) {
+                QString task;
+                for (QLabel *label : panel->findChildren<QLabel *>())
+                    if (label->text().startsWith(taskCaption))
+                        task = label->text();
+                counted = !task.isEmpty() && task != *lastTask;
+                if (counted)
+                    *lastTask = task;
+            }
+            if (!counted || ++*passes < pass) {
                 if (deadline->elapsed() < 60000)
                     QMetaObject::invokeMethod(qApp, *poll, Qt::QueuedConnection);
                 else
@@ -317,7 +331,9 @@ TEST_F(CalculationStory, CostAndSellingPricesShowAsTheWholeRowWriterDrawsThem)
 TEST_F(CalculationStory, ACalculationCancelledMidwayLeavesThePricesOutOfDateAndTheWindowsEnabled)
 {
     startProgram();
-    m_prompts->queueFile(largeEstimate(QStringLiteral("Grand.DEV"), 40, 50));
+    // Large enough for a fast machine's panel to name two tasks (its passes
+    // come every 40 ms).
+    m_prompts->queueFile(largeEstimate(QStringLiteral("Grand.DEV"), 100, 100));
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
     for (const char *tool : {"ID_SommePR", "ID_SommePV"}) {
@@ -325,10 +341,11 @@ TEST_F(CalculationStory, ACalculationCancelledMidwayLeavesThePricesOutOfDateAndT
         // Every task to recalculate, as after opening an estimate from another version.
         click("ID_SommePR");
         MarkAllTasksForRecalc(estimate());
-        // The panel's second event pass comes once the run is well under way.
+        // Cancelled at the panel's pass showing the second task it names:
+        // the first one is calculated by then.
         Seen seen;
         cancelAtPass(QStringLiteral("Recalcul"), QStringLiteral("CommandCalc1"), std::string(tool) == "ID_SommePV",
-                     seen, 2, true);
+                     seen, 2, true, QStringLiteral("Calcul du poste :"));
         click(tool);
         EXPECT_TRUE(seen.panel);
         EXPECT_TRUE(seen.windowsDisabled);
