@@ -1398,6 +1398,8 @@ void Poste::reopenDatabase()
 db::Database Poste::database() { return m_estimate->WPRObject(); }
 void Poste::prepareForSave()
 {
+    // Prices typed just before are rolled up into their records now.
+    finishDeferredRollUp(*m_estimate);
     m_estimate->window().LastSaveTime = db::dateSerial(QDateTime::currentDateTime());
     recordTreeExpansion(*m_estimate);
 }

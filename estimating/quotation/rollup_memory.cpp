@@ -319,6 +319,26 @@ void installRollupMemory(EstimateContext &estimate)
     estimate.installDeferredWrites(state.memory);
 }
 
+namespace {
+
+void runIdleFlush(EstimateContext &estimate)
+{
+    RollupMemoryState &state = memoryState(estimate);
+    const std::function<void()> afterwards = std::exchange(state.afterIdleFlush, {});
+    if (!estimate.databaseIsOpen())
+        return;
+    try {
+        estimate.WPRObject().flushDeferredWrites();
+        if (afterwards)
+            afterwards();
+    } catch (const db::Error &error) {
+        // This estimate's write fails with its message; the program goes on.
+        ReportOperationFailure(error.number(), error.description());
+    }
+}
+
+} // namespace
+
 void flushRollupMemoryWhenIdle(EstimateContext &estimate, std::function<void()> afterwards)
 {
     RollupMemoryState &state = memoryState(estimate);
@@ -328,22 +348,18 @@ void flushRollupMemoryWhenIdle(EstimateContext &estimate, std::function<void()> 
         state.idleFlush->setSingleShot(true);
         state.idleFlush->setInterval(0);
         // The timer lives in the estimate's own state: it never outlives it.
-        QObject::connect(state.idleFlush.get(), &QTimer::timeout, [&estimate] {
-            RollupMemoryState &state = memoryState(estimate);
-            const std::function<void()> afterwards = std::exchange(state.afterIdleFlush, {});
-            if (!estimate.databaseIsOpen())
-                return;
-            try {
-                estimate.WPRObject().flushDeferredWrites();
-                if (afterwards)
-                    afterwards();
-            } catch (const db::Error &error) {
-                // This estimate's write fails with its message; the program goes on.
-                ReportOperationFailure(error.number(), error.description());
-            }
-        });
+        QObject::connect(state.idleFlush.get(), &QTimer::timeout, [&estimate] { runIdleFlush(estimate); });
     }
     state.idleFlush->start();
+}
+
+void flushRollupMemoryNow(EstimateContext &estimate)
+{
+    RollupMemoryState &state = memoryState(estimate);
+    if (!state.idleFlush || !state.idleFlush->isActive())
+        return;
+    state.idleFlush->stop();
+    runIdleFlush(estimate);
 }
 
 void stopIdleFlush(EstimateContext &estimate)

@@ -113,5 +113,7 @@ void installRollupMemory(EstimateContext &estimate);
 void flushRollupMemoryWhenIdle(EstimateContext &estimate, std::function<void()> afterwards);
 // Drops the idle flush (the window closes; its close flushes).
 void stopIdleFlush(EstimateContext &estimate);
+// Runs a pending idle flush (and what follows it) at once.
+void flushRollupMemoryNow(EstimateContext &estimate);
 
 } // namespace kz

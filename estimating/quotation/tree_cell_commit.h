@@ -94,5 +94,9 @@ bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool Red
 void runDeferredRollUp(EstimateContext &estimate);
 // Drops a pending deferred roll-up (the window closes: it would run on a closed database).
 void stopDeferredRollUp(EstimateContext &estimate);
+// Runs at once a deferred roll-up still pending and writes the records it
+// left for the next idle moment: a save right after typing stores the
+// prices the sheet shows.
+void finishDeferredRollUp(EstimateContext &estimate);
 
 } // namespace kz

@@ -266,4 +266,15 @@ void stopDeferredRollUp(EstimateContext &estimate)
     stopIdleFlush(estimate);
 }
 
+void finishDeferredRollUp(EstimateContext &estimate)
+{
+    QuotationEditState &edit = quotationEditState(estimate);
+    if (edit.deferredRollUpDue) {
+        if (edit.deferredRollUpTimer)
+            edit.deferredRollUpTimer->stop();
+        runDeferredRollUp(estimate);
+    }
+    flushRollupMemoryNow(estimate);
+}
+
 } // namespace kz

@@ -93,7 +93,8 @@ TEST_F(LineSheetStory, ASlabsQuantityComesFromItsSheetAndFollowsTheThicknessVari
     const int slab = minuteRowShowing(QString::fromUtf8("Dalle béton"));
     ASSERT_GT(slab, 0);
     clickCell(slab, columnHeaded(msg(4441)));
-    wait(600); // the line's tools follow the cursor
+    // The line's tools follow the cursor.
+    ASSERT_TRUE(waitUntil([this] { return toolEnabled("ID_CreateArray"); })) << "the line has no sheet yet";
 
     bool shown = false;
     inNextModalWindow([&](QWidget &sheetWindow) {
@@ -119,7 +120,6 @@ TEST_F(LineSheetStory, ASlabsQuantityComesFromItsSheetAndFollowsTheThicknessVari
         snapshotOf(sheetWindow, "sheet-1-window");
         clickBandTool(sheetWindow, "ID_Save");
     });
-    ASSERT_TRUE(toolEnabled("ID_CreateArray")) << "the line has no sheet yet";
     click("ID_CreateArray");
     ASSERT_TRUE(shown) << m_prompts->messageTexts().join('|').toStdString();
 
@@ -137,7 +137,7 @@ TEST_F(LineSheetStory, ASlabsQuantityComesFromItsSheetAndFollowsTheThicknessVari
     click("ID_Gestionnairedeposte");
     setThickness(QStringLiteral("0,25"));
     click("ID_SommePV");
-    wait(200);
+    waitUntil([this] { return lineValue("Quantity").toDouble() == 5; });
     EXPECT_DOUBLE_EQ(lineValue("Quantity").toDouble(), 5);
     EXPECT_DOUBLE_EQ(lineValue("TotalSupply").toDouble(), 425);
 
@@ -160,7 +160,7 @@ TEST_F(LineSheetStory, ASlabsQuantityComesFromItsSheetAndFollowsTheThicknessVari
     clickTask(QStringLiteral("Dalle"));
     click("ID_Minutes");
     clickCell(minuteRowShowing(QString::fromUtf8("Dalle béton")), columnHeaded(msg(4441)));
-    wait(600);
+    ASSERT_TRUE(waitUntil([this] { return toolEnabled("ID_EditArrayCalc"); }));
     QString formulaSeen;
     inNextModalWindow([&](QWidget &sheetWindow) {
         const auto closeLeft = qScopeGuard([&sheetWindow] { sheetWindow.close(); });

@@ -232,7 +232,7 @@ TEST_F(PricedEstimateStory, PricesTypedInARowAreSavedAsTheTotalsShowThem)
     price(QStringLiteral("Fondations"), QStringLiteral("3"), QStringLiteral("100"));
     newTask("ID_Nouveauposte", QStringLiteral("Murs"));
     price(QStringLiteral("Murs"), QStringLiteral("2"), QStringLiteral("50"));
-    wait(400);
+    waitUntil([this] { return total({}) == 400; });
     ASSERT_DOUBLE_EQ(total({}), 400);
 
     const struct
@@ -243,7 +243,7 @@ TEST_F(PricedEstimateStory, PricesTypedInARowAreSavedAsTheTotalsShowThem)
     for (const auto &step : steps) {
         SCOPED_TRACE(step.unitPrice);
         typeInto(rowOfTask(QString::fromLatin1(step.task)), kUnitPrice, QString::fromLatin1(step.unitPrice));
-        wait(300);
+        waitUntil([&] { return total({}) == step.estimateTotal; });
         EXPECT_DOUBLE_EQ(total({}), step.estimateTotal);
         EXPECT_DOUBLE_EQ(total(QStringLiteral("Gros oeuvre")), step.estimateTotal);
     }

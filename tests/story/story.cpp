@@ -304,6 +304,11 @@ void Story::wait(int ms)
     QTest::qWait(ms);
 }
 
+bool Story::waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
 void Story::settle()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
