@@ -335,13 +335,7 @@ void ListGroupMatrix::OpenGroupSheetInExcel()
     if (stored.size() < kIntelliGroupSheetBytes || book.fromBytes(stored) != sheet::SheetError::None) {
         // A plain group: its lines under the captions of their columns.
         book.clear();
-        for (int column = 1; column <= m_lines->columnCount(); ++column)
-            if (const QTableWidgetItem *heading = m_lines->horizontalHeaderItem(column - 1); heading && !m_lines->isColumnHidden(column - 1))
-                book.setText(1, 1, column, heading->text().trimmed());
-        for (int row = 1; row <= m_lines->rowCount(); ++row)
-            for (int column = 1; column <= m_lines->columnCount(); ++column)
-                if (!m_lines->isColumnHidden(column - 1))
-                    enterText(book, 1, row + 1, column, lineText(row, column));
+        writePlainLines(book);
     }
     if (openWorkbookInSpreadsheetProgram(book, path))
         LastImportedFile = path;

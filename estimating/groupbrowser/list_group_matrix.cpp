@@ -182,7 +182,19 @@ bool GroupGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
 {
     if ((editTriggers() & trigger) && !m_browser.cellEditable(m_index, index.row(), index.column()))
         return false;
-    return QTableWidget::edit(index, trigger, event);
+    const bool starting = state() != QAbstractItemView::EditingState;
+    const bool started = QTableWidget::edit(index, trigger, event);
+    // The lines as they are when an edit starts: what its undo brings back.
+    if (started && starting && m_index == 1 && state() == QAbstractItemView::EditingState)
+        m_browser.linesEditStarted();
+    return started;
+}
+
+void GroupGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableWidget::closeEditor(editor, hint);
+    if (m_index == 1)
+        m_browser.linesEditEnded();
 }
 
 void GroupGrid::finishEdit()
@@ -283,7 +295,10 @@ void ListGroupMatrix::buildCommandBar()
     for (const char *id : {"ID_Reduced", "ID_Large", "ID_EditMode"})
         m_bar.tool(QString::fromLatin1(id))->setGroup(QStringLiteral("Sizer"));
     m_bar.addBand(QStringLiteral("OnlyOne"))->setEntries(entries);
+    buildEditingBand();
     m_barView = std::make_unique<bar::CommandBarView>(m_bar, *this);
+    if (QToolBar *editing = m_barView->toolBar(QStringLiteral("Editing")))
+        insertToolBarBreak(editing); // the second band on a row of its own
     connect(&m_bar, &bar::CommandBar::toolClick, this, [this](bar::Tool *tool) { SSActiveToolBars1_ToolClick(tool->id()); });
 }
 
@@ -551,6 +566,7 @@ void ListGroupMatrix::ShowCurrentGroup()
         m_shownGroupIndex = 0;
         m_linesTitle->setText(msg(5272).trimmed().isEmpty() ? groupBrowserText(4507) : msg(5272));
         SetToolStates();
+        SetUndoPoint(QString());
         return;
     }
     const GroupRow &group = m_groups[row];
@@ -592,8 +608,9 @@ void ListGroupMatrix::ShowCurrentGroup()
     m_filling = false;
     m_linesTitle->setText(groupBrowserText(4507) + QStringLiteral(" : ") + group.name);
     showMatchKeys(lines);
-    BooklWasChanged = false;
     SetToolStates();
+    SetUndoPoint(QString());
+    BooklWasChanged = false;
 }
 
 void ListGroupMatrix::SwitchSearchField()
@@ -1256,6 +1273,7 @@ void ListGroupMatrix::SetToolStates()
     setTool("ID_Word", true, edit && groups);
     setTool("ID_KillWord", true, edit && groups);
     setTool("ID_Tree", true, groups);
+    setEditingToolStates(available);
 }
 
 bool ListGroupMatrix::cellEditable(int index, int row, int column) const
@@ -1352,6 +1370,8 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         RetrieveLineArticle();
     } else if (is("ID_ImportXLFrame")) {
         ImportGroupList();
+    } else if (runEditingTool(id)) {
+        // A tool of the band "Editing".
     } else if (is("ID_WholeExport")) {
         QList<GroupSheetRow> rows;
         for (int row = 0; row < m_groups.size(); ++row) {
@@ -1548,6 +1568,7 @@ void ListGroupMatrix::lineCellCommitted(QTableWidgetItem *item)
     item->setText(typed.text);
     item->setData(Qt::UserRole, typed.text);
     BooklWasChanged = true;
+    lineEditCommitted();
     // A line typed on the last row: a new empty row follows it.
     if (row == m_lines->rowCount() - 1 && !typed.text.trimmed().isEmpty())
         addEmptyLineRow();
@@ -1666,6 +1687,7 @@ void ListGroupMatrix::killCurrentLine()
     const int row = m_lines->currentRow();
     if (row < 0)
         return;
+    SetUndoPoint(QString());
     m_lines->removeRow(row);
     if (m_lines->rowCount() < 1)
         addEmptyLineRow();

@@ -13,6 +13,7 @@
 #include "estimating/groups/group_database.h"
 
 #include "platform/bar/command_bar.h"
+#include "platform/sheet/page_setup.h"
 
 #include <QMainWindow>
 #include <QTableWidget>
@@ -21,6 +22,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QCheckBox;
@@ -56,9 +58,12 @@ public:
 
     // Timer7 of the list: a left press held still on a group marks it.
     void Timer7_Timer();
+    // Whether the grid's cell editor is open.
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -218,6 +223,21 @@ public:
     // Marks the groups the group choice file names, with their quantities.
     void MarkGroupsFromSelectionFile();
 
+    // --- The band "Editing" (edit mode) -------------------------------------------
+    // The undo point of the lines: taken before a command (or when the edit
+    // of a line cell started) and offered by "ID_Cancel" under the label of
+    // the command; an empty label offers nothing.
+    void SetUndoPoint(const QString &action);
+    // The focus to the lines.
+    void FocusOnLines();
+    // An edit of a line cell starts: the lines as they are now are kept for
+    // the undo point the end of the edit offers.
+    void linesEditStarted();
+    void linesEditEnded();
+    // The print set-up of the lines (print area, paper, margins), kept while
+    // the window is open.
+    const sheet::PageSetup &linesPageSetup() const { return m_linesPageSetup; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -234,6 +254,29 @@ private:
     void ApplyTheDisplayMode();
     void SetToolStates();
     void setTool(const char *id, bool visible, bool enabled);
+    // The band "Editing": its tools, their states, their commands (false
+    // when `id` is none of them).
+    void buildEditingBand();
+    void setEditingToolStates(bool available);
+    bool runEditingTool(const QString &id);
+    // ID_Cancel: the lines back as they were at the undo point.
+    void cancelToUndoPoint();
+    struct LinesUndoPoint;
+    void offerUndo(const QString &action, LinesUndoPoint before);
+    // A typed line cell was taken: its undo is offered.
+    void lineEditCommitted();
+    void copyLines();
+    void pasteLines();
+    void setLinesPrintArea();
+    void previewLines();
+    void printLines();
+    void setUpLinesPage();
+    // The lines of the group shown under the captions of their columns (the
+    // workbook the print and the spreadsheet program get).
+    void writePlainLines(sheet::Workbook &book) const;
+    // The lines as the user sees them, one text per cell, and back.
+    QList<QStringList> linesShown() const;
+    void showLines(const QList<QStringList> &rows);
     void SSActiveToolBars1_ToolClick(const QString &id);
     void changeMode(int mode);
     // Shows another group database, chosen in the chooser, in this window.
@@ -306,6 +349,16 @@ private:
     // chosen path becomes the last imported one. None when cancelled.
     std::optional<QString> chooseWorkbookToImport(int title);
     QStringList SavedFilters;
+    // The undo point of the lines and the group it belongs to; the lines as
+    // they were when the edit of a cell started.
+    struct LinesUndoPoint
+    {
+        qint32 group = 0;
+        QList<QStringList> rows;
+    };
+    std::optional<LinesUndoPoint> m_undoPoint, m_editStart;
+    sheet::PageSetup m_linesPageSetup;
+    bool m_fontsListed = false;
 
     bar::CommandBar m_bar;
     std::unique_ptr<bar::CommandBarView> m_barView;

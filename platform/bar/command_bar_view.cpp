@@ -231,6 +231,7 @@ QAction *CommandBarView::createAction(Tool &tool)
         return menu->menuAction();
     }
     auto *action = new QAction(this);
+    action->setObjectName(id); // found by its tool's id
     action->setCheckable(tool.kind() == ToolKind::StateButton);
     connect(action, &QAction::triggered, this, [this, id] { m_bar.notifyToolClick(id); });
     return action;

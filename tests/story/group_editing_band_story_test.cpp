@@ -1,0 +1,177 @@
+// A contractor edits a group's lines with the browser's second band: a typed
+// cell taken back with "Annuler", a line copied and pasted as a new one, a
+// paste the lines refuse, the lines previewed for printing; the group is
+// saved when another one is shown, and the library holds it after reopening.
+
+#include "story.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/separators.h"
+#include "estimating/groupbrowser/list_group_matrix.h"
+#include "estimating/groups/group_database.h"
+#include "platform/sheetview/print_preview.h"
+#include "tests/support/group_databases.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
+
+namespace kz {
+namespace {
+
+class GroupEditingBandStory : public Story
+{
+protected:
+    void masonry()
+    {
+        PathTable[1] = dataFile(QStringLiteral("Bases/"));
+        QDir().mkpath(PathTable.value(1));
+        makeGroupDatabase(PathTable.value(1), QStringLiteral("Maçonnerie.GRP"),
+                          {{QStringLiteral("Mur parpaing 20"), QStringLiteral("MP20"), QStringLiteral("m²"), 42.5,
+                            {{QStringLiteral("Parpaing 20x20x50"), QStringLiteral("PA20"), 10}}},
+                           {QStringLiteral("Bandes"), QStringLiteral("ZB"), QStringLiteral("ml"), 3.2,
+                            {{QStringLiteral("Bande à joint"), QStringLiteral("BJ"), 1.05}}}});
+    }
+    ListGroupMatrix &openLibrary() { return openGroupLibrary(1, QStringLiteral("Maçonnerie.GRP")); }
+    static void showGroup(ListGroupMatrix &browser, const QString &name)
+    {
+        for (int row = 0; row < browser.groupList().rowCount(); ++row)
+            if (browser.listText(row + 1, 2) == name) {
+                browser.groupList().setFocus();
+                browser.groupList().setCurrentCell(row, 1);
+                QCoreApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no group " << name.toStdString();
+    }
+    // Clicks a cell of the lines (1-based), with Shift to extend the selection.
+    static void clickLine(ListGroupMatrix &browser, int row, int column, bool shift = false)
+    {
+        QTableWidget &lines = browser.linesBook();
+        const QRect rect = lines.visualRect(lines.model()->index(row - 1, column - 1));
+        QTest::mouseClick(lines.viewport(), Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier, rect.center());
+    }
+    static bool enabled(ListGroupMatrix &browser, const char *id)
+    {
+        return browser.commandBar().tool(QString::fromLatin1(id))->isEnabled();
+    }
+    static QString tip(ListGroupMatrix &browser, const char *id)
+    {
+        return browser.commandBar().tool(QString::fromLatin1(id))->toolTip();
+    }
+    static QString number(const char *text) { return QString::fromLatin1(text).replace(QLatin1Char(','), DecimalSeparator); }
+};
+
+TEST_F(GroupEditingBandStory, ALineEditIsTakenBackACopiedLineIsPastedAndTheGroupIsKept)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    masonry();
+    ListGroupMatrix &browser = openLibrary();
+    auto *band = browser.findChild<QToolBar *>(QStringLiteral("Editing"));
+    ASSERT_TRUE(band);
+
+    // While browsing the second band is not there; edit mode shows it, nothing to undo yet.
+    EXPECT_FALSE(band->isVisible());
+    clickTool(browser, "ID_EditMode");
+    ASSERT_EQ(browser.SharedModeEdit, 1);
+    EXPECT_TRUE(band->isVisible());
+    showGroup(browser, QStringLiteral("Mur parpaing 20"));
+    EXPECT_FALSE(enabled(browser, "ID_Cancel"));
+    EXPECT_EQ(tip(browser, "ID_Cancel"), msg(143));
+    EXPECT_TRUE(enabled(browser, "ID_Copier"));
+    EXPECT_TRUE(enabled(browser, "ID_Coller"));
+    EXPECT_TRUE(enabled(browser, "ID_PrintPreview"));
+    EXPECT_FALSE(enabled(browser, "ID_Bold")); // the calculation sheet's tools: no sheet in the lines
+
+    // Two cells typed; "Annuler" takes the last one back, once.
+    QTableWidget &lines = browser.linesBook();
+    typeInCell(lines, 1, 1, QStringLiteral("12,5"));
+    EXPECT_TRUE(enabled(browser, "ID_Cancel"));
+    EXPECT_EQ(tip(browser, "ID_Cancel"), msg(143) + QLatin1Char(' ') + msg(2414));
+    typeInCell(lines, 1, 2, QStringLiteral("Parpaing creux"));
+    EXPECT_EQ(browser.lineText(1, 2), "Parpaing creux");
+    clickBandTool(browser, "ID_Cancel");
+    EXPECT_EQ(browser.lineText(1, 2), "Parpaing 20x20x50");
+    EXPECT_EQ(browser.lineText(1, 1), number("12,5"));
+    EXPECT_FALSE(enabled(browser, "ID_Cancel"));
+    EXPECT_EQ(tip(browser, "ID_Cancel"), msg(143));
+
+    // The line copied (columns 1 to 8) and pasted on the empty row: a second line.
+    clickLine(browser, 1, 1);
+    clickLine(browser, 1, 8, true);
+    clickBandTool(browser, "ID_Copier");
+    clickLine(browser, 2, 1);
+    clickBandTool(browser, "ID_Coller");
+    EXPECT_EQ(browser.lineText(2, 2), "Parpaing 20x20x50");
+    EXPECT_EQ(browser.lineText(2, 1), number("12,5"));
+    EXPECT_EQ(lines.rowCount(), 3); // an empty row still follows the lines
+    // Taken back, then pasted again and changed.
+    EXPECT_EQ(tip(browser, "ID_Cancel"), msg(143) + QLatin1Char(' ') + msg(1622));
+    clickBandTool(browser, "ID_Cancel");
+    EXPECT_EQ(browser.lineText(2, 2), "");
+    clickLine(browser, 2, 1);
+    clickBandTool(browser, "ID_Coller");
+    typeInCell(lines, 2, 1, QStringLiteral("3"));
+    typeInCell(lines, 2, 2, QStringLiteral("Parpaing 15x20x50"));
+
+    // Text from elsewhere that is no quantity: refused, nothing pasted.
+    QApplication::clipboard()->setText(QStringLiteral("beaucoup\tBloc"));
+    clickLine(browser, 3, 1);
+    clickBandTool(browser, "ID_Coller");
+    EXPECT_EQ(m_prompts->messageTexts().last(), groupBrowserText(6919));
+    EXPECT_EQ(browser.lineText(3, 2), "");
+
+    // The lines previewed for printing: one page.
+    int pages = 0;
+    inNextModalWindow([&](QWidget &window) {
+        if (auto *preview = qobject_cast<sheet::PrintPreview *>(&window))
+            pages = preview->pageCount();
+        window.close();
+    });
+    clickBandTool(browser, "ID_PrintPreview");
+    EXPECT_EQ(pages, 1);
+    snapshotOf(browser, "group_editing_band");
+
+    // Another group shown: the lines are saved; back to browsing the band goes.
+    showGroup(browser, QStringLiteral("Bandes"));
+    EXPECT_EQ(browser.lineText(1, 2), "Bande à joint");
+    clickTool(browser, "ID_Large");
+    EXPECT_FALSE(band->isVisible());
+    browser.close();
+    settle();
+
+    // Reopened: the two lines as left.
+    ListGroupMatrix &reopened = openLibrary();
+    showGroup(reopened, QStringLiteral("Mur parpaing 20"));
+    EXPECT_EQ(reopened.lineText(1, 1), number("12,5"));
+    EXPECT_EQ(reopened.lineText(1, 2), "Parpaing 20x20x50");
+    EXPECT_EQ(reopened.lineText(2, 1), "3");
+    EXPECT_EQ(reopened.lineText(2, 2), "Parpaing 15x20x50");
+    EXPECT_EQ(reopened.lineText(2, 3), "PA20");
+    reopened.close();
+    settle();
+
+    // On disk: two lines, in this order.
+    GroupDatabase disk;
+    QString error;
+    ASSERT_TRUE(disk.open(PathTable.value(1) + QStringLiteral("Maçonnerie.GRP"), error));
+    qint32 wall = 0;
+    for (const GroupRow &group : disk.groups(GroupOrder::Name))
+        if (group.name == "Mur parpaing 20")
+            wall = group.index;
+    const QList<GroupLine> saved = disk.linesOf(wall);
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_DOUBLE_EQ(saved[0].quantity, 12.5);
+    EXPECT_EQ(saved[0].description, "Parpaing 20x20x50");
+    EXPECT_DOUBLE_EQ(saved[1].quantity, 3);
+    EXPECT_EQ(saved[1].description, "Parpaing 15x20x50");
+    EXPECT_EQ(saved[1].reference, "PA20");
+}
+
+} // namespace
+} // namespace kz
