@@ -73,6 +73,8 @@ public:
     void Timer1_Timer();   // the row tools
     // The window closes: no timer may run on its closed database.
     void stopTimers();
+    // Whether the row tools or the open task have yet to follow a move of the cursor.
+    bool followingCursor() const { return m_timer1.isActive() || m_mTimer2.isActive(); }
     void MTimer2_Timer();  // the open task follows the cursor
 
     /* Keys of the minute grid (minute_keys.cpp) */

@@ -93,8 +93,8 @@ TEST_F(LineSheetStory, ASlabsQuantityComesFromItsSheetAndFollowsTheThicknessVari
     const int slab = minuteRowShowing(QString::fromUtf8("Dalle béton"));
     ASSERT_GT(slab, 0);
     clickCell(slab, columnHeaded(msg(4441)));
-    // The line's tools follow the cursor.
-    ASSERT_TRUE(waitUntil([this] { return toolEnabled("ID_CreateArray"); })) << "the line has no sheet yet";
+    waitForLineTools();
+    ASSERT_TRUE(toolEnabled("ID_CreateArray")) << "the line has no sheet yet";
 
     bool shown = false;
     inNextModalWindow([&](QWidget &sheetWindow) {
@@ -160,7 +160,7 @@ TEST_F(LineSheetStory, ASlabsQuantityComesFromItsSheetAndFollowsTheThicknessVari
     clickTask(QStringLiteral("Dalle"));
     click("ID_Minutes");
     clickCell(minuteRowShowing(QString::fromUtf8("Dalle béton")), columnHeaded(msg(4441)));
-    ASSERT_TRUE(waitUntil([this] { return toolEnabled("ID_EditArrayCalc"); }));
+    waitForLineTools();
     QString formulaSeen;
     inNextModalWindow([&](QWidget &sheetWindow) {
         const auto closeLeft = qScopeGuard([&sheetWindow] { sheetWindow.close(); });

@@ -50,7 +50,7 @@ protected:
         const int row = minuteRowShowing(QString::fromUtf8(description));
         ASSERT_GT(row, 0) << description;
         clickCell(row, columnHeaded(msg(4441)));
-        wait(600); // the line's tools follow the cursor
+        waitForLineTools();
     }
 
     db::Value lineValue(const char *field, int line)

@@ -48,7 +48,7 @@ TEST_F(MinuteEditToolsStory, TheViewAndClipboardToolsWaitForTheEndOfAnEditInTheM
     const int quantity = columnHeaded(msg(5546));
     ASSERT_GT(quantity, 0);
     clickCell(mesh, quantity);
-    wait(600); // the line's tools follow the cursor
+    waitForLineTools();
     expectEditToolsAway(false);
 
     // "5" typed, then Esc: the value is dropped and the tools come back.

@@ -309,6 +309,11 @@ bool Story::waitUntil(const std::function<bool()> &condition, int timeoutMs)
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
+void Story::waitForLineTools()
+{
+    waitUntil([this] { return !window().minuteView().followingCursor(); });
+}
+
 void Story::settle()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);

@@ -93,6 +93,8 @@ protected:
     // milliseconds; false when it never did. For what follows a timer, so
     // that a loaded machine only makes the story slower.
     bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000);
+    // Lets the minute's row tools and open task follow the cursor.
+    void waitForLineTools();
     // Lets the windows finish what an action posted for their next pass
     // (events and zero-delay timers, and those these post in turn), as the
     // event loop does between two actions of a user; timers with a delay
