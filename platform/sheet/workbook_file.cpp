@@ -15,6 +15,7 @@
 #include "workbook_exchange.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
 #include <bit>
@@ -1511,6 +1512,13 @@ SheetError Workbook::read(const QString &path, FileType *type)
         if (type)
             *type = foreign;
         file.close();
+        // A zipped workbook's name on a file that is not one (a text saved
+        // under that name, a damaged download) is refused, not read as text.
+        static const QStringList zippedSuffixes{QStringLiteral("xlsx"), QStringLiteral("xlsm"),
+                                                QStringLiteral("xltx"), QStringLiteral("xltm"),
+                                                QStringLiteral("ods"),  QStringLiteral("ots")};
+        if (foreign == FileType::Csv && zippedSuffixes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive))
+            return SheetError::ReadFailed;
         Workbook loaded;
         const SheetError error = readExchangeFile(path, foreign, d->separators, loaded, *loaded.d);
         if (error != SheetError::None)

@@ -230,6 +230,27 @@ TEST(WorkbookFile, BadFilesLeaveTheWorkbook)
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(book.number(1, 1, 1), 42);
     }
+    // Text under a zipped workbook's name is no workbook; under a text
+    // file's name (or the older binary's, which exporters also give to text)
+    // it is read as text.
+    for (const auto &[name, error] : {std::pair{"list.xlsx", SheetError::ReadFailed},
+                                      std::pair{"list.ODS", SheetError::ReadFailed},
+                                      std::pair{"list.csv", SheetError::None},
+                                      std::pair{"list.xls", SheetError::None}}) {
+        SCOPED_TRACE(name);
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QFile text(path);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        text.write("Code;Prix\nA1;12\n");
+        text.close();
+        Workbook book;
+        book.setNumber(1, 1, 1, 42);
+        EXPECT_EQ(book.read(path), error);
+        if (error == SheetError::None)
+            EXPECT_EQ(book.text(1, 1, 1), QStringLiteral("Code"));
+        else
+            EXPECT_EQ(book.number(1, 1, 1), 42);
+    }
     Workbook book;
     EXPECT_EQ(book.read(folder.filePath(QStringLiteral("missing.vts"))), SheetError::ReadFailed);
     EXPECT_EQ(book.write(folder.filePath(QStringLiteral("no/such/folder.vts"))), SheetError::WriteFailed);
