@@ -330,7 +330,7 @@ struct BranchRowsWriter::Impl
 };
 
 BranchRowsWriter::BranchRowsWriter(EstimateContext &estimate, int treeRowBefore, int billRow, int rootLevel)
-    : d(new Impl{Build{estimate, estimate.quotation()}, rootLevel})
+    : d(new Impl{Build{estimate, estimate.quotation(), {}}, rootLevel})
 {
     d->build.treeRow = treeRowBefore;
     d->build.billRow = billRow;
