@@ -1787,7 +1787,7 @@ void ListArtMatrix::RebuildArticleDatabase()
     const QString path = m_core.path();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh.mm.ss"));
     const QString backup = FolderOfPath(path) + msg(984) + QLatin1Char(' ') + FileNameOfPath(path) + QLatin1Char(' ')
-                           + msg(6816) + QLatin1Char(' ') + stamp + QLatin1Char('.') + path.right(3);
+                           + msg(6822) + QLatin1Char(' ') + stamp + QLatin1Char('.') + path.right(3);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_core.close();
     const ArticleBrowserCore::RebuildResult result = ArticleBrowserCore::rebuildDatabase(path, backup);

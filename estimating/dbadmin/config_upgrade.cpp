@@ -1,6 +1,8 @@
 #include "config_upgrade.h"
 
 #include "database_chooser.h"
+#include "new_price_list_check.h"
+#include "page_text.h"
 #include "price_list_import.h"
 #include "small_dialogs.h"
 
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -49,6 +52,25 @@ constexpr qint64 kMaxArchiveBytes = 512LL << 20;
 constexpr qint64 kMaxPieceBytes = 64LL << 20;
 constexpr int kPageSeconds = 10;
 const QDate kDayZero(1899, 12, 30);
+const QString kStepColour = QStringLiteral("color: palette(highlight)");
+// The folder of the run's private folder that holds the pieces' page texts.
+const QString kPageTexts = QStringLiteral("pages");
+
+// The text of the page's body, when the file is an HTML page, in place of the
+// page; a plain text stays as it is. False when the file cannot be rewritten.
+bool keepBodyText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.peek(4096).trimmed();
+    if (!head.startsWith('<'))
+        return true;
+    const QByteArray text = net::pageBodyText(file.readAll());
+    file.close();
+    QSaveFile body(path);
+    return body.open(QIODevice::WriteOnly) && body.write(text) == text.size() && body.commit();
+}
 
 QString folder9()
 {
@@ -225,7 +247,7 @@ ConfigUpgrade::ConfigUpgrade(QWidget *owner) : QDialog(owner), m_config(configTo
     QFont bold = Label3->font();
     bold.setBold(true);
     Label3->setFont(bold);
-    Label3->setStyleSheet(QStringLiteral("color: palette(highlight)"));
+    Label3->setStyleSheet(kStepColour);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
@@ -244,6 +266,7 @@ ConfigUpgrade::ConfigUpgrade(QWidget *owner) : QDialog(owner), m_config(configTo
     layout->addWidget(ProgressBar1);
     layout->addWidget(ProgressBar2);
 
+    switchOffNewPriceListCheck();
     ConfigurationToolIsShown = true;
     DownloadTicks = 0;
     ConfigFileName = DialogAnswer2;
@@ -459,6 +482,11 @@ void ConfigUpgrade::pageLoaded(const net::TransferResult &result)
     loadPiece();
 }
 
+bool ConfigUpgrade::loading() const
+{
+    return m_transfer && m_transfer->running();
+}
+
 void ConfigUpgrade::loadPiece()
 {
     if (m_piece >= m_pieces.size()) {
@@ -467,20 +495,36 @@ void ConfigUpgrade::loadPiece()
         return;
     }
     const QString url = m_pieces.at(m_piece);
-    const QString name = QStringLiteral("kzdata%1.bin").arg(m_piece + 1, 2, 10, QLatin1Char('0'));
     if (!net::isWebAddress(url)) {
         // Only http(s) links are followed.
         stop(msg(6690) + QLatin1Char(' ') + url, msg(2439));
         return;
     }
-    Label3->setText(msg(6251) + QLatin1Char(' ') + url.mid(url.lastIndexOf(QLatin1Char('/')) + 1).left(255).trimmed());
+    m_piecePart = url.mid(url.lastIndexOf(QLatin1Char('/')) + 1).left(255).trimmed();
+    Label3->setStyleSheet(kStepColour);
+    Label3->setText(msg(6251) + QLatin1Char(' ') + m_piecePart);
     if (!m_watchdog.isActive())
         m_watchdog.start();
+    setPercent(0);
+    // The page's text is kept under the address's file part, in a folder of
+    // its own: an address that names no file (it ends with "/") has no place.
+    if (m_piecePart.isEmpty() || m_piecePart == QLatin1String(".") || m_piecePart == QLatin1String("..")
+        || m_piecePart.contains(QLatin1Char('\\'))) {
+        pieceFailed(msg(3434) + QLatin1Char(' ') + temp(kPageTexts) + QLatin1Char('/') + m_piecePart);
+        return;
+    }
+    QDir().mkpath(temp(kPageTexts));
     net::TransferOptions options;
-    options.maxBytes = kMaxPieceBytes;
+    // The text takes two characters a byte, with its line breaks.
+    options.maxBytes = 2 * kMaxPieceBytes + kMaxPieceBytes / 8;
     m_transfer = std::make_unique<net::Transfer>(
-        url, temp(name), options, [this](const net::TransferResult &result) { pieceLoaded(result); },
+        url, pageTextPath(), options, [this](const net::TransferResult &result) { pieceLoaded(result); },
         [this](int percent) { setPercent(percent); });
+}
+
+QString ConfigUpgrade::pageTextPath() const
+{
+    return temp(kPageTexts) + QLatin1Char('/') + m_piecePart;
 }
 
 void ConfigUpgrade::pieceLoaded(const net::TransferResult &result)
@@ -490,12 +534,12 @@ void ConfigUpgrade::pieceLoaded(const net::TransferResult &result)
             stop(msg(6160), msg(2439));
             return;
         }
-        if (!m_retried) {
-            m_retried = true;
-            loadPiece();
-            return;
-        }
-        stop(msg(6689) + QLatin1Char(' ') + m_pieces.at(m_piece) + QStringLiteral("\n\n") + result.error, msg(2439));
+        pieceFailed(msg(6689) + QLatin1Char(' ') + m_pieces.at(m_piece) + QStringLiteral("\n\n") + result.error);
+        return;
+    }
+    const QString failed = decodePiece();
+    if (!failed.isEmpty()) {
+        pieceFailed(failed);
         return;
     }
     if (m_retried)
@@ -503,6 +547,54 @@ void ConfigUpgrade::pieceLoaded(const net::TransferResult &result)
     m_retried = false;
     ++m_piece;
     loadPiece();
+}
+
+// The piece's page text turned into its bytes: "kzdata" + number + ".bin".
+// An error text when it fails.
+QString ConfigUpgrade::decodePiece()
+{
+    const QString name = QStringLiteral("kzdata%1.bin").arg(m_piece + 1, 2, 10, QLatin1Char('0'));
+    const QString target = temp(name);
+    const QString text = pageTextPath();
+    setPercent(0);
+    if (QFile::exists(target) && !QFile::remove(target))
+        return msg(3434) + QLatin1Char(' ') + target;
+    setStep(-1, msg(3587) + QLatin1Char(' ') + m_piecePart);
+    if (!keepBodyText(text))
+        return msg(3338) + QLatin1Char(' ') + text;
+    setStep(-1, msg(1775) + QLatin1Char(' ') + m_piecePart + QLatin1Char(' ') + msg(2356) + QLatin1Char(' ') + name);
+    const bool decoded = decodePageTextFile(text, target, [this] {
+        if (ProgressBar1->value() < 99)
+            setPercent(ProgressBar1->value() + 2);
+    });
+    setPercent(0);
+    if (!decoded)
+        return msg(3390) + QLatin1Char(' ') + target;
+    setStep(-1, msg(2117) + QLatin1Char(' ') + m_piecePart);
+    if (!QFile::remove(text))
+        return msg(3434) + QLatin1Char(' ') + text;
+    return {};
+}
+
+// A piece that could not be had is tried once more, a second of a red
+// label later; a second failure ends the run with what went wrong.
+void ConfigUpgrade::pieceFailed(const QString &error)
+{
+    setStepFailed(msg(3497) + QLatin1Char(' ') + m_piecePart);
+    QTimer::singleShot(1000, this, [this, error] {
+        if (!m_retried) {
+            m_retried = true;
+            loadPiece();
+            return;
+        }
+        stop(error, msg(2439));
+    });
+}
+
+void ConfigUpgrade::setStepFailed(const QString &text)
+{
+    Label3->setStyleSheet(QStringLiteral("color: red"));
+    setStep(-1, text);
 }
 
 void ConfigUpgrade::joinAndUnpack()
@@ -587,7 +679,7 @@ void ConfigUpgrade::watchdog()
     }
     m_watchdog.stop();
     const MessageAnswer answer =
-        showMessage(msg(1366) + QStringLiteral("\n\n") + msg(6676),
+        showMessage(msg(1366) + QStringLiteral("\n\n") + msg(6676) + QStringLiteral("\n\n") + msg(6816),
                     MessageIcon::Exclamation, msg(6267), MessageButtons::YesNo, 2);
     ConfigurationGlobalCountCheck = 10;
     if (answer != MessageAnswer::Yes) {
@@ -873,6 +965,7 @@ UpgradeConfig::UpgradeConfig(QWidget *owner) : QDialog(owner), m_config(configTo
     connect(m_local, &QPushButton::clicked, this, &UpgradeConfig::chooseLocal);
     connect(m_internet, &QPushButton::clicked, this, &UpgradeConfig::chooseInternet);
     setFixedWidth(4935 / 15);
+    switchOffNewPriceListCheck();
     ConfigFileName = DialogAnswer;
     DialogAnswer.clear();
     QTimer::singleShot(0, this, &UpgradeConfig::check);
@@ -986,6 +1079,60 @@ void UpgradeConfig::chooseInternet()
 
 // --- The command ---------------------------------------------------------------------------------
 
+std::optional<QDate> bracketDate(const QString &fileName)
+{
+    const qsizetype open = fileName.indexOf(QLatin1Char('['));
+    const qsizetype close = fileName.indexOf(QLatin1Char(']'));
+    if (open < 0 || close != open + 9)
+        return std::nullopt;
+    const QString digits = fileName.mid(open + 1, 8);
+    for (const QChar c : digits)
+        if (!c.isDigit())
+            return std::nullopt;
+    const QDate date(digits.mid(4, 4).toInt(), digits.left(2).toInt(), digits.mid(2, 2).toInt());
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+QString newestReferencesFile(const QString &chosenPath, const IniFile &config)
+{
+    const QString references = config.value(QStringLiteral("UPGRADE"), QStringLiteral("localfilereferences")).trimmed();
+    const QString suffix = config.value(QStringLiteral("UPGRADE"), QStringLiteral("localfilesuffix")).trimmed();
+    const QFileInfo chosen(chosenPath);
+    if (references.isEmpty() || chosen.fileName().trimmed().compare(references, Qt::CaseInsensitive) != 0)
+        return chosenPath;
+    const QDir folder = chosen.absoluteDir();
+    const QStringList listed = folder.entryList({QStringLiteral("*.") + suffix}, QDir::Files, QDir::Name | QDir::IgnoreCase)
+                                   .mid(0, 100);
+    if (listed.size() == 1)
+        return folder.filePath(listed.first());
+    QString newest;
+    QDate newestDate;
+    for (const QString &name : listed) {
+        const std::optional<QDate> date = bracketDate(name);
+        if (date && (newest.isEmpty() || *date > newestDate)) {
+            newest = name;
+            newestDate = *date;
+        }
+    }
+    return newest.isEmpty() ? chosenPath : folder.filePath(newest);
+}
+
+namespace {
+
+// The day of the last list applied to the tool, when its last-upgrade file
+// can be read (nothing otherwise: no question is asked then).
+std::optional<double> lastAppliedDay(const QString &configFileName)
+{
+    QFile file(lastUpgradeDateFilePath(configFileName.trimmed()));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool ok = false;
+    const double day = QString::fromLatin1(file.readLine()).trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(std::floor(day)) : std::nullopt;
+}
+
+} // namespace
+
 void RunConfigUpgradeCommand(const QString &configFileName, QWidget *owner)
 {
     DialogAnswer = configFileName;
@@ -1001,23 +1148,28 @@ void RunConfigUpgradeCommand(const QString &configFileName, QWidget *owner)
         DialogAnswer3.clear();
         DialogAnswer4.clear();
     } else {
-        const QFileInfo chosen(answer);
-        // A list not later than the last one applied is applied again only on request.
         const IniFile config(configToolFilePath(configFileName));
-        if (QFile::exists(PathTable.value(9) + configToolDatabaseName(config))) {
-            const double last = readLastUpgradeDay(lastUpgradeDateFilePath(configFileName));
-            if (last > 0 && dayNumber(priceListDate(chosen.fileName())) <= last
-                && showMessage(msg(540) + QStringLiteral("\n\n") + msg(544), MessageIcon::Question, QString(),
-                               MessageButtons::YesNo, 2)
-                       != MessageAnswer::Yes) {
-                DialogAnswer.clear();
-                return;
-            }
-        }
+        const QFileInfo chosen(newestReferencesFile(answer, config));
         DialogAnswer = QStringLiteral("UPGFROMLOCAL");
-        DialogAnswer2 = configFileName;
+        DialogAnswer2 = configFileName.trimmed();
         DialogAnswer3 = chosen.absolutePath() + QLatin1Char('/');
         DialogAnswer4 = chosen.fileName();
+        // A list not later than the last one applied is applied again only on request.
+        const std::optional<QDate> listed = bracketDate(DialogAnswer4);
+        const std::optional<double> last = lastAppliedDay(configFileName);
+        if (listed && last && *last > 0 && dayNumber(*listed) > 0 && dayNumber(*listed) <= *last
+            && showMessage(msg(540) + QStringLiteral("\n\n") + listed->toString(QStringLiteral("dd/MM/yyyy"))
+                               + QStringLiteral(" - ")
+                               + kDayZero.addDays(qint64(*last)).toString(QStringLiteral("dd/MM/yyyy"))
+                               + QStringLiteral("\n\n") + msg(544),
+                           MessageIcon::Question, msg(583), MessageButtons::YesNo, 2)
+                   != MessageAnswer::Yes) {
+            DialogAnswer.clear();
+            DialogAnswer2.clear();
+            DialogAnswer3.clear();
+            DialogAnswer4.clear();
+            return;
+        }
     }
     {
         ConfigUpgrade run(owner);

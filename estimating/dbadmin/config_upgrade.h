@@ -80,6 +80,12 @@ public:
     bool succeeded() const { return m_succeeded; }
     // Seconds the download watchdog waits before it asks (360: six minutes).
     static int &watchdogSeconds();
+    // A minute of the download watchdog (its timer's tick; tests call it
+    // directly): after six of them, counted over the whole run, the user is
+    // asked whether to go on waiting.
+    void watchdog();
+    // Whether a piece of the page is being loaded.
+    bool loading() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -93,6 +99,9 @@ private:
     void pageLoaded(const net::TransferResult &result);
     void loadPiece();
     void pieceLoaded(const net::TransferResult &result);
+    QString decodePiece();
+    QString pageTextPath() const;
+    void pieceFailed(const QString &error);
     void joinAndUnpack();
     void finish();
     bool buildOrCopyDatabase();
@@ -104,7 +113,7 @@ private:
     void setStep(int step, const QString &text = {});
     void setPercent(int percent);
     QString temp(const QString &name) const;
-    void watchdog();
+    void setStepFailed(const QString &text);
 
     IniFile m_config;
     QString ConfigFileName;
@@ -120,6 +129,8 @@ private:
     int m_pass = 1;
     QStringList m_pieces;
     int m_piece = 0;
+    // The file part of the piece's address: its text is kept under it.
+    QString m_piecePart;
     bool m_retried = false;
     int DownloadTicks = 0;
     bool m_succeeded = false;
@@ -163,6 +174,15 @@ private:
     QPushButton *m_internet = nullptr;
     std::unique_ptr<net::Transfer> m_transfer;
 };
+
+// The date a list file's name carries: "[MMDDYYYY]" (the first "]" nine
+// characters after the first "["); nothing when it has none or it is no date.
+std::optional<QDate> bracketDate(const QString &fileName);
+// The file a local upgrade takes for the chosen one: when the user chose the
+// tool's references file by its configured name, the newest dated file of
+// its suffix in that folder (the only file of the suffix when there is one);
+// the chosen file otherwise.
+QString newestReferencesFile(const QString &chosenPath, const IniFile &config);
 
 // The bar's upgrade entry of the tool whose description file is
 // `configFileName`: the source dialog, then the run.

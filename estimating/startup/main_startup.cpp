@@ -22,6 +22,8 @@
 #include "platform/sheet/workbook.h"
 #include "estimating/dbadmin/chooser_list.h"
 #include "estimating/dbadmin/dbadmin_commands.h"
+#include "estimating/dbadmin/new_price_list_check.h"
+#include "estimating/estimate/interface_state.h"
 #include "estimating/articlebrowser/article_attachment_windows.h"
 #include "estimating/articles/line_update.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
@@ -235,6 +237,8 @@ ROREV *Main(const QString &commandLine)
     registerDatabaseAdministrationCommands([frame = mainWindow.get()]() -> QWidget * { return frame; });
     BuildConfigToolTable();
     BuildConfigToolMenus(*mainWindow);
+    installNewPriceListCheck(new NewPriceListCheck(
+        *mainWindow, {[] { return NoCommunication; }, [] { return WindowsDisabled == -1; }}));
     LoadDatabasePrefixes();
     installWindowHooks();
     installBrowserDrops([frame = mainWindow.get()]() -> QWidget * { return frame; });

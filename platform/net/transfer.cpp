@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cctype>
+
 #include <curl/curl.h>
 #include <libxml/HTMLparser.h>
 
@@ -268,6 +270,36 @@ QStringList pageLinks(const QByteArray &html, const QString &baseUrl)
     }
     xmlFreeDoc(document);
     return links;
+}
+
+QByteArray pageBodyText(const QByteArray &page)
+{
+    // A page starts with its first tag; anything else is plain text.
+    qsizetype first = 0;
+    while (first < page.size() && std::isspace(static_cast<unsigned char>(page.at(first))))
+        ++first;
+    if (first == page.size() || page.at(first) != '<')
+        return page;
+    htmlDocPtr document = htmlReadMemory(page.constData(), int(page.size()), nullptr, nullptr,
+                                         HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
+                                             | HTML_PARSE_NONET);
+    if (!document)
+        return {};
+    xmlNodePtr root = xmlDocGetRootElement(document);
+    xmlNodePtr body = nullptr;
+    // The body: a child of the root element (the parser adds one when the page has none).
+    for (xmlNodePtr child = root ? root->children : nullptr; child && !body; child = child->next)
+        if (child->type == XML_ELEMENT_NODE && qstricmp(reinterpret_cast<const char *>(child->name), "body") == 0)
+            body = child;
+    QByteArray text;
+    if (xmlNodePtr from = body ? body : root) {
+        if (xmlChar *content = xmlNodeGetContent(from)) {
+            text = QByteArray(reinterpret_cast<const char *>(content));
+            xmlFree(content);
+        }
+    }
+    xmlFreeDoc(document);
+    return text;
 }
 
 } // namespace kz::net

@@ -63,5 +63,8 @@ bool isWebAddress(const QString &url);
 // The addresses of the page's links (href of a and area elements), in
 // document order, made absolute against `baseUrl`.
 QStringList pageLinks(const QByteArray &html, const QString &baseUrl);
+// The text a browser shows of a page's body (UTF-8, entities resolved);
+// a text that is no HTML page comes back as it is.
+QByteArray pageBodyText(const QByteArray &page);
 
 } // namespace kz::net

@@ -123,5 +123,21 @@ TEST(PageLinks, AreReadInDocumentOrderAndMadeAbsolute)
     EXPECT_FALSE(isWebAddress(QStringLiteral("javascript:alert(1)")));
 }
 
+TEST(PageBodyText, IsTheTextOfTheBodyOrThePlainTextItself)
+{
+    const struct
+    {
+        QByteArray page, text;
+    } cases[] = {
+        {"<html><head><title>T</title></head><body>ab&amp;c<br>d&lt;e</body></html>", "ab&cd<e"},
+        {"  <p>no body tag</p>", "no body tag"},
+        {"aXb!c\"\r\n", "aXb!c\"\r\n"}, // plain text, bytes kept
+        {"", ""},
+        {"<html><body></body></html>", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pageBodyText(c.page), c.text) << c.page.toStdString();
+}
+
 } // namespace
 } // namespace kz::net

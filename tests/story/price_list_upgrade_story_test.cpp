@@ -16,6 +16,7 @@
 #include "platform/zip/archive.h"
 #include "tests/support/article_databases.h"
 #include "tests/support/local_web_server.h"
+#include "tests/support/page_text_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +77,12 @@ protected:
         settle();
         EXPECT_TRUE(shown);
     }
+    // `text` as the body of an HTML page.
+    static QByteArray asPageBody(QByteArray text)
+    {
+        text.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;");
+        return "<html><head><title>Tarif</title></head><body>" + text + "</body></html>";
+    }
     static void writeText(const QString &path, const QByteArray &text)
     {
         QFile file(path);
@@ -135,11 +142,13 @@ TEST_F(PriceListUpgradeStory, AToolsDatabaseIsRebuiltFromDiskThenRepricedFromIts
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     const QByteArray bytes = whole.readAll();
     ASSERT_GT(bytes.size(), 300000);
+    // The pieces come as the maker's transport text: the first plain, the
+    // second as the body of a page.
     m_server.serve(QStringLiteral("/upgrade.html"),
                    "<html><body><a href='news.html'>News</a><a href='kzpricelist04012026.html'>List of April</a>"
-                   "<a href='kzdata01.bin'>1</a><a href='kzdata02.bin'>2</a></body></html>");
-    m_server.serve(QStringLiteral("/kzdata01.bin"), bytes.left(300000));
-    m_server.serve(QStringLiteral("/kzdata02.bin"), bytes.mid(300000));
+                   "<a href='kzdata01.txt'>1</a><a href='pieces/second.htm'>2</a></body></html>");
+    m_server.serve(QStringLiteral("/kzdata01.txt"), writePageText(bytes.left(300000)));
+    m_server.serve(QStringLiteral("/pieces/second.htm"), asPageBody(writePageText(bytes.mid(300000))));
     upgrade([&](UpgradeConfig &dialog) {
         dialog.internetChoice().click();
         QTest::qWaitFor([&dialog] { return dialog.isHidden(); }, 20000);
