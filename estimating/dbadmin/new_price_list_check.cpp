@@ -176,7 +176,8 @@ void NewPriceListCheck::arm(const QString &configFileName)
 
 bool NewPriceListCheck::pageLoading() const
 {
-    return m_page && m_page->running();
+    // Loaded once its end has been told.
+    return m_page && !m_pageDone;
 }
 
 bool NewPriceListCheck::countTick()
@@ -204,6 +205,7 @@ void NewPriceListCheck::HalvornTimer_Timer()
         ConfigurationGlobalCountCheck = 0;
         m_location = UpgradeCheckAddress;
         m_pageOk = false;
+        m_pageDone = false;
         m_page.reset();
         if (m_pageFile.isEmpty())
             m_pageFile = TempPath + QStringLiteral("new-list-page-%1.html").arg(QCoreApplication::applicationPid());
@@ -213,7 +215,10 @@ void NewPriceListCheck::HalvornTimer_Timer()
             options.timeoutSeconds = 10 * kCheckInterval / 1000;
             options.maxBytes = 4 << 20;
             m_page = std::make_unique<net::Transfer>(m_location, m_pageFile, options,
-                                                     [this](const net::TransferResult &result) { m_pageOk = result.ok; });
+                                                     [this](const net::TransferResult &result) {
+                                                         m_pageOk = result.ok;
+                                                         m_pageDone = true;
+                                                     });
         }
         m_timer.start();
         ++ConfigurationGlobalCountCheck;

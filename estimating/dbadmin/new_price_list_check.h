@@ -107,6 +107,7 @@ private:
     QString m_pageFile;
     std::unique_ptr<net::Transfer> m_page;
     bool m_pageOk = false;
+    bool m_pageDone = false;
     QPointer<NewConfig> m_notice;
 };
 
