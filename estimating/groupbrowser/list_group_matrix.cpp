@@ -20,6 +20,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/groups/group_search.h"
 #include "estimating/groups/group_text_fields.h"
 #include "platform/zip/memory_archive.h"
 #include "estimating/groups/group_transfer.h"
@@ -779,6 +780,7 @@ void ListGroupMatrix::Text1_Change(const QString &text)
         if (found < m_treeItems.size()) {
             m_searchDriven = true;
             m_tree->setCurrentItem(m_treeItems[found]);
+            m_tree->scrollToItem(m_treeItems[found]); // its folders open on the way
             m_searchDriven = false;
         }
         return;
@@ -864,42 +866,74 @@ void ListGroupMatrix::MatchTheGroup(const QString &TheDescroToFind, const QStrin
         return;
     ReinitTimer10();
     ExpandWindow();
+    if (!m_database.isOpen())
+        return; // it could not come back to its database: it closes
     if (RetrievalMode.startsWith(QLatin1String("FILTER:"))) {
-        // The list by name ("L") or by reference, filtered on the pattern.
+        // The list by name ("L") or by reference, filtered on the pattern;
+        // a window showing its tree leaves it for that list.
         const int wanted = RetrievalMode.mid(7, 1) == QLatin1String("L") ? 0 : 1;
         QString pattern = RetrievalMode.mid(9).trimmed();
         RetrievalMode.clear();
-        for (int turn = 0; turn < 3 && SearchMode != wanted; ++turn)
+        if (SearchMode != wanted) {
+            // The field before the wanted one in the switch's cycle.
+            SearchMode = wanted == 1 ? 0 : (m_database.hasTree() ? 2 : 1);
             SwitchSearchField();
+        }
         ApplyGroupFilter(pattern);
         m_list->setFocus();
         return;
     }
     if (!ActiveFilter.isEmpty())
         removeFilter();
-    const QString name = TheDescroToFind.trimmed().toUpper(), reference = TheReferenceToFind.trimmed().toUpper();
-    const int wanted = name.isEmpty() ? 1 : 0;
-    for (int turn = 0; turn < 3 && SearchMode != wanted; ++turn)
-        SwitchSearchField();
-    int found = -1;
-    for (int row = 0; row < m_groups.size() && found < 0 && !(name.isEmpty() && reference.isEmpty()); ++row) {
-        const QString rowName = listText(row + 1, kName + 1).trimmed().toUpper();
-        const QString rowReference = listText(row + 1, kReference + 1).trimmed().toUpper();
-        if (!name.isEmpty() ? rowName == name && (reference.isEmpty() || rowReference == reference)
-                            : rowReference == reference)
-            found = row;
-    }
-    if (found < 0) {
-        // Not found: the list stays on the nearest group.
-        Text1_Change(name.isEmpty() ? reference : name);
+    bool exact = false;
+    if (SearchMode == 2) {
+        // In the tree: the node of the group (or folder), else the node that
+        // follows its reference, else the first node; the folders on the way open.
+        if (m_treeItems.isEmpty())
+            return;
+        QStringList texts;
+        texts.reserve(m_treeItems.size());
+        for (const QTreeWidgetItem *item : std::as_const(m_treeItems))
+            texts << item->text(0);
+        const GroupSearchStop stop = findGroupInTree(texts, TheDescroToFind, TheReferenceToFind);
+        const int node = std::max(stop.position, 0);
+        m_badge->clear();
+        m_badge->hide();
+        m_tree->setCurrentItem(m_treeItems[node]);
+        if (m_treeNodes[node].folder && !m_treeItems[node]->isExpanded())
+            m_treeItems[node]->setExpanded(true);
+        m_tree->scrollToItem(m_treeItems[node]);
+        ShowCurrentGroup();
+        m_tree->setFocus();
+        exact = stop.exact && !m_treeNodes[node].folder;
+    } else {
+        QList<GroupListKey> rows;
+        rows.reserve(m_groups.size());
+        for (int row = 0; row < m_groups.size(); ++row)
+            rows.append({listText(row + 1, kName + 1), listText(row + 1, kReference + 1)});
+        const bool byName = SearchMode == 0;
+        const GroupSearchStop stop = findGroupInList(rows, TheDescroToFind, TheReferenceToFind, byName);
+        if (stop.position >= 0) {
+            moveToRow(stop.position);
+        } else if (const int before = nearestGroupRowBefore(rows, TheDescroToFind, TheReferenceToFind, byName, msg(5041));
+                   before >= 0) {
+            // Not found: the list stays on the last group before it.
+            moveToRow(before);
+        }
+        ShowCurrentGroup();
         m_list->setFocus();
+        exact = stop.exact;
+    }
+    if (!ImportTheGroupIfMatch || !exact)
+        return;
+    if (hasCalculationSheet()) {
+        // A group computed by its sheet is not put in as it is: the user
+        // sees its lines first.
+        if (SharedModeEdit == 2)
+            changeMode(0);
+        m_lines->setFocus();
         return;
     }
-    moveToRow(found);
-    ShowCurrentGroup();
-    m_list->setFocus();
-    if (!ImportTheGroupIfMatch)
-        return;
     InsertCurrentGroup(true);
     if (!KeepMeOpen)
         close();

@@ -162,11 +162,14 @@ public:
     // could not be inserted.
     bool InsertCurrentGroup(bool replace);
     // MatchTheGroup, for the estimate window: with RetrievalMode "FILTER:L:"
-    // or "FILTER:R:" and a pattern, the list filtered by name or reference;
-    // otherwise the group named `TheDescroToFind` or of reference
-    // `TheReferenceToFind` (trimmed, without case) made current and, with
-    // `ImportTheGroupIfMatch`, inserted in place of the minute's selected
-    // lines (the window closes after unless `KeepMeOpen`). Nothing in edit mode.
+    // or "FILTER:R:" and a pattern, the list filtered by name or reference
+    // (the tree left for it); otherwise the group named `TheDescroToFind` or
+    // of reference `TheReferenceToFind` (trimmed, without case) looked for
+    // where the window shows its groups, the list in its order or the tree,
+    // and made current (its folders opened), else the nearest group or node.
+    // With `ImportTheGroupIfMatch` the group found is inserted in place of the
+    // minute's selected lines (the window closes after unless `KeepMeOpen`);
+    // a group computed by its sheet only shows its lines. Nothing in edit mode.
     void MatchTheGroup(const QString &TheDescroToFind, const QString &TheReferenceToFind, bool ImportTheGroupIfMatch,
                        bool KeepMeOpen);
 

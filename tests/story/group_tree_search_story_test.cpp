@@ -1,0 +1,206 @@
+// A contractor keeps his partition and door groups in "Cloisons.GRP" under
+// two folders, and looks at them as a tree. Typing a reference in the search
+// box opens the folder on the way to the group and shows its lines. A parts
+// list came as codes: "CLOPO83" is group PO83 of the library he gives the
+// prefix CLO, "CLO Bandes" a group of it by its name. With the browser still
+// showing its tree, "Remplacer par la référence" finds each group in the tree
+// and puts it in place of its line; a reference the library lacks leaves the
+// tree on the folder where it would be, opened, and the line as it was.
+// Saved, closed and reopened, the minute holds the groups' lines.
+
+#include "story.h"
+
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/number_text.h"
+#include "estimating/dbadmin/prefix_dialog.h"
+#include "estimating/groupbrowser/list_group_matrix.h"
+#include "platform/db/database.h"
+#include "tests/support/article_databases.h"
+#include "tests/support/group_databases.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace kz {
+namespace {
+
+class GroupTreeSearchStory : public Story
+{
+protected:
+    // The library and the price list its lines come from, in database folder 1;
+    // the tree's folders [C] Cloisons and [P] Portes.
+    void libraries()
+    {
+        PathTable[1] = dataFile(QStringLiteral("Bases/"));
+        QDir().mkpath(PathTable.value(1));
+        makeArticleDatabase(PathTable.value(1), QStringLiteral("Tarif.KZB"),
+                            {{"Rail 48", "R48", "PL", "", "Placo", 3.1, "ml"},
+                             {"Plaque BA13", "BA13", "PL", "", "Placo", 6.9, "m²"},
+                             {"Bande à joint", "BJ", "PL", "", "Placo", 0.4, "ml"},
+                             {"Bloc-porte 83", "BP83", "ME", "", "Menuiz", 120, "u"}});
+        makeGroupDatabase(PathTable.value(1), QStringLiteral("Cloisons.GRP"),
+                          {{QStringLiteral("Cloison 72/48"), QStringLiteral("CL72"), QStringLiteral("m²"), 38.5,
+                            {{QStringLiteral("Rail 48"), QStringLiteral("R48"), 1.05, QStringLiteral("Tarif.KZB")},
+                             {QStringLiteral("Plaque BA13"), QStringLiteral("BA13"), 2, QStringLiteral("Tarif.KZB")}}},
+                           {QStringLiteral("Bandes"), QStringLiteral("ZB"), QStringLiteral("ml"), 0,
+                            {{QStringLiteral("Bande à joint"), QStringLiteral("BJ"), 3, QStringLiteral("Tarif.KZB")}}},
+                           {QStringLiteral("Porte 83"), QStringLiteral("PO83"), QStringLiteral("u"), 0,
+                            {{QStringLiteral("Bloc-porte 83"), QStringLiteral("BP83"), 1, QStringLiteral("Tarif.KZB")}}}});
+        db::Workspace workspace;
+        db::Database library = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Cloisons.GRP"));
+        for (const auto &[reference, name] : {std::pair{"C", "Cloisons"}, std::pair{"P", "Portes"}})
+            library.execute(QStringLiteral("INSERT INTO TreeGroupsTable (GroupName, MasterGroupIndex, GroupReference) "
+                                           "VALUES (?, -1, ?)"),
+                            {QString::fromUtf8(name), QString::fromUtf8(reference)});
+        library.close();
+    }
+    QString partsEstimate()
+    {
+        const QString path = estimateFile(QStringLiteral("Maison Dupont.DEV"),
+                                          {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Cloisons"}}, "u", true);
+        addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0},
+                              {"0101000000000000", 1, "CLOPO83", "", 2, 0},
+                              {"0101000000000000", 2, "CLO Bandes", "", 4, 0},
+                              {"0101000000000000", 3, "CLOCL9", "", 1, 0},
+                              {"0101000000000000", 4, "Dépose cloison existante", "DEP", 1, 150}});
+        return path;
+    }
+    int descriptionColumn() { return columnHeaded(msg(4441)); }
+    // The descriptions of the minute rows shown, top down, up to the total.
+    QStringList minuteDescriptions()
+    {
+        QStringList rows;
+        const int text = descriptionColumn();
+        for (int row = 1; row < 60; ++row) {
+            const QString description = shown(row, text);
+            if (description.startsWith(QStringLiteral("Total de la minute")))
+                break;
+            if (!description.isEmpty())
+                rows << description;
+        }
+        return rows;
+    }
+    // "Remplacer par la référence" on the minute line showing `code`.
+    void replaceLine(const QString &code)
+    {
+        const int row = minuteRowShowing(code);
+        ASSERT_GT(row, 0) << code.toStdString();
+        clickCell(row, descriptionColumn());
+        click("ID_ReplaceByReference");
+        settle();
+    }
+    static QString currentNode(ListGroupMatrix &browser)
+    {
+        return browser.groupTree().currentItem() ? browser.groupTree().currentItem()->text(0) : QString();
+    }
+};
+
+TEST_F(GroupTreeSearchStory, TheTreeFindsTheGroupsOfTheCodesAndTheyReplaceTheirLines)
+{
+    startProgram();
+    libraries();
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(partsEstimate(), QStringLiteral("Cloisons")));
+
+    // The library as a tree: its folders closed.
+    ListGroupMatrix &browser = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    clickTool(browser, "ID_Tree");
+    settle();
+    ASSERT_TRUE(browser.groupTree().isVisible());
+    EXPECT_EQ(browser.orderSwitch().text(), msg(479));
+    QTreeWidgetItem *doors = browser.treeNode(QStringLiteral("[P] Portes"));
+    QTreeWidgetItem *partitions = browser.treeNode(QStringLiteral("[C] Cloisons"));
+    ASSERT_TRUE(doors && partitions);
+    EXPECT_FALSE(doors->isExpanded());
+    EXPECT_FALSE(partitions->isExpanded());
+
+    // Typing "CL7" in the search box: the partition, its folder opened, its lines shown.
+    browser.searchBox().selectAll();
+    QTest::keyClicks(&browser.searchBox(), QStringLiteral("CL7"));
+    EXPECT_EQ(currentNode(browser), "[CL72] Cloison 72/48");
+    EXPECT_TRUE(partitions->isExpanded());
+    EXPECT_EQ(browser.lineText(1, 2), "Rail 48");
+    EXPECT_EQ(browser.lineText(2, 2), "Plaque BA13");
+    EXPECT_FALSE(doors->isExpanded());
+
+    // The codes: no prefix yet, he gives the library the prefix CLO (asked first).
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    bool prefixesShown = false;
+    inNextModalWindow(
+        [&prefixesShown](QWidget &window) {
+            prefixesShown = true;
+            auto &prefixes = dynamic_cast<Prefix &>(window);
+            ASSERT_NO_FATAL_FAILURE(typePrefix(prefixes, QStringLiteral("01 - Cloisons.GRP"), QStringLiteral("clo")));
+            clickButton(prefixes, "SaveButton");
+        },
+        "kz::Prefix");
+    ASSERT_NO_FATAL_FAILURE(replaceLine(QStringLiteral("CLOPO83")));
+    ASSERT_TRUE(prefixesShown);
+    EXPECT_GT(minuteRowShowing(QStringLiteral("CLOPO83")), 0) << "nothing replaced while defining the prefixes";
+
+    // By reference: the tree goes to the door in its folder, which opens; the
+    // group takes the line's place.
+    // Asked whether the line's quantity goes to the group, he keeps the group's own.
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::No);
+    ASSERT_NO_FATAL_FAILURE(replaceLine(QStringLiteral("CLOPO83")));
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(6059)});
+    EXPECT_TRUE(browser.groupTree().isVisible()) << "the browser keeps its tree";
+    EXPECT_EQ(currentNode(browser), "[PO83] Porte 83");
+    EXPECT_TRUE(doors->isExpanded());
+    EXPECT_EQ(browser.lineText(1, 2), "Bloc-porte 83");
+    EXPECT_EQ(minuteDescriptions(), (QStringList{"Porte 83", "Bloc-porte 83", "CLO Bandes", "CLOCL9",
+                                                 "Dépose cloison existante"}));
+    snapshot("group_tree_search_1_replaced");
+    snapshotOf(browser, "group_tree_search_2_tree");
+
+    // By name: "Bandes" hangs at the top of the tree.
+    m_prompts->queueAnswer(MessageAnswer::No);
+    ASSERT_NO_FATAL_FAILURE(replaceLine(QStringLiteral("CLO Bandes")));
+    EXPECT_EQ(currentNode(browser), "[ZB] Bandes");
+    EXPECT_EQ(minuteDescriptions(), (QStringList{"Porte 83", "Bloc-porte 83", "Bandes", "Bande à joint", "CLOCL9",
+                                                 "Dépose cloison existante"}));
+
+    // CL9 is in no folder's group: the tree stops on the folder after where
+    // it would be, opened; nothing goes in, the line stays.
+    doors->setExpanded(false);
+    m_prompts->clear();
+    ASSERT_NO_FATAL_FAILURE(replaceLine(QStringLiteral("CLOCL9")));
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(currentNode(browser), "[P] Portes");
+    EXPECT_TRUE(doors->isExpanded());
+    EXPECT_GT(minuteRowShowing(QStringLiteral("CLOCL9")), 0);
+    EXPECT_EQ(minuteDescriptions().size(), 6);
+
+    browser.close();
+    settle();
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT LineNumber, Description, Quantity, PricePerUnit, DatabaseSource "
+                                         "FROM Minute WHERE LineNumber > 0 ORDER BY LineNumber")),
+              (QList<QStringList>{{"1", "Porte 83", "1", "0", "01 - Cloisons.GRP"},
+                                  {"2", "Bloc-porte 83", "1", "120", "01 - Tarif.KZB"},
+                                  {"3", "Bandes", "1", "0", "01 - Cloisons.GRP"},
+                                  {"4", "Bande à joint", "3", "0.4", "01 - Tarif.KZB"},
+                                  {"5", "CLOCL9", "1", "0", ""},
+                                  {"6", "Dépose cloison existante", "1", "150", ""}}));
+
+    // Reopened: the minute holds the groups; the library opens on its tree.
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(dataFile(QStringLiteral("Maison Dupont.DVZ")), QStringLiteral("Cloisons")));
+    EXPECT_EQ(minuteDescriptions(), (QStringList{"Porte 83", "Bloc-porte 83", "Bandes", "Bande à joint", "CLOCL9",
+                                                 "Dépose cloison existante"}));
+    ListGroupMatrix &reopened = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    EXPECT_TRUE(reopened.groupTree().isVisible());
+    reopened.close();
+    settle();
+}
+
+} // namespace
+} // namespace kz
