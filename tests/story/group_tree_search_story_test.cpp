@@ -95,6 +95,26 @@ protected:
         click("ID_ReplaceByReference");
         settle();
     }
+    // "Remplacer par la référence" on the line `code` while no prefix is
+    // known: asked, he gives the library the prefix CLO; nothing is replaced.
+    void givePrefixThroughTheQuestion(const QString &code)
+    {
+        m_prompts->queueAnswer(MessageAnswer::Yes);
+        bool prefixesShown = false;
+        inNextModalWindow(
+            [&prefixesShown](QWidget &window) {
+                prefixesShown = true;
+                auto &prefixes = dynamic_cast<Prefix &>(window);
+                ASSERT_NO_FATAL_FAILURE(
+                    typePrefix(prefixes, QStringLiteral("01 - Cloisons.GRP"), QStringLiteral("clo")));
+                clickButton(prefixes, "SaveButton");
+            },
+            "kz::Prefix");
+        ASSERT_NO_FATAL_FAILURE(replaceLine(code));
+        ASSERT_TRUE(prefixesShown);
+        EXPECT_GT(minuteRowShowing(code), 0) << "nothing replaced while defining the prefixes";
+        m_prompts->clear();
+    }
     static QString currentNode(ListGroupMatrix &browser)
     {
         return browser.groupTree().currentItem() ? browser.groupTree().currentItem()->text(0) : QString();
@@ -129,24 +149,11 @@ TEST_F(GroupTreeSearchStory, TheTreeFindsTheGroupsOfTheCodesAndTheyReplaceTheirL
     EXPECT_FALSE(doors->isExpanded());
 
     // The codes: no prefix yet, he gives the library the prefix CLO (asked first).
-    m_prompts->queueAnswer(MessageAnswer::Yes);
-    bool prefixesShown = false;
-    inNextModalWindow(
-        [&prefixesShown](QWidget &window) {
-            prefixesShown = true;
-            auto &prefixes = dynamic_cast<Prefix &>(window);
-            ASSERT_NO_FATAL_FAILURE(typePrefix(prefixes, QStringLiteral("01 - Cloisons.GRP"), QStringLiteral("clo")));
-            clickButton(prefixes, "SaveButton");
-        },
-        "kz::Prefix");
-    ASSERT_NO_FATAL_FAILURE(replaceLine(QStringLiteral("CLOPO83")));
-    ASSERT_TRUE(prefixesShown);
-    EXPECT_GT(minuteRowShowing(QStringLiteral("CLOPO83")), 0) << "nothing replaced while defining the prefixes";
+    ASSERT_NO_FATAL_FAILURE(givePrefixThroughTheQuestion(QStringLiteral("CLOPO83")));
 
     // By reference: the tree goes to the door in its folder, which opens; the
     // group takes the line's place.
     // Asked whether the line's quantity goes to the group, he keeps the group's own.
-    m_prompts->clear();
     m_prompts->queueAnswer(MessageAnswer::No);
     ASSERT_NO_FATAL_FAILURE(replaceLine(QStringLiteral("CLOPO83")));
     EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(6059)});
@@ -200,6 +207,68 @@ TEST_F(GroupTreeSearchStory, TheTreeFindsTheGroupsOfTheCodesAndTheyReplaceTheirL
     EXPECT_TRUE(reopened.groupTree().isVisible());
     reopened.close();
     settle();
+}
+
+TEST_F(GroupTreeSearchStory, AWildcardLeavesTheTreeForTheFilteredListAndAnAbsentNameOnlyMovesTheList)
+{
+    startProgram();
+    libraries();
+    const QString path = estimateFile(QStringLiteral("Maison Dupont.DEV"),
+                                      {{"0100000000000000", 0, ""}, {"0101000000000000", 1, "Cloisons"}}, "u", true);
+    addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0},
+                          {"0101000000000000", 1, "CLOPO*", "", 1, 0},
+                          {"0101000000000000", 2, "CLO Fenêtre", "", 1, 0},
+                          {"0101000000000000", 3, "CLO Bandes", "", 1, 0}});
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(path, QStringLiteral("Cloisons")));
+    ListGroupMatrix &browser = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    clickTool(browser, "ID_Tree");
+    settle();
+    ASSERT_TRUE(browser.groupTree().isVisible());
+    ASSERT_NO_FATAL_FAILURE(givePrefixThroughTheQuestion(QStringLiteral("CLOPO*")));
+
+    // A wildcard: the browser leaves its tree for the list by reference, narrowed to PO*.
+    ASSERT_NO_FATAL_FAILURE(replaceLine(QStringLiteral("CLOPO*")));
+    EXPECT_FALSE(browser.groupTree().isVisible());
+    EXPECT_TRUE(browser.groupList().isVisible());
+    EXPECT_EQ(browser.orderSwitch().text(), msg(5724));
+    EXPECT_EQ(browser.visibleGroupCount(), 1);
+    EXPECT_EQ(browser.listText(browser.groupList().currentRow() + 1, 2), "Porte 83");
+    EXPECT_GT(minuteRowShowing(QStringLiteral("CLOPO*")), 0);
+
+    // Through the tree to the list by name: "Fenêtre" is no group; the list
+    // stops on the group that follows it and nothing goes in.
+    QTest::mouseClick(&browser.orderSwitch(), Qt::LeftButton);
+    QTest::mouseClick(&browser.orderSwitch(), Qt::LeftButton);
+    ASSERT_EQ(browser.orderSwitch().text(), msg(4444));
+    ASSERT_NO_FATAL_FAILURE(replaceLine(QStringLiteral("CLO Fenêtre")));
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(browser.visibleGroupCount(), 3) << "the filter is gone";
+    EXPECT_EQ(browser.listText(browser.groupList().currentRow() + 1, 2), "Porte 83");
+    EXPECT_EQ(browser.lineText(1, 2), "Bloc-porte 83");
+    EXPECT_GT(minuteRowShowing(QStringLiteral("CLO Fenêtre")), 0);
+
+    // "Bandes" is, and takes its line's place; the browser stays open.
+    m_prompts->queueAnswer(MessageAnswer::No);
+    ASSERT_NO_FATAL_FAILURE(replaceLine(QStringLiteral("CLO Bandes")));
+    EXPECT_EQ(browser.listText(browser.groupList().currentRow() + 1, 2), "Bandes");
+    EXPECT_TRUE(browser.isVisible());
+    EXPECT_EQ(minuteDescriptions(), (QStringList{"CLOPO*", "CLO Fenêtre", "Bandes", "Bande à joint"}));
+
+    browser.close();
+    settle();
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0);
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT LineNumber, Description, Quantity, DatabaseSource FROM Minute "
+                                         "WHERE LineNumber > 0 ORDER BY LineNumber")),
+              (QList<QStringList>{{"1", "CLOPO*", "1", ""},
+                                  {"2", "CLO Fenêtre", "1", ""},
+                                  {"3", "Bandes", "1", "01 - Cloisons.GRP"},
+                                  {"4", "Bande à joint", "3", "01 - Tarif.KZB"},
+                                  {"5", "", "0", ""}})); // a replaced last line leaves a blank line after it
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(dataFile(QStringLiteral("Maison Dupont.DVZ")), QStringLiteral("Cloisons")));
+    EXPECT_EQ(minuteDescriptions(), (QStringList{"CLOPO*", "CLO Fenêtre", "Bandes", "Bande à joint"}));
 }
 
 } // namespace
