@@ -16,6 +16,8 @@
 #include "workbook_impl.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 namespace kz::sheet {
@@ -628,12 +630,83 @@ struct FormulaShifter
         }
     };
 
+    // Whole rows inserted or deleted (no move) on every sheet of the edit: a
+    // reference's row then moves by its sheet's count or not at all, after
+    // which side of the edit it lies.
+    bool wholeRowsOnly() const
+    {
+        return std::all_of(shifts.list.begin(), shifts.list.end(), [](const Shift &shift) {
+            return shift.rows && !shift.move && shift.bandFirst == 1 && shift.bandLast == kMaxColumns;
+        });
+    }
+
+    // Cells sharing a compiled form whose rows move alike and whose
+    // references lie on the same sides of the edit take the same new form:
+    // each relative row moves by its target's move less its cell's, each
+    // absolute row by its target's move, every extent alike. The key names
+    // the form, the cell's sheet (references without a sheet are to it), the
+    // cell's move and, bit by bit, the side of every reference corner on a
+    // shifted sheet.
+    struct SideKey
+    {
+        const Formula *formula;
+        int sheetId, rows;
+        std::uint64_t sides;
+        bool operator==(const SideKey &) const = default;
+    };
+    struct SideKeyHash
+    {
+        std::size_t operator()(const SideKey &k) const
+        {
+            return std::hash<const void *>()(k.formula) ^ (std::size_t(k.sheetId) * 0x9E3779B97F4A7C15ull)
+                   ^ (std::size_t(k.rows) << 24) ^ std::hash<std::uint64_t>()(k.sides);
+        }
+    };
+    struct SideForm
+    {
+        std::shared_ptr<const Formula> from, to; // `to` empty: the form stays
+        bool extentChanged = false, targetsMoved = false;
+    };
+
+    // The key of a cell about to move by `rows`; nothing where the key would
+    // not tell the rewrite (a whole-line reference, a corner in the deleted
+    // rows or pushed off the sheet, more corners than the key holds).
+    std::optional<SideKey> sideKeyOf(const FormulaCell &cell, int rows) const
+    {
+        std::uint64_t sides = 0;
+        int bit = 0;
+        for (const Token &t : cell.formula->tokens) {
+            if ((t.kind != TokenKind::Reference && t.kind != TokenKind::Area) || (t.flags & kDeletedRef))
+                continue;
+            const Shift *shift = shifts.of(t.sheet >= 0 ? t.sheet : cell.sheetId);
+            if (!shift)
+                continue;
+            if ((t.flags & (kWholeColumns | kWholeRows)) || bit + 2 > 64)
+                return std::nullopt;
+            const int first = absoluteRow(t.first, cell.row);
+            const int last = t.kind == TokenKind::Area ? absoluteRow(t.last, cell.row) : first;
+            if (first < 1 || first > last)
+                return std::nullopt;
+            for (const int row : {first, last}) {
+                if (row >= shift->at) {
+                    if (shift->count > 0 ? row + shift->count > shift->limit() : row <= shift->deletedLast())
+                        return std::nullopt;
+                    sides |= std::uint64_t(1) << bit;
+                }
+                ++bit;
+            }
+        }
+        return SideKey{cell.formula.get(), cell.sheetId, rows, sides};
+    }
+
     // Re-encodes every formula; returns those whose value may change, and in
     // `moved` those whose references now designate other cells.
     std::vector<int> reencodeFormulas(std::vector<int> &moved)
     {
         std::vector<int> changed;
         std::unordered_map<MoveKey, MovedForm, MoveKeyHash> movedForms;
+        std::unordered_map<SideKey, SideForm, SideKeyHash> sideForms;
+        const bool bySides = wholeRowsOnly();
         for (int f = 0; f < int(d.formulas.size()); ++f) {
             FormulaCell &cell = d.formulas[f];
             if (cell.sheetId < 0)
@@ -645,6 +718,43 @@ struct FormulaShifter
                 (own->rows ? newRow : newColumn) = movedPosition(along, *own).value_or(along);
             }
             const bool ownerMoved = newRow != cell.row || newColumn != cell.column;
+            // A form held by this cell alone is rewritten in place below.
+            std::optional<SideKey> side;
+            if (bySides && cell.formula.use_count() > 1)
+                side = sideKeyOf(cell, newRow - cell.row);
+            // Nothing moves for a cell that stays and reads only rows before the edits.
+            if (side && !ownerMoved && side->sides == 0)
+                continue;
+            if (side) {
+                if (const auto known = sideForms.find(*side); known != sideForms.end()) {
+                    cell.row = newRow;
+                    cell.column = newColumn;
+                    if (known->second.to)
+                        cell.formula = known->second.to;
+                    if (known->second.targetsMoved)
+                        moved.push_back(f);
+                    if (known->second.extentChanged || (ownerMoved && cell.formula->usesPosition))
+                        changed.push_back(f);
+                    continue;
+                }
+                Rewrite rewrite = Reencoder(shifts, cell.sheetId, cell.row, cell.column, newRow, newColumn)
+                                      .run(*cell.formula);
+                SideForm form{cell.formula, nullptr, rewrite.extentChanged, rewrite.targetsMoved};
+                cell.row = newRow;
+                cell.column = newColumn;
+                // Held by the key, the cell, the pool and no other cell: the new
+                // form is this cell's alone too.
+                if (rewrite.formula)
+                    cell.formula = form.to = cell.formula.use_count() <= 3
+                                                 ? std::make_shared<Formula>(std::move(*rewrite.formula))
+                                                 : d.intern(std::move(*rewrite.formula));
+                if (rewrite.targetsMoved)
+                    moved.push_back(f);
+                if (rewrite.extentChanged || (ownerMoved && cell.formula->usesPosition))
+                    changed.push_back(f);
+                sideForms.emplace(*side, std::move(form));
+                continue;
+            }
             const MoveKey key{cell.formula.get(), newRow - cell.row, newColumn - cell.column};
             if (ownerMoved) {
                 if (const auto known = movedForms.find(key); known != movedForms.end()) {

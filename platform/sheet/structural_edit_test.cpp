@@ -409,3 +409,86 @@ TEST(StructuralEdit, RowsEditedOnTwoSheetsAtOnceAreRefusedWhole)
     EXPECT_EQ(book.formula(2, 6, 1), QStringLiteral("Sheet1!A6"));
     EXPECT_EQ(book.number(2, 6, 1), 1);
 }
+
+// Columns of cells sharing one compiled form each, read across rows edited
+// on both sheets: every cell's references end on the rows their targets went
+// to, whichever side of either edit the cell and its targets were on, and
+// the values are those of the targets. The expected texts are written from
+// where each row went, not by the engine.
+TEST(StructuralEdit, SharedFormsReadingAcrossEditedRowsTakeTheirOwnTargetsRows)
+{
+    struct Side
+    {
+        int at, count;
+        // Where row `r` went (0: deleted).
+        int operator()(int r) const
+        {
+            if (r < at)
+                return r;
+            if (count < 0 && r < at - count)
+                return 0;
+            return r + count;
+        }
+    };
+    const struct
+    {
+        const char *story;
+        Side one, two;
+    } cases[] = {
+        {"rows inserted on both", {6, 3}, {10, 2}},
+        {"rows deleted on both", {8, -3}, {4, -2}},
+        {"inserted on the read sheet, deleted on the reading one", {5, 4}, {12, -3}},
+        {"deleted on the read sheet, inserted on the reading one", {15, -2}, {1, 5}},
+        {"rows inserted on the read sheet only", {11, 1}, {0, 0}},
+    };
+    constexpr int kRows = 24;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        Workbook book;
+        book.insertSheets(2, 1);
+        for (int r = 1; r <= kRows + 6; ++r)
+            book.setNumber(1, r, 1, 10 * r);
+        for (int r = 1; r <= kRows; ++r) {
+            book.setFormula(2, r, 1, QStringLiteral("Sheet1!A%1").arg(r + 2));
+            book.setFormula(2, r, 2, QStringLiteral("SUM(Sheet1!A%1:A%2)+Sheet1!$A$3").arg(r).arg(r + 3));
+            book.setFormula(2, r, 3, QStringLiteral("B%1+A%2").arg(r).arg(r + 1));
+            book.setFormula(1, r, 2, QStringLiteral("Sheet2!C%1").arg(r));
+        }
+        const Side two = c.two.count ? c.two : Side{1, 0};
+        if (c.two.count)
+            ASSERT_EQ(book.editRows({{1, c.one.at, c.one.count}, {2, c.two.at, c.two.count}}), SheetError::None);
+        else
+            ASSERT_EQ(book.insertRows(1, c.one.at, c.one.count), SheetError::None);
+        const auto sumOf = [&](int first, int last) {
+            double sum = 0;
+            for (int x = first; x <= last; ++x)
+                sum += c.one(x) ? 10 * x : 0;
+            return sum + 30;
+        };
+        for (int r = 1; r <= kRows; ++r) {
+            SCOPED_TRACE(::testing::Message() << "row " << r);
+            if (const int row = two(r)) {
+                if (const int target = c.one(r + 2)) {
+                    EXPECT_EQ(book.formula(2, row, 1), QStringLiteral("Sheet1!A%1").arg(target));
+                    EXPECT_EQ(book.number(2, row, 1), 10 * (r + 2));
+                }
+                if (c.one(r) && c.one(r + 3) && c.one(3)) {
+                    EXPECT_EQ(book.formula(2, row, 2),
+                              QStringLiteral("SUM(Sheet1!A%1:A%2)+Sheet1!$A$3").arg(c.one(r)).arg(c.one(r + 3)));
+                    EXPECT_EQ(book.number(2, row, 2), sumOf(r, r + 3));
+                }
+                if (two(r + 1))
+                    EXPECT_EQ(book.formula(2, row, 3), QStringLiteral("B%1+A%2").arg(row).arg(two(r + 1)));
+            }
+            if (const int row = c.one(r); row && two(r))
+                EXPECT_EQ(book.formula(1, row, 2), QStringLiteral("Sheet2!C%1").arg(two(r)));
+        }
+        // Each cell still listens to the cell it reads.
+        for (int r = 1; r <= kRows + 6; ++r)
+            if (const int row = c.one(r))
+                book.setNumber(1, row, 1, 100 * r);
+        for (int r = 1; r <= kRows; ++r)
+            if (const int row = two(r); row && c.one(r + 2))
+                EXPECT_EQ(book.number(2, row, 1), 100 * (r + 2)) << "row " << r;
+    }
+}
