@@ -5,8 +5,10 @@
 #include "estimating/estimatewindow/estimate_loading.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "quotation_build.h"
+#include "task_record.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "platform/sheet/workbook.h"
+#include "platform/tree/tree_model.h"
 #include "estimating/tasktree/row_memo.h"
 #include "estimating/tasktree/row_memo_records.h"
 
@@ -193,6 +195,41 @@ TEST_F(WindowRebuild, BillRowsAreFittedToTheirText)
     book.setRowHeight(kBillSheet, 9, 9, 300);
     ReindexCurrentFile(context, true, true, true);
     EXPECT_EQ(book.rowHeight(kBillSheet, 9), 300) << "heights set by hand stay";
+}
+
+// Every cell of the tree sheet and the bill as the user sees it: text and font.
+QStringList shownSheets(const sheet::Workbook &book)
+{
+    QStringList cells;
+    for (int sheetNumber : {kTreeSheet, kBillSheet})
+        for (int row = 1; row <= book.maxRow(sheetNumber); ++row)
+            for (int column = 1; column <= 13; ++column)
+                cells << QStringLiteral("%1!%2,%3 %4 [%5]")
+                             .arg(sheetNumber)
+                             .arg(row)
+                             .arg(column)
+                             .arg(book.text(sheetNumber, row, column), book.format(sheetNumber, row, column).fontName);
+    return cells;
+}
+
+TEST_F(WindowRebuild, ATaskReadWhileTheBillIsBuiltLeavesTheBillWhole)
+{
+    EstimateContext &context = load();
+    ReindexCurrentFile(context, true, true, true);
+    const QStringList whole = shownSheets(context.quotation());
+    // While the build lets the window repaint (it does at its first task),
+    // the window reads the task selected in the tree, as it does when it
+    // finishes its opening or when the user clicks the tree.
+    int reads = 0;
+    context.hooks().processEvents = [&context, &reads] {
+        tree::TreeModel &catalog = context.Catalog();
+        catalog.setSelectedNode(catalog.node(catalog.count()));
+        ReadInformation(context, false);
+        ++reads;
+    };
+    ReindexCurrentFile(context, true, true, true);
+    ASSERT_GT(reads, 0);
+    EXPECT_EQ(shownSheets(context.quotation()), whole);
 }
 
 } // namespace
