@@ -116,15 +116,6 @@ bool isLocked(const sheet::Workbook &book, int row)
     return book.format(kBillSheet, row, kDescriptionColumn).locked;
 }
 
-void recordTaskRow(EstimateContext &estimate, int row)
-{
-    if (row <= 0)
-        return;
-    QString code = kFindTaskFromRow;
-    int memoRow = row;
-    X_RecInWPRMemo(estimate, memoRow, code, row);
-}
-
 // The selected rows of the bill a description walk covers: a selection of
 // whole columns becomes rows 3 to the last.
 std::pair<int, int> walkedRows(const sheet::Workbook &book, Area selection)
@@ -177,23 +168,13 @@ void walkDescriptions(EstimateContext &estimate, int firstRow, int lastRow, cons
             taskRows.push_back(row);
     }
     endRun(lastRow + 1);
-    // The records are found by their code: the index is set once for the walk.
-    db::Recordset &tasks = estimate.WPRCloneRecordset();
-    const QString master = QStringLiteral("MasterIndex");
-    const QString keptIndex = tasks.index();
-    if (!taskRows.empty() && keptIndex != master)
-        tasks.setIndex(master);
-    for (int row : taskRows) {
-        recordTaskRow(estimate, previous);
-        previous = row;
-    }
     if (quotationSettings(estimate).SetRowManual != -1) {
         sheet::fitRowsToColumn(book, kBillSheet, firstRow, lastRow, kDescriptionColumn);
         HideBlankRows(estimate, firstRow, lastRow);
     }
-    recordTaskRow(estimate, previous);
-    if (!keptIndex.isEmpty() && tasks.index() != keptIndex)
-        tasks.setIndex(keptIndex);
+    // The task the walk began inside, then each task met, recorded in one pass.
+    taskRows.insert(taskRows.begin(), previous);
+    RecordTasksOfBillRows(estimate, taskRows);
     transaction.commit();
 }
 

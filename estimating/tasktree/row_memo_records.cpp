@@ -7,7 +7,10 @@
 #include "task_codes.h"
 #include "common/message_table.h"
 #include "common/user_prompts.h"
+#include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
+
+#include <optional>
 
 namespace kz {
 
@@ -98,6 +101,49 @@ QString storedDescription(QString text)
     return text.left(kDescriptionLength);
 }
 
+// What a task's record holds of its bill rows: its row memo (as stored) and
+// the description gathered from its rows; nothing, after message 3312, when
+// the row `row` belongs to no task's rows.
+struct RecordedRows
+{
+    QString pieces;
+    QString description;
+};
+
+std::optional<RecordedRows> recordedRows(const sheet::Workbook &book, int row)
+{
+    int first = 0;
+    for (int r = row; r >= kFirstTaskRow; --r) {
+        if (hasCode(book, r)) {
+            first = r;
+            break;
+        }
+    }
+    int last = 0;
+    for (int r = row + 1; r <= book.maxRow(kBillSheet); ++r) {
+        if (hasCode(book, r)) {
+            last = r - 2;
+            break;
+        }
+    }
+    if (first == 0 || last == 0) {
+        MessageRequest request;
+        request.text = msg(3312);
+        request.icon = MessageIcon::Critical;
+        prompts().message(request);
+        return std::nullopt;
+    }
+    last = std::max(last, first);
+    const RowMemo memo = rowMemoOfBillRows(book, first, last);
+    RecordedRows recorded;
+    for (const BillRowLook &look : memo.rows) {
+        if (recorded.description.size() < kDescriptionGathered)
+            recorded.description += look.text.trimmed() + QStringLiteral("\r\n");
+    }
+    recorded.pieces = rowMemoPieces(formatRowMemo(memo)).join(QString());
+    return recorded;
+}
+
 } // namespace
 
 void X_RecInWPRMemo(EstimateContext &estimate, int &MyRowIn, QString &MyBookMark, int MemoCheckRow)
@@ -107,34 +153,10 @@ void X_RecInWPRMemo(EstimateContext &estimate, int &MyRowIn, QString &MyBookMark
         const FlagGuard recall(estimate.window().RunningRecall);
         if (MyBookMark == kFindTaskFromRow)
             MyBookMark = taskCodeOfBillRow(book, MemoCheckRow);
-        int first = 0;
-        for (int r = MyRowIn; r >= kFirstTaskRow; --r) {
-            if (hasCode(book, r)) {
-                first = r;
-                break;
-            }
-        }
-        int last = 0;
-        for (int r = MyRowIn + 1; r <= book.maxRow(kBillSheet); ++r) {
-            if (hasCode(book, r)) {
-                last = r - 2;
-                break;
-            }
-        }
-        if (first == 0 || last == 0) {
-            MessageRequest request;
-            request.text = msg(3312);
-            request.icon = MessageIcon::Critical;
-            prompts().message(request);
+        const std::optional<RecordedRows> recorded = recordedRows(book, MyRowIn);
+        if (!recorded)
             return;
-        }
-        last = std::max(last, first);
-        const RowMemo memo = rowMemoOfBillRows(book, first, last);
-        QString description;
-        for (const BillRowLook &row : memo.rows) {
-            if (description.size() < kDescriptionGathered)
-                description += row.text.trimmed() + QStringLiteral("\r\n");
-        }
+        const QString &description = recorded->description;
         db::Recordset &tasks = estimate.WPRCloneRecordset();
         const QString master = QStringLiteral("MasterIndex");
         const QString index = tasks.index();
@@ -145,19 +167,81 @@ void X_RecInWPRMemo(EstimateContext &estimate, int &MyRowIn, QString &MyBookMark
             && tasks.value(u"WPRIndex").toString() == MyBookMark) {
             // Only what changed is written: a new look leaves the texts as
             // they were, and the description and minute line 0 with them.
-            const QString pieces = rowMemoPieces(formatRowMemo(memo)).join(QString());
+            const QString &pieces = recorded->pieces;
             if (tasks.value(u"WPRDataMemo").toString() != pieces) {
                 tasks.edit();
                 tasks.setValue(u"WPRDataMemo", pieces);
                 tasks.update();
             }
-            if (storedDescription(description) != tasks.value(u"WPRThirdLines").toString())
-                WriteThirdLinesOfTask(estimate, description);
+            if (storedDescription(description) != tasks.value(u"WPRThirdLines").toString()) {
+                QString text = description;
+                WriteThirdLinesOfTask(estimate, text);
+            }
         }
         if (!index.isEmpty() && index != master)
             tasks.setIndex(index);
         if (!bookmark.isEmpty())
             tasks.setBookmark(bookmark);
+    }
+    estimate.GiveFocusTOActiveControl();
+}
+
+void RecordTasksOfBillRows(EstimateContext &estimate, const std::vector<int> &rows)
+{
+    sheet::Workbook &book = estimate.quotation();
+    db::Database &database = estimate.WPRObject();
+    {
+        const FlagGuard recall(estimate.window().RunningRecall);
+        // A description that changed is written through the current record,
+        // as one task's recording writes it (cut to what the field takes, and
+        // minute line 0 after it): that record is put back after.
+        db::Recordset &tasks = estimate.WPRCloneRecordset();
+        const QString master = QStringLiteral("MasterIndex");
+        const QString index = tasks.index();
+        const QString bookmark = tasks.eof() || tasks.bof() ? QString() : tasks.bookmark();
+        bool moved = false;
+        for (int row : rows) {
+            if (row <= 0)
+                continue;
+            const QString code = taskCodeOfBillRow(book, row);
+            const std::optional<RecordedRows> recorded = recordedRows(book, row);
+            if (!recorded)
+                continue;
+            // The task's record as the index finds it first: its position
+            // tells it from another of the same code.
+            bool found = false;
+            int position = 0;
+            QString memo, thirdLines;
+            database.readRows(QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRDataMemo, WPRThirdLines FROM WordProc "
+                                             "WHERE WPRIndex >= ? ORDER BY WPRIndex, WPRPosOnScreen LIMIT 1"),
+                              {code}, [&](const db::RowValues &values) {
+                                  found = values.value(0).toString() == code;
+                                  position = values.value(1).toInt();
+                                  memo = values.value(2).toString();
+                                  thirdLines = values.value(3).toString();
+                              });
+            if (!found)
+                continue;
+            if (memo != recorded->pieces)
+                database.execute(QStringLiteral("UPDATE WordProc SET WPRDataMemo = ? "
+                                                "WHERE WPRIndex = ? AND WPRPosOnScreen = ?"),
+                                 {recorded->pieces, code, position});
+            if (storedDescription(recorded->description) != thirdLines) {
+                if (!moved && index != master)
+                    tasks.setIndex(master);
+                moved = true;
+                if (tasks.seek(db::SeekComparison::Equal, {code, position})) {
+                    QString text = recorded->description;
+                    WriteThirdLinesOfTask(estimate, text);
+                }
+            }
+        }
+        if (moved) {
+            if (!index.isEmpty() && index != master)
+                tasks.setIndex(index);
+            if (!bookmark.isEmpty())
+                tasks.setBookmark(bookmark);
+        }
     }
     estimate.GiveFocusTOActiveControl();
 }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace kz {
 
 class EstimateContext;
@@ -30,6 +32,10 @@ RowMemo rowMemoOfBillRows(const sheet::Workbook &book, int first, int last);
 // take the task of the bill row `MemoCheckRow`; it returns the code used.
 // Message 3312 when the row belongs to no task.
 void X_RecInWPRMemo(EstimateContext &estimate, int &MyRowIn, QString &MyBookMark, int MemoCheckRow = 0);
+// The same for the task of each bill row of `rows` (0 passed over), read and
+// written in one pass over the table: each task's row memo and description
+// where they differ from what its record holds.
+void RecordTasksOfBillRows(EstimateContext &estimate, const std::vector<int> &rows);
 
 // Appends the memo (the default memo when blank) in 128-character pieces to
 // the memo field of `target`, which the caller holds in add or edit mode and saves.
