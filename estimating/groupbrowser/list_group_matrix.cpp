@@ -1,6 +1,8 @@
 #include "list_group_matrix.h"
+
 #include "article_browser_services.h"
 #include "group_list_columns.h"
+#include "group_transfer_panel.h"
 #include "group_sheet_export.h"
 #include "group_tree_drag.h"
 
@@ -32,6 +34,7 @@
 #include "platform/sheetview/control_drag.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
@@ -313,6 +316,7 @@ void ListGroupMatrix::buildWidgets()
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     auto *titleRow = new QHBoxLayout;
+    m_transferPanel = new GroupTransferPanel(this);
     m_badge = new QLabel(left);
     m_badge->setObjectName(QStringLiteral("SSPanel3"));
     m_badge->setStyleSheet(QStringLiteral("background: black; color: white; font-weight: bold; padding: 0 4px"));
@@ -2217,7 +2221,8 @@ void ListGroupMatrix::CheckGroups()
         // An IntelliGroup is checked on every line of its sheet.
         std::optional<IntelliGroupSheet> intelligent;
         if (const QByteArray stored = m_database.document(group.index, GroupDocument::CalculationSheet); stored.size() >= kIntelliGroupSheetBytes) {
-            intelligent = readIntelliGroup(stored, intelliGroupServices().variables(), true);
+            request.variables = intelliGroupServices().variables();
+            intelligent = readIntelliGroup(stored, request.variables, true);
             request.intelligent = intelligent ? &*intelligent : nullptr;
         }
         groupTransferRecords(request, records, [](const QString &) { return true; }, &problems);
@@ -2314,6 +2319,18 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
     std::optional<OperationGuard> keepWindowsDisabled;
     if (marked)
         keepWindowsDisabled.emplace();
+    const auto unmark = [&](int row) {
+        if (!marked)
+            return;
+        const QSignalBlocker blocker(m_list);
+        m_list->item(row, kMark)->setText(QString());
+        m_list->item(row, kMarkOrder)->setText(QStringLiteral("0"));
+        paintRow(row);
+    };
+    // The progress panel covers the window while the groups go in, and
+    // leaves it whatever way the insertion ends.
+    m_transferPanel->cover();
+    const auto uncover = qScopeGuard([this] { m_transferPanel->uncover(); });
     bool first = true;
     for (const Chosen &group : chosen) {
         if (SearchMode != 2)
@@ -2348,6 +2365,9 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
             }
         }
         request.intelligent = intelligent ? &*intelligent : nullptr;
+        if (intelligent)
+            request.variables = intelliGroupServices().variables();
+        request.progress = m_transferPanel;
         request.insertWithoutLines = [] {
             return showMessage(msg(3930) + QStringLiteral("\n\n") + msg(6115), MessageIcon::Question, msg(5240),
                                MessageButtons::YesNoCancel, 2)
@@ -2360,6 +2380,12 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
                                    MessageIcon::Question, {}, MessageButtons::YesNo)
                        == MessageAnswer::Yes;
             });
+        if (result.empty) {
+            // Nothing to insert: the next marked group goes on.
+            showMessage(msg(1143) + QLatin1Char(' ') + m_groups[group.row].name, MessageIcon::Information, msg(5239));
+            unmark(group.row);
+            continue;
+        }
         if (!result.ok) {
             if (result.refusal != 0)
                 showMessage(result.refusalText, MessageIcon::Critical);
@@ -2390,12 +2416,7 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         if (intelligent)
             intelliGroupServices().writeBack(*intelligent->book);
         first = false;
-        if (marked) {
-            const QSignalBlocker blocker(m_list);
-            m_list->item(group.row, kMark)->setText(QString());
-            m_list->item(group.row, kMarkOrder)->setText(QStringLiteral("0"));
-            paintRow(group.row);
-        }
+        unmark(group.row);
     }
     RefreshSelectionTools();
     if (SearchMode == 2) {

@@ -43,6 +43,7 @@ class Workbook;
 }
 
 class ListGroupMatrix;
+class GroupTransferPanel;
 struct IntelliGroupSheet;
 
 // The two grids of the window (0 the list, 1 the lines): they hand their keys
@@ -124,6 +125,7 @@ public:
     QLabel &linesTitle() { return *m_linesTitle; }
     QLabel &countLabel() { return *m_count; }
     QLabel &markBadge() { return *m_badge; }
+    GroupTransferPanel &transferPanel() { return *m_transferPanel; }
     QLineEdit &searchBox() { return *m_search; }
     QComboBox &filterBox() { return *m_filter; }
     QTreeWidget &groupTree() { return *m_tree; }
@@ -372,6 +374,7 @@ private:
     QLabel *m_count = nullptr;
     QLabel *m_linesTitle = nullptr;
     QLabel *m_badge = nullptr;
+    GroupTransferPanel *m_transferPanel = nullptr;
     // The insertion options: the group's text, the articles' texts, the
     // articles' sheets, the group's sheet go with the inserted lines.
     QCheckBox *m_groupText = nullptr, *m_articleTexts = nullptr, *m_articleSheets = nullptr, *m_groupSheet = nullptr;

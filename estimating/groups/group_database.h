@@ -34,6 +34,10 @@ struct GroupLine
     QString database;     // database file name
     QString futureUse;    // line flag "O"/"N", optionally "|XX|YY"
     double batiPrixQuantity = 0;
+    // A sub-group line of an IntelliGroup's sheet (columns 15 and 16): the
+    // column of the sheet it hands down, and the column of the sub-group's
+    // own sheet that receives it (two-letter codes; empty for stored lines).
+    QString handedColumn, receivingColumn;
 };
 
 enum class GroupOrder { Name, Reference };

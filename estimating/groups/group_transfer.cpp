@@ -12,6 +12,7 @@
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/value.h"
+#include "platform/sheet/workbook.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -202,17 +203,32 @@ private:
     DiscountTables m_discounts;
 };
 
-// The group's lines, sub-groups expanded in place (their heading line kept).
-// False with the refusal set when a sub-group cannot be expanded.
-bool expandLines(const QString &path, int slot, const QList<GroupLine> &own, double factor, QStringList &visiting,
-                 QList<ExpandedLine> &lines, GroupTransferResult &result, bool headings);
-
-bool expand(const QString &path, int slot, const GroupRow &group, double factor, QStringList &visiting,
-            QList<ExpandedLine> &lines, GroupTransferResult &result, bool headings,
-            const QList<GroupLine> *given = nullptr)
+// One expansion of a group's lines: what it gathers, and what it keeps
+// from sub-group to sub-group.
+struct Expansion
 {
+    QList<ExpandedLine> lines;
+    QStringList visiting;
+    GroupTransferResult *result = nullptr;
+    bool headings = true;
+    bool checking = false;
+    const EstimateVariablePairs *variables = nullptr;
+    GroupTransferProgress *progress = nullptr;
+    // Each of the sheet messages is shown once a transfer.
+    bool blockMessageShown = false, copyMessageShown = false;
+};
+
+bool expandLines(Expansion &x, const QString &path, int slot, const QList<GroupLine> &own, double factor,
+                 const sheet::Workbook *book);
+
+// The lines of the group `group` of the database `path` (or `given`, the
+// lines its sheet `book` computed) expanded into `x`.
+bool expand(Expansion &x, const QString &path, int slot, const GroupRow &group, double factor,
+            const QList<GroupLine> *given = nullptr, const sheet::Workbook *book = nullptr)
+{
+    GroupTransferResult &result = *x.result;
     const QString key = (group.name + group.reference + path).toUpper();
-    if (visiting.contains(key)) {
+    if (x.visiting.contains(key)) {
         result.refusal = 7204;
         result.refusalText = msg(7204) + QStringLiteral("\n\n") + group.name + QStringLiteral(" / ") + group.reference;
         return false;
@@ -231,21 +247,62 @@ bool expand(const QString &path, int slot, const GroupRow &group, double factor,
         own = database.linesOf(group.index);
         database.close();
     }
-    visiting << key;
-    if (!expandLines(path, slot, own, factor, visiting, lines, result, headings))
+    x.visiting << key;
+    if (!expandLines(x, path, slot, own, factor, book))
         return false;
-    visiting.removeLast();
+    x.visiting.removeLast();
     return true;
 }
 
-// The lines `own` of a group of the database `path`, each sub-group line
-// followed by its own lines (with `headings`), or replaced by them.
-bool expandLines(const QString &path, int slot, const QList<GroupLine> &own, double factor, QStringList &visiting,
-                 QList<ExpandedLine> &lines, GroupTransferResult &result, bool headings)
+// The sheet of a sub-group that computes its lines, computed with the column
+// its IntelliGroup's sheet `parent` hands down through the line `line`; its
+// lines in `lines`. Nothing when the line hands no column down: the
+// sub-group then gives its stored lines, and the user is told once.
+std::shared_ptr<sheet::Workbook> computedSubGroup(Expansion &x, const GroupLine &line, const sheet::Workbook *parent,
+                                                  const QByteArray &stored, const QString &name, QList<GroupLine> &lines)
 {
+    const auto columnOf = [](const QString &code) { return code.size() == 2 ? ColumnNumber(code) : 0; };
+    const int from = columnOf(line.handedColumn.trimmed().toUpper());
+    const int to = columnOf(line.receivingColumn.trimmed().toUpper());
+    const QString title = msg(2475) + QLatin1Char(' ') + name;
+    if (!parent || from < 30 || from > 256 || to < 30 || to > 256) {
+        if (!x.checking && !x.blockMessageShown) {
+            x.blockMessageShown = true;
+            showMessage(msg(7556), MessageIcon::Critical, title);
+        }
+        return nullptr;
+    }
+    static const EstimateVariablePairs none;
+    std::shared_ptr<sheet::Workbook> book = openGroupSheet(stored, x.variables ? *x.variables : none);
+    if (!book) {
+        if (!x.checking)
+            showMessage(msg(4134), MessageIcon::Critical, msg(2475));
+        return nullptr;
+    }
+    // The parent's column, rows 1 to 500, as values into the receiving column.
+    const sheet::SheetError copied =
+        book->copyRange(*parent, 1, sheet::Area{1, from, 500, from}, 1, 1, to, sheet::PasteKind::Values);
+    if (copied != sheet::SheetError::None && !x.checking && !x.copyMessageShown) {
+        x.copyMessageShown = true;
+        showMessage(msg(7552) + QLatin1Char(' ') + line.handedColumn.trimmed().toUpper() + QStringLiteral("\n\n")
+                        + msg(7553),
+                    MessageIcon::Critical, title);
+    }
+    book->recalcAll();
+    lines = computedSubGroupLines(*book);
+    return book;
+}
+
+// The lines `own` of a group of the database `path` (computed by its sheet
+// `book`, if any), each sub-group line followed by its own lines (with
+// headings), or replaced by them.
+bool expandLines(Expansion &x, const QString &path, int slot, const QList<GroupLine> &own, double factor,
+                 const sheet::Workbook *book)
+{
+    GroupTransferResult &result = *x.result;
     QString error;
     for (const GroupLine &line : own) {
-        if (lines.size() >= kMaxExpandedRows) {
+        if (x.lines.size() >= kMaxExpandedRows) {
             result.refusal = 7144;
             result.refusalText = msg(7144);
             return false;
@@ -255,9 +312,11 @@ bool expandLines(const QString &path, int slot, const QList<GroupLine> &own, dou
         expanded.perUnit = line.quantity * factor;
         const bool subGroup = line.database.contains(QLatin1String(".GRP"), Qt::CaseInsensitive);
         if (!subGroup || line.quantity == 0) {
-            lines << expanded;
+            x.lines << expanded;
             continue;
         }
+        if (x.progress)
+            x.progress->expanding(line.database, line.path, line.description, line.reference, int(x.lines.size()) + 1);
         if (line.path < 1 || line.path > 10) {
             result.refusal = 4038;
             result.refusalText = msg(4038) + QStringLiteral("\n\n") + line.description + QStringLiteral(" / ") + line.reference;
@@ -281,6 +340,8 @@ bool expandLines(const QString &path, int slot, const QList<GroupLine> &own, dou
                 found = candidate;
                 break;
             }
+        const QByteArray stored =
+            found ? sub.document(found->index, GroupDocument::CalculationSheet) : QByteArray();
         sub.close();
         if (!found) {
             result.refusal = 4193;
@@ -289,9 +350,15 @@ bool expandLines(const QString &path, int slot, const QList<GroupLine> &own, dou
             return false;
         }
         expanded.subGroupUnit = found->unit;
-        if (headings)
-            lines << expanded;
-        if (!expand(subPath, line.path, *found, expanded.perUnit, visiting, lines, result, headings))
+        if (x.headings)
+            x.lines << expanded;
+        // A sub-group with a sheet computes its lines from the column its
+        // IntelliGroup hands down.
+        QList<GroupLine> computed;
+        std::shared_ptr<sheet::Workbook> subBook;
+        if (stored.size() >= kIntelliGroupSheetBytes)
+            subBook = computedSubGroup(x, line, book, stored, found->name, computed);
+        if (!expand(x, subPath, line.path, *found, expanded.perUnit, subBook ? &computed : nullptr, subBook.get()))
             return false;
     }
     return true;
@@ -320,6 +387,25 @@ TransferRecord lineRecord(const ExpandedLine &expanded, double groupQuantity)
     record[14] = QStringLiteral("0");
     record[20] = QStringLiteral("TheQtyPerUnit:") + sixDecimals(expanded.perUnit);
     return record;
+}
+
+// What a line asks for, as the progress shows it: its database file (a
+// dated one as the newest of its family), folder, and the keys its article
+// is looked up by.
+std::array<QString, 7> askedFor(const GroupLine &line, const std::array<bool, 5> &matchKeys)
+{
+    QString file = line.database.trimmed();
+    const qsizetype open = file.lastIndexOf(QLatin1Char('['));
+    if (open >= 0 && file.indexOf(QLatin1Char(']'), open) == open + 5)
+        file = file.left(open + 1) + QStringLiteral("~WEB].kzb");
+    const bool dated = line.database.trimmed().size() > 10 && line.database.trimmed().right(10).startsWith(QLatin1Char('['))
+                       && line.database.trimmed().right(10).at(5) == QLatin1Char(']');
+    const auto key = [&](int box, const QString &value) {
+        return (dated ? box == 1 : matchKeys[size_t(box)]) ? value.trimmed() : QString();
+    };
+    const int slot = line.path >= 1 && line.path <= 10 ? line.path : 1;
+    return {file, PathTable.value(slot), key(0, line.description), key(1, line.reference), key(2, line.family),
+            key(3, line.supplier), key(4, line.userField)};
 }
 
 // What one transfer keeps from line to line.
@@ -449,6 +535,22 @@ ArticleOutcome articleRecord(TransferRun &run, const ExpandedLine &expanded, con
         const ArticlePrice price = priceArticleRecord(record, article, request.pricing,
                                                       source->discounts ? &run.sources.discounts() : nullptr,
                                                       source->supplierCode);
+        if (request.progress) {
+            const auto figure = [&](int field, int decimals) {
+                const QString text = record[size_t(field)].trimmed();
+                return text.isEmpty() ? QString() : DotToDecimalSeparator(QString::number(TextToDouble(text), 'f', decimals));
+            };
+            const auto twoDigits = [&](int field) {
+                bool number = false;
+                const int value = record[size_t(field)].trimmed().toInt(&number);
+                return number ? QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')) : record[size_t(field)].trimmed();
+            };
+            const double net = TextToDouble(record[kTransferPrice]) * (1 - TextToDouble(record[kTransferDiscount]) / 100);
+            request.progress->found({description.trimmed(), record[1].trimmed(), record[2].trimmed(), record[4].trimmed(),
+                                     record[3].trimmed(), DotToDecimalSeparator(QString::number(net, 'f', 2)),
+                                     figure(kTransferTime, 4), twoDigits(kTransferCurrency), twoDigits(kTransferTimeKind)});
+            request.progress->status(msg(5107), false);
+        }
         if (price.sheetUnreadable) {
             outcome.problems << qMakePair(2444, 2507);
             outcome.notFound = false;
@@ -557,14 +659,46 @@ GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QL
 {
     GroupTransferResult result;
     records.clear();
-    QList<ExpandedLine> lines;
-    QStringList visiting;
-    if (!expand(request.databasePath, request.folderSlot, request.group, 1.0, visiting, lines, result,
-                request.subGroupHeadings, request.intelligent ? &request.intelligent->lines : nullptr)) {
+    // A group whose first line names no database is empty: nothing goes in.
+    const IntelliGroupSheet *sheet = request.intelligent;
+    QList<GroupLine> own;
+    QString firstDatabase;
+    if (sheet) {
+        own = sheet->lines;
+        firstDatabase = sheet->book ? sheet->book->text(2, kIntelliGroupFirstRow, 8)
+                                    : own.isEmpty() ? QString() : own.first().database;
+    } else {
+        GroupDatabase database;
+        QString error;
+        if (!database.open(request.databasePath, error)) {
+            result.refusal = 7143;
+            result.refusalText = msg(3749) + QLatin1Char(' ') + request.databasePath + QLatin1Char(' ') + msg(7143);
+            if (problems)
+                *problems << result.refusalText;
+            return result;
+        }
+        own = database.linesOf(request.group.index);
+        database.close();
+        firstDatabase = own.isEmpty() ? QString() : own.first().database;
+    }
+    if (firstDatabase.trimmed().isEmpty()) {
+        result.empty = true;
+        if (problems)
+            *problems << msg(1143) + QLatin1Char(' ') + request.group.name;
+        return result;
+    }
+    Expansion x;
+    x.result = &result;
+    x.headings = request.subGroupHeadings;
+    x.checking = problems != nullptr;
+    x.variables = &request.variables;
+    x.progress = request.progress;
+    if (!expand(x, request.databasePath, request.folderSlot, request.group, 1.0, &own, sheet ? sheet->book.get() : nullptr)) {
         if (problems)
             *problems << result.refusalText;
         return result;
     }
+    const QList<ExpandedLine> &lines = x.lines;
     if (!problems && !request.intelligent && request.insertWithoutLines) {
         QList<GroupLine> expanded;
         expanded.reserve(lines.size());
@@ -576,7 +710,6 @@ GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QL
         }
     }
     // An IntelliGroup's header gives its designation, unit and quantity.
-    const IntelliGroupSheet *sheet = request.intelligent;
     records = groupHeadRecords(sheet && !sheet->designation.isEmpty() ? sheet->designation : request.group.name,
                                sheet && sheet->quantity ? *sheet->quantity : request.quantity, request.folderSlot,
                                FileNameOfPath(request.databasePath), request.group.reference,
@@ -593,8 +726,13 @@ GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QL
             run.priceLibrary = library.hasBatiPrix();
     }
     bool asked = false;
+    if (request.progress)
+        request.progress->status(msg(6658), false);
+    int number = 0;
     for (const ExpandedLine &line : lines) {
         const bool subGroup = line.line.database.contains(QLatin1String(".GRP"), Qt::CaseInsensitive);
+        if (request.progress)
+            request.progress->line(++number, int(lines.size()), askedFor(line.line, request.matchKeys));
         if (subGroup) {
             records << lineRecord(line, request.quantity);
             continue;
@@ -606,6 +744,8 @@ GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QL
         if (outcome.notFound)
             ++result.linesWithoutArticle;
         for (const auto &[status, reportMessage] : outcome.problems) {
+            if (request.progress && status != 0)
+                request.progress->status(msg(status), true);
             if (problems) {
                 *problems << prefix + msg(reportMessage);
                 continue;

@@ -17,6 +17,27 @@
 
 namespace kz {
 
+// What a transfer tells while it runs: the sub-group it expands, each line
+// as it asks for its article and what was found, the step or problem it is
+// at. The group browser shows it on its progress panel.
+class GroupTransferProgress
+{
+public:
+    virtual ~GroupTransferProgress() = default;
+    // A sub-group line being expanded: its file, folder slot, name and
+    // reference, and its row among the group's lines.
+    virtual void expanding(const QString &file, int slot, const QString &name, const QString &reference, int row) = 0;
+    // A line: its number among those expected, and what it asks for (the
+    // database file, its folder, description, reference, family, supplier,
+    // user field).
+    virtual void line(int number, int expected, const std::array<QString, 7> &asked) = 0;
+    // The article found: description, reference, family, supplier, user
+    // field, net unit price, hours, currency, kind of work.
+    virtual void found(const std::array<QString, 9> &values) = 0;
+    // The current step, or a problem (shown in red).
+    virtual void status(const QString &text, bool problem) = 0;
+};
+
 struct GroupTransferRequest
 {
     QString databasePath; // the group database
@@ -42,6 +63,11 @@ struct GroupTransferRequest
     // true inserts every row it has, false inserts nothing (the answer's
     // `declined`). Not asked by the group check, which takes every row.
     std::function<bool()> insertWithoutLines;
+    // The estimate's variables, defined in the sheets of sub-groups that
+    // compute their lines from a column their IntelliGroup hands down.
+    EstimateVariablePairs variables;
+    // Told of the run's progress (none: nobody watches).
+    GroupTransferProgress *progress = nullptr;
 };
 
 // The answer of a transfer.
@@ -53,6 +79,7 @@ struct GroupTransferResult
     int linesWithoutArticle = 0;
     int attachments = 0;  // article texts and sheets written beside the buffer
     bool declined = false; // the user chose not to insert a group without lines
+    bool empty = false;    // the group's first line names no database: nothing to insert
 };
 
 // The lines a group is expected to insert once expanded: 0 for more than the

@@ -12,6 +12,7 @@
 #include "estimating/articles/article_attachments.h"
 #include "estimating/articles/article_browser_core.h"
 #include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
 #include "tests/support/article_databases.h"
 #include "tests/support/group_databases.h"
 #include "tests/support/language_file.h"
@@ -194,7 +195,9 @@ TEST_F(GroupTransferTest, SubGroupsAsHeadingsOrInPlace)
 }
 
 // A group that gives no line to insert asks first; declined, nothing is
-// written, accepted, every row it has goes; the check never asks.
+// written, accepted, every row it has goes; the check never asks. A group
+// whose first line names no database is empty: nothing is asked nor written,
+// and the check reports it.
 TEST_F(GroupTransferTest, AGroupWithoutLinesAsksBeforeInsertingAnything)
 {
     makeArticleDatabase(PathTable[1], QStringLiteral("Tarif.KZB"), {{"Rail", "R", "", "", "", 3}});
@@ -206,8 +209,10 @@ TEST_F(GroupTransferTest, AGroupWithoutLinesAsksBeforeInsertingAnything)
         bool headings;
         bool asks;
         int rows; // line records once accepted
+        bool empty = false;
     } cases[] = {
-        {"no line", {}, true, true, 0},
+        {"no line", {}, true, false, 0, true},
+        {"a first line of no database", {{QStringLiteral("Ossature :"), QString(), 0, QString()}, {QStringLiteral("Rail"), QStringLiteral("R"), 2}}, true, false, 0, true},
         {"one blank line", {{QString(), QString(), 1}}, true, true, 1},
         {"two blank lines", {{QString(), QString(), 1}, {QString(), QString(), 1}}, true, false, 2},
         {"an article", {{QStringLiteral("Rail"), QStringLiteral("R"), 2}}, true, false, 1},
@@ -229,13 +234,15 @@ TEST_F(GroupTransferTest, AGroupWithoutLinesAsksBeforeInsertingAnything)
             EXPECT_EQ(questions, c.asks ? 1 : 0);
             const bool declined = c.asks && !accept;
             EXPECT_EQ(result.declined, declined);
-            EXPECT_EQ(result.ok, !declined);
+            EXPECT_EQ(result.empty, c.empty);
+            EXPECT_EQ(result.ok, !declined && !c.empty);
             EXPECT_EQ(rows.size(), declined ? 0 : c.rows);
         }
         int questions = 0;
         asking.insertWithoutLines = [&] { return ++questions, false; };
-        checked(asking);
+        const QStringList problems = checked(asking);
         EXPECT_EQ(questions, 0);
+        EXPECT_EQ(problems.contains(msg(1143) + QStringLiteral(" G")), c.empty) << problems.join('|').toStdString();
     }
 }
 
@@ -454,6 +461,135 @@ TEST_F(GroupTransferTest, TextsAndSheetsOfTheArticlesAreWrittenBesideTheBuffer)
     records = transfer(request(lines), result);
     EXPECT_EQ(records[0][kTransferTextFile], "");
     EXPECT_EQ(records[0][kTransferSheetFile], "");
+}
+
+// What the transfer tells while it runs, in order: the sub-group it expands,
+// then for each line what it asks for, what was found or the problem met.
+class RecordedProgress : public GroupTransferProgress
+{
+public:
+    void expanding(const QString &file, int slot, const QString &name, const QString &reference, int row) override
+    {
+        told << QStringLiteral("expanding %1 %2 %3 %4 row %5").arg(file).arg(slot).arg(name, reference).arg(row);
+    }
+    void line(int number, int expected, const std::array<QString, 7> &asked) override
+    {
+        QStringList keys(asked.begin(), asked.end());
+        keys[1] = keys[1] == PathTable[1] ? QStringLiteral("<1>") : keys[1];
+        told << QStringLiteral("line %1/%2 ").arg(number).arg(expected) + keys.join(QLatin1Char('|'));
+    }
+    void found(const std::array<QString, 9> &values) override
+    {
+        told << QStringLiteral("found ") + QStringList(values.begin(), values.end()).join(QLatin1Char('|'));
+    }
+    void status(const QString &text, bool problem) override { told << (problem ? QStringLiteral("PROBLEM ") : QString()) + text; }
+    QStringList told;
+};
+
+TEST_F(GroupTransferTest, TheProgressTellsWhatEachLineAsksForAndWhatWasFound)
+{
+    makeArticleDatabase(PathTable[1], QStringLiteral("Tarif.KZB"), {{"Rail", "R", "PL", "", "Placo", 3.1, "ml"}});
+    const QString path = makeGroupDatabase(
+        PathTable[1], QStringLiteral("Sub.GRP"),
+        {{QStringLiteral("Cloison"), QStringLiteral("C"), QStringLiteral("u"), 0,
+          {{QStringLiteral("Bandes"), QStringLiteral("B"), 1, QStringLiteral("Sub.GRP")},
+           {QStringLiteral("Cheville"), QStringLiteral("CH"), 4}}},
+         {QStringLiteral("Bandes"), QStringLiteral("B"), QStringLiteral("ml"), 0, {{QStringLiteral("Rail"), QStringLiteral("R"), 2}}}});
+    GroupDatabase library;
+    QString error;
+    ASSERT_TRUE(library.open(path, error));
+    GroupTransferRequest asking{path, 1, library.groups(GroupOrder::Name).value(1), 1, {}};
+    ASSERT_EQ(asking.group.name, "Cloison");
+    asking.subGroupHeadings = false;
+    asking.matchKeys = {true, true, false, true, true}; // the family unticked
+    RecordedProgress progress;
+    asking.progress = &progress;
+    GroupTransferResult result;
+    transfer(asking, result);
+    ASSERT_TRUE(result.ok);
+    const QString price = DotToDecimalSeparator(QStringLiteral("3.10")), hours = DotToDecimalSeparator(QStringLiteral("0.0000"));
+    EXPECT_EQ(progress.told, QStringList({"expanding Sub.GRP 1 Bandes B row 1", msg(6658),
+                                          "line 1/2 Tarif.KZB|<1>|Rail|R|||",
+                                          "found Rail|R|PL|Placo||" + price + "|" + hours + "|EUR|00", msg(5107),
+                                          "line 2/2 Tarif.KZB|<1>|Cheville|CH|||", "PROBLEM " + msg(1049)}))
+        << progress.told.join('\n').toStdString();
+}
+
+// An IntelliGroup hands a column of its sheet down to a sub-group that has a
+// sheet of its own: the sub-group's sheet, computed with it, gives its lines,
+// and hands a column of its own down in turn. A sub-group with a sheet that
+// is handed nothing gives its stored lines, the user told once.
+TEST_F(GroupTransferTest, AnIntelliGroupHandsAColumnOfItsSheetDownToItsSubGroups)
+{
+    makeArticleDatabase(PathTable[1], QStringLiteral("Tarif.KZB"),
+                        {{"Bande", "B", "", "", "", 0.4}, {"Vis", "V", "", "", "", 0.1}});
+    // A sheet whose sheet 2 holds `lines` from row 3, sheet 1 `cells` (row 1).
+    const auto sheetOf = [](const QList<std::pair<int, QString>> &cells, const QList<QStringList> &lines) {
+        sheet::Workbook book;
+        while (book.sheetCount() < 2)
+            book.insertSheets(book.sheetCount() + 1, 1);
+        for (const auto &[column, entry] : cells)
+            book.setEntry(1, 1, column, entry);
+        int row = 3;
+        for (const QStringList &line : lines) {
+            for (int column = 1; column <= line.size(); ++column)
+                book.setEntry(2, row, column, QString(line.at(column - 1)).replace(QStringLiteral("S1!"), book.sheetName(1) + QLatin1Char('!')));
+            ++row;
+        }
+        return book.toBytes();
+    };
+    const QString subs = makeGroupDatabase(
+        PathTable[1], QStringLiteral("Subs.GRP"),
+        {{QStringLiteral("Bandes calculées"), QStringLiteral("BC"), QStringLiteral("ml"), 0, {{QStringLiteral("Bande"), QStringLiteral("B"), 1}}},
+         {QStringLiteral("Vis calculées"), QStringLiteral("VC"), QStringLiteral("u"), 0, {{QStringLiteral("Vis"), QStringLiteral("V"), 1}}},
+         {QStringLiteral("Cloison simple"), QStringLiteral("CS"), QStringLiteral("m²"), 0,
+          {{QStringLiteral("Bandes calculées"), QStringLiteral("BC"), 1, QStringLiteral("Subs.GRP")},
+           {QStringLiteral("Vis calculées"), QStringLiteral("VC"), 1, QStringLiteral("Subs.GRP")}}}});
+    {
+        // "Bandes calculées" receives its group's value in AE, and hands it
+        // down to "Vis calculées", which receives it in AD.
+        const QStringList nested = {"1", "Vis calculées", "VC", "", "", "", "1", "Subs.GRP", msg(5171), "", "", "", "", "", "AE", "AD"};
+        db::Workspace workspace;
+        db::Database library = workspace.openDatabase(subs);
+        library.execute(QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE GroupName = ?"),
+                        {db::Value(sheetOf({}, {{"=S1!AE1*3", "Bande", "B", "", "", "", "1", "Tarif.KZB", msg(5171)}, nested})),
+                         QStringLiteral("Bandes calculées")});
+        library.execute(QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE GroupName = ?"),
+                        {db::Value(sheetOf({}, {{"=S1!AD1+1", "Vis", "V", "", "", "", "1", "Tarif.KZB", msg(5171)}})),
+                         QStringLiteral("Vis calculées")});
+    }
+    // The IntelliGroup: AD1 = Hauteur x 2, handed down to "Bandes calculées".
+    const QByteArray parent = sheetOf({{30, "=Hauteur*2"}},
+                                      {{"2", "Bandes calculées", "BC", "", "", "", "1", "Subs.GRP", msg(5171), "", "", "", "", "", "AD", "AE"}});
+    const EstimateVariablePairs variables = {{QStringLiteral("Hauteur"), DotToDecimalSeparator(QStringLiteral("2.5"))}};
+    const std::optional<IntelliGroupSheet> sheet = readIntelliGroup(parent, variables, false);
+    ASSERT_TRUE(sheet);
+    GroupTransferRequest asking = request({});
+    asking.intelligent = &*sheet;
+    asking.variables = variables;
+    asking.subGroupHeadings = false;
+    const auto shown = [&](const GroupTransferRequest &request) {
+        GroupTransferResult result;
+        QStringList lines;
+        for (const TransferRecord &record : transfer(request, result))
+            lines << record[0].mid(100).trimmed() + QLatin1Char('=') + QString::number(TextToDouble(record[0].left(10)));
+        EXPECT_TRUE(result.ok);
+        return lines;
+    };
+    // Hauteur 2,5: AD1 = 5; bands 5 x 3 = 15 a group line, 2 lines: 30; screws 5 + 1 = 6, 2 lines: 12.
+    const qsizetype told = prompts->messageTexts().size();
+    EXPECT_EQ(shown(asking), QStringList({"Bande=30", "Vis=12"}));
+    EXPECT_EQ(prompts->messageTexts().size(), told);
+
+    // An ordinary group hands nothing down: stored lines, and one message for both sub-groups.
+    GroupDatabase library;
+    QString error;
+    ASSERT_TRUE(library.open(subs, error));
+    GroupTransferRequest plain{subs, 1, library.groups(GroupOrder::Name).value(1), 1, {}};
+    ASSERT_EQ(plain.group.name, "Cloison simple");
+    plain.subGroupHeadings = false;
+    EXPECT_EQ(shown(plain), QStringList({"Bande=1", "Vis=1"}));
+    EXPECT_EQ(prompts->messageTexts().mid(told), QStringList({msg(7556)}));
 }
 
 } // namespace

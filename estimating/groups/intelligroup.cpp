@@ -47,17 +47,14 @@ const IntelliGroupServices &intelliGroupServices()
     return servicesSlot();
 }
 
-std::optional<IntelliGroupSheet> readIntelliGroup(const QByteArray &stored, const EstimateVariablePairs &variables,
-                                                  bool allLines, int *badRow)
+std::shared_ptr<sheet::Workbook> openGroupSheet(const QByteArray &stored, const EstimateVariablePairs &variables)
 {
-    if (badRow)
-        *badRow = 0;
     QByteArray bytes = stored;
     if (const std::optional<QList<zip::MemoryEntry>> entries = zip::unzipInMemory(stored); entries && entries->size() == 1)
         bytes = entries->front().data;
     auto book = std::make_shared<sheet::Workbook>();
     if (book->fromBytes(bytes) != sheet::SheetError::None)
-        return std::nullopt;
+        return nullptr;
     // The estimate's variables are names of the sheet, their numbers with ".".
     for (const auto &[name, value] : variables) {
         if (name.trimmed().isEmpty())
@@ -67,6 +64,58 @@ std::optional<IntelliGroupSheet> readIntelliGroup(const QByteArray &stored, cons
             text.replace(DecimalSeparator, QStringLiteral("."));
         book->defineName(name.trimmed(), text.isEmpty() ? QStringLiteral("0") : text);
     }
+    return book;
+}
+
+GroupLine groupSheetLine(const sheet::Workbook &book, int row)
+{
+    GroupLine line;
+    line.description = book.text(2, row, 2);
+    line.reference = book.text(2, row, 3);
+    line.family = book.text(2, row, 4);
+    line.supplier = book.text(2, row, 5);
+    line.userField = book.text(2, row, 6);
+    line.path = int(book.number(2, row, 7));
+    line.database = book.text(2, row, 8).trimmed();
+    const QString flag = book.text(2, row, 9).trimmed().toUpper();
+    const QString no = msg(5030).trimmed().toUpper();
+    line.futureUse = !no.isEmpty() && (flag == no || flag == no.left(1) || flag == no.left(2)) && !flag.isEmpty()
+                         ? QStringLiteral("N")
+                         : QStringLiteral("O");
+    if (line.database.toUpper().endsWith(QLatin1String(".GRP"))) {
+        line.handedColumn = book.text(2, row, 15).trimmed().toUpper();
+        line.receivingColumn = book.text(2, row, 16).trimmed().toUpper();
+    }
+    return line;
+}
+
+QList<GroupLine> computedSubGroupLines(const sheet::Workbook &book)
+{
+    QList<GroupLine> lines;
+    if (book.sheetCount() < 2)
+        return lines;
+    for (int row = kIntelliGroupFirstRow; row <= book.lastRow(2); ++row) {
+        const QString shown = book.text(2, row, 1).trimmed();
+        const double quantity = book.number(2, row, 1);
+        if (shown.isEmpty() || (quantity == 0 && book.value(2, row, 1).isNumber()))
+            continue;
+        GroupLine line = groupSheetLine(book, row);
+        line.quantity = quantity;
+        if (line.description.trimmed().isEmpty() && line.reference.trimmed().isEmpty() && line.database.isEmpty())
+            continue;
+        lines << line;
+    }
+    return lines;
+}
+
+std::optional<IntelliGroupSheet> readIntelliGroup(const QByteArray &stored, const EstimateVariablePairs &variables,
+                                                  bool allLines, int *badRow)
+{
+    if (badRow)
+        *badRow = 0;
+    const std::shared_ptr<sheet::Workbook> book = openGroupSheet(stored, variables);
+    if (!book)
+        return std::nullopt;
     book->recalcAll();
     IntelliGroupSheet sheet;
     sheet.book = book;
@@ -100,20 +149,8 @@ std::optional<IntelliGroupSheet> readIntelliGroup(const QByteArray &stored, cons
         }
         if (quantity == 0 && !special && !allLines)
             continue;
-        GroupLine line;
+        GroupLine line = groupSheetLine(*book, row);
         line.quantity = quantity;
-        line.description = book->text(2, row, 2);
-        line.reference = book->text(2, row, 3);
-        line.family = book->text(2, row, 4);
-        line.supplier = book->text(2, row, 5);
-        line.userField = book->text(2, row, 6);
-        line.path = int(book->number(2, row, 7));
-        line.database = book->text(2, row, 8).trimmed();
-        const QString flag = book->text(2, row, 9).trimmed().toUpper();
-        const QString no = msg(5030).trimmed().toUpper();
-        line.futureUse = !no.isEmpty() && (flag == no || flag == no.left(1) || flag == no.left(2)) && !flag.isEmpty()
-                             ? QStringLiteral("N")
-                             : QStringLiteral("O");
         if (line.description.trimmed().isEmpty() && line.reference.trimmed().isEmpty() && line.database.isEmpty())
             continue;
         sheet.lines << line;

@@ -47,6 +47,19 @@ using EstimateVariablePairs = QList<QPair<QString, QString>>;
 std::optional<IntelliGroupSheet> readIntelliGroup(const QByteArray &stored, const EstimateVariablePairs &variables,
                                                   bool allLines, int *badRow = nullptr);
 
+// The workbook `stored` (as saved, or zipped as the one file of an archive)
+// with the variables defined as its names, not yet computed; nothing when
+// it is no workbook.
+std::shared_ptr<sheet::Workbook> openGroupSheet(const QByteArray &stored, const EstimateVariablePairs &variables);
+
+// The line of row `row` of sheet 2 of `book` (columns 2 to 9; 15 and 16 for a
+// sub-group line), its quantity left to the caller.
+GroupLine groupSheetLine(const sheet::Workbook &book, int row);
+
+// The lines of a sub-group computed by its sheet `book`: the rows from 3
+// whose quantity is not 0 (a text that is no number counts, as quantity 0).
+QList<GroupLine> computedSubGroupLines(const sheet::Workbook &book);
+
 // What an IntelliGroup needs of the estimate it goes into, installed where
 // the program is composed: the active estimate's variables, and the
 // write-back of the sheet's "WRITE_" names into them (true when one changed;

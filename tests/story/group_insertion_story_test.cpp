@@ -21,6 +21,7 @@
 #include "estimating/dbadmin/database_chooser.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/groupbrowser/group_transfer_panel.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
 #include "tests/support/article_databases.h"
 #include "platform/db/database.h"
@@ -531,8 +532,12 @@ TEST_F(GroupInsertionStory, AGroupWithoutLinesGoesInOnlyWhenTheUserSaysSo)
 {
     startProgram();
     libraries();
+    // The lump sum's only line is a sub-group that holds nothing; the estimate
+    // does not keep sub-groups as headings, so no line is left to insert.
     makeGroupDatabase(PathTable.value(1), QStringLiteral("Divers.GRP"),
-                      {{QStringLiteral("Forfait nettoyage"), QStringLiteral("NET"), QStringLiteral("ft"), 0, {}}});
+                      {{QStringLiteral("Forfait nettoyage"), QStringLiteral("NET"), QStringLiteral("ft"), 0,
+                        {{QStringLiteral("Vide"), QStringLiteral("VI"), 1, QStringLiteral("Divers.GRP")}}},
+                       {QStringLiteral("Vide"), QStringLiteral("VI"), QStringLiteral("u"), 0, {}}});
     ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
     ListGroupMatrix &browser = openGroupLibrary(1, QStringLiteral("Divers.GRP"));
@@ -559,6 +564,65 @@ TEST_F(GroupInsertionStory, AGroupWithoutLinesGoesInOnlyWhenTheUserSaysSo)
     ASSERT_EQ(openWindows(), 0);
     ASSERT_NO_FATAL_FAILURE(openMinuteOf(dataFile(QStringLiteral("Maison Dupont.DVZ")), QStringLiteral("Cloisons")));
     EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Forfait nettoyage", "1", "0"}, {"Dépose cloison existante", "1", "150"}}));
+}
+
+TEST_F(GroupInsertionStory, AnEmptyGroupIsToldByItsNameAndTheNextMarkedGroupGoesIn)
+{
+    startProgram();
+    libraries();
+    makeGroupDatabase(PathTable.value(1), QStringLiteral("Divers.GRP"),
+                      {{QStringLiteral("Rail posé"), QStringLiteral("RP"), QStringLiteral("ml"), 0,
+                        {{QStringLiteral("Rail 48"), QStringLiteral("R48"), 1}}},
+                       {QStringLiteral("Vide"), QStringLiteral("VI"), QStringLiteral("u"), 0, {}}});
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+    ListGroupMatrix &browser = openGroupLibrary(1, QStringLiteral("Divers.GRP"));
+
+    // "Rail posé" marked with 3, then the empty group: the empty one comes
+    // first, is told by its name, and the insertion goes on with the next.
+    selectGroup(browser, QStringLiteral("Rail posé"));
+    QTest::keyClick(&browser.groupList(), Qt::Key_3, Qt::ControlModifier);
+    selectGroup(browser, QStringLiteral("Vide"));
+    QTest::keyClick(&browser.groupList(), Qt::Key_1, Qt::ControlModifier);
+    ASSERT_EQ(browser.markCount(), 2);
+    clickTool(browser, "ID_InsertGroup");
+    settle();
+    const QList<ScriptedPrompts::Call> &calls = m_prompts->calls();
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(1143) + QStringLiteral(" Vide")});
+    EXPECT_EQ(calls.last().message.title, msg(5239));
+    EXPECT_EQ(calls.last().message.icon, MessageIcon::Information);
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Rail posé", "3", "0"}, {"Rail 48", "3", "3.1"},
+                                                 {"Dépose cloison existante", "1", "150"}}));
+    EXPECT_EQ(browser.markCount(), 0);
+
+    // Alone, shown and not marked: told again, nothing goes in.
+    selectGroup(browser, QStringLiteral("Vide"));
+    clickTool(browser, "ID_InsertGroup");
+    settle();
+    EXPECT_EQ(m_prompts->messageTexts().size(), 2);
+    EXPECT_EQ(minuteLines().size(), 3);
+
+    // The check of every group lists it, without a box.
+    OpenedFiles opened;
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    clickTool(browser, "ID_CheckGroup");
+    EXPECT_EQ(m_prompts->messageTexts().size(), 3); // the question of the check only
+    ASSERT_EQ(opened.opened.size(), 1);
+    QFile report(opened.opened.first());
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(report.readAll()).split(QStringLiteral("\r\n"));
+    const qsizetype empty = lines.indexOf(QStringLiteral("VI / VIDE"));
+    ASSERT_GT(empty, 0);
+    EXPECT_EQ(lines.at(empty + 2), msg(1143) + QStringLiteral(" Vide"));
+    browser.close();
+    settle();
+
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Maison Dupont.DVZ"))));
+    clickTask(QStringLiteral("Cloisons"));
+    click("ID_Minutes");
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Rail posé", "3", "0"}, {"Rail 48", "3", "3.1"},
+                                                 {"Dépose cloison existante", "1", "150"}}));
 }
 
 TEST_F(GroupInsertionStory, TheMatchKeyBoxesChooseHowALinesArticleIsFound)
@@ -705,6 +769,154 @@ TEST_F(GroupInsertionStory, AGroupThatContainsItselfIsRefusedAndNothingGoesIn)
     settle();
 }
 
+// What the user has before their eyes when a box comes up.
+class PromptsSeeingThePanel : public ScriptedPrompts
+{
+public:
+    std::function<void()> seen;
+    MessageAnswer message(const MessageRequest &request) override
+    {
+        seen();
+        return ScriptedPrompts::message(request);
+    }
+};
+
+TEST_F(GroupInsertionStory, TheProgressPanelShowsWhatTheLineAskedForWhenItsArticleIsMissing)
+{
+    startProgram();
+    libraries();
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+    ListGroupMatrix &browser = openLibrary();
+    GroupTransferPanel &panel = browser.transferPanel();
+    EXPECT_FALSE(panel.isVisible());
+    PromptsSeeingThePanel prompts;
+    struct Seen
+    {
+        bool shown, covers, problem;
+        QStringList asked, found;
+        QString progress, status;
+    };
+    QList<Seen> seen;
+    prompts.seen = [&] {
+        Seen now{panel.isVisible(), panel.geometry().contains(browser.rect()), panel.statusIsProblem(), {}, {}, panel.progressText(),
+                 panel.statusText()};
+        for (int i = 0; i < 7; ++i)
+            now.asked << panel.asked(i);
+        for (int i = 0; i < 9; ++i)
+            now.found << panel.foundText(i);
+        seen << now;
+        snapshotOf(browser, "group_transfer_panel");
+    };
+    UserPrompts *storys = setPrompts(&prompts);
+
+    // "Porte 83": the door is found, the hardware is not. When the question
+    // comes, the panel over the browser shows the second line of two, what it
+    // asked for, nothing found, and the problem in red.
+    selectGroup(browser, QStringLiteral("Porte 83"));
+    prompts.queueAnswer(MessageAnswer::Yes);
+    clickTool(browser, "ID_InsertGroup");
+    settle();
+    setPrompts(storys);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].shown);
+    EXPECT_TRUE(seen[0].covers);
+    EXPECT_EQ(seen[0].asked, QStringList({"Tarif.KZB", PathTable.value(1), "Quincaillerie", "Q1", "", "", ""}));
+    EXPECT_EQ(seen[0].found, QStringList(9, QString()));
+    EXPECT_EQ(seen[0].progress, "2 / 2");
+    EXPECT_EQ(seen[0].status, msg(1049));
+    EXPECT_TRUE(seen[0].problem);
+    // Done, the panel leaves the browser.
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{"Porte 83", "1", "0"}, {"Bloc-porte 83", "1", "120"},
+                                                 {"Quincaillerie", "1", "0"}, {"Dépose cloison existante", "1", "150"}}));
+    browser.close();
+    settle();
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Maison Dupont.DVZ"))));
+    clickTask(QStringLiteral("Cloisons"));
+    click("ID_Minutes");
+    EXPECT_EQ(minuteLines().size(), 4);
+}
+
+TEST_F(GroupInsertionStory, AnIntelliGroupHandsItsComputedColumnToASubGroupThatComputesItsLines)
+{
+    startProgram();
+    libraries();
+    // Sheets: sheet 2 holds the lines from row 3 (columns 1 to 9, and 15, 16
+    // for a sub-group line), sheet 1 the calculation.
+    const auto sheetOf = [](const QList<std::pair<int, QString>> &cells, const QList<QStringList> &lines) {
+        sheet::Workbook book;
+        while (book.sheetCount() < 2)
+            book.insertSheets(book.sheetCount() + 1, 1);
+        for (const auto &[column, entry] : cells)
+            book.setEntry(1, 1, column, entry);
+        for (int row = 0; row < lines.size(); ++row)
+            for (int column = 0; column < lines[row].size(); ++column)
+                book.setEntry(2, row + 3, column + 1,
+                              QString(lines[row].at(column)).replace(QStringLiteral("S1!"), book.sheetName(1) + QLatin1Char('!')));
+        return book.toBytes();
+    };
+    makeGroupDatabase(PathTable.value(1), QStringLiteral("Calculs.GRP"),
+                      {{QStringLiteral("Cloison sur mesure"), QStringLiteral("CSM"), QStringLiteral("m²"), 0,
+                        {{QStringLiteral("Rail 48"), QStringLiteral("R48"), 1}}},
+                       {QStringLiteral("Bandes calculées"), QStringLiteral("BC"), QStringLiteral("ml"), 0,
+                        {{QStringLiteral("Bande à joint"), QStringLiteral("BJ"), 1}}},
+                       {QStringLiteral("Cloison simple"), QStringLiteral("CS"), QStringLiteral("m²"), 0,
+                        {{QStringLiteral("Bandes calculées"), QStringLiteral("BC"), 1, QStringLiteral("Calculs.GRP")}}}});
+    {
+        // The wall computes its length (AD1 = Hauteur x 2) and hands it to
+        // "Bandes calculées", which gets it in AE and asks for 3 bands a metre.
+        db::Workspace workspace;
+        db::Database library = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Calculs.GRP"));
+        library.execute(QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE GroupName = ?"),
+                        {db::Value(sheetOf({{30, "=Hauteur*2"}},
+                                           {{"1", "Bandes calculées", "BC", "", "", "", "1", "Calculs.GRP", msg(5171), "", "", "",
+                                             "", "", "AD", "AE"},
+                                            {"=Hauteur", "Rail 48", "R48", "", "", "", "1", "Tarif.KZB", msg(5171)}})),
+                         QStringLiteral("Cloison sur mesure")});
+        library.execute(QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE GroupName = ?"),
+                        {db::Value(sheetOf({}, {{"=S1!AE1*3", "Bande à joint", "BJ", "", "", "", "1", "Tarif.KZB", msg(5171)}})),
+                         QStringLiteral("Bandes calculées")});
+    }
+    ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
+    {
+        EnvironmentVariables &variables = environmentVariables(estimate());
+        variables.EnvVarNames[0] = QStringLiteral("Hauteur");
+        variables.EnvVarValues[0] = DotToDecimalSeparator(QStringLiteral("2.5"));
+        LoadENVVar(estimate());
+    }
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+    ListGroupMatrix &browser = openGroupLibrary(1, QStringLiteral("Calculs.GRP"));
+    selectGroup(browser, QStringLiteral("Cloison sur mesure"));
+    clickTool(browser, "ID_InsertGroup");
+    settle();
+    // 2,5 x 2 = 5 m of wall, 3 bands a metre: 15, not the sub-group's stored 1.
+    const QList<QStringList> inserted = {{"Cloison sur mesure", "1", "0"}, {"Bande à joint", "15", "0.4"},
+                                         {"Rail 48", "2.5", "3.1"}, {"Dépose cloison existante", "1", "150"}};
+    EXPECT_EQ(minuteLines(), inserted) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty());
+
+    // Under a group without a sheet, the sub-group is handed nothing: the
+    // user is told, and its stored line goes in.
+    clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+    selectGroup(browser, QStringLiteral("Cloison simple"));
+    clickTool(browser, "ID_InsertGroup");
+    settle();
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(7556)});
+    browser.close();
+    settle();
+    const QList<QStringList> all = inserted.mid(0, 3) + QList<QStringList>{{"Cloison simple", "1", "0"}, {"Bande à joint", "1", "0.4"}}
+                                   + inserted.mid(3);
+    EXPECT_EQ(minuteLines(), all);
+
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Maison Dupont.DVZ"))));
+    EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Maison Dupont.DVZ")),
+                          QStringLiteral("SELECT Description, Quantity FROM Minute WHERE Description = 'Bande à joint' ORDER BY LineNumber")),
+              (QList<QStringList>{{"Bande à joint", "15"}, {"Bande à joint", "1"}}));
+    clickTask(QStringLiteral("Cloisons"));
+    click("ID_Minutes");
+    EXPECT_EQ(minuteLines(), all);
+}
+
 } // namespace
 } // namespace kz
-
