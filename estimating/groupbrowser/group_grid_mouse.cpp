@@ -47,6 +47,8 @@ void GroupGrid::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     const QPoint at = event->position().toPoint();
+    if (event->buttons() == Qt::NoButton)
+        m_browser.showListPointer(at);
     if (!m_pressPoint.isNull()) {
         const QPoint moved = (at - m_pressPoint) * kTwipsPerPixel;
         if (std::abs(moved.x()) >= kHoldBox || std::abs(moved.y()) >= kHoldBox)
@@ -66,6 +68,8 @@ void GroupGrid::mouseMoveEvent(QMouseEvent *event)
     m_dragging = true;
     auto *drag = new QDrag(this);
     drag->setMimeData(sheet::controlDragData(this));
+    drag->setDragCursor(groupBrowserCursor(4).pixmap(), Qt::CopyAction);
+    drag->setDragCursor(groupBrowserCursor(5).pixmap(), Qt::IgnoreAction);
     drag->exec(Qt::CopyAction);
     m_dragging = false;
     event->accept();

@@ -45,6 +45,8 @@ protected:
             m_dragging = true;
             auto *drag = new QDrag(&m_tree);
             drag->setMimeData(sheet::controlDragData(&m_tree));
+            drag->setDragCursor(groupBrowserCursor(4).pixmap(), Qt::CopyAction);
+            drag->setDragCursor(groupBrowserCursor(5).pixmap(), Qt::IgnoreAction);
             drag->exec(Qt::CopyAction);
             m_dragging = false;
             return true;

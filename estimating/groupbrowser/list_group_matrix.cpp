@@ -331,6 +331,7 @@ void ListGroupMatrix::buildWidgets()
     m_list->setColumnCount(kListColumns);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setMouseTracking(true); // the pointer tells marks apart
     const int widths[5] = {1500, 6500, 3250, 1750, 3500};
     for (int column = 0; column < 5; ++column)
         m_list->setColumnWidth(column, widths[column] / kTwipsPerPixel);
@@ -2044,18 +2045,30 @@ bool draggedArticles(const QMimeData *data)
 
 void GroupGrid::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (m_index == 1 && (draggedGroups(event->mimeData()) || draggedArticles(event->mimeData())))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event);
 }
 
 void GroupGrid::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (m_index == 1 && (draggedGroups(event->mimeData()) || draggedArticles(event->mimeData())))
+    const bool groups = draggedGroups(event->mimeData()) != nullptr;
+    // The drop marker shows where the lines open; the pointer says whether
+    // the drag can drop here.
+    if (m_index == 1 && (groups || draggedArticles(event->mimeData()))
+        && m_browser.linesDragOver(event->position().toPoint(), groups) >= 0) {
         event->acceptProposedAction();
-    else
+    } else {
+        if (m_index == 1)
+            m_browser.hideDropMarker();
         event->ignore();
+    }
+}
+
+void GroupGrid::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    // The drag went elsewhere or was given up: no marker is left behind.
+    if (m_index == 1)
+        m_browser.hideDropMarker();
+    QTableWidget::dragLeaveEvent(event);
 }
 
 void GroupGrid::dropEvent(QDropEvent *event)
@@ -2066,11 +2079,15 @@ void GroupGrid::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
+    // Where the marker stood: after the row under the pointer, before it near
+    // the top of the grid; below the rows, after the last line.
+    const int row = m_browser.linesDragOver(event->position().toPoint(), source != nullptr);
+    m_browser.hideDropMarker();
+    if (row < 0) {
+        event->ignore();
+        return;
+    }
     event->acceptProposedAction();
-    // After the row under the pointer; below the rows, after the last line.
-    int row = rowAt(event->position().toPoint().y());
-    row = row < 0 ? rowCount() - 1 : std::min(row + 1, rowCount() - 1);
-    row = std::max(0, row);
     finishEdit();
     if (source) {
         source->InsertGroupInGroup(m_browser.MyID, row);

@@ -15,6 +15,7 @@
 #include "platform/bar/command_bar.h"
 #include "platform/sheet/page_setup.h"
 
+#include <QCursor>
 #include <QMainWindow>
 #include <QTableWidget>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include <optional>
 
 class QComboBox;
+class QFrame;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -74,6 +76,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
 
 private:
     ListGroupMatrix &m_browser;
@@ -243,6 +246,19 @@ public:
     // the window is open.
     const sheet::PageSetup &linesPageSetup() const { return m_linesPageSetup; }
 
+    // --- Dragging onto the lines ----------------------------------------------------
+    // A drag of articles (or of groups: `groups`) over the lines at `at` (of
+    // the grid's viewport): the number of lines a drop there goes after (0:
+    // before the first), shown by the drop marker; -1 when it cannot drop.
+    int linesDragOver(const QPoint &at, bool groups);
+    void hideDropMarker();
+    int dropRow() const { return m_dropRow; }
+    // The thin line between two rows of the lines where a drop goes.
+    QWidget &dropMarker();
+    // The pointer over the list at `at` (of its viewport): marking,
+    // unmarking, a marked group, or the usual one.
+    void showListPointer(const QPoint &at);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -364,6 +380,8 @@ private:
     std::optional<LinesUndoPoint> m_undoPoint, m_editStart;
     sheet::PageSetup m_linesPageSetup;
     bool m_fontsListed = false;
+    QFrame *m_dropMarker = nullptr;
+    int m_dropRow = -1;
 
     bar::CommandBar m_bar;
     std::unique_ptr<bar::CommandBarView> m_barView;
@@ -409,6 +427,10 @@ private:
 // The numbered message `number`, or the window's own French text when the
 // language file leaves it blank.
 QString groupBrowserText(int number);
+
+// The pointer pictures of the browser: 0 unmark, 1 mark (over the list's
+// mark column), 2 a marked group, 4 a drop possible here, 5 no drop here.
+const QCursor &groupBrowserCursor(int index);
 
 // The group browser of slot `slot`, else nullptr.
 ListGroupMatrix *groupBrowser(int slot);

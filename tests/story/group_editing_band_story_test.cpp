@@ -10,15 +10,21 @@
 #include "common/separators.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
 #include "estimating/groups/group_database.h"
+#include "platform/sheetview/control_drag.h"
 #include "platform/sheetview/print_preview.h"
 #include "tests/support/group_databases.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
+
+#include <memory>
 
 namespace kz {
 namespace {
@@ -171,6 +177,93 @@ TEST_F(GroupEditingBandStory, ALineEditIsTakenBackACopiedLineIsPastedAndTheGroup
     EXPECT_DOUBLE_EQ(saved[1].quantity, 3);
     EXPECT_EQ(saved[1].description, "Parpaing 15x20x50");
     EXPECT_EQ(saved[1].reference, "PA20");
+}
+
+TEST_F(GroupEditingBandStory, AGroupDraggedOverTheLinesShowsWhereItGoesAndThePointerTellsMarks)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    masonry();
+    makeGroupDatabase(PathTable.value(1), QStringLiteral("Finitions.GRP"),
+                      {{QStringLiteral("Enduit fin"), QStringLiteral("EF"), QStringLiteral("m²"), 12,
+                        {{QStringLiteral("Enduit"), QStringLiteral("EN1"), 2}}},
+                       {QStringLiteral("Peinture"), QStringLiteral("PE"), QStringLiteral("m²"), 9, {}}});
+    ListGroupMatrix &target = openLibrary();
+    clickTool(target, "ID_EditMode");
+    showGroup(target, QStringLiteral("Mur parpaing 20"));
+    ListGroupMatrix &source = openGroupLibrary(1, QStringLiteral("Finitions.GRP"));
+    ASSERT_NE(&source, &target);
+
+    // The pointer over the source's list: mark, unmark, a marked group, the usual one.
+    QWidget *list = source.groupList().viewport();
+    const auto pointerAt = [&](int row, int column) {
+        const QPoint at = source.groupList().visualItemRect(source.groupList().item(row, column)).center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(list->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(list, &move);
+        return list->testAttribute(Qt::WA_SetCursor) ? list->cursor().pixmap().cacheKey() : qint64(0);
+    };
+    const auto picture = [](int index) { return groupBrowserCursor(index).pixmap().cacheKey(); };
+    source.groupList().setCurrentCell(0, 1);
+    QTest::keyClick(&source.groupList(), Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(source.markCount(), 1);
+    EXPECT_EQ(pointerAt(0, 0), picture(0));
+    EXPECT_EQ(pointerAt(0, 1), picture(2));
+    EXPECT_EQ(pointerAt(1, 0), picture(1));
+    EXPECT_EQ(pointerAt(1, 1), 0);
+
+    // Dragged over the first line: the marker under it; near the top of the grid: above it.
+    QTableWidget &lines = target.linesBook();
+    QWidget *viewport = lines.viewport();
+    std::unique_ptr<QMimeData> data(sheet::controlDragData(&source.groupList()));
+    const QRect first = lines.visualRect(lines.model()->index(0, 1));
+    QDragEnterEvent enter(first.center(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QWidget &marker = target.dropMarker();
+    EXPECT_TRUE(marker.isVisible());
+    EXPECT_EQ(target.dropRow(), 1);
+    EXPECT_NEAR(marker.geometry().center().y(), first.bottom(), 2);
+    snapshotOf(target, "group_drop_marker");
+    const QPoint top(first.center().x(), first.top() + 2);
+    QDragMoveEvent up(top, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &up);
+    EXPECT_TRUE(up.isAccepted());
+    EXPECT_EQ(target.dropRow(), 0);
+    EXPECT_NEAR(marker.geometry().center().y(), first.top(), 2);
+
+    // The drag leaves: the marker goes.
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(viewport, &leave);
+    EXPECT_FALSE(marker.isVisible());
+
+    // Back and dropped near the top: the marked group becomes the first line.
+    QDragEnterEvent again(top, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &again);
+    QDropEvent drop(top, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(marker.isVisible());
+    EXPECT_EQ(target.lineText(1, 2), "Enduit fin");
+    EXPECT_EQ(target.lineText(1, 1), "2");
+    EXPECT_EQ(target.lineText(2, 2), "Parpaing 20x20x50");
+    source.close();
+    target.close();
+    settle();
+
+    // The library holds the group first.
+    GroupDatabase disk;
+    QString error;
+    ASSERT_TRUE(disk.open(PathTable.value(1) + QStringLiteral("Maçonnerie.GRP"), error));
+    qint32 wall = 0;
+    for (const GroupRow &group : disk.groups(GroupOrder::Name))
+        if (group.name == "Mur parpaing 20")
+            wall = group.index;
+    const QList<GroupLine> saved = disk.linesOf(wall);
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[0].description, "Enduit fin");
+    EXPECT_EQ(saved[0].database, "Finitions.GRP");
+    EXPECT_EQ(saved[1].description, "Parpaing 20x20x50");
 }
 
 } // namespace
