@@ -152,10 +152,15 @@ int compareText(QStringView a, QStringView b)
         const char16_t ca = a[i].unicode(), cb = b[i].unicode();
         if (ca >= 0x80 || cb >= 0x80)
             break;
+        if (ca == cb)
+            continue;
         const unsigned char fa = asciiFold(static_cast<unsigned char>(ca)), fb = asciiFold(static_cast<unsigned char>(cb));
         if (fa != fb)
             return fa < fb ? -1 : 1;
     }
+    // A text ending within that prefix sorts before the other, unless both end.
+    if (i == a.size() || i == b.size())
+        return (i == a.size() ? 0 : 1) - (i == b.size() ? 0 : 1);
     UnitStream streamA(utf16Decoder(a.mid(i)));
     UnitStream streamB(utf16Decoder(b.mid(i)));
     return compareStreams(streamA, streamB);
@@ -167,13 +172,21 @@ int compareUtf8Text(const char *dataA, int lengthA, const char *dataB, int lengt
     auto *b = reinterpret_cast<const unsigned char *>(dataB);
     const unsigned char *endA = a + lengthA, *endB = b + lengthB;
     // Fast path over the common ASCII prefix.
-    while (a < endA && b < endB && *a < 0x80 && *b < 0x80) {
-        const unsigned char fa = asciiFold(*a), fb = asciiFold(*b);
+    // Equal bytes (the usual case of a key looked up in an index) are not folded.
+    for (; a < endA && b < endB; ++a, ++b) {
+        const unsigned char ca = *a, cb = *b;
+        if (ca >= 0x80 || cb >= 0x80)
+            break;
+        if (ca == cb)
+            continue;
+        const unsigned char fa = asciiFold(ca), fb = asciiFold(cb);
         if (fa != fb)
             return fa < fb ? -1 : 1;
-        ++a;
-        ++b;
     }
+    // A text ending within that prefix sorts before the other (whatever is
+    // left of it gives one unit at least), unless both end.
+    if (a == endA || b == endB)
+        return (a == endA ? 0 : 1) - (b == endB ? 0 : 1);
     UnitStream streamA(utf8Decoder(a, endA));
     UnitStream streamB(utf8Decoder(b, endB));
     return compareStreams(streamA, streamB);

@@ -16,6 +16,8 @@ TEST(Collation, CaseAndAccentsFoldAsTheEngineDid)
         // A common ASCII prefix, then letters that fold or expand.
         {"Tube cuivre é", "TUBE CUIVRE E", 1}, {"cœur", "COEUR", 0}, {"aeb", "aæ", 1}, {"Tube 12", "tube 2", -1},
         {"Mur béton", "mur beton armé", -1},
+        // One text ends within the ASCII prefix: equal, or the longer one after, accents or not.
+        {"0A01FF0000000000", "0a01ff0000000000", 0}, {"abc", "ABCé", -1}, {"ABCé", "abc", 1}, {"abc", "abcd", -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
@@ -28,7 +30,7 @@ TEST(Collation, CaseAndAccentsFoldAsTheEngineDid)
 TEST(Collation, Utf8AndUtf16Agree)
 {
     const char *texts[] = {"élément", "ELEMENT", "élan", "Béton", "bois", "œuvre", "oeuvres", "Zèbre", "", "a b",
-                           "Tube cuivre é", "TUBE CUIVRE E", "cœur", "COEUR", "aeb", "aæ"};
+                           "Tube cuivre é", "TUBE CUIVRE E", "cœur", "COEUR", "aeb", "aæ", "abc", "ABCé", "0a01FF"};
     for (const char *a : texts)
         for (const char *b : texts) {
             SCOPED_TRACE(std::string(a) + " / " + b);
