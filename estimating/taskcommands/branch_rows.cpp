@@ -95,9 +95,24 @@ void writePositions(sheet::Workbook &book, int fromRow)
 }
 
 // The keys of the nodes from `position` on move by `shift`, all at once.
-void shiftNodeKeys(tree::TreeModel &catalog, int position, int shift)
+// The keys are the nodes' positions, so those from `position` run to
+// `lastPosition` (the node count's last): renamed without looking each one
+// up first. Should a key be missing on the way (the rename, all or nothing,
+// is refused) or another follow the last, they are looked for one by one.
+void shiftNodeKeys(tree::TreeModel &catalog, int position, int shift, int lastPosition)
 {
     std::vector<std::pair<QString, QString>> renames;
+    if (!catalog.find(nodeKeyOfPosition(lastPosition + 1))) {
+        renames.reserve(size_t(std::max(0, lastPosition - position + 1)));
+        for (int p = position; p <= lastPosition; ++p)
+            renames.emplace_back(nodeKeyOfPosition(p), nodeKeyOfPosition(p + shift));
+        try {
+            catalog.renameKeys(renames);
+            return;
+        } catch (const tree::TreeError &) {
+        }
+        renames.clear();
+    }
     for (int p = position;; ++p) {
         QString key = nodeKeyOfPosition(p);
         if (!catalog.find(key))
@@ -235,7 +250,7 @@ void removeBranchRows(EstimateContext &estimate, int position, int count)
             catalog.setSelectedImage(parent, TreePicture::LeafSelected);
         }
     }
-    shiftNodeKeys(catalog, position + count, -count);
+    shiftNodeKeys(catalog, position + count, -count, catalog.count() + count - 1);
     estimate.window().InternalQTIsOk = 0;
 }
 
@@ -270,7 +285,7 @@ bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask
     book.editRows({{kTreeSheet, treeRow, count}, {kBillSheet, billRow, reserved}});
 
     // The nodes after the branch make room, then the branch's nodes come.
-    shiftNodeKeys(catalog, first, count);
+    shiftNodeKeys(catalog, first, count, catalog.count() - 1);
     db::Recordset &tasks = estimate.WPRCloneRecordset();
     tasks.setIndex(QStringLiteral("ScreenIndex"));
     tasks.seek(db::SeekComparison::GreaterOrEqual, {first, QString()});
