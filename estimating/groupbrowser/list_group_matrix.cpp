@@ -908,7 +908,7 @@ void ListGroupMatrix::MatchTheGroup(const QString &TheDescroToFind, const QStrin
         if (m_treeNodes[node].folder && !m_treeItems[node]->isExpanded())
             m_treeItems[node]->setExpanded(true);
         m_tree->scrollToItem(m_treeItems[node]);
-        ShowCurrentGroup();
+        ShowGroupOfSelectedNode(); // a folder shows no lines
         m_tree->setFocus();
         exact = stop.exact && !m_treeNodes[node].folder;
     } else {
@@ -939,6 +939,7 @@ void ListGroupMatrix::MatchTheGroup(const QString &TheDescroToFind, const QStrin
         m_lines->setFocus();
         return;
     }
+    SetUndoPoint(QString());
     InsertCurrentGroup(true);
     if (!KeepMeOpen)
         close();

@@ -181,6 +181,8 @@ TEST_F(GroupTreeSearchStory, TheTreeFindsTheGroupsOfTheCodesAndTheyReplaceTheirL
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_EQ(currentNode(browser), "[P] Portes");
     EXPECT_TRUE(doors->isExpanded());
+    EXPECT_EQ(browser.shownGroupIndex(), 0) << "a folder shows no lines";
+    EXPECT_EQ(browser.lineText(1, 2), "");
     EXPECT_GT(minuteRowShowing(QStringLiteral("CLOCL9")), 0);
     EXPECT_EQ(minuteDescriptions().size(), 6);
 
