@@ -72,9 +72,13 @@ bool keepBodyText(const QString &path)
     return body.open(QIODevice::WriteOnly) && body.write(text) == text.size() && body.commit();
 }
 
+// Folder 9; a user's default folder is made on its first use.
 QString folder9()
 {
-    return PathTable.value(9);
+    const QString folder = PathTable.value(9);
+    if (!folder.isEmpty() && !QDir(folder).exists())
+        createDefaultDatabaseFolder(folder);
+    return folder;
 }
 
 // The user's own values of an article, carried over by an upgrade.

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QGridLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStyle>
@@ -47,44 +49,51 @@ NewConfig::NewConfig(QWidget &mainWindow, const QString &databaseName, const QSt
 {
     setObjectName(QStringLiteral("NewConfig"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFixedSize(px(3555), px(1305));
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::ToolTipBase));
     colours.setColor(QPalette::WindowText, colours.color(QPalette::ToolTipText));
     setPalette(colours);
     setAutoFillBackground(true);
+    // A framed rectangle: the picture at the upper left, the close picture at
+    // the upper right, the texts beside and below. Wide enough for the texts
+    // in the system's fonts (the design's 3555 twips hold them only in its own).
     auto *frame = new QFrame(this);
     frame->setFrameShape(QFrame::Box);
-    frame->setGeometry(rect());
-
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
     QFont font = this->font();
     font.setPointSizeF(9.75);
-    Picture1 = new QLabel(this);
+    Picture1 = new QLabel(frame);
     Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setGeometry(px(120), px(120), px(495), px(495));
     Picture1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(px(495), px(495)));
-    Label1 = new QLabel(msg(1688) + QLatin1Char(' ') + databaseName + QLatin1Char(' ') + msg(1689), this);
+    Label1 = new QLabel(msg(1688) + QLatin1Char(' ') + databaseName + QLatin1Char(' ') + msg(1689), frame);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(px(735), px(120), px(2595), px(1035) - px(225));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2 = new QLabel(msg(1561), this);
+    Label1->setFont(font);
+    Label2 = new QLabel(msg(1561), frame);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(px(3555 - 2715 - 60), px(1305 - 225 - 90), px(2715), px(225));
+    Label2->setWordWrap(true);
     QFont underlined = font;
     underlined.setUnderline(true);
-    Label1->setFont(font);
     Label2->setFont(underlined);
-    Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Picture2 = new QLabel(this);
+    Picture2 = new QLabel(frame);
     Picture2->setObjectName(QStringLiteral("Picture2"));
-    Picture2->setGeometry(px(3555 - 240 - 45), px(45), px(240), px(240));
     Picture2->setPixmap(style()->standardIcon(QStyle::SP_TitleBarCloseButton).pixmap(px(240), px(240)));
+    auto *grid = new QGridLayout(frame);
+    grid->setContentsMargins(px(120), px(90), px(90), px(90));
+    grid->addWidget(Picture1, 0, 0, Qt::AlignTop);
+    grid->addWidget(Label1, 0, 1);
+    grid->addWidget(Picture2, 0, 2, Qt::AlignTop);
+    grid->addWidget(Label2, 1, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
     for (QLabel *clickable : {Label1, Label2, Picture1, Picture2}) {
         clickable->setCursor(Qt::PointingHandCursor);
         clickable->installEventFilter(this);
     }
-    frame->lower();
+    setFixedWidth(px(3555) * 4 / 3);
+    setFixedHeight(std::max(px(1305), outer->totalHeightForWidth(width())));
 
     Timer1.setSingleShot(true);
     Timer1.setInterval(kNoticeMilliseconds);

@@ -204,8 +204,9 @@ TEST_F(PriceListUpgradeStory, TheReferencesFileChosenByItsNameTakesTheNewestDate
 {
     describeTool();
     startProgram();
-    PathTable[9] = dataFile(QStringLiteral("Internet/"));
-    QDir().mkpath(PathTable.value(9));
+    // A new user's folder 9, not made yet.
+    PathTable[9] = defaultDatabaseFolder(9);
+    ASSERT_FALSE(QDir(PathTable.value(9)).exists());
     const QString lists = dataFile(QStringLiteral("Listes/"));
     QDir().mkpath(lists);
     const QByteArray header = "Ref;Label;Family;Unit;Time;Price;\r\n";
