@@ -357,6 +357,12 @@ void SetToolPictures(bar::CommandBar &bar)
         if (tool && (tool->picture().isEmpty() || !tool->picture().contains(QLatin1Char('/'))))
             tool->setPicture(QString::fromLatin1(picture.icon));
     }
+    // The price-list upgrade entries of the configuration tools, made at
+    // start-up, show the picture of the data access tool.
+    if (const bar::Tool *access = bar.tool(QStringLiteral("ID_AccessData")))
+        for (int n = 0; n < bar.toolCount(); ++n)
+            if (bar::Tool *tool = bar.toolAt(n); tool->id().startsWith(QLatin1String("ID_ConfigUpgrade")))
+                tool->setPicture(access->picture());
 }
 
 } // namespace kz

@@ -203,7 +203,11 @@ TEST_F(PriceListUpgradeStory, AToolsDatabaseIsRebuiltFromDiskThenRepricedFromIts
 TEST_F(PriceListUpgradeStory, TheReferencesFileChosenByItsNameTakesTheNewestDatedListOfItsFolder)
 {
     describeTool();
-    startProgram();
+    ROREV &program = startProgram();
+    // The data menu's entry shows the picture of the data access tool.
+    const bar::CommandBar &bar = program.commandBar().bar();
+    EXPECT_FALSE(bar.tool(QStringLiteral("ID_ConfigUpgrade00"))->picture().isEmpty());
+    EXPECT_EQ(bar.tool(QStringLiteral("ID_ConfigUpgrade00"))->picture(), bar.tool(QStringLiteral("ID_AccessData"))->picture());
     // A new user's folder 9, not made yet.
     PathTable[9] = defaultDatabaseFolder(9);
     ASSERT_FALSE(QDir(PathTable.value(9)).exists());
