@@ -5,6 +5,9 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/net/transfer.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace kz::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -19,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int advances = 0;
     KZ_FUZZ_CHECK(kz::decodePageTextFile(source, target, [&advances] { ++advances; }));
     KZ_FUZZ_CHECK(readFile(target) == bytes);
-    KZ_FUZZ_CHECK(advances <= 53);
+    // One advance per 52nd of the text (rounded), none in between.
+    const qint64 every = std::max<qint64>(1, std::llround(double(text.size()) / 52.0));
+    KZ_FUZZ_CHECK(advances == text.size() / every);
     return 0;
 }
