@@ -17,7 +17,7 @@ QLabel *valueLabel(QWidget *parent, const QString &name)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(name);
-    label->setMinimumWidth(260);
+    label->setMinimumWidth(140);
     label->setStyleSheet(QStringLiteral("font-weight: bold"));
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     return label;
@@ -36,7 +36,8 @@ GroupTransferPanel::GroupTransferPanel(QWidget *parent) : QFrame(parent)
     outer->addStretch(1);
     outer->addWidget(content, 0, Qt::AlignHCenter);
     outer->addStretch(2);
-    auto *columns = new QHBoxLayout(content);
+    m_columns = new QBoxLayout(QBoxLayout::LeftToRight, content);
+    auto *columns = m_columns;
 
     // What the line asks for: database, folder, the keys of its article.
     auto *asked = new QGroupBox(msg(2032), content);
@@ -91,7 +92,7 @@ void GroupTransferPanel::cover()
     m_problem = false;
     if (isVisible())
         return;
-    setGeometry(parentWidget()->rect());
+    fitParent();
     show();
     raise();
     refresh(true);
@@ -105,8 +106,15 @@ void GroupTransferPanel::uncover()
 bool GroupTransferPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
+        fitParent();
     return QFrame::eventFilter(watched, event);
+}
+
+void GroupTransferPanel::fitParent()
+{
+    setGeometry(parentWidget()->rect());
+    // A narrow window (the reduced browser) shows the two parts one above the other.
+    m_columns->setDirection(parentWidget()->width() < 700 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 void GroupTransferPanel::expanding(const QString &file, int slot, const QString &name, const QString &reference, int row)
@@ -128,6 +136,10 @@ void GroupTransferPanel::line(int number, int expected, const std::array<QString
 {
     for (size_t i = 0; i < m_asked.size(); ++i)
         m_asked[i]->setText(asked[i]);
+    // A long folder shows its end, where its name is; the whole on the pointer.
+    const QString &folder = asked[1];
+    m_asked[1]->setText(folder.size() > 48 ? QStringLiteral("…") + folder.right(47) : folder);
+    m_asked[1]->setToolTip(folder);
     for (QLabel *label : m_found)
         label->clear();
     m_progress->setText(QStringLiteral("%1 / %2").arg(number).arg(expected));

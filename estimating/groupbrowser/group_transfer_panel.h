@@ -10,6 +10,7 @@
 
 #include <array>
 
+class QBoxLayout;
 class QLabel;
 
 namespace kz {
@@ -42,9 +43,12 @@ private:
     // Painted at once when `now`, else at most a few times a second: a long
     // group is not slowed down by its own display.
     void refresh(bool now);
+    // Over the whole of its parent, its two parts side by side when there is room.
+    void fitParent();
 
     std::array<QLabel *, 7> m_asked{};
     std::array<QLabel *, 9> m_found{};
+    QBoxLayout *m_columns = nullptr;
     QLabel *m_progress = nullptr;
     QLabel *m_status = nullptr;
     bool m_problem = false;

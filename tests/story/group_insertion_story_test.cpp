@@ -821,7 +821,10 @@ TEST_F(GroupInsertionStory, TheProgressPanelShowsWhatTheLineAskedForWhenItsArtic
     ASSERT_EQ(seen.size(), 1);
     EXPECT_TRUE(seen[0].shown);
     EXPECT_TRUE(seen[0].covers);
-    EXPECT_EQ(seen[0].asked, QStringList({"Tarif.KZB", PathTable.value(1), "Quincaillerie", "Q1", "", "", ""}));
+    // The folder as far as it fits: its end.
+    const QString folder = PathTable.value(1);
+    EXPECT_EQ(seen[0].asked, QStringList({"Tarif.KZB", folder.size() > 48 ? QStringLiteral("…") + folder.right(47) : folder,
+                                          "Quincaillerie", "Q1", "", "", ""}));
     EXPECT_EQ(seen[0].found, QStringList(9, QString()));
     EXPECT_EQ(seen[0].progress, "2 / 2");
     EXPECT_EQ(seen[0].status, msg(1049));
