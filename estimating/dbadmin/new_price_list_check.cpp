@@ -270,9 +270,10 @@ void NewPriceListCheck::HalvornTimer_Timer()
     const IniFile config(configToolFilePath(UpgradeCheckFile));
     const QString databaseName = config.value(QStringLiteral("UPGRADE"), QStringLiteral("databasename")).trimmed();
     const QString database = PathTable.value(9) + databaseName + QStringLiteral(".kzb");
-    // A list as old as the last one applied counts as new here.
+    // Only a list later than the last one applied is new (as in the source
+    // dialog): the list just applied is not offered again.
     const bool due = PathTable.value(9).isEmpty() || !QFile::exists(database)
-                     || pageDay >= readLastUpgradeDay(lastUpgradeDateFilePath(UpgradeCheckFile));
+                     || pageDay > readLastUpgradeDay(lastUpgradeDateFilePath(UpgradeCheckFile));
     if (!due)
         return;
     if (m_services.windowsDisabled()) {

@@ -3,7 +3,7 @@
 // whose description file allows internet upgrades has been used (its result
 // taken into an estimate arms the check), the main window looks at the tool's
 // upgrade page in short ticks of its timer HalvornTimer, never waiting, and
-// when the page offers a list not older than the last one applied it shows
+// when the page offers a list later than the last one applied it shows
 // the notice NewConfig in its lower right corner for eight seconds; a click
 // on the notice starts the internet upgrade of the tool's database.
 

@@ -370,16 +370,16 @@ TEST_F(NewPriceListNoticeStory, ANewerListOnTheToolsPageIsOfferedAndAClickUpgrad
     makeArticleDatabase(PathTable.value(9), QStringLiteral("AcmeTool.kzb"), {{"Câble", "AB-12", "EL", "", "ACME", 9}});
     writeText(PathTable.value(9) + QStringLiteral("KZV-ACME.LUD"),
               " " + QByteArray::number(qint64(dayNumber(QDate(2026, 4, 1)))) + "\r\n");
-    // The page offers the list applied last: as old counts as new here.
+    // The page offers a list a month later than the one applied last.
     const QString work = dataFile(QStringLiteral("maker/"));
     QDir().mkpath(work);
-    writeText(work + QStringLiteral("PRICES(EUR0100)[04012026].TXT"), "AB-12;1500;\r\n");
+    writeText(work + QStringLiteral("PRICES(EUR0100)[05012026].TXT"), "AB-12;1500;\r\n");
     const QString archive = work + QStringLiteral("list.zip");
-    ASSERT_EQ(zip::addFile(archive, work + QStringLiteral("PRICES(EUR0100)[04012026].TXT")), zip::WriteResult::Ok);
+    ASSERT_EQ(zip::addFile(archive, work + QStringLiteral("PRICES(EUR0100)[05012026].TXT")), zip::WriteResult::Ok);
     QFile zipped(archive);
     ASSERT_TRUE(zipped.open(QIODevice::ReadOnly));
     m_server.serve(QStringLiteral("/kzdata01.txt"), writePageText(zipped.readAll()));
-    servePage("04012026");
+    servePage("05012026");
     NewPriceListCheck &check = newPriceListCheck();
 
     // Without communication nothing is loaded.
@@ -421,18 +421,20 @@ TEST_F(NewPriceListNoticeStory, ANewerListOnTheToolsPageIsOfferedAndAClickUpgrad
     QTest::mouseClick(&notice->label2(), Qt::LeftButton);
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_EQ(articles().first().at(4), "15");
-    EXPECT_EQ(readLastUpgradeDay(PathTable.value(9) + QStringLiteral("KZV-ACME.LUD")), dayNumber(QDate(2026, 4, 1)));
+    EXPECT_EQ(readLastUpgradeDay(PathTable.value(9) + QStringLiteral("KZV-ACME.LUD")), dayNumber(QDate(2026, 5, 1)));
     EXPECT_TRUE(m_server.requests().contains(QStringLiteral("/kzdata01.txt")));
     // The notice stays until its eight seconds are over.
     EXPECT_TRUE(notice->isVisible());
     notice->Timer1_Timer();
     EXPECT_FALSE(notice->isVisible());
 
-    // An earlier list: no notice.
-    servePage("03012026");
-    armAndLoad();
-    EXPECT_FALSE(tick());
-    EXPECT_FALSE(check.notice() && check.notice()->isVisible());
+    // The list just applied, or an earlier one: no notice.
+    for (const char *listDate : {"05012026", "03012026"}) {
+        servePage(listDate);
+        armAndLoad();
+        EXPECT_FALSE(tick());
+        EXPECT_FALSE(check.notice() && check.notice()->isVisible()) << listDate;
+    }
 
     // A page without the list's link is looked at ten times, then left.
     m_server.serve(QStringLiteral("/upgrade.html"), "<html><body><a href='news.html'>News</a></body></html>");
