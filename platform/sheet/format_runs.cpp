@@ -134,9 +134,17 @@ void Workbook::Impl::replaceRuns(SheetData &sheet, int column, int firstRow, int
     if (end != existing.end())
         appendRun(middle, *end++);
     const auto from = begin != existing.begin() ? begin - 1 : begin;
+    // The runs replaced are overwritten where they are, and the runs after
+    // them moved once, by the difference only: a row styled in the middle of
+    // a long column usually gives as many runs as it had.
     const std::ptrdiff_t at = from - existing.begin();
-    existing.erase(from, end);
-    existing.insert(existing.begin() + at, middle.begin(), middle.end());
+    const std::ptrdiff_t replaced = end - from;
+    const std::ptrdiff_t given = std::ptrdiff_t(middle.size());
+    if (given > replaced)
+        existing.insert(existing.begin() + at + replaced, middle.begin() + replaced, middle.end());
+    else if (given < replaced)
+        existing.erase(existing.begin() + at + given, existing.begin() + at + replaced);
+    std::copy(middle.begin(), middle.begin() + std::min(given, replaced), existing.begin() + at);
 }
 
 } // namespace kz::sheet
