@@ -395,9 +395,19 @@ void restoreSpecialColumns(sheet::Workbook &book, const SavedLayout &layout, con
     if (layout.lastRow < 1)
         return;
     copySpecialRows(buffer, 1, 1, std::min(layout.lastRow, kFirstTaskRow - 1), book, kBillSheet, 1);
-    QHash<QString, const BillBlock *> saved;
+    // A parent's heading and its subtotal (the root's and the grand total)
+    // carry the same key: the n-th block of a key goes back to the n-th.
+    QHash<QString, std::vector<const BillBlock *>> saved;
     for (const BillBlock &block : layout.blocks)
-        saved.insert(block.key, &block);
+        saved[block.key].push_back(&block);
+    QHash<QString, std::size_t> met;
+    const auto savedBlock = [&saved, &met](const QString &key) -> const BillBlock * {
+        const auto it = saved.constFind(key);
+        if (it == saved.cend())
+            return nullptr;
+        const std::size_t n = met[key]++;
+        return n < it->size() ? (*it)[n] : nullptr;
+    };
     // Blocks kept where they were and next to each other go back in one copy:
     // a rebuild that moved nothing copies the whole bill's special columns once.
     int runFrom = 0, runTo = 0, runRows = 0;
@@ -406,7 +416,7 @@ void restoreSpecialColumns(sheet::Workbook &book, const SavedLayout &layout, con
         runRows = 0;
     };
     for (const BillBlock &block : billBlocks(book, int(book.number(kBillSheet, 1, kBillLastRowCell)))) {
-        if (const BillBlock *old = saved.value(block.key)) {
+        if (const BillBlock *old = savedBlock(block.key)) {
             const int rows = std::min(old->rows, block.rows);
             if (runRows > 0 && old->first == runFrom + runRows && block.first == runTo + runRows) {
                 runRows += rows;

@@ -82,6 +82,29 @@ TEST_F(WindowRebuild, SpecialColumnsAndWidthsSurviveAFullRebuild)
     EXPECT_TRUE(book.text(kBillSheet, 1, 30).isEmpty());
 }
 
+TEST_F(WindowRebuild, NotesBesideAParentsHeadingAndItsSubtotalStayOnTheirRows)
+{
+    EstimateContext &context = load();
+    sheet::Workbook &book = context.quotation();
+    // "Gros oeuvre": its heading row, then the subtotal row after its tasks;
+    // both rows know the task by its code.
+    const int treeRow = 4;
+    ASSERT_EQ(book.text(kTreeSheet, treeRow, TreeColumn::Label).trimmed(), QStringLiteral("Gros oeuvre"));
+    std::vector<int> rows;
+    for (int row = kFirstTaskRow; row <= book.maxRow(kBillSheet); ++row)
+        if (int(book.number(kBillSheet, row, BillColumn::TreeRow)) == treeRow
+            && !book.text(kBillSheet, row, BillColumn::Code).trimmed().isEmpty())
+            rows.push_back(row);
+    ASSERT_EQ(rows.size(), 2u);
+    book.setText(kBillSheet, rows[0], 30, QStringLiteral("Gros oeuvre : lot 1"));
+    book.setText(kBillSheet, rows[0] + 1, 31, QStringLiteral("sous la ligne du lot"));
+    book.setText(kBillSheet, rows[1], 30, QStringLiteral("Sous-total revu"));
+    ReindexCurrentFile(context, true, true, true);
+    EXPECT_EQ(book.text(kBillSheet, rows[0], 30), QStringLiteral("Gros oeuvre : lot 1"));
+    EXPECT_EQ(book.text(kBillSheet, rows[0] + 1, 31), QStringLiteral("sous la ligne du lot"));
+    EXPECT_EQ(book.text(kBillSheet, rows[1], 30), QStringLiteral("Sous-total revu"));
+}
+
 TEST_F(WindowRebuild, TheUsersWorkOnTheSheetsSurvivesAFullRebuild)
 {
     EstimateContext &context = load();
