@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace kz::text {
 
@@ -172,7 +174,18 @@ int compareUtf8Text(const char *dataA, int lengthA, const char *dataB, int lengt
     auto *b = reinterpret_cast<const unsigned char *>(dataB);
     const unsigned char *endA = a + lengthA, *endB = b + lengthB;
     // Fast path over the common ASCII prefix.
-    // Equal bytes (the usual case of a key looked up in an index) are not folded.
+    // Equal bytes (the usual case of a key looked up in an index) are not
+    // folded: eight equal ASCII bytes at a time, then one by one.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    while (endA - a >= 8 && endB - b >= 8) {
+        std::uint64_t wordA, wordB;
+        std::memcpy(&wordA, a, 8);
+        std::memcpy(&wordB, b, 8);
+        if (wordA != wordB || (wordA & kHighBits) != 0)
+            break;
+        a += 8;
+        b += 8;
+    }
     for (; a < endA && b < endB; ++a, ++b) {
         const unsigned char ca = *a, cb = *b;
         if (ca >= 0x80 || cb >= 0x80)

@@ -18,6 +18,9 @@ TEST(Collation, CaseAndAccentsFoldAsTheEngineDid)
         {"Mur béton", "mur beton armé", -1},
         // One text ends within the ASCII prefix: equal, or the longer one after, accents or not.
         {"0A01FF0000000000", "0a01ff0000000000", 0}, {"abc", "ABCé", -1}, {"ABCé", "abc", 1}, {"abc", "abcd", -1},
+        // Past eight equal bytes: a difference, an accent, a case, an end.
+        {"0102030405060708", "0102030405060709", -1}, {"Mur en béton", "Mur en beton", 1},
+        {"Mur en Béton", "mur en béton armé", -1}, {"Enduit plâtre", "ENDUIT PLATRE", 1}, {"Enduit de", "Enduit d", 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
@@ -30,7 +33,7 @@ TEST(Collation, CaseAndAccentsFoldAsTheEngineDid)
 TEST(Collation, Utf8AndUtf16Agree)
 {
     const char *texts[] = {"élément", "ELEMENT", "élan", "Béton", "bois", "œuvre", "oeuvres", "Zèbre", "", "a b",
-                           "Tube cuivre é", "TUBE CUIVRE E", "cœur", "COEUR", "aeb", "aæ", "abc", "ABCé", "0a01FF"};
+                           "Tube cuivre é", "TUBE CUIVRE E", "cœur", "COEUR", "aeb", "aæ", "abc", "ABCé", "0a01FF", "0102030405060708", "0102030405060709", "Mur en béton", "Mur en Béton", "Enduit plâtre", "ENDUIT PLATRE", "Enduit de"};
     for (const char *a : texts)
         for (const char *b : texts) {
             SCOPED_TRACE(std::string(a) + " / " + b);
