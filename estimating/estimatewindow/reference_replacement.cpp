@@ -49,7 +49,8 @@ ReferenceBrowsers &browsersSlot()
 const ReferenceBrowsers &browsers()
 {
     const ReferenceBrowsers &installed = browsersSlot();
-    Q_ASSERT_X(installed.filterArticles && installed.findGroup && installed.showArticle, "ReferenceBrowsers",
+    Q_ASSERT_X(installed.filterArticles && installed.findGroup && installed.showArticle && installed.showGroup,
+               "ReferenceBrowsers",
                "the browsers of the price databases were not installed");
     return installed;
 }
@@ -393,9 +394,105 @@ void ReplaceReferencesWithPrefixes()
     ReplaceMyReference(window->estimate(), grid);
 }
 
+void FindTheCurrentArticle(EstimateContext &estimate, MinuteEditGrid &grid)
+{
+    grid.endCellEdit();
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    const int row = grid.activeRow();
+    if (OnLineZero(lineKeyOfRow(book, row))) {
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    const sheet::Area selection = grid.selection();
+    if (selection.firstRow != selection.lastRow) {
+        showMessage(msg(5364), MessageIcon::Exclamation, msg(5927));
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    grid.openTaskOfCursor();
+    const QString task = estimate.document().TaskCurrentlyOpen;
+    if (book.text(kMinuteSheet, row, 2) != task) {
+        grid.beep();
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    db::Database &database = estimate.WPRObject();
+    const auto lineFields = [&](int line) {
+        QStringList fields;
+        db::Recordset record = database.openRecordset(
+            QStringLiteral("SELECT Description, Reference, Familly, UserDefinedField, Supplier, DatabaseSource, "
+                           "FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+            {task, line}, db::RecordsetType::Snapshot);
+        if (!record.eof())
+            for (int field = 0; field < 7; ++field)
+                fields << record.value(field).toString();
+        return fields;
+    };
+    // A further line of a configuration block stands for the block's head.
+    int line = int(std::lround(book.number(kMinuteSheet, row, 3)));
+    QStringList fields = lineFields(line);
+    const auto blockLine = [](const QStringList &f) {
+        return f.size() == 7 && f[6].size() >= 4 && (f[6][3] == u'S' || f[6][3] == u'R');
+    };
+    while (blockLine(fields) && line > 1)
+        fields = lineFields(--line);
+    if (fields.size() != 7) {
+        grid.beep();
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    const QString source = fields[5].trimmed();
+    if (source.toUpper().endsWith(QLatin1String(".CFG"))) {
+        // The configuration tools are not part of this suite yet.
+        showMessage(msg(9940).arg(QStringLiteral("Outils de configuration")), MessageIcon::Information);
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    bool numbered = false;
+    const int folder = source.left(2).toInt(&numbered);
+    if (!numbered || folder < 1 || folder > 10 || source.mid(2, 3) != QLatin1String(" - ")
+        || source.mid(5).trimmed().isEmpty()) {
+        showMessage(msg(3899), MessageIcon::Information, msg(4489));
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    const DatabaseFile found = databaseOf(source);
+    if (found.file.isEmpty()) {
+        showMessage(msg(3748) + QLatin1Char(' ') + found.folderPath + found.named + QLatin1Char(' ') + msg(2600),
+                    MessageIcon::Exclamation, msg(1224));
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    const QString extension = found.file.right(4).toUpper();
+    if (extension == QLatin1String(".GRP")) {
+        browsers().showGroup(found.designation(), found.path(), fields[0].trimmed(), fields[1].trimmed());
+        return;
+    }
+    if (extension != QLatin1String(".KZB")) {
+        showMessage(msg(3898), MessageIcon::Exclamation, msg(4489));
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    // The article's five keys; of a dated list's article its reference alone.
+    ArticleKeyTexts = {fields[0], fields[1], fields[2], fields[3], fields[4]};
+    if (found.named.toUpper().contains(QLatin1String("].KZB")) && !fields[1].trimmed().isEmpty())
+        ArticleKeyTexts = {QString(), fields[1], QString(), QString(), QString()};
+    RetrievalMode = QStringLiteral("FORRETRIEVING");
+    PositioningOption.clear();
+    browsers().showArticle(found.designation(), found.path(), fields[1], true);
+    RetrievalMode.clear();
+}
+
 void registerReferenceReplacementCommand()
 {
     commandRegistry().add(QStringLiteral("ID_ReplaceByReference"), "M", [] { ReplaceReferencesWithPrefixes(); });
+    commandRegistry().add(QStringLiteral("ID_FindCurrentArticle"), "M", [] {
+        auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+        if (!window || window->TheWhereAmI() != View::M)
+            return;
+        MinuteViewEditGrid grid(window->estimate(), window->minuteView());
+        FindTheCurrentArticle(window->estimate(), grid);
+    });
 }
 
 } // namespace kz

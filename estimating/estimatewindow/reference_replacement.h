@@ -37,6 +37,12 @@ struct ReferenceBrowsers
     // `designation`) positioned on the article of `key`.
     std::function<void(const QString &designation, const QString &path, const QString &key, bool byReference)>
         showArticle;
+    // The group browser of `designation` (file `path`), open or opened,
+    // brought to the front on the group of that name and reference; nothing
+    // is inserted.
+    std::function<void(const QString &designation, const QString &path, const QString &label,
+                       const QString &reference)>
+        showGroup;
 };
 void installReferenceBrowsers(ReferenceBrowsers browsers);
 
@@ -55,6 +61,11 @@ void PositionOnDatabaseFromUpdate(int ThePathNum, const QString &TheFullFileName
 void ReplaceReferencesWithPrefixes();
 // Whether to define the prefixes now (Yes shows the prefix dialog).
 void AskToDefinePrefixes();
+// "ID_FindCurrentArticle" (FindTheCurrentArticle): the price database of
+// the minute line at the cursor shown in its browser, on the line's article
+// or group.
+void FindTheCurrentArticle(EstimateContext &estimate, MinuteEditGrid &grid);
+// Registers "ID_ReplaceByReference" and "ID_FindCurrentArticle" (view M).
 void registerReferenceReplacementCommand();
 
 } // namespace kz

@@ -1,6 +1,7 @@
 #include "reference_browsers.h"
 
 #include "estimating/articlebrowser/list_art_matrix.h"
+#include "estimating/articles/browser_requests.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/estimatewindow/reference_replacement.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
@@ -71,6 +72,19 @@ void installReferenceBrowsersOfProgram(std::function<QWidget *()> mainWindow)
             return;
         bringForward(*browser);
         browser->MatchTheGroup(label, reference, !pattern, true);
+    };
+    browsers.showGroup = [mainWindow](const QString &designation, const QString &path, const QString &label,
+                                      const QString &reference) {
+        bool ok = false;
+        int folder = designation.left(2).trimmed().toInt(&ok);
+        if (!ok || folder < 1 || folder > 10)
+            folder = 1;
+        ListGroupMatrix *browser = OpenGroupDatabaseWindow(path, folder, mainWindow ? mainWindow() : nullptr);
+        if (!browser)
+            return;
+        bringForward(*browser);
+        RetrievalMode.clear();
+        browser->MatchTheGroup(label, reference, false, true);
     };
     installReferenceBrowsers(std::move(browsers));
 }

@@ -6,13 +6,16 @@
 // showing its tree, "Remplacer par la référence" finds each group in the tree
 // and puts it in place of its line; a reference the library lacks leaves the
 // tree on the folder where it would be, opened, and the line as it was.
-// Saved, closed and reopened, the minute holds the groups' lines.
+// "Trouver l'article courant" on a group's line brings the tree back to the
+// group, on one of its articles the price list on that article. Saved,
+// closed and reopened, the minute holds the groups' lines.
 
 #include "story.h"
 
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/number_text.h"
+#include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/dbadmin/prefix_dialog.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
 #include "platform/db/database.h"
@@ -185,6 +188,32 @@ TEST_F(GroupTreeSearchStory, TheTreeFindsTheGroupsOfTheCodesAndTheyReplaceTheirL
     EXPECT_EQ(browser.lineText(1, 2), "");
     EXPECT_GT(minuteRowShowing(QStringLiteral("CLOCL9")), 0);
     EXPECT_EQ(minuteDescriptions().size(), 6);
+
+    // "Trouver l'article courant" on the door's heading: the tree goes back
+    // to its group, which the minute keeps as it is.
+    m_prompts->clear();
+    browser.groupTree().setCurrentItem(browser.treeNode(QStringLiteral("[C] Cloisons")));
+    clickCell(minuteRowShowing(QStringLiteral("Porte 83")), descriptionColumn());
+    click("ID_FindCurrentArticle");
+    settle();
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(currentNode(browser), "[PO83] Porte 83");
+    EXPECT_EQ(browser.lineText(1, 2), "Bloc-porte 83");
+    EXPECT_EQ(minuteDescriptions().size(), 6);
+    // On the door's own article: the price list opens on it.
+    clickCell(minuteRowShowing(QStringLiteral("Bloc-porte 83")), descriptionColumn());
+    click("ID_FindCurrentArticle");
+    settle();
+    ListArtMatrix *priceList = articleBrowserOn(QStringLiteral("Tarif.KZB"));
+    ASSERT_TRUE(priceList) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(priceList->shown(priceList->currentRow(), 2), "Bloc-porte 83");
+    clickTool(*priceList, "ID_Quitter");
+    settle();
+    // A line of no database says so.
+    clickCell(minuteRowShowing(QStringLiteral("CLOCL9")), descriptionColumn());
+    click("ID_FindCurrentArticle");
+    settle();
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(3899)});
 
     browser.close();
     settle();
