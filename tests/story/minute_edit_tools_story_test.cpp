@@ -65,6 +65,9 @@ TEST_F(MinuteEditToolsStory, TheViewAndClipboardToolsWaitForTheEndOfAnEditInTheM
     expectEditToolsAway(true);
     pressKey(Qt::Key_Return);
     settle();
+    // The taken value moves the cursor: the tools follow it.
+    waitForLineTools();
+    waitUntil([this] { return viewTabsEnabled() && toolEnabled("ID_Copy"); });
     expectEditToolsAway(false);
     EXPECT_EQ(TextToDouble(shown(minuteRowShowing(QStringLiteral("Treillis")), quantity)), 4);
 
