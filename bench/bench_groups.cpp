@@ -111,6 +111,30 @@ void BM_BrowserOpen(benchmark::State &state)
 }
 BENCHMARK(BM_BrowserOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The opening's first stage: the window on the screen with the first rows of
+// its list, before the other rows are written.
+void BM_BrowserOpenFirstStage(benchmark::State &state)
+{
+    const QString path = freshCopy();
+    for (auto _ : state) {
+        const int slot = AllocGroupWindowSlot();
+        auto *browser = new ListGroupMatrix(path, 1, slot, nullptr);
+        GroupWindowRegistry.setWindow(slot, browser);
+        browser->show();
+        browser->repaint();
+        benchmark::DoNotOptimize(browser->listText(1, 2));
+        state.PauseTiming();
+        if (browser->listText(23, 2).isEmpty() || !browser->listText(9999, 2).isEmpty())
+            state.SkipWithError("the first stage is not the first rows");
+        browser->completeOpening();
+        if (browser->listText(9999, 2).isEmpty())
+            state.SkipWithError("the second stage did not complete the list");
+        closeBrowser(browser);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BrowserOpenFirstStage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_GroupList(benchmark::State &state)
 {
     GroupDatabase database;

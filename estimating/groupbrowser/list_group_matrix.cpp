@@ -44,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSet>
 #include <QSplitter>
@@ -67,6 +68,8 @@ const QColor kLightOrange(255, 224, 192);
 const QColor kMarkColour(187, 187, 187);
 
 constexpr int kLineColumns = 10;
+// The rows of the list the opening writes before the window shows.
+constexpr int kFirstStageRows = 22;
 
 // The tools of the browser's bar, in their order, with their tooltips (the
 // text of the message, else the design text).
@@ -269,6 +272,7 @@ ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWi
     m_clock = InactivityClock(InactivityDelay);
     m_inactivityTimer.setInterval(m_clock.periodMs());
     connect(&m_inactivityTimer, &QTimer::timeout, this, &ListGroupMatrix::Timer10_Timer);
+    m_fillResumeRow = 0; // the list may be written in two stages
     fillAndShowLibrary();
     ReinitTimer10();
     placeWindow();
@@ -497,8 +501,36 @@ void ListGroupMatrix::FillInTheGroupBook()
     const int sortColumn = SearchMode == 0 ? kName : kReference;
     int currentRow = 0;
     m_searchKeys.clear();
-    const Qt::ItemFlags readOnly = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     for (int row = 0; row < m_groups.size(); ++row) {
+        const GroupRow &group = m_groups[row];
+        m_searchKeys << (SearchMode == 0 ? group.name : group.reference).trimmed();
+        if (group.index == current)
+            currentRow = row;
+    }
+    // While the window opens, a long list is written in two stages: the rows
+    // the window shows first, then (once it is on the screen) the others.
+    const int firstStage = kFirstStageRows + 1;
+    const int written = m_fillResumeRow == 0 && m_groups.size() > firstStage && currentRow < kFirstStageRows
+                            ? firstStage
+                            : int(m_groups.size());
+    m_fillResumeRow = written < m_groups.size() ? kFirstStageRows : -1;
+    writeListRows(0, written);
+    m_list->setCurrentCell(currentRow, kName);
+    m_filling = false;
+    if (!m_groups.isEmpty())
+        m_search->setText(listText(currentRow + 1, sortColumn + 1));
+    ActiveFilter.clear();
+    showGroupCount();
+    m_shownGroupIndex = -1; // show the lines again
+    ShowCurrentGroup();
+    RefreshSelectionTools();
+}
+
+void ListGroupMatrix::writeListRows(int from, int to)
+{
+    const int sortColumn = SearchMode == 0 ? kName : kReference;
+    const Qt::ItemFlags readOnly = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    for (int row = from; row < to && row < m_groups.size(); ++row) {
         const GroupRow &group = m_groups[row];
         m_list->setRowHidden(row, false);
         m_list->setItem(row, kMark, cell({}, Qt::AlignCenter));
@@ -513,21 +545,47 @@ void ListGroupMatrix::FillInTheGroupBook()
         m_list->item(row, kIndex)->setFlags(readOnly);
         m_list->item(row, kMarkOrder)->setFlags(readOnly);
         m_list->item(row, sortColumn)->setBackground(kLightOrange);
-        m_searchKeys << (SearchMode == 0 ? group.name : group.reference).trimmed();
-        if (group.index == current)
-            currentRow = row;
     }
     m_list->resizeColumnToContents(kName);
     m_list->resizeColumnToContents(kReference);
-    m_list->setCurrentCell(currentRow, kName);
+}
+
+void ListGroupMatrix::completeOpening()
+{
+    if (m_completingOpening)
+        return;
+    if (m_fillResumeRow <= 0) {
+        m_fillResumeRow = -1;
+        return;
+    }
+    const QScopedValueRollback completing(m_completingOpening, true);
+    // The first rows on the screen now (the window drawn as soon as the
+    // desktop has shown it), the rest written after them (the last rows of
+    // the first stage written again).
+    if (isVisible()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        repaint();
+    }
+    if (m_fillResumeRow <= 0 || m_closing)
+        return;
+    const int from = m_fillResumeRow - 1;
+    m_fillResumeRow = -1;
+    m_filling = true;
+    {
+        const QSignalBlocker blocker(m_list);
+        writeListRows(from, int(m_groups.size()));
+    }
     m_filling = false;
-    if (!m_groups.isEmpty())
-        m_search->setText(listText(currentRow + 1, sortColumn + 1));
-    ActiveFilter.clear();
     showGroupCount();
-    m_shownGroupIndex = -1; // show the lines again
-    ShowCurrentGroup();
-    RefreshSelectionTools();
+}
+
+void ListGroupMatrix::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // A window shown by another road than the opening: the list completed
+    // once the first rows are drawn.
+    if (m_fillResumeRow > 0)
+        QTimer::singleShot(0, this, &ListGroupMatrix::completeOpening);
 }
 
 void ListGroupMatrix::showGroupCount()
@@ -2652,6 +2710,7 @@ ListGroupMatrix *OpenGroupDatabaseWindow(const QString &path, int folderNumber, 
     GroupWindowRegistry.setWindow(slot, browser);
     browser->show();
     browser->activateWindow();
+    browser->completeOpening();
     return browser;
 }
 

@@ -146,6 +146,9 @@ public:
 
     // Refills the list in the current order, keeping the current group.
     void FillInTheGroupBook();
+    // The opening's second stage: a long list was written only as far as
+    // the window first shows it; the other rows follow once it is drawn.
+    void completeOpening();
     // Shows the lines of the group of the current list row (saving the group
     // shown until now in edit mode).
     void ShowCurrentGroup();
@@ -261,6 +264,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -305,6 +309,8 @@ private:
     void saveState();
     bool ReopenGroupDatabase(bool forWriting);
     void showGroupCount();
+    // Writes the rows [from, to) of the list from m_groups.
+    void writeListRows(int from, int to);
     // The library's groups listed (or its tree shown, on its first group) as the
     // search mode says, in the display mode.
     void fillAndShowLibrary();
@@ -382,6 +388,11 @@ private:
     bool m_fontsListed = false;
     QFrame *m_dropMarker = nullptr;
     int m_dropRow = -1;
+    // The row from which the second stage of the list's fill writes; 0 while
+    // the window opens (a long list is then written in two stages), -1 when
+    // the list is whole.
+    int m_fillResumeRow = -1;
+    bool m_completingOpening = false;
 
     bar::CommandBar m_bar;
     std::unique_ptr<bar::CommandBarView> m_barView;

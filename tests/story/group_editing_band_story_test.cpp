@@ -18,6 +18,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTableWidget>
@@ -264,6 +266,60 @@ TEST_F(GroupEditingBandStory, AGroupDraggedOverTheLinesShowsWhereItGoesAndThePoi
     EXPECT_EQ(saved[0].description, "Enduit fin");
     EXPECT_EQ(saved[0].database, "Finitions.GRP");
     EXPECT_EQ(saved[1].description, "Parpaing 20x20x50");
+}
+
+// Counts, at the list's first paint, the rows it shows written.
+class FirstListPaint : public QObject
+{
+public:
+    int rowsWritten = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && rowsWritten < 0 && watched->parent()
+            && watched->parent()->objectName() == QLatin1String("F1BookGROUP0")) {
+            auto *list = static_cast<QTableWidget *>(watched->parent());
+            rowsWritten = 0;
+            for (int row = 0; row < list->rowCount(); ++row)
+                if (list->item(row, 1))
+                    ++rowsWritten;
+        }
+        return false;
+    }
+};
+
+TEST_F(GroupEditingBandStory, ALongLibraryShowsItsFirstGroupsAtOnceThenTheWholeList)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    PathTable[1] = dataFile(QStringLiteral("Bases/"));
+    QDir().mkpath(PathTable.value(1));
+    QList<GroupFixture> groups;
+    for (int n = 1; n <= 30; ++n)
+        groups.append({QStringLiteral("Groupe %1").arg(n, 2, 10, QLatin1Char('0')), QStringLiteral("G%1").arg(n),
+                       QStringLiteral("m²"), double(n), {{QStringLiteral("Article %1").arg(n), QStringLiteral("A%1").arg(n), 1}}});
+    makeGroupDatabase(PathTable.value(1), QStringLiteral("Long.GRP"), groups);
+
+    // The window is first drawn with the rows it shows (the first stage), then the list is whole.
+    FirstListPaint firstPaint;
+    qApp->installEventFilter(&firstPaint);
+    ListGroupMatrix &browser = openGroupLibrary(1, QStringLiteral("Long.GRP"));
+    qApp->removeEventFilter(&firstPaint);
+    EXPECT_EQ(firstPaint.rowsWritten, 23);
+    EXPECT_EQ(browser.groupList().rowCount(), 30);
+    EXPECT_EQ(browser.listText(30, 2), "Groupe 30");
+    EXPECT_EQ(browser.listText(23, 3), "G23");
+    EXPECT_TRUE(browser.countLabel().text().contains(QStringLiteral("30")));
+    EXPECT_EQ(browser.lineText(1, 2), "Article 1");
+
+    // The last group is found by typing, and its lines are shown.
+    QTest::keyClick(&browser.searchBox(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&browser.searchBox(), QStringLiteral("groupe 29"));
+    EXPECT_EQ(browser.listText(browser.groupList().currentRow() + 1, 2), "Groupe 29");
+    EXPECT_EQ(browser.lineText(1, 2), "Article 29");
+    browser.close();
+    settle();
 }
 
 } // namespace
