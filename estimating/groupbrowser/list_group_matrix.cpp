@@ -2432,7 +2432,10 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
                             MessageIcon::Critical);
                 return false;
             }
-            if (intelligent && intelligent->lines.isEmpty()) {
+            // A sheet whose first line names no database is an empty group,
+            // told as such by the transfer before anything is asked.
+            if (intelligent && intelligent->lines.isEmpty()
+                && !intelligent->book->text(2, kIntelliGroupFirstRow, 8).trimmed().isEmpty()) {
                 if (showMessage(msg(4008) + QStringLiteral("\n\n") + msg(6114), MessageIcon::Question, msg(5240),
                                 MessageButtons::YesNoCancel, 2)
                     != MessageAnswer::Yes)

@@ -573,7 +573,20 @@ TEST_F(GroupInsertionStory, AnEmptyGroupIsToldByItsNameAndTheNextMarkedGroupGoes
     makeGroupDatabase(PathTable.value(1), QStringLiteral("Divers.GRP"),
                       {{QStringLiteral("Rail posé"), QStringLiteral("RP"), QStringLiteral("ml"), 0,
                         {{QStringLiteral("Rail 48"), QStringLiteral("R48"), 1}}},
-                       {QStringLiteral("Vide"), QStringLiteral("VI"), QStringLiteral("u"), 0, {}}});
+                       {QStringLiteral("Vide"), QStringLiteral("VI"), QStringLiteral("u"), 0, {}},
+                       {QStringLiteral("Calcul vide"), QStringLiteral("CV"), QStringLiteral("u"), 0, {}}});
+    {
+        // "Calcul vide" computes its lines, but its sheet holds none.
+        sheet::Workbook book;
+        while (book.sheetCount() < 2)
+            book.insertSheets(book.sheetCount() + 1, 1);
+        book.setText(1, 1, 1, QStringLiteral("Longueur"));
+        book.setText(2, 1, 1, QStringLiteral("Lignes"));
+        db::Workspace workspace;
+        db::Database library = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Divers.GRP"));
+        library.execute(QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE GroupName = ?"),
+                        {db::Value(book.toBytes()), QStringLiteral("Calcul vide")});
+    }
     ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
     ListGroupMatrix &browser = openGroupLibrary(1, QStringLiteral("Divers.GRP"));
@@ -602,12 +615,19 @@ TEST_F(GroupInsertionStory, AnEmptyGroupIsToldByItsNameAndTheNextMarkedGroupGoes
     settle();
     EXPECT_EQ(m_prompts->messageTexts().size(), 2);
     EXPECT_EQ(minuteLines().size(), 3);
+    // A group computing its lines whose sheet holds none is told the same way,
+    // nothing asked about its quantities.
+    selectGroup(browser, QStringLiteral("Calcul vide"));
+    clickTool(browser, "ID_InsertGroup");
+    settle();
+    EXPECT_EQ(m_prompts->messageTexts().mid(2), QStringList{msg(1143) + QStringLiteral(" Calcul vide")});
+    EXPECT_EQ(minuteLines().size(), 3);
 
-    // The check of every group lists it, without a box.
+    // The check of every group lists them, without a box.
     OpenedFiles opened;
     m_prompts->queueAnswer(MessageAnswer::Yes);
     clickTool(browser, "ID_CheckGroup");
-    EXPECT_EQ(m_prompts->messageTexts().size(), 3); // the question of the check only
+    EXPECT_EQ(m_prompts->messageTexts().size(), 4); // the question of the check only
     ASSERT_EQ(opened.opened.size(), 1);
     QFile report(opened.opened.first());
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
