@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
+#include <set>
 #include <tuple>
 #include <gtest/gtest.h>
 
@@ -490,5 +492,70 @@ TEST(StructuralEdit, SharedFormsReadingAcrossEditedRowsTakeTheirOwnTargetsRows)
         for (int r = 1; r <= kRows; ++r)
             if (const int row = two(r); row && c.one(r + 2))
                 EXPECT_EQ(book.number(2, row, 1), 100 * (r + 2)) << "row " << r;
+    }
+}
+
+// Row heights and hidden rows set on scattered rows, on a run of rows and on
+// the sheet's last rows follow their rows through insertions and deletions:
+// each row has what the row that went there had, the inserted rows nothing,
+// and what was deleted or pushed off the sheet is gone.
+TEST(StructuralEdit, RowSettingsFollowTheirRowsThroughInsertionsAndDeletions)
+{
+    const struct
+    {
+        const char *story;
+        int at, count;
+    } cases[] = {
+        {"rows inserted among the set ones", 5, 3},
+        {"a row inserted before every set one", 1, 1},
+        {"rows inserted into the run", 25, 6},
+        {"rows inserted after the scattered ones", 60, 4},
+        {"rows inserted pushing the last ones off the sheet", kMaxRows - 3, 2},
+        {"rows deleted among the set ones", 6, -4},
+        {"rows deleted from the first", 1, -2},
+        {"a row deleted between two set ones", 12, -1},
+        {"rows deleted across the end of the run", 30, -10},
+        {"the sheet's last rows deleted", kMaxRows - 1, -2},
+    };
+    std::map<int, double> heights;
+    std::set<int> hidden;
+    for (int r = 2; r <= 50; r += 3)
+        heights[r] = 200 + r;
+    for (int r = 20; r <= 35; ++r)
+        heights[r] = 250;
+    for (int r = kMaxRows - 2; r <= kMaxRows; ++r)
+        heights[r] = 300 + kMaxRows - r;
+    for (int r : {7, 10, 11, 23, 24, 40, kMaxRows - 1, kMaxRows})
+        hidden.insert(r);
+    const double usual = Workbook().rowHeight(1, 100);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        Workbook book;
+        for (const auto &[row, height] : heights)
+            book.setRowHeight(1, row, row, height);
+        for (int row : hidden)
+            book.setRowsHidden(1, row, row, true);
+        ASSERT_EQ(c.count > 0 ? book.insertRows(1, c.at, c.count) : book.deleteRows(1, c.at, -c.count),
+                  SheetError::None);
+        // The row that went to row `n`, 0 for none.
+        const auto from = [&c](int n) {
+            if (n < c.at)
+                return n;
+            if (c.count > 0)
+                return n < c.at + c.count ? 0 : n - c.count;
+            return n - c.count <= kMaxRows ? n - c.count : 0;
+        };
+        std::vector<int> rows;
+        for (int n = 1; n <= 80; ++n)
+            rows.push_back(n);
+        for (int n = kMaxRows - 12; n <= kMaxRows; ++n)
+            rows.push_back(n);
+        for (int n : rows) {
+            SCOPED_TRACE(::testing::Message() << "row " << n);
+            const int old = from(n);
+            const auto height = heights.find(old);
+            EXPECT_EQ(book.rowHeight(1, n), old && height != heights.end() ? height->second : usual);
+            EXPECT_EQ(book.isRowHidden(1, n), old && hidden.count(old) > 0);
+        }
     }
 }
