@@ -757,6 +757,11 @@ void ListGroupMatrix::ShowGroupOfSelectedNode()
         m_filling = false;
         m_shownGroupIndex = 0;
         m_linesTitle->setText(msg(5272));
+        if (!m_searchDriven) {
+            // The search box takes the folder's reference, as for a group.
+            m_search->setText(m_treeNodes[node].reference);
+            m_search->selectAll();
+        }
         SetToolStates();
         return;
     }

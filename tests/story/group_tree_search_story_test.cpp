@@ -186,6 +186,7 @@ TEST_F(GroupTreeSearchStory, TheTreeFindsTheGroupsOfTheCodesAndTheyReplaceTheirL
     EXPECT_TRUE(doors->isExpanded());
     EXPECT_EQ(browser.shownGroupIndex(), 0) << "a folder shows no lines";
     EXPECT_EQ(browser.lineText(1, 2), "");
+    EXPECT_EQ(browser.searchBox().text(), "P");
     EXPECT_GT(minuteRowShowing(QStringLiteral("CLOCL9")), 0);
     EXPECT_EQ(minuteDescriptions().size(), 6);
 
