@@ -6,6 +6,7 @@
 // - BM_Filter: the pattern "Cloison 1*" applied (rows hidden, count shown);
 // - BM_ShowGroup: another group picked, its 20 lines shown;
 // - BM_Tree: the tree of the groups and 100 folders built and shown;
+// - BM_TreeMatch: a group asked by reference found in that tree and shown;
 // - BM_SaveLines50: 50 lines of a group written back (one transaction).
 // The queries beside plain SQLite (C API, the same file, the same collation):
 // BM_Plain*.
@@ -209,6 +210,25 @@ void BM_Tree(benchmark::State &state)
     closeBrowser(browser);
 }
 BENCHMARK(BM_Tree)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TreeMatch(benchmark::State &state)
+{
+    // The estimate asking a browser that shows its tree for a group by
+    // reference: the node found, its folder opened, its lines shown.
+    ListGroupMatrix *browser = openBrowser(freshCopy());
+    browser->SearchMode = 1;
+    browser->SwitchSearchField(); // to the tree
+    int n = 4000;
+    for (auto _ : state) {
+        browser->MatchTheGroup(QString(), QStringLiteral("R%1").arg(n, 5, 10, QLatin1Char('0')), false, true);
+        n += 37;
+    }
+    if (!browser->groupTree().currentItem()
+        || !browser->groupTree().currentItem()->text(0).startsWith(QStringLiteral("[R%1]").arg(n - 37, 5, 10, QLatin1Char('0'))))
+        state.SkipWithError("not on the group");
+    closeBrowser(browser);
+}
+BENCHMARK(BM_TreeMatch)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_SaveLines50(benchmark::State &state)
 {
