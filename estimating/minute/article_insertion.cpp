@@ -381,13 +381,14 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
         }
     }
 
-    // Replacing: the quantities of the replaced lines go to the articles, in
-    // order, when the user agrees; one article of quantity 0 or 1 in place of
-    // one line keeps that line's quantity without asking.
+    // Replacing by articles: the quantities of the replaced lines go to the
+    // articles, in order, when the user agrees; one article of quantity 0 or
+    // 1 in place of one line keeps that line's quantity without asking. A
+    // group keeps its own quantities: its lines are not the replaced ones.
     QList<double> kept, keptGrouped;
     bool keepQuantities = false;
     const int groupedField = groupedRowsField(estimate);
-    if (replacing && !records.isEmpty()) {
+    if (replacing && !records.isEmpty() && !insertion.GroupInserting) {
         kept = quantitiesOf(estimate, task, first, last, groupedField, &keptGrouped);
         const QString quantity = records.first()[kTransferQuantity].trimmed();
         keepQuantities = (records.size() == 1 && (quantity == QLatin1String("0") || quantity == QLatin1String("1")))

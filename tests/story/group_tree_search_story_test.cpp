@@ -156,10 +156,9 @@ TEST_F(GroupTreeSearchStory, TheTreeFindsTheGroupsOfTheCodesAndTheyReplaceTheirL
 
     // By reference: the tree goes to the door in its folder, which opens; the
     // group takes the line's place.
-    // Asked whether the line's quantity goes to the group, he keeps the group's own.
-    m_prompts->queueAnswer(MessageAnswer::No);
+    // A group keeps its own quantities: nothing is asked about the line's.
     ASSERT_NO_FATAL_FAILURE(replaceLine(QStringLiteral("CLOPO83")));
-    EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(6059)});
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_TRUE(browser.groupTree().isVisible()) << "the browser keeps its tree";
     EXPECT_EQ(currentNode(browser), "[PO83] Porte 83");
     EXPECT_TRUE(doors->isExpanded());
@@ -170,7 +169,6 @@ TEST_F(GroupTreeSearchStory, TheTreeFindsTheGroupsOfTheCodesAndTheyReplaceTheirL
     snapshotOf(browser, "group_tree_search_2_tree");
 
     // By name: "Bandes" hangs at the top of the tree.
-    m_prompts->queueAnswer(MessageAnswer::No);
     ASSERT_NO_FATAL_FAILURE(replaceLine(QStringLiteral("CLO Bandes")));
     EXPECT_EQ(currentNode(browser), "[ZB] Bandes");
     EXPECT_EQ(minuteDescriptions(), (QStringList{"Porte 83", "Bloc-porte 83", "Bandes", "Bande à joint", "CLOCL9",
