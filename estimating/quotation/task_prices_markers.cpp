@@ -32,7 +32,9 @@ const struct {
 
 void markAllTaskTotalsStale(db::Database &database)
 {
-    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1"));
+    // A record already marked is not written again.
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1 "
+                                    "WHERE WPRDataIsWrong IS NULL OR WPRDataIsWrong <> -1"));
 }
 
 void WriteRecalcInAllWPRRecords(EstimateContext &estimate)
