@@ -158,32 +158,23 @@ int billRowsOf(const PastedTask &task)
     return std::max(1, task.descriptionRows) + 1 + (task.parent ? 2 : 0);
 }
 
-// The sums of the tasks above the pasted rows that hold them: each one's
-// sums over its direct sub-tasks reach its last one again.
-void writeAncestorSums(EstimateContext &estimate, int treeRow, int rootLevel)
+// The sums of the tasks above the pasted rows that hold them (the pasted
+// root's ancestors in the tree): each one's sums over its direct sub-tasks
+// reach its last one again.
+void writeAncestorSums(EstimateContext &estimate, int treeRow)
 {
     sheet::Workbook &book = estimate.quotation();
-    const int lastRow = book.lastRow(kTreeSheet);
-    int level = rootLevel;
-    for (int row = treeRow - 1; row >= kFirstTaskRow && level > 1; --row) {
+    const tree::TreeModel &catalog = estimate.Catalog();
+    const tree::Node pasted = catalog.find(nodeKeyOfPosition(treeRow - kFirstTaskRow));
+    if (!pasted)
+        return;
+    for (tree::Node parent = catalog.parent(pasted); parent; parent = catalog.parent(parent)) {
+        const int row = positionOfNodeKey(catalog.key(parent)) + kFirstTaskRow;
         const int n = ReturnIndent(book.text(kTreeSheet, row, TreeColumn::Code));
-        if (n <= 0 || n >= level)
+        const int children = catalog.childCount(parent);
+        if (n <= 0 || n >= kMaxTaskLevel || children == 0)
             continue;
-        level = n;
-        if (n >= kMaxTaskLevel)
-            continue;
-        int lastChild = 0;
-        for (int r = row + 1; r <= lastRow; ++r) {
-            const int m = ReturnIndent(book.text(kTreeSheet, r, TreeColumn::Code));
-            if (m <= 0)
-                continue;
-            if (m <= n)
-                break;
-            if (m == n + 1)
-                lastChild = r;
-        }
-        if (lastChild == 0)
-            continue;
+        const int lastChild = positionOfNodeKey(catalog.key(catalog.childAt(parent, children - 1))) + kFirstTaskRow;
         const QString total = sheet::columnName(TreeColumn::LevelTotalBase + n + 1);
         const QString shown = sheet::columnName(TreeColumn::ShownTotalBase + n + 1);
         const QString sum = QStringLiteral("Sum(%1%2:%1%3)").arg(total).arg(row + 1).arg(lastChild);
@@ -340,7 +331,7 @@ bool insertBranchRows(EstimateContext &estimate, int destination, bool asSubTask
     formatQuantityAndPriceColumns(estimate, kBillSheet, billRow, build.billRow());
     // The branch's own sums, then those of the tasks that hold it.
     WriteTreeSumFormulas(estimate, treeRow, treeRow + count - 1);
-    writeAncestorSums(estimate, treeRow, rootLevel);
+    writeAncestorSums(estimate, treeRow);
     // What the rows changed is computed by the roll-up that follows (a cell
     // read meanwhile is computed as it is read).
     book.setMaxRow(kBillSheet, billLastRow(book));
