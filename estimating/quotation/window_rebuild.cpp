@@ -255,7 +255,30 @@ std::vector<BillBlock> billBlocks(const sheet::Workbook &book, int lastRow,
 struct RenamedTaskCodes
 {
     QHash<QString, QString> codes;
-    QHash<QString, BillBlock> pasted;
+    // A parent's heading and its subtotal carry the same key: its blocks in
+    // the order of the bill.
+    QHash<QString, std::vector<BillBlock>> pasted;
+};
+
+// The n-th block of each key asked for in turn, from blocks kept per key in
+// the order of the bill.
+template <typename Block>
+class BlocksInTurn
+{
+public:
+    explicit BlocksInTurn(const QHash<QString, std::vector<Block>> &blocks) : m_blocks(blocks) {}
+    const Block *next(const QString &key)
+    {
+        const auto it = m_blocks.constFind(key);
+        if (it == m_blocks.cend())
+            return nullptr;
+        const std::size_t n = m_met[key]++;
+        return n < it->size() ? &(*it)[n] : nullptr;
+    }
+
+private:
+    const QHash<QString, std::vector<Block>> &m_blocks;
+    QHash<QString, std::size_t> m_met;
 };
 
 // The cells of the branch on the task clipboard, for every open estimate:
@@ -389,7 +412,8 @@ SavedLayout saveLayout(EstimateContext &estimate, const QHash<QString, QString> 
 // every block beside the block of the same key in the new bill (a block that
 // grew keeps the rows it had, one that shrank keeps those that fit); the
 // cells of a block that is gone (a deleted task) go with it.
-void restoreSpecialColumns(sheet::Workbook &book, const SavedLayout &layout, const QHash<QString, BillBlock> &pasted)
+void restoreSpecialColumns(sheet::Workbook &book, const SavedLayout &layout,
+                           const QHash<QString, std::vector<BillBlock>> &pasted)
 {
     const sheet::Workbook &buffer = bufferWorkbook(0);
     if (layout.lastRow < 1)
@@ -400,14 +424,8 @@ void restoreSpecialColumns(sheet::Workbook &book, const SavedLayout &layout, con
     QHash<QString, std::vector<const BillBlock *>> saved;
     for (const BillBlock &block : layout.blocks)
         saved[block.key].push_back(&block);
-    QHash<QString, std::size_t> met;
-    const auto savedBlock = [&saved, &met](const QString &key) -> const BillBlock * {
-        const auto it = saved.constFind(key);
-        if (it == saved.cend())
-            return nullptr;
-        const std::size_t n = met[key]++;
-        return n < it->size() ? (*it)[n] : nullptr;
-    };
+    BlocksInTurn<const BillBlock *> savedInTurn(saved);
+    BlocksInTurn<BillBlock> pastedInTurn(pasted);
     // Blocks kept where they were and next to each other go back in one copy:
     // a rebuild that moved nothing copies the whole bill's special columns once.
     int runFrom = 0, runTo = 0, runRows = 0;
@@ -416,7 +434,8 @@ void restoreSpecialColumns(sheet::Workbook &book, const SavedLayout &layout, con
         runRows = 0;
     };
     for (const BillBlock &block : billBlocks(book, int(book.number(kBillSheet, 1, kBillLastRowCell)))) {
-        if (const BillBlock *old = savedBlock(block.key)) {
+        const BillBlock *const *kept = savedInTurn.next(block.key);
+        if (const BillBlock *old = kept ? *kept : nullptr) {
             const int rows = std::min(old->rows, block.rows);
             if (runRows > 0 && old->first == runFrom + runRows && block.first == runTo + runRows) {
                 runRows += rows;
@@ -428,7 +447,7 @@ void restoreSpecialColumns(sheet::Workbook &book, const SavedLayout &layout, con
             }
             if (rows != block.rows || rows != old->rows)
                 copyRun();
-        } else if (const auto from = pasted.find(block.key); from != pasted.end()) {
+        } else if (const BillBlock *from = pastedInTurn.next(block.key)) {
             copyRun();
             copySpecialRows(clipboardCells().book, 1, from->first, std::min(from->rows, block.rows), book, kBillSheet,
                             block.first);
@@ -438,7 +457,8 @@ void restoreSpecialColumns(sheet::Workbook &book, const SavedLayout &layout, con
 }
 
 // What goes back right after the refill, before the VAT rows.
-void restoreColumnsAndLooks(sheet::Workbook &book, const SavedLayout &layout, const QHash<QString, BillBlock> &pasted)
+void restoreColumnsAndLooks(sheet::Workbook &book, const SavedLayout &layout,
+                            const QHash<QString, std::vector<BillBlock>> &pasted)
 {
     restoreSpecialColumns(book, layout, pasted);
     for (const auto &[row, fill] : layout.highlights) {
@@ -557,18 +577,19 @@ void KeepSpecialCellsOfBranch(EstimateContext &estimate, const QHash<QString, QS
 
 void NotePastedTaskCodes(EstimateContext &estimate, const QHash<QString, QString> &pasted)
 {
-    QHash<QString, BillBlock> &blocks = estimate.subsystemState<RenamedTaskCodes>().pasted;
+    QHash<QString, std::vector<BillBlock>> &blocks = estimate.subsystemState<RenamedTaskCodes>().pasted;
     blocks.clear();
     for (const BillBlock &block : clipboardCells().blocks) {
         const auto [mark, code] = splitKey(block.key);
         if (const auto newCode = pasted.find(code); newCode != pasted.end())
-            blocks.insert(mark + QLatin1Char('|') + *newCode, block);
+            blocks[mark + QLatin1Char('|') + *newCode].push_back(block);
     }
 }
 
 void WritePastedSpecialCells(EstimateContext &estimate, int firstTreeRow, int count)
 {
-    QHash<QString, BillBlock> pasted = std::exchange(estimate.subsystemState<RenamedTaskCodes>().pasted, {});
+    const QHash<QString, std::vector<BillBlock>> pasted =
+        std::exchange(estimate.subsystemState<RenamedTaskCodes>().pasted, {});
     sheet::Workbook &book = estimate.quotation();
     if (pasted.isEmpty() || book.sheetCount() < kBillSheet)
         return;
@@ -587,8 +608,9 @@ void WritePastedSpecialCells(EstimateContext &estimate, int firstTreeRow, int co
     // A protected sheet refuses the copy.
     const bool wasProtected = book.isSheetProtected(kBillSheet);
     book.setSheetProtected(kBillSheet, false);
+    BlocksInTurn<BillBlock> pastedInTurn(pasted);
     for (const BillBlock &block : billBlocks(book, lastRow, {}, firstRow))
-        if (const auto from = pasted.find(block.key); from != pasted.end())
+        if (const BillBlock *from = pastedInTurn.next(block.key))
             copySpecialRows(clipboardCells().book, 1, from->first, std::min(from->rows, block.rows), book, kBillSheet,
                             block.first);
     book.setSheetProtected(kBillSheet, wasProtected);

@@ -213,6 +213,37 @@ TEST_F(BranchRows, ABranchCutAndPastedBackLeavesTheSheetsAsARebuildDoes)
     expectAsRebuilt("pasted beside a leaf");
 }
 
+TEST_F(BranchRows, NotesBesideAPastedParentsHeadingAndSubtotalStayOnTheirRows)
+{
+    sheet::Workbook &book = estimate().quotation();
+    // The heading row and the subtotal row of A.2: both carry its code.
+    const auto rowsOf = [&book](const QString &label) {
+        std::vector<int> rows;
+        for (int row = kFirstTaskRow; row <= int(book.number(kBillSheet, 1, kBillLastRowCell)); ++row) {
+            const int treeRow = int(book.number(kBillSheet, row, BillColumn::TreeRow));
+            if (treeRow >= kFirstTaskRow && book.text(kTreeSheet, treeRow, TreeColumn::Label) == label
+                && !book.text(kBillSheet, row, BillColumn::Code).trimmed().isEmpty())
+                rows.push_back(row);
+        }
+        return rows;
+    };
+    std::vector<int> rows = rowsOf(QStringLiteral("A.2"));
+    ASSERT_EQ(rows.size(), 2u);
+    book.setSheetProtected(kBillSheet, false);
+    book.setText(kBillSheet, rows[0], BillColumn::FirstSpecialColumn, QStringLiteral("tête A.2"));
+    book.setText(kBillSheet, rows[1], BillColumn::FirstSpecialColumn, QStringLiteral("sous-total A.2"));
+    select(3);
+    ASSERT_EQ(CutTheTask(estimate()), ClipboardOutcome::Done);
+    select(6); // B, now at 6: beside it
+    bed.prompts().queueAnswer(MessageAnswer::Yes);
+    ASSERT_EQ(PasteTheTask(estimate()), ClipboardOutcome::Done);
+    rows = rowsOf(QStringLiteral("A.2"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(book.text(kBillSheet, rows[0], BillColumn::FirstSpecialColumn), QStringLiteral("tête A.2"));
+    EXPECT_EQ(book.text(kBillSheet, rows[1], BillColumn::FirstSpecialColumn), QStringLiteral("sous-total A.2"));
+    expectAsRebuilt("pasted beside a task with sub-tasks");
+}
+
 TEST_F(BranchRows, AnOptionsBillRowsMoveWhereARebuildPutsThem)
 {
     const struct
