@@ -2542,6 +2542,19 @@ ListArtMatrix *articleBrowser(int slot)
     return qobject_cast<ListArtMatrix *>(ArticleWindowRegistry.window(slot));
 }
 
+ListArtMatrix *articleBrowserOn(const QString &start)
+{
+    const QString wanted = start.trimmed().toUpper();
+    if (wanted.isEmpty())
+        return nullptr;
+    for (int slot = 0; slot <= ArticleWindowRegistry.upperBound(); ++slot) {
+        ListArtMatrix *browser = articleBrowser(slot);
+        if (browser && browser->ZeFullBaseName.trimmed().toUpper().startsWith(wanted))
+            return browser;
+    }
+    return nullptr;
+}
+
 ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDirectly, QWidget *owner,
                                        const QString &chooserKind)
 {
@@ -2655,11 +2668,7 @@ void ShowArticleInItsDatabase(const QString &designation, int folder, const QStr
                               QWidget *owner)
 {
     Q_UNUSED(folder);
-    const QString wanted = head.trimmed().toUpper();
-    for (int slot = 0; slot <= ArticleWindowRegistry.upperBound(); ++slot) {
-        ListArtMatrix *browser = articleBrowser(slot);
-        if (!browser || !browser->ZeFullBaseName.trimmed().toUpper().startsWith(wanted))
-            continue;
+    if (ListArtMatrix *browser = articleBrowserOn(head)) {
         RetrievalMode = QStringLiteral("FORRETRIEVING");
         ArticleKeyTexts = keys;
         browser->MatchTheArticle();

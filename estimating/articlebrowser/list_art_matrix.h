@@ -315,6 +315,9 @@ ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDir
                                        const QString &chooserKind = QStringLiteral("XDB"));
 // The browser of a registry slot, or null.
 ListArtMatrix *articleBrowser(int slot);
+// The first article browser whose database path begins with `start`
+// (trimmed, without case); null when `start` is blank or none does.
+ListArtMatrix *articleBrowserOn(const QString &start);
 // Registers the bar's commands that open price databases.
 // The article `keys` of the database `designation` ("NN - file", folder
 // `folder`) shown: in the first article browser whose database path begins
