@@ -1,6 +1,7 @@
 #include "line_update.h"
 
 #include "article_attachments.h"
+#include "article_pricing.h"
 
 #include "common/databases/database_names.h"
 #include "common/file_helpers.h"
@@ -103,6 +104,25 @@ QString text(const db::Value &value)
     return value.isNull() ? QString() : value.toString();
 }
 
+// The update's own message for what the discount lookup tells (its
+// messages speak of the line, the lookup's of the article): none when the
+// rate was found.
+int updateDiscountMessage(int lookupMessage)
+{
+    switch (lookupMessage) {
+    case 0:
+        return 0;
+    case 5248: // no family
+        return 3708;
+    case 5042: // no rate in force
+        return 3943;
+    case 2498: // a rate out of bounds
+        return 3944;
+    default: // the family not listed, or the lookup failed
+        return 3866;
+    }
+}
+
 double number(const db::Value &value)
 {
     return value.isNull() ? 0.0 : value.toDouble();
@@ -173,18 +193,9 @@ private:
     // Discounts of a discount-code database of the Internet folder.
     bool m_discounts = false;
     QString m_supplierCode;
-    db::Database m_discountDatabase;
-    db::Recordset m_remises, m_contextual;
+    DiscountTables m_discountTables;
     QString discountCheck(const QString &path);
-    void closeDiscounts();
 };
-
-void UpdateRun::closeDiscounts()
-{
-    m_remises = {};
-    m_contextual = {};
-    m_discountDatabase = {};
-}
 
 // The checks of a dated database of the Internet folder: an empty answer
 // when its discounts apply (the discount database then stays open for the
@@ -207,35 +218,25 @@ QString UpdateRun::discountCheck(const QString &path)
     if (!type.contains(QLatin1String("CODE REMISE")) && !type.contains(QLatin1String("DISCOUNT CODE")))
         return msg(6848);
     const bool isPrivate = origin.contains(QLatin1String("PRIVATE")) || origin.contains(QStringLiteral("PRIVÉE"));
-    if (fileOnDisk(withSlash(PathTable.value(9).trimmed()), QStringLiteral("remises.rem")).isEmpty())
+    const QString internetFolder = withSlash(PathTable.value(9).trimmed());
+    const QString discountFile = fileOnDisk(internetFolder, QStringLiteral("remises.rem"));
+    if (discountFile.isEmpty())
         return msg(4159);
-    if (m_remises.isOpen())
+    if (m_discountTables.isOpen())
         return {};
     try {
-        m_discountDatabase = m_workspace.openDatabase(
-            withSlash(PathTable.value(9).trimmed()) + fileOnDisk(withSlash(PathTable.value(9).trimmed()),
-                                                                 QStringLiteral("remises.rem")),
-            {false, false, {}});
-        db::Recordset suppliers = m_discountDatabase.openTable(QStringLiteral("Header"));
-        suppliers.setIndex(QStringLiteral("FABIndex"));
-        if (!suppliers.seek(db::SeekComparison::Equal, {m_supplierCode})) {
-            closeDiscounts();
+        m_discountTables.open(m_workspace, internetFolder + discountFile);
+        const std::optional<QString> edition = m_discountTables.supplierDatabaseName(m_supplierCode);
+        if (!edition) {
+            m_discountTables.close();
             return msg(4055) + QLatin1Char(' ') + m_supplierCode + QLatin1Char(' ') + msg(2596);
         }
-        if (!isPrivate && !SameDatabaseName(name.trimmed(), text(suppliers.value(u"DatabaseName")).trimmed(), 0)) {
-            closeDiscounts();
+        if (!isPrivate && !SameDatabaseName(name.trimmed(), edition->trimmed(), 0)) {
+            m_discountTables.close();
             return msg(3842);
         }
-        m_remises = m_discountDatabase.openTable(QStringLiteral("remises"));
-        m_remises.setIndex(QStringLiteral("MainIndex"));
-        try {
-            m_contextual = m_discountDatabase.openTable(QStringLiteral("ContextualRebates"));
-            m_contextual.setIndex(QStringLiteral("ContextRebateIndex"));
-        } catch (const db::Error &) {
-            m_contextual = {};
-        }
     } catch (const db::Error &) {
-        closeDiscounts();
+        m_discountTables.close();
         m_supplierCode.clear();
         return QStringLiteral("\x01"); // no discounts, nothing to tell
     }
@@ -518,34 +519,18 @@ UpdateRun::Fate UpdateRun::writeLine(int line, int folder, const QString &fileNa
         double base = number(a.value(aHardPrice)), rate = number(a.value(aPriceOff));
         if (m_discounts) {
             // The discount of the supplier's family, the public price when given.
-            rate = 0;
-            int rateMessage = 0;
-            const QString family = text(a.value(aFamilly));
-            DiscountFlags flags;
-            if (family.trimmed().isEmpty()) {
-                rateMessage = 3708;
-            } else {
-                try {
-                    if (!m_remises.seek(db::SeekComparison::Equal, {m_supplierCode, family})) {
-                        rateMessage = 3866;
-                    } else {
-                        const double found = LookUpDiscount(m_contextual, m_remises, m_context.discountContext, flags);
-                        rateMessage = flags.DiscountMissing ? 3943 : flags.DiscountInvalid ? 3944 : 0;
-                        if (!rateMessage)
-                            rate = found;
-                    }
-                } catch (const db::Error &) {
-                    rateMessage = 3866;
-                }
-            }
-            if (flags.PublicPriceGiven)
-                base = flags.PublicPrice;
-            standardCost = flags.DiscountEndsSoon;
+            const ArticleDiscount found =
+                m_discountTables.discountOf(m_supplierCode, a.value(aFamilly), m_context.discountContext);
+            rate = found.rate;
+            const int rateMessage = updateDiscountMessage(found.message);
+            if (found.publicPrice)
+                base = *found.publicPrice;
+            standardCost = found.standardCost;
             if (rateMessage) {
                 if (!m_run->interactive) {
                     logEntry(line, QLatin1Char(' ') + msg(rateMessage) + QStringLiteral(".\n") + msg(3699), false);
                 } else if (!ask(msg(rateMessage) + QLatin1Char('\r') + msg(3714) + QStringLiteral("\r\r") + msg(6060))) {
-                    closeDiscounts();
+                    m_discountTables.close();
                     m_discounts = false;
                     return Fate::Abandon;
                 }
@@ -929,7 +914,7 @@ void UpdateRun::run()
         m_articles = {};
         m_database = {};
         m_openPath.clear();
-        closeDiscounts();
+        m_discountTables.close();
     }
     if (m_browsePath)
         m_run->browseAt = LineUpdateRun::BrowseRequest{m_givenFolder, *m_browsePath, m_run->GivenKey,
