@@ -12,7 +12,6 @@
 #include "estimating/articles/article_attachments.h"
 #include "estimating/articles/article_browser_core.h"
 #include "platform/db/database.h"
-#include "platform/sheet/workbook.h"
 #include "tests/support/article_databases.h"
 #include "tests/support/group_databases.h"
 #include "tests/support/language_file.h"
@@ -523,21 +522,6 @@ TEST_F(GroupTransferTest, AnIntelliGroupHandsAColumnOfItsSheetDownToItsSubGroups
 {
     makeArticleDatabase(PathTable[1], QStringLiteral("Tarif.KZB"),
                         {{"Bande", "B", "", "", "", 0.4}, {"Vis", "V", "", "", "", 0.1}});
-    // A sheet whose sheet 2 holds `lines` from row 3, sheet 1 `cells` (row 1).
-    const auto sheetOf = [](const QList<std::pair<int, QString>> &cells, const QList<QStringList> &lines) {
-        sheet::Workbook book;
-        while (book.sheetCount() < 2)
-            book.insertSheets(book.sheetCount() + 1, 1);
-        for (const auto &[column, entry] : cells)
-            book.setEntry(1, 1, column, entry);
-        int row = 3;
-        for (const QStringList &line : lines) {
-            for (int column = 1; column <= line.size(); ++column)
-                book.setEntry(2, row, column, QString(line.at(column - 1)).replace(QStringLiteral("S1!"), book.sheetName(1) + QLatin1Char('!')));
-            ++row;
-        }
-        return book.toBytes();
-    };
     const QString subs = makeGroupDatabase(
         PathTable[1], QStringLiteral("Subs.GRP"),
         {{QStringLiteral("Bandes calculées"), QStringLiteral("BC"), QStringLiteral("ml"), 0, {{QStringLiteral("Bande"), QStringLiteral("B"), 1}}},
@@ -552,15 +536,15 @@ TEST_F(GroupTransferTest, AnIntelliGroupHandsAColumnOfItsSheetDownToItsSubGroups
         db::Workspace workspace;
         db::Database library = workspace.openDatabase(subs);
         library.execute(QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE GroupName = ?"),
-                        {db::Value(sheetOf({}, {{"=S1!AE1*3", "Bande", "B", "", "", "", "1", "Tarif.KZB", msg(5171)}, nested})),
+                        {db::Value(groupSheetBytes({}, {{"=S1!AE1*3", "Bande", "B", "", "", "", "1", "Tarif.KZB", msg(5171)}, nested})),
                          QStringLiteral("Bandes calculées")});
         library.execute(QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE GroupName = ?"),
-                        {db::Value(sheetOf({}, {{"=S1!AD1+1", "Vis", "V", "", "", "", "1", "Tarif.KZB", msg(5171)}})),
+                        {db::Value(groupSheetBytes({}, {{"=S1!AD1+1", "Vis", "V", "", "", "", "1", "Tarif.KZB", msg(5171)}})),
                          QStringLiteral("Vis calculées")});
     }
     // The IntelliGroup: AD1 = Hauteur x 2, handed down to "Bandes calculées".
-    const QByteArray parent = sheetOf({{30, "=Hauteur*2"}},
-                                      {{"2", "Bandes calculées", "BC", "", "", "", "1", "Subs.GRP", msg(5171), "", "", "", "", "", "AD", "AE"}});
+    const QByteArray parent = groupSheetBytes({{30, "=Hauteur*2"}},
+                                              {{"2", "Bandes calculées", "BC", "", "", "", "1", "Subs.GRP", msg(5171), "", "", "", "", "", "AD", "AE"}});
     const EstimateVariablePairs variables = {{QStringLiteral("Hauteur"), DotToDecimalSeparator(QStringLiteral("2.5"))}};
     const std::optional<IntelliGroupSheet> sheet = readIntelliGroup(parent, variables, false);
     ASSERT_TRUE(sheet);

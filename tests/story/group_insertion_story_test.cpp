@@ -865,20 +865,6 @@ TEST_F(GroupInsertionStory, AnIntelliGroupHandsItsComputedColumnToASubGroupThatC
 {
     startProgram();
     libraries();
-    // Sheets: sheet 2 holds the lines from row 3 (columns 1 to 9, and 15, 16
-    // for a sub-group line), sheet 1 the calculation.
-    const auto sheetOf = [](const QList<std::pair<int, QString>> &cells, const QList<QStringList> &lines) {
-        sheet::Workbook book;
-        while (book.sheetCount() < 2)
-            book.insertSheets(book.sheetCount() + 1, 1);
-        for (const auto &[column, entry] : cells)
-            book.setEntry(1, 1, column, entry);
-        for (int row = 0; row < lines.size(); ++row)
-            for (int column = 0; column < lines[row].size(); ++column)
-                book.setEntry(2, row + 3, column + 1,
-                              QString(lines[row].at(column)).replace(QStringLiteral("S1!"), book.sheetName(1) + QLatin1Char('!')));
-        return book.toBytes();
-    };
     makeGroupDatabase(PathTable.value(1), QStringLiteral("Calculs.GRP"),
                       {{QStringLiteral("Cloison sur mesure"), QStringLiteral("CSM"), QStringLiteral("m²"), 0,
                         {{QStringLiteral("Rail 48"), QStringLiteral("R48"), 1}}},
@@ -892,13 +878,13 @@ TEST_F(GroupInsertionStory, AnIntelliGroupHandsItsComputedColumnToASubGroupThatC
         db::Workspace workspace;
         db::Database library = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Calculs.GRP"));
         library.execute(QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE GroupName = ?"),
-                        {db::Value(sheetOf({{30, "=Hauteur*2"}},
-                                           {{"1", "Bandes calculées", "BC", "", "", "", "1", "Calculs.GRP", msg(5171), "", "", "",
-                                             "", "", "AD", "AE"},
-                                            {"=Hauteur", "Rail 48", "R48", "", "", "", "1", "Tarif.KZB", msg(5171)}})),
+                        {db::Value(groupSheetBytes({{30, "=Hauteur*2"}},
+                                                   {{"1", "Bandes calculées", "BC", "", "", "", "1", "Calculs.GRP", msg(5171), "", "", "",
+                                                     "", "", "AD", "AE"},
+                                                    {"=Hauteur", "Rail 48", "R48", "", "", "", "1", "Tarif.KZB", msg(5171)}})),
                          QStringLiteral("Cloison sur mesure")});
         library.execute(QStringLiteral("UPDATE Groups SET XtendedCalc = ? WHERE GroupName = ?"),
-                        {db::Value(sheetOf({}, {{"=S1!AE1*3", "Bande à joint", "BJ", "", "", "", "1", "Tarif.KZB", msg(5171)}})),
+                        {db::Value(groupSheetBytes({}, {{"=S1!AE1*3", "Bande à joint", "BJ", "", "", "", "1", "Tarif.KZB", msg(5171)}})),
                          QStringLiteral("Bandes calculées")});
     }
     ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));

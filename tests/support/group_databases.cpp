@@ -2,6 +2,7 @@
 
 #include "common/databases/price_databases.h"
 #include "platform/db/database.h"
+#include "platform/sheet/workbook.h"
 
 namespace kz {
 
@@ -31,6 +32,20 @@ QString makeGroupDatabase(const QString &folder, const QString &fileName, const 
     }
     database.close();
     return path;
+}
+
+QByteArray groupSheetBytes(const QList<std::pair<int, QString>> &cells, const QList<QStringList> &lines)
+{
+    sheet::Workbook book;
+    while (book.sheetCount() < 2)
+        book.insertSheets(book.sheetCount() + 1, 1);
+    for (const auto &[column, entry] : cells)
+        book.setEntry(1, 1, column, entry);
+    const QString firstSheet = book.sheetName(1) + QLatin1Char('!');
+    for (int row = 0; row < lines.size(); ++row)
+        for (int column = 0; column < lines[row].size(); ++column)
+            book.setEntry(2, row + 3, column + 1, QString(lines[row].at(column)).replace(QStringLiteral("S1!"), firstSheet));
+    return book.toBytes();
 }
 
 } // namespace kz

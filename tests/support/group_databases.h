@@ -2,8 +2,12 @@
 // Test support: small group databases built with the suite's own creation
 // routine and the database layer, as a contractor's group library holds them.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 namespace kz {
 
@@ -32,5 +36,11 @@ struct GroupFixture
 // its path.
 QString makeGroupDatabase(const QString &folder, const QString &fileName, const QList<GroupFixture> &groups,
                           bool batiprix = false);
+
+// A group's calculation sheet as the library stores it: sheet 1 holds
+// `cells` (column, entry) on its first row, sheet 2 the `lines` from row 3
+// (columns 1 to 9, and 15, 16 for a sub-group line), "S1!" in an entry
+// standing for sheet 1's name.
+QByteArray groupSheetBytes(const QList<std::pair<int, QString>> &cells, const QList<QStringList> &lines);
 
 } // namespace kz
