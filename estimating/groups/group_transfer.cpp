@@ -221,6 +221,22 @@ struct Expansion
 bool expandLines(Expansion &x, const QString &path, int slot, const QList<GroupLine> &own, double factor,
                  const sheet::Workbook *book);
 
+// The stored lines of the group `index` of the database `path`; false with
+// the refusal set when the database cannot be opened.
+bool storedLines(const QString &path, qint32 index, QList<GroupLine> &lines, GroupTransferResult &result)
+{
+    GroupDatabase database;
+    QString error;
+    if (!database.open(path, error)) {
+        result.refusal = 7143;
+        result.refusalText = msg(3749) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(7143);
+        return false;
+    }
+    lines = database.linesOf(index);
+    database.close();
+    return true;
+}
+
 // The lines of the group `group` of the database `path` (or `given`, the
 // lines its sheet `book` computed) expanded into `x`.
 bool expand(Expansion &x, const QString &path, int slot, const GroupRow &group, double factor,
@@ -234,19 +250,10 @@ bool expand(Expansion &x, const QString &path, int slot, const GroupRow &group, 
         return false;
     }
     QList<GroupLine> own;
-    if (given) {
+    if (given)
         own = *given;
-    } else {
-        GroupDatabase database;
-        QString error;
-        if (!database.open(path, error)) {
-            result.refusal = 7143;
-            result.refusalText = msg(3749) + QLatin1Char(' ') + path + QLatin1Char(' ') + msg(7143);
-            return false;
-        }
-        own = database.linesOf(group.index);
-        database.close();
-    }
+    else if (!storedLines(path, group.index, own, result))
+        return false;
     x.visiting << key;
     if (!expandLines(x, path, slot, own, factor, book))
         return false;
@@ -668,17 +675,11 @@ GroupTransferResult groupTransferRecords(const GroupTransferRequest &request, QL
         firstDatabase = sheet->book ? sheet->book->text(2, kIntelliGroupFirstRow, 8)
                                     : own.isEmpty() ? QString() : own.first().database;
     } else {
-        GroupDatabase database;
-        QString error;
-        if (!database.open(request.databasePath, error)) {
-            result.refusal = 7143;
-            result.refusalText = msg(3749) + QLatin1Char(' ') + request.databasePath + QLatin1Char(' ') + msg(7143);
+        if (!storedLines(request.databasePath, request.group.index, own, result)) {
             if (problems)
                 *problems << result.refusalText;
             return result;
         }
-        own = database.linesOf(request.group.index);
-        database.close();
         firstDatabase = own.isEmpty() ? QString() : own.first().database;
     }
     if (firstDatabase.trimmed().isEmpty()) {
