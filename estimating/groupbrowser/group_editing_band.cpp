@@ -404,15 +404,20 @@ sheet::PrintOptions linesPrintOptions(const QString &title)
     return options;
 }
 
+// The lines' page setup given to the book, the captions' row repeated.
+void setLinesPage(sheet::Workbook &book, sheet::PageSetup setup)
+{
+    setup.titleFirstRow = setup.titleLastRow = 1;
+    book.setPageSetup(1, setup);
+}
+
 } // namespace
 
 void ListGroupMatrix::previewLines()
 {
     sheet::Workbook book;
     writePlainLines(book);
-    sheet::PageSetup setup = m_linesPageSetup;
-    setup.titleFirstRow = setup.titleLastRow = 1;
-    book.setPageSetup(1, setup);
+    setLinesPage(book, m_linesPageSetup);
     sheet::PrintPreview preview(book, 1, linesPrintOptions(m_linesTitle->text()), this);
     preview.setObjectName(QStringLiteral("GroupLinesPreview"));
     preview.exec();
@@ -422,9 +427,7 @@ void ListGroupMatrix::printLines()
 {
     sheet::Workbook book;
     writePlainLines(book);
-    sheet::PageSetup setup = m_linesPageSetup;
-    setup.titleFirstRow = setup.titleLastRow = 1;
-    book.setPageSetup(1, setup);
+    setLinesPage(book, m_linesPageSetup);
     sheet::printSheet(book, 1, true, this, linesPrintOptions(m_linesTitle->text()));
 }
 
