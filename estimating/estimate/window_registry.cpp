@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace kz {
 
 EstimateWindowRegistry EstimateWindows;
@@ -85,6 +87,7 @@ void EstimateWindowRegistry::FreeEstimateWindowSlot(int slot)
             break;
         }
     }
+    NotifyActiveViewChanged();
 }
 
 void EstimateWindowRegistry::reset()
@@ -201,6 +204,40 @@ View WhereAmI()
         view = currentView();
     }
     return view == View::Opening ? View::A : view;
+}
+
+namespace {
+
+std::vector<std::pair<int, std::function<void()>>> &activeViewListeners()
+{
+    static std::vector<std::pair<int, std::function<void()>>> listeners;
+    return listeners;
+}
+
+} // namespace
+
+int addActiveViewListener(std::function<void()> listener)
+{
+    static int next = 0;
+    activeViewListeners().emplace_back(++next, std::move(listener));
+    return next;
+}
+
+void removeActiveViewListener(int number)
+{
+    auto &listeners = activeViewListeners();
+    std::erase_if(listeners, [number](const auto &entry) { return entry.first == number; });
+}
+
+void NotifyActiveViewChanged()
+{
+    // A listener may remove itself or another: the list is walked on a copy.
+    const auto listeners = activeViewListeners();
+    for (const auto &[number, listener] : listeners) {
+        const auto &now = activeViewListeners();
+        if (std::any_of(now.begin(), now.end(), [number](const auto &entry) { return entry.first == number; }))
+            listener();
+    }
 }
 
 } // namespace kz

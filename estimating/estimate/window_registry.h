@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -153,6 +154,13 @@ View WhereAmI();
 
 // The window of CurrentWindowIndex when that slot is in use, else nullptr.
 RegisteredEstimateWindow *activeEstimateWindow();
+
+// The windows that follow what the active estimate window shows (the group
+// browsers' insertion tools) are told when it changes: another view, another
+// active window, a window closed. A listener is removed by its number.
+int addActiveViewListener(std::function<void()> listener);
+void removeActiveViewListener(int number);
+void NotifyActiveViewChanged();
 // The estimate of the active window, else nullptr.
 EstimateContext *activeEstimateContext();
 

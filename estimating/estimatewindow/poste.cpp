@@ -996,6 +996,7 @@ void Poste::Form_Activate()
         layOutPanels();
         CommandBarReady = -1;
     }
+    NotifyActiveViewChanged();
 }
 
 // Linking is off in an estimate whose bill takes coefficients (EnvirWord bit

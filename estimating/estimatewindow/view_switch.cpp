@@ -178,6 +178,7 @@ void Poste::MenuStrip(View SelectedForm)
         refreshDocumentCommandBar();
         enterView(SelectedForm);
     }
+    NotifyActiveViewChanged();
 
     // The cursor goes back on the task the user was on.
     auto position = [this](int sheetNumber, int row, int column) {

@@ -247,6 +247,7 @@ ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWi
     ZeFullBaseName = ProperCase(m_path);
     buildCommandBar();
     buildWidgets();
+    startInsertionToolsTimer();
 
     const QSize screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->size() : QSize(1280, 1024);
     m_state = readGroupBrowserState(groupStateFileName(m_path, MyPathNum), screen.width() * kTwipsPerPixel,
@@ -280,6 +281,7 @@ ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWi
 
 ListGroupMatrix::~ListGroupMatrix()
 {
+    stopInsertionToolsTimer();
     m_database.close();
 }
 
@@ -1377,6 +1379,7 @@ void ListGroupMatrix::SetToolStates()
     setTool("ID_KillWord", true, edit && groups);
     setTool("ID_Tree", true, groups);
     setEditingToolStates(available);
+    Timer8_Timer();
 }
 
 bool ListGroupMatrix::cellEditable(int index, int row, int column) const

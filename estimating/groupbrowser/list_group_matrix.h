@@ -279,6 +279,11 @@ private:
     void ApplyTheDisplayMode();
     void SetToolStates();
     void setTool(const char *id, bool visible, bool enabled);
+    // Timer8: the insertion tools offered while the active estimate window
+    // shows its minute (also run when its view changes).
+    void Timer8_Timer();
+    void startInsertionToolsTimer();
+    void stopInsertionToolsTimer();
     // The band "Editing": its tools, their states, their commands (false
     // when `id` is none of them).
     void buildEditingBand();
@@ -393,6 +398,8 @@ private:
     // the list is whole.
     int m_fillResumeRow = -1;
     bool m_completingOpening = false;
+    QTimer m_timer8;
+    int m_viewListener = 0;
 
     bar::CommandBar m_bar;
     std::unique_ptr<bar::CommandBarView> m_barView;

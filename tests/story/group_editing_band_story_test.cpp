@@ -322,5 +322,36 @@ TEST_F(GroupEditingBandStory, ALongLibraryShowsItsFirstGroupsAtOnceThenTheWholeL
     settle();
 }
 
+TEST_F(GroupEditingBandStory, TheInsertionToolsAreOfferedWhileTheEstimateShowsItsMinute)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    masonry();
+    ListGroupMatrix &browser = openLibrary();
+    const auto offered = [&](const char *id) {
+        const bar::Tool *tool = browser.commandBar().tool(QString::fromLatin1(id));
+        return tool->isVisible() && tool->isEnabled();
+    };
+    const auto hidden = [&](const char *id) { return !browser.commandBar().tool(QString::fromLatin1(id))->isVisible(); };
+
+    // The estimate shows its tree: no insertion; its minute: both tools.
+    EXPECT_TRUE(hidden("ID_InsertGroup"));
+    EXPECT_TRUE(hidden("ID_InsertGroupAndReplace"));
+    click("ID_Minutes");
+    EXPECT_TRUE(offered("ID_InsertGroup"));
+    EXPECT_TRUE(offered("ID_InsertGroupAndReplace"));
+    // Edit mode withdraws them, browsing brings them back.
+    clickTool(browser, "ID_EditMode");
+    EXPECT_TRUE(hidden("ID_InsertGroup"));
+    clickTool(browser, "ID_Large");
+    EXPECT_TRUE(offered("ID_InsertGroup"));
+    // Another view of the estimate: withdrawn.
+    click("ID_Bordereau");
+    EXPECT_TRUE(hidden("ID_InsertGroup"));
+    EXPECT_TRUE(hidden("ID_InsertGroupAndReplace"));
+    browser.close();
+    settle();
+}
+
 } // namespace
 } // namespace kz
