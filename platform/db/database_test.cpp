@@ -11,12 +11,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <numeric>
 #include <optional>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kz::db;
+
+namespace kz::db {
+// A value as a failed expectation shows it: its kind and its text.
+void PrintTo(const Value &value, std::ostream *out)
+{
+    static const char *const kinds[] = {"Null", "Integer", "Double", "Text", "Binary"};
+    *out << kinds[int(value.kind())] << ' '
+         << (value.kind() == Value::Kind::Binary ? value.toByteArray().toHex().toStdString() : value.toString().toStdString());
+}
+} // namespace kz::db
 
 namespace {
 
@@ -515,6 +526,123 @@ TEST_P(DatabaseTest, MemoAndLongBinaryKeepEveryByte)
         read += rs.chunk(u"Notes", offset, 5000);
     EXPECT_EQ(read, bytes);
     EXPECT_EQ(rs.value(u"Blob").toByteArray(), bytes);
+}
+
+// Each field type reads back as written (the field's kind of value, extremes,
+// Null, texts beyond Latin-1, every byte value) by every way of reading: a
+// table walked by an index or in its own order, its fields asked one at a
+// time or whole, a seek, an edit, a dynaset, rows read one by one.
+TEST_P(DatabaseTest, EveryFieldTypeReadsBackAsWrittenHoweverItIsRead)
+{
+    TableDef kinds;
+    kinds.name = QStringLiteral("Kinds");
+    kinds.fields = {textField(QStringLiteral("Label"), 50),          numberField(QStringLiteral("Flag"), FieldType::Boolean, Value()),
+                    numberField(QStringLiteral("Small"), FieldType::Byte, Value()), numberField(QStringLiteral("Middle"), FieldType::Integer, Value()),
+                    numberField(QStringLiteral("Whole"), FieldType::Long, Value()), numberField(QStringLiteral("Ratio"), FieldType::Single, Value()),
+                    numberField(QStringLiteral("Real"), FieldType::Double, Value()), numberField(QStringLiteral("Money"), FieldType::Currency, Value()),
+                    numberField(QStringLiteral("Day"), FieldType::Date, Value()),   memoField(QStringLiteral("Notes")),
+                    numberField(QStringLiteral("Bytes"), FieldType::LongBinary, Value())};
+    kinds.indexes = {{QStringLiteral("ByLabel"), {QStringLiteral("Label")}, false, false}};
+    QByteArray everyByte;
+    for (int i = 0; i < 512; ++i)
+        everyByte.append(char(i % 256));
+    const QString longNote = QStringLiteral("ligne\n« œuvre »\t").repeated(300);
+    // As written, then as read: booleans -1/0, whole numbers and floating
+    // ones as such, a Single at its own precision.
+    const QList<QList<Value>> rows = {
+        {QStringLiteral("Écru œuvre ß ☃ 😀"), true, 255, -32768, qint64(-2147483647) - 1, 0.1, 1e300, 1234.5678, 45000.75, longNote, everyByte},
+        {QStringLiteral("abc"), false, 0, 32767, 2147483647, -3.5, -1e-300, -0.01, -1.5, QStringLiteral("n"), QByteArray("\0x", 2)},
+        {QStringLiteral("ABD"), 7, 1, -1, 0, 16777216.0, 0.0, 922337203685477.0, 0.0, QStringLiteral("é"), QByteArray("\xff", 1)},
+        {Value(), Value(), Value(), Value(), Value(), Value(), Value(), Value(), Value(), Value(), Value()},
+    };
+    const auto expected = [&](int row, int field) -> Value {
+        const Value &written = rows[row][field];
+        if (written.isNull())
+            return written;
+        switch (kinds.fields[field].type) {
+        case FieldType::Boolean: return Value(qint64(written.toDouble() != 0 ? -1 : 0));
+        case FieldType::Byte:
+        case FieldType::Integer:
+        case FieldType::Long: return Value(written.toLongLong());
+        case FieldType::Single: return Value(double(float(written.toDouble())));
+        case FieldType::Double:
+        case FieldType::Currency:
+        case FieldType::Date: return Value(written.toDouble());
+        default: return written;
+        }
+    };
+    // The row a label names (Null for the last).
+    const auto rowOf = [&](const Value &label) {
+        for (int row = 0; row < rows.size(); ++row)
+            if (rows[row][0] == label)
+                return row;
+        return -1;
+    };
+    Database db = m_workspace.createDatabase(path());
+    db.createTable(kinds);
+    {
+        Recordset rs = db.openTable(QStringLiteral("Kinds"));
+        for (const QList<Value> &row : rows) {
+            rs.addNew();
+            for (int field = 0; field < row.size(); ++field)
+                if (!row[field].isNull())
+                    rs.setValue(field, row[field]);
+            rs.update();
+        }
+    }
+    // A recordset's current row against its expected values, in the given
+    // order of fields.
+    const auto checkRow = [&](const Recordset &rs, const std::vector<int> &order, const std::string &how) {
+        const int row = rowOf(rs.value(0));
+        ASSERT_GE(row, 0) << how;
+        for (int field : order)
+            EXPECT_EQ(rs.value(field), expected(row, field)) << how << ", row " << row << ", " << kinds.fields[field].name.toStdString();
+    };
+    std::vector<int> forward(size_t(kinds.fields.size())), backward;
+    std::iota(forward.begin(), forward.end(), 0);
+    backward.assign(forward.rbegin(), forward.rend());
+    for (const QString &index : {QStringLiteral("ByLabel"), QString(), QStringLiteral("ByLabel")}) {
+        for (const std::vector<int> *order : {&forward, &backward}) {
+            Recordset rs = db.openTable(QStringLiteral("Kinds"));
+            if (!index.isEmpty())
+                rs.setIndex(index);
+            int count = 0;
+            std::vector<int> labels;
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext(), ++count) {
+                checkRow(rs, *order, "table " + index.toStdString());
+                labels.push_back(rowOf(rs.value(0)));
+            }
+            EXPECT_EQ(count, rows.size());
+            if (!index.isEmpty()) {
+                EXPECT_EQ(labels, (std::vector<int>{3, 1, 2, 0})) << "Null first, then case-blind";
+            }
+        }
+    }
+    Recordset sought = db.openTable(QStringLiteral("Kinds"));
+    sought.setIndex(QStringLiteral("ByLabel"));
+    for (int row = 0; row < 3; ++row) {
+        ASSERT_TRUE(sought.seek(SeekComparison::Equal, {rows[row][0]}));
+        checkRow(sought, backward, "seek");
+        sought.edit();
+        checkRow(sought, forward, "edit");
+        sought.cancelUpdate();
+    }
+    QStringList names;
+    for (const FieldDef &field : kinds.fields)
+        names << field.name;
+    const QString select = QStringLiteral("SELECT %1 FROM Kinds").arg(names.join(QLatin1String(", ")));
+    Recordset dynaset = db.openRecordset(select);
+    for (dynaset.moveFirst(); !dynaset.eof(); dynaset.moveNext())
+        checkRow(dynaset, forward, "dynaset");
+    const int read = db.readRows(select + QStringLiteral(" WHERE Label IS NOT NULL"), {}, [&](const RowValues &values) {
+        const int row = rowOf(values.value(0));
+        ASSERT_GE(row, 0);
+        ASSERT_EQ(values.count(), kinds.fields.size());
+        // Types as the columns hold them: booleans and whole numbers alike.
+        for (int field = 0; field < values.count(); ++field)
+            EXPECT_EQ(values.value(field).toString(), expected(row, field).toString()) << "rows read, " << field;
+    });
+    EXPECT_EQ(read, 3);
 }
 
 TEST_P(DatabaseTest, WorkspaceTransactionsUndoAndNest)

@@ -318,6 +318,31 @@ TEST_P(EngineBehaviourTest, AReadOnlyUserCanReadButNotWriteAServerDatabase)
     EXPECT_EQ(count.value(0).toInt(), 2);
 }
 
+// A column whose type was changed on the server by hand (here to a decimal
+// type the layer never makes) still reads as its field's values, by a table
+// walked by an index and by a seek, the first time and the next.
+TEST_P(EngineBehaviourTest, AColumnRetypedOnTheServerStillReadsAsItsField)
+{
+    if (!onServer())
+        GTEST_SKIP() << "servers only: a file's columns take a value of any type";
+    Database db = m_workspace.createDatabase(path());
+    db.createTable(wordsTable());
+    db.execute(QStringLiteral("INSERT INTO Words (Word, Number) VALUES ('b', 2), ('a', 1), ('c', NULL)"));
+    db.execute(QStringLiteral("ALTER TABLE Words ALTER COLUMN Number TYPE numeric(10, 2)"));
+    for (int pass = 0; pass < 2; ++pass) {
+        Workspace theirs;
+        Database other = theirs.openDatabase(path());
+        Recordset words = other.openTable(QStringLiteral("Words"));
+        words.setIndex(QStringLiteral("ByWord"));
+        QList<Value> numbers;
+        for (words.moveFirst(); !words.eof(); words.moveNext())
+            numbers << words.value(u"Number");
+        EXPECT_EQ(numbers, (QList<Value>{qint64(1), qint64(2), Value()})) << "pass " << pass;
+        ASSERT_TRUE(words.seek(SeekComparison::Equal, {QStringLiteral("B")}));
+        EXPECT_EQ(words.value(u"Number"), Value(qint64(2)));
+    }
+}
+
 // A server that goes away in the middle of a transaction: the write fails
 // with the engine's number, and after the restart nothing of the transaction
 // is there. Runs its own server, so that the other tests keep theirs.

@@ -32,6 +32,7 @@
 #include <libpq-fe.h>
 
 #include <QElapsedTimer>
+#include <QtEndian>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <map>
@@ -199,6 +201,71 @@ Value cellValue(const PGresult *result, int row, int column)
     }
     default: return Value(QString::fromUtf8(text, length));
     }
+}
+
+// Whether a column of this type reads the same in binary format as in
+// text: whole numbers, doubles, texts and bytes. Others (numeric, float4,
+// dates, ...) are read as text.
+bool binaryReadable(Oid type)
+{
+    switch (type) {
+    case 16:   // bool
+    case 17:   // bytea
+    case 20:   // bigint
+    case 21:   // smallint
+    case 23:   // integer
+    case 25:   // text
+    case 26:   // oid
+    case 701:  // double precision
+    case 1043: // varchar
+        return true;
+    default: return false;
+    }
+}
+
+bool binaryReadable(const PGresult *result)
+{
+    for (int column = 0; column < PQnfields(result); ++column)
+        if (!binaryReadable(PQftype(result, column)))
+            return false;
+    return true;
+}
+
+// The raw value of a result cell in binary format (binaryReadable() types).
+Value binaryCellValue(const PGresult *result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return {};
+    const char *data = PQgetvalue(result, row, column);
+    const int length = PQgetlength(result, row, column);
+    switch (PQftype(result, column)) {
+    case 16: return Value(qint64(data[0] ? -1 : 0));
+    case 20: return Value(qint64(qFromBigEndian<qint64>(data)));
+    case 21: return Value(qint64(qFromBigEndian<qint16>(data)));
+    case 23: return Value(qint64(qFromBigEndian<qint32>(data)));
+    case 26: return Value(qint64(qFromBigEndian<quint32>(data)));
+    case 701: {
+        const quint64 bits = qFromBigEndian<quint64>(data);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return Value(d);
+    }
+    case 17: return Value(QByteArray(data, length));
+    default: return Value(QString::fromUtf8(data, length));
+    }
+}
+
+// A row number (bigint) of a result in either format.
+qint64 rowidCell(const PGresult *result, int row, int column, bool binary)
+{
+    const char *data = PQgetvalue(result, row, column);
+    return binary ? qFromBigEndian<qint64>(data) : QByteArray::fromRawData(data, PQgetlength(result, row, column)).toLongLong();
+}
+
+// A field's value from a result cell in either format.
+Value readCell(const PGresult *result, int row, int column, bool binary, FieldType type)
+{
+    return fieldValue(binary ? binaryCellValue(result, row, column) : cellValue(result, row, column), type);
 }
 
 FieldType typeOfColumn(Oid type)
@@ -410,17 +477,75 @@ struct ServerRow
     int slot = -1;       // its place in those columns
 };
 
+// One read of some fields of every row of a store: the server's result,
+// kept as it came, its cells decoded when asked.
+struct StoredCells
+{
+    Result result;
+    bool binary = false;
+    std::vector<int> rowOfSlot; // the result's row of each slot, -1 when missing; empty: the slot itself
+    int rowOf(int slot) const { return rowOfSlot.empty() ? slot : rowOfSlot[size_t(slot)]; }
+};
+
+struct StoredColumn
+{
+    std::shared_ptr<const StoredCells> cells; // null until read
+    int column = 0;                           // in the cells' result
+    std::vector<Value> values;                // by slot, once decoded whole (the keys a seek compares)
+};
+
 // The fields of a table's rows, read a column at a time for every row when
 // first asked: a table of many fields scanned for a few of them reads those
-// only. Slots are in row-number order.
+// only. A field is decoded when read: a scan decodes each value it reads
+// once, straight from the server's result. Slots are in the order of the
+// first read.
 struct ColumnStore
 {
-    std::vector<qint64> rowids;           // by slot, ascending
-    std::vector<std::vector<Value>> columns; // by field ordinal, empty until read
-    std::vector<char> read;                  // by field ordinal
-    std::vector<char> gone;                  // by slot: missing from a later read
-    int wholeRows = 0;                       // rows asked whole before every column was read
+    std::vector<qint64> rowids;        // by slot
+    std::vector<StoredColumn> columns; // by field ordinal
+    std::vector<char> read;            // by field ordinal
+    std::vector<char> gone;            // by slot: missing from a later read
+    int wholeRows = 0;                 // rows asked whole before every column was read
     quint64 snapshot = 0; // every column read in this transaction (ServerConnection::snapshot()), or 0
+
+    Value cell(int ordinal, int slot, FieldType type) const
+    {
+        const StoredColumn &column = columns[size_t(ordinal)];
+        if (!column.values.empty())
+            return column.values[size_t(slot)];
+        const int row = column.cells->rowOf(slot);
+        return row < 0 ? Value() : readCell(column.cells->result.get(), row, column.column, column.cells->binary, type);
+    }
+
+    // A field decoded for every row at once, for the many reads of a search.
+    void decodeWhole(int ordinal, FieldType type)
+    {
+        StoredColumn &column = columns[size_t(ordinal)];
+        if (rowids.empty() || !column.values.empty() || !column.cells)
+            return;
+        std::vector<Value> values;
+        values.reserve(rowids.size());
+        for (int slot = 0; slot < int(rowids.size()); ++slot)
+            values.push_back(cell(ordinal, slot, type));
+        column.values = std::move(values);
+        column.cells.reset();
+    }
+
+    // The slots in row-number order (the order later reads come in), made
+    // when first asked.
+    const std::vector<int> &slotsByRowid()
+    {
+        if (bySlotRowid.size() != rowids.size()) {
+            bySlotRowid.resize(rowids.size());
+            std::iota(bySlotRowid.begin(), bySlotRowid.end(), 0);
+            if (!std::is_sorted(rowids.begin(), rowids.end()))
+                std::sort(bySlotRowid.begin(), bySlotRowid.end(), [this](int a, int b) { return rowids[size_t(a)] < rowids[size_t(b)]; });
+        }
+        return bySlotRowid;
+    }
+
+private:
+    std::vector<int> bySlotRowid;
 };
 
 struct ServerRows
@@ -460,6 +585,20 @@ int compareValues(const Value &a, const Value &b)
         return x < y ? -1 : x > y ? 1 : 0;
     }
     return a.isNumber() ? -1 : 1; // numbers before texts, as SQLite orders them
+}
+
+// compareValues() of two cells of one column of a result; equal bytes are
+// equal values, read no further.
+int compareCells(const PGresult *result, int rowA, int rowB, int column, bool binary, FieldType type)
+{
+    const bool nullA = PQgetisnull(result, rowA, column), nullB = PQgetisnull(result, rowB, column);
+    if (nullA || nullB)
+        return nullA == nullB ? 0 : nullA ? -1 : 1;
+    const int length = PQgetlength(result, rowA, column);
+    if (length == PQgetlength(result, rowB, column)
+        && std::memcmp(PQgetvalue(result, rowA, column), PQgetvalue(result, rowB, column), size_t(length)) == 0)
+        return 0;
+    return compareValues(readCell(result, rowA, column, binary, type), readCell(result, rowB, column, binary, type));
 }
 
 } // namespace
@@ -565,6 +704,7 @@ struct ServerConnection final : Connection
     // time: the next reads of that table's rows take them along.
     QHash<QString, QStringList> columnsAsked;
     static constexpr qsizetype kMaxColumnsAsked = 16;
+    QSet<QString> textTables; // tables (lower case) with a column binary results do not carry: read as text
     struct RowWatch
     {
         QString table;
@@ -736,8 +876,9 @@ struct ServerConnection final : Connection
 
     // Runs a statement of the dialect with its parameters; inside a
     // transaction it undoes only itself when it fails (a read as well: a
-    // failed statement would otherwise end the server's transaction).
-    Result run(const QString &sql, const Params &params, bool write)
+    // failed statement would otherwise end the server's transaction). Its
+    // rows come in text format, or in binary when `binary` (readCell()).
+    Result run(const QString &sql, const Params &params, bool write, bool binary = false)
     {
         Q_ASSERT_X(!readingRows, "ServerConnection::run", "a statement run while Database::readRows hands rows over");
         flushDeferred();
@@ -750,7 +891,7 @@ struct ServerConnection final : Connection
             ++generation;
         if (!inTransaction()) {
             settle();
-            Result result(PQexecPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0));
+            Result result(PQexecPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, binary ? 1 : 0));
             if (PQresultStatus(result.get()) == PGRES_FATAL_ERROR && QByteArray(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)) == "0A000"
                 && !inTransaction()) {
                 // Another connection changed the table's columns: prepared again.
@@ -758,24 +899,33 @@ struct ServerConnection final : Connection
                 prepared.remove(key);
                 ++preparedEpoch;
                 forgetSchema();
-                return run(sql, params, write);
+                return run(sql, params, write, binary);
             }
             check(conn, result.get());
             return result;
         }
-        return runInSavepoint(name, values);
+        return runInSavepoint(name, values, binary ? 1 : 0);
     }
+
+    // A statement of a round trip: a prepared one with its parameters, or a
+    // plain text without; its results in text (0) or binary (1) format.
+    struct PipelineStatement
+    {
+        QByteArray statement;
+        const std::vector<const char *> *values = nullptr;
+        int resultFormat = 0;
+    };
 
     // Sends `statements` in one round trip and reads their results; the
     // statements after a failed one are not run. A pending write goes first.
-    std::vector<Result> pipeline(const std::vector<std::pair<QByteArray, const std::vector<const char *> *>> &statements)
+    std::vector<Result> pipeline(const std::vector<PipelineStatement> &statements)
     {
         if (failedWrite)
             throw *failedWrite;
         std::optional<PendingWrite> write = std::exchange(pendingWrite, std::nullopt);
         std::vector<QByteArray> writeTexts;
         const std::vector<const char *> writeValues = write ? parameterValues(write->params, writeTexts) : std::vector<const char *>();
-        std::vector<std::pair<QByteArray, const std::vector<const char *> *>> sent;
+        std::vector<PipelineStatement> sent;
         if (write) {
             sent.push_back({write->statement, &writeValues});
             sent.push_back({"RELEASE kz_edit", nullptr});
@@ -785,9 +935,10 @@ struct ServerConnection final : Connection
         try {
             if (PQenterPipelineMode(conn) != 1)
                 throwConnectionError(conn, location.text());
-            for (const auto &[statement, values] : sent) {
+            for (const auto &[statement, values, resultFormat] : sent) {
                 if (values)
-                    PQsendQueryPrepared(conn, statement.constData(), int(values->size()), values->data(), nullptr, nullptr, 0);
+                    PQsendQueryPrepared(conn, statement.constData(), int(values->size()), values->data(), nullptr, nullptr,
+                                        resultFormat);
                 else
                     PQsendQueryParams(conn, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
             }
@@ -897,9 +1048,10 @@ struct ServerConnection final : Connection
         return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
     }
 
-    Result runInSavepoint(const QByteArray &name, const std::vector<const char *> &values)
+    Result runInSavepoint(const QByteArray &name, const std::vector<const char *> &values, int resultFormat = 0)
     {
-        std::vector<Result> results = pipeline({{"SAVEPOINT kz_statement", nullptr}, {name, &values}, {"RELEASE kz_statement", nullptr}});
+        std::vector<Result> results
+            = pipeline({{"SAVEPOINT kz_statement", nullptr}, {name, &values, resultFormat}, {"RELEASE kz_statement", nullptr}});
         if (!succeeded(results[1])) {
             if (PQstatus(conn) == CONNECTION_OK)
                 Result(PQexec(conn, "ROLLBACK TO kz_statement; RELEASE kz_statement"));
@@ -949,7 +1101,7 @@ struct ServerConnection final : Connection
         Q_ASSERT(begin != inTransaction());
         const QByteArray row = QByteArray::number(rowid);
         const std::vector<const char *> values{row.constData()};
-        std::vector<std::pair<QByteArray, const std::vector<const char *> *>> statements;
+        std::vector<PipelineStatement> statements;
         if (begin)
             statements.push_back({"BEGIN ISOLATION LEVEL REPEATABLE READ", nullptr});
         statements.push_back({"SAVEPOINT kz_edit", nullptr});
@@ -1679,6 +1831,7 @@ public:
         if (m_keyOrdinals.empty())
             throw Error(engine::kNoCurrentIndex, QStringLiteral("No current index"));
         refresh();
+        decodeKeys();
         const int count = std::min(int(key.size()), int(m_keyOrdinals.size()));
         Params wanted;
         for (int i = 0; i < count; ++i)
@@ -2018,6 +2171,32 @@ private:
         return ordinals;
     }
 
+    // Reads rows of the table: in binary format when the layer made the
+    // table (its columns are of the types readCell() reads so), else as text.
+    Result readTable(ServerConnection &server, const QString &sql, bool &binary) const
+    {
+        binary = m_table && m_table->catalogued && !server.textTables.contains(tableKey());
+        if (binary) {
+            Result result = server.run(sql, {}, false, true);
+            if (binaryReadable(result.get()))
+                return result;
+            server.textTables.insert(tableKey()); // a column changed by hand: read as text from now on
+            binary = false;
+        }
+        return server.run(sql, {}, false);
+    }
+
+    // The keys of the current index decoded for every row, once: a search
+    // compares them many times.
+    void decodeKeys() const
+    {
+        if (!m_rows->store)
+            return;
+        readColumns(m_keyOrdinals);
+        for (int ordinal : m_keyOrdinals)
+            m_rows->store->decodeWhole(ordinal, fields[ordinal].type);
+    }
+
     // One field of a row, from the table's columns when the row is not whole.
     Value cellOf(const ServerRow &row, int ordinal) const
     {
@@ -2033,7 +2212,7 @@ private:
         }
         if (m_rows->store->gone[size_t(row.slot)]) // removed since the rows were counted: 3167
             return const_cast<ServerRecordset *>(this)->readRow(const_cast<ServerRow &>(row)).value(ordinal);
-        return m_rows->store->columns[size_t(ordinal)][size_t(row.slot)];
+        return m_rows->store->cell(ordinal, row.slot, fields[ordinal].type);
     }
 
     // The row's values whole. The first few rows asked so are read alone,
@@ -2054,7 +2233,7 @@ private:
             return const_cast<ServerRecordset *>(this)->readRow(row);
         row.values.reserve(fields.size());
         for (int i = 0; i < fields.size(); ++i)
-            row.values.append(store.columns[size_t(i)][size_t(row.slot)]);
+            row.values.append(store.cell(i, row.slot, fields[i].type));
         return row.values;
     }
 
@@ -2073,31 +2252,34 @@ private:
             return;
         if (store.snapshot != serverOf(*this).snapshot())
             store.snapshot = 0; // its columns are of two different reads
-        Result result = serverOf(*this).run(QStringLiteral("SELECT kz_rowid, %1 FROM %2 ORDER BY kz_rowid")
-                                                .arg(names.join(QLatin1String(", ")), serverIdentifier(m_rows->baseTable)),
-                                            {}, false);
-        const PGresult *rows = result.get();
+        auto cells = std::make_shared<StoredCells>();
+        cells->result = readTable(serverOf(*this),
+                                  QStringLiteral("SELECT kz_rowid, %1 FROM %2 ORDER BY kz_rowid")
+                                      .arg(names.join(QLatin1String(", ")), serverIdentifier(m_rows->baseTable)),
+                                  cells->binary);
+        const PGresult *rows = cells->result.get();
         const int count = PQntuples(rows);
-        for (size_t i = 0; i < wanted.size(); ++i)
-            store.columns[size_t(wanted[i])].assign(store.rowids.size(), Value());
         // Rows removed since the store was made are missing here: they are
         // read alone when asked (and found removed); rows added since are
         // not the store's.
-        size_t slot = 0;
-        for (int r = 0; r < count && slot < store.rowids.size(); ++r) {
-            const qint64 rowid = QByteArray::fromRawData(PQgetvalue(rows, r, 0), PQgetlength(rows, r, 0)).toLongLong();
-            for (; slot < store.rowids.size() && store.rowids[slot] < rowid; ++slot)
-                store.gone[slot] = 1;
-            if (slot == store.rowids.size() || store.rowids[slot] != rowid)
+        cells->rowOfSlot.assign(store.rowids.size(), -1);
+        const std::vector<int> &byRowid = store.slotsByRowid();
+        size_t k = 0;
+        for (int r = 0; r < count && k < byRowid.size(); ++r) {
+            const qint64 rowid = rowidCell(rows, r, 0, cells->binary);
+            for (; k < byRowid.size() && store.rowids[size_t(byRowid[k])] < rowid; ++k)
+                store.gone[size_t(byRowid[k])] = 1;
+            if (k == byRowid.size() || store.rowids[size_t(byRowid[k])] != rowid)
                 continue;
-            for (size_t i = 0; i < wanted.size(); ++i)
-                store.columns[size_t(wanted[i])][slot] = fieldValue(cellValue(rows, r, int(i) + 1), fields[wanted[i]].type);
-            ++slot;
+            cells->rowOfSlot[size_t(byRowid[k])] = r;
+            ++k;
         }
-        for (; slot < store.rowids.size(); ++slot)
-            store.gone[slot] = 1;
-        for (int ordinal : wanted)
-            store.read[size_t(ordinal)] = 1;
+        for (; k < byRowid.size(); ++k)
+            store.gone[size_t(byRowid[k])] = 1;
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            store.columns[size_t(wanted[i])] = StoredColumn{cells, int(i) + 1, {}};
+            store.read[size_t(wanted[i])] = 1;
+        }
     }
 
     QList<Value> valuesOf(const PGresult *result, int row, int offset) const
@@ -2195,25 +2377,21 @@ private:
             names << serverIdentifier(m_rows->baseColumns[ordinal]);
             read.push_back(ordinal);
         }
-        Result result = server.run(QStringLiteral("SELECT kz_rowid, %1 FROM %2 ORDER BY %3, kz_rowid")
-                                       .arg(names.join(QLatin1String(", ")), serverIdentifier(m_rows->baseTable),
-                                            order.join(QLatin1String(", "))),
-                                   {}, false);
-        const PGresult *ordered = result.get();
+        auto cells = std::make_shared<StoredCells>();
+        cells->result = readTable(server,
+                                  QStringLiteral("SELECT kz_rowid, %1 FROM %2 ORDER BY %3, kz_rowid")
+                                      .arg(names.join(QLatin1String(", ")), serverIdentifier(m_rows->baseTable),
+                                           order.join(QLatin1String(", "))),
+                                  cells->binary);
+        const PGresult *ordered = cells->result.get();
+        const bool binary = cells->binary;
         const int count = PQntuples(ordered);
-        // Slots are in row-number order: each result row's slot is its rank.
-        std::vector<std::pair<qint64, int>> byRowid(static_cast<size_t>(count));
-        for (int r = 0; r < count; ++r)
-            byRowid[size_t(r)] = {QByteArray::fromRawData(PQgetvalue(ordered, r, 0), PQgetlength(ordered, r, 0)).toLongLong(), r};
-        std::sort(byRowid.begin(), byRowid.end());
+        // Each result row's slot is its place in the result.
         auto store = std::make_shared<ColumnStore>();
         store->snapshot = server.snapshot();
-        std::vector<int> slotOfRow(static_cast<size_t>(count));
         store->rowids.reserve(size_t(count));
-        for (int k = 0; k < count; ++k) {
-            store->rowids.push_back(byRowid[size_t(k)].first);
-            slotOfRow[size_t(byRowid[size_t(k)].second)] = k;
-        }
+        for (int r = 0; r < count; ++r)
+            store->rowids.push_back(rowidCell(ordered, r, 0, binary));
         store->columns.resize(size_t(fields.size()));
         store->read.assign(size_t(fields.size()), 0);
         store->gone.assign(size_t(count), 0);
@@ -2221,26 +2399,22 @@ private:
             const int ordinal = read[k];
             if (store->read[size_t(ordinal)])
                 continue;
-            std::vector<Value> &column = store->columns[size_t(ordinal)];
-            column.assign(size_t(count), Value());
-            for (int r = 0; r < count; ++r)
-                column[size_t(slotOfRow[size_t(r)])] = fieldValue(cellValue(ordered, r, int(k) + 1), fields[ordinal].type);
+            store->columns[size_t(ordinal)] = StoredColumn{cells, int(k) + 1, {}};
             store->read[size_t(ordinal)] = 1;
         }
         std::vector<ServerRow> &rows = m_rows->rows;
         rows.reserve(size_t(count));
         for (int r = 0; r < count; ++r)
-            rows.push_back({store->rowids[size_t(slotOfRow[size_t(r)])], server.generation, false, {}, slotOfRow[size_t(r)]});
+            rows.push_back({store->rowids[size_t(r)], server.generation, false, {}, r});
         m_rows->store = std::move(store);
         m_rows->live = count;
-        const ColumnStore &keys = *m_rows->store;
-        for (size_t r = 1; r < rows.size(); ++r) {
-            const int slotA = rows[r - 1].slot, slotB = rows[r].slot;
+        // Rows are in result order: each is checked against the one before,
+        // on the cells as they came (equal bytes are equal values).
+        for (int r = 1; r < count; ++r) {
             int c = 0;
             for (size_t k = 0; k < m_keyOrdinals.size() && c == 0; ++k)
-                c = compareValues(keys.columns[size_t(m_keyOrdinals[k])][size_t(slotA)],
-                                  keys.columns[size_t(m_keyOrdinals[k])][size_t(slotB)]);
-            if (c > 0 || (c == 0 && rows[r - 1].rowid > rows[r].rowid)) {
+                c = compareCells(ordered, r - 1, r, int(k) + 1, binary, fields[m_keyOrdinals[k]].type);
+            if (c > 0 || (c == 0 && rows[size_t(r) - 1].rowid > rows[size_t(r)].rowid)) {
                 sortRows();
                 return;
             }
@@ -2254,8 +2428,7 @@ private:
             return;
         }
         // The keys decoded once, then the rows put in their order.
-        if (m_rows->store)
-            readColumns(m_keyOrdinals);
+        decodeKeys();
         std::vector<ServerRow> &rows = m_rows->rows;
         std::vector<QList<Value>> keys(rows.size());
         for (size_t r = 0; r < rows.size(); ++r) {
@@ -2294,9 +2467,10 @@ private:
             QString names;
             for (int ordinal : read)
                 names += QLatin1String(", ") + serverIdentifier(m_rows->baseColumns[ordinal]);
-            Result result = server.run(QStringLiteral("SELECT kz_rowid%1 FROM %2 ORDER BY kz_rowid").arg(names, serverIdentifier(m_rows->baseTable)),
-                                       {}, false);
-            const PGresult *rows = result.get();
+            auto cells = std::make_shared<StoredCells>();
+            cells->result = readTable(server, QStringLiteral("SELECT kz_rowid%1 FROM %2 ORDER BY kz_rowid").arg(names, serverIdentifier(m_rows->baseTable)),
+                                      cells->binary);
+            const PGresult *rows = cells->result.get();
             const int count = PQntuples(rows);
             auto store = std::make_shared<ColumnStore>();
             store->rowids.reserve(size_t(count));
@@ -2306,15 +2480,12 @@ private:
             store->snapshot = server.snapshot();
             m_rows->rows.reserve(size_t(count));
             for (int i = 0; i < count; ++i) {
-                const qint64 rowid = QByteArray::fromRawData(PQgetvalue(rows, i, 0), PQgetlength(rows, i, 0)).toLongLong();
+                const qint64 rowid = rowidCell(rows, i, 0, cells->binary);
                 store->rowids.push_back(rowid);
                 m_rows->rows.push_back({rowid, server.generation, false, {}, i});
             }
             for (size_t k = 0; k < read.size(); ++k) {
-                std::vector<Value> &column = store->columns[size_t(read[k])];
-                column.reserve(size_t(count));
-                for (int i = 0; i < count; ++i)
-                    column.push_back(fieldValue(cellValue(rows, i, int(k) + 1), fields[read[k]].type));
+                store->columns[size_t(read[k])] = StoredColumn{cells, int(k) + 1, {}};
                 store->read[size_t(read[k])] = 1;
             }
             m_rows->store = std::move(store);
