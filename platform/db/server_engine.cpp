@@ -262,9 +262,38 @@ qint64 rowidCell(const PGresult *result, int row, int column, bool binary)
     return binary ? qFromBigEndian<qint64>(data) : QByteArray::fromRawData(data, PQgetlength(result, row, column)).toLongLong();
 }
 
-// A field's value from a result cell in either format.
+// A field's value from a result cell in either format; a column of the
+// field's own kind (the layer's tables in binary format) straight into it.
 Value readCell(const PGresult *result, int row, int column, bool binary, FieldType type)
 {
+    if (binary && !PQgetisnull(result, row, column)) {
+        const Oid columnType = PQftype(result, column);
+        const char *data = PQgetvalue(result, row, column);
+        switch (type) {
+        case FieldType::Text:
+        case FieldType::Memo:
+            if (columnType == 25)
+                return Value(QString::fromUtf8(data, PQgetlength(result, row, column)));
+            break;
+        case FieldType::Double:
+        case FieldType::Currency:
+        case FieldType::Date:
+            if (columnType == 701) {
+                const quint64 bits = qFromBigEndian<quint64>(data);
+                double d;
+                std::memcpy(&d, &bits, sizeof d);
+                return Value(d);
+            }
+            break;
+        case FieldType::Byte:
+        case FieldType::Integer:
+        case FieldType::Long:
+            if (columnType == 20)
+                return Value(qint64(qFromBigEndian<qint64>(data)));
+            break;
+        default: break;
+        }
+    }
     return fieldValue(binary ? binaryCellValue(result, row, column) : cellValue(result, row, column), type);
 }
 
@@ -612,13 +641,23 @@ Value fieldValue(Value raw, FieldType type)
     case FieldType::Single: return Value(double(float(raw.toDouble())));
     case FieldType::Double:
     case FieldType::Currency:
-    case FieldType::Date: return raw.kind() == Value::Kind::Double ? raw : Value(raw.toDouble());
+    case FieldType::Date:
+        if (raw.kind() != Value::Kind::Double)
+            return Value(raw.toDouble());
+        break;
     case FieldType::Byte:
     case FieldType::Integer:
-    case FieldType::Long: return raw.kind() == Value::Kind::Integer ? raw : Value(raw.toLongLong());
-    case FieldType::Text: return raw.kind() == Value::Kind::Text ? raw : Value(raw.toString());
-    default: return raw;
+    case FieldType::Long:
+        if (raw.kind() != Value::Kind::Integer)
+            return Value(raw.toLongLong());
+        break;
+    case FieldType::Text:
+        if (raw.kind() != Value::Kind::Text)
+            return Value(raw.toString());
+        break;
+    default: break;
     }
+    return raw; // of its field's kind already: moved, not copied
 }
 
 // --- ServerLocation ------------------------------------------------------------------------

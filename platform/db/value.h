@@ -23,8 +23,10 @@ public:
     Value(double v) : m_data(v) {}
     Value(bool v) : m_data(qint64(v ? -1 : 0)) {}
     Value(const QString &v) : m_data(v) {}
+    Value(QString &&v) : m_data(std::move(v)) {}
     Value(const char *v) : m_data(QString::fromUtf8(v)) {}
     Value(const QByteArray &v) : m_data(v) {}
+    Value(QByteArray &&v) : m_data(std::move(v)) {}
 
     Kind kind() const { return Kind(m_data.index()); }
     bool isNull() const { return kind() == Kind::Null; }
