@@ -15,6 +15,7 @@
 #include "estimating/articles/browser_requests.h"
 #include "estimating/articles/database_prefixes.h"
 #include "estimating/articles/line_update.h"
+#include "estimating/articles/nomenclature_replacement.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/dbadmin/prefix_dialog.h"
 #include "estimating/dbadmin/small_dialogs.h"
@@ -394,42 +395,28 @@ void ReplaceReferencesWithPrefixes()
     ReplaceMyReference(window->estimate(), grid);
 }
 
-void FindTheCurrentArticle(EstimateContext &estimate, MinuteEditGrid &grid)
+namespace {
+
+// The source of the estimate's line `line` of task `task` shown in its
+// browser: a group database's browser on the line's group, an article
+// database's on its article. From the nomenclature (`nomenclature`) a
+// configuration block is not reopened: its source is a file like any other.
+void showSourceOfLine(EstimateContext &estimate, MinuteEditGrid &grid, const QString &task, int line,
+                      bool nomenclature)
 {
-    grid.endCellEdit();
-    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
-    const int row = grid.activeRow();
-    if (OnLineZero(lineKeyOfRow(book, row))) {
-        estimate.GiveFocusTOActiveControl();
-        return;
-    }
-    const sheet::Area selection = grid.selection();
-    if (selection.firstRow != selection.lastRow) {
-        showMessage(msg(5364), MessageIcon::Exclamation, msg(5927));
-        estimate.GiveFocusTOActiveControl();
-        return;
-    }
-    grid.openTaskOfCursor();
-    const QString task = estimate.document().TaskCurrentlyOpen;
-    if (book.text(kMinuteSheet, row, 2) != task) {
-        grid.beep();
-        estimate.GiveFocusTOActiveControl();
-        return;
-    }
     db::Database &database = estimate.WPRObject();
-    const auto lineFields = [&](int line) {
+    const auto lineFields = [&](int number) {
         QStringList fields;
         db::Recordset record = database.openRecordset(
             QStringLiteral("SELECT Description, Reference, Familly, UserDefinedField, Supplier, DatabaseSource, "
                            "FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
-            {task, line}, db::RecordsetType::Snapshot);
+            {task, number}, db::RecordsetType::Snapshot);
         if (!record.eof())
             for (int field = 0; field < 7; ++field)
                 fields << record.value(field).toString();
         return fields;
     };
     // A further line of a configuration block stands for the block's head.
-    int line = int(std::lround(book.number(kMinuteSheet, row, 3)));
     QStringList fields = lineFields(line);
     const auto blockLine = [](const QStringList &f) {
         return f.size() == 7 && f[6].size() >= 4 && (f[6][3] == u'S' || f[6][3] == u'R');
@@ -442,7 +429,8 @@ void FindTheCurrentArticle(EstimateContext &estimate, MinuteEditGrid &grid)
         return;
     }
     const QString source = fields[5].trimmed();
-    if (source.toUpper().endsWith(QLatin1String(".CFG"))) {
+    const bool configuration = source.toUpper().endsWith(QLatin1String(".CFG"));
+    if (configuration && !nomenclature) {
         // The configuration tools are not part of this suite yet.
         showMessage(msg(9940).arg(QStringLiteral("Outils de configuration")), MessageIcon::Information);
         estimate.GiveFocusTOActiveControl();
@@ -458,8 +446,11 @@ void FindTheCurrentArticle(EstimateContext &estimate, MinuteEditGrid &grid)
     }
     const DatabaseFile found = databaseOf(source);
     if (found.file.isEmpty()) {
-        showMessage(msg(3748) + QLatin1Char(' ') + found.folderPath + found.named + QLatin1Char(' ') + msg(2600),
-                    MessageIcon::Exclamation, msg(1224));
+        if (configuration)
+            showMessage(msg(3469), MessageIcon::Exclamation, msg(5235));
+        else
+            showMessage(msg(3748) + QLatin1Char(' ') + found.folderPath + found.named + QLatin1Char(' ') + msg(2600),
+                        MessageIcon::Exclamation, msg(1224));
         estimate.GiveFocusTOActiveControl();
         return;
     }
@@ -483,15 +474,62 @@ void FindTheCurrentArticle(EstimateContext &estimate, MinuteEditGrid &grid)
     RetrievalMode.clear();
 }
 
+} // namespace
+
+void FindTheCurrentArticle(EstimateContext &estimate, MinuteEditGrid &grid)
+{
+    grid.endCellEdit();
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    const int row = grid.activeRow();
+    if (OnLineZero(lineKeyOfRow(book, row))) {
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    const sheet::Area selection = grid.selection();
+    if (selection.firstRow != selection.lastRow) {
+        showMessage(msg(5364), MessageIcon::Exclamation, msg(5927));
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    grid.openTaskOfCursor();
+    const QString task = estimate.document().TaskCurrentlyOpen;
+    if (book.text(kMinuteSheet, row, 2) != task) {
+        grid.beep();
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    showSourceOfLine(estimate, grid, task, int(std::lround(book.number(kMinuteSheet, row, 3))), false);
+}
+
+void FindTheCurrentArticleOfNomenclature(EstimateContext &estimate, MinuteEditGrid &grid)
+{
+    grid.endCellEdit();
+    // The line the row stands for (the row above a merged row: the head of
+    // the identical lines it shows); a totals-only view names none.
+    const NomenclatureLine target = nomenclatureReplacement().line();
+    if (target.refusal != 0) {
+        if (target.refusal > 0)
+            showMessage(msg(target.refusal), MessageIcon::Exclamation, msg(4628));
+        else
+            grid.beep();
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    showSourceOfLine(estimate, grid, target.task, target.line, true);
+}
+
 void registerReferenceReplacementCommand()
 {
     commandRegistry().add(QStringLiteral("ID_ReplaceByReference"), "M", [] { ReplaceReferencesWithPrefixes(); });
-    commandRegistry().add(QStringLiteral("ID_FindCurrentArticle"), "M", [] {
+    commandRegistry().add(QStringLiteral("ID_FindCurrentArticle"), "MN", [] {
         auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
-        if (!window || window->TheWhereAmI() != View::M)
+        if (!window)
             return;
         MinuteViewEditGrid grid(window->estimate(), window->minuteView());
-        FindTheCurrentArticle(window->estimate(), grid);
+        if (window->TheWhereAmI() == View::M)
+            FindTheCurrentArticle(window->estimate(), grid);
+        else if (window->TheWhereAmI() == View::N)
+            FindTheCurrentArticleOfNomenclature(window->estimate(), grid);
     });
 }
 

@@ -65,7 +65,11 @@ void AskToDefinePrefixes();
 // the minute line at the cursor shown in its browser, on the line's article
 // or group.
 void FindTheCurrentArticle(EstimateContext &estimate, MinuteEditGrid &grid);
-// Registers "ID_ReplaceByReference" and "ID_FindCurrentArticle" (view M).
+// The same from the nomenclature (view N): the line the current row stands
+// for, the head of the identical lines of a merged row; refused while only
+// totals are shown.
+void FindTheCurrentArticleOfNomenclature(EstimateContext &estimate, MinuteEditGrid &grid);
+// Registers "ID_ReplaceByReference" (view M) and "ID_FindCurrentArticle" (views M and N).
 void registerReferenceReplacementCommand();
 
 } // namespace kz
