@@ -33,6 +33,12 @@ std::optional<DatedName> datedArticleName(const QString &fileName)
     return DatedName{fileName.trimmed().left(name.size() - 10).trimmed(), key % 100, key / 100};
 }
 
+QString anyEditionOf(const QString &path)
+{
+    const qsizetype bracket = path.indexOf(QLatin1Char('['));
+    return bracket >= 0 ? path.left(bracket + 1) : path;
+}
+
 QString datedFileName(const QString &base, int month, int year)
 {
     return QStringLiteral("%1 [%2%3].KZB")

@@ -24,6 +24,9 @@ struct DatedName
 // ending in "].KZB" with "[" tenth from the end, four digits, month 1 to 12.
 // Nothing for any other name.
 std::optional<DatedName> datedArticleName(const QString &fileName);
+// What every edition of a dated database's path begins with: the path up to
+// and including the "[" of its tag; the whole path when it has no "[".
+QString anyEditionOf(const QString &path);
 // "Tarifs [0326].KZB" from the base, month and year.
 QString datedFileName(const QString &base, int month, int year);
 // The newest file of a dated database family: `path` names one of them

@@ -79,10 +79,8 @@ void ListGroupMatrix::RetrieveLineArticle()
     }
     const ArticleKeyArray keys = {lineText(row, 2), lineText(row, 3), lineText(row, 4), lineText(row, 6),
                                   lineText(row, 5)};
-    const qsizetype bracket = path.indexOf(QLatin1Char('['));
-    const QString head = bracket >= 0 ? path.left(bracket + 1) : path;
     if (const ArticleBrowserServices &services = articleBrowserServices(); services.retrieve)
-        services.retrieve(databaseDesignation(folder, opened), folder, head, keys);
+        services.retrieve(databaseDesignation(folder, opened), folder, anyEditionOf(path), keys);
     m_lines->setFocus();
 }
 

@@ -1,5 +1,6 @@
 #include "reference_browsers.h"
 
+#include "common/databases/database_names.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/articles/browser_requests.h"
 #include "estimating/estimatewindow/reference_replacement.h"
@@ -14,14 +15,6 @@ void bringForward(QWidget &window)
     window.show();
     window.raise();
     window.activateWindow();
-}
-
-// The path up to and including the "[" of a dated name's date code, so
-// that every edition matches; the whole path otherwise.
-QString anyEdition(const QString &path)
-{
-    const qsizetype bracket = path.indexOf(QLatin1Char('['));
-    return bracket >= 0 ? path.left(bracket + 1) : path;
 }
 
 // The article browser open on a database whose path begins with `start`,
@@ -61,7 +54,7 @@ void installReferenceBrowsersOfProgram(std::function<QWidget *()> mainWindow)
         showInArticleBrowser(path, designation, mainWindow ? mainWindow() : nullptr);
     };
     browsers.showArticle = [mainWindow](const QString &designation, const QString &path, const QString &, bool) {
-        showInArticleBrowser(anyEdition(path), designation, mainWindow ? mainWindow() : nullptr);
+        showInArticleBrowser(anyEditionOf(path), designation, mainWindow ? mainWindow() : nullptr);
     };
     browsers.findGroup = [mainWindow](const QString &designation, const QString &path, const QString &label,
                                       const QString &reference, bool pattern) {
