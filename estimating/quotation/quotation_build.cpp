@@ -510,7 +510,8 @@ void X_ScanDataFillSpreadSheet(EstimateContext &estimate)
     finishSheets(build, totalRow, lastTreeRow);
     if (!previousIndex.isEmpty())
         tasks.setIndex(previousIndex);
-    WriteTreeSumFormulas(estimate, kFirstTaskRow, lastTreeRow);
+    // Every task's row got its selling-price formulas as it was written.
+    WriteTreeSumFormulas(estimate, kFirstTaskRow, lastTreeRow, true);
 
     book.setCurrentSheet(previousSheet >= 1 && previousSheet <= book.sheetCount() ? previousSheet : kTreeSheet);
     estimate.showProgress(QString(), QString());
@@ -519,7 +520,7 @@ void X_ScanDataFillSpreadSheet(EstimateContext &estimate)
     book.recalc();
 }
 
-void WriteTreeSumFormulas(EstimateContext &estimate, int FirstLine, int LastLine)
+void WriteTreeSumFormulas(EstimateContext &estimate, int FirstLine, int LastLine, bool sellingWritten)
 {
     if (LastLine < FirstLine)
         std::swap(FirstLine, LastLine);
@@ -544,8 +545,10 @@ void WriteTreeSumFormulas(EstimateContext &estimate, int FirstLine, int LastLine
             book.setFormula(kTreeSheet, r, TreeColumn::TotalPrice, rowFormula("D{r}*E{r}", r));
             lastOfRun[size_t(n + 1)] = 0;
         }
-        book.setFormula(kTreeSheet, r, TreeColumn::UnitSelling, rowFormula("IF($M$1=0,AM{r},NA())", r));
-        book.setFormula(kTreeSheet, r, TreeColumn::TotalSelling, rowFormula("IF($M$1=0,AN{r},NA())", r));
+        if (!sellingWritten) {
+            book.setFormula(kTreeSheet, r, TreeColumn::UnitSelling, rowFormula("IF($M$1=0,AM{r},NA())", r));
+            book.setFormula(kTreeSheet, r, TreeColumn::TotalSelling, rowFormula("IF($M$1=0,AN{r},NA())", r));
+        }
         if (n >= 0 && n <= kMaxTaskLevel && lastOfRun[size_t(n)] == 0)
             lastOfRun[size_t(n)] = r;
         previousLevel = n;

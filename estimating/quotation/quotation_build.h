@@ -26,8 +26,9 @@ struct QuotationTemplateError
 void X_ScanDataFillSpreadSheet(EstimateContext &estimate);
 
 // The sum formulas of the parent rows of the tree sheet and the
-// selling-price display formulas, from LastLine up to FirstLine.
-void WriteTreeSumFormulas(EstimateContext &estimate, int FirstLine, int LastLine);
+// selling-price display formulas, from LastLine up to FirstLine; the latter
+// left out when the rows were just written with them (`sellingWritten`).
+void WriteTreeSumFormulas(EstimateContext &estimate, int FirstLine, int LastLine, bool sellingWritten = false);
 
 // Writes the description rows of the task on which the WordProc recordset
 // stands from bill row `billRow` on, and advances it past them.
