@@ -155,6 +155,11 @@ void ListGroupMatrix::buildEditingBand()
     band->setDock(bar::DockArea::Top, 1);
     band->setGuard(true); // hidden by the display mode, not closed by the user
     band->setVisible(false);
+    // The lines' nine columns print across the paper, on one page's width.
+    m_linesPageSetup.landscape = true;
+    m_linesPageSetup.fitToPages = true;
+    m_linesPageSetup.fitWidth = 1;
+    m_linesPageSetup.fitHeight = 0;
 }
 
 void ListGroupMatrix::setEditingToolStates(bool available)
@@ -378,6 +383,11 @@ void ListGroupMatrix::writePlainLines(sheet::Workbook &book) const
         for (int column = 1; column <= m_lines->columnCount(); ++column)
             if (!m_lines->isColumnHidden(column - 1))
                 enterText(book, 1, row + 1, column, lineText(row, column));
+    // The columns as wide as the grid shows them, in characters.
+    const int character = std::max(1, m_lines->fontMetrics().averageCharWidth());
+    for (int column = 1; column <= m_lines->columnCount(); ++column)
+        if (!m_lines->isColumnHidden(column - 1))
+            book.setColumnWidth(1, column, column, double(m_lines->columnWidth(column - 1)) / character);
 }
 
 void ListGroupMatrix::setLinesPrintArea()
