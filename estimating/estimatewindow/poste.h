@@ -121,6 +121,13 @@ public:
     QStringList sheetTabKeys() const;
     // True once a failed loading asked the window to go.
     bool loadingFailed() const { return m_loadingFailed; }
+    // Whether the window has yet to finish something it put off after the
+    // user's last action: the end of its opening (Timer8), a bookmark to
+    // reach (Timer12), the marker's stroke, the nomenclature's rebuild.
+    bool finishingPutOffWork() const
+    {
+        return m_timer8.isActive() || m_timer12.isActive() || m_stabiloTimer.isActive() || m_timer11.isActive();
+    }
 
     /* The grids' events (index 0 the quotation grid, 1 the environment
        grid, 2 the minute grid); rows and columns of the cell concerned. */

@@ -649,7 +649,8 @@ TEST_F(ArticleBrowserStory, AnEstimateWorkingWithItsOwnPriceListOpensItAtOnceFro
     EXPECT_FALSE(tool("ID_CancelSelection")->isEnabled());
     click("ID_Bordereau");
     ASSERT_NE(window().TheWhereAmI(), View::M);
-    wait(1100);
+    // The insertion tools follow the estimate's view a moment later.
+    waitUntil([&] { return !tool("ID_InsertSelection")->isVisible() && !tool("ID_InsertOneOnly")->isVisible(); });
     EXPECT_FALSE(tool("ID_InsertSelection")->isVisible());
     EXPECT_FALSE(tool("ID_InsertOneOnly")->isVisible());
     clickTool(*browser, "ID_Quitter");

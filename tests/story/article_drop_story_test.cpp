@@ -68,11 +68,12 @@ protected:
         QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held, Qt::NoModifier);
         QApplication::sendEvent(target, &event);
     }
-    // The user presses the left button on the article and keeps it down for `holdMs`.
-    void pressOn(ListArtMatrix &browser, int row, int holdMs)
+    // The user presses the left button on the article and keeps it still
+    // until the browser picks it (its number shows in the first column).
+    void pressOn(ListArtMatrix &browser, int row)
     {
         mouse(browser.grid().viewport(), QEvent::MouseButtonPress, centreOfArticle(browser, row), Qt::LeftButton);
-        wait(holdMs);
+        waitUntil([&browser, row] { return browser.core().selection().count() > 0 && !browser.shown(row, 1).isEmpty(); });
     }
     // ... then moves away with the button down: the grid starts dragging.
     // Answers what the drag carries (the desktop hands it to the windows
@@ -168,11 +169,11 @@ TEST_F(ArticleDropStory, AnArticleHeldAndDraggedOntoTheMinuteComesInBeforeTheLin
     ASSERT_GT(mixer, 0);
 
     // A press let go at once picks nothing; held still, it picks the article.
-    pressOn(browser, mixer, 100);
+    mouse(browser.grid().viewport(), QEvent::MouseButtonPress, centreOfArticle(browser, mixer), Qt::LeftButton);
     mouse(browser.grid().viewport(), QEvent::MouseButtonRelease, centreOfArticle(browser, mixer), Qt::NoButton);
-    wait(700);
+    wait(700); // longer than a hold: nothing comes of the press afterwards
     EXPECT_EQ(browser.shown(mixer, 1), "");
-    pressOn(browser, mixer, 700);
+    pressOn(browser, mixer);
     EXPECT_EQ(browser.shown(mixer, 1), "1");
     EXPECT_EQ(browser.core().selection().count(), 1);
     const std::unique_ptr<QMimeData> carried = dragAway(browser, mixer);
@@ -206,7 +207,7 @@ TEST_F(ArticleDropStory, AnArticleHeldAndDraggedOntoTheMinuteComesInBeforeTheLin
     // comes after that line, an empty line still closing the task.
     click("ID_Annuler");
     EXPECT_EQ(minuteRowShowing(QStringLiteral("Robinet mitigeur")), 0);
-    pressOn(browser, mixer, 700);
+    pressOn(browser, mixer);
     const std::unique_ptr<QMimeData> again = dragAway(browser, mixer);
     ASSERT_TRUE(again);
     const int below = minuteRowShowing(QStringLiteral("Faïence murale")) + 1;
@@ -243,7 +244,7 @@ TEST_F(ArticleDropStory, ArticlesDroppedOnATaskRowGoIntoItsMinuteAndItsPriceFoll
     ListArtMatrix &browser = openPriceList();
     const int basin = browserRowShowing(browser, QStringLiteral("Lavabo 60 cm"));
     ASSERT_GT(basin, 0);
-    pressOn(browser, basin, 700);
+    pressOn(browser, basin);
     ASSERT_EQ(browser.core().selection().count(), 1);
     const std::unique_ptr<QMimeData> carried = dragAway(browser, basin);
     ASSERT_TRUE(carried) << "the grid started no drag";
@@ -314,10 +315,10 @@ TEST_F(ArticleDropStory, AGroupHeldAndDraggedFromItsLibraryComesInBeforeTheLineD
     ASSERT_GE(list.rowCount(), 1);
     ASSERT_EQ(list.item(0, 1)->text(), "Lavabo complet");
 
-    // Held still 500 ms, the group is marked.
+    // Held still a moment, the group is marked.
     const QPoint onGroup = list.visualItemRect(list.item(0, 1)).center();
     mouse(list.viewport(), QEvent::MouseButtonPress, onGroup, Qt::LeftButton);
-    wait(500);
+    waitUntil([&list] { return list.item(0, 0)->text() == QStringLiteral("1"); });
     EXPECT_EQ(list.item(0, 0)->text(), "1");
     for (int step = 1; step <= 4; ++step)
         mouse(list.viewport(), QEvent::MouseMove, onGroup + QPoint(0, 6 * step), Qt::LeftButton);

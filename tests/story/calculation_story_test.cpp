@@ -282,7 +282,7 @@ TEST_F(CalculationStory, ALongCalculationOfTheEnvironmentIsStoppedByCancelOrEsca
     const double calculated = book.number(1, kCircleCells, kCircleColumn);
     EXPECT_GT(calculated, stale);
     EXPECT_EQ(book.number(1, 1, kCircleColumn), calculated) << "every cell of the circle iterated alike";
-    wait(50);
+    waitUntil([&] { return shown(kCircleCells, kCircleColumn) != staleShown; });
     EXPECT_NE(shown(kCircleCells, kCircleColumn), staleShown) << "the grid shows the value calculated";
 
     ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Cercle.DVZ"))));

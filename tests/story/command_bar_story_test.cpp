@@ -76,7 +76,7 @@ TEST_F(CommandBarStory, TheStateToolsFollowTheTaskAtHand)
     const int row = rowOfTask(QStringLiteral("Fondations"));
     typeInto(row, kQuantity, QStringLiteral("3"));
     typeInto(row, kUnitPrice, QStringLiteral("100"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     clickTask(QStringLiteral("Murs"));
     EXPECT_FALSE(toolPressed("ID_Force"));
     EXPECT_FALSE(toolPressed("ID_Total_Unite"));

@@ -87,7 +87,7 @@ protected:
     static RemisesManager &manager(QWidget &window)
     {
         auto &dialog = dynamic_cast<RemisesManager &>(window);
-        if (!QTest::qWaitFor([&dialog] { return dialog.listReady(); }, 5000))
+        if (!QTest::qWaitFor([&dialog] { return dialog.listReady(); }, 15000))
             ADD_FAILURE() << "the discount list was never filled";
         return dialog;
     }

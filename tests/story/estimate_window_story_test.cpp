@@ -84,7 +84,7 @@ protected:
         QMouseEvent move(QEvent::MouseMove, at, treeView().viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(treeView().viewport(), &move);
-        wait(1700);
+        waitUntil([this] { return tip().isVisible(); });
     }
 };
 

@@ -85,7 +85,7 @@ TEST_F(ForcedPricesStory, AForcedPriceAndACoefficientInANewEstimateKeepEveryTask
     click("ID_Nouveauposte");
     const QString gutter = selectedTask();
     ASSERT_NE(gutter, roof);
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     // Nothing set: every coefficient shows the neutral 1, and sells at cost.
     EXPECT_EQ(coefficientShown(walls), 1);
     EXPECT_EQ(coefficientShown(roof), 1);
@@ -106,7 +106,7 @@ TEST_F(ForcedPricesStory, AForcedPriceAndACoefficientInANewEstimateKeepEveryTask
     // margin anywhere to give way: the walls keep their cost.
     typeInto(rowOfTask(gutter), kQuantity, QStringLiteral("2"));
     typeInto(rowOfTask(gutter), kUnitPrice, QStringLiteral("40"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(pricesShown(gutter), (QStringList{"80", "40", "80"}));
     EXPECT_EQ(pricesShown(walls), (QStringList{"115", "115", "115"}));
     EXPECT_EQ(pricesShown({}), (QStringList{"220.85", "226.02", "226.02"}));
@@ -114,7 +114,7 @@ TEST_F(ForcedPricesStory, AForcedPriceAndACoefficientInANewEstimateKeepEveryTask
 
     // Two walls: the quantity typed is priced at once.
     typeInto(rowOfTask(walls), kQuantity, QStringLiteral("2"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(pricesShown(walls), (QStringList{"230", "115", "230"}));
     EXPECT_EQ(pricesShown({}), (QStringList{"335.85", "341.02", "341.02"}));
     expectRootCoefficientOfItsTotals("two walls");
@@ -123,7 +123,7 @@ TEST_F(ForcedPricesStory, AForcedPriceAndACoefficientInANewEstimateKeepEveryTask
     // The calculations of the bar change nothing and say nothing.
     click("ID_SommePR");
     click("ID_SommePV");
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(pricesShown(walls), (QStringList{"230", "115", "230"}));
     EXPECT_EQ(pricesShown(roof), (QStringList{"25.85", "31.02", "31.02"}));
     EXPECT_EQ(pricesShown(gutter), (QStringList{"80", "40", "80"}));
@@ -135,7 +135,7 @@ TEST_F(ForcedPricesStory, AForcedPriceAndACoefficientInANewEstimateKeepEveryTask
     clickCell(rowOfTask(gutter), kUnitPrice);
     QTest::keyClick(&grid(), Qt::Key_Delete);
     QApplication::processEvents();
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(pricesShown(gutter), (QStringList{"0", "0", "0"}));
     click("ID_SommePV");
     EXPECT_EQ(pricesShown(gutter), (QStringList{"0", "0", "0"}));
@@ -143,7 +143,7 @@ TEST_F(ForcedPricesStory, AForcedPriceAndACoefficientInANewEstimateKeepEveryTask
     expectRootCoefficientOfItsTotals("gutter price deleted");
     // Typed again for the rest of the story.
     typeInto(rowOfTask(gutter), kUnitPrice, QStringLiteral("40"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(pricesShown({}), (QStringList{"335.85", "341.02", "341.02"}));
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << messagesSeen().toStdString();
     expectRootCoefficientOfItsTotals("gutter typed again");
@@ -192,7 +192,7 @@ TEST_F(ForcedPricesStory, AForcedPriceAndACoefficientInANewEstimateKeepEveryTask
     clickCell(kFirstTaskRow, kUnitPrice);
     QTest::keyClick(&grid(), Qt::Key_Delete);
     QApplication::processEvents();
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(pricesShown(gutter), (QStringList{"0", "0", "0"}));
     EXPECT_EQ(pricesShown(roof), (QStringList{"25.85", "31.02", "31.02"}));
     EXPECT_EQ(pricesShown({}), (QStringList{"255.85", "261.02", "261.02"}));
@@ -202,7 +202,7 @@ TEST_F(ForcedPricesStory, AForcedPriceAndACoefficientInANewEstimateKeepEveryTask
     clickCell(kFirstTaskRow, kCoefficient);
     QTest::keyClick(&grid(), Qt::Key_Delete);
     QApplication::processEvents();
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(m_prompts->messageTexts().value(2), msg(3087)) << messagesSeen().toStdString();
     EXPECT_EQ(pricesShown(roof), (QStringList{"25.85", "25.85", "25.85"}));
     EXPECT_EQ(coefficientShown(roof), 1);

@@ -133,7 +133,8 @@ protected:
         QMouseEvent press(QEvent::MouseButtonPress, a, surface->mapToGlobal(a), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QApplication::sendEvent(surface, &press);
-        wait(700);
+        // Held until the gesture is armed (the pointer shows it).
+        ASSERT_TRUE(waitUntil([this] { return window().MovingFromTotal == -1; })) << "the gesture is never armed";
         QMouseEvent move(QEvent::MouseMove, b, surface->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(surface, &move);
         QMouseEvent release(QEvent::MouseButtonRelease, b, surface->mapToGlobal(b), Qt::LeftButton, Qt::NoButton,
@@ -208,7 +209,7 @@ TEST_F(GridPointingStory, DoubleClicksKeysAndLinkingByPointingSurviveSaveAndReop
     m_prompts->queueFile(path);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
-    wait(1100);
+    ASSERT_TRUE(waitForWindow());
     click("ID_SommePV");
     // Saved, the estimate becomes an archive of the same name.
     const QString archive = dataFile(QStringLiteral("Finitions.DVZ"));
@@ -235,7 +236,7 @@ TEST_F(GridPointingStory, DoubleClicksKeysAndLinkingByPointingSurviveSaveAndReop
     }
     ASSERT_EQ(lineUnderCursor().task, QString::fromLatin1(kPainting)) << presses << " presses";
     EXPECT_EQ(lineUnderCursor().line, 1);
-    wait(700);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(estimate().document().TaskCurrentlyOpen, QString::fromLatin1(kPainting));
     typeInto(grid().activeRow(), columnHeaded(msg(kMinuteQuantity)), QStringLiteral("3"));
     // The quantity column a little wider: the minute keeps it.
@@ -249,7 +250,7 @@ TEST_F(GridPointingStory, DoubleClicksKeysAndLinkingByPointingSurviveSaveAndReop
     // F4: back on the tree sheet, the painting's new price shown.
     pressKey(Qt::Key_F4);
     ASSERT_EQ(window().TheWhereAmI(), View::A);
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(pricesShown(QStringLiteral("B.2 Peinture")).value(0), QStringLiteral("24"));
 
     // A double click on the parent's price opens nothing and edits nothing.
@@ -260,7 +261,7 @@ TEST_F(GridPointingStory, DoubleClicksKeysAndLinkingByPointingSurviveSaveAndReop
     // Held on the plastering's unit price and released on its total: the
     // plastering is priced by its total (the price keeps its amount).
     pressHoldAndRelease(rowOfTask(QStringLiteral("B.1 Plâtrerie")), TreeColumn::UnitPrice, TreeColumn::TotalPrice);
-    wait(300);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(estimate().quotation().number(kTreeSheet, rowOfTask(QStringLiteral("B.1 Plâtrerie")),
                                             TreeColumn::ByTotal),
               -1)
@@ -283,14 +284,14 @@ TEST_F(GridPointingStory, DoubleClicksKeysAndLinkingByPointingSurviveSaveAndReop
     EXPECT_EQ(book.number(kTreeSheet, painting, TreeColumn::LinkGroup), 1);
     EXPECT_EQ(book.number(kTreeSheet, floors, TreeColumn::LinkGroup), 1);
     click("ID_SommePV");
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     // The painting, higher in the tree, holds the floors' minute; both cost 60.
     EXPECT_EQ(pricesShown(QStringLiteral("B.2 Peinture")).value(0), QStringLiteral("60"));
     EXPECT_EQ(pricesShown(QStringLiteral("B.3 Sols")).value(0), QStringLiteral("60"));
     snapshot("pointing-3-linked");
 
     ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(archive));
-    wait(1100);
+    ASSERT_TRUE(waitForWindow());
     const sheet::Workbook &reopened = *grid().workbook();
     const int paintingAgain = rowOfTask(QStringLiteral("B.2 Peinture"));
     const int floorsAgain = rowOfTask(QStringLiteral("B.3 Sols"));
@@ -317,7 +318,7 @@ TEST_F(GridPointingStory, DownAndPageDownWalkTheMinuteAcrossThreeTasks)
     m_prompts->queueFile(path);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
-    wait(1100);
+    ASSERT_TRUE(waitForWindow());
     for (const int key : {int(Qt::Key_Down), int(Qt::Key_PageDown)}) {
         SCOPED_TRACE(key == Qt::Key_Down ? "Down" : "Page Down");
         clickTask(QStringLiteral("B.1 Plâtrerie"));
@@ -356,7 +357,7 @@ TEST_F(GridPointingStory, RightPressesWholeLinesLinkMarksAndTheWorkingColumns)
     m_prompts->queueFile(path);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
-    wait(1100);
+    ASSERT_TRUE(waitForWindow());
     click("ID_SommePV");
     const QString archive = dataFile(QStringLiteral("Finitions.DVZ"));
 
@@ -435,24 +436,24 @@ TEST_F(GridPointingStory, RightPressesWholeLinesLinkMarksAndTheWorkingColumns)
     click("ID_LinkThisTask");
     m_prompts->queueAnswer(MessageAnswer::Ok);
     clickCell(rowOfTask(QStringLiteral("B.3 Sols")), TreeColumn::Label);
-    wait(700);
+    ASSERT_TRUE(waitForWindow());
     clickCell(rowOfTask(QStringLiteral("B.1 Plâtrerie")), TreeColumn::Label);
-    wait(100);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(linkMarksDrawn(), 0);
     clickCell(rowOfTask(QStringLiteral("B.3 Sols")), TreeColumn::Label);
-    wait(700);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_GT(linkMarksDrawn(), 0);
     snapshot("pointing-7-link-marks");
     clickCell(rowOfTask(QStringLiteral("B.1 Plâtrerie")), TreeColumn::Label);
-    wait(100);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(linkMarksDrawn(), 0);
 
     ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(archive));
-    wait(1100);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_TRUE(estimate().quotation().isColumnHidden(kTreeSheet, TreeColumn::Code));
     EXPECT_EQ(estimate().quotation().number(kTreeSheet, rowOfTask(QStringLiteral("B.3 Sols")), TreeColumn::LinkGroup), 1);
     clickCell(rowOfTask(QStringLiteral("B.2 Peinture")), TreeColumn::Label);
-    wait(700);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_GT(linkMarksDrawn(), 0);
 }
 
@@ -468,7 +469,7 @@ TEST_F(GridPointingStory, TheBillTellsItsCellAndOpensQuantitiesToKeysTheMinuteFo
     m_prompts->queueFile(path);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
-    wait(1100);
+    ASSERT_TRUE(waitForWindow());
     const QString archive = dataFile(QStringLiteral("Finitions.DVZ"));
 
     click("ID_Bordereau");
@@ -517,7 +518,7 @@ TEST_F(GridPointingStory, TheBillTellsItsCellAndOpensQuantitiesToKeysTheMinuteFo
         pressKey(Qt::Key_Down);
     ASSERT_EQ(lineUnderCursor().task, QString::fromLatin1(kPainting));
     EXPECT_EQ(open, QString::fromLatin1(kPlastering)) << "a held arrow opens no task on its way";
-    wait(700);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(open, QString::fromLatin1(kPainting));
     pressKey(Qt::Key_PageDown);
     ASSERT_EQ(lineUnderCursor().task, QString::fromLatin1(kFloors));
@@ -525,7 +526,7 @@ TEST_F(GridPointingStory, TheBillTellsItsCellAndOpensQuantitiesToKeysTheMinuteFo
     snapshot("pointing-9-minute-jump");
 
     ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(archive));
-    wait(1100);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(estimate().quotation().number(kTreeSheet, rowOfTask(QStringLiteral("B.2 Peinture")), TreeColumn::Quantity),
               3);
     click("ID_Bordereau");
@@ -545,7 +546,7 @@ TEST_F(GridPointingStory, DeleteOnAKindsDiscountAsksForNoneAndItsLinesFollow)
     m_prompts->queueFile(path);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
-    wait(1100);
+    ASSERT_TRUE(waitForWindow());
     const auto coefficientOfKind3 = [this] {
         db::Recordset lines = estimate().WPRObject().openRecordset(
             QStringLiteral("SELECT CoeffOnPrice FROM Minute WHERE SupplyKind = 3"), {}, db::RecordsetType::Snapshot);
@@ -582,7 +583,7 @@ TEST_F(GridPointingStory, HelpFromTheMinuteKeepsWhatIsBeingTyped)
     m_prompts->queueFile(path);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
-    wait(1100);
+    ASSERT_TRUE(waitForWindow());
     const auto quantityOfPlates = [this] {
         db::Recordset line = estimate().WPRObject().openRecordset(
             QStringLiteral("SELECT Quantity FROM Minute WHERE TaskIndex = ? AND LineNumber = 1"),
@@ -624,7 +625,7 @@ TEST_F(GridPointingStory, ACoefficientTypedInTheDistributionModeTakesItsRowOutOf
     m_prompts->queueFile(path);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
-    wait(1100);
+    ASSERT_TRUE(waitForWindow());
     click("ID_Feuilled'environnement");
     ASSERT_EQ(window().TheWhereAmI(), View::E);
     choose("ID_Mode", 1);

@@ -95,6 +95,7 @@ protected:
         const int row = minuteRowShowing(code);
         ASSERT_GT(row, 0) << code.toStdString();
         clickCell(row, descriptionColumn());
+        waitForLineTools();
         click("ID_ReplaceByReference");
         settle();
     }

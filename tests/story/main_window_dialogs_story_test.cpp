@@ -88,8 +88,10 @@ protected:
     {
         inNextModalWindow(
             [act](QWidget &window) {
-                QTest::qWait(300); // the lists fill a moment after the window shows
-                act(static_cast<CacheContents &>(window));
+                // The lists fill a moment after the window shows (or it closes, all empty).
+                auto &contents = static_cast<CacheContents &>(window);
+                QTest::qWaitFor([&contents] { return contents.tabs()->isEnabled() || !contents.isVisible(); }, 15000);
+                act(contents);
                 if (window.isVisible())
                     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
             },

@@ -234,7 +234,7 @@ TEST_F(MinuteColumnsStory, AWeightColumnAndItsTotalAreLaidOutKeptInAFileAndCompu
     // hold their weight times their quantity.
     click("ID_Gestionnairedeposte");
     click("ID_SommePV");
-    wait(200);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_DOUBLE_EQ(stored(kDalle, 1, "FreeUSERNumField02"), 20);
     EXPECT_DOUBLE_EQ(stored(kDalle, 2, "FreeUSERNumField02"), 6);
     EXPECT_DOUBLE_EQ(stored(kMurs, 2, "FreeUSERNumField02"), 15);

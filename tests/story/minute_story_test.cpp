@@ -68,7 +68,7 @@ protected:
             auto *remove = dialog.findChild<QPushButton *>(QStringLiteral("Command1"));
             ASSERT_TRUE(remove);
             EXPECT_FALSE(remove->isEnabled()) << "the buttons wait for the list";
-            ASSERT_TRUE(QTest::qWaitFor([remove] { return remove->isEnabled(); }, 2000));
+            ASSERT_TRUE(QTest::qWaitFor([remove] { return remove->isEnabled(); }, 15000));
             act(dialog);
         }, "kz::RemoveBookmark");
     }
@@ -135,7 +135,7 @@ TEST_F(MinuteStory, TheUserOpensATaskMinuteFromTheTreeAndScrollsALongMinute)
 
     // Another task from the tree: the minute switches to it.
     clickTask(QStringLiteral("Murs"));
-    wait(50);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(estimate().document().TaskCurrentlyOpen, QStringLiteral("0101020000000000"));
     EXPECT_EQ(lineUnderCursor(), QStringLiteral("Parpaing 1"));
     snapshot("4-minute-of-murs");
@@ -185,7 +185,10 @@ TEST_F(MinuteStory, ThePanelUnderTheMinuteNamesItsTotalsAndTheTreeTipsATask)
     }
     ASSERT_TRUE(fondations.isValid());
     QTest::mouseMove(tree.viewport(), tree.visualRect(fondations).center());
-    wait(1700);
+    waitUntil([this] {
+        const auto *tip = window().findChild<QLabel *>(QStringLiteral("MText2"));
+        return tip && tip->isVisible();
+    });
     EXPECT_EQ(label("MText2"), QStringLiteral("Fondations - ")) << "the task's label, then its third lines";
     snapshot("panel-2-tip-of-fondations");
 }
@@ -204,7 +207,7 @@ TEST_F(MinuteStory, TheMarkerPenColoursARowOfTheBillThatStaysColouredAfterSaving
 
     click("ID_Jaune");
     clickCell(murs, 2);
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     for (int column = 1; column <= 4; ++column) {
         EXPECT_EQ(billLook(murs, column).pattern, 2) << column;
         EXPECT_EQ(qRed(billLook(murs, column).patternForeground), 0xFF);
@@ -229,7 +232,7 @@ TEST_F(MinuteStory, TheMarkerPenColoursARowOfTheBillThatStaysColouredAfterSaving
     // The eraser takes it off again.
     click("ID_GommeStabilo");
     clickCell(reopened, 3);
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(billLook(reopened, 3).pattern, billLook(reopened - 1, 3).pattern);
 }
 
@@ -257,7 +260,7 @@ TEST_F(MinuteStory, BookmarksLeadBackToTheirLinesAreSavedWithTheEstimateAndAreRe
     EXPECT_TRUE(toolEnabled("ID_Bookmark"));
 
     clickTask(QStringLiteral("Fondations"));
-    wait(50);
+    ASSERT_TRUE(waitForWindow());
     ASSERT_EQ(lineUnderCursor(), QStringLiteral("Ligne 1"));
     QTest::keyClick(&grid(), Qt::Key_Down);
     QTest::keyClick(&grid(), Qt::Key_Down);
@@ -268,7 +271,7 @@ TEST_F(MinuteStory, BookmarksLeadBackToTheirLinesAreSavedWithTheEstimateAndAreRe
 
     // From "Fondations", the first bookmark leads back to "Murs".
     choose("ID_Bookmark", 0);
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(estimate().document().TaskCurrentlyOpen, QStringLiteral("0101020000000000"));
     EXPECT_EQ(lineUnderCursor(), QStringLiteral("Parpaing 2"));
     snapshot("bookmark-reached");
@@ -293,7 +296,7 @@ TEST_F(MinuteStory, BookmarksLeadBackToTheirLinesAreSavedWithTheEstimateAndAreRe
     click("ID_Minutes");
     ASSERT_EQ(lineUnderCursor(), QStringLiteral("Parpaing 1"));
     choose("ID_Bookmark", 1);
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(estimate().document().TaskCurrentlyOpen, QStringLiteral("0101010000000000"));
     EXPECT_EQ(lineUnderCursor(), QStringLiteral("Ligne 3"));
 

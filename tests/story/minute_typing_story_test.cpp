@@ -109,7 +109,7 @@ TEST_F(MinuteTypingStory, ThreeLinesTypedIntoAMinutePriceTheTaskAndAreSavedWithI
     // The task manager: the minute's cost prices the task once rolled up.
     click("ID_Gestionnairedeposte");
     ASSERT_EQ(window().TheWhereAmI(), View::A);
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     const double expected = 12 * 2.5 + 0.5 * 80 + 3 * 15;
     EXPECT_DOUBLE_EQ(taskTotal(QStringLiteral("Murs")), expected);
     EXPECT_DOUBLE_EQ(estimate().quotation().number(1, 3, kTotal), expected) << "the estimate's total";

@@ -31,14 +31,14 @@ TEST_F(NewEstimatePricesStory, TypedPricesRollUpToSellingPricesAtOnce)
     const QString first = treeOutline().value(1).trimmed();
     ASSERT_FALSE(first.isEmpty());
     // A new estimate shows prices, not prices left to calculate.
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(pricesShown(first), (QStringList{"0", "0", "0"}));
     EXPECT_EQ(pricesShown({}), (QStringList{"0", "0", "0"}));
 
     // The first typed price: the estimate holds its root and one task.
     typeInto(rowOfTask(first), kQuantity, QStringLiteral("2"));
     typeInto(rowOfTask(first), kUnitPrice, QStringLiteral("100"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(pricesShown(first), (QStringList{"200", "100", "200"}));
     EXPECT_EQ(pricesShown({}), (QStringList{"200", "200", "200"}));
 
@@ -49,7 +49,7 @@ TEST_F(NewEstimatePricesStory, TypedPricesRollUpToSellingPricesAtOnce)
     ASSERT_NE(second, first);
     typeInto(rowOfTask(second), kQuantity, QStringLiteral("3"));
     typeInto(rowOfTask(second), kUnitPrice, QStringLiteral("10,5"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(pricesShown(second), (QStringList{"31.5", "10.5", "31.5"}));
     EXPECT_EQ(pricesShown({}), (QStringList{"231.5", "231.5", "231.5"}));
     // Nothing was refused or marked out of date on the way.
@@ -90,7 +90,7 @@ TEST_F(NewEstimatePricesStory, APriceTypedOnOneTaskNeverSellsAnotherUnderItsCost
     typeInto(line, columnHeaded(msg(kMinuteUnitPrice)), QStringLiteral("11,5"));
     click("ID_Gestionnairedeposte");
     ASSERT_EQ(window().TheWhereAmI(), View::A);
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     // Minute lines leave the selling prices out of date until the next roll-up.
     ASSERT_EQ(pricesShown(priced).value(0), QStringLiteral("115"));
 
@@ -102,12 +102,12 @@ TEST_F(NewEstimatePricesStory, APriceTypedOnOneTaskNeverSellsAnotherUnderItsCost
     const QString typed = selectedTask();
     ASSERT_NE(typed, priced);
     typeInto(rowOfTask(typed), kUnitPrice, QStringLiteral("15"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(pricesShown(priced), (QStringList{"115", "115", "115"}));
     EXPECT_EQ(pricesShown(typed), (QStringList{"15", "15", "15"}));
     EXPECT_EQ(pricesShown({}), (QStringList{"130", "130", "130"}));
     typeInto(rowOfTask(typed), kUnitPrice, QStringLiteral("35"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(pricesShown(priced), (QStringList{"115", "115", "115"}));
     EXPECT_EQ(pricesShown({}), (QStringList{"150", "150", "150"}));
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
@@ -149,7 +149,7 @@ TEST_F(NewEstimatePricesStory, ANewEstimateClosedUnsavedReopensWithItsPrices)
     m_prompts->queueFile(database);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(pricesShown(first), (QStringList{"0", "0", "0"}));
     EXPECT_EQ(pricesShown({}), (QStringList{"0", "0", "0"}));
     EXPECT_EQ(estimate().document().NeedToSave, 0) << "computing prices of nothing changes nothing";

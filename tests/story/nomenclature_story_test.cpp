@@ -146,7 +146,7 @@ protected:
         QCoreApplication::processEvents();
     }
     // What the deferred rebuild does once the bar's tool was used.
-    void rebuilt() { wait(400); }
+    void rebuilt() { ASSERT_TRUE(waitForWindow()); }
 };
 
 } // namespace

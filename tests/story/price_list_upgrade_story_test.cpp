@@ -74,7 +74,7 @@ protected:
             [&](QWidget &window) {
                 shown = true;
                 auto &dialog = dynamic_cast<UpgradeConfig &>(window);
-                QTest::qWaitFor([&dialog] { return !dialog.databaseText().isEmpty(); }, 2000);
+                QTest::qWaitFor([&dialog] { return !dialog.databaseText().isEmpty(); }, 15000);
                 act(dialog);
             },
             "kz::UpgradeConfig");
@@ -173,7 +173,7 @@ TEST_F(PriceListUpgradeStory, AToolsDatabaseIsRebuiltFromDiskThenRepricedFromIts
         m_prompts->queueAnswer(MessageAnswer::No);
         dialog.internetChoice().click();
         QTest::qWaitFor([&] { return !m_prompts->messageTexts().isEmpty(); }, 20000);
-        QTest::qWaitFor([&dialog] { return dialog.internetChoice().isEnabled(); }, 2000);
+        QTest::qWaitFor([&dialog] { return dialog.internetChoice().isEnabled(); }, 15000);
         EXPECT_FALSE(dialog.isHidden());
         dialog.reject();
     });

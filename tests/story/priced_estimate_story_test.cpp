@@ -71,7 +71,7 @@ TEST_F(PricedEstimateStory, AThreeLevelEstimateIsPricedSavedReopenedAndChanged)
     price(QStringLiteral("Fondations"), QStringLiteral("3"), QStringLiteral("100"));
     newTask("ID_Nouveauposte", QStringLiteral("Murs"));
     price(QStringLiteral("Murs"), QStringLiteral("2"), QStringLiteral("50,5"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     // The totals roll up while the user types.
     EXPECT_DOUBLE_EQ(total(QStringLiteral("Fondations")), 300);
     EXPECT_DOUBLE_EQ(total(QStringLiteral("Murs")), 101);
@@ -103,7 +103,7 @@ TEST_F(PricedEstimateStory, AThreeLevelEstimateIsPricedSavedReopenedAndChanged)
     EXPECT_DOUBLE_EQ(total({}), 401);
 
     price(QStringLiteral("Murs"), QStringLiteral("2"), QStringLiteral("60"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_DOUBLE_EQ(total(QStringLiteral("Gros oeuvre")), 420);
     EXPECT_DOUBLE_EQ(total({}), 420);
     click("ID_Save");
@@ -161,7 +161,7 @@ TEST_F(PricedEstimateStory, APriceTypedOnATaskWithSubTasksIsSpreadOverItsLeaves)
     price(QStringLiteral("Fondations"), QStringLiteral("3"), QStringLiteral("100"));
     newTask("ID_Nouveauposte", QStringLiteral("Murs"));
     price(QStringLiteral("Murs"), QStringLiteral("2"), QStringLiteral("50"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     ASSERT_DOUBLE_EQ(total(QStringLiteral("Gros oeuvre")), 400);
 
     // The user types a total of 800 on the parent and agrees to spread it.
@@ -169,7 +169,7 @@ TEST_F(PricedEstimateStory, APriceTypedOnATaskWithSubTasksIsSpreadOverItsLeaves)
     m_prompts->queueAnswer(MessageAnswer::Yes);
     const int parentRow = rowOfTask(QStringLiteral("Gros oeuvre"));
     typeInto(parentRow, kTotal, QStringLiteral("800"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(m_prompts->calls().size(), 1) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(total(QStringLiteral("Fondations")), 600);
     EXPECT_DOUBLE_EQ(total(QStringLiteral("Murs")), 200);
@@ -182,7 +182,7 @@ TEST_F(PricedEstimateStory, APriceTypedOnATaskWithSubTasksIsSpreadOverItsLeaves)
     // Declining leaves everything as it was.
     m_prompts->queueAnswer(MessageAnswer::No);
     typeInto(parentRow, kTotal, QStringLiteral("100"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_DOUBLE_EQ(total(QStringLiteral("Gros oeuvre")), 800);
     EXPECT_DOUBLE_EQ(total(QStringLiteral("Murs")), 200);
 }
@@ -209,7 +209,7 @@ TEST_F(PricedEstimateStory, EnterAndTabMoveAsInASpreadsheet)
     EXPECT_EQ(grid().activeRow(), second);
     EXPECT_EQ(grid().activeColumn(), kUnitPrice);
     type(QStringLiteral("10"), Qt::Key_Return);
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     // The last task: Enter stays inside the estimate's rows.
     EXPECT_GE(grid().activeRow(), first);
     EXPECT_LE(grid().activeRow(), second);

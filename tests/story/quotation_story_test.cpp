@@ -36,7 +36,7 @@ protected:
         clickTask(QStringLiteral("Gros oeuvre"));
         addSubTask("ID_Nouveausous-poste", QStringLiteral("Fondations"), QStringLiteral("3"), QStringLiteral("100"));
         addSubTask("ID_Nouveauposte", QStringLiteral("Murs"), QStringLiteral("2"), QStringLiteral("50"));
-        wait(400);
+        EXPECT_TRUE(waitForWindow());
         return path;
     }
 
@@ -207,7 +207,7 @@ TEST_F(QuotationStory, EveryTaskShowsItsPricesInTheSameFormat)
     ASSERT_NE(second, first);
     typeInto(rowOfTask(second), kQuantity, QStringLiteral("1"));
     typeInto(rowOfTask(second), kUnitPrice, QStringLiteral("10,5"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     // What the user reads on the tree sheet, then on the bill, in the
     // window where the task was made and once the estimate is reopened.
     const auto pricesOf = [this](const QString &label) {
@@ -332,7 +332,7 @@ TEST_F(LongEstimateStory, TheTreeSheetScrollsWithTheTree)
     clickCell(rowOfTask(lotLabel(1)), kQuantity);
     for (int lot = 1; lot < 30; ++lot)
         QTest::keyClick(&grid(), Qt::Key_Down);
-    wait(300);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(selectedTask(), lotLabel(30));
     EXPECT_TRUE(taskInSightOfTree(lotLabel(30)));
     EXPECT_GT(rowOfTreeTop(), rowOfTask(lotLabel(1)));
@@ -342,7 +342,7 @@ TEST_F(LongEstimateStory, TheTreeSheetScrollsWithTheTree)
 
     // A click on the second lot, back up the sheet: both come back up together.
     clickCell(rowOfTask(lotLabel(2)), kQuantity);
-    wait(300);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(selectedTask(), lotLabel(2));
     EXPECT_TRUE(taskInSightOfTree(lotLabel(2)));
     EXPECT_EQ(grid().topRow(), sheetTopFollowingTree());

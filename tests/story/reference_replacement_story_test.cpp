@@ -134,6 +134,7 @@ TEST_F(ReferenceReplacementStory, CodedLinesBecomeTheArticlesTheirPrefixesName)
     // A wildcard: the price list opens narrowed to the references CU*, the
     // tube in it; he chooses there, the line stays as it was meanwhile.
     clickCell(minuteRowShowing(QStringLiteral("TPLCU*")), descriptionColumn());
+    waitForLineTools();
     click("ID_ReplaceByReference");
     settle();
     ListArtMatrix *browser = priceListBrowser();
@@ -149,6 +150,7 @@ TEST_F(ReferenceReplacementStory, CodedLinesBecomeTheArticlesTheirPrefixesName)
     // A reference the list lacks: no message, the list opens for him to look.
     m_prompts->clear();
     clickCell(minuteRowShowing(QStringLiteral("TPLRM-999")), descriptionColumn());
+    waitForLineTools();
     click("ID_ReplaceByReference");
     settle();
     EXPECT_EQ(m_prompts->messageTexts().size(), 0) << m_prompts->messageTexts().join('|').toStdString();

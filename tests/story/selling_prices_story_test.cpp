@@ -41,7 +41,7 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
     const QString roof = selectedTask();
     ASSERT_NE(roof, walls);
     priceByMinute(roof, "Tuiles", "4", "25");
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
 
     // A global coefficient of 1.25: the totals sheet shows the margin rate
     // it gives, 20 % of the selling price.
@@ -52,7 +52,7 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
     EXPECT_EQ(shown(kCoefficientRow, kMarginColumn), QStringLiteral("20,00"));
     click("ID_Gestionnairedeposte");
     ASSERT_EQ(window().TheWhereAmI(), View::A);
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     // The environment changed: the selling prices wait for the calculation.
     EXPECT_EQ(pricesShown(walls), (QStringList{"115", "#N/A", "#N/A"}));
     snapshot("selling-1-out-of-date");
@@ -67,7 +67,7 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
 
     // Three roofs: the quantity typed is priced at once, with the margin.
     typeInto(rowOfTask(roof), kQuantity, QStringLiteral("3"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(pricesShown(roof), (QStringList{"300", "125", "375"}));
     EXPECT_EQ(pricesShown({}), (QStringList{"415", "518.75", "518.75"}));
 
@@ -81,7 +81,7 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
     const QString gutter = selectedTask();
     typeInto(rowOfTask(gutter), kQuantity, QStringLiteral("2"));
     typeInto(rowOfTask(gutter), kUnitPrice, QStringLiteral("40"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     click("ID_SommePRPV");
     EXPECT_EQ(pricesShown(walls), (QStringList{"115", "121.58", "121.58"}));
     EXPECT_EQ(pricesShown(roof), (QStringList{"300", "105.72", "317.16"}));
@@ -110,7 +110,7 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
 
     // The margin came back with the estimate: two walls are priced with it.
     typeInto(rowOfTask(walls), kQuantity, QStringLiteral("2"));
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(pricesShown(walls).value(0), QStringLiteral("230"));
     EXPECT_NE(pricesShown(walls).value(2), QStringLiteral("#N/A"));
     click("ID_Feuilled'environnement");

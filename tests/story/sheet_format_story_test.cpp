@@ -189,7 +189,7 @@ TEST_F(SheetFormatStory, TheBillIsDressedUpPrintedAndKeptAndTheMinutePrintsReada
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
     click("ID_Bordereau");
     ASSERT_EQ(window().TheWhereAmI(), View::B);
-    wait(200);
+    ASSERT_TRUE(waitForWindow());
 
     // Two adjacent descriptions, then a third: a font, bold, centred.
     const int foundations = billRowOf(QStringLiteral("Fondations")), walls = billRowOf(QStringLiteral("Murs"));
@@ -333,7 +333,7 @@ TEST_F(SheetFormatStory, TheBillIsDressedUpPrintedAndKeptAndTheMinutePrintsReada
     click("ID_RepairCurrentEstimate");
     ASSERT_EQ(window().TheWhereAmI(), View::A) << m_prompts->messageTexts().join('|').toStdString();
     click("ID_Bordereau");
-    wait(200);
+    ASSERT_TRUE(waitForWindow());
     ASSERT_NO_FATAL_FAILURE(expectDressedUp(font));
     snapshot("bill-2-reopened");
 }
@@ -408,7 +408,7 @@ TEST_F(SheetFormatStory, LevelStylesSpacingPaletteFontBoxesPasteSpecialAndFrozen
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
     click("ID_Bordereau");
     ASSERT_EQ(window().TheWhereAmI(), View::B);
-    wait(200);
+    ASSERT_TRUE(waitForWindow());
 
     // The third level's style: a font of the list, bold, red from the palette;
     // no rows selected, so the whole bill after the question.
@@ -526,7 +526,7 @@ TEST_F(SheetFormatStory, LevelStylesSpacingPaletteFontBoxesPasteSpecialAndFrozen
 
     ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Villa Dupont.DVZ"))));
     click("ID_Bordereau");
-    wait(200);
+    ASSERT_TRUE(waitForWindow());
     ASSERT_NO_FATAL_FAILURE(expectLevelStyles());
     ASSERT_NO_FATAL_FAILURE(expectSpacing());
     ASSERT_NO_FATAL_FAILURE(expectFrozen());
@@ -545,7 +545,7 @@ TEST_F(SheetFormatStory, TheZoomBoxShowsTheBillsZoomWhenTheBillComesBack)
     EXPECT_EQ(toolText("ID_Zoom..."), QStringLiteral(" 100 %")) << "a new bill is shown at 100 %";
 
     choose("ID_Zoom...", int(toolList("ID_Zoom...").indexOf(QStringLiteral(" 75 %"))));
-    wait(100);
+    waitUntil([this] { return grid().viewScale() == 75; });
     EXPECT_EQ(grid().viewScale(), 75);
     click("ID_Gestionnairedeposte");
     click("ID_Bordereau");

@@ -136,7 +136,7 @@ TEST_F(SpecialColumnsStory, SupplyCostsAndHoursPerTaskAreSummedByTheGlobalCalcul
     EXPECT_EQ(book.text(kBillSheet, 2, kHours), QStringLiteral("ID:02"));
 
     click("ID_SommePV");
-    wait(200);
+    ASSERT_TRUE(waitForWindow());
     // Murs: 10 × 2 of kind 1 and 5 × 8 of kind 3 (the sand is of kind 2); 10 × 0.5 hours.
     EXPECT_DOUBLE_EQ(billValue(1, kSupplies), 60);
     EXPECT_DOUBLE_EQ(billValue(1, kHours), 5);

@@ -14,6 +14,8 @@
 #include "estimating/estimatewindow/minute_view.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/estimate/quotation_layout.h"
+#include "estimating/quotation/tree_cell_commit.h"
+#include "estimating/taskcommands/task_links.h"
 #include "estimating/environment/environment_template.h"
 #include "estimating/quotation/quotation_templates.h"
 #include "estimating/startup/main_startup.h"
@@ -312,6 +314,29 @@ bool Story::waitUntil(const std::function<bool()> &condition, int timeoutMs)
 void Story::waitForLineTools()
 {
     waitUntil([this] { return !window().minuteView().followingCursor(); });
+}
+
+bool Story::waitForWindow()
+{
+    const auto finished = [] {
+        auto *poste = dynamic_cast<Poste *>(activeEstimateWindow());
+        if (!poste)
+            return true;
+        EstimateContext &estimate = poste->estimate();
+        const TaskLinkState &links = taskLinkState(estimate);
+        return !poste->finishingPutOffWork() && !poste->minuteView().followingCursor()
+               && !quotationEditState(estimate).deferredRollUpDue && !(links.TimerLink && links.TimerLink->isActive());
+    };
+    // What a timer ran may post more (the records written when the window
+    // is idle) or start another timer: until a pass leaves nothing.
+    for (int pass = 0; pass < 10; ++pass) {
+        if (!waitUntil(finished))
+            return false;
+        settle();
+        if (finished())
+            return true;
+    }
+    return false;
 }
 
 void Story::settle()

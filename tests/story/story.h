@@ -95,6 +95,13 @@ protected:
     bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000);
     // Lets the minute's row tools and open task follow the cursor.
     void waitForLineTools();
+    // Lets the active estimate window finish what it put off after the
+    // user's last action (the end of its opening, the roll-up of typed
+    // prices, the minute following its cursor, the marks of a linked task, a
+    // bookmark to reach, the nomenclature's rebuild) and what that posted in
+    // turn; false when it never did. However fast or loaded the machine, the
+    // story goes on from the same state.
+    bool waitForWindow();
     // Lets the windows finish what an action posted for their next pass
     // (events and zero-delay timers, and those these post in turn), as the
     // event loop does between two actions of a user; timers with a delay

@@ -173,7 +173,7 @@ TEST_F(TaskTreeCommandsStory, ARelabelledTreeWithAnOptionAndATotalPricedTaskKeep
     clickCell(rowOfTask(QStringLiteral("B.2")), TreeColumn::UnitPrice);
     m_prompts->clear();
     click("ID_Paste");
-    wait(400); // the deferred roll-up
+    ASSERT_TRUE(waitForWindow()); // the deferred roll-up
     EXPECT_EQ(shown(rowOfTask(QStringLiteral("B.2")), TreeColumn::UnitPrice), QStringLiteral("200,00")) << messages();
     EXPECT_DOUBLE_EQ(total(QStringLiteral("B.2")), 200) << messages();
     EXPECT_DOUBLE_EQ(total({}), 610);
@@ -189,7 +189,7 @@ TEST_F(TaskTreeCommandsStory, ARelabelledTreeWithAnOptionAndATotalPricedTaskKeep
     EXPECT_EQ(int(book.number(kTreeSheet, rowOfTask(QStringLiteral("B.1")), TreeColumn::LinkGroup)), group);
     // The marks come once the cursor has rested on the group for half a
     // second, even when the window reports its cell once more meanwhile.
-    wait(700);
+    ASSERT_TRUE(waitForWindow());
     const std::vector<sheet::DrawnObject> marks = book.objects(kTreeSheet);
     ASSERT_FALSE(marks.empty()) << "red link marks";
     EXPECT_EQ(marks.front().color, qRgb(255, 0, 0));
@@ -199,7 +199,7 @@ TEST_F(TaskTreeCommandsStory, ARelabelledTreeWithAnOptionAndATotalPricedTaskKeep
     clickCell(rowOfTask(QStringLiteral("A.1.1")), 1);
     EXPECT_TRUE(book.objects(kTreeSheet).empty()) << "no marks beside a task outside the group";
     clickCell(rowOfTask(QStringLiteral("A.1.2")), 1);
-    wait(700);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_FALSE(book.objects(kTreeSheet).empty()) << "the group's marks again";
     click("ID_SommePR");
     EXPECT_DOUBLE_EQ(total(QStringLiteral("A.1.2")), 90);
@@ -355,14 +355,14 @@ TEST_F(TaskTreeCommandsStory, AMinuteCellIsCopiedOntoAnotherLineAndALineTakesIts
     click("ID_CopyCell");
     clickCell(armatures, price);
     click("ID_PasteCell");
-    wait(100);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(shown(armatures, price), shown(semelles, price)) << messages();
     snapshot("minute-1-cell-pasted");
 
     // "Armatures" becomes the task's own line: its text, its unit, quantity 1.
     clickCell(armatures, description);
     click("ID_Premierelignedubordereau");
-    wait(100);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(minuteRowShowing(QStringLiteral("Armatures")), 0) << messages();
     EXPECT_EQ(shown(armatures, description), taskText) << messages();
     snapshot("minute-2-line-from-bill");

@@ -83,7 +83,7 @@ protected:
     {
         click("ID_Gestionnairedeposte");
         ASSERT_EQ(window().TheWhereAmI(), View::A);
-        wait(400);
+        ASSERT_TRUE(waitForWindow());
         EXPECT_EQ(pricesShown(kTask), (QStringList{"3120", "32.5", "3900"}));
         EXPECT_EQ(pricesShown({}), (QStringList{"3120", "3900", "3900"}));
         toEnvironmentSheet(kHoursSheetName);
@@ -183,7 +183,7 @@ TEST_F(VillaDupontStory, ANewEstimatePricesLabourAndSellsAtCostTimesTheCoefficie
     snapshot("villa-3-minute");
 
     click("ID_Gestionnairedeposte");
-    wait(400);
+    ASSERT_TRUE(waitForWindow());
     EXPECT_TRUE(toolEnabled("ID_SommePV"));
 
     // The whole estimate calculated, from the keyboard.
