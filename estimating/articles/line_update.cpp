@@ -222,10 +222,11 @@ QString UpdateRun::discountCheck(const QString &path)
     const QString discountFile = fileOnDisk(internetFolder, QStringLiteral("remises.rem"));
     if (discountFile.isEmpty())
         return msg(4159);
-    if (m_discountTables.isOpen())
-        return {};
     try {
-        m_discountTables.open(m_workspace, internetFolder + discountFile);
+        // The discount database stays open for the run; each database's
+        // supplier and edition are checked against it.
+        if (!m_discountTables.isOpen())
+            m_discountTables.open(m_workspace, internetFolder + discountFile);
         const std::optional<QString> edition = m_discountTables.supplierDatabaseName(m_supplierCode);
         if (!edition) {
             m_discountTables.close();

@@ -368,6 +368,34 @@ TEST_F(LineUpdateTest, ADiscountCodeDatabaseGivesTheRateOfTheSuppliersFamily)
     EXPECT_FALSE(r.Touched) << "a rate not found leaves Touched alone";
 }
 
+// Each discount-code database of a run is checked against the discount
+// database, the second too: a supplier it does not list gets no discounts,
+// its line logged, while the first keeps its family's rate.
+TEST_F(LineUpdateTest, EachDiscountCodeDatabaseOfARunIsCheckedForItsSupplier)
+{
+    const QString sanitec = makeArticleDatabase(PathTable[9], QStringLiteral("Sanitec [0126].KZB"),
+                                                {{"Mitigeur", "M1", "PL", "", "Sanitec", 100}}, {false, false, true});
+    setArticleHeader(sanitec, "CODE REMISE", "sa@", "Sanitec [0126]");
+    const QString robinex = makeArticleDatabase(PathTable[9], QStringLiteral("Robinex [0126].KZB"),
+                                                {{"Vanne", "V1", "PL", "", "Robinex", 50}}, {false, false, true});
+    setArticleHeader(robinex, "CODE REMISE", "rx@", "Robinex [0126]");
+    setArticleField(robinex, QStringLiteral("Vanne"), QStringLiteral("PriceOff"), 7);
+    makeDiscountDatabase(PathTable[9], "SA@", "SANITEC [0126]", {{"PL", "plomberie", 12}});
+    lines({{"Mitigeur", "M1", "09 - Sanitec [0126].kzb", 90}, {"Vanne", "V1", "09 - Robinex [0126].kzb", 40}});
+    LineUpdateRun r = run(false, kPriceByKeys);
+    r.DatabaseList = {QStringLiteral("09 - Sanitec [0126].kzb"), QStringLiteral("09 - Robinex [0126].kzb")};
+    UpdateLinesFromDatabases(*estimate, euro, r);
+    db::Recordset rows = estimate->WPRObject().openRecordset(
+        QStringLiteral("SELECT PricePerUnit, PriceOff FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber"),
+        {kFoundations}, db::RecordsetType::Snapshot);
+    ASSERT_FALSE(rows.eof());
+    EXPECT_EQ(rows.value(0).toDouble(), 100);
+    EXPECT_EQ(rows.value(1).toDouble(), 12);
+    rows.moveNext();
+    EXPECT_EQ(rows.value(0).toDouble(), 40) << "a supplier the discount database does not list: the line is left";
+    EXPECT_EQ(r.log, (QStringList{msg(2528) + QStringLiteral(" 0002 ") + msg(4055) + QStringLiteral(" RX@ ") + msg(2596)}));
+}
+
 // The article's text and calculation sheet, when the options ask for them,
 // become the line's attachments; a sheet that prices the article feeds the
 // line and is marked to be recomputed.
