@@ -324,9 +324,12 @@ QList<TransferRecord> ArticleBrowserCore::virtualTransferRecords(int currentRow,
                         question = rowQuestion(msg(3515));
                         if (*question == Answer::Fallback)
                             source.discounts = false;
-                    } else if (!discountTables.isOpen()) {
+                    } else {
                         try {
-                            discountTables.open(source.workspace, remises);
+                            // The discount database stays open for the transfer;
+                            // each list's supplier and edition are checked against it.
+                            if (!discountTables.isOpen())
+                                discountTables.open(source.workspace, remises);
                             const std::optional<QString> edition = discountTables.supplierDatabaseName(source.supplierCode);
                             const bool isPrivate = origin.contains(QLatin1String("PRIVATE"))
                                                    || origin.contains(QStringLiteral("PRIVÉE"));

@@ -114,6 +114,49 @@ TEST_F(VirtualTransferTest, ADownloadedListAnswersFromItsNewestEdition)
     EXPECT_TRUE(prompts->messageTexts().isEmpty()) << prompts->messageTexts().join('|').toStdString();
 }
 
+// Each discount-code list a transfer meets is checked against the discount
+// database, not only the first: a supplier it does not list is asked about
+// (No: the row is left out), after the first list's row went in.
+TEST_F(VirtualTransferTest, EachDiscountCodeListIsCheckedForItsSupplier)
+{
+    const QString sanitec = makeArticleDatabase(PathTable[9], QStringLiteral("Sanitec [0126].KZB"),
+                                                {{"Robinet mitigeur", "RM-200", "PL", "", "Sanitec", 100}},
+                                                {false, false, true});
+    setArticleHeader(sanitec, "CODE REMISE", "sa@", "Sanitec [0126]");
+    const QString robinex = makeArticleDatabase(PathTable[9], QStringLiteral("Robinex [0126].KZB"),
+                                                {{"Vanne", "V1", "PL", "", "Robinex", 50}}, {false, false, true});
+    setArticleHeader(robinex, "CODE REMISE", "rx@", "Robinex [0126]");
+    makeDiscountDatabase(PathTable[9], "SA@", "SANITEC [0126]", {{"PL", "plomberie", 12}});
+    const QString path = makeArticleDatabase(PathTable[1], QStringLiteral("Favoris.vdb"),
+                                             {{"Robinet mitigeur", "RM-200", "PL", "", "Sanitec", 90},
+                                              {"Vanne", "V1", "PL", "", "Robinex", 45}},
+                                             {false, false, false, true});
+    const std::pair<QString, QString> rows[] = {{QStringLiteral("Robinet mitigeur"), QStringLiteral("Sanitec [0126].KZB")},
+                                                {QStringLiteral("Vanne"), QStringLiteral("Robinex [0126].KZB")}};
+    for (const auto &[description, source] : rows) {
+        setArticleField(path, description, QStringLiteral("DatabaseSourcePath"), 9);
+        setArticleField(path, description, QStringLiteral("DatabaseSourceName"), source);
+    }
+    ArticleBrowserCore core;
+    ASSERT_TRUE(core.open(path, 1));
+    core.sizeColumns({}, true);
+    // The rows chosen in this order: the listed supplier's first.
+    for (const auto &[description, source] : rows)
+        for (const ArticlePageRow &row : core.page())
+            if (row.keys()[0] == description)
+                core.selection().add(row.bookmark, {});
+    prompts->queueAnswer(MessageAnswer::No);
+    VirtualTransfer run;
+    run.writeRight = true;
+    const QList<TransferRecord> records = core.virtualTransferRecords(1, run);
+    ASSERT_EQ(prompts->messageTexts().size(), 1) << prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(prompts->messageTexts().first().startsWith(msg(4055) + QStringLiteral(" RX@ ") + msg(2596)))
+        << prompts->messageTexts().first().toStdString();
+    EXPECT_FALSE(run.stopped);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0][kTransferSource], "09 - Sanitec [0126].kzb");
+}
+
 // A list that is gone: Yes takes the row as stored, No leaves it out, Cancel stops.
 TEST_F(VirtualTransferTest, AMissingSourceIsAskedAbout)
 {
