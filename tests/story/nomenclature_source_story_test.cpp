@@ -178,9 +178,7 @@ TEST_F(NomenclatureSourceStory, ARowOfTheNomenclatureLeadsToItsArticleOrItsGroup
     // The totals alone name no article: he is told to show the lines.
     ASSERT_NO_FATAL_FAILURE(regroup(2, [this] { return rowsShowing(QStringLiteral("Bloc-porte 83")).empty(); }));
     snapshot("nomenclature_source_3_totals");
-    clickCell(1, columnHeaded(msg(4441)));
-    click("ID_FindCurrentArticle");
-    settle();
+    ASSERT_NO_FATAL_FAILURE(findSourceOf(msg(6327)));
     EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(1419)});
     EXPECT_EQ(articleBrowserOn(QStringLiteral("Tarif.KZB")), nullptr);
     EXPECT_EQ(groupBrowserShown(), nullptr);
