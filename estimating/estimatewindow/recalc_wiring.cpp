@@ -47,6 +47,11 @@ public:
         if (const std::shared_ptr<RollupMemory> memory = rollupMemory(m_estimate))
             memory->recordWritten(code, fields);
     }
+    bool holdTaskRecordWrite(const QString &code, const TaskRecordFields &fields) override
+    {
+        const std::shared_ptr<RollupMemory> memory = rollupMemory(m_estimate);
+        return memory && memory->holdRecordWrite(m_estimate.WPRObject(), code, fields);
+    }
     EstimateVariableList estimateVariables() override
     {
         const EnvironmentVariables &variables = environmentVariables(m_estimate);

@@ -6,6 +6,7 @@
 #include "platform/text/collation.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 
 namespace kz {
@@ -36,6 +37,17 @@ RollupMemory::~RollupMemory() = default;
 PriceRollup &RollupMemory::rollup(db::Database &database, bool withKindCosts)
 {
     m_preparedForChange = false;
+    // Held writes are given to a run without the kind costs only.
+    if (!m_held.empty() && (withKindCosts || m_withKindCosts))
+        database.flushDeferredWrites();
+    // The reads below see the file; the writes still held are taken after them.
+    const bool wasReadingPast = std::exchange(m_readingPastHeld, true);
+    struct Restore
+    {
+        bool &flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{m_readingPastHeld, wasReadingPast};
     const db::RowChanges changes = database.takeRowChanges(kTaskTable);
     // The kind costs are read for selling-price modes 1 and 2 only, as a
     // run from the file reads them.
@@ -47,7 +59,165 @@ PriceRollup &RollupMemory::rollup(db::Database &database, bool withKindCosts)
             readAll(database, withKindCosts);
     }
     m_told.clear();
+    if (!m_held.empty() && !takeHeld()) {
+        // A record the memory does not know of: the writes are made as held
+        // and the records read again.
+        database.flushDeferredWrites();
+        readAll(database, withKindCosts);
+    }
     return *m_rollup;
+}
+
+bool RollupMemory::holdRecordWrite(db::Database &database, const QString &code, const WrittenFields &fields)
+{
+    if (!m_deferring || m_withKindCosts || !database.hasDeferredWrites())
+        return false;
+    for (const auto &field : fields)
+        if (!writableTaskField(field.first))
+            return false;
+    const int level = database.transactionLevel();
+    if (const auto found = m_heldOfCode.constFind(code); found != m_heldOfCode.cend() && m_held[*found].level != level)
+        database.flushDeferredWrites(); // one held write per record, of one level
+    const bool announce = m_held.empty();
+    if (const auto found = m_heldOfCode.constFind(code); found != m_heldOfCode.cend()) {
+        WrittenFields &held = m_held[*found].fields;
+        for (const auto &[field, value] : fields) {
+            const auto same = std::find_if(held.begin(), held.end(), [&field](const auto &kept) {
+                return kept.first.compare(field, Qt::CaseInsensitive) == 0;
+            });
+            if (same != held.end())
+                same->second = value;
+            else
+                held.emplace_back(field, value);
+        }
+    } else {
+        m_heldOfCode.insert(code, m_held.size());
+        m_held.push_back({code, fields, level});
+    }
+    for (const auto &field : fields)
+        if (!m_heldFieldNames.contains(field.first, Qt::CaseInsensitive))
+            m_heldFieldNames << field.first;
+    if (announce)
+        database.writesDeferred();
+    return true;
+}
+
+bool RollupMemory::mustFlushBefore(const QString &sql)
+{
+    // The roll-up's own records wait for any statement.
+    if (!m_pending.empty() || m_held.empty())
+        return true;
+    const bool select = QStringView(sql).trimmed().startsWith(u"SELECT", Qt::CaseInsensitive);
+    if (select && m_readingPastHeld)
+        return false;
+    if (!sql.contains(kTaskTable, Qt::CaseInsensitive))
+        return false;
+    if (!select || sql.contains(QLatin1Char('*')))
+        return true;
+    for (const QString &field : m_heldFieldNames)
+        if (sql.contains(field, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool RollupMemory::mustFlushBeforeStep(db::TransactionStep step, int level)
+{
+    if (!m_pending.empty() || m_held.empty())
+        return true;
+    switch (step) {
+    case db::TransactionStep::Begin:
+        break;
+    case db::TransactionStep::Commit:
+        for (HeldWrite &held : m_held)
+            held.level = std::min(held.level, level - 1);
+        break;
+    case db::TransactionStep::Rollback: {
+        std::vector<HeldWrite> kept;
+        for (HeldWrite &held : m_held)
+            if (held.level < level)
+                kept.push_back(std::move(held));
+        m_held.clear();
+        m_heldOfCode.clear();
+        m_heldFieldNames.clear();
+        for (HeldWrite &held : kept) {
+            m_heldOfCode.insert(held.code, m_held.size());
+            for (const auto &field : held.fields)
+                if (!m_heldFieldNames.contains(field.first, Qt::CaseInsensitive))
+                    m_heldFieldNames << field.first;
+            m_held.push_back(std::move(held));
+        }
+        break;
+    }
+    }
+    return false;
+}
+
+int RollupMemory::indexOfCode(const QString &code) const
+{
+    const auto at = std::lower_bound(m_written.tasks.begin(), m_written.tasks.end(), code,
+                                     [](const TaskPrices &task, const QString &wanted) {
+                                         return text::compareText(task.code, wanted) < 0;
+                                     });
+    return at != m_written.tasks.end() && at->code == code ? int(at - m_written.tasks.begin()) : -1;
+}
+
+bool RollupMemory::takeHeld()
+{
+    std::vector<int> indexes;
+    indexes.reserve(m_held.size());
+    for (const HeldWrite &held : m_held) {
+        const int index = indexOfCode(held.code);
+        if (index < 0)
+            return false;
+        indexes.push_back(index);
+    }
+    for (size_t k = 0; k < m_held.size(); ++k) {
+        const int index = indexes[k];
+        TaskPrices &task = m_rollup->task(index);
+        QStringList &always = m_alwaysWritten[index];
+        for (const auto &[field, value] : m_held[k].fields) {
+            readTaskField(task, field, value);
+            if (!always.contains(field, Qt::CaseInsensitive))
+                always << field;
+        }
+        m_pending.insert(index);
+    }
+    m_held.clear();
+    m_heldOfCode.clear();
+    m_heldFieldNames.clear();
+    return true;
+}
+
+void RollupMemory::writeHeld(db::Database &database)
+{
+    if (m_held.empty())
+        return;
+    const std::vector<HeldWrite> held = std::move(m_held);
+    m_held.clear();
+    m_heldOfCode.clear();
+    m_heldFieldNames.clear();
+    for (const HeldWrite &write : held) {
+        QStringList assignments;
+        db::Params params;
+        for (const auto &[field, value] : write.fields) {
+            assignments << field + QStringLiteral(" = ?");
+            params << value;
+        }
+        params << write.code;
+        database.execute(QStringLiteral("UPDATE WordProc SET %1 WHERE WPRIndex = ?").arg(assignments.join(u", ")),
+                         params);
+        if (!m_valid)
+            continue;
+        const int index = indexOfCode(write.code);
+        if (index < 0) {
+            m_valid = false;
+            continue;
+        }
+        for (const auto &[field, value] : write.fields) {
+            readTaskField(m_written.tasks[size_t(index)], field, value);
+            readTaskField(m_rollup->task(index), field, value);
+        }
+    }
 }
 
 void RollupMemory::recordWritten(const QString &code, const WrittenFields &fields)
@@ -203,8 +373,10 @@ void RollupMemory::tasksInserted(db::Database &database, int first, int count)
 
 void RollupMemory::readAll(db::Database &database, bool withKindCosts)
 {
-    // What waits is written first: the file must hold it before it is read.
-    database.flushDeferredWrites();
+    // What waits is written first: the file must hold it before it is read
+    // (the writes held for the run are given to it after, by rollup()).
+    if (!m_pending.empty())
+        database.flushDeferredWrites();
     if (!m_pending.empty())
         flush(database);
     m_valid = false;
@@ -281,25 +453,30 @@ std::vector<TaskKindCosts> RollupMemory::kindCostsOfRollup() const
 
 void RollupMemory::flush(db::Database &database)
 {
-    if (m_pending.empty())
+    if (m_pending.empty() && m_held.empty())
         return;
     const std::vector<int> pending(m_pending.begin(), m_pending.end());
     m_pending.clear();
+    const std::map<int, QStringList> alwaysWritten = std::move(m_alwaysWritten);
+    m_alwaysWritten.clear();
     // Records changed by others since the last run are read again by the next one.
     const db::RowChanges before = database.takeRowChanges(kTaskTable);
     m_told.clear();
-    const std::vector<TaskKindCosts> kindCosts = kindCostsOfRollup();
     try {
-        writeTaskPrices(database, m_written, m_rollup->tasks(), kindCosts, pending);
+        if (!pending.empty()) {
+            const std::vector<TaskKindCosts> kindCosts = kindCostsOfRollup();
+            writeTaskPrices(database, m_written, m_rollup->tasks(), kindCosts, pending, alwaysWritten);
+            for (int index : pending) {
+                m_written.tasks[size_t(index)] = m_rollup->task(index);
+                if (m_withKindCosts)
+                    m_written.kindCosts[size_t(index)] = kindCosts[size_t(index)];
+            }
+        }
+        writeHeld(database);
     } catch (...) {
         // What the file holds is no longer known: the next run reads it all.
         m_valid = false;
         throw;
-    }
-    for (int index : pending) {
-        m_written.tasks[size_t(index)] = m_rollup->task(index);
-        if (m_withKindCosts)
-            m_written.kindCosts[size_t(index)] = kindCosts[size_t(index)];
     }
     // The writes just made are the memory's own.
     database.takeRowChanges(kTaskTable);

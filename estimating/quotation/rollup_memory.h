@@ -24,7 +24,9 @@
 #include "platform/db/database.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QTimer>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -74,6 +76,19 @@ public:
     using WrittenFields = std::vector<std::pair<QString, db::Value>>;
     void recordWritten(const QString &code, const WrittenFields &fields);
 
+    // Another writer leaves its write of fields of the record of `code` to
+    // the memory (a global calculation's task run, whose records the roll-up
+    // that follows writes anyway): the next run takes them and writes each
+    // record once, with its own changes. Until then only the statements that
+    // may see those fields (that name them, or WordProc and change something)
+    // write them first; a rollback of the transaction level they were held in
+    // drops them. False when the memory does not hold writes (it does not
+    // defer, or holds the kind costs): the caller writes them itself.
+    bool holdRecordWrite(db::Database &database, const QString &code, const WrittenFields &fields);
+
+    bool mustFlushBefore(const QString &sql) override;
+    bool mustFlushBeforeStep(db::TransactionStep step, int level) override;
+
 private:
     void readAll(db::Database &database, bool withKindCosts);
     // Reads again the records at `changedRows`; false when the whole table must be read.
@@ -102,6 +117,29 @@ private:
     // updated in memory, the others left in `others`; false when the
     // memory cannot take them (a run's records wait, or the kind costs).
     bool takeToldWrites(const std::vector<qint64> &changedRows, std::vector<qint64> &others);
+    // The index of the task `code` in m_written, or -1.
+    int indexOfCode(const QString &code) const;
+    // The held writes made as they were held, into the file and the memory.
+    void writeHeld(db::Database &database);
+    // The held writes given to the roll-up, to be written with its records;
+    // false when one of them is not a task of the memory.
+    bool takeHeld();
+
+    // The writes held (holdRecordWrite), in the order they were held, one per
+    // record, and the transaction level each was held in.
+    struct HeldWrite
+    {
+        QString code;
+        WrittenFields fields;
+        int level = 0;
+    };
+    std::vector<HeldWrite> m_held;
+    QHash<QString, size_t> m_heldOfCode; // code -> index in m_held
+    QStringList m_heldFieldNames;        // every field some held write sets
+    bool m_readingPastHeld = false;      // rollup() reads the records the held writes are for
+    // Per pending index, the held fields its write sets even when the roll-up
+    // left them as the memory knew them (the file may hold them otherwise).
+    std::map<int, QStringList> m_alwaysWritten;
 };
 
 // The window's memory (installRollupMemory); nullptr when none was installed.

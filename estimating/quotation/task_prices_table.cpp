@@ -5,6 +5,7 @@
 #include "estimating/tasktree/task_codes.h"
 #include "platform/db/recordset.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -85,7 +86,7 @@ const FieldBinding kFields[] = {
     {u"WPRPosOnScreen", &readInt<&TaskPrices::position>, nullptr},
     {u"WPRLabel", &readText<&TaskPrices::label>, nullptr},
     {u"WPRThirdLines", &readText<&TaskPrices::thirdLines>, nullptr},
-    {u"WPRTotalPVFromMinute", &readBool<&TaskPrices::totalPVFromMinute>, nullptr},
+    {u"WPRTotalPVFromMinute", &readBool<&TaskPrices::totalPVFromMinute>, &writeBool<&TaskPrices::totalPVFromMinute>},
     {u"WPRQuantity", &readOptional<&TaskPrices::quantity>, &writeOptional<&TaskPrices::quantity>},
     {u"WPRInternalQuantity", &readDouble<&TaskPrices::internalQuantity>, &writeDouble<&TaskPrices::internalQuantity>},
     {u"WPRIsAnOption", &readInt<&TaskPrices::optionMode>, &writeInt<&TaskPrices::optionMode>},
@@ -171,17 +172,29 @@ QString columnName(int column)
     return kindFieldName((column - kFieldCount) % 2 == 0 ? "WPRHoursK" : "WPRSupplyK", kind);
 }
 
+int fieldColumn(const QString &field)
+{
+    for (int column = 0; column < kFieldCount; ++column)
+        if (field.compare(QStringView(kFields[column].name), Qt::CaseInsensitive) == 0)
+            return column;
+    return -1;
+}
+
+// `always`: the columns written even when unchanged, in increasing order.
 void changedColumns(const TaskPrices &old, const TaskPrices &now, const TaskKindCosts *oldCosts,
-                    const TaskKindCosts *nowCosts, ChangedColumns &changed)
+                    const TaskKindCosts *nowCosts, const std::vector<int> &always, ChangedColumns &changed)
 {
     changed.columns.clear();
     changed.values.clear();
+    auto forced = always.begin();
     for (int column = 0; column < kFieldCount; ++column) {
         const FieldBinding &binding = kFields[column];
         if (!binding.write)
             continue;
+        while (forced != always.end() && *forced < column)
+            ++forced;
         const Value value = binding.write(now);
-        if (!(value == binding.write(old))) {
+        if ((forced != always.end() && *forced == column) || !(value == binding.write(old))) {
             changed.columns.push_back(column);
             changed.values << value;
         }
@@ -272,6 +285,12 @@ TaskPricesTable readTaskPricesAt(db::Database &database, bool withKindCosts, int
     return table;
 }
 
+bool writableTaskField(const QString &field)
+{
+    const int column = fieldColumn(field);
+    return column >= 0 && kFields[column].write;
+}
+
 bool readTaskField(TaskPrices &task, const QString &field, const db::Value &value)
 {
     for (const FieldBinding &binding : kFields)
@@ -299,7 +318,8 @@ bool readTaskRecord(db::Database &database, qint64 rowNumber, bool withKindCosts
 }
 
 int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const std::vector<TaskPrices> &after,
-                    const std::vector<TaskKindCosts> &afterKindCosts, const std::vector<int> &changed)
+                    const std::vector<TaskKindCosts> &afterKindCosts, const std::vector<int> &changed,
+                    const std::map<int, QStringList> &alwaysWritten)
 {
     const bool withKindCosts = !before.kindCosts.empty() && before.kindCosts.size() == afterKindCosts.size();
     // One statement for each set of changed columns, prepared once: a roll-up
@@ -307,10 +327,18 @@ int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const
     // same statement.
     std::map<std::vector<int>, QString> statements;
     ChangedColumns columns;
+    std::vector<int> always;
     int written = 0;
     for (int index : changed) {
+        always.clear();
+        if (const auto fields = alwaysWritten.find(index); fields != alwaysWritten.end()) {
+            for (const QString &field : fields->second)
+                if (const int column = fieldColumn(field); column >= 0)
+                    always.push_back(column);
+            std::sort(always.begin(), always.end());
+        }
         changedColumns(before.tasks[index], after[index], withKindCosts ? &before.kindCosts[index] : nullptr,
-                       withKindCosts ? &afterKindCosts[index] : nullptr, columns);
+                       withKindCosts ? &afterKindCosts[index] : nullptr, always, columns);
         if (columns.columns.empty())
             continue;
         auto statement = statements.find(columns.columns);

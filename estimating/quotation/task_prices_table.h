@@ -8,6 +8,9 @@
 
 #include "platform/db/database.h"
 
+#include <QStringList>
+
+#include <map>
 #include <vector>
 
 namespace kz {
@@ -38,12 +41,18 @@ bool readTaskRecord(db::Database &database, qint64 rowNumber, bool withKindCosts
 // would; false when TaskPrices does not hold that field.
 bool readTaskField(TaskPrices &task, const QString &field, const db::Value &value);
 
+// Whether writeTaskPrices writes WordProc's field `field` (a field of
+// TaskPrices that is not the record's identity).
+bool writableTaskField(const QString &field);
+
 // Writes back the tasks listed in `changed` (indexes into both tables): for
-// each, the fields whose value differs between `before` and `after`, by one
+// each, the fields whose value differs between `before` and `after`, and
+// those `alwaysWritten` names for it (writable fields, by name), by one
 // UPDATE of those columns on the record `before` was read from. Returns the
 // number of records written.
 int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const std::vector<TaskPrices> &after,
-                    const std::vector<TaskKindCosts> &afterKindCosts, const std::vector<int> &changed);
+                    const std::vector<TaskKindCosts> &afterKindCosts, const std::vector<int> &changed,
+                    const std::map<int, QStringList> &alwaysWritten = {});
 
 struct RollupSettings;
 struct RollupRunState;

@@ -295,3 +295,69 @@ TEST_F(SmallEstimate, TheMemoryReadsAgainTheRecordsWrittenWithoutItsKnowledge)
     EXPECT_EQ(task(both).prDataFromMinute, 4.5);
     EXPECT_EQ(task(both).pvFromMinute, 3.0) << "the write not told of";
 }
+
+// A write held for the roll-up (a global calculation's task run leaves its
+// record writes to the roll-up that follows) is made by the roll-up's own
+// write of the record, one statement for both; until then only a statement
+// that can see it writes it first, and a rollback of the transaction level
+// it was held in drops it.
+TEST_F(SmallEstimate, AWriteHeldForTheRollUpIsMadeWithTheRollUpsOwnWriteOfTheRecord)
+{
+    auto memory = std::make_shared<RollupMemory>(true);
+    m_database.installDeferredWrites(memory);
+    RollupRunState state;
+    const RollupSettings settings = rolluptest::settingsWith(1, 20);
+    rollUpEstimateDatabase(m_database, *memory, settings, state);
+    m_database.flushDeferredWrites();
+    // The writes of the record of the leaf are counted on its line 0 (FreeDouble2, 5 before).
+    const QString leaf = QStringLiteral("01A1000000000000");
+    m_database.execute(QStringLiteral("CREATE TRIGGER counted AFTER UPDATE ON WordProc WHEN NEW.WPRIndex = "
+                                      "'01A1000000000000' BEGIN UPDATE Minute SET FreeDouble2 = FreeDouble2 + 1 "
+                                      "WHERE TaskIndex = NEW.WPRIndex AND LineNumber = 0; END"));
+    auto writes = [this] { return minuteValue("FreeDouble2", "01A1000000000000", 0) - 5; };
+    auto stored = [this, &leaf](const char *field) {
+        Recordset rows = m_database.openRecordset(
+            QStringLiteral("SELECT %1 FROM WordProc WHERE WPRIndex = ?").arg(QLatin1String(field)), {leaf},
+            RecordsetType::Snapshot);
+        return rows.value(0);
+    };
+    auto held = [](double cost) -> RollupMemory::WrittenFields {
+        return {{QStringLiteral("WPRPRDataFromMinute"), cost}, {QStringLiteral("WPRDataIsWrong"), 0}};
+    };
+    Workspace &workspace = Workspace::defaultWorkspace();
+
+    workspace.beginTrans();
+    ASSERT_TRUE(memory->holdRecordWrite(m_database, leaf, held(6)));
+    m_database.execute(QStringLiteral("UPDATE Minute SET TotalCost = 6 WHERE TaskIndex = ? AND LineNumber = 0"), {leaf});
+    EXPECT_EQ(stored("WPRLabel").toString(), QStringLiteral("01A1"));
+    workspace.commitTrans();
+    EXPECT_EQ(writes(), 0) << "no statement could see the held write";
+    rollUpEstimateDatabase(m_database, *memory, settings, state);
+    m_database.flushDeferredWrites();
+    EXPECT_EQ(writes(), 1);
+    EXPECT_EQ(stored("WPRPRDataFromMinute").toDouble(), 6);
+    EXPECT_EQ(stored("WPRDataIsWrong").toDouble(), 0);
+    // The file holds what the roll-up computed from the held write.
+    const PriceRollup &rollup = memory->rollup(m_database, false);
+    const TaskPricesTable reread = readTaskPrices(m_database, false);
+    ASSERT_EQ(reread.tasks.size(), rollup.tasks().size());
+    for (size_t i = 0; i < reread.tasks.size(); ++i) {
+        SCOPED_TRACE(reread.tasks[i].code.toStdString());
+        EXPECT_EQ(reread.tasks[i], rollup.tasks()[i]);
+    }
+
+    workspace.beginTrans();
+    ASSERT_TRUE(memory->holdRecordWrite(m_database, leaf, held(8)));
+    workspace.rollback();
+    EXPECT_EQ(stored("WPRPRDataFromMinute").toDouble(), 6) << "dropped with its transaction";
+    EXPECT_EQ(writes(), 1);
+
+    ASSERT_TRUE(memory->holdRecordWrite(m_database, leaf, held(9)));
+    EXPECT_EQ(writes(), 1);
+    EXPECT_EQ(stored("WPRPRDataFromMinute").toDouble(), 9) << "a statement that can see it writes it first";
+    EXPECT_EQ(writes(), 2);
+    const PriceRollup &after = memory->rollup(m_database, false);
+    for (int i = 0; i < after.taskCount(); ++i)
+        if (after.task(i).code == leaf)
+            EXPECT_EQ(after.task(i).prDataFromMinute, 9);
+}

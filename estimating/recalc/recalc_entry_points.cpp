@@ -156,6 +156,15 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
         input.recordWritten = [neighbours = state.neighbours](const QString &code, const TaskRecordFields &fields) {
             neighbours->taskRecordWritten(code, fields);
         };
+        // A global calculation's run over every task rolls the prices up
+        // right after (RecalculateAllTasks): that roll-up writes the records
+        // with the run's prices, once.
+        if (state.FromCalculGlobal == -1 && state.DialogMode == QLatin1String("RECALCUL")
+            && state.DialogSubMode == QLatin1String("CALCALLTASKS"))
+            input.holdRecordWrite = [neighbours = state.neighbours](const QString &code,
+                                                                   const TaskRecordFields &fields) {
+                return neighbours->holdTaskRecordWrite(code, fields);
+            };
     }
     try {
         input.rates = kindRatesOf(estimate);
@@ -223,8 +232,18 @@ void RecalculateAllTasks(EstimateContext &estimate, bool OnlyInternalQuantities)
         // The internal quantities alone are recalled by the roll-up's own pass
         // of a global calculation, which is not built yet: both roll up.
         Q_UNUSED(OnlyInternalQuantities);
-        if (!withinCalculation || state.CalculMayGoOn != 0)
+        if (!withinCalculation || state.CalculMayGoOn != 0) {
             recalcNeighbours(estimate).rollUpPrices();
+        } else {
+            // A stopped calculation rolls nothing up: the records' writes the
+            // run left to the roll-up are made now.
+            try {
+                if (estimate.databaseIsOpen())
+                    estimate.WPRObject().flushDeferredWrites();
+            } catch (const db::Error &error) {
+                showMessage(engineErrorText(error.number()), MessageIcon::Critical);
+            }
+        }
     }
     estimate.GiveFocusTOActiveControl();
 }

@@ -62,6 +62,16 @@ public:
         Q_UNUSED(code);
         Q_UNUSED(fields);
     }
+    // A global calculation's task run leaves its write of these fields of
+    // the record of `code` to the roll-up that follows it, which then writes
+    // each record once: true when they are held (the statements that may see
+    // them write them first), false when the run writes them itself.
+    virtual bool holdTaskRecordWrite(const QString &code, const TaskRecordFields &fields)
+    {
+        Q_UNUSED(code);
+        Q_UNUSED(fields);
+        return false;
+    }
 };
 
 struct RecalcState

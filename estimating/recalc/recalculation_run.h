@@ -73,6 +73,10 @@ struct RecalcRunInput
     // Told of each write of a task record the run makes (but those of the
     // per-kind totals), once it is made; empty: nobody is told.
     std::function<void(const QString &taskCode, const TaskRecordFields &fields)> recordWritten;
+    // Takes the run's write of a task's computed prices instead of the run
+    // (true), to be made with the roll-up's write of the same record; empty
+    // or false: the run writes them and tells recordWritten.
+    std::function<bool(const QString &taskCode, const TaskRecordFields &fields)> holdRecordWrite;
     RecalcProgress *progress = nullptr; // nullptr: a silent run (MinuteRecalcTask)
     UserPrompts *prompts = nullptr;     // nullptr: kz::prompts()
 };

@@ -539,19 +539,25 @@ void writeTaskRecord(Pass &pass)
     run.recordStateWritten = recordState;
     if (recordAlreadyHolds(pass, params))
         return;
+    auto fieldsWritten = [&] {
+        TaskRecordFields fields{{QStringLiteral("WPRPVFromMinute"), params[0]},
+                                {QStringLiteral("WPRTotalPVFromMinute"), params[1]}};
+        if (recordState) {
+            fields.emplace_back(QStringLiteral("WPRDataIsWrong"), params[2]);
+            if (recordState->cost)
+                fields.emplace_back(QStringLiteral("WPRPRDataFromMinute"), params[3]);
+        }
+        return fields;
+    };
+    // The roll-up that follows may write them with its own (the per-kind totals excepted).
+    if (run.input.holdRecordWrite && !kindTotals && run.input.holdRecordWrite(pass.taskCode, fieldsWritten()))
+        return;
     params << pass.taskCode;
     run.input.database.execute(sql + QStringLiteral(" WHERE WPRIndex = ?"), params);
     // The per-kind totals are not told: the record is read again.
     if (!run.input.recordWritten || kindTotals)
         return;
-    TaskRecordFields told{{QStringLiteral("WPRPVFromMinute"), params[0]},
-                          {QStringLiteral("WPRTotalPVFromMinute"), params[1]}};
-    if (recordState) {
-        told.emplace_back(QStringLiteral("WPRDataIsWrong"), params[2]);
-        if (recordState->cost)
-            told.emplace_back(QStringLiteral("WPRPRDataFromMinute"), params[3]);
-    }
-    run.input.recordWritten(pass.taskCode, told);
+    run.input.recordWritten(pass.taskCode, fieldsWritten());
 }
 
 // Step 10: line 0, and the shared results. `sheetsMark`: the value its

@@ -113,7 +113,7 @@ Recordset Database::openRecordset(const QString &sql, const Params &params, Reco
 int Database::readRows(const QString &sql, const Params &params, const std::function<void(const RowValues &)> &row)
 {
     Connection &s = state();
-    s.flushDeferred(); // a reader sees what the owner keeps pending
+    s.flushDeferredBefore(sql); // a reader sees what the owner keeps pending
     return s.readRows(sql, params, row);
 }
 
@@ -229,6 +229,11 @@ void Database::flushDeferredWrites()
         m_state->flushDeferred();
 }
 
+int Database::transactionLevel() const
+{
+    return state().level;
+}
+
 RowChanges Database::takeRowChanges(const QString &table)
 {
     return state().takeRowChanges(table);
@@ -239,12 +244,12 @@ RowChanges Database::takeRowChanges(const QString &table)
 namespace {
 
 // A transaction step is a use of every database of the workspace.
-void flushDeferredWritesOf(WorkspaceState &workspace)
+void flushDeferredWritesOf(WorkspaceState &workspace, TransactionStep step, int level)
 {
     const std::vector<Connection *> databases = workspace.databases;
     for (Connection *database : databases)
         if (database->isConnected())
-            database->flushDeferred();
+            database->flushDeferredBeforeStep(step, level);
 }
 
 } // namespace
@@ -290,8 +295,8 @@ Database Workspace::createDatabase(const QString &path, FormatVersion format, co
 
 void Workspace::beginTrans()
 {
-    flushDeferredWritesOf(*m_state);
     const int target = m_state->level + 1;
+    flushDeferredWritesOf(*m_state, TransactionStep::Begin, target);
     for (Connection *database : m_state->databases)
         database->enterLevel(target);
     m_state->level = target;
@@ -301,7 +306,7 @@ void Workspace::commitTrans()
 {
     if (m_state->level == 0)
         throw Error(engine::kNoTransaction, QStringLiteral("Commit without a transaction"));
-    flushDeferredWritesOf(*m_state);
+    flushDeferredWritesOf(*m_state, TransactionStep::Commit, m_state->level);
     for (Connection *database : m_state->databases)
         database->commitLevel();
     --m_state->level;
@@ -313,7 +318,7 @@ void Workspace::rollback()
         throw Error(engine::kNoTransaction, QStringLiteral("Rollback without a transaction"));
     // What was deferred before belongs to the database as it was: written
     // first, it is undone with the rest of the transaction.
-    flushDeferredWritesOf(*m_state);
+    flushDeferredWritesOf(*m_state, TransactionStep::Rollback, m_state->level);
     for (Connection *database : m_state->databases)
         database->rollbackLevel();
     --m_state->level;

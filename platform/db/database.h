@@ -65,6 +65,19 @@ class Database;
 // a recordset's read, write or move, a transaction's begin, commit or
 // rollback, the close. So every reader, and every rollback, sees the file as
 // if they had been written at once.
+//
+// A writer that knows which statements can see what it keeps may let the
+// others run first (mustFlushBefore), and may follow the transaction levels
+// itself instead of being flushed at each step (mustFlushBeforeStep): what it
+// keeps from a level rolled back is then dropped, what it keeps from a level
+// committed belongs to the level below.
+enum class TransactionStep
+{
+    Begin,
+    Commit,
+    Rollback,
+};
+
 class DeferredWrites
 {
 public:
@@ -73,6 +86,21 @@ public:
     // savepoint (all or nothing) and calls it once per announcement; an error
     // reaches the caller whose use of the database set the flush off.
     virtual void flush(Database &database) = 0;
+    // Whether the statement `sql` must wait for what is pending.
+    virtual bool mustFlushBefore(const QString &sql)
+    {
+        Q_UNUSED(sql);
+        return true;
+    }
+    // Whether `step` of transaction level `level` (the level begun, committed
+    // or rolled back) must wait for what is pending; a writer answering false
+    // has taken the step into account.
+    virtual bool mustFlushBeforeStep(TransactionStep step, int level)
+    {
+        Q_UNUSED(step);
+        Q_UNUSED(level);
+        return true;
+    }
 };
 
 // The rows of one table changed through this connection since the last look.
@@ -146,6 +174,8 @@ public:
     void writesDeferred();
     // Flushes now what is pending, if anything.
     void flushDeferredWrites();
+    // The transaction level of this connection (0: none).
+    int transactionLevel() const;
 
     // --- Row changes ---------------------------------------------------------
     // The rows of `table` updated through this connection since the last call

@@ -148,6 +148,17 @@ struct Connection : std::enable_shared_from_this<Connection>
         if (writesPending)
             runDeferredWrites();
     }
+    // Before the statement `sql`: flushes what it may see.
+    void flushDeferredBefore(const QString &sql)
+    {
+        if (writesPending && (!deferredWrites || deferredWrites->mustFlushBefore(sql)))
+            runDeferredWrites();
+    }
+    void flushDeferredBeforeStep(TransactionStep step, int stepLevel)
+    {
+        if (writesPending && (!deferredWrites || deferredWrites->mustFlushBeforeStep(step, stepLevel)))
+            runDeferredWrites();
+    }
     void runDeferredWrites();
     // Database::readRows is handing rows to its caller: the connection runs
     // no other statement until it is done (checked in debug builds).

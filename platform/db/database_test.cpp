@@ -1163,6 +1163,76 @@ TEST_P(DatabaseTest, DeferredWritesReachTheFileBeforeAnyOtherUse)
     }
 }
 
+// Deferred writes that only statements naming "Amount" can see, and that
+// follow the transaction levels themselves: a level rolled back drops them.
+class DeferredAmountSeenByName : public DeferredAmount
+{
+public:
+    void hold(Database &db, double value)
+    {
+        amount = value;
+        held = true;
+        heldLevel = db.transactionLevel();
+        db.writesDeferred();
+    }
+    void flush(Database &database) override
+    {
+        if (std::exchange(held, false))
+            DeferredAmount::flush(database);
+    }
+    bool mustFlushBefore(const QString &sql) override { return sql.contains(QStringLiteral("Amount")); }
+    bool mustFlushBeforeStep(TransactionStep step, int level) override
+    {
+        steps.emplace_back(step, level);
+        if (step == TransactionStep::Rollback && heldLevel >= level)
+            held = false;
+        if (step == TransactionStep::Commit && heldLevel >= level)
+            heldLevel = level - 1;
+        return false;
+    }
+    bool held = false;
+    int heldLevel = 0;
+    std::vector<std::pair<TransactionStep, int>> steps;
+};
+
+TEST_P(DatabaseTest, DeferredWritesWaitForTheStatementsThatCanSeeThem)
+{
+    Database db = createLines(m_workspace);
+    addLine(db, QStringLiteral("T"), 1);
+    auto writes = std::make_shared<DeferredAmountSeenByName>();
+    db.installDeferredWrites(writes);
+    // Held inside a level that commits, then inside one rolled back.
+    m_workspace.beginTrans();
+    writes->hold(db, 7);
+    EXPECT_EQ(writes->heldLevel, 1);
+    int read = 0;
+    db.readRows(QStringLiteral("SELECT LineNumber FROM Lines"), {}, [&read](const RowValues &) { ++read; });
+    db.execute(QStringLiteral("UPDATE Lines SET LineNumber = 1 WHERE TaskIndex = 'T'"));
+    m_workspace.beginTrans();
+    m_workspace.commitTrans();
+    m_workspace.commitTrans();
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(writes->flushes, 0) << "no statement named what is held";
+    EXPECT_EQ(writes->heldLevel, 0);
+    EXPECT_EQ(storedAmount(db), 7);
+    EXPECT_EQ(writes->flushes, 1);
+
+    m_workspace.beginTrans();
+    writes->hold(db, 9);
+    m_workspace.rollback();
+    EXPECT_EQ(storedAmount(db), 7) << "dropped with its level";
+    EXPECT_EQ(writes->flushes, 1);
+    // A query run before reads them too.
+    writes->hold(db, 11);
+    EXPECT_EQ(storedAmount(db), 11);
+    EXPECT_EQ(writes->flushes, 2);
+    // The writer is asked at each step while something is pending.
+    const std::vector<std::pair<TransactionStep, int>> steps{
+        {TransactionStep::Begin, 2}, {TransactionStep::Commit, 2}, {TransactionStep::Commit, 1},
+        {TransactionStep::Rollback, 1}};
+    EXPECT_EQ(writes->steps, steps);
+}
+
 TEST_P(DatabaseTest, DeferredWritesReachTheFileWhenItCloses)
 {
     {

@@ -442,6 +442,8 @@ std::shared_ptr<const QueryShape> buildQueryShape(SqliteConnection &database, co
 
 std::shared_ptr<const QueryShape> SqliteConnection::queryShape(const QString &sql, RecordsetType type)
 {
+    // A query run before (its shape known) reads what is deferred too.
+    flushDeferredBefore(sql);
     QHash<QString, std::shared_ptr<const QueryShape>> &shapes =
         type == RecordsetType::Dynaset ? dynasetShapes : snapshotShapes;
     if (const auto found = shapes.constFind(sql); found != shapes.cend())

@@ -920,7 +920,7 @@ struct ServerConnection final : Connection
     Result run(const QString &sql, const Params &params, bool write, bool binary = false)
     {
         Q_ASSERT_X(!readingRows, "ServerConnection::run", "a statement run while Database::readRows hands rows over");
-        flushDeferred();
+        flushDeferredBefore(sql);
         closeEditSavepoint();
         QString key;
         const QByteArray name = preparedName(sql, params, &key);

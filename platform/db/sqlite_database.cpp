@@ -160,7 +160,7 @@ QString deleteStarTranslated(const QString &sql)
 CachedStatement SqliteConnection::cachedStatement(const QString &sql)
 {
     Q_ASSERT_X(!readingRows, "cachedStatement", "a statement run while Database::readRows hands rows over");
-    flushDeferred();
+    flushDeferredBefore(sql);
     if (const auto found = statements.constFind(sql); found != statements.cend())
         return found.value();
     if (statements.size() >= kStatementCacheSize)
