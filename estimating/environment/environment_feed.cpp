@@ -16,6 +16,7 @@
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "estimating/quotation/coefficient_chain.h"
+#include "estimating/quotation/rollup_memory.h"
 #include "estimating/quotation/task_prices_table.h"
 #include "estimating/recalc/column_formulas_run.h"
 #include "estimating/recalc/estimate_rates.h"
@@ -1163,6 +1164,25 @@ void SetNamesFromBordereau(EstimateContext &estimate)
 bool anyLeafStale(EstimateContext &estimate)
 {
     bool stale = false;
+    // The writes of the task run held for the pass's roll-up count as made.
+    if (const std::shared_ptr<RollupMemory> memory = rollupMemory(estimate); memory && memory->holdsRecordWrites()) {
+        memory->readPastHeldWrites([&] {
+            estimate.WPRObject().readRows(
+                QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRDataIsWrong FROM WordProc"), {},
+                [&](const db::RowValues &task) {
+                    const QString code = task.value(0).toString();
+                    db::Value wrong = task.value(2);
+                    if (const RollupMemory::WrittenFields *held = memory->heldFields(code))
+                        for (const auto &[field, value] : *held)
+                            if (field == QLatin1String("WPRDataIsWrong"))
+                                wrong = value;
+                    if (!stale && !wrong.isNull() && wrong.toDouble() != 0 && !code.startsWith(QLatin1String("FF"))
+                        && !positionHasSubTasks(estimate, int(task.number(1))))
+                        stale = true;
+                });
+        });
+        return stale;
+    }
     estimate.WPRObject().readRows(
         QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc WHERE WPRDataIsWrong <> 0"), {},
         [&](const db::RowValues &task) {

@@ -52,6 +52,18 @@ public:
         const std::shared_ptr<RollupMemory> memory = rollupMemory(m_estimate);
         return memory && memory->holdRecordWrite(m_estimate.WPRObject(), code, fields);
     }
+    void readTaskRecordsPastHeldWrites(const std::function<void()> &read) override
+    {
+        if (const std::shared_ptr<RollupMemory> memory = rollupMemory(m_estimate))
+            memory->readPastHeldWrites(read);
+        else
+            read();
+    }
+    const TaskRecordFields *heldTaskRecordFields(const QString &code) override
+    {
+        const std::shared_ptr<RollupMemory> memory = rollupMemory(m_estimate);
+        return memory ? memory->heldFields(code) : nullptr;
+    }
     EstimateVariableList estimateVariables() override
     {
         const EnvironmentVariables &variables = environmentVariables(m_estimate);

@@ -68,17 +68,37 @@ PriceRollup &RollupMemory::rollup(db::Database &database, bool withKindCosts)
     return *m_rollup;
 }
 
+namespace {
+
+// Whether `text` holds `word` (ASCII letters in any case).
+bool containsWord(QStringView text, QLatin1String word)
+{
+    const qsizetype last = text.size() - word.size();
+    const char16_t first = char16_t(word[0].unicode() | 0x20);
+    for (qsizetype i = 0; i <= last; ++i) {
+        if ((text[i].unicode() | 0x20) != first)
+            continue;
+        qsizetype k = 1;
+        while (k < word.size() && (text[i + k].unicode() | 0x20) == char16_t(word[k].unicode() | 0x20))
+            ++k;
+        if (k == word.size())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool RollupMemory::holdRecordWrite(db::Database &database, const QString &code, const WrittenFields &fields)
 {
     if (!m_deferring || m_withKindCosts || !database.hasDeferredWrites())
         return false;
     for (const auto &field : fields)
-        if (!writableTaskField(field.first))
+        if (!m_heldFieldNames.contains(field.first) && !writableTaskField(field.first))
             return false;
     const int level = database.transactionLevel();
     if (const auto found = m_heldOfCode.constFind(code); found != m_heldOfCode.cend() && m_held[*found].level != level)
         database.flushDeferredWrites(); // one held write per record, of one level
-    const bool announce = m_held.empty();
     if (const auto found = m_heldOfCode.constFind(code); found != m_heldOfCode.cend()) {
         WrittenFields &held = m_held[*found].fields;
         for (const auto &[field, value] : fields) {
@@ -95,11 +115,31 @@ bool RollupMemory::holdRecordWrite(db::Database &database, const QString &code, 
         m_held.push_back({code, fields, level});
     }
     for (const auto &field : fields)
-        if (!m_heldFieldNames.contains(field.first, Qt::CaseInsensitive))
+        if (!m_heldFieldNames.contains(field.first))
             m_heldFieldNames << field.first;
-    if (announce)
-        database.writesDeferred();
+    // As a write would: the cursors let go, the rows read before read again.
+    database.writesDeferred();
     return true;
+}
+
+void RollupMemory::readPastHeldWrites(const std::function<void()> &read)
+{
+    const bool was = std::exchange(m_readingPastHeld, true);
+    try {
+        read();
+    } catch (...) {
+        m_readingPastHeld = was;
+        throw;
+    }
+    m_readingPastHeld = was;
+}
+
+const RollupMemory::WrittenFields *RollupMemory::heldFields(const QString &code) const
+{
+    if (m_held.empty())
+        return nullptr;
+    const auto found = m_heldOfCode.constFind(code);
+    return found == m_heldOfCode.cend() ? nullptr : &m_held[*found].fields;
 }
 
 bool RollupMemory::mustFlushBefore(const QString &sql)
@@ -107,15 +147,16 @@ bool RollupMemory::mustFlushBefore(const QString &sql)
     // The roll-up's own records wait for any statement.
     if (!m_pending.empty() || m_held.empty())
         return true;
+    // Most statements (those of the minute lines) do not name the table.
+    if (!containsWord(sql, QLatin1String("WordProc")))
+        return false;
     const bool select = QStringView(sql).trimmed().startsWith(u"SELECT", Qt::CaseInsensitive);
     if (select && m_readingPastHeld)
-        return false;
-    if (!sql.contains(kTaskTable, Qt::CaseInsensitive))
         return false;
     if (!select || sql.contains(QLatin1Char('*')))
         return true;
     for (const QString &field : m_heldFieldNames)
-        if (sql.contains(field, Qt::CaseInsensitive))
+        if (containsWord(sql, QLatin1String(field.toLatin1())))
             return true;
     return false;
 }
@@ -142,7 +183,7 @@ bool RollupMemory::mustFlushBeforeStep(db::TransactionStep step, int level)
         for (HeldWrite &held : kept) {
             m_heldOfCode.insert(held.code, m_held.size());
             for (const auto &field : held.fields)
-                if (!m_heldFieldNames.contains(field.first, Qt::CaseInsensitive))
+                if (!m_heldFieldNames.contains(field.first))
                     m_heldFieldNames << field.first;
             m_held.push_back(std::move(held));
         }

@@ -26,6 +26,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -85,6 +86,13 @@ public:
     // drops them. False when the memory does not hold writes (it does not
     // defer, or holds the kind costs): the caller writes them itself.
     bool holdRecordWrite(db::Database &database, const QString &code, const WrittenFields &fields);
+    bool holdsRecordWrites() const { return !m_held.empty(); }
+    // Runs `read`, whose reads of the task records may name fields held
+    // without writing them first: the reader sees the file as it is and takes
+    // the held values from heldFields().
+    void readPastHeldWrites(const std::function<void()> &read);
+    // The fields held for the record of `code`, or nullptr.
+    const WrittenFields *heldFields(const QString &code) const;
 
     bool mustFlushBefore(const QString &sql) override;
     bool mustFlushBeforeStep(db::TransactionStep step, int level) override;

@@ -178,8 +178,13 @@ bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool Redraw
 
 bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool RedrawEveryRow)
 {
+    // The roll-ups a pass's steps start leave the rows to the pass's own
+    // roll-up, which reads the current task after it.
+    const bool leftToPass =
+        estimate.document().MasterDoNotCalcTree == -1 && recalcState(estimate).treeRedrawLeftToPass;
     const bool MsgErrorDisp = rollUpAndRedraw(estimate, NoMessageAtAll, RedrawEveryRow);
-    ReadInformation(estimate, false);
+    if (!leftToPass)
+        ReadInformation(estimate, false);
     return MsgErrorDisp;
 }
 

@@ -156,6 +156,12 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
         input.recordWritten = [neighbours = state.neighbours](const QString &code, const TaskRecordFields &fields) {
             neighbours->taskRecordWritten(code, fields);
         };
+        input.readPastHeldWrites = [neighbours = state.neighbours](const std::function<void()> &read) {
+            neighbours->readTaskRecordsPastHeldWrites(read);
+        };
+        input.heldRecordFields = [neighbours = state.neighbours](const QString &code) {
+            return neighbours->heldTaskRecordFields(code);
+        };
         // A global calculation's run over every task rolls the prices up
         // right after (RecalculateAllTasks): that roll-up writes the records
         // with the run's prices, once.

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // What the recalculation keeps per estimate window, reached through the
 // estimate context's subsystemState<RecalcState>(), and the services of the
 // other subsystems it calls, installed where the window is composed.
@@ -71,6 +73,15 @@ public:
         Q_UNUSED(code);
         Q_UNUSED(fields);
         return false;
+    }
+    // Runs `read`, a read of task records that may name fields held without
+    // writing them first: it takes them from heldTaskRecordFields.
+    virtual void readTaskRecordsPastHeldWrites(const std::function<void()> &read) { read(); }
+    // The fields held for the record of `code`, or nullptr.
+    virtual const TaskRecordFields *heldTaskRecordFields(const QString &code)
+    {
+        Q_UNUSED(code);
+        return nullptr;
     }
 };
 

@@ -37,33 +37,62 @@ struct WalkedTask
     StoredTotals stored;
 };
 
-std::vector<WalkedTask> tasksInScreenOrder(db::Database &database)
+// The fields of a task record the walk keeps, as a write held for the roll-up sets them.
+void takeHeldFields(WalkedTask &task, const TaskRecordFields &held)
 {
+    for (const auto &[field, value] : held) {
+        if (field == QLatin1String("WPRDataIsWrong")) {
+            task.stored.dataIsWrong = value;
+            task.dataIsWrong = value.toBool();
+        } else if (field == QLatin1String("WPRPRDataFromMinute")) {
+            task.stored.costFromMinute = value;
+            task.costFromMinute = value.toDouble();
+        } else if (field == QLatin1String("WPRPVFromMinute")) {
+            task.stored.pvFromMinute = value;
+        } else if (field == QLatin1String("WPRTotalPVFromMinute")) {
+            task.stored.totalPVFromMinute = value;
+        }
+    }
+}
+
+std::vector<WalkedTask> tasksInScreenOrder(const RecalcRunInput &input)
+{
+    db::Database database = input.database;
     std::vector<WalkedTask> tasks;
     bool totalLineReached = false;
-    database.readRows(
-        QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRUnit, WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute, "
-                       "WPRBordText01, WPRBordText02, WPRPVFromMinute, WPRTotalPVFromMinute "
-                       "FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"),
-        {}, [&](const db::RowValues &row) {
-            WalkedTask task;
-            task.code = row.value(0).toString();
-            // The estimate's total line ends the walk.
-            totalLineReached = totalLineReached || task.code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive);
-            if (totalLineReached)
-                return;
-            task.position = row.value(1).toInt();
-            task.unitIsNull = row.value(2).isNull();
-            task.quantityIsNull = row.value(3).isNull();
-            task.stored.dataIsWrong = row.value(4);
-            task.stored.costFromMinute = row.value(5);
-            task.dataIsWrong = task.stored.dataIsWrong.toBool();
-            task.costFromMinute = task.stored.costFromMinute.toDouble();
-            task.followsAnother = followsAnotherTask(row.value(6), row.value(7), task.code);
-            task.stored.pvFromMinute = row.value(8);
-            task.stored.totalPVFromMinute = row.value(9);
-            tasks.push_back(std::move(task));
-        });
+    const auto read = [&] {
+        database.readRows(
+            QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRUnit, WPRQuantity, WPRDataIsWrong, WPRPRDataFromMinute, "
+                           "WPRBordText01, WPRBordText02, WPRPVFromMinute, WPRTotalPVFromMinute "
+                           "FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"),
+            {}, [&](const db::RowValues &row) {
+                WalkedTask task;
+                task.code = row.value(0).toString();
+                // The estimate's total line ends the walk.
+                totalLineReached = totalLineReached || task.code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive);
+                if (totalLineReached)
+                    return;
+                task.position = row.value(1).toInt();
+                task.unitIsNull = row.value(2).isNull();
+                task.quantityIsNull = row.value(3).isNull();
+                task.stored.dataIsWrong = row.value(4);
+                task.stored.costFromMinute = row.value(5);
+                task.dataIsWrong = task.stored.dataIsWrong.toBool();
+                task.costFromMinute = task.stored.costFromMinute.toDouble();
+                task.followsAnother = followsAnotherTask(row.value(6), row.value(7), task.code);
+                task.stored.pvFromMinute = row.value(8);
+                task.stored.totalPVFromMinute = row.value(9);
+                tasks.push_back(std::move(task));
+            });
+    };
+    if (input.readPastHeldWrites)
+        input.readPastHeldWrites(read);
+    else
+        read();
+    if (input.heldRecordFields)
+        for (WalkedTask &task : tasks)
+            if (const TaskRecordFields *held = input.heldRecordFields(task.code))
+                takeHeldFields(task, *held);
     return tasks;
 }
 
@@ -306,7 +335,7 @@ bool runAllTasks(RecalcRun &run)
     state.SharedFlagForcedMinute = 0;
     bool badCode = false;
     bool cancelled = false;
-    for (WalkedTask &task : tasksInScreenOrder(run.input.database)) {
+    for (WalkedTask &task : tasksInScreenOrder(run.input)) {
         if (!walkTask(run, task)) {
             badCode = task.code.size() != 16;
             cancelled = true;
