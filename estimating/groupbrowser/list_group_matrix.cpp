@@ -37,6 +37,7 @@
 #include <QScopeGuard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QDropEvent>
@@ -117,6 +118,7 @@ constexpr GroupTool kTools[] = {
      "accessories-calculator"},
     {"ID_KillCalcul", 2164, "Détruit la feuille de calcul du groupe...", bar::ToolKind::Button, "edit-delete"},
     {"ID_CalcEditor", 2287, "Editer le calcul dans le tableur intégré", bar::ToolKind::Button, "document-edit"},
+    {"ID_ViewWhat", 2123, "Lignes et détails du groupe", bar::ToolKind::Combo, ""},
 };
 // Where a separator stands: before these tools.
 constexpr const char *kSeparatedBefore[] = {"ID_Reduce", "ID_Tree", "ID_ImportXLFrame", "ID_Word", "ID_WholeExport",
@@ -170,6 +172,9 @@ QString groupBrowserText(int number)
     case 5030: return QStringLiteral("Non");
     case 3483: return QStringLiteral("La base de groupes ne peut pas être ouverte.");
     case 479: return QStringLiteral("Arborescence");
+    case 4604: return QStringLiteral("Lignes seules");
+    case 2123: return QStringLiteral("Lignes et détails du groupe");
+    case 1140: return QStringLiteral("Non chiffré");
     default: return text;
     }
 }
@@ -253,6 +258,7 @@ ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWi
     m_state = readGroupBrowserState(groupStateFileName(m_path, MyPathNum), screen.width() * kTwipsPerPixel,
                                     screen.height() * kTwipsPerPixel);
     applyInsertionOptions();
+    m_bar.tool(QStringLiteral("ID_ViewWhat"))->setListIndex(m_state.linesOnly ? 0 : 1);
     SearchMode = std::clamp(m_state.searchMode, 0, 2);
     SharedModeEdit = m_state.displayMode == 2 ? 2 : 0;
     resize(m_state.width / kTwipsPerPixel, m_state.height / kTwipsPerPixel);
@@ -304,12 +310,31 @@ void ListGroupMatrix::buildCommandBar()
     m_bar.tool(QStringLiteral("ID_CancelSelection"))->setShortcut(QKeySequence(Qt::Key_F9));
     for (const char *id : {"ID_Reduced", "ID_Large", "ID_EditMode"})
         m_bar.tool(QString::fromLatin1(id))->setGroup(QStringLiteral("Sizer"));
+    // The view of the lines: lines only, or lines and the group's details.
+    bar::Tool *viewWhat = m_bar.tool(QStringLiteral("ID_ViewWhat"));
+    viewWhat->clearList();
+    viewWhat->addListEntry(groupBrowserText(4604));
+    viewWhat->addListEntry(groupBrowserText(2123));
+    viewWhat->setListIndex(1);
     m_bar.addBand(QStringLiteral("OnlyOne"))->setEntries(entries);
     buildEditingBand();
     m_barView = std::make_unique<bar::CommandBarView>(m_bar, *this);
     if (QToolBar *editing = m_barView->toolBar(QStringLiteral("Editing")))
         insertToolBarBreak(editing); // the second band on a row of its own
     connect(&m_bar, &bar::CommandBar::toolClick, this, [this](bar::Tool *tool) { SSActiveToolBars1_ToolClick(tool->id()); });
+    connect(&m_bar, &bar::CommandBar::comboChange, this, [this](bar::Tool *tool) {
+        if (tool->id() == QLatin1String("ID_ViewWhat"))
+            viewWhatChosen(false);
+    });
+    // Once the user has chosen a view, the focus goes back to the groups.
+    m_focusTimer.setSingleShot(true);
+    m_focusTimer.setInterval(250);
+    connect(&m_focusTimer, &QTimer::timeout, this, [this] {
+        if (m_tree->isVisible())
+            m_tree->setFocus();
+        else
+            m_list->setFocus();
+    });
 }
 
 void ListGroupMatrix::buildWidgets()
@@ -391,6 +416,23 @@ void ListGroupMatrix::buildWidgets()
     }
     keys->addStretch(1);
     rightLayout->addLayout(keys);
+    // The details of the current group under its lines, with the insertion options.
+    m_details = new QFrame(m_right);
+    m_details->setObjectName(QStringLiteral("Frame7"));
+    m_details->setFrameShape(QFrame::StyledPanel);
+    auto *detailsLayout = new QVBoxLayout(m_details);
+    auto *header = new QHBoxLayout;
+    for (int label = 0; label < 4; ++label) {
+        m_detailLabels[label] = new QLabel(m_details);
+        m_detailLabels[label]->setObjectName(QStringLiteral("Label%1").arg(53 + label));
+        m_detailLabels[label]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        header->addWidget(m_detailLabels[label], label == 0 ? 1 : 0);
+    }
+    QFont nameFont = m_detailLabels[0]->font();
+    nameFont.setBold(true);
+    m_detailLabels[0]->setFont(nameFont);
+    m_detailLabels[1]->hide(); // the reference is kept, not shown
+    detailsLayout->addLayout(header);
     auto *options = new QHBoxLayout;
     const struct
     {
@@ -412,7 +454,8 @@ void ListGroupMatrix::buildWidgets()
         options->addWidget(*option.box);
     }
     options->addStretch(1);
-    rightLayout->addLayout(options);
+    detailsLayout->addLayout(options);
+    rightLayout->addWidget(m_details);
     m_splitter->addWidget(left);
     m_splitter->addWidget(m_right);
     m_splitter->setSizes({5800 / kTwipsPerPixel, 8000 / kTwipsPerPixel});
@@ -631,6 +674,7 @@ void ListGroupMatrix::ShowCurrentGroup()
         m_filling = false;
         m_shownGroupIndex = 0;
         m_linesTitle->setText(msg(5272).trimmed().isEmpty() ? groupBrowserText(4507) : msg(5272));
+        showGroupDetails(nullptr);
         SetToolStates();
         SetUndoPoint(QString());
         return;
@@ -673,6 +717,7 @@ void ListGroupMatrix::ShowCurrentGroup()
         m_lines->setColumnWidth(column, widths[column] * 8 / 256);
     m_filling = false;
     m_linesTitle->setText(groupBrowserText(4507) + QStringLiteral(" : ") + group.name);
+    showGroupDetails(&group);
     showMatchKeys(lines);
     SetToolStates();
     SetUndoPoint(QString());
@@ -759,6 +804,7 @@ void ListGroupMatrix::ShowGroupOfSelectedNode()
         m_filling = false;
         m_shownGroupIndex = 0;
         m_linesTitle->setText(msg(5272));
+        showGroupDetails(nullptr);
         if (!m_searchDriven) {
             // The search box takes the folder's reference, as for a group.
             m_search->setText(m_treeNodes[node].reference);
@@ -1345,9 +1391,40 @@ void ListGroupMatrix::ApplyTheDisplayMode()
     }
     setWindowTitle(FileNameOfPath(m_path) + QStringLiteral(" - ") + FolderOfPath(m_path)
                    + (edit ? QStringLiteral(" ") + msg(885) : QString()));
+    // The view combo: shown in the large mode, hidden in the others,
+    // disabled while editing (the details are then always hidden).
+    setTool("ID_ViewWhat", SharedModeEdit == 0, !edit);
+    viewWhatChosen(true);
     SetToolStates();
     RefreshSelectionTools();
     ReinitTimer10(); // an edited window never lets its database go
+}
+
+void ListGroupMatrix::viewWhatChosen(bool byCode)
+{
+    bar::Tool *tool = m_bar.tool(QStringLiteral("ID_ViewWhat"));
+    if (!tool)
+        return;
+    const bool details = tool->listIndex() != 0;
+    if (!byCode) {
+        ReinitTimer10();
+        m_state.linesOnly = !details;
+    }
+    m_details->setVisible(details && SharedModeEdit != 1);
+    if (!byCode)
+        m_focusTimer.start();
+}
+
+void ListGroupMatrix::showGroupDetails(const GroupRow *group)
+{
+    for (QLabel *label : m_detailLabels)
+        label->clear();
+    if (!group)
+        return;
+    m_detailLabels[0]->setText(group->name);
+    m_detailLabels[1]->setText(group->reference);
+    m_detailLabels[2]->setText(group->unit);
+    m_detailLabels[3]->setText(group->price == 0 ? groupBrowserText(1140) : generalText(group->price));
 }
 
 void ListGroupMatrix::SetToolStates()

@@ -415,6 +415,13 @@ private:
     // articles' sheets, the group's sheet go with the inserted lines.
     QCheckBox *m_groupText = nullptr, *m_articleTexts = nullptr, *m_articleSheets = nullptr, *m_groupSheet = nullptr;
     void applyInsertionOptions();
+    // The details panel of the current group (name, reference, unit, price)
+    // and the insertion options, shown when the view combo asks for it.
+    QFrame *m_details = nullptr;
+    QLabel *m_detailLabels[4] = {};
+    QTimer m_focusTimer; // deferred focus after the user changed the view
+    void viewWhatChosen(bool byCode);
+    void showGroupDetails(const GroupRow *group);
     // The match-key boxes: the keys (description, reference, family,
     // supplier, user field) a line's article is looked up by at insertion;
     // all ticked at opening, at least one always. `m_keysLabel` goes with

@@ -16,6 +16,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
 #include <QDir>
 #include <QDropEvent>
 #include <QLabel>
@@ -350,6 +353,84 @@ TEST_F(GroupEditingBandStory, TheInsertionToolsAreOfferedWhileTheEstimateShowsIt
     EXPECT_TRUE(hidden("ID_InsertGroup"));
     EXPECT_TRUE(hidden("ID_InsertGroupAndReplace"));
     browser.close();
+    settle();
+}
+
+// The view combo of the browser: lines only hides the group's details; lines
+// and details shows them under the lines. The choice is kept for the library.
+TEST_F(GroupEditingBandStory, TheGroupDetailsAreShownUnderTheLinesAndTheChoiceIsKept)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    masonry();
+    const auto viewCombo = [](ListGroupMatrix &browser) {
+        auto *combo = browser.findChild<QComboBox *>(QStringLiteral("ID_ViewWhat"));
+        EXPECT_NE(combo, nullptr);
+        return combo;
+    };
+    const auto choose = [&](ListGroupMatrix &browser, int entry) {
+        QComboBox *combo = viewCombo(browser);
+        combo->setCurrentIndex(entry);
+        emit combo->activated(entry);
+        QCoreApplication::processEvents();
+    };
+    const auto details = [](ListGroupMatrix &browser) { return browser.findChild<QFrame *>(QStringLiteral("Frame7")); };
+    const auto label = [](ListGroupMatrix &browser, int number) {
+        return browser.findChild<QLabel *>(QStringLiteral("Label%1").arg(number))->text();
+    };
+
+    // A first opening shows the lines and the details of the group.
+    ListGroupMatrix &browser = openLibrary();
+    QComboBox *combo = viewCombo(browser);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->isVisible());
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    ASSERT_NE(details(browser), nullptr);
+    EXPECT_TRUE(details(browser)->isVisible());
+    showGroup(browser, QStringLiteral("Mur parpaing 20"));
+    EXPECT_EQ(label(browser, 53), "Mur parpaing 20");
+    EXPECT_EQ(label(browser, 55), "m²");
+    EXPECT_EQ(label(browser, 56), number("42,5"));
+    EXPECT_FALSE(browser.findChild<QLabel *>(QStringLiteral("Label54"))->isVisible());
+
+    // Lines only: the details go; kept when the library is opened again.
+    choose(browser, 0);
+    EXPECT_FALSE(details(browser)->isVisible());
+    browser.close();
+    settle();
+    QFile state(groupStateFileName(PathTable.value(1) + QStringLiteral("Maçonnerie.GRP"), 1));
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(state.readAll()).split(QStringLiteral("\r\n")).value(4).trimmed(), "-1");
+    state.close();
+
+    ListGroupMatrix &again = openLibrary();
+    EXPECT_EQ(viewCombo(again)->currentIndex(), 0);
+    EXPECT_FALSE(details(again)->isVisible());
+
+    // Lines and details chosen: the panel shows the group the user moves to.
+    choose(again, 1);
+    EXPECT_TRUE(details(again)->isVisible());
+    showGroup(again, QStringLiteral("Bandes"));
+    EXPECT_EQ(label(again, 53), "Bandes");
+    EXPECT_EQ(label(again, 55), "ml");
+    EXPECT_EQ(label(again, 56), number("3,2"));
+    snapshotOf(again, "group_details_panel");
+
+    // Edit mode hides the panel and the combo; browsing brings both back.
+    clickTool(again, "ID_EditMode");
+    EXPECT_FALSE(details(again)->isVisible());
+    EXPECT_FALSE(again.commandBar().tool(QStringLiteral("ID_ViewWhat"))->isEnabled());
+    clickTool(again, "ID_Large");
+    EXPECT_TRUE(details(again)->isVisible());
+    EXPECT_TRUE(viewCombo(again)->isVisible());
+    again.close();
+    settle();
+
+    ListGroupMatrix &third = openLibrary();
+    EXPECT_EQ(viewCombo(third)->currentIndex(), 1);
+    EXPECT_TRUE(details(third)->isVisible());
+    third.close();
     settle();
 }
 
