@@ -804,7 +804,10 @@ void ListGroupMatrix::ShowGroupOfSelectedNode()
         m_filling = false;
         m_shownGroupIndex = 0;
         m_linesTitle->setText(msg(5272));
+        // A folder has no details: the panel and the view combo rest.
         showGroupDetails(nullptr);
+        m_details->hide();
+        setTool("ID_ViewWhat", SharedModeEdit == 0, false);
         if (!m_searchDriven) {
             // The search box takes the folder's reference, as for a group.
             m_search->setText(m_treeNodes[node].reference);
@@ -823,6 +826,8 @@ void ListGroupMatrix::ShowGroupOfSelectedNode()
                 m_search->setText(m_treeNodes[node].reference);
                 m_search->selectAll();
             }
+            setTool("ID_ViewWhat", SharedModeEdit == 0, SharedModeEdit != 1);
+            viewWhatChosen(true);
             ShowCurrentGroup();
             return;
         }

@@ -24,6 +24,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -300,6 +302,40 @@ TEST_F(GroupTreeSearchStory, AWildcardLeavesTheTreeForTheFilteredListAndAnAbsent
                                   {"5", "", "0", ""}})); // a replaced last line leaves a blank line after it
     ASSERT_NO_FATAL_FAILURE(openMinuteOf(dataFile(QStringLiteral("Maison Dupont.DVZ")), QStringLiteral("Cloisons")));
     EXPECT_EQ(minuteDescriptions(), (QStringList{"CLOPO*", "CLO Fenêtre", "Bandes", "Bande à joint"}));
+}
+
+// In the tree a folder has no details: the panel and the view combo rest
+// until a group is chosen again, whose details then show (an unpriced group
+// says so rather than showing 0).
+TEST_F(GroupTreeSearchStory, AFolderOfTheTreeShowsNoGroupDetails)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    libraries();
+    ListGroupMatrix &browser = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    clickTool(browser, "ID_Tree");
+    settle();
+    ASSERT_TRUE(browser.groupTree().isVisible());
+    auto *details = browser.findChild<QFrame *>(QStringLiteral("Frame7"));
+    ASSERT_NE(details, nullptr);
+    const auto label = [&](int number) { return browser.findChild<QLabel *>(QStringLiteral("Label%1").arg(number))->text(); };
+
+    browser.groupTree().setCurrentItem(browser.treeNode(QStringLiteral("[P] Portes")));
+    settle();
+    EXPECT_FALSE(details->isVisible());
+    EXPECT_FALSE(browser.commandBar().tool(QStringLiteral("ID_ViewWhat"))->isEnabled());
+    EXPECT_EQ(label(53), "");
+
+    browser.groupTree().setCurrentItem(browser.treeNode(QStringLiteral("[PO83] Porte 83")));
+    settle();
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_TRUE(browser.commandBar().tool(QStringLiteral("ID_ViewWhat"))->isEnabled());
+    EXPECT_EQ(label(53), "Porte 83");
+    EXPECT_EQ(label(55), "u");
+    EXPECT_FALSE(label(56).trimmed().isEmpty());
+    EXPECT_NE(label(56), "0");
+    browser.close();
+    settle();
 }
 
 } // namespace
