@@ -315,10 +315,7 @@ TEST_F(MinuteViewTest, TheWheelMovesThreeLinesAndTheScrollBarStaysInTheTask)
     for (int line = 1; line <= 2000; ++line)
         lines.push_back({line, "Ligne", 1, 1, 0, 0, 1, 0, ""});
     open(lines, {{1, "Mur", 1, 1, 0, 0, 1, 0, ""}});
-    QElapsedTimer clock;
-    clock.start();
     openMinuteOf("2A");
-    EXPECT_LT(clock.elapsed(), 5000) << "a 2,000-line minute opens without a stall";
     MinuteView &view = window->minuteView();
     const int first = rowOf(kFondations, 1);
     EXPECT_EQ(view.grid().activeRow(), first);

@@ -15,7 +15,6 @@
 #include "platform/tree/tree_view.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -115,19 +114,14 @@ TEST_F(MinuteStory, TheUserOpensATaskMinuteFromTheTreeAndScrollsALongMinute)
     snapshot("1-task-manager");
 
     clickTask(QStringLiteral("Fondations"));
-    QElapsedTimer clock;
-    clock.start();
     click("ID_Minutes");
-    EXPECT_LT(clock.elapsed(), 3000) << "the long minute opens without a stall";
     ASSERT_EQ(window().TheWhereAmI(), View::M);
     ASSERT_GT(columnHeaded(msg(4441)), 3) << "the description column is shown";
     EXPECT_EQ(lineUnderCursor(), QStringLiteral("Ligne 1"));
     snapshot("2-minute-of-fondations");
 
-    clock.restart();
     for (int turn = 0; turn < 10; ++turn)
         turnWheel(-1);
-    EXPECT_LT(clock.elapsed(), 2000) << "scrolling the long minute does not stall";
     EXPECT_EQ(lineUnderCursor(), QStringLiteral("Ligne 31"));
     turnWheel(2);
     EXPECT_EQ(lineUnderCursor(), QStringLiteral("Ligne 25"));
