@@ -75,16 +75,6 @@ protected:
                              {QStringLiteral("Quincaillerie"), QStringLiteral("Q1"), 1, QStringLiteral("Tarif.KZB")}}}});
     }
     ListGroupMatrix &openLibrary() { return openGroupLibrary(1, QStringLiteral("Cloisons.GRP")); }
-    static void selectGroup(ListGroupMatrix &browser, const QString &name)
-    {
-        for (int row = 0; row < browser.groupList().rowCount(); ++row)
-            if (browser.listText(row + 1, 2) == name) {
-                browser.groupList().setCurrentCell(row, 1);
-                QCoreApplication::processEvents();
-                return;
-            }
-        FAIL() << name.toStdString();
-    }
     // Description, quantity and unit price of the minute rows shown, top down.
     QList<QStringList> minuteLines()
     {

@@ -64,16 +64,6 @@ protected:
                                      QStringLiteral("Aciers [0324].KZB"), 9}}},
                                   {QStringLiteral("Cloison 72/48"), QStringLiteral("CL72"), QStringLiteral("m²"), 38.5}});
     }
-    static void selectGroup(ListGroupMatrix &browser, const QString &name)
-    {
-        for (int row = 0; row < browser.groupList().rowCount(); ++row)
-            if (browser.listText(row + 1, 2) == name) {
-                browser.groupList().setCurrentCell(row, 1);
-                QCoreApplication::processEvents();
-                return;
-            }
-        FAIL() << name.toStdString();
-    }
     // Space on an article of the browser's grid picks it.
     static void pick(ListArtMatrix &browser, const QString &description)
     {

@@ -56,16 +56,6 @@ protected:
                               {"0101000000000000", 1, "Dépose cloison existante", "DEP", 1, 150}});
         return path;
     }
-    static void selectGroup(ListGroupMatrix &browser, const QString &name)
-    {
-        for (int row = 0; row < browser.groupList().rowCount(); ++row)
-            if (browser.listText(row + 1, 2) == name) {
-                browser.groupList().setCurrentCell(row, 1);
-                QCoreApplication::processEvents();
-                return;
-            }
-        FAIL() << name.toStdString();
-    }
     static ListGroupMatrix *groupBrowserShown()
     {
         for (QWidget *window : QApplication::topLevelWidgets())

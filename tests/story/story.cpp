@@ -241,6 +241,17 @@ void Story::clickTool(ListGroupMatrix &browser, const char *id)
     QCoreApplication::processEvents();
 }
 
+void Story::selectGroup(ListGroupMatrix &browser, const QString &name)
+{
+    for (int row = 0; row < browser.groupList().rowCount(); ++row)
+        if (browser.listText(row + 1, 2) == name) {
+            browser.groupList().setCurrentCell(row, 1);
+            QCoreApplication::processEvents();
+            return;
+        }
+    FAIL() << name.toStdString();
+}
+
 void Story::inNextModalWindow(std::function<void(QWidget &)> act, const char *className)
 {
     // The window's own event loop runs the timer once it is shown.

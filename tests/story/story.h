@@ -149,6 +149,8 @@ protected:
     // database folder `folder` in the chooser; returns the browser it opens.
     ListGroupMatrix &openGroupLibrary(int folder, const QString &fileName);
     static void clickTool(ListGroupMatrix &browser, const char *id);
+    // Clicks the group named `name` in the browser's list (fails when it is not listed).
+    static void selectGroup(ListGroupMatrix &browser, const QString &name);
 
     /* The active estimate window */
     Poste &window();
