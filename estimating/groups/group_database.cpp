@@ -397,30 +397,25 @@ bool GroupDatabase::insertLines(qint32 index, const QList<GroupLine> &lines)
 
 bool GroupDatabase::saveLines(qint32 index, const QList<GroupLine> &lines, QString &error)
 {
-    if (!isOpenForWriting())
-        return false;
-    try {
-        db::TransactionGuard transaction(m_workspace);
-        m_database.execute(QStringLiteral("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = ?"), {db::Value(index)});
-        insertLines(index, lines);
-        transaction.commit();
-        return true;
-    } catch (const db::Error &failure) {
-        error = failure.description();
-        return false;
-    }
+    return replaceLines(index, nullptr, lines, error);
 }
 
 bool GroupDatabase::saveSheetAndLines(qint32 index, const QByteArray &sheet, const QList<GroupLine> &lines,
                                       QString &error)
 {
+    return replaceLines(index, &sheet, lines, error);
+}
+
+bool GroupDatabase::replaceLines(qint32 index, const QByteArray *sheet, const QList<GroupLine> &lines, QString &error)
+{
     if (!isOpenForWriting())
         return false;
     try {
         db::TransactionGuard transaction(m_workspace);
-        m_database.execute(QStringLiteral("UPDATE Groups SET %1 = ? WHERE MasterGroupIndex = ?")
-                               .arg(documentField(GroupDocument::CalculationSheet)),
-                           {sheet.isEmpty() ? db::Value(QString()) : db::Value(sheet), db::Value(index)});
+        if (sheet)
+            m_database.execute(QStringLiteral("UPDATE Groups SET %1 = ? WHERE MasterGroupIndex = ?")
+                                   .arg(documentField(GroupDocument::CalculationSheet)),
+                               {sheet->isEmpty() ? db::Value(QString()) : db::Value(*sheet), db::Value(index)});
         m_database.execute(QStringLiteral("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = ?"), {db::Value(index)});
         insertLines(index, lines);
         transaction.commit();

@@ -130,6 +130,8 @@ public:
 
 private:
     bool insertLines(qint32 index, const QList<GroupLine> &lines);
+    // The lines replaced, and with `sheet` the calculation sheet, in one transaction.
+    bool replaceLines(qint32 index, const QByteArray *sheet, const QList<GroupLine> &lines, QString &error);
 
     db::Workspace m_workspace;
     db::Database m_database;

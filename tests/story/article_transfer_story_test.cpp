@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTest>
+#include <algorithm>
 
 namespace kz {
 namespace {
@@ -43,6 +44,13 @@ namespace {
 class ArticleTransferStory : public Story
 {
 protected:
+    // Ticks the nomenclature replacement's field boxes `bits` and unticks the others.
+    static void tickOnly(NomArt &choice, std::initializer_list<int> bits)
+    {
+        for (int bit = 0; bit < 15; ++bit)
+            if (choice.box(bit).isChecked() != (std::find(bits.begin(), bits.end(), bit) != bits.end()))
+                choice.box(bit).click();
+    }
     QString bathroomEstimate()
     {
         const QString path = estimateFile(QStringLiteral("Maison Dupont.DEV"),
@@ -537,9 +545,7 @@ TEST_F(ArticleTransferStory, TheArticleBehindANomenclatureLineIsReplaced)
         [&asked](QWidget &dialog) {
             auto &choice = dynamic_cast<NomArt &>(dialog);
             asked = ExchangeText;
-            for (int bit = 0; bit < 15; ++bit)
-                if (choice.box(bit).isChecked() != (bit == 0 || bit == 2))
-                    choice.box(bit).click();
+            tickOnly(choice, {0, 2});
             snapshotOf(dialog, "nomenclature-1-fields");
             pressOk(dialog);
         },
@@ -597,9 +603,7 @@ TEST_F(ArticleTransferStory, ANomenclatureReplacementBringsTheArticlesTextAndShe
         [](QWidget &dialog) {
             auto &choice = dynamic_cast<NomArt &>(dialog);
             // The description alone: the price stays, the sheet prices nothing.
-            for (int bit = 0; bit < 15; ++bit)
-                if (choice.box(bit).isChecked() != (bit == 0))
-                    choice.box(bit).click();
+            tickOnly(choice, {0});
             pressOk(dialog);
         },
         "kz::NomArt");
@@ -680,9 +684,7 @@ TEST_F(ArticleTransferStory, ANomenclatureReplacementBringsTheExtendedValues)
     inNextModalWindow(
         [](QWidget &dialog) {
             auto &choice = dynamic_cast<NomArt &>(dialog);
-            for (int bit = 0; bit < 15; ++bit)
-                if (choice.box(bit).isChecked() != (bit == 0 || bit == 14))
-                    choice.box(bit).click();
+            tickOnly(choice, {0, 14});
             pressOk(dialog);
         },
         "kz::NomArt");

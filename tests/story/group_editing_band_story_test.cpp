@@ -37,6 +37,20 @@ namespace {
 class GroupEditingBandStory : public Story
 {
 protected:
+    // The lines of "Mur parpaing 20" as the library file holds them (none when it cannot be read).
+    static QList<GroupLine> wallLinesOnDisk()
+    {
+        GroupDatabase disk;
+        QString error;
+        if (!disk.open(PathTable.value(1) + QStringLiteral("Maçonnerie.GRP"), error)) {
+            ADD_FAILURE() << error.toStdString();
+            return {};
+        }
+        for (const GroupRow &group : disk.groups(GroupOrder::Name))
+            if (group.name == "Mur parpaing 20")
+                return disk.linesOf(group.index);
+        return {};
+    }
     void masonry()
     {
         PathTable[1] = dataFile(QStringLiteral("Bases/"));
@@ -168,14 +182,7 @@ TEST_F(GroupEditingBandStory, ALineEditIsTakenBackACopiedLineIsPastedAndTheGroup
     settle();
 
     // On disk: two lines, in this order.
-    GroupDatabase disk;
-    QString error;
-    ASSERT_TRUE(disk.open(PathTable.value(1) + QStringLiteral("Maçonnerie.GRP"), error));
-    qint32 wall = 0;
-    for (const GroupRow &group : disk.groups(GroupOrder::Name))
-        if (group.name == "Mur parpaing 20")
-            wall = group.index;
-    const QList<GroupLine> saved = disk.linesOf(wall);
+    const QList<GroupLine> saved = wallLinesOnDisk();
     ASSERT_EQ(saved.size(), 2);
     EXPECT_DOUBLE_EQ(saved[0].quantity, 12.5);
     EXPECT_EQ(saved[0].description, "Parpaing 20x20x50");
@@ -257,14 +264,7 @@ TEST_F(GroupEditingBandStory, AGroupDraggedOverTheLinesShowsWhereItGoesAndThePoi
     settle();
 
     // The library holds the group first.
-    GroupDatabase disk;
-    QString error;
-    ASSERT_TRUE(disk.open(PathTable.value(1) + QStringLiteral("Maçonnerie.GRP"), error));
-    qint32 wall = 0;
-    for (const GroupRow &group : disk.groups(GroupOrder::Name))
-        if (group.name == "Mur parpaing 20")
-            wall = group.index;
-    const QList<GroupLine> saved = disk.linesOf(wall);
+    const QList<GroupLine> saved = wallLinesOnDisk();
     ASSERT_EQ(saved.size(), 2);
     EXPECT_EQ(saved[0].description, "Enduit fin");
     EXPECT_EQ(saved[0].database, "Finitions.GRP");

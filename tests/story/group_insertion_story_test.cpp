@@ -699,9 +699,9 @@ TEST_F(GroupInsertionStory, TheMatchKeyBoxesChooseHowALinesArticleIsFound)
     settle();
 }
 
-// Answers as the story's prompts do, noting at each question whether the
-// estimate window could be reached.
-class PromptsSeeingTheWindows : public ScriptedPrompts
+// Answers as the story's prompts do, first noting what the user has before
+// his eyes when the question comes (the windows he can reach, the panel).
+class PromptsSeeing : public ScriptedPrompts
 {
 public:
     std::function<void()> seen;
@@ -719,7 +719,7 @@ TEST_F(GroupInsertionStory, WhileMarkedGroupsGoInTheOtherWindowsStayDisabled)
     ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
     ListGroupMatrix &browser = openLibrary();
-    PromptsSeeingTheWindows prompts;
+    PromptsSeeing prompts;
     QList<bool> reachable;
     prompts.seen = [&] { reachable << window().isEnabled(); };
     UserPrompts *storys = setPrompts(&prompts);
@@ -779,18 +779,6 @@ TEST_F(GroupInsertionStory, AGroupThatContainsItselfIsRefusedAndNothingGoesIn)
     settle();
 }
 
-// What the user has before their eyes when a box comes up.
-class PromptsSeeingThePanel : public ScriptedPrompts
-{
-public:
-    std::function<void()> seen;
-    MessageAnswer message(const MessageRequest &request) override
-    {
-        seen();
-        return ScriptedPrompts::message(request);
-    }
-};
-
 TEST_F(GroupInsertionStory, TheProgressPanelShowsWhatTheLineAskedForWhenItsArticleIsMissing)
 {
     startProgram();
@@ -800,7 +788,7 @@ TEST_F(GroupInsertionStory, TheProgressPanelShowsWhatTheLineAskedForWhenItsArtic
     ListGroupMatrix &browser = openLibrary();
     GroupTransferPanel &panel = browser.transferPanel();
     EXPECT_FALSE(panel.isVisible());
-    PromptsSeeingThePanel prompts;
+    PromptsSeeing prompts;
     struct Seen
     {
         bool shown, covers, problem;

@@ -281,7 +281,6 @@ TEST_F(GroupTreeSearchStory, AWildcardLeavesTheTreeForTheFilteredListAndAnAbsent
     EXPECT_GT(minuteRowShowing(QStringLiteral("CLO Fenêtre")), 0);
 
     // "Bandes" is, and takes its line's place; the browser stays open.
-    m_prompts->queueAnswer(MessageAnswer::No);
     ASSERT_NO_FATAL_FAILURE(replaceLine(QStringLiteral("CLO Bandes")));
     EXPECT_EQ(browser.listText(browser.groupList().currentRow() + 1, 2), "Bandes");
     EXPECT_TRUE(browser.isVisible());
