@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include "platform/db/error.h"
+#include "platform/db/recordset.h"
 #include "platform/db/value.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
@@ -161,10 +163,28 @@ void EstimateContext::GiveFocusTOActiveControl()
         d->hooks.giveFocus();
 }
 
+// What runs meanwhile may move the shared task table (the window finishing
+// its opening reads the task selected in the tree): a walk over that table
+// goes on from its own task, in its own order.
 void EstimateContext::processEvents()
 {
-    if (d->hooks.processEvents)
-        d->hooks.processEvents();
+    if (!d->hooks.processEvents)
+        return;
+    db::Recordset &tasks = d->tasks;
+    const bool open = tasks.isOpen();
+    const QString index = open ? tasks.index() : QString();
+    const QString bookmark = open && !tasks.eof() && !tasks.bof() ? tasks.bookmark() : QString();
+    d->hooks.processEvents();
+    if (!open || !tasks.isOpen())
+        return;
+    try {
+        if (tasks.index() != index)
+            tasks.setIndex(index);
+        if (!bookmark.isEmpty() && (tasks.eof() || tasks.bof() || tasks.bookmark() != bookmark))
+            tasks.setBookmark(bookmark);
+    } catch (const db::Error &) {
+        // The task was removed meanwhile: the table stays where that left it.
+    }
 }
 
 void EstimateContext::showProgress(const QString &label2, const QString &label3)

@@ -215,22 +215,6 @@ void writeBillFirstRow(Build &b, bool parent)
         copyPriceLook(book, r, i, column);
 }
 
-// Lets the window repaint in the middle of a walk over the task table. What
-// runs meanwhile may move that table (the window finishing its opening reads
-// the task selected in the tree, a click on the tree does too): the walk goes
-// on from its own task, in its own order.
-void yieldKeepingTheWalk(EstimateContext &estimate)
-{
-    db::Recordset &tasks = estimate.WPRCloneRecordset();
-    const QString index = tasks.index();
-    const QString bookmark = tasks.eof() || tasks.bof() ? QString() : tasks.bookmark();
-    estimate.processEvents();
-    if (tasks.index() != index)
-        tasks.setIndex(index);
-    if (!bookmark.isEmpty() && (tasks.eof() || tasks.bof() || tasks.bookmark() != bookmark))
-        tasks.setBookmark(bookmark);
-}
-
 void writeTask(Build &b, bool parent, int level)
 {
     ++b.treeRow;
@@ -245,7 +229,7 @@ void writeTask(Build &b, bool parent, int level)
     WriteBillRowsFromMemo(b.estimate, b.billRow);
     b.billRow += 1; // the spacing row
     if (b.yieldAfterTask)
-        yieldKeepingTheWalk(b.estimate);
+        b.estimate.processEvents();
 }
 
 void showRecordProgress(Build &b)
