@@ -169,7 +169,7 @@ Value fnT(FunctionContext &c, std::span<const Argument> a)
 // several cells (an array).
 Value fnType(FunctionContext &c, std::span<const Argument> a)
 {
-    if (a[0].isRange() && (a[0].range().rowCount() > 1 || a[0].range().columnCount() > 1))
+    if (a[0].isArray() || (a[0].isRange() && (a[0].range().rowCount() > 1 || a[0].range().columnCount() > 1)))
         return 64.0;
     const Value value = c.scalar(a[0]);
     if (value.isText())

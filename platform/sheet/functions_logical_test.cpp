@@ -92,6 +92,7 @@ TEST(FunctionInformation, Cases)
         {"TYPE", {r("A4")}, 4},
         {"TYPE", {r("A5")}, 16},
         {"TYPE", {r("A1:A3")}, 64},
+        {"TYPE", {Argument(std::make_shared<const ValueArray>(ValueArray{1, 2, {Value(1), Value(2)}}))}, 64},
         {"N", {r("A4")}, 1},
         {"N", {r("A3")}, 0},
         {"N", {n(7)}, 7},

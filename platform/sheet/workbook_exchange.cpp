@@ -122,6 +122,41 @@ void appendRunBlanks(office::Sheet &sheet, const Column &column, int c, int from
         }
 }
 
+// Excel marks the functions it added after 2007 with "_xlfn.", which the
+// engine knows by their plain names. Without the mark Excel and LibreOffice
+// take the name for an unknown one (#NAME?).
+constexpr QLatin1String kMarkedFunctions[] = {QLatin1String("AGGREGATE")};
+const QLatin1String kFunctionMark("_xlfn.");
+
+QString withoutFunctionPrefixes(QString formula)
+{
+    return formula.remove(kFunctionMark);
+}
+
+// The formula with the mark before each call of a function that needs it;
+// texts and quoted sheet names are left as they are.
+QString withFunctionPrefixes(const QString &formula)
+{
+    QString out;
+    QChar quote;
+    for (qsizetype i = 0; i < formula.size(); ++i) {
+        const QChar c = formula[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();   // a doubled quote closes and opens again
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (i == 0 || !(formula[i - 1].isLetterOrNumber() || formula[i - 1] == u'_' || formula[i - 1] == u'.')) {
+            const QStringView rest = QStringView(formula).mid(i);
+            for (const QLatin1String name : kMarkedFunctions)
+                if (rest.startsWith(name, Qt::CaseInsensitive) && rest.mid(name.size()).startsWith(u'('))
+                    out += kFunctionMark;
+        }
+        out += c;
+    }
+    return out;
+}
+
 // The document of the whole workbook; style n of the document is format record n.
 office::SpreadsheetDocument documentOf(Workbook::Impl &d)
 {
@@ -146,7 +181,8 @@ office::SpreadsheetDocument documentOf(Workbook::Impl &d)
                 cell.style = int(slot.format);
                 if (slot.formula >= 0) {
                     const FormulaCell &formula = d.formulas[slot.formula];
-                    cell.formula = formulaText(*formula.formula, FormulaSyntax::Own, slot.row, c, d);
+                    cell.formula =
+                        withFunctionPrefixes(formulaText(*formula.formula, FormulaSyntax::Own, slot.row, c, d));
                     setCellValue(cell, formula.value);
                 } else {
                     setCellValue(cell, slot.value);
@@ -171,7 +207,8 @@ office::SpreadsheetDocument documentOf(Workbook::Impl &d)
     }
     for (const DefinedName &name : d.names)
         if (name.definition)
-            document.names.push_back({name.name, formulaText(*name.definition, FormulaSyntax::Own, 1, 1, d)});
+            document.names.push_back(
+                {name.name, withFunctionPrefixes(formulaText(*name.definition, FormulaSyntax::Own, 1, 1, d))});
     return document;
 }
 
@@ -191,12 +228,6 @@ QString formulaTextAt(const office::Cell &cell, Workbook::Impl &state)
     return parsed ? formulaText(*parsed, FormulaSyntax::Own, cell.row, cell.column, state) : QString();
 }
 
-// Excel marks the functions it added after 2007 with "_xlfn.", which the
-// engine knows by their plain names.
-QString withoutFunctionPrefixes(QString formula)
-{
-    return formula.remove(QStringLiteral("_xlfn."));
-}
 
 void loadSheet(Workbook &book, Workbook::Impl &state, int s, const office::Sheet &sheet,
                const std::vector<quint32> &formats)

@@ -4,6 +4,7 @@
 // separators, and a bad file leaves the workbook as it was.
 
 #include "cell_address.h"
+#include "platform/office/spreadsheet_files.h"
 #include "sheet_test_support.h"
 #include "workbook.h"
 
@@ -347,4 +348,36 @@ TEST(WorkbookExchange, OpenDocumentArraysAndAddedFunctionsRead)
         EXPECT_EQ(book.formula(1, c.row, c.column), QString::fromUtf8(c.formula));
         EXPECT_EQ(book.value(1, c.row, c.column), Value(c.value));
     }
+}
+
+// The functions Excel added after 2007 carry its "_xlfn." mark in the file,
+// without which Excel and LibreOffice take them for unknown names; the mark
+// is not taken for one inside a text or a longer name.
+TEST(WorkbookExchange, AddedFunctionsAreMarkedInExcelFiles)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("marked.xlsx"));
+    Workbook written;
+    written.setNumber(1, 1, 1, 4);
+    written.setFormula(1, 1, 2, QStringLiteral("AGGREGATE(9,6,A1)+aggregate(4,6,A1)"));
+    written.setFormula(1, 2, 2, QStringLiteral("\"AGGREGATE(\"&SUM(A1)"));
+    written.defineName(QStringLiteral("Total"), QStringLiteral("AGGREGATE(9,6,Sheet1!$A$1)"));
+    ASSERT_EQ(written.write(path, FileType::ExcelWorkbook), SheetError::None);
+
+    kz::office::SpreadsheetDocument document;
+    ASSERT_TRUE(kz::office::readSpreadsheet(path, &document).ok());
+    std::map<int, QString> formulas;
+    for (const kz::office::Cell &cell : document.sheets.at(0).cells)
+        if (cell.column == 2)
+            formulas[cell.row] = cell.formula;
+    EXPECT_EQ(formulas[1], QStringLiteral("_xlfn.AGGREGATE(9,6,A1)+_xlfn.AGGREGATE(4,6,A1)"));
+    EXPECT_EQ(formulas[2], QStringLiteral("\"AGGREGATE(\"&SUM(A1)"));
+    ASSERT_EQ(document.names.size(), 1u);
+    EXPECT_EQ(document.names[0].definition, QStringLiteral("_xlfn.AGGREGATE(9,6,Sheet1!$A$1)"));
+
+    Workbook read;
+    ASSERT_EQ(read.read(path), SheetError::None);
+    EXPECT_EQ(read.formula(1, 1, 2), QStringLiteral("AGGREGATE(9,6,A1)+AGGREGATE(4,6,A1)"));
+    EXPECT_EQ(read.value(1, 1, 2), Value(8));
+    EXPECT_EQ(read.value(1, 2, 2), Value(QStringLiteral("AGGREGATE(4")));
 }
