@@ -8,8 +8,6 @@
 
 #include "estimating/estimate/window_registry.h"
 
-#include <QTreeWidget>
-
 namespace kz {
 
 void ListGroupMatrix::startInsertionToolsTimer()
@@ -39,11 +37,7 @@ void ListGroupMatrix::Timer8_Timer()
         minute = window->TheWhereAmI() == View::M;
     const bool offered = minute && SharedModeEdit != 1 && !m_collapsed && !m_groups.isEmpty();
     // In the tree a folder is no group to insert.
-    bool group = true;
-    if (SearchMode == 2) {
-        const int node = int(m_treeItems.indexOf(m_tree->currentItem()));
-        group = node >= 0 && node < m_treeNodes.size() && !m_treeNodes[node].folder;
-    }
+    const bool group = !folderNodeSelected();
     setTool("ID_InsertGroup", offered, offered && group);
     setTool("ID_InsertGroupAndReplace", offered, offered && group);
 }

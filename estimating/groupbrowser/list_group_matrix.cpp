@@ -280,7 +280,10 @@ ListGroupMatrix::ListGroupMatrix(const QString &path, int pathNum, int slot, QWi
     m_inactivityTimer.setInterval(m_clock.periodMs());
     connect(&m_inactivityTimer, &QTimer::timeout, this, &ListGroupMatrix::Timer10_Timer);
     m_fillResumeRow = 0; // the list may be written in two stages
-    fillAndShowLibrary();
+    {
+        DisabledRun opening(*this);
+        fillAndShowLibrary();
+    }
     ReinitTimer10();
     placeWindow();
 }
@@ -726,6 +729,7 @@ void ListGroupMatrix::ShowCurrentGroup()
 
 void ListGroupMatrix::SwitchSearchField()
 {
+    DisabledRun switching(*this);
     RecordTheCurrentGroupShown();
     const qint32 kept = m_shownGroupIndex;
     SearchMode = SearchMode == 0 ? 1 : (SearchMode == 1 && m_database.hasTree() ? 2 : 0);
@@ -744,7 +748,7 @@ void ListGroupMatrix::showListOrTree()
     const bool tree = SearchMode == 2;
     m_tree->setVisible(tree);
     m_list->setVisible(!tree);
-    m_filter->setEnabled(!tree);
+    ApplyEnablingRules();
     if (bar::Tool *tool = m_bar.tool(QStringLiteral("ID_Tree")))
         tool->setChecked(tree);
 }
@@ -807,7 +811,6 @@ void ListGroupMatrix::ShowGroupOfSelectedNode()
         // A folder has no details: the panel and the view combo rest.
         showGroupDetails(nullptr);
         m_details->hide();
-        setTool("ID_ViewWhat", SharedModeEdit == 0, false);
         if (!m_searchDriven) {
             // The search box takes the folder's reference, as for a group.
             m_search->setText(m_treeNodes[node].reference);
@@ -826,7 +829,7 @@ void ListGroupMatrix::ShowGroupOfSelectedNode()
                 m_search->setText(m_treeNodes[node].reference);
                 m_search->selectAll();
             }
-            setTool("ID_ViewWhat", SharedModeEdit == 0, SharedModeEdit != 1);
+            ApplyEnablingRules();
             viewWhatChosen(true);
             ShowCurrentGroup();
             return;
@@ -1396,9 +1399,10 @@ void ListGroupMatrix::ApplyTheDisplayMode()
     }
     setWindowTitle(FileNameOfPath(m_path) + QStringLiteral(" - ") + FolderOfPath(m_path)
                    + (edit ? QStringLiteral(" ") + msg(885) : QString()));
-    // The view combo: shown in the large mode, hidden in the others,
-    // disabled while editing (the details are then always hidden).
-    setTool("ID_ViewWhat", SharedModeEdit == 0, !edit);
+    // The view combo: shown in the large mode, hidden in the others (its
+    // enabling follows the rules of EnableDisable).
+    if (bar::Tool *viewWhat = m_bar.tool(QStringLiteral("ID_ViewWhat")))
+        viewWhat->setVisible(SharedModeEdit == 0);
     viewWhatChosen(true);
     SetToolStates();
     RefreshSelectionTools();
@@ -1462,6 +1466,7 @@ void ListGroupMatrix::SetToolStates()
     setTool("ID_Tree", true, groups);
     setEditingToolStates(available);
     Timer8_Timer();
+    ApplyEnablingRules();
 }
 
 bool ListGroupMatrix::cellEditable(int index, int row, int column) const
@@ -1489,6 +1494,13 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(const QString &id)
         }
     }
     ReinitTimer10();
+    // The commands that write the library or hand it to another program run
+    // with the window disabled from start to end.
+    std::optional<DisabledRun> disabledRun;
+    for (const char *longCommand : {"ID_Word", "ID_WholeExport", "ID_ExportExcel", "ID_ImportExcel", "ID_CreateCalcul",
+                                    "ID_KillCalcul", "ID_NewGroup", "ID_DuplicateGroup", "ID_KillGroup", "ID_ImportXLFrame"})
+        if (is(longCommand))
+            disabledRun.emplace(*this);
     if (is("ID_Ehance") || is("ID_Disconnected")) {
         // Nothing more: the window is back.
     } else if (is("ID_Base")) {
@@ -1583,19 +1595,22 @@ void ListGroupMatrix::changeMode(int mode)
         m_state.width = std::max(width() * kTwipsPerPixel, 12990);
         m_state.height = std::max(height() * kTwipsPerPixel, 7365);
     }
-    if (mode == 1) {
-        if (ReopenGroupDatabase(true)) {
-            ApplyTheDisplayMode(); // the tools back as they were
-            return;
+    {
+        DisabledRun switching(*this);
+        if (mode == 1) {
+            if (ReopenGroupDatabase(true)) {
+                ApplyTheDisplayMode(); // the tools back as they were
+                return;
+            }
+        } else {
+            RecordTheCurrentGroupShown();
+            if (SharedModeEdit == 1)
+                ReopenGroupDatabase(false);
         }
-    } else {
-        RecordTheCurrentGroupShown();
-        if (SharedModeEdit == 1)
-            ReopenGroupDatabase(false);
+        SharedModeEdit = mode;
+        FillInTheGroupBook();
+        ApplyTheDisplayMode();
     }
-    SharedModeEdit = mode;
-    FillInTheGroupBook();
-    ApplyTheDisplayMode();
     m_list->setFocus();
 }
 
@@ -1627,7 +1642,7 @@ bool ListGroupMatrix::ReopenGroupDatabase(bool forWriting)
     m_database.close();
     if (!m_database.open(m_path, error)) {
         showMessage(groupBrowserText(3483) + QStringLiteral("\n\n") + error, MessageIcon::Critical, msg(843));
-        close();
+        closeNow();
     }
     return forWriting;
 }
@@ -1925,6 +1940,7 @@ void ListGroupMatrix::changeDatabase()
         return;
     }
     chosen.close();
+    std::optional<DisabledRun> changing(std::in_place, *this);
     RecordTheCurrentGroupShown();
     saveState();
     m_database.close();
@@ -1937,7 +1953,7 @@ void ListGroupMatrix::changeDatabase()
     applyInsertionOptions();
     if (!m_database.open(m_path, error)) {
         showMessage(groupBrowserText(3483) + QStringLiteral("\n\n") + error, MessageIcon::Critical, msg(843));
-        QTimer::singleShot(0, this, &QWidget::close);
+        QTimer::singleShot(0, this, &ListGroupMatrix::closeNow);
         return;
     }
     SearchMode = std::clamp(m_state.searchMode, 0, 2);
@@ -1947,6 +1963,7 @@ void ListGroupMatrix::changeDatabase()
     ActiveFilter.clear();
     TreeNeedsRebuild = true;
     fillAndShowLibrary();
+    changing.reset();
     m_list->setFocus();
 }
 
@@ -1977,6 +1994,11 @@ void ListGroupMatrix::ReinitTimer10()
 
 void ListGroupMatrix::Timer10_Timer()
 {
+    // A window busy with an operation (waiting for an answer, say) is not idle.
+    if (WindowDisabled) {
+        m_clock.restart();
+        return;
+    }
     switch (m_clock.tick(m_collapsed, m_disconnected, SharedModeEdit == 1)) {
     case InactivityClock::Step::None: break;
     case InactivityClock::Step::Stop: m_inactivityTimer.stop(); break;
@@ -2021,7 +2043,7 @@ void ListGroupMatrix::ExpandWindow()
         QString error;
         if (!m_database.open(m_path, error)) {
             showMessage(groupBrowserText(3483) + QStringLiteral("\n\n") + error, MessageIcon::Critical, msg(843));
-            QTimer::singleShot(0, this, &QWidget::close);
+            QTimer::singleShot(0, this, &ListGroupMatrix::closeNow);
             return;
         }
         TreeNeedsRebuild = true;
@@ -2116,6 +2138,7 @@ void ListGroupMatrix::CompactGroupDatabase()
         m_list->setFocus();
         return;
     }
+    std::optional<DisabledRun> compacting(std::in_place, *this);
     RecordTheCurrentGroupShown();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_database.close();
@@ -2156,11 +2179,12 @@ void ListGroupMatrix::CompactGroupDatabase()
     SharedModeEdit = 0;
     if (!m_database.open(m_path, error)) {
         showMessage(groupBrowserText(3483) + QStringLiteral("\n\n") + error, MessageIcon::Critical, msg(843));
-        close();
+        closeNow();
         return;
     }
     FillInTheGroupBook();
     ApplyTheDisplayMode();
+    compacting.reset();
     m_list->setFocus();
 }
 
@@ -2238,14 +2262,15 @@ void GroupGrid::dropEvent(QDropEvent *event)
     }
     event->acceptProposedAction();
     finishEdit();
+    // The window receiving the drop is disabled while the lines are written
+    // (its command bar left as it is, so that it does not flicker).
+    ListGroupMatrix::DisabledRun dropping(m_browser, true);
     if (source) {
         source->InsertGroupInGroup(m_browser.MyID, row);
         return;
     }
-    m_browser.setEnabled(false);
     if (const ArticleBrowserServices &services = articleBrowserServices(); services.insertArticles)
         services.insertArticles(sheet::controlDragSource(event->mimeData()), m_browser.MyID, row);
-    m_browser.setEnabled(true);
 }
 
 void ListGroupMatrix::InsertGroupInGroup(int targetSlot, int dropRow)
@@ -2361,6 +2386,7 @@ void ListGroupMatrix::CheckGroups()
         m_list->setFocus();
         return;
     }
+    std::optional<DisabledRun> checking(std::in_place, *this);
     RecordTheCurrentGroupShown();
     const QString report = TempPath + QStringLiteral("UDTERROR.TMP");
     if (QFile::exists(report) && !QFile::remove(report)) {
@@ -2407,6 +2433,7 @@ void ListGroupMatrix::CheckGroups()
         sys::openWithDesktop(report);
     else
         showMessage(msg(5241), MessageIcon::Information, msg(5105));
+    checking.reset();
     m_list->setFocus();
 }
 
@@ -2414,6 +2441,10 @@ void ListGroupMatrix::CheckGroups()
 
 bool ListGroupMatrix::InsertCurrentGroup(bool replace)
 {
+    // Nothing of the window can be reached while the groups go in: the
+    // questions on the way and the estimate's pauses must not let a click
+    // change the list the insertion walks through.
+    DisabledRun inserting(*this);
     // The marked rows with their quantities, the last marked first.
     struct Chosen
     {
@@ -2593,7 +2624,7 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         m_badge->hide();
     }
     if (closeAfter && WhereAmI() == View::M)
-        QTimer::singleShot(0, this, &QWidget::close);
+        QTimer::singleShot(0, this, &ListGroupMatrix::closeNow);
     return true;
 }
 
@@ -2624,11 +2655,8 @@ void ListGroupMatrix::showMatchKeys(const QList<GroupLine> &lines)
             break;
         }
     }
-    const bool batiPrix = m_database.hasBatiPrix();
-    for (QCheckBox *key : m_matchKeys) {
-        key->setVisible(undated);
-        key->setEnabled(!batiPrix);
-    }
+    for (QCheckBox *key : m_matchKeys)
+        key->setVisible(undated); // enabled by the window's rules
     m_keysLabel->setVisible(undated);
     m_datedKeysLabel->setVisible(!undated);
 }
@@ -2746,6 +2774,11 @@ void ListGroupMatrix::closeEvent(QCloseEvent *event)
 {
     if (m_closing) {
         event->accept();
+        return;
+    }
+    // Not in the middle of an operation: it would run on a closed database.
+    if (WindowDisabled) {
+        event->ignore();
         return;
     }
     if (!m_loadFailed)

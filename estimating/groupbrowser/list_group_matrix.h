@@ -18,7 +18,7 @@
 #include <QCursor>
 #include <QMainWindow>
 #include <QTableWidget>
-#include <QTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -109,6 +109,37 @@ public:
     bool TheDatabaseIsOpenForWrite() const { return m_database.isOpenForWriting(); }
     bool isCollapsed() const { return m_collapsed; }
     bool isDisconnected() const { return m_disconnected; }
+
+    // --- Enabling ------------------------------------------------------------------
+    // The one switch of the window's controls. `toggle` false disables them
+    // for a long operation (the search box, the grids, the tree, the options,
+    // the view combo and, unless `light`, the command bar); true enables them
+    // again as the window's state says: display mode, list or tree, an empty
+    // library, a group or a folder shown. Every call restarts the idle count;
+    // nothing changes while DoNotEnableAnyWay is set, nor when a disabled
+    // window is disabled again lightly. The tools' own states follow at once.
+    void EnableDisable(bool toggle, bool light);
+    // Set while nothing may enable the window: an operation of several steps
+    // runs, or another window writes into it.
+    bool DoNotEnableAnyWay = false;
+    // True while the window is disabled: it then refuses to close.
+    bool windowDisabled() const { return WindowDisabled; }
+    // A long operation of the window: disabled (`light`: its command bar left
+    // as it is) from construction, enabled again at the end whatever way the
+    // operation ends. Inside another run (or while DoNotEnableAnyWay is set)
+    // it changes nothing: the outer one enables.
+    class DisabledRun
+    {
+    public:
+        explicit DisabledRun(ListGroupMatrix &browser, bool light = false);
+        ~DisabledRun();
+        DisabledRun(const DisabledRun &) = delete;
+        DisabledRun &operator=(const DisabledRun &) = delete;
+
+    private:
+        QPointer<ListGroupMatrix> m_browser;
+        bool m_outer;
+    };
 
     // --- Inactivity --------------------------------------------------------------
     // Restarts the count of idle time.
@@ -279,6 +310,13 @@ private:
     void ApplyTheDisplayMode();
     void SetToolStates();
     void setTool(const char *id, bool visible, bool enabled);
+    // The enabling rules of the controls, for the window enabled or not (see
+    // EnableDisable); run with every refresh of the tools.
+    void ApplyEnablingRules();
+    // Whether the tree shows and a folder (no group) is selected in it.
+    bool folderNodeSelected() const;
+    // Closes the window from its own code, even in the middle of an operation.
+    void closeNow();
     // Timer8: the insertion tools offered while the active estimate window
     // shows its minute (also run when its view changes).
     void Timer8_Timer();
@@ -371,6 +409,9 @@ private:
     bool m_searchDriven = false;
     bool m_filterBusy = false;
     bool m_toolBusy = false;
+    bool WindowDisabled = false;
+    // Where the keyboard was when the window was disabled: given back after.
+    QPointer<QWidget> m_focusBeforeDisabling;
     bool BooklWasChanged = false;
     int NextMarkNumber = 1000;
     int m_quantityRow = -1;

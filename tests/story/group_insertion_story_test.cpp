@@ -699,19 +699,6 @@ TEST_F(GroupInsertionStory, TheMatchKeyBoxesChooseHowALinesArticleIsFound)
     settle();
 }
 
-// Answers as the story's prompts do, first noting what the user has before
-// his eyes when the question comes (the windows he can reach, the panel).
-class PromptsSeeing : public ScriptedPrompts
-{
-public:
-    std::function<void()> seen;
-    MessageAnswer message(const MessageRequest &request) override
-    {
-        seen();
-        return ScriptedPrompts::message(request);
-    }
-};
-
 TEST_F(GroupInsertionStory, WhileMarkedGroupsGoInTheOtherWindowsStayDisabled)
 {
     startProgram();
@@ -721,7 +708,14 @@ TEST_F(GroupInsertionStory, WhileMarkedGroupsGoInTheOtherWindowsStayDisabled)
     ListGroupMatrix &browser = openLibrary();
     PromptsSeeing prompts;
     QList<bool> reachable;
-    prompts.seen = [&] { reachable << window().isEnabled(); };
+    // Neither the estimate nor the browser's own list, search box and bar
+    // can be reached, and the browser stays open if the user tries to close it.
+    QList<bool> browserReachable;
+    prompts.seen = [&] {
+        reachable << window().isEnabled();
+        browserReachable << (browser.groupList().isEnabled() || browser.searchBox().isEnabled()
+                             || browser.commandBar().isEnabled() || browser.close());
+    };
     UserPrompts *storys = setPrompts(&prompts);
     const auto markBoth = [&] {
         selectGroup(browser, QStringLiteral("Cloison 72/48"));
@@ -738,8 +732,11 @@ TEST_F(GroupInsertionStory, WhileMarkedGroupsGoInTheOtherWindowsStayDisabled)
     clickTool(browser, "ID_InsertGroup");
     settle();
     EXPECT_EQ(reachable, QList<bool>{false});
+    EXPECT_EQ(browserReachable, QList<bool>{false});
     EXPECT_TRUE(window().isEnabled());
     EXPECT_TRUE(toolEnabled("ID_Save"));
+    EXPECT_TRUE(browser.groupList().isEnabled());
+    EXPECT_TRUE(browser.commandBar().isEnabled());
 
     // Asked again, the user goes on: both groups go in, and the windows come back.
     reachable.clear();

@@ -55,6 +55,20 @@ public slots:
     void open(const QUrl &url);
 };
 
+// Answers as the story's prompts do, first noting what the user has before
+// his eyes when the question comes (the windows he can reach, a panel).
+class PromptsSeeing : public ScriptedPrompts
+{
+public:
+    std::function<void()> seen;
+    MessageAnswer message(const MessageRequest &request) override
+    {
+        if (seen)
+            seen();
+        return ScriptedPrompts::message(request);
+    }
+};
+
 class Story : public ::testing::Test
 {
 protected:
