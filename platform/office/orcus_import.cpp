@@ -15,9 +15,11 @@
 #include <QDate>
 #include <QHash>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 namespace kz::office {
@@ -168,26 +170,23 @@ public:
     void append_segment(std::string_view s) override { m_segments += qtext(s); }
     size_t commit_segments() override
     {
-        // An .ods cell of several paragraphs commits each before the cell takes
-        // the last: the paragraphs of one cell become one text of several lines.
-        if (joinParagraphs && m_pending) {
-            strings[*m_pending] += QLatin1Char('\n') + m_segments;
-        } else {
-            strings.push_back(m_segments);
-            m_pending = strings.size() - 1;
-        }
+        strings.push_back(m_segments);
         m_segments.clear();
-        return *m_pending;
+        return strings.size() - 1;
     }
-    // A cell was given its content: the next paragraph starts another cell.
-    void cellDone() { m_pending.reset(); }
-
-    bool joinParagraphs = false;
+    // The text of a cell of `count` paragraphs, the last committed as `last`:
+    // one text of several lines.
+    QString paragraphs(size_t last, int count) const
+    {
+        QString text = strings[last];
+        for (size_t i = last; count > 1 && i > 0; --count)
+            text.prepend(strings[--i] + QLatin1Char('\n'));
+        return text;
+    }
 
 private:
     QHash<QString, size_t> m_index;
     QString m_segments;
-    std::optional<size_t> m_pending;
 };
 
 struct FontRecord
@@ -447,6 +446,10 @@ struct RawCell
 struct RawSheet
 {
     Sheet sheet;
+    // Of an .ods sheet, the cells (row, column from 0) of several paragraphs
+    // and how many: orcus commits each paragraph as a string of its own and
+    // gives the cell the last.
+    std::map<std::pair<int, int>, int> paragraphCounts;
     std::map<std::pair<int, int>, RawCell> cells;
     // Shared formulas by index: the master's text and position.
     std::map<int, Cell> sharedMasters;
@@ -492,7 +495,7 @@ private:
 class FormulaImport : public iface::import_formula
 {
 public:
-    FormulaImport(RawSheet &sheet, SharedStrings &strings) : m_sheet(sheet), m_strings(strings) {}
+    explicit FormulaImport(RawSheet &sheet) : m_sheet(sheet) {}
     void set_position(ss::row_t row, ss::col_t col) override
     {
         checkPosition(row, col);
@@ -529,7 +532,6 @@ public:
 
 private:
     RawSheet &m_sheet;
-    SharedStrings &m_strings;
     int m_row = 0, m_column = 0;
     QString m_text;
     ss::formula_grammar_t m_grammar = ss::formula_grammar_t::xlsx;
@@ -541,7 +543,7 @@ class SheetImport : public iface::import_sheet
 {
 public:
     SheetImport(RawSheet &sheet, SharedStrings &strings)
-        : m_sheet(sheet), m_strings(strings), m_properties(sheet.sheet), m_formula(sheet, strings)
+        : m_sheet(sheet), m_strings(strings), m_properties(sheet.sheet), m_formula(sheet)
     {
     }
 
@@ -566,7 +568,9 @@ public:
         if (sindex >= m_strings.strings.size())
             throw Refused(FileError::Damaged, QStringLiteral("a shared string out of the table"));
         Cell &c = cell(row, col);
-        c.text = m_strings.strings[sindex];
+        const auto several = m_sheet.paragraphCounts.find({int(row), int(col)});
+        c.text = several == m_sheet.paragraphCounts.end() ? m_strings.strings[sindex]
+                                                           : m_strings.paragraphs(sindex, several->second);
         c.kind = CellKind::Text;
     }
     void set_value(ss::row_t row, ss::col_t col, double value) override
@@ -637,7 +641,6 @@ private:
     Cell &cell(ss::row_t row, ss::col_t col)
     {
         checkPosition(row, col);
-        m_strings.cellDone();
         RawCell &raw = m_sheet.cells[{row + 1, col + 1}];
         raw.cell.row = row + 1;
         raw.cell.column = col + 1;
@@ -710,7 +713,6 @@ QString formulaFromOpenDocument(QString text)
 
 void FormulaImport::commit()
 {
-    m_strings.cellDone();
     RawCell &raw = m_sheet.cells[{m_row + 1, m_column + 1}];
     Cell &c = raw.cell;
     c.row = m_row + 1;
@@ -817,7 +819,6 @@ public:
     explicit Factory(ss::formula_grammar_t grammar) : m_names(document.names, m_settings.grammar)
     {
         m_settings.grammar = grammar;
-        m_strings.joinParagraphs = grammar == ss::formula_grammar_t::ods;
     }
 
     iface::import_global_settings *get_global_settings() override { return &m_settings; }
@@ -835,6 +836,8 @@ public:
             throw Refused(FileError::TooLarge, QStringLiteral("too many sheets"));
         auto raw = std::make_unique<RawSheet>();
         raw->sheet.name = qtext(name);
+        if (m_sheets.size() < paragraphCounts.size())
+            raw->paragraphCounts = std::move(paragraphCounts[m_sheets.size()]);
         m_imports.push_back(std::make_unique<SheetImport>(*raw, m_strings));
         m_sheets.push_back(std::move(raw));
         Q_UNUSED(index);
@@ -861,6 +864,8 @@ public:
 
     Styles &styles() { return m_styles; }
     Sheet &sheet(size_t index) { return m_sheets[index]->sheet; }
+    // Of an .ods file, per table, the cells of several paragraphs (set before reading).
+    std::vector<std::map<std::pair<int, int>, int>> paragraphCounts;
     size_t sheetCount() const { return m_sheets.size(); }
 
     SpreadsheetDocument document;
@@ -1038,18 +1043,50 @@ public:
         return parts;
     }
 
-    // Whether the sheet's protection element says it is protected. The
-    // element follows the cells, which orcus has parsed already: the part's
-    // bytes are only searched for it as they inflate, never parsed again
-    // nor kept whole.
-    bool isProtected(const QString &part) const
+    // Whether the sheet's protection element says it is protected, and the
+    // rows and columns hidden with hidden="true" as LibreOffice writes them
+    // (orcus takes only "1" for true). The protection follows the cells, which
+    // orcus has parsed already: the part's bytes are only searched as they
+    // inflate, never parsed again nor kept whole.
+    void readSheetDetails(const QString &part, Sheet &sheet) const
     {
         static const QByteArray kElement("sheetProtection");
+        static const QByteArray kHidden("hidden=\"true\"");
         QByteArray window;
+        qint64 base = 0;      // the offset in the part of the window's first byte
+        qint64 scanned = 0;   // the hidden marks before this offset are taken
         std::optional<bool> found;
         m_zip.readInPieces(part.toUtf8().constData(), [&](const QByteArray &piece) {
             // What may hold the start of an element cut by the piece's end.
-            window = window.right(4096) + piece;
+            const qsizetype kept = std::min<qsizetype>(window.size(), 4096);
+            base += window.size() - kept;
+            window = window.right(kept) + piece;
+            for (qsizetype at = window.indexOf(kHidden, qsizetype(std::max<qint64>(0, scanned - base))); at >= 0;
+                 at = window.indexOf(kHidden, at + 1)) {
+                const qsizetype gt = window.indexOf('>', at);
+                if (gt < 0)
+                    break; // the rest of the tag comes with the next piece
+                scanned = base + at + 1;
+                const qsizetype lt = window.lastIndexOf('<', at);
+                if (lt < 0)
+                    continue;
+                QXmlStreamReader tag(window.mid(lt, gt - lt).chopped(window[gt - 1] == '/' ? 1 : 0) + "/>");
+                tag.setNamespaceProcessing(false);
+                tag.readNext();
+                tag.readNext();
+                const QStringView name = tag.name().mid(tag.name().indexOf(u':') + 1);
+                const QXmlStreamAttributes attributes = tag.attributes();
+                if (name == u"row") {
+                    const int row = attributes.value(QStringLiteral("r")).toInt();
+                    if (row >= 1 && row <= kMaxRows)
+                        sheet.hiddenRows.insert(row);
+                } else if (name == u"col") {
+                    const int first = std::max(attributes.value(QStringLiteral("min")).toInt(), 1);
+                    const int last = std::min(attributes.value(QStringLiteral("max")).toInt(), kMaxColumns);
+                    for (int column = first; column <= last; ++column)
+                        sheet.hiddenColumns.insert(column);
+                }
+            }
             for (qsizetype at = window.indexOf(kElement); at >= 0; at = window.indexOf(kElement, at + 1)) {
                 // "<sheetProtection" or "<x:sheetProtection", followed by its attributes.
                 const qsizetype lt = window.lastIndexOf('<', at);
@@ -1070,13 +1107,13 @@ public:
                 tag.setNamespaceProcessing(false);
                 tag.readNext();
                 tag.readNext();
-                const QStringView sheet = tag.attributes().value(QStringLiteral("sheet"));
-                found = sheet == u"1" || sheet == u"true";
+                const QStringView value = tag.attributes().value(QStringLiteral("sheet"));
+                found = value == u"1" || value == u"true";
                 return false;
             }
             return true;
         });
-        return found.value_or(false);
+        sheet.isProtected = found.value_or(false);
     }
 
 private:
@@ -1248,6 +1285,137 @@ FileResult filledRepeatedRows(const ZipPackage &zip, std::vector<RepeatedRow> *r
     return result;
 }
 
+// What orcus leaves out of an .ods table: the rows and columns hidden (it
+// reads no visibility), and the cells holding several paragraphs (it commits
+// each paragraph apart, with no sign of where a cell ends).
+struct OdsLayout
+{
+    std::vector<std::map<std::pair<int, int>, int>> paragraphCounts;   // per table, (row, column) from 0
+    std::vector<std::set<int>> hiddenRows, hiddenColumns;              // per table, from 1
+};
+
+// Whether the content may hold a hidden row or column, or a cell of several
+// paragraphs: searched in the bytes as they inflate; the package is parsed
+// only when this finds one.
+bool mayHoldOdsLayout(const ZipPackage &zip)
+{
+    static const QByteArray kVisibility("table:visibility=");
+    static const QByteArray kParagraphEnd("</text:p>");
+    bool found = false;
+    QByteArray window;
+    zip.readInPieces("content.xml", [&](const QByteArray &piece) {
+        window += piece;
+        if (window.contains(kVisibility)) {
+            found = true;
+            return false;
+        }
+        for (qsizetype at = window.indexOf(kParagraphEnd); at >= 0; at = window.indexOf(kParagraphEnd, at + 1)) {
+            qsizetype next = at + kParagraphEnd.size();
+            while (next < window.size() && QChar::isSpace(uchar(window[next])))
+                ++next;
+            if (window.mid(next, 7) == "<text:p" || next + 7 > window.size()) {
+                // a second paragraph, or what follows comes with the next piece
+                if (next + 7 <= window.size()) {
+                    found = true;
+                    return false;
+                }
+                break;
+            }
+        }
+        window = window.right(64);
+        return true;
+    });
+    return found;
+}
+
+FileResult odsLayout(const ZipPackage &zip, OdsLayout *layout)
+{
+    static const QString kTable = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
+    static const QString kText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+    *layout = OdsLayout();
+    if (!mayHoldOdsLayout(zip))
+        return {};
+    QXmlStreamReader xml;
+    int tableDepth = 0, depth = 0, rowDepth = -1, cellDepth = -1;
+    int row = 0, rowRepeat = 1, column = 0, columnRepeat = 1, paragraphs = 0;
+    bool rowHidden = false;
+    const auto repeatOf = [&](const char *attribute) {
+        return std::clamp(xml.attributes().value(kTable, QLatin1String(attribute)).toInt(), 1, kMaxRows * 32);
+    };
+    const auto hidden = [&] {
+        const QStringView visibility = xml.attributes().value(kTable, QStringLiteral("visibility"));
+        return visibility == u"collapse" || visibility == u"filter";
+    };
+    FileResult result;
+    const FileResult read = zip.readInPieces("content.xml", [&](const QByteArray &piece) {
+        xml.addData(piece);
+        for (;;) {
+            xml.readNext();
+            if (xml.hasError()) {
+                if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+                    return true;
+                result = {FileError::Damaged, QStringLiteral("content.xml: %1").arg(xml.errorString())};
+                return false;
+            }
+            if (xml.isEndDocument())
+                return false;
+            if (xml.isStartElement()) {
+                ++depth;
+                const QStringView name = xml.name();
+                const bool table = xml.namespaceUri() == kTable;
+                if (table && name == u"table") {
+                    // Orcus appends a sheet per table of the spreadsheet.
+                    if (tableDepth++ == 0) {
+                        layout->paragraphCounts.emplace_back();
+                        layout->hiddenRows.emplace_back();
+                        layout->hiddenColumns.emplace_back();
+                        row = column = 0;
+                    }
+                } else if (tableDepth != 1) {
+                } else if (table && name == u"table-column") {
+                    const int repeat = repeatOf("number-columns-repeated");
+                    if (hidden())
+                        for (int c = column + 1; c <= std::min(column + repeat, kMaxColumns); ++c)
+                            layout->hiddenColumns.back().insert(c);
+                    column = std::min(column + repeat, kMaxColumns * 64);
+                } else if (table && name == u"table-row" && rowDepth < 0) {
+                    rowDepth = depth;
+                    rowRepeat = repeatOf("number-rows-repeated");
+                    rowHidden = hidden();
+                    column = 0;
+                } else if (table && depth == rowDepth + 1 && (name == u"table-cell" || name == u"covered-table-cell")) {
+                    cellDepth = depth;
+                    columnRepeat = std::min(repeatOf("number-columns-repeated"), kMaxColumns * 64);
+                    paragraphs = 0;
+                } else if (depth == cellDepth + 1 && xml.namespaceUri() == kText && name == u"p") {
+                    ++paragraphs;
+                }
+            } else if (xml.isEndElement()) {
+                if (depth == cellDepth) {
+                    // A repeated row's cells are the first row's, copied after reading.
+                    if (paragraphs > 1 && row < kMaxRows)
+                        for (int c = column; c < std::min(column + columnRepeat, kMaxColumns); ++c)
+                            layout->paragraphCounts.back()[{row, c}] = paragraphs;
+                    column += columnRepeat;
+                    cellDepth = -1;
+                } else if (depth == rowDepth) {
+                    if (rowHidden)
+                        for (int r = row + 1; r <= std::min(row + rowRepeat, kMaxRows); ++r)
+                            layout->hiddenRows.back().insert(r);
+                    row = std::min(row + rowRepeat, kMaxRows * 32);
+                    rowDepth = -1;
+                } else if (xml.namespaceUri() == kTable && xml.name() == u"table") {
+                    --tableDepth;
+                }
+                --depth;
+            }
+        }
+    });
+    if (!read.ok())
+        return read;
+    return result;
+}
+
 } // namespace
 
 FileResult readWithOrcus(const QString &path, SpreadsheetFormat format, SpreadsheetDocument *document)
@@ -1265,18 +1433,26 @@ FileResult readWithOrcus(const QString &path, SpreadsheetFormat format, Spreadsh
                     return checked;
             }
             std::vector<RepeatedRow> repeated;
+            OdsLayout layout;
             {
                 ZipPackage zip;
                 FileResult checked = zip.open(path);
                 if (checked.ok())
                     checked = filledRepeatedRows(zip, &repeated);
+                if (checked.ok())
+                    checked = odsLayout(zip, &layout);
                 if (!checked.ok())
                     return checked;
             }
+            factory.paragraphCounts = std::move(layout.paragraphCounts);
             orcus::orcus_ods reader(&factory);
             reader.read_file(path.toStdString());
             for (const RepeatedRow &row : repeated)
                 factory.repeatRow(row.table, row.row, row.more);
+            for (size_t t = 0; t < factory.sheetCount() && t < layout.hiddenRows.size(); ++t) {
+                factory.sheet(t).hiddenRows.merge(layout.hiddenRows[t]);
+                factory.sheet(t).hiddenColumns.merge(layout.hiddenColumns[t]);
+            }
         } else {
             orcus::orcus_xlsx reader(&factory);
             reader.read_file(path.toStdString());
@@ -1286,7 +1462,7 @@ FileResult readWithOrcus(const QString &path, SpreadsheetFormat format, Spreadsh
                 details.applyStyles(factory.styles());
                 const std::vector<QString> parts = details.sheetParts();
                 for (size_t s = 0; s < parts.size() && s < factory.sheetCount(); ++s)
-                    factory.sheet(s).isProtected = details.isProtected(parts[s]);
+                    details.readSheetDetails(parts[s], factory.sheet(s));
             }
         }
         factory.build();

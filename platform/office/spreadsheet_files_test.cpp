@@ -183,6 +183,87 @@ TEST(SpreadsheetFiles, RepeatedOdsRowsAreFilled)
     EXPECT_EQ(numberAt(sheet, 7, 1), 9.0);
 }
 
+// LibreOffice's .ods: a cell's text is its own, also beside a formula (whose
+// shown result is a paragraph too); a cell of several paragraphs is one text
+// of several lines, repeated or not; hidden rows and columns stay hidden.
+TEST(SpreadsheetFiles, OdsTextsStayInTheirCellsAndHiddenLinesStayHidden)
+{
+    QTemporaryDir folder;
+    const QString rows = QStringLiteral(
+        "<table:table-column table:number-columns-repeated=\"2\"/><table:table-column table:visibility=\"collapse\"/>"
+        "<table:table-row><table:table-cell table:formula=\"of:=1+1\" office:value-type=\"float\" office:value=\"2\">"
+        "<text:p>2</text:p></table:table-cell><table:table-cell office:value-type=\"string\"><text:p>beside</text:p>"
+        "</table:table-cell></table:table-row>"
+        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>one</text:p><text:p>two</text:p>"
+        "</table:table-cell><table:table-cell office:value-type=\"string\"><text:p>next</text:p></table:table-cell>"
+        "</table:table-row>"
+        "<table:table-row table:visibility=\"collapse\"><table:table-cell office:value-type=\"string\" "
+        "table:number-columns-repeated=\"2\"><text:p>a</text:p> <text:p>b</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>c</text:p></table:table-cell></table:table-row>");
+    const QString path = writeOds(folder, QString(), rows);
+    SpreadsheetDocument document;
+    const FileResult result = readSpreadsheet(path, &document);
+    ASSERT_TRUE(result.ok()) << result.detail.toStdString();
+    const Sheet &sheet = document.sheets.at(0);
+    const struct
+    {
+        int row, column;
+        const char *text;
+    } texts[] = {{1, 2, "beside"}, {2, 1, "one\ntwo"}, {2, 2, "next"}, {3, 1, "a\nb"}, {3, 2, "a\nb"}, {3, 3, "c"}};
+    for (const auto &t : texts) {
+        SCOPED_TRACE(t.text);
+        const Cell *cell = cellAt(sheet, t.row, t.column);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->kind, CellKind::Text);
+        EXPECT_EQ(cell->text, QString::fromUtf8(t.text));
+    }
+    EXPECT_EQ(cellAt(sheet, 1, 1)->formula, QStringLiteral("1+1"));
+    EXPECT_EQ(sheet.hiddenRows, std::set<int>{3});
+    EXPECT_EQ(sheet.hiddenColumns, std::set<int>{3});
+}
+
+// LibreOffice's .xlsx marks hidden rows and columns with hidden="true".
+TEST(SpreadsheetFiles, XlsxLinesHiddenWithTrueStayHidden)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("hidden.xlsx"));
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray relationships = "http://schemas.openxmlformats.org/package/2006/relationships";
+    const QByteArray document = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    ASSERT_TRUE(writeZipPackage(path, {
+        {QStringLiteral("[Content_Types].xml"),
+         "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
+        {QStringLiteral("_rels/.rels"),
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"" + relationships + "\"><Relationship Id=\"rId1\" Type=\""
+             + document + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {QStringLiteral("xl/workbook.xml"),
+         "<?xml version=\"1.0\"?><workbook xmlns=\"" + main + "\" xmlns:r=\"" + document
+             + "\"><sheets><sheet name=\"Devis\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"),
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"" + relationships + "\"><Relationship Id=\"rId1\" Type=\""
+             + document + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {QStringLiteral("xl/worksheets/sheet1.xml"),
+         "<?xml version=\"1.0\"?><worksheet xmlns=\"" + main + "\"><cols>"
+         "<col min=\"1\" max=\"1\" width=\"10\" hidden=\"false\"/><col min=\"2\" max=\"3\" width=\"10\" hidden=\"true\"/>"
+         "</cols><sheetData><row r=\"1\" hidden=\"false\"><c r=\"A1\"><v>1</v></c></row>"
+         "<row r=\"2\" ht=\"12.8\" hidden=\"true\"><c r=\"A2\"><v>2</v></c></row>"
+         "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row></sheetData></worksheet>"},
+    }).ok());
+    SpreadsheetDocument read;
+    const FileResult result = readSpreadsheet(path, &read);
+    ASSERT_TRUE(result.ok()) << result.detail.toStdString();
+    const Sheet &sheet = read.sheets.at(0);
+    EXPECT_EQ(numberAt(sheet, 2, 1), 2.0);
+    EXPECT_EQ(sheet.hiddenRows, std::set<int>{2});
+    EXPECT_EQ(sheet.hiddenColumns, (std::set<int>{2, 3}));
+}
+
 // A package whose directory or local headers state sizes or offsets that the
 // file cannot hold is refused before any reader allocates what they claim.
 TEST(SpreadsheetFiles, ZipSizesAndOffsetsAreCheckedAgainstTheFile)

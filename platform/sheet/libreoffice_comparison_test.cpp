@@ -4,8 +4,9 @@
 // negative and zero arguments, halves, large numbers, dates, criteria with
 // operators and wildcards, exact and approximate lookups, operators). The
 // workbook is written to .xlsx, LibreOffice recomputes it in one run and
-// writes its results, which are compared cell by cell with the engine's.
-// Skipped where LibreOffice is not installed.
+// writes its results, which are compared cell by cell with the engine's. The
+// formulas as LibreOffice saves them, in .xlsx and in .ods, compute the same
+// in the engine. Skipped where LibreOffice is not installed.
 //
 // Where LibreOffice departs from what users of Excel-compatible programs
 // expect, the case says what the engine gives instead, and why.
@@ -874,7 +875,8 @@ TEST(LibreOfficeComparison, ComputesEveryFormulaAlike)
     ASSERT_EQ(ours.write(written, FileType::ExcelWorkbook), SheetError::None);
 
     // LibreOffice recomputes the workbook and writes its results as delimited
-    // text (the sheet of the formulas). Its settings: recompute every formula on loading (by default it keeps the
+    // text (the sheet of the formulas), then saves it as .xlsx and as .ods
+    // (read back below): one run for each. Its settings: recompute every formula on loading (by default it keeps the
     // results the file holds), and the French locale of the suite's users, whose
     // decimal comma numbers joined into texts show.
     ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("profile/user"))));
@@ -890,7 +892,8 @@ TEST(LibreOfficeComparison, ComputesEveryFormulaAlike)
 </oor:items>
 )");
     }
-    const char *const targets[] = {"csv:Text - txt - csv (StarCalc):59,34,76,1,,1036,true,true,true,false,false,2"};
+    const char *const targets[] = {"csv:Text - txt - csv (StarCalc):59,34,76,1,,1036,true,true,true,false,false,2",
+                                   "xlsx", "ods"};
     for (const char *target : targets) {
         QProcess office;
         office.setWorkingDirectory(folder.path());
@@ -919,4 +922,25 @@ TEST(LibreOfficeComparison, ComputesEveryFormulaAlike)
         }
     }
     EXPECT_EQ(differences, 0);
+
+    // The formulas as LibreOffice saved them compute the same in the engine
+    // (RAND() and its kin give the same on every run here).
+    for (const char *saved : {"out/cases.xlsx", "out/cases.ods"}) {
+        SCOPED_TRACE(saved);
+        const QString path = folder.filePath(QLatin1String(saved));
+        Workbook reread;
+        ASSERT_EQ(reread.read(path), SheetError::None);
+        for (int row = 1; row <= count; ++row) {
+            const Case &c = kCases[row - 1];
+            const Value want = ours.value(kCalc, row, 1);
+            const Value got = reread.value(kCalc, row, 1);
+            const bool same = want.isNumber() && got.isNumber()
+                                  ? std::abs(want.number() - got.number())
+                                        <= 1e-13 * std::max(std::abs(want.number()), std::abs(got.number()))
+                                  : want == got;
+            EXPECT_TRUE(same) << "=" << c.formula << " read back as ="
+                              << reread.formula(kCalc, row, 1).toStdString() << " gives "
+                              << shown(got).toStdString() << ", written " << shown(want).toStdString();
+        }
+    }
 }
