@@ -21,6 +21,10 @@ extern int CurrentDatabasePathNum;
 extern int NextArticleWindowSlot;
 // "FORRETRIEVING", "FORRETRIEVINGANDIMPORT", "FILTER:x:pattern" or empty.
 extern QString RetrievalMode;
+// "RETRIEVETHEGROUP": the group browser asked for a group also takes back
+// the group sheet an estimate window left for it; empty otherwise. The
+// browser empties it when asked.
+extern QString RetrievalKeepMode;
 // "KEEPREFERENCE", "KEEPLABEL" or empty.
 extern QString PositioningOption;
 // The article the next browser positions on.

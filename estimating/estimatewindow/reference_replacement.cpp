@@ -22,17 +22,21 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/window_registry.h"
+#include "estimating/groups/intelligroup.h"
 #include "estimating/minute/minute_cursor.h"
 #include "estimating/minute/minute_edit_menu.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_transactions.h"
+#include "estimating/minutecolumns/line_attachments.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
 #include "platform/db/error.h"
+#include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -397,6 +401,139 @@ void ReplaceReferencesWithPrefixes()
 
 namespace {
 
+QChar charAt(const QString &text, int index)
+{
+    return index < text.size() ? text.at(index) : QLatin1Char(' ');
+}
+
+// A group's head line: "V" at character 4 while group changes are locked,
+// else "F" at character 3; its members "U" or "G" at the same place.
+bool groupHeadLine(const QString &freeField, bool locked)
+{
+    return locked ? charAt(freeField, 3) == u'V' : charAt(freeField, 2) == u'F';
+}
+bool groupMemberLine(const QString &freeField, bool locked)
+{
+    return locked ? charAt(freeField, 3) == u'U' : charAt(freeField, 2) == u'G';
+}
+bool groupSheetMark(const QString &freeField)
+{
+    const QChar mark = charAt(freeField, kAttachmentMark);
+    return mark == u'Z' || mark == u'X';
+}
+
+// In the minute on screen, the rows of the group whose head is line `line`
+// of task `task` selected whole. A head marked as one (see groupHeadLine)
+// takes the lines below it of the same task while they are its members, or
+// heads of sub-groups that keep no sheet of their own. A head without that
+// mark takes the lines its stored sheet `sheet` put in, in their order: as
+// long as each line below it is the next line the sheet computes with the
+// values it keeps (by reference or description), up to a sub-group's line,
+// whose expansion the sheet does not tell.
+void selectGroupRows(EstimateContext &estimate, MinuteEditGrid &grid, const QString &task, int line,
+                     const QByteArray &sheet)
+{
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    const int lastRow = book.lastRow(kMinuteSheet);
+    const auto lineOfRow = [&](int row) {
+        return book.text(kMinuteSheet, row, 2) == task ? int(std::lround(book.number(kMinuteSheet, row, 3))) : 0;
+    };
+    int head = 0;
+    for (int row = 1; row <= lastRow && head == 0; ++row)
+        if (lineOfRow(row) == line)
+            head = row;
+    if (head == 0)
+        return;
+    db::Database &database = estimate.WPRObject();
+    struct Fields
+    {
+        QString description, reference, freeField;
+    };
+    const auto fieldsOf = [&](int number) {
+        db::Recordset record = database.openRecordset(
+            QStringLiteral("SELECT Description, Reference, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+            {task, number}, db::RecordsetType::Snapshot);
+        return record.eof() ? Fields{}
+                            : Fields{record.value(0).toString().trimmed(), record.value(1).toString().trimmed(),
+                                     record.value(2).toString()};
+    };
+    const bool locked = minuteGridState(estimate).GroupChangeIsLocked == -1;
+    int last = head;
+    if (groupHeadLine(fieldsOf(line).freeField, locked)) {
+        for (int row = head + 1; row <= lastRow; ++row) {
+            const int number = lineOfRow(row);
+            if (number <= 0)
+                break;
+            const QString field = fieldsOf(number).freeField;
+            if (!groupMemberLine(field, locked) && !(groupHeadLine(field, locked) && !groupSheetMark(field)))
+                break;
+            last = row;
+        }
+    } else if (const std::optional<IntelliGroupSheet> computed = readIntelliGroup(sheet, {}, false)) {
+        for (const GroupLine &expected : computed->lines) {
+            const int row = last + 1;
+            const int number = row <= lastRow ? lineOfRow(row) : 0;
+            if (number <= 0 || expected.database.trimmed().endsWith(QLatin1String(".GRP"), Qt::CaseInsensitive))
+                break;
+            const Fields found = fieldsOf(number);
+            const auto same = [](const QString &a, const QString &b) {
+                return !a.trimmed().isEmpty() && a.trimmed().compare(b, Qt::CaseInsensitive) == 0;
+            };
+            if (!same(expected.reference, found.reference) && !same(expected.description, found.description))
+                break;
+            last = row;
+        }
+    }
+    const sheet::Area rows{head, 1, last, sheet::kMaxColumns};
+    grid.reloadAt(head, std::max(1, grid.activeColumn()), &rows);
+}
+
+enum class SheetRetrieval { No, Yes, Cancelled };
+
+// A group line that keeps its group's calculation sheet: the sheet written
+// to the temporary folder for the group browser and, when it is laid out as
+// a group's workbook, the user asked whether to take it back there. A sheet
+// that cannot be read is told and stops the look-up; the line is left as it
+// was.
+SheetRetrieval askToRetrieveGroupSheet(EstimateContext &estimate, const QString &task, int line,
+                                       const QString &freeField, QByteArray &sheet)
+{
+    const QString file = TempPath + kRetrievedGroupSheetFile;
+    if (QFileInfo::exists(file) && !QFile::remove(file)) {
+        showMessage(msg(3434) + QLatin1Char(' ') + file + QLatin1Char(' ') + msg(1075), MessageIcon::Critical);
+        return SheetRetrieval::Cancelled;
+    }
+    db::Recordset record = estimate.WPRObject().openRecordset(
+        QStringLiteral("SELECT DataTextString FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), {task, line},
+        db::RecordsetType::Snapshot);
+    QString error;
+    const std::optional<QByteArray> bytes =
+        record.eof() ? std::nullopt : ExtractLineAttachment(record.value(0), freeField, AttachmentKind::Sheet, &error);
+    sheet::Workbook book;
+    if (!bytes || bytes->isEmpty() || book.fromBytes(*bytes) != sheet::SheetError::None) {
+        showMessage(msg(7532) + (error.isEmpty() ? QString() : QStringLiteral("\n\n") + error), MessageIcon::Critical);
+        return SheetRetrieval::Cancelled;
+    }
+    if (!hasGroupSheetLayout(book))
+        return SheetRetrieval::No;
+    const MessageAnswer answer = showMessage(msg(7659) + QStringLiteral("\n\n") + msg(7660), MessageIcon::Question,
+                                             msg(7661), MessageButtons::YesNoCancel);
+    if (answer == MessageAnswer::Cancel)
+        return SheetRetrieval::Cancelled;
+    if (answer != MessageAnswer::Yes)
+        return SheetRetrieval::No;
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size()) {
+        showMessage(msg(3338) + QLatin1Char(' ') + file + QStringLiteral("\n\n") + out.errorString(),
+                    MessageIcon::Critical);
+        out.close();
+        QFile::remove(file);
+        return SheetRetrieval::Cancelled;
+    }
+    sheet = *bytes;
+    return SheetRetrieval::Yes;
+}
+
 // The source of the estimate's line `line` of task `task` shown in its
 // browser: a group database's browser on the line's group, an article
 // database's on its article. From the nomenclature (`nomenclature`) a
@@ -456,7 +593,22 @@ void showSourceOfLine(EstimateContext &estimate, MinuteEditGrid &grid, const QSt
     }
     const QString extension = found.file.right(4).toUpper();
     if (extension == QLatin1String(".GRP")) {
-        browsers().showGroup(found.designation(), found.path(), fields[0].trimmed(), fields[1].trimmed());
+        // A group line keeping its group's sheet may bring it back into the
+        // group browser; in the minute its group's rows are then selected,
+        // for the group computed again to replace them.
+        bool retrieve = false;
+        if (groupSheetMark(fields[6])) {
+            QByteArray sheet;
+            const SheetRetrieval answer = askToRetrieveGroupSheet(estimate, task, line, fields[6], sheet);
+            if (answer == SheetRetrieval::Cancelled) {
+                estimate.GiveFocusTOActiveControl();
+                return;
+            }
+            retrieve = answer == SheetRetrieval::Yes;
+            if (retrieve && !nomenclature)
+                selectGroupRows(estimate, grid, task, line, sheet);
+        }
+        browsers().showGroup(found.designation(), found.path(), fields[0].trimmed(), fields[1].trimmed(), retrieve);
         return;
     }
     if (extension != QLatin1String(".KZB")) {

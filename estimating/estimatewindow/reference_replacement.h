@@ -39,9 +39,11 @@ struct ReferenceBrowsers
         showArticle;
     // The group browser of `designation` (file `path`), open or opened,
     // brought to the front on the group of that name and reference; nothing
-    // is inserted.
+    // is inserted. With `retrieve` the browser takes back the group sheet
+    // left in the temporary folder (kRetrievedGroupSheetFile); a browser in
+    // edit mode refuses it and is not asked for the group.
     std::function<void(const QString &designation, const QString &path, const QString &label,
-                       const QString &reference)>
+                       const QString &reference, bool retrieve)>
         showGroup;
 };
 void installReferenceBrowsers(ReferenceBrowsers browsers);

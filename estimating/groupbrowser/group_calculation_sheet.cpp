@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -221,6 +222,57 @@ void ListGroupMatrix::EditCalculationSheet()
     QString error;
     if (!m_database.setDocument(index, GroupDocument::CalculationSheet, book.toBytes(), error))
         showMessage(msg(2423) + QStringLiteral("\n\n") + error, MessageIcon::Critical);
+}
+
+QByteArray ListGroupMatrix::calculationSheetOf(qint32 group) const
+{
+    if (m_retrieved && m_retrieved->group == group)
+        return m_retrieved->bytes;
+    return m_database.document(group, GroupDocument::CalculationSheet);
+}
+
+void ListGroupMatrix::RetrieveStoredSheet()
+{
+    const QString file = TempPath + kRetrievedGroupSheetFile;
+    if (m_shownGroupIndex <= 0 || !QFileInfo::exists(file))
+        return;
+    QByteArray bytes;
+    {
+        QFile in(file);
+        if (in.open(QIODevice::ReadOnly))
+            bytes = in.readAll();
+    }
+    QFile::remove(file);
+    // Its lines computed with the variables of the estimate they would go
+    // into, every row of its second page shown.
+    std::optional<IntelliGroupSheet> computed;
+    sheet::Workbook book;
+    if (book.fromBytes(bytes) == sheet::SheetError::None && hasGroupSheetLayout(book)) {
+        const IntelliGroupServices &services = intelliGroupServices();
+        computed = readIntelliGroup(bytes, services.variables ? services.variables() : EstimateVariablePairs(), true);
+    }
+    if (!computed) {
+        showMessage(msg(7532), MessageIcon::Critical, QString());
+        return;
+    }
+    m_retrieved = RetrievedSheet{m_shownGroupIndex, bytes};
+    fillLinesGrid(computed->lines);
+    QString name;
+    for (const GroupRow &group : std::as_const(m_groups))
+        if (group.index == m_shownGroupIndex)
+            name = group.name;
+    m_linesTitle->setText(msg(7661) + QStringLiteral(" : ") + name);
+    SetToolStates();
+}
+
+void ListGroupMatrix::dropRetrievedSheet()
+{
+    if (!m_retrieved)
+        return;
+    m_retrieved.reset();
+    BooklWasChanged = false;
+    m_shownGroupIndex = -1;
+    ShowCurrentGroup();
 }
 
 void ListGroupMatrix::KillCalculationSheet()

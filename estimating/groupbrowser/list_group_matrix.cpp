@@ -684,6 +684,19 @@ void ListGroupMatrix::ShowCurrentGroup()
     }
     const GroupRow &group = m_groups[row];
     m_shownGroupIndex = group.index;
+    m_retrieved.reset();
+    const QList<GroupLine> lines = m_database.linesOf(group.index);
+    fillLinesGrid(lines);
+    m_linesTitle->setText(groupBrowserText(4507) + QStringLiteral(" : ") + group.name);
+    showGroupDetails(&group);
+    showMatchKeys(lines);
+    SetToolStates();
+    SetUndoPoint(QString());
+    BooklWasChanged = false;
+}
+
+void ListGroupMatrix::fillLinesGrid(const QList<GroupLine> &lines)
+{
     const bool batiPrix = m_database.hasBatiPrix();
     QStringList headings = {msg(5558), msg(4441), msg(5720), msg(2768), msg(2756), msg(1456) + QLatin1Char('\n'),
                             msg(1521), msg(1230), msg(3252) + QLatin1Char('\n'), msg(5568) + QLatin1Char('\n')};
@@ -693,7 +706,6 @@ void ListGroupMatrix::ShowCurrentGroup()
     m_lines->setColumnCount(kLineColumns);
     m_lines->setHorizontalHeaderLabels(headings);
     m_lines->setColumnHidden(9, !batiPrix);
-    const QList<GroupLine> lines = m_database.linesOf(group.index);
     m_lines->setRowCount(int(lines.size()) + 1); // one empty row follows the lines
     for (int n = 0; n < lines.size(); ++n) {
         const GroupLine &line = lines[n];
@@ -719,12 +731,6 @@ void ListGroupMatrix::ShowCurrentGroup()
     for (int column = 0; column < kLineColumns; ++column)
         m_lines->setColumnWidth(column, widths[column] * 8 / 256);
     m_filling = false;
-    m_linesTitle->setText(groupBrowserText(4507) + QStringLiteral(" : ") + group.name);
-    showGroupDetails(&group);
-    showMatchKeys(lines);
-    SetToolStates();
-    SetUndoPoint(QString());
-    BooklWasChanged = false;
 }
 
 void ListGroupMatrix::SwitchSearchField()
@@ -986,6 +992,14 @@ void ListGroupMatrix::removeFilter()
 void ListGroupMatrix::MatchTheGroup(const QString &TheDescroToFind, const QString &TheReferenceToFind,
                                     bool ImportTheGroupIfMatch, bool KeepMeOpen)
 {
+    // A group sheet left for this call is read by it or dropped, whatever
+    // the call does.
+    const bool retrieve = RetrievalKeepMode == QLatin1String("RETRIEVETHEGROUP");
+    RetrievalKeepMode.clear();
+    const auto spent = qScopeGuard([retrieve] {
+        if (retrieve)
+            QFile::remove(TempPath + kRetrievedGroupSheetFile);
+    });
     if (SharedModeEdit == 1)
         return;
     ReinitTimer10();
@@ -1048,20 +1062,25 @@ void ListGroupMatrix::MatchTheGroup(const QString &TheDescroToFind, const QStrin
         m_list->setFocus();
         exact = stop.exact;
     }
-    if (!ImportTheGroupIfMatch || !exact)
-        return;
-    if (hasCalculationSheet()) {
-        // A group computed by its sheet is not put in as it is: the user
-        // sees its lines first.
-        if (SharedModeEdit == 2)
-            changeMode(0);
-        m_lines->setFocus();
-        return;
+    if (ImportTheGroupIfMatch && exact) {
+        if (hasCalculationSheet()) {
+            // A group computed by its sheet is not put in as it is: the user
+            // sees its lines first.
+            if (SharedModeEdit == 2)
+                changeMode(0);
+            m_lines->setFocus();
+        } else {
+            SetUndoPoint(QString());
+            InsertCurrentGroup(true);
+            if (!KeepMeOpen)
+                close();
+            return;
+        }
     }
-    SetUndoPoint(QString());
-    InsertCurrentGroup(true);
-    if (!KeepMeOpen)
-        close();
+    // The sheet of the estimate's line goes with the group it was made
+    // from, not with the nearest one.
+    if (retrieve && exact)
+        RetrieveStoredSheet();
 }
 
 void ListGroupMatrix::ApplyGroupFilter(QString &pattern)
@@ -1360,6 +1379,7 @@ void ListGroupMatrix::setTool(const char *id, bool visible, bool enabled)
 
 void ListGroupMatrix::ApplyTheDisplayMode()
 {
+    dropRetrievedSheet();
     const bool edit = SharedModeEdit == 1, reduced = SharedModeEdit == 2;
     m_list->setColumnHidden(kMark, edit);
     m_list->setColumnHidden(kPrice, !edit);
@@ -1465,6 +1485,9 @@ void ListGroupMatrix::SetToolStates()
     setTool("ID_KillWord", true, edit && groups);
     setTool("ID_Tree", true, groups);
     setEditingToolStates(available);
+    // A sheet taken back from an estimate is not the library's to edit.
+    if (bar::Tool *tool = m_bar.tool(QStringLiteral("ID_EditMode")))
+        tool->setEnabled(SharedModeEdit != 1 && !m_retrieved);
     Timer8_Timer();
     ApplyEnablingRules();
 }
@@ -2412,7 +2435,7 @@ void ListGroupMatrix::CheckGroups()
         request.matchKeys = matchKeys();
         // An IntelliGroup is checked on every line of its sheet.
         std::optional<IntelliGroupSheet> intelligent;
-        if (const QByteArray stored = m_database.document(group.index, GroupDocument::CalculationSheet); stored.size() >= kIntelliGroupSheetBytes) {
+        if (const QByteArray stored = calculationSheetOf(group.index); stored.size() >= kIntelliGroupSheetBytes) {
             request.variables = intelliGroupServices().variables();
             intelligent = readIntelliGroup(stored, request.variables, true);
             request.intelligent = intelligent ? &*intelligent : nullptr;
@@ -2543,7 +2566,7 @@ bool ListGroupMatrix::InsertCurrentGroup(bool replace)
         request.pricing.attachSheets = m_articleSheets->isChecked();
         // An IntelliGroup: its sheet computed with the estimate's variables gives its lines.
         std::optional<IntelliGroupSheet> intelligent;
-        const QByteArray stored = m_database.document(m_groups[group.row].index, GroupDocument::CalculationSheet);
+        const QByteArray stored = calculationSheetOf(m_groups[group.row].index);
         if (stored.size() >= kIntelliGroupSheetBytes) {
             const EstimateVariablePairs variables = intelliGroupServices().variables();
             int badRow = 0;

@@ -259,6 +259,12 @@ public:
     // group's lines (WriteImportedLines: false when the user cancels).
     void ImportGroupSheetFromExcel();
     bool WriteImportedLines(sheet::Workbook &book);
+    // Whether the group shown holds the calculation sheet taken back from an
+    // estimate's group line (MatchTheGroup after "RETRIEVETHEGROUP"): its
+    // lines are those the sheet computes, the insertion uses that sheet and
+    // edit mode is not offered, until another group is shown or the window
+    // is laid out again.
+    bool holdsRetrievedSheet() const { return m_retrieved.has_value(); }
     // ID_ImportXLFrame: the rows of a workbook the user chooses name groups
     // of this database with quantities; those groups are marked with them.
     void ImportGroupList();
@@ -303,6 +309,18 @@ private:
     // opened; false when the window is to close (an upgrade that asks for a
     // fresh opening, or a failure, said to the user).
     bool UpgradeGroupDatabase();
+    // The group sheet left in the temporary folder by an estimate window
+    // (kRetrievedGroupSheetFile), read for the group shown and deleted; a
+    // file that cannot be read as a group's workbook is told and the group
+    // keeps its own lines.
+    void RetrieveStoredSheet();
+    // The group's own lines shown again in place of a retrieved sheet's.
+    void dropRetrievedSheet();
+    // The calculation sheet an insertion of group `group` computes: the
+    // retrieved one while it is held for that group, else the group's own.
+    QByteArray calculationSheetOf(qint32 group) const;
+    // The lines grid filled with `lines`, one empty row after them.
+    void fillLinesGrid(const QList<GroupLine> &lines);
     void buildWidgets();
     void buildCommandBar();
     void applyOrderCaptions();
@@ -403,6 +421,12 @@ private:
     QList<GroupRow> m_groups;
     QStringList m_searchKeys;
     qint32 m_shownGroupIndex = 0;
+    struct RetrievedSheet
+    {
+        qint32 group = 0;
+        QByteArray bytes;
+    };
+    std::optional<RetrievedSheet> m_retrieved;
     bool m_loadFailed = false;
     bool m_closing = false;
     bool m_filling = false;

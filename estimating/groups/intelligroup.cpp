@@ -158,4 +158,16 @@ std::optional<IntelliGroupSheet> readIntelliGroup(const QByteArray &stored, cons
     return sheet;
 }
 
+bool hasGroupSheetLayout(const sheet::Workbook &book)
+{
+    if (book.sheetCount() != 2)
+        return false;
+    const auto named = [](const QString &name, int message) {
+        const QString wanted = msg(message).trimmed();
+        return !wanted.isEmpty() && name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+    };
+    const QString calculation = book.sheetName(1);
+    return (named(calculation, 2805) || named(calculation, 5574)) && named(book.sheetName(2), 1054);
+}
+
 } // namespace kz

@@ -60,6 +60,16 @@ GroupLine groupSheetLine(const sheet::Workbook &book, int row);
 // whose quantity is not 0 (a text that is no number counts, as quantity 0).
 QList<GroupLine> computedSubGroupLines(const sheet::Workbook &book);
 
+// The file of the temporary folder through which an estimate window hands
+// the calculation sheet stored on a group line to the group browser, which
+// reads it and deletes it.
+inline const QString kRetrievedGroupSheetFile = QStringLiteral("ChkGroup.vts");
+
+// Whether `book` is laid out as a group's workbook: exactly two sheets, the
+// calculation sheet (named "Calcul" as the group browser names it, or by the
+// other name such workbooks may carry) and the lines sheet ("Lignes").
+bool hasGroupSheetLayout(const sheet::Workbook &book);
+
 // What an IntelliGroup needs of the estimate it goes into, installed where
 // the program is composed: the active estimate's variables, and the
 // write-back of the sheet's "WRITE_" names into them (true when one changed;

@@ -90,3 +90,40 @@ TEST_F(IntelliGroupTest, AQuantityThatIsNoNumberRefusesTheGroup)
 
 } // namespace
 } // namespace kz
+
+namespace kz {
+namespace {
+
+// A workbook kept on a group line is taken for a group's workbook by its two
+// sheets' names: the calculation sheet as the group browser names it (or by
+// the other name such workbooks carry), then the lines.
+TEST(GroupSheetLayout, TwoSheetsNamedAsAGroupsWorkbook)
+{
+    loadLanguageFileForTests();
+    const struct
+    {
+        QStringList names;
+        bool group;
+    } cases[] = {
+        {{msg(2805), msg(1054)}, true},
+        {{msg(5574), msg(1054)}, true},
+        {{msg(2805).toUpper(), QLatin1Char(' ') + msg(1054)}, true},
+        {{msg(1054), msg(2805)}, false},
+        {{msg(2805)}, false},
+        {{msg(2805), msg(1054), QStringLiteral("Notes")}, false},
+        {{QStringLiteral("Feuil1"), QStringLiteral("Feuil2")}, false},
+    };
+    for (const auto &c : cases) {
+        sheet::Workbook book;
+        while (book.sheetCount() < c.names.size())
+            book.insertSheets(book.sheetCount() + 1, 1);
+        while (book.sheetCount() > c.names.size())
+            book.deleteSheets(book.sheetCount(), 1);
+        for (int sheet = 1; sheet <= c.names.size(); ++sheet)
+            book.setSheetName(sheet, c.names.at(sheet - 1));
+        EXPECT_EQ(hasGroupSheetLayout(book), c.group) << c.names.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+} // namespace
+} // namespace kz

@@ -1,10 +1,16 @@
 #include "reference_browsers.h"
 
 #include "common/databases/database_names.h"
+#include "common/folders.h"
+#include "common/message_table.h"
+#include "common/user_prompts.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
 #include "estimating/articles/browser_requests.h"
 #include "estimating/estimatewindow/reference_replacement.h"
 #include "estimating/groupbrowser/list_group_matrix.h"
+#include "estimating/groups/intelligroup.h"
+
+#include <QFile>
 
 namespace kz {
 
@@ -63,11 +69,23 @@ void installReferenceBrowsersOfProgram(std::function<QWidget *()> mainWindow)
             browser->MatchTheGroup(label, reference, !pattern, true);
     };
     browsers.showGroup = [mainWindow](const QString &designation, const QString &path, const QString &label,
-                                      const QString &reference) {
-        if (ListGroupMatrix *browser = groupBrowserOf(designation, path, mainWindow ? mainWindow() : nullptr)) {
-            RetrievalMode.clear();
-            browser->MatchTheGroup(label, reference, false, true);
+                                      const QString &reference, bool retrieve) {
+        ListGroupMatrix *browser = groupBrowserOf(designation, path, mainWindow ? mainWindow() : nullptr);
+        if (browser && retrieve && browser->SharedModeEdit == 1) {
+            // An edited group is not replaced by a sheet from an estimate.
+            QFile::remove(TempPath + kRetrievedGroupSheetFile);
+            showMessage(msg(7662), MessageIcon::Exclamation);
+            return;
         }
+        if (browser) {
+            RetrievalMode.clear();
+            RetrievalKeepMode = retrieve ? QStringLiteral("RETRIEVETHEGROUP") : QString();
+            browser->MatchTheGroup(label, reference, false, true);
+            RetrievalKeepMode.clear();
+        }
+        // A sheet no browser took is not left behind.
+        if (retrieve)
+            QFile::remove(TempPath + kRetrievedGroupSheetFile);
     };
     installReferenceBrowsers(std::move(browsers));
 }
