@@ -125,6 +125,7 @@ protected:
     void insertDoorGroup()
     {
         clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
+        ASSERT_TRUE(waitForWindow());
         ListGroupMatrix &browser = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
         auto *keepSheet = browser.findChild<QCheckBox *>(QStringLiteral("SSCheck5"));
         ASSERT_TRUE(keepSheet && keepSheet->isVisible());
@@ -133,7 +134,7 @@ protected:
         ASSERT_TRUE(keepSheet->isChecked());
         selectGroup(browser, QStringLiteral("Porte 83"));
         clickTool(browser, "ID_InsertGroup");
-        settle();
+        ASSERT_TRUE(waitForWindow());
         browser.close();
         settle();
     }
@@ -165,6 +166,7 @@ TEST_F(GroupSheetRetrievalStory, TheSheetKeptOnAGroupLineComesBackAndTheGroupItC
     useHeight("2.5");
     clickTask(QStringLiteral("Cloisons"));
     click("ID_Minutes");
+    ASSERT_TRUE(waitForWindow());
     ASSERT_NO_FATAL_FAILURE(insertDoorGroup());
     const QList<QStringList> inserted = minuteLines();
     ASSERT_EQ(inserted.size(), 4) << m_prompts->messageTexts().join('|').toStdString();
@@ -177,9 +179,10 @@ TEST_F(GroupSheetRetrievalStory, TheSheetKeptOnAGroupLineComesBackAndTheGroupItC
     m_prompts->clear();
     const int headRow = minuteRowShowing(head);
     clickCell(headRow, 2);
+    ASSERT_TRUE(waitForWindow());
     m_prompts->queueAnswer(MessageAnswer::Yes);
     click("ID_FindCurrentArticle");
-    settle();
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(m_prompts->messageTexts(), QStringList{retrievalQuestion()});
     // The group's three rows are selected, whole, in the minute.
     EXPECT_EQ(grid().selection(), (sheet::Area{headRow, 1, headRow + 2, sheet::kMaxColumns}));
@@ -194,7 +197,7 @@ TEST_F(GroupSheetRetrievalStory, TheSheetKeptOnAGroupLineComesBackAndTheGroupItC
 
     // F8: the group computed by the sheet brought back replaces the selected rows.
     clickTool(*library, "ID_InsertGroupAndReplace");
-    settle();
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(minuteLines(), (QList<QStringList>{{head, "1"}, {"Rail 48", "5"}, {"Plaque BA13", "1"},
                                                  {"Dépose cloison existante", "1"}}))
         << m_prompts->messageTexts().join('|').toStdString();
@@ -211,6 +214,7 @@ TEST_F(GroupSheetRetrievalStory, TheSheetKeptOnAGroupLineComesBackAndTheGroupItC
     ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Maison Dupont.DVZ"))));
     clickTask(QStringLiteral("Cloisons"));
     click("ID_Minutes");
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(minuteLines(), (QList<QStringList>{{head, "1"}, {"Rail 48", "5"}, {"Plaque BA13", "1"},
                                                  {"Dépose cloison existante", "1"}}));
     EXPECT_EQ(storedRailFormula(head), "Hauteur*2");
@@ -226,6 +230,7 @@ TEST_F(GroupSheetRetrievalStory, AnUnreadableSheetIsToldAnEditedLibraryRefusesIt
     useHeight("2.5");
     clickTask(QStringLiteral("Cloisons"));
     click("ID_Minutes");
+    ASSERT_TRUE(waitForWindow());
     ASSERT_NO_FATAL_FAILURE(insertDoorGroup());
     const QList<QStringList> inserted = minuteLines();
     ASSERT_EQ(inserted.size(), 4) << m_prompts->messageTexts().join('|').toStdString();
@@ -239,9 +244,10 @@ TEST_F(GroupSheetRetrievalStory, AnUnreadableSheetIsToldAnEditedLibraryRefusesIt
     ASSERT_EQ(library.SharedModeEdit, 1);
     m_prompts->clear();
     clickCell(headRow, 2);
+    ASSERT_TRUE(waitForWindow());
     m_prompts->queueAnswer(MessageAnswer::Yes);
     click("ID_FindCurrentArticle");
-    settle();
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(m_prompts->messageTexts(), (QStringList{retrievalQuestion(), msg(7662)}));
     EXPECT_EQ(library.lineText(1, 2), "Bande à joint");
     EXPECT_FALSE(library.holdsRetrievedSheet());
@@ -252,9 +258,10 @@ TEST_F(GroupSheetRetrievalStory, AnUnreadableSheetIsToldAnEditedLibraryRefusesIt
     // No: the library only shows the group, with its own lines.
     m_prompts->clear();
     clickCell(headRow, 2);
+    ASSERT_TRUE(waitForWindow());
     m_prompts->queueAnswer(MessageAnswer::No);
     click("ID_FindCurrentArticle");
-    settle();
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(m_prompts->messageTexts(), QStringList{retrievalQuestion()});
     EXPECT_EQ(library.lineText(1, 2), "Rail 48");
     EXPECT_FALSE(library.holdsRetrievedSheet());
@@ -275,8 +282,9 @@ TEST_F(GroupSheetRetrievalStory, AnUnreadableSheetIsToldAnEditedLibraryRefusesIt
     }
     m_prompts->clear();
     clickCell(headRow, 2);
+    ASSERT_TRUE(waitForWindow());
     click("ID_FindCurrentArticle");
-    settle();
+    ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(7532)});
     EXPECT_EQ(library.lineText(1, 2), "Bande à joint");
     EXPECT_EQ(minuteLines(), inserted);
