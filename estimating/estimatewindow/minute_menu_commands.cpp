@@ -30,6 +30,7 @@
 #include "estimating/minute/minute_selection.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/quotation/special_columns.h"
+#include "estimating/quotation/tree_sheet_sync.h"
 #include "estimating/taskcommands/tree_commands.h"
 #include "estimating/taskcommands/tree_reorganisation.h"
 #include "platform/sheet/page_setup.h"
@@ -386,8 +387,26 @@ void addBookmarkRows()
     });
 }
 
+// "Réindexer le devis": the window rebuilt from its estimate database (tree
+// sheet, bill and tree from the records in their order) and the tree put back
+// on the shown task. In view M the lines typed so far are committed first,
+// with no new undo point.
+void addReindexRow()
+{
+    commandRegistry().add(QStringLiteral("ID_Réindexerledevis"), "ABME", [] {
+        auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+        if (!window)
+            return;
+        if (window->TheWhereAmI() == View::M)
+            CommitAndBeginTrans(window->estimate(), true, QString());
+        window->ReindexCurrentFile(true, false, false);
+        ResetTreePosition(window->estimate(), true, false);
+    });
+}
+
 void registerMinuteMenuCommands()
 {
+    addReindexRow();
     addBookmarkRows();
     addModificationRowOutsideMinute();
     addUndoRowOutsideMinute();

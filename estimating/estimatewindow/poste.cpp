@@ -844,6 +844,10 @@ void Poste::failLoading(const QString &message)
 
 void Poste::ReindexCurrentFile(bool FromOrder, bool KeepHidden, bool DoNotRenumer)
 {
+    // A full rebuild is made from the task manager: an open minute is closed
+    // (its lines committed and its task recalculated) and the environment left.
+    if (FromOrder && (TheWhereAmI() == View::M || TheWhereAmI() == View::E))
+        MenuStrip(View::A);
     try {
         kz::ReindexCurrentFile(*m_estimate, FromOrder, KeepHidden, DoNotRenumer);
     } catch (const QuotationTemplateError &error) {

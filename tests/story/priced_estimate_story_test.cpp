@@ -3,7 +3,9 @@
 
 #include "story.h"
 
+#include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/poste.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
@@ -266,4 +268,70 @@ TEST_F(PricedEstimateStory, PricesTypedInARowAreSavedAsTheTotalsShowThem)
     ASSERT_EQ(openWindows(), 1);
     EXPECT_DOUBLE_EQ(total(QStringLiteral("Fondations")), 330);
     EXPECT_DOUBLE_EQ(total({}), 450);
+}
+
+// "Réindexer le devis" rebuilds the window from the estimate's records: the
+// tree keeps its tasks and its selected task, every price waits for the next
+// calculation (shown "#N/A"), which brings the same totals back. From the
+// minute, the lines typed so far are committed first and the window comes
+// back to the task manager; the saved file holds them.
+TEST_F(PricedEstimateStory, ReindexingRebuildsTheWindowFromTheRecordsAndKeepsTheMinutesLines)
+{
+    constexpr int kMinuteDescription = 4441, kMinuteQuantity = 5546, kMinuteUnitPrice = 5487;
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Réindexé.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    nameFirstTask(QStringLiteral("Gros oeuvre"));
+    newTask("ID_Nouveausous-poste", QStringLiteral("Fondations"));
+    price(QStringLiteral("Fondations"), QStringLiteral("3"), QStringLiteral("100"));
+    newTask("ID_Nouveauposte", QStringLiteral("Murs"));
+    ASSERT_NO_FATAL_FAILURE(priceByMinute(QStringLiteral("Murs"), "Enduit", "10", "4"));
+    ASSERT_TRUE(waitForWindow());
+    ASSERT_DOUBLE_EQ(total({}), 340);
+    const QStringList outline = treeOutline();
+    const QString rootTotal = shown(kRootRow, kTotal);
+
+    clickTask(QStringLiteral("Fondations"));
+    m_prompts->clear();
+    click("ID_Réindexerledevis");
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(treeOutline(), outline);
+    EXPECT_EQ(selectedTask(), QStringLiteral("Fondations"));
+    EXPECT_EQ(shown(kRootRow, kTotal), QStringLiteral("#N/A")) << "prices wait for the calculation";
+    click("ID_SommePV");
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_DOUBLE_EQ(total(QStringLiteral("Fondations")), 300);
+    EXPECT_DOUBLE_EQ(total(QStringLiteral("Murs")), 40);
+    EXPECT_EQ(shown(kRootRow, kTotal), rootTotal);
+
+    // From the minute of "Murs": a second line typed, then the rebuild.
+    clickTask(QStringLiteral("Murs"));
+    click("ID_Minutes");
+    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    const int first = minuteRowShowing(QStringLiteral("Enduit"));
+    ASSERT_GT(first, 0);
+    clickCell(first, columnHeaded(msg(kMinuteDescription)));
+    m_prompts->queueInput(QStringLiteral("1"));
+    click("ID_Insérer_minutes_Button");
+    const int line = first + 1;
+    typeInto(line, columnHeaded(msg(kMinuteDescription)), QStringLiteral("Parpaings de 20"));
+    typeInto(line, columnHeaded(msg(kMinuteQuantity)), QStringLiteral("5"));
+    typeInto(line, columnHeaded(msg(kMinuteUnitPrice)), QStringLiteral("2"));
+    click("ID_Réindexerledevis");
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(window().TheWhereAmI(), View::A);
+    EXPECT_EQ(selectedTask(), QStringLiteral("Murs"));
+    click("ID_SommePV");
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_DOUBLE_EQ(total(QStringLiteral("Murs")), 50);
+    EXPECT_DOUBLE_EQ(total({}), 350);
+
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(path));
+    EXPECT_EQ(treeOutline(), outline);
+    EXPECT_DOUBLE_EQ(total(QStringLiteral("Murs")), 50);
+    EXPECT_DOUBLE_EQ(total({}), 350);
+    openMinuteOf(path, QStringLiteral("Murs"));
+    EXPECT_GE(minuteRowShowing(QStringLiteral("Parpaings de 20")), 0);
 }

@@ -82,7 +82,7 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
     typeInto(rowOfTask(gutter), kQuantity, QStringLiteral("2"));
     typeInto(rowOfTask(gutter), kUnitPrice, QStringLiteral("40"));
     ASSERT_TRUE(waitForWindow());
-    click("ID_SommePRPV");
+    click("ID_SommePV");
     EXPECT_EQ(pricesShown(walls), (QStringList{"115", "121.58", "121.58"}));
     EXPECT_EQ(pricesShown(roof), (QStringList{"300", "105.72", "317.16"}));
     EXPECT_EQ(pricesShown(gutter), (QStringList{"80", "40", "80"}));
