@@ -1472,9 +1472,9 @@ void ListGroupMatrix::SetToolStates()
     setTool("ID_FromBaseToGroup", !reduced, edit && available);
     setTool("ID_EditTree", !reduced, SearchMode == 2 && m_database.hasTree());
     setTool("ID_ImportXLFrame", !reduced, !edit);
-    setTool("ID_WholeExport", !reduced, true);
+    setTool("ID_WholeExport", !reduced, groups);
     setTool("ID_ExportExcel", !reduced, available);
-    setTool("ID_Optimize", !reduced, edit);
+    setTool("ID_Optimize", !reduced, edit && groups);
     setTool("ID_CheckGroup", !reduced, available);
     const bool calculation = edit && available && hasCalculationSheet();
     setTool("ID_ImportExcel", !reduced, calculation);

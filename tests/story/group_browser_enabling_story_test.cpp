@@ -180,9 +180,14 @@ TEST_F(GroupBrowserEnablingStory, EachStateOfTheBrowserOffersWhatItCanDo)
     clickTool(empty, "ID_EditMode");
     ASSERT_EQ(empty.SharedModeEdit, 1);
     EXPECT_EQ(reach(empty), (Reach{false, false, false, true, true, false, true, true, true, true, false}));
+    // Nothing to export, compact, copy or delete yet.
+    for (const char *tool : {"ID_WholeExport", "ID_Optimize", "ID_DuplicateGroup", "ID_KillGroup", "ID_Tree"})
+        EXPECT_FALSE(empty.commandBar().tool(QString::fromLatin1(tool))->isEnabled()) << tool;
     clickTool(empty, "ID_NewGroup");
     ASSERT_EQ(empty.groupList().rowCount(), 1);
     EXPECT_EQ(reach(empty), (Reach{true, true, true, true, true, false, true, true, true, true, false}));
+    for (const char *tool : {"ID_WholeExport", "ID_Optimize", "ID_DuplicateGroup", "ID_KillGroup"})
+        EXPECT_TRUE(empty.commandBar().tool(QString::fromLatin1(tool))->isEnabled()) << tool;
     typeInCell(empty.groupList(), 1, 2, QStringLiteral("Doublage 10+40"));
     clickTool(empty, "ID_Large");
     empty.close();
