@@ -233,10 +233,11 @@ void NotifyActiveViewChanged()
 {
     // A listener may remove itself or another: the list is walked on a copy.
     const auto listeners = activeViewListeners();
-    for (const auto &[number, listener] : listeners) {
+    for (const auto &entry : listeners) {
         const auto &now = activeViewListeners();
-        if (std::any_of(now.begin(), now.end(), [number](const auto &entry) { return entry.first == number; }))
-            listener();
+        const auto number = entry.first;
+        if (std::any_of(now.begin(), now.end(), [number](const auto &other) { return other.first == number; }))
+            entry.second();
     }
 }
 

@@ -101,14 +101,15 @@ bool RollupMemory::holdRecordWrite(db::Database &database, const QString &code, 
         database.flushDeferredWrites(); // one held write per record, of one level
     if (const auto found = m_heldOfCode.constFind(code); found != m_heldOfCode.cend()) {
         WrittenFields &held = m_held[*found].fields;
-        for (const auto &[field, value] : fields) {
+        for (const auto &written : fields) {
+            const auto &field = written.first;
             const auto same = std::find_if(held.begin(), held.end(), [&field](const auto &kept) {
                 return kept.first.compare(field, Qt::CaseInsensitive) == 0;
             });
             if (same != held.end())
-                same->second = value;
+                same->second = written.second;
             else
-                held.emplace_back(field, value);
+                held.emplace_back(field, written.second);
         }
     } else {
         m_heldOfCode.insert(code, m_held.size());
