@@ -53,6 +53,9 @@ inline bool databaseFromScript(const QString &path, const QByteArray &script)
     sqlite3_set_authorizer(connection, detail::refuseOtherFiles, nullptr);
     int steps = 0;
     sqlite3_progress_handler(connection, 1000, detail::stopLongScripts, &steps);
+    // One transaction for the whole script (one the script opens itself
+    // simply fails): the file is built in one write.
+    sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr);
     const char *next = script.constData();
     while (*next && steps <= 2000) {
         sqlite3_stmt *statement = nullptr;
@@ -72,6 +75,7 @@ inline bool databaseFromScript(const QString &path, const QByteArray &script)
         }
         next = tail;
     }
+    sqlite3_exec(connection, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(connection);
     return true;
 }

@@ -365,3 +365,85 @@ TEST(SpreadsheetFiles, SheetProtectionIsFoundAfterTheCells)
         EXPECT_EQ(numberAt(document.sheets.at(0), 1, 1), 12.5);
     }
 }
+
+// A part cut short (a download broken off, a file damaged in a mail) could
+// make liborcus read past the part's end: an assertion or a crash ended the
+// program when what lay beyond was unreadable, and some cuts it read as whole.
+// Every XML part is checked first: a part cut inside a value, a tag or an
+// element is refused as damaged, whichever part it is, and the package reads
+// again once the part is whole.
+TEST(SpreadsheetFiles, AnXmlPartCutShortIsRefused)
+{
+    const struct
+    {
+        const char *part;
+        const char *cutAfter; // the part ends just after this text; nullptr: whole
+        const char *then = "";  // and what follows it instead
+    } cases[] = {
+        {"xl/workbook.xml", "<sheet name=\"", "D&#10;e"},
+        {"xl/workbook.xml", "<sheet name=\"", "De"},
+        {"xl/workbook.xml", "<sheets><sheet"},
+        {"xl/workbook.xml", "</sheets>"},
+        {"xl/worksheets/sheet1.xml", "<sheetData><row"},
+        {"xl/styles.xml", "<fonts"},
+        {"[Content_Types].xml", "<Types"},
+        {"xl/_rels/workbook.xml.rels", "<Relationship Id=\""},
+        {"xl/workbook.xml", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " cut after " + (c.cutAfter ? c.cutAfter : "(whole)") + c.then);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("cut.xlsx"));
+        writeBytes(path, smallXlsx(folder));
+        std::vector<std::pair<QString, QByteArray>> entries;
+        {
+            ZipPackage zip;
+            ASSERT_TRUE(zip.open(path).ok());
+            for (const QByteArray &name : zip.entryNames()) {
+                QByteArray bytes;
+                ASSERT_TRUE(zip.read(name.constData(), &bytes).ok());
+                if (c.cutAfter && name == c.part) {
+                    const qsizetype at = bytes.indexOf(c.cutAfter);
+                    ASSERT_GE(at, 0) << bytes.toStdString();
+                    bytes.truncate(at + qsizetype(qstrlen(c.cutAfter)));
+                    bytes += c.then;
+                }
+                entries.emplace_back(QString::fromUtf8(name), bytes);
+            }
+        }
+        ASSERT_TRUE(writeZipPackage(path, entries).ok());
+        SpreadsheetDocument document;
+        const FileResult result = readSpreadsheet(path, &document);
+        if (!c.cutAfter) {
+            ASSERT_TRUE(result.ok()) << result.detail.toStdString();
+            EXPECT_EQ(numberAt(document.sheets.at(0), 1, 1), 12.5);
+        } else {
+            EXPECT_EQ(result.error, FileError::Damaged) << result.detail.toStdString();
+            EXPECT_TRUE(document.sheets.empty());
+        }
+    }
+}
+
+// The same for the content of an .ods package, cut inside a value.
+TEST(SpreadsheetFiles, AnOdsContentCutShortIsRefused)
+{
+    QTemporaryDir folder;
+    const QString path = writeOds(folder, QString(), QStringLiteral("<table:table-row>") + numberCell(7) + "</table:table-row>");
+    std::vector<std::pair<QString, QByteArray>> entries;
+    {
+        ZipPackage zip;
+        ASSERT_TRUE(zip.open(path).ok());
+        for (const QByteArray &name : zip.entryNames()) {
+            QByteArray bytes;
+            ASSERT_TRUE(zip.read(name.constData(), &bytes).ok());
+            if (name == "content.xml")
+                bytes.truncate(bytes.indexOf("office:value=\"") + 15);
+            entries.emplace_back(QString::fromUtf8(name), bytes);
+        }
+    }
+    ASSERT_TRUE(writeZipPackage(path, entries).ok());
+    SpreadsheetDocument document;
+    const FileResult result = readSpreadsheet(path, &document);
+    EXPECT_EQ(result.error, FileError::Damaged) << result.detail.toStdString();
+    EXPECT_TRUE(document.sheets.empty());
+}

@@ -219,6 +219,16 @@ bool ZipPackage::contains(const char *name) const
     return d->archive && zip_name_locate(d->archive, name, 0) >= 0;
 }
 
+std::vector<QByteArray> ZipPackage::entryNames() const
+{
+    std::vector<QByteArray> names;
+    const zip_int64_t count = d->archive ? zip_get_num_entries(d->archive, 0) : 0;
+    for (zip_int64_t i = 0; i < count; ++i)
+        if (const char *name = zip_get_name(d->archive, zip_uint64_t(i), 0))
+            names.emplace_back(name);
+    return names;
+}
+
 FileResult ZipPackage::read(const char *name, QByteArray *bytes) const
 {
     zip_stat_t stat;

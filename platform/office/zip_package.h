@@ -23,6 +23,8 @@ public:
     // that each lies inside the file.
     FileResult open(const QString &path);
     bool contains(const char *name) const;
+    // The names of the entries, in the order of the central directory.
+    std::vector<QByteArray> entryNames() const;
     // The entry's bytes; an entry that inflates past its stated size is damaged.
     FileResult read(const char *name, QByteArray *bytes) const;
     // The entry's bytes in pieces of at most 1 MiB, handed to `piece` as they
