@@ -13,22 +13,20 @@
 
 #include "cell_address.h"
 #include "function_api.h"
+#include "libreoffice_test_support.h"
 #include "sheet_test_support.h"
 #include "workbook.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace kz::sheet;
-using kz::sheet::testing::shown;
+using namespace kz::sheet::testing;
 
 namespace {
 
@@ -852,8 +850,7 @@ TEST(LibreOfficeComparison, EveryFunctionOfTheTableIsCompared)
 
 TEST(LibreOfficeComparison, ComputesEveryFormulaAlike)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
+    if (libreOfficeProgram().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     QTemporaryDir folder;
     Workbook ours;
@@ -876,33 +873,11 @@ TEST(LibreOfficeComparison, ComputesEveryFormulaAlike)
 
     // LibreOffice recomputes the workbook and writes its results as delimited
     // text (the sheet of the formulas), then saves it as .xlsx and as .ods
-    // (read back below): one run for each. Its settings: recompute every formula on loading (by default it keeps the
-    // results the file holds), and the French locale of the suite's users, whose
-    // decimal comma numbers joined into texts show.
-    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("profile/user"))));
-    {
-        QFile settings(folder.filePath(QStringLiteral("profile/user/registrymodifications.xcu")));
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="ODFRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-<item oor:path="/org.openoffice.Setup/L10N"><prop oor:name="ooSetupSystemLocale" oor:op="fuse"><value>fr-FR</value></prop></item>
-<item oor:path="/org.openoffice.Setup/L10N"><prop oor:name="ooLocale" oor:op="fuse"><value>en-US</value></prop></item>
-</oor:items>
-)");
-    }
-    const char *const targets[] = {"csv:Text - txt - csv (StarCalc):59,34,76,1,,1036,true,true,true,false,false,2",
-                                   "xlsx", "ods"};
-    for (const char *target : targets) {
-        QProcess office;
-        office.setWorkingDirectory(folder.path());
-        office.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + folder.filePath(QStringLiteral("profile")),
-                               QStringLiteral("--headless"), QStringLiteral("--convert-to"), QLatin1String(target),
-                               QStringLiteral("--outdir"), folder.filePath(QStringLiteral("out")), written});
-        ASSERT_TRUE(office.waitForFinished(180000)) << "LibreOffice did not finish";
-        ASSERT_EQ(office.exitCode(), 0) << office.readAllStandardError().toStdString();
-    }
+    // (read back below): one run for each. It works in the French locale of
+    // the suite's users, whose decimal comma numbers joined into texts show.
+    for (const char *target : {"csv:Text - txt - csv (StarCalc):59,34,76,1,,1036,true,true,true,false,false,2",
+                               "xlsx", "ods"})
+        ASSERT_EQ(convertWithLibreOffice(folder.path(), written, QLatin1String(target), QStringLiteral("fr-FR")), "");
     const std::vector<Result> results = readResults(folder.filePath(QStringLiteral("out/cases-Calc.csv")));
     ASSERT_EQ(int(results.size()), count);
 

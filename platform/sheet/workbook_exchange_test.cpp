@@ -4,14 +4,13 @@
 // separators, and a bad file leaves the workbook as it was.
 
 #include "cell_address.h"
+#include "libreoffice_test_support.h"
 #include "platform/office/spreadsheet_files.h"
 #include "sheet_test_support.h"
 #include "workbook.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -164,8 +163,7 @@ TEST(WorkbookExchange, XlsxReadsBackAsWritten)
 // installs LibreOffice; where it is missing the comparison is skipped.
 TEST(WorkbookExchange, LibreOfficeComputesTheSameValues)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
+    if (kz::sheet::testing::libreOfficeProgram().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("compare.xlsx"));
@@ -175,14 +173,10 @@ TEST(WorkbookExchange, LibreOfficeComputesTheSameValues)
     written.setFormat(1, {1, 1, 12, 3}, CellFormat());
     ASSERT_EQ(written.write(path, FileType::ExcelWorkbook), SheetError::None);
 
-    QProcess office;
-    office.setWorkingDirectory(folder.path());
-    office.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + folder.filePath(QStringLiteral("profile")),
-                           QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                           QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033"),
-                           QStringLiteral("--outdir"), folder.filePath(QStringLiteral("out")), path});
-    ASSERT_TRUE(office.waitForFinished(180000)) << "LibreOffice did not finish";
-    ASSERT_EQ(office.exitCode(), 0) << office.readAllStandardError().toStdString();
+    ASSERT_EQ(kz::sheet::testing::convertWithLibreOffice(
+                  folder.path(), path, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033"),
+                  QStringLiteral("en-US")),
+              "");
 
     // LibreOffice's text reads back through the engine's own delimited-text reading.
     Workbook computed;
