@@ -270,6 +270,11 @@ TEST(Compatibility, Lookup)
         {"LOOKUP(2,K4:L5)", nullptr, "\"b\""},
         {"LOOKUP(2,{1,2,3},{\"x\",\"y\",\"z\"})", "RECHERCHE(2;{1.2.3};{\"x\".\"y\".\"z\"})", "\"y\""},
         {"LOOKUP(2.5,K1:M1,K2:M2)", nullptr, "6"},
+        // The errors of the searched line are passed over: the last row that holds.
+        {"LOOKUP(2,1/(A1:A3>15),G1:G3)", "RECHERCHE(2;1/(A1:A3>15);G1:G3)", "\"Bois\""},
+        {"LOOKUP(2,1/(A1:A3<25),G1:G3)", nullptr, "\"Béton\""},
+        {"MATCH(2,1/(S1:S3>0))", nullptr, "3"},
+        {"LOOKUP(2,1/(A1:A3>99),G1:G3)", nullptr, "#N/A"},
     });
 }
 

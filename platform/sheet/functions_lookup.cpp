@@ -216,7 +216,8 @@ constexpr int kBlankProbes = 16;
 // an ascending line, at or above it in a descending one. A blank cell met in
 // the middle is passed over by looking at the cells before it (a gap in the
 // table); after more than kBlankProbes blanks it is the end of the table, so a
-// range drawn down the whole column is searched in log n reads, not n.
+// range drawn down the whole column is searched in log n reads, not n. An
+// error is passed over by looking at the cells after it.
 template <typename Line>
 std::optional<int> sortedPosition(const FunctionContext &context, const Line &line, const Value &sought,
                                   bool descending)
@@ -233,12 +234,22 @@ std::optional<int> sortedPosition(const FunctionContext &context, const Line &li
             high = probe - 1; // a blank run: the table ends before it
             continue;
         }
+        if (cell.isError()) {
+            // Errors are passed over, as LOOKUP(2,1/(A1:A9>0),B1:B9) counts on
+            // to find the last row that holds: the nearest value after them.
+            while (cell.isError() && probe < high)
+                cell = line.at(context, ++probe);
+            if (cell.isError() || cell.isEmpty()) {
+                high = middle - 1;
+                continue;
+            }
+        }
         const int comparison = compareValues(cell, sought);
         if (descending ? comparison >= 0 : comparison <= 0) {
             found = probe;
-            low = middle + 1;
+            low = std::max(middle, probe) + 1;
         } else {
-            high = probe - 1;
+            high = std::min(middle, probe) - 1;
         }
     }
     // Only a cell of the sought kind answers: 5 is never found among texts.

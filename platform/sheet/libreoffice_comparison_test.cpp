@@ -37,6 +37,9 @@ struct Case
     // engine gives instead (as shown()), where LibreOffice departs from the
     // usual behaviour.
     const char *instead = nullptr;
+    // LibreOffice writes the formula's constants to 15 digits in its files:
+    // one of more digits reads back as another.
+    bool changedBySaving = false;
 };
 
 // The sheet "Data" the formulas read (row 8 hidden):
@@ -696,6 +699,97 @@ const Case kCases[] = {
     {"WORKDAY(DATE(2024,1,6),0)"},
     {"YEAR(TODAY())>2000"},
     {"INT(NOW())>40000"},
+    // More of what users type: references with percents and powers, texts
+    // compared with numbers, French dates and decimal commas in texts,
+    // General's shortest text of a number, wildcards in lookups.
+    {"Data!C2%"},
+    {"20%*Data!A1"},
+    {"(1+5%)^2"},
+    {"-Data!C2^2"},
+    {"0-Data!C2^2"},
+    {"-2^-2"},
+    {"(-2)^2"},
+    {"3*(1+2)^2"},
+    {"\"a\"&\"b\"=\"ab\""},
+    {"1=1=TRUE"},
+    {"\"10\"<9"},
+    {"\"10\">9"},
+    {"Data!A4>100"},
+    {"Data!A4=30"},
+    {"0.1*3=0.3"},
+    {"1/3+1/3+1/3=1"},
+    {"1-1E-16"},
+    {"123456789012345678-123456789012345000", nullptr, true},
+    {"9.99999999999999E+307*10"},
+    {"Data!D4&\"\""},
+    {"0.000001&\"\""},
+    {"0.0000001&\"\""},
+    {"123456789012&\"\""},
+    {"1234567890123456&\"\"", "\"1,23456789012346E+15\""},
+    {"-1E-10&\"\"", "\"-1E-10\""},
+    {"2/3&\"\""},
+    {"\"3,5\"+1"},
+    {"VALUE(\"3,5\")"},
+    {"VALUE(\"1 234,5\")"},
+    {"\"15/01/2024\"+0"},
+    {"DATEVALUE(\"29/02/2024\")"},
+    {"DAY(\"15/01/2024\")"},
+    {"COUNTIF(Data!D1:D4,\">=15/01/2024\")"},
+    {"TEXT(DATE(2024,1,15),\"dd/mm/yyyy\")"},
+    {"TEXT(45306.75,\"dd/mm/yyyy hh:mm\")"},
+    {"TEXT(1.5,\"[h]:mm\")"},
+    {"TEXT(0.5,\"0.0%\")"},
+    {"TEXT(1234,\"0000000\")"},
+    {"TEXT(-0.001,\"0.00\")", "\"-0,00\""},
+    {"TEXT(3.14159,\"# ?/?\")"},
+    {"TEXT(1234.5,\"# ##0,00\")"},
+    {"LEFT(\"été\",1)"},
+    {"LEN(\"été\")"},
+    {"TRIM(CHAR(160)&\"a\")", "\"\u00a0a\""},
+    {"SUBSTITUTE(\"a.b.c\",\".\",\"\")"},
+    {"MID(\"abc\",2,100)"},
+    {"FIND(\"c\",\"abc\",-1)"},
+    {"SEARCH(\"\",\"abc\")", "1"},
+    {"DATE(2024,2,29)+365"},
+    {"EDATE(DATE(2024,2,29),12)"},
+    {"EOMONTH(DATE(2024,2,29),12)"},
+    {"DATEDIF(DATE(2024,1,15),DATE(2024,1,15),\"d\")"},
+    {"DAYS360(DATE(2024,2,28),DATE(2024,2,29))"},
+    {"NETWORKDAYS(DATE(2024,1,15),DATE(2024,1,15),Data!D1)"},
+    {"WEEKDAY(DATE(2024,1,15),11)"},
+    {"WEEKDAY(DATE(2024,1,15),16)"},
+    {"TIME(23,59,60)"},
+    {"MINUTE(TIME(10,59,59.6))"},
+    {"VLOOKUP(\"b*\",Data!B1:C8,2,FALSE)"},
+    {"VLOOKUP(\"b~*\",Data!B1:C8,2,FALSE)"},
+    {"MATCH(\"?pple\",Data!B1:B8,0)"},
+    {"INDEX(Data!B1:C8,MATCH(\"cherry\",Data!B1:B8,0),2)"},
+    {"VLOOKUP(2.5,Data!A1:C8,3,FALSE)"},
+    {"HLOOKUP(\"c\",Data!K2:N2,1,FALSE)"},
+    {"LOOKUP(2,1/(Data!C1:C8>6),Data!B1:B8)"},
+    {"MATCH(9,Data!E1:E5,1)"},
+    {"IFERROR(VLOOKUP(99,Data!E1:F5,2,FALSE),\"absent\")"},
+    {"CHOOSE(MATCH(3,Data!E1:E5,0),\"a\",\"b\",\"c\")"},
+    {"IF(AND(Data!C2>1,OR(Data!C3>5,Data!C4=4)),\"ok\",\"no\")"},
+    {"COUNTIF(Data!C1:C8,\">=\"&4.5)"},
+    {"COUNTIF(Data!B1:B8,\"<>*a*\")"},
+    {"SUMIF(Data!B1:B8,\"*\",Data!C1:C8)"},
+    {"COUNTIF(Data!B1:B8,\"?*\")"},
+    {"COUNTIF(Data!I1:I8,\"4\")"},
+    {"COUNTIF(Data!I1:I8,\"=4\")"},
+    {"COUNTIF(Data!I1:I8,\"<>4\")"},
+    {"SUMIFS(Data!I1:I8,Data!C1:C8,\">2\",Data!C1:C8,\"<7\")"},
+    {"SUMPRODUCT((Data!I1:I8=4)*(Data!C1:C8>2))"},
+    {"ROUND(0.1*3,15)"},
+    {"ROUND(-0.5,0)"},
+    {"ROUND(0.5,0)"},
+    {"ROUND(1.5,0)"},
+    {"ROUND(1E+15+0.5,0)"},
+    {"ROUNDUP(2.0000000000001,0)", "3"},
+    {"INT(2.9999999999999996)"},
+    {"MOD(10,3.3)"},
+    {"MOD(-0.5,1)"},
+    {"ABS(-0)"},
     // Subtotals and aggregates, the hidden row 8 of Data.
     {"SUBTOTAL(9,Data!C1:C8)"},
     {"SUBTOTAL(109,Data!C1:C8)"},
@@ -907,6 +1001,8 @@ TEST(LibreOfficeComparison, ComputesEveryFormulaAlike)
         ASSERT_EQ(reread.read(path), SheetError::None);
         for (int row = 1; row <= count; ++row) {
             const Case &c = kCases[row - 1];
+            if (c.changedBySaving)
+                continue;
             const Value want = ours.value(kCalc, row, 1);
             const Value got = reread.value(kCalc, row, 1);
             const bool same = want.isNumber() && got.isNumber()
