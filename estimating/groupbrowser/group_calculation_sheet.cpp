@@ -14,7 +14,9 @@
 #include "common/folders.h"
 #include "estimating/dbadmin/sheet_export_dialog.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_geometry.h"
 #include "platform/sheetview/sheet_view.h"
+#include "platform/sheetview/sheet_view_listener.h"
 #include "platform/sheetview/workbook_designer.h"
 
 #include <QApplication>
@@ -26,7 +28,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
 
 namespace kz {
 
@@ -115,6 +121,70 @@ QList<GroupLine> LinesOfLinesSheet(const sheet::Workbook &book)
     return lines;
 }
 
+// The checks of the columns of a sub-group line on the lines page, as the
+// user ends typing one: column 15 names the column of this sheet handed down
+// to the sub-group (asked, then prepared on the calculation page), column 16
+// the column of the sub-group's sheet that receives it. Both take two
+// letters, AD to IV, and only on a line that names a group database.
+class SubGroupColumnChecks : public sheet::SheetViewListener
+{
+public:
+    explicit SubGroupColumnChecks(sheet::SheetView &grid) : m_grid(grid) {}
+    // The column of the calculation page to prepare (30 to 256), 0 when none.
+    int NewSheetColumn = 0;
+    std::function<void()> prepareColumn;
+
+    void endEdit(QString &text, bool &cancel) override
+    {
+        Q_UNUSED(cancel);
+        const int column = m_grid.activeColumn(), row = m_grid.activeRow();
+        if (m_grid.sheet() != kLinesSheet || row < kIntelliGroupFirstRow || (column != 15 && column != 16))
+            return;
+        const bool handed = column == 15;
+        const QString typed = text.trimmed();
+        if (typed.isEmpty()) {
+            text.clear();
+            return;
+        }
+        const sheet::Workbook &book = *m_grid.workbook();
+        if (!book.text(kLinesSheet, row, 8).trimmed().endsWith(QLatin1String(".GRP"), Qt::CaseInsensitive)) {
+            showMessage(msg(handed ? 7541 : 7543) + QStringLiteral("\n\n") + msg(7542), MessageIcon::Exclamation, QString());
+            text.clear();
+            return;
+        }
+        if (typed.size() != 2) {
+            showMessage(msg(7544), MessageIcon::Critical, QString());
+            text.clear();
+            return;
+        }
+        const QString letters = typed.toUpper();
+        const int number = ColumnNumber(letters);
+        if (number < 30 || number > 256) {
+            showMessage(msg(handed ? 7549 : 7550), MessageIcon::Critical, QString());
+            text.clear();
+            return;
+        }
+        if (handed
+            && showMessage(msg(7545) + QLatin1Char(' ') + letters + QLatin1Char(' ') + msg(7546) + QStringLiteral("\n\n")
+                               + msg(7547),
+                           MessageIcon::Question, msg(7548) + QLatin1Char(' ') + QString::number(number) + QStringLiteral(" ?"),
+                           MessageButtons::YesNo, 2)
+                   != MessageAnswer::Yes) {
+            text.clear();
+            return;
+        }
+        text = letters;
+        if (handed) {
+            NewSheetColumn = number;
+            if (prepareColumn)
+                prepareColumn();
+        }
+    }
+
+private:
+    sheet::SheetView &m_grid;
+};
+
 // The editor of the group's workbook: its two sheets, cells typed in place,
 // the designer for its sheets and names.
 class GroupSheetEditor : public QDialog
@@ -133,6 +203,13 @@ public:
         display.editBar = true;
         m_grid->setDisplay(display);
         m_grid->setSheet(kCalculationSheet);
+        m_checks = std::make_unique<SubGroupColumnChecks>(*m_grid);
+        m_grid->setListener(m_checks.get());
+        // Timer6: the column handed down is prepared once the edit is over.
+        m_timer6.setSingleShot(true);
+        m_timer6.setInterval(100);
+        m_checks->prepareColumn = [this] { m_timer6.start(); };
+        connect(&m_timer6, &QTimer::timeout, this, [this] { Timer6_Timer(); });
         box->addWidget(m_grid);
         auto *buttons = new QHBoxLayout;
         auto *designer = new QPushButton(msg(2806));
@@ -153,16 +230,63 @@ public:
         connect(save, &QPushButton::clicked, this, [this] {
             if (m_grid->isEditing())
                 m_grid->endEdit();
+            // A column still to prepare is prepared before the sheet is kept.
+            if (m_timer6.isActive()) {
+                m_timer6.stop();
+                Timer6_Timer();
+            }
             accept();
         });
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         resize(900, 600);
     }
+    ~GroupSheetEditor() override { m_grid->setListener(nullptr); }
     sheet::SheetView &grid() { return *m_grid; }
 
 private:
+    // Column N (NewSheetColumn) of the calculation page made ready to hold
+    // the values handed down: rows 1 to 500 framed left and right on a light
+    // fill, row 1 headed on a dark fill, the column wide enough and shown.
+    void Timer6_Timer()
+    {
+        const int column = m_checks->NewSheetColumn;
+        m_checks->NewSheetColumn = 0;
+        if (column >= 30 && column <= 256) {
+            const int shownSheet = m_grid->sheet();
+            const sheet::Area selection = m_grid->selection();
+            const int row = m_grid->activeRow(), active = m_grid->activeColumn();
+            constexpr int kLastPreparedRow = 500;
+            m_book.clearRange(kCalculationSheet, {1, column, kLastPreparedRow, column}, sheet::ClearKind::Formats);
+            const auto frame = [](sheet::CellFormat &format, QRgb fill) {
+                format.left = format.right = sheet::Border{1, qRgb(0, 0, 0)};
+                format.pattern = 1;
+                format.patternForeground = fill;
+            };
+            m_book.changeFormat(kCalculationSheet, {1, column, kLastPreparedRow, column},
+                                [&frame](sheet::CellFormat &format) { frame(format, qRgb(0, 255, 255)); });
+            m_book.changeFormat(kCalculationSheet, {1, column, 1, column}, [&frame](sheet::CellFormat &format) {
+                frame(format, qRgb(192, 0, 192));
+                format.horizontal = sheet::HorizontalAlignment::Center;
+                format.vertical = sheet::VerticalAlignment::Center;
+                format.wrapText = true;
+                format.orientation = 0;
+            });
+            m_book.setText(kCalculationSheet, 1, column, msg(7551));
+            if (sheet::columnWidthTwips(m_book, kCalculationSheet, column) < 1500)
+                m_book.setColumnWidth(kCalculationSheet, column, column, sheet::columnWidthFromTwips(2500));
+            if (m_book.isColumnHidden(kCalculationSheet, column))
+                m_book.setColumnsHidden(kCalculationSheet, column, column, false);
+            m_grid->setSheet(shownSheet);
+            m_grid->setSelection(selection, row, active);
+            m_grid->refresh();
+        }
+        m_grid->setFocus();
+    }
+
     sheet::Workbook &m_book;
     sheet::SheetView *m_grid = nullptr;
+    std::unique_ptr<SubGroupColumnChecks> m_checks;
+    QTimer m_timer6;
 };
 
 } // namespace
