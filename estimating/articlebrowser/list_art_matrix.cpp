@@ -1889,6 +1889,8 @@ void ListArtMatrix::InsertArticleInGroup(int targetSlot, int dropRow)
     ListGroupMatrix *target = groupBrowser(targetSlot);
     if (!target)
         return;
+    // The group browser is out of reach while its lines are written.
+    ListGroupMatrix::DisabledRun writing(*target, true);
     ReinitTimer10();
     int unreachable = 0;
     const QList<TransferRecord> records = m_core.transferRecords(currentRow(), unreachable);

@@ -1465,7 +1465,8 @@ void ListGroupMatrix::SetToolStates()
     setTool("ID_Reduce", !edit && !m_collapsed, true);
     setTool("ID_Ehance", m_collapsed && !m_disconnected, true);
     setTool("ID_Disconnected", m_disconnected, true);
-    setTool("ID_NewGroup", !reduced, edit);
+    // A folder of the tree shows no group: nothing to make a new one beside.
+    setTool("ID_NewGroup", !reduced, edit && !folderNodeSelected());
     setTool("ID_DuplicateGroup", !reduced, edit && available);
     setTool("ID_KillGroup", !reduced, edit && available);
     setTool("ID_KillArticles", edit, edit && available);

@@ -156,6 +156,16 @@ TEST_F(GroupBrowserEnablingStory, EachStateOfTheBrowserOffersWhatItCanDo)
          {true, true, true, true, true, true, true, true, true, false, false}},
         {"edit mode", [&] { clickTool(browser, "ID_EditMode"); },
          {true, true, true, true, true, false, true, true, true, true, false}},
+        {"edit mode in the tree on a folder",
+         [&] {
+             clickTool(browser, "ID_Tree");
+             treeNode("[C] Cloisons");
+         },
+         {true, true, true, true, false, false, true, true, true, false, true}},
+        {"edit mode in the tree on a group", [&] { treeNode("[CL72] Cloison 72/48"); },
+         {true, true, true, true, false, false, true, true, true, true, true}},
+        {"edit mode in the list", [&] { clickTool(browser, "ID_Tree"); },
+         {true, true, true, true, true, false, true, true, true, true, false}},
         {"browsing again", [&] { clickTool(browser, "ID_Large"); },
          {true, true, true, true, true, true, true, true, true, false, false}},
         {"the reduced window", [&] { clickTool(browser, "ID_Reduced"); },
