@@ -37,13 +37,15 @@ private:
     std::vector<int> m_buckets; // ordinal + 1, 0 = empty
     // Names asked lately, as the caller spelled them: loops ask the same
     // literals row after row, and an exact comparison is cheaper than folding.
+    // One slot per spelling, chosen from its length and a few characters, so
+    // that a walk reading some forty fields a row keeps most of them.
     struct Recent
     {
         QString name;
         int ordinal = -1;
     };
-    mutable std::array<Recent, 8> m_recent;
-    mutable unsigned m_nextRecent = 0;
+    static size_t recentSlot(QStringView name);
+    mutable std::array<Recent, 64> m_recent;
 };
 
 // A value written as an SQL literal for a column's DEFAULT clause; the engines

@@ -291,19 +291,32 @@ void FieldLookup::build(const QList<FieldDef> &fields)
     }
 }
 
+size_t FieldLookup::recentSlot(QStringView name)
+{
+    const size_t size = size_t(name.size());
+    if (size == 0)
+        return 0;
+    const size_t mixed = size * 131 + name[0].unicode() * 7 + name[size / 2].unicode() * 31
+                         + name[size - 1].unicode() * 17 + name[(size * 3) / 4].unicode() * 3;
+    return mixed % 64;
+}
+
 int FieldLookup::find(QStringView name) const
 {
-    for (const Recent &recent : m_recent)
-        if (recent.ordinal >= 0 && recent.name.size() == name.size()
-            && std::equal(name.begin(), name.end(), recent.name.begin()))
-            return recent.ordinal;
+    Recent &recent = m_recent[recentSlot(name)];
+    if (recent.ordinal >= 0 && recent.name.size() == name.size()
+        && std::equal(name.begin(), name.end(), recent.name.begin()))
+        return recent.ordinal;
     if (m_buckets.empty())
         return -1;
     const size_t mask = m_buckets.size() - 1;
     for (size_t slot = hashOf(name) & mask; m_buckets[slot] != 0; slot = (slot + 1) & mask) {
         const int ordinal = m_buckets[slot] - 1;
-        if (name.compare(m_names[ordinal], Qt::CaseInsensitive) == 0) {
-            m_recent[m_nextRecent++ % m_recent.size()] = {name.toString(), ordinal};
+        const QString &field = m_names[ordinal];
+        // The name as the table spells it, else compared as the engine does.
+        if ((field.size() == name.size() && std::equal(name.begin(), name.end(), field.begin()))
+            || name.compare(field, Qt::CaseInsensitive) == 0) {
+            recent = {name.toString(), ordinal};
             return ordinal;
         }
     }

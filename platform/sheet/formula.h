@@ -117,6 +117,17 @@ std::optional<Formula> parseFormula(QStringView text, FormulaSyntax syntax, int 
 // or cannot be read; such a text is parsed each time.
 QString rowFreeFormulaKey(QStringView text, FormulaSyntax syntax, int ownerRow, int ownerColumn);
 
+// The key above with the offsets left out of it, and those offsets, in the
+// order of the text: two texts of one shape whose offsets all differ by the
+// same number of rows parse to formulas that differ by that shift alone.
+QString formulaShape(QStringView text, FormulaSyntax syntax, int ownerRow, int ownerColumn, std::vector<int> &offsets);
+
+// `formula` with every relative row moved by `rows`; nothing when its
+// references are not `relativeRows` plain relative rows that such a shift
+// moves as it moves the text (whole rows, an area with one corner fixed and
+// the other relative, a reference into another workbook).
+std::optional<Formula> shiftedFormula(const Formula &formula, int rows, std::size_t relativeRows);
+
 // Sets kArrayContext on the operators and functions inside the arguments that
 // take arrays; parseFormula does it, a formula read from a file needs it.
 void markArrayArguments(Formula &formula);

@@ -48,7 +48,11 @@ bool copyQuoted(QStringView text, qsizetype &pos, QChar quote, QString &key)
 
 } // namespace
 
-QString rowFreeFormulaKey(QStringView text, FormulaSyntax syntax, int ownerRow, int ownerColumn)
+namespace {
+
+// The key, with the offsets written into it, or left out of it and handed
+// back in `offsets` in the order of the text.
+QString formulaKey(QStringView text, FormulaSyntax syntax, int ownerRow, int ownerColumn, std::vector<int> *offsets)
 {
     QString key;
     key.reserve(text.size() + 12);
@@ -97,9 +101,54 @@ QString rowFreeFormulaKey(QStringView text, FormulaSyntax syntax, int ownerRow, 
             --digits;
         key.append(word.left(digits));
         key.append(u'~');
-        key.append(QString::number(address->row - ownerRow));
+        if (offsets)
+            offsets->push_back(address->row - ownerRow);
+        else
+            key.append(QString::number(address->row - ownerRow));
     }
     return key;
+}
+
+} // namespace
+
+QString rowFreeFormulaKey(QStringView text, FormulaSyntax syntax, int ownerRow, int ownerColumn)
+{
+    return formulaKey(text, syntax, ownerRow, ownerColumn, nullptr);
+}
+
+QString formulaShape(QStringView text, FormulaSyntax syntax, int ownerRow, int ownerColumn, std::vector<int> &offsets)
+{
+    offsets.clear();
+    return formulaKey(text, syntax, ownerRow, ownerColumn, &offsets);
+}
+
+std::optional<Formula> shiftedFormula(const Formula &formula, int rows, std::size_t relativeRows)
+{
+    Formula shifted = formula;
+    std::size_t met = 0;
+    const auto shift = [&](RefCorner &corner) {
+        if (!corner.rowAbsolute) {
+            corner.row += rows;
+            ++met;
+        }
+    };
+    for (Token &token : shifted.tokens) {
+        if (token.kind == TokenKind::Reference) {
+            shift(token.first);
+        } else if (token.kind == TokenKind::Area) {
+            // Whole rows move with the text in a way the key does not tell;
+            // corners of mixed kinds may change places when they move.
+            if ((token.flags & kWholeRows) || token.first.rowAbsolute != token.last.rowAbsolute)
+                return std::nullopt;
+            shift(token.first);
+            shift(token.last);
+        } else if (token.kind == TokenKind::ExternalReference) {
+            return std::nullopt;
+        }
+    }
+    if (met != relativeRows)
+        return std::nullopt;
+    return shifted;
 }
 
 } // namespace kz::sheet

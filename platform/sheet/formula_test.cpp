@@ -332,3 +332,57 @@ TEST(Formula, AColumnWrittenRowByRowComputesAsEachAlone)
     EXPECT_EQ(book.number(1, 4, 3), 8);
     EXPECT_EQ(book.number(1, 3, 3), 7);
 }
+
+// A formula written row after row whose references advance at another pace
+// than its own row (a bill row showing its tree row) reads and computes as the
+// same text written alone into a fresh workbook, and so does a text whose
+// references do not move together, or that a shift cannot move.
+TEST(Formula, FormulasOfOneShapeWrittenRowByRowReadAndComputeAsEachAlone)
+{
+    // {r}: the row written; {t}: twice that row; {u}: that row plus one.
+    const char *const texts[] = {
+        "Other!C{t}",          // another sheet, two rows on per row
+        "Other!C{t}+3",
+        "A{t}*B{t}",           // two references moving together
+        "SUM(A{r}:A{t})",      // an area whose corners move apart
+        "SUM(A{t}:B{t})",      // an area moving whole
+        "A$2+A{t}",            // one fixed row, one moving
+        "SUM(A$2:A{t})",       // an area with a fixed and a moving corner
+        "SUM($A{u}:$A{t})",
+        "A{t}+SUM(A:A)",       // whole columns stay
+        "SUM(2:2)+A{t}",       // whole rows: no shape
+        "\"A{t}\"&A{t}",       // a reference inside a text constant is no reference
+        "ROW()+A{u}",
+    };
+    const auto fill = [](Workbook &book) {
+        if (book.sheetCount() < 2) {
+            book.insertSheets(2, 1);
+            book.setSheetName(2, QStringLiteral("Other"));
+        }
+        for (int r = 1; r <= 80; ++r) {
+            book.setNumber(1, r, 1, r);
+            book.setNumber(1, r, 2, 100 + r);
+            book.setNumber(2, r, 3, 1000 + r);
+        }
+    };
+    for (const char *pattern : texts) {
+        Workbook book;
+        fill(book);
+        const auto textAt = [pattern](int r) {
+            return QString::fromUtf8(pattern)
+                .replace(QStringLiteral("{r}"), QString::number(r))
+                .replace(QStringLiteral("{t}"), QString::number(2 * r))
+                .replace(QStringLiteral("{u}"), QString::number(r + 1));
+        };
+        for (int r = 3; r <= 30; ++r)
+            ASSERT_EQ(book.setFormula(1, r, 5, textAt(r)), SheetError::None) << textAt(r).toStdString();
+        for (int r = 3; r <= 30; ++r) {
+            Workbook alone;
+            fill(alone);
+            ASSERT_EQ(alone.setFormula(1, r, 5, textAt(r)), SheetError::None);
+            EXPECT_EQ(book.formula(1, r, 5), alone.formula(1, r, 5)) << textAt(r).toStdString();
+            EXPECT_EQ(book.formula(1, r, 5), textAt(r)) << textAt(r).toStdString();
+            EXPECT_EQ(book.text(1, r, 5), alone.text(1, r, 5)) << textAt(r).toStdString();
+        }
+    }
+}

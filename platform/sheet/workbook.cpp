@@ -369,18 +369,37 @@ void Workbook::Impl::setCompiledFormula(SheetData &sheet, int row, int column,
 SheetError Workbook::Impl::setFormulaText(SheetData &sheet, int row, int column, const QString &text,
                                           FormulaSyntax syntax, ParseFailure *failure)
 {
-    QString key = rowFreeFormulaKey(text, syntax, row, column);
-    ParsedFormula &last = lastParsed[size_t(column)];
-    if (!key.isEmpty() && last.formula && last.key == key) {
-        setCompiledFormula(sheet, row, column, last.formula);
-        return SheetError::None;
+    std::vector<int> offsets;
+    QString shape = formulaShape(text, syntax, row, column, offsets);
+    auto known = shape.isEmpty() ? lastParsed.end() : lastParsed.find(shape);
+    if (known != lastParsed.end() && known->offsets.size() == offsets.size()) {
+        ParsedFormula &last = *known;
+        const int rows = offsets.empty() ? 0 : offsets.front() - last.offsets.front();
+        bool uniform = true;
+        for (std::size_t k = 0; k < offsets.size() && uniform; ++k)
+            uniform = offsets[k] - last.offsets[k] == rows;
+        if (uniform && rows == 0) {
+            setCompiledFormula(sheet, row, column, last.formula);
+            return SheetError::None;
+        }
+        if (uniform) {
+            if (std::optional<Formula> shifted = shiftedFormula(*last.formula, rows, offsets.size())) {
+                last.formula = intern(std::move(*shifted));
+                last.offsets = std::move(offsets);
+                setCompiledFormula(sheet, row, column, last.formula);
+                return SheetError::None;
+            }
+        }
     }
     std::optional<Formula> parsed = parseFormula(text, syntax, row, column, *this, failure);
     if (!parsed)
         return SheetError::BadFormula;
     std::shared_ptr<const Formula> compiled = intern(std::move(*parsed));
-    if (!key.isEmpty())
-        last = ParsedFormula{std::move(key), compiled};
+    if (!shape.isEmpty()) {
+        if (known == lastParsed.end() && lastParsed.size() >= kParsedShapes)
+            lastParsed.clear();
+        lastParsed.insert(shape, ParsedFormula{std::move(offsets), compiled});
+    }
     setCompiledFormula(sheet, row, column, std::move(compiled));
     return SheetError::None;
 }

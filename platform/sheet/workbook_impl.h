@@ -163,21 +163,20 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     std::vector<int> freeFormulas;
     std::unordered_multimap<std::size_t, std::shared_ptr<const Formula>> formulaPool;
     std::size_t poolPruneSize = 1024;
-    // The formula last compiled for each column, by the row-free key of its
-    // text (formula.h): a column of formulas written one cell at a time is
-    // parsed once. Forgotten whenever a sheet or a defined name is added,
-    // renamed or removed, since what a text means then changes.
+    // The formulas last compiled, by the shape of their text (formula.h) and
+    // the row offsets they were compiled with: a column of formulas written
+    // one cell at a time is parsed once, and so is a column of references to
+    // rows of another sheet that advance at another pace. Forgotten whenever
+    // a sheet or a defined name is added, renamed or removed, since what a
+    // text means then changes.
     struct ParsedFormula
     {
-        QString key;
+        std::vector<int> offsets;
         std::shared_ptr<const Formula> formula;
     };
-    std::array<ParsedFormula, kMaxColumns + 1> lastParsed;
-    void forgetParsedFormulas()
-    {
-        for (ParsedFormula &parsed : lastParsed)
-            parsed = ParsedFormula();
-    }
+    QHash<QString, ParsedFormula> lastParsed;
+    static constexpr std::size_t kParsedShapes = 4096;
+    void forgetParsedFormulas() { lastParsed.clear(); }
     DependencyGraph graph;
     std::vector<int> dirty;
     std::unordered_set<int> volatileFormulas;
