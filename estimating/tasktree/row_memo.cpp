@@ -1,5 +1,7 @@
 #include "row_memo.h"
 
+#include <charconv>
+
 namespace kz {
 
 namespace {
@@ -7,23 +9,34 @@ namespace {
 const QString kSeparator = QStringLiteral("|~|");
 constexpr int kFieldsPerRow = 14;
 
-QString numberField(int value)
+// The memo is written and read for every task at each rebuild and each
+// recording: fields are appended and read in place, without a string each.
+void appendNumber(QString &out, int value)
 {
-    return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
+    if (value >= 0)
+        out += QLatin1Char(' ');
+    char digits[16];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+    out += QLatin1String(digits, written.ptr - digits);
+    out += kSeparator;
 }
 
-QString encodeText(QString text)
+void appendText(QString &out, const QString &text)
 {
-    return text.replace(QLatin1Char('~'), QStringLiteral("~~"));
+    if (text.contains(QLatin1Char('~')))
+        out += QString(text).replace(QLatin1Char('~'), QStringLiteral("~~"));
+    else
+        out += text;
+    out += kSeparator;
 }
 
-QString decodeText(QString text)
+QString decodeText(QStringView text)
 {
-    return text.replace(QStringLiteral("~~"), QStringLiteral("~"));
+    return text.toString().replace(QStringLiteral("~~"), QStringLiteral("~"));
 }
 
 // Reads a number leniently; a field that is no number keeps `previous`.
-int numberOf(const QString &field, int previous)
+int numberOf(QStringView field, int previous)
 {
     bool ok = false;
     const double value = field.trimmed().toDouble(&ok);
@@ -32,18 +45,23 @@ int numberOf(const QString &field, int previous)
 
 void appendRow(QString &out, const BillRowLook &row)
 {
-    const QString fields[kFieldsPerRow] = {
-        encodeText(row.text),          numberField(row.horizontalAlignment), numberField(row.wordWrap),
-        numberField(row.verticalAlignment), numberField(row.orientation), encodeText(row.fontName),
-        numberField(row.fontSize),     numberField(row.bold),           numberField(row.italic),
-        numberField(row.underline),    numberField(row.strikeOut),      numberField(row.colour),
-        numberField(row.outline),      numberField(row.shadow),
-    };
-    for (const QString &field : fields)
-        out += field + kSeparator;
+    appendText(out, row.text);
+    appendNumber(out, row.horizontalAlignment);
+    appendNumber(out, row.wordWrap);
+    appendNumber(out, row.verticalAlignment);
+    appendNumber(out, row.orientation);
+    appendText(out, row.fontName);
+    appendNumber(out, row.fontSize);
+    appendNumber(out, row.bold);
+    appendNumber(out, row.italic);
+    appendNumber(out, row.underline);
+    appendNumber(out, row.strikeOut);
+    appendNumber(out, row.colour);
+    appendNumber(out, row.outline);
+    appendNumber(out, row.shadow);
 }
 
-BillRowLook readRow(const QStringList &fields, qsizetype first)
+BillRowLook readRow(const QList<QStringView> &fields, qsizetype first)
 {
     BillRowLook row;
     // A field past the end of a short memo reads as empty, which keeps the
@@ -77,21 +95,24 @@ QString defaultRowMemoText()
 
 QString formatRowMemo(const RowMemo &memo)
 {
-    QString out = numberField(int(memo.rows.size())) + kSeparator;
+    QString out;
+    out.reserve(qsizetype(memo.rows.size()) * 96 + 16);
+    appendNumber(out, int(memo.rows.size()));
     for (const BillRowLook &row : memo.rows)
         appendRow(out, row);
     for (const QString &text : memo.firstColumnTexts)
-        out += encodeText(text) + kSeparator;
+        appendText(out, text);
     return out;
 }
 
 RowMemo parseRowMemo(const QString &text)
 {
     const QString source = text.trimmed().isEmpty() ? defaultRowMemoText() : text;
-    const QStringList fields = source.split(kSeparator);
+    const QList<QStringView> fields = QStringView(source).split(kSeparator);
     const int rowCount = std::max(1, numberOf(fields.value(0), 1));
     RowMemo memo;
     memo.rows.clear();
+    memo.rows.reserve(size_t(std::min(rowCount, 4096)));
     for (int i = 0; i < rowCount; ++i)
         memo.rows.push_back(readRow(fields, 1 + qsizetype(i) * kFieldsPerRow));
     const qsizetype textsStart = 1 + qsizetype(rowCount) * kFieldsPerRow;

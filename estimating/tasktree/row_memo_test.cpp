@@ -65,3 +65,23 @@ TEST(RowMemo, PiecesOf128Characters)
     EXPECT_TRUE(stopped);
     EXPECT_EQ(rowMemoPieces(QStringLiteral("  ")).join(QString()).trimmed(), defaultRowMemoText().trimmed());
 }
+
+// The stored text, field by field: a number after a blank unless negative, a
+// text with its "~" doubled, each field closed by the separator.
+TEST(RowMemo, TheStoredTextIsWrittenFieldByField)
+{
+    RowMemo memo;
+    BillRowLook row;
+    row.text = QStringLiteral("a~b");
+    row.horizontalAlignment = 3;
+    row.verticalAlignment = 2;
+    row.bold = -1;
+    row.colour = 255;
+    memo.rows = {row, BillRowLook()};
+    memo.firstColumnTexts = {QStringLiteral("x~")};
+    const QString second = QStringLiteral(" |~| 2|~|-1|~| 3|~| 0|~|Arial|~| 200|~| 0|~| 0|~| 0|~| 0|~| 0|~| 0|~| 0|~|");
+    EXPECT_EQ(formatRowMemo(memo),
+              QStringLiteral(" 2|~|a~~b|~| 3|~|-1|~| 2|~| 0|~|Arial|~| 200|~|-1|~| 0|~| 0|~| 0|~| 255|~| 0|~| 0|~|")
+                  + second + QStringLiteral("x~~|~|"));
+    EXPECT_EQ(parseRowMemo(QStringLiteral(" 1|~|t|~| 3.7|~|")).rows[0].horizontalAlignment, 3) << "read as a number, cut";
+}
