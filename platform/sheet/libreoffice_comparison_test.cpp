@@ -18,6 +18,8 @@
 #include "workbook.h"
 
 #include <QFile>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -815,6 +817,66 @@ const Case kCases[] = {
     {"AGGREGATE(12,4,Data!I1:I8)"},
 };
 
+// Number formats: a value shown through a format code, as the cell shows it.
+struct FormatCase
+{
+    double value;
+    const char *code;
+    const char *instead = nullptr;   // as Case::instead: the text the engine shows instead
+};
+
+const FormatCase kFormatCases[] = {
+    {1234.567, "0.00"},
+    {1234.567, "#,##0.00"},
+    {-1234.5, "#,##0"},
+    {0.5, "0"},
+    {1.5, "0"},
+    {2.5, "0"},
+    {-2.5, "0"},
+    {0.125, "0%"},
+    {0.12345, "0.0%"},
+    {12345.678, "0.00E+00"},
+    {0.00012, "0.0E+0"},
+    {3.14159, "# ?/?"},
+    {0.3333, "# ?\?/?\?"},
+    {42, "0000"},
+    {3, "#.##", "3,"},   // the mark stays, as Excel shows it
+    {1.5, "0.0#"},
+    {1234567890, "#,##0,,"},
+    {-5, "0.00;(0.00)"},
+    {-5, "0.00;[Red]-0.00"},
+    {0, "0;-0;\"zero\""},
+    {1234.5, "#,##0.00 \"EUR\""},
+    {12, "@"},
+    {45306, "dd/mm/yyyy"},
+    {45306, "d/m/yy"},
+    {45306, "yyyy-mm-dd"},
+    {45352.5, "yyyy-mm-dd hh:mm:ss"},
+    {0.75, "hh:mm"},
+    {0.7534, "h:mm:ss", "18:04:54"},   // to the nearest second, as Excel shows it
+    {1.5, "[h]:mm"},
+    {0.00123, "mm:ss"},
+    {0.75, "hh:mm AM/PM"},
+    {0.999999, "hh:mm:ss", "00:00:00"},
+    {1.0 / 3, "0.000"},
+    {-0.0001, "0.00", "-0,00"},   // the sign is the value's, as Excel shows it
+    {1e15, "#,##0"},
+    {0.1 + 0.2, "0.00000000000000000"},
+    {45306, "d mmmm yyyy"},
+    {45306, "ddd dd/mm"},
+    {45306, "dddd"},
+    {45306, "mmm-yy"},
+    // General keeps to the 11 characters of a cell of the usual width, as Excel
+    // shows it there; LibreOffice shows 15 digits where the column is wide.
+    {1.0 / 3, "General", "0,333333333"},
+    {1e20, "General", "1E+20"},
+    {123456789012, "General", "1,23457E+11"},
+    {0.00001, "General"},
+    {-0.5, "General"},
+    {1234.5, "[$€-40C] #,##0.00"},
+    {1234.5, "#,##0.00 [$€-40C]"},
+};
+
 // A result as LibreOffice writes it to delimited text with its "quote every
 // text" and "not as shown" options: numbers unquoted to 15 digits, texts and
 // errors quoted, an empty result an empty field.
@@ -823,6 +885,7 @@ struct Result
     enum Kind { Empty, Number, Text, Error } kind = Empty;
     double number = 0;
     QString text;
+    QString raw;   // an unquoted field as written
 };
 
 std::vector<Result> readResults(const QString &path)
@@ -855,10 +918,11 @@ std::vector<Result> readResults(const QString &path)
             i += field.size();
             bool isNumber = false;
             r.number = QString(field).replace(u',', u'.').trimmed().toDouble(&isNumber);
+            r.raw = field;
             if (isNumber)
                 r.kind = Result::Number;
             else if (!field.trimmed().isEmpty())
-                r = {Result::Text, 0, field};
+                r = {Result::Text, 0, field, field};
         }
         if (i < all.size() && all[i] == u'\r')
             ++i;
@@ -929,7 +993,8 @@ QSet<QString> calledFunctions(const QString &formula)
     return names;
 }
 
-constexpr int kCalc = 2;   // the sheet of the formulas, one per row of column A
+constexpr int kCalc = 2;     // the sheet of the formulas, one per row of column A
+constexpr int kFormats = 3;  // the sheet of the number formats
 
 } // namespace
 
@@ -962,14 +1027,30 @@ TEST(LibreOfficeComparison, ComputesEveryFormulaAlike)
     CellFormat full;
     full.numberFormat = QStringLiteral("0.000000000000000E+00");
     ours.setFormat(kCalc, {1, 1, count, 1}, full);
-    const QString written = folder.filePath(QStringLiteral("cases.xlsx"));
+    // The sheet of the formats: each value in column A with its code. The names
+    // of months and days are the application locale's: French, as on the
+    // users' desktops and in LibreOffice here.
+    const QLocale formerLocale;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const auto restoreLocale = qScopeGuard([&formerLocale] { QLocale::setDefault(formerLocale); });
+    ours.insertSheets(kFormats, 1);
+    ours.setSheetName(kFormats, QStringLiteral("Formats"));
+    const int formatCount = int(std::size(kFormatCases));
+    for (int row = 1; row <= formatCount; ++row) {
+        ours.setNumber(kFormats, row, 1, kFormatCases[row - 1].value);
+        CellFormat format;
+        format.numberFormat = QString::fromUtf8(kFormatCases[row - 1].code);
+        ours.setFormat(kFormats, {row, 1, row, 1}, format);
+    }
+    ours.setColumnWidth(kFormats, 1, 1, 40);
+        const QString written = folder.filePath(QStringLiteral("cases.xlsx"));
     ASSERT_EQ(ours.write(written, FileType::ExcelWorkbook), SheetError::None);
 
     // LibreOffice recomputes the workbook and writes its results as delimited
     // text (the sheet of the formulas), then saves it as .xlsx and as .ods
     // (read back below): one run for each. It works in the French locale of
     // the suite's users, whose decimal comma numbers joined into texts show.
-    for (const char *target : {"csv:Text - txt - csv (StarCalc):59,34,76,1,,1036,true,true,true,false,false,2",
+    for (const char *target : {"csv:Text - txt - csv (StarCalc):59,34,76,1,,1036,true,true,true,false,false,-1",
                                "xlsx", "ods"})
         ASSERT_EQ(convertWithLibreOffice(folder.path(), written, QLatin1String(target), QStringLiteral("fr-FR")), "");
     const std::vector<Result> results = readResults(folder.filePath(QStringLiteral("out/cases-Calc.csv")));
@@ -991,6 +1072,20 @@ TEST(LibreOfficeComparison, ComputesEveryFormulaAlike)
         }
     }
     EXPECT_EQ(differences, 0);
+
+    // The formats show the same texts (LibreOffice's as its cells show them).
+    const std::vector<Result> shownTexts = readResults(folder.filePath(QStringLiteral("out/cases-Formats.csv")));
+    ASSERT_EQ(int(shownTexts.size()), formatCount);
+    for (int row = 1; row <= formatCount; ++row) {
+        const FormatCase &c = kFormatCases[row - 1];
+        const QString text = ours.text(kFormats, row, 1);
+        const Result &theirs = shownTexts[std::size_t(row - 1)];
+        const QString theirText = theirs.kind == Result::Number ? theirs.raw : theirs.text;
+        if (c.instead)
+            EXPECT_EQ(text, QString::fromUtf8(c.instead)) << c.value << " " << c.code;
+        else
+            EXPECT_EQ(withPlainBlanks(text), withPlainBlanks(theirText)) << c.value << " " << c.code;
+    }
 
     // The formulas as LibreOffice saved them compute the same in the engine
     // (RAND() and its kin give the same on every run here).
