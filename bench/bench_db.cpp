@@ -7,7 +7,15 @@
 // The same four on a PostgreSQL server when KZ_BENCH_SERVER names one
 // ("postgresql://127.0.0.1:5432", the role in PGUSER; scripts/test_server.sh
 // starts a throwaway one): BM_Server_* through the layer, BM_Libpq_* with
-// plain libpq doing the same statements on the same server.
+// plain libpq sending the same statements to the same server and decoding
+// the same result format. Before each scan, seek and update both tables are
+// rewritten and analysed (VACUUM FULL ANALYZE, outside the timing), so the
+// two sides read tables of the same size and statistics whatever the
+// inserts and the server's own vacuuming left. The server's time varies
+// with the machine's load; compare the sides run alternately, e.g.
+//   taskset -c 5 bench_db --benchmark_filter='Server|Libpq' --benchmark_repetitions=5
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// and read the medians.
 #include "common/databases/estimate_database.h"
 #include "platform/db/database.h"
 #include "platform/db/text_functions_p.h"
@@ -20,6 +28,9 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <QtEndian>
+
+#include <bit>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -215,6 +226,18 @@ QString serverLocation(const char *name)
     return location;
 }
 
+// Brings a bench database's table to a state that does not depend on what
+// ran before: rewritten without its dead rows, with fresh statistics.
+void settleServerTable(const char *name)
+{
+    const QByteArray server = benchServer().toUtf8(), database = QByteArrayLiteral("kzbench/") + name;
+    const char *keywords[] = {"dbname", "dbname", nullptr};
+    const char *values[] = {server.constData(), database.constData(), nullptr};
+    PGconn *conn = PQconnectdbParams(keywords, values, 1);
+    PQclear(PQexec(conn, "VACUUM FULL ANALYZE minute"));
+    PQfinish(conn);
+}
+
 Database &serverDatabase()
 {
     static Database db = Workspace::defaultWorkspace().openDatabase(serverLocation("layer"));
@@ -236,18 +259,27 @@ void BM_Server_Insert(benchmark::State &state)
 }
 void BM_Server_Scan(benchmark::State &state)
 {
-    if (!skipWithoutServer(state))
-        layerScan(state, serverDatabase());
+    if (skipWithoutServer(state))
+        return;
+    ensureLayerRows(serverDatabase());
+    settleServerTable("layer");
+    layerScan(state, serverDatabase());
 }
 void BM_Server_Seek(benchmark::State &state)
 {
-    if (!skipWithoutServer(state))
-        layerSeek(state, serverDatabase());
+    if (skipWithoutServer(state))
+        return;
+    ensureLayerRows(serverDatabase());
+    settleServerTable("layer");
+    layerSeek(state, serverDatabase());
 }
 void BM_Server_Update(benchmark::State &state)
 {
-    if (!skipWithoutServer(state))
-        layerUpdate(state, serverDatabase());
+    if (skipWithoutServer(state))
+        return;
+    ensureLayerRows(serverDatabase());
+    settleServerTable("layer");
+    layerUpdate(state, serverDatabase());
 }
 
 // --- Plain libpq on the same server ------------------------------------------------------
@@ -292,9 +324,7 @@ void ensurePlainServerRows()
     static bool prepared = false;
     if (!prepared) {
         prepareServer("insert", "INSERT INTO minute (taskindex, linenumber, description, quantity) VALUES ($1, $2, $3, $4)");
-        prepareServer("scan", "SELECT taskindex, linenumber, quantity, description FROM minute ORDER BY taskindex, linenumber");
         prepareServer("seek", "SELECT quantity FROM minute WHERE taskindex = $1 AND linenumber = $2");
-        prepareServer("rows", "SELECT kz_rowid, quantity FROM minute ORDER BY taskindex, linenumber");
         prepareServer("update", "UPDATE minute SET quantity = $1 WHERE kz_rowid = $2");
         prepared = true;
     }
@@ -303,6 +333,55 @@ void ensurePlainServerRows()
     PQclear(count);
     if (empty)
         plainServerInsertAll();
+}
+
+// Every row of a statement in the table's index order, as the layer reads a
+// table recordset: through a cursor, in one round trip, in binary format
+// (in its own transaction unless one is open).
+PGresult *plainServerReadAll(const char *select)
+{
+    PGconn *conn = plainServer();
+    const QByteArray declare = QByteArrayLiteral("DECLARE rows NO SCROLL CURSOR FOR ") + select;
+    const bool own = PQtransactionStatus(conn) == PQTRANS_IDLE;
+    std::vector<std::pair<const char *, int>> statements; // text, result format
+    if (own)
+        statements.push_back({"BEGIN", 0});
+    statements.push_back({declare.constData(), 0});
+    statements.push_back({"FETCH ALL FROM rows", 1});
+    const size_t fetch = statements.size() - 1;
+    statements.push_back({own ? "COMMIT" : "CLOSE rows", 0});
+    PQenterPipelineMode(conn);
+    for (const auto &[text, format] : statements)
+        PQsendQueryParams(conn, text, 0, nullptr, nullptr, nullptr, nullptr, format);
+    PQpipelineSync(conn);
+    PGresult *rows = nullptr;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        PGresult *result = PQgetResult(conn);
+        while (PGresult *more = PQgetResult(conn))
+            PQclear(more);
+        if (i == fetch)
+            rows = result;
+        else
+            PQclear(result);
+    }
+    PQclear(PQgetResult(conn)); // the sync
+    PQexitPipelineMode(conn);
+    return rows;
+}
+
+qint64 bigintCell(const PGresult *result, int row, int column)
+{
+    return qFromBigEndian<qint64>(PQgetvalue(result, row, column));
+}
+
+double doubleCell(const PGresult *result, int row, int column)
+{
+    return std::bit_cast<double>(qFromBigEndian<quint64>(PQgetvalue(result, row, column)));
+}
+
+QString textCell(const PGresult *result, int row, int column)
+{
+    return QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
 }
 
 void BM_Libpq_Insert(benchmark::State &state)
@@ -324,14 +403,19 @@ void BM_Libpq_Scan(benchmark::State &state)
     if (skipWithoutServer(state))
         return;
     ensurePlainServerRows();
+    settleServerTable("plain");
     for (auto _ : state) {
-        PGresult *scan = PQexecPrepared(plainServer(), "scan", 0, nullptr, nullptr, nullptr, 0);
+        PGresult *scan = plainServerReadAll("SELECT kz_rowid, taskindex, linenumber, description, quantity FROM minute"
+                                            " ORDER BY taskindex NULLS FIRST, linenumber NULLS FIRST");
         double total = 0;
         qsizetype characters = 0;
+        std::vector<qint64> rowids(size_t(PQntuples(scan)));
         for (int row = 0; row < PQntuples(scan); ++row) {
-            characters += QString::fromUtf8(PQgetvalue(scan, row, 0)).size() + QString::fromUtf8(PQgetvalue(scan, row, 3)).size();
-            total += QByteArray(PQgetvalue(scan, row, 1)).toInt() + QByteArray(PQgetvalue(scan, row, 2)).toDouble();
+            rowids[size_t(row)] = bigintCell(scan, row, 0);
+            characters += textCell(scan, row, 1).size() + textCell(scan, row, 3).size();
+            total += int(bigintCell(scan, row, 2)) + doubleCell(scan, row, 4);
         }
+        benchmark::DoNotOptimize(rowids.data());
         PQclear(scan);
         benchmark::DoNotOptimize(total);
         benchmark::DoNotOptimize(characters);
@@ -344,6 +428,7 @@ void BM_Libpq_Seek(benchmark::State &state)
     if (skipWithoutServer(state))
         return;
     ensurePlainServerRows();
+    settleServerTable("plain");
     for (auto _ : state) {
         double total = 0;
         for (int i : randomOrder()) {
@@ -365,12 +450,15 @@ void BM_Libpq_Update(benchmark::State &state)
     if (skipWithoutServer(state))
         return;
     ensurePlainServerRows();
+    settleServerTable("plain");
     for (auto _ : state) {
         exec("BEGIN");
-        PGresult *rows = PQexecPrepared(plainServer(), "rows", 0, nullptr, nullptr, nullptr, 0);
+        PGresult *rows = plainServerReadAll("SELECT kz_rowid, taskindex, linenumber, quantity FROM minute"
+                                            " ORDER BY taskindex NULLS FIRST, linenumber NULLS FIRST");
         for (int row = 0; row < PQntuples(rows); ++row) {
-            const QByteArray quantity = QByteArray::number(QByteArray(PQgetvalue(rows, row, 1)).toDouble() + 1, 'g', 17);
-            const char *values[] = {quantity.constData(), PQgetvalue(rows, row, 0)};
+            const QByteArray quantity = QByteArray::number(doubleCell(rows, row, 3) + 1, 'g', 17);
+            const QByteArray rowid = QByteArray::number(bigintCell(rows, row, 0));
+            const char *values[] = {quantity.constData(), rowid.constData()};
             PQclear(PQexecPrepared(plainServer(), "update", 2, values, nullptr, nullptr, 0));
         }
         PQclear(rows);

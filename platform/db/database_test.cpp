@@ -240,6 +240,39 @@ TEST_P(DatabaseTest, EqualKeysAreWalkedOnceEachAcrossWrites)
     EXPECT_EQ(rs.value(u"LineNumber").toInt(), 6);
 }
 
+// Keys made equal by writes in the reverse order stand in the index in the
+// order of those writes; a walk of the index still gives the rows of one key
+// in the order they were added, Null keys as well.
+TEST_P(DatabaseTest, RowsOfOneKeyAreWalkedInTheOrderTheyWereAdded)
+{
+    Database db = createLines(m_workspace);
+    constexpr int kLines = 120;
+    for (int line = 1; line <= kLines; ++line)
+        addLine(db, QStringLiteral("T"), line, QStringLiteral("d%1").arg(line));
+    addLine(db, QStringLiteral("T"), kLines + 1, QStringLiteral("b"));
+    for (int line = kLines; line >= 1; --line) {
+        const Value description = line <= kLines / 2 ? Value() : Value(line % 2 ? QStringLiteral("same") : QStringLiteral("Same"));
+        db.execute(QStringLiteral("UPDATE Lines SET Description = ? WHERE LineNumber = ?"), {description, line});
+    }
+    QList<int> expected(kLines / 2);
+    std::iota(expected.begin(), expected.end(), 1); // the Null keys
+    expected << kLines + 1;                          // "b"
+    for (int line = kLines / 2 + 1; line <= kLines; ++line)
+        expected << line;                            // "same", "Same"
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
+        std::optional<TransactionGuard> guard;
+        if (inTransaction)
+            guard.emplace(m_workspace);
+        Recordset rs = db.openTable(QStringLiteral("Lines"));
+        rs.setIndex(QStringLiteral("ByDescription"));
+        QList<int> order;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            order << rs.value(u"LineNumber").toInt();
+        EXPECT_EQ(order, expected);
+    }
+}
+
 TEST_P(DatabaseTest, TableRecordsetSeesWritesAtOnceAndKeepsItsPlace)
 {
     Database db = createLines(m_workspace);

@@ -979,7 +979,7 @@ struct ServerConnection final : Connection
                     PQsendQueryPrepared(conn, statement.constData(), int(values->size()), values->data(), nullptr, nullptr,
                                         resultFormat);
                 else
-                    PQsendQueryParams(conn, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+                    PQsendQueryParams(conn, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, resultFormat);
             }
             PQpipelineSync(conn);
             for (Result &result : results) {
@@ -1101,6 +1101,45 @@ struct ServerConnection final : Connection
         }
         check(conn, results[2].get());
         return std::move(results[1]);
+    }
+
+    // Every row of a statement of the dialect without parameters, read
+    // through a cursor: the server then plans for the first rows and walks
+    // an index that gives the statement's order, where a plain statement's
+    // plan, counting on reading every row, sorts the whole table. One round
+    // trip either way; inside a transaction a failure undoes only itself.
+    Result readAll(const QString &sql, bool binary)
+    {
+        Q_ASSERT_X(!readingRows, "ServerConnection::readAll", "a statement run while Database::readRows hands rows over");
+        flushDeferredBefore(sql);
+        closeEditSavepoint();
+        int count = 0;
+        const QByteArray declare = "DECLARE kz_rows NO SCROLL CURSOR FOR " + serverSql(sql, &count).toUtf8();
+        Q_ASSERT(count == 0);
+        const PipelineStatement fetch{"FETCH ALL FROM kz_rows", nullptr, binary ? 1 : 0};
+        if (!inTransaction()) {
+            settle();
+            std::vector<Result> results = pipeline({{"BEGIN", nullptr}, {declare, nullptr}, fetch, {"COMMIT", nullptr}});
+            if (!succeeded(results[2]) || !succeeded(results[3])) {
+                if (PQstatus(conn) == CONNECTION_OK && inTransaction())
+                    Result(PQexec(conn, "ROLLBACK"));
+                for (const Result &result : results)
+                    check(conn, result.get());
+            }
+            return std::move(results[2]);
+        }
+        std::vector<Result> results = pipeline({{"SAVEPOINT kz_statement", nullptr}, {declare, nullptr}, fetch,
+                                                {"CLOSE kz_rows", nullptr}, {"RELEASE kz_statement", nullptr}});
+        if (!succeeded(results[2]) || !succeeded(results[3])) {
+            if (PQstatus(conn) == CONNECTION_OK)
+                Result(PQexec(conn, "ROLLBACK TO kz_statement; RELEASE kz_statement"));
+            rowsUnknown();
+            ++rowsetGeneration;
+            for (size_t i = 0; i < 4; ++i)
+                check(conn, results[i].get());
+        }
+        check(conn, results[4].get());
+        return std::move(results[2]);
     }
 
     // --- The savepoint of an Edit ------------------------------------------------------
@@ -1473,12 +1512,17 @@ struct ServerConnection final : Connection
         QStringList columns;
         for (const QString &field : index.fields)
             columns << serverIdentifier(info->def.fields[info->def.fieldIndex(field)].name);
+        // In the layer's order (Null first), so that a table recordset walks
+        // the index rather than sorting the table (ServerRecordset::loadInKeyOrder).
+        QStringList keys;
+        for (const QString &column : columns)
+            keys << column + QLatin1String(" NULLS FIRST");
         atomically([&] {
             Result next = query(QStringLiteral("SELECT nextval('kz_names')"), {});
             const QString engineName = QStringLiteral("kzi_") + QString::fromLatin1(PQgetvalue(next.get(), 0, 0));
             command(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                         .arg(index.unique || index.primary ? QStringLiteral("UNIQUE ") : QString(), quoteIdentifier(engineName),
-                             serverIdentifier(info->def.name), columns.join(QLatin1String(", "))));
+                             serverIdentifier(info->def.name), keys.join(QLatin1String(", "))));
             if (index.primary) {
                 // The primary key refuses Null in any of its fields.
                 QStringList tests;
@@ -2216,13 +2260,13 @@ private:
     {
         binary = m_table && m_table->catalogued && !server.textTables.contains(tableKey());
         if (binary) {
-            Result result = server.run(sql, {}, false, true);
+            Result result = server.readAll(sql, true);
             if (binaryReadable(result.get()))
                 return result;
             server.textTables.insert(tableKey()); // a column changed by hand: read as text from now on
             binary = false;
         }
-        return server.run(sql, {}, false);
+        return server.readAll(sql, false);
     }
 
     // The keys of the current index decoded for every row, once: a search
@@ -2418,7 +2462,7 @@ private:
         }
         auto cells = std::make_shared<StoredCells>();
         cells->result = readTable(server,
-                                  QStringLiteral("SELECT kz_rowid, %1 FROM %2 ORDER BY %3, kz_rowid")
+                                  QStringLiteral("SELECT kz_rowid, %1 FROM %2 ORDER BY %3")
                                       .arg(names.join(QLatin1String(", ")), serverIdentifier(m_rows->baseTable),
                                            order.join(QLatin1String(", "))),
                                   cells->binary);
@@ -2448,16 +2492,33 @@ private:
         m_rows->store = std::move(store);
         m_rows->live = count;
         // Rows are in result order: each is checked against the one before,
-        // on the cells as they came (equal bytes are equal values).
+        // on the cells as they came (equal bytes are equal values). Rows of
+        // equal keys come in the server's order (an index walk gives them
+        // as they stand in the table): each such run is put in row-number
+        // order here, which needs no key decoded.
+        int run = 0;         // the first row of the current run of equal keys
+        bool runOrdered = true;
+        auto orderRun = [&](int end) {
+            if (!runOrdered)
+                std::sort(rows.begin() + run, rows.begin() + end, [](const ServerRow &a, const ServerRow &b) { return a.rowid < b.rowid; });
+        };
         for (int r = 1; r < count; ++r) {
             int c = 0;
             for (size_t k = 0; k < m_keyOrdinals.size() && c == 0; ++k)
                 c = compareCells(ordered, r - 1, r, int(k) + 1, binary, fields[m_keyOrdinals[k]].type);
-            if (c > 0 || (c == 0 && rows[size_t(r) - 1].rowid > rows[size_t(r)].rowid)) {
+            if (c > 0) {
                 sortRows();
                 return;
             }
+            if (c == 0) {
+                runOrdered = runOrdered && rows[size_t(r) - 1].rowid < rows[size_t(r)].rowid;
+                continue;
+            }
+            orderRun(r);
+            run = r;
+            runOrdered = true;
         }
+        orderRun(count);
     }
 
     void sortRows()
