@@ -2866,7 +2866,9 @@ void quoteCheck(const QString &database)
 
 // A database is renamed, copied or dropped only when nobody uses it: this
 // process's connections to it are closed (refused, 3045, while one holds
-// changes not yet committed), another session refuses (3045).
+// changes not yet committed), another user's session refuses (3045). The
+// server's own workers (autovacuum) are no user: the server stops them for
+// the operation.
 void requireUnused(PGconn *conn, const QString &database, const QString &location, bool closeOwn = true)
 {
     const ServerLocation wanted = ServerLocation::parse(location);
@@ -2887,7 +2889,8 @@ void requireUnused(PGconn *conn, const QString &database, const QString &locatio
         if (session.server == wanted.server && session.database == database && session.pid > 0)
             closedPids += (closedPids.size() > 1 ? "," : "") + QByteArray::number(session.pid);
     closedPids += '}';
-    Result result = execParams(conn, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND pid <> ALL ($2::integer[])"),
+    Result result = execParams(conn, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND pid <> ALL ($2::integer[])"
+                                              " AND backend_type = 'client backend'"),
                                {database.toUtf8(), closedPids});
     if (QByteArray(PQgetvalue(result.get(), 0, 0)).toInt() > 0)
         throw Error(engine::kFileInUse, QStringLiteral("'%1' is in use").arg(location));
