@@ -1471,7 +1471,8 @@ void ListGroupMatrix::SetToolStates()
     setTool("ID_KillGroup", !reduced, edit && available);
     setTool("ID_KillArticles", edit, edit && available);
     setTool("ID_FromBaseToGroup", !reduced, edit && available);
-    setTool("ID_EditTree", !reduced, SearchMode == 2 && m_database.hasTree());
+    // The folders are written as the groups are: in edit mode, by the one writer.
+    setTool("ID_EditTree", !reduced, edit && groups && SearchMode == 2 && m_database.hasTree());
     setTool("ID_ImportXLFrame", !reduced, !edit);
     setTool("ID_WholeExport", !reduced, groups);
     setTool("ID_ExportExcel", !reduced, available);

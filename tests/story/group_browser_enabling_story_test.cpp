@@ -149,9 +149,9 @@ TEST_F(GroupBrowserEnablingStory, EachStateOfTheBrowserOffersWhatItCanDo)
              clickTool(browser, "ID_Tree");
              treeNode("[P] Portes");
          },
-         {true, true, true, true, false, false, true, true, true, false, true}},
+         {true, true, true, true, false, false, true, true, true, false, false}},
         {"the tree on a group", [&] { treeNode("[PO83] Porte 83"); },
-         {true, true, true, true, false, true, true, true, true, false, true}},
+         {true, true, true, true, false, true, true, true, true, false, false}},
         {"the list again", [&] { clickTool(browser, "ID_Tree"); },
          {true, true, true, true, true, true, true, true, true, false, false}},
         {"edit mode", [&] { clickTool(browser, "ID_EditMode"); },

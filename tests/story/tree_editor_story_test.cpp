@@ -218,6 +218,11 @@ TEST_F(TreeEditorStory, TheFoldersOfAGroupTreeAreEditedAndSaved)
     EXPECT_FALSE(browser.commandBar().tool(QStringLiteral("ID_EditTree"))->isEnabled());
     clickTool(browser, "ID_Tree");
     ASSERT_TRUE(browser.groupTree().isVisible());
+    // Browsing, the library is only read: its folders are edited in edit mode.
+    EXPECT_FALSE(browser.commandBar().tool(QStringLiteral("ID_EditTree"))->isEnabled());
+    clickTool(browser, "ID_EditMode");
+    ASSERT_EQ(browser.SharedModeEdit, 1);
+    ASSERT_TRUE(browser.groupTree().isVisible());
     ASSERT_TRUE(browser.commandBar().tool(QStringLiteral("ID_EditTree"))->isEnabled());
 
     bool shown = false;
@@ -254,6 +259,8 @@ TEST_F(TreeEditorStory, TheFoldersOfAGroupTreeAreEditedAndSaved)
     ASSERT_EQ(nodes.size(), 2);
     EXPECT_TRUE(nodes[0].startsWith("[C] C")) << nodes[0].toStdString();
     EXPECT_TRUE(nodes.contains("[M] Murs")) << nodes.join(" | ").toStdString();
+    clickTool(browser, "ID_Large");
+    EXPECT_EQ(browser.SharedModeEdit, 0);
     clickTool(browser, "ID_Quitter");
     settle();
 
