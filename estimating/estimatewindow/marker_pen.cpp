@@ -7,6 +7,7 @@
 
 #include "format_bar.h"
 #include "grid_pointers.h"
+#include "sheet_format_commands.h"
 
 #include "common/window_helpers.h"
 #include "estimating/commandbar/main_bar.h"
@@ -161,10 +162,17 @@ void Poste::TheToolFormat(const QString &SetWhat)
                 ShowFreeAreaWarning();
             } else if (freeArea == 1 || m_quotationView->activeColumn() > kLastFixedBillColumn) {
                 applyFontChange(m_estimate->quotation(), kBillSheet, selection, change);
-                m_quotationView->refresh();
+            } else if (m_quotationView->sheet() == kBillSheet) {
+                // The descriptions of the task rows, recorded into their tasks
+                // so that a rebuild of the bill gives them back.
+                sheet::CellFormat font;
+                font.bold = font.italic = font.underline = change.on;
+                const FontPart part = change.attribute == FontChange::Bold     ? FontPart::Bold
+                                      : change.attribute == FontChange::Italic ? FontPart::Italic
+                                                                               : FontPart::Underline;
+                AssignFontsToSelection(*m_estimate, selection, font, part);
             }
-            // The task rows take their fonts from the tasks' records, which the
-            // bill's font commands write; the font tools leave them alone.
+            m_quotationView->refresh();
             RefreshFormatTools(*m_estimate, m_quotationView->activeRow(), m_quotationView->activeColumn());
         }
     }

@@ -605,8 +605,7 @@ void fontBoxChosen(FontPart part)
                 book.changeFormat(grid.sheet(), ordered(area), setFont);
         }
     } else if (grid.sheet() == kBillSheet) {
-        const auto [firstRow, lastRow] = walkedRows(book, selection);
-        AssignFonts(estimate, firstRow, lastRow, font, part);
+        AssignFontsToSelection(estimate, selection, font, part);
     }
     grid.refresh();
     window->GiveFocusTOActiveControl();
@@ -856,6 +855,16 @@ void AssignFonts(EstimateContext &estimate, int firstRow, int lastRow, const she
             }
         },
         true);
+}
+
+void AssignFontsToSelection(EstimateContext &estimate, const sheet::Area &selection, const sheet::CellFormat &font,
+                            FontPart part)
+{
+    const Area area = ordered(selection);
+    if (area.firstColumn != kDescriptionColumn || area.lastColumn != kDescriptionColumn)
+        return;
+    const auto [firstRow, lastRow] = walkedRows(estimate.quotation(), area);
+    AssignFonts(estimate, firstRow, lastRow, font, part);
 }
 
 void ApplyAlignmentToTaskRows(EstimateContext &estimate, int firstRow, int lastRow, const sheet::CellFormat &alignment)

@@ -34,6 +34,12 @@ enum class FontPart { Bold, Italic, Underline, Name, Size, Whole };
 // of bill rows `firstRow` to `lastRow`, re-fits the rows unless the bill
 // keeps manual heights and records each task row met into its task.
 void AssignFonts(EstimateContext &estimate, int firstRow, int lastRow, const sheet::CellFormat &font, FontPart part);
+// AssignFonts on the rows of the bill's selection `selection` (a selection of
+// whole columns: rows 3 to the last), as the font tools of the bar do on the
+// bill's own columns; nothing unless the selection lies in the description
+// column alone.
+void AssignFontsToSelection(EstimateContext &estimate, const sheet::Area &selection, const sheet::CellFormat &font,
+                            FontPart part);
 // The same with the alignment of `alignment` (horizontal, vertical,
 // orientation; word wrap as given).
 void ApplyAlignmentToTaskRows(EstimateContext &estimate, int firstRow, int lastRow,

@@ -553,3 +553,77 @@ TEST_F(SheetFormatStory, TheZoomBoxShowsTheBillsZoomWhenTheBillComesBack)
     EXPECT_EQ(toolText("ID_Zoom..."), QStringLiteral(" 75 %")) << "the box follows the bill, not the last choice";
     quitProgram();
 }
+
+// The bold, italic and underline tools of the bar on the bill: on a task's
+// description they dress up that task (and every description of a selection
+// of rows), which a reopening and a rebuild of the bill give back; on
+// another column of a task row they change nothing, and the tool shows the
+// cell's own font again.
+TEST_F(SheetFormatStory, TheFaceToolsDressUpTheDescriptionsOfTasks)
+{
+    startProgram();
+    const QString path = villaDupont();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Bordereau");
+    ASSERT_EQ(window().TheWhereAmI(), View::B);
+    ASSERT_TRUE(waitForWindow());
+
+    const int foundations = billRowOf(QStringLiteral("Fondations")), walls = billRowOf(QStringLiteral("Murs"));
+    ASSERT_GT(foundations, 0);
+    ASSERT_GT(walls, foundations);
+    ASSERT_FALSE(billFormat(foundations, 2).bold);
+    clickCell(foundations, 2);
+    click("ID_Bold");
+    EXPECT_TRUE(billFormat(foundations, 2).bold) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(toolPressed("ID_Bold"));
+    clickCell(walls, 2);
+    EXPECT_FALSE(toolPressed("ID_Bold")) << "the tool follows the cell";
+    clickCell(foundations, 2, true);
+    click("ID_Italic");
+    click("ID_Underline");
+    for (const int row : {foundations, walls}) {
+        EXPECT_TRUE(billFormat(row, 2).italic) << row;
+        EXPECT_TRUE(billFormat(row, 2).underline) << row;
+    }
+    EXPECT_FALSE(billFormat(walls, 2).bold) << "only the attribute clicked changes";
+    clickCell(walls, 2);
+    click("ID_Underline");
+    EXPECT_FALSE(billFormat(walls, 2).underline);
+    EXPECT_TRUE(billFormat(walls, 2).italic);
+
+    // The total of a task row is the program's: nothing changes there.
+    clickCell(walls, 6);
+    const bool totalWasBold = billFormat(walls, 6).bold;
+    click("ID_Bold");
+    EXPECT_EQ(billFormat(walls, 6).bold, totalWasBold);
+    EXPECT_FALSE(billFormat(walls, 2).bold);
+    EXPECT_EQ(toolPressed("ID_Bold"), totalWasBold) << "the tool shows the cell's font again";
+
+    const auto expectDressed = [&] {
+        const int f = billRowOf(QStringLiteral("Fondations")), w = billRowOf(QStringLiteral("Murs"));
+        EXPECT_TRUE(billFormat(f, 2).bold);
+        EXPECT_TRUE(billFormat(f, 2).italic);
+        EXPECT_TRUE(billFormat(f, 2).underline);
+        EXPECT_FALSE(billFormat(w, 2).bold);
+        EXPECT_TRUE(billFormat(w, 2).italic);
+        EXPECT_FALSE(billFormat(w, 2).underline);
+        EXPECT_FALSE(billFormat(billRowOf(QStringLiteral("Carrelage")), 2).italic) << "the other tasks keep theirs";
+    };
+    ASSERT_NO_FATAL_FAILURE(expectDressed());
+
+    // Saved, closed, reopened, then the bill rebuilt from the records.
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Villa Dupont.DVZ"))));
+    click("ID_Bordereau");
+    ASSERT_TRUE(waitForWindow());
+    ASSERT_NO_FATAL_FAILURE(expectDressed());
+    click("ID_Gestionnairedeposte");
+    clickTask(QStringLiteral("B.1"));
+    click("ID_Minutes");
+    click("ID_RepairCurrentEstimate");
+    ASSERT_EQ(window().TheWhereAmI(), View::A) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Bordereau");
+    ASSERT_TRUE(waitForWindow());
+    ASSERT_NO_FATAL_FAILURE(expectDressed());
+}
