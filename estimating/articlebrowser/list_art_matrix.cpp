@@ -160,6 +160,13 @@ bool ArticleGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
         return false;
     if (!m_browser.writeAllowedInCell(index.column() + 1, true))
         return false;
+    // Only a row showing an article is typed on; an empty database says how
+    // to add its first article.
+    if (!m_browser.m_core.positionOnRow(index.row() + 1)) {
+        if (m_browser.m_core.rowCount() == 0)
+            showMessage(msg(2693), MessageIcon::Information, msg(942));
+        return false;
+    }
     return QTableWidget::edit(index, trigger, event);
 }
 

@@ -735,5 +735,44 @@ TEST_F(ArticleBrowserStory, APriceLibraryShowsItsOwnPriceInThePanel)
     quitProgram();
 }
 
+// A new price list holds no article yet. What the user types on its empty
+// row in edit mode is not shown as if kept: one message tells him to add the
+// article first, then what he types on the new article's row is stored.
+TEST_F(ArticleBrowserStory, AnEmptyPriceListSaysHowToAddItsFirstArticle)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    PathTable[1] = dataFile(QStringLiteral("Bases/"));
+    QDir().mkpath(PathTable.value(1));
+    const QString path = makeArticleDatabase(PathTable.value(1), QStringLiteral("Nouvelle base.kzb"), {});
+    ListArtMatrix &browser = openArticleDatabase(1, QStringLiteral("Nouvelle base.kzb"));
+    clickTool(browser, "ID_EditMode");
+    m_prompts->clear();
+    clickRow(browser, 1, 2);
+    QTest::keyClicks(&browser.grid(), QStringLiteral("Parpaing"));
+    if (auto *editor = browser.grid().viewport()->findChild<QLineEdit *>(); editor && editor->isVisible())
+        QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    ASSERT_FALSE(m_prompts->messageTexts().isEmpty()) << "the typing is told";
+    EXPECT_EQ(m_prompts->messageTexts().first(), msg(2693));
+    EXPECT_EQ(m_prompts->messageTexts().filter(msg(3288)), QStringList()) << "no write-back of a row without article";
+    EXPECT_TRUE(browser.shown(1, 2).isEmpty()) << "nothing shown as if kept";
+    EXPECT_EQ(databaseRows(path, QStringLiteral("SELECT COUNT(*) FROM Articles")), QList<QStringList>{{"0"}});
+
+    // The article added, then typed on its row.
+    m_prompts->clear();
+    clickTool(browser, "ID_AddArticle");
+    ASSERT_EQ(browser.shown(browser.currentRow(), 2), msg(5071));
+    typeInCell(browser, browser.currentRow(), 2, QStringLiteral("Parpaing creux 20x20x50"));
+    settle();
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList());
+    EXPECT_EQ(browser.shown(browser.currentRow(), 2), QStringLiteral("Parpaing creux 20x20x50"));
+    EXPECT_EQ(databaseRows(path, QStringLiteral("SELECT Description FROM Articles")),
+              QList<QStringList>{{"Parpaing creux 20x20x50"}});
+    clickTool(browser, "ID_Quitter");
+    settle();
+    quitProgram();
+}
+
 } // namespace
 } // namespace kz
