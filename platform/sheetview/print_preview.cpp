@@ -1,9 +1,11 @@
 #include "print_preview.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -62,7 +64,11 @@ PrintPreview::PrintPreview(const Workbook &workbook, int sheet, const PrintOptio
         if (printSheet(d->workbook, d->sheet, true, this, d->options))
             accept();
     });
-    resize(800, 900);
+    // A tall window for the page, kept whole on the screen with its frame.
+    QSize size(800, 900);
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    resize(size);
     showPage(0);
 }
 

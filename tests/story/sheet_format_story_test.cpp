@@ -21,6 +21,7 @@
 #include "estimating/quotation/quotation_settings.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/print_preview.h"
 #include "platform/sheetview/sheet_view.h"
 
 #include <QAction>
@@ -36,6 +37,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace kz;
@@ -626,4 +628,31 @@ TEST_F(SheetFormatStory, TheFaceToolsDressUpTheDescriptionsOfTasks)
     click("ID_Bordereau");
     ASSERT_TRUE(waitForWindow());
     ASSERT_NO_FATAL_FAILURE(expectDressed());
+}
+
+// The print preview of the bill opens whole on the user's screen, its
+// buttons and the foot of its page within reach, and shows the bill.
+TEST_F(SheetFormatStory, TheBillsPrintPreviewFitsOnTheScreen)
+{
+    startProgram();
+    const QString path = villaDupont();
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Bordereau");
+    ASSERT_EQ(window().TheWhereAmI(), View::B);
+    ASSERT_TRUE(waitForWindow());
+    bool seen = false;
+    inNextModalWindow(
+        [&seen](QWidget &preview) {
+            seen = true;
+            const QRect screen = preview.screen()->availableGeometry();
+            EXPECT_LE(preview.frameGeometry().height(), screen.height());
+            EXPECT_LE(preview.frameGeometry().width(), screen.width());
+            EXPECT_GE(dynamic_cast<sheet::PrintPreview &>(preview).pageCount(), 1);
+            QTest::keyClick(&preview, Qt::Key_Escape);
+        },
+        "kz::sheet::PrintPreview");
+    click("ID_Aperçuavantimpression");
+    EXPECT_TRUE(seen) << m_prompts->messageTexts().join('|').toStdString();
 }
