@@ -379,11 +379,14 @@ void installRecalcNeighbours(EstimateContext &estimate, std::shared_ptr<RecalcNe
 
 void MarkWorkbooksToBeCalculated(db::Database &database, const QString &TaskToSelect)
 {
+    // A line already marked is not written again.
     if (TaskToSelect.size() == 16)
-        database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 0 WHERE LineNumber = 0 AND TaskIndex = ?"),
+        database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 0 WHERE LineNumber = 0 AND TaskIndex = ? "
+                                        "AND (FreeDouble2 IS NULL OR FreeDouble2 <> 0)"),
                          {TaskToSelect.toUpper()});
     else
-        database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 0 WHERE LineNumber = 0"));
+        database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = 0 WHERE LineNumber = 0 "
+                                        "AND (FreeDouble2 IS NULL OR FreeDouble2 <> 0)"));
 }
 
 } // namespace kz
