@@ -656,7 +656,8 @@ private:
 // An .ods formula ("of:=SUM([.A1:.B2];['Sheet 2'.$C$3])") in the A1 syntax of
 // the Excel files ("SUM(A1:B2,'Sheet 2'!$C$3)"). Array constants separate
 // their rows with "|" ({1;2|3;4} is {1,2;3,4}); the functions Excel added are
-// named "COM.MICROSOFT.AGGREGATE".
+// named "COM.MICROSOFT.AGGREGATE"; "!" intersects two references ([.A1:.A3]![.A2:.A4]
+// is A1:A3 A2:A4) and "~" joins them (([.A1]~[.A3]) is (A1,A3)).
 QString formulaFromOpenDocument(QString text)
 {
     if (text.startsWith(QLatin1String("of:")))
@@ -680,6 +681,19 @@ QString formulaFromOpenDocument(QString text)
             out += c;
         } else if (c == QLatin1Char('|') && inArray) {
             out += QLatin1Char(';');
+        } else if (c == QLatin1Char('#')) {
+            // An error constant keeps its "!" ("#DIV/0!").
+            qsizetype end = i + 1;
+            while (end < text.size() && (text[end].isLetterOrNumber() || text[end] == QLatin1Char('/')))
+                ++end;
+            if (end < text.size() && (text[end] == QLatin1Char('!') || text[end] == QLatin1Char('?')))
+                ++end;
+            out += text.mid(i, end - i);
+            i = end - 1;
+        } else if (c == QLatin1Char('!')) {
+            out += QLatin1Char(' ');   // the intersection of two references
+        } else if (c == QLatin1Char('~')) {
+            out += QLatin1Char(',');   // their union
         } else if (QStringView(text).mid(i).startsWith(kMicrosoftPrefix, Qt::CaseInsensitive)
                    && (i == 0 || !(text[i - 1].isLetterOrNumber() || text[i - 1] == QLatin1Char('.')))) {
             i += kMicrosoftPrefix.size() - 1;

@@ -222,6 +222,32 @@ TEST(SpreadsheetFiles, OdsTextsStayInTheirCellsAndHiddenLinesStayHidden)
     EXPECT_EQ(sheet.hiddenColumns, std::set<int>{3});
 }
 
+// The operators of .ods formulas read in the Excel files' syntax: the
+// intersection "!" and the union "~" of references, error constants kept.
+TEST(SpreadsheetFiles, OdsReferenceOperatorsRead)
+{
+    QTemporaryDir folder;
+    const char *const formulas[][2] = {
+        {"of:=SUM([.A1:.A3]![.A2:.A4])", "SUM(A1:A3 A2:A4)"},
+        {"of:=SUM(([.A1]~[$'Bill 2'.A3]))", "SUM((A1,'Bill 2'!A3))"},
+        {"of:=IF(ISERROR([.A1]);#DIV/0!;#N/A)", "IF(ISERROR(A1),#DIV/0!,#N/A)"},
+        {"of:=\"a!b~c\"&[.A1]", "\"a!b~c\"&A1"},
+    };
+    QString rows;
+    for (const auto &f : formulas)
+        rows += QStringLiteral("<table:table-row><table:table-cell table:formula=\"%1\"/></table:table-row>")
+                    .arg(QString::fromUtf8(f[0]).toHtmlEscaped());
+    const QString path = writeOds(folder, QString(), rows);
+    SpreadsheetDocument document;
+    const FileResult result = readSpreadsheet(path, &document);
+    ASSERT_TRUE(result.ok()) << result.detail.toStdString();
+    for (int row = 1; row <= int(std::size(formulas)); ++row) {
+        const Cell *cell = cellAt(document.sheets.at(0), row, 1);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->formula, QString::fromUtf8(formulas[row - 1][1]));
+    }
+}
+
 // LibreOffice's .xlsx marks hidden rows and columns with hidden="true".
 TEST(SpreadsheetFiles, XlsxLinesHiddenWithTrueStayHidden)
 {

@@ -39,8 +39,9 @@ struct Case
     // engine gives instead (as shown()), where LibreOffice departs from the
     // usual behaviour.
     const char *instead = nullptr;
-    // LibreOffice writes the formula's constants to 15 digits in its files:
-    // one of more digits reads back as another.
+    // LibreOffice's files change the formula: it writes constants to 15
+    // digits, and the union of references in .xlsx with its own "~", which
+    // no program reading the Excel files takes.
     bool changedBySaving = false;
 };
 
@@ -54,6 +55,7 @@ struct Case
 //   H1:H4  "a", "c", "e", "g"
 //   I1:I8  2, 4, 4, 4, 5, 5, 7, 9
 //   K1:N2  1, 2, 3, 4 / "a", "b", "c", "d"
+// and the names Rate (0.2), Zone (Data!$C$1:$C$8), Doubled (Data!$C$2*2).
 void fillData(Workbook &book)
 {
     const char *const a[] = {"10", "20", nullptr, "'30", "TRUE", "-5", "2.5", "0"};
@@ -84,6 +86,9 @@ void fillData(Workbook &book)
     book.setFormula(1, 2, 7, QStringLiteral("NA()"));
     book.setNumber(1, 3, 7, 5);
     book.setRowsHidden(1, 8, 8, true);
+    book.defineName(QStringLiteral("Rate"), QStringLiteral("0.2"));
+    book.defineName(QStringLiteral("Zone"), QStringLiteral("Data!$C$1:$C$8"));
+    book.defineName(QStringLiteral("Doubled"), QStringLiteral("Data!$C$2*2"));
 }
 
 // Where a case says what the engine gives instead, LibreOffice departs from
@@ -792,6 +797,14 @@ const Case kCases[] = {
     {"MOD(10,3.3)"},
     {"MOD(-0.5,1)"},
     {"ABS(-0)"},
+    // Names, intersections and unions of references.
+    {"Rate*100"},
+    {"SUM(Zone)"},
+    {"Doubled+1"},
+    {"SUM(Data!C1:C3 Data!C2:C5)"},
+    {"SUM((Data!C1,Data!C3))", nullptr, true},
+    {"Data!C1:C3 Data!E1:E5", "#NULL!"},
+    {"COUNT(Data!C1:C8,Data!E1:E5)"},
     // Subtotals and aggregates, the hidden row 8 of Data.
     {"SUBTOTAL(9,Data!C1:C8)"},
     {"SUBTOTAL(109,Data!C1:C8)"},
@@ -1100,6 +1113,7 @@ TEST(LibreOfficeComparison, ComputesEveryFormulaAlike)
                 continue;
             const Value want = ours.value(kCalc, row, 1);
             const Value got = reread.value(kCalc, row, 1);
+            EXPECT_TRUE(reread.hasFormula(kCalc, row, 1)) << "=" << c.formula << " read back as a value";
             const bool same = want.isNumber() && got.isNumber()
                                   ? std::abs(want.number() - got.number())
                                         <= 1e-13 * std::max(std::abs(want.number()), std::abs(got.number()))
