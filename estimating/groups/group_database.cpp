@@ -30,6 +30,13 @@ double numberOf(const db::Value &value)
 
 } // namespace
 
+int folderSlotOf(double number)
+{
+    // A file of another layout, or a sheet, may hold any number there: one
+    // too large for an int must not reach the conversion.
+    return number >= 0 && number <= 255 ? int(number) : 0;
+}
+
 bool GroupDatabase::open(const QString &path, QString &error, bool forWriting, int *errorNumber)
 {
     close();
@@ -137,7 +144,7 @@ QList<GroupLine> GroupDatabase::linesOf(qint32 index) const
             line.family = textOf(row.value(3));
             line.supplier = textOf(row.value(4));
             line.userField = textOf(row.value(5));
-            line.path = int(numberOf(row.value(6)));
+            line.path = folderSlotOf(numberOf(row.value(6)));
             line.database = textOf(row.value(7));
             line.futureUse = textOf(row.value(8));
             if (m_hasBatiPrix)

@@ -40,6 +40,11 @@ struct GroupLine
     QString handedColumn, receivingColumn;
 };
 
+// A line's database folder slot as a file holds it (a Byte field, or a
+// cell of a group's sheet): 0 to 255, a fraction cut to its whole part;
+// anything else is no slot (0).
+int folderSlotOf(double number);
+
 enum class GroupOrder { Name, Reference };
 
 // The header fields a user edits in the list of edit mode.

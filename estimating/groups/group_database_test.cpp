@@ -104,6 +104,55 @@ TEST_F(GroupDatabaseTest, AnOlderLayoutWithoutLockReadsAsNotLockedAndAForeignFil
     EXPECT_FALSE(database.open(folders.data() + QStringLiteral("Absent.GRP"), error));
 }
 
+// A line's folder slot is a Byte field; a file of another layout may hold any
+// number there. What no slot can be reads as no slot (0), a fraction as its
+// whole part, never as whatever the conversion of a huge number gives.
+TEST_F(GroupDatabaseTest, AFolderSlotOutsideItsFieldReadsAsNoSlot)
+{
+    const QString path = folders.data() + QStringLiteral("Autre.GRP");
+    const double stored[] = {2.7, 255, 256, -3, 1e300, -1e300};
+    const int expected[] = {2, 255, 0, 0, 0, 0};
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.createDatabase(path);
+        database.createTable({QStringLiteral("Groups"),
+                              {{QStringLiteral("GroupName"), db::FieldType::Text, 254},
+                               {QStringLiteral("MasterGroupIndex"), db::FieldType::Long, 0},
+                               {QStringLiteral("GroupReference"), db::FieldType::Text, 20},
+                               {QStringLiteral("GroupUnit"), db::FieldType::Text, 20},
+                               {QStringLiteral("GroupSellingPrice"), db::FieldType::Double, 0},
+                               {QStringLiteral("XtendedCalc"), db::FieldType::Memo, 0}},
+                              {}});
+        database.createTable({QStringLiteral("ArticlesInGroup"),
+                              {{QStringLiteral("ArticleOrder"), db::FieldType::Integer, 0},
+                               {QStringLiteral("ArticleDescription"), db::FieldType::Text, 255},
+                               {QStringLiteral("ArticleReference"), db::FieldType::Text, 50},
+                               {QStringLiteral("ArticleFamilly"), db::FieldType::Text, 20},
+                               {QStringLiteral("ArticleSupplier"), db::FieldType::Text, 20},
+                               {QStringLiteral("ArticleUserField"), db::FieldType::Text, 20},
+                               {QStringLiteral("ArticleQuantity"), db::FieldType::Double, 0},
+                               {QStringLiteral("ArticlePath"), db::FieldType::Double, 0},
+                               {QStringLiteral("ArticleDatabase"), db::FieldType::Text, 40},
+                               {QStringLiteral("ArticleFutureUse"), db::FieldType::Text, 20},
+                               {QStringLiteral("AuxGroupIndex"), db::FieldType::Long, 0}},
+                              {}});
+        database.execute(QStringLiteral("INSERT INTO Groups (GroupName, MasterGroupIndex) VALUES (?, ?)"),
+                         {QStringLiteral("Seul"), qint64(7)});
+        for (int i = 0; i < int(std::size(stored)); ++i)
+            database.execute(QStringLiteral("INSERT INTO ArticlesInGroup (ArticleOrder, ArticlePath, AuxGroupIndex) "
+                                            "VALUES (?, ?, ?)"),
+                             {qint64(i + 1), stored[i], qint64(7)});
+        database.close();
+    }
+    GroupDatabase database;
+    QString error;
+    ASSERT_TRUE(database.open(path, error)) << error.toStdString();
+    const QList<GroupLine> lines = database.linesOf(7);
+    ASSERT_EQ(lines.size(), int(std::size(expected)));
+    for (int i = 0; i < int(std::size(expected)); ++i)
+        EXPECT_EQ(lines[i].path, expected[i]) << "slot stored as " << stored[i];
+}
+
 TEST_F(GroupDatabaseTest, TheStateFileIsNamedPerDatabaseAndFolder)
 {
     EXPECT_EQ(groupStateFileName(QStringLiteral("/bases/TRAVAUX.GRP"), 3), DataPath + QStringLiteral("Travaux - 03.STG"));

@@ -75,7 +75,7 @@ GroupLine groupSheetLine(const sheet::Workbook &book, int row)
     line.family = book.text(2, row, 4);
     line.supplier = book.text(2, row, 5);
     line.userField = book.text(2, row, 6);
-    line.path = int(book.number(2, row, 7));
+    line.path = folderSlotOf(book.number(2, row, 7));
     line.database = book.text(2, row, 8).trimmed();
     const QString flag = book.text(2, row, 9).trimmed().toUpper();
     const QString no = msg(5030).trimmed().toUpper();

@@ -88,6 +88,21 @@ TEST_F(IntelliGroupTest, AQuantityThatIsNoNumberRefusesTheGroup)
     EXPECT_EQ(badRow, 0);
 }
 
+// The folder slot of a line (column 7) is what a slot can be: a number no
+// slot can be, however large, is no slot.
+TEST_F(IntelliGroupTest, AFolderSlotNoSlotCanBeIsNoSlot)
+{
+    const std::optional<IntelliGroupSheet> sheet = readIntelliGroup(
+        sheetOf({{"1", "Rail", "R", "", "", "", "3", "Tarif.KZB"}, {"1", "Vis", "V", "", "", "", "1E+300", "Tarif.KZB"},
+                 {"1", "Cheville", "C", "", "", "", "-2", "Tarif.KZB"}, {"1", "Colle", "K", "", "", "", "256", "Tarif.KZB"}}),
+        {}, true);
+    ASSERT_TRUE(sheet);
+    QList<int> paths;
+    for (const GroupLine &line : sheet->lines)
+        paths << line.path;
+    EXPECT_EQ(paths, QList<int>({3, 0, 0, 0}));
+}
+
 } // namespace
 } // namespace kz
 
