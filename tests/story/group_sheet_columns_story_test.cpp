@@ -113,6 +113,10 @@ TEST_F(GroupSheetColumnsStory, TheColumnHandedToASubGroupIsCheckedAskedAndPrepar
         EXPECT_EQ(grid->sheet(), 2);
         EXPECT_EQ(typed(3, 16, QStringLiteral("ad")), QStringList());
         EXPECT_EQ(book.text(2, 3, 16), "AD");
+        // The calculation page, where the column waits for its values.
+        grid->setSheet(1);
+        grid->setTopLeft(1, 28);
+        snapshotOf(editor, "group_sheet_column_prepared");
         QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
     });
     clickTool(groups, "ID_CalcEditor");

@@ -194,6 +194,8 @@ TEST_F(GroupSheetRetrievalStory, TheSheetKeptOnAGroupLineComesBackAndTheGroupItC
     EXPECT_EQ(TextToDouble(library->lineText(1, 1)), 5.0);
     EXPECT_FALSE(library->commandBar().tool(QStringLiteral("ID_EditMode"))->isEnabled());
     EXPECT_FALSE(QFileInfo::exists(TempPath + kRetrievedGroupSheetFile));
+    snapshot("group_sheet_retrieved_minute");
+    snapshotOf(*library, "group_sheet_retrieved_library");
 
     // F8: the group computed by the sheet brought back replaces the selected rows.
     clickTool(*library, "ID_InsertGroupAndReplace");
