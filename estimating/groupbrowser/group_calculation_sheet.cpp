@@ -328,6 +328,10 @@ void ListGroupMatrix::CreateCalculationSheet()
 
 void ListGroupMatrix::EditCalculationSheet()
 {
+    if (m_retrieved && m_retrieved->group == m_shownGroupIndex && SharedModeEdit != 1) {
+        EditRetrievedSheet();
+        return;
+    }
     const int listRow = m_list->currentRow();
     if (SharedModeEdit != 1 || !hasCalculationSheet() || listRow < 0 || listRow >= m_groups.size()) {
         showMessage(msg(3487), MessageIcon::Critical, msg(2379));
@@ -387,6 +391,35 @@ void ListGroupMatrix::RetrieveStoredSheet()
             name = group.name;
     m_linesTitle->setText(msg(7661) + QStringLiteral(" : ") + name);
     SetToolStates();
+}
+
+void ListGroupMatrix::EditRetrievedSheet()
+{
+    sheet::Workbook book;
+    if (book.fromBytes(m_retrieved->bytes) != sheet::SheetError::None) {
+        showMessage(msg(7532), MessageIcon::Critical, QString());
+        return;
+    }
+    QString name;
+    for (const GroupRow &group : std::as_const(m_groups))
+        if (group.index == m_shownGroupIndex)
+            name = group.name;
+    GroupSheetEditor editor(book, msg(7661) + QStringLiteral(" : ") + name, this);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    // The sheet stays the estimate's: the library's own is not touched.
+    book.recalc();
+    const QByteArray bytes = book.toBytes();
+    const IntelliGroupServices &services = intelliGroupServices();
+    const std::optional<IntelliGroupSheet> computed =
+        readIntelliGroup(bytes, services.variables ? services.variables() : EstimateVariablePairs(), true);
+    if (!computed) {
+        showMessage(msg(7532), MessageIcon::Critical, QString());
+        return;
+    }
+    m_retrieved->bytes = bytes;
+    fillLinesGrid(computed->lines);
+    m_lines->setFocus();
 }
 
 void ListGroupMatrix::dropRetrievedSheet()

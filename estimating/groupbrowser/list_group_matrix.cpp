@@ -1482,7 +1482,7 @@ void ListGroupMatrix::SetToolStates()
     setTool("ID_ImportExcel", !reduced, calculation);
     setTool("ID_CreateCalcul", edit, edit && available && !calculation);
     setTool("ID_KillCalcul", edit, calculation);
-    setTool("ID_CalcEditor", !reduced, calculation);
+    setTool("ID_CalcEditor", !reduced, calculation || (!edit && m_retrieved && m_retrieved->group == m_shownGroupIndex));
     setTool("ID_Word", true, edit && groups);
     setTool("ID_KillWord", true, edit && groups);
     setTool("ID_Tree", true, groups);

@@ -314,6 +314,10 @@ private:
     // file that cannot be read as a group's workbook is told and the group
     // keeps its own lines.
     void RetrieveStoredSheet();
+    // ID_CalcEditor on a retrieved sheet (outside edit mode): the sheet in
+    // its editor; what the user keeps is the sheet the next insertion of the
+    // group computes, the library's own sheet unchanged.
+    void EditRetrievedSheet();
     // The group's own lines shown again in place of a retrieved sheet's.
     void dropRetrievedSheet();
     // The calculation sheet an insertion of group `group` computes: the

@@ -2,7 +2,8 @@
 // keeps: "Trouver l'article courant" on the line asks whether to take the
 // sheet back; Yes selects the group's rows in the minute and shows the group
 // in its library as that sheet computes it, even after the library's own
-// sheet has changed, and F8 puts the group computed again in place of the
+// sheet has changed; opened in its editor, the sheet takes one more rail for
+// this estimate only, and F8 puts the group computed again in place of the
 // selected rows. A stored sheet that cannot be read is told and nothing
 // changes; a library being edited refuses the sheet; No only shows the group.
 
@@ -30,6 +31,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 
@@ -197,10 +200,29 @@ TEST_F(GroupSheetRetrievalStory, TheSheetKeptOnAGroupLineComesBackAndTheGroupItC
     snapshot("group_sheet_retrieved_minute");
     snapshotOf(*library, "group_sheet_retrieved_library");
 
+    // The sheet brought back opened in its editor: one more rail for this
+    // partition, kept for the estimate only.
+    ASSERT_TRUE(library->commandBar().tool(QStringLiteral("ID_CalcEditor"))->isEnabled());
+    bool edited = false;
+    inNextModalWindow([&](QWidget &editor) {
+        const auto closeLeft = qScopeGuard([&editor] { editor.close(); });
+        auto *sheetGrid = editor.findChild<sheet::SheetView *>(QStringLiteral("groupSheet"));
+        ASSERT_TRUE(sheetGrid);
+        edited = true;
+        EXPECT_EQ(editor.windowTitle(), msg(7661) + QStringLiteral(" : Porte 83"));
+        sheetGrid->setFocus();
+        sheetGrid->setSheet(2);
+        typeAt(*sheetGrid, 3, 1, QStringLiteral("=Hauteur*2+1"));
+        QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+    });
+    clickTool(*library, "ID_CalcEditor");
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(TextToDouble(library->lineText(1, 1)), 6.0);
+
     // F8: the group computed by the sheet brought back replaces the selected rows.
     clickTool(*library, "ID_InsertGroupAndReplace");
     ASSERT_TRUE(waitForWindow());
-    EXPECT_EQ(minuteLines(), (QList<QStringList>{{head, "1"}, {"Rail 48", "5"}, {"Plaque BA13", "1"},
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{head, "1"}, {"Rail 48", "6"}, {"Plaque BA13", "1"},
                                                  {"Dépose cloison existante", "1"}}))
         << m_prompts->messageTexts().join('|').toStdString();
 
@@ -217,9 +239,16 @@ TEST_F(GroupSheetRetrievalStory, TheSheetKeptOnAGroupLineComesBackAndTheGroupItC
     clickTask(QStringLiteral("Cloisons"));
     click("ID_Minutes");
     ASSERT_TRUE(waitForWindow());
-    EXPECT_EQ(minuteLines(), (QList<QStringList>{{head, "1"}, {"Rail 48", "5"}, {"Plaque BA13", "1"},
+    EXPECT_EQ(minuteLines(), (QList<QStringList>{{head, "1"}, {"Rail 48", "6"}, {"Plaque BA13", "1"},
                                                  {"Dépose cloison existante", "1"}}));
-    EXPECT_EQ(storedRailFormula(head), "Hauteur*2");
+    EXPECT_EQ(storedRailFormula(head), "Hauteur*2+1");
+    // The library's own sheet is the colleague's.
+    db::Workspace workspace;
+    db::Database libraryFile = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Cloisons.GRP"));
+    db::Recordset own = libraryFile.openRecordset(QStringLiteral("SELECT XtendedCalc FROM Groups WHERE GroupName = ?"),
+                                                  {QStringLiteral("Porte 83")});
+    ASSERT_FALSE(own.eof());
+    EXPECT_EQ(own.value(0).toByteArray(), doorSheet(QStringLiteral("=Hauteur*3")));
 }
 
 TEST_F(GroupSheetRetrievalStory, AnUnreadableSheetIsToldAnEditedLibraryRefusesItAndNoOnlyShowsTheGroup)
