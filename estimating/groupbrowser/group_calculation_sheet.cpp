@@ -138,7 +138,25 @@ public:
     {
         Q_UNUSED(cancel);
         const int column = m_grid.activeColumn(), row = m_grid.activeRow();
-        if (m_grid.sheet() != kLinesSheet || row < kIntelliGroupFirstRow || (column != 15 && column != 16))
+        if (m_grid.sheet() != kLinesSheet || row < kIntelliGroupFirstRow)
+            return;
+        const sheet::Workbook &book = *m_grid.workbook();
+        const bool groupLine = book.text(kLinesSheet, row, 8).trimmed().endsWith(QLatin1String(".GRP"), Qt::CaseInsensitive);
+        // The line's texts as the lines grid takes them; the quantity (column
+        // 1) may be any formula of the sheet. A refused entry keeps the cell.
+        if (column >= 2 && column <= 10) {
+            const TypedCell typed =
+                typedLineCell(column, text, groupLine, groupBrowserText(5171), groupBrowserText(5030));
+            if (typed.refusal != 0) {
+                showMessage(msg(typed.refusal), typed.refusal == 1446 ? MessageIcon::Exclamation : MessageIcon::Critical,
+                            QString());
+                text = m_grid.entryText(row, column);
+            } else {
+                text = typed.text;
+            }
+            return;
+        }
+        if (column != 15 && column != 16)
             return;
         const bool handed = column == 15;
         const QString typed = text.trimmed();
@@ -146,8 +164,7 @@ public:
             text.clear();
             return;
         }
-        const sheet::Workbook &book = *m_grid.workbook();
-        if (!book.text(kLinesSheet, row, 8).trimmed().endsWith(QLatin1String(".GRP"), Qt::CaseInsensitive)) {
+        if (!groupLine) {
             showMessage(msg(handed ? 7541 : 7543) + QStringLiteral("\n\n") + msg(7542), MessageIcon::Exclamation, QString());
             text.clear();
             return;

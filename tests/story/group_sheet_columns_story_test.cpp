@@ -4,7 +4,8 @@
 // column is prepared on the calculation page for the values to hand down; the
 // column that receives them in the sub-group is typed beside it. A column on
 // an article's line, of one letter, or outside AD to IV is refused with its
-// message and the cell emptied; a column he does not confirm is not kept.
+// message and the cell emptied; a column he does not confirm is not kept. The
+// line's other cells are checked as the lines grid checks them.
 // Saved, the library holds the columns and the prepared page.
 
 #include "story.h"
@@ -90,6 +91,15 @@ TEST_F(GroupSheetColumnsStory, TheColumnHandedToASubGroupIsCheckedAskedAndPrepar
             typeAt(*grid, row, column, text);
             return m_prompts->messageTexts();
         };
+        // The line's other cells are taken as in the lines grid: a folder
+        // outside 1 to 10 refused (the cell kept), the flag read as typed,
+        // the hand-set column refused.
+        EXPECT_EQ(typed(4, 7, QStringLiteral("12")), QStringList{msg(4046)});
+        EXPECT_EQ(book.number(2, 4, 7), 1);
+        EXPECT_EQ(typed(4, 9, QStringLiteral("n")), QStringList());
+        EXPECT_EQ(book.text(2, 4, 9), groupBrowserText(5030));
+        EXPECT_EQ(typed(4, 10, QStringLiteral("3")), QStringList{msg(1446)});
+        EXPECT_EQ(book.text(2, 4, 10), QString());
         // Refused: on the rail's line, one letter, a column before AD.
         EXPECT_EQ(typed(4, 15, QStringLiteral("AE")), QStringList{msg(7541) + QStringLiteral("\n\n") + msg(7542)});
         EXPECT_EQ(book.text(2, 4, 15), QString());
