@@ -1,6 +1,7 @@
 // A contractor moves through the states of a group browser — the list, the
 // tree on a folder and on a group, edit mode, the reduced window, an empty
-// library — and finds at each one what he can use and what rests greyed.
+// library, a library of BatiPrix quantities — and finds at each one what he
+// can use and what rests greyed.
 // While the browser works (a compaction asking whether to keep the old file,
 // articles dropped on a library that is only browsed) nothing of it can be
 // clicked, typed into or closed, and an idle count does not shrink it; after,
@@ -204,6 +205,27 @@ TEST_F(GroupBrowserEnablingStory, EachStateOfTheBrowserOffersWhatItCanDo)
     settle();
     EXPECT_EQ(databaseRows(PathTable.value(1) + QStringLiteral("Vide.GRP"), QStringLiteral("SELECT GroupName FROM Groups")),
               QList<QStringList>{{QStringLiteral("Doublage 10+40")}});
+
+    // A library of BatiPrix quantities finds its articles its own way: the
+    // match keys rest, the rest is as for any library.
+    const QString batiPrixPath =
+        makeGroupDatabase(PathTable.value(1), QStringLiteral("Batiprix.GRP"),
+                          {{QStringLiteral("Dalle"), QStringLiteral("DA"), QStringLiteral("m²"), 0,
+                            {{QStringLiteral("Rail 48"), QStringLiteral("R48"), 1}}}},
+                          true);
+    {
+        // Such a library holds its own table of BatiPrix references.
+        db::Workspace workspace;
+        db::Database library = workspace.openDatabase(batiPrixPath);
+        if (!library.hasTable(QStringLiteral("BatiPrix")))
+            library.createTable(db::TableDef{QStringLiteral("BatiPrix"),
+                                             {db::FieldDef{QStringLiteral("Reference"), db::FieldType::Text, 20}}, {}});
+        library.close();
+    }
+    ListGroupMatrix &batiPrix = openGroupLibrary(1, QStringLiteral("Batiprix.GRP"));
+    EXPECT_EQ(reach(batiPrix), (Reach{true, true, true, true, true, true, false, true, true, false, false}));
+    batiPrix.close();
+    settle();
 }
 
 TEST_F(GroupBrowserEnablingStory, WhileTheBrowserWorksNothingOfItCanBeReachedAndAfterItGoesOnAsBefore)
