@@ -805,6 +805,14 @@ const Case kCases[] = {
     {"SUM((Data!C1,Data!C3))", nullptr, true},
     {"Data!C1:C3 Data!E1:E5", "#NULL!"},
     {"COUNT(Data!C1:C8,Data!E1:E5)"},
+    // Ranges in operations outside the functions that take arrays.
+    {"SUM(Data!C1:C3*Data!C1:C3)"},
+    {"SUM(Data!C1:C3*2)"},
+    {"MAX(Data!C1:C3-Data!I1:I3)"},
+    {"Data!C1:C3*2"},
+    {"SUM({1,2,3}*{4,5,6})"},
+    {"SUMPRODUCT(Data!C1:C3*{1;2;3})"},
+    {"AND(Data!C1:C3>0)"},
     // Subtotals and aggregates, the hidden row 8 of Data.
     {"SUBTOTAL(9,Data!C1:C8)"},
     {"SUBTOTAL(109,Data!C1:C8)"},
