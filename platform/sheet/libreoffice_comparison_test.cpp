@@ -105,7 +105,8 @@ void fillData(Workbook &book)
 //   kind (#VALUE! for #NUM!, "Err:502" for #REF! and #DIV/0!), or an error
 //   where Excel finds the empty text at 1;
 // - it reads two-digit years from 1930 (DATE(24,1,1) is 2024, 1924 in Excel),
-//   takes years past 9999 and negative serials;
+//   takes years past 9999 and negative serials, and counts the serials of
+//   early 1900 without Excel's 29 February 1900 (serial 1 is 31 December 1899);
 // - it rounds a difference close to zero to 0 (0.1+0.2-0.3), and writes
 //   exponents with three digits;
 // and the engine's own choices: VALUE and ROUND read a number written with
@@ -813,6 +814,18 @@ const Case kCases[] = {
     {"SUM({1,2,3}*{4,5,6})"},
     {"SUMPRODUCT(Data!C1:C3*{1;2;3})"},
     {"AND(Data!C1:C3>0)"},
+    // The first days of 1900, where Excel's serials count a 29 February.
+    {"DATE(1900,1,1)", "1"},
+    {"DATE(1900,2,28)", "59"},
+    {"DATE(1900,3,1)-DATE(1900,2,28)", "2"},
+    {"DAY(60)", "29"},
+    {"MONTH(60)"},
+    {"DAY(59)", "28"},
+    {"WEEKDAY(1)"},
+    {"WEEKDAY(61)"},
+    {"TEXT(1,\"dd/mm/yyyy\")", "\"01/01/1900\""},
+    {"YEAR(0)", "1900"},
+    {"DAY(0)", "0"},
     // Subtotals and aggregates, the hidden row 8 of Data.
     {"SUBTOTAL(9,Data!C1:C8)"},
     {"SUBTOTAL(109,Data!C1:C8)"},
