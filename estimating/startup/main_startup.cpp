@@ -81,6 +81,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 namespace kz {
@@ -173,7 +174,9 @@ void installArticleAttachmentWindows()
 
 ROREV *Main(const QString &commandLine)
 {
-    Presentation *splash = nullptr;
+    // The splash closes itself after its time, even while a question of the
+    // start waits for the user's answer: it is followed, not assumed.
+    QPointer<Presentation> splash;
     if (commandLine.isEmpty()) {
         splash = new Presentation;
         splash->show();
@@ -256,18 +259,23 @@ ROREV *Main(const QString &commandLine)
         return createEstimateWindow(slot, frame->mdiArea(), std::move(services));
     };
     documentHost().chooseDefaultEstimate = &chooseTemplateEstimate;
+    const auto showNews = [window = QPointer<ROREV>(frame)] {
+        if (window)
+            ShowNewsWindowWhenDue(window);
+    };
+    // A splash already gone (its time ran out during a question of the
+    // start) hands the news to the main window's first pass instead.
     if (splash)
-        splash->newsWhenDue = [window = QPointer<ROREV>(frame)] {
-            if (window)
-                ShowNewsWindowWhenDue(window);
-        };
+        splash->newsWhenDue = showNews;
+    else if (commandLine.isEmpty())
+        QTimer::singleShot(0, frame, showNews);
     mainWindow->setSplash(splash);
     mainWindow->showMaximized();
     try {
         mainWindow->MDIForm_Load(commandLine);
     } catch (const ProgramEnd &) {
         QApplication::restoreOverrideCursor();
-        delete splash;
+        delete splash.data();
         throw;
     }
 

@@ -18,6 +18,7 @@
 #include "estimating/estimate/window_registry.h"
 #include "estimating/startup/cache_dialogs.h"
 #include "estimating/startup/news_windows.h"
+#include "estimating/startup/presentation.h"
 #include "estimating/startup/rorev.h"
 #include "platform/db/database.h"
 #include "platform/zip/archive.h"
@@ -402,3 +403,45 @@ TEST_F(MainWindowDialogsStory, TheDeleteToolRefusesAnOpenEstimateAndDeletesAnoth
 } // namespace
 
 #include "main_window_dialogs_story_test.moc"
+
+// The settings name the folder of an older installation: at the start the
+// program asks whether to use the folder it runs from. The user takes his
+// time, and the splash has closed itself when he answers "Oui": the program
+// starts all the same, keeps the folder he chose and shows the news of
+// this version.
+TEST_F(MainWindowDialogsStory, AStartQuestionAnsweredAfterTheSplashIsGoneStillStartsTheProgram)
+{
+    const QString older = m_folders.temp() + QStringLiteral("older/");
+    QDir().mkpath(older);
+    TestFolders::writeLines(older + QStringLiteral("KZ6"), {});
+    QStringList installed(15, QString());
+    installed[0] = older;
+    installed[12] = QStringLiteral(" 1");
+    TestFolders::writeLines(m_folders.system() + QStringLiteral("KZWINV6.INI"), installed);
+
+    PromptsSeeing prompts;
+    bool splashGone = false;
+    prompts.seen = [&splashGone] {
+        // The splash's time runs out while the question waits.
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *splash = qobject_cast<Presentation *>(widget))
+                splash->Timer1_Timer();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        splashGone = true;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            splashGone = splashGone && !qobject_cast<Presentation *>(widget);
+    };
+    prompts.queueAnswer(MessageAnswer::Yes);
+    UserPrompts *storys = setPrompts(&prompts);
+    startProgram();
+    setPrompts(storys);
+    ASSERT_EQ(prompts.messageTexts().size(), 1);
+    EXPECT_TRUE(prompts.messageTexts().first().endsWith(msg(6794)));
+    EXPECT_TRUE(splashGone);
+    EXPECT_TRUE(program().isVisible());
+    EXPECT_EQ(ProgramPath, m_folders.program());
+    EXPECT_EQ(TestFolders::readLines(DataPath + QStringLiteral("KZWINV6.INI")).value(0), m_folders.program());
+    settle();
+    EXPECT_NE(topLevel("WhatsNew"), nullptr) << "the news of this version show all the same";
+    quitProgram();
+}
