@@ -19,6 +19,7 @@
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sheetview/control_drag.h"
+#include "platform/zip/memory_archive.h"
 #include "tests/support/article_databases.h"
 #include "tests/support/group_databases.h"
 
@@ -374,6 +375,29 @@ TEST_F(GroupLinesFromArticlesStory, AGroupsCalculationAndLinesComeFromAWorkbook)
     m_prompts->queueFile(broken);
     clickTool(groups, "ID_ImportExcel");
     EXPECT_EQ(lastMessage(), msg(3458) + QLatin1Char(' ') + broken);
+    EXPECT_TRUE(groups.hasCalculationSheet());
+
+    // The workbook cut short inside one of its parts (a download broken off):
+    // said the same way, and nothing else happens.
+    const QString cut = dataFile(QStringLiteral("Classeur coupé.xlsx"));
+    {
+        QFile whole(xlsx);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        std::optional<QList<zip::MemoryEntry>> entries = zip::unzipInMemory(whole.readAll());
+        ASSERT_TRUE(entries);
+        for (zip::MemoryEntry &entry : *entries)
+            if (entry.name == QLatin1String("xl/workbook.xml"))
+                entry.data.truncate(entry.data.indexOf("</sheets>") + 9);
+        const std::optional<QByteArray> bytes = zip::zipInMemory(*entries);
+        ASSERT_TRUE(bytes);
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*bytes);
+    }
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    m_prompts->queueFile(cut);
+    clickTool(groups, "ID_ImportExcel");
+    EXPECT_EQ(lastMessage(), msg(3458) + QLatin1Char(' ') + cut);
     EXPECT_TRUE(groups.hasCalculationSheet());
 
     // The notice, then the workbook; answered No: the group keeps its line.
