@@ -284,14 +284,6 @@ void WriteThirdLinesOfTask(EstimateContext &estimate, QString &text)
 {
     text = storedDescription(text);
     db::Recordset &tasks = estimate.WPRCloneRecordset();
-    // What the description's write leaves as it was, read before it: a record
-    // written is read again whole.
-    std::optional<std::pair<QString, QString>> labelAndCode;
-    try {
-        labelAndCode.emplace(tasks.value(u"WPRLabel").toString(), tasks.value(u"WPRIndex").toString());
-    } catch (const db::Error &) {
-        // No current record: the write below says so.
-    }
     QString stored = text;
     while (true) {
         try {
@@ -309,9 +301,8 @@ void WriteThirdLinesOfTask(EstimateContext &estimate, QString &text)
     try {
         estimate.WPRObject().execute(
             QStringLiteral("UPDATE Minute SET Description = ? WHERE TaskIndex = ? AND LineNumber = 0"),
-            {minuteLineDescription(labelAndCode ? labelAndCode->first : tasks.value(u"WPRLabel").toString(),
-                                   tasks.value(u"WPRThirdLines")),
-             labelAndCode ? labelAndCode->second : tasks.value(u"WPRIndex").toString()});
+            {minuteLineDescription(tasks.value(u"WPRLabel").toString(), tasks.value(u"WPRThirdLines")),
+             tasks.value(u"WPRIndex").toString()});
     } catch (const db::Error &) {
         // The minute line follows at the next rebuild.
     }
