@@ -311,15 +311,17 @@ void CalculPartiel(EstimateContext &estimate)
 
 void MarkAllTasksForRecalc(EstimateContext &estimate)
 {
-    const QString sql = QStringLiteral("UPDATE Minute SET Unit = ? WHERE LineNumber = 0");
-    estimate.WPRObject().execute(sql, {QStringLiteral("RECALC!")});
+    // A line already marked (the mark is read without regard to case, as the
+    // database compares) is not written again.
+    const QString sql = QStringLiteral("UPDATE Minute SET Unit = ? WHERE LineNumber = 0 AND (Unit IS NULL OR Unit <> ?)");
+    estimate.WPRObject().execute(sql, {QStringLiteral("RECALC!"), QStringLiteral("RECALC!")});
     // The buffer database of minute lines, in a workspace of its own: the
     // window's undo never reaches it.
     const QString buffer = DataPath + QStringLiteral("GLBUFFER.TMP");
     if (QFile::exists(buffer)) {
         try {
             db::Workspace workspace;
-            workspace.openDatabase(buffer).execute(sql, {QStringLiteral("RECALC!")});
+            workspace.openDatabase(buffer).execute(sql, {QStringLiteral("RECALC!"), QStringLiteral("RECALC!")});
         } catch (const db::Error &) {
         }
     }

@@ -35,41 +35,71 @@ SheetError Workbook::changeFormat(int sheet, const Area &area, const std::functi
     if (!s || area.firstRow < 1 || area.firstColumn < 1 || area.lastRow > kMaxRows
         || area.lastColumn > kMaxColumns || area.firstRow > area.lastRow || area.firstColumn > area.lastColumn)
         return SheetError::BadArgument;
-    std::unordered_map<quint32, quint32> changed; // old record -> new record
-    const std::function<quint32(quint32)> changedFormat = [&](quint32 old) {
-        auto it = changed.find(old);
-        if (it != changed.end())
-            return it->second;
-        CellFormat f = d->formatRecords[old];
-        change(f);
-        return changed[old] = d->internFormat(f);
-    };
+    // Old record -> new record: an area holds a few formats, seldom more.
+    struct Changes
+    {
+        Workbook::Impl &d;
+        const std::function<void(CellFormat &)> &change;
+        std::array<std::pair<quint32, quint32>, 8> first{};
+        std::size_t firstCount = 0;
+        std::unordered_map<quint32, quint32> more;
+        quint32 operator()(quint32 old)
+        {
+            for (std::size_t k = 0; k < firstCount; ++k)
+                if (first[k].first == old)
+                    return first[k].second;
+            if (firstCount == first.size())
+                if (auto it = more.find(old); it != more.end())
+                    return it->second;
+            CellFormat f = d.formatRecords[old];
+            change(f);
+            const quint32 changed = d.internFormat(f);
+            if (firstCount < first.size())
+                first[firstCount++] = {old, changed};
+            else
+                more[old] = changed;
+            return changed;
+        }
+    } changes{*d, change};
+    const std::function<quint32(quint32)> changedFormat = [&changes](quint32 old) { return changes(old); };
     const bool wholeColumns = area.firstRow == 1 && area.lastRow == kMaxRows;
     const bool wholeRows = !wholeColumns && area.firstColumn == 1 && area.lastColumn == kMaxColumns;
-    // What the cells without a record of their own will show, from what they
-    // show now: worked out before whole lines take their new formats.
-    std::vector<std::pair<int, std::vector<FormatRun>>> runs;
-    for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
-        // A column without runs or a format of its own takes the new row formats as they are.
-        if (wholeRows && !s->columnFormats.count(c) && d->runsWithin(*s, c, area.firstRow, area.lastRow).empty())
-            continue;
-        runs.emplace_back(c, d->mappedRuns(*s, c, area.firstRow, area.lastRow, changedFormat));
-    }
-    if (wholeColumns) {
-        for (int c = area.firstColumn; c <= area.lastColumn; ++c)
-            s->columnFormats[c] = changedFormat(d->lineFormat(*s, 0, c));
-    } else if (wholeRows) {
-        for (int r = area.firstRow; r <= area.lastRow; ++r) {
-            auto it = s->rowFormats.find(r);
-            s->rowFormats[r] = changedFormat(it == s->rowFormats.end() ? 0 : it->second);
+    if (!wholeColumns && !wholeRows) {
+        // No line takes a format: each column's runs are worked out and
+        // replaced in turn.
+        std::vector<FormatRun> &columnRuns = d->mappingRuns;
+        for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
+            d->mappedRuns(*s, c, area.firstRow, area.lastRow, changedFormat, columnRuns);
+            d->replaceRuns(*s, c, area.firstRow, area.lastRow, columnRuns);
         }
+    } else {
+        // What the cells without a record of their own will show, from what
+        // they show now: worked out before whole lines take their new formats.
+        std::vector<std::pair<int, std::vector<FormatRun>>> runs;
+        for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
+            // A column without runs or a format of its own takes the new row formats as they are.
+            if (wholeRows && !s->columnFormats.count(c) && d->runsWithin(*s, c, area.firstRow, area.lastRow).empty())
+                continue;
+            runs.emplace_back(c, std::vector<FormatRun>());
+            d->mappedRuns(*s, c, area.firstRow, area.lastRow, changedFormat, runs.back().second);
+        }
+        if (wholeColumns) {
+            for (int c = area.firstColumn; c <= area.lastColumn; ++c)
+                s->columnFormats[c] = changedFormat(d->lineFormat(*s, 0, c));
+        } else {
+            for (int r = area.firstRow; r <= area.lastRow; ++r) {
+                auto it = s->rowFormats.find(r);
+                s->rowFormats[r] = changedFormat(it == s->rowFormats.end() ? 0 : it->second);
+            }
+        }
+        for (const auto &[c, columnRuns] : runs)
+            d->replaceRuns(*s, c, area.firstRow, area.lastRow, columnRuns);
     }
-    for (const auto &[c, columnRuns] : runs)
-        d->replaceRuns(*s, c, area.firstRow, area.lastRow, columnRuns);
     // The cells with a record keep their own format, changed.
+    std::vector<int> rows;
     for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
         Column &column = s->columns[c];
-        std::vector<int> rows;
+        rows.clear();
         for (std::size_t i = column.lowerBound(area.firstRow);
              i < column.cells.size() && column.cells[i].row <= area.lastRow; ++i) {
             column.cells[i].format = changedFormat(column.cells[i].format);

@@ -77,11 +77,11 @@ quint32 Workbook::Impl::inheritedFormat(const SheetData &sheet, int row, int col
     return lineFormat(sheet, row, column);
 }
 
-std::vector<FormatRun> Workbook::Impl::mappedRuns(const SheetData &sheet, int column, int firstRow, int lastRow,
-                                                  const std::function<quint32(quint32)> &change) const
+void Workbook::Impl::mappedRuns(const SheetData &sheet, int column, int firstRow, int lastRow,
+                                const std::function<quint32(quint32)> &change, std::vector<FormatRun> &mapped) const
 {
     const std::vector<FormatRun> &runs = sheet.columns[column].formatRuns;
-    std::vector<FormatRun> mapped;
+    mapped.clear();
     auto map = [&](int first, int last, quint32 format) { appendRun(mapped, {first, last, change(format)}); };
     auto run = sheet.columns[column].firstRunFrom(firstRow);
     int row = firstRow;
@@ -97,7 +97,6 @@ std::vector<FormatRun> Workbook::Impl::mappedRuns(const SheetData &sheet, int co
         forEachLineStretch(sheet, column, row, gapEnd, map);
         row = gapEnd + 1;
     }
-    return mapped;
 }
 
 std::vector<FormatRun> Workbook::Impl::runsWithin(const SheetData &sheet, int column, int firstRow,
@@ -119,7 +118,8 @@ void Workbook::Impl::replaceRuns(SheetData &sheet, int column, int firstRow, int
     auto end = begin;
     while (end != existing.end() && end->firstRow <= lastRow)
         ++end;
-    std::vector<FormatRun> middle;
+    std::vector<FormatRun> &middle = replacingRuns;
+    middle.clear();
     if (begin != existing.begin())
         middle.push_back(*(begin - 1));     // so that a touching run of the same format joins it
     if (begin != end && begin->firstRow < firstRow)

@@ -277,12 +277,17 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     quint32 internFormat(const CellFormat &format);
     // Range formats (format_runs.cpp). The runs rows firstRow to lastRow of
     // `column` would have if each took change(the format it inherits now).
-    std::vector<FormatRun> mappedRuns(const SheetData &sheet, int column, int firstRow, int lastRow,
-                                      const std::function<quint32(quint32)> &change) const;
+    // `mapped` is cleared first.
+    void mappedRuns(const SheetData &sheet, int column, int firstRow, int lastRow,
+                    const std::function<quint32(quint32)> &change, std::vector<FormatRun> &mapped) const;
     // Replaces the runs of rows firstRow to lastRow of `column` by `runs`
     // (sorted, inside those rows, gaps allowed), leaving out the rows where a
     // run would give what the row or column gives anyway.
     void replaceRuns(SheetData &sheet, int column, int firstRow, int lastRow, const std::vector<FormatRun> &runs);
+    // The runs replaceRuns puts together, kept between calls: a build styles
+    // cells one at a time, some half a million of them.
+    std::vector<FormatRun> replacingRuns;
+    std::vector<FormatRun> mappingRuns; // the same for the runs changeFormat works out
     // Runs of `column` clipped to rows firstRow to lastRow.
     std::vector<FormatRun> runsWithin(const SheetData &sheet, int column, int firstRow, int lastRow) const;
     const NumberFormat &numberFormat(quint32 format) const;
