@@ -402,12 +402,17 @@ void ListGroupMatrix::RetrieveStoredSheet()
     }
     m_retrieved = RetrievedSheet{m_shownGroupIndex, bytes};
     fillLinesGrid(computed->lines);
+    m_linesTitle->setText(retrievedSheetCaption());
+    SetToolStates();
+}
+
+QString ListGroupMatrix::retrievedSheetCaption() const
+{
     QString name;
-    for (const GroupRow &group : std::as_const(m_groups))
+    for (const GroupRow &group : m_groups)
         if (group.index == m_shownGroupIndex)
             name = group.name;
-    m_linesTitle->setText(msg(7661) + QStringLiteral(" : ") + name);
-    SetToolStates();
+    return msg(7661) + QStringLiteral(" : ") + name;
 }
 
 void ListGroupMatrix::EditRetrievedSheet()
@@ -417,11 +422,7 @@ void ListGroupMatrix::EditRetrievedSheet()
         showMessage(msg(7532), MessageIcon::Critical, QString());
         return;
     }
-    QString name;
-    for (const GroupRow &group : std::as_const(m_groups))
-        if (group.index == m_shownGroupIndex)
-            name = group.name;
-    GroupSheetEditor editor(book, msg(7661) + QStringLiteral(" : ") + name, this);
+    GroupSheetEditor editor(book, retrievedSheetCaption(), this);
     if (editor.exec() != QDialog::Accepted)
         return;
     // The sheet stays the estimate's: the library's own is not touched.

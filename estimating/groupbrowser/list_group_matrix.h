@@ -318,6 +318,8 @@ private:
     // its editor; what the user keeps is the sheet the next insertion of the
     // group computes, the library's own sheet unchanged.
     void EditRetrievedSheet();
+    // "Reprise de la feuille de calcul du groupe : <the group shown>".
+    QString retrievedSheetCaption() const;
     // The group's own lines shown again in place of a retrieved sheet's.
     void dropRetrievedSheet();
     // The calculation sheet an insertion of group `group` computes: the
