@@ -354,7 +354,8 @@ TEST_F(ArticleBrowserStory, AnArticlesTextAndSheetAreWrittenInTheBrowserAndReope
         const auto closeLeft = qScopeGuard([&sheetWindow] { sheetWindow.close(); });
         auto *grid = sheetWindow.findChild<sheet::SheetView *>(QStringLiteral("sheetGrid"));
         ASSERT_TRUE(grid);
-        wait(50); // the window loads the sheet once shown
+        // The window loads the sheet once shown: wait for its cells, not for a delay.
+        EXPECT_TRUE(waitUntil([grid] { return grid->workbook()->lastRow(1) >= 2; }));
         priceShown = grid->workbook()->number(1, 2, 1);
     });
     clickTool(again, "ID_Calcul");
