@@ -478,6 +478,39 @@ TEST_P(DatabaseTest, AFailedReadInATransactionKeepsTheTransaction)
     EXPECT_EQ(db.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 2);
 }
 
+// A table recordset's read that fails (a field another user deleted since
+// the table was opened) undoes only itself: in a transaction, the
+// transaction goes on; outside one, nothing is left open.
+TEST_P(DatabaseTest, AFailedTableReadLeavesTheTransactionAsItWas)
+{
+    if (!onServer())
+        GTEST_SKIP() << "servers only: on a file the table is read whole, and a transaction older than another user's"
+                        " change of the table cannot write (3197)";
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
+        const QString file = inTransaction ? QStringLiteral("within.db") : QStringLiteral("alone.db");
+        Database db = createLines(m_workspace, file);
+        addLine(db, QStringLiteral("T"), 1, QStringLiteral("before"));
+        std::optional<TransactionGuard> transaction;
+        if (inTransaction)
+            transaction.emplace(m_workspace);
+        Recordset rs = db.openTable(QStringLiteral("Lines"));
+        rs.setIndex(QStringLiteral("ByTaskAndLine"));
+        Workspace other;
+        Database otherDb = other.openDatabase(path(file));
+        otherDb.deleteField(QStringLiteral("Lines"), QStringLiteral("Notes"));
+        EXPECT_NE(errorNumberOf([&] {
+                      rs.moveFirst();
+                      rs.value(u"Notes");
+                  }),
+                  0);
+        addLine(db, QStringLiteral("T"), 2, QStringLiteral("after"));
+        if (transaction)
+            transaction->commit();
+        EXPECT_EQ(otherDb.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 2) << "committed";
+    }
+}
+
 // A nested transaction rolled back undoes its Edit's lock with its writes:
 // the next Edit of that record locks it again, so another user's Edit of it
 // is still refused, and the Update goes through.
