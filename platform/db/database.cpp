@@ -220,6 +220,7 @@ void Database::writesDeferred()
     // Rows read before are read again, through statements that flush first.
     s.releaseCursors();
     ++s.generation;
+    s.writeDeferred();
     s.writesPending = true;
 }
 
@@ -232,6 +233,16 @@ void Database::flushDeferredWrites()
 int Database::transactionLevel() const
 {
     return state().level;
+}
+
+quint64 Database::writeGeneration() const
+{
+    return state().generation;
+}
+
+quint64 Database::tableWriteCount(const QString &table)
+{
+    return state().tableWriteCount(table);
 }
 
 RowChanges Database::takeRowChanges(const QString &table)

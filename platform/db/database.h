@@ -176,6 +176,17 @@ public:
     void flushDeferredWrites();
     // The transaction level of this connection (0: none).
     int transactionLevel() const;
+    // A number that grows with every change this connection makes or
+    // announces (a statement run, a recordset's update or delete, a
+    // definition changed, a rollback, a write deferred): two equal readings
+    // mean nothing was written through it in between.
+    quint64 writeGeneration() const;
+    // A number that grows with every change of the rows of `table` through
+    // this connection, and with every rollback, change of definitions and
+    // write deferred (an engine that cannot tell the tables apart counts
+    // every write): two equal readings mean `table` was not written in
+    // between. The first reading starts the count.
+    quint64 tableWriteCount(const QString &table);
 
     // --- Row changes ---------------------------------------------------------
     // The rows of `table` updated through this connection since the last call

@@ -114,6 +114,15 @@ struct Connection : std::enable_shared_from_this<Connection>
     virtual void deleteField(const QString &table, const QString &field) = 0;
     virtual void createIndex(const QString &table, const IndexDef &index) = 0;
     virtual RowChanges takeRowChanges(const QString &table) = 0;
+    // Database::tableWriteCount: an engine that cannot tell the tables apart
+    // counts every write.
+    virtual quint64 tableWriteCount(const QString &table)
+    {
+        Q_UNUSED(table);
+        return generation;
+    }
+    // A write was deferred (Database::writesDeferred): it may be of any table.
+    virtual void writeDeferred() {}
 
     // --- Transactions ----------------------------------------------------------
     // Level 1 is the engine's transaction, deeper levels are savepoints.

@@ -737,6 +737,95 @@ TEST_P(DatabaseTest, WorkspaceTransactionsUndoAndNest)
     EXPECT_EQ(other.openRecordset(QStringLiteral("SELECT * FROM Lines")).recordCount(), 1);
 }
 
+TEST_P(DatabaseTest, TheWriteGenerationGrowsWithEveryWriteAndOnlyThen)
+{
+    Database db = createLines(m_workspace);
+    addLine(db, QStringLiteral("T"), 1);
+    addLine(db, QStringLiteral("T"), 2);
+    quint64 last = db.writeGeneration();
+    // Reads leave it.
+    db.readRows(QStringLiteral("SELECT LineNumber FROM Lines"), {}, [](const RowValues &) {});
+    Recordset table = db.openTable(QStringLiteral("Lines"));
+    for (; !table.eof(); table.moveNext())
+        table.value(0);
+    db.openRecordset(QStringLiteral("SELECT count(*) FROM Lines"), {}, RecordsetType::Snapshot).value(0);
+    EXPECT_EQ(db.writeGeneration(), last);
+    // Each way of writing moves it.
+    const std::pair<const char *, std::function<void()>> writes[] = {
+        {"statement", [&] { db.execute(QStringLiteral("UPDATE Lines SET Description = 'a' WHERE LineNumber = 1")); }},
+        {"statement changing nothing", [&] { db.execute(QStringLiteral("UPDATE Lines SET Description = 'b' WHERE 0 = 1")); }},
+        {"recordset update", [&] {
+             Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Lines WHERE LineNumber = 2"));
+             rs.edit();
+             rs.setValue(u"Description", QStringLiteral("c"));
+             rs.update();
+         }},
+        {"recordset delete", [&] {
+             Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Lines WHERE LineNumber = 2"));
+             rs.deleteRecord();
+         }},
+        {"rollback", [&] {
+             m_workspace.beginTrans();
+             const quint64 before = db.writeGeneration();
+             m_workspace.rollback();
+             EXPECT_GT(db.writeGeneration(), before);
+         }},
+        {"definition", [&] { db.appendField(QStringLiteral("Lines"), FieldDef{QStringLiteral("Extra"), FieldType::Double}); }},
+    };
+    for (const auto &[what, write] : writes) {
+        SCOPED_TRACE(what);
+        write();
+        EXPECT_GT(db.writeGeneration(), last);
+        last = db.writeGeneration();
+    }
+}
+
+TEST_P(DatabaseTest, ATablesWriteCountMovesWithItsOwnChangesOnly)
+{
+    Database db = createLines(m_workspace);
+    TableDef others = linesTable();
+    others.name = QStringLiteral("Others");
+    others.indexes.clear();
+    db.createTable(others);
+    addLine(db, QStringLiteral("T"), 1);
+    quint64 lines = db.tableWriteCount(QStringLiteral("Lines"));
+    const quint64 firstOthers = db.tableWriteCount(QStringLiteral("others"));
+    // Another table's writes and reads of either leave it.
+    db.execute(QStringLiteral("INSERT INTO Others (TaskIndex, LineNumber) VALUES ('U', 1)"));
+    db.execute(QStringLiteral("UPDATE Others SET Description = 'x'"));
+    db.readRows(QStringLiteral("SELECT * FROM Lines"), {}, [](const RowValues &) {});
+    if (GetParam() == TestEngine::File)
+        EXPECT_EQ(db.tableWriteCount(QStringLiteral("LINES")), lines) << "the file engine tells the tables apart";
+    lines = db.tableWriteCount(QStringLiteral("Lines"));
+    EXPECT_GT(db.tableWriteCount(QStringLiteral("Others")), firstOthers);
+    // Its own changes, however made, move it.
+    const std::pair<const char *, std::function<void()>> writes[] = {
+        {"insert", [&] { addLine(db, QStringLiteral("T"), 2); }},
+        {"update", [&] { db.execute(QStringLiteral("UPDATE Lines SET Description = 'a' WHERE LineNumber = 1")); }},
+        {"recordset update", [&] {
+             Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Lines WHERE LineNumber = 2"));
+             rs.edit();
+             rs.setValue(u"Description", QStringLiteral("c"));
+             rs.update();
+         }},
+        {"rolled back", [&] {
+             m_workspace.beginTrans();
+             addLine(db, QStringLiteral("T"), 3);
+             const quint64 before = db.tableWriteCount(QStringLiteral("Lines"));
+             m_workspace.rollback();
+             EXPECT_GT(db.tableWriteCount(QStringLiteral("Lines")), before);
+         }},
+        {"emptied at once", [&] { db.execute(QStringLiteral("DELETE FROM Lines")); }},
+    };
+    for (const auto &[what, write] : writes) {
+        SCOPED_TRACE(what);
+        write();
+        EXPECT_GT(db.tableWriteCount(QStringLiteral("Lines")), lines);
+        lines = db.tableWriteCount(QStringLiteral("Lines"));
+        EXPECT_EQ(db.tableWriteCount(QStringLiteral("Lines")), lines) << "a reading alone moves nothing";
+    }
+}
+
 TEST_P(DatabaseTest, DynasetsFindAndWriteThroughTheirTable)
 {
     Database db = createLines(m_workspace);

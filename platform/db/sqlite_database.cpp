@@ -132,6 +132,7 @@ void atomically(SqliteConnection &state, Work work)
     execSql(state.db, "RELEASE kzddl");
     state.forgetSchema();
     ++state.generation;
+    state.everyTableWritten();
 }
 
 void insertFieldRow(sqlite3 *db, const QString &table, int position, const FieldDef &field)
@@ -569,7 +570,10 @@ void onRowChange(void *context, int operation, const char *database, const char 
     auto *s = static_cast<SqliteConnection *>(context);
     ++s->hookedChanges;
     for (SqliteConnection::RowWatch &watch : s->rowWatches) {
-        if (qstricmp(table, watch.table.constData()) != 0 || qstrcmp(database, "main") != 0 || watch.unknown)
+        if (qstricmp(table, watch.table.constData()) != 0 || qstrcmp(database, "main") != 0)
+            continue;
+        ++watch.writes;
+        if (watch.unknown || !watch.listed)
             continue;
         if (operation != SQLITE_UPDATE || watch.rows.size() >= kMaxWatchedRows) {
             watch.unknown = true;
@@ -592,26 +596,57 @@ void SqliteConnection::rowsUnknown()
     for (RowWatch &watch : rowWatches) {
         watch.unknown = true;
         watch.rows.clear();
+        ++watch.writes;
     }
+}
+
+void SqliteConnection::everyTableWritten()
+{
+    for (RowWatch &watch : rowWatches)
+        ++watch.writes;
+}
+
+SqliteConnection::RowWatch &SqliteConnection::watchOf(const QString &table)
+{
+    requireOpen();
+    if (!hooksInstalled) {
+        sqlite3_update_hook(db, &onRowChange, this);
+        sqlite3_rollback_hook(db, &onRollback, this);
+        hooksInstalled = true;
+    }
+    const QByteArray name = table.toUtf8();
+    auto watch = std::find_if(rowWatches.begin(), rowWatches.end(),
+                              [&name](const RowWatch &w) { return qstricmp(w.table.constData(), name.constData()) == 0; });
+    if (watch != rowWatches.end())
+        return *watch;
+    RowWatch fresh;
+    fresh.table = name;
+    fresh.hookedAtCount = hookedChanges;
+    fresh.totalAtCount = sqlite3_total_changes64(db);
+    rowWatches.push_back(std::move(fresh));
+    return rowWatches.back();
+}
+
+quint64 SqliteConnection::tableWriteCount(const QString &table)
+{
+    RowWatch &watch = watchOf(table);
+    const sqlite3_int64 total = sqlite3_total_changes64(db);
+    // Changes SQLite counted that the hook did not see (a table emptied at
+    // once) may be of this table.
+    if (total - watch.totalAtCount != sqlite3_int64(hookedChanges - watch.hookedAtCount))
+        ++watch.writes;
+    watch.totalAtCount = total;
+    watch.hookedAtCount = hookedChanges;
+    return watch.writes;
 }
 
 RowChanges SqliteConnection::takeRowChanges(const QString &table)
 {
     SqliteConnection &s = *this;
-    s.requireOpen();
-    if (!s.hooksInstalled) {
-        sqlite3_update_hook(s.db, &onRowChange, &s);
-        sqlite3_rollback_hook(s.db, &onRollback, &s);
-        s.hooksInstalled = true;
-    }
-    const QByteArray name = table.toUtf8();
-    auto watch = std::find_if(s.rowWatches.begin(), s.rowWatches.end(),
-                              [&name](const SqliteConnection::RowWatch &w) { return qstricmp(w.table.constData(), name.constData()) == 0; });
-    if (watch == s.rowWatches.end()) {
-        SqliteConnection::RowWatch fresh;
-        fresh.table = name;
-        s.rowWatches.push_back(std::move(fresh));
-        watch = s.rowWatches.end() - 1;
+    auto watch = &watchOf(table);
+    if (!watch->listed) {
+        watch->listed = true;
+        watch->unknown = true;
     }
     const sqlite3_int64 total = sqlite3_total_changes64(s.db);
     RowChanges changes;

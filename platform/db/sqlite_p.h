@@ -69,6 +69,8 @@ struct SqliteConnection final : Connection
     void deleteField(const QString &table, const QString &field) override;
     void createIndex(const QString &table, const IndexDef &index) override;
     RowChanges takeRowChanges(const QString &table) override;
+    quint64 tableWriteCount(const QString &table) override;
+    void writeDeferred() override { everyTableWritten(); }
 
     void enterLevel(int target) override;
     void commitLevel() override;
@@ -129,11 +131,22 @@ struct SqliteConnection final : Connection
         bool unknown = true;
         quint64 hookedAtTake = 0;
         sqlite3_int64 totalAtTake = 0;
+        // tableWriteCount: every row change the hook saw, every rollback,
+        // definition change and write deferred, and every change SQLite
+        // counted that the hook did not see (between two counts).
+        quint64 writes = 0;
+        bool listed = false; // takeRowChanges asked for it: the rows are listed
+        quint64 hookedAtCount = 0;
+        sqlite3_int64 totalAtCount = 0;
     };
     std::vector<RowWatch> rowWatches;
     quint64 hookedChanges = 0;
     bool hooksInstalled = false;
     void rowsUnknown() override;
+    // The watch of `table`, made (and the hooks installed) on first use.
+    RowWatch &watchOf(const QString &table);
+    // Every table may have changed (a definition, a write deferred): the counts move.
+    void everyTableWritten();
 };
 
 inline SqliteConnection &sqliteOf(const RecordsetState &recordset)
