@@ -143,13 +143,42 @@ const RollupMemory::WrittenFields *RollupMemory::heldFields(const QString &code)
     return found == m_heldOfCode.cend() ? nullptr : &m_held[*found].fields;
 }
 
+int RollupMemory::columnOfField(const QString &field)
+{
+    const auto found = m_columnOfField.constFind(field);
+    if (found != m_columnOfField.cend())
+        return *found;
+    const int column = writableTaskFieldColumn(field);
+    m_columnOfField.insert(field, column);
+    return column;
+}
+
+bool RollupMemory::namesTaskTable(const QString &sql)
+{
+    const QChar *key = sql.constData();
+    const auto found = m_statementsSeen.constFind(key);
+    if (found != m_statementsSeen.cend() && found->text.size() == sql.size()) {
+        // A text kept here holds its characters; one whose characters it
+        // does not own (a literal, raw data) is compared whole.
+        const bool owned = found->text.data_ptr().isMutable();
+        if (owned || std::equal(key, key + sql.size(), found->text.constData()))
+            return found->namesTaskTable;
+    }
+    constexpr qsizetype kMostStatementsSeen = 256;
+    if (m_statementsSeen.size() >= kMostStatementsSeen)
+        m_statementsSeen.clear();
+    const bool names = containsWord(sql, QLatin1String("WordProc"));
+    m_statementsSeen.insert(key, StatementSeen{sql, names});
+    return names;
+}
+
 bool RollupMemory::mustFlushBefore(const QString &sql)
 {
     // The roll-up's own records wait for any statement.
     if (!m_pending.empty() || m_held.empty())
         return true;
     // Most statements (those of the minute lines) do not name the table.
-    if (!containsWord(sql, QLatin1String("WordProc")))
+    if (!namesTaskTable(sql))
         return false;
     const bool select = QStringView(sql).trimmed().startsWith(u"SELECT", Qt::CaseInsensitive);
     if (select && m_readingPastHeld)
@@ -216,11 +245,13 @@ bool RollupMemory::takeHeld()
     for (size_t k = 0; k < m_held.size(); ++k) {
         const int index = indexes[k];
         TaskPrices &task = m_rollup->task(index);
-        QStringList &always = m_alwaysWritten[index];
+        std::vector<int> &always = m_alwaysWritten[index];
         for (const auto &[field, value] : m_held[k].fields) {
-            readTaskField(task, field, value);
-            if (!always.contains(field, Qt::CaseInsensitive))
-                always << field;
+            const int column = columnOfField(field);
+            readTaskFieldAt(task, column, value);
+            const auto at = std::lower_bound(always.begin(), always.end(), column);
+            if (at == always.end() || *at != column)
+                always.insert(at, column);
         }
         m_pending.insert(index);
     }
@@ -499,7 +530,7 @@ void RollupMemory::flush(db::Database &database)
         return;
     const std::vector<int> pending(m_pending.begin(), m_pending.end());
     m_pending.clear();
-    const std::map<int, QStringList> alwaysWritten = std::move(m_alwaysWritten);
+    const std::map<int, std::vector<int>> alwaysWritten = std::move(m_alwaysWritten);
     m_alwaysWritten.clear();
     // Records changed by others since the last run are read again by the next one.
     const db::RowChanges before = database.takeRowChanges(kTaskTable);

@@ -146,8 +146,22 @@ private:
     QStringList m_heldFieldNames;        // every field some held write sets
     bool m_readingPastHeld = false;      // rollup() reads the records the held writes are for
     // Per pending index, the held fields its write sets even when the roll-up
-    // left them as the memory knew them (the file may hold them otherwise).
-    std::map<int, QStringList> m_alwaysWritten;
+    // left them as the memory knew them (the file may hold them otherwise),
+    // as writableTaskFieldColumn numbers them, in increasing order.
+    std::map<int, std::vector<int>> m_alwaysWritten;
+    // writableTaskFieldColumn of the field names held, as spelt.
+    QHash<QString, int> m_columnOfField;
+    int columnOfField(const QString &field);
+    // Whether a statement's text names the task table, per text: the same
+    // statements come back thousands of times in a run. The text is kept so
+    // that its characters, by whose address it is found, stay where they are.
+    struct StatementSeen
+    {
+        QString text;
+        bool namesTaskTable = false;
+    };
+    QHash<const QChar *, StatementSeen> m_statementsSeen;
+    bool namesTaskTable(const QString &sql);
 };
 
 // The window's memory (installRollupMemory); nullptr when none was installed.

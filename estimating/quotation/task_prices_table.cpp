@@ -287,8 +287,19 @@ TaskPricesTable readTaskPricesAt(db::Database &database, bool withKindCosts, int
 
 bool writableTaskField(const QString &field)
 {
+    return writableTaskFieldColumn(field) >= 0;
+}
+
+int writableTaskFieldColumn(const QString &field)
+{
     const int column = fieldColumn(field);
-    return column >= 0 && kFields[column].write;
+    return column >= 0 && kFields[column].write ? column : -1;
+}
+
+void readTaskFieldAt(TaskPrices &task, int column, const db::Value &value)
+{
+    Q_ASSERT(column >= 0 && column < kFieldCount);
+    kFields[column].read(task, value);
 }
 
 bool readTaskField(TaskPrices &task, const QString &field, const db::Value &value)
@@ -319,7 +330,7 @@ bool readTaskRecord(db::Database &database, qint64 rowNumber, bool withKindCosts
 
 int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const std::vector<TaskPrices> &after,
                     const std::vector<TaskKindCosts> &afterKindCosts, const std::vector<int> &changed,
-                    const std::map<int, QStringList> &alwaysWritten)
+                    const std::map<int, std::vector<int>> &alwaysWritten)
 {
     const bool withKindCosts = !before.kindCosts.empty() && before.kindCosts.size() == afterKindCosts.size();
     // One statement for each set of changed columns, prepared once: a roll-up
@@ -327,16 +338,11 @@ int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const
     // same statement.
     std::map<std::vector<int>, QString> statements;
     ChangedColumns columns;
-    std::vector<int> always;
+    const std::vector<int> none;
     int written = 0;
     for (int index : changed) {
-        always.clear();
-        if (const auto fields = alwaysWritten.find(index); fields != alwaysWritten.end()) {
-            for (const QString &field : fields->second)
-                if (const int column = fieldColumn(field); column >= 0)
-                    always.push_back(column);
-            std::sort(always.begin(), always.end());
-        }
+        const auto listed = alwaysWritten.find(index);
+        const std::vector<int> &always = listed != alwaysWritten.end() ? listed->second : none;
         changedColumns(before.tasks[index], after[index], withKindCosts ? &before.kindCosts[index] : nullptr,
                        withKindCosts ? &afterKindCosts[index] : nullptr, always, columns);
         if (columns.columns.empty())

@@ -44,15 +44,20 @@ bool readTaskField(TaskPrices &task, const QString &field, const db::Value &valu
 // Whether writeTaskPrices writes WordProc's field `field` (a field of
 // TaskPrices that is not the record's identity).
 bool writableTaskField(const QString &field);
+// The number by which writeTaskPrices and readTaskFieldAt know the writable
+// field `field` (any case); -1 when it does not write it.
+int writableTaskFieldColumn(const QString &field);
+// readTaskField for the field of writableTaskFieldColumn's `column`.
+void readTaskFieldAt(TaskPrices &task, int column, const db::Value &value);
 
 // Writes back the tasks listed in `changed` (indexes into both tables): for
 // each, the fields whose value differs between `before` and `after`, and
-// those `alwaysWritten` names for it (writable fields, by name), by one
-// UPDATE of those columns on the record `before` was read from. Returns the
-// number of records written.
+// those `alwaysWritten` lists for it (writableTaskFieldColumn's numbers, in
+// increasing order), by one UPDATE of those columns on the record `before`
+// was read from. Returns the number of records written.
 int writeTaskPrices(db::Database &database, const TaskPricesTable &before, const std::vector<TaskPrices> &after,
                     const std::vector<TaskKindCosts> &afterKindCosts, const std::vector<int> &changed,
-                    const std::map<int, QStringList> &alwaysWritten = {});
+                    const std::map<int, std::vector<int>> &alwaysWritten = {});
 
 struct RollupSettings;
 struct RollupRunState;

@@ -53,6 +53,26 @@ int GetNbDecRoundedQtyInMinutes(int RoundedQtyInMinute)
     return kDecimals[RoundedQtyInMinute];
 }
 
+bool KindRatesUsed::sameIn(const KindRates &a, const KindRates &b) const
+{
+    for (size_t k = 0; k < 100; ++k) {
+        if (currencies[k] && a.CurrencyRate[k] != b.CurrencyRate[k])
+            return false;
+        if (supplyKinds[k] && a.SupplyKindCoeff[k] != b.SupplyKindCoeff[k])
+            return false;
+        if (!timeKinds[k])
+            continue;
+        if (a.TimeKindCoeff[k] != b.TimeKindCoeff[k])
+            return false;
+        if (k != 0
+            && (a.HoursRateUnitName[k].trimmed() != b.HoursRateUnitName[k].trimmed()
+                || a.HoursRateUnitPerHour[k] != b.HoursRateUnitPerHour[k]
+                || a.HoursRateInBasis[k] != b.HoursRateInBasis[k]))
+            return false;
+    }
+    return true;
+}
+
 LineComputation::LineComputation(const LineRules &rules, const KindRates &rates,
                                  std::function<DiscountAnswer(const MinuteLine &)> askDiscount)
     : m_rules(rules), m_rates(rates), m_askDiscount(std::move(askDiscount))
@@ -157,6 +177,8 @@ LineOutcome LineComputation::compute(MinuteLine &line, TaskSums &sums, bool &kin
 
     // 3. Supply.
     const double currency = line.LocalDouble >= 1 ? m_rates.CurrencyRate[size_t(line.LocalDouble)] : 1.0;
+    if (line.LocalDouble >= 1)
+        m_ratesUsed.currencies.set(size_t(line.LocalDouble));
     double S = asDisplayed(Q * P * Kp * currency, 2);
     double s1 = asDisplayed(P * Kp * currency, 2);
     S -= S * off / 100;
@@ -200,6 +222,8 @@ LineOutcome LineComputation::compute(MinuteLine &line, TaskSums &sums, bool &kin
         openOrCloseGroup(line, Q, sums);
     const double Ks = m_rates.SupplyKindCoeff[size_t(line.SupplyKind)];
     const double Kh = m_rates.TimeKindCoeff[kind];
+    m_ratesUsed.supplyKinds.set(size_t(line.SupplyKind));
+    m_ratesUsed.timeKinds.set(kind);
     const int D = r.sellingDecimals;
     double V = 0;
     double U = 0;

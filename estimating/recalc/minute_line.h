@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <array>
+#include <bitset>
 #include <functional>
 #include <optional>
 
@@ -29,6 +30,16 @@ struct KindRates
     std::array<double, 100> TimeKindCoeff{};        // selling coefficient per hours kind
 };
 
+// The entries of KindRates that computed lines were computed with: a
+// currency's rate, a supply kind's coefficient, an hours kind's coefficient
+// and (kinds 1 to 99) its unit, hours per unit and rate in basis.
+struct KindRatesUsed
+{
+    std::bitset<100> currencies, supplyKinds, timeKinds;
+    // Whether `a` and `b` hold the same in every entry used.
+    bool sameIn(const KindRates &a, const KindRates &b) const;
+};
+
 // The estimate's settings a line computation follows.
 struct LineRules
 {
@@ -40,6 +51,7 @@ struct LineRules
     bool CalcReallyEverything = false;  // compute and write every line
     int TheDefaultCurrency = 0, TheDefaultMaterialKind = 0, TheDefaultWorkForceKind = 0;
     bool ThereAreRowInColsShown = false; // kinds shown as grid columns: no defaults applied
+    bool operator==(const LineRules &) const = default;
 };
 
 // Selling decimals from SharedRoundedMinute: 0 gives 2, 1 gives 1, 2 gives 0,
@@ -105,6 +117,8 @@ public:
     void closeGroup(TaskSums &sums) const;
     // A line of the run was computed (the selling prices are then out of date).
     bool anyLineComputed() const { return m_anyLineComputed; }
+    // The rates the lines computed so far were computed with.
+    const KindRatesUsed &ratesUsed() const { return m_ratesUsed; }
 
 private:
     double asDisplayed(double value, int decimals) const;
@@ -115,6 +129,7 @@ private:
     std::function<DiscountAnswer(const MinuteLine &)> m_askDiscount;
     bool m_discountQuestionsOff = false;
     bool m_anyLineComputed = false;
+    KindRatesUsed m_ratesUsed;
 };
 
 } // namespace kz

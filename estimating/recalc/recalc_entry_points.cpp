@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 
 namespace kz {
@@ -26,6 +27,7 @@ namespace {
 // Cell M1 of the tree sheet mirrors GlobalPVIsWrong: the selling columns of
 // the sheet show "#N/A" while it is not 0.
 constexpr int kTreeSheet = 1, kStaleFlagRow = 1, kStaleFlagColumn = 13;
+const QString kLineTable = QStringLiteral("Minute"), kTaskTable = QStringLiteral("WordProc");
 
 // The windows stay disabled for the life of the guard.
 // The automatic recalculation of the quotation workbook stays off for the
@@ -177,11 +179,31 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
     } catch (const db::Error &) {
         // An estimate without its kind tables computes with the rates it has.
     }
+    const bool dispatch = state.DialogMode == QLatin1String("DISP-PV");
+    const bool allTasks = state.DialogSubMode == QLatin1String("CALCALLTASKS");
+    const bool recalculateAll = state.DialogMode == QLatin1String("RECALCUL") && allTasks;
+    // The spreading of a pass whose run over every task computed with the
+    // same, nothing written since, would write nothing and ask nothing: what
+    // it leaves besides is set as it would (see RecalcState::lastWholeTaskRun).
+    const std::optional<RecalcState::WholeTaskRun> whole = std::exchange(state.lastWholeTaskRun, std::nullopt);
+    const bool minuteToClose = allTasks && !estimate.document().TaskCurrentlyOpen.isEmpty() && estimate.view() == View::M;
+    if (dispatch && whole && state.FromCalculGlobal == -1 && !minuteToClose && !input.columnFormulas
+        && whole->lineWrites == input.database.tableWriteCount(kLineTable)
+        && whole->taskWrites == input.database.tableWriteCount(kTaskTable) && whole->rules == input.rules
+        && whole->ratesUsed.sameIn(whole->rates, input.rates) && whole->EnvirWord == input.EnvirWord) {
+        estimate.SetNeedToSave();
+        state.GlobalCancel = 0;
+        state.SharedFlagForcedMinute = whole->SharedFlagForcedMinute;
+        if (progress)
+            state.DialogMode.clear();
+        if (whole->anyLineComputed)
+            SetGlobalPVIsWrong(estimate, true);
+        return;
+    }
     // The bill's special columns take their sums in an all-task run that
     // computes or dispatches the prices.
     std::unique_ptr<SpecialColumnsRun> special;
-    const bool dispatch = state.DialogMode == QLatin1String("DISP-PV");
-    if (dispatch || (state.DialogMode == QLatin1String("RECALCUL") && state.DialogSubMode == QLatin1String("CALCALLTASKS"))) {
+    if (dispatch || recalculateAll) {
         special = PrepareSpecialColumns(estimate);
         if (special) {
             input.specialColumns = special->sums.get();
@@ -190,8 +212,7 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
     }
     estimate.SetNeedToSave();
     // A task open in the shown minute is closed first: its totals go back to the task.
-    if (state.DialogSubMode == QLatin1String("CALCALLTASKS") && !estimate.document().TaskCurrentlyOpen.isEmpty()
-        && estimate.view() == View::M)
+    if (minuteToClose)
         recalcNeighbours(estimate).closeOpenMinute();
     RecalcRunResult result;
     try {
@@ -210,6 +231,17 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
         state.DialogMode.clear();
     else if (result.anyLineComputed || result.failed)
         SetGlobalPVIsWrong(estimate, true);
+    // Without the quick test (CalcReallyEverything) every task was computed.
+    if (recalculateAll && state.FromCalculGlobal == -1 && result.wholeAndSilent && state.CalculMayGoOn != 0
+        && !special && !input.columnFormulas && input.rules.CalcReallyEverything)
+        state.lastWholeTaskRun = RecalcState::WholeTaskRun{input.database.tableWriteCount(kLineTable),
+                                                           input.database.tableWriteCount(kTaskTable),
+                                                           input.rules,
+                                                           input.rates,
+                                                           result.ratesUsed,
+                                                           input.EnvirWord,
+                                                           result.anyLineComputed,
+                                                           state.SharedFlagForcedMinute};
 }
 
 void RunAllTasksPanel(EstimateContext &estimate, const QString &DialogMode, bool disableWindows)

@@ -3,6 +3,8 @@
 
 #include "recalculation_run.h"
 
+#include "common/user_prompts.h"
+
 #include <array>
 #include <vector>
 #include <optional>
@@ -47,6 +49,7 @@ struct RecalcRun
     bool sheetValueWarned = false;  // the warning on a sheet's wrong value was shown
     bool sheetUnreadableWarned = false; // the warning on an unreadable sheet was shown
     bool failed = false;            // a read or write of the estimate failed: its prices are not to be trusted
+    int messagesShown = 0;          // messages and questions of the run (message(), the discount question)
     // A task record is written once per task in an all-task recalculation:
     // the pass writes the state the walk expects to give the record along
     // with its own fields, and says so here; the walk writes the record only
@@ -66,6 +69,8 @@ struct RecalcRun
 
     RecalcRun(RecalcRunInput &in, RecalcState &st);
     UserPrompts &prompts() const;
+    // A message or question of the run, counted.
+    MessageAnswer message(const MessageRequest &request);
     bool silent() const { return input.progress == nullptr; }
     bool withinGlobalCalculation() const { return state.FromCalculGlobal == -1 || state.FromCalculPR == -1; }
 };

@@ -6,11 +6,13 @@
 // other subsystems it calls, installed where the window is composed.
 
 #include "estimating/minutecolumns/line_sheets.h"
+#include "minute_line.h"
 
 #include "platform/db/value.h"
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -121,6 +123,26 @@ struct RecalcState
 
     // The totals of the task last recalculated.
     double MinuteTotalSupply = 0, MinuteTotalHours = 0, MinuteTotalLabour = 0, MinuteTotalCost = 0;
+
+    // The last run over every task of a global calculation's pass that went
+    // to its end without a message, without special columns or column
+    // formulas, and what it computed with. The spreading run that follows in
+    // the same pass, computing with the same rules and the same rates in
+    // every entry the lines used, while neither the minute lines nor the
+    // task records were written since (their tables' write counts
+    // unchanged), would find every line, line 0 and record as it would
+    // write them: it is not run again.
+    struct WholeTaskRun
+    {
+        quint64 lineWrites = 0, taskWrites = 0;
+        LineRules rules;
+        KindRates rates;
+        KindRatesUsed ratesUsed;
+        qint32 EnvirWord = 0;
+        bool anyLineComputed = false;
+        qint16 SharedFlagForcedMinute = 0;
+    };
+    std::optional<WholeTaskRun> lastWholeTaskRun;
 
     std::shared_ptr<RecalcNeighbours> neighbours;
 };

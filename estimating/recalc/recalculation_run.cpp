@@ -158,7 +158,7 @@ void warnUnreadable(RecalcRun &run, const WalkedTask &task)
         return;
     run.unreadableWarned = true;
     const QString path = run.input.taskPathText ? run.input.taskPathText(task.position) : QString();
-    run.prompts().message({msg(5596) + QLatin1Char(' ') + path + msg(564) + QStringLiteral("\n\n") + msg(5986),
+    run.message({msg(5596) + QLatin1Char(' ') + path + msg(564) + QStringLiteral("\n\n") + msg(5986),
                            QString(), MessageIcon::Exclamation, MessageButtons::Ok, 1});
 }
 
@@ -328,13 +328,14 @@ int positionOfTask(db::Database &database, const QString &code)
     return task.eof() ? -1 : task.value(0).toInt();
 }
 
-bool runAllTasks(RecalcRun &run)
+// `cancelled`: the walk stopped before its last task.
+bool runAllTasks(RecalcRun &run, bool &cancelled)
 {
     RecalcState &state = run.state;
     const qint16 savedForcedFlag = state.SharedFlagForcedMinute;
     state.SharedFlagForcedMinute = 0;
     bool badCode = false;
-    bool cancelled = false;
+    cancelled = false;
     for (WalkedTask &task : tasksInScreenOrder(run.input)) {
         if (!walkTask(run, task)) {
             badCode = task.code.size() != 16;
@@ -353,8 +354,18 @@ bool runAllTasks(RecalcRun &run)
 
 RecalcRun::RecalcRun(RecalcRunInput &in, RecalcState &st)
     : input(in), state(st),
-      lines(in.rules, in.rates, [this](const MinuteLine &line) { return askAboutDiscount(prompts(), line); })
+      lines(in.rules, in.rates,
+            [this](const MinuteLine &line) {
+                ++messagesShown;
+                return askAboutDiscount(prompts(), line);
+            })
 {
+}
+
+MessageAnswer RecalcRun::message(const MessageRequest &request)
+{
+    ++messagesShown;
+    return prompts().message(request);
 }
 
 UserPrompts &RecalcRun::prompts() const
@@ -402,8 +413,9 @@ RecalcRunResult runRecalculation(RecalcRunInput &input, RecalcState &state)
     std::optional<db::TransactionGuard> writes;
     if (input.workspace)
         writes.emplace(*input.workspace);
+    bool cancelled = false;
     if (run.allTasks) {
-        result.badTaskCode = !runAllTasks(run);
+        result.badTaskCode = !runAllTasks(run, cancelled);
     } else {
         const PassEnd end = passTask(run, taskCode, positionOfTask(input.database, taskCode));
         result.badTaskCode = end == PassEnd::BadCode;
@@ -416,6 +428,9 @@ RecalcRunResult runRecalculation(RecalcRunInput &input, RecalcState &state)
         state.CalculMayGoOn = 0;
     result.anyLineComputed = run.lines.anyLineComputed();
     result.failed = run.failed;
+    result.ratesUsed = run.lines.ratesUsed();
+    result.wholeAndSilent = run.allTasks && !cancelled && !result.badTaskCode && !run.failed && !run.gapAccepted
+                            && run.messagesShown == 0 && state.GlobalCancel != -1;
     return result;
 }
 

@@ -92,6 +92,10 @@ struct RecalcRunResult
     bool anyLineComputed = false;  // the selling prices are out of date
     bool badTaskCode = false;      // the run stopped on a task code of the wrong length
     bool failed = false;           // a read or write failed: the run stopped, the prices are out of date
+    // An all-task run that passed every task to its end without a message or
+    // a question (no failure, no gap, no cancel).
+    bool wholeAndSilent = false;
+    KindRatesUsed ratesUsed;       // what the lines computed were computed with
 };
 
 // RecalculateTaskMinutes without the window: the mode texts, GlobalCancel and

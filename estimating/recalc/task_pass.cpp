@@ -170,13 +170,13 @@ bool goOnOverGap(Pass &pass, int expected)
         if (run.withinGlobalCalculation())
             run.state.CalculMayGoOn = 0;
         const MessageAnswer answer =
-            run.prompts().message({text, QString(), MessageIcon::Critical, MessageButtons::YesNo, 2});
+            run.message({text, QString(), MessageIcon::Critical, MessageButtons::YesNo, 2});
         if (answer == MessageAnswer::Yes) {
             run.gapAccepted = true;
             return true;
         }
     } else {
-        run.prompts().message({msg(6599) + QLatin1Char(' ') + fourDigits(expected) + QStringLiteral(".\n") + msg(2159),
+        run.message({msg(6599) + QLatin1Char(' ') + fourDigits(expected) + QStringLiteral(".\n") + msg(2159),
                                QString(), MessageIcon::Critical, MessageButtons::Ok, 1});
     }
     run.state.GlobalCancel = -1;
@@ -191,7 +191,7 @@ void reportFailure(Pass &pass, int lineNumber, const db::Error &error)
                          + msg(2537) + QLatin1Char(' ')
                          + QStringLiteral("%1").arg(error.number(), 6, 10, QLatin1Char('0')) + QLatin1Char('\n')
                          + error.description();
-    run.prompts().message({text, QString(), MessageIcon::Critical, MessageButtons::Ok, 1});
+    run.message({text, QString(), MessageIcon::Critical, MessageButtons::Ok, 1});
     if (run.withinGlobalCalculation())
         run.state.CalculMayGoOn = 0;
     run.state.GlobalCancel = -1;
@@ -347,7 +347,7 @@ void applyLineSheet(Pass &pass, const ReadLine &read, MinuteLine &line)
     if (!returns) {
         pass.sheetMessage = true;
         if (!run.sheetUnreadableWarned)
-            run.prompts().message({msg(3454) + QStringLiteral("\n\n") + msg(3310) + QLatin1Char(' ') + pass.path(), title,
+            run.message({msg(3454) + QStringLiteral("\n\n") + msg(3310) + QLatin1Char(' ') + pass.path(), title,
                                    MessageIcon::Exclamation, MessageButtons::Ok, 1});
         run.sheetUnreadableWarned = true;
         return;
@@ -355,7 +355,7 @@ void applyLineSheet(Pass &pass, const ReadLine &read, MinuteLine &line)
     if (returns->wrongColumn) {
         pass.sheetMessage = true;
         if (!run.sheetValueWarned)
-            run.prompts().message({msg(7226), title, MessageIcon::Exclamation, MessageButtons::Ok, 1});
+            run.message({msg(7226), title, MessageIcon::Exclamation, MessageButtons::Ok, 1});
         run.sheetValueWarned = true;
         return;
     }
@@ -665,7 +665,7 @@ PassEnd passTask(RecalcRun &run, const QString &taskCode, int position, std::opt
                  const StoredTotals *stored)
 {
     if (taskCode.size() != 16) {
-        run.prompts().message({QStringLiteral("The passed task shoud be 16 char length !"),
+        run.message({QStringLiteral("The passed task shoud be 16 char length !"),
                                QStringLiteral("RORADER Debugging"), MessageIcon::Exclamation, MessageButtons::Ok, 1});
         return PassEnd::BadCode;
     }
