@@ -389,16 +389,14 @@ void addBookmarkRows()
 
 // "Réindexer le devis": the window rebuilt from its estimate database (tree
 // sheet, bill and tree from the records in their order) and the tree put back
-// on the shown task. In view M the lines typed so far are committed first,
-// with no new undo point.
+// on the shown task. From view M the rebuild first returns to the task
+// manager, which commits the lines typed so far with no new undo point.
 void addReindexRow()
 {
     commandRegistry().add(QStringLiteral("ID_Réindexerledevis"), "ABME", [] {
         auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
         if (!window)
             return;
-        if (window->TheWhereAmI() == View::M)
-            CommitAndBeginTrans(window->estimate(), true, QString());
         window->ReindexCurrentFile(true, false, false);
         ResetTreePosition(window->estimate(), true, false);
     });
