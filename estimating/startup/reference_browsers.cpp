@@ -73,15 +73,12 @@ void installReferenceBrowsersOfProgram(std::function<QWidget *()> mainWindow)
         ListGroupMatrix *browser = groupBrowserOf(designation, path, mainWindow ? mainWindow() : nullptr);
         if (browser && retrieve && browser->SharedModeEdit == 1) {
             // An edited group is not replaced by a sheet from an estimate.
-            QFile::remove(TempPath + kRetrievedGroupSheetFile);
             showMessage(msg(7662), MessageIcon::Exclamation);
-            return;
-        }
-        if (browser) {
+        } else if (browser) {
             RetrievalMode.clear();
+            // Read and emptied by the browser as it looks the group up.
             RetrievalKeepMode = retrieve ? QStringLiteral("RETRIEVETHEGROUP") : QString();
             browser->MatchTheGroup(label, reference, false, true);
-            RetrievalKeepMode.clear();
         }
         // A sheet no browser took is not left behind.
         if (retrieve)
