@@ -416,10 +416,10 @@ bool groupMemberLine(const QString &freeField, bool locked)
 {
     return locked ? charAt(freeField, 3) == u'U' : charAt(freeField, 2) == u'G';
 }
+// A group line keeps its group's sheet as a sheet that does not feed it.
 bool groupSheetMark(const QString &freeField)
 {
-    const QChar mark = charAt(freeField, kAttachmentMark);
-    return mark == u'Z' || mark == u'X';
+    return markHoldsSheet(freeField) && !markSheetFeeds(freeField);
 }
 
 // In the minute on screen, the rows of the group whose head is line `line`
