@@ -76,13 +76,8 @@ protected:
                            {QStringLiteral("Bandes"), QStringLiteral("ZB"), QStringLiteral("ml"), 0,
                             {{QStringLiteral("Rail 48"), QStringLiteral("R48"), 3}}},
                            {QStringLiteral("Porte 83"), QStringLiteral("PO83"), QStringLiteral("u")}});
-        db::Workspace workspace;
-        db::Database library = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Cloisons.GRP"));
-        for (const auto &[reference, name] : {std::pair{"C", "Cloisons"}, std::pair{"P", "Portes"}})
-            library.execute(QStringLiteral("INSERT INTO TreeGroupsTable (GroupName, MasterGroupIndex, GroupReference) "
-                                           "VALUES (?, -1, ?)"),
-                            {QString::fromUtf8(name), QString::fromUtf8(reference)});
-        library.close();
+        addTreeFolders(PathTable.value(1) + QStringLiteral("Cloisons.GRP"),
+                       {{QStringLiteral("C"), QStringLiteral("Cloisons")}, {QStringLiteral("P"), QStringLiteral("Portes")}});
         makeGroupDatabase(PathTable.value(1), QStringLiteral("Vide.GRP"), {});
     }
     static Reach reach(ListGroupMatrix &browser)

@@ -302,13 +302,8 @@ TEST_F(GroupEditingStory, AGroupOfAnotherLibraryDroppedOnTheLinesBecomesALineOfT
     EXPECT_EQ(source->markCount(), 0);
 
     // From the tree of the second library: the node's group with the quantity typed there, after the last line.
-    {
-        db::Workspace workspace;
-        db::Database library = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Finitions.GRP"));
-        library.execute(QStringLiteral("INSERT INTO TreeGroupsTable (GroupName, MasterGroupIndex, GroupReference) "
-                                       "VALUES ('Bandes et joints', -1, 'Z')"));
-        library.close();
-    }
+    addTreeFolders(PathTable.value(1) + QStringLiteral("Finitions.GRP"),
+                   {{QStringLiteral("Z"), QStringLiteral("Bandes et joints")}});
     source->close();
     settle();
     source = &openGroupLibrary(1, QStringLiteral("Finitions.GRP"));

@@ -184,16 +184,9 @@ TEST_F(GroupInsertionStory, AGroupPickedInTheTreeGoesInWithTheQuantityTypedThere
 {
     startProgram();
     libraries();
-    {
-        // The library's folders: "Cloisons" and "Portes".
-        db::Workspace workspace;
-        db::Database library = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Cloisons.GRP"));
-        for (const auto &[reference, name] : {std::pair{"C", "cloisons"}, std::pair{"P", "PORTES"}})
-            library.execute(QStringLiteral("INSERT INTO TreeGroupsTable (GroupName, MasterGroupIndex, GroupReference) "
-                                           "VALUES (?, -1, ?)"),
-                            {QString::fromUtf8(name), QString::fromUtf8(reference)});
-        library.close();
-    }
+    // The library's folders: "Cloisons" and "Portes".
+    addTreeFolders(PathTable.value(1) + QStringLiteral("Cloisons.GRP"),
+                   {{QStringLiteral("C"), QStringLiteral("cloisons")}, {QStringLiteral("P"), QStringLiteral("PORTES")}});
     ASSERT_NO_FATAL_FAILURE(openMinuteOf(partitionsEstimate(), QStringLiteral("Cloisons")));
     clickCell(minuteRowShowing(QStringLiteral("Dépose cloison existante")), 2);
 

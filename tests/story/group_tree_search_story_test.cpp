@@ -57,13 +57,8 @@ protected:
                             {{QStringLiteral("Bande à joint"), QStringLiteral("BJ"), 3, QStringLiteral("Tarif.KZB")}}},
                            {QStringLiteral("Porte 83"), QStringLiteral("PO83"), QStringLiteral("u"), 0,
                             {{QStringLiteral("Bloc-porte 83"), QStringLiteral("BP83"), 1, QStringLiteral("Tarif.KZB")}}}});
-        db::Workspace workspace;
-        db::Database library = workspace.openDatabase(PathTable.value(1) + QStringLiteral("Cloisons.GRP"));
-        for (const auto &[reference, name] : {std::pair{"C", "Cloisons"}, std::pair{"P", "Portes"}})
-            library.execute(QStringLiteral("INSERT INTO TreeGroupsTable (GroupName, MasterGroupIndex, GroupReference) "
-                                           "VALUES (?, -1, ?)"),
-                            {QString::fromUtf8(name), QString::fromUtf8(reference)});
-        library.close();
+        addTreeFolders(PathTable.value(1) + QStringLiteral("Cloisons.GRP"),
+                       {{QStringLiteral("C"), QStringLiteral("Cloisons")}, {QStringLiteral("P"), QStringLiteral("Portes")}});
     }
     QString partsEstimate()
     {

@@ -207,13 +207,7 @@ TEST_F(TreeEditorStory, TheFoldersOfAGroupTreeAreEditedAndSaved)
     const QString path = makeGroupDatabase(PathTable.value(1), QStringLiteral("Maçonnerie.GRP"),
                                            {{QStringLiteral("Mur parpaing 20"), QStringLiteral("MP20")},
                                             {QStringLiteral("Cloison 72/48"), QStringLiteral("CL72")}});
-    {
-        db::Workspace workspace;
-        db::Database database = workspace.openDatabase(path);
-        database.execute(QStringLiteral("INSERT INTO TreeGroupsTable (GroupName, GroupReference, MasterGroupIndex) "
-                                        "VALUES (?, ?, ?)"),
-                         {db::Value(QStringLiteral("Murs")), db::Value(QStringLiteral("M")), db::Value(qint64(-1))});
-    }
+    addTreeFolders(path, {{QStringLiteral("M"), QStringLiteral("Murs")}});
     ListGroupMatrix &browser = openGroupLibrary(1, QStringLiteral("Maçonnerie.GRP"));
     EXPECT_FALSE(browser.commandBar().tool(QStringLiteral("ID_EditTree"))->isEnabled());
     clickTool(browser, "ID_Tree");

@@ -34,6 +34,17 @@ QString makeGroupDatabase(const QString &folder, const QString &fileName, const 
     return path;
 }
 
+void addTreeFolders(const QString &path, const QList<std::pair<QString, QString>> &folders)
+{
+    db::Workspace workspace;
+    db::Database library = workspace.openDatabase(path);
+    for (const auto &[reference, name] : folders)
+        library.execute(QStringLiteral("INSERT INTO TreeGroupsTable (GroupName, MasterGroupIndex, GroupReference) "
+                                       "VALUES (?, -1, ?)"),
+                        {name, reference});
+    library.close();
+}
+
 QByteArray groupSheetBytes(const QList<std::pair<int, QString>> &cells, const QList<QStringList> &lines)
 {
     sheet::Workbook book;

@@ -37,6 +37,10 @@ struct GroupFixture
 QString makeGroupDatabase(const QString &folder, const QString &fileName, const QList<GroupFixture> &groups,
                           bool batiprix = false);
 
+// Adds `folders` (each a reference and a name, in that order) at the top of
+// the tree of the group database `path`.
+void addTreeFolders(const QString &path, const QList<std::pair<QString, QString>> &folders);
+
 // A group's calculation sheet as the library stores it: sheet 1 holds
 // `cells` (column, entry) on its first row, sheet 2 the `lines` from row 3
 // (columns 1 to 9, and 15, 16 for a sub-group line), "S1!" in an entry
