@@ -1122,15 +1122,17 @@ TEST(LibreOfficeComparison, ComputesEveryFormulaAlike)
     }
 
     // The formulas as LibreOffice saved them compute the same in the engine
-    // (RAND() and its kin give the same on every run here).
-    for (const char *saved : {"out/cases.xlsx", "out/cases.ods"}) {
+    // (RAND() and its kin give the same on every run here), as do those the
+    // engine saved itself, in .xlsx and in its own format.
+    ASSERT_EQ(ours.write(folder.filePath(QStringLiteral("cases.vts")), FileType::Workbook), SheetError::None);
+    for (const char *saved : {"out/cases.xlsx", "out/cases.ods", "cases.xlsx", "cases.vts"}) {
         SCOPED_TRACE(saved);
         const QString path = folder.filePath(QLatin1String(saved));
         Workbook reread;
         ASSERT_EQ(reread.read(path), SheetError::None);
         for (int row = 1; row <= count; ++row) {
             const Case &c = kCases[row - 1];
-            if (c.changedBySaving)
+            if (c.changedBySaving && QByteArray(saved).startsWith("out/"))
                 continue;
             const Value want = ours.value(kCalc, row, 1);
             const Value got = reread.value(kCalc, row, 1);
