@@ -11,6 +11,8 @@
 
 #include "cell_address.h"
 
+#include <charconv>
+
 namespace kz::sheet {
 namespace {
 
@@ -50,13 +52,20 @@ bool copyQuoted(QStringView text, qsizetype &pos, QChar quote, QString &key)
 
 namespace {
 
+void appendNumber(QString &key, int number)
+{
+    char digits[16];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
+    key.append(QLatin1String(digits, written.ptr - digits));
+}
+
 // The key, with the offsets written into it, or left out of it and handed
 // back in `offsets` in the order of the text.
 QString formulaKey(QStringView text, FormulaSyntax syntax, int ownerRow, int ownerColumn, std::vector<int> *offsets)
 {
     QString key;
     key.reserve(text.size() + 12);
-    key.append(QString::number(ownerColumn));
+    appendNumber(key, ownerColumn);
     key.append(syntax == FormulaSyntax::Local ? u'L' : u'O');
     key.append(u'|');
     qsizetype pos = 0;
@@ -69,8 +78,13 @@ QString formulaKey(QStringView text, FormulaSyntax syntax, int ownerRow, int own
             continue;
         }
         if (!isWordStart(c) && !c.isDigit()) {
-            key.append(c);
-            ++pos;
+            // Operators, separators and blanks as they are, a run at a time.
+            const qsizetype start = pos;
+            do
+                ++pos;
+            while (pos < size && text[pos] != u'"' && text[pos] != u'\'' && !isWordStart(text[pos])
+                   && !text[pos].isDigit());
+            key.append(text.mid(start, pos - start));
             continue;
         }
         const qsizetype start = pos;
@@ -104,7 +118,7 @@ QString formulaKey(QStringView text, FormulaSyntax syntax, int ownerRow, int own
         if (offsets)
             offsets->push_back(address->row - ownerRow);
         else
-            key.append(QString::number(address->row - ownerRow));
+            appendNumber(key, address->row - ownerRow);
     }
     return key;
 }
