@@ -141,6 +141,22 @@ protected:
         browser.close();
         settle();
     }
+    // The program started on the partitions estimate (height 2,5), its minute
+    // shown with the door group inserted above its line.
+    void partitionsWithTheDoor()
+    {
+        startProgram();
+        libraries();
+        m_prompts->queueFile(partitionsEstimate());
+        click("ID_Open...");
+        ASSERT_EQ(openWindows(), 1);
+        useHeight("2.5");
+        clickTask(QStringLiteral("Cloisons"));
+        click("ID_Minutes");
+        ASSERT_TRUE(waitForWindow());
+        ASSERT_NO_FATAL_FAILURE(insertDoorGroup());
+        ASSERT_EQ(minuteLines().size(), 4) << m_prompts->messageTexts().join('|').toStdString();
+    }
     // The head line's stored sheet, read from the estimate's file: the
     // rail's quantity formula, or what is missing.
     QString storedRailFormula(const QString &head)
@@ -161,18 +177,8 @@ protected:
 
 TEST_F(GroupSheetRetrievalStory, TheSheetKeptOnAGroupLineComesBackAndTheGroupItComputesReplacesTheLinesGroup)
 {
-    startProgram();
-    libraries();
-    m_prompts->queueFile(partitionsEstimate());
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    useHeight("2.5");
-    clickTask(QStringLiteral("Cloisons"));
-    click("ID_Minutes");
-    ASSERT_TRUE(waitForWindow());
-    ASSERT_NO_FATAL_FAILURE(insertDoorGroup());
+    ASSERT_NO_FATAL_FAILURE(partitionsWithTheDoor());
     const QList<QStringList> inserted = minuteLines();
-    ASSERT_EQ(inserted.size(), 4) << m_prompts->messageTexts().join('|').toStdString();
     const QString head = inserted.first().first();
     EXPECT_EQ(inserted.mid(1), (QList<QStringList>{{"Rail 48", "5"}, {"Plaque BA13", "1"}, {"Dépose cloison existante", "1"}}));
     EXPECT_EQ(storedRailFormula(head), "Hauteur*2");
@@ -253,18 +259,8 @@ TEST_F(GroupSheetRetrievalStory, TheSheetKeptOnAGroupLineComesBackAndTheGroupItC
 
 TEST_F(GroupSheetRetrievalStory, AnUnreadableSheetIsToldAnEditedLibraryRefusesItAndNoOnlyShowsTheGroup)
 {
-    startProgram();
-    libraries();
-    m_prompts->queueFile(partitionsEstimate());
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1);
-    useHeight("2.5");
-    clickTask(QStringLiteral("Cloisons"));
-    click("ID_Minutes");
-    ASSERT_TRUE(waitForWindow());
-    ASSERT_NO_FATAL_FAILURE(insertDoorGroup());
+    ASSERT_NO_FATAL_FAILURE(partitionsWithTheDoor());
     const QList<QStringList> inserted = minuteLines();
-    ASSERT_EQ(inserted.size(), 4) << m_prompts->messageTexts().join('|').toStdString();
     const QString head = inserted.first().first();
     const int headRow = minuteRowShowing(head);
 
