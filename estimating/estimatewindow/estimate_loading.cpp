@@ -204,6 +204,9 @@ void applyOptionsToWindow(EstimateContext &estimate)
     w.EHPrintWord = wholeOption(options, "EHPrint_Word");
     qs.ArrondiWord = qint16(std::max(1, wholeOption(options, "Arrondi_Word")));
     w.PVMode = qint16(wholeOption(options, "Envir_Mode"));
+    // Selling prices saved out of date come back out of date ("#N/A" until
+    // the next calculation); no row: up to date.
+    w.GlobalPVIsWrong = options.number(QStringLiteral("GPVIsWrong")) != 0 ? -1 : 0;
     qs.RoundedQtyInBordereau = qint16(wholeOption(options, "Shared_RQtyInBord"));
     qs.TVADouble = options.number(QStringLiteral("TVA_Double"));
     qs.TVAEuroString = options.text(QStringLiteral("TVA_Euro_String"));

@@ -1406,6 +1406,9 @@ void Poste::prepareForSave()
     // Prices typed just before are rolled up into their records now.
     finishDeferredRollUp(*m_estimate);
     m_estimate->window().LastSaveTime = db::dateSerial(QDateTime::currentDateTime());
+    // Whether the selling prices are out of date is kept with the estimate.
+    m_estimate->document().options.numbers.insert(QStringLiteral("GPVIsWrong"),
+                                                  m_estimate->window().GlobalPVIsWrong != 0 ? -1 : 0);
     recordTreeExpansion(*m_estimate);
 }
 QString Poste::storeWorkbooks() { return storeQuotationWorkbook(*m_estimate); }

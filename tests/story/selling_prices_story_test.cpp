@@ -179,3 +179,40 @@ TEST_F(SellingPricesStory, ACoefficientTypedAsAFrenchFormulaIsTakenOnlyAsItReads
     EXPECT_DOUBLE_EQ(reopened.number(totals, kCoefficientRow, kCoefficientColumn), 1.3);
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
 }
+
+// Selling prices out of date when the estimate is saved stay out of date
+// when it is reopened: "#N/A" until the next calculation, not the prices of
+// the last one as if they were right.
+TEST_F(SellingPricesStory, SellingPricesOutOfDateStaySoAfterSavingAndReopening)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Perime.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    const QString walls = treeOutline().value(1).trimmed();
+    priceByMinute(walls, "Parpaings", "10", "11,5");
+    ASSERT_TRUE(waitForWindow());
+    click("ID_SommePV");
+    ASSERT_EQ(pricesShown(walls), (QStringList{"115", "115", "115"}));
+
+    // A coefficient of 1.25 in the environment: the selling prices wait.
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    clickSheetTab(msg(kTotalsSheetName));
+    typeInto(kCoefficientRow, kCoefficientColumn, QStringLiteral("1,25"));
+    click("ID_Gestionnairedeposte");
+    ASSERT_EQ(window().TheWhereAmI(), View::A);
+    ASSERT_TRUE(waitForWindow());
+    ASSERT_EQ(pricesShown(walls), (QStringList{"115", "#N/A", "#N/A"}));
+
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(path));
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_EQ(pricesShown(walls), (QStringList{"115", "#N/A", "#N/A"})) << "still waiting for the calculation";
+    EXPECT_EQ(pricesShown({}), (QStringList{"115", "#N/A", "#N/A"}));
+    click("ID_SommePV");
+    EXPECT_EQ(pricesShown(walls), (QStringList{"115", "143.75", "143.75"}));
+
+    // Calculated, saved and reopened: the prices are shown as they are.
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(path));
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_EQ(pricesShown(walls), (QStringList{"115", "143.75", "143.75"}));
+}
