@@ -1438,19 +1438,13 @@ FileResult readWithOrcus(const QString &path, SpreadsheetFormat format, Spreadsh
     Factory factory(ods ? ss::formula_grammar_t::ods : ss::formula_grammar_t::xlsx);
     try {
         if (ods) {
-            {
-                ZipPackage zip;
-                FileResult checked = zip.open(path);
-                if (checked.ok())
-                    checked = checkOdsStyles(zip);
-                if (!checked.ok())
-                    return checked;
-            }
             std::vector<RepeatedRow> repeated;
             OdsLayout layout;
             {
                 ZipPackage zip;
                 FileResult checked = zip.open(path);
+                if (checked.ok())
+                    checked = checkOdsStyles(zip);
                 if (checked.ok())
                     checked = filledRepeatedRows(zip, &repeated);
                 if (checked.ok())
