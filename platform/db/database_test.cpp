@@ -14,6 +14,7 @@
 #include <numeric>
 #include <optional>
 
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +151,42 @@ TEST_P(DatabaseTest, AQueryRunAgainSeesAFieldAnotherConnectionAdded)
         EXPECT_EQ(rs.value(u"Extra").toDouble(), 5.0);
         EXPECT_EQ(rs.value(u"LineNumber").toInt(), 1);
     }
+}
+
+// A file whose catalogue names, for an index, a field its table lacks (a
+// damaged or foreign file): the index is left out, the table still reads by
+// its other indexes, and asking for that index is refused with an error
+// instead of ordering by a field that is not there.
+TEST(DamagedCatalogueTest, AnIndexNamingAFieldTheTableLacksIsLeftOut)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("damaged.db"));
+    {
+        Workspace workspace;
+        Database db = workspace.createDatabase(path);
+        db.createTable(linesTable());
+        db.execute(QStringLiteral("INSERT INTO Lines (TaskIndex, LineNumber, Description) VALUES (?, ?, ?)"),
+                   {QStringLiteral("A"), 1, QStringLiteral("Rail")});
+        db.close();
+    }
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, "UPDATE kz_indexes SET fields = 'TaskIndex;Gone' WHERE name = 'ByTaskAndLine'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+
+    Workspace workspace;
+    Database db = workspace.openDatabase(path);
+    const TableDef def = db.tableDef(QStringLiteral("Lines"));
+    ASSERT_EQ(def.indexes.size(), 1);
+    EXPECT_EQ(def.indexes[0].name, QStringLiteral("ByDescription"));
+    Recordset rs = db.openTable(QStringLiteral("Lines"));
+    EXPECT_NE(errorNumberOf([&] { rs.setIndex(QStringLiteral("ByTaskAndLine")); }), 0);
+    rs.setIndex(QStringLiteral("ByDescription"));
+    rs.moveFirst();
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.value(u"Description").toString(), QStringLiteral("Rail"));
 }
 
 TEST_P(DatabaseTest, SeekAndMovesFollowTheCompositeIndex)

@@ -59,6 +59,9 @@ struct TableDef
 
     // The position of a field, compared without regard to case; -1 when absent.
     int fieldIndex(QStringView fieldName) const;
+    // Whether every field `index` names is a field of the table (a damaged
+    // catalogue may name others).
+    bool hasFieldsOf(const IndexDef &index) const;
 };
 
 // Shorthands for schema tables: text(name, size), number(name, type, default).

@@ -1396,6 +1396,10 @@ struct ServerConnection final : Connection
             index.fields = QString::fromUtf8(PQgetvalue(indexRows.get(), i, 2)).split(QLatin1Char(';'));
             index.primary = atoi(PQgetvalue(indexRows.get(), i, 3)) != 0;
             index.unique = atoi(PQgetvalue(indexRows.get(), i, 4)) != 0;
+            // An index naming a field the table lacks (a damaged catalogue)
+            // is left out: ordering by it would address a field that is not there.
+            if (!info->def.hasFieldsOf(index))
+                continue;
             info->def.indexes.append(index);
             info->engineIndexNames.append(QString::fromUtf8(PQgetvalue(indexRows.get(), i, 1)));
         }

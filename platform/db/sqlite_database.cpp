@@ -317,6 +317,10 @@ std::shared_ptr<const TableInfo> SqliteConnection::table(const QString &name) co
         index.fields = readColumn(indexes.get(), 2, FieldType::Text).toString().split(QLatin1Char(';'));
         index.primary = sqlite3_column_int(indexes.get(), 3) != 0;
         index.unique = sqlite3_column_int(indexes.get(), 4) != 0;
+        // An index naming a field the table lacks (a damaged or foreign file)
+        // is left out: ordering by it would address a field that is not there.
+        if (!info->def.hasFieldsOf(index))
+            continue;
         info->def.indexes.append(index);
         info->engineIndexNames.append(readColumn(indexes.get(), 1, FieldType::Text).toString());
     }

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -220,6 +221,12 @@ int TableDef::fieldIndex(QStringView fieldName) const
         if (fieldName.compare(fields[i].name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+bool TableDef::hasFieldsOf(const IndexDef &index) const
+{
+    return !index.fields.isEmpty()
+           && std::all_of(index.fields.cbegin(), index.fields.cend(), [this](const QString &field) { return fieldIndex(field) >= 0; });
 }
 
 int TableInfo::indexOf(QStringView indexName) const
