@@ -164,10 +164,11 @@ void RecalculateTaskMinutes(EstimateContext &estimate, RecalcProgress *progress)
         input.heldRecordFields = [neighbours = state.neighbours](const QString &code) {
             return neighbours->heldTaskRecordFields(code);
         };
-        // A global calculation's run over every task rolls the prices up
-        // right after (RecalculateAllTasks): that roll-up writes the records
-        // with the run's prices, once.
-        if (state.FromCalculGlobal == -1 && state.DialogMode == QLatin1String("RECALCUL")
+        // A global or cost calculation's run over every task rolls the
+        // prices up right after (RecalculateAllTasks; a run stopped before
+        // writes what it held there): that roll-up writes the records with
+        // the run's prices, once.
+        if ((state.FromCalculGlobal == -1 || state.FromCalculPR == -1) && state.DialogMode == QLatin1String("RECALCUL")
             && state.DialogSubMode == QLatin1String("CALCALLTASKS"))
             input.holdRecordWrite = [neighbours = state.neighbours](const QString &code,
                                                                    const TaskRecordFields &fields) {
