@@ -16,11 +16,11 @@ namespace kz::fuzz {
 
 inline const QString &scratchFolder()
 {
-    static QTemporaryDir *folder = [] {
-        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-        return new QTemporaryDir(base + QStringLiteral("/kz-fuzz-XXXXXX"));
-    }();
-    static const QString path = folder->path() + QLatin1Char('/');
+    // Removed with everything in it when the run ends (the replay tests run
+    // the targets many times a day: nothing of theirs may stay behind).
+    static QTemporaryDir folder((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
+                                + QStringLiteral("/kz-fuzz-XXXXXX"));
+    static const QString path = folder.path() + QLatin1Char('/');
     return path;
 }
 
