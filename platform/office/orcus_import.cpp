@@ -15,9 +15,11 @@
 #include <QDate>
 #include <QHash>
 #include <QXmlStreamReader>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -1134,6 +1136,30 @@ private:
     const ZipPackage &m_zip;
 };
 
+// Streams the XML part `part` of a package through `xml` as it inflates,
+// calling `token` after each token read until it answers false or the part
+// ends; a part that is not well-formed is refused as damaged.
+FileResult walkXmlPart(const ZipPackage &zip, const char *part, QXmlStreamReader &xml,
+                       const std::function<bool()> &token)
+{
+    FileResult result;
+    const FileResult read = zip.readInPieces(part, [&](const QByteArray &piece) {
+        xml.addData(piece);
+        for (;;) {
+            xml.readNext();
+            if (xml.hasError()) {
+                if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+                    return true;
+                result = {FileError::Damaged, QStringLiteral("%1: %2").arg(QLatin1String(part), xml.errorString())};
+                return false;
+            }
+            if (xml.isEndDocument() || !token())
+                return false;
+        }
+    });
+    return read.ok() ? result : read;
+}
+
 // Checks the styles of an .ods package that liborcus cannot be given: it
 // ends the program (a failed assertion, or a null style) on a column's
 // properties in a style of another family than columns, and on a row's in a
@@ -1149,38 +1175,25 @@ FileResult checkOdsStyles(const ZipPackage &zip)
         QXmlStreamReader xml;
         std::vector<QString> families; // of the style:style elements open
         FileResult refusal;
-        bool done = false;
-        const FileResult read = zip.readInPieces(part, [&](const QByteArray &piece) {
-            xml.addData(piece);
-            while (!done && refusal.ok()) {
-                xml.readNext();
-                if (xml.hasError()) {
-                    if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-                        return true;
-                    refusal = {FileError::Damaged, QStringLiteral("%1: %2").arg(QLatin1String(part), xml.errorString())};
-                    break;
+        const FileResult read = walkXmlPart(zip, part, xml, [&] {
+            if (xml.isStartElement()) {
+                if (xml.namespaceUri() == kOffice && xml.name() == u"body") {
+                    return false;
+                } else if (xml.namespaceUri() == kStyle && xml.name() == u"style") {
+                    families.push_back(xml.attributes().value(kStyle, QStringLiteral("family")).toString());
+                } else if (xml.namespaceUri() == kStyle
+                           && (xml.name() == u"table-column-properties" || xml.name() == u"table-row-properties")) {
+                    const QString wanted = xml.name() == u"table-column-properties" ? QStringLiteral("table-column")
+                                                                                     : QStringLiteral("table-row");
+                    if (!families.empty() && families.back() != wanted)
+                        refusal = {FileError::Damaged, QStringLiteral("%1: %2 in a style of family \"%3\"")
+                                                           .arg(QLatin1String(part), xml.name(), families.back())};
                 }
-                if (xml.isEndDocument()) {
-                    done = true;
-                } else if (xml.isStartElement()) {
-                    if (xml.namespaceUri() == kOffice && xml.name() == u"body") {
-                        done = true;
-                    } else if (xml.namespaceUri() == kStyle && xml.name() == u"style") {
-                        families.push_back(xml.attributes().value(kStyle, QStringLiteral("family")).toString());
-                    } else if (xml.namespaceUri() == kStyle
-                               && (xml.name() == u"table-column-properties" || xml.name() == u"table-row-properties")) {
-                        const QString wanted = xml.name() == u"table-column-properties" ? QStringLiteral("table-column")
-                                                                                         : QStringLiteral("table-row");
-                        if (!families.empty() && families.back() != wanted)
-                            refusal = {FileError::Damaged, QStringLiteral("%1: %2 in a style of family \"%3\"")
-                                                               .arg(QLatin1String(part), xml.name(), families.back())};
-                    }
-                } else if (xml.isEndElement() && xml.namespaceUri() == kStyle && xml.name() == u"style"
-                           && !families.empty()) {
-                    families.pop_back();
-                }
+            } else if (xml.isEndElement() && xml.namespaceUri() == kStyle && xml.name() == u"style"
+                       && !families.empty()) {
+                families.pop_back();
             }
-            return false;
+            return refusal.ok();
         });
         if (!read.ok())
             return read;
@@ -1244,59 +1257,44 @@ FileResult filledRepeatedRows(const ZipPackage &zip, std::vector<RepeatedRow> *r
     int tableDepth = 0, tables = 0, row = 0, depth = 0, rowDepth = -1;
     std::optional<RepeatedRow> current;
     bool filled = false;
-    FileResult result;
-    const FileResult read = zip.readInPieces("content.xml", [&](const QByteArray &piece) {
-        xml.addData(piece);
-        for (;;) {
-            xml.readNext();
-            if (xml.hasError()) {
-                if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-                    return true;
-                result = {FileError::Damaged, QStringLiteral("content.xml: %1").arg(xml.errorString())};
-                return false;
-            }
-            if (xml.isEndDocument())
-                return false;
-            if (xml.isStartElement()) {
-                ++depth;
-                const QStringView name = xml.name();
-                const bool table = xml.namespaceUri() == kTable;
-                if (table && name == u"table") {
-                    // Orcus appends a sheet per table of the spreadsheet.
-                    if (tableDepth++ == 0) {
-                        ++tables;
-                        row = 0;
-                    }
-                } else if (table && name == u"table-row" && tableDepth == 1 && rowDepth < 0) {
-                    const int repeat = xml.attributes().value(kTable, QStringLiteral("number-rows-repeated")).toInt();
-                    rowDepth = depth;
-                    filled = false;
-                    current = RepeatedRow{size_t(tables - 1), row, std::max(repeat, 1) - 1};
-                } else if (rowDepth >= 0 && current && current->more > 0 && !filled) {
-                    filled = (table && name == u"table-cell"
-                              && (xml.attributes().hasAttribute(kOffice, QStringLiteral("value-type"))
-                                  || xml.attributes().hasAttribute(kTable, QStringLiteral("formula"))))
-                        || !(table && (name == u"table-cell" || name == u"covered-table-cell"));
+    return walkXmlPart(zip, "content.xml", xml, [&] {
+        if (xml.isStartElement()) {
+            ++depth;
+            const QStringView name = xml.name();
+            const bool table = xml.namespaceUri() == kTable;
+            if (table && name == u"table") {
+                // Orcus appends a sheet per table of the spreadsheet.
+                if (tableDepth++ == 0) {
+                    ++tables;
+                    row = 0;
                 }
-            } else if (xml.isEndElement()) {
-                if (depth == rowDepth && current) {
-                    if (filled && current->more > 0)
-                        rows->push_back(*current);
-                    row += current->more + 1;
-                    if (row > kMaxRows * 32)
-                        row = kMaxRows * 32; // far past the sheet: the rest lies beyond it
-                    rowDepth = -1;
-                    current.reset();
-                } else if (xml.namespaceUri() == kTable && xml.name() == u"table") {
-                    --tableDepth;
-                }
-                --depth;
+            } else if (table && name == u"table-row" && tableDepth == 1 && rowDepth < 0) {
+                const int repeat = xml.attributes().value(kTable, QStringLiteral("number-rows-repeated")).toInt();
+                rowDepth = depth;
+                filled = false;
+                current = RepeatedRow{size_t(tables - 1), row, std::max(repeat, 1) - 1};
+            } else if (rowDepth >= 0 && current && current->more > 0 && !filled) {
+                filled = (table && name == u"table-cell"
+                          && (xml.attributes().hasAttribute(kOffice, QStringLiteral("value-type"))
+                              || xml.attributes().hasAttribute(kTable, QStringLiteral("formula"))))
+                    || !(table && (name == u"table-cell" || name == u"covered-table-cell"));
             }
+        } else if (xml.isEndElement()) {
+            if (depth == rowDepth && current) {
+                if (filled && current->more > 0)
+                    rows->push_back(*current);
+                row += current->more + 1;
+                if (row > kMaxRows * 32)
+                    row = kMaxRows * 32; // far past the sheet: the rest lies beyond it
+                rowDepth = -1;
+                current.reset();
+            } else if (xml.namespaceUri() == kTable && xml.name() == u"table") {
+                --tableDepth;
+            }
+            --depth;
         }
+        return true;
     });
-    if (!read.ok())
-        return read;
-    return result;
 }
 
 // What orcus leaves out of an .ods table: the rows and columns hidden (it
@@ -1360,74 +1358,59 @@ FileResult odsLayout(const ZipPackage &zip, OdsLayout *layout)
         const QStringView visibility = xml.attributes().value(kTable, QStringLiteral("visibility"));
         return visibility == u"collapse" || visibility == u"filter";
     };
-    FileResult result;
-    const FileResult read = zip.readInPieces("content.xml", [&](const QByteArray &piece) {
-        xml.addData(piece);
-        for (;;) {
-            xml.readNext();
-            if (xml.hasError()) {
-                if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-                    return true;
-                result = {FileError::Damaged, QStringLiteral("content.xml: %1").arg(xml.errorString())};
-                return false;
-            }
-            if (xml.isEndDocument())
-                return false;
-            if (xml.isStartElement()) {
-                ++depth;
-                const QStringView name = xml.name();
-                const bool table = xml.namespaceUri() == kTable;
-                if (table && name == u"table") {
-                    // Orcus appends a sheet per table of the spreadsheet.
-                    if (tableDepth++ == 0) {
-                        layout->paragraphCounts.emplace_back();
-                        layout->hiddenRows.emplace_back();
-                        layout->hiddenColumns.emplace_back();
-                        row = column = 0;
-                    }
-                } else if (tableDepth != 1) {
-                } else if (table && name == u"table-column") {
-                    const int repeat = repeatOf("number-columns-repeated");
-                    if (hidden())
-                        for (int c = column + 1; c <= std::min(column + repeat, kMaxColumns); ++c)
-                            layout->hiddenColumns.back().insert(c);
-                    column = std::min(column + repeat, kMaxColumns * 64);
-                } else if (table && name == u"table-row" && rowDepth < 0) {
-                    rowDepth = depth;
-                    rowRepeat = repeatOf("number-rows-repeated");
-                    rowHidden = hidden();
-                    column = 0;
-                } else if (table && depth == rowDepth + 1 && (name == u"table-cell" || name == u"covered-table-cell")) {
-                    cellDepth = depth;
-                    columnRepeat = std::min(repeatOf("number-columns-repeated"), kMaxColumns * 64);
-                    paragraphs = 0;
-                } else if (depth == cellDepth + 1 && xml.namespaceUri() == kText && name == u"p") {
-                    ++paragraphs;
+    return walkXmlPart(zip, "content.xml", xml, [&] {
+        if (xml.isStartElement()) {
+            ++depth;
+            const QStringView name = xml.name();
+            const bool table = xml.namespaceUri() == kTable;
+            if (table && name == u"table") {
+                // Orcus appends a sheet per table of the spreadsheet.
+                if (tableDepth++ == 0) {
+                    layout->paragraphCounts.emplace_back();
+                    layout->hiddenRows.emplace_back();
+                    layout->hiddenColumns.emplace_back();
+                    row = column = 0;
                 }
-            } else if (xml.isEndElement()) {
-                if (depth == cellDepth) {
-                    // A repeated row's cells are the first row's, copied after reading.
-                    if (paragraphs > 1 && row < kMaxRows)
-                        for (int c = column; c < std::min(column + columnRepeat, kMaxColumns); ++c)
-                            layout->paragraphCounts.back()[{row, c}] = paragraphs;
-                    column += columnRepeat;
-                    cellDepth = -1;
-                } else if (depth == rowDepth) {
-                    if (rowHidden)
-                        for (int r = row + 1; r <= std::min(row + rowRepeat, kMaxRows); ++r)
-                            layout->hiddenRows.back().insert(r);
-                    row = std::min(row + rowRepeat, kMaxRows * 32);
-                    rowDepth = -1;
-                } else if (xml.namespaceUri() == kTable && xml.name() == u"table") {
-                    --tableDepth;
-                }
-                --depth;
+            } else if (tableDepth != 1) {
+            } else if (table && name == u"table-column") {
+                const int repeat = repeatOf("number-columns-repeated");
+                if (hidden())
+                    for (int c = column + 1; c <= std::min(column + repeat, kMaxColumns); ++c)
+                        layout->hiddenColumns.back().insert(c);
+                column = std::min(column + repeat, kMaxColumns * 64);
+            } else if (table && name == u"table-row" && rowDepth < 0) {
+                rowDepth = depth;
+                rowRepeat = repeatOf("number-rows-repeated");
+                rowHidden = hidden();
+                column = 0;
+            } else if (table && depth == rowDepth + 1 && (name == u"table-cell" || name == u"covered-table-cell")) {
+                cellDepth = depth;
+                columnRepeat = std::min(repeatOf("number-columns-repeated"), kMaxColumns * 64);
+                paragraphs = 0;
+            } else if (depth == cellDepth + 1 && xml.namespaceUri() == kText && name == u"p") {
+                ++paragraphs;
             }
+        } else if (xml.isEndElement()) {
+            if (depth == cellDepth) {
+                // A repeated row's cells are the first row's, copied after reading.
+                if (paragraphs > 1 && row < kMaxRows)
+                    for (int c = column; c < std::min(column + columnRepeat, kMaxColumns); ++c)
+                        layout->paragraphCounts.back()[{row, c}] = paragraphs;
+                column += columnRepeat;
+                cellDepth = -1;
+            } else if (depth == rowDepth) {
+                if (rowHidden)
+                    for (int r = row + 1; r <= std::min(row + rowRepeat, kMaxRows); ++r)
+                        layout->hiddenRows.back().insert(r);
+                row = std::min(row + rowRepeat, kMaxRows * 32);
+                rowDepth = -1;
+            } else if (xml.namespaceUri() == kTable && xml.name() == u"table") {
+                --tableDepth;
+            }
+            --depth;
         }
+        return true;
     });
-    if (!read.ok())
-        return read;
-    return result;
 }
 
 } // namespace
