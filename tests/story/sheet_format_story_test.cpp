@@ -78,6 +78,19 @@ double smallestTextHeight(const QString &path)
 class SheetFormatStory : public Story
 {
 protected:
+    // The program started, "Villa Dupont" opened from its file and its bill shown.
+    void openTheBillOfVillaDupont(QString &path)
+    {
+        startProgram();
+        path = villaDupont();
+        m_prompts->queueFile(path);
+        click("ID_Open...");
+        ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+        click("ID_Bordereau");
+        ASSERT_EQ(window().TheWhereAmI(), View::B);
+        ASSERT_TRUE(waitForWindow());
+    }
+
     QString villaDupont()
     {
         const QString path = estimateFile(QStringLiteral("Villa Dupont.DEV"),
@@ -184,14 +197,8 @@ protected:
 
 TEST_F(SheetFormatStory, TheBillIsDressedUpPrintedAndKeptAndTheMinutePrintsReadably)
 {
-    startProgram();
-    const QString path = villaDupont();
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    click("ID_Bordereau");
-    ASSERT_EQ(window().TheWhereAmI(), View::B);
-    ASSERT_TRUE(waitForWindow());
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(openTheBillOfVillaDupont(path));
 
     // Two adjacent descriptions, then a third: a font, bold, centred.
     const int foundations = billRowOf(QStringLiteral("Fondations")), walls = billRowOf(QStringLiteral("Murs"));
@@ -563,14 +570,8 @@ TEST_F(SheetFormatStory, TheZoomBoxShowsTheBillsZoomWhenTheBillComesBack)
 // cell's own font again.
 TEST_F(SheetFormatStory, TheFaceToolsDressUpTheDescriptionsOfTasks)
 {
-    startProgram();
-    const QString path = villaDupont();
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    click("ID_Bordereau");
-    ASSERT_EQ(window().TheWhereAmI(), View::B);
-    ASSERT_TRUE(waitForWindow());
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(openTheBillOfVillaDupont(path));
 
     const int foundations = billRowOf(QStringLiteral("Fondations")), walls = billRowOf(QStringLiteral("Murs"));
     ASSERT_GT(foundations, 0);
@@ -634,14 +635,8 @@ TEST_F(SheetFormatStory, TheFaceToolsDressUpTheDescriptionsOfTasks)
 // buttons and the foot of its page within reach, and shows the bill.
 TEST_F(SheetFormatStory, TheBillsPrintPreviewFitsOnTheScreen)
 {
-    startProgram();
-    const QString path = villaDupont();
-    m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    click("ID_Bordereau");
-    ASSERT_EQ(window().TheWhereAmI(), View::B);
-    ASSERT_TRUE(waitForWindow());
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(openTheBillOfVillaDupont(path));
     bool seen = false;
     inNextModalWindow(
         [&seen](QWidget &preview) {
