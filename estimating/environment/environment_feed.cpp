@@ -820,14 +820,18 @@ bool writeCurrencySheet(EstimateContext &estimate, const FeedTotals &totals, con
             book.setNumber(kCurrencySheet, row, 9, currency == 0 ? total : total * rates.CurrencyRate[size_t(currency)]);
         }
     }
+    // Currency 0 is the basis currency: the lines without a currency of
+    // their own count there, in its own column as in the converted one, so
+    // that the rows add up to the total row.
     bool foreign = false;
-    for (int currency = 1; currency < kKindCount; ++currency) {
+    for (int currency = 0; currency < kKindCount; ++currency) {
         const int row = kFirstKindRow + currency;
         const double total = totals.currency[size_t(currency)];
         book.setNumber(kCurrencySheet, row, 3, total);
         book.setNumber(kCurrencySheet, row, 4, total * rates.CurrencyRate[size_t(currency)]);
         const bool used = total != 0 || (totals.options && totals.optionCurrency[size_t(currency)] != 0);
-        if (used && rates.CurrencyCode[size_t(currency)].trimmed().compare(basis, Qt::CaseInsensitive) != 0)
+        if (currency != 0 && used
+            && rates.CurrencyCode[size_t(currency)].trimmed().compare(basis, Qt::CaseInsensitive) != 0)
             foreign = true;
     }
     book.setText(kCurrencySheet, 2, 1, msg(1391));

@@ -8,6 +8,7 @@
 #include "transfer_minutes_dialog.h"
 
 #include "common/message_table.h"
+#include "common/number_text.h"
 #include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/commandbar/main_bar.h"
@@ -48,7 +49,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -305,7 +305,9 @@ void PasteAValueIn1(EstimateContext &estimate)
     if (isTextColumn(column)) {
         text = copied.text;
     } else if (isNumberColumn(column)) {
-        text = copied.number == 0 ? QString() : QLocale::system().toString(copied.number, 'g', 15);
+        // Written as the user types it: the program's decimal separator and
+        // no thousands separator, whatever the desktop's locale groups with.
+        text = copied.number == 0 ? QString() : DotToDecimalSeparator(QString::number(copied.number, 'g', 15));
     } else {
         showMessage(msg(3379), MessageIcon::Exclamation);
         estimate.GiveFocusTOActiveControl();
@@ -326,13 +328,9 @@ void PasteAValueIn1(EstimateContext &estimate)
             applyEditTools(F1Book1_EndEdit(estimate, typed, cancel));
             if (cancel) {
                 QuotationCancelEdit(estimate);
-            } else {
-                bool isNumber = false;
-                const double value = QLocale::system().toDouble(typed, &isNumber);
-                if (isNumber)
-                    book.setNumber(kTreeSheet, row, column, value);
-                else
-                    book.setText(kTreeSheet, row, column, typed);
+            } else if (book.setEntry(kTreeSheet, row, column, typed) != sheet::SheetError::None) {
+                // What the commit hands back is kept as the grid keeps a typed entry.
+                book.setText(kTreeSheet, row, column, typed);
             }
         }
     }

@@ -91,3 +91,47 @@ TEST_F(DecimalCommaStory, TheVatRateAndTheBillsMarginsAreTypedAndShownWithTheLoc
     click("ID_OPTCalcs");
     EXPECT_EQ(vatShown, local("5.50"));
 }
+
+// On the tree sheet the estimator copies the quantity of his walls and pastes
+// it on the ceiling, then the unit price the same way: each task shows and
+// holds the figure copied, with the separators he types his numbers with,
+// whatever his desktop's; nothing is refused, and the figures are still there
+// after saving and reopening. The same story runs on an English desktop (a
+// point for the decimals, commas grouping the thousands).
+TEST_F(DecimalCommaStory, AFigureCopiedOnTheTreeSheetIsPastedAsItWasTyped)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Enduits.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    const QString walls = treeOutline().value(1).trimmed();
+    clickTask(walls);
+    click("ID_Nouveauposte");
+    const QString ceiling = selectedTask();
+    ASSERT_NE(ceiling, walls);
+    ASSERT_TRUE(waitForWindow());
+    typeInto(rowOfTask(walls), TreeColumn::Quantity, local("1234.5"));
+    typeInto(rowOfTask(walls), TreeColumn::UnitPrice, local("12.75"));
+    ASSERT_TRUE(waitForWindow());
+
+    for (const int column : {TreeColumn::Quantity, TreeColumn::UnitPrice}) {
+        clickCell(rowOfTask(walls), column);
+        click("ID_Copy");
+        clickCell(rowOfTask(ceiling), column);
+        click("ID_Paste");
+        ASSERT_TRUE(waitForWindow());
+    }
+    auto expectCeilingAsWalls = [this, &walls, &ceiling](const char *when) {
+        const sheet::Workbook &book = estimate().quotation();
+        const int from = rowOfTask(walls), to = rowOfTask(ceiling);
+        EXPECT_DOUBLE_EQ(book.number(kTreeSheet, to, TreeColumn::Quantity), 1234.5) << when;
+        EXPECT_DOUBLE_EQ(book.number(kTreeSheet, to, TreeColumn::UnitPrice), 12.75) << when;
+        EXPECT_NEAR(book.number(kTreeSheet, to, TreeColumn::TotalPrice), 1234.5 * 12.75, 0.005) << when;
+        for (const int column : {TreeColumn::Quantity, TreeColumn::UnitPrice, TreeColumn::TotalPrice})
+            EXPECT_EQ(book.text(kTreeSheet, to, column), book.text(kTreeSheet, from, column)) << when;
+    };
+    expectCeilingAsWalls("pasted");
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(path));
+    expectCeilingAsWalls("reopened");
+}

@@ -343,3 +343,37 @@ TEST_F(EnvironmentStory, AnotherBasisCurrencyChosenOnTheCurrencySheetConvertsThe
     toEnvironmentSheet(4524);
     EXPECT_EQ(estimate().workbook(1).text(kCurrencySheet, kBasisRow, kNameColumn), QStringLiteral("USD"));
 }
+
+// A contractor types a line of breeze blocks into the minute of a new
+// estimate; he gives it no currency: it is bought in the estimate's basis
+// currency. Once the selling prices are calculated, the currency sheet shows
+// its 115 on the basis row, in the currency's own column as in the converted
+// one, and the rows add up to the sheet's total, as they still do reopened.
+TEST_F(EnvironmentStory, ALineWithoutACurrencyCountsOnTheBasisRowOfTheCurrencySheet)
+{
+    constexpr int kCurrencySheet = 8, kBasisRow = 4, kTotalRow = 104, kInCurrencyColumn = 3, kInBasisColumn = 4;
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Parpaings.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    priceByMinute(treeOutline().value(1).trimmed(), "Parpaings", "10", "11,5");
+    click("ID_SommePV");
+    ASSERT_TRUE(waitForWindow());
+    auto expectRows = [this](const char *when) {
+        toEnvironmentSheet(4524);
+        ASSERT_TRUE(waitForWindow()) << when;
+        const sheet::Workbook &book = estimate().workbook(1);
+        ASSERT_EQ(book.currentSheet(), int(kCurrencySheet)) << when;
+        EXPECT_DOUBLE_EQ(book.number(kCurrencySheet, kBasisRow, kInCurrencyColumn), 115) << when;
+        EXPECT_DOUBLE_EQ(book.number(kCurrencySheet, kBasisRow, kInBasisColumn), 115) << when;
+        EXPECT_EQ(shown(kBasisRow, kInCurrencyColumn), shown(kBasisRow, kInBasisColumn)) << when;
+        double rowsInCurrency = 0;
+        for (int row = kBasisRow; row < kTotalRow; ++row)
+            rowsInCurrency += book.number(kCurrencySheet, row, kInCurrencyColumn);
+        EXPECT_DOUBLE_EQ(rowsInCurrency, 115) << when;
+        EXPECT_DOUBLE_EQ(book.number(kCurrencySheet, kTotalRow, kInBasisColumn), 115) << when;
+    };
+    expectRows("calculated");
+    snapshot("env-7-currency-sheet");
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(path));
+    expectRows("reopened");
+}

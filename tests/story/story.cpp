@@ -57,6 +57,10 @@ namespace kz {
 
 namespace {
 
+// A step of a helper that failed, reported at the story's line `where` that
+// called the helper; the helper returns there, as after a failed assertion.
+#define STORY_FAIL_AT(where) return GTEST_FAIL_AT((where).file_name(), int((where).line()))
+
 // Why the user cannot click the tool `id` of `bar`, shown in `window`: what
 // he sees of it; empty when he can.
 std::string whyNotClickable(const bar::CommandBar &bar, const QWidget &window, const char *id)
@@ -149,19 +153,21 @@ QString Story::newEstimate(const QString &fileName)
     return path;
 }
 
-void Story::inEstimateOptions(const char *tool, const std::function<void(QWidget &)> &act)
+void Story::inEstimateOptions(const char *tool, const std::function<void(QWidget &)> &act, std::source_location where)
 {
     bool seen = false;
     inNextModalWindow(
         [&](QWidget &dialog) {
             seen = true;
             act(dialog);
-            clickButton(dialog, "Command1");
+            clickButton(dialog, "Command1", where);
         },
         "kz::OptionForm");
-    click(tool);
-    ASSERT_TRUE(seen) << tool;
-    ASSERT_TRUE(waitForWindow());
+    click(tool, where);
+    if (!seen)
+        STORY_FAIL_AT(where) << "the options dialog did not come with the tool " << tool;
+    if (!waitForWindow())
+        STORY_FAIL_AT(where) << "the estimate window did not settle after its options dialog";
 }
 
 bool Story::waitForSheetWindow(QWidget &sheetWindow)
@@ -170,10 +176,11 @@ bool Story::waitForSheetWindow(QWidget &sheetWindow)
     return grid && QTest::qWaitFor([grid] { return grid->workbook()->nameCount() > 0; }, 15000);
 }
 
-void Story::clickButton(QWidget &window, const char *name)
+void Story::clickButton(QWidget &window, const char *name, std::source_location where)
 {
     auto *button = window.findChild<QAbstractButton *>(QString::fromLatin1(name));
-    ASSERT_TRUE(button) << name;
+    if (!button)
+        STORY_FAIL_AT(where) << "no button " << name << " in " << window.metaObject()->className();
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
@@ -191,10 +198,11 @@ void Story::typePrefix(Prefix &dialog, const QString &designation, const QString
     QCoreApplication::processEvents(); // the view takes the edit on its next pass
 }
 
-void Story::pressOk(QWidget &dialog)
+void Story::pressOk(QWidget &dialog, std::source_location where)
 {
     auto *buttons = dialog.findChild<QDialogButtonBox *>();
-    ASSERT_NE(buttons, nullptr);
+    if (!buttons)
+        STORY_FAIL_AT(where) << "no OK button in " << dialog.metaObject()->className();
     for (QAbstractButton *button : buttons->buttons())
         if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
             QTest::mouseClick(button, Qt::LeftButton);
@@ -202,16 +210,17 @@ void Story::pressOk(QWidget &dialog)
         }
 }
 
-void Story::clickBandTool(QWidget &window, const char *id)
+void Story::clickBandTool(QWidget &window, const char *id, std::source_location where)
 {
     auto *action = window.findChild<QAction *>(QString::fromLatin1(id));
-    ASSERT_TRUE(action) << id;
+    if (!action)
+        STORY_FAIL_AT(where) << "no tool " << id;
     for (QToolBar *band : window.findChildren<QToolBar *>())
         if (QWidget *button = band->widgetForAction(action)) {
             QTest::mouseClick(button, Qt::LeftButton);
             return;
         }
-    FAIL() << id << " is on no band";
+    STORY_FAIL_AT(where) << id << " is on no band";
 }
 
 void Story::typeAt(sheet::SheetView &grid, int row, int column, const QString &text)
@@ -306,7 +315,7 @@ void Story::clickTool(ListGroupMatrix &browser, const char *id, std::source_loca
     QCoreApplication::processEvents();
 }
 
-void Story::selectGroup(ListGroupMatrix &browser, const QString &name)
+void Story::selectGroup(ListGroupMatrix &browser, const QString &name, std::source_location where)
 {
     for (int row = 0; row < browser.groupList().rowCount(); ++row)
         if (browser.listText(row + 1, 2) == name) {
@@ -314,7 +323,7 @@ void Story::selectGroup(ListGroupMatrix &browser, const QString &name)
             QCoreApplication::processEvents();
             return;
         }
-    FAIL() << name.toStdString();
+    STORY_FAIL_AT(where) << "no group " << name.toStdString() << " in the list";
 }
 
 void Story::inNextModalWindow(std::function<void(QWidget &)> act, const char *className)
@@ -335,14 +344,17 @@ void Story::inNextModalWindow(std::function<void(QWidget &)> act, const char *cl
     QTimer::singleShot(0, *poll);
 }
 
-void Story::saveCloseAndReopen(const QString &path)
+void Story::saveCloseAndReopen(const QString &path, std::source_location where)
 {
-    click("ID_Save");
-    click("ID_Fermerdevis");
-    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Save", where);
+    click("ID_Fermerdevis", where);
+    if (openWindows() != 0)
+        STORY_FAIL_AT(where) << "the estimate stayed open: " << m_prompts->messageTexts().join('|').toStdString();
     m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Open...", where);
+    if (openWindows() != 1)
+        STORY_FAIL_AT(where) << openWindows() << " windows open after reopening: "
+                             << m_prompts->messageTexts().join('|').toStdString();
 }
 
 void Story::click(const char *toolId, std::source_location where)
@@ -576,14 +588,17 @@ void Story::noSpreadsheetProgram()
     paths.write("MS EXCEL\n/nowhere/excel\n");
 }
 
-void Story::openMinuteOf(const QString &path, const QString &label)
+void Story::openMinuteOf(const QString &path, const QString &label, std::source_location where)
 {
     m_prompts->queueFile(path);
-    click("ID_Open...");
-    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Open...", where);
+    if (openWindows() != 1)
+        STORY_FAIL_AT(where) << openWindows() << " windows open after opening: "
+                             << m_prompts->messageTexts().join('|').toStdString();
     clickTask(label);
-    click("ID_Minutes");
-    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    click("ID_Minutes", where);
+    if (window().TheWhereAmI() != View::M)
+        STORY_FAIL_AT(where) << "the minute of " << label.toStdString() << " is not shown";
 }
 
 void Story::clickBranchSign(const QString &text)
@@ -722,18 +737,21 @@ QString Story::masonsEstimate(const QString &fileName, double rate)
     return path;
 }
 
-void Story::priceByMinute(const QString &label, const char *description, const char *quantity, const char *unitPrice)
+void Story::priceByMinute(const QString &label, const char *description, const char *quantity, const char *unitPrice,
+                          std::source_location where)
 {
     constexpr int kMinuteDescription = 4441, kMinuteQuantity = 5546, kMinuteUnitPrice = 5487;
     clickTask(label);
-    click("ID_Minutes");
-    ASSERT_EQ(window().TheWhereAmI(), View::M);
+    click("ID_Minutes", where);
+    if (window().TheWhereAmI() != View::M)
+        STORY_FAIL_AT(where) << "the minute of " << label.toStdString() << " is not shown";
     const int line = grid().activeRow();
     typeInto(line, columnHeaded(msg(kMinuteDescription)), QString::fromUtf8(description));
     typeInto(line, columnHeaded(msg(kMinuteQuantity)), QString::fromLatin1(quantity));
     typeInto(line, columnHeaded(msg(kMinuteUnitPrice)), QString::fromLatin1(unitPrice));
-    click("ID_Gestionnairedeposte");
-    ASSERT_EQ(window().TheWhereAmI(), View::A);
+    click("ID_Gestionnairedeposte", where);
+    if (window().TheWhereAmI() != View::A)
+        STORY_FAIL_AT(where) << "the tree sheet is not shown again";
 }
 
 QString Story::shown(int row, int column)

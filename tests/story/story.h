@@ -70,6 +70,8 @@ public:
     }
 };
 
+// The helpers below that check a step of the story report a failed step at
+// the story's own line (the one that called them), not at their own.
 class Story : public ::testing::Test
 {
 protected:
@@ -89,7 +91,7 @@ protected:
     QString newEstimate(const QString &fileName);
     // "Enregistrer", "Fermer le devis" (nothing left open), then "Ouvrir..."
     // on `path` (the estimate open again).
-    void saveCloseAndReopen(const QString &path);
+    void saveCloseAndReopen(const QString &path, std::source_location where = std::source_location::current());
     // Clicks a tool of the command bar (a menu entry or a button) and lets the
     // events it posted run. Fails the story, naming the tool and its state,
     // when the user could not click it (hidden, disabled, behind a modal window).
@@ -138,21 +140,24 @@ protected:
     // The estimate's options dialog opened by the bar's tool `tool` (one of
     // its tabs), `act` done in it as the user would, then OK; fails unless
     // the dialog came.
-    void inEstimateOptions(const char *tool, const std::function<void(QWidget &)> &act);
+    void inEstimateOptions(const char *tool, const std::function<void(QWidget &)> &act,
+                           std::source_location where = std::source_location::current());
     // Lets a calculation sheet window just shown read its sheet, which it
     // does on its first pass (the names of the estimate's variables and of
     // the line's fields defined then); false when it never did.
     static bool waitForSheetWindow(QWidget &sheetWindow);
     // Clicks the button named `name` (its object name) of a window.
-    static void clickButton(QWidget &window, const char *name);
+    static void clickButton(QWidget &window, const char *name,
+                            std::source_location where = std::source_location::current());
     // Types `prefix` into the row of the prefixes dialog that names the
     // database `designation`, as the user edits the row's first cell.
     static void typePrefix(Prefix &dialog, const QString &designation, const QString &prefix);
     // Presses the accepting button (OK) of a dialog's button box.
-    static void pressOk(QWidget &dialog);
+    static void pressOk(QWidget &dialog, std::source_location where = std::source_location::current());
     // Clicks the button of the tool `id` on one of a window's bands (such as
     // the text or sheet window of a line or an article).
-    static void clickBandTool(QWidget &window, const char *id);
+    static void clickBandTool(QWidget &window, const char *id,
+                              std::source_location where = std::source_location::current());
     // Types `text` into the cell (row, column) of a sheet grid and presses Enter.
     static void typeAt(sheet::SheetView &grid, int row, int column, const QString &text);
 
@@ -188,7 +193,8 @@ protected:
     static void expectDisabled(ListGroupMatrix &browser, const char *id,
                                std::source_location where = std::source_location::current());
     // Clicks the group named `name` in the browser's list (fails when it is not listed).
-    static void selectGroup(ListGroupMatrix &browser, const QString &name);
+    static void selectGroup(ListGroupMatrix &browser, const QString &name,
+                            std::source_location where = std::source_location::current());
 
     /* The active estimate window */
     Poste &window();
@@ -201,7 +207,8 @@ protected:
     void clickTask(const QString &text);
     // "Ouvrir" of the bar on the estimate file `path`, then the task `label`
     // clicked and its minute shown (view M); fails unless both happen.
-    void openMinuteOf(const QString &path, const QString &label);
+    void openMinuteOf(const QString &path, const QString &label,
+                      std::source_location where = std::source_location::current());
     // Clicks the sign before that node, which collapses or expands its branch.
     void clickBranchSign(const QString &text);
     // The labels of the tree, depth first, indented by two blanks a level.
@@ -241,7 +248,8 @@ protected:
     void typeInto(int row, int column, const QString &text);
     // One minute line of `quantity` x `unitPrice` for the task `label`,
     // typed in view M (description, quantity, unit price); back to view A.
-    void priceByMinute(const QString &label, const char *description, const char *quantity, const char *unitPrice);
+    void priceByMinute(const QString &label, const char *description, const char *quantity, const char *unitPrice,
+                       std::source_location where = std::source_location::current());
     // The text the grid shows in (row, column) of the sheet shown (the
     // quotation sheet, or in the minute view the minute grid).
     QString shown(int row, int column);
