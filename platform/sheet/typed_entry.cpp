@@ -12,10 +12,15 @@ const QString kPercentFormat = QStringLiteral("0%");
 const QString kDecimalPercentFormat = QStringLiteral("0.00%");
 const QString kDateFormat = QStringLiteral("dd/mm/yyyy");
 const QString kEuroFormat = QStringLiteral("#,##0.00 \"€\";-#,##0.00 \"€\"");
+const QString kGroupedFormat = QStringLiteral("#,##0");
+const QString kGroupedDecimalFormat = QStringLiteral("#,##0.00");
+const QString kTimeFormat = QStringLiteral("hh:mm");
+const QString kTimeWithSecondsFormat = QStringLiteral("hh:mm:ss");
+const QString kDateTimeFormat = QStringLiteral("dd/mm/yyyy hh:mm");
 
 // A number without grouping ("-5", "1,5", ".5", "1e3") or with its thousands
 // apart by a blank, a non-breaking blank or a narrow one ("1 234 567,5").
-std::optional<double> plainNumber(const QString &text, bool *hasDecimals)
+std::optional<double> plainNumber(const QString &text, bool *hasDecimals, bool *isGrouped = nullptr)
 {
     static const QRegularExpression plain(
         QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)([eE][+-]?\\d+)?$"));
@@ -25,6 +30,8 @@ std::optional<double> plainNumber(const QString &text, bool *hasDecimals)
     const auto groupedMatch = match.hasMatch() ? match : grouped.match(text);
     if (!groupedMatch.hasMatch())
         return std::nullopt;
+    if (isGrouped)
+        *isGrouped = !match.hasMatch();
     QString digits = text;
     digits.remove(u' ').remove(QChar(0x00A0)).remove(QChar(0x202F)).replace(u',', u'.');
     bool ok = false;
@@ -67,9 +74,12 @@ TypedEntry readTypedEntry(const QString &entry)
         typed.text = trimmed.mid(1);
         return typed;
     }
-    if (const auto number = plainNumber(trimmed, nullptr)) {
+    bool decimals = false, grouped = false;
+    if (const auto number = plainNumber(trimmed, &decimals, &grouped)) {
         typed.kind = TypedEntry::Kind::Number;
         typed.number = *number;
+        if (grouped)
+            typed.numberFormat = decimals ? kGroupedDecimalFormat : kGroupedFormat;
         return typed;
     }
     if (const auto body = withoutSuffix(trimmed, u'%')) {
@@ -89,12 +99,28 @@ TypedEntry readTypedEntry(const QString &entry)
             return typed;
         }
     }
-    static const QRegularExpression date(QStringLiteral("^\\d{1,2}/\\d{1,2}/(\\d{2}|\\d{4})$"));
-    if (date.match(trimmed).hasMatch()) {
+    // Dates with "/", "-" or "." between day, month and year ("15/01/2024",
+    // "15-01-24", "15.1.2024") or written year first ("2024-01-15"); times of
+    // the day or durations ("8:30", "8:30:15", "25:00"); a date and a time.
+    static const QRegularExpression date(
+        QStringLiteral("^(?:\\d{1,2}([/.-])\\d{1,2}\\1(?:\\d{2}|\\d{4})|\\d{4}([/.-])\\d{1,2}\\2\\d{1,2})$"));
+    static const QRegularExpression time(QStringLiteral("^(\\d{1,4}):\\d{1,2}(:\\d{1,2}(?:[.,]\\d+)?)?$"));
+    const qsizetype blank = trimmed.indexOf(u' ');
+    const auto dateMatch = date.match(blank < 0 ? trimmed : trimmed.left(blank));
+    const auto timeMatch = time.match(blank < 0 ? trimmed : trimmed.mid(blank + 1).trimmed());
+    const bool isDate = dateMatch.hasMatch() && (blank < 0 || timeMatch.hasMatch());
+    const bool isTime = blank < 0 && timeMatch.hasMatch();
+    if (isDate || isTime) {
         if (const auto serial = dateTimeFromText(trimmed)) {
             typed.kind = TypedEntry::Kind::Number;
             typed.number = *serial;
-            typed.numberFormat = kDateFormat;
+            if (isDate)
+                typed.numberFormat = blank < 0 ? kDateFormat : kDateTimeFormat;
+            else if (*serial >= 1)
+                typed.numberFormat = timeMatch.capturedView(2).isEmpty() ? QStringLiteral("[h]:mm")
+                                                                          : QStringLiteral("[h]:mm:ss");
+            else
+                typed.numberFormat = timeMatch.capturedView(2).isEmpty() ? kTimeFormat : kTimeWithSecondsFormat;
             return typed;
         }
     }

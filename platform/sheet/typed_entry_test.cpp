@@ -3,6 +3,7 @@
 
 #include "workbook.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace kz::sheet;
@@ -27,14 +28,23 @@ TEST(TypedEntry, ReadAsAFrenchSpreadsheetReadsIt)
         {"12%", CellType::Number, 0.12, "", "0%"},
         {"12 %", CellType::Number, 0.12, "", "0%"},
         {"-12,5%", CellType::Number, -0.125, "", "0.00%"},
-        {"1 234,5", CellType::Number, 1234.5, "", "General"},
-        {"1\u00a0234\u00a0567,25", CellType::Number, 1234567.25, "", "General"},
-        {"1\u202f234", CellType::Number, 1234, "", "General"},
+        {"1 234,5", CellType::Number, 1234.5, "", "#,##0.00"},
+        {"1\u00a0234\u00a0567,25", CellType::Number, 1234567.25, "", "#,##0.00"},
+        {"1\u202f234", CellType::Number, 1234, "", "#,##0"},
         {"1 234,50 €", CellType::Number, 1234.5, "", "#,##0.00 \"€\";-#,##0.00 \"€\""},
         {"12€", CellType::Number, 12, "", "#,##0.00 \"€\";-#,##0.00 \"€\""},
         {"15/01/2024", CellType::Number, 45306, "", "dd/mm/yyyy"},
         {"15/01/24", CellType::Number, 45306, "", "dd/mm/yyyy"},
         {"15/1/2024", CellType::Number, 45306, "", "dd/mm/yyyy"},
+        {"15-01-2024", CellType::Number, 45306, "", "dd/mm/yyyy"},
+        {"15.01.2024", CellType::Number, 45306, "", "dd/mm/yyyy"},
+        {"15.1.24", CellType::Number, 45306, "", "dd/mm/yyyy"},
+        {"2024-01-15", CellType::Number, 45306, "", "dd/mm/yyyy"},
+        {"8:30", CellType::Number, 8.5 / 24, "", "hh:mm"},
+        {"08:30:15", CellType::Number, (8.5 * 3600 + 15) / 86400, "", "hh:mm:ss"},
+        {"25:00", CellType::Number, 25.0 / 24, "", "[h]:mm"},
+        {"15/01/2024 8:30", CellType::Number, 45306 + 8.5 / 24, "", "dd/mm/yyyy hh:mm"},
+        {"15.01", CellType::Number, 15.01, "", "General"},
         {"VRAI", CellType::Boolean, 1, "", "General"},
         {"faux", CellType::Boolean, 0, "", "General"},
         {"'123", CellType::Text, 0, "123", "General"},
@@ -42,6 +52,11 @@ TEST(TypedEntry, ReadAsAFrenchSpreadsheetReadsIt)
         {"''abc", CellType::Text, 0, "'abc", "General"},
         {"31/02/2024", CellType::Text, 0, "31/02/2024", "General"},
         {"15/01", CellType::Text, 0, "15/01", "General"},
+        {"15-01", CellType::Text, 0, "15-01", "General"},
+        {"15/01-2024", CellType::Text, 0, "15/01-2024", "General"},
+        {"8:60", CellType::Text, 0, "8:60", "General"},
+        {"8h30", CellType::Text, 0, "8h30", "General"},
+        {"15/01/2024 midi", CellType::Text, 0, "15/01/2024 midi", "General"},
         {"12 34", CellType::Text, 0, "12 34", "General"},
         {"1 2345", CellType::Text, 0, "1 2345", "General"},
         {"12%%", CellType::Text, 0, "12%%", "General"},
@@ -65,8 +80,23 @@ TEST(TypedEntry, ReadAsAFrenchSpreadsheetReadsIt)
         ++row;
     }
     // What the general cells show.
-    EXPECT_EQ(book.text(1, 8, 1), QStringLiteral("12%"));
-    EXPECT_EQ(book.text(1, 16, 1), QStringLiteral("15/01/2024"));
+    const auto shownAfter = [&book, &cases](const char *typed) {
+        for (int r = 1; r <= int(std::size(cases)); ++r)
+            if (QByteArray(cases[r - 1].typed) == typed)
+                return book.text(1, r, 1);
+        return QString();
+    };
+    EXPECT_EQ(shownAfter("12%"), QStringLiteral("12%"));
+    EXPECT_EQ(shownAfter("15/01/2024"), QStringLiteral("15/01/2024"));
+    EXPECT_EQ(shownAfter("15.01.2024"), QStringLiteral("15/01/2024"));
+    EXPECT_EQ(shownAfter("8:30"), QStringLiteral("08:30"));
+    EXPECT_EQ(shownAfter("08:30:15"), QStringLiteral("08:30:15"));
+    EXPECT_EQ(shownAfter("25:00"), QStringLiteral("25:00"));
+    EXPECT_EQ(shownAfter("15/01/2024 8:30"), QStringLiteral("15/01/2024 08:30"));
+    EXPECT_EQ(shownAfter("1\u00a0234\u00a0567,25").remove(QChar(0xa0)).remove(QChar(0x202f)).remove(u' '),
+              QStringLiteral("1234567,25"));
+    EXPECT_TRUE(shownAfter("1\u202f234").contains(QRegularExpression(QStringLiteral("^1\\D234$"))))
+        << shownAfter("1\u202f234").toStdString();
 }
 
 TEST(TypedEntry, AFormattedCellKeepsItsFormatAndFormulasComputeOnTypedValues)

@@ -96,13 +96,31 @@ QString SheetView::Impl::entryOf(int row, int column) const
     if (value.isNumber()) {
         const QString code = workbook->format(s, row, column).numberFormat;
         const double number = value.number();
-        if (NumberFormat(code).isDateOrTime()) {
-            const auto date = number >= 61 && number == std::floor(number) ? dateFromSerial(number) : std::nullopt;
-            if (date)
-                return QStringLiteral("%1/%2/%3")
-                    .arg(date->day, 2, 10, QLatin1Char('0'))
-                    .arg(date->month, 2, 10, QLatin1Char('0'))
-                    .arg(date->year, 4, 10, QLatin1Char('0'));
+        if (NumberFormat(code).isDateOrTime() && number >= 0) {
+            // A date as dd/mm/yyyy, a time of the day as hh:mm:ss, a duration
+            // past a day in hours ("25:00:00"), a date and a time both; to the
+            // second, as typing them reads them.
+            const double total = std::round(number * 86400);
+            const auto time = [](qint64 s) {
+                return QStringLiteral("%1:%2:%3")
+                    .arg(s / 3600, 2, 10, QLatin1Char('0'))
+                    .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(s % 60, 2, 10, QLatin1Char('0'));
+            };
+            if (std::abs(number * 86400 - total) < 1e-3 && total < 1e12) {
+                const qint64 whole = qint64(total) / 86400, seconds = qint64(total) % 86400;
+                const auto date = whole >= 61 ? dateFromSerial(double(whole)) : std::nullopt;
+                if (date) {
+                    const QString day = QStringLiteral("%1/%2/%3")
+                                            .arg(date->day, 2, 10, QLatin1Char('0'))
+                                            .arg(date->month, 2, 10, QLatin1Char('0'))
+                                            .arg(date->year, 4, 10, QLatin1Char('0'));
+                    return seconds == 0 ? day : day + u' ' + time(seconds);
+                }
+                // A duration past a day only where the code counts elapsed hours.
+                if (whole < 61 && total > 0 && (whole == 0 || code.contains(QLatin1String("[h]"), Qt::CaseInsensitive)))
+                    return time(qint64(total));
+            }
         }
         const bool percent = code.contains(u'%') && !NumberFormat(code).isDateOrTime();
         QString text = QString::number(percent ? number * 100 : number, 'g', 15);

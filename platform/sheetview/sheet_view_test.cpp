@@ -578,6 +578,13 @@ TEST_F(SheetViewTest, TheEditorStartsFromWhatTypingWouldGiveBack)
         {"''abc", "''abc"},
         {"'=A1", "'=A1"},
         {"'VRAI", "'VRAI"},
+        {"15.01.2024", "15/01/2024"},
+        {"8:30", "08:30:00"},
+        {"8:30:15", "08:30:15"},
+        {"25:00", "25:00:00"},
+        {"15/01/2024 8:30", "15/01/2024 08:30:00"},
+        {"1 234,5", "1234,5"},
+        {"'8:30", "'8:30"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
