@@ -86,4 +86,47 @@ inline void fillExtremes(Workbook &book)
     }
 }
 
+// A sheet "L" after the others, for lookups, criteria and texts:
+//   A1:A8  10, 20, ..., 80 (ascending)      B1:B8  "dix", "vingt", ..., "quatre-vingts"
+//   C1:C6  "abricot", "Banane", "cerise", "éclair", "fraise", "Zèbre" (ascending)
+//   D1:D6  5, "5" (text), TRUE, <blank>, "abc", 3 (mixed)
+//   E1:H3  1, 2, 3, 4 / "un", "deux", "trois", "quatre" / 1.5, 2.5, 3.5, 4.5
+//   I1:I8  "Élève", "eleve", "élève", "École", "ecole", "maçon", "Maçon", "œuvre"
+//   J1:J8  1 .. 8
+//   K1:K5  90, 70, 50, 30, 10 (descending)
+//   M1:M6  -2.5, -1.5, -0.5, 0.5, 1.5, 2.5
+inline void fillLookups(Workbook &book)
+{
+    const int sheet = book.sheetCount() + 1;
+    book.insertSheets(sheet, 1);
+    book.setSheetName(sheet, QStringLiteral("L"));
+    const char *const b[] = {"dix", "vingt", "trente", "quarante", "cinquante", "soixante", "soixante-dix",
+                             "quatre-vingts"};
+    const char *const c[] = {"abricot", "Banane", "cerise", "éclair", "fraise", "Zèbre"};
+    const char *const e[] = {"un", "deux", "trois", "quatre"};
+    const char *const i[] = {"Élève", "eleve", "élève", "École", "ecole", "maçon", "Maçon", "œuvre"};
+    for (int r = 1; r <= 8; ++r) {
+        book.setNumber(sheet, r, 1, 10 * r);
+        book.setText(sheet, r, 2, QString::fromUtf8(b[r - 1]));
+        book.setText(sheet, r, 9, QString::fromUtf8(i[r - 1]));
+        book.setNumber(sheet, r, 10, r);
+    }
+    for (int r = 1; r <= 6; ++r) {
+        book.setText(sheet, r, 3, QString::fromUtf8(c[r - 1]));
+        book.setNumber(sheet, r, 13, r - 3.5);
+    }
+    book.setNumber(sheet, 1, 4, 5);
+    book.setText(sheet, 2, 4, QStringLiteral("5"));
+    book.setValue(sheet, 3, 4, Value::boolean(true));
+    book.setText(sheet, 5, 4, QStringLiteral("abc"));
+    book.setNumber(sheet, 6, 4, 3);
+    for (int col = 1; col <= 4; ++col) {
+        book.setNumber(sheet, 1, 4 + col, col);
+        book.setText(sheet, 2, 4 + col, QString::fromUtf8(e[col - 1]));
+        book.setNumber(sheet, 3, 4 + col, col + 0.5);
+    }
+    for (int r = 1; r <= 5; ++r)
+        book.setNumber(sheet, r, 11, 110 - 20 * r);
+}
+
 } // namespace kz::sheet::testing

@@ -307,11 +307,21 @@ Coerced<bool> toBoolean(const Value &value)
         return false;
     if (value.isError())
         return value.error();
-    if (value.text().compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (value.text().compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
-        return false;
+    if (const auto word = logicalWord(value.text()))
+        return *word;
     return ErrorCode::Value;
+}
+
+std::optional<bool> logicalWord(const QString &text)
+{
+    // The English words of the files, and the French ones the users type.
+    for (const char *word : {"TRUE", "VRAI"})
+        if (text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return true;
+    for (const char *word : {"FALSE", "FAUX"})
+        if (text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return false;
+    return std::nullopt;
 }
 
 // Scalar arguments -------------------------------------------------------------
@@ -543,9 +553,8 @@ Criterion::Criterion(const Value &criterion)
         m_operand = *number;
     } else if (const auto error = errorFromText(rest)) {
         m_operand = *error;
-    } else if (rest.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0
-               || rest.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
-        m_operand = Value::boolean(rest.size() == 4);
+    } else if (const auto word = logicalWord(rest)) {
+        m_operand = Value::boolean(*word);
     } else {
         m_operand = rest;
         if (m_operator == Operator::Equal || m_operator == Operator::NotEqual)

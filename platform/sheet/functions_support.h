@@ -38,9 +38,12 @@ Coerced<double> toNumber(const Value &value);
 // Empty gives "", a number its general text with the user's decimal mark
 // ("0,1" in French, "1E+20"), a boolean "TRUE" or "FALSE", an error itself.
 Coerced<QString> toText(const Value &value);
-// Empty gives FALSE, a number whether it is non-zero, a text "TRUE" or "FALSE"
-// (any case) or #VALUE!, an error itself.
+// Empty gives FALSE, a number whether it is non-zero, a text "TRUE"/"VRAI" or
+// "FALSE"/"FAUX" (any case) or #VALUE!, an error itself.
 Coerced<bool> toBoolean(const Value &value);
+// The logical value a text names: "TRUE" or "VRAI", "FALSE" or "FAUX" (any
+// case); nothing for any other text.
+std::optional<bool> logicalWord(const QString &text);
 
 // The number a text stands for, as VALUE() reads it ("1 234,5", "(12)" for
 // -12, "1 000 €", "12 %", a date or a time); nothing when none.
