@@ -1056,6 +1056,34 @@ public:
         }
     }
 
+    // The iteration of circular references, from the workbook's calculation
+    // element (off where it says nothing).
+    CalculationSettings calculation() const
+    {
+        CalculationSettings settings;
+        QByteArray workbook;
+        if (!m_zip.read("xl/workbook.xml", &workbook).ok())
+            return settings;
+        QXmlStreamReader xml(workbook);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement() || xml.name() != u"calcPr")
+                continue;
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const QStringView iterate = attributes.value(QStringLiteral("iterate"));
+            settings.iterate = iterate == u"1" || iterate == u"true";
+            bool ok = false;
+            const int count = attributes.value(QStringLiteral("iterateCount")).toInt(&ok);
+            if (ok && count > 0)
+                settings.maxIterations = count;
+            const double delta = attributes.value(QStringLiteral("iterateDelta")).toDouble(&ok);
+            if (ok && delta > 0)
+                settings.maxChange = delta;
+            break;
+        }
+        return settings;
+    }
+
     // The sheets' parts in the workbook's order.
     std::vector<QString> sheetParts() const
     {
@@ -1323,6 +1351,41 @@ struct OdsLayout
 {
     std::vector<std::map<std::pair<int, int>, int>> paragraphCounts;   // per table, (row, column) from 0
     std::vector<std::set<int>> hiddenRows, hiddenColumns;              // per table, from 1
+    CalculationSettings calculation;
+};
+
+// The iteration of circular references, which the spreadsheet's calculation
+// settings give before its first table.
+class OdsCalculationScan
+{
+public:
+    explicit OdsCalculationScan(CalculationSettings &calculation) : m_calculation(calculation) {}
+    bool done() const { return m_done; }
+
+    void token(const QXmlStreamReader &xml)
+    {
+        static const QString kTable = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
+        if (m_done || !xml.isStartElement() || xml.namespaceUri() != kTable)
+            return;
+        if (xml.name() == u"table") {
+            m_done = true;
+        } else if (xml.name() == u"iteration") {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            m_calculation.iterate = attributes.value(kTable, QStringLiteral("status")) == u"enable";
+            bool ok = false;
+            const int steps = attributes.value(kTable, QStringLiteral("steps")).toInt(&ok);
+            if (ok && steps > 0)
+                m_calculation.maxIterations = steps;
+            const double change = attributes.value(kTable, QStringLiteral("maximum-difference")).toDouble(&ok);
+            if (ok && change > 0)
+                m_calculation.maxChange = change;
+            m_done = true;
+        }
+    }
+
+private:
+    CalculationSettings &m_calculation;
+    bool m_done = false;
 };
 
 // Whether the content, given piece by piece as it inflates, may hold a
@@ -1458,18 +1521,20 @@ FileResult readOdsExtras(const ZipPackage &zip, std::vector<RepeatedRow> *repeat
     OdsStylesCheck styles("content.xml");
     RepeatedRowsScan rows(*repeated);
     OdsLayoutScan layoutScan(*layout);
+    OdsCalculationScan calculation(layout->calculation);
     bool inStyles = true;
     const FileResult read = walkXmlPart(zip, "content.xml", xml, [&] {
         if (repeatsFilledRows)
             rows.token(xml);
         if (holdsLayout)
             layoutScan.token(xml);
+        calculation.token(xml);
         if (inStyles && !styles.token(xml)) {
             inStyles = false;
             if (!styles.refusal.ok())
                 return false;
         }
-        return inStyles || repeatsFilledRows || holdsLayout;
+        return inStyles || repeatsFilledRows || holdsLayout || !calculation.done();
     });
     if (!read.ok())
         return read;
@@ -1495,6 +1560,7 @@ FileResult readWithOrcus(const QString &path, SpreadsheetFormat format, Spreadsh
                     return checked;
             }
             factory.paragraphCounts = std::move(layout.paragraphCounts);
+            factory.document.calculation = layout.calculation;
             orcus::orcus_ods reader(&factory);
             reader.read_file(path.toStdString());
             for (const RepeatedRow &row : repeated)
@@ -1510,6 +1576,7 @@ FileResult readWithOrcus(const QString &path, SpreadsheetFormat format, Spreadsh
             if (zip.open(path).ok()) {
                 const XlsxDetails details(zip);
                 details.applyStyles(factory.styles());
+                factory.document.calculation = details.calculation();
                 const std::vector<QString> parts = details.sheetParts();
                 for (size_t s = 0; s < parts.size() && s < factory.sheetCount(); ++s)
                     details.readSheetDetails(parts[s], factory.sheet(s));

@@ -91,6 +91,16 @@ struct DefinedName
     QString definition;              // a formula without "=" ("'Bill'!$A$1:$B$4", "12.5")
 };
 
+// How the workbook computes circular references: over and over, up to
+// maxIterations times or until no value changes by more than maxChange, or
+// not at all (a circle is an error).
+struct CalculationSettings
+{
+    bool iterate = false;
+    int maxIterations = 100;
+    double maxChange = 0.001;
+};
+
 struct SpreadsheetDocument
 {
     std::vector<CellStyle> styles = {CellStyle()};   // style 0 is the default
@@ -99,6 +109,7 @@ struct SpreadsheetDocument
     QString defaultFontName = QStringLiteral("Arial");
     double defaultFontSize = 10;
     int activeSheet = 1;
+    CalculationSettings calculation;
 };
 
 // Limits of what the suite's sheets hold; cells beyond them are refused on reading.

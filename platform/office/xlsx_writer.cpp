@@ -5,6 +5,7 @@
 // target, which is renamed over the target only once complete.
 
 #include "spreadsheet_files.h"
+#include "zip_package.h"
 #include "platform/sys/durable_files.h"
 
 #include <xlsxwriter.h>
@@ -286,6 +287,37 @@ private:
     std::vector<lxw_format *> m_formats;
 };
 
+// libxlsxwriter has no setting for iteration: the workbook part it wrote gets
+// the attributes of its calculation element afterwards, the package written
+// again whole.
+FileResult writeCalculationSettings(const QString &file, const CalculationSettings &calculation)
+{
+    if (!calculation.iterate)
+        return {};
+    std::vector<std::pair<QString, QByteArray>> entries;
+    {
+        ZipPackage zip;
+        if (FileResult opened = zip.open(file); !opened.ok())
+            return opened;
+        for (const QByteArray &name : zip.entryNames()) {
+            QByteArray bytes;
+            if (FileResult read = zip.read(name.constData(), &bytes); !read.ok())
+                return read;
+            if (name == "xl/workbook.xml") {
+                const qsizetype at = bytes.indexOf("<calcPr ");
+                if (at < 0)
+                    return {FileError::WriteFailed, QStringLiteral("no calculation element to set")};
+                bytes.insert(at + 8, QStringLiteral("iterate=\"1\" iterateCount=\"%1\" iterateDelta=\"%2\" ")
+                                         .arg(calculation.maxIterations)
+                                         .arg(QString::number(calculation.maxChange, 'g', 17))
+                                         .toUtf8());
+            }
+            entries.emplace_back(QString::fromUtf8(name), std::move(bytes));
+        }
+    }
+    return writeZipPackage(file, entries);
+}
+
 } // namespace
 
 FileResult writeXlsx(const SpreadsheetDocument &document, const QString &path)
@@ -306,6 +338,8 @@ FileResult writeXlsx(const SpreadsheetDocument &document, const QString &path)
     const lxw_error closed = workbook_close(workbook);
     if (result.ok() && closed != LXW_NO_ERROR)
         result = {FileError::WriteFailed, QString::fromUtf8(lxw_strerror(closed))};
+    if (result.ok())
+        result = writeCalculationSettings(temporary, document.calculation);
     if (!result.ok())
         return result;
     if (!sys::renameDurably(temporary, path))

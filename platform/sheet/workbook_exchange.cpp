@@ -206,6 +206,7 @@ office::SpreadsheetDocument documentOf(Workbook::Impl &d)
     document.defaultFontName = d.defaultFont.name;
     document.defaultFontSize = d.defaultFont.size / kTwipsPerPoint;
     document.activeSheet = d.currentSheet;
+    document.calculation = {d.iteration, d.maxIterations, d.maxChange};
     document.styles.clear();
     for (const CellFormat &format : d.formatRecords)
         document.styles.push_back(styleOfFormat(format));
@@ -330,6 +331,8 @@ void loadDocument(Workbook &book, Workbook::Impl &state, const office::Spreadshe
     for (int s = 1; s <= sheetCount; ++s)
         loadSheet(book, state, s, document.sheets[s - 1], formats);
     book.setCurrentSheet(std::clamp(document.activeSheet, 1, sheetCount));
+    book.setIteration(document.calculation.iterate, document.calculation.maxIterations,
+                      document.calculation.maxChange);
     book.recalc();
 }
 

@@ -505,3 +505,57 @@ TEST(WorkbookExchange, OdsValuesUnderMergedAreasAreRead)
     EXPECT_EQ(read.value(1, 3, 1), Value(7));
     EXPECT_EQ(read.mergedAreas(1).size(), 2u);
 }
+
+// The iteration of circular references is the workbook's: written into the
+// .xlsx, read back from it and from the .xlsx and .ods another program saves.
+// LibreOffice computes a circle of the file written with iteration on, and
+// refuses the same circle written with iteration off.
+TEST(WorkbookExchange, IterationTravelsWithTheFile)
+{
+    QTemporaryDir folder;
+    const auto circle = [&folder](const char *name, bool iterate) {
+        Workbook book;
+        book.setIteration(iterate, 50, 0.0001);
+        book.setFormula(1, 1, 1, QStringLiteral("(A2+10)/2"));
+        book.setFormula(1, 2, 1, QStringLiteral("A1/2"));
+        const QString path = folder.filePath(QLatin1String(name));
+        EXPECT_EQ(book.write(path, FileType::ExcelWorkbook), SheetError::None);
+        return path;
+    };
+    const QString on = circle("on.xlsx", true);
+    const QString off = circle("off.xlsx", false);
+    const auto expectIteration = [](const QString &path, bool iterate) {
+        SCOPED_TRACE(path.toStdString());
+        Workbook read;
+        // Another workbook's setting is not kept by reading.
+        read.setIteration(!iterate, 7, 0.5);
+        ASSERT_EQ(read.read(path), SheetError::None);
+        EXPECT_EQ(read.iteration(), iterate);
+        if (!iterate)
+            return;
+        EXPECT_EQ(read.maxIterations(), 50);
+        EXPECT_DOUBLE_EQ(read.maxChange(), 0.0001);
+        EXPECT_NEAR(read.number(1, 1, 1), 20.0 / 3, 1e-3);
+        EXPECT_NEAR(read.number(1, 2, 1), 10.0 / 3, 1e-3);
+    };
+    expectIteration(on, true);
+    expectIteration(off, false);
+
+    if (kz::sheet::testing::libreOfficeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    const QString csv = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033");
+    for (const QString &path : {on, off})
+        ASSERT_EQ(kz::sheet::testing::convertWithLibreOffice(folder.path(), path, csv, QStringLiteral("en-US")), "");
+    for (const char *target : {"xlsx", "ods"})
+        ASSERT_EQ(kz::sheet::testing::convertWithLibreOffice(folder.path(), on, QLatin1String(target),
+                                                             QStringLiteral("en-US")),
+                  "");
+    Workbook computed;
+    computed.setSeparators({QLatin1Char('.'), QLatin1Char(','), QLatin1Char('/'), QLatin1Char(':')});
+    ASSERT_EQ(computed.read(folder.filePath(QStringLiteral("out/on.csv"))), SheetError::None);
+    EXPECT_NEAR(computed.number(1, 1, 1), 20.0 / 3, 1e-3) << computed.text(1, 1, 1).toStdString();
+    ASSERT_EQ(computed.read(folder.filePath(QStringLiteral("out/off.csv"))), SheetError::None);
+    EXPECT_FALSE(computed.value(1, 1, 1).isNumber()) << computed.text(1, 1, 1).toStdString();
+    expectIteration(folder.filePath(QStringLiteral("out/on.xlsx")), true);
+    expectIteration(folder.filePath(QStringLiteral("out/on.ods")), true);
+}
