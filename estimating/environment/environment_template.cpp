@@ -102,6 +102,7 @@ void buildUpSheet(sheet::Workbook &book)
         f.bold = true;
         f.fontSize = 280;
     });
+    book.setRowHeight(s, 1, 1, 420);
     struct Row
     {
         int row;
@@ -130,6 +131,11 @@ void buildUpSheet(sheet::Workbook &book)
     bold(book, s, Area{11, 1, 11, 2});
     width(book, s, 1, 1, 9000);
     width(book, s, 2, 2, 4000);
+    // The sheet is the user's own calculation: every cell takes an entry
+    // but the amounts read from the other sheets, which the program's
+    // protection (on while the pointer is over the cells) keeps.
+    lock(book, s, Area{1, 1, sheet::kMaxRows, sheet::kMaxColumns}, false);
+    lock(book, s, Area{3, 2, 12, 2}, true);
 }
 
 void totalsSheet(sheet::Workbook &book)
@@ -159,7 +165,11 @@ void totalsSheet(sheet::Workbook &book)
         lines(book, s, area, true);
     }
     bold(book, s, Area{7, 1, 7, 8});
-    lock(book, s, Area{1, 1, 60, 26}, true);
+    // The totals and the coefficient (A1:H11) are the program's, but for the
+    // selling total and the coefficient the user types; the rest of the sheet
+    // is the user's.
+    lock(book, s, Area{1, 1, sheet::kMaxRows, sheet::kMaxColumns}, false);
+    lock(book, s, Area{1, 1, 11, 8}, true);
     lock(book, s, Area{7, 3, 7, 3}, false);
     lock(book, s, Area{10, 3, 10, 3}, false);
     book.setSheetProtected(s, true);

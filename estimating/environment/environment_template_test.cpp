@@ -33,9 +33,11 @@ class EnvironmentTemplateTest : public MessagesAsNumbers
 protected:
     void SetUp() override { makeEnvironmentTemplate(m_book); }
 
+    // The build-up and totals sheets are protected by the program while the
+    // pointer is over their cells: their locked cells refuse then.
     bool locked(int sheet, int row, int column) const
     {
-        return m_book.isSheetProtected(sheet) && m_book.format(sheet, row, column).locked;
+        return (m_book.isSheetProtected(sheet) || sheet <= 2) && m_book.format(sheet, row, column).locked;
     }
 
     sheet::Workbook m_book;
@@ -102,6 +104,11 @@ TEST_F(EnvironmentTemplateTest, OpensTheUsersCellsAndLocksTheComputedOnes)
         {3, 5, 20, true},  {3, 5, 22, true},  {3, 5, 23, false}, {3, 5, 21, false}, {3, 5, 6, false},
         {3, 5, 3, false},  {3, 104, 3, false}, {4, 5, 2, true},  {4, 5, 3, false},  {5, 10, 1, false},
         {8, 5, 2, true},   {8, 5, 6, true},   {8, 4, 2, false},  {12, 1, 1, true},
+        // The build-up sheet: the user's calculation around the amounts read from the other sheets.
+        {1, 1, 1, true},   {1, 3, 1, true},   {1, 3, 2, false},  {1, 8, 2, false},  {1, 12, 2, false},
+        {1, 13, 2, true},  {1, 20, 4, true},  {1, 8, 3, true},   {1, 65536, 256, true},
+        // The totals sheet: its fixed block A1:H11 but for C7 and C10; the rest is the user's.
+        {2, 11, 3, false}, {2, 7, 1, false},  {2, 12, 3, true},  {2, 5, 9, true},  {2, 200, 26, true},
     };
     for (const Cell &cell : cells)
         EXPECT_EQ(!locked(cell.sheet, cell.row, cell.column), cell.open)

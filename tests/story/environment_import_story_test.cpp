@@ -107,13 +107,13 @@ TEST_F(EnvironmentImportStory, APriceListImportedIntoTheEnvironmentIsSavedWithTh
     // The first sheet: one cell is not a range.
     clickSheetNumber(1);
     ASSERT_EQ(estimate().workbook(kEnvironmentWorkbook).currentSheet(), 1);
-    clickCell(10, 2);
+    clickCell(20, 2);
     click("ID_ImportCSV");
     EXPECT_EQ(m_prompts->messageTexts().last(), msg(7524));
 
-    // B10:D12, drawn from its bottom-right corner.
-    clickCell(12, 4);
-    clickCell(10, 2, true);
+    // B20:D22, below the sheet's own amounts, drawn from its bottom-right corner.
+    clickCell(22, 4);
+    clickCell(20, 2, true);
     const int asked = int(m_prompts->messageTexts().size());
     answerImportDialog(priceList());
     click("ID_ImportCSV");
@@ -121,16 +121,16 @@ TEST_F(EnvironmentImportStory, APriceListImportedIntoTheEnvironmentIsSavedWithTh
     EXPECT_EQ(m_fileShown, QStringLiteral("...") + priceList().right(27)) << "a long path shows its end";
     ASSERT_EQ(int(m_prompts->messageTexts().size()), asked + 1) << m_prompts->messageTexts().join('|').toStdString();
     EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(7531)));
-    EXPECT_EQ(shown(10, 2), QStringLiteral("Parpaing"));
-    EXPECT_EQ(shown(11, 4), QStringLiteral("sac"));
-    EXPECT_EQ(shown(12, 2), QStringLiteral("Sable"));
-    EXPECT_EQ(estimate().workbook(kEnvironmentWorkbook).number(1, 11, 3), 8.4);
-    EXPECT_EQ(grid().selection().firstRow, 10) << "the selection is given back";
+    EXPECT_EQ(shown(20, 2), QStringLiteral("Parpaing"));
+    EXPECT_EQ(shown(21, 4), QStringLiteral("sac"));
+    EXPECT_EQ(shown(22, 2), QStringLiteral("Sable"));
+    EXPECT_EQ(estimate().workbook(kEnvironmentWorkbook).number(1, 21, 3), 8.4);
+    EXPECT_EQ(grid().selection().firstRow, 20) << "the selection is given back";
     EXPECT_EQ(Settings.csvImportEntry, priceList());
     EXPECT_EQ(Settings.csvImportChoice, 2) << "the semicolon is remembered";
     snapshot("environment-price-list-imported");
 
     ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Tarif.DVZ"))));
-    EXPECT_EQ(cell(1, 10, 2), QStringLiteral("Parpaing"));
-    EXPECT_EQ(cell(1, 12, 4), QStringLiteral("t"));
+    EXPECT_EQ(cell(1, 20, 2), QStringLiteral("Parpaing"));
+    EXPECT_EQ(cell(1, 22, 4), QStringLiteral("t"));
 }

@@ -139,6 +139,62 @@ TEST_F(EnvironmentSheetsStory, TheUsersSheetsTakeInsertionsPageBreaksAndChartsTh
     snapshot("sheets-3-reopened");
 }
 
+// A contractor starts a new estimate and writes his own calculation on the
+// environment's build-up sheet, below and beside the amounts the sheet reads
+// from the others, and notes a remark on the totals sheet. The program
+// protects these sheets while his pointer is over their cells: his cells take
+// what he types, the amounts refuse it with their word. The coefficient he
+// sells with is typed on the totals sheet. Saved, closed and reopened, his
+// entries are there and the sheet still takes his typing.
+TEST_F(EnvironmentSheetsStory, ANewEstimatesBuildUpAndTotalsSheetsTakeTheUsersEntriesAroundTheComputedAmounts)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Calcul.DEV"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    toSheet(kBuildUpSheet);
+
+    typeInto(20, 4, QString::fromUtf8("Frais généraux"));
+    typeInto(20, 12, QStringLiteral("12,5"));
+    typeInto(21, 1, QStringLiteral("Aléas"));
+    EXPECT_TRUE(environment().isSheetProtected(kBuildUpSheet)) << "the pointer over the cells protects the sheet";
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(shown(20, 4), QString::fromUtf8("Frais généraux"));
+    EXPECT_DOUBLE_EQ(environment().number(kBuildUpSheet, 20, 12), 12.5);
+    EXPECT_EQ(shown(21, 1), QString::fromUtf8("Aléas"));
+    // The coefficient shown here is read from the totals sheet.
+    typeInto(8, 2, QStringLiteral("2"));
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1);
+    EXPECT_EQ(lastMessage(), msg(4335));
+    EXPECT_DOUBLE_EQ(environment().number(kBuildUpSheet, 8, 2), 1);
+
+    toSheet(kTotalsSheet);
+    typeInto(10, 3, QStringLiteral("1,25"));
+    typeInto(20, 5, QStringLiteral("Prix valables 3 mois"));
+    typeInto(7, 8, QStringLiteral("5"));
+    ASSERT_EQ(m_prompts->messageTexts().size(), 2) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(lastMessage(), msg(4335)) << "the cost total is computed";
+    EXPECT_EQ(shown(20, 5), QStringLiteral("Prix valables 3 mois"));
+    toSheet(kBuildUpSheet);
+    EXPECT_DOUBLE_EQ(environment().number(kBuildUpSheet, 8, 2), 1.25) << "the build-up sheet follows the coefficient";
+    snapshot("sheets-4-build-up-typed");
+
+    // A new estimate is saved compressed.
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Calcul.DVZ"))));
+    click("ID_Feuilled'environnement");
+    toSheet(kBuildUpSheet);
+    EXPECT_EQ(shown(20, 4), QString::fromUtf8("Frais généraux"));
+    EXPECT_DOUBLE_EQ(environment().number(kBuildUpSheet, 20, 12), 12.5);
+    EXPECT_DOUBLE_EQ(environment().number(kBuildUpSheet, 8, 2), 1.25);
+    typeInto(22, 12, QStringLiteral("3"));
+    EXPECT_DOUBLE_EQ(environment().number(kBuildUpSheet, 22, 12), 3) << "the reopened sheet still takes his typing";
+    EXPECT_EQ(m_prompts->messageTexts().size(), 2) << m_prompts->messageTexts().join('|').toStdString();
+    toSheet(kTotalsSheet);
+    EXPECT_EQ(shown(20, 5), QStringLiteral("Prix valables 3 mois"));
+    EXPECT_DOUBLE_EQ(environment().number(kTotalsSheet, 10, 3), 1.25);
+}
+
 // A colleague's estimate holds a veranda as an option. The estimator asks,
 // in the options, for the options' totals apart: the global calculation
 // then shows them in the grey "Options" columns of the environment's hours,

@@ -654,6 +654,9 @@ void Story::clickCell(int row, int column, bool shift)
     }
     const sheet::RangeRect rect = view.rangeToTwips({row, column, row, column});
     const QPoint centre((rect.left + rect.width / 2) / 15, (rect.top + rect.height / 2) / 15);
+    // The pointer comes over the cell before the click, as the user's does:
+    // the grids change their protection as it moves.
+    QTest::mouseMove(view.viewport(), centre);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::KeyboardModifiers(), centre);
     QCoreApplication::processEvents();
 }
