@@ -25,19 +25,52 @@ struct RangeEntry
     int formula = -1;
 };
 
+// The listeners of one block of one column, with the rows they may cover:
+// a sheet is mostly written downwards, below every listener so far, and such
+// a write looks at none of them. The span only widens while the bucket holds
+// entries (a removed one leaves it as it was), so it always covers them.
+template <typename Entry>
+struct Bucket
+{
+    std::vector<Entry> entries;
+    int firstRow = kMaxRows + 1, lastRow = 0;
+
+    bool mayCover(int row) const { return row >= firstRow && row <= lastRow; }
+    void add(const Entry &entry, int first, int last)
+    {
+        if (entries.empty()) {
+            firstRow = first;
+            lastRow = last;
+        } else {
+            firstRow = std::min(firstRow, first);
+            lastRow = std::max(lastRow, last);
+        }
+        entries.push_back(entry);
+    }
+    template <typename Match>
+    void removeFirst(Match match)
+    {
+        auto found = std::find_if(entries.begin(), entries.end(), match);
+        if (found != entries.end()) {
+            *found = entries.back();
+            entries.pop_back();
+        }
+    }
+};
+
 struct SheetListeners
 {
     // [column][row block] -> single-cell listeners
-    std::vector<std::vector<std::vector<CellEntry>>> cells;
+    std::vector<std::vector<Bucket<CellEntry>>> cells;
     // [column][row block] -> range listener ids
-    std::vector<std::vector<std::vector<int>>> ranges;
+    std::vector<std::vector<Bucket<int>>> ranges;
     std::vector<int> wideRanges;
 
     SheetListeners() : cells(kMaxColumns + 1), ranges(kMaxColumns + 1) {}
 };
 
-template <typename T>
-std::vector<T> &bucket(std::vector<std::vector<T>> &blocks, int block, int blockCount)
+template <typename B>
+B &bucket(std::vector<B> &blocks, int block, int blockCount)
 {
     if (blocks.empty())
         blocks.resize(blockCount);
@@ -70,37 +103,37 @@ struct DependencyGraph::Impl
         return row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns;
     }
 
-    std::vector<int> *rangeBucket(SheetListeners &s, int column, int block)
+    Bucket<int> *rangeBucket(SheetListeners &s, int column, int block)
     {
         return &bucket(s.ranges[column], block, (kMaxRows >> kRangeBlockBits) + 1);
-    }
-
-    template <typename F>
-    void forEachRangeBucket(SheetListeners &s, const Area &a, F f)
-    {
-        if (a.columnCount() > kWideColumns) {
-            f(s.wideRanges);
-            return;
-        }
-        for (int c = a.firstColumn; c <= a.lastColumn; ++c)
-            for (int b = a.firstRow >> kRangeBlockBits; b <= a.lastRow >> kRangeBlockBits; ++b)
-                f(*rangeBucket(s, c, b));
     }
 
     // Lists range `id` in the buckets its area covers, or takes it out of them.
     void listRange(SheetListeners &s, int id)
     {
-        forEachRangeBucket(s, ranges[id].area, [id](std::vector<int> &ids) { ids.push_back(id); });
+        const Area &a = ranges[id].area;
+        if (a.columnCount() > kWideColumns) {
+            s.wideRanges.push_back(id);
+            return;
+        }
+        for (int c = a.firstColumn; c <= a.lastColumn; ++c)
+            for (int b = a.firstRow >> kRangeBlockBits; b <= a.lastRow >> kRangeBlockBits; ++b)
+                rangeBucket(s, c, b)->add(id, a.firstRow, a.lastRow);
     }
     void unlistRange(SheetListeners &s, int id)
     {
-        forEachRangeBucket(s, ranges[id].area, [id](std::vector<int> &ids) {
-            auto found = std::find(ids.begin(), ids.end(), id);
-            if (found != ids.end()) {
-                *found = ids.back();
-                ids.pop_back();
+        const Area &a = ranges[id].area;
+        if (a.columnCount() > kWideColumns) {
+            auto found = std::find(s.wideRanges.begin(), s.wideRanges.end(), id);
+            if (found != s.wideRanges.end()) {
+                *found = s.wideRanges.back();
+                s.wideRanges.pop_back();
             }
-        });
+            return;
+        }
+        for (int c = a.firstColumn; c <= a.lastColumn; ++c)
+            for (int b = a.firstRow >> kRangeBlockBits; b <= a.lastRow >> kRangeBlockBits; ++b)
+                rangeBucket(s, c, b)->removeFirst([id](int listed) { return listed == id; });
     }
 };
 
@@ -112,8 +145,7 @@ void DependencyGraph::addCell(int sheetId, int row, int column, int formula)
     if (!Impl::validCell(row, column))
         return;
     SheetListeners &s = d->sheet(sheetId);
-    bucket(s.cells[column], row >> kCellBlockBits, (kMaxRows >> kCellBlockBits) + 1)
-        .push_back({row, formula});
+    bucket(s.cells[column], row >> kCellBlockBits, (kMaxRows >> kCellBlockBits) + 1).add({row, formula}, row, row);
 }
 
 void DependencyGraph::removeCell(int sheetId, int row, int column, int formula)
@@ -123,14 +155,8 @@ void DependencyGraph::removeCell(int sheetId, int row, int column, int formula)
     auto it = d->sheets.find(sheetId);
     if (it == d->sheets.end() || it->second.cells[column].empty())
         return;
-    auto &entries = it->second.cells[column][row >> kCellBlockBits];
-    auto found = std::find_if(entries.begin(), entries.end(), [&](const CellEntry &e) {
-        return e.row == row && e.formula == formula;
-    });
-    if (found != entries.end()) {
-        *found = entries.back();
-        entries.pop_back();
-    }
+    it->second.cells[column][row >> kCellBlockBits].removeFirst(
+        [&](const CellEntry &e) { return e.row == row && e.formula == formula; });
 }
 
 int DependencyGraph::addRange(int sheetId, const Area &area, int formula)
@@ -177,18 +203,24 @@ void DependencyGraph::listeners(int sheetId, int row, int column, std::vector<in
         d->lastSheet = &it->second;
     }
     const SheetListeners &s = *found;
-    if (!s.cells[column].empty())
-        for (const CellEntry &e : s.cells[column][row >> kCellBlockBits])
-            if (e.row == row)
-                formulas.push_back(e.formula);
+    if (!s.cells[column].empty()) {
+        const Bucket<CellEntry> &cells = s.cells[column][row >> kCellBlockBits];
+        if (cells.mayCover(row))
+            for (const CellEntry &e : cells.entries)
+                if (e.row == row)
+                    formulas.push_back(e.formula);
+    }
     auto test = [&](int id) {
         const RangeEntry &r = d->ranges[id];
         if (r.area.contains(row, column))
             formulas.push_back(r.formula);
     };
-    if (!s.ranges[column].empty())
-        for (int id : s.ranges[column][row >> kRangeBlockBits])
-            test(id);
+    if (!s.ranges[column].empty()) {
+        const Bucket<int> &ranges = s.ranges[column][row >> kRangeBlockBits];
+        if (ranges.mayCover(row))
+            for (int id : ranges.entries)
+                test(id);
+    }
     for (int id : s.wideRanges)
         test(id);
 }
@@ -208,7 +240,7 @@ void DependencyGraph::shiftRows(int sheetId, int firstRow, int lastRow, const st
         moving.clear();
         const int lastBlock = std::min(lastRow >> kCellBlockBits, int(blocks.size()) - 1);
         for (int b = firstRow >> kCellBlockBits; b <= lastBlock; ++b) {
-            auto &entries = blocks[b];
+            auto &entries = blocks[b].entries;
             for (std::size_t i = 0; i < entries.size();) {
                 if (entries[i].row >= firstRow && entries[i].row <= lastRow) {
                     moving.push_back(entries[i]);
@@ -224,7 +256,7 @@ void DependencyGraph::shiftRows(int sheetId, int firstRow, int lastRow, const st
             if (!Impl::validCell(row, c))
                 continue;
             e.row = row;
-            blocks[row >> kCellBlockBits].push_back(e);
+            blocks[row >> kCellBlockBits].add(e, row, row);
         }
     }
     for (int id = 0; id < int(d->ranges.size()); ++id) {

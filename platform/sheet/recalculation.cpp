@@ -346,7 +346,16 @@ void Workbook::Impl::computeDirty()
 
 void Workbook::Impl::computeFromStack(int f)
 {
-    std::vector<int> stack{f};
+    // The stack kept between calls (a calculation runs one per formula);
+    // one of its own should a call ever come inside another.
+    std::vector<int> own;
+    std::vector<int> &stack = fromStack.empty() ? fromStack : own;
+    struct Emptied
+    {
+        std::vector<int> &stack;
+        ~Emptied() { stack.clear(); }
+    } emptied{stack};
+    stack.push_back(f);
     formulas[f].onStack = true;
     while (!stack.empty()) {
         // Between two formulas: a stopped calculation leaves the rest dirty.

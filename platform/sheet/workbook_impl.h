@@ -246,6 +246,7 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     std::vector<int> cycleCells;
     std::vector<int> scratch;
     std::vector<int> changedCellListeners; // cellChanged's, apart from markDirty's scratch
+    std::vector<int> fromStack;            // computeFromStack's, kept between calls
     std::vector<int> work;
 
     // Sheets (index from 1 as in the interface)

@@ -1,0 +1,146 @@
+// The dependency graph against a plain list of who listens where: after any
+// mix of cells and rectangles listened to, listeners dropped and rows moved,
+// every cell asked about names exactly the formulas the list names.
+
+#include "dependency_graph.h"
+
+#include "cell_address.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace kz::sheet {
+namespace {
+
+struct Listened
+{
+    int sheetId;
+    Area area;
+    int formula;
+    int rangeId = -1; // -1: a single cell
+};
+
+std::vector<int> expectedListeners(const std::vector<Listened> &model, int sheetId, int row, int column)
+{
+    std::vector<int> formulas;
+    for (const Listened &l : model)
+        if (l.sheetId == sheetId && l.area.contains(row, column))
+            formulas.push_back(l.formula);
+    std::sort(formulas.begin(), formulas.end());
+    return formulas;
+}
+
+std::vector<int> graphListeners(const DependencyGraph &graph, int sheetId, int row, int column)
+{
+    std::vector<int> formulas;
+    graph.listeners(sheetId, row, column, formulas);
+    std::sort(formulas.begin(), formulas.end());
+    return formulas;
+}
+
+// Rows written downwards below every listener, rows written among them,
+// listeners dropped (a bucket emptied and filled again), rows inserted and
+// deleted: a cell always finds its listeners, and only those.
+TEST(DependencyGraph, ListenersFoundWhereverRowsAreWrittenDroppedOrMoved)
+{
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 4; ++round) {
+        DependencyGraph graph;
+        std::vector<Listened> model;
+        int nextFormula = 0;
+        const auto pick = [&random](int first, int last) {
+            return std::uniform_int_distribution<int>(first, last)(random);
+        };
+        for (int step = 0; step < 3000; ++step) {
+            const int action = pick(0, 99);
+            const int sheetId = pick(0, 1);
+            if (action < 45) {
+                // Mostly rows going down, as a build writes them.
+                const int row = step % 3 == 0 ? pick(1, 300) : std::min(kMaxRows, 1 + step / 4 + pick(0, 3));
+                const int column = pick(1, 6);
+                graph.addCell(sheetId, row, column, nextFormula);
+                model.push_back({sheetId, {row, column, row, column}, nextFormula++});
+            } else if (action < 60) {
+                const int first = pick(1, 900), column = pick(1, 6);
+                const Area area{first, column, first + pick(0, 5000), column + (pick(0, 9) == 0 ? 9 : pick(0, 2))};
+                const int id = graph.addRange(sheetId, area, nextFormula);
+                Area clamped = area;
+                clamped.lastRow = std::min(clamped.lastRow, kMaxRows);
+                model.push_back({sheetId, clamped, nextFormula++, id});
+            } else if (action < 85 && !model.empty()) {
+                const std::size_t k = std::size_t(pick(0, int(model.size()) - 1));
+                const Listened gone = model[k];
+                if (gone.rangeId >= 0)
+                    graph.removeRange(gone.rangeId);
+                else
+                    graph.removeCell(gone.sheetId, gone.area.firstRow, gone.area.firstColumn, gone.formula);
+                model.erase(model.begin() + std::ptrdiff_t(k));
+            } else if (action < 90) {
+                // Rows `at` onwards move down by `by` (an insertion), or rows
+                // `at` to at+by-1 go and those below move up (a deletion).
+                const int at = pick(1, 600), by = pick(1, 70);
+                const bool insert = pick(0, 1) == 0;
+                const auto mapRow = [&](int row) {
+                    if (insert)
+                        return row >= at ? (row + by <= kMaxRows ? row + by : 0) : row;
+                    if (row < at)
+                        return row;
+                    return row < at + by ? 0 : row - by;
+                };
+                const auto mapSpan = [&](int &first, int &last) {
+                    if (insert) {
+                        if (first >= at)
+                            first += by;
+                        if (last >= at)
+                            last = std::min(kMaxRows, last + by);
+                        return true;
+                    }
+                    const int newFirst = first < at ? first : std::max(at, first - by);
+                    const int newLast = last < at ? last : std::max(at - 1, last - by);
+                    first = newFirst;
+                    last = newLast;
+                    return true;
+                };
+                graph.shiftRows(sheetId, 1, kMaxRows, mapRow, mapSpan);
+                std::vector<Listened> moved;
+                for (Listened l : model) {
+                    if (l.sheetId != sheetId) {
+                        moved.push_back(l);
+                        continue;
+                    }
+                    if (l.rangeId < 0) {
+                        const int row = mapRow(l.area.firstRow);
+                        if (row == 0)
+                            continue;
+                        l.area.firstRow = l.area.lastRow = row;
+                    } else {
+                        const bool everyRow = l.area.firstRow == 1 && l.area.lastRow == kMaxRows;
+                        int first = l.area.firstRow, last = l.area.lastRow;
+                        if (!everyRow && mapSpan(first, last) && first >= 1 && last <= kMaxRows && first <= last) {
+                            l.area.firstRow = first;
+                            l.area.lastRow = last;
+                        }
+                    }
+                    moved.push_back(l);
+                }
+                model = std::move(moved);
+            }
+            // Cells asked about: around the rows written lately, and anywhere.
+            for (int probe = 0; probe < 6; ++probe) {
+                const int asked = pick(0, 1);
+                const int row = probe % 2 == 0 ? std::max(1, std::min(kMaxRows, 1 + step / 4 + pick(-2, 3)))
+                                               : pick(1, 7000);
+                const int column = pick(1, 12);
+                ASSERT_EQ(graphListeners(graph, asked, row, column), expectedListeners(model, asked, row, column))
+                    << "round " << round << ", step " << step << ", sheet " << asked << ", row " << row
+                    << ", column " << column;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace kz::sheet
