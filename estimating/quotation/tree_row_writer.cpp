@@ -11,6 +11,7 @@
 #include "platform/tree/tree_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -47,19 +48,11 @@ constexpr StyleCell kStyleCells[] = {
 
 constexpr QRgb kRed = 0xffff0000, kBlack = 0xff000000, kWhite = 0xffffffff;
 
-// Fields read by their names, spelled in ASCII, without a string allocated
-// per read.
+// Fields read by their names, spelled in ASCII.
 struct Record
 {
     db::Recordset &rs;
-    db::Value operator[](const char *name) const
-    {
-        char16_t spelled[64];
-        qsizetype length = 0;
-        for (; name[length] && length < qsizetype(std::size(spelled)); ++length)
-            spelled[length] = char16_t(uchar(name[length]));
-        return rs.value(QStringView(spelled, length));
-    }
+    db::Value operator[](const char *name) const { return recordField(rs, name); }
     bool isTrue(const char *name) const { return (*this)[name].toBool(); }
     bool isNull(const char *name) const { return (*this)[name].isNull(); }
 };
@@ -386,6 +379,33 @@ void positionOnRow(EstimateContext &estimate, int row)
 }
 
 } // namespace
+
+db::Value recordField(db::Recordset &records, const char *name)
+{
+    // Positions by the name's address; a slot taken by another name, or a
+    // position that names another field (another recordset, another
+    // table), is looked up again.
+    struct Known
+    {
+        const char *name = nullptr;
+        int ordinal = -1;
+    };
+    thread_local std::array<Known, 128> known{};
+    Known &slot = known[(reinterpret_cast<std::uintptr_t>(name) >> 3) % known.size()];
+    if (slot.name == name && slot.ordinal < records.fieldCount()
+        && records.field(slot.ordinal).name == QLatin1StringView(name))
+        return records.value(slot.ordinal);
+    char16_t spelled[64];
+    qsizetype length = 0;
+    for (; name[length] && length < qsizetype(std::size(spelled)); ++length)
+        spelled[length] = char16_t(uchar(name[length]));
+    const QStringView spelling(spelled, length);
+    const int ordinal = records.fieldIndex(spelling);
+    if (ordinal < 0 || records.field(ordinal).name != spelling)
+        return records.value(spelling); // unknown (the recordset's own error), or spelled otherwise
+    slot = {name, ordinal};
+    return records.value(ordinal);
+}
 
 void makeBillStyleCells(EstimateContext &estimate)
 {
