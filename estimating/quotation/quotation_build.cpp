@@ -17,6 +17,7 @@
 #include "price_rounding.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <array>
 #include <vector>
 #include <cmath>
@@ -134,6 +135,12 @@ struct Build
     ProgressPace pace;
     // The whole build draws the tree rows' grid at its end, over all of them.
     bool gridAtEnd = false;
+    // The whole build writes a parent's price formulas as it reaches the
+    // parent (WriteTreeSumFormulas writes them again at the end): its cells
+    // then exist when the sums come, which would otherwise put each one into
+    // the middle of a column holding every other task's price.
+    bool parentPricesAhead = false;
+    std::vector<int> pricesAhead; // the rows they were written in
     bool yieldAfterTask = false; // the progress was shown: let the window repaint
     int billRow = kFirstTaskRow;
     int treeRow = 2;
@@ -181,25 +188,30 @@ struct Build
     }
 };
 
-db::Value field(EstimateContext &estimate, const char16_t *name)
+db::Value field(EstimateContext &estimate, const char *name)
 {
-    return estimate.WPRCloneRecordset().value(QStringView(name));
+    return recordField(estimate.WPRCloneRecordset(), name);
 }
 
-void writeTreeRow(Build &b)
+void writeTreeRow(Build &b, bool parent)
 {
     EstimateContext &estimate = b.estimate;
     sheet::Workbook &book = b.book;
     const int i = b.treeRow;
     if (!b.gridAtEnd)
         thinGrid(book, kTreeSheet, {i, 1, i, 9});
-    book.setText(kTreeSheet, i, TreeColumn::Label, trimmedText(field(estimate, u"WPRLabel")));
-    book.setText(kTreeSheet, i, TreeColumn::Code, field(estimate, u"WPRIndex").toString());
-    book.setNumber(kTreeSheet, i, TreeColumn::Position, field(estimate, u"WPRPosOnScreen").toInt());
-    book.setText(kTreeSheet, i, TreeColumn::Unit, trimmedText(field(estimate, u"WPRUnit")));
-    book.setNumber(kTreeSheet, i, TreeColumn::Quantity, field(estimate, u"WPRQuantity").toDouble());
+    book.setText(kTreeSheet, i, TreeColumn::Label, trimmedText(field(estimate, "WPRLabel")));
+    book.setText(kTreeSheet, i, TreeColumn::Code, field(estimate, "WPRIndex").toString());
+    book.setNumber(kTreeSheet, i, TreeColumn::Position, field(estimate, "WPRPosOnScreen").toInt());
+    book.setText(kTreeSheet, i, TreeColumn::Unit, trimmedText(field(estimate, "WPRUnit")));
+    book.setNumber(kTreeSheet, i, TreeColumn::Quantity, field(estimate, "WPRQuantity").toDouble());
     int billRow = b.billRow;
     X_PullBasicDataInSheet1(estimate, i, true, billRow, false);
+    if (parent && b.parentPricesAhead) {
+        book.setFormula(kTreeSheet, i, TreeColumn::UnitPrice, kParentUnitPriceFormula, i);
+        book.setFormula(kTreeSheet, i, TreeColumn::TotalPrice, kParentTotalPriceFormula, i);
+        b.pricesAhead.push_back(i);
+    }
     book.setFormula(kTreeSheet, i, TreeColumn::UnitSelling, kUnitSellingFormula, i);
     book.setFormula(kTreeSheet, i, TreeColumn::TotalSelling, kTotalSellingFormula, i);
     writeTreeDescription(book, i, b.billRow);
@@ -247,7 +259,7 @@ void writeTask(Build &b, bool parent, int level)
         b.pushParent(level, b.treeRow);
     else
         b.popWhileAtLeast(level);
-    writeTreeRow(b);
+    writeTreeRow(b, parent);
     writeBillFirstRow(b, parent);
     b.estimate.window().RunningRecall = -1;
     WriteBillRowsFromMemo(b.estimate, b.billRow);
@@ -264,8 +276,8 @@ void showRecordProgress(Build &b)
     EstimateContext &estimate = b.estimate;
     estimate.showProgress(msg(5780), QStringLiteral("%1 %2  (%3)")
                                          .arg(msg(6208))
-                                         .arg(field(estimate, u"WPRPosOnScreen").toInt(), 4, 10, QLatin1Char('0'))
-                                         .arg(trimmedText(field(estimate, u"WPRLabel"))));
+                                         .arg(field(estimate, "WPRPosOnScreen").toInt(), 4, 10, QLatin1Char('0'))
+                                         .arg(trimmedText(field(estimate, "WPRLabel"))));
 }
 
 // What the pass over the ordinary tasks keeps of each task for the pass over
@@ -306,13 +318,13 @@ int walkOrdinaryTasks(Build &b, std::vector<WalkedTask> &walked)
     startWalk(b);
     tasks.moveFirst();
     for (; !tasks.eof(); tasks.moveNext()) {
-        const QString code = field(b.estimate, u"WPRIndex").toString();
+        const QString code = field(b.estimate, "WPRIndex").toString();
         if (code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive))
             break;
         showRecordProgress(b);
-        const int position = field(b.estimate, u"WPRPosOnScreen").toInt();
+        const int position = field(b.estimate, "WPRPosOnScreen").toInt();
         const WalkedTask task{position, ReturnIndent(code), positionHasSubTasks(b.estimate, position),
-                              field(b.estimate, u"WPRIsAnOption").toInt() != 0};
+                              field(b.estimate, "WPRIsAnOption").toInt() != 0};
         walked.push_back(task);
         if (task.option) {
             ++b.treeRow;
@@ -493,6 +505,9 @@ void finishSheets(Build &b, int totalRow, int lastTreeRow)
         book.setSheetProtected(sheetNumber, true);
 }
 
+void writeTreeSums(EstimateContext &estimate, int FirstLine, int LastLine, bool sellingWritten,
+                   std::vector<int> *parentRows);
+
 } // namespace
 
 void X_ScanDataFillSpreadSheet(EstimateContext &estimate)
@@ -513,6 +528,7 @@ void X_ScanDataFillSpreadSheet(EstimateContext &estimate)
     tasks.setIndex(QStringLiteral("ScreenIndex"));
     Build build{estimate, book, ProgressPace()};
     build.gridAtEnd = true; // finishSheets
+    build.parentPricesAhead = true;
     std::vector<WalkedTask> walked;
     const int lastOrdinaryRow = walkOrdinaryTasks(build, walked);
     const int totalRow = writeGrandTotal(build);
@@ -522,16 +538,32 @@ void X_ScanDataFillSpreadSheet(EstimateContext &estimate)
     if (!previousIndex.isEmpty())
         tasks.setIndex(previousIndex);
     // Every task's row got its selling-price formulas as it was written.
-    WriteTreeSumFormulas(estimate, kFirstTaskRow, lastTreeRow, true);
+    std::vector<int> summed;
+    writeTreeSums(estimate, kFirstTaskRow, lastTreeRow, true, &summed);
+    // A row written as a parent that its code does not make one keeps no
+    // price formula, as if it had never had one.
+    for (const int row : build.pricesAhead)
+        if (!std::binary_search(summed.begin(), summed.end(), row))
+            book.clearRange(kTreeSheet, {row, TreeColumn::UnitPrice, row, TreeColumn::TotalPrice},
+                            sheet::ClearKind::Contents);
 
     book.setCurrentSheet(previousSheet >= 1 && previousSheet <= book.sheetCount() ? previousSheet : kTreeSheet);
     estimate.showProgress(QString(), QString());
     recall.restore();
-    book.setAutoRecalc(true);
-    book.recalc();
+    // Nothing is computed here: a formula read meanwhile is computed as it is
+    // read, and the caller computes everything pending once the totals,
+    // styles and recalculation markers are written (computed now, every
+    // selling cell the markers make stale would be computed twice).
+    if (!book.autoRecalc())
+        book.setAutoRecalc(true);
 }
 
-void WriteTreeSumFormulas(EstimateContext &estimate, int FirstLine, int LastLine, bool sellingWritten)
+namespace {
+
+// WriteTreeSumFormulas; the rows given a parent's sums listed in `parentRows`
+// (sorted) when asked.
+void writeTreeSums(EstimateContext &estimate, int FirstLine, int LastLine, bool sellingWritten,
+                   std::vector<int> *parentRows)
 {
     if (LastLine < FirstLine)
         std::swap(FirstLine, LastLine);
@@ -555,6 +587,8 @@ void WriteTreeSumFormulas(EstimateContext &estimate, int FirstLine, int LastLine
             book.setFormula(kTreeSheet, r, TreeColumn::UnitPrice, kParentUnitPriceFormula, r);
             book.setFormula(kTreeSheet, r, TreeColumn::TotalPrice, kParentTotalPriceFormula, r);
             lastOfRun[size_t(n + 1)] = 0;
+            if (parentRows)
+                parentRows->push_back(r);
         }
         if (!sellingWritten) {
             book.setFormula(kTreeSheet, r, TreeColumn::UnitSelling, kUnitSellingFormula, r);
@@ -564,6 +598,15 @@ void WriteTreeSumFormulas(EstimateContext &estimate, int FirstLine, int LastLine
             lastOfRun[size_t(n)] = r;
         previousLevel = n;
     }
+    if (parentRows)
+        std::reverse(parentRows->begin(), parentRows->end());
+}
+
+} // namespace
+
+void WriteTreeSumFormulas(EstimateContext &estimate, int FirstLine, int LastLine, bool sellingWritten)
+{
+    writeTreeSums(estimate, FirstLine, LastLine, sellingWritten, nullptr);
 }
 
 namespace {

@@ -21,9 +21,10 @@ struct QuotationTemplateError
     QString message;
 };
 
-// Rebuilds both sheets; the caller fits the bill's rows to their text (the
-// window's rebuild does, once the styles are applied). Throws
-// QuotationTemplateError when the template cannot be loaded.
+// Rebuilds both sheets; the caller fits the bill's rows to their text and
+// computes the formulas left pending (the window's rebuild does, once the
+// styles are applied). Throws QuotationTemplateError when the template cannot
+// be loaded.
 void X_ScanDataFillSpreadSheet(EstimateContext &estimate);
 
 // The sum formulas of the parent rows of the tree sheet and the
