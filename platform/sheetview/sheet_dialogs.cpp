@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kz::sheet {
 
@@ -34,6 +37,20 @@ QPushButton *namedButton(const QString &text, const char *name)
     auto *button = new QPushButton(text);
     button->setObjectName(QLatin1String(name));
     return button;
+}
+
+// The window manager writes a dialog's title in its own font, often bold and
+// a little larger than ours, between the window's icon and its buttons, with
+// some margin: a dialog no wider than its fields would have its title
+// shortened ("Largeur ...colonne"). The dialog takes the width its title needs.
+void giveTitleRoom(QDialog *dialog)
+{
+    QFont bold = dialog->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int frame = 6 * (metrics.height() + 4); // icon, minimise, maximise, close and the margins
+    const int titleWidth = metrics.horizontalAdvance(dialog->windowTitle()) * 5 / 4 + frame;
+    dialog->setMinimumWidth(std::max(dialog->minimumSizeHint().width(), titleWidth));
 }
 
 } // namespace
@@ -70,6 +87,7 @@ RowColumnSizeDialog::RowColumnSizeDialog(Kind kind, Workbook &workbook, int shee
     auto *form = new QFormLayout(this);
     form->addRow(rows ? QStringLiteral("Hauteur de ligne :") : QStringLiteral("Largeur de colonne :"), d->size);
     form->addRow(okCancel(this));
+    giveTitleRoom(this);
 }
 
 RowColumnSizeDialog::~RowColumnSizeDialog() = default;
@@ -145,6 +163,7 @@ DefineNameDialog::DefineNameDialog(Workbook &workbook, const QString &suggestion
     connect(remove, &QPushButton::clicked, this, [this] { deleteName(d->name->text()); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     d->refresh();
+    giveTitleRoom(this);
 }
 
 DefineNameDialog::~DefineNameDialog() = default;
@@ -224,6 +243,7 @@ FindReplaceDialog::FindReplaceDialog(SheetView &view, QWidget *parent) : QDialog
         d->message->setText(QStringLiteral("%1 cellule(s) remplacée(s).").arg(replaceAll()));
     });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    giveTitleRoom(this);
 }
 
 FindReplaceDialog::~FindReplaceDialog() = default;
@@ -313,6 +333,7 @@ GoToDialog::GoToDialog(SheetView &view, QWidget *parent) : QDialog(parent), d(ne
     form->addRow(d->names);
     form->addRow(QStringLiteral("Référence :"), d->reference);
     form->addRow(okCancel(this));
+    giveTitleRoom(this);
 }
 
 GoToDialog::~GoToDialog() = default;
@@ -376,6 +397,7 @@ ObjectFormatDialog::ObjectFormatDialog(Workbook &workbook, int sheet, int object
     form->addRow(QStringLiteral("Trait :"), d->style);
     form->addRow(QStringLiteral("Texte :"), d->text);
     form->addRow(okCancel(this));
+    giveTitleRoom(this);
 }
 
 ObjectFormatDialog::~ObjectFormatDialog() = default;

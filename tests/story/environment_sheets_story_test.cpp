@@ -18,11 +18,16 @@
 #include "platform/db/database.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 using namespace kz;
 
@@ -535,4 +540,43 @@ TEST_F(EnvironmentSheetsStory, AFormulaPastedFromAnotherEstimateReadsThisEstimat
     ASSERT_EQ(openWindows(), 2) << m_prompts->messageTexts().join('|').toStdString();
     click("ID_Feuilled'environnement");
     expectPasted();
+}
+
+// The estimator widens a column of his build-up sheet, then heightens its
+// rows: each dialog is wide enough for the window manager to write its whole
+// title beside the window's icon and buttons, even in a bold font a quarter
+// larger than the dialog's own, rather than "Largeur ...colonne".
+TEST_F(EnvironmentSheetsStory, TheSizeDialogsAreWideEnoughForTheirWholeTitle)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Largeurs.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    toSheet(kBuildUpSheet);
+    clickCell(30, 5);
+    for (const char *tool : {"ID_Largeurdecolonne", "ID_Hauteurenviron"}) {
+        QString title;
+        int width = 0, needed = 0;
+        inNextModalWindow(
+            [&](QWidget &dialog) {
+                title = dialog.windowTitle();
+                QFont frameFont = dialog.font();
+                frameFont.setBold(true);
+                if (frameFont.pointSizeF() > 0)
+                    frameFont.setPointSizeF(frameFont.pointSizeF() * 1.25);
+                const QFontMetrics frame(frameFont);
+                needed = frame.horizontalAdvance(title) + 4 * frame.height(); // the icon and three buttons
+                width = dialog.width();
+                snapshotOf(dialog, tool);
+                auto *buttons = dialog.findChild<QDialogButtonBox *>();
+                ASSERT_NE(buttons, nullptr);
+                QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            },
+            "kz::sheet::RowColumnSizeDialog");
+        click(tool);
+        EXPECT_FALSE(title.isEmpty()) << tool << ": no size dialog came";
+        EXPECT_GE(width, needed) << title.toStdString();
+        EXPECT_FALSE(QApplication::activeModalWidget()) << "the dialog stayed open";
+    }
 }
