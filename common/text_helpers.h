@@ -51,6 +51,19 @@ int TaskIndexDepth(const QString &taskCode);
 // files read byte for byte) turned into the same letters of Windows-1252.
 QString OemToAnsiText(const QString &text);
 
+// Files of one byte a character (the transfer buffer, the rights file) hold
+// Windows-1252. The five bytes the code page leaves undefined read as U+0081
+// and the like and go back as the same bytes; a character the code page
+// cannot hold is written "?".
+QByteArray AnsiBytes(const QString &text);
+QString AnsiText(const QByteArray &bytes);
+// True when every character of `text` goes into Windows-1252 as itself.
+bool FitsAnsiCodePage(const QString &text);
+// Upper case within Windows-1252: a letter whose capital the code page does
+// not hold ("µ", "ƒ") stays as it is, and "ß" stays one letter, so that a
+// name upper-cased and written back is still the same name ("ÿ" gives "Ÿ").
+QString AnsiUpperCase(const QString &text);
+
 // A random whole number from 1 to 2147483646 that is a multiple of 13.
 qint32 RandomMultipleOf13();
 

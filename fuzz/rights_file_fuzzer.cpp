@@ -15,21 +15,6 @@
 using namespace kz;
 using namespace kz::fuzz;
 
-namespace {
-
-// A record the file's single bytes can hold again as it was read.
-bool singleByte(const RightsRecord &record)
-{
-    const auto latin1 = [](const QString &text) {
-        return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
-    };
-    return latin1(record.user) && record.user.size() <= 50
-           && std::all_of(record.rights.cbegin(), record.rights.cend(),
-                          [&latin1](const QString &right) { return latin1(right) && right.size() <= 5; });
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString folder = scratchFolder() + QStringLiteral("rights/");
@@ -71,9 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     KZ_FUZZ_CHECK(reread.has_value() && reread->size() == kept.size());
+    // Every record read goes back as it was: the file's code page holds the
+    // names as they are read, upper case included.
     for (qsizetype n = 0; n < kept.size(); ++n) {
-        if (!singleByte(kept[n]))
-            continue;
+        KZ_FUZZ_CHECK(rightsFileHolds(kept[n].user));
         KZ_FUZZ_CHECK(reread->at(n).user == kept[n].user);
         for (int right = 0; right < kRightsCount; ++right)
             KZ_FUZZ_CHECK(reread->at(n).rights[size_t(right)]

@@ -116,7 +116,7 @@ QString GetUserRights(const QString &folder, const QString &kind)
     for (int i = 0; i < int(std::size(kRightKinds)); ++i)
         if (kind == QLatin1String(kRightKinds[i]))
             column = i;
-    const QString user = CurrentUser.trimmed().toUpper();
+    const QString user = rightsName(CurrentUser);
     for (const RightsRecord &record : *records)
         if (record.user == user)
             return column >= 0 ? record.rights[column] : QStringLiteral("RO");

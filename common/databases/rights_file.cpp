@@ -1,5 +1,6 @@
 #include "rights_file.h"
 
+#include "common/text_helpers.h"
 #include "platform/db/location.h"
 
 namespace kz {
@@ -11,21 +12,31 @@ constexpr int kRightLength = 5;
 
 QByteArray field(const QString &text, int width)
 {
-    QByteArray bytes = text.trimmed().toUpper().left(width).toLatin1();
+    QByteArray bytes = AnsiBytes(rightsName(text).left(width));
     return bytes.leftJustified(width, ' ', true);
 }
 
 } // namespace
 
+QString rightsName(const QString &text)
+{
+    return AnsiUpperCase(text.trimmed());
+}
+
+bool rightsFileHolds(const QString &name)
+{
+    return FitsAnsiCodePage(rightsName(name));
+}
+
 QList<RightsRecord> parseRightsRecords(const QByteArray &bytes)
 {
     QList<RightsRecord> records;
     for (qsizetype start = 0; start + kRightsRecordLength <= bytes.size(); start += kRightsRecordLength) {
-        const QString record = QString::fromLatin1(bytes.mid(start, kRightsRecordLength));
+        const QString record = AnsiText(bytes.mid(start, kRightsRecordLength));
         RightsRecord entry;
-        entry.user = record.left(kUserNameLength).trimmed().toUpper();
+        entry.user = rightsName(record.left(kUserNameLength));
         for (int i = 0; i < kRightsCount; ++i)
-            entry.rights[i] = record.mid(kUserNameLength + i * kRightLength, kRightLength).trimmed().toUpper();
+            entry.rights[i] = rightsName(record.mid(kUserNameLength + i * kRightLength, kRightLength));
         records << entry;
     }
     return records;
@@ -61,12 +72,12 @@ void writeRightsRecords(const QString &folder, const QList<RightsRecord> &record
 QString rightsAdministrator()
 {
     const QString name = qEnvironmentVariable("KZ_RIGHTS_ADMIN").trimmed();
-    return name.isEmpty() ? QStringLiteral("ADMIN") : name.toUpper();
+    return name.isEmpty() ? QStringLiteral("ADMIN") : rightsName(name);
 }
 
 bool isRightsAdministrator(const QString &user)
 {
-    return user.trimmed().toUpper() == rightsAdministrator();
+    return rightsName(user) == rightsAdministrator();
 }
 
 } // namespace kz

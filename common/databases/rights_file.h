@@ -18,10 +18,17 @@ inline constexpr int kRightsCount = 5;
 
 struct RightsRecord
 {
-    QString user;                               // trimmed, upper case
+    QString user;                               // as rightsName() gives it
     std::array<QString, kRightsCount> rights{}; // trimmed, upper case
     bool operator==(const RightsRecord &) const = default;
 };
+
+// A user name as the rights file holds and compares it: trimmed, upper case
+// within the file's code page (Windows-1252, one byte a character).
+QString rightsName(const QString &text);
+// True when the file can hold `name` as it is typed (after rightsName): a
+// character Windows-1252 lacks would come back as "?".
+bool rightsFileHolds(const QString &name);
 
 // The records of a rights file's bytes; a record cut short ends them.
 QList<RightsRecord> parseRightsRecords(const QByteArray &bytes);

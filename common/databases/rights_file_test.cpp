@@ -55,6 +55,46 @@ TEST(RightsFile, RecordsAreWrittenByteForByteAndReadBackByTheLookup)
     EXPECT_EQ(GetUserRights(folder, QStringLiteral("ARTICLES")), "RW");
 }
 
+// The file holds one byte a character in the Windows code page: a name comes
+// back as it was typed, upper case where the code page has the capital, and
+// the lookup finds its user; a name the code page cannot hold is known before
+// it is written (the window refuses it).
+TEST(RightsFile, NamesKeepEveryLetterOfTheCodePage)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const struct
+    {
+        const char *typed, *stored;
+        QByteArray bytes;
+    } cases[] = {
+        {"ÿves", "ŸVES", "\x9F" "VES"},         // a capital outside Latin-1 (was written "?")
+        {"œuvre", "ŒUVRE", "\x8C" "UVRE"},
+        {"šárka", "ŠÁRKA", "\x8A\xC1RKA"},
+        {"µmaître", "µMAÎTRE", "\xB5MA\xCETRE"}, // no capital in the code page: as typed
+        {"straße", "STRAßE", "STRA\xDF" "E"},     // one letter still
+    };
+    QList<RightsRecord> records;
+    for (const auto &c : cases) {
+        EXPECT_TRUE(rightsFileHolds(QString::fromUtf8(c.typed))) << c.typed;
+        EXPECT_EQ(rightsName(QString::fromUtf8(c.typed)), QString::fromUtf8(c.stored)) << c.typed;
+        records << RightsRecord{QString::fromUtf8(c.typed), {"RW", "RWEP", "RW", "RW", "RW"}};
+    }
+    writeRightsRecords(folder, records);
+    const QByteArray bytes = fileBytes(folder + QStringLiteral("KZRIGHTS.RGT"));
+    ASSERT_EQ(bytes.size(), qsizetype(std::size(cases)) * kRightsRecordLength);
+    const auto read = readRightsRecords(folder);
+    ASSERT_TRUE(read.has_value());
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        EXPECT_TRUE(bytes.mid(qsizetype(n) * kRightsRecordLength).startsWith(cases[n].bytes + ' ')) << cases[n].typed;
+        EXPECT_EQ(read->at(qsizetype(n)).user, QString::fromUtf8(cases[n].stored));
+        CurrentUser = QString::fromUtf8(cases[n].typed);
+        EXPECT_EQ(GetUserRights(folder, QStringLiteral("ARTICLES")), "RWEP") << cases[n].typed;
+    }
+    for (const char *foreign : {"Łukasz", "Ørjan Ğ", "李", "🙂"})
+        EXPECT_FALSE(rightsFileHolds(QString::fromUtf8(foreign))) << foreign;
+}
+
 TEST(RightsFile, MoreThanNinetyFiveUsersAreKeptAndACutRecordEndsTheFile)
 {
     QTemporaryDir dir;

@@ -14,43 +14,6 @@ namespace kz {
 
 namespace {
 
-// Windows-1252 bytes 0x80 to 0x9F; 0 where the code page has no character.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-QByteArray toCodePage(const QString &text)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        char byte = '?';
-        // The five bytes the code page leaves undefined read as U+0081 and
-        // the like: they go back as the same bytes.
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF) || (u >= 0x80 && u < 0xA0 && !kCp1252High[u - 0x80]))
-            byte = char(u);
-        else
-            for (int i = 0; i < 32; ++i)
-                if (kCp1252High[i] == u)
-                    byte = char(0x80 + i);
-        bytes += byte;
-    }
-    return bytes;
-}
-
-QString fromCodePage(const QByteArray &bytes)
-{
-    QString text;
-    text.reserve(bytes.size());
-    for (char byte : bytes) {
-        const auto b = uchar(byte);
-        text += b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] ? QChar(kCp1252High[b - 0x80]) : QChar(b);
-    }
-    return text;
-}
-
 MinuteTransferHook &installedTransfer()
 {
     static MinuteTransferHook hook;
@@ -81,12 +44,12 @@ TransferRecord emptyTransferRecord()
 bool writeTransferBuffer(const QString &path, const QList<TransferRecord> &records, QString *error)
 {
     QByteArray bytes = "Buffer to transfer data from articles database to minute\r\n";
-    bytes += toCodePage(QString::number(records.size())) + "\r\n";
+    bytes += AnsiBytes(QString::number(records.size())) + "\r\n";
     for (const TransferRecord &record : records)
         for (QString value : record) {
             value.replace(QLatin1String("\r\n"), QLatin1String(" "));
             value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-            bytes += toCodePage(value) + "\r\n";
+            bytes += AnsiBytes(value) + "\r\n";
         }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -109,14 +72,14 @@ bool readTransferBuffer(const QString &path, QList<TransferRecord> &records, boo
             line.chop(1);
     if (lines.size() < 2)
         return false;
-    const int count = fromCodePage(lines[1]).trimmed().toInt();
+    const int count = AnsiText(lines[1]).trimmed().toInt();
     for (int record = 0; record < count; ++record) {
         const qsizetype first = 2 + qsizetype(record) * kTransferRecordLines;
         if (first + kTransferRecordLines > lines.size())
             break; // the file ends inside this record
         TransferRecord values;
         for (int line = 0; line < kTransferRecordLines; ++line) {
-            const QString text = fromCodePage(lines[first + line]);
+            const QString text = AnsiText(lines[first + line]);
             values[size_t(line)] = QuotesToApostrophes(line == 0 && fixedWidthLineZero ? text : text.trimmed());
         }
         records << values;

@@ -2,6 +2,7 @@
 
 #include "common/folders.h"
 #include "common/message_table.h"
+#include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "platform/db/error.h"
 #include "platform/db/location.h"
@@ -9,6 +10,8 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kz {
 
@@ -70,7 +73,7 @@ DatabasesRights::DatabasesRights(const QString &folder, int folderNumber, QWidge
     m_rows = int(rows.size()) + kFreeRows;
     m_book.setMaxRow(1, lastRow());
     m_book.setMaxColumn(1, 6);
-    const QString user = CurrentUser.trimmed().toUpper();
+    const QString user = rightsName(CurrentUser);
     // Without a file every user may do everything, the rights included.
     bool authorised = !records || isRightsAdministrator(user);
     for (int row = 0; row < m_rows; ++row) {
@@ -165,10 +168,28 @@ void DatabasesRights::keyDown(int &keyCode, int shift)
     keyCode = 0;
 }
 
-void DatabasesRights::endEdit(QString &text, bool &)
+void DatabasesRights::endEdit(QString &text, bool &cancel)
 {
-    // Names are kept in upper case, as the file holds them.
-    text = text.toUpper();
+    // Names are kept in upper case, as the file holds them; a character the
+    // file's code page lacks would come back as "?": the name is refused.
+    text = AnsiUpperCase(text);
+    if (!refuseUnwritableName(text))
+        return;
+    cancel = true;
+}
+
+bool DatabasesRights::refuseUnwritableName(const QString &name)
+{
+    const QString upper = rightsName(name);
+    const auto lacking = std::find_if(upper.cbegin(), upper.cend(),
+                                      [](QChar c) { return !FitsAnsiCodePage(QString(c)); });
+    if (lacking == upper.cend())
+        return false;
+    // A character outside the first plane is shown whole, not as half a pair.
+    const qsizetype at = lacking - upper.cbegin();
+    const QString shown = upper.mid(at, lacking->isHighSurrogate() ? 2 : 1);
+    showMessage(msg(9887).arg(shown), MessageIcon::Exclamation);
+    return true;
 }
 
 void DatabasesRights::doubleClick(int row, int column, bool &edit)
@@ -186,12 +207,16 @@ bool DatabasesRights::save()
     if (m_readOnly)
         return false;
     QList<RightsRecord> records;
-    const QString user = CurrentUser.trimmed().toUpper();
+    const QString user = rightsName(CurrentUser);
     for (int row = 0; row < m_rows; ++row) {
         RightsRecord record;
-        record.user = cell(row, 0).trimmed().toUpper();
+        record.user = rightsName(cell(row, 0));
         if (record.user.isEmpty())
             continue;
+        if (refuseUnwritableName(record.user)) {
+            m_grid->setActiveCell(kFirstUserRow + row, 1);
+            return false;
+        }
         for (int column = 1; column <= 5; ++column)
             record.rights[column - 1] = cell(row, column).trimmed().toUpper();
         records << record;

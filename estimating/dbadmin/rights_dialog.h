@@ -40,6 +40,8 @@ private:
     void endEdit(QString &text, bool &cancel) override;
     void doubleClick(int row, int column, bool &edit) override;
     void cycle(int row, int column);
+    // Tells the user and answers true when the rights file cannot hold `name`.
+    bool refuseUnwritableName(const QString &name);
     int lastRow() const { return kFirstUserRow + m_rows - 1; }
 
     QString m_folder;

@@ -8,6 +8,7 @@
 #include "story.h"
 
 #include "common/databases/price_databases.h"
+#include "common/databases/rights_and_discounts.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "estimating/articlebrowser/list_art_matrix.h"
@@ -30,6 +31,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace kz {
 namespace {
@@ -255,6 +258,68 @@ TEST_F(DatabaseAdministrationStory, AContractorSetsUpHisDatabasesAndAColleaguesR
     click("ID_AccessData");
     settle();
     EXPECT_TRUE(DialogAnswer.isEmpty());
+}
+
+// Yves gives a colleague whose name begins with "ÿ" rights on his folder:
+// the name comes back as he typed it, in capitals, after he closed and opened
+// the window again, and she is known when she logs in. A name the rights
+// file cannot hold (a Polish "Ł") is refused at once with a message.
+TEST_F(DatabaseAdministrationStory, AColleaguesNameComesBackAsTypedOrIsRefused)
+{
+    sys::setLoginNameForTests(QStringLiteral("Yves"));
+    startProgram();
+    QDir().mkpath(folder9());
+    const auto inRightsWindow = [this](const std::function<void(DatabasesRights &)> &act) {
+        inNextModalWindow(
+            [this, &act](QWidget &window) {
+                auto &chooser = dynamic_cast<GetDataF &>(window);
+                chooser.choose(9, {});
+                inNextModalWindow([&act](QWidget &rights) { act(dynamic_cast<DatabasesRights &>(rights)); },
+                                  "kz::DatabasesRights");
+                clickButton(chooser, "RightsButton");
+                clickButton(chooser, "CancelButton");
+            },
+            "kz::GetDataF");
+        click("ID_AccessData");
+        settle();
+    };
+
+    inRightsWindow([this](DatabasesRights &rights) {
+        sheet::SheetView &grid = rights.grid();
+        EXPECT_EQ(rights.cell(0, 0), "YVES");
+        const int second = DatabasesRights::kFirstUserRow + 1;
+        m_prompts->clear();
+        typeAt(grid, second, 1, QStringLiteral("Łukasz"));
+        EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(9887).arg(QStringLiteral("Ł"))});
+        QTest::keyClick(&grid, Qt::Key_Escape);
+        EXPECT_EQ(rights.cell(1, 0), QString()) << "nothing taken";
+        typeAt(grid, second, 1, QStringLiteral("ÿvonne"));
+        EXPECT_EQ(rights.cell(1, 0), QStringLiteral("ŸVONNE"));
+        grid.setActiveCell(second, 3);
+        QTest::keyClick(&grid, Qt::Key_Space);
+        QTest::keyClick(&grid, Qt::Key_Space);
+        EXPECT_EQ(rights.cell(1, 2), "RWEP");
+        clickButton(rights, "SaveButton");
+    });
+    const QByteArray file = fileBytes(folder9() + QStringLiteral("KZRIGHTS.RGT"));
+    ASSERT_EQ(file.size(), 2 * 75);
+    EXPECT_EQ(file.mid(75), QByteArray("\x9FVONNE") + QByteArray(44, ' ') + "RW   RWEP RW   RW   RW   ");
+
+    inRightsWindow([](DatabasesRights &rights) {
+        EXPECT_EQ(rights.cell(1, 0), QStringLiteral("ŸVONNE"));
+        clickButton(rights, "SaveButton");
+    });
+    EXPECT_EQ(fileBytes(folder9() + QStringLiteral("KZRIGHTS.RGT")), file) << "written back the same";
+    quitProgram();
+
+    // Yvonne logs in: the folder knows her, with the rights Yves gave her.
+    sys::setLoginNameForTests(QStringLiteral("ÿvonne"));
+    startProgram();
+    inRightsWindow([](DatabasesRights &rights) {
+        EXPECT_FALSE(rights.readOnly());
+        EXPECT_EQ(GetUserRights(PathTable.value(9), QStringLiteral("ARTICLES")), "RWEP");
+        rights.reject();
+    });
 }
 
 } // namespace
