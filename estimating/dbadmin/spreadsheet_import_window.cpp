@@ -127,11 +127,12 @@ public:
     }
 
     // Reads the workbook (once more after a second when the first read
-    // fails). False, after the message, when it cannot be read.
+    // fails, not when it ran out of time). False, after the message, when it
+    // cannot be read.
     bool load()
     {
         sheet::SheetError error = m_book.read(m_path);
-        if (error != sheet::SheetError::None) {
+        if (error == sheet::SheetError::ReadFailed) {
             WaitSeconds(1);
             error = m_book.read(m_path);
         }

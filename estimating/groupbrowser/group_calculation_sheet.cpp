@@ -490,8 +490,12 @@ void ListGroupMatrix::ImportGroupSheetFromExcel()
     }
     // The stored workbook stays the group's until the user's answer: a file
     // that cannot be read leaves it as it was.
+    // A read that fails is tried once more; one that ran out of time is not.
     sheet::Workbook book;
-    if (book.read(*path) != sheet::SheetError::None && book.read(*path) != sheet::SheetError::None) {
+    sheet::SheetError error = book.read(*path);
+    if (error == sheet::SheetError::ReadFailed)
+        error = book.read(*path);
+    if (error != sheet::SheetError::None) {
         showMessage(msg(3458) + QLatin1Char(' ') + *path, MessageIcon::Critical);
         m_lines->setFocus();
         return;

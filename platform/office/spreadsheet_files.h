@@ -31,6 +31,7 @@ enum class FileError {
     Damaged,             // the format was recognised but the content is broken
     TooLarge,            // an entry or the whole content passes the reading limits
     WriteFailed,
+    TookTooLong,         // its reader ran out of time: reading it again would take as long
 };
 
 struct FileResult

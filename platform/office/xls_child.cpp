@@ -12,7 +12,7 @@ namespace kz::office {
 
 namespace {
 
-constexpr int kWallMilliseconds = 180 * 1000;     // the reader limits its processor time itself
+int wallMilliseconds = 180 * 1000;               // the reader limits its processor time itself
 constexpr qint64 kLargestAnswer = qint64(1) << 31; // far above the largest sheets FreeXL gives
 
 QString runningProgramFolder()
@@ -21,6 +21,11 @@ QString runningProgramFolder()
 }
 
 } // namespace
+
+void setXlsReaderWallTime(int milliseconds)
+{
+    wallMilliseconds = milliseconds;
+}
 
 QString xlsReaderProgram()
 {
@@ -58,10 +63,10 @@ FileResult readXlsInChild(const QString &path, SpreadsheetDocument *document)
     reader.start();
     if (!reader.waitForStarted())
         return {FileError::CannotOpen, QStringLiteral("the .xls reader did not start: %1").arg(reader.errorString())};
-    if (!reader.waitForFinished(kWallMilliseconds)) {
+    if (!reader.waitForFinished(wallMilliseconds)) {
         reader.kill();
         reader.waitForFinished();
-        return {FileError::Damaged, QStringLiteral("the .xls reader took too long")};
+        return {FileError::TookTooLong, QStringLiteral("the .xls reader took too long")};
     }
     if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
         return {FileError::Damaged,

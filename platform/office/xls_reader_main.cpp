@@ -12,7 +12,11 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <csignal>
+#include <cstdlib>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,12 +38,31 @@ void limit(int resource, rlim_t most)
     setrlimit(resource, &bounds);
 }
 
+// The hooks by which tests make the reader abort or hang (xls_child.h).
+void testHooks()
+{
+    const QString starts = qEnvironmentVariable("KZ_XLS_READER_STARTS");
+    if (!starts.isEmpty()) {
+        QFile log(starts);
+        if (log.open(QIODevice::Append))
+            log.write("started\n");
+    }
+    const QByteArray hook = qgetenv("KZ_XLS_READER_TEST");
+    if (hook == "abort")
+        std::abort();
+    if (hook == "hang")
+        for (;;)
+            pause();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc != 3)
         return 64;
+    // Ends with the program that started it, whatever becomes of that one.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     // Two minutes of processor time, no core file, and (but under the address
     // sanitizer, which reserves far more address space than it uses) 2 GB of
     // memory: the largest sheets FreeXL can give fit well within them.
@@ -47,6 +70,7 @@ int main(int argc, char **argv)
     limit(RLIMIT_CORE, 0);
     if (!kAddressSanitizer)
         limit(RLIMIT_AS, rlim_t(2048) * 1024 * 1024);
+    testHooks();
     const QString path = QFile::decodeName(argv[1]);
     kz::office::SpreadsheetDocument document;
     const kz::office::FileResult result = kz::office::readWithFreeXl(path, &document);

@@ -8,6 +8,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -60,6 +61,39 @@ TEST(XlsReader, AFileFreeXlCannotReadIsDamagedAndTheCallerGoesOn)
         EXPECT_EQ(readSpreadsheet(damaged, &document).error, FileError::Damaged) << damaged.toStdString();
         EXPECT_TRUE(document.sheets.empty());
     }
+}
+
+// The reader's own test hooks: one that aborts (as on a file that crashes
+// FreeXL) leaves the file damaged, one that never ends is killed at its time
+// (shortened here: it never answers however long it is given) and the file
+// took too long; the caller goes on either way and no reader is left.
+TEST(XlsReader, AReaderThatCrashesOrHangsEndsOnlyItself)
+{
+    const auto hooksOff = qScopeGuard([] {
+        qunsetenv("KZ_XLS_READER_TEST");
+        setXlsReaderWallTime(180 * 1000);
+    });
+    const struct
+    {
+        const char *hook;
+        int wallMilliseconds;
+        FileError error;
+        const char *detail;
+    } cases[] = {{"abort", 180 * 1000, FileError::Damaged, "crash"},
+                 {"hang", 1000, FileError::TookTooLong, "took too long"}};
+    for (const auto &c : cases) {
+        qputenv("KZ_XLS_READER_TEST", c.hook);
+        setXlsReaderWallTime(c.wallMilliseconds);
+        SpreadsheetDocument document;
+        const FileResult result = readSpreadsheet(fixture("exchange.xls"), &document);
+        EXPECT_EQ(result.error, c.error) << c.hook;
+        EXPECT_TRUE(result.detail.contains(QLatin1String(c.detail))) << result.detail.toStdString();
+        EXPECT_TRUE(document.sheets.empty());
+    }
+    qunsetenv("KZ_XLS_READER_TEST");
+    setXlsReaderWallTime(180 * 1000);
+    SpreadsheetDocument document;
+    EXPECT_TRUE(readSpreadsheet(fixture("exchange.xls"), &document).ok()) << "the next file is read as before";
 }
 
 TEST(XlsReader, AnAnswerReadsBackAndABrokenOneIsRefused)

@@ -38,6 +38,7 @@ enum class SheetError {
     ReadFailed = 20106,      // unreadable or not a workbook file
     UnsupportedFileType = 20107,
     SheetProtected = 20108,
+    ReadTookTooLong = 20109, // a foreign file's reader ran out of time: not worth reading again
 };
 
 // File types of the workbook interface.

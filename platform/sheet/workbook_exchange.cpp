@@ -343,7 +343,7 @@ SheetError readError(const QString &path, const office::FileResult &result)
     if (result.ok())
         return SheetError::None;
     qWarning("cannot read %s: %s", qUtf8Printable(path), qUtf8Printable(result.detail));
-    return SheetError::ReadFailed;
+    return result.error == office::FileError::TookTooLong ? SheetError::ReadTookTooLong : SheetError::ReadFailed;
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "estimating/groupbrowser/list_group_matrix.h"
 #include "estimating/groups/intelligroup.h"
 #include "platform/db/database.h"
+#include "platform/office/xls_child.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 #include "platform/sheetview/control_drag.h"
@@ -500,6 +501,63 @@ TEST_F(GroupLinesFromArticlesStory, AGroupsCalculationAndLinesComeFromAWorkbook)
     EXPECT_EQ(again.lineText(1, 2), QStringLiteral("Acier HA10"));
     EXPECT_EQ(again.lineText(2, 2), QStringLiteral("Treillis ST25"));
     EXPECT_EQ(again.lineText(3, 2), QString());
+}
+
+// An old .xls is read by a program of its own. When that reader crashes on
+// the file (as FreeXL does on some crafted ones), the user is told the file
+// cannot be read and goes on with the group; when it hangs, it is stopped
+// once, told the same way, and not started a second time.
+TEST_F(GroupLinesFromArticlesStory, AnOldWorkbookWhoseReaderCrashesOrHangsIsToldAndTheGroupGoesOn)
+{
+    startProgram();
+    libraries();
+    ListGroupMatrix &groups = openGroupLibrary(1, QStringLiteral("Cloisons.GRP"));
+    clickTool(groups, "ID_EditMode");
+    selectGroup(groups, QStringLiteral("Chaînage"));
+    inNextModalWindow([](QWidget &editor) {
+        QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+    });
+    clickTool(groups, "ID_CreateCalcul");
+    ASSERT_TRUE(groups.hasCalculationSheet());
+
+    const QString old = dataFile(QStringLiteral("Ancien tarif.xls"));
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\0'));
+    }
+    const QString starts = dataFile(QStringLiteral("lecteur.log"));
+    qputenv("KZ_XLS_READER_STARTS", QFile::encodeName(starts));
+    const auto hooksOff = qScopeGuard([] {
+        qunsetenv("KZ_XLS_READER_TEST");
+        qunsetenv("KZ_XLS_READER_STARTS");
+        office::setXlsReaderWallTime(180 * 1000);
+    });
+    const auto readerStarts = [&starts] {
+        QFile log(starts);
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : 0;
+    };
+
+    qputenv("KZ_XLS_READER_TEST", "abort");
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    m_prompts->queueFile(old);
+    clickTool(groups, "ID_ImportExcel");
+    EXPECT_EQ(lastMessage(), msg(3458) + QLatin1Char(' ') + old);
+    EXPECT_TRUE(groups.hasCalculationSheet());
+    EXPECT_GE(readerStarts(), 1);
+
+    // A reader that never ends is stopped at its time (shortened here; it
+    // never answers however long it is given) and not started again.
+    QFile::remove(starts);
+    qputenv("KZ_XLS_READER_TEST", "hang");
+    office::setXlsReaderWallTime(1000);
+    m_prompts->queueAnswer(MessageAnswer::Ok);
+    m_prompts->queueFile(old);
+    clickTool(groups, "ID_ImportExcel");
+    EXPECT_EQ(lastMessage(), msg(3458) + QLatin1Char(' ') + old);
+    EXPECT_EQ(readerStarts(), 1);
+    EXPECT_TRUE(groups.hasCalculationSheet());
+    EXPECT_EQ(groups.lineText(1, 2), QStringLiteral("Acier HA8")) << "the group's line kept";
 }
 
 // Groups are made in the list: from the tree, the browser asks to leave it.
