@@ -1,0 +1,70 @@
+// The text documents of minute lines and tasks: a line's ".docx" as its text
+// window opens it, and the rich text (RTF) that older estimates and older
+// lines kept their texts in. Any input is either refused or read, never a
+// crash; a document read and saved reads back the same from its second save
+// on.
+//
+// An input may spell a .docx out: entries introduced by a line
+// "@@@ <entry name>", each entry's bytes up to the next such line; the target
+// zips them afresh, checksums right. An input starting "PK" is the .docx
+// itself; any other input is read as rich text.
+#include "fuzz/fuzz_support.h"
+#include "platform/office/rich_text.h"
+#include "platform/office/word_document.h"
+#include "platform/zip/memory_archive.h"
+
+using namespace kz;
+using namespace kz::fuzz;
+
+namespace {
+
+const QByteArray kPartMark = QByteArrayLiteral("@@@ ");
+
+QByteArray packageOf(const QByteArray &input)
+{
+    if (!input.startsWith(kPartMark))
+        return input;
+    QList<zip::MemoryEntry> entries;
+    qsizetype at = 0;
+    while (at < input.size() && entries.size() < 16) {
+        const qsizetype nameEnd = input.indexOf('\n', at);
+        if (nameEnd < 0)
+            break;
+        const QByteArray name = input.mid(at + kPartMark.size(), nameEnd - at - kPartMark.size());
+        const qsizetype next = input.indexOf("\n" + kPartMark, nameEnd);
+        const qsizetype partEnd = next < 0 ? input.size() : next;
+        entries.append({QString::fromUtf8(name), input.mid(nameEnd + 1, partEnd - nameEnd - 1)});
+        at = next < 0 ? input.size() : next + 1;
+    }
+    return zip::zipInMemory(entries).value_or(QByteArray());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (!input.startsWith(kPartMark) && !input.startsWith("PK")) {
+        const office::RichText rich = office::readRichText(input);
+        KZ_FUZZ_CHECK(rich.looks.size() == rich.text.size());
+        return 0;
+    }
+    const QString path = scratchFolder() + QStringLiteral("Texte.docx");
+    writeFile(path, packageOf(input));
+    office::WordDocument document;
+    if (!office::readWordDocument(path, &document).ok()) {
+        KZ_FUZZ_CHECK(document == office::WordDocument());
+        return 0;
+    }
+    document.plainText();
+    // Saved as the window saves it, then saved again: what the first save
+    // kept (control characters and sizes between half points are not) stays.
+    const QString saved = scratchFolder() + QStringLiteral("Enregistré.docx");
+    office::WordDocument once, twice;
+    KZ_FUZZ_CHECK(office::writeWordDocument(document, saved).ok());
+    KZ_FUZZ_CHECK(office::readWordDocument(saved, &once).ok());
+    KZ_FUZZ_CHECK(office::writeWordDocument(once, saved).ok());
+    KZ_FUZZ_CHECK(office::readWordDocument(saved, &twice).ok());
+    KZ_FUZZ_CHECK(twice == once);
+    return 0;
+}
