@@ -325,6 +325,7 @@ void Workbook::Impl::computeDirty()
                 for (int f : cycleCells)
                     formulas[f].inCycle = false;
                 cycleCells.clear();
+                cycleStartValues.clear();
             }
         }
     }
@@ -340,6 +341,7 @@ void Workbook::Impl::computeDirty()
     for (int f : cycleCells)
         formulas[f].inCycle = false;
     cycleCells.clear();
+    cycleStartValues.clear();
     calculating = false;
     calculationEnded();
 }
@@ -459,27 +461,51 @@ const Value &Workbook::Impl::formulaValue(int f)
         computeFormula(f);
     } else if (cell.state == FormulaState::Computing
                || (cell.state == FormulaState::Dirty && noRecursion)) {
-        if (!cell.inCycle) {
-            cell.inCycle = true;
-            cycleCells.push_back(f);
-        }
-        if (!frames.empty() && !formulas[frames.back().formula].inCycle) {
-            formulas[frames.back().formula].inCycle = true;
-            cycleCells.push_back(frames.back().formula);
-        }
+        markCircle(f);
     }
     return formulas[f].value;
 }
 
+void Workbook::Impl::markCircle(int f)
+{
+    const auto mark = [this](int g) {
+        if (formulas[g].inCycle)
+            return;
+        formulas[g].inCycle = true;
+        cycleCells.push_back(g);
+        // Being computed, it still holds the value it had before.
+        if (!noRecursion && formulas[g].state == FormulaState::Computing)
+            cycleStartValues.emplace_back(g, formulas[g].value);
+    };
+    // Every formula computed from f's computation down to the reader is in
+    // the circle; where f's computation is not among the frames (it was
+    // deferred), f and its reader at least.
+    const auto from = std::find_if(frames.rbegin(), frames.rend(), [f](const Frame &x) { return x.formula == f; });
+    if (formulas[f].state == FormulaState::Computing && from != frames.rend()) {
+        for (auto it = from.base() - 1; it != frames.end(); ++it)
+            mark(it->formula);
+        return;
+    }
+    mark(f);
+    if (!frames.empty())
+        mark(frames.back().formula);
+}
+
 // Runs the cells of circles again until they settle, then lets what depends on
-// them follow.
+// them follow. As Excel, the iterations start from the values the cells held
+// before and run in the order the formulas were made, the computation that
+// closed the circle having only found it: A1 = 1 + A2 and A2 = 1 + A1 give 19
+// and 20 after 10 iterations.
 void Workbook::Impl::iterateCycles()
 {
     std::vector<int> circle = cycleCells;
     std::sort(circle.begin(), circle.end());
     circle.erase(std::unique(circle.begin(), circle.end()), circle.end());
-    // The computation that closed the circle was the first iteration.
-    for (int i = 1; i < maxIterations; ++i) {
+    for (auto &[f, value] : cycleStartValues)
+        if (formulas[f].sheetId >= 0 && formulas[f].inCycle)
+            formulas[f].value = std::move(value);
+    cycleStartValues.clear();
+    for (int i = 0; i < maxIterations; ++i) {
         if (stopRequested(int(circle.size())))
             return;   // computeDirty marks the circle for the next calculation
         double largest = 0;

@@ -110,6 +110,42 @@ TEST(Recalculation, IterationsCountTheFirstComputation)
     }
 }
 
+// Iterations start from the values the circle held and run through its cells
+// in the order they were made, every cell of a longer circle included. A
+// circle of two cells that never settles gives 19 and 20 after 10
+// iterations, and each calculation of everything goes on from there by 10
+// more, as in Excel (it gave 37 and 38: the computation that found the
+// circle went through the cells in another order); one of three cells moves
+// its three cells together (the middle one was left out of the iterations)
+// and settles on its fixed point.
+TEST(Recalculation, IterationsRunThroughEveryCellOfTheCircleFromItsFormerValues)
+{
+    const struct
+    {
+        const char *formulas[3];
+        int iterations;
+        double entered[3];   // once the formulas are typed
+        double again[3];     // after a calculation of everything
+    } cases[] = {
+        {{"1+A2", "1+A1", nullptr}, 10, {19, 20, 0}, {39, 40, 0}},
+        {{"A3+1", "A1+1", "A2+1"}, 5, {13, 14, 15}, {28, 29, 30}},
+        {{"(A2+10)/2", "A3/2", "A1"}, 200, {20.0 / 3, 10.0 / 3, 20.0 / 3}, {20.0 / 3, 10.0 / 3, 20.0 / 3}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.formulas[0]) + " " + c.formulas[1] + " " + std::to_string(c.iterations));
+        Workbook book;
+        book.setIteration(true, c.iterations, 1e-9);
+        const int count = c.formulas[2] ? 3 : 2;
+        for (int r = 1; r <= count; ++r)
+            book.setFormula(1, r, 1, QString::fromLatin1(c.formulas[r - 1]));
+        for (int r = 1; r <= count; ++r)
+            EXPECT_NEAR(book.number(1, r, 1), c.entered[r - 1], 1e-6) << "A" << r;
+        book.recalcAll();
+        for (int r = 1; r <= count; ++r)
+            EXPECT_NEAR(book.number(1, r, 1), c.again[r - 1], 1e-6) << "A" << r << " again";
+    }
+}
+
 // A watch that stops a calculation at its n-th question, reading the
 // workbook while it is asked (as a paint would): the read computes nothing.
 struct StoppingWatch

@@ -244,6 +244,9 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     int deferred = -1;
     int nameDepth = 0;
     std::vector<int> cycleCells;
+    // The values the cells of a circle held before the computation that
+    // closed it: iteration starts again from them.
+    std::vector<std::pair<int, Value>> cycleStartValues;
     std::vector<int> scratch;
     std::vector<int> changedCellListeners; // cellChanged's, apart from markDirty's scratch
     std::vector<int> fromStack;            // computeFromStack's, kept between calls
@@ -324,6 +327,9 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     void computeFromStack(int formula);
     void computeFormula(int formula);
     void iterateCycles();
+    // Formula `f`, being computed or waiting, was read by the formula being
+    // computed: the cells of the circle join cycleCells.
+    void markCircle(int f);
     const Value &formulaValue(int formula);
 
     // Names
