@@ -99,6 +99,40 @@ TEST(TypedEntry, ReadAsAFrenchSpreadsheetReadsIt)
         << shownAfter("1\u202f234").toStdString();
 }
 
+// A cell formatted as text keeps what is typed as typed, as spreadsheets do:
+// codes with their leading zeros, references that look like dates or
+// numbers. The apostrophe still marks a text; a formula is still computed.
+TEST(TypedEntry, ACellFormattedAsTextKeepsWhatIsTyped)
+{
+    const struct
+    {
+        const char *typed;
+        CellType type;
+        const char *text;
+    } cases[] = {
+        {"0123", CellType::Text, "0123"},
+        {"15.01", CellType::Text, "15.01"},
+        {"15.01.2024", CellType::Text, "15.01.2024"},
+        {"8:30", CellType::Text, "8:30"},
+        {"12%", CellType::Text, "12%"},
+        {"1 234,5", CellType::Text, "1 234,5"},
+        {"VRAI", CellType::Text, "VRAI"},
+        {"'abc", CellType::Text, "abc"},
+        {"abc", CellType::Text, "abc"},
+        {"=1+1", CellType::Number, "2"},
+    };
+    Workbook book;
+    book.changeFormat(1, {1, 1, int(std::size(cases)), 1}, [](CellFormat &f) { f.numberFormat = QStringLiteral("@"); });
+    for (int row = 1; row <= int(std::size(cases)); ++row) {
+        const auto &c = cases[row - 1];
+        SCOPED_TRACE(c.typed);
+        ASSERT_EQ(book.setEntry(1, row, 1, QString::fromUtf8(c.typed)), SheetError::None);
+        EXPECT_EQ(book.cellType(1, row, 1), c.type);
+        EXPECT_EQ(book.text(1, row, 1), QString::fromUtf8(c.text));
+        EXPECT_EQ(book.format(1, row, 1).numberFormat, QStringLiteral("@"));
+    }
+}
+
 TEST(TypedEntry, AFormattedCellKeepsItsFormatAndFormulasComputeOnTypedValues)
 {
     Workbook book;

@@ -833,6 +833,11 @@ SheetError Workbook::setEntry(int sheet, int row, int column, const QString &ent
     if (target.isProtected && d->formatRecords[d->formatAt(target, row, column)].locked)
         return SheetError::SheetProtected;
     const TypedEntry typed = readTypedEntry(entry);
+    // A cell formatted as text ("@") keeps what is typed as typed: a code
+    // "0123", a reference "15.01" stay texts. A formula stays a formula.
+    if ((typed.kind == TypedEntry::Kind::Number || typed.kind == TypedEntry::Kind::Boolean)
+        && d->numberFormat(d->formatAt(target, row, column)).isText())
+        return setText(sheet, row, column, entry);
     switch (typed.kind) {
     case TypedEntry::Kind::Empty:
         return setValue(sheet, row, column, Value());

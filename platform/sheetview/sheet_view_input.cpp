@@ -128,8 +128,12 @@ QString SheetView::Impl::entryOf(int row, int column) const
         return percent ? text + u'%' : text;
     }
     if (value.isText()) {
+        // A cell formatted as text takes back any text but one starting with
+        // the apostrophe, which typing takes as the mark of a text.
         const QString text = value.text();
-        if (text.startsWith(u'\'') || readTypedEntry(text).kind != TypedEntry::Kind::Text)
+        const bool textCell = NumberFormat(workbook->format(s, row, column).numberFormat).isText();
+        if (text.startsWith(u'\'')
+            || (!textCell && readTypedEntry(text).kind != TypedEntry::Kind::Text))
             return u'\'' + text;
         return text;
     }

@@ -600,6 +600,18 @@ TEST_F(SheetViewTest, TheEditorStartsFromWhatTypingWouldGiveBack)
         QTest::keyClick(&view, Qt::Key_Return);
         EXPECT_EQ(workbook.value(1, 2, 2), before);
     }
+    // In a cell formatted as text, a code reads back without the apostrophe.
+    workbook.clearRange(1, {2, 2, 2, 2}, ClearKind::All);
+    workbook.changeFormat(1, {2, 2, 2, 2}, [](CellFormat &f) { f.numberFormat = QStringLiteral("@"); });
+    view.setActiveCell(2, 2);
+    QTest::keyClicks(&view, QStringLiteral("0123"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(workbook.value(1, 2, 2), Value(QStringLiteral("0123")));
+    view.setActiveCell(2, 2);
+    EXPECT_EQ(view.entryText(2, 2), QStringLiteral("0123"));
+    QTest::keyClick(&view, Qt::Key_F2);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(workbook.value(1, 2, 2), Value(QStringLiteral("0123")));
 }
 
 } // namespace
