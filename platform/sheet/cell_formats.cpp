@@ -95,17 +95,20 @@ SheetError Workbook::changeFormat(int sheet, const Area &area, const std::functi
         for (const auto &[c, columnRuns] : runs)
             d->replaceRuns(*s, c, area.firstRow, area.lastRow, columnRuns);
     }
-    // The cells with a record keep their own format, changed.
-    std::vector<int> rows;
+    // The cells with a record keep their own format, changed; those without
+    // content go when they are left with the format they would inherit.
+    std::vector<int> emptyRows;
     for (int c = area.firstColumn; c <= area.lastColumn; ++c) {
         Column &column = s->columns[c];
-        rows.clear();
+        emptyRows.clear();
         for (std::size_t i = column.lowerBound(area.firstRow);
              i < column.cells.size() && column.cells[i].row <= area.lastRow; ++i) {
-            column.cells[i].format = changedFormat(column.cells[i].format);
-            rows.push_back(column.cells[i].row);
+            CellSlot &cell = column.cells[i];
+            cell.format = changedFormat(cell.format);
+            if (cell.formula < 0 && cell.value.isEmpty())
+                emptyRows.push_back(cell.row);
         }
-        for (int r : rows)
+        for (int r : emptyRows)
             d->dropIfEmpty(*s, r, c);
     }
     return SheetError::None;
