@@ -32,7 +32,32 @@ void appendText(QString &out, const QString &text)
 
 QString decodeText(QStringView text)
 {
+    if (!text.contains(QLatin1Char('~')))
+        return text.toString();
     return text.toString().replace(QStringLiteral("~~"), QStringLiteral("~"));
+}
+
+// The memo's fields, cut at each separator from the left as
+// QStringView::split cuts them, with the empty ones: a rebuild reads every
+// task's memo, and a scan for the separator's first character costs less
+// than a search for the whole separator at each field.
+QList<QStringView> memoFields(QStringView memo)
+{
+    QList<QStringView> fields;
+    const QChar *const text = memo.data();
+    const qsizetype size = memo.size();
+    qsizetype start = 0;
+    for (qsizetype at = 0; at + 2 < size;) {
+        if (text[at] == u'|' && text[at + 1] == u'~' && text[at + 2] == u'|') {
+            fields.append(memo.sliced(start, at - start));
+            at += 3;
+            start = at;
+        } else {
+            ++at;
+        }
+    }
+    fields.append(memo.sliced(start));
+    return fields;
 }
 
 // Reads a number leniently; a field that is no number keeps `previous`.
@@ -120,7 +145,7 @@ QString formatRowMemo(const RowMemo &memo)
 RowMemo parseRowMemo(const QString &text)
 {
     const QString source = text.trimmed().isEmpty() ? defaultRowMemoText() : text;
-    const QList<QStringView> fields = QStringView(source).split(kSeparator);
+    const QList<QStringView> fields = memoFields(source);
     const int rowCount = std::max(1, numberOf(fields.value(0), 1));
     RowMemo memo;
     memo.rows.clear();

@@ -85,3 +85,29 @@ TEST(RowMemo, TheStoredTextIsWrittenFieldByField)
                   + second + QStringLiteral("x~~|~|"));
     EXPECT_EQ(parseRowMemo(QStringLiteral(" 1|~|t|~| 3.7|~|")).rows[0].horizontalAlignment, 3) << "read as a number, cut";
 }
+
+// Stored texts cut at each separator from the left, empty fields kept: a
+// separator's characters next to another's, a field left open at the end.
+TEST(RowMemo, FieldsAreCutAtEachSeparatorFromTheLeft)
+{
+    const BillRowLook defaults;
+    const struct {
+        const char *stored;
+        const char *text;
+        int horizontalAlignment, wordWrap;
+    } cases[] = {
+        {"1|~||~|~|~| 3", "", defaults.horizontalAlignment, 3},
+        {"1|~|a~~b|~| 3|~|", "a~b", 3, defaults.wordWrap},
+        {"1|~|x|~", "x|~", defaults.horizontalAlignment, defaults.wordWrap},
+        {"1|~|~|~|| 1|~| 0", "~", defaults.horizontalAlignment, 0},
+        {"1|~||~|||~| 1", "", defaults.horizontalAlignment, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        const RowMemo memo = parseRowMemo(QString::fromUtf8(c.stored));
+        ASSERT_EQ(memo.rows.size(), 1u);
+        EXPECT_EQ(memo.rows[0].text, QString::fromUtf8(c.text));
+        EXPECT_EQ(memo.rows[0].horizontalAlignment, c.horizontalAlignment);
+        EXPECT_EQ(memo.rows[0].wordWrap, c.wordWrap);
+    }
+}
