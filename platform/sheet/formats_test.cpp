@@ -265,6 +265,28 @@ TEST(Formats, UnlockingAnEmptyRangeCreatesNoCells)
     EXPECT_EQ(book.cut(1, {1, 27, 11228, kMaxColumns}), SheetError::SheetProtected);
 }
 
+// Cells with content keep their records through changes that give them
+// back the format they inherit; the blank cells of the range get none.
+TEST(Formats, CellsWithContentStayWhateverFormatTheyAreGivenBack)
+{
+    Workbook book;
+    book.setText(1, 5, 2, QStringLiteral("a"));
+    book.setNumber(1, 6, 2, 12);
+    book.setFormula(1, 7, 2, QStringLiteral("B6*2"));
+    ASSERT_EQ(book.changeFormat(1, {5, 2, 9, 2}, [](CellFormat &f) { f.bold = true; }), SheetError::None);
+    EXPECT_EQ(book.lastRow(1), 7);
+    ASSERT_EQ(book.changeFormat(1, {5, 2, 9, 2}, [](CellFormat &f) { f.bold = false; }), SheetError::None);
+    EXPECT_EQ(book.lastRow(1), 7);
+    EXPECT_EQ(book.text(1, 5, 2), QStringLiteral("a"));
+    EXPECT_EQ(book.number(1, 6, 2), 12);
+    EXPECT_EQ(book.number(1, 7, 2), 24);
+    for (int row = 5; row <= 9; ++row)
+        EXPECT_FALSE(book.format(1, row, 2).bold) << row;
+    book.setText(1, 5, 2, QString());
+    EXPECT_EQ(book.text(1, 5, 2), QString());
+    EXPECT_EQ(book.lastRow(1), 7);
+}
+
 TEST(Formats, RangeFormatsFollowStructuralEditsSortsAndCopies)
 {
     Workbook book;
