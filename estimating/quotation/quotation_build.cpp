@@ -379,6 +379,9 @@ BranchRowsWriter::~BranchRowsWriter() = default;
 void BranchRowsWriter::writeTask(bool parent, int level)
 {
     kz::writeTask(d->build, parent, level);
+    // The number, description, unit and quantity take typing, as the end of
+    // a whole build leaves them on every task row.
+    unlock(d->build.book, kTreeSheet, {d->build.treeRow, 1, d->build.treeRow, 4});
 }
 
 void BranchRowsWriter::finish()

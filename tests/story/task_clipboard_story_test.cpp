@@ -10,6 +10,7 @@
 #include "common/message_table.h"
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
@@ -314,4 +315,52 @@ TEST_F(TaskClipboardStory, WhatTheUserWroteInTheBillsOwnColumnsStaysBesideItsTas
     click("ID_Bordereau");
     snapshot("notes-3-reopened");
     expectNotes("reopened");
+}
+
+// In his own new estimate he details a partition under "A", copies the
+// branch and pastes it after itself for the second floor: the copied tasks
+// take his typing (a quantity, a description) as the first ones do, before
+// and after the estimate is saved and reopened.
+TEST_F(TaskClipboardStory, APastedBranchTakesTypingInItsTasks)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Etages.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << messages();
+    const QString first = treeOutline().value(1).trimmed();
+    clickTask(first);
+    click("ID_Nouveausous-poste");
+    const QString sub = selectedTask();
+    const int subRow = rowOfTask(sub);
+    ASSERT_GT(subRow, 0) << treeOutline().join('|').toStdString();
+    typeInto(subRow, TreeColumn::Description, QString::fromUtf8("Cloison en plaques de plâtre"));
+    typeInto(subRow, TreeColumn::Quantity, QStringLiteral("20"));
+    typeInto(subRow, TreeColumn::UnitPrice, QStringLiteral("30"));
+    EXPECT_DOUBLE_EQ(total(sub), 600);
+
+    clickTask(first);
+    click("ID_Copierunposteouunebranche");
+    clickTask(first);
+    m_prompts->queueAnswer(MessageAnswer::Yes); // the first button: after this task
+    click("ID_Collerunposteouunebranche");
+    ASSERT_EQ(treeOutline().size(), 5) << treeOutline().join('|').toStdString();
+    // The copy follows the branch: its sub-task on the last row.
+    const int copyRow = subRow + 2;
+    ASSERT_EQ(estimate().quotation().text(1, copyRow, TreeColumn::Description),
+              QString::fromUtf8("Cloison en plaques de plâtre"));
+    m_prompts->clear();
+    typeInto(copyRow, TreeColumn::Quantity, QStringLiteral("5"));
+    typeInto(copyRow, TreeColumn::Description, QStringLiteral("Doublage des murs"));
+    EXPECT_DOUBLE_EQ(estimate().quotation().number(1, copyRow, TreeColumn::Quantity), 5);
+    EXPECT_DOUBLE_EQ(estimate().quotation().number(1, copyRow, kTotal), 150);
+    EXPECT_EQ(estimate().quotation().text(1, copyRow, TreeColumn::Description), QStringLiteral("Doublage des murs"));
+    EXPECT_DOUBLE_EQ(total({}), 750);
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << messages();
+    snapshot("copy-3-pasted-branch-typed");
+
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(path));
+    EXPECT_DOUBLE_EQ(estimate().quotation().number(1, copyRow, TreeColumn::Quantity), 5);
+    EXPECT_EQ(estimate().quotation().text(1, copyRow, TreeColumn::Description), QStringLiteral("Doublage des murs"));
+    typeInto(copyRow, TreeColumn::Quantity, QStringLiteral("6"));
+    EXPECT_DOUBLE_EQ(estimate().quotation().number(1, copyRow, kTotal), 180) << "the reopened copy still takes typing";
+    EXPECT_DOUBLE_EQ(total({}), 780);
 }
