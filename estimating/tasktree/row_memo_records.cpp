@@ -206,6 +206,9 @@ const QString kEveryRecordInCodeOrder = QStringLiteral(
     "SELECT WPRIndex, WPRPosOnScreen, WPRDataMemo, WPRThirdLines FROM WordProc "
     "ORDER BY WPRIndex, WPRPosOnScreen");
 constexpr std::size_t kTasksReadTogether = 64;
+const QString kTaskTable = QStringLiteral("WordProc");
+const QString kMemoField = QStringLiteral("WPRDataMemo");
+const QStringList kTaskKey = {QStringLiteral("WPRIndex"), QStringLiteral("WPRPosOnScreen")};
 
 } // namespace
 
@@ -280,9 +283,7 @@ void RecordTasksOfBillRows(EstimateContext &estimate, const std::vector<int> &ro
                 }
             }
             if (memoChanged)
-                database.execute(QStringLiteral("UPDATE WordProc SET WPRDataMemo = ? "
-                                                "WHERE WPRIndex = ? AND WPRPosOnScreen = ?"),
-                                 {recorded->pieces, code, position});
+                database.updateField(kTaskTable, kMemoField, recorded->pieces, kTaskKey, {code, position});
         }
         if (moved) {
             if (!index.isEmpty() && index != master)

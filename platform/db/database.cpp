@@ -3,6 +3,8 @@
 #include "database_p.h"
 #include "location.h"
 
+#include <algorithm>
+
 namespace kz::db {
 
 // --- Connection ---------------------------------------------------------------------
@@ -25,6 +27,42 @@ void Connection::releaseCursors(RecordsetState *keep)
     for (RecordsetState *recordset : recordsets)
         if (recordset != keep)
             recordset->detachCursor();
+}
+
+namespace {
+
+bool isPlainName(const QString &name)
+{
+    if (name.isEmpty() || name.front().isDigit())
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+               || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+    });
+}
+
+} // namespace
+
+QString fieldUpdateSql(const QString &table, const QString &field, const QStringList &keyFields)
+{
+    const auto plain = [](const QString &name) {
+        if (!isPlainName(name))
+            throw Error(engine::kSyntaxError, QStringLiteral("Not a plain name: '%1'").arg(name));
+        return name;
+    };
+    QString sql = QStringLiteral("UPDATE ") + plain(table) + QStringLiteral(" SET ") + plain(field) + QStringLiteral(" = ?");
+    for (qsizetype i = 0; i < keyFields.size(); ++i)
+        sql += (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + plain(keyFields[i]) + QStringLiteral(" = ?");
+    return sql;
+}
+
+int Connection::updateField(const QString &table, const QString &field, const Value &value,
+                            const QStringList &keyFields, const Params &keyValues)
+{
+    Params params;
+    params.reserve(keyValues.size() + 1);
+    params << value << keyValues;
+    return execute(fieldUpdateSql(table, field, keyFields), params);
 }
 
 void Connection::runDeferredWrites()
@@ -89,6 +127,12 @@ bool Database::isReadOnly() const
 int Database::execute(const QString &sql, const Params &params)
 {
     return state().execute(sql, params);
+}
+
+int Database::updateField(const QString &table, const QString &field, const Value &value, const QStringList &keyFields,
+                          const Params &keyValues)
+{
+    return state().updateField(table, field, value, keyFields, keyValues);
 }
 
 int Database::copyRowsFrom(const QString &targetTable, const QString &sourcePath, const QString &sourceTable,

@@ -135,6 +135,14 @@ public:
     // Runs INSERT, UPDATE, DELETE (also "DELETE * FROM") with `?` parameters;
     // returns the number of rows changed.
     int execute(const QString &sql, const Params &params = {});
+    // Writes `value` into `field` of the records of `table` whose `keyFields`
+    // hold `keyValues`, as "UPDATE table SET field = ? WHERE key1 = ? AND
+    // key2 = ? ..." does (plain names only: 3075 otherwise); returns the
+    // number of records written. Inside a transaction that already writes,
+    // the file engine puts a text over a text of the same size in its place
+    // in the record rather than writing the whole record again.
+    int updateField(const QString &table, const QString &field, const Value &value, const QStringList &keyFields,
+                    const Params &keyValues);
     // INSERT INTO targetTable SELECT * FROM sourceTable of the database at
     // sourcePath [WHERE condition], the condition's `?` bound to params: the
     // engine's "... IN "path"" copies. Reads what is committed in the source.

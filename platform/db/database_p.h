@@ -60,6 +60,9 @@ Value coerceKey(const FieldDef &field, const Value &value);
 Value fieldValue(Value raw, FieldType type);
 
 QString quoteIdentifier(const QString &name);
+// "UPDATE table SET field = ? WHERE key1 = ? AND key2 = ? ..." (3075 for a
+// name that is not a plain name).
+QString fieldUpdateSql(const QString &table, const QString &field, const QStringList &keyFields);
 
 struct WorkspaceState
 {
@@ -99,6 +102,9 @@ struct Connection : std::enable_shared_from_this<Connection>
 
     // --- SQL, recordsets, definitions (database.h) -----------------------------
     virtual int execute(const QString &sql, const Params &params) = 0;
+    // Database::updateField: the UPDATE itself, unless the engine knows better.
+    virtual int updateField(const QString &table, const QString &field, const Value &value,
+                            const QStringList &keyFields, const Params &keyValues);
     virtual int copyRowsFrom(const QString &targetTable, const QString &sourceLocation, const QString &sourceTable,
                              const QString &condition, const Params &params) = 0;
     virtual std::shared_ptr<RecordsetState> openTable(const QString &table) = 0;

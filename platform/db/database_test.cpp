@@ -1610,6 +1610,127 @@ TEST_P(DatabaseTest, RowChangesListTheUpdatedRowsUntilTrackIsLost)
     }
 }
 
+// A field written by the keys of its records leaves the file, a recordset
+// already on the record, the table's watch and its triggers as the UPDATE
+// statement itself leaves them, however the engine writes it.
+TEST_P(DatabaseTest, AFieldWrittenByItsKeysReadsAsTheUpdateStatementLeavesIt)
+{
+    const QString accents = QString(15, QChar(0xE9)); // 15 characters, 30 bytes in UTF-8
+    const QStringList taskAndLine = {QStringLiteral("TaskIndex"), QStringLiteral("LineNumber")};
+    const struct
+    {
+        const char *name;
+        QString field;
+        Value value;
+        QStringList keys;
+        Params keyValues;
+        bool rolledBack = false;
+        bool fileOnly = false;
+        std::function<void(Database &)> before = {};
+    } cases[] = {
+        {"a text of the same size", "Notes", QStringLiteral("wxyz"), taskAndLine, {"T", 1}},
+        {"a longer text", "Notes", QStringLiteral("wxyz and more"), taskAndLine, {"T", 1}},
+        {"a shorter text", "Notes", QStringLiteral("w"), taskAndLine, {"T", 1}},
+        {"a text where there was none", "Notes", QStringLiteral("wxyz"), taskAndLine, {"U", 1}},
+        {"no text", "Notes", Value(), taskAndLine, {"T", 1}},
+        {"a number's text of the same size", "Notes", QStringLiteral("1234"), taskAndLine, {"T", 1}},
+        {"the same size in other characters", "Notes", QStringLiteral("abc"), taskAndLine, {"T", 2}},
+        {"a text over bytes of the same size", "Blob", QStringLiteral("wxyz"), taskAndLine, {"T", 1}},
+        {"an indexed field", "Description", QStringLiteral("uno"), taskAndLine, {"T", 1}},
+        {"a field whose size is checked", "Description", QString(30, QLatin1Char('x')), taskAndLine, {"T", 2}},
+        {"two records of one key", "Notes", QStringLiteral("wxyz"), {QStringLiteral("TaskIndex")}, {"T"}},
+        {"no record", "Notes", QStringLiteral("wxyz"), taskAndLine, {"T", 9}},
+        {"a number by its keys", "Kind", 5, taskAndLine, {"T", 1}},
+        {"rolled back", "Notes", QStringLiteral("wxyz"), taskAndLine, {"T", 1}, true},
+        {"a trigger on every update of the table", "Notes", QStringLiteral("wxyz"), taskAndLine, {"T", 1}, false, true,
+         [](Database &db) {
+             db.execute(QStringLiteral("CREATE TRIGGER Counted AFTER UPDATE ON Lines BEGIN "
+                                       "UPDATE Lines SET Kind = Kind + 1 WHERE rowid = NEW.rowid; END"));
+         }},
+        {"a trigger on the field", "Notes", QStringLiteral("wxyz"), taskAndLine, {"T", 1}, false, true,
+         [](Database &db) {
+             db.execute(QStringLiteral("CREATE TRIGGER Counted AFTER UPDATE OF Notes ON Lines BEGIN "
+                                       "UPDATE Lines SET Kind = Kind + 1 WHERE rowid = NEW.rowid; END"));
+         }},
+        {"an index on an expression of the field", "Notes", QStringLiteral("wxyz"), taskAndLine, {"T", 1}, false, true,
+         [](Database &db) { db.execute(QStringLiteral("CREATE INDEX ByNotes ON Lines (upper(Notes))")); }},
+    };
+    int file = 0;
+    for (const auto &c : cases) {
+        if (c.fileOnly && onServer())
+            continue;
+        SCOPED_TRACE(c.name);
+        // [0] written by updateField, [1] by the statement.
+        QStringList outcome[2];
+        for (int way = 0; way < 2; ++way) {
+            Database db = createLines(m_workspace, QStringLiteral("field%1.db").arg(++file));
+            addLine(db, QStringLiteral("T"), 1, QStringLiteral("one"));
+            addLine(db, QStringLiteral("T"), 2, accents);
+            addLine(db, QStringLiteral("U"), 1, QStringLiteral("three"));
+            db.execute(QStringLiteral("UPDATE Lines SET Notes = 'abcd', Blob = ?, Kind = 1 WHERE TaskIndex = 'T'"),
+                       {QByteArray("wxyz")});
+            db.execute(QStringLiteral("UPDATE Lines SET Notes = ? WHERE TaskIndex = 'T' AND LineNumber = 2"),
+                       {QString(QLatin1Char('a')) + QChar(0xE9)});
+            if (c.before)
+                c.before(db);
+            QStringList &seen = outcome[way];
+            const QString table = QStringLiteral("Lines");
+            db.takeRowChanges(table); // the watch starts
+            std::optional<TransactionGuard> transaction(std::in_place, m_workspace);
+            db.execute(QStringLiteral("UPDATE Lines SET Kind = Kind WHERE TaskIndex = 'U'")); // the transaction writes
+            db.takeRowChanges(table);
+            Recordset onRecord = db.openTable(table);
+            onRecord.setIndex(QStringLiteral("ByTaskAndLine"));
+            EXPECT_TRUE(onRecord.seek(SeekComparison::Equal, {QStringLiteral("T"), 1}));
+            onRecord.value(c.field);
+            const quint64 generation = db.writeGeneration();
+            const quint64 writes = db.tableWriteCount(table);
+            int written = 0;
+            try {
+                written = way == 0 ? db.updateField(table, c.field, c.value, c.keys, c.keyValues)
+                                   : db.execute(fieldUpdateSql(table, c.field, c.keys), Params{c.value} + c.keyValues);
+                seen << QStringLiteral("written %1").arg(written);
+            } catch (const Error &error) {
+                seen << QStringLiteral("error %1").arg(error.number());
+            }
+            EXPECT_GT(db.writeGeneration(), generation);
+            if (written > 0)
+                EXPECT_GT(db.tableWriteCount(table), writes);
+            const RowChanges changes = db.takeRowChanges(table);
+            seen << QStringLiteral("rows %1:").arg(changes.unknown ? QStringLiteral("unknown") : QString());
+            for (qint64 row : changes.updatedRows)
+                seen.last() += QStringLiteral(" %1").arg(row);
+            seen << QStringLiteral("recordset: %1").arg(onRecord.value(c.field).toString());
+            if (!c.rolledBack)
+                transaction->commit();
+            transaction.reset();
+            for (const char *order : {"TaskIndex, LineNumber", "Description, TaskIndex", "upper(Notes), TaskIndex"}) {
+                db.readRows(QStringLiteral("SELECT * FROM Lines ORDER BY %1").arg(QLatin1String(order)), {},
+                            [&seen](const RowValues &row) {
+                                QString line;
+                                for (int i = 0; i < row.count(); ++i) {
+                                    const Value value = row.value(i);
+                                    line += QStringLiteral("%1:%2|").arg(int(value.kind()))
+                                                .arg(value.kind() == Value::Kind::Binary ? QString::fromLatin1(value.toByteArray().toHex())
+                                                                                         : value.toString());
+                                }
+                                seen << line;
+                            });
+            }
+        }
+        EXPECT_EQ(outcome[0], outcome[1]);
+    }
+    // Names that are not plain names are refused before anything is run.
+    Database db = createLines(m_workspace, QStringLiteral("names.db"));
+    EXPECT_EQ(errorNumberOf([&] { db.updateField(QStringLiteral("Lines; DROP TABLE Lines"), QStringLiteral("Notes"), 1,
+                                                 {QStringLiteral("TaskIndex")}, {QStringLiteral("T")}); }),
+              engine::kSyntaxError);
+    EXPECT_EQ(errorNumberOf([&] { db.updateField(QStringLiteral("Lines"), QStringLiteral("Notes = 1 --"), 1,
+                                                 {QStringLiteral("TaskIndex")}, {QStringLiteral("T")}); }),
+              engine::kSyntaxError);
+    EXPECT_TRUE(db.hasTable(QStringLiteral("Lines")));
+}
+
 TEST_P(DatabaseTest, APrimaryKeyRefusesNullOnInsertAndOnUpdatesOfItsFields)
 {
     TableDef table = linesTable();

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <utility>
 
 namespace kz::db {
@@ -360,6 +361,180 @@ int SqliteConnection::execute(const QString &sql, const Params &params)
     return changes;
 }
 
+// --- Texts written in place ------------------------------------------------------
+
+namespace {
+
+// A text that SQLite stores as a text whatever the column's affinity: it holds
+// a character no number has, and is well-formed (written in UTF-8 as SQLite
+// would write it).
+bool staysText(const QString &text)
+{
+    if (!QStringView(text).isValidUtf16())
+        return false;
+    static const QString numberCharacters = QStringLiteral("0123456789+-.eE \t\n\v\f\r");
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return !numberCharacters.contains(c); });
+}
+
+// How many times `name` appears in `sql`, case-blind (a name inside a longer
+// one counts too: the answer errs towards "mentioned").
+int mentions(const QString &sql, const QString &name)
+{
+    int count = 0;
+    for (qsizetype at = sql.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+         at = sql.indexOf(name, at + 1, Qt::CaseInsensitive))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+std::shared_ptr<SqliteConnection::FieldWriteShape>
+SqliteConnection::fieldWriteShape(const QString &table, const QString &field, const QStringList &keys)
+{
+    for (const std::shared_ptr<FieldWriteShape> &shape : fieldWriteShapes)
+        if (shape->table == table && shape->field == field && shape->keys == keys)
+            return shape;
+    if (fieldWriteShapes.size() >= 16)
+        fieldWriteShapes.clear();
+    auto shape = std::make_shared<FieldWriteShape>();
+    shape->update = fieldUpdateSql(table, field, keys);
+    shape->table = table;
+    shape->field = field;
+    shape->keys = keys;
+    shape->find = QStringLiteral("SELECT rowid, typeof(%1) FROM %2").arg(field, table);
+    if (!keys.isEmpty())
+        shape->find += shape->update.mid(shape->update.indexOf(QLatin1String(" WHERE ")));
+    fieldWriteShapes.push_back(shape);
+    return shape;
+}
+
+bool SqliteConnection::writableInPlace(FieldWriteShape &shape)
+{
+    const CachedStatement versions = cachedStatement(QStringLiteral("PRAGMA schema_version"));
+    const qint64 version = sqlite3_step(versions.stmt) == SQLITE_ROW ? sqlite3_column_int64(versions.stmt, 0) : -1;
+    sqlite3_reset(versions.stmt);
+    if (version < 0)
+        return false;
+    if (shape.schemaVersion == version)
+        return shape.writable;
+    shape.schemaVersion = version;
+    shape.writable = false;
+    const QString &table = shape.table;
+    const QString &field = shape.field;
+    // A temporary object of the name would take the UPDATE elsewhere: none is
+    // made by the layer, and none may be there (one made later is made by a
+    // statement of this connection, which forgets what was learnt here).
+    Statement temporaries(db, QStringLiteral("SELECT count(*) FROM temp.sqlite_master"));
+    if (!temporaries.step() || sqlite3_column_int64(temporaries.get(), 0) != 0)
+        return false;
+    Statement encoding(db, QStringLiteral("PRAGMA encoding"));
+    if (!encoding.step() || readColumn(encoding.get(), 0, FieldType::Text).toString() != QLatin1String("UTF-8"))
+        return false;
+    static const QRegularExpression everyUpdate(QStringLiteral("\\bUPDATE\\b(?!\\s+OF\\b)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression quoted(QStringLiteral("\"(?:[^\"]|\"\")*\"|'(?:[^']|'')*'|`(?:[^`]|``)*`|\\[[^\\]]*\\]"));
+    static const QRegularExpression notPlainTable(
+        QStringLiteral("\\bVIRTUAL\\b|\\bWITHOUT\\s+ROWID\\b|\\bREFERENCES\\b|\\b(_rowid_|rowid|oid)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    Statement objects(db, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
+                                         "WHERE tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL"));
+    objects.bind({table});
+    bool plainTable = false;
+    while (objects.step()) {
+        const QString type = readColumn(objects.get(), 0, FieldType::Text).toString();
+        const QString sql = readColumn(objects.get(), 2, FieldType::Text).toString();
+        if (type == QLatin1String("table")) {
+            if (mentions(sql, field) != 1 || notPlainTable.match(sql).hasMatch())
+                return false;
+            plainTable = true;
+        } else if (type == QLatin1String("index")) {
+            if (mentions(sql, field) != 0)
+                return false;
+        } else if (type == QLatin1String("trigger")) {
+            // Its event read without the names and texts it quotes.
+            if (mentions(sql, field) != 0 || everyUpdate.match(QString(sql).remove(quoted)).hasMatch())
+                return false;
+        } else {
+            return false;
+        }
+    }
+    if (!plainTable)
+        return false;
+    // The indexes made by the table's own UNIQUE and PRIMARY KEY clauses.
+    Statement indexed(db, QStringLiteral("SELECT count(*) FROM pragma_index_list(?) AS l "
+                                         "JOIN pragma_index_info(l.name) AS c WHERE c.name = ? COLLATE NOCASE"));
+    indexed.bind({table, field});
+    if (!indexed.step() || sqlite3_column_int64(indexed.get(), 0) != 0)
+        return false;
+    shape.writable = true;
+    return true;
+}
+
+bool SqliteConnection::writeTextInPlace(const QString &table, const QString &field, sqlite3_int64 rowid,
+                                        const QByteArray &utf8)
+{
+    const QByteArray tableName = table.toUtf8();
+    sqlite3_blob *blob = nullptr;
+    if (sqlite3_blob_open(db, "main", tableName.constData(), field.toUtf8().constData(), rowid, 1, &blob) != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        return false;
+    }
+    if (sqlite3_blob_bytes(blob) != utf8.size()) {
+        sqlite3_blob_close(blob);
+        return false;
+    }
+    // As any write: the cursors go, cached rows are read again.
+    releaseCursors();
+    int rc = sqlite3_blob_write(blob, utf8.constData(), int(utf8.size()), 0);
+    const int closed = sqlite3_blob_close(blob);
+    ++generation;
+    if (rc == SQLITE_OK)
+        rc = closed;
+    if (rc != SQLITE_OK)
+        throwSqlite(db, rc);
+    noteRowWritten(tableName.constData(), SQLITE_UPDATE, rowid);
+    return true;
+}
+
+int SqliteConnection::updateField(const QString &table, const QString &field, const Value &value,
+                                  const QStringList &keyFields, const Params &keyValues)
+{
+    // Held here: a deferred write run on the way may forget the schema.
+    const std::shared_ptr<FieldWriteShape> shape = fieldWriteShape(table, field, keyFields);
+    // The UPDATE writes the whole record again; a text of the same size as
+    // the one it replaces can go in its place. Only inside a transaction that
+    // already writes (nothing to lock, the write is undone with it), for one
+    // record found by its keys, holding a text.
+    if (value.kind() == Value::Kind::Text && level > 0 && !readOnly && isConnected() && !keyFields.isEmpty()
+        && keyFields.size() == keyValues.size()) {
+        flushDeferredBefore(shape->update);
+        const QString text = value.toString();
+        if (holdsWriteLock() && staysText(text) && writableInPlace(*shape)) {
+            const CachedStatement lookup = cachedStatement(shape->find);
+            sqlite3_int64 rowid = 0;
+            bool single = false;
+            if (sqlite3_bind_parameter_count(lookup.stmt) == keyValues.size()) {
+                for (qsizetype i = 0; i < keyValues.size(); ++i)
+                    bindValue(lookup.stmt, int(i + 1), keyValues[i]);
+                if (sqlite3_step(lookup.stmt) == SQLITE_ROW) {
+                    rowid = sqlite3_column_int64(lookup.stmt, 0);
+                    single = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(lookup.stmt, 1)), "text") == 0
+                             && sqlite3_step(lookup.stmt) == SQLITE_DONE;
+                }
+            }
+            sqlite3_reset(lookup.stmt);
+            sqlite3_clear_bindings(lookup.stmt);
+            if (single && writeTextInPlace(table, field, rowid, text.toUtf8()))
+                return 1;
+        }
+    }
+    Params params;
+    params.reserve(keyValues.size() + 1);
+    params << value << keyValues;
+    return execute(shape->update, params);
+}
+
 int SqliteConnection::copyRowsFrom(const QString &targetTable, const QString &sourcePath, const QString &sourceTable,
                                    const QString &condition, const Params &params)
 {
@@ -573,8 +748,21 @@ void onRowChange(void *context, int operation, const char *database, const char 
 {
     auto *s = static_cast<SqliteConnection *>(context);
     ++s->hookedChanges;
-    for (SqliteConnection::RowWatch &watch : s->rowWatches) {
-        if (qstricmp(table, watch.table.constData()) != 0 || qstrcmp(database, "main") != 0)
+    if (qstrcmp(database, "main") == 0)
+        s->noteRowWritten(table, operation, rowid);
+}
+
+void onRollback(void *context)
+{
+    static_cast<SqliteConnection *>(context)->rowsUnknown();
+}
+
+} // namespace
+
+void SqliteConnection::noteRowWritten(const char *table, int operation, sqlite3_int64 rowid)
+{
+    for (RowWatch &watch : rowWatches) {
+        if (qstricmp(table, watch.table.constData()) != 0)
             continue;
         ++watch.writes;
         if (watch.unknown || !watch.listed)
@@ -587,13 +775,6 @@ void onRowChange(void *context, int operation, const char *database, const char 
         }
     }
 }
-
-void onRollback(void *context)
-{
-    static_cast<SqliteConnection *>(context)->rowsUnknown();
-}
-
-} // namespace
 
 void SqliteConnection::rowsUnknown()
 {

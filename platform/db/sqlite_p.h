@@ -52,9 +52,12 @@ struct SqliteConnection final : Connection
     {
         tables.clear();
         forgetQueryShapes();
+        fieldWriteShapes.clear();
     }
 
     int execute(const QString &sql, const Params &params) override;
+    int updateField(const QString &table, const QString &field, const Value &value, const QStringList &keyFields,
+                    const Params &keyValues) override;
     int copyRowsFrom(const QString &targetTable, const QString &sourceLocation, const QString &sourceTable,
                      const QString &condition, const Params &params) override;
     std::shared_ptr<RecordsetState> openTable(const QString &table) override;
@@ -140,6 +143,31 @@ struct SqliteConnection final : Connection
         sqlite3_int64 totalAtCount = 0;
     };
     std::vector<RowWatch> rowWatches;
+    // A row of `table` (of the main database) written: what the update hook
+    // tells the watches, also for a text written in place.
+    void noteRowWritten(const char *table, int operation, sqlite3_int64 rowid);
+
+    // --- Texts written in place (updateField) ------------------------------------
+    // A field may take a text in its place when nothing but the record holds
+    // it: no index, constraint, trigger or foreign key names it, no trigger
+    // runs on every update of its table, the file keeps its texts in UTF-8.
+    // Learnt once per table, field and version of the schema, with the
+    // statements the write runs.
+    struct FieldWriteShape
+    {
+        QString table, field;
+        QStringList keys;
+        QString update;            // the UPDATE statement itself
+        QString find;              // the rowid of the records it writes, and the type of what the field holds
+        qint64 schemaVersion = -1; // of the schema `writable` was learnt from
+        bool writable = false;
+    };
+    std::vector<std::shared_ptr<FieldWriteShape>> fieldWriteShapes; // forgotten with the schema
+    std::shared_ptr<FieldWriteShape> fieldWriteShape(const QString &table, const QString &field, const QStringList &keys);
+    bool writableInPlace(FieldWriteShape &shape);
+    // Puts `utf8` over the text of `field` in the record `rowid`; false,
+    // having written nothing, when that text is not of the same size.
+    bool writeTextInPlace(const QString &table, const QString &field, sqlite3_int64 rowid, const QByteArray &utf8);
     quint64 hookedChanges = 0;
     bool hooksInstalled = false;
     void rowsUnknown() override;
