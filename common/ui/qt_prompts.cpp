@@ -1,9 +1,12 @@
 #include "qt_prompts.h"
 
+#include "platform/db/location.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QMessageBox>
 
@@ -105,9 +108,19 @@ std::optional<QStringList> QtPrompts::openFileNames(const FileRequest &request)
 
 std::optional<QString> QtPrompts::saveFileName(const FileRequest &request)
 {
-    const QString start = startPath(request);
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), request.title, start, request.filter);
-    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    QFileDialog dialog(QApplication::activeWindow(), request.title, startPath(request), request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    // A database of a server typed as the name ("postgresql://host/folder/name") is answered as typed, as a
+    // network path would be: the dialog itself would take it for a file of the folder it shows.
+    if (const auto *typed = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+        const QString name = typed->text().trimmed();
+        if (db::isServerLocation(name))
+            return name;
+    }
+    const QStringList paths = dialog.selectedFiles();
+    return paths.isEmpty() || paths.first().isEmpty() ? std::nullopt : std::optional<QString>(paths.first());
 }
 
 std::optional<quint32> QtPrompts::chooseColour(quint32 initial)
