@@ -3,6 +3,7 @@
 #include "common/file_helpers.h"
 #include "common/folders.h"
 #include "common/message_table.h"
+#include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
@@ -78,7 +79,7 @@ void LoadDatabasePrefixes()
         // The file is ANSI; a line that reads as UTF-8 is taken as such.
         QString line = QString::fromUtf8(bytes);
         if (line.contains(QChar::ReplacementCharacter))
-            line = QString::fromLatin1(bytes);
+            line = AnsiText(bytes);
         while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         DatabasePrefix prefix;

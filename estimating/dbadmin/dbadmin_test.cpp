@@ -408,6 +408,25 @@ TEST_F(DbAdmin, PrefixesFollowDatedFamiliesAndAreReadBack)
     EXPECT_EQ(again.rows()[again.rowOfDesignation(QStringLiteral("09 - Batiment.kzb"))].prefix, "TAR");
 }
 
+// The prefix file is one byte a character in the Windows code page: a
+// database named with a letter Latin-1 lacks keeps its prefix once saved.
+TEST_F(DbAdmin, APrefixFileKeepsTheLettersOfTheCodePage)
+{
+    PrefixRow row;
+    row.prefix = QStringLiteral("oeu");
+    row.designation = QStringLiteral("01 - Œuvres d'été.kzb");
+    const QByteArray bytes = prefixFileBytes({row});
+    EXPECT_EQ(bytes, QByteArray("OEU 101 - \x8CUVRES D'\xC9T\xC9.KZB\r\n"));
+    QFile file(DataPath + QStringLiteral("DatePrefix.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    LoadDatabasePrefixes();
+    ASSERT_EQ(DatabasePrefixTable.size(), 1);
+    EXPECT_EQ(DatabasePrefixTable[0].prefix, "OEU");
+    EXPECT_EQ(DatabasePrefixTable[0].designation, QStringLiteral("01 - ŒUVRES D'ÉTÉ.KZB"));
+}
+
 TEST_F(DbAdmin, TheSmallQuestionsAnswerAsTheirCallersExpect)
 {
     ReplaceFieldsMask = kReplaceFieldsMaskAtStart;

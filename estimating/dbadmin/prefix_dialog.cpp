@@ -46,7 +46,7 @@ QString decodedLine(const QByteArray &bytes)
 {
     QString text = QString::fromUtf8(bytes);
     if (text.contains(QChar::ReplacementCharacter))
-        text = QString::fromLatin1(bytes);
+        text = AnsiText(bytes);
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
         text.chop(1);
     return text;
@@ -168,7 +168,7 @@ QByteArray prefixFileBytes(const QList<PrefixRow> &rows)
         QString line = row.prefix.trimmed().toUpper().left(5).leftJustified(5, QLatin1Char(' '));
         line[4] = QLatin1Char(char('0' + row.kind));
         line += row.designation.trimmed().toUpper();
-        bytes += line.toLatin1() + "\r\n";
+        bytes += AnsiBytes(line) + "\r\n"; // "ŒUVRES" keeps its Œ (Latin-1 has none)
     }
     return bytes;
 }
