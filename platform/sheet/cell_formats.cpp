@@ -64,7 +64,15 @@ SheetError Workbook::changeFormat(int sheet, const Area &area, const std::functi
     const std::function<quint32(quint32)> changedFormat = [&changes](quint32 old) { return changes(old); };
     const bool wholeColumns = area.firstRow == 1 && area.lastRow == kMaxRows;
     const bool wholeRows = !wholeColumns && area.firstColumn == 1 && area.lastColumn == kMaxColumns;
-    if (!wholeColumns && !wholeRows) {
+    if (!wholeColumns && !wholeRows && area.firstRow == area.lastRow && !Impl::rowByRowAsRanges) {
+        // One row, as a build styles its cells: in each column the run
+        // holding the row (or the gap where it lies) is cut around it, the
+        // row takes its new format, and touching runs of one format join, as
+        // replaceRuns would leave them.
+        const int r = area.firstRow;
+        for (int c = area.firstColumn; c <= area.lastColumn; ++c)
+            d->changeRowRun(*s, c, r, changedFormat);
+    } else if (!wholeColumns && !wholeRows) {
         // No line takes a format: each column's runs are worked out and
         // replaced in turn.
         std::vector<FormatRun> &columnRuns = d->mappingRuns;

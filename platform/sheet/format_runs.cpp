@@ -120,6 +120,51 @@ std::vector<FormatRun> Workbook::Impl::runsWithin(const SheetData &sheet, int co
     return within;
 }
 
+quint32 Workbook::Impl::changeRowRun(SheetData &sheet, int column, int row,
+                                     const std::function<quint32(quint32)> &change)
+{
+    std::vector<FormatRun> &existing = sheet.columns[column].formatRuns;
+    const std::size_t at = std::size_t(sheet.columns[column].firstRunFrom(row) - existing.cbegin());
+    const bool covered = at < existing.size() && existing[at].firstRow <= row;
+    const quint32 byLines = lineFormat(sheet, row, column);
+    const quint32 old = covered ? existing[at].format : byLines;
+    const quint32 format = change(old);
+    if (covered ? format == old && format != byLines : format == byLines)
+        return old; // the runs stay as they are
+    // What replaceRuns puts together for rows `row` to `row`: the run before,
+    // the run holding the row cut around it, the row unless its lines give
+    // it its format, the run after.
+    std::vector<FormatRun> &middle = replacingRuns;
+    middle.clear();
+    const std::size_t from = at > 0 ? at - 1 : at;
+    if (at > 0)
+        middle.push_back(existing[at - 1]);
+    std::size_t end = at;
+    if (covered) {
+        const FormatRun holding = existing[at];
+        if (holding.firstRow < row)
+            appendRun(middle, {holding.firstRow, row - 1, holding.format});
+        if (format != byLines)
+            appendRun(middle, {row, row, format});
+        if (holding.lastRow > row)
+            appendRun(middle, {row + 1, holding.lastRow, holding.format});
+        ++end;
+    } else {
+        appendRun(middle, {row, row, format});
+    }
+    if (end < existing.size())
+        appendRun(middle, existing[end++]);
+    // A handful of runs: written one by one, the ones after moved once.
+    const std::size_t replaced = end - from, given = middle.size();
+    if (given > replaced)
+        existing.insert(existing.begin() + std::ptrdiff_t(end), given - replaced, FormatRun());
+    else if (given < replaced)
+        existing.erase(existing.begin() + std::ptrdiff_t(from + given), existing.begin() + std::ptrdiff_t(end));
+    for (std::size_t k = 0; k < given; ++k)
+        existing[from + k] = middle[k];
+    return old;
+}
+
 void Workbook::Impl::replaceRuns(SheetData &sheet, int column, int firstRow, int lastRow,
                                  const std::vector<FormatRun> &runs)
 {

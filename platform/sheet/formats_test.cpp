@@ -5,6 +5,7 @@
 #include "cell_address.h"
 #include "sheet_test_support.h"
 #include "workbook.h"
+#include "workbook_impl.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -364,4 +365,54 @@ TEST(Formats, RangesFormattedAndReadInAnyOrderShowTheLastFormatGiven)
             ASSERT_EQ(f.fontSize, expected[size_t(row)]) << row;
             ASSERT_EQ(f.bold, bold[size_t(row)]) << row;
         }
+}
+
+// A change of one row's cells gives the runs a change of a range of rows
+// would give them: the two workbooks, given the same random changes (rows
+// alone, ranges, whole rows and columns, contents, cleared formats), save
+// the same bytes and show the same format in every cell.
+TEST(Formats, OneRowChangedAsARangeWouldChangeIt)
+{
+    const auto apply = [](Workbook &book, bool asRanges) {
+        Workbook::Impl::rowByRowAsRanges = asRanges;
+        quint64 x = 20261215;
+        const auto draw = [&x](int bound) {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            return int((x >> 33) % quint64(bound));
+        };
+        const std::function<void(CellFormat &)> changes[] = {
+            [](CellFormat &f) { f.bold = !f.bold; },
+            [](CellFormat &f) { f.locked = false; },
+            [](CellFormat &f) { f.fontName = QStringLiteral("Arial"); f.fontSize = 160; },
+            [](CellFormat &f) { f.fontSize = 200; },
+            [](CellFormat &f) { f.pattern = 1; f.patternForeground = 0xffffff00; },
+            [](CellFormat &f) { f = CellFormat(); },
+        };
+        for (int step = 0; step < 4000; ++step) {
+            const auto &change = changes[draw(6)];
+            const int row = 1 + draw(120), column = 1 + draw(6);
+            const int kind = draw(100);
+            if (kind < 60) {
+                book.changeFormat(1, {row, column, row, column + draw(3)}, change);
+            } else if (kind < 75) {
+                book.changeFormat(1, {row, column, std::min(kMaxRows, row + 1 + draw(20)), column + draw(2)}, change);
+            } else if (kind < 78) {
+                book.changeFormat(1, {row, 1, row, kMaxColumns}, change);
+            } else if (kind < 80) {
+                book.changeFormat(1, {1, column, kMaxRows, column}, change);
+            } else if (kind < 92) {
+                book.setText(1, row, column, draw(3) == 0 ? QString() : QStringLiteral("t"));
+            } else {
+                book.clearRange(1, {row, column, row + draw(4), column + draw(2)}, ClearKind::Formats);
+            }
+        }
+        Workbook::Impl::rowByRowAsRanges = false;
+    };
+    Workbook rowByRow, asRanges;
+    apply(rowByRow, false);
+    apply(asRanges, true);
+    EXPECT_TRUE(rowByRow.toBytes() == asRanges.toBytes());
+    for (int row = 1; row <= 130; ++row)
+        for (int column = 1; column <= 9; ++column)
+            ASSERT_TRUE(rowByRow.format(1, row, column) == asRanges.format(1, row, column)) << row << ", " << column;
 }

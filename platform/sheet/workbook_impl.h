@@ -297,6 +297,13 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     // (sorted, inside those rows, gaps allowed), leaving out the rows where a
     // run would give what the row or column gives anyway.
     void replaceRuns(SheetData &sheet, int column, int firstRow, int lastRow, const std::vector<FormatRun> &runs);
+    // Gives row `row` of `column` the format change(the format it inherits)
+    // in the runs, as mappedRuns and replaceRuns do for rows `row` to `row`;
+    // returns the format it inherited.
+    quint32 changeRowRun(SheetData &sheet, int column, int row, const std::function<quint32(quint32)> &change);
+    // Tests only: a change of one row goes the way of a range of rows, to
+    // compare the two.
+    static inline bool rowByRowAsRanges = false;
     // The runs replaceRuns puts together, kept between calls: a build styles
     // cells one at a time, some half a million of them.
     std::vector<FormatRun> replacingRuns;
