@@ -864,6 +864,15 @@ const FormatCase kFormatCases[] = {
     {-0.5, "General"},
     {1234.5, "[$€-40C] #,##0.00"},
     {1234.5, "#,##0.00 [$€-40C]"},
+    // The formats a general cell takes from what is typed into it.
+    {1234, "#,##0"},
+    {-1234567.25, "#,##0.00"},
+    {0.354340277777778, "hh:mm:ss"},
+    {1.04184027777778, "[h]:mm:ss"},
+    {2.5, "[h]:mm"},
+    {45306.3541666667, "dd/mm/yyyy hh:mm"},
+    {1234.5, "#,##0.00 \"€\";-#,##0.00 \"€\""},
+    {-1234.5, "#,##0.00 \"€\";-#,##0.00 \"€\""},
 };
 
 // A result as LibreOffice writes it to delimited text with its "quote every
