@@ -5,6 +5,7 @@
 #include "sheet_view_impl.h"
 
 #include "control_drag.h"
+#include "fitted_sizes.h"
 #include "object_painter.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/date_serial.h"
@@ -188,13 +189,21 @@ bool SheetView::Impl::commitEdit()
         refresh();
         return false;
     }
-    if (workbook->setEntry(sheetNumber(), activeRow, activeColumn, text) != SheetError::None) {
+    const int s = sheetNumber();
+    const bool wasGeneral = workbook->format(s, activeRow, activeColumn).numberFormat == u"General";
+    if (workbook->setEntry(s, activeRow, activeColumn, text) != SheetError::None) {
         // A formula the engine refuses stays in the editor to be corrected.
         editText = text;
         QApplication::beep();
         refresh();
         return false;
     }
+    // A date, a time or an amount typed into a general cell takes the format
+    // it was typed in; a column too narrow to show it whole widens, as
+    // spreadsheets do, instead of showing hashes.
+    if (wasGeneral && workbook->value(s, activeRow, activeColumn).isNumber()
+        && workbook->format(s, activeRow, activeColumn).numberFormat != u"General")
+        widenColumnsToFit(*workbook, s, Area{activeRow, activeColumn, activeRow, activeColumn});
     editing = false;
     notifyModified();
     return true;

@@ -1,4 +1,5 @@
 #include "control_drag.h"
+#include "fitted_sizes.h"
 #include "platform/sheet/cell_address.h"
 #include "sheet_view.h"
 #include "sheet_view_listener.h"
@@ -563,6 +564,39 @@ TEST_F(SheetViewTest, APlaceTheListenerRefusesIgnoresTheDragMove)
     view.setListener(&listener);
 }
 
+
+// A date or a time typed into a general cell of a narrow column widens the
+// column to show it whole rather than hashes; a plain number or a text does
+// not, nor does a cell formatted by the user.
+TEST_F(SheetViewTest, ADateTypedIntoANarrowColumnWidensIt)
+{
+    const struct
+    {
+        const char *typed;
+        bool formatted;   // the cell already had a date format of its own
+        bool widens;
+    } cases[] = {
+        {"15/01/2024", false, true},
+        {"15/01/2024 8:30", false, true},
+        {"1234", false, false},
+        {"abcdefghijklmnop", false, false},
+        {"15/01/2024", true, false},
+    };
+    int column = 3;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        workbook.setColumnWidth(1, column, column, 3);
+        if (c.formatted)
+            workbook.changeFormat(1, {2, column, 2, column}, [](CellFormat &f) { f.numberFormat = QStringLiteral("dd/mm/yy"); });
+        view.setActiveCell(2, column);
+        QTest::keyClicks(&view, QString::fromUtf8(c.typed));
+        QTest::keyClick(&view, Qt::Key_Return);
+        EXPECT_EQ(workbook.columnWidth(1, column) > 3, c.widens) << workbook.columnWidth(1, column);
+        if (c.widens)
+            EXPECT_GE(workbook.columnWidth(1, column), fittedColumnWidth(workbook, 1, column, 2, 2));
+        ++column;
+    }
+}
 
 TEST_F(SheetViewTest, TheEditorStartsFromWhatTypingWouldGiveBack)
 {

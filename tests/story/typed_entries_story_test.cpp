@@ -10,6 +10,7 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/poste.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/fitted_sizes.h"
 #include "platform/sheetview/sheet_view.h"
 
 using namespace kz;
@@ -46,6 +47,9 @@ protected:
         EXPECT_DOUBLE_EQ(book.number(kBuildUpSheet, 66, kColumn), 45306);
         EXPECT_EQ(book.format(kBuildUpSheet, 66, kColumn).numberFormat, QStringLiteral("dd/mm/yyyy"));
         EXPECT_EQ(book.format(kBuildUpSheet, 62, kColumn).numberFormat, QStringLiteral("#,##0.00"));
+        // The column widened to show the dates whole (it showed hashes).
+        EXPECT_GE(book.columnWidth(kBuildUpSheet, kColumn),
+                  sheet::fittedColumnWidth(book, kBuildUpSheet, kColumn, 60, 66));
     }
 };
 
