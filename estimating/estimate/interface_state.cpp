@@ -7,8 +7,11 @@
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QWidget>
+
+#include <utility>
 
 namespace kz {
 
@@ -41,6 +44,24 @@ std::function<void()> &highlighterEnder()
 {
     static std::function<void()> ender;
     return ender;
+}
+
+// The control the user was in when the interface was disabled. Disabling it
+// sends the keyboard focus elsewhere, into another estimate window when
+// one is open, which the workspace then brings to the front as soon as the
+// program is active again (after a dialog): the control gets the focus back
+// when the interface is enabled again, unless another window has become
+// the current one meanwhile (an estimate opened, a window closed).
+struct FocusBeforeDisabling
+{
+    QPointer<QWidget> widget;
+    qint16 window = -1; // the current estimate window then
+};
+
+FocusBeforeDisabling &focusBeforeDisabling()
+{
+    static FocusBeforeDisabling focus;
+    return focus;
 }
 
 // The window, its tree and its grids 2, 1, 0 in that order.
@@ -82,6 +103,8 @@ void SetWindowsEnabled(qint16 enabled)
     }
 
     const qint16 remembered = CurrentWindowIndex;
+    if (!enabling && WindowsDisabled == 0)
+        focusBeforeDisabling() = {QApplication::focusWidget(), remembered};
     if (commandBarEnabler())
         commandBarEnabler()(enabling);
     CommandBarReady = enabled;
@@ -97,8 +120,14 @@ void SetWindowsEnabled(qint16 enabled)
         setWindowControls(EstimateWindows[remembered].SlotWindow, enabling, enabling);
 
     WindowsDisabled = enabling ? 0 : -1;
-    if (enabling)
+    if (enabling) {
         ++WindowsEnabledCount;
+        const FocusBeforeDisabling before = std::exchange(focusBeforeDisabling(), {});
+        QWidget *focus = before.widget;
+        if (focus && before.window == remembered && focus->isEnabled() && focus->isVisible()
+            && QApplication::focusWidget() != focus)
+            focus->setFocus(Qt::OtherFocusReason);
+    }
     CurrentWindowIndex = remembered;
 }
 

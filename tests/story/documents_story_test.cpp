@@ -7,6 +7,9 @@
 
 #include "story.h"
 
+#include "common/ui/qt_prompts.h"
+#include "common/user_prompts.h"
+
 #include "common/folders.h"
 #include "common/scripted_prompts.h"
 #include "estimating/estimate/window_registry.h"
@@ -30,6 +33,9 @@
 #include "tests/support/test_folders.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -356,4 +362,52 @@ TEST_F(DocumentsStory, ClosingOneOfTwoEstimatesLeavesTheOtherOneWorkingWithItsVi
     EXPECT_TRUE(views->isEnabled());
     QTest::mouseClick(views, Qt::LeftButton, {}, views->tabRect(2).center());
     EXPECT_EQ(window().TheWhereAmI(), View::B);
+}
+
+// With two estimates open, he asks for another estimate to open and thinks
+// better of it: the file dialog is closed without a file. The estimate he was
+// working in is still the one in front.
+TEST_F(DocumentsStory, ACancelledFileDialogLeavesTheEstimateInFrontWhereItWas)
+{
+    startProgram();
+    program().activateWindow();
+    QApplication::setActiveWindow(&program());
+    ASSERT_TRUE(waitUntil([this] { return QApplication::activeWindow() == &program(); }));
+    newEstimate(QStringLiteral("Grange.dvz"));
+    newEstimate(QStringLiteral("Appentis.dvz"));
+    ASSERT_EQ(openWindows(), 2) << messages().toStdString();
+    auto *area = program().findChild<QMdiArea *>();
+    ASSERT_TRUE(area && area->activeSubWindow());
+    QWidget *front = area->activeSubWindow()->widget();
+    ASSERT_EQ(front, &window());
+    // The estimate file to open, then the one to optimise.
+    for (const char *tool : {"ID_Open...", "ID_Optimiserundevisouunebase..."}) {
+        // He works in the tree of the estimate in front, then asks for a file:
+        // the real file dialog, closed without one.
+        clickTask(QStringLiteral("A"));
+        QtPrompts real;
+        UserPrompts *scripted = setPrompts(&real);
+        bool shown = false;
+        inNextModalWindow(
+            [&](QWidget &dialog) {
+                shown = true;
+                // The dialog is the window he works in, then the program again.
+                dialog.activateWindow();
+                QApplication::setActiveWindow(&dialog);
+                EXPECT_TRUE(waitUntil([&dialog] { return QApplication::activeWindow() == &dialog; }));
+                static_cast<QDialog &>(dialog).reject();
+            },
+            "QFileDialog");
+        click(tool);
+        setPrompts(scripted);
+        program().activateWindow();
+        QApplication::setActiveWindow(&program());
+        ASSERT_TRUE(waitUntil([this] { return QApplication::activeWindow() == &program(); })) << tool;
+        settle();
+        ASSERT_TRUE(shown) << tool;
+        ASSERT_TRUE(area->activeSubWindow()) << tool;
+        EXPECT_EQ(area->activeSubWindow()->widget(), front) << tool;
+        EXPECT_TRUE(GetWindowFileName(CurrentWindowIndex).endsWith(QStringLiteral("Appentis.DEV"), Qt::CaseInsensitive))
+            << tool << " " << GetWindowFileName(CurrentWindowIndex).toStdString();
+    }
 }
