@@ -10,33 +10,19 @@
 #include "estimating/minutecolumns/line_attachments.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/messages.h"
+#include "fuzz/spelled_package.h"
 #include "platform/sheet/workbook.h"
-#include "platform/zip/memory_archive.h"
 
 using namespace kz;
 using namespace kz::fuzz;
 
 namespace {
 
-const QByteArray kPartMark = QByteArrayLiteral("@@@ ");
-
 QByteArray fieldOf(const QByteArray &input)
 {
     if (!input.startsWith(kPartMark))
         return input;
-    QList<zip::MemoryEntry> entries;
-    qsizetype at = 0;
-    while (at < input.size() && entries.size() < 16) {
-        const qsizetype nameEnd = input.indexOf('\n', at);
-        if (nameEnd < 0)
-            break;
-        const QByteArray name = input.mid(at + kPartMark.size(), nameEnd - at - kPartMark.size());
-        const qsizetype next = input.indexOf("\n" + kPartMark, nameEnd);
-        const qsizetype partEnd = next < 0 ? input.size() : next;
-        entries.append({QString::fromUtf8(name), input.mid(nameEnd + 1, partEnd - nameEnd - 1)});
-        at = next < 0 ? input.size() : next + 1;
-    }
-    return zip::zipInMemory(entries).value_or(QByteArray());
+    return zip::zipInMemory(spelledParts(input, 16)).value_or(QByteArray());
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 // such line. The target zips them afresh, checksums right, and reads that.
 // Any other input is the file itself.
 #include "fuzz/fuzz_support.h"
+#include "fuzz/spelled_package.h"
 #include "platform/sheet/workbook.h"
-#include "platform/zip/memory_archive.h"
 
 #include <algorithm>
 
@@ -18,25 +18,10 @@ using namespace kz::fuzz;
 
 namespace {
 
-const QByteArray kPartMark = QByteArrayLiteral("@@@ ");
-
 // The package an input spells out, or nothing for a plain file.
 std::optional<QByteArray> spelledPackage(const QByteArray &input)
 {
-    if (!input.startsWith(kPartMark))
-        return std::nullopt;
-    QList<kz::zip::MemoryEntry> entries;
-    qsizetype at = 0;
-    while (at < input.size() && entries.size() < 64) {
-        const qsizetype nameEnd = input.indexOf('\n', at);
-        if (nameEnd < 0)
-            break;
-        const QByteArray name = input.mid(at + kPartMark.size(), nameEnd - at - kPartMark.size());
-        qsizetype next = input.indexOf("\n" + kPartMark, nameEnd);
-        const qsizetype partEnd = next < 0 ? input.size() : next;
-        entries.append({QString::fromUtf8(name), input.mid(nameEnd + 1, partEnd - nameEnd - 1)});
-        at = next < 0 ? input.size() : next + 1;
-    }
+    const QList<kz::zip::MemoryEntry> entries = spelledParts(input, 64);
     if (entries.isEmpty())
         return std::nullopt;
     return kz::zip::zipInMemory(entries);

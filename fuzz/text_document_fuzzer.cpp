@@ -9,34 +9,20 @@
 // zips them afresh, checksums right. An input starting "PK" is the .docx
 // itself; any other input is read as rich text.
 #include "fuzz/fuzz_support.h"
+#include "fuzz/spelled_package.h"
 #include "platform/office/rich_text.h"
 #include "platform/office/word_document.h"
-#include "platform/zip/memory_archive.h"
 
 using namespace kz;
 using namespace kz::fuzz;
 
 namespace {
 
-const QByteArray kPartMark = QByteArrayLiteral("@@@ ");
-
 QByteArray packageOf(const QByteArray &input)
 {
     if (!input.startsWith(kPartMark))
         return input;
-    QList<zip::MemoryEntry> entries;
-    qsizetype at = 0;
-    while (at < input.size() && entries.size() < 16) {
-        const qsizetype nameEnd = input.indexOf('\n', at);
-        if (nameEnd < 0)
-            break;
-        const QByteArray name = input.mid(at + kPartMark.size(), nameEnd - at - kPartMark.size());
-        const qsizetype next = input.indexOf("\n" + kPartMark, nameEnd);
-        const qsizetype partEnd = next < 0 ? input.size() : next;
-        entries.append({QString::fromUtf8(name), input.mid(nameEnd + 1, partEnd - nameEnd - 1)});
-        at = next < 0 ? input.size() : next + 1;
-    }
-    return zip::zipInMemory(entries).value_or(QByteArray());
+    return zip::zipInMemory(spelledParts(input, 16)).value_or(QByteArray());
 }
 
 } // namespace
