@@ -7,11 +7,7 @@
 // An input that is an SQLite file is the database itself; any other input is
 // an SQL script that builds one (fuzz/sql_script.h). The script's first line
 // "-- VDB" makes it a virtual database.
-#include "common/folders.h"
-#include "common/scripted_prompts.h"
-#include "estimating/articles/article_browser_core.h"
-#include "fuzz/fuzz_support.h"
-#include "fuzz/messages.h"
+#include "fuzz/article_browser_scene.h"
 #include "fuzz/sql_script.h"
 
 using namespace kz;
@@ -19,15 +15,7 @@ using namespace kz::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    loadMessages();
-    static ScopedScriptedPrompts prompts;
-    // A database in use is tried again after a pause: no pause here.
-    ArticleBrowserCore::waitBeforeRetry = [] {};
-    if (PathTable.size() < 11)
-        PathTable.resize(11);
-    PathTable[1] = scratchFolder();
-    CurrentUser = QStringLiteral("DUPONT");
-    prompts->clear();
+    articleBrowserScene();
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString path =
         scratchFolder() + (input.startsWith("-- VDB") ? QStringLiteral("Favoris.vdb") : QStringLiteral("Tarif.kzb"));

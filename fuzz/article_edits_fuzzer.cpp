@@ -18,11 +18,7 @@
 //     P code          the supplier code typed;  L 0|1: the lock asked
 //     V row line text a record of the row, its line changed, moved in (virtual)
 //     I index         the page sorted by index 0 to 4
-#include "common/folders.h"
-#include "common/scripted_prompts.h"
-#include "estimating/articles/article_browser_core.h"
-#include "fuzz/fuzz_support.h"
-#include "fuzz/messages.h"
+#include "fuzz/article_browser_scene.h"
 #include "fuzz/sql_script.h"
 
 #include <QFile>
@@ -74,14 +70,7 @@ QString text(const QByteArrayList &fields, int at)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    loadMessages();
-    static ScopedScriptedPrompts prompts;
-    ArticleBrowserCore::waitBeforeRetry = [] {};
-    if (PathTable.size() < 11)
-        PathTable.resize(11);
-    PathTable[1] = scratchFolder();
-    CurrentUser = QStringLiteral("DUPONT");
-    prompts->clear();
+    ScriptedPrompts &prompts = articleBrowserScene();
     const QByteArrayList lines = QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)).split('\n');
     const QString kind = lines.value(0).trimmed() == "virtual"    ? QStringLiteral("virtual")
                          : lines.value(0).trimmed() == "extended" ? QStringLiteral("extended")
@@ -152,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             core.setSupplierCode(text(fields, 1));
             break;
         case 'L':
-            prompts->queueAnswer(MessageAnswer::Yes);
+            prompts.queueAnswer(MessageAnswer::Yes);
             core.SetBaseLock(number(fields, 1, 2));
             break;
         case 'V':
