@@ -13,12 +13,18 @@ constexpr int kFieldsPerRow = 14;
 // recording: fields are appended and read in place, without a string each.
 void appendNumber(QString &out, int value)
 {
-    if (value >= 0)
-        out += QLatin1Char(' ');
+    // The blank a positive number takes, its digits and the separator, in one append.
     char digits[16];
     const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
-    out += QLatin1String(digits, written.ptr - digits);
-    out += kSeparator;
+    char16_t field[24];
+    qsizetype size = 0;
+    if (value >= 0)
+        field[size++] = u' ';
+    for (const char *digit = digits; digit != written.ptr; ++digit)
+        field[size++] = char16_t(*digit);
+    for (QChar c : kSeparator)
+        field[size++] = c.unicode();
+    out.append(reinterpret_cast<const QChar *>(field), size);
 }
 
 void appendText(QString &out, const QString &text)

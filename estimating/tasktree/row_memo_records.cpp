@@ -11,6 +11,8 @@
 #include "platform/db/text_compare.h"
 #include "platform/sheet/workbook.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <optional>
 
@@ -231,15 +233,28 @@ void RecordTasksOfBillRows(EstimateContext &estimate, const std::vector<int> &ro
         std::vector<TaskTexts> all;
         if (rows.size() >= kTasksReadTogether)
             database.readRows(kEveryRecordInCodeOrder, {}, [&all](const db::RowValues &values) {
-                if (!values.value(0).isNull())
-                    all.push_back({values.value(0).toString(), values.value(1).toInt(), values.value(2).toString(),
+                const db::Value code = values.value(0);
+                if (!code.isNull())
+                    all.push_back({code.toString(), values.value(1).toInt(), values.value(2).toString(),
                                    values.value(3).toString()});
             });
-        // Found in it as the query finds one, or each read on its own.
-        if (!std::is_sorted(all.begin(), all.end(), [](const TaskTexts &a, const TaskTexts &b) {
-                return db::compareText(a.code, b.code) < 0;
-            }))
-            all.clear();
+        // Found in it as the query finds one, or each read on its own. Each
+        // code's first record in the collation's order is known by the code
+        // itself (the first of the records its lower bound would reach).
+        QHash<QString, std::size_t> firstOfCode;
+        firstOfCode.reserve(qsizetype(all.size()));
+        for (std::size_t i = 0, groupStart = 0; i < all.size(); ++i) {
+            if (i > 0) {
+                if (db::compareText(all[i].code, all[i - 1].code) < 0) {
+                    all.clear();
+                    firstOfCode.clear();
+                    break;
+                }
+                if (db::compareText(all[i - 1].code, all[i].code) < 0)
+                    groupStart = i;
+            }
+            firstOfCode.insert(all[i].code, groupStart); // the same start for every record of the code
+        }
         for (int row : rows) {
             if (row <= 0)
                 continue;
@@ -251,8 +266,13 @@ void RecordTasksOfBillRows(EstimateContext &estimate, const std::vector<int> &ro
             // tells it from another of the same code.
             TaskTexts *record = nullptr;
             TaskTexts single;
-            const auto first = all.empty() ? all.end() : std::lower_bound(all.begin(), all.end(), code,
-                [](const TaskTexts &task, const QString &key) { return db::compareText(task.code, key) < 0; });
+            auto first = all.end();
+            if (const auto known = firstOfCode.constFind(code); known != firstOfCode.cend())
+                first = all.begin() + std::ptrdiff_t(known.value());
+            else if (!all.empty())
+                first = std::lower_bound(all.begin(), all.end(), code, [](const TaskTexts &task, const QString &key) {
+                    return db::compareText(task.code, key) < 0;
+                });
             if (first != all.end() && !first->written) {
                 record = &*first;
             } else {
