@@ -171,11 +171,10 @@ void forEachSyntaxCharacter(const QString &code, Visit visit)
     }
 }
 
-// A format code as the format engine reads it ("." decimal mark). Where the
-// user's decimal mark is a comma, a code typed into TEXT without any "." is
-// taken as written with the user's marks, as French users write them:
-// "# ##0,00" is "# ##0.00".
-QString canonicalFormatCode(const QString &code)
+// Where the user's decimal mark is a comma, a code typed into TEXT without
+// any "." is taken as written with the user's marks, as French users write
+// them: "# ##0,00" is "# ##0.00".
+QString withCommaDecimal(const QString &code)
 {
     static const bool commaIsDecimal = localSeparators().decimal == u',';
     if (!commaIsDecimal)
@@ -190,6 +189,47 @@ QString canonicalFormatCode(const QString &code)
             canonical[i] = u'.';
     });
     return canonical;
+}
+
+// A code written with the French letters of dates, as French users write
+// them into TEXT ("jj/mm/aaaa", "jjjj j mmmm", "mmm aa"): "j" is the day,
+// "a" the year. A code holds them when it has a "j", or "aa", outside quoted
+// texts; "AM/PM" and "A/P" stay what they are.
+QString withEnglishDateLetters(const QString &code)
+{
+    const auto isHalfDay = [&code](qsizetype i) {
+        return code.mid(i, 5).compare(QLatin1String("AM/PM"), Qt::CaseInsensitive) == 0
+               || code.mid(i, 3).compare(QLatin1String("A/P"), Qt::CaseInsensitive) == 0;
+    };
+    bool french = false;
+    forEachSyntaxCharacter(code, [&](qsizetype i) {
+        const QChar c = code.at(i).toLower();
+        french = french || c == u'j'
+                 || (c == u'a' && i + 1 < code.size() && code.at(i + 1).toLower() == u'a' && !isHalfDay(i));
+    });
+    if (!french)
+        return code;
+    QString english = code;
+    qsizetype halfDayEnd = -1;
+    forEachSyntaxCharacter(code, [&](qsizetype i) {
+        const QChar c = code.at(i).toLower();
+        if (i < halfDayEnd)
+            return;
+        if (c == u'a' && isHalfDay(i))
+            halfDayEnd = i + (code.mid(i, 5).compare(QLatin1String("AM/PM"), Qt::CaseInsensitive) == 0 ? 5 : 3);
+        else if (c == u'j')
+            english[i] = u'd';
+        else if (c == u'a')
+            english[i] = u'y';
+    });
+    return english;
+}
+
+// A format code as the format engine reads it: "." decimal mark, English
+// date letters.
+QString canonicalFormatCode(const QString &code)
+{
+    return withCommaDecimal(withEnglishDateLetters(code));
 }
 
 } // namespace

@@ -1353,6 +1353,14 @@ const RecordedCase kRecorded[] = {
     {"TEXT(-0.5,\"hh:mm\")", "\"########\"", "no time before the serials: the hashes a cell shows, as Excel; LibreOffice \"12:00\""},
     {"TEXT(1234.5,\"# ##0,00\")", "\"1 234,50\""},
     {"TEXT(1234.5,\"0,00\")", "\"1234,50\""},
+    // Date letters written in French, as French users write them into TEXT.
+    {"TEXT(45306,\"jj/mm/aaaa\")", "\"15/01/2024\""},
+    {"TEXT(45306,\"JJ/MM/AAAA\")", "\"15/01/2024\""},
+    {"TEXT(45306,\"jjjj j mmmm aaaa\")", "\"lundi 15 janvier 2024\""},
+    {"TEXT(45306,\"mmm aa\")", "\"janv. 24\""},
+    {"TEXT(45306.75,\"jj/mm/aa hh:mm\")", "\"15/01/24 18:00\""},
+    {"TEXT(0.75,\"hh:mm AM/PM\")", "\"06:00 PM\""},
+    {"TEXT(45306,\"\"\"le \"\"j/m\")", "\"le 15/1\""},
 };
 
 } // namespace
