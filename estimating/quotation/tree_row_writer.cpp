@@ -384,15 +384,19 @@ db::Value recordField(db::Recordset &records, const char *name)
 {
     // Positions by the name's address; a slot taken by another name, or a
     // position that names another field (another recordset, another
-    // table), is looked up again.
+    // table), is looked up again. Only a table's fields have names of their
+    // own: a query joining tables may hold two fields of one name, of which
+    // records.value(name) reads the first, so a position kept from another
+    // recordset could name the second.
     struct Known
     {
         const char *name = nullptr;
         int ordinal = -1;
     };
     thread_local std::array<Known, 128> known{};
+    const bool namesOfTheirOwn = records.type() == db::RecordsetType::Table;
     Known &slot = known[(reinterpret_cast<std::uintptr_t>(name) >> 3) % known.size()];
-    if (slot.name == name && slot.ordinal < records.fieldCount()
+    if (namesOfTheirOwn && slot.name == name && slot.ordinal < records.fieldCount()
         && records.field(slot.ordinal).name == QLatin1StringView(name))
         return records.value(slot.ordinal);
     char16_t spelled[64];
@@ -403,7 +407,8 @@ db::Value recordField(db::Recordset &records, const char *name)
     const int ordinal = records.fieldIndex(spelling);
     if (ordinal < 0 || records.field(ordinal).name != spelling)
         return records.value(spelling); // unknown (the recordset's own error), or spelled otherwise
-    slot = {name, ordinal};
+    if (namesOfTheirOwn)
+        slot = {name, ordinal};
     return records.value(ordinal);
 }
 

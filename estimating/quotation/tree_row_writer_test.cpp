@@ -4,8 +4,10 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/estimate_loading.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
+#include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace kz {
@@ -118,6 +120,42 @@ TEST_F(TreeRowWriter, BillCoefficientModeGivesNoSellingPriceWithoutQuantity)
     for (int column = TreeColumn::SellingUnit; column <= TreeColumn::ForcedSellingTotal; ++column)
         EXPECT_EQ(book.number(kTreeSheet, kPaintingRow, column), 0) << column;
     EXPECT_EQ(billRow, kPaintingBill);
+}
+
+// A field read by its kept position reads what records.value(name) reads:
+// also in a query joining two tables that each have a field of the name (the
+// first one is read), after the name was read from a table whose field of
+// that name lies where the join's second one lies.
+TEST(RecordField, AJoinsFieldOfTwoTablesIsTheFirstOneWhereverTheNameWasReadBefore)
+{
+    static const char kCode[] = "Code";
+    static const char kNote[] = "Note";
+    QTemporaryDir folder;
+    db::Workspace workspace;
+    db::Database database = workspace.createDatabase(folder.filePath(QStringLiteral("join.db")));
+    const auto text = [](const char *name) { return db::FieldDef{QLatin1String(name), db::FieldType::Text, 20}; };
+    database.createTable({QStringLiteral("Prices"), {text("Price"), text("Unit"), text("Rate"), text("Code"), text("Note")}});
+    database.createTable({QStringLiteral("Tasks"), {text("Code"), text("Note")}});
+    database.createTable({QStringLiteral("Lots"), {text("Lot"), text("Code"), text("Note")}});
+    database.execute(QStringLiteral("INSERT INTO Prices (Code, Note) VALUES ('prix', 'du prix')"));
+    database.execute(QStringLiteral("INSERT INTO Tasks (Code, Note) VALUES ('tâche', 'de la tâche')"));
+    database.execute(QStringLiteral("INSERT INTO Lots (Lot, Code, Note) VALUES ('L1', 'lot', 'du lot')"));
+
+    db::Recordset prices = database.openTable(QStringLiteral("Prices"));
+    prices.moveFirst();
+    db::Recordset joined = database.openRecordset(QStringLiteral("SELECT Tasks.*, Lots.* FROM Tasks, Lots"));
+    joined.moveFirst();
+    // Code and Note at 3 and 4 in Prices; at 0 and 1, and again at 3 and 4, in the join.
+    ASSERT_EQ(joined.fieldCount(), 5);
+    ASSERT_EQ(joined.field(3).name, QStringLiteral("Code"));
+    ASSERT_EQ(joined.field(4).name, QStringLiteral("Note"));
+    ASSERT_EQ(joined.value(u"Code").toString(), QStringLiteral("tâche"));
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(recordField(prices, kCode).toString(), QStringLiteral("prix")) << pass;
+        EXPECT_EQ(recordField(prices, kNote).toString(), QStringLiteral("du prix")) << pass;
+        EXPECT_EQ(recordField(joined, kCode).toString(), QStringLiteral("tâche")) << pass;
+        EXPECT_EQ(recordField(joined, kNote).toString(), QStringLiteral("de la tâche")) << pass;
+    }
 }
 
 } // namespace
