@@ -64,11 +64,12 @@ void fillRow(sheet::Workbook &book, int sheetNumber, int row, const sheet::Area 
         if (column > range.lastColumn)
             return;
         // A field is read as a typed entry ("1 234,5" a number, "15/01/2024"
-        // a date), but an apostrophe in the file is the field's own.
-        if (field.startsWith(QLatin1Char('\'')))
+        // a date), but an apostrophe in the file is the field's own, and a
+        // field the sheet cannot read as a formula ("=== Lot 1 ===") is kept
+        // as the file's text, as a paste keeps it.
+        if (field.startsWith(QLatin1Char('\''))
+            || book.setEntry(sheetNumber, row, column, field) == sheet::SheetError::BadFormula)
             book.setText(sheetNumber, row, column, field);
-        else
-            book.setEntry(sheetNumber, row, column, field);
         ++column;
     }
 }

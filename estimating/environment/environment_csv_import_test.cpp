@@ -110,6 +110,53 @@ TEST_F(CsvImport, FillsTheRangeLineByLineAndFieldByField)
     }
 }
 
+// Each field is read as a typed entry: numbers and dates as a French user
+// types them, formulas computed; a field that is no formula the sheet can
+// read stays the file's text rather than leaving its cell empty.
+TEST_F(CsvImport, EachFieldIsReadAsTypedAndNoneIsLost)
+{
+    const struct
+    {
+        const char *field;
+        const char *text;      // what the cell holds as a text, or nothing
+        double number;         // otherwise the number it holds
+        const char *numberFormat;
+    } cases[] = {
+        {"1 234,5", nullptr, 1234.5, "#,##0.00"},
+        {"12,5", nullptr, 12.5, "General"},
+        {"15/01/2024", nullptr, 45306, "dd/mm/yyyy"},
+        {"2024-01-15", nullptr, 45306, "dd/mm/yyyy"},
+        {"8:30", nullptr, 8.5 / 24, "hh:mm"},
+        {"=2*3", nullptr, 6, "General"},
+        {"'0123", "'0123", 0, "General"},
+        {"=== Lot 1 ===", "=== Lot 1 ===", 0, "General"},
+        {"=SOMME(", "=SOMME(", 0, "General"},
+        {"=", "=", 0, "General"},
+        {"31/02/2024", "31/02/2024", 0, "General"},
+    };
+    QByteArray line;
+    for (const auto &c : cases)
+        line += QByteArray(c.field) + ';';
+    const int columns = int(std::size(cases));
+    book.clearRange(1, {1, 1, 10, 20}, sheet::ClearKind::All);
+    int refusal = -1;
+    QString error;
+    ASSERT_TRUE(importCsvIntoRange(book, 1, {1, 1, 1, columns}, file(line + '\n'), QLatin1Char(';'), refusal, error));
+    for (int column = 1; column <= columns; ++column) {
+        const auto &c = cases[column - 1];
+        SCOPED_TRACE(c.field);
+        const sheet::Value value = book.value(1, 1, column);
+        if (c.text) {
+            ASSERT_TRUE(value.isText());
+            EXPECT_EQ(value.text(), QString::fromUtf8(c.text));
+        } else {
+            ASSERT_TRUE(value.isNumber());
+            EXPECT_NEAR(value.number(), c.number, 1e-9);
+        }
+        EXPECT_EQ(book.format(1, 1, column).numberFormat, QString::fromUtf8(c.numberFormat));
+    }
+}
+
 TEST_F(CsvImport, ALineKeepsAThousandCharactersAfterEachField)
 {
     QByteArray line = "a;" + QByteArray(998, 'x') + ";b;c\n";
