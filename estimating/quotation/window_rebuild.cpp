@@ -25,6 +25,7 @@
 #include "tree_sheet_sync.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QHash>
 #include <utility>
 #include <optional>
@@ -345,14 +346,33 @@ void saveWriteNames(sheet::Workbook &book, SavedLayout &layout)
         book.deleteName(name);
 }
 
+// The free rows the bill on screen was built with: those between its totals
+// and its options heading. The count of the settings may be the new one
+// already (the options changed it just before the rebuild): taken from it,
+// the old heading and the rows under it would come back as free rows.
+int builtFreeRows(const sheet::Workbook &book, int first, int total, const QuotationSettings &qs)
+{
+    constexpr int kMostFreeBottomLines = 2 + 99;
+    const QString heading = msg(5139);
+    const int last = std::min(total + kMostFreeBottomLines + 1, book.lastRow(kBillSheet));
+    for (int row = first; row <= last && !heading.isEmpty(); ++row)
+        if (book.text(kBillSheet, row, 1) == heading)
+            return row - first;
+    return qs.FreeBottomLines - qs.MaxiTotalLine;
+}
+
 void saveFreeArea(EstimateContext &estimate, sheet::Workbook &book, SavedLayout &layout)
 {
     const QuotationSettings &qs = quotationSettings(estimate);
     const int total = int(book.number(kBillSheet, 1, kBillTotalRowCell));
-    if (qs.FreeBottomLines <= qs.MaxiTotalLine || total < kFirstTaskRow)
+    if (total < kFirstTaskRow)
         return;
     const int first = total + qs.MaxiTotalLine + 1;
-    layout.freeRows = qs.FreeBottomLines - qs.MaxiTotalLine;
+    layout.freeRows = builtFreeRows(book, first, total, qs);
+    if (layout.freeRows <= 0) {
+        layout.freeRows = 0;
+        return;
+    }
     bufferWorkbook(0).copyRange(book, kBillSheet, {first, 1, first + layout.freeRows - 1, 9}, 1, 1,
                                 kBufferFreeAreaColumn);
 }

@@ -685,3 +685,66 @@ TEST_F(SheetFormatStory, TheBillsPrintPreviewFitsOnTheScreen)
     click("ID_Aperçuavantimpression");
     EXPECT_TRUE(seen) << m_prompts->messageTexts().join('|').toStdString();
 }
+
+// Free rows under the totals asked for in the estimate's options, on a bill
+// that had none, then more of them: the bill shows one options heading, under
+// the free rows, and the note typed in the first free row stays there, also
+// after a reopening.
+TEST_F(SheetFormatStory, FreeRowsAskedForInTheOptionsComeUnderTheTotalsWithOneOptionsHeading)
+{
+    startProgram();
+    const QString path = estimateFile(QStringLiteral("Notes.DEV"), {{"0100000000000000", 0, ""},
+                                                                     {"0101000000000000", 1, "Carrelage"},
+                                                                     {"0102000000000000", 2, "Peinture"}});
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    click("ID_Bordereau");
+    ASSERT_TRUE(waitForWindow());
+    const auto headings = [this] {
+        QList<int> rows;
+        const sheet::Workbook &book = estimate().quotation();
+        for (int row = kFirstTaskRow; row <= book.lastRow(kBillSheet); ++row)
+            if (book.text(kBillSheet, row, 1) == msg(5139))
+                rows.push_back(row);
+        return rows;
+    };
+    const auto totalRow = [this] { return int(estimate().quotation().number(kBillSheet, 1, kBillTotalRowCell)); };
+    const auto askFreeRows = [this](const char *count) {
+        inEstimateOptions("ID_OPTCalcs", [count](QWidget &dialog) {
+            auto *free = dialog.findChild<QCheckBox *>(QStringLiteral("SSCheck3"));
+            ASSERT_NE(free, nullptr);
+            free->setChecked(true);
+            auto *rows = dialog.findChild<QLineEdit *>(QStringLiteral("Text3"));
+            ASSERT_TRUE(rows->isEnabled());
+            rows->selectAll();
+            QTest::keyClicks(rows, QString::fromLatin1(count));
+        });
+    };
+    ASSERT_EQ(headings(), QList<int>{totalRow() + 1}) << "no free rows in a new bill";
+
+    struct Step
+    {
+        const char *count;
+        int freeRows;
+    };
+    const QString note = QStringLiteral("Prix valables trois mois");
+    for (const Step step : {Step{"3", 3}, Step{"5", 5}, Step{"2", 2}}) {
+        SCOPED_TRACE(step.count);
+        ASSERT_NO_FATAL_FAILURE(askFreeRows(step.count));
+        ASSERT_TRUE(waitForWindow());
+        EXPECT_EQ(headings(), QList<int>{totalRow() + step.freeRows + 1}) << "one heading, under the free rows";
+        if (step.freeRows == 3)
+            typeInto(totalRow() + 1, 2, note);
+        EXPECT_EQ(shown(totalRow() + 1, 2), note);
+        for (int row = totalRow() + 2; row <= totalRow() + step.freeRows; ++row)
+            EXPECT_EQ(shown(row, 1) + shown(row, 2), QString()) << "row " << row << " is free";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(dataFile(QStringLiteral("Notes.DVZ"))));
+    click("ID_Bordereau");
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_EQ(headings(), QList<int>{totalRow() + 2 + 1});
+    EXPECT_EQ(shown(totalRow() + 1, 2), note);
+    quitProgram();
+}
