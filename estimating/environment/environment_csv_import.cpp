@@ -1,9 +1,13 @@
 #include "environment_csv_import.h"
 
+#include "common/text_helpers.h"
+
 #include <QFile>
+#include <QStringDecoder>
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace kz {
 
@@ -74,6 +78,16 @@ void fillRow(sheet::Workbook &book, int sheetNumber, int row, const sheet::Area 
     }
 }
 
+// A line of a file without a byte-order mark: UTF-8 where its bytes are
+// UTF-8, else Windows-1252, in which the French spreadsheets write their
+// delimited files ("main d'œuvre", "12 €").
+QString lineText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? AnsiText(bytes) : text;
+}
+
 } // namespace
 
 QChar csvSeparatorOf(int choice)
@@ -106,20 +120,37 @@ bool importCsvIntoRange(sheet::Workbook &book, int sheetNumber, const sheet::Are
         return false;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();
         return false;
     }
     book.clearRange(sheetNumber, range, sheet::ClearKind::Contents);
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
-    for (int row = range.firstRow; row <= range.lastRow && !in.atEnd(); ++row) {
-        QString line = in.readLine();
+    // A file marked as UTF-16 or UTF-32 is read in its encoding; any other
+    // line by line, as lineText reads it.
+    std::unique_ptr<QTextStream> marked;
+    if (const auto encoding = QStringConverter::encodingForData(file.peek(4));
+        encoding && *encoding != QStringConverter::Utf8) {
+        marked = std::make_unique<QTextStream>(&file);
+        marked->setEncoding(*encoding);
+    }
+    const auto atEnd = [&] { return marked ? marked->atEnd() : file.atEnd(); };
+    const auto readLine = [&](bool first) {
+        if (marked)
+            return marked->readLine();
+        QByteArray bytes = file.readLine();
+        if (first && bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
+        return lineText(bytes);
+    };
+    for (int row = range.firstRow; row <= range.lastRow && !atEnd(); ++row) {
+        QString line = readLine(row == range.firstRow);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         fillRow(book, sheetNumber, row, range, line, separator);
     }
-    if (in.status() != QTextStream::Ok) {
+    if ((marked && marked->status() != QTextStream::Ok) || file.error() != QFileDevice::NoError) {
         error = file.errorString();
         return false;
     }

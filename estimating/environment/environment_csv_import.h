@@ -5,7 +5,8 @@
 // 20 to 37), only a range of more than one cell, and no locked cell of a
 // protected sheet. Separators are single characters; quotes are part of the
 // fields; an empty field empties its cell; lines and fields beyond the range
-// are dropped.
+// are dropped. A line is read as UTF-8, or in Windows-1252 when its bytes are
+// no UTF-8; a file marked as UTF-16 or UTF-32 in that encoding.
 
 #include "platform/sheet/workbook.h"
 

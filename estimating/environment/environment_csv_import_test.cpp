@@ -157,6 +157,42 @@ TEST_F(CsvImport, EachFieldIsReadAsTypedAndNoneIsLost)
     }
 }
 
+// The file's letters whatever program wrote it: UTF-8 with or without its
+// mark, the Windows code page of the French spreadsheets' delimited files
+// (œ, € and ’ included), UTF-16 as their "Unicode text" writes it.
+TEST_F(CsvImport, TheLettersOfTheFileAreReadInItsEncoding)
+{
+    const QString first = QStringLiteral("Main d’œuvre");
+    const QString second = QStringLiteral("Été");
+    const QByteArray utf8 = (first + u';' + second + QStringLiteral("\r\nŒil;12 €\r\n")).toUtf8();
+    QByteArray utf16 = "\xFF\xFE";
+    const QString wide = first + u'\t' + second + QStringLiteral("\r\nŒil\t12 €\r\n");
+    utf16.append(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2);
+    const struct
+    {
+        const char *story;
+        QByteArray content;
+        QChar separator;
+    } cases[] = {
+        {"UTF-8", utf8, u';'},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, u';'},
+        {"Windows code page", "Main d\x92\x9Cuvre;\xC9t\xE9\r\n\x8Cil;12 \x80\r\n", u';'},
+        {"UTF-16 with its mark", utf16, u'\t'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        book.clearRange(1, {1, 1, 10, 10}, sheet::ClearKind::All);
+        int refusal = -1;
+        QString error;
+        ASSERT_TRUE(importCsvIntoRange(book, 1, {1, 1, 3, 2}, file(c.content), c.separator, refusal, error));
+        EXPECT_EQ(book.value(1, 1, 1).text(), first);
+        EXPECT_EQ(book.value(1, 1, 2).text(), second);
+        EXPECT_EQ(book.value(1, 2, 1).text(), QStringLiteral("Œil"));
+        EXPECT_EQ(book.value(1, 2, 2).number(), 12);
+        EXPECT_TRUE(book.value(1, 3, 1).isEmpty());
+    }
+}
+
 TEST_F(CsvImport, ALineKeepsAThousandCharactersAfterEachField)
 {
     QByteArray line = "a;" + QByteArray(998, 'x') + ";b;c\n";
