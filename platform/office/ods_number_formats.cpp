@@ -216,6 +216,27 @@ private:
         }
     }
 
+    // The number:embedded-text children of the number element the reader
+    // stands on, read up to its end: their positions (digits to the right,
+    // as many as a code has placeholders at most) and texts.
+    static std::vector<std::pair<int, QString>> embeddedTexts(QXmlStreamReader &xml)
+    {
+        std::vector<std::pair<int, QString>> texts;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isEndElement() && xml.namespaceUri() == kNumberNs && xml.name() == u"number")
+                break;
+            if (xml.isStartElement() && xml.namespaceUri() == kNumberNs && xml.name() == u"embedded-text") {
+                const int position = std::clamp(
+                    xml.attributes().value(kNumberNs, QStringLiteral("position")).toInt(), 0, 30);
+                const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (!text.isEmpty() && texts.size() < 30)
+                    texts.emplace_back(position, text);
+            }
+        }
+        return texts;
+    }
+
     static QString numberPart(QXmlStreamReader &xml, QStringView kind)
     {
         const auto a = xml.attributes();
@@ -226,16 +247,34 @@ private:
         };
         const int integers = number("min-integer-digits", 1);
         const bool grouping = a.value(kNumberNs, QStringLiteral("grouping")) == u"true";
+        // Texts among the integer digits ("000-000", a telephone number "0# ## ## ## ##"),
+        // each with the count of digits to its right.
+        std::vector<std::pair<int, QString>> embedded;
+        if (kind == u"number")
+            embedded = embeddedTexts(xml);
         // No number of decimals: as many as the value needs, the General of the codes.
-        if (kind == u"number" && !grouping && integers <= 1
+        if (kind == u"number" && !grouping && integers <= 1 && embedded.empty()
             && !a.hasAttribute(kNumberNs, QStringLiteral("decimal-places")))
             return QStringLiteral("General");
         QString code;
-        if (grouping)
+        if (!embedded.empty()) {
+            int placeholders = std::max(integers, 1);
+            for (const auto &[position, text] : embedded)
+                placeholders = std::max(placeholders, position + 1);
+            code = grouping ? QStringLiteral("#,") : QString();
+            for (int i = 0; i < placeholders; ++i) {
+                const int toTheRight = placeholders - 1 - i;
+                code += toTheRight < integers ? u'0' : u'#';
+                for (const auto &[position, text] : embedded)
+                    if (position == toTheRight)
+                        code += literal(text);
+            }
+        } else if (grouping) {
             code = integers >= 4 ? QString(integers - 3, u'0') + QStringLiteral(",000")
                                  : QStringLiteral("#,") + QString(3 - integers, u'#') + QString(integers, u'0');
-        else
+        } else {
             code = integers == 0 ? QStringLiteral("#") : QString(integers, u'0');
+        }
         if (kind == u"fraction") {
             const int numerator = std::max(1, number("min-numerator-digits", 1));
             const int denominatorValue = number("denominator-value", 0);

@@ -156,6 +156,58 @@ TEST(SpreadsheetFiles, AnOdsStyleThatWouldEndTheProgramIsRefused)
     }
 }
 
+// Texts among the digits of an .ods number style (codes "000-000", a
+// telephone number, grouped digits with a text) were left out: the cells
+// showed the bare digits. Each text stands before as many digits as its
+// position says, as LibreOffice writes them.
+TEST(SpreadsheetFiles, OdsTextsAmongTheDigitsAreKept)
+{
+    const struct
+    {
+        const char *number;   // the attributes and children of number:number
+        const char *code;     // the code read
+    } cases[] = {
+        {R"(number:min-integer-digits="6"><number:embedded-text number:position="3">-</number:embedded-text>)",
+         "000-000"},
+        {R"(number:min-integer-digits="6"><number:embedded-text number:position="4"> </number:embedded-text>)"
+         R"(<number:embedded-text number:position="2"> </number:embedded-text>)",
+         "00 00 00"},
+        {R"(number:min-integer-digits="1"><number:embedded-text number:position="8"> </number:embedded-text>)"
+         R"(<number:embedded-text number:position="6"> </number:embedded-text>)"
+         R"(<number:embedded-text number:position="4"> </number:embedded-text>)"
+         R"(<number:embedded-text number:position="2"> </number:embedded-text>)",
+         "# ## ## ## #0"},
+        {R"(number:min-integer-digits="2"><number:embedded-text number:position="0">h</number:embedded-text>)",
+         "00\"h\""},
+        {R"(number:min-integer-digits="14"><number:embedded-text number:position="11"> </number:embedded-text>)"
+         R"(<number:embedded-text number:position="8"> </number:embedded-text>)"
+         R"(<number:embedded-text number:position="5"> </number:embedded-text>)",
+         "000 000 000 00000"},
+        {R"(number:min-integer-digits="3">)", "000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        QTemporaryDir folder;
+        const QString styles = QStringLiteral(
+            "<number:number-style style:name=\"N1\" "
+            "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\"><number:number "
+            "number:decimal-places=\"0\" %1</number:number></number:number-style>"
+            "<style:style style:name=\"ce1\" style:family=\"table-cell\" style:data-style-name=\"N1\"/>")
+                                   .arg(QString::fromUtf8(c.number));
+        const QString rows = QStringLiteral("<table:table-row><table:table-cell table:style-name=\"ce1\" "
+                                            "office:value-type=\"float\" office:value=\"12\"><text:p>12</text:p>"
+                                            "</table:table-cell></table:table-row>");
+        const QString path = writeOds(folder, styles, rows);
+        SpreadsheetDocument document;
+        const FileResult result = readSpreadsheet(path, &document);
+        ASSERT_TRUE(result.ok()) << result.detail.toStdString();
+        const Cell *cell = cellAt(document.sheets.at(0), 1, 1);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->number, 12.0);
+        EXPECT_EQ(document.styles.at(std::size_t(cell->style)).numberFormat, QString::fromUtf8(c.code));
+    }
+}
+
 // A row repeated holds its cells on every row it stands for: "1 2" repeated
 // three times fills rows 1 to 3, and the next row lands on row 4.
 TEST(SpreadsheetFiles, RepeatedOdsRowsAreFilled)
