@@ -130,13 +130,39 @@ QString withoutControlCharacters(const QString &text)
     return result;
 }
 
+// The digits of `magnitude` (not negative) in the fixed form with `places`
+// decimals, of which a number holds 15 significant ones: the places past
+// them are zeros, as every number shown is ("0,10000000000000000000", not
+// the digits of the binary value).
+QString significantDigits(double magnitude, int places)
+{
+    if (magnitude == 0 || !std::isfinite(magnitude))
+        return QString::number(0.0, 'f', places);
+    const QString scientific = QString::number(magnitude, 'e', 14);   // "d.dddddddddddddde+XX"
+    const qsizetype mark = scientific.indexOf(u'e');
+    const int exponent = scientific.mid(mark + 1).toInt();
+    QString digits = scientific.left(mark).remove(u'.');
+    QString integerPart, fraction;
+    if (exponent >= 0) {
+        if (digits.size() < exponent + 1)
+            digits += QString(exponent + 1 - digits.size(), u'0');
+        integerPart = digits.left(exponent + 1);
+        fraction = digits.mid(exponent + 1);
+    } else {
+        integerPart = QStringLiteral("0");
+        fraction = QString(-exponent - 1, u'0') + digits;
+    }
+    fraction = fraction.left(places).leftJustified(places, u'0');
+    return places > 0 ? integerPart + u'.' + fraction : integerPart;
+}
+
 // The digits of |number| rounded to `decimals`, with the user's marks, and
 // thousands grouped unless `grouped` is false.
 QString fixedText(double number, int decimals, bool grouped)
 {
     const NumberSeparators separators = localSeparators();
     const double rounded = roundDecimal(number, decimals, Rounding::HalfAwayFromZero);
-    QString digits = QString::number(std::fabs(rounded), 'f', std::max(decimals, 0));
+    const QString digits = significantDigits(std::fabs(rounded), std::max(decimals, 0));
     const qsizetype point = digits.indexOf(u'.');
     QString integerPart = point < 0 ? digits : digits.left(point);
     const QString fraction = point < 0 ? QString() : separators.decimal + digits.mid(point + 1);
@@ -396,6 +422,9 @@ Value fnText(FunctionContext &c, std::span<const Argument> a)
             value = *number;
     if (value.isEmpty())
         value = 0.0;
+    // No code shows nothing (General is no default here).
+    if (code->isEmpty())
+        return QString();
     return formatValue(value, canonicalFormatCode(*code), localSeparators());
 }
 

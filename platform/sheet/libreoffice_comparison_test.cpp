@@ -62,8 +62,9 @@ struct Case
 // - it reads two-digit years from 1930 (DATE(24,1,1) is 2024, 1924 in Excel),
 //   takes years past 9999 and negative serials, and counts the serials of
 //   early 1900 without Excel's 29 February 1900 (serial 1 is 31 December 1899);
-// - it rounds a difference close to zero to 0 (0.1+0.2-0.3), and writes
-//   exponents with three digits;
+// - it rounds a difference close to zero to 0 (0.1+0.2-0.3), writes
+//   exponents with three digits, and refuses FIXED with more than 15 decimals
+//   (Excel takes 127, zeros past the 15 significant digits);
 // and the engine's own choices: VALUE and ROUND read a number written with
 // either decimal mark; HOUR, MINUTE and SECOND round to the nearest second.
 const Case kCases[] = {
@@ -443,6 +444,9 @@ const Case kCases[] = {
     {"FIXED(-0.5,0)"},
     {"FIXED(1234.5,-2,TRUE)"},
     {"FIXED(1234567.891,2,FALSE)"},
+    {"FIXED(123456789012345678,0)"},
+    {"FIXED(0.1,20)", "\"0,10000000000000000000\""},
+    {"FIXED(-1234.5678,18,TRUE)", "\"-1234,567800000000000000\""},
     // Other mathematics.
     {"ABS(-2.5)"},
     {"ABS(\"-2\")"},
@@ -580,6 +584,8 @@ const Case kCases[] = {
     {"TEXT(\"abc\",\"0.00\")"},
     {"TEXT(1.5,\"0.00;(0.00);zero\")"},
     {"TEXT(0,\"0.00;(0.00);\"\"zero\"\"\")"},
+    {"TEXT(1234.5,\"\")"},
+    {"TEXT(DATE(2024,1,15),\"\")&\"x\""},
     {"VALUE(\"12%\")"},
     {"VALUE(\"abc\")"},
     {"VALUE(\"1e3\")"},
@@ -873,6 +879,11 @@ const FormatCase kFormatCases[] = {
     {45306.3541666667, "dd/mm/yyyy hh:mm"},
     {1234.5, "#,##0.00 \"€\";-#,##0.00 \"€\""},
     {-1234.5, "#,##0.00 \"€\";-#,##0.00 \"€\""},
+    // Codes, telephone and company numbers: texts among the digits.
+    {12, "000-000"},
+    {123456, "00 00 00"},
+    {612345678, "00 00 00 00 00"},
+    {73282932000074, "000 000 000 00000"},
 };
 
 // A result as LibreOffice writes it to delimited text with its "quote every
@@ -1083,6 +1094,16 @@ TEST(LibreOfficeComparison, ComputesEveryFormulaAlike)
             EXPECT_EQ(text, QString::fromUtf8(c.instead)) << c.value << " " << c.code;
         else
             EXPECT_EQ(withPlainBlanks(text), withPlainBlanks(theirText)) << c.value << " " << c.code;
+    }
+
+    // The formats LibreOffice saved in .ods show the same texts, read back.
+    {
+        Workbook reread;
+        ASSERT_EQ(reread.read(folder.filePath(QStringLiteral("out/cases.ods"))), SheetError::None);
+        for (int row = 1; row <= formatCount; ++row)
+            EXPECT_EQ(reread.text(kFormats, row, 1), ours.text(kFormats, row, 1))
+                << kFormatCases[row - 1].value << " " << kFormatCases[row - 1].code << " read back as "
+                << reread.format(kFormats, row, 1).numberFormat.toStdString();
     }
 
     // The formulas as LibreOffice saved them compute the same in the engine
