@@ -169,15 +169,8 @@ void Workbook::setRowHeight(int sheet, int firstRow, int lastRow, double height)
     SheetData *s = d->sheetAt(sheet);
     if (!s)
         return;
-    // Walked once along the map: a new sheet's rows are set 65,000 at a time.
-    auto at = s->rowHeights.lower_bound(firstRow);
-    for (int r = std::max(1, firstRow); r <= std::min(lastRow, kMaxRows); ++r) {
-        if (at != s->rowHeights.end() && at->first == r)
-            at->second = height;
-        else
-            at = s->rowHeights.emplace_hint(at, r, height);
-        ++at;
-    }
+    // In one pass: a new sheet's rows are set 65,000 at a time.
+    s->rowHeights.assign(std::max(1, firstRow), std::min(lastRow, kMaxRows), height);
     if (!s->autoHeightRows.empty())
         s->autoHeightRows.erase(s->autoHeightRows.lower_bound(firstRow), s->autoHeightRows.upper_bound(lastRow));
 }

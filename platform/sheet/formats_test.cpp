@@ -416,3 +416,74 @@ TEST(Formats, OneRowChangedAsARangeWouldChangeIt)
         for (int column = 1; column <= 9; ++column)
             ASSERT_TRUE(rowByRow.format(1, row, column) == asRanges.format(1, row, column)) << row << ", " << column;
 }
+
+// Heights given to ranges of rows in any order, over rows that have one or
+// not, one fitted row at a time, then rows inserted and deleted: every row
+// shows the last height given, before and after the file.
+TEST(Formats, RowHeightsGivenInAnyOrderShowTheLastOneGiven)
+{
+    struct Step
+    {
+        char kind; // 'r' range, 'f' fitted row, 'i' rows inserted, 'd' rows deleted
+        int first, last;
+        double height;
+    };
+    const Step steps[] = {
+        {'r', 3, kMaxRows, 240},      {'r', 10, 12, 500},  {'f', 7, 7, 333},      {'r', 1, 2, 100},
+        {'r', 11, 20, 260},           {'f', 2, 2, 90},     {'r', kMaxRows - 2, kMaxRows + 5, 700},
+        {'r', 0, 4, 150},             {'f', 40000, 40000, 410}, {'r', 30, 29, 999}, {'i', 5, 6, 0},
+        {'d', 12, 14, 0},             {'r', 8, 9, 0},
+    };
+    Workbook book;
+    std::map<int, double> expected;
+    const auto check = [&](const Workbook &b, const char *when) {
+        SCOPED_TRACE(when);
+        for (int r = 1; r <= kMaxRows; ++r) {
+            const auto it = expected.find(r);
+            const double want = it == expected.end() ? Workbook().rowHeight(1, r) : it->second;
+            if (b.rowHeight(1, r) != want) {
+                ADD_FAILURE() << "row " << r << ": " << b.rowHeight(1, r) << " instead of " << want;
+                return;
+            }
+        }
+    };
+    for (const Step &s : steps) {
+        switch (s.kind) {
+        case 'r':
+            book.setRowHeight(1, s.first, s.last, s.height);
+            for (int r = std::max(1, s.first); r <= std::min(s.last, kMaxRows); ++r)
+                expected[r] = s.height;
+            break;
+        case 'f':
+            book.setFittedRowHeight(1, s.first, s.height);
+            expected[s.first] = s.height;
+            break;
+        case 'i': {
+            book.insertRows(1, s.first, s.last - s.first + 1);
+            std::map<int, double> moved;
+            for (const auto &[r, h] : expected)
+                if (r < s.first)
+                    moved[r] = h;
+                else if (r + (s.last - s.first + 1) <= kMaxRows)
+                    moved[r + (s.last - s.first + 1)] = h;
+            expected = moved;
+            break;
+        }
+        case 'd': {
+            book.deleteRows(1, s.first, s.last - s.first + 1);
+            std::map<int, double> moved;
+            for (const auto &[r, h] : expected)
+                if (r < s.first)
+                    moved[r] = h;
+                else if (r > s.last)
+                    moved[r - (s.last - s.first + 1)] = h;
+            expected = moved;
+            break;
+        }
+        }
+        check(book, "as given");
+    }
+    Workbook read;
+    ASSERT_EQ(read.fromBytes(book.toBytes()), SheetError::None);
+    check(read, "read back");
+}

@@ -486,7 +486,12 @@ struct ShiftApplier
         if (!wholeLines)
             return;
         if (shift.rows) {
-            shiftKeys(sheet.rowHeights);
+            {
+                // Shifted as a map: the walk below erases and inserts entry by entry.
+                auto heights = sheet.rowHeights.toMap<std::map<int, double>>();
+                shiftKeys(heights);
+                sheet.rowHeights.assignFrom(heights);
+            }
             shiftKeys(sheet.rowHeadings);
             shiftKeys(sheet.rowFormats);
             shiftKeys(sheet.hiddenRows);

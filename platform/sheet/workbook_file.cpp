@@ -239,7 +239,8 @@ void readSet(BinaryReader &in, std::set<int> &set)
 // From version 5 on, row heights, column widths and hidden rows and columns
 // are stored as runs of lines, first and last, with their value: a height
 // given to 65,000 rows is one run, not 65,000 entries.
-void writeRuns(BinaryWriter &out, const std::map<int, double> &map)
+template <typename Map>
+void writeRuns(BinaryWriter &out, const Map &map)
 {
     std::vector<std::tuple<int, int, double>> runs;
     for (const auto &[line, value] : map) {
@@ -288,6 +289,17 @@ void readRuns(BinaryReader &in, int lastLine, Add add)
 }
 
 void readRuns(BinaryReader &in, int lastLine, std::map<int, double> &map)
+{
+    map.clear();
+    readRuns(in, lastLine, [&in, &map](int first, int last) {
+        double value = 0;
+        in >> value;
+        for (int line = first; line <= last; ++line)
+            map.emplace_hint(map.end(), line, value);
+    });
+}
+
+void readRuns(BinaryReader &in, int lastLine, LineSizes &map)
 {
     map.clear();
     readRuns(in, lastLine, [&in, &map](int first, int last) {
@@ -1102,7 +1114,7 @@ bool sheetInRange(const SheetData &s)
     const auto keysAre = [](const auto &map, auto test) {
         return std::all_of(map.begin(), map.end(), [&](const auto &entry) { return test(entry.first); });
     };
-    const auto sizesAre = [](const std::map<int, double> &sizes) {
+    const auto sizesAre = [](const auto &sizes) {
         return std::all_of(sizes.begin(), sizes.end(),
                            [](const auto &entry) { return std::isfinite(entry.second) && entry.second >= 0; });
     };

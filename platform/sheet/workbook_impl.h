@@ -27,6 +27,7 @@
 #include "cell_address.h"
 #include "dependency_graph.h"
 #include "evaluator.h"
+#include "line_sizes.h"
 #include "number_format.h"
 #include "workbook.h"
 
@@ -91,7 +92,7 @@ struct SheetData
     QString name;
     std::vector<Column> columns = std::vector<Column>(kMaxColumns + 1); // by column; 0 unused
     std::map<int, double> columnWidths;
-    std::map<int, double> rowHeights;
+    LineSizes rowHeights;
     std::set<int> hiddenRows, hiddenColumns;
     std::set<int> autoHeightRows;       // rows fitted to their contents when shown
     bool isProtected = false;

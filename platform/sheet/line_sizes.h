@@ -1,0 +1,120 @@
+#pragma once
+// Private to the engine: the sizes given to the rows of a sheet, by row, in
+// one sorted array. A build gives every row of a sheet its height (65,000
+// entries at a time, at every opening): kept in a node map, each entry was an
+// allocation when given and a release when the workbook went.
+//
+// Reads and walks as a std::map<int, double> does (find, lower_bound, ordered
+// iteration over pairs of line and size). Entries are added in order in the
+// common cases (a file read, a range of rows set from its first to its last),
+// which cost an append; any other addition goes to its place.
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace kz::sheet {
+
+class LineSizes
+{
+public:
+    using key_type = int;
+    using mapped_type = double;
+    using value_type = std::pair<int, double>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    iterator begin() { return m_entries.begin(); }
+    iterator end() { return m_entries.end(); }
+    const_iterator begin() const { return m_entries.begin(); }
+    const_iterator end() const { return m_entries.end(); }
+    std::size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    void clear() { m_entries.clear(); }
+
+    iterator lower_bound(int line)
+    {
+        return std::lower_bound(m_entries.begin(), m_entries.end(), line,
+                                [](const value_type &entry, int key) { return entry.first < key; });
+    }
+    const_iterator lower_bound(int line) const
+    {
+        return std::lower_bound(m_entries.begin(), m_entries.end(), line,
+                                [](const value_type &entry, int key) { return entry.first < key; });
+    }
+    iterator find(int line)
+    {
+        const iterator it = lower_bound(line);
+        return it != end() && it->first == line ? it : end();
+    }
+    const_iterator find(int line) const
+    {
+        const const_iterator it = lower_bound(line);
+        return it != end() && it->first == line ? it : end();
+    }
+    std::size_t count(int line) const { return find(line) != end() ? 1 : 0; }
+
+    double &operator[](int line)
+    {
+        if (m_entries.empty() || m_entries.back().first < line) {
+            m_entries.emplace_back(line, 0.0);
+            return m_entries.back().second;
+        }
+        const iterator it = lower_bound(line);
+        if (it != end() && it->first == line)
+            return it->second;
+        return m_entries.insert(it, value_type(line, 0.0))->second;
+    }
+
+    // As std::map::emplace_hint: an entry already there keeps its size.
+    iterator emplace_hint(const_iterator hint, int line, double size)
+    {
+        if (hint == end() && (m_entries.empty() || m_entries.back().first < line)) {
+            m_entries.emplace_back(line, size);
+            return m_entries.end() - 1;
+        }
+        const iterator it = lower_bound(line);
+        if (it != end() && it->first == line)
+            return it;
+        return m_entries.insert(it, value_type(line, size));
+    }
+
+    // Lines first to last all take `size`; the other entries stay.
+    void assign(int first, int last, double size)
+    {
+        if (first > last)
+            return;
+        const iterator from = lower_bound(first);
+        const iterator to = std::lower_bound(from, end(), last + 1,
+                                             [](const value_type &entry, int key) { return entry.first < key; });
+        std::vector<value_type> after(to, end());
+        m_entries.erase(from, end());
+        m_entries.reserve(m_entries.size() + std::size_t(last - first + 1) + after.size());
+        for (int line = first; line <= last; ++line)
+            m_entries.emplace_back(line, size);
+        m_entries.insert(m_entries.end(), after.begin(), after.end());
+    }
+
+    // The entries as a map, and back: for the rare edits (rows inserted or
+    // deleted) that the engine writes once for every keyed container.
+    template <typename Map>
+    Map toMap() const
+    {
+        Map map;
+        for (const value_type &entry : m_entries)
+            map.emplace_hint(map.end(), entry.first, entry.second);
+        return map;
+    }
+    template <typename Map>
+    void assignFrom(const Map &map)
+    {
+        m_entries.assign(map.begin(), map.end());
+    }
+
+    bool operator==(const LineSizes &) const = default;
+
+private:
+    std::vector<value_type> m_entries; // sorted by line, one entry a line
+};
+
+} // namespace kz::sheet
