@@ -1,6 +1,7 @@
 #include "text_helpers.h"
 
 #include "user_prompts.h"
+#include "platform/text/windows_1252.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -107,51 +108,23 @@ QString OemToAnsiText(const QString &text)
     return result;
 }
 
-namespace {
-
-// Windows-1252 bytes 0x80 to 0x9F; 0 where the code page has no character.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// The byte of `c` in Windows-1252, or nothing.
-std::optional<char> ansiByte(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF) || (u < 0xA0 && !kCp1252High[u - 0x80]))
-        return char(u);
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] == u)
-            return char(0x80 + i);
-    return std::nullopt;
-}
-
-} // namespace
-
 QByteArray AnsiBytes(const QString &text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
     for (QChar c : text)
-        bytes += ansiByte(c).value_or('?');
+        bytes += text::windows1252Byte(c).value_or('?');
     return bytes;
 }
 
 QString AnsiText(const QByteArray &bytes)
 {
-    QString text;
-    text.reserve(bytes.size());
-    for (char byte : bytes) {
-        const auto b = uchar(byte);
-        text += b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] ? QChar(kCp1252High[b - 0x80]) : QChar(b);
-    }
-    return text;
+    return text::fromWindows1252(bytes);
 }
 
 bool FitsAnsiCodePage(const QString &text)
 {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return ansiByte(c).has_value(); });
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return text::windows1252Byte(c).has_value(); });
 }
 
 QString AnsiUpperCase(const QString &text)
@@ -159,7 +132,7 @@ QString AnsiUpperCase(const QString &text)
     QString upper = text;
     for (QChar &c : upper) {
         const QChar capital = c.toUpper();
-        if (capital != c && ansiByte(c) && ansiByte(capital))
+        if (capital != c && text::windows1252Byte(c) && text::windows1252Byte(capital))
             c = capital;
     }
     return upper;

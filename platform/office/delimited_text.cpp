@@ -6,6 +6,7 @@
 
 #include "spreadsheet_files.h"
 #include "platform/sys/durable_files.h"
+#include "platform/text/windows_1252.h"
 
 #include <QFile>
 #include <QLocale>
@@ -91,9 +92,10 @@ QString decodeText(const QByteArray &bytes)
         body = body.sliced(3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(body);
-    // A file that is no UTF-8 comes from an older program: read it as Latin-1.
+    // A file that is no UTF-8 comes from an older program or a French
+    // spreadsheet: read it in Windows-1252 ("main d'œuvre", "12 €").
     if (utf8.hasError())
-        text = QString::fromLatin1(body);
+        text = text::fromWindows1252(body);
     return text;
 }
 

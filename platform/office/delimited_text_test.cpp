@@ -94,6 +94,8 @@ TEST(DelimitedText, ReadingTakesWhatOtherProgramsWrite)
           {1, 3, CellKind::Text, QStringLiteral("inf")}}},
         {"Latin-1 from an older program", QByteArray("Qt\xE9;FALSE\n"),
          {{1, 1, CellKind::Text, QStringLiteral("Qté")}, {1, 2, CellKind::Boolean, QStringLiteral("0")}}},
+        {"the Windows code page of a French spreadsheet", QByteArray("Main d\x92\x9Cuvre;\x8C\x80\x85\x96\n"),
+         {{1, 1, CellKind::Text, QStringLiteral("Main d’œuvre")}, {1, 2, CellKind::Text, QStringLiteral("Œ€…–")}}},
     };
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("in.csv"));
