@@ -24,6 +24,12 @@ void Connection::requireWritable() const
 
 void Connection::releaseCursors(RecordsetState *keep)
 {
+    closeKeptWrite();
+    detachCursors(keep);
+}
+
+void Connection::detachCursors(RecordsetState *keep)
+{
     for (RecordsetState *recordset : recordsets)
         if (recordset != keep)
             recordset->detachCursor();

@@ -90,8 +90,15 @@ struct Connection : std::enable_shared_from_this<Connection>
 
     void requireOpen() const;
     void requireWritable() const;
-    // Detaches the live cursors of every recordset but `keep`.
+    // Detaches the live cursors of every recordset but `keep`, and closes
+    // what the engine kept open for a run of writes: every write, commit and
+    // rollback comes this way first.
     void releaseCursors(RecordsetState *keep = nullptr);
+    // Detaches the live cursors of every recordset but `keep`, alone.
+    void detachCursors(RecordsetState *keep = nullptr);
+    // A handle an engine keeps open from one write to the next of the same
+    // transaction, closed before anything it could hinder runs.
+    virtual void closeKeptWrite() {}
 
     virtual bool isConnected() const = 0;
     // Closes the connection (rolling back what is pending); the handles stay

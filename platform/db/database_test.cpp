@@ -1731,6 +1731,125 @@ TEST_P(DatabaseTest, AFieldWrittenByItsKeysReadsAsTheUpdateStatementLeavesIt)
     EXPECT_TRUE(db.hasTable(QStringLiteral("Lines")));
 }
 
+// Runs of fields written by their keys in one transaction, between the
+// statements, nested transactions, recordset edits and definitions that may
+// come between two of them, leave the file as the UPDATE statements would,
+// and the transaction commits or rolls back as usual.
+TEST_P(DatabaseTest, RunsOfFieldsWrittenByTheirKeysLeaveTheFileAsTheStatementsWould)
+{
+    const QString table = QStringLiteral("Lines");
+    const QString notes = QStringLiteral("Notes");
+    const QStringList taskAndLine = {QStringLiteral("TaskIndex"), QStringLiteral("LineNumber")};
+    using Step = std::function<void(Database &, bool byField)>;
+    const auto write = [&](const QString &field, const Value &value, const QString &task, int line) -> Step {
+        return [=](Database &db, bool byField) {
+            if (byField)
+                db.updateField(table, field, value, taskAndLine, {task, line});
+            else
+                db.execute(fieldUpdateSql(table, field, taskAndLine), {value, task, line});
+        };
+    };
+    const Step nestedRolledBack = [&](Database &db, bool byField) {
+        TransactionGuard nested(m_workspace);
+        write(notes, QStringLiteral("zzzz"), QStringLiteral("T"), 2)(db, byField);
+        write(notes, QStringLiteral("yyyy"), QStringLiteral("T"), 1)(db, byField);
+    };
+    const Step nestedCommitted = [&](Database &db, bool byField) {
+        TransactionGuard nested(m_workspace);
+        write(notes, QStringLiteral("kkkk"), QStringLiteral("T"), 2)(db, byField);
+        nested.commit();
+    };
+    const Step statement = [](Database &db, bool) {
+        db.execute(QStringLiteral("UPDATE Lines SET Notes = 'qrst', Kind = 7 WHERE TaskIndex = 'T' AND LineNumber = 1"));
+    };
+    const Step edited = [&](Database &db, bool) {
+        Recordset lines = db.openTable(table);
+        lines.setIndex(QStringLiteral("ByTaskAndLine"));
+        ASSERT_TRUE(lines.seek(SeekComparison::Equal, {QStringLiteral("T"), 2}));
+        lines.edit();
+        lines.setValue(notes, lines.value(notes).toString() + QStringLiteral("!"));
+        lines.update();
+    };
+    const Step defined = [&](Database &db, bool) {
+        TableDef other = linesTable();
+        other.name = QStringLiteral("Other");
+        db.createTable(other);
+    };
+    const Step read = [&](Database &db, bool) {
+        int count = 0;
+        db.readRows(QStringLiteral("SELECT Notes FROM Lines"), {}, [&count](const RowValues &) { ++count; });
+        EXPECT_EQ(count, 3);
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<Step> steps;
+        bool committed = true;
+    } cases[] = {
+        {"one record after another", {write(notes, QStringLiteral("wxyz"), QStringLiteral("T"), 1),
+                                      write(notes, QStringLiteral("wxyz"), QStringLiteral("U"), 1),
+                                      write(notes, QStringLiteral("mnop"), QStringLiteral("T"), 1), read,
+                                      write(notes, QStringLiteral("uvwx"), QStringLiteral("T"), 1)}},
+        {"rolled back", {write(notes, QStringLiteral("wxyz"), QStringLiteral("T"), 1),
+                         write(notes, QStringLiteral("wxyz"), QStringLiteral("U"), 1)}, false},
+        {"a statement between", {write(notes, QStringLiteral("wxyz"), QStringLiteral("T"), 1), statement,
+                                 write(notes, QStringLiteral("mnop"), QStringLiteral("T"), 1)}},
+        {"nested transactions", {write(notes, QStringLiteral("wxyz"), QStringLiteral("T"), 1), nestedRolledBack,
+                                 write(notes, QStringLiteral("mnop"), QStringLiteral("T"), 1), nestedCommitted,
+                                 write(notes, QStringLiteral("abcd"), QStringLiteral("U"), 1)}},
+        {"a recordset's edit between", {write(notes, QStringLiteral("wxyz"), QStringLiteral("T"), 2), edited,
+                                        write(notes, QStringLiteral("mnop"), QStringLiteral("T"), 1),
+                                        write(notes, QStringLiteral("wxyz"), QStringLiteral("T"), 2)}},
+        {"another field between", {write(notes, QStringLiteral("wxyz"), QStringLiteral("T"), 1),
+                                   write(QStringLiteral("Description"), QStringLiteral("un"), QStringLiteral("T"), 1),
+                                   write(notes, QStringLiteral("mnop"), QStringLiteral("U"), 1),
+                                   write(QStringLiteral("Description"), QStringLiteral("deux"), QStringLiteral("T"), 1),
+                                   write(notes, QStringLiteral("ijkl"), QStringLiteral("U"), 1)}},
+        {"a table made between", {write(notes, QStringLiteral("wxyz"), QStringLiteral("T"), 1), defined,
+                                  write(notes, QStringLiteral("mnop"), QStringLiteral("U"), 1)}},
+        {"a longer text, then the same size", {write(notes, QStringLiteral("wxyz"), QStringLiteral("T"), 1),
+                                               write(notes, QStringLiteral("a longer text"), QStringLiteral("U"), 1),
+                                               write(notes, QStringLiteral("b longer text"), QStringLiteral("U"), 1)}},
+    };
+    int file = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList outcome[2];
+        for (int way = 0; way < 2; ++way) {
+            Database db = createLines(m_workspace, QStringLiteral("run%1.db").arg(++file));
+            addLine(db, QStringLiteral("T"), 1, QStringLiteral("one"));
+            addLine(db, QStringLiteral("T"), 2, QStringLiteral("two"));
+            addLine(db, QStringLiteral("U"), 1, QStringLiteral("three"));
+            db.execute(QStringLiteral("UPDATE Lines SET Notes = 'abcd', Blob = ?"), {QByteArray("wxyz")});
+            {
+                TransactionGuard transaction(m_workspace);
+                db.execute(QStringLiteral("UPDATE Lines SET Kind = Kind WHERE TaskIndex = 'U'")); // the transaction writes
+                for (const Step &step : c.steps)
+                    step(db, way == 0);
+                if (c.committed)
+                    transaction.commit();
+            }
+            QStringList &seen = outcome[way];
+            db.readRows(QStringLiteral("SELECT * FROM Lines ORDER BY TaskIndex, LineNumber"), {},
+                        [&seen](const RowValues &row) {
+                            QString line;
+                            for (int i = 0; i < row.count(); ++i) {
+                                const Value value = row.value(i);
+                                line += QStringLiteral("%1:%2|").arg(int(value.kind()))
+                                            .arg(value.kind() == Value::Kind::Binary ? QString::fromLatin1(value.toByteArray().toHex())
+                                                                                     : value.toString());
+                            }
+                            seen << line;
+                        });
+            seen << QStringLiteral("tables: %1").arg(db.hasTable(QStringLiteral("Other")));
+            // The file takes a new transaction and a change of definition afterwards.
+            db.execute(QStringLiteral("CREATE TABLE Later (x INTEGER)"));
+            db.close();
+        }
+        EXPECT_EQ(outcome[0], outcome[1]);
+    }
+}
+
 TEST_P(DatabaseTest, APrimaryKeyRefusesNullOnInsertAndOnUpdatesOfItsFields)
 {
     TableDef table = linesTable();

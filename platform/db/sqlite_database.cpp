@@ -243,6 +243,7 @@ void SqliteConnection::takeWriteLock(RecordsetState *editor)
         execSql(db, "BEGIN IMMEDIATE");
         editTransactionOwner = editor;
     } else {
+        closeKeptWrite();
         // A write that changes nothing takes the lock for the transaction.
         const int rc = retryWhileBusy(
             [this] { return sqlite3_exec(db, "UPDATE kz_meta SET value = value WHERE 0", nullptr, nullptr, nullptr); });
@@ -471,28 +472,46 @@ bool SqliteConnection::writableInPlace(FieldWriteShape &shape)
     return true;
 }
 
+void SqliteConnection::closeKeptWrite()
+{
+    if (!keptTextWrite.blob)
+        return;
+    sqlite3_blob_close(std::exchange(keptTextWrite.blob, nullptr));
+    keptTextWrite.table.clear();
+    keptTextWrite.field.clear();
+}
+
 bool SqliteConnection::writeTextInPlace(const QString &table, const QString &field, sqlite3_int64 rowid,
                                         const QByteArray &utf8)
 {
     const QByteArray tableName = table.toUtf8();
-    sqlite3_blob *blob = nullptr;
-    if (sqlite3_blob_open(db, "main", tableName.constData(), field.toUtf8().constData(), rowid, 1, &blob) != SQLITE_OK) {
-        sqlite3_blob_close(blob);
-        return false;
+    KeptTextWrite &kept = keptTextWrite;
+    if (kept.blob && kept.table == table && kept.field == field) {
+        // A move that fails leaves the handle unusable.
+        if (sqlite3_blob_reopen(kept.blob, rowid) != SQLITE_OK) {
+            closeKeptWrite();
+            return false;
+        }
+    } else {
+        closeKeptWrite();
+        sqlite3_blob *blob = nullptr;
+        if (sqlite3_blob_open(db, "main", tableName.constData(), field.toUtf8().constData(), rowid, 1, &blob)
+            != SQLITE_OK) {
+            sqlite3_blob_close(blob);
+            return false;
+        }
+        kept = {blob, table, field};
     }
-    if (sqlite3_blob_bytes(blob) != utf8.size()) {
-        sqlite3_blob_close(blob);
+    if (sqlite3_blob_bytes(kept.blob) != utf8.size())
         return false;
-    }
     // As any write: the cursors go, cached rows are read again.
-    releaseCursors();
-    int rc = sqlite3_blob_write(blob, utf8.constData(), int(utf8.size()), 0);
-    const int closed = sqlite3_blob_close(blob);
+    detachCursors();
+    const int rc = sqlite3_blob_write(kept.blob, utf8.constData(), int(utf8.size()), 0);
     ++generation;
-    if (rc == SQLITE_OK)
-        rc = closed;
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
+        closeKeptWrite();
         throwSqlite(db, rc);
+    }
     noteRowWritten(tableName.constData(), SQLITE_UPDATE, rowid);
     return true;
 }
@@ -723,16 +742,19 @@ void SqliteConnection::createIndex(const QString &table, const IndexDef &index)
 
 void SqliteConnection::beginSavepoint(const char *name)
 {
+    closeKeptWrite();
     execSql(db, (QByteArray("SAVEPOINT ") + name).constData());
 }
 
 void SqliteConnection::releaseSavepoint(const char *name)
 {
+    closeKeptWrite();
     execSql(db, (QByteArray("RELEASE ") + name).constData());
 }
 
 void SqliteConnection::rollbackSavepoint(const char *name)
 {
+    closeKeptWrite();
     const QByteArray sql = QByteArray("ROLLBACK TO ") + name + "; RELEASE " + name;
     sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
 }

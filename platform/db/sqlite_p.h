@@ -50,6 +50,7 @@ struct SqliteConnection final : Connection
     QString version() override;
     void forgetSchema() override
     {
+        closeKeptWrite();
         tables.clear();
         forgetQueryShapes();
         fieldWriteShapes.clear();
@@ -168,6 +169,17 @@ struct SqliteConnection final : Connection
     // Puts `utf8` over the text of `field` in the record `rowid`; false,
     // having written nothing, when that text is not of the same size.
     bool writeTextInPlace(const QString &table, const QString &field, sqlite3_int64 rowid, const QByteArray &utf8);
+    // The handle of the last text written in place, moved to the next record
+    // of the same field (an open prepares a statement; a move only seeks).
+    // It lives while the transaction writes texts in place and nothing else:
+    // an open handle would stop a commit, a savepoint or a change of schema.
+    struct KeptTextWrite
+    {
+        sqlite3_blob *blob = nullptr;
+        QString table, field;
+    };
+    KeptTextWrite keptTextWrite;
+    void closeKeptWrite() override;
     quint64 hookedChanges = 0;
     bool hooksInstalled = false;
     void rowsUnknown() override;

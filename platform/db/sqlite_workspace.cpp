@@ -344,6 +344,7 @@ void SqliteConnection::closeConnection()
 {
     if (!db)
         return;
+    closeKeptWrite();
     for (RecordsetState *recordset : recordsets)
         recordset->releaseStatements();
     finalizeStatements();
@@ -367,6 +368,7 @@ void SqliteConnection::closeConnection()
 
 void SqliteConnection::enterLevel(int target)
 {
+    closeKeptWrite();
     if (level == 0 && target > 0 && editTransactionOwner) {
         // The edit transaction open outside any becomes the first level.
         editTransactionOwner = nullptr;
