@@ -18,6 +18,7 @@
 #include "estimating/quotation/extra_sheet_columns.h"
 #include "estimating/quotation/quotation_settings.h"
 #include "estimating/quotation/window_rebuild.h"
+#include "estimating/tasktree/row_memo_records.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 
@@ -393,8 +394,11 @@ TEST_F(BillFormatting, FrozenAreasKeepTheirValuesAndTheLockedOnesAreLocked)
 }
 
 // Many tasks given a font at once are recorded from one read of the task
-// table; one at a time, each record is read on its own: both write the same
-// records and minute lines.
+// table, their changed descriptions written by their keys; one at a time,
+// each record is read on its own; through the current record, as one task's
+// recording writes it: all write the same records and minute lines, also
+// where the description field is shorter than the descriptions (cut ten
+// characters at a time).
 TEST(BillRecording, ManyTasksRecordedAtOnceWriteWhatEachRecordedAloneWrites)
 {
     EstimateWindowTestBed bed;
@@ -403,9 +407,26 @@ TEST(BillRecording, ManyTasksRecordedAtOnceWriteWhatEachRecordedAloneWrites)
     for (int n = 1; n <= 70; ++n)
         codes.push_back(QByteArray("01") + QByteArray::number(n).rightJustified(2, '0') + QByteArray(12, '0'));
     for (int n = 1; n <= 70; ++n)
-        tasks.push_back({codes[size_t(n - 1)].constData(), n, "Tache", "m2", double(n), 10});
-    const auto record = [&bed, &tasks](const QString &name, bool together) {
-        const int slot = bed.registerEstimate(bed.makeEstimate(name, tasks));
+        tasks.push_back({codes[size_t(n - 1)].constData(), n, n % 4 == 0 ? "Tache \"a\"" : "Tache", "m2", double(n), 10});
+    enum class Way { Together, OneByOne, ThroughTheCurrentRecord };
+    int file = 0;
+    const auto record = [&](Way way, int descriptionSize) {
+        const QString path = bed.makeEstimate(QStringLiteral("Recorded%1.DEV").arg(++file), tasks);
+        {
+            // Each task with its minute line 0; the description field as long as asked.
+            db::Workspace workspace;
+            db::Database database = workspace.openDatabase(path);
+            database.execute(QStringLiteral("DELETE FROM Minute"));
+            for (const FixtureTask &task : tasks)
+                database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, FreeField) VALUES (?, 0, '')"),
+                                 {QString::fromLatin1(task.code)});
+            if (descriptionSize > 0)
+                database.execute(QStringLiteral("UPDATE kz_fields SET size = ? WHERE table_name = 'WordProc' "
+                                                "AND name = 'WPRThirdLines'"),
+                                 {descriptionSize});
+            database.close();
+        }
+        const int slot = bed.registerEstimate(path);
         EstimateContext estimate(slot);
         EmulateFormLoading(estimate);
         sheet::Workbook &book = estimate.quotation();
@@ -415,16 +436,39 @@ TEST(BillRecording, ManyTasksRecordedAtOnceWriteWhatEachRecordedAloneWrites)
             if (book.text(kBillSheet, row, BillColumn::Code).size() == 16)
                 rows.push_back(row);
         EXPECT_EQ(rows.size(), 70u);
-        for (size_t k = 0; k < rows.size(); ++k)
-            book.setText(kBillSheet, rows[k], 2, QStringLiteral("Enduit de la pièce %1, deux couches").arg(k));
+        for (size_t k = 0; k < rows.size(); ++k) {
+            QString text = QStringLiteral("Enduit de la pièce %1, deux couches").arg(k);
+            if (k % 3 == 0)
+                text += QStringLiteral(" sur toile de verre\tposée collée, marouflée, avec bandes aux angles et reprise "
+                                       "des \"joints\" entre lés, compris ponçage");
+            book.setText(kBillSheet, rows[k], 2, text);
+        }
         sheet::CellFormat font;
         font.fontName = QStringLiteral("Courier New");
         font.fontSize = 220;
-        if (together) {
+        switch (way) {
+        case Way::Together:
             AssignFonts(estimate, kFirstTaskRow, total - 1, font, FontPart::Whole);
-        } else {
+            break;
+        case Way::OneByOne:
             for (int row = kFirstTaskRow; row < total; ++row)
                 AssignFonts(estimate, row, row, font, FontPart::Whole);
+            break;
+        case Way::ThroughTheCurrentRecord:
+            // The rows the command changes (the unlocked ones), then each task recorded alone.
+            for (int row = kFirstTaskRow; row < total; ++row)
+                if (!book.format(kBillSheet, row, 2).locked)
+                    book.changeFormat(kBillSheet, sheet::Area{row, 2, row, 2}, [&font](sheet::CellFormat &f) {
+                        f.fontName = font.fontName;
+                        f.fontSize = font.fontSize;
+                    });
+            rows.insert(rows.begin(), kFirstTaskRow);
+            for (int row : rows) {
+                int at = row;
+                QString code = kFindTaskFromRow;
+                X_RecInWPRMemo(estimate, at, code, row);
+            }
+            break;
         }
         QStringList stored;
         for (const char *sql : {"SELECT WPRIndex, WPRPosOnScreen, WPRDataMemo, WPRThirdLines FROM WordProc "
@@ -439,13 +483,21 @@ TEST(BillRecording, ManyTasksRecordedAtOnceWriteWhatEachRecordedAloneWrites)
             });
         return stored;
     };
-    const QStringList together = record(QStringLiteral("Together.DEV"), true);
-    const QStringList alone = record(QStringLiteral("Alone.DEV"), false);
-    ASSERT_GT(together.size(), 70);
-    EXPECT_TRUE(together.join(QLatin1Char('\n')).contains(QStringLiteral("Enduit de la pièce 69")));
-    ASSERT_EQ(together.size(), alone.size());
-    for (qsizetype k = 0; k < together.size(); ++k)
-        EXPECT_EQ(together[k].toStdString(), alone[k].toStdString()) << k;
+    for (int descriptionSize : {0, 62}) {
+        SCOPED_TRACE(descriptionSize);
+        const QStringList together = record(Way::Together, descriptionSize);
+        ASSERT_GT(together.size(), 140);
+        EXPECT_TRUE(together.join(QLatin1Char('\n')).contains(QStringLiteral("Enduit de la pièce 68")));
+        EXPECT_TRUE(together.join(QLatin1Char('\n')).contains(QStringLiteral("Tache 'a' - Enduit de la pièce 3")))
+            << "minute line 0 follows";
+        for (Way way : {Way::OneByOne, Way::ThroughTheCurrentRecord}) {
+            SCOPED_TRACE(int(way));
+            const QStringList alone = record(way, descriptionSize);
+            ASSERT_EQ(together.size(), alone.size());
+            for (qsizetype k = 0; k < together.size(); ++k)
+                EXPECT_EQ(together[k].toStdString(), alone[k].toStdString()) << k;
+        }
+    }
 }
 
 } // namespace

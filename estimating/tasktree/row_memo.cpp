@@ -1,40 +1,57 @@
 #include "row_memo.h"
 
+#include <QVarLengthArray>
+
 #include <charconv>
 
 namespace kz {
 
 namespace {
 
-const QString kSeparator = QStringLiteral("|~|");
 constexpr int kFieldsPerRow = 14;
 
 // The memo is written and read for every task at each rebuild and each
-// recording: fields are appended and read in place, without a string each.
-void appendNumber(QString &out, int value)
+// recording: its text is put together in a buffer of its own, field by field,
+// and made a string once.
+class MemoWriter
 {
-    // The blank a positive number takes, its digits and the separator, in one append.
-    char digits[16];
-    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
-    char16_t field[24];
-    qsizetype size = 0;
-    if (value >= 0)
-        field[size++] = u' ';
-    for (const char *digit = digits; digit != written.ptr; ++digit)
-        field[size++] = char16_t(*digit);
-    for (QChar c : kSeparator)
-        field[size++] = c.unicode();
-    out.append(reinterpret_cast<const QChar *>(field), size);
-}
+public:
+    MemoWriter(qsizetype expected) { m_text.reserve(expected); }
 
-void appendText(QString &out, const QString &text)
-{
-    if (text.contains(QLatin1Char('~')))
-        out += QString(text).replace(QLatin1Char('~'), QStringLiteral("~~"));
-    else
-        out += text;
-    out += kSeparator;
-}
+    // A blank before a number that is not negative, its digits, the separator.
+    void number(int value)
+    {
+        char digits[16];
+        const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+        if (value >= 0)
+            m_text.append(u' ');
+        for (const char *digit = digits; digit != written.ptr; ++digit)
+            m_text.append(char16_t(*digit));
+        separator();
+    }
+
+    // A text with every "~" doubled, then the separator.
+    void text(const QString &text)
+    {
+        for (QChar c : text) {
+            m_text.append(c.unicode());
+            if (c == QLatin1Char('~'))
+                m_text.append(u'~');
+        }
+        separator();
+    }
+
+    QString take() const { return QString(reinterpret_cast<const QChar *>(m_text.constData()), m_text.size()); }
+
+private:
+    void separator()
+    {
+        static constexpr char16_t kSeparatorText[] = u"|~|";
+        m_text.append(kSeparatorText, 3);
+    }
+
+    QVarLengthArray<char16_t, 1024> m_text;
+};
 
 QString decodeText(QStringView text)
 {
@@ -86,22 +103,22 @@ int numberOf(QStringView field, int previous)
     return ok ? int(value) : previous;
 }
 
-void appendRow(QString &out, const BillRowLook &row)
+void appendRow(MemoWriter &out, const BillRowLook &row)
 {
-    appendText(out, row.text);
-    appendNumber(out, row.horizontalAlignment);
-    appendNumber(out, row.wordWrap);
-    appendNumber(out, row.verticalAlignment);
-    appendNumber(out, row.orientation);
-    appendText(out, row.fontName);
-    appendNumber(out, row.fontSize);
-    appendNumber(out, row.bold);
-    appendNumber(out, row.italic);
-    appendNumber(out, row.underline);
-    appendNumber(out, row.strikeOut);
-    appendNumber(out, row.colour);
-    appendNumber(out, row.outline);
-    appendNumber(out, row.shadow);
+    out.text(row.text);
+    out.number(row.horizontalAlignment);
+    out.number(row.wordWrap);
+    out.number(row.verticalAlignment);
+    out.number(row.orientation);
+    out.text(row.fontName);
+    out.number(row.fontSize);
+    out.number(row.bold);
+    out.number(row.italic);
+    out.number(row.underline);
+    out.number(row.strikeOut);
+    out.number(row.colour);
+    out.number(row.outline);
+    out.number(row.shadow);
 }
 
 BillRowLook readRow(const QList<QStringView> &fields, qsizetype first)
@@ -138,14 +155,13 @@ QString defaultRowMemoText()
 
 QString formatRowMemo(const RowMemo &memo)
 {
-    QString out;
-    out.reserve(qsizetype(memo.rows.size()) * 96 + 16);
-    appendNumber(out, int(memo.rows.size()));
+    MemoWriter out(qsizetype(memo.rows.size()) * 96 + 16);
+    out.number(int(memo.rows.size()));
     for (const BillRowLook &row : memo.rows)
         appendRow(out, row);
     for (const QString &text : memo.firstColumnTexts)
-        appendText(out, text);
-    return out;
+        out.text(text);
+    return out.take();
 }
 
 RowMemo parseRowMemo(const QString &text)
@@ -162,6 +178,14 @@ RowMemo parseRowMemo(const QString &text)
     for (int i = 0; i < rowCount - 1; ++i)
         memo.firstColumnTexts << decodeText(fields.value(textsStart + i));
     return memo;
+}
+
+QString rowMemoField(const QString &text)
+{
+    QString field = QStringView(text).trimmed().isEmpty() ? defaultRowMemoText() : text;
+    if (const qsizetype rest = field.size() % kRowMemoPieceLength; rest != 0)
+        field.resize(field.size() + kRowMemoPieceLength - rest, QLatin1Char(' '));
+    return field;
 }
 
 QStringList rowMemoPieces(const QString &text)

@@ -144,7 +144,7 @@ std::optional<RecordedRows> recordedRows(const sheet::Workbook &book, int row)
         if (recorded.description.size() < kDescriptionGathered)
             recorded.description += look.text.trimmed() + QStringLiteral("\r\n");
     }
-    recorded.pieces = rowMemoPieces(formatRowMemo(memo)).join(QString());
+    recorded.pieces = rowMemoField(formatRowMemo(memo));
     return recorded;
 }
 
@@ -197,20 +197,106 @@ struct TaskTexts
 {
     QString code;
     int position = 0;
-    QString memo, thirdLines;
+    QString memo, thirdLines, label;
     bool written = false;
 };
 
+TaskTexts taskTextsOf(const db::RowValues &values)
+{
+    return TaskTexts{values.value(0).toString(), values.value(1).toInt(), values.value(2).toString(),
+                     values.value(3).toString(), values.value(4).toString()};
+}
+
 const QString kFirstRecordOfCode = QStringLiteral(
-    "SELECT WPRIndex, WPRPosOnScreen, WPRDataMemo, WPRThirdLines FROM WordProc "
+    "SELECT WPRIndex, WPRPosOnScreen, WPRDataMemo, WPRThirdLines, WPRLabel FROM WordProc "
     "WHERE WPRIndex >= ? ORDER BY WPRIndex, WPRPosOnScreen LIMIT 1");
 const QString kEveryRecordInCodeOrder = QStringLiteral(
-    "SELECT WPRIndex, WPRPosOnScreen, WPRDataMemo, WPRThirdLines FROM WordProc "
+    "SELECT WPRIndex, WPRPosOnScreen, WPRDataMemo, WPRThirdLines, WPRLabel FROM WordProc "
     "ORDER BY WPRIndex, WPRPosOnScreen");
 constexpr std::size_t kTasksReadTogether = 64;
 const QString kTaskTable = QStringLiteral("WordProc");
 const QString kMemoField = QStringLiteral("WPRDataMemo");
 const QStringList kTaskKey = {QStringLiteral("WPRIndex"), QStringLiteral("WPRPosOnScreen")};
+const QString kWriteDescriptionByKey = QStringLiteral(
+    "UPDATE WordProc SET WPRThirdLines = ? WHERE WPRIndex = ? AND WPRPosOnScreen = ?");
+const QString kWriteMemoAndDescriptionByKey = QStringLiteral(
+    "UPDATE WordProc SET WPRDataMemo = ?, WPRThirdLines = ? WHERE WPRIndex = ? AND WPRPosOnScreen = ?");
+const QString kWriteMinuteLineZero = QStringLiteral(
+    "UPDATE Minute SET Description = ? WHERE TaskIndex = ? AND LineNumber = 0");
+
+// The fields a task's recording writes, when its records may be written by
+// their keys rather than through the current record: one record at most
+// holds a key (a unique index over the code and position), and the writes
+// go into the caller's transaction as the current record's would.
+struct KeyWrites
+{
+    db::FieldDef memo, thirdLines;
+};
+
+std::optional<KeyWrites> keyWritesOf(db::Database &database, const db::Recordset &tasks)
+{
+    if (database.transactionLevel() == 0 || tasks.editMode() != db::EditMode::None)
+        return std::nullopt;
+    const db::TableDef table = database.tableDef(kTaskTable);
+    if (std::none_of(table.indexes.cbegin(), table.indexes.cend(),
+                     [](const db::IndexDef &index) { return index.unique && index.fields == kTaskKey; }))
+        return std::nullopt;
+    const int memo = table.fieldIndex(kMemoField);
+    const int thirdLines = table.fieldIndex(u"WPRThirdLines");
+    if (memo < 0 || thirdLines < 0)
+        return std::nullopt;
+    return KeyWrites{table.fields[memo], table.fields[thirdLines]};
+}
+
+// Whether `field` takes `text` as a recordset's edit takes it: a text no
+// longer than the field's size, an empty one where the field allows it.
+bool takes(const db::FieldDef &field, const QString &text)
+{
+    if (field.type != db::FieldType::Text && field.type != db::FieldType::Memo)
+        return false;
+    if (field.type == db::FieldType::Text && field.size > 0 && text.size() > field.size)
+        return false;
+    return !text.isEmpty() || field.allowZeroLength;
+}
+
+// WriteThirdLinesOfTask for the record of `task`, written by its key: the
+// description cut as that cuts it (and the memo with it), then minute line
+// 0. False, having written nothing, when no record holds the key.
+bool writeThirdLinesByKey(db::Database &database, const KeyWrites &fields, const TaskTexts &task,
+                          const QString &text, const QString *memo)
+{
+    QString stored = storedDescription(text);
+    const db::Params key = {task.code, task.position};
+    while (true) {
+        std::optional<int> written;
+        if (takes(fields.thirdLines, stored)) {
+            try {
+                written = memo ? database.execute(kWriteMemoAndDescriptionByKey, db::Params{*memo, stored} + key)
+                               : database.execute(kWriteDescriptionByKey, db::Params{stored} + key);
+            } catch (const db::Error &) {
+                // Refused as the edit would be: a shorter description is tried.
+            }
+        }
+        if (written) {
+            if (*written == 0)
+                return false;
+            break;
+        }
+        if (stored.size() <= kShortestDescription) {
+            // The description is not taken: the memo is, alone.
+            if (memo)
+                database.updateField(kTaskTable, kMemoField, *memo, kTaskKey, key);
+            return true;
+        }
+        stored.chop(10);
+    }
+    try {
+        database.execute(kWriteMinuteLineZero, {minuteLineDescription(task.label, stored), task.code});
+    } catch (const db::Error &) {
+        // The minute line follows at the next rebuild.
+    }
+    return true;
+}
 
 } // namespace
 
@@ -228,15 +314,16 @@ void RecordTasksOfBillRows(EstimateContext &estimate, const std::vector<int> &ro
         const QString index = tasks.index();
         const QString bookmark = tasks.eof() || tasks.bof() ? QString() : tasks.bookmark();
         bool moved = false;
+        // How descriptions are written by their keys, once known (none: through the current record).
+        std::optional<std::optional<KeyWrites>> keyWrites;
+        db::Params lastSought;
         // Many tasks at once: every task's texts read in one walk of the
         // table, in the order of the query that finds one.
         std::vector<TaskTexts> all;
         if (rows.size() >= kTasksReadTogether)
             database.readRows(kEveryRecordInCodeOrder, {}, [&all](const db::RowValues &values) {
-                const db::Value code = values.value(0);
-                if (!code.isNull())
-                    all.push_back({code.toString(), values.value(1).toInt(), values.value(2).toString(),
-                                   values.value(3).toString()});
+                if (!values.value(0).isNull())
+                    all.push_back(taskTextsOf(values));
             });
         // Found in it as the query finds one, or each read on its own. Each
         // code's first record in the collation's order is known by the code
@@ -277,8 +364,7 @@ void RecordTasksOfBillRows(EstimateContext &estimate, const std::vector<int> &ro
                 record = &*first;
             } else {
                 database.readRows(kFirstRecordOfCode, {code}, [&single](const db::RowValues &values) {
-                    single = TaskTexts{values.value(0).toString(), values.value(1).toInt(), values.value(2).toString(),
-                                       values.value(3).toString()};
+                    single = taskTextsOf(values);
                 });
                 record = &single;
             }
@@ -293,19 +379,34 @@ void RecordTasksOfBillRows(EstimateContext &estimate, const std::vector<int> &ro
             // the record.
             bool memoChanged = memo != recorded->pieces;
             if (storedDescription(recorded->description) != thirdLines) {
+                const QString *pieces = memoChanged ? &recorded->pieces : nullptr;
+                if (!keyWrites)
+                    keyWrites = keyWritesOf(database, tasks); // learnt at the first description written
                 if (!moved && index != master)
                     tasks.setIndex(master);
                 moved = true;
-                if (tasks.seek(db::SeekComparison::Equal, {code, position})) {
-                    QString text = recorded->description;
-                    WriteThirdLinesOfTask(estimate, text, memoChanged ? &recorded->pieces : nullptr);
-                    memoChanged = false;
+                if (*keyWrites && (!pieces || takes((*keyWrites)->memo, *pieces))) {
+                    // Written by its key; the current record is moved to the
+                    // last record sought once, after the pass.
+                    lastSought = {code, position};
+                    if (writeThirdLinesByKey(database, **keyWrites, *record, recorded->description, pieces))
+                        memoChanged = false;
+                } else {
+                    lastSought.clear();
+                    if (tasks.seek(db::SeekComparison::Equal, {code, position})) {
+                        QString text = recorded->description;
+                        WriteThirdLinesOfTask(estimate, text, pieces);
+                        memoChanged = false;
+                    }
                 }
             }
             if (memoChanged)
                 database.updateField(kTaskTable, kMemoField, recorded->pieces, kTaskKey, {code, position});
         }
         if (moved) {
+            // Where the writes through the current record would have left it.
+            if (!lastSought.isEmpty())
+                tasks.seek(db::SeekComparison::Equal, lastSought);
             if (!index.isEmpty() && index != master)
                 tasks.setIndex(index);
             if (!bookmark.isEmpty())
@@ -317,9 +418,9 @@ void RecordTasksOfBillRows(EstimateContext &estimate, const std::vector<int> &ro
 
 void WriteDataMemo(db::Recordset &target, const QString &memo)
 {
-    const QStringList pieces = rowMemoPieces(memo.trimmed().isEmpty() ? QString() : memo);
+    const QString pieces = rowMemoField(memo);
     try {
-        target.setValue(u"WPRDataMemo", target.value(u"WPRDataMemo").toString() + pieces.join(QString()));
+        target.setValue(u"WPRDataMemo", target.value(u"WPRDataMemo").toString() + pieces);
     } catch (const db::Error &) {
         // A record that is not being edited keeps its memo.
     }
@@ -340,7 +441,7 @@ QString ReadAndCompactDataMemo(EstimateContext &estimate)
         // Compacted from the memo as the edit reads it.
         bool cut = false;
         const QString current = joinRowMemoPieces(tasks.value(u"WPRDataMemo").toString(), &cut).trimmed();
-        tasks.setValue(u"WPRDataMemo", rowMemoPieces(current).join(QString()));
+        tasks.setValue(u"WPRDataMemo", rowMemoField(current));
         tasks.update();
         estimate.SetNeedToSave();
         return current;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kz;
 
 TEST(RowMemo, TheDefaultMemoIsOneLeftAlignedArialRow)
@@ -110,4 +112,44 @@ TEST(RowMemo, FieldsAreCutAtEachSeparatorFromTheLeft)
         EXPECT_EQ(memo.rows[0].horizontalAlignment, c.horizontalAlignment);
         EXPECT_EQ(memo.rows[0].wordWrap, c.wordWrap);
     }
+}
+
+// The field as stored is the memo's pieces joined: padded with blanks to a
+// whole number of pieces, the default memo for a blank text.
+TEST(RowMemo, TheStoredFieldIsThePiecesJoined)
+{
+    const QString cases[] = {
+        QString(),
+        QStringLiteral(" \t "),
+        QStringLiteral("x"),
+        QString(127, QLatin1Char('a')),
+        QString(128, QLatin1Char('b')),
+        QString(129, QLatin1Char('c')),
+        QString(127, QLatin1Char('d')) + QString::fromUtf8("\xF0\x9F\x8F\xA0") + QStringLiteral(" fin "),
+        QString(300, QLatin1Char(' ')) + QStringLiteral("z"),
+        formatRowMemo(RowMemo()),
+    };
+    for (const QString &text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        const QString field = rowMemoField(text);
+        EXPECT_EQ(field, rowMemoPieces(text).join(QString()));
+        EXPECT_EQ(field.size() % kRowMemoPieceLength, 0);
+    }
+}
+
+// Numbers at the ends of their range and texts of "~" only are written as
+// the memo's form asks.
+TEST(RowMemo, ExtremeNumbersAndTildesAreWrittenFieldByField)
+{
+    RowMemo memo;
+    BillRowLook row;
+    row.text = QStringLiteral("~~");
+    row.fontName = QString();
+    row.horizontalAlignment = std::numeric_limits<int>::min();
+    row.colour = std::numeric_limits<int>::max();
+    row.fontSize = 0;
+    memo.rows = {row};
+    EXPECT_EQ(formatRowMemo(memo), QStringLiteral(" 1|~|~~~~|~|-2147483648|~|-1|~| 3|~| 0|~||~| 0|~| 0|~| 0|~| 0|~| 0|~|"
+                                                  " 2147483647|~| 0|~| 0|~|"));
+    EXPECT_EQ(parseRowMemo(formatRowMemo(memo)), memo);
 }
