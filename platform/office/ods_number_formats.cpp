@@ -158,7 +158,7 @@ private:
         const bool languageDate = kind == u"date-style"
                                   && xml.attributes().value(kNumberNs, QStringLiteral("format-source")) == u"language";
         const bool truncates = xml.attributes().value(kNumberNs, QStringLiteral("truncate-on-overflow")) == u"false";
-        bool hoursSeen = false;
+        bool timeUnitSeen = false;
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isEndElement() && xml.namespaceUri() == kNumberNs && xml.name() == kind)
@@ -193,17 +193,14 @@ private:
                                 : (isLong || languageDate ? QStringLiteral("mm") : QStringLiteral("m"));
             } else if (name == u"year") {
                 code += isLong || languageDate ? QStringLiteral("yyyy") : QStringLiteral("yy");
-            } else if (name == u"hours") {
-                const QString hours = isLong ? QStringLiteral("hh") : QStringLiteral("h");
-                code += timeStyle && truncates && !hoursSeen ? u'[' + hours + u']' : hours;
-                hoursSeen = true;
-            } else if (name == u"minutes") {
-                code += isLong ? QStringLiteral("mm") : QStringLiteral("m");
-            } else if (name == u"seconds") {
-                code += isLong ? QStringLiteral("ss") : QStringLiteral("s");
-                const int places = a.value(kNumberNs, QStringLiteral("decimal-places")).toInt();
+            } else if (name == u"hours" || name == u"minutes" || name == u"seconds") {
+                // The first unit of a duration counts past its clock ("[h]:mm", "[mm]:ss", "[ss]").
+                const QString unit = QString(isLong ? 2 : 1, name == u"hours" ? u'h' : name == u"minutes" ? u'm' : u's');
+                code += timeStyle && truncates && !timeUnitSeen ? u'[' + unit + u']' : unit;
+                timeUnitSeen = true;
+                const int places = name == u"seconds" ? a.value(kNumberNs, QStringLiteral("decimal-places")).toInt() : 0;
                 if (places > 0)
-                    code += u'.' + QString(places, u'0');
+                    code += u'.' + QString(std::min(places, 9), u'0');
             } else if (name == u"am-pm") {
                 code += QStringLiteral("AM/PM");
             } else if (name == u"boolean") {
@@ -257,7 +254,11 @@ private:
             && !a.hasAttribute(kNumberNs, QStringLiteral("decimal-places")))
             return QStringLiteral("General");
         QString code;
-        if (!embedded.empty()) {
+        // An exponent in steps of 3 ("##0.0E+0"): as many integer placeholders.
+        const int interval = kind == u"scientific-number" ? number("exponent-interval", 1) : 1;
+        if (interval > 1 && !grouping) {
+            code = QString(std::max(interval - std::max(integers, 1), 0), u'#') + QString(std::max(integers, 1), u'0');
+        } else if (!embedded.empty()) {
             int placeholders = std::max(integers, 1);
             for (const auto &[position, text] : embedded)
                 placeholders = std::max(placeholders, position + 1);
@@ -277,7 +278,9 @@ private:
         }
         if (kind == u"fraction") {
             const int numerator = std::max(1, number("min-numerator-digits", 1));
-            const int denominatorValue = number("denominator-value", 0);
+            // A fixed denominator may be large ("?/100", "?/1000").
+            const int denominatorValue =
+                std::clamp(a.value(kNumberNs, QStringLiteral("denominator-value")).toInt(), 0, 99999);
             const int denominator = std::max(1, number("min-denominator-digits", 1));
             // A whole part is shown when the style gives its digits, even none ("# ?/?").
             const QString whole = !a.hasAttribute(kNumberNs, QStringLiteral("min-integer-digits")) ? QString()

@@ -208,6 +208,66 @@ TEST(SpreadsheetFiles, OdsTextsAmongTheDigitsAreKept)
     }
 }
 
+// Number styles LibreOffice writes that read as other codes: durations
+// counted in minutes or seconds lost their brackets ("[ss]" showed the
+// seconds of the minute), a fixed denominator past 30 was cut to 30 ("?/100"
+// became "?/30") and an exponent in steps of 3 was read as a plain one.
+TEST(SpreadsheetFiles, OdsDurationsFractionsAndExponentsReadAsTheirCodes)
+{
+    const struct
+    {
+        const char *style;   // the number style's element, named N1
+        const char *code;    // the code read
+    } cases[] = {
+        {R"(<number:time-style style:name="N1" number:truncate-on-overflow="false"><number:seconds number:style="long"/>)"
+         R"(</number:time-style>)",
+         "[ss]"},
+        {R"(<number:time-style style:name="N1" number:truncate-on-overflow="false"><number:minutes number:style="long"/>)"
+         R"(<number:text>:</number:text><number:seconds number:style="long"/></number:time-style>)",
+         "[mm]:ss"},
+        {R"(<number:time-style style:name="N1" number:truncate-on-overflow="false"><number:hours/><number:text>:</number:text>)"
+         R"(<number:minutes number:style="long"/></number:time-style>)",
+         "[h]:mm"},
+        {R"(<number:time-style style:name="N1"><number:hours number:style="long"/><number:text>:</number:text>)"
+         R"(<number:minutes number:style="long"/></number:time-style>)",
+         "hh:mm"},
+        {R"(<number:number-style style:name="N1"><number:fraction number:min-integer-digits="0" )"
+         R"(number:min-numerator-digits="1" number:denominator-value="100"/></number:number-style>)",
+         "# ?/100"},
+        {R"(<number:number-style style:name="N1"><number:fraction number:min-integer-digits="0" )"
+         R"(number:min-numerator-digits="1" number:denominator-value="4"/></number:number-style>)",
+         "# ?/4"},
+        {R"(<number:number-style style:name="N1"><number:scientific-number number:decimal-places="1" )"
+         R"(number:min-decimal-places="1" number:min-integer-digits="1" number:min-exponent-digits="1" )"
+         R"(number:exponent-interval="3"/></number:number-style>)",
+         "##0.0E+0"},
+        {R"(<number:number-style style:name="N1"><number:scientific-number number:decimal-places="2" )"
+         R"(number:min-decimal-places="2" number:min-integer-digits="1" number:min-exponent-digits="2" )"
+         R"(number:exponent-interval="1"/></number:number-style>)",
+         "0.00E+00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        QTemporaryDir folder;
+        const QString styles = QString::fromUtf8(c.style)
+                                   .replace(QStringLiteral("<number:time-style "),
+                                            QStringLiteral("<number:time-style xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "))
+                                   .replace(QStringLiteral("<number:number-style "),
+                                            QStringLiteral("<number:number-style xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "))
+            + QStringLiteral("<style:style style:name=\"ce1\" style:family=\"table-cell\" style:data-style-name=\"N1\"/>");
+        const QString rows = QStringLiteral("<table:table-row><table:table-cell table:style-name=\"ce1\" "
+                                            "office:value-type=\"float\" office:value=\"0.5\"><text:p>x</text:p>"
+                                            "</table:table-cell></table:table-row>");
+        const QString path = writeOds(folder, styles, rows);
+        SpreadsheetDocument document;
+        const FileResult result = readSpreadsheet(path, &document);
+        ASSERT_TRUE(result.ok()) << result.detail.toStdString();
+        const Cell *cell = cellAt(document.sheets.at(0), 1, 1);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(document.styles.at(std::size_t(cell->style)).numberFormat, QString::fromUtf8(c.code));
+    }
+}
+
 // A row repeated holds its cells on every row it stands for: "1 2" repeated
 // three times fills rows 1 to 3, and the next row lands on row 4.
 TEST(SpreadsheetFiles, RepeatedOdsRowsAreFilled)

@@ -884,6 +884,11 @@ const FormatCase kFormatCases[] = {
     {123456, "00 00 00"},
     {612345678, "00 00 00 00 00"},
     {73282932000074, "000 000 000 00000"},
+    // Durations counted in minutes or seconds, fixed denominators, exponents in steps of 3.
+    {0.05, "[mm]:ss"},
+    {0.0123, "[ss]"},
+    {0.14, "# ?/100"},
+    {123456, "##0.0E+0"},
 };
 
 // A result as LibreOffice writes it to delimited text with its "quote every
