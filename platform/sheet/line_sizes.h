@@ -7,7 +7,8 @@
 // Reads and walks as a std::map<int, double> does (find, lower_bound, ordered
 // iteration over pairs of line and size). Entries are added in order in the
 // common cases (a file read, a range of rows set from its first to its last),
-// which cost an append; any other addition goes to its place.
+// which cost an append; a line that has an entry takes its new size in place;
+// any other addition goes to its place.
 
 #include <algorithm>
 #include <utility>
@@ -79,20 +80,27 @@ public:
         return m_entries.insert(it, value_type(line, size));
     }
 
-    // Lines first to last all take `size`; the other entries stay.
+    // Lines first to last all take `size`; the other entries stay. Lines
+    // that have an entry already (a row of a sheet whose rows all have one)
+    // take it in place; lines after the last entry are appended.
     void assign(int first, int last, double size)
     {
         if (first > last)
             return;
+        const std::size_t count = std::size_t(last) - std::size_t(first) + 1;
         const iterator from = lower_bound(first);
+        if (std::size_t(end() - from) >= count && from->first == first && (from + std::ptrdiff_t(count - 1))->first == last) {
+            for (iterator it = from; it != from + std::ptrdiff_t(count); ++it)
+                it->second = size;
+            return;
+        }
         const iterator to = std::lower_bound(from, end(), last + 1,
                                              [](const value_type &entry, int key) { return entry.first < key; });
-        std::vector<value_type> after(to, end());
-        m_entries.erase(from, end());
-        m_entries.reserve(m_entries.size() + std::size_t(last - first + 1) + after.size());
-        for (int line = first; line <= last; ++line)
-            m_entries.emplace_back(line, size);
-        m_entries.insert(m_entries.end(), after.begin(), after.end());
+        const std::ptrdiff_t at = from - begin();
+        m_entries.erase(from, to);
+        m_entries.insert(m_entries.begin() + at, count, value_type(first, size));
+        for (std::size_t k = 0; k < count; ++k)
+            m_entries[std::size_t(at) + k].first = first + int(k);
     }
 
     // The entries as a map, and back: for the rare edits (rows inserted or
