@@ -2,6 +2,7 @@
 
 #include "bill_styles_dialogs.h"
 #include "find_in_sheet_dialog.h"
+#include "format_bar.h"
 #include "paste_name_dialog.h"
 #include "poste.h"
 
@@ -372,10 +373,23 @@ void Alignement(Poste &window)
 
 // Runs `command` on the active window when it shows view `view` (any of
 // `views` when empty).
+// Runs a command on the active estimate window. The format tools of the bar
+// then show the active cell as the command left it: a font, a size or an
+// alignment just given to it is what the boxes and tools show, not what the
+// cell had when it was clicked.
 void onWindow(const std::function<void(Poste &, View)> &command)
 {
-    if (Poste *window = activePoste())
-        command(*window, window->TheWhereAmI());
+    QPointer<Poste> window = activePoste();
+    if (!window)
+        return;
+    command(*window, window->TheWhereAmI());
+    if (!window || activePoste() != window || CommandBarReady != -1)
+        return;
+    const View view = window->TheWhereAmI();
+    if (view != View::B && view != View::E)
+        return;
+    const sheet::SheetView &shown = view == View::E ? window->environmentView() : window->quotationView();
+    RefreshFormatTools(window->estimate(), shown.activeRow(), shown.activeColumn());
 }
 
 // A bill command guarded by `rule`.

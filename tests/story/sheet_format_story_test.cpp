@@ -748,3 +748,59 @@ TEST_F(SheetFormatStory, FreeRowsAskedForInTheOptionsComeUnderTheTotalsWithOneOp
     EXPECT_EQ(shown(totalRow() + 1, 2), note);
     quitProgram();
 }
+
+// The bar's tools show the active cell as a format command leaves it: centred
+// by the tool, the description shows "Centrer" pressed and no longer "Aligner
+// à gauche"; a sub-total given bold 10 points shows them in the size box and
+// the bold tool; a description given another font and size shows them.
+TEST_F(SheetFormatStory, TheBarShowsTheFontAndAlignmentAFormatCommandGaveTheActiveCell)
+{
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(openTheBillOfVillaDupont(path));
+    const int walls = billRowOf(QStringLiteral("Murs"));
+    ASSERT_GT(walls, 0);
+
+    clickCell(walls, 2);
+    click("ID_AlignRight");
+    EXPECT_TRUE(toolPressed("ID_AlignRight"));
+    click("ID_Center");
+    EXPECT_EQ(billFormat(walls, 2).horizontal, sheet::HorizontalAlignment::Center);
+    EXPECT_TRUE(toolPressed("ID_Center"));
+    EXPECT_FALSE(toolPressed("ID_AlignRight")) << "one alignment shown, the cell's";
+    EXPECT_FALSE(toolPressed("ID_AlignLeft"));
+
+    int subTotal = 0;
+    for (int row = kFirstTaskRow; row <= estimate().quotation().lastRow(kBillSheet) && subTotal == 0; ++row)
+        if (estimate().quotation().text(kBillSheet, row, 2).startsWith(QStringLiteral("SOUS-TOTAL")))
+            subTotal = row;
+    ASSERT_GT(subTotal, 0);
+    clickCell(subTotal, 2);
+    ASSERT_NE(toolText("ID_Size").trimmed(), QStringLiteral("10"));
+    inNextModalWindow(
+        [](QWidget &dialog) {
+            dialog.findChild<QDoubleSpinBox *>(QStringLiteral("fontSize"))->setValue(10);
+            dialog.findChild<QCheckBox *>(QStringLiteral("bold"))->setChecked(true);
+            pressOk(dialog);
+        },
+        "kz::sheet::FormatCellsDialog");
+    click("ID_Policesdessoustotaux");
+    EXPECT_EQ(billFormat(subTotal, 2).fontSize, 200);
+    EXPECT_EQ(toolText("ID_Size").trimmed(), QStringLiteral("10"));
+    EXPECT_TRUE(toolPressed("ID_Bold"));
+
+    clickCell(walls, 2);
+    const QString font = otherFont();
+    ASSERT_FALSE(font.isEmpty());
+    inNextModalWindow(
+        [font](QWidget &dialog) {
+            dialog.findChild<QComboBox *>(QStringLiteral("fontName"))->setCurrentText(font);
+            dialog.findChild<QDoubleSpinBox *>(QStringLiteral("fontSize"))->setValue(12);
+            pressOk(dialog);
+        },
+        "kz::sheet::FormatCellsDialog");
+    click("ID_Police");
+    EXPECT_EQ(billFormat(walls, 2).fontName, font);
+    EXPECT_EQ(toolText("ID_Font").trimmed(), font);
+    EXPECT_EQ(toolText("ID_Size").trimmed(), QStringLiteral("12"));
+    quitProgram();
+}
