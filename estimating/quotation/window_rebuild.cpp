@@ -16,6 +16,7 @@
 #include "common/workbook_files.h"
 #include "platform/db/database.h"
 #include "platform/db/text_compare.h"
+#include "platform/text/collation.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
@@ -67,6 +68,7 @@ constexpr QRgb kLevelColours[] = {
 struct TaskLine
 {
     QString code;
+    QString key; // the code's collation key
     QString label;
     QString thirdLines;
     bool thirdLinesNull;
@@ -89,12 +91,6 @@ QString lineZeroDescription(const TaskLine &task)
     return text.replace(QLatin1Char('"'), QLatin1Char('\''));
 }
 
-// Task codes compared as the database compares them.
-struct CodeLess
-{
-    bool operator()(const QString &a, const QString &b) const { return db::compareText(a, b) < 0; }
-};
-
 // The first `count` characters of `text`, as SQL's SUBSTR counts them.
 QString firstCharacters(const QString &text, int count)
 {
@@ -108,112 +104,129 @@ QString firstCharacters(const QString &text, int count)
 // of vanished tasks go.
 // False, after its message, when the estimate has no leaf task: its lines
 // are then all kept.
-// The minute is read once; only what differs is written (a rebuild that
-// changed no task writes nothing but the marks of its lines).
+// The task records and the minute are read once each; only what differs is
+// written (a rebuild that changed no task writes nothing). Task codes are
+// matched by their collation keys, equal exactly when the database finds the
+// codes equal.
 bool repairMinuteLines(EstimateContext &estimate)
 {
     db::Database &database = estimate.WPRObject();
     std::vector<TaskLine> leaves;
     {
-        db::Recordset tasks = estimate.WPRCloneRecordset().clone();
-        tasks.setIndex(QStringLiteral("ScreenIndex"));
-        for (tasks.moveFirst(); !tasks.eof(); tasks.moveNext()) {
-            const QString code = tasks.value(u"WPRIndex").toString();
-            if (!isTreeTaskCode(code))
-                break;
-            const db::Value wholeMinuteIndex = tasks.value(u"WPRWholeMinuteIndex");
-            if (wholeMinuteIndex.isNull() || wholeMinuteIndex.toDouble() != 0) {
-                tasks.edit();
-                tasks.setValue(u"WPRWholeMinuteIndex", 0);
-                tasks.update();
-            }
-            if (!positionHasSubTasks(estimate, tasks.value(u"WPRPosOnScreen").toInt()))
-                leaves.push_back({code, tasks.value(u"WPRLabel").toString(), tasks.value(u"WPRThirdLines").toString(),
-                                  tasks.value(u"WPRThirdLines").isNull()});
-        }
+        // The tasks in screen order (the order of ScreenIndex, then the row
+        // number), up to the first record that is no task of the tree.
+        std::vector<qint64> wholeMinuteIndexToClear;
+        bool pastTheTree = false;
+        database.flushDeferredWrites();
+        database.readRows(QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRLabel, WPRThirdLines, WPRWholeMinuteIndex, "
+                                         "rowid FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex, rowid"),
+                          {}, [&](const db::RowValues &task) {
+                              if (pastTheTree)
+                                  return;
+                              const QString code = task.value(0).toString();
+                              if (!isTreeTaskCode(code)) {
+                                  pastTheTree = true;
+                                  return;
+                              }
+                              const db::Value wholeMinuteIndex = task.value(4);
+                              if (wholeMinuteIndex.isNull() || wholeMinuteIndex.toDouble() != 0)
+                                  wholeMinuteIndexToClear.push_back(task.value(5).toLongLong());
+                              if (!positionHasSubTasks(estimate, task.value(1).toInt())) {
+                                  const db::Value thirdLines = task.value(3);
+                                  leaves.push_back({code, text::collationKey(code), task.value(2).toString(),
+                                                    thirdLines.toString(), thirdLines.isNull()});
+                              }
+                          });
+        for (const qint64 row : wholeMinuteIndexToClear)
+            database.execute(QStringLiteral("UPDATE WordProc SET WPRWholeMinuteIndex = ? WHERE rowid = ?"), {0, row});
     }
     if (leaves.empty()) {
         database.execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = -1"));
         showMessage(msg(5597), MessageIcon::Critical);
         return false;
     }
-    std::set<QString, CodeLess> leafCodes;
+    QSet<QString> leafKeys;
+    leafKeys.reserve(qsizetype(leaves.size()));
     for (const TaskLine &task : leaves)
-        leafCodes.insert(task.code);
-    // The lines of tasks that are no leaf go.
-    {
-        std::vector<db::Value> gone;
-        {
-            db::Recordset owners = database.openRecordset(QStringLiteral("SELECT DISTINCT TaskIndex FROM Minute"), {},
-                                                          db::RecordsetType::Snapshot);
-            for (; !owners.eof(); owners.moveNext()) {
-                const db::Value owner = owners.value(u"TaskIndex");
-                if (owner.isNull() || !leafCodes.contains(owner.toString()))
-                    gone.push_back(owner);
-            }
-        }
-        for (const db::Value &owner : gone) {
-            if (owner.isNull())
-                database.execute(QStringLiteral("DELETE * FROM Minute WHERE TaskIndex IS NULL"));
-            else
-                database.execute(QStringLiteral("DELETE * FROM Minute WHERE TaskIndex = ?"), {owner.toString()});
-        }
-    }
-    // The tasks that have their lines 0 and 1, read at once, with what
-    // line 0 shows.
+        leafKeys.insert(task.key);
+    // One read of the minute: the owners of lines that go (the lines of
+    // tasks that are no leaf), the leaves that have their lines 0 and 1 with
+    // what line 0 shows, and whether a line that stays is marked as no part
+    // of a whole minute.
     struct LineZero
     {
         QString description;
         bool current = true; // its description and family as the rebuild writes them
     };
-    std::set<QString, CodeLess> withLine1;
-    std::map<QString, LineZero, CodeLess> lineZero;
-    {
-        db::Recordset lines = database.openRecordset(
-            QStringLiteral("SELECT TaskIndex, LineNumber, Description, Familly FROM Minute "
-                           "WHERE LineNumber = 0 OR LineNumber = 1"),
-            {}, db::RecordsetType::Snapshot);
-        for (; !lines.eof(); lines.moveNext()) {
-            const QString code = lines.value(u"TaskIndex").toString();
-            if (lines.value(u"LineNumber").toInt() != 0) {
-                withLine1.insert(code);
-                continue;
+    QSet<QString> withLine1;
+    QHash<QString, LineZero> lineZero;
+    QHash<QString, QString> goneOwners; // key -> one code of its lines
+    bool nullOwner = false;
+    bool wholeMinuteMarked = false;
+    database.readRows(
+        QStringLiteral("SELECT TaskIndex, CASE WHEN LineNumber = 0 THEN 0 WHEN LineNumber = 1 THEN 1 ELSE 2 END, "
+                       "CASE WHEN LineNumber = 0 THEN Description END, CASE WHEN LineNumber = 0 THEN Familly END, "
+                       "CASE WHEN IndexForWholeMinute IS NULL OR IndexForWholeMinute <> 0 THEN 1 ELSE 0 END FROM Minute"),
+        {}, [&](const db::RowValues &line) {
+            const db::Value owner = line.value(0);
+            if (owner.isNull()) {
+                nullOwner = true;
+                return;
             }
-            const db::Value description = lines.value(u"Description");
-            const db::Value family = lines.value(u"Familly");
+            const QString code = owner.toString();
+            const QString key = text::collationKey(code);
+            if (!leafKeys.contains(key)) {
+                if (!goneOwners.contains(key))
+                    goneOwners.insert(key, code);
+                return;
+            }
+            wholeMinuteMarked = wholeMinuteMarked || line.value(4).toInt() != 0;
+            const int lineNumber = line.value(1).toInt();
+            if (lineNumber == 1)
+                withLine1.insert(key);
+            if (lineNumber != 0)
+                return;
+            const db::Value description = line.value(2);
+            const db::Value family = line.value(3);
             const QString text = description.toString();
             const bool current = !description.isNull() && !family.isNull()
                                  && family.toString() == firstCharacters(text, 20);
-            const auto [entry, added] = lineZero.try_emplace(code, LineZero{text, current});
-            if (!added && (entry->second.description != text || !current))
-                entry->second.current = false;
-        }
-    }
+            const auto entry = lineZero.find(key);
+            if (entry == lineZero.end())
+                lineZero.insert(key, LineZero{text, current});
+            else if (entry->description != text || !current)
+                entry->current = false;
+        });
+    if (nullOwner)
+        database.execute(QStringLiteral("DELETE * FROM Minute WHERE TaskIndex IS NULL"));
+    for (const QString &owner : std::as_const(goneOwners))
+        database.execute(QStringLiteral("DELETE * FROM Minute WHERE TaskIndex = ?"), {owner});
     const QString insert = QStringLiteral(
         "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
         "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute) VALUES (?, ?, '', '', '', '', '', '', '', '', '', 0)");
     for (const TaskLine &task : leaves) {
-        auto zero = lineZero.find(task.code);
+        auto zero = lineZero.find(task.key);
         if (zero == lineZero.end()) {
             database.execute(insert, {task.code, 0});
             database.execute(insert, {task.code, 1});
-            zero = lineZero.try_emplace(task.code, LineZero{QString(), true}).first;
-            withLine1.insert(task.code);
-        } else if (!withLine1.contains(task.code)) {
+            zero = lineZero.insert(task.key, LineZero{QString(), true});
+            withLine1.insert(task.key);
+        } else if (!withLine1.contains(task.key)) {
             database.execute(insert, {task.code, 1});
-            withLine1.insert(task.code);
+            withLine1.insert(task.key);
         }
         const QString description = lineZeroDescription(task);
-        if (zero->second.current && zero->second.description == description)
+        if (zero->current && zero->description == description)
             continue;
         database.execute(QStringLiteral("UPDATE Minute SET Familly = SUBSTR(COALESCE(Description, ''), 1, 20), "
                                         "Description = ? WHERE TaskIndex = ? AND LineNumber = 0"),
                          {description, task.code});
         // The family now holds the start of the former description.
-        zero->second.current = false;
+        zero->current = false;
     }
-    database.execute(QStringLiteral(
-        "UPDATE Minute SET IndexForWholeMinute = 0 WHERE IndexForWholeMinute IS NULL OR IndexForWholeMinute <> 0"));
+    if (wholeMinuteMarked)
+        database.execute(QStringLiteral(
+            "UPDATE Minute SET IndexForWholeMinute = 0 WHERE IndexForWholeMinute IS NULL OR IndexForWholeMinute <> 0"));
     return true;
 }
 

@@ -216,4 +216,41 @@ std::vector<CollationUnit> collationUnits(QStringView text)
     return units;
 }
 
+QString collationKey(QStringView text)
+{
+    bool ascii = true;
+    bool upper = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            ascii = false;
+            break;
+        }
+        upper = upper || (u >= 'A' && u <= 'Z');
+    }
+    if (ascii) {
+        QString key = text.toString();
+        if (upper)
+            for (QChar &c : key)
+                c = QChar(char16_t(asciiFold(static_cast<unsigned char>(c.unicode()))));
+        return key;
+    }
+    // A unit other than a plain ASCII letter is written as U+FFFF (never the
+    // key of a plain unit) and its two values in two halves each.
+    QString key;
+    key.reserve(text.size() * 2);
+    UnitStream stream(utf16Decoder(text));
+    CollationUnit unit;
+    while (stream.next(unit)) {
+        if (unit.secondary == 0 && unit.primary < 0x80) {
+            key += QChar(char16_t(unit.primary));
+            continue;
+        }
+        const char16_t escaped[] = {0xFFFF, char16_t(unit.primary >> 16), char16_t(unit.primary & 0xFFFF),
+                                    char16_t(unit.secondary >> 16), char16_t(unit.secondary & 0xFFFF)};
+        key.append(reinterpret_cast<const QChar *>(escaped), 5);
+    }
+    return key;
+}
+
 } // namespace kz::text

@@ -31,4 +31,9 @@ int compareUtf8Text(const char *a, int lengthA, const char *b, int lengthB);
 // rule).
 std::vector<CollationUnit> collationUnits(QStringView text);
 
+// A key of `text` under the same rule, for hashing: two texts have the same
+// key exactly when compareText finds them equal. A text of ASCII characters
+// has itself in lower case for key.
+QString collationKey(QStringView text);
+
 } // namespace kz::text

@@ -42,3 +42,26 @@ TEST(Collation, Utf8AndUtf16Agree)
             EXPECT_EQ((utf16 > 0) - (utf16 < 0), (utf8 > 0) - (utf8 < 0));
         }
 }
+
+// Two texts share a key exactly when they compare equal, whatever their
+// letters: ASCII, accents, ligatures, letters that fold to ASCII ones (the
+// Kelvin sign), characters outside the first plane.
+TEST(Collation, KeysAreEqualExactlyForEqualTexts)
+{
+    const QString texts[] = {
+        QStringLiteral(""), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("a "), QStringLiteral("k"),
+        QString(QChar(0x212A)), QStringLiteral("élément"), QStringLiteral("ÉLÉMENT"), QStringLiteral("element"),
+        QStringLiteral("élan"), QStringLiteral("elan"), QStringLiteral("œuvre"), QStringLiteral("OEUVRE"),
+        QStringLiteral("oeuvre"), QStringLiteral("straße"), QStringLiteral("STRASSE"), QStringLiteral("cœur"),
+        QStringLiteral("COEUR"), QStringLiteral("0A01FF0000000000"), QStringLiteral("0a01ff0000000000"),
+        QStringLiteral("0a01ff0000000001"), QStringLiteral("Été"), QStringLiteral("ete"),
+        QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xF0\x9F\x98\x81"), QString(QChar(0xFFFF)),
+        QString(QChar(0xFFFF)) + QStringLiteral("a"), QStringLiteral("Aé"), QStringLiteral("aÉ"),
+    };
+    for (const QString &a : texts)
+        for (const QString &b : texts) {
+            SCOPED_TRACE((a + QStringLiteral(" / ") + b).toStdString());
+            EXPECT_EQ(collationKey(a) == collationKey(b), compareText(a, b) == 0);
+        }
+    EXPECT_EQ(collationKey(u"0A01ff"), QStringLiteral("0a01ff"));
+}
