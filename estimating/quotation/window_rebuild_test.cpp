@@ -57,6 +57,53 @@ TEST_F(WindowRebuild, OnlyTasksWithoutSubTasksOwnMinuteLines)
     EXPECT_EQ(minuteLines(), QStringList({"010101/0", "010101/1", "010102/0", "010102/1", "010200/0", "010200/1"}));
 }
 
+// The marks of whole minutes are cleared on the tasks and on the lines that
+// stay; the lines of a vanished code go whatever the case it was written in.
+TEST_F(WindowRebuild, WholeMinuteMarksAreClearedAndVanishedCodesGoInAnyCase)
+{
+    EstimateContext &context = load();
+    db::Database &database = context.WPRObject();
+    int line = 5;
+    for (const char *code : {"0999AB0000000000", "0999ab0000000000"})
+        database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, ?, 'x')"),
+                         {QString::fromLatin1(code), line++});
+    database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, IndexForWholeMinute) "
+                                    "VALUES ('0101010000000000', 5, 'kept', 3)"));
+    database.execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = NULL "
+                                    "WHERE TaskIndex = '0101020000000000' AND LineNumber = 1"));
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRWholeMinuteIndex = NULL WHERE WPRIndex = '0101000000000000'"));
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRWholeMinuteIndex = 7 WHERE WPRIndex = '0102000000000000'"));
+    ReindexCurrentFile(context, true, true, true);
+    EXPECT_EQ(minuteLines(), QStringList({"010101/0", "010101/1", "010101/5", "010102/0", "010102/1", "010200/0",
+                                          "010200/1"}));
+    const auto count = [&database](const char *sql) {
+        db::Recordset rs = database.openRecordset(QString::fromLatin1(sql));
+        return rs.value(0).toInt();
+    };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Minute WHERE IndexForWholeMinute IS NULL OR IndexForWholeMinute <> 0"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM WordProc WHERE WPRWholeMinuteIndex IS NULL OR WPRWholeMinuteIndex <> 0"), 0);
+}
+
+// A leaf's lines written with its code in another case are its own: they
+// stay, none is added, and line 0 gets the task's description.
+TEST_F(WindowRebuild, ALeafsLinesAreFoundWhateverTheCaseOfTheirCode)
+{
+    EstimateContext &context = load({{"0100000000000000", 0, "", "", 1, 0}, {"01a1000000000000", 1, "Enduit", "m2", 2, 10}});
+    db::Database &database = context.WPRObject();
+    database.execute(QStringLiteral("UPDATE Minute SET TaskIndex = '01A1000000000000' WHERE TaskIndex = '01a1000000000000'"));
+    database.execute(QStringLiteral("UPDATE Minute SET Description = 'ancien texte', Familly = 'x' "
+                                    "WHERE TaskIndex = '01A1000000000000' AND LineNumber = 0"));
+    ReindexCurrentFile(context, true, true, true);
+    db::Recordset rs = database.openRecordset(
+        QStringLiteral("SELECT TaskIndex, LineNumber, Description, Familly FROM Minute ORDER BY LineNumber"));
+    QStringList lines;
+    for (; !rs.eof(); rs.moveNext())
+        lines << rs.value(0).toString() + QLatin1Char('/') + rs.value(1).toString() + QLatin1Char('/')
+                     + (rs.value(1).toInt() == 0 ? rs.value(2).toString() + QLatin1Char('/') + rs.value(3).toString()
+                                                 : QString());
+    EXPECT_EQ(lines, QStringList({"01A1000000000000/0/Enduit/ancien texte", "01A1000000000000/1/"}));
+}
+
 TEST_F(WindowRebuild, LineZeroCarriesTheLabelAndTheStartOfTheDescription)
 {
     EstimateContext &context = load();
