@@ -63,7 +63,8 @@ FileResult xlsFromTransferBytes(const QByteArray &bytes, SpreadsheetDocument *do
         in >> style.numberFormat;
     quint32 sheetCount = 0;
     in >> sheetCount;
-    if (in.status() != QDataStream::Ok || sheetCount > kMostSheets)
+    // The reader refuses a workbook without a sheet: an answer without one is not its own.
+    if (in.status() != QDataStream::Ok || sheetCount == 0 || sheetCount > kMostSheets)
         return broken("sheets");
     for (quint32 s = 0; s < sheetCount; ++s) {
         Sheet sheet;

@@ -113,13 +113,16 @@ TEST(XlsReader, AnAnswerReadsBackAndABrokenOneIsRefused)
     EXPECT_EQ(refused.error, FileError::Damaged);
     EXPECT_EQ(refused.detail, QStringLiteral("FreeXL error -20"));
 
-    // Cut anywhere, or with a cell outside the sheet or a style it lacks: refused, the document untouched.
+    // Cut anywhere, with a cell outside the sheet or a style it lacks, or without a sheet: refused, the document untouched.
     SpreadsheetDocument outside = smallDocument();
     outside.sheets[0].cells[0].row = kMaxRows + 1;
     SpreadsheetDocument unstyled = smallDocument();
     unstyled.sheets[0].cells[0].style = 7;
+    SpreadsheetDocument sheetless = smallDocument();
+    sheetless.sheets.clear();
     QList<QByteArray> broken{QByteArray(), bytes.left(bytes.size() - 1), bytes.left(20), bytes + "x",
-                             xlsTransferBytes({}, outside), xlsTransferBytes({}, unstyled)};
+                             xlsTransferBytes({}, outside), xlsTransferBytes({}, unstyled),
+                             xlsTransferBytes({}, sheetless)};
     for (const QByteArray &answer : broken) {
         SpreadsheetDocument untouched = smallDocument();
         EXPECT_EQ(xlsFromTransferBytes(answer, &untouched).error, FileError::Damaged);
