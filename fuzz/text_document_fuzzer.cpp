@@ -2,7 +2,7 @@
 // window opens it, and the rich text (RTF) that older estimates and older
 // lines kept their texts in. Any input is either refused or read, never a
 // crash; a document read and saved reads back the same from its second save
-// on.
+// on, and every size it gives is one a font can have.
 //
 // An input may spell a .docx out: entries introduced by a line
 // "@@@ <entry name>", each entry's bytes up to the next such line; the target
@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!input.startsWith(kPartMark) && !input.startsWith("PK")) {
         const office::RichText rich = office::readRichText(input);
         KZ_FUZZ_CHECK(rich.looks.size() == rich.text.size());
+        for (const office::CharacterLook &look : rich.looks)
+            KZ_FUZZ_CHECK(look.pointSize > 0 && look.pointSize <= office::kLargestFontSize);
         return 0;
     }
     const QString path = scratchFolder() + QStringLiteral("Texte.docx");
@@ -43,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     document.plainText();
+    // Every size read is one a font can have, or the default (0).
+    KZ_FUZZ_CHECK(document.defaultFontSize > 0 && document.defaultFontSize <= office::kLargestFontSize);
+    for (const office::Paragraph &paragraph : document.paragraphs)
+        for (const office::TextRun &run : paragraph.runs)
+            KZ_FUZZ_CHECK(run.fontSize >= 0 && run.fontSize <= office::kLargestFontSize);
     // Saved as the window saves it, then saved again: what the first save
     // kept (control characters and sizes between half points are not) stays.
     const QString saved = scratchFolder() + QStringLiteral("Enregistré.docx");

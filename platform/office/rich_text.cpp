@@ -186,7 +186,8 @@ private:
         } else if (word == "f" && hasNumber) {
             s.fontNumber = number;
         } else if (word == "fs" && hasNumber) {
-            s.look.pointSize = number / 2.0;
+            if (number > 0 && number / 2.0 <= kLargestFontSize)
+                s.look.pointSize = number / 2.0;
         } else if (word == "uc" && hasNumber) {
             s.unicodeSkip = number;
         } else if (word == "u" && hasNumber) {

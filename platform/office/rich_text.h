@@ -12,6 +12,11 @@ namespace kz::office {
 
 enum class ParagraphAlignment { Left = 0, Right = 1, Centred = 2, Justified = 3 };
 
+// The largest font size, in points, that the text documents keep: a size
+// outside (0, kLargestFontSize] in a file is not taken, the text keeps the
+// size it had.
+inline constexpr double kLargestFontSize = 1638;
+
 struct CharacterLook
 {
     QString fontName = QStringLiteral("Arial");

@@ -38,5 +38,22 @@ TEST(RichText, ATextThatIsNoDocumentIsPlainText)
     EXPECT_EQ(readRichText("{\\rtf1 d\\'e9but {\\b gras").text, QStringLiteral("début gras"));
 }
 
+// A size no font can have (past the largest, none, negative, past what a
+// whole number holds) is not taken: the text keeps the size it had.
+TEST(RichText, ASizeNoFontCanHaveIsNotTaken)
+{
+    const struct
+    {
+        const char *size;
+        double points;
+    } cases[] = {{"\\fs24", 12},           {"\\fs3276", 1638}, {"\\fs3277", 10}, {"\\fs0", 10},
+                 {"\\fs-24", 10},          {"\\fs2147483647", 10}, {"\\fs99999999999", 10}};
+    for (const auto &c : cases) {
+        const RichText rich = readRichText(QByteArray("{\\rtf1 ") + c.size + " texte\\par}");
+        ASSERT_EQ(rich.text, QStringLiteral("texte\n")) << c.size;
+        EXPECT_EQ(rich.looks.at(0).pointSize, c.points) << c.size;
+    }
+}
+
 } // namespace
 } // namespace kz::office

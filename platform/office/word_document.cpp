@@ -6,6 +6,7 @@
 
 #include "word_document.h"
 
+#include "rich_text.h"
 #include "zip_package.h"
 
 #include <QFile>
@@ -57,7 +58,7 @@ void writeFont(QXmlStreamWriter &xml, const QString &name, double size)
         for (const char *attribute : {"w:ascii", "w:hAnsi", "w:cs"})
             xml.writeAttribute(QLatin1String(attribute), name);
     }
-    if (size > 0) {
+    if (size > 0 && size <= kLargestFontSize) {
         xml.writeEmptyElement(QStringLiteral("w:sz"));
         xml.writeAttribute(QStringLiteral("w:val"), halfPoints(size));
     }
@@ -153,6 +154,14 @@ bool switchValue(const QXmlStreamReader &xml)
     return value.isEmpty() || !(value == u"0" || value == u"false" || value == u"off" || value == u"none");
 }
 
+// A size in half points as the file gives it, in points; 0 (the default size)
+// for one no font can have: negative, not a number, past the largest.
+double fontSizeOfHalfPoints(QStringView value)
+{
+    const double points = value.toDouble() / 2;
+    return points > 0 && points <= kLargestFontSize ? points : 0;
+}
+
 // Reads a run-properties element into `run` (fonts and switches).
 void readRunProperties(QXmlStreamReader &xml, TextRun &run)
 {
@@ -161,7 +170,7 @@ void readRunProperties(QXmlStreamReader &xml, TextRun &run)
         if (name == u"rFonts")
             run.fontName = xml.attributes().value(kWordNamespace, QStringLiteral("ascii")).toString();
         else if (name == u"sz")
-            run.fontSize = xml.attributes().value(kWordNamespace, QStringLiteral("val")).toDouble() / 2;
+            run.fontSize = fontSizeOfHalfPoints(xml.attributes().value(kWordNamespace, QStringLiteral("val")));
         else if (name == u"b")
             run.bold = switchValue(xml);
         else if (name == u"i")

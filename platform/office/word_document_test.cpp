@@ -2,6 +2,7 @@
 // blank document is one empty paragraph, and a bad file is refused.
 
 #include "word_document.h"
+#include "zip_package.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -79,5 +80,43 @@ TEST(WordDocument, BadFilesLeaveNoDocument)
         read.defaultFontName = QStringLiteral("kept?");
         EXPECT_EQ(readWordDocument(path, &read).error, c.error);
         EXPECT_EQ(read, WordDocument());
+    }
+}
+
+// Sizes no font can have, in a run or as the default (huge, infinite, not a
+// number, negative): the run takes the default size, the default stays as it
+// was; the document reads and saves as any other.
+TEST(WordDocument, ASizeNoFontCanHaveIsTheDefaultSize)
+{
+    const QByteArray body =
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p>"
+        "<w:r><w:rPr><w:sz w:val=\"SIZE\"/></w:rPr><w:t>Cloison</w:t></w:r></w:p></w:body></w:document>";
+    const QByteArray styles =
+        "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:docDefaults>"
+        "<w:rPrDefault><w:rPr><w:sz w:val=\"SIZE\"/></w:rPr></w:rPrDefault></w:docDefaults></w:styles>";
+    const struct
+    {
+        const char *size;
+        double runSize, defaultSize;
+    } cases[] = {{"25", 12.5, 12.5},   {"3276", 1638, 1638}, {"3277", 0, 10}, {"1e300", 0, 10},
+                 {"inf", 0, 10},       {"nan", 0, 10},       {"-24", 0, 10},  {"99999999999", 0, 10}};
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Texte.docx"));
+    const QString saved = folder.filePath(QStringLiteral("Enregistre.docx"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        ASSERT_TRUE(writeZipPackage(path, {{QStringLiteral("word/document.xml"), QByteArray(body).replace("SIZE", c.size)},
+                                           {QStringLiteral("word/styles.xml"), QByteArray(styles).replace("SIZE", c.size)}})
+                        .ok());
+        WordDocument read;
+        ASSERT_TRUE(readWordDocument(path, &read).ok());
+        ASSERT_EQ(read.paragraphs.size(), 1u);
+        ASSERT_EQ(read.paragraphs[0].runs.size(), 1u);
+        EXPECT_EQ(read.paragraphs[0].runs[0].fontSize, c.runSize);
+        EXPECT_EQ(read.defaultFontSize, c.defaultSize);
+        WordDocument again;
+        ASSERT_TRUE(writeWordDocument(read, saved).ok());
+        ASSERT_TRUE(readWordDocument(saved, &again).ok());
+        EXPECT_EQ(again, read);
     }
 }
