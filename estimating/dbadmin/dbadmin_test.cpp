@@ -678,6 +678,22 @@ TEST_F(PriceListImport, ReferencesTakeColumnsConstantsTablesAndPrefixes)
                  PriceListStop);
 }
 
+// A list written in the Windows code page keeps the letters of that code page
+// (œ, ’, €), with Qt's converters or without; one in UTF-8 is read as such.
+TEST_F(PriceListImport, AListInTheWindowsCodePageKeepsItsLetters)
+{
+    const IniFile settings = config("[FIELDSREFERENCES]\nfieldsseparator=;\nreference=1\nlabel=2\n");
+    importPriceListReferences(m_articles, file(QStringLiteral("REF.TXT"), "AB-1;Main d\x92\x9Cuvre \x80;\nAB-2;\xC9t\xE9;\n"),
+                              settings, QStringLiteral("KZV-T.INI"), QDate(), {});
+    importPriceListReferences(m_articles, file(QStringLiteral("REF8.TXT"), "AB-3;C\xC5\x93ur;\n"), settings,
+                              QStringLiteral("KZV-T.INI"), QDate(), {});
+    const QList<QStringList> read = rows();
+    ASSERT_EQ(read.size(), 3);
+    EXPECT_EQ(read[0].at(1), QStringLiteral("Main d’œuvre €"));
+    EXPECT_EQ(read[1].at(1), QStringLiteral("Été"));
+    EXPECT_EQ(read[2].at(1), QStringLiteral("Cœur"));
+}
+
 TEST_F(PriceListImport, PricesAreDividedAndOnlyKnownReferencesChange)
 {
     const IniFile settings = config("[FIELDSREFERENCES]\nfieldsseparator=;\nreference=1\nlabel=2\n"

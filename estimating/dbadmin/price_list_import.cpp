@@ -5,6 +5,7 @@
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/value.h"
+#include "platform/text/windows_1252.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -46,10 +47,8 @@ public:
         m_size = bytes.size();
         QStringDecoder utf8(QStringDecoder::Utf8);
         QString text = utf8(bytes);
-        if (utf8.hasError()) {
-            QStringDecoder windows("windows-1252");
-            text = windows.isValid() ? windows(bytes) : QString::fromLatin1(bytes);
-        }
+        if (utf8.hasError())
+            text = text::fromWindows1252(bytes); // whether or not Qt has the code page's converter
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
