@@ -258,7 +258,11 @@ std::vector<BillBlock> billBlocks(const sheet::Workbook &book, int lastRow,
         QString code = treeRow >= kFirstTaskRow ? book.text(kTreeSheet, treeRow, TreeColumn::Code).trimmed() : QString();
         code = renamed.value(code, code);
         // A task's row and a parent's subtotal row carry the code itself.
-        blocks.push_back({(isTreeTaskCode(mark) ? QStringLiteral("=") : mark) + QLatin1Char('|') + code, row, 1});
+        const QStringView markPart = isTreeTaskCode(mark) ? QStringView(u"=") : QStringView(mark);
+        QString key;
+        key.reserve(markPart.size() + 1 + code.size());
+        key.append(markPart).append(QLatin1Char('|')).append(code);
+        blocks.push_back({std::move(key), row, 1});
     }
     return blocks;
 }
@@ -453,10 +457,16 @@ void restoreSpecialColumns(sheet::Workbook &book, const SavedLayout &layout,
         return;
     copySpecialRows(buffer, 1, 1, std::min(layout.lastRow, kFirstTaskRow - 1), book, kBillSheet, 1);
     // A parent's heading and its subtotal (the root's and the grand total)
-    // carry the same key: the n-th block of a key goes back to the n-th.
+    // carry the same key: the n-th block of a key goes back to the n-th. When
+    // the new bill has the same keys in the same order (nothing was added,
+    // removed or moved), the n-th block of the new bill is the n-th saved.
+    const std::vector<BillBlock> blocks = billBlocks(book, int(book.number(kBillSheet, 1, kBillLastRowCell)));
+    const bool sameKeys = std::equal(blocks.cbegin(), blocks.cend(), layout.blocks.cbegin(), layout.blocks.cend(),
+                                     [](const BillBlock &a, const BillBlock &b) { return a.key == b.key; });
     QHash<QString, std::vector<const BillBlock *>> saved;
-    for (const BillBlock &block : layout.blocks)
-        saved[block.key].push_back(&block);
+    if (!sameKeys)
+        for (const BillBlock &block : layout.blocks)
+            saved[block.key].push_back(&block);
     BlocksInTurn<const BillBlock *> savedInTurn(saved);
     BlocksInTurn<BillBlock> pastedInTurn(pasted);
     // Blocks kept where they were and next to each other go back in one copy:
@@ -466,9 +476,10 @@ void restoreSpecialColumns(sheet::Workbook &book, const SavedLayout &layout,
         copySpecialRows(buffer, 1, runFrom, runRows, book, kBillSheet, runTo);
         runRows = 0;
     };
-    for (const BillBlock &block : billBlocks(book, int(book.number(kBillSheet, 1, kBillLastRowCell)))) {
-        const BillBlock *const *kept = savedInTurn.next(block.key);
-        if (const BillBlock *old = kept ? *kept : nullptr) {
+    for (std::size_t n = 0; n < blocks.size(); ++n) {
+        const BillBlock &block = blocks[n];
+        const BillBlock *const *kept = sameKeys ? nullptr : savedInTurn.next(block.key);
+        if (const BillBlock *old = sameKeys ? &layout.blocks[n] : kept ? *kept : nullptr) {
             const int rows = std::min(old->rows, block.rows);
             if (runRows > 0 && old->first == runFrom + runRows && block.first == runTo + runRows) {
                 runRows += rows;

@@ -529,7 +529,10 @@ int SqliteConnection::updateField(const QString &table, const QString &field, co
         && keyFields.size() == keyValues.size()) {
         flushDeferredBefore(shape->update);
         const QString text = value.toString();
-        if (holdsWriteLock() && staysText(text) && writableInPlace(*shape)) {
+        // A handle kept for the field was opened under this write lock, the
+        // schema as learnt then: nothing could change it since.
+        const bool kept = keptTextWrite.blob && keptTextWrite.table == table && keptTextWrite.field == field;
+        if (holdsWriteLock() && staysText(text) && (kept || writableInPlace(*shape))) {
             const CachedStatement lookup = cachedStatement(shape->find);
             sqlite3_int64 rowid = 0;
             bool single = false;
