@@ -2,12 +2,14 @@
 // circles with and without iteration, defined names.
 
 #include "workbook.h"
+#include "workbook_impl.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace kz::sheet;
 
@@ -600,4 +602,79 @@ TEST(Recalculation, ANumberIsWrittenOnlyWhereItChanges)
     EXPECT_FALSE(book.setNumberIfChanged(1, 0, 1, 1));
     EXPECT_FALSE(book.setNumberIfChanged(1, 3, 1, std::nan("")));
     EXPECT_EQ(book.cellType(1, 3, 1), CellType::Empty);
+}
+
+// The cells a formula listens to, kept in place up to two and in a list
+// beyond: added, taken from the end, or replaced by the last one (as rows
+// deleted under them do), they stay the very list a vector would hold.
+TEST(Recalculation, ListenedCellsHoldWhatAVectorHolds)
+{
+    // 'a' adds a cell, 'p' takes the last, 'r' replaces the first by the last, 'c' clears.
+    const char *const sequences[] = {"a", "aa", "aaa", "aaap", "aaapp", "aaaaaprr", "aaarpaa", "aaaca", "aaaaaaacaaa",
+                                     "apapaaapppa", "aaaaarrrra"};
+    for (const char *sequence : sequences) {
+        SCOPED_TRACE(sequence);
+        ListenedCells cells;
+        std::vector<CellKey> model;
+        int next = 1;
+        for (const char *step = sequence; *step; ++step) {
+            switch (*step) {
+            case 'a':
+                cells.push_back({next % 3, next, next * 2});
+                model.push_back({next % 3, next, next * 2});
+                ++next;
+                break;
+            case 'p':
+                cells.pop_back();
+                model.pop_back();
+                break;
+            case 'r':
+                cells[0] = cells.back();
+                cells.pop_back();
+                model[0] = model.back();
+                model.pop_back();
+                break;
+            case 'c':
+                cells.clear();
+                model.clear();
+                break;
+            }
+            ASSERT_EQ(cells.size(), model.size());
+            ASSERT_EQ(cells.empty(), model.empty());
+            std::size_t k = 0;
+            for (const CellKey &key : cells) {
+                EXPECT_EQ(key.sheetId, model[k].sheetId);
+                EXPECT_EQ(key.row, model[k].row);
+                EXPECT_EQ(key.column, model[k].column);
+                ++k;
+            }
+        }
+    }
+}
+
+// Formulas naming one to five cells follow their cells when rows are
+// inserted above them and deleted among them, and a change of any cell they
+// still name reaches them.
+TEST(Recalculation, FormulasOfManyCellsFollowTheirCellsThroughRowEdits)
+{
+    Workbook book;
+    for (int r = 1; r <= 6; ++r)
+        book.setNumber(1, r, 1, r);
+    const QString formulas[] = {QStringLiteral("A1"), QStringLiteral("A1+A2"), QStringLiteral("A1+A2+A3"),
+                                QStringLiteral("A1+A3+A4+A6"), QStringLiteral("A1+A2+A3+A4+A5")};
+    for (int k = 0; k < 5; ++k)
+        ASSERT_EQ(book.setFormula(1, 1, 3 + k, formulas[k]), SheetError::None);
+    book.insertRows(1, 1, 2); // the numbers go to A3:A8, the formulas to row 3
+    EXPECT_EQ(book.number(1, 3, 7), 15);
+    book.deleteRows(1, 7, 1); // the fifth number goes; the sixth is now A7
+    EXPECT_EQ(book.formula(1, 3, 6), QStringLiteral("A3+A5+A6+A7"));
+    const double sums[] = {1, 3, 6, 14};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(book.number(1, 3, 3 + k), sums[k]) << k;
+    book.setNumber(1, 3, 1, 101); // the first number, named by every formula
+    book.setNumber(1, 7, 1, 1006); // the sixth, named by the fourth
+    const double after[] = {101, 103, 106, 1114};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(book.number(1, 3, 3 + k), after[k]) << k;
+    EXPECT_TRUE(book.text(1, 3, 7).startsWith(u'#')) << "the fifth number's formula lost a cell";
 }

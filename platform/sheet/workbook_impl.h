@@ -127,11 +127,62 @@ struct FormulaCell
     bool onStack = false;
 };
 
+// The cells a formula listens to. Most formulas name one or two cells: those
+// are kept in place, not in an allocation of their own (a build writes some
+// 100,000 formulas, and the workbook that goes releases as many lists).
+class ListenedCells
+{
+public:
+    CellKey *begin() { return data(); }
+    CellKey *end() { return data() + m_size; }
+    const CellKey *begin() const { return data(); }
+    const CellKey *end() const { return data() + m_size; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    CellKey &operator[](std::size_t i) { return data()[i]; }
+    CellKey &back() { return data()[m_size - 1]; }
+    void push_back(const CellKey &key)
+    {
+        if (m_size < kInPlace) {
+            m_inPlace[m_size++] = key;
+            return;
+        }
+        if (m_size == kInPlace)
+            m_more.assign(m_inPlace.begin(), m_inPlace.end());
+        m_more.push_back(key);
+        ++m_size;
+    }
+    void pop_back()
+    {
+        --m_size;
+        if (m_size < kInPlace)
+            return;
+        m_more.pop_back();
+        if (m_size == kInPlace) {
+            std::copy(m_more.begin(), m_more.end(), m_inPlace.begin());
+            m_more.clear();
+        }
+    }
+    void clear()
+    {
+        m_size = 0;
+        m_more.clear();
+    }
+
+private:
+    static constexpr std::size_t kInPlace = 2;
+    CellKey *data() { return m_size > kInPlace ? m_more.data() : m_inPlace.data(); }
+    const CellKey *data() const { return m_size > kInPlace ? m_more.data() : m_inPlace.data(); }
+    std::array<CellKey, kInPlace> m_inPlace{};
+    std::vector<CellKey> m_more; // all of them, once there are more than kInPlace
+    std::size_t m_size = 0;
+};
+
 // What a formula cell was registered under in the dependency graph: kept apart
 // from FormulaCell so that the cells read during a recalculation stay small.
 struct FormulaLinks
 {
-    std::vector<CellKey> listenedCells;
+    ListenedCells listenedCells;
     std::vector<int> listenedRanges;
 };
 
