@@ -6,7 +6,8 @@
 // takes the code of its cell style (or of its column's default) where the
 // style read gives it none. The same walk gives back what orcus drops: the
 // values of percents, amounts of money, durations and of cells under merged
-// areas, the merged areas, and formatted blank cells.
+// areas, the merged areas, formatted blank cells, and the repeated blanks,
+// tabs and line breaks of texts.
 
 #include "ods_number_formats.h"
 
@@ -28,6 +29,7 @@ const QString kNumberNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:
 const QString kTableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
 const QString kFoNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0");
 const QString kOfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+const QString kTextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
 
 // The most cells made in one document for what orcus leaves out (the
 // repetitions of a formatted blank cell, percents and durations).
@@ -341,11 +343,6 @@ void applyOdsNumberFormats(const ZipPackage &zip, SpreadsheetDocument *document)
         codeOfCellStyle.insert(cellStyle, code);
         return code;
     };
-    bool any = false;
-    for (auto it = styles.dataStyleOfCellStyle.constBegin(); it != styles.dataStyleOfCellStyle.constEnd(); ++it)
-        any = any || !codeOf(it.key()).isEmpty();
-    if (!any)
-        return;
 
     // The cell styles of each table, by runs of rows and of columns as the
     // package writes them (rows and columns from 1): a style repeated over a
@@ -361,18 +358,23 @@ void applyOdsNumberFormats(const ZipPackage &zip, SpreadsheetDocument *document)
         double value;
         CellKind kind = CellKind::Number;
         QString text;
+        bool replacesText = false;   // a text orcus reads without its repeated blanks, tabs or line breaks
     };
     struct RowRun
     {
         int first, last;
         std::vector<ColumnRun> columns;
-        std::vector<ValueRun> values;   // percents, amounts of money and durations orcus leaves out
+        std::vector<ValueRun> values;   // percents, amounts of money, durations and texts orcus leaves out
     };
     std::vector<std::vector<RowRun>> cellStyles;
     std::vector<std::vector<CellRange>> merges;   // per table: the merged areas, which orcus leaves out
     QXmlStreamReader xml;
     int tableDepth = 0, depth = 0, rowDepth = -1, row = 0, rowRepeat = 1, column = 0;
-    int coveredDepth = -1, paragraphs = 0;   // a covered cell's text being read
+    // A cell's text being read: a covered cell's, which orcus passes over, or
+    // a text cell's, which replaces orcus's when it holds what orcus drops
+    // (<text:s/> repeated blanks, tabs, line breaks); a note inside is no text.
+    int coveredDepth = -1, paragraphs = 0, noteDepth = -1;
+    bool ownText = false, spaced = false;
     std::vector<QString> columnDefaults;
     const FileResult read = zip.readInPieces("content.xml", [&](const QByteArray &piece) {
         xml.addData(piece);
@@ -403,9 +405,20 @@ void applyOdsNumberFormats(const ZipPackage &zip, SpreadsheetDocument *document)
                     const int count = repeat("number-columns-repeated", kMaxColumns);
                     for (int c = 0; c < count && int(columnDefaults.size()) < kMaxColumns; ++c)
                         columnDefaults.push_back(style);
+                } else if (coveredDepth >= 0 && noteDepth >= 0) {
+                } else if (coveredDepth >= 0 && xml.namespaceUri() == kOfficeNs && name == u"annotation") {
+                    noteDepth = depth;
                 } else if (coveredDepth >= 0 && name == u"p") {
                     if (paragraphs++ > 0)
                         cellStyles.back().back().values.back().text += u'\n';
+                } else if (coveredDepth >= 0 && xml.namespaceUri() == kTextNs
+                           && (name == u"s" || name == u"tab" || name == u"line-break")) {
+                    QString &text = cellStyles.back().back().values.back().text;
+                    if (name == u"s")
+                        text += QString(std::clamp(xml.attributes().value(kTextNs, QStringLiteral("c")).toInt(), 1, 1000), u' ');
+                    else
+                        text += name == u"tab" ? u'\t' : u'\n';
+                    spaced = true;
                 } else if (table && name == u"table-row" && rowDepth < 0) {
                     rowDepth = depth;
                     rowRepeat = repeat("number-rows-repeated", kMaxRows);
@@ -455,8 +468,15 @@ void applyOdsNumberFormats(const ZipPackage &zip, SpreadsheetDocument *document)
                                 covered.kind = CellKind::Text;
                                 coveredDepth = depth;
                                 paragraphs = 0;
+                                ownText = false;
                             }
                             values.push_back(covered);
+                        } else if (name == u"table-cell" && type == u"string") {
+                            values.push_back({column + 1, last, 0, CellKind::Text, {}, true});
+                            coveredDepth = depth;
+                            paragraphs = 0;
+                            ownText = true;
+                            spaced = false;
                         }
                     }
                     if (!style.isEmpty()) {
@@ -474,10 +494,15 @@ void applyOdsNumberFormats(const ZipPackage &zip, SpreadsheetDocument *document)
                     }
                     column += count;
                 }
-            } else if (xml.isCharacters() && coveredDepth >= 0 && depth > coveredDepth) {
+            } else if (xml.isCharacters() && coveredDepth >= 0 && depth > coveredDepth && noteDepth < 0) {
                 cellStyles.back().back().values.back().text += xml.text();
             } else if (xml.isEndElement()) {
-                if (depth == coveredDepth) {
+                if (depth == noteDepth) {
+                    noteDepth = -1;
+                } else if (depth == coveredDepth) {
+                    // A text orcus reads alike stays orcus's.
+                    if (ownText && !spaced)
+                        cellStyles.back().back().values.pop_back();
                     coveredDepth = -1;
                 } else if (depth == rowDepth) {
                     row = std::min(row + rowRepeat, kMaxRows);
@@ -514,7 +539,8 @@ void applyOdsNumberFormats(const ZipPackage &zip, SpreadsheetDocument *document)
                 document->sheets[t].merged.push_back(area);
     // The percents, amounts, durations and covered values orcus leaves out: their cells (blank
     // in the document, when there at all) take their values, within the bound
-    // of the cells made.
+    // of the cells made; texts orcus read without their blanks, tabs or line
+    // breaks are written whole.
     int madeCells = 0;
     // Where each cell of a sheet stands, kept for the blank cells below.
     std::vector<std::map<std::pair<int, int>, std::size_t>> positions(std::min(document->sheets.size(), cellStyles.size()));
@@ -529,6 +555,8 @@ void applyOdsNumberFormats(const ZipPackage &zip, SpreadsheetDocument *document)
                     for (int c = run.first; c <= run.last && madeCells < kMaxMadeCells; ++c) {
                         const auto found = at.find({r, c});
                         Cell *cell = nullptr;
+                        if (run.replacesText && found != at.end())
+                            ++madeCells;   // the texts replaced count in the bound too
                         if (found == at.end()) {
                             ++madeCells;
                             Cell made;
@@ -540,7 +568,8 @@ void applyOdsNumberFormats(const ZipPackage &zip, SpreadsheetDocument *document)
                         } else {
                             cell = &sheet.cells[found->second];
                         }
-                        if (cell->kind == CellKind::Empty && cell->formula.isEmpty()) {
+                        if ((cell->kind == CellKind::Empty || (run.replacesText && cell->kind == CellKind::Text))
+                            && cell->formula.isEmpty()) {
                             cell->kind = run.kind;
                             cell->number = run.value;
                             cell->text = run.text;

@@ -268,6 +268,58 @@ TEST(SpreadsheetFiles, OdsDurationsFractionsAndExponentsReadAsTheirCodes)
     }
 }
 
+// The blanks of an .ods text past the first (<text:s text:c="2"/>), its
+// tabs and line breaks were dropped ("a  b" read "a b", an indent was lost),
+// also in a file holding no number format; a note in the cell is no part of
+// its text, and merged areas are read in such a file too.
+TEST(SpreadsheetFiles, OdsTextsKeepTheirBlanksTabsAndLineBreaks)
+{
+    const struct
+    {
+        const char *paragraphs;   // the content of the cell
+        const char *text;
+    } cases[] = {
+        {"<text:p>a <text:s/>b</text:p>", "a  b"},
+        {"<text:p><text:s text:c=\"2\"/>Fourniture <text:s/></text:p>", "  Fourniture  "},
+        {"<text:p>tab<text:tab/>tab</text:p>", "tab\ttab"},
+        {"<text:p>x<text:line-break/>y</text:p>", "x\ny"},
+        {"<text:p><text:span>a <text:s/></text:span>b</text:p><text:p>c</text:p>", "a  b\nc"},
+        {"<office:annotation><text:p>note <text:s/>ici</text:p></office:annotation><text:p>a <text:s/>b</text:p>", "a  b"},
+        {"<text:p>plain</text:p>", "plain"},
+        {"<text:p><text:s/></text:p>", " "},
+    };
+    QString rows;
+    for (const auto &c : cases)
+        rows += QStringLiteral("<table:table-row><table:table-cell office:value-type=\"string\">%1</table:table-cell>"
+                               "</table:table-row>")
+                    .arg(QString::fromUtf8(c.paragraphs));
+    rows += QStringLiteral("<table:table-row><table:table-cell table:number-columns-spanned=\"2\" "
+                           "office:value-type=\"string\"><text:p>Lot <text:s/>1</text:p></table:table-cell>"
+                           "<table:covered-table-cell office:value-type=\"string\"><text:p>sous <text:s/>le lot</text:p>"
+                           "</table:covered-table-cell></table:table-row>");
+    QTemporaryDir folder;
+    const QString path = writeOds(folder, QString(), rows.replace(QStringLiteral("<office:annotation>"),
+                                                                  QStringLiteral("<office:annotation xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">")));
+    SpreadsheetDocument document;
+    const FileResult result = readSpreadsheet(path, &document);
+    ASSERT_TRUE(result.ok()) << result.detail.toStdString();
+    const Sheet &sheet = document.sheets.at(0);
+    int row = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.paragraphs);
+        const Cell *cell = cellAt(sheet, ++row, 1);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->kind, CellKind::Text);
+        EXPECT_EQ(cell->text, QString::fromUtf8(c.text));
+    }
+    ++row;
+    ASSERT_NE(cellAt(sheet, row, 1), nullptr);
+    EXPECT_EQ(cellAt(sheet, row, 1)->text, QStringLiteral("Lot  1"));
+    ASSERT_NE(cellAt(sheet, row, 2), nullptr);
+    EXPECT_EQ(cellAt(sheet, row, 2)->text, QStringLiteral("sous  le lot"));
+    EXPECT_EQ(sheet.merged, (std::vector<CellRange>{{row, 1, row, 2}}));
+}
+
 // A row repeated holds its cells on every row it stands for: "1 2" repeated
 // three times fills rows 1 to 3, and the next row lands on row 4.
 TEST(SpreadsheetFiles, RepeatedOdsRowsAreFilled)

@@ -1009,6 +1009,7 @@ QSet<QString> calledFunctions(const QString &formula)
 
 constexpr int kCalc = 2;     // the sheet of the formulas, one per row of column A
 constexpr int kFormats = 3;  // the sheet of the number formats
+constexpr int kTexts = 4;    // the sheet of texts with blanks, tabs and line breaks
 
 } // namespace
 
@@ -1057,6 +1058,13 @@ TEST(LibreOfficeComparison, ComputesEveryFormulaAlike)
         ours.setFormat(kFormats, {row, 1, row, 1}, format);
     }
     ours.setColumnWidth(kFormats, 1, 1, 40);
+    // On a sheet of their own, texts whose blanks, tabs and line breaks the files keep.
+    const QString texts[] = {QStringLiteral("a  b"), QStringLiteral("  Fourniture  "), QStringLiteral("tab\ttab"),
+                             QStringLiteral("x\ny"), QStringLiteral("x \n\n  y"), QStringLiteral(" ")};
+    ours.insertSheets(kTexts, 1);
+    ours.setSheetName(kTexts, QStringLiteral("Texts"));
+    for (int row = 1; row <= int(std::size(texts)); ++row)
+        ours.setText(kTexts, row, 1, texts[row - 1]);
         const QString written = folder.filePath(QStringLiteral("cases.xlsx"));
     ASSERT_EQ(ours.write(written, FileType::ExcelWorkbook), SheetError::None);
 
@@ -1101,14 +1109,18 @@ TEST(LibreOfficeComparison, ComputesEveryFormulaAlike)
             EXPECT_EQ(withPlainBlanks(text), withPlainBlanks(theirText)) << c.value << " " << c.code;
     }
 
-    // The formats LibreOffice saved in .ods show the same texts, read back.
-    {
+    // The formats LibreOffice saved in .ods show the same texts, read back,
+    // and the texts beside them come back whole from both its files.
+    for (const char *saved : {"out/cases.ods", "out/cases.xlsx"}) {
+        SCOPED_TRACE(saved);
         Workbook reread;
-        ASSERT_EQ(reread.read(folder.filePath(QStringLiteral("out/cases.ods"))), SheetError::None);
-        for (int row = 1; row <= formatCount; ++row)
+        ASSERT_EQ(reread.read(folder.filePath(QLatin1String(saved))), SheetError::None);
+        for (int row = 1; row <= formatCount && QByteArray(saved).endsWith(".ods"); ++row)
             EXPECT_EQ(reread.text(kFormats, row, 1), ours.text(kFormats, row, 1))
                 << kFormatCases[row - 1].value << " " << kFormatCases[row - 1].code << " read back as "
                 << reread.format(kFormats, row, 1).numberFormat.toStdString();
+        for (int row = 1; row <= int(std::size(texts)); ++row)
+            EXPECT_EQ(shown(reread.value(kTexts, row, 1)), shown(Value(texts[row - 1])));
     }
 
     // The formulas as LibreOffice saved them compute the same in the engine
