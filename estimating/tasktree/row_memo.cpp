@@ -3,6 +3,7 @@
 #include <QVarLengthArray>
 
 #include <charconv>
+#include <utility>
 
 namespace kz {
 
@@ -41,7 +42,14 @@ public:
         separator();
     }
 
-    QString take() const { return QString(reinterpret_cast<const QChar *>(m_text.constData()), m_text.size()); }
+    // The text, with room for the blanks that pad it to whole pieces.
+    QString take() const
+    {
+        QString text;
+        text.reserve((m_text.size() / kRowMemoPieceLength + 1) * kRowMemoPieceLength);
+        text.append(reinterpret_cast<const QChar *>(m_text.constData()), m_text.size());
+        return text;
+    }
 
 private:
     void separator()
@@ -180,9 +188,9 @@ RowMemo parseRowMemo(const QString &text)
     return memo;
 }
 
-QString rowMemoField(const QString &text)
+QString rowMemoField(QString text)
 {
-    QString field = QStringView(text).trimmed().isEmpty() ? defaultRowMemoText() : text;
+    QString field = QStringView(text).trimmed().isEmpty() ? defaultRowMemoText() : std::move(text);
     if (const qsizetype rest = field.size() % kRowMemoPieceLength; rest != 0)
         field.resize(field.size() + kRowMemoPieceLength - rest, QLatin1Char(' '));
     return field;

@@ -60,7 +60,7 @@ RowMemo parseRowMemo(const QString &text);
 // blanks); the default memo for a blank text.
 QStringList rowMemoPieces(const QString &text);
 // Those pieces joined: the text as the memo field stores it.
-QString rowMemoField(const QString &text);
+QString rowMemoField(QString text);
 // The text of a stored field: its pieces up to the first all-blank one.
 // `stoppedAtBlankPiece` tells whether a blank piece cut the reading.
 QString joinRowMemoPieces(const QString &field, bool *stoppedAtBlankPiece = nullptr);

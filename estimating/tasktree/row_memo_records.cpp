@@ -197,22 +197,30 @@ struct TaskTexts
 {
     QString code;
     int position = 0;
-    QString memo, thirdLines, label;
+    QString memo, thirdLines;
+    std::optional<QString> label; // read where a description is written
     bool written = false;
 };
 
 TaskTexts taskTextsOf(const db::RowValues &values)
 {
-    return TaskTexts{values.value(0).toString(), values.value(1).toInt(), values.value(2).toString(),
-                     values.value(3).toString(), values.value(4).toString()};
+    TaskTexts task{values.value(0).toString(), values.value(1).toInt(), values.value(2).toString(),
+                   values.value(3).toString()};
+    if (values.count() > 4)
+        task.label = values.value(4).toString();
+    return task;
 }
 
 const QString kFirstRecordOfCode = QStringLiteral(
     "SELECT WPRIndex, WPRPosOnScreen, WPRDataMemo, WPRThirdLines, WPRLabel FROM WordProc "
     "WHERE WPRIndex >= ? ORDER BY WPRIndex, WPRPosOnScreen LIMIT 1");
 const QString kEveryRecordInCodeOrder = QStringLiteral(
-    "SELECT WPRIndex, WPRPosOnScreen, WPRDataMemo, WPRThirdLines, WPRLabel FROM WordProc "
+    "SELECT WPRIndex, WPRPosOnScreen, WPRDataMemo, WPRThirdLines FROM WordProc "
     "ORDER BY WPRIndex, WPRPosOnScreen");
+const QString kEveryLabelInCodeOrder = QStringLiteral(
+    "SELECT WPRIndex, WPRPosOnScreen, WPRLabel FROM WordProc ORDER BY WPRIndex, WPRPosOnScreen");
+const QString kLabelOfKey = QStringLiteral(
+    "SELECT WPRLabel FROM WordProc WHERE WPRIndex = ? AND WPRPosOnScreen = ?");
 constexpr std::size_t kTasksReadTogether = 64;
 const QString kTaskTable = QStringLiteral("WordProc");
 const QString kMemoField = QStringLiteral("WPRDataMemo");
@@ -290,8 +298,14 @@ bool writeThirdLinesByKey(db::Database &database, const KeyWrites &fields, const
         }
         stored.chop(10);
     }
+    QString label;
+    if (task.label) {
+        label = *task.label;
+    } else {
+        database.readRows(kLabelOfKey, key, [&label](const db::RowValues &values) { label = values.value(0).toString(); });
+    }
     try {
-        database.execute(kWriteMinuteLineZero, {minuteLineDescription(task.label, stored), task.code});
+        database.execute(kWriteMinuteLineZero, {minuteLineDescription(label, stored), task.code});
     } catch (const db::Error &) {
         // The minute line follows at the next rebuild.
     }
@@ -316,6 +330,7 @@ void RecordTasksOfBillRows(EstimateContext &estimate, const std::vector<int> &ro
         bool moved = false;
         // How descriptions are written by their keys, once known (none: through the current record).
         std::optional<std::optional<KeyWrites>> keyWrites;
+        bool labelsRead = false;
         db::Params lastSought;
         // Many tasks at once: every task's texts read in one walk of the
         // table, in the order of the query that finds one.
@@ -389,6 +404,19 @@ void RecordTasksOfBillRows(EstimateContext &estimate, const std::vector<int> &ro
                     // Written by its key; the current record is moved to the
                     // last record sought once, after the pass.
                     lastSought = {code, position};
+                    if (!record->label && record != &single && !labelsRead) {
+                        // The labels of the records read together, once a description is written: the
+                        // same query's order over a unique key, each checked by its key.
+                        labelsRead = true;
+                        std::size_t next = 0;
+                        database.readRows(kEveryLabelInCodeOrder, {}, [&all, &next](const db::RowValues &values) {
+                            if (values.value(0).isNull() || next >= all.size())
+                                return;
+                            TaskTexts &task = all[next++];
+                            if (task.code == values.value(0).toString() && task.position == values.value(1).toInt())
+                                task.label = values.value(2).toString();
+                        });
+                    }
                     if (writeThirdLinesByKey(database, **keyWrites, *record, recorded->description, pieces))
                         memoChanged = false;
                 } else {
