@@ -9,6 +9,7 @@
 #include "number_format.h"
 
 #include <cmath>
+#include <vector>
 
 namespace kz::sheet {
 
@@ -251,11 +252,29 @@ QString withEnglishDateLetters(const QString &code)
     return english;
 }
 
+// "Standard", the French name of General, as French users write it into
+// TEXT ("Standard", "Standard;-Standard"), outside quoted texts.
+QString withGeneralName(const QString &code)
+{
+    static const QString kStandard = QStringLiteral("standard");
+    std::vector<qsizetype> syntax;
+    forEachSyntaxCharacter(code, [&syntax](qsizetype i) { syntax.push_back(i); });
+    QString result = code;
+    for (qsizetype k = qsizetype(syntax.size()) - kStandard.size(); k >= 0; --k) {
+        const qsizetype at = syntax.at(std::size_t(k));
+        if (syntax.at(std::size_t(k + kStandard.size() - 1)) != at + kStandard.size() - 1
+            || code.mid(at, kStandard.size()).compare(kStandard, Qt::CaseInsensitive) != 0)
+            continue;
+        result.replace(at, kStandard.size(), QStringLiteral("General"));
+    }
+    return result;
+}
+
 // A format code as the format engine reads it: "." decimal mark, English
-// date letters.
+// date letters, General by its name.
 QString canonicalFormatCode(const QString &code)
 {
-    return withCommaDecimal(withEnglishDateLetters(code));
+    return withCommaDecimal(withEnglishDateLetters(withGeneralName(code)));
 }
 
 } // namespace

@@ -585,6 +585,8 @@ const Case kCases[] = {
     {"TEXT(1.5,\"0.00;(0.00);zero\")"},
     {"TEXT(0,\"0.00;(0.00);\"\"zero\"\"\")"},
     {"TEXT(1234.5,\"\")"},
+    {"TEXT(1234.5,\"Standard\")"},
+    {"TEXT(1/3,\"standard\")", "\"0,333333333\""},
     {"TEXT(DATE(2024,1,15),\"\")&\"x\""},
     {"VALUE(\"12%\")"},
     {"VALUE(\"abc\")"},
@@ -1065,7 +1067,7 @@ TEST(LibreOfficeComparison, ComputesEveryFormulaAlike)
     ours.setSheetName(kTexts, QStringLiteral("Texts"));
     for (int row = 1; row <= int(std::size(texts)); ++row)
         ours.setText(kTexts, row, 1, texts[row - 1]);
-        const QString written = folder.filePath(QStringLiteral("cases.xlsx"));
+    const QString written = folder.filePath(QStringLiteral("cases.xlsx"));
     ASSERT_EQ(ours.write(written, FileType::ExcelWorkbook), SheetError::None);
 
     // LibreOffice recomputes the workbook and writes its results as delimited

@@ -1365,6 +1365,9 @@ const RecordedCase kRecorded[] = {
     {"TEXT(45306.75,\"jj/mm/aa hh:mm\")", "\"15/01/24 18:00\""},
     {"TEXT(0.75,\"hh:mm AM/PM\")", "\"06:00 PM\""},
     {"TEXT(45306,\"\"\"le \"\"j/m\")", "\"le 15/1\""},
+    {"TEXT(1234.5,\"Standard\")", "\"1234,5\""},
+    {"TEXT(-2,\"standard;(Standard)\")", "\"(2)\""},
+    {"TEXT(5,\"\"\"Standard \"\"0\")", "\"Standard 5\""},
 };
 
 } // namespace
