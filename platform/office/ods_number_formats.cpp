@@ -30,6 +30,8 @@ const QString kTableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:t
 const QString kFoNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0");
 const QString kOfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString kTextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+// The characters a cell holds at most, as in the spreadsheets.
+constexpr qsizetype kMostCellCharacters = 32767;
 
 // The most cells made in one document for what orcus leaves out (the
 // repetitions of a formatted blank cell, percents and durations).
@@ -414,8 +416,12 @@ void applyOdsNumberFormats(const ZipPackage &zip, SpreadsheetDocument *document)
                 } else if (coveredDepth >= 0 && xml.namespaceUri() == kTextNs
                            && (name == u"s" || name == u"tab" || name == u"line-break")) {
                     QString &text = cellStyles.back().back().values.back().text;
+                    // The blanks a mark stands for, up to what a cell holds:
+                    // a thousand at each of millions of marks would not fit in memory.
                     if (name == u"s")
-                        text += QString(std::clamp(xml.attributes().value(kTextNs, QStringLiteral("c")).toInt(), 1, 1000), u' ');
+                        text += QString(std::min(qsizetype(std::clamp(xml.attributes().value(kTextNs, QStringLiteral("c")).toInt(), 1, 1000)),
+                                                 std::max(qsizetype(0), kMostCellCharacters - text.size())),
+                                        u' ');
                     else
                         text += name == u"tab" ? u'\t' : u'\n';
                     spaced = true;

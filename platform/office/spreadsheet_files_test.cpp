@@ -320,6 +320,27 @@ TEST(SpreadsheetFiles, OdsTextsKeepTheirBlanksTabsAndLineBreaks)
     EXPECT_EQ(sheet.merged, (std::vector<CellRange>{{row, 1, row, 2}}));
 }
 
+// Marks of a thousand blanks each give a cell no more blanks than a cell
+// holds: a file of millions of such marks would otherwise not fit in memory.
+TEST(SpreadsheetFiles, OdsRepeatedBlanksStopAtWhatACellHolds)
+{
+    QString marks;
+    for (int n = 0; n < 100; ++n)
+        marks += QStringLiteral("<text:s text:c=\"1000\"/>");
+    const QString rows = QStringLiteral("<table:table-row><table:table-cell office:value-type=\"string\">"
+                                        "<text:p>a%1b</text:p></table:table-cell></table:table-row>")
+                             .arg(marks);
+    QTemporaryDir folder;
+    SpreadsheetDocument document;
+    const FileResult result = readSpreadsheet(writeOds(folder, QString(), rows), &document);
+    ASSERT_TRUE(result.ok()) << result.detail.toStdString();
+    const Cell *cell = cellAt(document.sheets.at(0), 1, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text.size(), 32767 + 1);
+    EXPECT_TRUE(cell->text.startsWith(QStringLiteral("a ")));
+    EXPECT_TRUE(cell->text.endsWith(QStringLiteral(" b")));
+}
+
 // A row repeated holds its cells on every row it stands for: "1 2" repeated
 // three times fills rows 1 to 3, and the next row lands on row 4.
 TEST(SpreadsheetFiles, RepeatedOdsRowsAreFilled)
