@@ -64,17 +64,6 @@ std::size_t Column::lowerBound(int row) const
     return hint;
 }
 
-CellSlot *Column::find(int row)
-{
-    const std::size_t i = lowerBound(row);
-    return i < cells.size() && cells[i].row == row ? &cells[i] : nullptr;
-}
-
-const CellSlot *Column::find(int row) const
-{
-    return const_cast<Column *>(this)->find(row);
-}
-
 CellSlot &Column::obtain(int row)
 {
     const std::size_t i = lowerBound(row);
@@ -264,23 +253,6 @@ int Workbook::Impl::addSheet(const QString &sheetName)
     sheetIndexById.push_back(int(sheets.size()));
     sheets.push_back(std::move(sheet));
     return sheets.back()->id;
-}
-
-SheetData *Workbook::Impl::sheetAt(int sheet) const
-{
-    return sheet >= 1 && sheet <= int(sheets.size()) ? sheets[sheet - 1].get() : nullptr;
-}
-
-bool Workbook::Impl::validCell(int sheet, int row, int column) const
-{
-    return sheetAt(sheet) && row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns;
-}
-
-CellSlot *Workbook::Impl::slotAt(int sheet, int row, int column) const
-{
-    if (!validCell(sheet, row, column))
-        return nullptr;
-    return sheetAt(sheet)->columns[column].find(row);
 }
 
 void Workbook::Impl::clearContent(SheetData &sheet, int row, int column)

@@ -430,6 +430,35 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     Impl *self() const { return const_cast<Impl *>(this); }
 };
 
+// Inline: every cell written or read goes through them, a million times a build.
+inline CellSlot *Column::find(int row)
+{
+    const std::size_t i = lowerBound(row);
+    return i < cells.size() && cells[i].row == row ? &cells[i] : nullptr;
+}
+
+inline const CellSlot *Column::find(int row) const
+{
+    return const_cast<Column *>(this)->find(row);
+}
+
+inline SheetData *Workbook::Impl::sheetAt(int sheet) const
+{
+    return sheet >= 1 && sheet <= int(sheets.size()) ? sheets[std::size_t(sheet - 1)].get() : nullptr;
+}
+
+inline bool Workbook::Impl::validCell(int sheet, int row, int column) const
+{
+    return sheetAt(sheet) && row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns;
+}
+
+inline CellSlot *Workbook::Impl::slotAt(int sheet, int row, int column) const
+{
+    if (!validCell(sheet, row, column))
+        return nullptr;
+    return sheetAt(sheet)->columns[std::size_t(column)].find(row);
+}
+
 std::size_t hashFormula(const Formula &formula);
 std::size_t hashFormat(const CellFormat &format);
 
