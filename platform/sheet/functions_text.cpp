@@ -8,6 +8,8 @@
 #include "functions_support.h"
 #include "number_format.h"
 
+#include <QList>
+
 #include <cmath>
 #include <vector>
 
@@ -129,6 +131,16 @@ QString withoutControlCharacters(const QString &text)
     QString result = text;
     result.removeIf([](QChar c) { return c.unicode() < 32; });
     return result;
+}
+
+// The letters of `text` each in the other case, one letter for one ("ß"
+// stays "ß" in capitals, as spreadsheets keep it): the text keeps its length.
+QString withEachLetter(const QString &text, bool upper)
+{
+    QList<uint> letters = text.toUcs4();
+    for (uint &letter : letters)
+        letter = upper ? QChar::toUpper(letter) : QChar::toLower(letter);
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(letters.constData()), letters.size());
 }
 
 // The digits of `magnitude` (not negative) in the fixed form with `places`
@@ -358,7 +370,7 @@ Value fnLen(FunctionContext &c, std::span<const Argument> a)
 
 Value fnLower(FunctionContext &c, std::span<const Argument> a)
 {
-    return mapText(c, a, [](const QString &t) { return t.toLower(); });
+    return mapText(c, a, [](const QString &t) { return withEachLetter(t, false); });
 }
 
 Value fnMid(FunctionContext &c, std::span<const Argument> a)
@@ -451,7 +463,7 @@ Value fnTrim(FunctionContext &c, std::span<const Argument> a) { return mapText(c
 
 Value fnUpper(FunctionContext &c, std::span<const Argument> a)
 {
-    return mapText(c, a, [](const QString &t) { return t.toUpper(); });
+    return mapText(c, a, [](const QString &t) { return withEachLetter(t, true); });
 }
 
 Value fnValue(FunctionContext &c, std::span<const Argument> a)

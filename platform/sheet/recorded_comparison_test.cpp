@@ -1024,6 +1024,8 @@ const RecordedCase kRecorded[] = {
     {"LOWER(\"ÉCOLE\")", "\"école\""},
     {"PROPER(\"élève maçon\")", "\"Élève Maçon\""},
     {"UPPER(\"œuvre\")", "\"ŒUVRE\""},
+    {"UPPER(\"Straße\")", "\"STRAßE\"", "one letter for one, as Excel keeps it; LibreOffice \"STRAẞE\""},
+    {"LEN(UPPER(\"ß\"))&LOWER(\"ÀÉÎÕÜ\")", "\"1àéîõü\""},
     {"LEN(\"élève\")", "5"},
     {"CODE(\"É\")", "201", "the Windows character set; LibreOffice 195"},
     {"FIND(\"è\",\"élève\")", "3"},
