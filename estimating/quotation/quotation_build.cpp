@@ -444,6 +444,9 @@ void prepareSheets(EstimateContext &estimate)
     book.changeFormat(kTreeSheet, {1, 1, sheet::kMaxRows, 12}, [](sheet::CellFormat &f) { f.locked = true; });
     book.setRowHeight(kTreeSheet, 3, sheet::kMaxRows, kTaskRowHeight);
     book.changeFormat(kBillSheet, {1, 1, sheet::kMaxRows, 13}, [](sheet::CellFormat &f) { f.locked = true; });
+    // The lines between the bill's columns, drawn while the columns are still
+    // bare (one format each); the finish takes them off past the last row.
+    billColumnLines(book, 1, sheet::kMaxRows);
     makeBillStyleCells(estimate);
     if (quotationSettings(estimate).SetRowManual == 0)
         book.setRowHeight(kBillSheet, 3, sheet::kMaxRows, kTaskRowHeight);
@@ -502,10 +505,12 @@ void finishSheets(Build &b, int totalRow, int lastTreeRow)
     // the kept column widths are back.
     if (quotationSettings(estimate).SetRowManual == 0)
         book.setRowHeight(kBillSheet, totalRow, totalRow, kTotalRowHeight);
-    // Rows 1 to the last one: an outline and the lines between the columns;
-    // the heading rows and the total row boxed.
-    billColumnLines(book, 1, limit);
+    // Rows 1 to the last one: an outline and the lines between the columns
+    // (drawn by the preparation); the heading rows and the total row boxed.
     book.changeFormat(kBillSheet, {limit, 1, limit, 9}, [](sheet::CellFormat &f) { f.bottom.style = 1; });
+    if (limit < sheet::kMaxRows)
+        book.changeFormat(kBillSheet, {limit + 1, 1, sheet::kMaxRows, 9},
+                          [](sheet::CellFormat &f) { f.left.style = f.right.style = 0; });
     thinGrid(book, kBillSheet, {1, 1, 2, 9});
     thinGrid(book, kBillSheet, {totalRow, 1, totalRow, 9});
     book.changeFormat(kBillSheet, {totalRow, 4, totalRow, 9}, [](sheet::CellFormat &f) {
