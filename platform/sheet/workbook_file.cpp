@@ -288,18 +288,9 @@ void readRuns(BinaryReader &in, int lastLine, Add add)
     }
 }
 
-void readRuns(BinaryReader &in, int lastLine, std::map<int, double> &map)
-{
-    map.clear();
-    readRuns(in, lastLine, [&in, &map](int first, int last) {
-        double value = 0;
-        in >> value;
-        for (int line = first; line <= last; ++line)
-            map.emplace_hint(map.end(), line, value);
-    });
-}
-
-void readRuns(BinaryReader &in, int lastLine, LineSizes &map)
+// Sizes by line (a std::map or LineSizes), each run of equal sizes stored once.
+template <typename Sizes>
+void readSizeRuns(BinaryReader &in, int lastLine, Sizes &map)
 {
     map.clear();
     readRuns(in, lastLine, [&in, &map](int first, int last) {
@@ -1173,8 +1164,8 @@ void readSheet(BinaryReader &in, SheetData &s, quint32 version)
     readMap(in, s.rowFormats);
     readMap(in, s.columnFormats);
     if (version >= kFirstVersionWithCompactCells) {
-        readRuns(in, kMaxColumns, s.columnWidths);
-        readRuns(in, kMaxRows, s.rowHeights);
+        readSizeRuns(in, kMaxColumns, s.columnWidths);
+        readSizeRuns(in, kMaxRows, s.rowHeights);
         readRuns(in, kMaxRows, s.hiddenRows);
         readRuns(in, kMaxColumns, s.hiddenColumns);
     } else {
