@@ -630,7 +630,7 @@ QString readMemoForBill(EstimateContext &estimate)
         // Compacted from the memo as the edit reads it.
         bool cut = false;
         const QString current = joinRowMemoPieces(tasks.value(u"WPRDataMemo").toString(), &cut);
-        tasks.setValue(u"WPRDataMemo", rowMemoPieces(current.trimmed()).join(QString()));
+        tasks.setValue(u"WPRDataMemo", rowMemoField(current.trimmed()));
         tasks.update();
     }
     return text;

@@ -131,7 +131,7 @@ void splitLoneTask(db::Database &database, TaskTableCheck &check)
     tasks.setValue(u"WPRPosOnScreen", 1);
     for (const auto &[name, value] : copied)
         tasks.setValue(name, value);
-    tasks.setValue(u"WPRDataMemo", rowMemoPieces(memo).join(QString()));
+    tasks.setValue(u"WPRDataMemo", rowMemoField(memo));
     tasks.update();
 
     tasks.setIndex(QStringLiteral("MasterIndex"));
@@ -149,7 +149,7 @@ void splitLoneTask(db::Database &database, TaskTableCheck &check)
     for (const char16_t *null : {u"WPRForcedPricePerUnit", u"WPRForcedTotalPrice", u"WPRForcedCoeff"})
         tasks.setValue(QStringView(null), db::Value());
     tasks.setValue(u"WPRThirdLines", QString());
-    tasks.setValue(u"WPRDataMemo", rowMemoPieces(QString()).join(QString()));
+    tasks.setValue(u"WPRDataMemo", rowMemoField(QString()));
     tasks.update();
     database.execute(QStringLiteral("UPDATE Minute SET TaskIndex = ? WHERE TaskIndex = ?"),
                      {kLoneTaskCode, check.loneTaskMovedFrom});
