@@ -260,11 +260,7 @@ std::optional<KeyWrites> keyWritesOf(db::Database &database, const db::Recordset
 // longer than the field's size, an empty one where the field allows it.
 bool takes(const db::FieldDef &field, const QString &text)
 {
-    if (field.type != db::FieldType::Text && field.type != db::FieldType::Memo)
-        return false;
-    if (field.type == db::FieldType::Text && field.size > 0 && text.size() > field.size)
-        return false;
-    return !text.isEmpty() || field.allowZeroLength;
+    return (field.type == db::FieldType::Text || field.type == db::FieldType::Memo) && field.refusalOfText(text) == 0;
 }
 
 // WriteThirdLinesOfTask for the record of `task`, written by its key: the

@@ -38,6 +38,11 @@ struct FieldDef
     Value defaultValue{};         // Null: no default
     int attributes = 0;           // kept as given
 
+    // The engine number with which a Text or Memo field refuses to store
+    // `text` (too long for its size, empty where no zero-length text is
+    // allowed); 0 when it takes it.
+    int refusalOfText(const QString &text) const;
+
     bool operator==(const FieldDef &) const = default;
 };
 

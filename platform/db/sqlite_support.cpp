@@ -189,11 +189,12 @@ Value convert(const FieldDef &field, const Value &value, bool forStorage)
         if (field.type == FieldType::Memo && value.kind() == Value::Kind::Binary)
             return value;
         const QString text = value.toString();
-        if (forStorage && field.type == FieldType::Text && field.size > 0 && text.size() > field.size)
-            throw Error(engine::kFieldTooSmall,
-                        QStringLiteral("The field '%1' is too small for the data").arg(field.name));
-        if (forStorage && text.isEmpty() && !field.allowZeroLength)
-            throw Error(engine::kZeroLength, QStringLiteral("Field '%1' cannot be a zero-length string").arg(field.name));
+        if (forStorage) {
+            if (const int refusal = field.refusalOfText(text); refusal == engine::kFieldTooSmall)
+                throw Error(refusal, QStringLiteral("The field '%1' is too small for the data").arg(field.name));
+            else if (refusal != 0)
+                throw Error(refusal, QStringLiteral("Field '%1' cannot be a zero-length string").arg(field.name));
+        }
         return Value(text);
     }
     case FieldType::LongBinary: return Value(value.toByteArray());
@@ -248,6 +249,15 @@ int TableInfo::indexOf(QStringView indexName) const
         if (indexName.compare(def.indexes[i].name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+int FieldDef::refusalOfText(const QString &text) const
+{
+    if (type == FieldType::Text && size > 0 && text.size() > size)
+        return engine::kFieldTooSmall;
+    if (text.isEmpty() && !allowZeroLength)
+        return engine::kZeroLength;
+    return 0;
 }
 
 FieldDef textField(const QString &name, int size)
