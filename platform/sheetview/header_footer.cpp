@@ -69,6 +69,18 @@ qsizetype readFont(const QString &code, qsizetype at, TextRun &style)
 
 } // namespace
 
+bool numbersPages(const QString &code)
+{
+    for (qsizetype i = 0; i + 1 < code.size(); ++i) {
+        if (code[i] != u'&')
+            continue;
+        if (code[i + 1].toUpper() == u'P')
+            return true;
+        ++i; // "&&" and the other codes
+    }
+    return false;
+}
+
 HeaderSections expandHeader(const QString &code, const HeaderContext &context)
 {
     Reader reader;

@@ -38,6 +38,9 @@ struct HeaderSections
 
 HeaderSections expandHeader(const QString &code, const HeaderContext &context);
 
+// Whether the code prints the page number ("&P", not "&&P").
+bool numbersPages(const QString &code);
+
 // The plain text of a section.
 QString sectionText(const std::vector<TextRun> &runs);
 

@@ -31,6 +31,14 @@ constexpr double kHeaderGapInches = 0.05;
 
 // The set-up of one job: the margins grow where the job's title and page
 // numbers need a line of their own beside the header and the footer.
+// The page is numbered once: by the sheet's own header or footer when it
+// carries the number, else by the job's line.
+PrintOptions optionsForJob(PrintOptions options, const PageSetup &setup)
+{
+    options.pageNumbers = options.pageNumbers && !numbersPages(setup.header) && !numbersPages(setup.footer);
+    return options;
+}
+
 PageSetup setupForJob(PageSetup setup, const PrintOptions &options)
 {
     if (!options.title.isEmpty()) {
@@ -259,8 +267,9 @@ struct SheetPrinter::Impl
 };
 
 SheetPrinter::SheetPrinter(const Workbook &workbook, int sheet, const PrintOptions &options)
-    : d(new Impl{workbook, sheet, options, setupForJob(workbook.pageSetup(sheet), options), {}})
+    : d(new Impl{workbook, sheet, optionsForJob(options, workbook.pageSetup(sheet)), {}, {}})
 {
+    d->setup = setupForJob(workbook.pageSetup(sheet), d->options);
     d->layout = layOutPages(workbook, sheet, d->setup, options.minimumScale);
     if (options.repeatedFirstColumn >= 1 && options.repeatedLastColumn >= options.repeatedFirstColumn
         && d->setup.titleFirstColumn < 1 && runsAcross(d->layout)) {

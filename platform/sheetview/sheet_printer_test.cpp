@@ -216,6 +216,42 @@ TEST_F(SheetPrinterTest, TheJobsTitlePageNumbersAndNameAreOnEveryPage)
     EXPECT_LE(printer.layout().pages[0].cells.lastRow, plain.layout().pages[0].cells.lastRow);
 }
 
+// A header that numbers the pages itself is not numbered a second time by
+// the job; "&&P" is an ampersand and a letter, not a number.
+TEST_F(SheetPrinterTest, APageIsNumberedOnceWhenItsHeaderNumbersIt)
+{
+    PageSetup setup;
+    setup.scale = 50;
+    PrintOptions options;
+    options.pageNumbers = true;
+    const struct
+    {
+        const char *header, *footer;
+        bool jobNumbers;
+    } cases[] = {
+        {"&CVazuziv V6", "", true},
+        {"&LVazuziv V6&CPage &P / &N", "", false},
+        {"", "&Rpage &p", false},
+        {"&CR&&P", "", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.header);
+        setup.header = QString::fromUtf8(c.header);
+        setup.footer = QString::fromUtf8(c.footer);
+        workbook.setPageSetup(1, setup);
+        ASSERT_TRUE(printSheetToPdf(workbook, 1, pdfPath(), options));
+        const QStringList pages = pdfPages(pdfPath());
+        ASSERT_EQ(pages.size(), 2);
+        for (int page = 0; page < 2; ++page) {
+            const QString text = pages[page];
+            EXPECT_EQ(text.contains(QStringLiteral("page %1 / 2").arg(page + 1)), c.jobNumbers) << text.toStdString();
+            if (!c.jobNumbers && *c.header) {
+                EXPECT_TRUE(text.contains(QStringLiteral("Page %1 / 2").arg(page + 1))) << text.toStdString();
+            }
+        }
+    }
+}
+
 TEST(HeaderFooterTest, CodesExpandIntoSectionsAndFonts)
 {
     HeaderContext context;

@@ -327,7 +327,9 @@ TEST_F(SheetFormatStory, TheBillIsDressedUpPrintedAndKeptAndTheMinutePrintsReada
     for (int page = 0; page < minutePages.size(); ++page) {
         SCOPED_TRACE(page);
         EXPECT_TRUE(minutePages[page].contains(QStringLiteral("Villa Dupont"))) << "the estimate's name at the top";
-        EXPECT_TRUE(minutePages[page].contains(QStringLiteral("page %1 / %2").arg(page + 1).arg(minutePages.size())));
+        // Numbered once, by the minute's own header.
+        EXPECT_TRUE(minutePages[page].contains(QStringLiteral("Page %1 / %2").arg(page + 1).arg(minutePages.size())));
+        EXPECT_FALSE(minutePages[page].contains(QStringLiteral("page %1 / %2").arg(page + 1).arg(minutePages.size())));
         EXPECT_TRUE(minutePages[page].contains(QStringLiteral("Fourniture et pose"))) << "the designation on each";
     }
     EXPECT_GE(smallestTextHeight(minutePdf), 5.0) << "text of a readable size";
