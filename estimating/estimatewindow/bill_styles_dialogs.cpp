@@ -14,13 +14,13 @@
 #include "platform/bar/command_bar_view.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/colour_palette.h"
+#include "platform/sheetview/font_families.h"
 #include "platform/sheetview/sheet_view.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,7 +90,7 @@ LevelStylesDialog::LevelStylesDialog(const LevelStyles &styles, QWidget *parent)
     m_font = new QComboBox(this);
     m_font->setObjectName(QStringLiteral("ID_Font"));
     m_font->setToolTip(msg(1538));
-    m_font->addItems(QFontDatabase::families());
+    m_font->addItems(sheet::fontFamilies());
     m_font->setEditable(true);
     m_font->setMinimumContentsLength(16);
     m_size = new QComboBox(this);

@@ -17,13 +17,13 @@
 #include "estimating/recalc/estimate_rates.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/font_families.h"
 #include "platform/sys/system_colours.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QIntValidator>
 #include <QGroupBox>
@@ -281,7 +281,7 @@ MinutesAttrib::MinutesAttrib(EstimateContext &estimate, bool nomenclature, QWidg
     auto *gridLayout = new QHBoxLayout(gridBox);
     m_fontName = new QComboBox;
     m_fontName->setObjectName(QStringLiteral("fontName"));
-    m_fontName->addItems(QFontDatabase::families());
+    m_fontName->addItems(sheet::fontFamilies());
     m_fontName->setCurrentText(MinuteFontNameWork.isEmpty() ? QStringLiteral("Arial") : MinuteFontNameWork);
     m_fontSize = new QComboBox;
     m_fontSize->setObjectName(QStringLiteral("fontSize"));

@@ -17,13 +17,13 @@
 #include "estimating/dbadmin/sheet_export_dialog.h"
 #include "platform/bar/command_bar_view.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sheetview/font_families.h"
 #include "platform/sheetview/page_setup_dialog.h"
 #include "platform/sheetview/print_preview.h"
 #include "platform/sheetview/sheet_printer.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
@@ -171,7 +171,7 @@ void ListGroupMatrix::setEditingToolStates(bool available)
             // The fonts and zooms are listed when edit mode is first entered.
             m_fontsListed = true;
             bar::Tool *font = m_bar.tool(QStringLiteral("ID_Font"));
-            for (const QString &family : QFontDatabase::families())
+            for (const QString &family : sheet::fontFamilies())
                 font->addListEntry(family);
             bar::Tool *zoom = m_bar.tool(QStringLiteral("ID_Zoom"));
             for (int percent = 50; percent <= 150; ++percent)

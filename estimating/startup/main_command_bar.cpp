@@ -14,8 +14,8 @@
 #include "estimating/estimate/window_registry.h"
 
 #include "platform/bar/command_bar_view.h"
+#include "platform/sheetview/font_families.h"
 
-#include <QFontDatabase>
 #include <QMainWindow>
 
 namespace kz {
@@ -122,7 +122,7 @@ void MainCommandBar::loadSettings()
 
 void MainCommandBar::fillComboTools()
 {
-    fillList(m_bar, "ID_Font", QFontDatabase::families());
+    fillList(m_bar, "ID_Font", sheet::fontFamilies());
     QStringList sizes;
     for (int points : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         sizes << QStringLiteral(" %1").arg(points);

@@ -1,10 +1,11 @@
 #include "format_cells_dialog.h"
 
+#include "font_families.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -163,7 +164,7 @@ QWidget *FormatCellsDialog::Impl::fontPage(QObject *context)
     fontName = new QComboBox;
     fontName->setObjectName(QStringLiteral("fontName"));
     fontName->setEditable(true);
-    fontName->addItems(QFontDatabase::families());
+    fontName->addItems(fontFamilies());
     fontSize = new QDoubleSpinBox;
     fontSize->setObjectName(QStringLiteral("fontSize"));
     fontSize->setRange(1, 409);

@@ -2,6 +2,7 @@
 // and, where a page's widgets decide, through the widgets themselves.
 #include "area_text.h"
 #include "platform/sheet/cell_address.h"
+#include "font_families.h"
 #include "format_cells_dialog.h"
 #include "goto_target.h"
 #include "page_setup_dialog.h"
@@ -15,6 +16,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace kz::sheet {
@@ -296,6 +298,25 @@ TEST(AreaTextTest, RangesReadAndWriteBack)
             EXPECT_EQ(parseAreaText(areaText(*c.area)), c.area);
         }
     }
+}
+
+// Fonts are offered by their family names alone, each once.
+TEST(FontFamiliesTest, FamiliesAreListedOnceWithoutTheirFoundry)
+{
+    const struct
+    {
+        const char *given, *shown;
+    } cases[] = {
+        {"C059 [UKWN]", "C059"}, {"DejaVu Sans", "DejaVu Sans"}, {"Nimbus Sans [URW]", "Nimbus Sans"},
+        {"[Odd]", "[Odd]"},      {"Name]", "Name]"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(familyWithoutFoundry(QString::fromUtf8(c.given)), QString::fromUtf8(c.shown)) << c.given;
+    const QStringList families = fontFamilies();
+    EXPECT_FALSE(families.isEmpty());
+    EXPECT_EQ(QSet<QString>(families.begin(), families.end()).size(), families.size());
+    for (const QString &family : families)
+        EXPECT_FALSE(family.endsWith(u']')) << family.toStdString();
 }
 
 } // namespace
