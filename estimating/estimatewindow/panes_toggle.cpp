@@ -3,6 +3,11 @@
 // keeps its two heading rows at the top, in view M the minute grid keeps its
 // columns up to the active one at the left. The two tools then show which of
 // the two moves is left; the view tool sets read the same frozen counts.
+//
+// The bill's freeze is the quotation workbook's: it is written into the
+// bill sheet when the workbook is stored with the estimate and shown again
+// when the estimate opens. The minute's frozen columns belong to the grid
+// alone (the minute workbook is filled anew for each task opened).
 
 #include "panes_toggle.h"
 
@@ -14,6 +19,7 @@
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/estimate/interface_state.h"
+#include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimate/window_registry.h"
 #include "platform/sheetview/sheet_geometry.h"
 #include "platform/sheetview/sheet_view.h"
@@ -132,6 +138,8 @@ void FreesPanesToggle(Poste &window)
         case View::B:
             toggleBillPanes(window.quotationView());
             showFreezeTools(window.quotationView().display().frozenRows > 0);
+            // The freeze is saved with the quotation workbook.
+            estimate.SetNeedToSave();
             break;
         case View::M:
             toggleMinutePanes(window.minuteView().grid());
@@ -142,6 +150,32 @@ void FreesPanesToggle(Poste &window)
         }
     }
     window.GiveFocusTOActiveControl();
+}
+
+void ShowFreezeToolsOfView(Poste &window)
+{
+    switch (window.estimate().view()) {
+    case View::B:
+        showFreezeTools(window.quotationView().display().frozenRows > 0);
+        break;
+    case View::M:
+        showFreezeTools(window.minuteView().grid().display().frozenColumns > 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void KeepBillPanesInWorkbook(Poste &window)
+{
+    const sheet::SheetDisplay display = window.quotationView().display();
+    window.estimate().quotation().setFrozenPanes(kBillSheet, display.frozenRows, display.frozenColumns);
+}
+
+void ShowBillPanesOfWorkbook(Poste &window)
+{
+    const sheet::Workbook &book = window.estimate().quotation();
+    setFrozen(window.quotationView(), book.frozenRows(kBillSheet), book.frozenColumns(kBillSheet));
 }
 
 void registerPanesToolCommands()

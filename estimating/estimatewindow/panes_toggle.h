@@ -11,6 +11,16 @@ class Poste;
 // views: nothing but the focus given back.
 void FreesPanesToggle(Poste &window);
 
+// The two tools tell the freeze of the view shown (views B and M; the
+// others leave them alone): once a view switch has put its sheet in place.
+void ShowFreezeToolsOfView(Poste &window);
+
+// The bill's frozen rows and columns go with the quotation workbook: into
+// its bill sheet before it is stored, and from it into the view once it is
+// read.
+void KeepBillPanesInWorkbook(Poste &window);
+void ShowBillPanesOfWorkbook(Poste &window);
+
 // "ID_Figerlesvolets" and "ID_Libérerlesvolets" on the active window.
 void registerPanesToolCommands();
 

@@ -11,6 +11,7 @@
 #include "format_bar.h"
 #include "minute_view.h"
 #include "minute_menu_commands.h"
+#include "panes_toggle.h"
 #include "grid_pointers.h"
 #include "grid_keys.h"
 #include "link_by_pointing.h"
@@ -806,6 +807,7 @@ void Poste::EmulateFormLoading()
 {
     try {
         kz::EmulateFormLoading(*m_estimate);
+        ShowBillPanesOfWorkbook(*this);
         const EstimateWindowSlot &entry = EstimateWindows[QuotationID()];
         setFileCaption(entry.WindowArchivePath.isEmpty() ? entry.WindowFilePath : entry.WindowArchivePath);
         m_waitPanel->hide();
@@ -1412,7 +1414,11 @@ void Poste::prepareForSave()
                                                   m_estimate->window().GlobalPVIsWrong != 0 ? -1 : 0);
     recordTreeExpansion(*m_estimate);
 }
-QString Poste::storeWorkbooks() { return storeQuotationWorkbook(*m_estimate); }
+QString Poste::storeWorkbooks()
+{
+    KeepBillPanesInWorkbook(*this);
+    return storeQuotationWorkbook(*m_estimate);
+}
 bool Poste::usesNewerTreeColumns() { return treeSheetHasLinkGroups(*m_estimate); }
 void Poste::closeOpenMinute()
 {

@@ -14,6 +14,7 @@
 #include "format_bar.h"
 #include "grid_keys.h"
 #include "minute_view.h"
+#include "panes_toggle.h"
 #include "poste.h"
 #include "sheet_tool_commands.h"
 #include "window_captions.h"
@@ -221,6 +222,8 @@ void Poste::MenuStrip(View SelectedForm)
     const sheet::SheetView &shown = SelectedForm == View::E ? *m_environmentView : *m_quotationView;
     RefreshFormatTools(*m_estimate, shown.activeRow(), shown.activeColumn());
     showBillCellStatus();
+    // The freeze tools tell the sheet now shown.
+    ShowFreezeToolsOfView(*this);
 }
 
 // What leaving `view` for `target` requires: the minute's layout kept and

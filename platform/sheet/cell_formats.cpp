@@ -252,6 +252,26 @@ void Workbook::setSheetProtected(int sheet, bool isProtected)
         s->isProtected = isProtected;
 }
 
+int Workbook::frozenRows(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? s->frozenRows : 0;
+}
+
+int Workbook::frozenColumns(int sheet) const
+{
+    const SheetData *s = d->sheetAt(sheet);
+    return s ? s->frozenColumns : 0;
+}
+
+void Workbook::setFrozenPanes(int sheet, int rows, int columns)
+{
+    if (SheetData *s = d->sheetAt(sheet)) {
+        s->frozenRows = std::clamp(rows, 0, kMaxRows - 1);
+        s->frozenColumns = std::clamp(columns, 0, kMaxColumns - 1);
+    }
+}
+
 int Workbook::maxRow(int sheet) const
 {
     const SheetData *s = d->sheetAt(sheet);

@@ -202,6 +202,12 @@ public:
     int maxColumn(int sheet) const;
     void setMaxRow(int sheet, int row);
     void setMaxColumn(int sheet, int column);
+    // Frozen panes: rows 1..n and columns 1..m that stay in sight while the
+    // rest scrolls. Kept with the sheet and in the workbook file; 0 and 0 for
+    // a sheet never frozen.
+    int frozenRows(int sheet) const;
+    int frozenColumns(int sheet) const;
+    void setFrozenPanes(int sheet, int rows, int columns);
     // Texts shown in the row and column headings instead of the numbers and
     // letters; empty for the default. Row headings follow inserted and deleted rows.
     QString rowHeading(int sheet, int row) const;

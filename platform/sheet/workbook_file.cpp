@@ -48,12 +48,15 @@ constexpr char kMagic[8] = {'K', 'Z', 'V', 'T', 'S', '\r', '\n', '\x1a'};
 // the values that a single-reference formula takes from its cell and those
 // equal to a twin column's: a 5,000-task quotation's cells compressed from
 // 650 KB to under 200 KB.
-constexpr quint32 kFormatVersion = 7;
+// Version 8 adds the frozen rows and columns at the end of each sheet's
+// settings; an older file reads unfrozen.
+constexpr quint32 kFormatVersion = 8;
 constexpr quint32 kFirstVersionWithPrintSwitches = 2;
 constexpr quint32 kFirstVersionWithRangeFormats = 3;
 constexpr quint32 kFirstVersionWithCompactCells = 5;
 constexpr quint32 kFirstVersionWithCompactRuns = 6;
 constexpr quint32 kFirstVersionWithCellStreams = 7;
+constexpr quint32 kFirstVersionWithFrozenPanes = 8;
 constexpr qint32 kDeletedSheet = -2;     // a reference to a sheet deleted before writing
 
 enum CellKind : quint8 { KindEmpty, KindNumber, KindText, KindBoolean, KindError, KindFormula };
@@ -337,6 +340,7 @@ void writeSheet(BinaryWriter &out, const SheetData &s)
     out << s.pageSetup;
     writeList(out, s.objects);
     out << qint32(s.nextObjectId);
+    out << qint32(s.frozenRows) << qint32(s.frozenColumns);
 }
 
 // The distinct compiled formulas of the workbook, in order of first use.
@@ -1121,7 +1125,10 @@ bool sheetInRange(const SheetData &s)
     const bool objectsKnown = std::all_of(s.objects.begin(), s.objects.end(), [](const DrawnObject &o) {
         return o.kind >= DrawnObjectKind::Line && o.kind <= DrawnObjectKind::Chart;
     });
-    return rowsInRange && columnsInRange && mergedInRange && objectsKnown && sizesAre(s.rowHeights)
+    // Frozen panes leave at least one line to scroll.
+    const bool panesInRange = s.frozenRows >= 0 && s.frozenRows < kMaxRows && s.frozenColumns >= 0
+                              && s.frozenColumns < kMaxColumns;
+    return rowsInRange && columnsInRange && mergedInRange && objectsKnown && panesInRange && sizesAre(s.rowHeights)
            && sizesAre(s.columnWidths);
 }
 
@@ -1178,6 +1185,9 @@ void readSheet(BinaryReader &in, SheetData &s, quint32 version)
     readPageSetup(in, s.pageSetup, version);
     readList(in, s.objects);
     in >> s.nextObjectId;
+    s.frozenRows = s.frozenColumns = 0;
+    if (version >= kFirstVersionWithFrozenPanes)
+        in >> s.frozenRows >> s.frozenColumns;
 }
 
 // The cells of a sheet in the fixed records of versions 1 to 4.

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -643,4 +644,98 @@ TEST(WorkbookFile, BinaryStreamMatchesQDataStream)
     // Past the end, the reader fails and stays failed.
     reader >> a;
     EXPECT_EQ(reader.status(), BinaryReader::ReadPastEnd);
+}
+
+// Frozen rows and columns are kept with each sheet, in the file and in
+// memory alike; a sheet never frozen reads 0 and 0, and a workbook read
+// replaces the freeze it had with the file's.
+TEST(WorkbookFile, FrozenPanesReadBackWithTheirSheet)
+{
+    const struct
+    {
+        const char *story;
+        std::array<std::pair<int, int>, 3> panes;   // rows, columns of sheets 1 to 3
+    } cases[] = {
+        {"none frozen", {{{0, 0}, {0, 0}, {0, 0}}}},
+        {"the bill's two heading rows", {{{0, 0}, {2, 0}, {0, 0}}}},
+        {"columns only, and rows and columns", {{{0, 3}, {0, 0}, {4, 1}}}},
+        {"up to the last line but one", {{{kMaxRows - 1, kMaxColumns - 1}, {1, 1}, {0, 0}}}},
+    };
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("panes.vts"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        Workbook written;
+        written.insertSheets(2, 2);
+        for (int s = 1; s <= 3; ++s)
+            written.setFrozenPanes(s, c.panes[s - 1].first, c.panes[s - 1].second);
+        ASSERT_EQ(written.write(path), SheetError::None);
+        Workbook fromFile, fromBytes;
+        for (Workbook *book : {&fromFile, &fromBytes})
+            book->setFrozenPanes(1, 7, 7);
+        ASSERT_EQ(fromFile.read(path), SheetError::None);
+        ASSERT_EQ(fromBytes.fromBytes(written.toBytes()), SheetError::None);
+        for (const Workbook *book : {&fromFile, &fromBytes}) {
+            ASSERT_EQ(book->sheetCount(), 3);
+            for (int s = 1; s <= 3; ++s) {
+                EXPECT_EQ(book->frozenRows(s), c.panes[s - 1].first) << "sheet " << s;
+                EXPECT_EQ(book->frozenColumns(s), c.panes[s - 1].second) << "sheet " << s;
+            }
+        }
+    }
+    // The setter keeps a line to scroll and refuses negative counts.
+    Workbook book;
+    book.setFrozenPanes(1, kMaxRows + 5, -3);
+    EXPECT_EQ(book.frozenRows(1), kMaxRows - 1);
+    EXPECT_EQ(book.frozenColumns(1), 0);
+    EXPECT_EQ(book.frozenRows(9), 0) << "no such sheet";
+}
+
+// A file of an older version has no panes: its sheets read unfrozen. A file
+// whose frozen counts are negative or take the whole grid is refused, the
+// workbook staying as it was.
+TEST(WorkbookFile, FrozenPanesOfOlderOrDamagedFiles)
+{
+    for (const char *file : {"/everything-v1.vts", "/everything-v4.vts", "/everything-v6.vts"}) {
+        SCOPED_TRACE(file);
+        Workbook older;
+        older.setFrozenPanes(1, 2, 2);
+        ASSERT_EQ(older.read(QStringLiteral(KZ_SHEET_TESTDATA) + QLatin1String(file)), SheetError::None);
+        for (int s = 1; s <= older.sheetCount(); ++s) {
+            EXPECT_EQ(older.frozenRows(s), 0) << "sheet " << s;
+            EXPECT_EQ(older.frozenColumns(s), 0) << "sheet " << s;
+        }
+    }
+
+    Workbook source;
+    source.setNumber(1, 1, 1, 5);
+    source.setFrozenPanes(1, 0x1234, 0x56);
+    const QByteArray bytes = source.toBytes();
+    const QByteArray stored("\0\0\x12\x34\0\0\0\x56", 8);
+    ASSERT_EQ(bytes.count(stored), 1);
+    const struct
+    {
+        const char *story;
+        QByteArray panes;
+    } cases[] = {
+        {"negative rows", QByteArray("\xff\xff\xff\xff\0\0\0\x56", 8)},
+        {"every row", QByteArray("\0\x01\0\0\0\0\0\x56", 8)},
+        {"negative columns", QByteArray("\0\0\x12\x34\xff\xff\xff\xfe", 8)},
+        {"every column", QByteArray("\0\0\x12\x34\0\0\x01\0", 8)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        QByteArray damaged = bytes;
+        damaged.replace(stored, c.panes);
+        Workbook book;
+        book.setNumber(1, 1, 1, 42);
+        book.setFrozenPanes(1, 3, 0);
+        EXPECT_EQ(book.fromBytes(damaged), SheetError::ReadFailed);
+        EXPECT_EQ(book.number(1, 1, 1), 42);
+        EXPECT_EQ(book.frozenRows(1), 3);
+    }
+    Workbook intact;
+    ASSERT_EQ(intact.fromBytes(bytes), SheetError::None);
+    EXPECT_EQ(intact.frozenRows(1), 0x1234);
+    EXPECT_EQ(intact.frozenColumns(1), 0x56);
 }

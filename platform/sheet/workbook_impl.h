@@ -98,6 +98,7 @@ struct SheetData
     bool isProtected = false;
     int maxRow = kMaxRows;
     int maxColumn = kMaxColumns;
+    int frozenRows = 0, frozenColumns = 0;
     std::map<int, QString> rowHeadings, columnHeadings;
     // Formats of whole rows and columns: what a cell without a record of its
     // own or a run shows and starts with (a row's before its column's).

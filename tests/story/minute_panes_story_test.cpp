@@ -1,7 +1,8 @@
 // A contractor works on a wide minute: he freezes its first columns so that
 // they stay in sight while he scrolls to the prices, switches the grid lines on, goes to the task manager and back, and
 // finds the minute as he left it with the bar telling so; then he lets the
-// columns go again.
+// columns go again. On the bill, the frozen heading rows stay with the
+// estimate once saved and reopened.
 
 #include "story.h"
 
@@ -47,6 +48,18 @@ protected:
     }
 
     int frozenColumns() { return window().minuteView().grid().display().frozenColumns; }
+
+    // The caption of the freeze tool the user sees: "Figer les volets" or
+    // "Libérer les volets" (empty when neither or both show).
+    QString shownFreezeCaption()
+    {
+        const bool freeze = toolShown("ID_Figerlesvolets"), letGo = toolShown("ID_Libérerlesvolets");
+        if (freeze == letGo)
+            return {};
+        QString caption = program().commandBar().bar().tool(
+            QString::fromUtf8(freeze ? "ID_Figerlesvolets" : "ID_Libérerlesvolets"))->caption();
+        return caption.remove(QLatin1Char('&'));
+    }
 };
 
 } // namespace
@@ -163,4 +176,52 @@ TEST_F(MinutePanesStory, TheBillKeepsItsTwoHeadingRowsInSightAndPrintsThemOnEach
     EXPECT_EQ(setup.titleLastRow, 2);
     EXPECT_TRUE(toolShown("ID_Figerlesvolets"));
     EXPECT_FALSE(toolShown("ID_Libérerlesvolets"));
+}
+
+// The bill's frozen heading rows are kept with the estimate: saved, closed
+// and reopened, the bill is still frozen and the bar offers to let the rows
+// go; let go and saved, the reopened bill scrolls whole again.
+TEST_F(MinutePanesStory, TheBillsFrozenRowsAreKeptBySavingAndReopening)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Volets.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    clickTask(QStringLiteral("A"));
+    for (int task = 0; task < 3; ++task)
+        click("ID_Nouveauposte");
+    click("ID_Bordereau");
+    ASSERT_EQ(window().TheWhereAmI(), View::B);
+    ASSERT_EQ(window().quotationView().display().frozenRows, 0);
+    EXPECT_EQ(shownFreezeCaption(), QStringLiteral("Figer les volets"));
+    click("ID_Figerlesvolets");
+    ASSERT_EQ(window().quotationView().display().frozenRows, 2);
+    EXPECT_EQ(shownFreezeCaption(), QStringLiteral("Libérer les volets"));
+
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(path));
+    EXPECT_EQ(window().quotationView().display().frozenRows, 2) << "the reopened estimate keeps the freeze";
+    showView("ID_Bordereau");
+    ASSERT_EQ(window().TheWhereAmI(), View::B);
+    EXPECT_EQ(window().quotationView().display().frozenRows, 2) << "the reopened bill is still frozen";
+    EXPECT_EQ(shownFreezeCaption(), QStringLiteral("Libérer les volets"));
+    // Scrolled down, the bill keeps its two heading rows at the top.
+    sheet::SheetView &bill = window().quotationView();
+    bill.setTopLeft(7, 1);
+    EXPECT_EQ(bill.topRow(), 7);
+    const int belowHeadings = bill.display().headingHeight + 30;
+    EXPECT_EQ(bill.rowAtHeight(belowHeadings), 1) << "the first heading row stays in sight";
+    snapshot("bill-frozen-after-reopening");
+
+    // The task manager and back: the bill and the bar as they were.
+    click("ID_Gestionnairedeposte");
+    click("ID_Bordereau");
+    EXPECT_EQ(window().quotationView().display().frozenRows, 2);
+    EXPECT_EQ(shownFreezeCaption(), QStringLiteral("Libérer les volets"));
+
+    click("ID_Libérerlesvolets");
+    ASSERT_EQ(window().quotationView().display().frozenRows, 0);
+    EXPECT_EQ(shownFreezeCaption(), QStringLiteral("Figer les volets"));
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(path));
+    showView("ID_Bordereau");
+    EXPECT_EQ(window().quotationView().display().frozenRows, 0) << "let go, the bill stays whole";
+    EXPECT_EQ(shownFreezeCaption(), QStringLiteral("Figer les volets"));
 }
