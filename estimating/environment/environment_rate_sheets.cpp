@@ -19,6 +19,8 @@
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/sheet/formula.h"
+#include "platform/sheet/number_format.h"
+#include "platform/sheet/typed_entry.h"
 #include "platform/sheet/workbook.h"
 
 #include <QRegularExpression>
@@ -328,17 +330,32 @@ void applyEnvironmentLock(EstimateContext &estimate, int mode);
 
 /* Checks of the callers */
 
+// A name handed back to the grid: one the sheet would read as a number or a
+// date ("(12)", "janvier 2024") keeps the apostrophe of a text.
+QString textForGrid(const QString &text)
+{
+    const sheet::TypedEntry typed = sheet::readTypedEntry(text);
+    if (typed.kind == sheet::TypedEntry::Kind::Number || typed.kind == sheet::TypedEntry::Kind::Boolean)
+        return QLatin1Char('\'') + text;
+    return text;
+}
+
 void refuse(const QString &text)
 {
     showMessage(text, MessageIcon::Exclamation, msg(1093));
 }
 
-// A typed number, "." or "," as decimal mark; an empty text is 0.
+// A typed number, read as the sheets read a number typed into a cell
+// ("1 234,5", "(12)", "1 3/4"; no date, percent or amount in euros), else
+// with "." or "," as decimal mark; an empty text is 0.
 std::optional<double> typedNumber(const QString &text)
 {
     QString dotted = text.trimmed();
     if (dotted.isEmpty())
         return 0.0;
+    const sheet::TypedEntry typed = sheet::readTypedEntry(dotted);
+    if (typed.kind == sheet::TypedEntry::Kind::Number && typed.plainNumber)
+        return typed.number;
     dotted.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double value = dotted.toDouble(&ok);
@@ -451,7 +468,7 @@ bool commitHoursCell(EstimateContext &estimate, int row, int column, QString &te
     // Every task's totals may use the rate: they are stale until recalculated.
     WriteRecalcInAllWPRRecords(estimate);
     if (column == kNameColumn)
-        text = description;
+        text = textForGrid(description);
     return true;
 }
 
@@ -463,7 +480,7 @@ bool commitSupplyKindCell(EstimateContext &estimate, int row, QString &text)
     if (!UpdateSupplyKindRecord(estimate, numberOfRow(environmentOf(estimate), EnvironmentSheet::SupplyKinds, row),
                                 name))
         return false;
-    text = name;
+    text = textForGrid(name);
     return true;
 }
 
@@ -548,10 +565,18 @@ constexpr int kSupplierSheet = 5, kLastSupplierRow = 253, kDiscountColumn = 6;
 bool commitDiscountCell(EstimateContext &estimate, int sheetNumber, int row, QString &text)
 {
     sheet::Workbook &book = environmentOf(estimate);
-    QString typed = text.trimmed();
-    typed.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    double percent = typed.toDouble(&ok);
+    // Read as the cell reads what is typed: in a percent cell "15", "15 %"
+    // and "(5)" are 15 % and -5 %.
+    const sheet::NumberFormat cellFormat(book.format(sheetNumber, row, kDiscountColumn).numberFormat);
+    const sheet::TypedEntry entry = sheet::readTypedEntry(text.trimmed(), cellFormat);
+    const bool inPercent = cellFormat.isPercent() || entry.numberFormat.contains(QLatin1Char('%'));
+    bool ok = entry.kind == sheet::TypedEntry::Kind::Number && (entry.plainNumber || inPercent);
+    double percent = ok ? (inPercent ? entry.number * 100 : entry.number) : 0;
+    if (!ok) {
+        QString typed = text.trimmed();
+        typed.replace(QLatin1Char(','), QLatin1Char('.'));
+        percent = typed.toDouble(&ok);
+    }
     if (!ok || !std::isfinite(percent) || percent > 90 || percent < -400) {
         showMessage(msg(4395), MessageIcon::Critical);
         return false;
@@ -583,7 +608,9 @@ bool commitDiscountCell(EstimateContext &estimate, int sheetNumber, int row, QSt
     estimate.window().NeedEnvirRefresh = -1;
     WriteRecalcInAllWPRRecords(estimate);
     estimate.SetNeedToSave();
-    text = QString::number(percent / 100, 'f', 6);
+    // Handed back with its sign: the percent cell reads a bare number as a
+    // count of percent.
+    text = QString::number(percent, 'g', 15) + QLatin1Char('%');
     return true;
 }
 

@@ -189,6 +189,10 @@ bool commitBillCell(EstimateContext &estimate, QString &text, int row, int colum
             break;
         }
     }
+    // A text of a description row shows as the bill keeps it, whatever it
+    // looks like; a task's cell shows its formula again.
+    if (column <= 3 && !text.startsWith(QLatin1Char('=')))
+        text = textForGrid(text);
     ShowBillCellStatus(estimate);
     return true;
 }

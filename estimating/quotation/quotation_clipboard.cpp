@@ -55,12 +55,10 @@ void commitAsTyped(EstimateContext &estimate, int row, int column, QString text)
     CommitQuotationCell(estimate, text, cancel, committedRow);
     if (cancel)
         return;
+    // As the grid stores a typed entry: "1,5" a number, a label's apostrophe
+    // the mark of a text, a restored formula a formula.
     sheet::Workbook &book = estimate.quotation();
-    bool number = false;
-    const double value = text.toDouble(&number);
-    if (number)
-        book.setNumber(cursor.sheet, row, column, value);
-    else
+    if (book.setEntry(cursor.sheet, row, column, text) != sheet::SheetError::None)
         book.setText(cursor.sheet, row, column, text);
 }
 

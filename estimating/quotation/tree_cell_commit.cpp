@@ -397,6 +397,9 @@ void commitTreeCell(EstimateContext &estimate, QString &text, qint16 &cancel, in
             break;
         }
     }
+    // The cell of a label, a unit or an owner shows the text the record holds.
+    if (column == TreeColumn::Label || column == TreeColumn::Unit || column == TreeColumn::Owner)
+        text = textForGrid(text);
     edit.EditedParentCode.clear();
 }
 

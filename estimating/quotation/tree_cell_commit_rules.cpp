@@ -19,6 +19,7 @@
 #include "estimating/estimate/typed_formula.h"
 #include "estimating/tasktree/task_codes.h"
 #include "platform/db/database.h"
+#include "platform/sheet/typed_entry.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 
@@ -92,6 +93,9 @@ void setForcedFlag(EstimateContext &estimate, db::Recordset &task, int treeRow, 
 
 std::optional<double> typedNumber(const QString &text)
 {
+    const sheet::TypedEntry typed = sheet::readTypedEntry(text.trimmed());
+    if (typed.kind == sheet::TypedEntry::Kind::Number && typed.plainNumber)
+        return typed.number;
     QString plain = text.trimmed();
     plain.remove(QLatin1Char(' '));
     plain.remove(QChar(0x00A0));
@@ -102,6 +106,14 @@ std::optional<double> typedNumber(const QString &text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+QString textForGrid(const QString &text)
+{
+    const sheet::TypedEntry typed = sheet::readTypedEntry(text);
+    if (typed.kind == sheet::TypedEntry::Kind::Number || typed.kind == sheet::TypedEntry::Kind::Boolean)
+        return QLatin1Char('\'') + text;
+    return text;
 }
 
 void refuseTypedNumber(QString &text)

@@ -103,6 +103,23 @@ TEST_F(QuotationCommit, TypedEntriesOfTheTreeSheet)
         {7, 1, "  Peinture des murs  ", QStringLiteral("Peinture des mu"), "WPRLabel",
          QStringLiteral("Peinture des mu"), "<1360>"},
         {7, 3, "mètres carrés", QStringLiteral("mètres car"), "WPRUnit", QStringLiteral("mètres car"), "<1361>"},
+        // Numbers read as every sheet reads them: a mixed fraction, a
+        // negative amount in accountants' brackets.
+        {7, 4, "1 3/4", local("1.75"), "WPRQuantity", 1.75, ""},
+        {7, 4, "0 1/2", local("0.5"), "WPRQuantity", 0.5, ""},
+        {7, 4, "(2)", QStringLiteral("3"), "WPRQuantity", 3.0, "<5375>"},
+        {7, 5, "(1 234,50)", QStringLiteral("(1 234,50)"), "WPRForcedPricePerUnit", -1234.5, ""},
+        {7, 7, "1 1/4", QStringLiteral("1 1/4"), "WPRForcedCoeff", 20.0, ""},
+        // A date is no quantity.
+        {7, 4, "15 janvier 2024", QStringLiteral("=3"), "WPRQuantity", 3.0, "15 janvier 2024 <4866>"},
+        {7, 4, "3/4", QStringLiteral("=3"), "WPRQuantity", 3.0, "3/4 <4866>"},
+        // A label or a unit that looks like a number or a date stays the
+        // text typed: the grid gets it with the apostrophe of a text.
+        {7, 1, "(12)", QStringLiteral("'(12)"), "WPRLabel", QStringLiteral("(12)"), ""},
+        {7, 1, "3/4", QStringLiteral("'3/4"), "WPRLabel", QStringLiteral("3/4"), ""},
+        {7, 1, "janvier 2024", QStringLiteral("'janvier 2024"), "WPRLabel", QStringLiteral("janvier 2024"), ""},
+        {7, 1, "(note)", QStringLiteral("(note)"), "WPRLabel", QStringLiteral("(note)"), ""},
+        {7, 3, "1/2", QStringLiteral("'1/2"), "WPRUnit", QStringLiteral("1/2"), ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -273,6 +290,12 @@ TEST_F(QuotationCommit, TypedEntriesOfTheBill)
     EXPECT_EQ(type(kBillSheet, 9, 2, 3, QStringLiteral("Briques de 20")), QStringLiteral("Briques de 20"));
     EXPECT_EQ(field(3, "WPRLabel").toString(), QStringLiteral("Cloisons"));
     EXPECT_TRUE(field(3, "WPRDataMemo").toString().contains(QStringLiteral("Briques de 20")));
+    // One that looks like a date stays the text typed.
+    EXPECT_EQ(type(kBillSheet, 9, 2, 3, QStringLiteral("15 mars")), QStringLiteral("'15 mars"));
+    EXPECT_EQ(book.text(kBillSheet, 9, 2), QStringLiteral("15 mars"));
+    // A price in accountants' brackets is a negative price.
+    EXPECT_EQ(type(kBillSheet, 9, 5, 3, QStringLiteral("(5)")), QStringLiteral("=Arborescence!E6"));
+    EXPECT_EQ(field(3, "WPRForcedPricePerUnit").toDouble(), -5.0);
 }
 
 } // namespace

@@ -31,31 +31,6 @@ std::optional<double> realDateSerial(int year, int month, int day)
     return serialFromDate(year, month, day);
 }
 
-// The month a French month name or its abbreviation names ("mars", "janv.",
-// "Février", "fevr"), 0 when none.
-int monthFromName(QStringView word)
-{
-    static constexpr const char16_t *kMonths[] = {u"janvier", u"fevrier", u"mars", u"avril", u"mai", u"juin",
-                                                  u"juillet", u"aout", u"septembre", u"octobre", u"novembre",
-                                                  u"decembre"};
-    QString key = word.toString().normalized(QString::NormalizationForm_D).toLower();
-    key.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
-    if (key.endsWith(u'.'))
-        key.chop(1);
-    int found = 0;
-    for (int month = 1; month <= 12; ++month) {
-        const QStringView name(kMonths[month - 1]);
-        if (key == name)
-            return month;
-        if (key.size() >= 3 && name.startsWith(key)) {
-            if (found)
-                return 0; // "jui": June or July
-            found = month;
-        }
-    }
-    return found;
-}
-
 // "15-mars-2024", "15 mars 2024", "1er janv. 24", "15-mars" (this year).
 std::optional<double> dateWithMonthName(const QString &text)
 {
@@ -65,7 +40,7 @@ std::optional<double> dateWithMonthName(const QString &text)
     const auto match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
-    const int month = monthFromName(match.capturedView(2));
+    const int month = monthOfFrenchName(match.capturedView(2));
     if (month == 0)
         return std::nullopt;
     const int year = match.capturedView(3).isEmpty() ? QDate::currentDate().year()
@@ -242,6 +217,34 @@ bool isWorkingDay(double serial, const std::set<double> &offDays)
 }
 
 } // namespace
+
+int monthOfFrenchName(QStringView word, bool *fullName)
+{
+    static constexpr const char16_t *kMonths[] = {u"janvier", u"fevrier", u"mars", u"avril", u"mai", u"juin",
+                                                  u"juillet", u"aout", u"septembre", u"octobre", u"novembre",
+                                                  u"decembre"};
+    QString key = word.toString().normalized(QString::NormalizationForm_D).toLower();
+    key.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    if (key.endsWith(u'.'))
+        key.chop(1);
+    int found = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QStringView name(kMonths[month - 1]);
+        if (key == name) {
+            if (fullName)
+                *fullName = true;
+            return month;
+        }
+        if (key.size() >= 3 && name.startsWith(key)) {
+            if (found)
+                return 0; // "jui": June or July
+            found = month;
+        }
+    }
+    if (fullName)
+        *fullName = false;
+    return found;
+}
 
 DateOrder dateOrderOf(const QLocale &locale)
 {

@@ -17,6 +17,12 @@ namespace kz::sheet {
 // gives none (the C locale), as the users of the suite write dates.
 enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
 DateOrder dateOrderOf(const QLocale &locale);
+
+// The month a French month name or its abbreviation names ("mars", "janv.",
+// "Février", "fevr", "déc."), accents or not, in any case; 0 when none (or
+// when the letters begin two names: "jui"). `fullName` tells whether the
+// whole name was written.
+int monthOfFrenchName(QStringView word, bool *fullName = nullptr);
 DateOrder localDateOrder();
 
 // The serial of a date or time typed as text, as DATEVALUE, TIMEVALUE, the

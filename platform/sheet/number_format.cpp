@@ -162,6 +162,19 @@ bool NumberFormat::isDateOrTime() const
     return !d->numeric.isEmpty() && d->numeric.first()->kind == SectionKind::DateTime;
 }
 
+bool NumberFormat::isGeneral() const
+{
+    return !d->numeric.isEmpty() && d->numeric.first()->kind == SectionKind::General;
+}
+
+bool NumberFormat::isPercent() const
+{
+    if (d->numeric.isEmpty())
+        return false;
+    const Section &first = *d->numeric.first();
+    return first.kind != SectionKind::DateTime && first.kind != SectionKind::General && first.decimalShift > 0;
+}
+
 bool NumberFormat::isText() const
 {
     return d->numeric.isEmpty() && d->textSection && d->textSection->hasTextPlaceholder;

@@ -39,6 +39,8 @@ public:
     bool isValid() const;                 // false when the code could not be parsed
     bool isDateOrTime() const;            // the code shows a date or a time
     bool isText() const;                  // "@"
+    bool isGeneral() const;               // "General" (or empty): numbers as they come
+    bool isPercent() const;               // a number shown in percent ("0%", "0.00 %")
 
     // The text shown for `value` (texts go through the fourth section or "@",
     // booleans show "TRUE"/"FALSE" as the caller passes them, errors their text).

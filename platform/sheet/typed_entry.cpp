@@ -1,7 +1,10 @@
 #include "typed_entry.h"
 
+#include "date_serial.h"
 #include "functions_date.h"
+#include "number_format.h"
 
+#include <QDate>
 #include <QRegularExpression>
 
 namespace kz::sheet {
@@ -56,9 +59,174 @@ std::optional<QString> withoutSuffix(const QString &text, QChar sign)
     return rest;
 }
 
-} // namespace
+// What the cell typed into shows, for the readings that depend on it.
+enum class CellShows { General, DateOrTime, Percent, OtherNumber };
 
-TypedEntry readTypedEntry(const QString &entry)
+CellShows cellShows(const NumberFormat &format)
+{
+    if (format.isGeneral() || !format.isValid())
+        return CellShows::General;
+    if (format.isDateOrTime())
+        return CellShows::DateOrTime;
+    return format.isPercent() ? CellShows::Percent : CellShows::OtherNumber;
+}
+
+const QString kBlanks = QStringLiteral("[ \\x{00A0}\\x{202F}]");
+
+// "1 3/4", "0 1/2", "-2 1/8" anywhere; "3/4" alone only where the cell shows
+// numbers (elsewhere it is a day and a month). The whole part's fraction is
+// proper ("1 5/4" is no fraction); a General cell then shows a fraction with
+// as many digits as the denominator typed.
+std::optional<TypedEntry> fraction(const QString &text, CellShows cell)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([+-]?)(?:(\\d{1,9})") + kBlanks
+                                            + QStringLiteral("+)?(\\d{1,4})/(\\d{1,4})$"));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const bool mixed = match.hasCaptured(2) && !match.capturedView(2).isEmpty();
+    if (!mixed && cell != CellShows::Percent && cell != CellShows::OtherNumber)
+        return std::nullopt;
+    const int numerator = match.captured(3).toInt(), denominator = match.captured(4).toInt();
+    if (denominator == 0 || (mixed && numerator >= denominator))
+        return std::nullopt;
+    TypedEntry typed;
+    typed.kind = TypedEntry::Kind::Number;
+    typed.plainNumber = true;
+    typed.number = (mixed ? match.captured(2).toDouble() : 0) + double(numerator) / denominator;
+    if (match.capturedView(1) == u"-")
+        typed.number = -typed.number;
+    const QString digits(match.capturedView(4).size(), u'?');
+    typed.numberFormat = QStringLiteral("# ") + digits + u'/' + digits;
+    return typed;
+}
+
+// A number, a percent, an amount in euros or a fraction, without brackets.
+std::optional<TypedEntry> unsignedNumber(const QString &text, CellShows cell)
+{
+    TypedEntry typed;
+    typed.kind = TypedEntry::Kind::Number;
+    bool decimals = false, grouped = false;
+    if (const auto number = plainNumber(text, &decimals, &grouped)) {
+        typed.number = *number;
+        typed.plainNumber = true;
+        if (grouped)
+            typed.numberFormat = decimals ? kGroupedDecimalFormat : kGroupedFormat;
+    } else if (const auto parts = fraction(text, cell)) {
+        typed = *parts;
+    } else if (const auto body = withoutSuffix(text, u'%')) {
+        const auto number = plainNumber(*body, &decimals);
+        if (!number)
+            return std::nullopt;
+        typed.number = *number / 100;
+        typed.numberFormat = decimals ? kDecimalPercentFormat : kPercentFormat;
+        return typed;
+    } else if (const auto body = withoutSuffix(text, QChar(0x20AC))) {
+        const auto number = plainNumber(*body, nullptr);
+        if (!number)
+            return std::nullopt;
+        typed.number = *number;
+        typed.numberFormat = kEuroFormat;
+        return typed;
+    } else {
+        return std::nullopt;
+    }
+    // A number typed into a percent cell counts percent (typed_entry.h).
+    if (cell == CellShows::Percent)
+        typed.number /= 100;
+    return typed;
+}
+
+// A number as unsignedNumber reads it, or one in accountants' brackets: a
+// negative number ("(12)", "(1 234,50)", "(12 %)"). A sign inside the
+// brackets, or anything but a number, leaves a text ("(-12)", "(note)").
+std::optional<TypedEntry> number(const QString &text, CellShows cell)
+{
+    if (text.size() < 3 || !text.startsWith(u'(') || !text.endsWith(u')'))
+        return unsignedNumber(text, cell);
+    const QString inner = text.mid(1, text.size() - 2).trimmed();
+    if (inner.isEmpty() || inner.startsWith(u'+') || inner.startsWith(u'-'))
+        return std::nullopt;
+    auto typed = unsignedNumber(inner, cell);
+    if (typed)
+        typed->number = -typed->number;
+    return typed;
+}
+
+int fullYear(int year) { return year < 30 ? 2000 + year : (year < 100 ? 1900 + year : year); }
+
+std::optional<double> calendarDate(int year, int month, int day)
+{
+    if (year < 1900 || !QDate(year, month, day).isValid())
+        return std::nullopt;
+    return serialFromDate(year, month, day);
+}
+
+// A day and a month alone ("3/4", "15-01"): that day of the current year,
+// where the cell may show a date.
+std::optional<TypedEntry> dayAndMonth(const QString &text, CellShows cell)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,2})([/-])(\\d{1,2})$"));
+    if (cell != CellShows::General && cell != CellShows::DateOrTime)
+        return std::nullopt;
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto serial =
+        calendarDate(QDate::currentDate().year(), match.captured(3).toInt(), match.captured(1).toInt());
+    if (!serial)
+        return std::nullopt;
+    TypedEntry typed;
+    typed.kind = TypedEntry::Kind::Number;
+    typed.number = *serial;
+    typed.numberFormat = kDateFormat;
+    return typed;
+}
+
+// A date naming its month in French: "15 janvier 2024", "15 janv. 2024",
+// "1er déc. 24", "15-mars-2024", "3 avril" (this year), "janvier 2024" (its
+// first day). The cell shows the month as it was written, in full or short.
+std::optional<TypedEntry> dateWithMonthName(const QString &text)
+{
+    static const QRegularExpression dayFirst(
+        QStringLiteral("^(\\d{1,2})(?:er)?[ \\x{00A0}/.-]+(\\p{L}+\\.?)(?:[ \\x{00A0}/.-]+(\\d{4}|\\d{2}))?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression monthFirst(QStringLiteral("^(\\p{L}+\\.?)[ \\x{00A0}/.-]+(\\d{4})$"));
+    int day = 1, year = 0;
+    QStringView name;
+    const auto dayMatch = dayFirst.match(text);
+    const auto monthMatch = dayMatch.hasMatch() ? QRegularExpressionMatch() : monthFirst.match(text);
+    if (dayMatch.hasMatch()) {
+        day = dayMatch.captured(1).toInt();
+        name = dayMatch.capturedView(2);
+        year = dayMatch.capturedView(3).isEmpty() ? QDate::currentDate().year()
+                                                  : fullYear(dayMatch.captured(3).toInt());
+    } else if (monthMatch.hasMatch()) {
+        name = monthMatch.capturedView(1);
+        year = monthMatch.captured(2).toInt();
+    } else {
+        return std::nullopt;
+    }
+    bool fullName = false;
+    const int month = monthOfFrenchName(name, &fullName);
+    if (month == 0)
+        return std::nullopt;
+    const auto serial = calendarDate(year, month, day);
+    if (!serial)
+        return std::nullopt;
+    TypedEntry typed;
+    typed.kind = TypedEntry::Kind::Number;
+    typed.number = *serial;
+    const QString monthCode = fullName ? QStringLiteral("mmmm") : QStringLiteral("mmm");
+    if (monthMatch.hasMatch())
+        typed.numberFormat = monthCode + QStringLiteral(" yyyy");
+    else
+        typed.numberFormat = QStringLiteral("d ") + monthCode
+                             + (dayMatch.capturedView(3).isEmpty() ? QString() : QStringLiteral(" yyyy"));
+    return typed;
+}
+
+TypedEntry readEntry(const QString &entry, CellShows cell)
 {
     TypedEntry typed;
     if (entry.isEmpty())
@@ -74,31 +242,8 @@ TypedEntry readTypedEntry(const QString &entry)
         typed.text = trimmed.mid(1);
         return typed;
     }
-    bool decimals = false, grouped = false;
-    if (const auto number = plainNumber(trimmed, &decimals, &grouped)) {
-        typed.kind = TypedEntry::Kind::Number;
-        typed.number = *number;
-        if (grouped)
-            typed.numberFormat = decimals ? kGroupedDecimalFormat : kGroupedFormat;
-        return typed;
-    }
-    if (const auto body = withoutSuffix(trimmed, u'%')) {
-        bool decimals = false;
-        if (const auto number = plainNumber(*body, &decimals)) {
-            typed.kind = TypedEntry::Kind::Number;
-            typed.number = *number / 100;
-            typed.numberFormat = decimals ? kDecimalPercentFormat : kPercentFormat;
-            return typed;
-        }
-    }
-    if (const auto body = withoutSuffix(trimmed, QChar(0x20AC))) {
-        if (const auto number = plainNumber(*body, nullptr)) {
-            typed.kind = TypedEntry::Kind::Number;
-            typed.number = *number;
-            typed.numberFormat = kEuroFormat;
-            return typed;
-        }
-    }
+    if (auto read = number(trimmed, cell))
+        return *read;
     // Dates with "/", "-" or "." between day, month and year ("15/01/2024",
     // "15-01-24", "15.1.2024") or written year first ("2024-01-15"); times of
     // the day or durations ("8:30", "8:30:15", "25:00"); a date and a time.
@@ -124,6 +269,10 @@ TypedEntry readTypedEntry(const QString &entry)
             return typed;
         }
     }
+    if (auto read = dayAndMonth(trimmed, cell))
+        return *read;
+    if (auto read = dateWithMonthName(trimmed))
+        return *read;
     const QString upper = trimmed.toUpper();
     if (upper == u"TRUE" || upper == u"VRAI" || upper == u"FALSE" || upper == u"FAUX") {
         typed.kind = TypedEntry::Kind::Boolean;
@@ -133,6 +282,18 @@ TypedEntry readTypedEntry(const QString &entry)
     typed.kind = TypedEntry::Kind::Text;
     typed.text = entry;
     return typed;
+}
+
+} // namespace
+
+TypedEntry readTypedEntry(const QString &entry)
+{
+    return readEntry(entry, CellShows::General);
+}
+
+TypedEntry readTypedEntry(const QString &entry, const NumberFormat &cellFormat)
+{
+    return readEntry(entry, cellShows(cellFormat));
 }
 
 } // namespace kz::sheet

@@ -1,8 +1,11 @@
 // What a text typed into a cell becomes: its value, its type and the format a
 // general cell takes.
 
+#include "date_serial.h"
 #include "workbook.h"
 
+#include <QDate>
+#include <QLocale>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -51,8 +54,45 @@ TEST(TypedEntry, ReadAsAFrenchSpreadsheetReadsIt)
         {"'12%", CellType::Text, 0, "12%", "General"},
         {"''abc", CellType::Text, 0, "'abc", "General"},
         {"31/02/2024", CellType::Text, 0, "31/02/2024", "General"},
-        {"15/01", CellType::Text, 0, "15/01", "General"},
-        {"15-01", CellType::Text, 0, "15-01", "General"},
+        {"(12)", CellType::Number, -12, "", "General"},
+        {"( 12 )", CellType::Number, -12, "", "General"},
+        {"(1 234,50)", CellType::Number, -1234.5, "", "#,##0.00"},
+        {"(12 %)", CellType::Number, -0.12, "", "0%"},
+        {"(1 234,50 €)", CellType::Number, -1234.5, "", "#,##0.00 \"€\";-#,##0.00 \"€\""},
+        {"(1 1/2)", CellType::Number, -1.5, "", "# ?/?"},
+        {"0 1/2", CellType::Number, 0.5, "", "# ?/?"},
+        {"1 3/4", CellType::Number, 1.75, "", "# ?/?"},
+        {"-2 1/8", CellType::Number, -2.125, "", "# ?/?"},
+        {"12\u00a05/16", CellType::Number, 12.3125, "", "# ??/??"},
+        {"15 janvier 2024", CellType::Number, 45306, "", "d mmmm yyyy"},
+        {"15 Janvier 2024", CellType::Number, 45306, "", "d mmmm yyyy"},
+        {"15 janv. 2024", CellType::Number, 45306, "", "d mmm yyyy"},
+        {"15 janv 24", CellType::Number, 45306, "", "d mmm yyyy"},
+        {"15-janv.-2024", CellType::Number, 45306, "", "d mmm yyyy"},
+        {"1er février 2024", CellType::Number, 45323, "", "d mmmm yyyy"},
+        {"1 fevrier 2024", CellType::Number, 45323, "", "d mmmm yyyy"},
+        {"15 août 2024", CellType::Number, 45519, "", "d mmmm yyyy"},
+        {"15 aout 2024", CellType::Number, 45519, "", "d mmmm yyyy"},
+        {"2 déc. 2024", CellType::Number, 45628, "", "d mmm yyyy"},
+        {"janvier 2024", CellType::Number, 45292, "", "mmmm yyyy"},
+        {"déc. 2024", CellType::Number, 45627, "", "mmm yyyy"},
+        {"(note)", CellType::Text, 0, "(note)", "General"},
+        {"(-12)", CellType::Text, 0, "(-12)", "General"},
+        {"()", CellType::Text, 0, "()", "General"},
+        {"(12", CellType::Text, 0, "(12", "General"},
+        {"(15/01/2024)", CellType::Text, 0, "(15/01/2024)", "General"},
+        {"1/2 journée", CellType::Text, 0, "1/2 journée", "General"},
+        {"1 5/4", CellType::Text, 0, "1 5/4", "General"},
+        {"1 1/0", CellType::Text, 0, "1 1/0", "General"},
+        {"31/02", CellType::Text, 0, "31/02", "General"},
+        {"15/13", CellType::Text, 0, "15/13", "General"},
+        {"janvier", CellType::Text, 0, "janvier", "General"},
+        {"janvier 24", CellType::Text, 0, "janvier 24", "General"},
+        {"31 février 2024", CellType::Text, 0, "31 février 2024", "General"},
+        {"15 jui 2024", CellType::Text, 0, "15 jui 2024", "General"},
+        {"7 jours", CellType::Text, 0, "7 jours", "General"},
+        {"2 maisons", CellType::Text, 0, "2 maisons", "General"},
+        {"lot 2024", CellType::Text, 0, "lot 2024", "General"},
         {"15/01-2024", CellType::Text, 0, "15/01-2024", "General"},
         {"8:60", CellType::Text, 0, "8:60", "General"},
         {"8h30", CellType::Text, 0, "8h30", "General"},
@@ -153,4 +193,98 @@ TEST(TypedEntry, AFormattedCellKeepsItsFormatAndFormulasComputeOnTypedValues)
     // Clearing still empties the cell.
     ASSERT_EQ(book.setEntry(1, 3, 1, QString()), SheetError::None);
     EXPECT_EQ(book.cellType(1, 3, 1), CellType::Empty);
+}
+
+// A day and a month alone, or a day and a month named, are a date of the
+// current year where the cell may show a date; three quarters where the cell
+// shows numbers. A number typed into a percent cell counts percent, below 1
+// as above; what carries its own sign or is no number keeps its reading.
+TEST(TypedEntry, WhatTheCellShowsChangesAFewReadings)
+{
+    const int year = QDate::currentDate().year();
+    const auto day = [year](int month, int d) { return *serialFromDate(year, month, d); };
+    const struct
+    {
+        const char *cellFormat;
+        const char *typed;
+        CellType type;
+        double number;
+        const char *format;  // afterwards
+        const char *shown;   // the text the cell shows; "" not checked
+    } cases[] = {
+        {"General", "3/4", CellType::Number, day(4, 3), "dd/mm/yyyy", ""},
+        {"General", "15/01", CellType::Number, day(1, 15), "dd/mm/yyyy", ""},
+        {"General", "15-01", CellType::Number, day(1, 15), "dd/mm/yyyy", ""},
+        {"General", "3 avril", CellType::Number, day(4, 3), "d mmmm", ""},
+        {"General", "3 avr.", CellType::Number, day(4, 3), "d mmm", ""},
+        {"dd/mm/yyyy", "3/4", CellType::Number, day(4, 3), "dd/mm/yyyy", ""},
+        {"# ?/?", "3/4", CellType::Number, 0.75, "# ?/?", " 3/4"},
+        {"# ?/?", "1 3/4", CellType::Number, 1.75, "# ?/?", "1 3/4"},
+        {"# ?/?", "1,75", CellType::Number, 1.75, "# ?/?", "1 3/4"},
+        {"0.00", "3/4", CellType::Number, 0.75, "0.00", "0,75"},
+        {"0.00", "(3/4)", CellType::Number, -0.75, "0.00", "-0,75"},
+        {"0.00", "12/0", CellType::Text, 0, "0.00", "12/0"},
+        {"#,##0.00", "(1 234,5)", CellType::Number, -1234.5, "#,##0.00", ""},
+        {"0%", "20", CellType::Number, 0.2, "0%", "20%"},
+        {"0%", "20%", CellType::Number, 0.2, "0%", "20%"},
+        {"0%", "20 %", CellType::Number, 0.2, "0%", "20%"},
+        {"0%", "(20)", CellType::Number, -0.2, "0%", "-20%"},
+        {"0%", "-5", CellType::Number, -0.05, "0%", "-5%"},
+        {"0.00%", "0,5", CellType::Number, 0.005, "0.00%", "0,50%"},
+        {"0.00%", "0", CellType::Number, 0, "0.00%", "0,00%"},
+        {"0.00%", "100", CellType::Number, 1, "0.00%", "100,00%"},
+        {"0.00%", "1 250", CellType::Number, 12.5, "0.00%", ""},
+        {"0.00%", "1/2", CellType::Number, 0.005, "0.00%", "0,50%"},
+        {"0.00%", "0,5%", CellType::Number, 0.005, "0.00%", "0,50%"},
+        {"0.00%", "15/01/2024", CellType::Number, 45306, "0.00%", ""},
+        {"0.00%", "=10/100", CellType::Number, 0.1, "0.00%", "10,00%"},
+        {"0.00%", "remise", CellType::Text, 0, "0.00%", "remise"},
+        {"@", "3/4", CellType::Text, 0, "@", "3/4"},
+        {"@", "(12)", CellType::Text, 0, "@", "(12)"},
+        {"@", "15 janvier 2024", CellType::Text, 0, "@", "15 janvier 2024"},
+    };
+    Workbook book;
+    int row = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.cellFormat) + " | " + c.typed);
+        const QString code = QString::fromUtf8(c.cellFormat);
+        book.changeFormat(1, {row, 1, row, 1}, [&code](CellFormat &f) { f.numberFormat = code; });
+        ASSERT_EQ(book.setEntry(1, row, 1, QString::fromUtf8(c.typed)), SheetError::None);
+        EXPECT_EQ(book.cellType(1, row, 1), c.type);
+        if (c.type == CellType::Text)
+            EXPECT_EQ(book.text(1, row, 1), QString::fromUtf8(c.typed));
+        else
+            EXPECT_NEAR(book.number(1, row, 1), c.number, 1e-12);
+        EXPECT_EQ(book.format(1, row, 1).numberFormat, QString::fromUtf8(c.format));
+        if (*c.shown)
+            EXPECT_EQ(book.text(1, row, 1), QString::fromUtf8(c.shown));
+        ++row;
+    }
+}
+
+// A date naming its month shows it as typed, in full or short, in the
+// user's language.
+TEST(TypedEntry, ADateNamingItsMonthShowsItAsTyped)
+{
+    const QLocale former;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    Workbook book;
+    const struct
+    {
+        const char *typed, *shown;
+    } cases[] = {
+        {"15 janvier 2024", "15 janvier 2024"},
+        {"15 janv. 2024", "15 janv. 2024"},
+        {"1er fevrier 2024", "1 février 2024"},
+        {"janvier 2024", "janvier 2024"},
+        {"Déc. 2024", "déc. 2024"},
+    };
+    int row = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_EQ(book.setEntry(1, row, 1, QString::fromUtf8(c.typed)), SheetError::None);
+        EXPECT_EQ(book.text(1, row, 1), QString::fromUtf8(c.shown));
+        ++row;
+    }
+    QLocale::setDefault(former);
 }

@@ -804,11 +804,14 @@ SheetError Workbook::setEntry(int sheet, int row, int column, const QString &ent
     const SheetData &target = *d->sheetAt(sheet);
     if (target.isProtected && d->formatRecords[d->formatAt(target, row, column)].locked)
         return SheetError::SheetProtected;
-    const TypedEntry typed = readTypedEntry(entry);
+    // What the cell shows changes a few readings: "20" in a percent cell is
+    // 20 %, "3/4" in a cell of numbers three quarters (typed_entry.h).
+    const NumberFormat &cellFormat = d->numberFormat(d->formatAt(target, row, column));
+    const TypedEntry typed = readTypedEntry(entry, cellFormat);
     // A cell formatted as text ("@") keeps what is typed as typed: a code
     // "0123", a reference "15.01" stay texts. A formula stays a formula.
     if ((typed.kind == TypedEntry::Kind::Number || typed.kind == TypedEntry::Kind::Boolean)
-        && d->numberFormat(d->formatAt(target, row, column)).isText())
+        && cellFormat.isText())
         return setText(sheet, row, column, entry);
     switch (typed.kind) {
     case TypedEntry::Kind::Empty:

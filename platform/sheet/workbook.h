@@ -151,9 +151,10 @@ public:
     // when the localised reading refuses it.
     SheetError setFormulaLocal(int sheet, int row, int column, const QString &formula);
     // What a user types, read as readTypedEntry reads it (typed_entry.h):
-    // "=..." a localised formula, "12%", "1 234,5", "15/01/2024" numbers (a
-    // general cell takes the percent or date format), "'123" the text "123",
-    // "" clears the contents, anything else a text.
+    // "=..." a localised formula, "12%", "1 234,5", "(12)", "1 3/4",
+    // "15/01/2024", "15 janvier 2024" numbers (a general cell takes the
+    // percent, fraction or date format; a percent cell reads "20" as 20 %),
+    // "'123" the text "123", "" clears the contents, anything else a text.
     SheetError setEntry(int sheet, int row, int column, const QString &entry);
 
     int lastRow(int sheet) const;            // 0 for an empty sheet

@@ -132,9 +132,9 @@ QString SheetView::Impl::entryOf(int row, int column) const
         // A cell formatted as text takes back any text but one starting with
         // the apostrophe, which typing takes as the mark of a text.
         const QString text = value.text();
-        const bool textCell = NumberFormat(workbook->format(s, row, column).numberFormat).isText();
+        const NumberFormat cellFormat(workbook->format(s, row, column).numberFormat);
         if (text.startsWith(u'\'')
-            || (!textCell && readTypedEntry(text).kind != TypedEntry::Kind::Text))
+            || (!cellFormat.isText() && readTypedEntry(text, cellFormat).kind != TypedEntry::Kind::Text))
             return u'\'' + text;
         return text;
     }
