@@ -204,7 +204,9 @@ public:
 
     void click(const char *tool) { m_main->commandBar().bar().notifyToolClick(QString::fromUtf8(tool)); }
 
-    // Closes the active estimate without saving it.
+    // Closes the active estimate without saving it. An estimate just saved
+    // closes without asking: the answer not taken is dropped, so that the
+    // next benchmark's first question does not receive it.
     void close()
     {
         m_prompts->queueAnswer(MessageAnswer::No);
@@ -212,6 +214,7 @@ public:
         QCoreApplication::processEvents();
         // The closed window goes as the program's event loop would let it go.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_prompts->clear();
     }
 
     ScriptedPrompts &prompts() { return *m_prompts; }
