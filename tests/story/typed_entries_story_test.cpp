@@ -162,6 +162,7 @@ TEST_F(TypedEntriesEverywhereStory, BracketsFractionsMonthNamesAndPercentsReadAl
     ASSERT_NO_FATAL_FAILURE(expectEnvironmentCells());
     snapshot("typed-4-discount");
     clickSheetTab(environment().sheetName(kBuildUpSheet));
+    clickCell(71, kColumn);
     snapshot("typed-5-build-up");
 
     ASSERT_NO_FATAL_FAILURE(saveCloseAndReopen(path));
