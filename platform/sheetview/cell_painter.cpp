@@ -4,10 +4,13 @@
 #include "sheet_geometry.h"
 
 #include <QHash>
+#include <QLineF>
 #include <QPainter>
 #include <QPen>
 
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace kz::sheet {
 
@@ -158,24 +161,103 @@ struct CellPainter::Impl
         painter.fillRect(rect, QBrush(QColor::fromRgb(format.patternForeground), kPatternStyles[index]));
     }
 
-    void paintBorderLine(QPainter &painter, const Border &border, QPointF from, QPointF to,
-                         QPointF inward) const
+    void addBorderLine(BorderLines &lines, const Border &border, QPointF from, QPointF to, QPointF inward) const
     {
         if (border.style == 0 || border.style > std::size(kBorderLooks))
             return;
         const BorderLook &look = kBorderLooks[border.style - 1];
-        QPen pen(colour(border.color));
-        pen.setWidthF(std::max(1.0, px(look.widthTwips)));
-        pen.setStyle(look.style);
-        pen.setCapStyle(Qt::FlatCap);
-        painter.setPen(pen);
-        painter.drawLine(from, to);
+        const QColor penColour = colour(border.color);
+        const double width = std::max(1.0, px(look.widthTwips));
+        lines.add(penColour, width, look.style, from, to);
         if (look.isDouble) {
             const QPointF step = inward * std::max(2.0, px(30));
-            painter.drawLine(from + step, to + step);
+            lines.add(penColour, width, look.style, from + step, to + step);
         }
     }
 };
+
+struct BorderLines::Impl
+{
+    struct Look
+    {
+        QRgb colour;
+        double width;
+        Qt::PenStyle style;
+        std::vector<QLineF> lines;
+        // The solid lines that may still go on, by the x of a vertical one
+        // and the y of a horizontal one: where they end now.
+        std::unordered_map<double, std::size_t> verticals, horizontals;
+    };
+    std::vector<Look> looks;
+    std::size_t last = 0; // the look added to last: most lines follow one of the same look
+
+    Look &lookOf(QRgb colour, double width, Qt::PenStyle style)
+    {
+        const auto same = [&](const Look &l) { return l.colour == colour && l.width == width && l.style == style; };
+        if (last < looks.size() && same(looks[last]))
+            return looks[last];
+        for (last = 0; last < looks.size(); ++last)
+            if (same(looks[last]))
+                return looks[last];
+        looks.push_back(Look{colour, width, style, {}, {}, {}});
+        return looks.back();
+    }
+
+    // Lengthens the solid line of `ends` (keyed `at`) that ends where `line`
+    // begins, or keeps `line` as a new one that may go on.
+    static void join(Look &look, std::unordered_map<double, std::size_t> &ends, double at, const QLineF &line)
+    {
+        const auto it = ends.find(at);
+        if (it != ends.end()) {
+            QLineF &kept = look.lines[it->second];
+            if (kept.p2() == line.p1()) {
+                kept.setP2(line.p2());
+                return;
+            }
+        }
+        look.lines.push_back(line);
+        ends[at] = look.lines.size() - 1;
+    }
+};
+
+BorderLines::BorderLines() : d(new Impl) {}
+BorderLines::~BorderLines() = default;
+
+void BorderLines::add(const QColor &colour, double width, Qt::PenStyle style, const QPointF &from, const QPointF &to)
+{
+    Impl::Look &look = d->lookOf(colour.rgba(), width, style);
+    const QLineF line(from, to);
+    if (style == Qt::SolidLine && from.x() == to.x() && from.y() <= to.y())
+        Impl::join(look, look.verticals, from.x(), line);
+    else if (style == Qt::SolidLine && from.y() == to.y() && from.x() <= to.x())
+        Impl::join(look, look.horizontals, from.y(), line);
+    else
+        look.lines.push_back(line);
+}
+
+void BorderLines::paint(QPainter &painter) const
+{
+    if (d->looks.empty())
+        return;
+    painter.save();
+    for (const Impl::Look &look : d->looks) {
+        QPen pen{QColor::fromRgba(look.colour)};
+        pen.setWidthF(look.width);
+        pen.setStyle(look.style);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.drawLines(look.lines.data(), int(look.lines.size()));
+    }
+    painter.restore();
+}
+
+std::size_t BorderLines::lineCount() const
+{
+    std::size_t count = 0;
+    for (const Impl::Look &look : d->looks)
+        count += look.lines.size();
+    return count;
+}
 
 CellPainter::CellPainter(const Workbook &workbook, int sheet, const CellPaintOptions &options)
     : d(new Impl{workbook, sheet, options, {}})
@@ -274,19 +356,24 @@ void CellPainter::paintText(QPainter &painter, const QRectF &rect, const QRectF 
 
 void CellPainter::paintBorders(QPainter &painter, const QRectF &rect, int row, int column) const
 {
+    BorderLines lines;
+    addBorders(lines, rect, row, column);
+    lines.paint(painter);
+}
+
+void CellPainter::addBorders(BorderLines &lines, const QRectF &rect, int row, int column) const
+{
     const CellFormat format = d->workbook.format(d->sheet, row, column);
     if (!format.left.style && !format.right.style && !format.top.style && !format.bottom.style)
         return;
-    painter.save();
     // Lines sit on the last pixel row or column of the cell, where the grid
     // line would be.
     const double right = rect.right() - 0.5, bottom = rect.bottom() - 0.5;
     const double left = rect.left() + 0.5, top = rect.top() + 0.5;
-    d->paintBorderLine(painter, format.left, {left, rect.top()}, {left, rect.bottom()}, {1, 0});
-    d->paintBorderLine(painter, format.right, {right, rect.top()}, {right, rect.bottom()}, {-1, 0});
-    d->paintBorderLine(painter, format.top, {rect.left(), top}, {rect.right(), top}, {0, 1});
-    d->paintBorderLine(painter, format.bottom, {rect.left(), bottom}, {rect.right(), bottom}, {0, -1});
-    painter.restore();
+    d->addBorderLine(lines, format.left, {left, rect.top()}, {left, rect.bottom()}, {1, 0});
+    d->addBorderLine(lines, format.right, {right, rect.top()}, {right, rect.bottom()}, {-1, 0});
+    d->addBorderLine(lines, format.top, {rect.left(), top}, {rect.right(), top}, {0, 1});
+    d->addBorderLine(lines, format.bottom, {rect.left(), bottom}, {rect.right(), bottom}, {0, -1});
 }
 
 } // namespace kz::sheet

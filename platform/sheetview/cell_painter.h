@@ -9,9 +9,12 @@
 
 #include "platform/sheet/workbook.h"
 
+#include <QColor>
+#include <QPointF>
 #include <QRectF>
 
 #include <functional>
+#include <memory>
 
 class QPainter;
 
@@ -30,6 +33,31 @@ struct CellPaintOptions
 // drawn clipped, where "-0,0403" would read ",0403".
 QString numberTextToFit(const QString &text, double value, bool general,
                         const std::function<double(const QString &)> &widthOf, double width);
+
+// The border lines of a region, gathered cell after cell and drawn at once:
+// each look (colour, width, pattern) with one pen, in the order the looks
+// first came. A solid line that starts where another of its look ended, on
+// the same vertical or horizontal (a column's side down its rows, a row's
+// edge across its columns), lengthens that one: a ruled column of a thousand
+// rows is one line, not a thousand. Dashed and dotted lines stay one a cell,
+// each starting its pattern at its cell.
+class BorderLines
+{
+public:
+    BorderLines();
+    ~BorderLines();
+    BorderLines(const BorderLines &) = delete;
+    BorderLines &operator=(const BorderLines &) = delete;
+
+    void add(const QColor &colour, double width, Qt::PenStyle style, const QPointF &from, const QPointF &to);
+    void paint(QPainter &painter) const;
+    // Lines kept, after joining: for tests.
+    std::size_t lineCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 class CellPainter
 {
@@ -50,6 +78,9 @@ public:
     void paintText(QPainter &painter, const QRectF &rect, const QRectF &textClip, int row,
                    int column) const;
     void paintBorders(QPainter &painter, const QRectF &rect, int row, int column) const;
+    // The cell's borders added to `lines`, to be drawn with those of the
+    // other cells of a region.
+    void addBorders(BorderLines &lines, const QRectF &rect, int row, int column) const;
 
     // The text the cell shows, and whether it may overflow into empty cells on
     // its right (a left-aligned text that does not wrap).

@@ -119,12 +119,15 @@ struct RegionPass
         }
     }
 
+    // Every border of the region gathered, then drawn look by look.
     void paintBorders() const
     {
+        BorderLines lines;
         for (const Band &row : rows)
             for (const Band &column : columns)
-                cells.paintBorders(painter, QRectF(column.start, row.start, column.size, row.size), row.index,
-                                   column.index);
+                cells.addBorders(lines, QRectF(column.start, row.start, column.size, row.size), row.index,
+                                 column.index);
+        lines.paint(painter);
     }
 };
 

@@ -2,10 +2,12 @@
 // a border and where texts land in their cells.
 #include "platform/sheet/cell_address.h"
 #include "cell_painter.h"
+#include "region_painter.h"
 #include "sheet_view.h"
 #include "test_printers.h"
 
 #include <QImage>
+#include <cmath>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -78,6 +80,109 @@ TEST_F(SheetRenderTest, BordersAreDrawnOnTheCellEdgesInTheirColour)
     EXPECT_EQ(QColor(image.pixel(cell.center().x(), cell.bottom())), QColor(0, 0, 255));
     EXPECT_EQ(QColor(image.pixel(cell.left(), cell.center().y())), QColor(0, 128, 0));
     EXPECT_EQ(QColor(image.pixel(cell.center())), QColor(Qt::white));
+}
+
+// A region draws its borders together, joining solid lines that go on one
+// another: the picture must be the one each cell drawing its own borders
+// gives, whatever the looks, gaps and hidden rows; and a ruled column is one
+// line, not one a cell.
+TEST_F(SheetRenderTest, BordersOfARegionDrawnTogetherLookAsEachCellDrawingItsOwn)
+{
+    const auto sides = [](int style, QRgb colour) {
+        return [style, colour](CellFormat &f) { f.left = f.right = Border{style, colour}; };
+    };
+    const struct
+    {
+        const char *name;
+        Area area;
+        std::function<void(CellFormat &)> change;
+    } formats[] = {
+        {"thin sides down a column", {2, 2, 30, 4}, sides(1, qRgb(0, 0, 0))},
+        {"a gap in the column", {12, 3, 13, 3}, [](CellFormat &f) { f.left = f.right = Border{}; }},
+        {"a column alone", {2, 9, 30, 9}, sides(1, qRgb(0, 0, 0))},
+        {"a gap in it", {12, 9, 13, 9}, [](CellFormat &f) { f.left = f.right = Border{}; }},
+        {"another colour", {20, 4, 24, 4}, sides(1, qRgb(0, 128, 0))},
+        {"dashed", {5, 6, 15, 6}, sides(3, qRgb(0, 0, 0))},
+        {"dotted bottoms", {5, 6, 15, 7}, [](CellFormat &f) { f.bottom = Border{4, qRgb(0, 0, 255)}; }},
+        {"thick box", {8, 8, 10, 10}, [](CellFormat &f) { f.top = f.bottom = f.left = f.right = Border{5, qRgb(255, 0, 0)}; }},
+        {"double bottom", {16, 2, 16, 5}, [](CellFormat &f) { f.bottom = Border{6, qRgb(0, 0, 0)}; }},
+        {"hair top", {18, 2, 18, 9}, [](CellFormat &f) { f.top = Border{7, qRgb(128, 128, 128)}; }},
+        {"medium row edges", {26, 2, 26, 9}, [](CellFormat &f) { f.top = f.bottom = Border{2, qRgb(0, 0, 0)}; }},
+    };
+    for (const auto &format : formats)
+        ASSERT_EQ(workbook.changeFormat(1, format.area, format.change), SheetError::None) << format.name;
+    workbook.setRowsHidden(1, 7, 7, true);
+    workbook.setRowHeight(1, 22, 22, 500);
+    workbook.setColumnWidth(1, 3, 3, 4.5);
+
+    for (const double ppt : {1.0 / 15, 0.1337, 1.0 / 5}) {
+        const std::vector<Band> rows = rowBands(workbook, 1, 1, 32, 3.25, 1e9, ppt);
+        const std::vector<Band> columns = columnBands(workbook, 1, 1, 11, 2.5, 1e9, ppt);
+        const QSize size(int(columns.back().end()) + 4, int(rows.back().end()) + 4);
+        QImage together(size, QImage::Format_RGB32), apart(size, QImage::Format_RGB32);
+        together.fill(Qt::white);
+        apart.fill(Qt::white);
+        {
+            QPainter painter(&together);
+            RegionOptions options;
+            options.cell.pixelsPerTwip = ppt;
+            options.gridLines = false;
+            paintRegion(painter, workbook, 1, rows, columns, options);
+        }
+        {
+            QPainter painter(&apart);
+            CellPaintOptions options;
+            options.pixelsPerTwip = ppt;
+            const CellPainter cells(workbook, 1, options);
+            for (const Band &row : rows)
+                for (const Band &column : columns)
+                    cells.paintBorders(painter, QRectF(column.start, row.start, column.size, row.size), row.index,
+                                       column.index);
+        }
+        // Where lines of two looks cross, the look drawn last may differ (by
+        // up to the width of the thickest line), and a joined line's end may
+        // fall a pixel apart: each pixel that differs has its colour that near
+        // in the other picture, and they are few. A line lost, or drawn over
+        // a gap, would break both.
+        const int reach = std::max(1, int(std::ceil(45 * ppt)));
+        const auto near = [&size, reach](const QImage &image, int x, int y, QRgb colour) {
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dx = -reach; dx <= reach; ++dx)
+                    if (QRect(QPoint(), size).contains(x + dx, y + dy) && image.pixel(x + dx, y + dy) == colour)
+                        return true;
+            return false;
+        };
+        int differing = 0, ink = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = together.pixel(x, y), b = apart.pixel(x, y);
+                ink += b != qRgb(255, 255, 255);
+                if (a == b)
+                    continue;
+                ++differing;
+                EXPECT_TRUE(near(apart, x, y, a) && near(together, x, y, b))
+                    << "pixels per twip " << ppt << " at " << x << ',' << y;
+            }
+        EXPECT_GT(ink, 1000) << "pixels per twip " << ppt;
+        EXPECT_LT(differing * 50, ink) << "pixels per twip " << ppt;
+    }
+
+    // Rows 2 to 30 shown (row 7 hidden): down column 2 each side is one line.
+    // Down column 9 each thin side is three: rows 2 to 6, 11, and 14 to 30,
+    // cut by the thick box of rows 8 to 10 (its sides one line each, its tops
+    // and bottoms one a row: 8 lines) and by the gap of rows 12 and 13. Rows
+    // 16 (double bottom: 2 lines, column 2 only), 18 (hair top, dotted) and 26
+    // (medium top and bottom) add their own.
+    const CellPainter cells(workbook, 1, CellPaintOptions{});
+    const std::vector<Band> rows = rowBands(workbook, 1, 2, 30, 0, 1e9, 1.0 / 15);
+    for (const auto &[column, expected] : {std::pair{2, 2u + 2u + 1u + 2u}, std::pair{9, 6u + 8u + 1u + 2u}}) {
+        const std::vector<Band> columns = columnBands(workbook, 1, column, column, 0, 1e9, 1.0 / 15);
+        BorderLines lines;
+        for (const Band &row : rows)
+            cells.addBorders(lines, QRectF(columns[0].start, row.start, columns[0].size, row.size), row.index,
+                             column);
+        EXPECT_EQ(lines.lineCount(), expected) << "column " << column;
+    }
 }
 
 TEST_F(SheetRenderTest, TextsLandWhereTheirAlignmentSays)
