@@ -107,6 +107,17 @@ void thinGrid(sheet::Workbook &book, int sheetNumber, const sheet::Area &area)
     });
 }
 
+// Columns 1 to 9 of bill rows: a thin line on each side of every cell, the
+// lines between the columns; top and bottom lines stay as they are. Over a
+// whole area in one change.
+void billColumnLines(sheet::Workbook &book, int firstRow, int lastRow)
+{
+    if (lastRow < firstRow)
+        return;
+    book.changeFormat(kBillSheet, {firstRow, 1, lastRow, 9},
+                      [](sheet::CellFormat &f) { f.left.style = f.right.style = 1; });
+}
+
 // The build shows the task it is at and lets the window repaint about ten
 // times a second, not at every task: on a large estimate, the label's layout
 // and the repaint once a task took a third of the opening.
@@ -363,10 +374,11 @@ struct BranchRowsWriter::Impl
 {
     Build build;
     int rootLevel;
+    int firstBillRow;
 };
 
 BranchRowsWriter::BranchRowsWriter(EstimateContext &estimate, int treeRowBefore, int billRow, int rootLevel)
-    : d(new Impl{Build{estimate, estimate.quotation(), {}}, rootLevel})
+    : d(new Impl{Build{estimate, estimate.quotation(), {}}, rootLevel, billRow})
 {
     d->build.treeRow = treeRowBefore;
     d->build.billRow = billRow;
@@ -387,6 +399,8 @@ void BranchRowsWriter::writeTask(bool parent, int level)
 void BranchRowsWriter::finish()
 {
     d->build.popWhileAtLeast(std::max(2, d->rootLevel));
+    // The rows written take the lines between the columns a build gives.
+    billColumnLines(d->build.book, d->firstBillRow, d->build.billRow - 1);
 }
 
 int BranchRowsWriter::billRow() const
@@ -430,6 +444,11 @@ void prepareSheets(EstimateContext &estimate)
     book.changeFormat(kTreeSheet, {1, 1, sheet::kMaxRows, 12}, [](sheet::CellFormat &f) { f.locked = true; });
     book.setRowHeight(kTreeSheet, 3, sheet::kMaxRows, kTaskRowHeight);
     book.changeFormat(kBillSheet, {1, 1, sheet::kMaxRows, 13}, [](sheet::CellFormat &f) { f.locked = true; });
+    // The lines between the bill's columns go on the whole columns while they
+    // are bare, one format each: every cell the build writes starts with
+    // them, and no cell is changed afterwards. The finish takes them off
+    // past the last row.
+    billColumnLines(book, 1, sheet::kMaxRows);
     makeBillStyleCells(estimate);
     if (quotationSettings(estimate).SetRowManual == 0)
         book.setRowHeight(kBillSheet, 3, sheet::kMaxRows, kTaskRowHeight);
@@ -451,7 +470,10 @@ void writeOptionsHeading(Build &b, int totalRow)
     const int m = totalRow + qs.FreeBottomLines + 1;
     if (m >= book.maxRow(kBillSheet))
         return;
+    // The options area is boxed (its sides and its last row's bottom are
+    // those of the whole bill), and so is its heading.
     book.changeFormat(kBillSheet, {m, 1, m, 9}, [&qs](sheet::CellFormat &f) {
+        f.top.style = 1;
         f.bottom.style = 1;
         f.pattern = 1;
         f.patternForeground = rgbOfStoredColour(qs.GenHeaderColor);
@@ -485,6 +507,12 @@ void finishSheets(Build &b, int totalRow, int lastTreeRow)
     // the kept column widths are back.
     if (quotationSettings(estimate).SetRowManual == 0)
         book.setRowHeight(kBillSheet, totalRow, totalRow, kTotalRowHeight);
+    // Rows 1 to the last one: an outline and the lines between the columns
+    // (drawn by the preparation); the heading rows and the total row boxed.
+    if (limit < sheet::kMaxRows)
+        book.changeFormat(kBillSheet, {limit + 1, 1, sheet::kMaxRows, 9},
+                          [](sheet::CellFormat &f) { f.left.style = f.right.style = 0; });
+    book.changeFormat(kBillSheet, {limit, 1, limit, 9}, [](sheet::CellFormat &f) { f.bottom.style = 1; });
     thinGrid(book, kBillSheet, {1, 1, 2, 9});
     thinGrid(book, kBillSheet, {totalRow, 1, totalRow, 9});
     book.changeFormat(kBillSheet, {totalRow, 4, totalRow, 9}, [](sheet::CellFormat &f) {

@@ -622,7 +622,11 @@ void C_Insert(EstimateContext &estimate)
         book.insertRows(kBillSheet, r, count);
         const int last = r + count - 1;
         book.changeFormat(kBillSheet, {r, 1, last, kMaxColumn}, [](sheet::CellFormat &f) { f.pattern = 0; });
-        book.changeFormat(kBillSheet, {r, 1, last, 9}, [](sheet::CellFormat &f) { f.locked = true; });
+        // The new rows take the lines between the bill's columns.
+        book.changeFormat(kBillSheet, {r, 1, last, 9}, [](sheet::CellFormat &f) {
+            f.locked = true;
+            f.left.style = f.right.style = 1;
+        });
         // The rows under a subtotal stay locked; others take text in columns 1 and 2.
         bool keepLocked = false;
         for (int row = r - 1; row >= kFirstTaskRow; --row)
