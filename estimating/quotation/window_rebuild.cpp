@@ -108,6 +108,10 @@ QString firstCharacters(const QString &text, int count)
 // written (a rebuild that changed no task writes nothing). Task codes are
 // matched by their collation keys, equal exactly when the database finds the
 // codes equal.
+// The rebuild marks every line 0 for recalculation before it ends
+// (MarkAllTasksForRecalc, in the same transaction, and nothing reads the mark
+// in between): a line 0 written here takes the mark in the same write, as
+// that would write it, and is not written again for it.
 bool repairMinuteLines(EstimateContext &estimate)
 {
     db::Database &database = estimate.WPRObject();
@@ -204,6 +208,7 @@ bool repairMinuteLines(EstimateContext &estimate)
     const QString insert = QStringLiteral(
         "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
         "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute) VALUES (?, ?, '', '', '', '', '', '', '', '', '', 0)");
+    const QString recalcMark = lineZeroRecalcMark();
     for (const TaskLine &task : leaves) {
         auto zero = lineZero.find(task.key);
         if (zero == lineZero.end()) {
@@ -219,8 +224,9 @@ bool repairMinuteLines(EstimateContext &estimate)
         if (zero->current && zero->description == description)
             continue;
         database.execute(QStringLiteral("UPDATE Minute SET Familly = SUBSTR(COALESCE(Description, ''), 1, 20), "
-                                        "Description = ? WHERE TaskIndex = ? AND LineNumber = 0"),
-                         {description, task.code});
+                                        "Description = ?, Unit = CASE WHEN Unit IS NULL OR Unit <> ? THEN ? "
+                                        "ELSE Unit END WHERE TaskIndex = ? AND LineNumber = 0"),
+                         {description, recalcMark, recalcMark, task.code});
         // The family now holds the start of the former description.
         zero->current = false;
     }

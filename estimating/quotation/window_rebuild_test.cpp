@@ -104,6 +104,51 @@ TEST_F(WindowRebuild, ALeafsLinesAreFoundWhateverTheCaseOfTheirCode)
     EXPECT_EQ(lines, QStringList({"01A1000000000000/0/Enduit/ancien texte", "01A1000000000000/1/"}));
 }
 
+// Every line 0 leaves a rebuild marked for recalculation, whether the rebuild
+// wrote its description or not, and a line 0 it adds as well; a mark written
+// in another case is the mark and stays as it is.
+TEST_F(WindowRebuild, EveryLineZeroLeavesTheRebuildMarkedForRecalculation)
+{
+    struct Case
+    {
+        const char *code;
+        const char *unit; // nullptr: NULL
+        bool describedAgain;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"0101010000000000", nullptr, true, "RECALC!"},
+        {"0101020000000000", "m2", true, "RECALC!"},
+        {"0102000000000000", "recalc!", true, "recalc!"},
+    };
+    EstimateContext &context = load();
+    db::Database &database = context.WPRObject();
+    ReindexCurrentFile(context, true, true, true);
+    for (const bool unchangedToo : {false, true}) {
+        SCOPED_TRACE(unchangedToo ? "descriptions kept" : "descriptions written");
+        for (const Case &c : cases) {
+            database.execute(QStringLiteral("UPDATE Minute SET Unit = ? WHERE TaskIndex = ? AND LineNumber = 0"),
+                             {c.unit ? db::Value(QString::fromLatin1(c.unit)) : db::Value(), QString::fromLatin1(c.code)});
+            if (c.describedAgain && !unchangedToo)
+                database.execute(QStringLiteral("UPDATE Minute SET Familly = 'x' WHERE TaskIndex = ? AND LineNumber = 0"),
+                                 {QString::fromLatin1(c.code)});
+        }
+        // A leaf without lines: both are added.
+        database.execute(QStringLiteral("DELETE * FROM Minute WHERE TaskIndex = '0101020000000000'"));
+        ReindexCurrentFile(context, true, true, true);
+        for (const Case &c : cases) {
+            db::Recordset rs = database.openRecordset(QStringLiteral(
+                "SELECT Unit, Familly, Description FROM Minute WHERE TaskIndex = '%1' AND LineNumber = 0").arg(
+                QString::fromLatin1(c.code)));
+            ASSERT_FALSE(rs.eof()) << c.code;
+            const bool added = QLatin1String(c.code) == QLatin1String("0101020000000000");
+            EXPECT_EQ(rs.value(0).toString(), QString::fromLatin1(added ? "RECALC!" : c.expected)) << c.code;
+            if (!added)
+                EXPECT_EQ(rs.value(1).toString(), rs.value(2).toString().left(20)) << c.code;
+        }
+    }
+}
+
 TEST_F(WindowRebuild, LineZeroCarriesTheLabelAndTheStartOfTheDescription)
 {
     EstimateContext &context = load();

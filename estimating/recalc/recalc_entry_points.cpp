@@ -342,19 +342,25 @@ void CalculPartiel(EstimateContext &estimate)
     estimate.GiveFocusTOActiveControl();
 }
 
+QString lineZeroRecalcMark()
+{
+    return QStringLiteral("RECALC!");
+}
+
 void MarkAllTasksForRecalc(EstimateContext &estimate)
 {
     // A line already marked (the mark is read without regard to case, as the
     // database compares) is not written again.
     const QString sql = QStringLiteral("UPDATE Minute SET Unit = ? WHERE LineNumber = 0 AND (Unit IS NULL OR Unit <> ?)");
-    estimate.WPRObject().execute(sql, {QStringLiteral("RECALC!"), QStringLiteral("RECALC!")});
+    const QString mark = lineZeroRecalcMark();
+    estimate.WPRObject().execute(sql, {mark, mark});
     // The buffer database of minute lines, in a workspace of its own: the
     // window's undo never reaches it.
     const QString buffer = DataPath + QStringLiteral("GLBUFFER.TMP");
     if (QFile::exists(buffer)) {
         try {
             db::Workspace workspace;
-            workspace.openDatabase(buffer).execute(sql, {QStringLiteral("RECALC!"), QStringLiteral("RECALC!")});
+            workspace.openDatabase(buffer).execute(sql, {mark, mark});
         } catch (const db::Error &) {
         }
     }

@@ -61,6 +61,9 @@ bool CoeffsAreAutoSet(EstimateContext &estimate);
 // Every task must be recalculated and its totals are stale; the selling
 // prices are out of date.
 void MarkAllTasksForRecalc(EstimateContext &estimate);
+// The mark MarkAllTasksForRecalc writes in the unit of every minute line 0
+// that does not hold it yet (compared as the database compares texts).
+QString lineZeroRecalcMark();
 
 // Marks the line calculation sheets of the task `TaskToSelect` (a 16-character
 // code, in any case) for recomputation, or of every task for any other text.
