@@ -16,6 +16,21 @@ constexpr double kDefaultRowHeight = 255; // twentieths of a point
 // Formats
 // -------
 
+quint32 FormatChanges::changed(quint32 old)
+{
+    if (m_firstCount == m_first.size())
+        if (auto it = m_more.find(old); it != m_more.end())
+            return it->second;
+    CellFormat f = m_d.formatRecords[old];
+    m_change(f);
+    const quint32 changed = m_d.internFormat(f);
+    if (m_firstCount < m_first.size())
+        m_first[m_firstCount++] = {old, changed};
+    else
+        m_more[old] = changed;
+    return changed;
+}
+
 CellFormat Workbook::format(int sheet, int row, int column) const
 {
     const SheetData *s = d->sheetAt(sheet);
@@ -35,33 +50,7 @@ SheetError Workbook::changeFormat(int sheet, const Area &area, const std::functi
     if (!s || area.firstRow < 1 || area.firstColumn < 1 || area.lastRow > kMaxRows
         || area.lastColumn > kMaxColumns || area.firstRow > area.lastRow || area.firstColumn > area.lastColumn)
         return SheetError::BadArgument;
-    // Old record -> new record: an area holds a few formats, seldom more.
-    struct Changes
-    {
-        Workbook::Impl &d;
-        const std::function<void(CellFormat &)> &change;
-        std::array<std::pair<quint32, quint32>, 8> first{};
-        std::size_t firstCount = 0;
-        std::unordered_map<quint32, quint32> more;
-        quint32 operator()(quint32 old)
-        {
-            for (std::size_t k = 0; k < firstCount; ++k)
-                if (first[k].first == old)
-                    return first[k].second;
-            if (firstCount == first.size())
-                if (auto it = more.find(old); it != more.end())
-                    return it->second;
-            CellFormat f = d.formatRecords[old];
-            change(f);
-            const quint32 changed = d.internFormat(f);
-            if (firstCount < first.size())
-                first[firstCount++] = {old, changed};
-            else
-                more[old] = changed;
-            return changed;
-        }
-    } changes{*d, change};
-    const std::function<quint32(quint32)> changedFormat = [&changes](quint32 old) { return changes(old); };
+    FormatChanges changedFormat(*d, change);
     const bool wholeColumns = area.firstRow == 1 && area.lastRow == kMaxRows;
     const bool wholeRows = !wholeColumns && area.firstColumn == 1 && area.lastColumn == kMaxColumns;
     if (!wholeColumns && !wholeRows && area.firstRow == area.lastRow && !Impl::rowByRowAsRanges) {

@@ -46,11 +46,22 @@ void forEachLineStretch(const SheetData &sheet, int column, int first, int last,
 
 std::vector<FormatRun>::const_iterator Column::firstRunFrom(int row) const
 {
-    // Rows are styled and read in order: the run found last, or the next
-    // one, is usually the answer.
+    // Rows are styled and read in order, mostly at the foot of the runs: the
+    // last run, the run found last or one beside it is usually the answer.
     const std::size_t count = formatRuns.size();
-    for (std::size_t i = runHint; i < count && i <= runHint + 1; ++i)
-        if (formatRuns[i].lastRow >= row && (i == 0 || formatRuns[i - 1].lastRow < row)) {
+    if (count == 0 || formatRuns.back().lastRow < row) {
+        runHint = count;
+        return formatRuns.end();
+    }
+    const auto answers = [&](std::size_t i) {
+        return formatRuns[i].lastRow >= row && (i == 0 || formatRuns[i - 1].lastRow < row);
+    };
+    if (answers(count - 1)) {
+        runHint = count - 1;
+        return formatRuns.begin() + std::ptrdiff_t(count - 1);
+    }
+    for (std::size_t i = runHint > 0 ? runHint - 1 : 0; i < count && i <= runHint + 1; ++i)
+        if (answers(i)) {
             runHint = i;
             return formatRuns.begin() + std::ptrdiff_t(i);
         }
@@ -87,8 +98,8 @@ quint32 Workbook::Impl::inheritedFormat(const SheetData &sheet, int row, int col
     return lineFormat(sheet, row, column);
 }
 
-void Workbook::Impl::mappedRuns(const SheetData &sheet, int column, int firstRow, int lastRow,
-                                const std::function<quint32(quint32)> &change, std::vector<FormatRun> &mapped) const
+void Workbook::Impl::mappedRuns(const SheetData &sheet, int column, int firstRow, int lastRow, FormatChanges &change,
+                                std::vector<FormatRun> &mapped) const
 {
     const std::vector<FormatRun> &runs = sheet.columns[column].formatRuns;
     mapped.clear();
@@ -120,8 +131,7 @@ std::vector<FormatRun> Workbook::Impl::runsWithin(const SheetData &sheet, int co
     return within;
 }
 
-quint32 Workbook::Impl::changeRowRun(SheetData &sheet, int column, int row,
-                                     const std::function<quint32(quint32)> &change)
+quint32 Workbook::Impl::changeRowRun(SheetData &sheet, int column, int row, FormatChanges &change)
 {
     std::vector<FormatRun> &existing = sheet.columns[column].formatRuns;
     const std::size_t at = std::size_t(sheet.columns[column].firstRunFrom(row) - existing.cbegin());

@@ -52,12 +52,17 @@ quint64 nextSerial()
 
 std::size_t Column::lowerBound(int row) const
 {
+    // Cells are mostly written and read in order, at the foot of the column:
+    // the cell found last, the next one or the last one is usually the answer.
     const std::size_t size = cells.size();
     if (size == 0 || cells.back().row < row)
         return size;
+    const auto answers = [&](std::size_t i) { return cells[i].row >= row && (i == 0 || cells[i - 1].row < row); };
     for (std::size_t i = hint; i < size && i <= hint + 1; ++i)
-        if (cells[i].row >= row && (i == 0 || cells[i - 1].row < row))
+        if (answers(i))
             return hint = i;
+    if (answers(size - 1))
+        return hint = size - 1;
     hint = std::lower_bound(cells.begin(), cells.end(), row,
                             [](const CellSlot &s, int r) { return s.row < r; })
         - cells.begin();

@@ -200,6 +200,8 @@ struct DeferredEvaluation
 {
 };
 
+class FormatChanges;
+
 struct Workbook::Impl final : FormulaNames, EvaluationHost
 {
     Impl();
@@ -344,8 +346,8 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     // Range formats (format_runs.cpp). The runs rows firstRow to lastRow of
     // `column` would have if each took change(the format it inherits now).
     // `mapped` is cleared first.
-    void mappedRuns(const SheetData &sheet, int column, int firstRow, int lastRow,
-                    const std::function<quint32(quint32)> &change, std::vector<FormatRun> &mapped) const;
+    void mappedRuns(const SheetData &sheet, int column, int firstRow, int lastRow, FormatChanges &change,
+                    std::vector<FormatRun> &mapped) const;
     // Replaces the runs of rows firstRow to lastRow of `column` by `runs`
     // (sorted, inside those rows, gaps allowed), leaving out the rows where a
     // run would give what the row or column gives anyway.
@@ -353,7 +355,7 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     // Gives row `row` of `column` the format change(the format it inherits)
     // in the runs, as mappedRuns and replaceRuns do for rows `row` to `row`;
     // returns the format it inherited.
-    quint32 changeRowRun(SheetData &sheet, int column, int row, const std::function<quint32(quint32)> &change);
+    quint32 changeRowRun(SheetData &sheet, int column, int row, FormatChanges &change);
     // Tests only: a change of one row goes the way of a range of rows, to
     // compare the two.
     static inline bool rowByRowAsRanges = false;
@@ -429,6 +431,32 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     std::optional<RangeRef> referenceFromText(const QString &text, bool a1) const override;
 
     Impl *self() const { return const_cast<Impl *>(this); }
+};
+
+// What one change of formats (Workbook::changeFormat) makes of each format it
+// meets: old record -> new record, each worked out and interned once. An area
+// holds a few formats, seldom more. Called for every run and cell the change
+// meets, half a million times a build: the records met are looked up in place.
+class FormatChanges
+{
+public:
+    FormatChanges(Workbook::Impl &d, const std::function<void(CellFormat &)> &change) : m_d(d), m_change(change) {}
+    quint32 operator()(quint32 old)
+    {
+        for (std::size_t k = 0; k < m_firstCount; ++k)
+            if (m_first[k].first == old)
+                return m_first[k].second;
+        return changed(old);
+    }
+
+private:
+    quint32 changed(quint32 old);   // the records not met yet, and those past the first few
+
+    Workbook::Impl &m_d;
+    const std::function<void(CellFormat &)> &m_change;
+    std::array<std::pair<quint32, quint32>, 8> m_first{};
+    std::size_t m_firstCount = 0;
+    std::unordered_map<quint32, quint32> m_more;
 };
 
 // Inline: every cell written or read goes through them, a million times a build.
