@@ -168,22 +168,28 @@ int styleTaskRows(sheet::Workbook &book, int first, int last, int total, const Q
             && (book.format(kBillSheet, row, 7).patternForeground & 0xffffff) == (forced & 0xffffff))
             reds.push_back({row, 7, true});
     }
-    const auto styleRuns = [&book, &qs](const std::vector<int> &rows, int firstColumn, int lastColumn) {
+    // Each change kept from run to run: each format it meets is worked out once.
+    sheet::FormatChange font([&qs](CellFormat &f) { applyStyleFont(f, qs.NT); });
+    const auto styleRuns = [&book, &font](const std::vector<int> &rows, int firstColumn, int lastColumn) {
         for (size_t k = 0; k < rows.size();) {
             size_t end = k + 1;
             while (end < rows.size() && rows[end] == rows[end - 1] + 1)
                 ++end;
-            styleCells(book, Area{rows[k], firstColumn, rows[end - 1], lastColumn}, qs.NT, true, false);
+            book.changeFormat(kBillSheet, Area{rows[k], firstColumn, rows[end - 1], lastColumn}, font);
             k = end;
         }
     };
     styleRuns(labelRows, 1, 1);
     styleRuns(taskRows, 3, kLastStyledColumn);
-    for (const Red &cell : reds)
-        book.changeFormat(kBillSheet, Area{cell.row, cell.column, cell.row, cell.column}, [&](CellFormat &f) {
+    const auto redFace = [red](bool bold) {
+        return sheet::FormatChange([red, bold](CellFormat &f) {
             f.fontColor = red;
-            f.bold = cell.bold;
+            f.bold = bold;
         });
+    };
+    sheet::FormatChange redPlain = redFace(false), redBold = redFace(true);
+    for (const Red &cell : reds)
+        book.changeFormat(kBillSheet, Area{cell.row, cell.column, cell.row, cell.column}, cell.bold ? redBold : redPlain);
     return taskRows.empty() ? 0 : taskRows.front();
 }
 

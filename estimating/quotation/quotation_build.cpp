@@ -19,6 +19,9 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <array>
+#include <map>
+#include <optional>
+#include <tuple>
 #include <vector>
 #include <cmath>
 
@@ -85,26 +88,34 @@ void writeReferences(sheet::Workbook &book, int billRow, int treeRow, BillRefere
         book.setFormula(kBillSheet, billRow, cell.column, cell.formula, treeRow);
 }
 
+// The changes of formats a build gives every row it writes are kept from row
+// to row (sheet::FormatChange): each format they meet is worked out once.
 void setArial8(sheet::Workbook &book, int sheetNumber, const sheet::Area &area, bool bold)
 {
-    book.changeFormat(sheetNumber, area, [bold](sheet::CellFormat &f) {
-        f.fontName = QStringLiteral("Arial");
-        f.fontSize = 160;
-        f.bold = bold;
-        f.fontColor = 0xff000000;
-    });
+    const auto arial8 = [](bool bold) {
+        return sheet::FormatChange([bold](sheet::CellFormat &f) {
+            f.fontName = QStringLiteral("Arial");
+            f.fontSize = 160;
+            f.bold = bold;
+            f.fontColor = 0xff000000;
+        });
+    };
+    static sheet::FormatChange plain = arial8(false), boldFace = arial8(true);
+    book.changeFormat(sheetNumber, area, bold ? boldFace : plain);
 }
 
 void unlock(sheet::Workbook &book, int sheetNumber, const sheet::Area &area)
 {
-    book.changeFormat(sheetNumber, area, [](sheet::CellFormat &f) { f.locked = false; });
+    static sheet::FormatChange unlocked([](sheet::CellFormat &f) { f.locked = false; });
+    book.changeFormat(sheetNumber, area, unlocked);
 }
 
 void thinGrid(sheet::Workbook &book, int sheetNumber, const sheet::Area &area)
 {
-    book.changeFormat(sheetNumber, area, [](sheet::CellFormat &f) {
+    static sheet::FormatChange grid([](sheet::CellFormat &f) {
         f.left.style = f.right.style = f.top.style = f.bottom.style = 1;
     });
+    book.changeFormat(sheetNumber, area, grid);
 }
 
 // Columns 1 to 9 of bill rows: a thin line on each side of every cell, the
@@ -166,11 +177,12 @@ struct Build
         book.setFormula(kTreeSheet, parentRow, TreeColumn::PriceBillRow, kPriceBillRowFormula, b);
         book.setFormula(kBillSheet, b, BillColumn::Text,
                         QStringLiteral("\"%1 \" & Arborescence!A%2").arg(msg(6130)).arg(parentRow));
-        book.changeFormat(kBillSheet, {b, 2, b, 2}, [](sheet::CellFormat &f) {
+        static sheet::FormatChange caption([](sheet::CellFormat &f) {
             f.horizontal = sheet::HorizontalAlignment::Right;
             f.wrapText = true;
             f.vertical = sheet::VerticalAlignment::Bottom;
         });
+        book.changeFormat(kBillSheet, {b, 2, b, 2}, caption);
         writeReferences(book, b, parentRow, kLeafRowCells);
         setArial8(book, kBillSheet, {b, 1, b, 9}, true);
         unlock(book, kBillSheet, {b, 3, b, 4});
@@ -234,15 +246,18 @@ void writeTreeRow(Build &b, bool parent)
 void copyPriceLook(sheet::Workbook &book, int billRow, int treeRow, int column)
 {
     const sheet::CellFormat tree = book.format(kTreeSheet, treeRow, column);
-    book.changeFormat(kBillSheet, {billRow, column, billRow, column}, [&tree](sheet::CellFormat &f) {
-        f.fontName = QStringLiteral("Arial");
-        f.fontSize = 160;
-        f.bold = tree.bold;
-        f.fontColor = tree.fontColor;
-        f.pattern = tree.pattern;
-        f.patternForeground = tree.patternForeground;
-        f.locked = tree.locked;
-    });
+    // One change for each look a tree cell may have: a few.
+    using Look = std::tuple<bool, QRgb, quint8, QRgb, bool>;
+    static std::map<Look, sheet::FormatChange> changes;
+    const Look look{tree.bold, tree.fontColor, tree.pattern, tree.patternForeground, tree.locked};
+    auto change = changes.find(look);
+    if (change == changes.end())
+        change = changes.emplace(look, sheet::FormatChange([look](sheet::CellFormat &f) {
+                                     f.fontName = QStringLiteral("Arial");
+                                     f.fontSize = 160;
+                                     std::tie(f.bold, f.fontColor, f.pattern, f.patternForeground, f.locked) = look;
+                                 })).first;
+    book.changeFormat(kBillSheet, {billRow, column, billRow, column}, change->second);
 }
 
 void writeBillFirstRow(Build &b, bool parent)
@@ -677,23 +692,33 @@ QString shownMemoText(QString text)
 void applyRowLook(sheet::Workbook &book, int row, const BillRowLook &look)
 {
     book.setText(kBillSheet, row, BillColumn::Text, shownMemoText(look.text));
-    book.changeFormat(kBillSheet, {row, BillColumn::Text, row, BillColumn::Text}, [&look](sheet::CellFormat &f) {
-        f.locked = false;
-        f.horizontal = sheet::HorizontalAlignment(std::clamp(look.horizontalAlignment, 1, 7));
-        f.wrapText = true;
-        f.vertical = sheet::VerticalAlignment(std::clamp(look.verticalAlignment, 1, 3));
-        f.orientation = 0;
-        f.fontName = look.fontName;
-        f.fontSize = int(std::lround(look.fontSize / 20.0)) * 20;
-        f.bold = look.bold != 0;
-        f.italic = look.italic != 0;
-        f.underline = look.underline != 0;
-        f.strikeOut = look.strikeOut != 0;
-        const quint32 colour = look.colour == 0xFFFFFF ? 0u : quint32(look.colour);
-        f.fontColor = rgbOfStoredColour(colour);
-    });
-    book.changeFormat(kBillSheet, {row, BillColumn::Label, row, BillColumn::Label},
-                      [](sheet::CellFormat &f) { f.locked = false; });
+    // The descriptions of an estimate mostly share one look: its change is
+    // kept while the rows written have that look.
+    BillRowLook format = look;
+    format.text.clear();
+    static BillRowLook lastFormat;
+    static std::optional<sheet::FormatChange> lookChange;
+    if (!lookChange || !(format == lastFormat)) {
+        lastFormat = format;
+        lookChange.emplace([format](sheet::CellFormat &f) {
+            f.locked = false;
+            f.horizontal = sheet::HorizontalAlignment(std::clamp(format.horizontalAlignment, 1, 7));
+            f.wrapText = true;
+            f.vertical = sheet::VerticalAlignment(std::clamp(format.verticalAlignment, 1, 3));
+            f.orientation = 0;
+            f.fontName = format.fontName;
+            f.fontSize = int(std::lround(format.fontSize / 20.0)) * 20;
+            f.bold = format.bold != 0;
+            f.italic = format.italic != 0;
+            f.underline = format.underline != 0;
+            f.strikeOut = format.strikeOut != 0;
+            const quint32 colour = format.colour == 0xFFFFFF ? 0u : quint32(format.colour);
+            f.fontColor = rgbOfStoredColour(colour);
+        });
+    }
+    book.changeFormat(kBillSheet, {row, BillColumn::Text, row, BillColumn::Text}, *lookChange);
+    static sheet::FormatChange unlocked([](sheet::CellFormat &f) { f.locked = false; });
+    book.changeFormat(kBillSheet, {row, BillColumn::Label, row, BillColumn::Label}, unlocked);
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <map>
+#include <tuple>
 
 namespace kz {
 
@@ -75,11 +77,19 @@ void setArialFont(sheet::CellFormat &f, bool bold, QRgb colour)
 // Fonts, fill and protection of a tree cell.
 void styleTreeCell(sheet::Workbook &book, int row, int column, bool bold, QRgb colour, QRgb fill, bool locked)
 {
-    book.changeFormat(kTreeSheet, {row, column, row, column}, [&](sheet::CellFormat &f) {
-        setArialFont(f, bold, colour);
-        fillCell(f, fill);
-        f.locked = locked;
-    });
+    // One change for each look a tree price cell may take: a few, kept from
+    // row to row (each format they meet is worked out once).
+    using Look = std::tuple<bool, QRgb, QRgb, bool>;
+    static std::map<Look, sheet::FormatChange> changes;
+    const Look look{bold, colour, fill, locked};
+    auto change = changes.find(look);
+    if (change == changes.end())
+        change = changes.emplace(look, sheet::FormatChange([=](sheet::CellFormat &f) {
+                                     setArialFont(f, bold, colour);
+                                     fillCell(f, fill);
+                                     f.locked = locked;
+                                 })).first;
+    book.changeFormat(kTreeSheet, {row, column, row, column}, change->second);
 }
 
 // Copies the format of a style cell onto a bill cell; the content stays.
@@ -259,8 +269,8 @@ void writeOwnerAndQuantities(RowContext &c, bool parent)
     const QString owner = parent ? QString() : ownerText(c.record["TheTaskOwner"]);
     c.book.setText(kTreeSheet, c.row, TreeColumn::Owner, owner);
     const int lastOwnerColumn = parent ? TreeColumn::FirstAlternateQty + 4 : TreeColumn::Owner;
-    c.book.changeFormat(kTreeSheet, {c.row, TreeColumn::Owner, c.row, lastOwnerColumn},
-                        [](sheet::CellFormat &f) { f.locked = false; });
+    static sheet::FormatChange unlocked([](sheet::CellFormat &f) { f.locked = false; });
+    c.book.changeFormat(kTreeSheet, {c.row, TreeColumn::Owner, c.row, lastOwnerColumn}, unlocked);
     const bool optionMode1 = c.record["WPRIsAnOption"].toInt() == 1;
     static constexpr const char *kAlternateQuantities[] = {"TheAlternateQty1", "TheAlternateQty2", "TheAlternateQty3",
                                                            "TheAlternateQty4", "TheAlternateQty5"};
@@ -457,8 +467,12 @@ void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, b
     const bool parent = positionHasSubTasks(estimate, c.record["WPRPosOnScreen"].toInt());
     if (parent) {
         c.forced = c.record.isTrue("WPRForcedMode");
+        const auto locking = [](bool locked) {
+            return sheet::FormatChange([locked](sheet::CellFormat &f) { f.locked = locked; });
+        };
+        static sheet::FormatChange locked = locking(true), unlocked = locking(false);
         book.changeFormat(kTreeSheet, {row, TreeColumn::UnitPrice, row, TreeColumn::Coefficient},
-                          [row](sheet::CellFormat &f) { f.locked = row == kFirstTaskRow; });
+                          row == kFirstTaskRow ? locked : unlocked);
         book.setNumber(kTreeSheet, row, TreeColumn::LinkGroup, 0);
     } else {
         writeLink(c);
@@ -530,16 +544,18 @@ void writeTreeDescription(sheet::Workbook &book, int treeRow, int billRow)
 {
     static sheet::RowFormula description("Edition!B{r}");
     book.setFormula(kTreeSheet, treeRow, TreeColumn::Description, description, billRow);
-    book.changeFormat(kTreeSheet, {treeRow, TreeColumn::Description, treeRow, TreeColumn::Description},
-                      [](sheet::CellFormat &f) { f.numberFormat = QStringLiteral("General;-General;;@"); });
+    static sheet::FormatChange zeroHidden(
+        [](sheet::CellFormat &f) { f.numberFormat = QStringLiteral("General;-General;;@"); });
+    book.changeFormat(kTreeSheet, {treeRow, TreeColumn::Description, treeRow, TreeColumn::Description}, zeroHidden);
 }
 
 void writeBillLabel(sheet::Workbook &book, int billRow, int treeRow)
 {
     static sheet::RowFormula label("Arborescence!A{r}");
     book.setFormula(kBillSheet, billRow, BillColumn::Label, label, treeRow);
-    book.changeFormat(kBillSheet, {billRow, BillColumn::Label, billRow, BillColumn::Label},
-                      [](sheet::CellFormat &f) { f.numberFormat = QStringLiteral("General;-General;;@"); });
+    static sheet::FormatChange zeroHidden(
+        [](sheet::CellFormat &f) { f.numberFormat = QStringLiteral("General;-General;;@"); });
+    book.changeFormat(kBillSheet, {billRow, BillColumn::Label, billRow, BillColumn::Label}, zeroHidden);
 }
 
 bool treeSheetHasLinkGroups(EstimateContext &estimate)

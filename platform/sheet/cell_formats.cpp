@@ -16,14 +16,33 @@ constexpr double kDefaultRowHeight = 255; // twentieths of a point
 // Formats
 // -------
 
+FormatChanges::FormatChanges(Workbook::Impl &d, FormatChange &kept) : m_d(d), m_change(kept.m_change), m_kept(&kept)
+{
+    if (kept.m_serial != d.serial || kept.m_generation != d.formatsGeneration) {
+        kept.m_made.clear();
+        kept.m_serial = d.serial;
+        kept.m_generation = d.formatsGeneration;
+    }
+}
+
 quint32 FormatChanges::changed(quint32 old)
 {
     if (m_firstCount == m_first.size())
         if (auto it = m_more.find(old); it != m_more.end())
             return it->second;
-    CellFormat f = m_d.formatRecords[old];
-    m_change(f);
-    const quint32 changed = m_d.internFormat(f);
+    // A record the kept change made earlier is still interned: interning
+    // the format again would only find it.
+    const auto made = m_kept ? m_kept->m_made.find(old) : decltype(m_kept->m_made)::iterator();
+    quint32 changed;
+    if (m_kept && made != m_kept->m_made.end()) {
+        changed = made->second;
+    } else {
+        CellFormat f = m_d.formatRecords[old];
+        m_change(f);
+        changed = m_d.internFormat(f);
+        if (m_kept)
+            m_kept->m_made.emplace(old, changed);
+    }
     if (m_firstCount < m_first.size())
         m_first[m_firstCount++] = {old, changed};
     else
@@ -44,13 +63,38 @@ SheetError Workbook::setFormat(int sheet, const Area &area, const CellFormat &fo
     return changeFormat(sheet, area, [&format](CellFormat &f) { f = format; });
 }
 
+namespace {
+
+bool formattable(const SheetData *s, const Area &area)
+{
+    return s && area.firstRow >= 1 && area.firstColumn >= 1 && area.lastRow <= kMaxRows
+        && area.lastColumn <= kMaxColumns && area.firstRow <= area.lastRow && area.firstColumn <= area.lastColumn;
+}
+
+} // namespace
+
 SheetError Workbook::changeFormat(int sheet, const Area &area, const std::function<void(CellFormat &)> &change)
 {
-    SheetData *s = d->sheetAt(sheet);
-    if (!s || area.firstRow < 1 || area.firstColumn < 1 || area.lastRow > kMaxRows
-        || area.lastColumn > kMaxColumns || area.firstRow > area.lastRow || area.firstColumn > area.lastColumn)
+    if (!formattable(d->sheetAt(sheet), area))
         return SheetError::BadArgument;
-    FormatChanges changedFormat(*d, change);
+    FormatChanges changes(*d, change);
+    d->changeFormat(*d->sheetAt(sheet), area, changes);
+    return SheetError::None;
+}
+
+SheetError Workbook::changeFormat(int sheet, const Area &area, FormatChange &change)
+{
+    if (!formattable(d->sheetAt(sheet), area))
+        return SheetError::BadArgument;
+    FormatChanges changes(*d, change);
+    d->changeFormat(*d->sheetAt(sheet), area, changes);
+    return SheetError::None;
+}
+
+void Workbook::Impl::changeFormat(SheetData &sheet, const Area &area, FormatChanges &changedFormat)
+{
+    SheetData *s = &sheet;
+    Impl *d = this;
     const bool wholeColumns = area.firstRow == 1 && area.lastRow == kMaxRows;
     const bool wholeRows = !wholeColumns && area.firstColumn == 1 && area.lastColumn == kMaxColumns;
     if (!wholeColumns && !wholeRows && area.firstRow == area.lastRow && !Impl::rowByRowAsRanges) {
@@ -108,7 +152,6 @@ SheetError Workbook::changeFormat(int sheet, const Area &area, const std::functi
         for (int r : emptyRows)
             d->dropIfEmpty(*s, r, c);
     }
-    return SheetError::None;
 }
 
 QRgb Workbook::paletteColor(int index) const

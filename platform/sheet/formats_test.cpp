@@ -417,6 +417,70 @@ TEST(Formats, OneRowChangedAsARangeWouldChangeIt)
             ASSERT_TRUE(rowByRow.format(1, row, column) == asRanges.format(1, row, column)) << row << ", " << column;
 }
 
+// A change kept from area to area (FormatChange) leaves what the same change
+// given each time leaves: the same formats and the same records in the same
+// order, byte for byte, also when it serves another workbook in between and
+// when its workbook is emptied or read again.
+TEST(Formats, AChangeKeptFromAreaToAreaChangesAsTheSameChangeGivenEachTime)
+{
+    const std::function<void(CellFormat &)> changes[] = {
+        [](CellFormat &f) { f.bold = !f.bold; },
+        [](CellFormat &f) { f.locked = false; },
+        [](CellFormat &f) { f.fontName = QStringLiteral("Arial"); f.fontSize = 160; },
+        [](CellFormat &f) { f.pattern = 1; f.patternForeground = 0xffffff00; },
+        [](CellFormat &f) { f = CellFormat(); },
+    };
+    std::vector<FormatChange> kept;
+    for (const auto &change : changes)
+        kept.emplace_back(change);
+    Workbook given, keeping, other;
+    quint64 x = 20261216;
+    const auto draw = [&x](int bound) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        return int((x >> 33) % quint64(bound));
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int which = draw(5);
+        const int row = 1 + draw(80), column = 1 + draw(6);
+        const int kind = draw(100);
+        Area area{row, column, row, column + draw(3)};
+        if (kind >= 70 && kind < 85)
+            area.lastRow = row + 1 + draw(10);
+        else if (kind >= 85 && kind < 88)
+            area = {row, 1, row, kMaxColumns};
+        else if (kind >= 88 && kind < 90)
+            area = {1, column, kMaxRows, column};
+        if (kind >= 90 && kind < 96) {
+            const QString text = draw(3) == 0 ? QString() : QStringLiteral("t");
+            given.setText(1, row, column, text);
+            keeping.setText(1, row, column, text);
+            continue;
+        }
+        if (kind >= 96) {
+            // The same changes on another workbook, then (now and then) the
+            // workbooks emptied or read again: the records kept no longer hold.
+            other.changeFormat(1, area, kept[size_t(which)]);
+            if (draw(4) == 0) {
+                given.fromBytes(given.toBytes());
+                keeping.fromBytes(keeping.toBytes());
+            } else if (draw(8) == 0) {
+                given.clear();
+                keeping.clear();
+            }
+            continue;
+        }
+        ASSERT_EQ(given.changeFormat(1, area, changes[which]), SheetError::None);
+        ASSERT_EQ(keeping.changeFormat(1, area, kept[size_t(which)]), SheetError::None);
+    }
+    EXPECT_TRUE(given.toBytes() == keeping.toBytes());
+    for (int row = 1; row <= 95; ++row)
+        for (int column = 1; column <= 9; ++column)
+            ASSERT_TRUE(given.format(1, row, column) == keeping.format(1, row, column)) << row << ", " << column;
+    // A bad area is refused as the other form refuses it.
+    EXPECT_EQ(keeping.changeFormat(1, {0, 1, 1, 1}, kept[0]), SheetError::BadArgument);
+    EXPECT_EQ(keeping.changeFormat(9, {1, 1, 1, 1}, kept[0]), SheetError::BadArgument);
+}
+
 // Heights given to ranges of rows in any order, over rows that have one or
 // not, one fitted row at a time, then rows inserted and deleted: every row
 // shows the last height given, before and after the file.

@@ -192,6 +192,7 @@ void Workbook::Impl::reset()
     nameIds.clear();
     listedNamesValid = false;
     formatRecords.assign(1, CellFormat());
+    formatsGeneration = nextSheetVersion();
     formatIndex.clear();
     formatIndex.emplace(hashFormat(formatRecords[0]), 0);
     compiledFormats.clear();

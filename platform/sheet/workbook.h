@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace kz::sheet {
@@ -88,6 +89,26 @@ private:
     int m_offset = 0;          // row named minus row of the cell, for m_formula
     std::size_t m_relativeRows = 0;
     std::shared_ptr<const Formula> m_formula;
+};
+
+// A change of formats given to area after area (a layout styling alike each
+// row it writes): what it makes of each format it meets is kept for the next
+// areas, so that each is worked out once while the workbook keeps its formats
+// (a workbook emptied or read again forgets them). The change must make the
+// same format of a format every time. Kept by the writer for as long as it
+// writes; any workbook may be given it.
+class FormatChange
+{
+public:
+    explicit FormatChange(std::function<void(CellFormat &)> change) : m_change(std::move(change)) {}
+
+private:
+    friend class Workbook;
+    friend class FormatChanges;
+    std::function<void(CellFormat &)> m_change;
+    quint64 m_serial = 0;      // the workbook and the formats the records kept were made in
+    quint64 m_generation = 0;
+    std::unordered_map<quint32, quint32> m_made;   // old record -> new record
 };
 
 class Workbook
@@ -167,6 +188,7 @@ public:
     SheetError setFormat(int sheet, const Area &area, const CellFormat &format);
     // Changes some attributes over a range, keeping the others of each cell.
     SheetError changeFormat(int sheet, const Area &area, const std::function<void(CellFormat &)> &change);
+    SheetError changeFormat(int sheet, const Area &area, FormatChange &change);
     QRgb paletteColor(int index) const;      // 1 to 56
     void setPaletteColor(int index, QRgb color);
     // The separators of displayed numbers: the user's locale unless set.

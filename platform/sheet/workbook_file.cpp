@@ -1154,6 +1154,7 @@ bool readSettings(BinaryReader &in, Workbook::Impl &d)
     d.defaultFont.size = fontSize;
     for (int i = 1; i <= 56; ++i)
         in >> d.palette[i];
+    d.formatsGeneration = nextSheetVersion();
     readList(in, d.formatRecords);
     if (d.formatRecords.empty() || !formatsInRange(d.formatRecords))
         return false;

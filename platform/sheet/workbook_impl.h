@@ -268,6 +268,9 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     mutable bool listedNamesValid = false;
 
     std::vector<CellFormat> formatRecords;
+    // Changes whenever the records are emptied or replaced: a FormatChange
+    // made under another one works its formats out again.
+    quint64 formatsGeneration = nextSheetVersion();
     std::unordered_multimap<std::size_t, quint32> formatIndex;
     std::array<quint32, 64> recentFormats{}; // formats interned lately, by a quick key (internFormat)
     mutable std::vector<std::unique_ptr<NumberFormat>> compiledFormats;
@@ -356,6 +359,8 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
     // in the runs, as mappedRuns and replaceRuns do for rows `row` to `row`;
     // returns the format it inherited.
     quint32 changeRowRun(SheetData &sheet, int column, int row, FormatChanges &change);
+    // Workbook::changeFormat on an area checked.
+    void changeFormat(SheetData &sheet, const Area &area, FormatChanges &change);
     // Tests only: a change of one row goes the way of a range of rows, to
     // compare the two.
     static inline bool rowByRowAsRanges = false;
@@ -441,6 +446,8 @@ class FormatChanges
 {
 public:
     FormatChanges(Workbook::Impl &d, const std::function<void(CellFormat &)> &change) : m_d(d), m_change(change) {}
+    // Kept in `kept` for its next areas as well.
+    FormatChanges(Workbook::Impl &d, FormatChange &kept);
     quint32 operator()(quint32 old)
     {
         for (std::size_t k = 0; k < m_firstCount; ++k)
@@ -454,6 +461,7 @@ private:
 
     Workbook::Impl &m_d;
     const std::function<void(CellFormat &)> &m_change;
+    FormatChange *m_kept = nullptr;
     std::array<std::pair<quint32, quint32>, 8> m_first{};
     std::size_t m_firstCount = 0;
     std::unordered_map<quint32, quint32> m_more;
