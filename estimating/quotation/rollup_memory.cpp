@@ -54,8 +54,12 @@ PriceRollup &RollupMemory::rollup(db::Database &database, bool withKindCosts)
     if (!m_valid || changes.unknown || withKindCosts != m_withKindCosts) {
         readAll(database, withKindCosts);
     } else if (!changes.updatedRows.empty()) {
+        // A write of a field no read of the records takes (a row's memo)
+        // changes nothing the memory holds.
+        const std::vector<qint64> updated = updatesOfReadFields(changes);
         std::vector<qint64> others;
-        if (!takeToldWrites(changes.updatedRows, others) || (!others.empty() && !readAgain(database, others)))
+        if (!updated.empty()
+            && (!takeToldWrites(updated, others) || (!others.empty() && !readAgain(database, others))))
             readAll(database, withKindCosts);
     }
     m_told.clear();
@@ -88,6 +92,34 @@ bool containsWord(QStringView text, QLatin1String word)
 }
 
 } // namespace
+
+std::vector<qint64> RollupMemory::updatesOfReadFields(const db::RowChanges &changes)
+{
+    std::unordered_map<qint64, int> leftOut;
+    // The writes of one pass are of one field: it is looked up once.
+    const QString *lastField = nullptr;
+    bool lastRead = true;
+    for (const auto &[row, field] : changes.fieldWrites) {
+        if (!lastField || field != *lastField) {
+            lastField = &field;
+            lastRead = readsTaskField(field);
+        }
+        if (!lastRead)
+            ++leftOut[row];
+    }
+    if (leftOut.empty())
+        return changes.updatedRows;
+    std::vector<qint64> updated;
+    updated.reserve(changes.updatedRows.size());
+    for (const qint64 row : changes.updatedRows) {
+        const auto found = leftOut.find(row);
+        if (found != leftOut.end() && found->second > 0)
+            --found->second;
+        else
+            updated.push_back(row);
+    }
+    return updated;
+}
 
 bool RollupMemory::holdRecordWrite(db::Database &database, const QString &code, const WrittenFields &fields)
 {
@@ -341,7 +373,12 @@ void RollupMemory::prepareStructuralChange(db::Database &database)
     database.flushDeferredWrites();
     flush(database);
     const db::RowChanges changes = database.takeRowChanges(kTaskTable);
-    if (!m_valid || changes.unknown || (!changes.updatedRows.empty() && !readAgain(database, changes.updatedRows))) {
+    if (!m_valid || changes.unknown) {
+        m_valid = false;
+        return;
+    }
+    const std::vector<qint64> updated = updatesOfReadFields(changes);
+    if (!updated.empty() && !readAgain(database, updated)) {
         m_valid = false;
         return;
     }
@@ -553,7 +590,7 @@ void RollupMemory::flush(db::Database &database)
     }
     // The writes just made are the memory's own.
     database.takeRowChanges(kTaskTable);
-    if (before.unknown || !before.updatedRows.empty())
+    if (before.unknown || !updatesOfReadFields(before).empty())
         m_valid = false;
 }
 

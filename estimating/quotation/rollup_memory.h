@@ -99,6 +99,9 @@ public:
 
 private:
     void readAll(db::Database &database, bool withKindCosts);
+    // The rows of `changes` less the updates of a field no read of the
+    // records takes, once per such update.
+    static std::vector<qint64> updatesOfReadFields(const db::RowChanges &changes);
     // Reads again the records at `changedRows`; false when the whole table must be read.
     bool readAgain(db::Database &database, const std::vector<qint64> &changedRows);
     std::vector<TaskKindCosts> kindCostsOfRollup() const;

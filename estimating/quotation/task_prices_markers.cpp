@@ -1,10 +1,13 @@
 #include "task_prices_markers.h"
 
+#include "rollup_memory.h"
+
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
+#include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 
@@ -39,7 +42,23 @@ void markAllTaskTotalsStale(db::Database &database)
 
 void WriteRecalcInAllWPRRecords(EstimateContext &estimate)
 {
-    markAllTaskTotalsStale(estimate.WPRObject());
+    db::Database &database = estimate.WPRObject();
+    if (const std::shared_ptr<RollupMemory> memory = rollupMemory(estimate)) {
+        // The window's roll-up memory is told of each record the mark
+        // changes, so that its next run takes the mark instead of reading
+        // the whole table again; when none changes, nothing is written.
+        database.flushDeferredWrites();
+        QStringList marked;
+        database.readRows(QStringLiteral("SELECT WPRIndex FROM WordProc WHERE WPRDataIsWrong IS NULL OR WPRDataIsWrong <> -1"),
+                          {}, [&marked](const db::RowValues &task) { marked << task.value(0).toString(); });
+        if (!marked.isEmpty()) {
+            for (const QString &code : std::as_const(marked))
+                memory->recordWritten(code, {{QStringLiteral("WPRDataIsWrong"), -1}});
+            markAllTaskTotalsStale(database);
+        }
+    } else {
+        markAllTaskTotalsStale(database);
+    }
     sheet::Workbook &book = estimate.quotation();
     if (book.text(kTreeSheet, kFirstTaskRow, kTotalPriceColumn) == QLatin1String("#N/A"))
         return;

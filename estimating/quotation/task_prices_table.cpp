@@ -302,6 +302,12 @@ void readTaskFieldAt(TaskPrices &task, int column, const db::Value &value)
     kFields[column].read(task, value);
 }
 
+bool readsTaskField(const QString &field)
+{
+    return fieldColumn(field) >= 0 || field.startsWith(QLatin1String("WPRHoursK"), Qt::CaseInsensitive)
+           || field.startsWith(QLatin1String("WPRSupplyK"), Qt::CaseInsensitive);
+}
+
 bool readTaskField(TaskPrices &task, const QString &field, const db::Value &value)
 {
     for (const FieldBinding &binding : kFields)

@@ -41,6 +41,10 @@ bool readTaskRecord(db::Database &database, qint64 rowNumber, bool withKindCosts
 // would; false when TaskPrices does not hold that field.
 bool readTaskField(TaskPrices &task, const QString &field, const db::Value &value);
 
+// Whether a read of the task records (readTaskPrices, with or without the
+// kind costs) takes WordProc's field `field` (any case).
+bool readsTaskField(const QString &field);
+
 // Whether writeTaskPrices writes WordProc's field `field` (a field of
 // TaskPrices that is not the record's identity).
 bool writableTaskField(const QString &field);

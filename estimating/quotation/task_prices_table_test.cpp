@@ -116,6 +116,42 @@ TEST_F(SmallEstimate, RolledUpPricesAreWrittenBackAndReadAgain)
     EXPECT_TRUE(buffered.value(0).isNull() || buffered.value(0).toDouble() == 0) << "buffered records are not tasks";
 }
 
+// A text written in place into a record between two runs: the memory
+// reads it again when the roll-up reads that field (the label), leaves it
+// when not (the row's memo); either way the run sees the file as a fresh
+// memory does.
+TEST_F(SmallEstimate, ATextWrittenInPlaceIsSeenByTheNextRunWhenTheRollUpReadsIt)
+{
+    m_database.execute(QStringLiteral("UPDATE WordProc SET WPRDataMemo = 'memo', WPRLabel = 'abcd'"));
+    RollupMemory memory(false);
+    RollupRunState state;
+    const RollupSettings settings = rolluptest::settingsWith(1, 20);
+    rollUpEstimateDatabase(m_database, memory, settings, state);
+    const QString leaf = QStringLiteral("01A1000000000000");
+    for (const char *field : {"WPRDataMemo", "WPRLabel"}) {
+        SCOPED_TRACE(field);
+        {
+            TransactionGuard transaction(Workspace::defaultWorkspace());
+            m_database.execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = WPRQuantity WHERE WPRIndex = 'FF00000000000000'"));
+            EXPECT_EQ(m_database.updateField(QStringLiteral("WordProc"), QString::fromLatin1(field), QStringLiteral("wxyz"),
+                                             {QStringLiteral("WPRIndex")}, {leaf}),
+                      1);
+            transaction.commit();
+        }
+        rollUpEstimateDatabase(m_database, memory, settings, state);
+        RollupMemory fresh(false);
+        RollupRunState freshState;
+        rollUpEstimateDatabase(m_database, fresh, settings, freshState);
+        const std::vector<TaskPrices> &kept = memory.rollup(m_database, false).tasks();
+        const std::vector<TaskPrices> &read = fresh.rollup(m_database, false).tasks();
+        ASSERT_EQ(kept.size(), read.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(kept[i], read[i]) << kept[i].code.toStdString();
+        EXPECT_EQ(kept[4].label, QString::fromLatin1(field) == QLatin1String("WPRLabel") ? QStringLiteral("wxyz")
+                                                                                         : QStringLiteral("abcd"));
+    }
+}
+
 TEST_F(SmallEstimate, StaleMarkersAndRecalculationMarks)
 {
     markAllTaskTotalsStale(m_database);

@@ -110,6 +110,10 @@ struct RowChanges
     // or a change escaped the layer's count: the table must be read again.
     bool unknown = true;
     std::vector<qint64> updatedRows; // row numbers (rowid), maybe repeated
+    // Of updatedRows, the updates known to have written one field only (a
+    // text written in place), with that field: a reader that does not read
+    // the field may leave them out.
+    std::vector<std::pair<qint64, QString>> fieldWrites;
 };
 
 struct OpenOptions

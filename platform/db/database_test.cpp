@@ -1610,6 +1610,33 @@ TEST_P(DatabaseTest, RowChangesListTheUpdatedRowsUntilTrackIsLost)
     }
 }
 
+// A text written in place is listed among the updated rows, and with its
+// field among the writes of one field; a statement's update is not.
+TEST_P(DatabaseTest, RowChangesTellTheFieldOfATextWrittenInPlace)
+{
+    if (onServer())
+        GTEST_SKIP() << "the server writes every field by a statement";
+    Database db = createLines(m_workspace);
+    addLine(db, QStringLiteral("T"), 1, QStringLiteral("one"));
+    addLine(db, QStringLiteral("T"), 2, QStringLiteral("two"));
+    db.execute(QStringLiteral("UPDATE Lines SET Notes = 'abcd'"));
+    const QString table = QStringLiteral("Lines");
+    db.takeRowChanges(table); // the watch starts
+    TransactionGuard transaction(m_workspace);
+    db.execute(QStringLiteral("UPDATE Lines SET Kind = 1 WHERE LineNumber = 2"));
+    EXPECT_EQ(db.updateField(table, QStringLiteral("Notes"), QStringLiteral("wxyz"),
+                             {QStringLiteral("TaskIndex"), QStringLiteral("LineNumber")}, {QStringLiteral("T"), 1}),
+              1);
+    const RowChanges changes = db.takeRowChanges(table);
+    EXPECT_FALSE(changes.unknown);
+    EXPECT_EQ(changes.updatedRows, (std::vector<qint64>{2, 1}));
+    ASSERT_EQ(changes.fieldWrites.size(), 1u);
+    EXPECT_EQ(changes.fieldWrites[0].first, 1);
+    EXPECT_EQ(changes.fieldWrites[0].second, QStringLiteral("Notes"));
+    EXPECT_TRUE(db.takeRowChanges(table).fieldWrites.empty());
+    transaction.commit();
+}
+
 // A field written by the keys of its records leaves the file, a recordset
 // already on the record, the table's watch and its triggers as the UPDATE
 // statement itself leaves them, however the engine writes it.

@@ -512,7 +512,7 @@ bool SqliteConnection::writeTextInPlace(const QString &table, const QString &fie
         closeKeptWrite();
         throwSqlite(db, rc);
     }
-    noteRowWritten(tableName.constData(), SQLITE_UPDATE, rowid);
+    noteRowWritten(tableName.constData(), SQLITE_UPDATE, rowid, &field);
     return true;
 }
 
@@ -784,7 +784,7 @@ void onRollback(void *context)
 
 } // namespace
 
-void SqliteConnection::noteRowWritten(const char *table, int operation, sqlite3_int64 rowid)
+void SqliteConnection::noteRowWritten(const char *table, int operation, sqlite3_int64 rowid, const QString *field)
 {
     for (RowWatch &watch : rowWatches) {
         if (qstricmp(table, watch.table.constData()) != 0)
@@ -795,8 +795,11 @@ void SqliteConnection::noteRowWritten(const char *table, int operation, sqlite3_
         if (operation != SQLITE_UPDATE || watch.rows.size() >= kMaxWatchedRows) {
             watch.unknown = true;
             watch.rows.clear();
+            watch.fieldWrites.clear();
         } else {
             watch.rows.push_back(rowid);
+            if (field)
+                watch.fieldWrites.emplace_back(rowid, *field);
         }
     }
 }
@@ -806,6 +809,7 @@ void SqliteConnection::rowsUnknown()
     for (RowWatch &watch : rowWatches) {
         watch.unknown = true;
         watch.rows.clear();
+        watch.fieldWrites.clear();
         ++watch.writes;
     }
 }
@@ -861,9 +865,12 @@ RowChanges SqliteConnection::takeRowChanges(const QString &table)
     const sqlite3_int64 total = sqlite3_total_changes64(s.db);
     RowChanges changes;
     changes.unknown = watch->unknown || total - watch->totalAtTake != sqlite3_int64(s.hookedChanges - watch->hookedAtTake);
-    if (!changes.unknown)
+    if (!changes.unknown) {
         changes.updatedRows = std::move(watch->rows);
+        changes.fieldWrites = std::move(watch->fieldWrites);
+    }
     watch->rows.clear();
+    watch->fieldWrites.clear();
     watch->unknown = false;
     watch->hookedAtTake = s.hookedChanges;
     watch->totalAtTake = total;

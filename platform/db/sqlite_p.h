@@ -132,6 +132,7 @@ struct SqliteConnection final : Connection
     {
         QByteArray table;            // as named in SQL, compared case-blind
         std::vector<qint64> rows;
+        std::vector<std::pair<qint64, QString>> fieldWrites; // of rows, those of one known field
         bool unknown = true;
         quint64 hookedAtTake = 0;
         sqlite3_int64 totalAtTake = 0;
@@ -146,7 +147,8 @@ struct SqliteConnection final : Connection
     std::vector<RowWatch> rowWatches;
     // A row of `table` (of the main database) written: what the update hook
     // tells the watches, also for a text written in place.
-    void noteRowWritten(const char *table, int operation, sqlite3_int64 rowid);
+    // `field`, when given, is the one field the update wrote.
+    void noteRowWritten(const char *table, int operation, sqlite3_int64 rowid, const QString *field = nullptr);
 
     // --- Texts written in place (updateField) ------------------------------------
     // A field may take a text in its place when nothing but the record holds
