@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -392,33 +393,42 @@ void positionOnRow(EstimateContext &estimate, int row)
 
 db::Value recordField(db::Recordset &records, const char *name)
 {
-    // Positions by the name's address; a slot taken by another name, or a
-    // position that names another field (another recordset, another
-    // table), is looked up again. Only a table's fields have names of their
-    // own: a query joining tables may hold two fields of one name, of which
+    // Positions by the name's address, with the list of fields each was
+    // found in: the same list gives the same answer to the same spelling.
+    // Kept for another list (another recordset), a position is checked
+    // against the name of the field it names, in a table only: a query
+    // joining tables may hold two fields of one name, of which
     // records.value(name) reads the first, so a position kept from another
     // recordset could name the second.
     struct Known
     {
         const char *name = nullptr;
+        quint64 fieldList = 0;
         int ordinal = -1;
     };
     thread_local std::array<Known, 128> known{};
-    const bool namesOfTheirOwn = records.type() == db::RecordsetType::Table;
+    const quint64 fieldList = records.fieldListId();
     Known &slot = known[(reinterpret_cast<std::uintptr_t>(name) >> 3) % known.size()];
-    if (namesOfTheirOwn && slot.name == name && slot.ordinal < records.fieldCount()
-        && records.field(slot.ordinal).name == QLatin1StringView(name))
-        return records.value(slot.ordinal);
+    if (slot.name == name) {
+        if (slot.fieldList == fieldList)
+            return records.value(slot.ordinal);
+        if (records.type() == db::RecordsetType::Table && slot.ordinal < records.fieldCount()
+            && records.field(slot.ordinal).name == QLatin1StringView(name)) {
+            slot.fieldList = fieldList;
+            return records.value(slot.ordinal);
+        }
+    }
+    const qsizetype size = qsizetype(std::strlen(name));
     char16_t spelled[64];
-    qsizetype length = 0;
-    for (; name[length] && length < qsizetype(std::size(spelled)); ++length)
-        spelled[length] = char16_t(uchar(name[length]));
-    const QStringView spelling(spelled, length);
+    if (size > qsizetype(std::size(spelled)))
+        return records.value(QString::fromLatin1(name, size));
+    for (qsizetype i = 0; i < size; ++i)
+        spelled[i] = char16_t(uchar(name[i]));
+    const QStringView spelling(spelled, size);
     const int ordinal = records.fieldIndex(spelling);
     if (ordinal < 0 || records.field(ordinal).name != spelling)
         return records.value(spelling); // unknown (the recordset's own error), or spelled otherwise
-    if (namesOfTheirOwn)
-        slot = {name, ordinal};
+    slot = {name, fieldList, ordinal};
     return records.value(ordinal);
 }
 

@@ -17,10 +17,11 @@ class Workbook;
 
 // The field `name` (ASCII, a string literal: it is known by its address) of
 // the current record of `records`, as records.value(name) reads it. The
-// field's position in a table recordset is kept per name and checked against
-// the field found there before each read, so that the walks reading some
-// thirty fields of a 240-field record per task look none of them up by name;
-// a query's fields (two of a join may share a name) are looked up by name.
+// field's position is kept per name with the recordset's list of fields
+// (Recordset::fieldListId), so that the walks reading some thirty fields of
+// a 240-field record per task look none of them up by name; met in another
+// table recordset, the position is checked against the field found there,
+// in another query (two fields of a join may share a name) looked up again.
 db::Value recordField(db::Recordset &records, const char *name);
 
 class EstimateContext;

@@ -158,5 +158,41 @@ TEST(RecordField, AJoinsFieldOfTwoTablesIsTheFirstOneWhereverTheNameWasReadBefor
     }
 }
 
+// A position kept for one recordset never reads another field elsewhere: two
+// tables holding the name at other ordinals read in turn, a clone, a query
+// over the other table, a recordset closed meanwhile (its own error).
+TEST(RecordField, APositionKeptForOneRecordsetReadsTheFieldOfTheNameInEveryOther)
+{
+    static const char kCode[] = "Code";
+    QTemporaryDir folder;
+    db::Workspace workspace;
+    db::Database database = workspace.createDatabase(folder.filePath(QStringLiteral("lists.db")));
+    const auto text = [](const char *name) { return db::FieldDef{QLatin1String(name), db::FieldType::Text, 20}; };
+    database.createTable({QStringLiteral("First"), {text("Code"), text("Note")}});
+    database.createTable({QStringLiteral("Second"), {text("Note"), text("Unit"), text("Code")}});
+    database.execute(QStringLiteral("INSERT INTO First (Code, Note) VALUES ('un', 'note un')"));
+    database.execute(QStringLiteral("INSERT INTO Second (Note, Unit, Code) VALUES ('note deux', 'm2', 'deux')"));
+    db::Recordset first = database.openTable(QStringLiteral("First"));
+    db::Recordset second = database.openTable(QStringLiteral("Second"));
+    db::Recordset query = database.openRecordset(QStringLiteral("SELECT Unit, Code FROM Second"));
+    first.moveFirst();
+    second.moveFirst();
+    query.moveFirst();
+    db::Recordset clone = first.clone();
+    clone.moveFirst();
+    const struct
+    {
+        db::Recordset *records;
+        const char *expected;
+    } reads[] = {{&first, "un"}, {&second, "deux"}, {&query, "deux"}, {&clone, "un"},
+                 {&second, "deux"}, {&first, "un"}, {&query, "deux"}, {&first, "un"}};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto &read : reads)
+            EXPECT_EQ(recordField(*read.records, kCode).toString(), QString::fromUtf8(read.expected)) << pass;
+    second.close();
+    EXPECT_THROW(recordField(second, kCode), db::Error);
+    EXPECT_EQ(recordField(first, kCode).toString(), QStringLiteral("un"));
+}
+
 } // namespace
 } // namespace kz

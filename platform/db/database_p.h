@@ -30,9 +30,13 @@ class FieldLookup
 public:
     void build(const QList<FieldDef> &fields);
     int find(QStringView name) const;
+    // A number of its own for every list built (copies share it): while a
+    // recordset's number stays, each name stands at the same ordinal.
+    quint64 id() const { return m_id; }
 
 private:
     static size_t hashOf(QStringView name);
+    quint64 m_id = 0;
     QList<QString> m_names;
     std::vector<int> m_buckets; // ordinal + 1, 0 = empty
     // Names asked lately, as the caller spelled them: loops ask the same
@@ -218,12 +222,17 @@ struct RecordsetState
     // Edit (under its lock) or an optimistic Update refuses with 3197 when
     // one of them was changed by another process since, as a value computed
     // from them would overwrite that change.
+    // Change it only through noteRead, clearReads and takeReads: readMarks
+    // tells, per ordinal, whether it is listed.
     std::vector<std::pair<int, Value>> readsSincePositioned;
+    std::vector<char> readMarks;
     quint64 readsGeneration = 0;
     std::vector<std::pair<int, Value>> readsBeforeEdit; // taken over by Edit, checked by an optimistic Update
 
     // Notes a value the caller read (outside an edit) from the current record.
     void noteRead(int ordinal, const Value &value);
+    void clearReads();
+    std::vector<std::pair<int, Value>> takeReads();
     // Throws 3197 when a value of `reads` differs from the record as it now stands.
     void requireReadsUnchanged(const std::vector<std::pair<int, Value>> &reads, const QList<Value> &now) const;
 

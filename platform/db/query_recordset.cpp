@@ -470,14 +470,15 @@ public:
     {
         // The numbers as readColumn() makes them; a text or a blob goes through the Value.
         const FieldType type = m_shape.fields[column].type;
-        switch (sqlite3_column_type(m_stmt, column)) {
+        sqlite3_value *value = sqlite3_column_value(m_stmt, column); // as readColumn() takes it
+        switch (sqlite3_value_type(value)) {
         case SQLITE_NULL: return 0;
         case SQLITE_INTEGER: {
-            const qint64 v = sqlite3_column_int64(m_stmt, column);
+            const qint64 v = sqlite3_value_int64(value);
             return type == FieldType::Boolean ? (v != 0 ? -1 : 0) : double(v);
         }
         case SQLITE_FLOAT: {
-            const double v = sqlite3_column_double(m_stmt, column);
+            const double v = sqlite3_value_double(value);
             return type == FieldType::Single ? double(float(v)) : v;
         }
         default: return RowValues::number(column);

@@ -90,13 +90,32 @@ void RecordsetState::noteRead(int ordinal, const Value &value)
     // A write of this connection since the earlier reads: those were the
     // caller's own business, only the reads from now on are checked.
     if (readsGeneration != database->generation) {
-        readsSincePositioned.clear();
+        clearReads();
         readsGeneration = database->generation;
     }
-    for (const auto &[field, read] : readsSincePositioned)
-        if (field == ordinal)
-            return;
+    // The first read of a field is the one kept.
+    if (size_t(ordinal) >= readMarks.size())
+        readMarks.resize(size_t(ordinal) + 1, 0);
+    if (readMarks[size_t(ordinal)])
+        return;
+    readMarks[size_t(ordinal)] = 1;
     readsSincePositioned.emplace_back(ordinal, value);
+}
+
+void RecordsetState::clearReads()
+{
+    for (const auto &read : readsSincePositioned)
+        readMarks[size_t(read.first)] = 0;
+    readsSincePositioned.clear();
+}
+
+std::vector<std::pair<int, Value>> RecordsetState::takeReads()
+{
+    std::vector<std::pair<int, Value>> reads;
+    reads.swap(readsSincePositioned);
+    for (const auto &read : reads)
+        readMarks[size_t(read.first)] = 0;
+    return reads;
 }
 
 void RecordsetState::requireReadsUnchanged(const std::vector<std::pair<int, Value>> &reads, const QList<Value> &now) const
@@ -153,7 +172,7 @@ RecordsetState &Recordset::stateLeavingEdit() const
     RecordsetState &s = state();
     s.leaveEdit();
     // Another record, or the same read again: what was read goes.
-    s.readsSincePositioned.clear();
+    s.clearReads();
     return s;
 }
 
@@ -218,11 +237,15 @@ Value valueAt(RecordsetState &s, int ordinal)
 
 Value Recordset::value(int ordinal) const
 {
-    field(ordinal);
-    Value value = valueAt(*m_state, ordinal);
-    m_state->noteRead(ordinal, value);
+    RecordsetState &s = state();
+    if (ordinal < 0 || ordinal >= s.fields.size())
+        throw Error(engine::kItemNotFound, QStringLiteral("Item %1 not found in this collection").arg(ordinal));
+    Value value = valueAt(s, ordinal);
+    s.noteRead(ordinal, value);
     return value;
 }
+
+quint64 Recordset::fieldListId() const { return state().lookup.id(); }
 
 Value Recordset::value(QStringView name) const
 {
@@ -278,7 +301,7 @@ void Recordset::addNew()
     if (!s.updatable())
         throw Error(engine::kReadOnlyObject, QStringLiteral("Cannot update: the object is read-only"));
     s.leaveEdit();
-    s.readsSincePositioned.clear();
+    s.clearReads();
     s.edits.clear();
     s.editMode = EditMode::Adding;
 }
@@ -304,8 +327,8 @@ void Recordset::edit()
     s.database->flushDeferred();
     std::vector<std::pair<int, Value>> reads;
     if (s.readsGeneration == s.database->generation)
-        reads = std::move(s.readsSincePositioned);
-    s.readsSincePositioned.clear();
+        reads = s.takeReads();
+    s.clearReads();
     s.lockKeptRecord = false;
     if (s.lockEdits && !s.database->holdsRecordLock(&s))
         s.database->takeRecordLock(&s);

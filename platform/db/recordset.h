@@ -68,6 +68,10 @@ public:
     // --- Fields ----------------------------------------------------------------
     int fieldCount() const;
     const FieldDef &field(int ordinal) const;
+    // A number naming the list of fields the recordset has now: while it
+    // stays the same, every name stands at the same ordinal (for a caller
+    // that keeps the ordinals of the names it reads).
+    quint64 fieldListId() const;
     int fieldIndex(QStringView name) const; // without regard to case; -1 when absent
     Value value(int ordinal) const;
     Value value(QStringView name) const;

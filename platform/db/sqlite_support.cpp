@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -74,10 +75,14 @@ QString quoteIdentifier(const QString &name)
 
 Value readColumn(sqlite3_stmt *stmt, int column, FieldType type)
 {
-    switch (sqlite3_column_type(stmt, column)) {
+    // The column's value taken once: each sqlite3_column_* call locks the
+    // connection and finds the column again. The value is read at once, by
+    // this thread, while the statement stays on its row.
+    sqlite3_value *value = sqlite3_column_value(stmt, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_NULL: return {};
     case SQLITE_INTEGER: {
-        const qint64 v = sqlite3_column_int64(stmt, column);
+        const qint64 v = sqlite3_value_int64(value);
         if (type == FieldType::Boolean)
             return Value(qint64(v != 0 ? -1 : 0));
         if (type == FieldType::Single || type == FieldType::Double || type == FieldType::Currency
@@ -86,18 +91,18 @@ Value readColumn(sqlite3_stmt *stmt, int column, FieldType type)
         return Value(v);
     }
     case SQLITE_FLOAT: {
-        const double v = sqlite3_column_double(stmt, column);
+        const double v = sqlite3_value_double(value);
         if (type == FieldType::Single)
             return Value(double(float(v)));
         return Value(v);
     }
     case SQLITE_TEXT: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        return Value(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        return Value(QString::fromUtf8(text, sqlite3_value_bytes(value)));
     }
     default: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-        return Value(QByteArray(data, sqlite3_column_bytes(stmt, column)));
+        const auto *data = static_cast<const char *>(sqlite3_value_blob(value));
+        return Value(QByteArray(data, sqlite3_value_bytes(value)));
     }
     }
 }
@@ -301,6 +306,8 @@ size_t FieldLookup::hashOf(QStringView name)
 
 void FieldLookup::build(const QList<FieldDef> &fields)
 {
+    static std::atomic<quint64> lastId{0};
+    m_id = ++lastId;
     m_recent = {};
     m_names.clear();
     for (const FieldDef &field : fields)
