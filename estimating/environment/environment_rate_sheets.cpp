@@ -330,16 +330,6 @@ void applyEnvironmentLock(EstimateContext &estimate, int mode);
 
 /* Checks of the callers */
 
-// A name handed back to the grid: one the sheet would read as a number or a
-// date ("(12)", "janvier 2024") keeps the apostrophe of a text.
-QString textForGrid(const QString &text)
-{
-    const sheet::TypedEntry typed = sheet::readTypedEntry(text);
-    if (typed.kind == sheet::TypedEntry::Kind::Number || typed.kind == sheet::TypedEntry::Kind::Boolean)
-        return QLatin1Char('\'') + text;
-    return text;
-}
-
 void refuse(const QString &text)
 {
     showMessage(text, MessageIcon::Exclamation, msg(1093));
@@ -353,9 +343,8 @@ std::optional<double> typedNumber(const QString &text)
     QString dotted = text.trimmed();
     if (dotted.isEmpty())
         return 0.0;
-    const sheet::TypedEntry typed = sheet::readTypedEntry(dotted);
-    if (typed.kind == sheet::TypedEntry::Kind::Number && typed.plainNumber)
-        return typed.number;
+    if (const std::optional<double> typed = sheet::plainTypedNumber(dotted))
+        return typed;
     dotted.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double value = dotted.toDouble(&ok);
@@ -468,7 +457,7 @@ bool commitHoursCell(EstimateContext &estimate, int row, int column, QString &te
     // Every task's totals may use the rate: they are stale until recalculated.
     WriteRecalcInAllWPRRecords(estimate);
     if (column == kNameColumn)
-        text = textForGrid(description);
+        text = sheet::textKeptAsTyped(description);
     return true;
 }
 
@@ -480,7 +469,7 @@ bool commitSupplyKindCell(EstimateContext &estimate, int row, QString &text)
     if (!UpdateSupplyKindRecord(estimate, numberOfRow(environmentOf(estimate), EnvironmentSheet::SupplyKinds, row),
                                 name))
         return false;
-    text = textForGrid(name);
+    text = sheet::textKeptAsTyped(name);
     return true;
 }
 

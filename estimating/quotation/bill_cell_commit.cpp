@@ -13,6 +13,7 @@
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"
+#include "platform/sheet/typed_entry.h"
 #include "platform/sheet/workbook.h"
 
 #include <cmath>
@@ -192,7 +193,7 @@ bool commitBillCell(EstimateContext &estimate, QString &text, int row, int colum
     // A text of a description row shows as the bill keeps it, whatever it
     // looks like; a task's cell shows its formula again.
     if (column <= 3 && !text.startsWith(QLatin1Char('=')))
-        text = textForGrid(text);
+        text = sheet::textKeptAsTyped(text);
     ShowBillCellStatus(estimate);
     return true;
 }

@@ -18,6 +18,7 @@
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "platform/db/database.h"
+#include "platform/sheet/typed_entry.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 
@@ -399,7 +400,7 @@ void commitTreeCell(EstimateContext &estimate, QString &text, qint16 &cancel, in
     }
     // The cell of a label, a unit or an owner shows the text the record holds.
     if (column == TreeColumn::Label || column == TreeColumn::Unit || column == TreeColumn::Owner)
-        text = textForGrid(text);
+        text = sheet::textKeptAsTyped(text);
     edit.EditedParentCode.clear();
 }
 

@@ -18,10 +18,6 @@ class Recordset;
 // euros), else with blanks ignored and "," or "." as the decimal mark;
 // nothing for a text that is not a whole number.
 std::optional<double> typedNumber(const QString &text);
-// The text a text column (label, unit, owner) hands back to the grid: one
-// the grid would read as a number or a date ("(12)", "3/4", "janvier 2024")
-// gets the apostrophe that keeps it a text, as the task's record holds it.
-QString textForGrid(const QString &text);
 // The number check's error trap: the message, and the text emptied.
 void refuseTypedNumber(QString &text);
 // A formula typed into a quantity cell: its value as text, the cell put back.

@@ -93,9 +93,8 @@ void setForcedFlag(EstimateContext &estimate, db::Recordset &task, int treeRow, 
 
 std::optional<double> typedNumber(const QString &text)
 {
-    const sheet::TypedEntry typed = sheet::readTypedEntry(text.trimmed());
-    if (typed.kind == sheet::TypedEntry::Kind::Number && typed.plainNumber)
-        return typed.number;
+    if (const std::optional<double> typed = sheet::plainTypedNumber(text.trimmed()))
+        return typed;
     QString plain = text.trimmed();
     plain.remove(QLatin1Char(' '));
     plain.remove(QChar(0x00A0));
@@ -106,14 +105,6 @@ std::optional<double> typedNumber(const QString &text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
-}
-
-QString textForGrid(const QString &text)
-{
-    const sheet::TypedEntry typed = sheet::readTypedEntry(text);
-    if (typed.kind == sheet::TypedEntry::Kind::Number || typed.kind == sheet::TypedEntry::Kind::Boolean)
-        return QLatin1Char('\'') + text;
-    return text;
 }
 
 void refuseTypedNumber(QString &text)

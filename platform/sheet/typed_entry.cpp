@@ -291,6 +291,22 @@ TypedEntry readTypedEntry(const QString &entry)
     return readEntry(entry, CellShows::General);
 }
 
+std::optional<double> plainTypedNumber(const QString &entry)
+{
+    const TypedEntry typed = readTypedEntry(entry);
+    if (typed.kind == TypedEntry::Kind::Number && typed.plainNumber)
+        return typed.number;
+    return std::nullopt;
+}
+
+QString textKeptAsTyped(const QString &text)
+{
+    const TypedEntry typed = readTypedEntry(text);
+    if (typed.kind == TypedEntry::Kind::Number || typed.kind == TypedEntry::Kind::Boolean)
+        return QLatin1Char('\'') + text;
+    return text;
+}
+
 TypedEntry readTypedEntry(const QString &entry, const NumberFormat &cellFormat)
 {
     return readEntry(entry, cellShows(cellFormat));

@@ -25,6 +25,7 @@
 //   date cell it is the 3rd of April of the current year.
 
 #include <QString>
+#include <optional>
 
 namespace kz::sheet {
 
@@ -51,5 +52,13 @@ struct TypedEntry
 TypedEntry readTypedEntry(const QString &entry);
 // The entry as typed into a cell of number format `cellFormat`.
 TypedEntry readTypedEntry(const QString &entry, const NumberFormat &cellFormat);
+
+// The number of an entry written as a plain number (see plainNumber), typed
+// into a General cell; nothing for any other entry.
+std::optional<double> plainTypedNumber(const QString &entry);
+// A text handed back to a grid as it is held: one the grid would read as a
+// number or a date ("(12)", "3/4", "janvier 2024") gets the apostrophe that
+// keeps it a text.
+QString textKeptAsTyped(const QString &text);
 
 } // namespace kz::sheet
