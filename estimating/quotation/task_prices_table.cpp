@@ -5,6 +5,8 @@
 #include "estimating/tasktree/task_codes.h"
 #include "platform/db/recordset.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -174,6 +176,17 @@ QString columnName(int column)
 
 int fieldColumn(const QString &field)
 {
+    // The names are spelt as kFields spells them nearly always; no two of
+    // them differ only by case, so a name found as it is spelt is the one a
+    // search ignoring case finds first.
+    static const QHash<QString, int> spelt = [] {
+        QHash<QString, int> columns;
+        for (int column = 0; column < kFieldCount; ++column)
+            columns.insert(QString::fromUtf16(kFields[column].name), column);
+        return columns;
+    }();
+    if (const auto found = spelt.constFind(field); found != spelt.cend())
+        return found.value();
     for (int column = 0; column < kFieldCount; ++column)
         if (field.compare(QStringView(kFields[column].name), Qt::CaseInsensitive) == 0)
             return column;
@@ -310,12 +323,11 @@ bool readsTaskField(const QString &field)
 
 bool readTaskField(TaskPrices &task, const QString &field, const db::Value &value)
 {
-    for (const FieldBinding &binding : kFields)
-        if (field.compare(QStringView(binding.name), Qt::CaseInsensitive) == 0) {
-            binding.read(task, value);
-            return true;
-        }
-    return false;
+    const int column = fieldColumn(field);
+    if (column < 0)
+        return false;
+    kFields[column].read(task, value);
+    return true;
 }
 
 bool readTaskRecord(db::Database &database, qint64 rowNumber, bool withKindCosts, TaskPrices &task,

@@ -398,3 +398,40 @@ TEST_F(SmallEstimate, AWriteHeldForTheRollUpIsMadeWithTheRollUpsOwnWriteOfTheRec
             EXPECT_EQ(after.task(i).prDataFromMinute, 9);
         }
 }
+
+TEST(TaskFieldNames, AFieldIsKnownInAnyCaseAndAnUnknownOneIsLeft)
+{
+    const struct
+    {
+        const char *field;
+        bool known;
+        int writable; // -1: not written, else the same column as the name spelt as the table spells it
+    } cases[] = {
+        {"WPRtotalPrice", true, 1},   {"WPRTOTALPRICE", true, 1},   {"wprtotalprice", true, 1},
+        {"WPRQuantity", true, 1},     {"wprQUANTITY", true, 1},     {"WPRIndex", true, -1},
+        {"wprindex", true, -1},       {"WPRBordValue05", true, 1},  {"WPRBORDVALUE05", true, 1},
+        {"WPRHoursK03", false, -1},   {"WPRNoSuchField", false, -1}, {"", false, -1},
+    };
+    for (const auto &c : cases) {
+        const QString field = QString::fromLatin1(c.field);
+        TaskPrices task;
+        EXPECT_EQ(readTaskField(task, field, Value(7.0)), c.known) << c.field;
+        const int column = writableTaskFieldColumn(field);
+        if (c.writable < 0) {
+            EXPECT_EQ(column, -1) << c.field;
+            continue;
+        }
+        EXPECT_EQ(column, writableTaskFieldColumn(field.toUpper())) << c.field;
+        EXPECT_EQ(column, writableTaskFieldColumn(field.toLower())) << c.field;
+        EXPECT_GE(column, 0) << c.field;
+    }
+    TaskPrices upper, spelt;
+    readTaskField(upper, QStringLiteral("WPRQUANTITY"), Value(2.5));
+    readTaskField(spelt, QStringLiteral("WPRQuantity"), Value(2.5));
+    ASSERT_TRUE(upper.quantity && spelt.quantity);
+    EXPECT_EQ(*upper.quantity, 2.5);
+    EXPECT_EQ(*spelt.quantity, 2.5);
+    TaskPrices total;
+    readTaskField(total, QStringLiteral("wprTotalPrice"), Value(12.0));
+    EXPECT_EQ(total.totalPrice, 12.0);
+}

@@ -88,6 +88,14 @@ void showPriceInLinkGroup(EstimateContext &estimate, int treeRow, double value);
 // redrawn from the run's results in memory where they can be, cell by cell
 // where a value differs (see writeRolledUpPrices).
 bool rollUpWindowPrices(EstimateContext &estimate, bool NoMessageAtAll, bool RedrawEveryRow = false);
+// Set by a rebuild for the roll-up it runs just before it replaces both
+// sheets: the roll-up then leaves the formulas its rows feed to be computed
+// when they are read, as the workbook does with automatic calculation,
+// instead of computing every one of them on sheets about to go.
+struct SheetsReplacedAfterRollUp
+{
+    bool pending = false;
+};
 // The deferred roll-up when its timer fires (Timer15): the roll-up when the
 // tree holds more than the root and one task, else the selling prices are
 // marked out of date.

@@ -165,7 +165,8 @@ bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool Redraw
     for (const QuantityRewrite &rewrite : quantities)
         book.setNumber(kTreeSheet, treeSheetRowOfPosition(rewrite.position), TreeColumn::Quantity, rewrite.quantity);
     SetGlobalPVIsWrong(estimate, result.sellingPricesOutOfDate);
-    if (!computeLater || !book.autoRecalc())
+    const bool sheetsReplaced = estimate.subsystemState<SheetsReplacedAfterRollUp>().pending;
+    if ((!computeLater && !sheetsReplaced) || !book.autoRecalc())
         book.recalc();
     // The grid shows the new prices (or their "#N/A"), not the ones it last painted.
     estimate.redrawQuotation();

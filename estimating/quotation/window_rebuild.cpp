@@ -24,8 +24,10 @@
 #include "estimating/recalc/recalc_entry_points.h"
 #include "task_prices_markers.h"
 #include "tree_sheet_sync.h"
+#include "tree_cell_commit.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <algorithm>
 #include <QHash>
 #include <utility>
@@ -434,7 +436,8 @@ SavedLayout saveLayout(EstimateContext &estimate, const QHash<QString, QString> 
         for (int row = 1; row <= layout.lastRow; ++row)
             layout.rowHeights.push_back(book.rowHeight(kBillSheet, row));
     }
-    for (int row = kFirstTaskRow; row <= book.lastRow(kTreeSheet); ++row) {
+    const int lastTreeRow = book.lastRow(kTreeSheet);
+    for (int row = kFirstTaskRow; row <= lastTreeRow; ++row) {
         const sheet::CellFormat f = book.format(kTreeSheet, row, 1);
         if (f.pattern != 0)
             layout.highlights.push_back({row, f.patternForeground});
@@ -742,8 +745,14 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     // While the program loads the estimate a roll-up only redraws the tree
     // sheet's rows from the records; when the build below writes every row
     // again from the same records, it is left out.
-    if (!sheetBuilt || estimate.document().MasterDoNotCalcTree != -1)
+    if (!sheetBuilt || estimate.document().MasterDoNotCalcTree != -1) {
+        // The build below replaces both sheets: what the roll-up's rows feed
+        // is computed only where something reads it before.
+        SheetsReplacedAfterRollUp &replaced = estimate.subsystemState<SheetsReplacedAfterRollUp>();
+        replaced.pending = sheetBuilt;
+        const auto done = qScopeGuard([&replaced] { replaced.pending = false; });
         estimate.rollUpPrices();
+    }
     if (estimate.Catalog().count() > 0)
         estimate.Catalog().setSelectedNode(estimate.Catalog().node(1));
     if (sheetBuilt)

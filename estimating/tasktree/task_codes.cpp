@@ -1,6 +1,7 @@
 #include "task_codes.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kz {
 
@@ -103,7 +104,19 @@ bool isTreeTaskCode(const QString &code)
 
 QString nodeKeyOfPosition(int position)
 {
-    return QString::number(position) + QLatin1Char('A');
+    // Written straight into one string: the rebuild asks for a key per task
+    // several times over.
+    char16_t digits[16];
+    qsizetype start = std::size(digits);
+    digits[--start] = u'A';
+    unsigned value = position < 0 ? 0u - unsigned(position) : unsigned(position);
+    do {
+        digits[--start] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (position < 0)
+        digits[--start] = u'-';
+    return QString(reinterpret_cast<const QChar *>(digits + start), qsizetype(std::size(digits)) - start);
 }
 
 int positionOfNodeKey(const QString &key)

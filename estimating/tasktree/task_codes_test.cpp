@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kz;
 
 TEST(TaskCodes, LevelCountsTheLeadingUsedPairs)
@@ -49,6 +51,9 @@ TEST(TaskCodes, PositionsKeysAndRows)
 {
     EXPECT_EQ(nodeKeyOfPosition(0), QStringLiteral("0A"));
     EXPECT_EQ(nodeKeyOfPosition(120), QStringLiteral("120A"));
+    for (const int position : {1, 9, 10, 99, 100, 4999, 65535, -1, -120, std::numeric_limits<int>::max(),
+                               std::numeric_limits<int>::min()})
+        EXPECT_EQ(nodeKeyOfPosition(position), QString::number(position) + QLatin1Char('A')) << position;
     EXPECT_EQ(positionOfNodeKey(QStringLiteral("120A")), 120);
     EXPECT_EQ(positionOfNodeKey(QStringLiteral("A")), -1);
     EXPECT_EQ(treeSheetRowOfPosition(120), 123);
