@@ -20,6 +20,7 @@
 #include "estimating/minutecolumns/line_sheets.h"
 #include "estimating/startup/defined_names.h"
 #include "platform/sheet/workbook.h"
+#include "platform/sys/memory_reuse.h"
 #include "estimating/dbadmin/chooser_list.h"
 #include "estimating/dbadmin/dbadmin_commands.h"
 #include "estimating/dbadmin/new_price_list_check.h"
@@ -182,6 +183,7 @@ ROREV *Main(const QString &commandLine)
         splash->show();
     }
 
+    sys::keepFreedMemoryForReuse();
     LoadMessageTable();
     setWorkbookReadBack(true);
     InstallMissingSettingsFiles();
