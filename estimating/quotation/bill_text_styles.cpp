@@ -130,11 +130,19 @@ bool styleTaskRow(sheet::Workbook &book, int row, const QuotationSettings &qs)
     return true;
 }
 
+// Whether `row` shows the sub-total word `word` (msg 6122 trimmed, not empty).
+bool showsSubTotalWord(const sheet::Workbook &book, int row, const QString &word)
+{
+    return book.text(kBillSheet, row, BillColumn::Text).trimmed().startsWith(word, Qt::CaseInsensitive);
+}
+
 // styleTaskRow on every row from `first` to `last` outside the grand total's
 // block, with the styles given to runs of rows at once (a row's styling reads
 // and writes that row alone, so the order of the rows does not matter); the
-// first task row styled, 0 for none.
-int styleTaskRows(sheet::Workbook &book, int first, int last, int total, const QuotationSettings &qs)
+// first task row styled, 0 for none. `subTotalRows[row - first]` tells
+// isSubTotalRow of each row.
+int styleTaskRows(sheet::Workbook &book, int first, int last, int total, const QuotationSettings &qs,
+                  const std::vector<bool> &subTotalRows)
 {
     const QRgb forced = rgbOfStored(qs.ForcedCellsColor);
     const QRgb red = qRgb(255, 0, 0);
@@ -152,7 +160,7 @@ int styleTaskRows(sheet::Workbook &book, int first, int last, int total, const Q
             labelRows.push_back(row);
             continue;
         }
-        if (isSubTotalRow(book, row))
+        if (subTotalRows[size_t(row - first)])
             continue;
         labelRows.push_back(row);
         taskRows.push_back(row);
@@ -254,7 +262,7 @@ TextStyle styleOfFormat(const CellFormat &format, const sheet::Workbook &book, c
 bool isSubTotalRow(const sheet::Workbook &book, int row)
 {
     const QString word = msg(6122).trimmed();
-    return !word.isEmpty() && book.text(kBillSheet, row, BillColumn::Text).trimmed().startsWith(word, Qt::CaseInsensitive);
+    return !word.isEmpty() && showsSubTotalWord(book, row, word);
 }
 
 void ReadSheetTextStyles(EstimateContext &estimate)
@@ -285,9 +293,15 @@ void X_AssignFontsAndAlignment(EstimateContext &estimate)
     const int grandTotalSample = styleSampleColumn(BillStyle::GrandTotal);
     const int simpleSample = styleSampleColumn(BillStyle::SimpleTasks);
 
+    // The styles change no text: which rows are sub-totals is read once.
+    const QString word = msg(6122).trimmed();
+    std::vector<bool> subTotalRows(size_t(std::max(0, lastRow - kFirstTaskRow + 1)));
+    if (!word.isEmpty())
+        for (int row = kFirstTaskRow; row <= lastRow; ++row)
+            subTotalRows[size_t(row - kFirstTaskRow)] = showsSubTotalWord(book, row, word);
     bool subTotalMet = false;
     for (int row = lastRow; row >= kFirstTaskRow; --row) {
-        if (!isSubTotalRow(book, row))
+        if (!subTotalRows[size_t(row - kFirstTaskRow)])
             continue;
         styleSubTotalRow(book, row, qs);
         if (!subTotalMet) {
@@ -309,7 +323,7 @@ void X_AssignFontsAndAlignment(EstimateContext &estimate)
     }
     markSample(book, grandTotalSample, qs.MT);
 
-    const int firstSimple = styleTaskRows(book, kFirstTaskRow, lastRow, total, qs);
+    const int firstSimple = styleTaskRows(book, kFirstTaskRow, lastRow, total, qs, subTotalRows);
     const bool simpleMet = firstSimple != 0;
     if (simpleMet)
         copyFormatToSample(book, firstSimple, 1, simpleSample);

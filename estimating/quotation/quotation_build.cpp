@@ -626,8 +626,16 @@ void writeTreeSums(EstimateContext &estimate, int FirstLine, int LastLine, bool 
             const QString total = sheet::columnName(TreeColumn::LevelTotalBase + n + 1);
             const QString shown = sheet::columnName(TreeColumn::ShownTotalBase + n + 1);
             const int end = lastOfRun[size_t(n + 1)];
-            book.setFormula(kTreeSheet, r, TreeColumn::ChildSum, QStringLiteral("Sum(%1%2:%1%3)").arg(total).arg(r + 1).arg(end));
-            book.setFormula(kTreeSheet, r, TreeColumn::ShownChildSum, QStringLiteral("Sum(%1%2:%1%3)").arg(shown).arg(r + 1).arg(end));
+            // "Sum(<column><r + 1>:<column><end>)"
+            const QString from = QString::number(r + 1), to = QString::number(end);
+            const auto childSum = [&from, &to](const QString &column) {
+                QString formula;
+                formula.reserve(6 + 2 * column.size() + from.size() + to.size());
+                formula.append(u"Sum(").append(column).append(from).append(u':').append(column).append(to).append(u')');
+                return formula;
+            };
+            book.setFormula(kTreeSheet, r, TreeColumn::ChildSum, childSum(total));
+            book.setFormula(kTreeSheet, r, TreeColumn::ShownChildSum, childSum(shown));
             book.setFormula(kTreeSheet, r, TreeColumn::LevelTotalBase + n, kLevelTotalFormulas[n], r);
             book.setFormula(kTreeSheet, r, TreeColumn::ShownTotalBase + n, kShownTotalFormulas[n], r);
             book.setFormula(kTreeSheet, r, TreeColumn::UnitPrice, kParentUnitPriceFormula, r);

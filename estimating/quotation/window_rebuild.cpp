@@ -808,24 +808,31 @@ void ApplyLevelColoursToSheet(EstimateContext &estimate)
     const int lastRow = book.lastRow(kTreeSheet);
     if (lastRow < kFirstTaskRow)
         return;
-    const auto setFont = [&book](int first, int last, bool bold, QRgb colour) {
-        book.changeFormat(kTreeSheet, {first, 1, last, 4}, [bold, colour](sheet::CellFormat &f) {
+    const auto font = [](bool bold, QRgb colour) {
+        return [bold, colour](sheet::CellFormat &f) {
             f.fontName = QStringLiteral("Arial");
             f.fontSize = 160;
             f.bold = bold;
             f.italic = f.underline = f.strikeOut = false;
             f.fontColor = colour;
-        });
+        };
     };
-    setFont(kFirstTaskRow, lastRow, false, 0xff000000);
-    QRgb previous = kLevelColours[0];
+    book.changeFormat(kTreeSheet, {kFirstTaskRow, 1, lastRow, 4}, font(false, 0xff000000));
+    // The parents' rows in bold, each colour's change kept from row to row.
+    const std::vector<bool> parents = positionsWithSubTasks(estimate);
+    std::optional<sheet::FormatChange> boldInColour[std::size(kLevelColours)];
+    size_t previous = 0;
     for (int row = kFirstTaskRow; row <= lastRow; ++row) {
-        if (!positionHasSubTasks(estimate, positionOfTreeSheetRow(row)))
+        const int position = positionOfTreeSheetRow(row);
+        if (position < 0 || size_t(position) >= parents.size() || !parents[size_t(position)])
             continue;
         const int level = ReturnIndent(book.text(kTreeSheet, row, TreeColumn::Code));
         if (level >= 1 && level <= 7)
-            previous = kLevelColours[level - 1];
-        setFont(row, row, true, previous);
+            previous = size_t(level - 1);
+        std::optional<sheet::FormatChange> &change = boldInColour[previous];
+        if (!change)
+            change.emplace(font(true, kLevelColours[previous]));
+        book.changeFormat(kTreeSheet, {row, 1, row, 4}, *change);
     }
 }
 
