@@ -443,50 +443,66 @@ TEST(BillRecording, ManyTasksRecordedAtOnceWriteWhatEachRecordedAloneWrites)
                                        "des \"joints\" entre lés, compris ponçage");
             book.setText(kBillSheet, rows[k], 2, text);
         }
+        const std::vector<int> taskRows = rows;
+        const auto assign = [&](const sheet::CellFormat &font) {
+            switch (way) {
+            case Way::Together:
+                AssignFonts(estimate, kFirstTaskRow, total - 1, font, FontPart::Whole);
+                break;
+            case Way::OneByOne:
+                for (int row = kFirstTaskRow; row < total; ++row)
+                    AssignFonts(estimate, row, row, font, FontPart::Whole);
+                break;
+            case Way::ThroughTheCurrentRecord: {
+                // The rows the command changes (the unlocked ones), then each task recorded alone.
+                for (int row = kFirstTaskRow; row < total; ++row)
+                    if (!book.format(kBillSheet, row, 2).locked)
+                        book.changeFormat(kBillSheet, sheet::Area{row, 2, row, 2}, [&font](sheet::CellFormat &f) {
+                            f.fontName = font.fontName;
+                            f.fontSize = font.fontSize;
+                        });
+                std::vector<int> recorded = taskRows;
+                recorded.insert(recorded.begin(), kFirstTaskRow);
+                for (int row : recorded) {
+                    int at = row;
+                    QString code = kFindTaskFromRow;
+                    X_RecInWPRMemo(estimate, at, code, row);
+                }
+                break;
+            }
+            }
+        };
+        QStringList stored;
+        const auto keep = [&] {
+            for (const char *sql : {"SELECT WPRIndex, WPRPosOnScreen, WPRDataMemo, WPRThirdLines FROM WordProc "
+                                    "ORDER BY WPRIndex",
+                                    "SELECT TaskIndex, LineNumber, Description, Familly FROM Minute "
+                                    "ORDER BY TaskIndex, LineNumber"})
+                estimate.WPRObject().readRows(QString::fromLatin1(sql), {}, [&stored](const db::RowValues &values) {
+                    QStringList fields;
+                    for (int column = 0; column < values.count(); ++column)
+                        fields << values.value(column).toString();
+                    stored << fields.join(QLatin1Char('|'));
+                });
+        };
+        // New descriptions with their looks, then a new look alone (the memos
+        // written without the descriptions).
         sheet::CellFormat font;
         font.fontName = QStringLiteral("Courier New");
         font.fontSize = 220;
-        switch (way) {
-        case Way::Together:
-            AssignFonts(estimate, kFirstTaskRow, total - 1, font, FontPart::Whole);
-            break;
-        case Way::OneByOne:
-            for (int row = kFirstTaskRow; row < total; ++row)
-                AssignFonts(estimate, row, row, font, FontPart::Whole);
-            break;
-        case Way::ThroughTheCurrentRecord:
-            // The rows the command changes (the unlocked ones), then each task recorded alone.
-            for (int row = kFirstTaskRow; row < total; ++row)
-                if (!book.format(kBillSheet, row, 2).locked)
-                    book.changeFormat(kBillSheet, sheet::Area{row, 2, row, 2}, [&font](sheet::CellFormat &f) {
-                        f.fontName = font.fontName;
-                        f.fontSize = font.fontSize;
-                    });
-            rows.insert(rows.begin(), kFirstTaskRow);
-            for (int row : rows) {
-                int at = row;
-                QString code = kFindTaskFromRow;
-                X_RecInWPRMemo(estimate, at, code, row);
-            }
-            break;
-        }
-        QStringList stored;
-        for (const char *sql : {"SELECT WPRIndex, WPRPosOnScreen, WPRDataMemo, WPRThirdLines FROM WordProc "
-                                "ORDER BY WPRIndex",
-                                "SELECT TaskIndex, LineNumber, Description, Familly FROM Minute "
-                                "ORDER BY TaskIndex, LineNumber"})
-            estimate.WPRObject().readRows(QString::fromLatin1(sql), {}, [&stored](const db::RowValues &values) {
-                QStringList fields;
-                for (int column = 0; column < values.count(); ++column)
-                    fields << values.value(column).toString();
-                stored << fields.join(QLatin1Char('|'));
-            });
+        assign(font);
+        keep();
+        font.fontName = QStringLiteral("Times New Roman");
+        font.fontSize = 180;
+        assign(font);
+        keep();
         return stored;
     };
     for (int descriptionSize : {0, 62}) {
         SCOPED_TRACE(descriptionSize);
         const QStringList together = record(Way::Together, descriptionSize);
-        ASSERT_GT(together.size(), 140);
+        ASSERT_GT(together.size(), 280);
+        EXPECT_TRUE(together.join(QLatin1Char('\n')).contains(QStringLiteral("Times New Roman")));
         EXPECT_TRUE(together.join(QLatin1Char('\n')).contains(QStringLiteral("Enduit de la pièce 68")));
         EXPECT_TRUE(together.join(QLatin1Char('\n')).contains(QStringLiteral("Tache 'a' - Enduit de la pièce 3")))
             << "minute line 0 follows";

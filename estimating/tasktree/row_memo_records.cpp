@@ -198,6 +198,9 @@ struct TaskTexts
     QString code;
     int position = 0;
     QString memo, thirdLines;
+    // The record's row number; none where its position is Null (no key
+    // finds that record).
+    std::optional<qint64> row;
     std::optional<QString> label; // read where a description is written
     bool written = false;
 };
@@ -206,16 +209,18 @@ TaskTexts taskTextsOf(const db::RowValues &values)
 {
     TaskTexts task{values.value(0).toString(), values.value(1).toInt(), values.value(2).toString(),
                    values.value(3).toString()};
-    if (values.count() > 4)
-        task.label = values.value(4).toString();
+    if (!values.value(1).isNull() && !values.value(4).isNull())
+        task.row = values.value(4).toLongLong();
+    if (values.count() > 5)
+        task.label = values.value(5).toString();
     return task;
 }
 
 const QString kFirstRecordOfCode = QStringLiteral(
-    "SELECT WPRIndex, WPRPosOnScreen, WPRDataMemo, WPRThirdLines, WPRLabel FROM WordProc "
+    "SELECT WPRIndex, WPRPosOnScreen, WPRDataMemo, WPRThirdLines, rowid, WPRLabel FROM WordProc "
     "WHERE WPRIndex >= ? ORDER BY WPRIndex, WPRPosOnScreen LIMIT 1");
 const QString kEveryRecordInCodeOrder = QStringLiteral(
-    "SELECT WPRIndex, WPRPosOnScreen, WPRDataMemo, WPRThirdLines FROM WordProc "
+    "SELECT WPRIndex, WPRPosOnScreen, WPRDataMemo, WPRThirdLines, rowid FROM WordProc "
     "ORDER BY WPRIndex, WPRPosOnScreen");
 const QString kEveryLabelInCodeOrder = QStringLiteral(
     "SELECT WPRIndex, WPRPosOnScreen, WPRLabel FROM WordProc ORDER BY WPRIndex, WPRPosOnScreen");
@@ -225,6 +230,7 @@ constexpr std::size_t kTasksReadTogether = 64;
 const QString kTaskTable = QStringLiteral("WordProc");
 const QString kMemoField = QStringLiteral("WPRDataMemo");
 const QStringList kTaskKey = {QStringLiteral("WPRIndex"), QStringLiteral("WPRPosOnScreen")};
+const QStringList kRowNumber = {QStringLiteral("rowid")};
 const QString kWriteDescriptionByKey = QStringLiteral(
     "UPDATE WordProc SET WPRThirdLines = ? WHERE WPRIndex = ? AND WPRPosOnScreen = ?");
 const QString kWriteMemoAndDescriptionByKey = QStringLiteral(
@@ -241,13 +247,20 @@ struct KeyWrites
     db::FieldDef memo, thirdLines;
 };
 
+// Whether one record at most holds a key: a unique index over the code and
+// position, which compares them as the key's condition does.
+bool keyIsUnique(const db::TableDef &table)
+{
+    return std::any_of(table.indexes.cbegin(), table.indexes.cend(),
+                       [](const db::IndexDef &index) { return index.unique && index.fields == kTaskKey; });
+}
+
 std::optional<KeyWrites> keyWritesOf(db::Database &database, const db::Recordset &tasks)
 {
     if (database.transactionLevel() == 0 || tasks.editMode() != db::EditMode::None)
         return std::nullopt;
     const db::TableDef table = database.tableDef(kTaskTable);
-    if (std::none_of(table.indexes.cbegin(), table.indexes.cend(),
-                     [](const db::IndexDef &index) { return index.unique && index.fields == kTaskKey; }))
+    if (!keyIsUnique(table))
         return std::nullopt;
     const int memo = table.fieldIndex(kMemoField);
     const int thirdLines = table.fieldIndex(u"WPRThirdLines");
@@ -327,6 +340,7 @@ void RecordTasksOfBillRows(EstimateContext &estimate, const std::vector<int> &ro
         // How descriptions are written by their keys, once known (none: through the current record).
         std::optional<std::optional<KeyWrites>> keyWrites;
         bool labelsRead = false;
+        std::optional<bool> uniqueKey; // learnt at the first memo written alone
         db::Params lastSought;
         // Many tasks at once: every task's texts read in one walk of the
         // table, in the order of the query that finds one.
@@ -389,7 +403,8 @@ void RecordTasksOfBillRows(EstimateContext &estimate, const std::vector<int> &ro
             // A changed description is written with the memo, in one write of
             // the record.
             bool memoChanged = memo != recorded->pieces;
-            if (storedDescription(recorded->description) != thirdLines) {
+            const bool descriptionChanged = storedDescription(recorded->description) != thirdLines;
+            if (descriptionChanged) {
                 const QString *pieces = memoChanged ? &recorded->pieces : nullptr;
                 if (!keyWrites)
                     keyWrites = keyWritesOf(database, tasks); // learnt at the first description written
@@ -424,8 +439,17 @@ void RecordTasksOfBillRows(EstimateContext &estimate, const std::vector<int> &ro
                     }
                 }
             }
-            if (memoChanged)
-                database.updateField(kTaskTable, kMemoField, recorded->pieces, kTaskKey, {code, position});
+            if (memoChanged) {
+                // The memo alone: the one record the key finds is the one
+                // read, written by its row number without a search through
+                // the key's index.
+                if (!uniqueKey)
+                    uniqueKey = keyIsUnique(database.tableDef(kTaskTable));
+                if (!descriptionChanged && *uniqueKey && record->row)
+                    database.updateField(kTaskTable, kMemoField, recorded->pieces, kRowNumber, {*record->row});
+                else
+                    database.updateField(kTaskTable, kMemoField, recorded->pieces, kTaskKey, {code, position});
+            }
         }
         if (moved) {
             // Where the writes through the current record would have left it.
