@@ -2,6 +2,7 @@
 
 #include "task_record.h"
 
+#include "estimating/tasktree/position_key.h"
 #include "estimating/tasktree/task_codes.h"
 #include "estimating/tasktree/task_tree_view.h"
 #include "estimating/estimate/estimate_context.h"
@@ -134,14 +135,16 @@ void collapseAfterHiddenRows(EstimateContext &estimate, bool expandFirst)
     const int count = catalog.count();
     if (expandFirst) {
         for (int position = count - 1; position >= 0; --position) {
-            const tree::Node node = catalog.find(nodeKeyOfPosition(position));
+            const PositionKey key(position);
+            const tree::Node node = catalog.find(key.view());
             if (node && catalog.childCount(node) > 0 && !catalog.isExpanded(node))
                 catalog.setExpanded(node, true);
         }
     }
     bool hiddenBelow = false;
     for (int row = count + 2; row >= kFirstTaskRow; --row) {
-        const tree::Node node = catalog.find(nodeKeyOfPosition(positionOfTreeSheetRow(row)));
+        const PositionKey key(positionOfTreeSheetRow(row));
+        const tree::Node node = catalog.find(key.view());
         if (!node)
             continue;
         const bool hidden = book.isRowHidden(kTreeSheet, row);

@@ -267,9 +267,11 @@ std::vector<BillBlock> billBlocks(const sheet::Workbook &book, int lastRow,
         code = renamed.value(code, code);
         // A task's row and a parent's subtotal row carry the code itself.
         const QStringView markPart = isTreeTaskCode(mark) ? QStringView(u"=") : QStringView(mark);
-        QString key;
-        key.reserve(markPart.size() + 1 + code.size());
-        key.append(markPart).append(QLatin1Char('|')).append(code);
+        // "<mark>|<code>", written into one string of the right size.
+        QString key(markPart.size() + 1 + code.size(), Qt::Uninitialized);
+        QChar *out = std::copy(markPart.begin(), markPart.end(), key.data());
+        *out++ = QLatin1Char('|');
+        std::copy(code.cbegin(), code.cend(), out);
         blocks.push_back({std::move(key), row, 1});
     }
     return blocks;

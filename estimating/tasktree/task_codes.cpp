@@ -1,7 +1,7 @@
 #include "task_codes.h"
+#include "position_key.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace kz {
 
@@ -98,25 +98,19 @@ QString childTaskCode(const QString &parentCode, int ordinal)
 
 bool isTreeTaskCode(const QString &code)
 {
+    // Only an F or a Z (of either case) can start the codes past the tree.
+    if (code.isEmpty())
+        return true;
+    const char16_t first = code.front().unicode();
+    if (first != u'F' && first != u'f' && first != u'Z' && first != u'z')
+        return true;
     return !code.startsWith(QLatin1String("FF"), Qt::CaseInsensitive)
         && !code.startsWith(QLatin1String("ZZ"), Qt::CaseInsensitive);
 }
 
 QString nodeKeyOfPosition(int position)
 {
-    // Written straight into one string: the rebuild asks for a key per task
-    // several times over.
-    char16_t digits[16];
-    qsizetype start = std::size(digits);
-    digits[--start] = u'A';
-    unsigned value = position < 0 ? 0u - unsigned(position) : unsigned(position);
-    do {
-        digits[--start] = char16_t(u'0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    if (position < 0)
-        digits[--start] = u'-';
-    return QString(reinterpret_cast<const QChar *>(digits + start), qsizetype(std::size(digits)) - start);
+    return PositionKey(position).toString();
 }
 
 int positionOfNodeKey(const QString &key)

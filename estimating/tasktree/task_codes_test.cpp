@@ -1,6 +1,9 @@
 #include "task_codes.h"
+#include "position_key.h"
 
 #include <gtest/gtest.h>
+
+#include <QHash>
 
 #include <limits>
 
@@ -58,4 +61,32 @@ TEST(TaskCodes, PositionsKeysAndRows)
     EXPECT_EQ(positionOfNodeKey(QStringLiteral("A")), -1);
     EXPECT_EQ(treeSheetRowOfPosition(120), 123);
     EXPECT_EQ(positionOfTreeSheetRow(3), 0);
+}
+
+TEST(TaskCodes, OnlyCodesStartingWithFFOrZZInAnyCaseArePastTheTree)
+{
+    const struct
+    {
+        const char16_t *code;
+        bool tree;
+    } cases[] = {
+        {u"", true},          {u"F", true},        {u"Z", true},         {u"FE00000000000000", true},
+        {u"0F00000000000000", true},               {u"FF", false},       {u"fF00000000000000", false},
+        {u"Ff01", false},     {u"ZZ00000000000000", false},              {u"zZ", false},
+        {u"Zz9", false},      {u"ZY00000000000000", true},               {u"\uFF26\uFF26", true},
+        {u"0101000000000000", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isTreeTaskCode(QString::fromUtf16(c.code)), c.tree) << QString::fromUtf16(c.code).toStdString();
+}
+
+TEST(TaskCodes, APositionKeyReadInPlaceIsTheNodeKey)
+{
+    for (const int position : {0, 7, 10, 4999, 123456, -3, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+        const PositionKey key(position);
+        EXPECT_EQ(key.view(), nodeKeyOfPosition(position)) << position;
+        EXPECT_EQ(key.toString(), nodeKeyOfPosition(position)) << position;
+        QHash<QString, int> keys{{nodeKeyOfPosition(position), position}};
+        EXPECT_EQ(keys.value(key.view(), -1), position) << position;
+    }
 }

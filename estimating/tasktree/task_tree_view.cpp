@@ -1,6 +1,7 @@
 #include "task_tree_view.h"
 
 #include "task_codes.h"
+#include "position_key.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "common/message_table.h"
@@ -202,7 +203,8 @@ void recordTreeExpansion(EstimateContext &estimate)
 bool positionHasSubTasks(EstimateContext &estimate, int position)
 {
     tree::TreeModel &catalog = estimate.Catalog();
-    const tree::Node node = catalog.find(nodeKeyOfPosition(position));
+    const PositionKey key(position);
+    const tree::Node node = catalog.find(key.view());
     return node && catalog.childCount(node) > 0;
 }
 
