@@ -164,6 +164,15 @@ struct Build
     bool parentPricesAhead = false;
     std::vector<int> pricesAhead; // the rows they were written in
     bool yieldAfterTask = false; // the progress was shown: let the window repaint
+    // What the walk over the ordinary tasks read of the task being written
+    // (its record the current one), not read again; null otherwise.
+    struct ReadTask
+    {
+        QString code;
+        int position;
+        WalkedTaskFields fields;
+    };
+    const ReadTask *read = nullptr;
     int billRow = kFirstTaskRow;
     int treeRow = 2;
     std::array<int, kMaxTaskLevel + 1> stack{};
@@ -224,12 +233,16 @@ void writeTreeRow(Build &b, bool parent)
     if (!b.gridAtEnd)
         thinGrid(book, kTreeSheet, {i, 1, i, 9});
     book.setText(kTreeSheet, i, TreeColumn::Label, trimmedText(field(estimate, "WPRLabel")));
-    book.setText(kTreeSheet, i, TreeColumn::Code, field(estimate, "WPRIndex").toString());
-    book.setNumber(kTreeSheet, i, TreeColumn::Position, field(estimate, "WPRPosOnScreen").toInt());
+    book.setText(kTreeSheet, i, TreeColumn::Code, b.read ? b.read->code : field(estimate, "WPRIndex").toString());
+    book.setNumber(kTreeSheet, i, TreeColumn::Position,
+                   b.read ? b.read->position : field(estimate, "WPRPosOnScreen").toInt());
     book.setText(kTreeSheet, i, TreeColumn::Unit, trimmedText(field(estimate, "WPRUnit")));
     book.setNumber(kTreeSheet, i, TreeColumn::Quantity, field(estimate, "WPRQuantity").toDouble());
     int billRow = b.billRow;
-    X_PullBasicDataInSheet1(estimate, i, true, billRow, false);
+    if (b.read)
+        writeWalkedTaskRow(estimate, i, billRow, b.read->fields);
+    else
+        X_PullBasicDataInSheet1(estimate, i, true, billRow, false);
     if (parent && b.parentPricesAhead) {
         book.setFormula(kTreeSheet, i, TreeColumn::UnitPrice, kParentUnitPriceFormula, i);
         book.setFormula(kTreeSheet, i, TreeColumn::TotalPrice, kParentTotalPriceFormula, i);
@@ -349,14 +362,18 @@ int walkOrdinaryTasks(Build &b, std::vector<WalkedTask> &walked)
             break;
         showRecordProgress(b);
         const int position = field(b.estimate, "WPRPosOnScreen").toInt();
+        const int optionMode = field(b.estimate, "WPRIsAnOption").toInt();
         const WalkedTask task{position, ReturnIndent(code), positionHasSubTasks(b.estimate, position),
-                              field(b.estimate, "WPRIsAnOption").toInt() != 0};
+                              optionMode != 0};
         walked.push_back(task);
         if (task.option) {
             ++b.treeRow;
             continue;
         }
+        const Build::ReadTask read{code, position, WalkedTaskFields{task.level, task.parent, optionMode}};
+        b.read = &read;
         writeTask(b, task.parent, task.level);
+        b.read = nullptr;
     }
     return finishWalk(b);
 }

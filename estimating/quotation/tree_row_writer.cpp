@@ -16,7 +16,9 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <tuple>
+#include <vector>
 
 namespace kz {
 
@@ -101,6 +103,17 @@ void copyStyleCell(sheet::Workbook &book, int styleRow, int styleColumn, int row
     book.setFormat(kBillSheet, {row, column, row, column}, book.format(kBillSheet, styleRow, styleColumn));
 }
 
+// NA() written into a tree cell (an amount out of date): one formula a
+// column, kept from row to row instead of read again from its text.
+void setStale(sheet::Workbook &book, int row, int column)
+{
+    static std::vector<sheet::RowFormula> stale(size_t(TreeColumn::LinkGroup) + 1, sheet::RowFormula("NA()"));
+    if (column > 0 && size_t(column) < stale.size())
+        book.setFormula(kTreeSheet, row, column, stale[size_t(column)], row);
+    else
+        book.setFormula(kTreeSheet, row, column, QStringLiteral("NA()"));
+}
+
 struct RowContext
 {
     EstimateContext &estimate;
@@ -115,6 +128,29 @@ struct RowContext
     // The forced state the row shows: a leaf's as corrected, not as read
     // again (inside a transaction a record keeps showing what it held).
     bool forced = false;
+    // Fields the writer reads in two places, each read once (read after the
+    // one write the writer may make, effectiveForcedMode's).
+    std::optional<bool> dataIsWrong{}, pvFromMinute{};
+    std::optional<int> isAnOption{};
+
+    bool isDataWrong()
+    {
+        if (!dataIsWrong)
+            dataIsWrong = record.isTrue("WPRDataIsWrong");
+        return *dataIsWrong;
+    }
+    bool isPVFromMinute()
+    {
+        if (!pvFromMinute)
+            pvFromMinute = record.isTrue("WPRTotalPVFromMinute");
+        return *pvFromMinute;
+    }
+    int optionMode()
+    {
+        if (!isAnOption)
+            isAnOption = record["WPRIsAnOption"].toInt();
+        return *isAnOption;
+    }
 };
 
 // The forced state a leaf row is written with; corrects a record whose
@@ -159,8 +195,8 @@ void writeNotForcedPrice(RowContext &c, int priceColumn)
 {
     const EstimateWindowState &w = c.estimate.window();
     const QuotationSettings &qs = quotationSettings(c.estimate);
-    if (c.record.isTrue("WPRDataIsWrong")) {
-        c.book.setFormula(kTreeSheet, c.row, priceColumn, QStringLiteral("NA()"));
+    if (c.isDataWrong()) {
+        setStale(c.book, c.row, priceColumn);
     } else {
         const bool forcedSelling = (w.EnvirWord & kBillEditionLinkBit) && !(w.EHPrintWord & kForcedSellingPrintBit);
         const char *field = forcedSelling
@@ -185,11 +221,11 @@ void writeNotForcedPrice(RowContext &c, int priceColumn)
 void colourSellingPrice(RowContext &c, int priceColumn)
 {
     const int billRow = c.forFilling ? c.billRow : int(c.book.number(kTreeSheet, c.row, TreeColumn::FirstBillRow));
-    const db::Value fromMinute = c.record["WPRTotalPVFromMinute"];
-    if (fromMinute.toBool() && billRow > 0) {
+    const bool fromMinute = c.isPVFromMinute();
+    if (fromMinute && billRow > 0) {
         c.book.setFormat(kTreeSheet, {c.row, priceColumn, c.row, priceColumn}, c.book.format(kBillSheet, 1, 22));
         copyStyleCell(c.book, 1, 24, billRow, priceColumn);
-    } else if (!fromMinute.toBool() && c.book.number(kTreeSheet, c.row, TreeColumn::PVFromMinute) == -1) {
+    } else if (!fromMinute && c.book.number(kTreeSheet, c.row, TreeColumn::PVFromMinute) == -1) {
         c.book.setFormat(kTreeSheet, {c.row, priceColumn, c.row, priceColumn}, c.book.format(kBillSheet, 1, 23));
         copyStyleCell(c.book, 1, 25, billRow, priceColumn);
     }
@@ -204,8 +240,8 @@ void writeForcedPrice(RowContext &c, int priceColumn)
     const bool forcedCoeff = !c.record.isNull("WPRForcedCoeff");
     const int billCoeffStyle = forcedCoeff ? 22 : 21;
     if (forced.isNull()) {
-        if (c.record.isTrue("WPRDataIsWrong"))
-            c.book.setFormula(kTreeSheet, c.row, priceColumn, QStringLiteral("NA()"));
+        if (c.isDataWrong())
+            setStale(c.book, c.row, priceColumn);
         else
             c.book.setNumber(kTreeSheet, c.row, priceColumn, c.record["WPRPRDataFromMinute"].toDouble());
         if (c.forFilling) {
@@ -272,7 +308,7 @@ void writeOwnerAndQuantities(RowContext &c, bool parent)
     const int lastOwnerColumn = parent ? TreeColumn::FirstAlternateQty + 4 : TreeColumn::Owner;
     static sheet::FormatChange unlocked([](sheet::CellFormat &f) { f.locked = false; });
     c.book.changeFormat(kTreeSheet, {c.row, TreeColumn::Owner, c.row, lastOwnerColumn}, unlocked);
-    const bool optionMode1 = c.record["WPRIsAnOption"].toInt() == 1;
+    const bool optionMode1 = c.optionMode() == 1;
     static constexpr const char *kAlternateQuantities[] = {"TheAlternateQty1", "TheAlternateQty2", "TheAlternateQty3",
                                                            "TheAlternateQty4", "TheAlternateQty5"};
     for (int k = 1; k <= 5; ++k) {
@@ -284,11 +320,15 @@ void writeOwnerAndQuantities(RowContext &c, bool parent)
 
 void writeLevelTotals(RowContext &c, int level)
 {
+    // Zero at every level but the task's own, written just below.
+    const bool ownLevel = level >= 1 && level <= kMaxTaskLevel;
     for (int n = 1; n <= kMaxTaskLevel; ++n) {
+        if (ownLevel && n == level)
+            continue;
         c.book.setNumber(kTreeSheet, c.row, TreeColumn::LevelTotalBase + n, 0);
         c.book.setNumber(kTreeSheet, c.row, TreeColumn::ShownTotalBase + n, 0);
     }
-    if (level < 1 || level > kMaxTaskLevel)
+    if (!ownLevel)
         return;
     // One per level: each writes its own column.
     static_assert(kMaxTaskLevel == 8);
@@ -298,8 +338,8 @@ void writeLevelTotals(RowContext &c, int level)
         sheet::RowFormula("F{r}"), sheet::RowFormula("F{r}"), sheet::RowFormula("F{r}"),
     };
     c.book.setFormula(kTreeSheet, c.row, TreeColumn::ShownTotalBase + level, shownTotal[size_t(level)], c.row);
-    if (c.record.isTrue("WPRDataIsWrong"))
-        c.book.setFormula(kTreeSheet, c.row, TreeColumn::LevelTotalBase + level, QStringLiteral("NA()"));
+    if (c.isDataWrong())
+        setStale(c.book, c.row, TreeColumn::LevelTotalBase + level);
     else
         c.book.setNumber(kTreeSheet, c.row, TreeColumn::LevelTotalBase + level, c.record["WPRtotalPrice"].toDouble());
 }
@@ -308,8 +348,8 @@ void writeFlags(RowContext &c)
 {
     c.book.setNumber(kTreeSheet, c.row, TreeColumn::ByTotal, c.byTotal ? -1 : 0);
     c.book.setNumber(kTreeSheet, c.row, TreeColumn::Forced, c.forced ? -1 : 0);
-    c.book.setNumber(kTreeSheet, c.row, TreeColumn::Option, c.record["WPRIsAnOption"].toInt() != 0 ? -1 : 0);
-    c.book.setNumber(kTreeSheet, c.row, TreeColumn::PVFromMinute, c.record.isTrue("WPRTotalPVFromMinute") ? -1 : 0);
+    c.book.setNumber(kTreeSheet, c.row, TreeColumn::Option, c.optionMode() != 0 ? -1 : 0);
+    c.book.setNumber(kTreeSheet, c.row, TreeColumn::PVFromMinute, c.isPVFromMinute() ? -1 : 0);
 }
 
 double billCoefficientProduct(RowContext &c)
@@ -364,6 +404,12 @@ void putNumber(sheet::Workbook &book, int row, int column, double value)
 // out of date (#N/A) with the selling prices.
 void writeParentCoefficient(sheet::Workbook &book, int row)
 {
+    static sheet::RowFormula coefficient("IF(OR(F{r}=0,AN{r}=0),1,IF($M$1=0,AN{r}/F{r},NA()))");
+    // A cell without a formula (a row written afresh) takes it without its text.
+    if (!book.hasFormula(kTreeSheet, row, TreeColumn::Coefficient)) {
+        book.setFormula(kTreeSheet, row, TreeColumn::Coefficient, coefficient, row);
+        return;
+    }
     const QString formula = rowFormula("IF(OR(F{r}=0,AN{r}=0),1,IF($M$1=0,AN{r}/F{r},NA()))", row);
     if (book.formula(kTreeSheet, row, TreeColumn::Coefficient) != formula)
         book.setFormula(kTreeSheet, row, TreeColumn::Coefficient, formula);
@@ -459,8 +505,10 @@ void makeBillStyleCells(EstimateContext &estimate)
     }
 }
 
-void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, bool ForFilling,
-                             int &RowInSheet2ForReindexing, bool EnsurePositionning)
+namespace {
+
+void pullTaskRow(EstimateContext &estimate, const int &RowRunning, bool ForFilling, int &RowInSheet2ForReindexing,
+                 bool EnsurePositionning, const WalkedTaskFields *walked)
 {
     sheet::Workbook &book = estimate.quotation();
     const int previousSheet = book.currentSheet();
@@ -473,8 +521,10 @@ void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, b
     RowContext c{estimate, book, Record{estimate.WPRCloneRecordset()}, row, RowInSheet2ForReindexing,
                  ForFilling, EnsurePositionning, false, false};
     c.byTotal = c.record.isTrue("WPRByTotal");
-    const int level = ReturnIndent(c.record["WPRIndex"].toString());
-    const bool parent = positionHasSubTasks(estimate, c.record["WPRPosOnScreen"].toInt());
+    const int level = walked ? walked->level : ReturnIndent(c.record["WPRIndex"].toString());
+    const bool parent = walked ? walked->parent : positionHasSubTasks(estimate, c.record["WPRPosOnScreen"].toInt());
+    if (walked)
+        c.isAnOption = walked->optionMode;
     if (parent) {
         c.forced = c.record.isTrue("WPRForcedMode");
         const auto locking = [](bool locked) {
@@ -502,6 +552,19 @@ void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, b
     }
     if (EnsurePositionning)
         book.setCurrentSheet(previousSheet);
+}
+
+} // namespace
+
+void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, bool ForFilling,
+                             int &RowInSheet2ForReindexing, bool EnsurePositionning)
+{
+    pullTaskRow(estimate, RowRunning, ForFilling, RowInSheet2ForReindexing, EnsurePositionning, nullptr);
+}
+
+void writeWalkedTaskRow(EstimateContext &estimate, int row, int billRow, const WalkedTaskFields &walked)
+{
+    pullTaskRow(estimate, row, true, billRow, false, &walked);
 }
 
 bool writeRolledUpPrices(EstimateContext &estimate, int row, const TaskRowShape &before, const TaskPrices &after,

@@ -34,6 +34,19 @@ class EstimateContext;
 void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, bool ForFilling,
                              int &RowInSheet2ForReindexing, bool EnsurePositionning);
 
+// What a walk over the task table already read of the current task record:
+// its level (ReturnIndent of its code), whether its position has sub-tasks
+// in the tree, and its option mode (WPRIsAnOption).
+struct WalkedTaskFields
+{
+    int level = 0;
+    bool parent = false;
+    int optionMode = 0;
+};
+// X_PullBasicDataInSheet1(estimate, row, true, billRow, false) on the current
+// record of the walk that read `walked` from it.
+void writeWalkedTaskRow(EstimateContext &estimate, int row, int billRow, const WalkedTaskFields &walked);
+
 struct TaskPrices;
 struct TaskRowShape;
 
