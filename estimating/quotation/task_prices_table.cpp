@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 namespace kz {
@@ -43,6 +44,8 @@ template <double TaskPrices::*Member>
 void readDouble(TaskPrices &task, const Value &value) { task.*Member = value.toDouble(); }
 template <double TaskPrices::*Member>
 Value writeDouble(const TaskPrices &task) { return task.*Member; }
+template <double TaskPrices::*Member>
+void numberDouble(TaskPrices &task, double number) { task.*Member = number; }
 
 template <std::optional<double> TaskPrices::*Member>
 void readOptional(TaskPrices &task, const Value &value) { task.*Member = optionalOf(value); }
@@ -60,6 +63,7 @@ template <int TaskPrices::*Member>
 Value writeInt(const TaskPrices &task) { return task.*Member; }
 
 void readCoeff(TaskPrices &task, const Value &value) { task.coeff = float(value.toDouble()); }
+void numberCoeff(TaskPrices &task, double number) { task.coeff = float(number); }
 Value writeCoeff(const TaskPrices &task) { return double(task.coeff); }
 void readForcedCoeff(TaskPrices &task, const Value &value)
 {
@@ -80,6 +84,10 @@ struct FieldBinding
     const char16_t *name;
     void (*read)(TaskPrices &, const Value &);
     Value (*write)(const TaskPrices &);  // nullptr: read only
+    // `read` of the field's number (RowValues::number, which reads it as
+    // Value::toDouble does, 0 when missing), for the fields that keep a
+    // plain number: a read of many records takes it without a Value.
+    void (*readNumber)(TaskPrices &, double) = nullptr;
 };
 
 // The fields of WordProc that TaskPrices holds; identity fields are never written.
@@ -90,31 +98,36 @@ const FieldBinding kFields[] = {
     {u"WPRThirdLines", &readText<&TaskPrices::thirdLines>, nullptr},
     {u"WPRTotalPVFromMinute", &readBool<&TaskPrices::totalPVFromMinute>, &writeBool<&TaskPrices::totalPVFromMinute>},
     {u"WPRQuantity", &readOptional<&TaskPrices::quantity>, &writeOptional<&TaskPrices::quantity>},
-    {u"WPRInternalQuantity", &readDouble<&TaskPrices::internalQuantity>, &writeDouble<&TaskPrices::internalQuantity>},
+    {u"WPRInternalQuantity", &readDouble<&TaskPrices::internalQuantity>, &writeDouble<&TaskPrices::internalQuantity>,
+     &numberDouble<&TaskPrices::internalQuantity>},
     {u"WPRIsAnOption", &readInt<&TaskPrices::optionMode>, &writeInt<&TaskPrices::optionMode>},
     {u"WPRByTotal", &readBool<&TaskPrices::byTotal>, &writeBool<&TaskPrices::byTotal>},
     {u"WPRIsAMinute", &readBool<&TaskPrices::isAMinute>, &writeBool<&TaskPrices::isAMinute>},
     {u"WPRForcedMode", &readBool<&TaskPrices::forcedMode>, &writeBool<&TaskPrices::forcedMode>},
     {u"WPRDataIsWrong", &readBool<&TaskPrices::dataIsWrong>, &writeBool<&TaskPrices::dataIsWrong>},
-    {u"WPRPRDataFromMinute", &readDouble<&TaskPrices::prDataFromMinute>, &writeDouble<&TaskPrices::prDataFromMinute>},
-    {u"WPRPricePerUnit", &readDouble<&TaskPrices::pricePerUnit>, &writeDouble<&TaskPrices::pricePerUnit>},
-    {u"WPRtotalPrice", &readDouble<&TaskPrices::totalPrice>, &writeDouble<&TaskPrices::totalPrice>},
+    {u"WPRPRDataFromMinute", &readDouble<&TaskPrices::prDataFromMinute>, &writeDouble<&TaskPrices::prDataFromMinute>,
+     &numberDouble<&TaskPrices::prDataFromMinute>},
+    {u"WPRPricePerUnit", &readDouble<&TaskPrices::pricePerUnit>, &writeDouble<&TaskPrices::pricePerUnit>,
+     &numberDouble<&TaskPrices::pricePerUnit>},
+    {u"WPRtotalPrice", &readDouble<&TaskPrices::totalPrice>, &writeDouble<&TaskPrices::totalPrice>,
+     &numberDouble<&TaskPrices::totalPrice>},
     {u"WPRForcedPricePerUnit", &readOptional<&TaskPrices::forcedPricePerUnit>,
      &writeOptional<&TaskPrices::forcedPricePerUnit>},
     {u"WPRForcedTotalPrice", &readOptional<&TaskPrices::forcedTotalPrice>,
      &writeOptional<&TaskPrices::forcedTotalPrice>},
-    {u"WPRCoeff", &readCoeff, &writeCoeff},
+    {u"WPRCoeff", &readCoeff, &writeCoeff, &numberCoeff},
     {u"WPRForcedCoeff", &readForcedCoeff, &writeForcedCoeff},
     {u"WPRPVFromMinute", &readOptional<&TaskPrices::pvFromMinute>, &writeOptional<&TaskPrices::pvFromMinute>},
     {u"WPRSellingPricePerUnit", &readDouble<&TaskPrices::sellingPricePerUnit>,
-     &writeDouble<&TaskPrices::sellingPricePerUnit>},
+     &writeDouble<&TaskPrices::sellingPricePerUnit>, &numberDouble<&TaskPrices::sellingPricePerUnit>},
     {u"WPRSellingTotalPrice", &readDouble<&TaskPrices::sellingTotalPrice>,
-     &writeDouble<&TaskPrices::sellingTotalPrice>},
+     &writeDouble<&TaskPrices::sellingTotalPrice>, &numberDouble<&TaskPrices::sellingTotalPrice>},
     {u"WPRForcedSellingPricePerUnit", &readDouble<&TaskPrices::forcedSellingPricePerUnit>,
-     &writeDouble<&TaskPrices::forcedSellingPricePerUnit>},
+     &writeDouble<&TaskPrices::forcedSellingPricePerUnit>, &numberDouble<&TaskPrices::forcedSellingPricePerUnit>},
     {u"WPRForcedSellingTotalPrice", &readDouble<&TaskPrices::forcedSellingTotalPrice>,
-     &writeDouble<&TaskPrices::forcedSellingTotalPrice>},
-    {u"WPRPVAfterCoeffs", &readDouble<&TaskPrices::pvAfterCoeffs>, &writeDouble<&TaskPrices::pvAfterCoeffs>},
+     &writeDouble<&TaskPrices::forcedSellingTotalPrice>, &numberDouble<&TaskPrices::forcedSellingTotalPrice>},
+    {u"WPRPVAfterCoeffs", &readDouble<&TaskPrices::pvAfterCoeffs>, &writeDouble<&TaskPrices::pvAfterCoeffs>,
+     &numberDouble<&TaskPrices::pvAfterCoeffs>},
     {u"WPRBordText01", &readText<&TaskPrices::bordText01>, &writeText<&TaskPrices::bordText01>},
     {u"WPRBordText02", &readText<&TaskPrices::bordText02>, &writeText<&TaskPrices::bordText02>},
     {u"WPRBordValue01", &readBordValue<0>, &writeBordValue<0>},
@@ -244,8 +257,17 @@ QString selectedColumns(bool withKindCosts)
 template <typename Row>
 void readFields(const Row &records, TaskPrices &task)
 {
-    for (size_t k = 0; k < std::size(kFields); ++k)
-        kFields[k].read(task, records.value(kFirstFieldColumn + int(k)));
+    for (size_t k = 0; k < std::size(kFields); ++k) {
+        const FieldBinding &binding = kFields[k];
+        const int column = kFirstFieldColumn + int(k);
+        if constexpr (std::is_base_of_v<db::RowValues, Row>) {
+            if (binding.readNumber) {
+                binding.readNumber(task, records.number(column));
+                continue;
+            }
+        }
+        binding.read(task, records.value(column));
+    }
 }
 
 } // namespace

@@ -89,6 +89,58 @@ TEST_F(SmallEstimate, TheTreeIsReadInCodeOrderWithoutBufferedRecords)
     EXPECT_EQ(readTaskPrices(m_database, true).kindCosts.size(), table.tasks.size());
 }
 
+TEST_F(SmallEstimate, AReadOfTheWholeTableTakesEveryNumberAsAReadOfOneRecord)
+{
+    // Numbers stored as integers, reals and missing values: the read of the
+    // whole table takes each as the read of its record alone does.
+    const struct
+    {
+        const char *code;
+        const char *assignments;
+    } cases[] = {
+        {"0101000000000000", "WPRPricePerUnit = 3, WPRtotalPrice = 2.5, WPRCoeff = 1.1, WPRInternalQuantity = NULL"},
+        {"0102000000000000", "WPRPricePerUnit = 7.25, WPRtotalPrice = NULL, WPRCoeff = 0.3, "
+                             "WPRSellingPricePerUnit = -4"},
+        {"0103000000000000", "WPRPricePerUnit = NULL, WPRtotalPrice = 1e300, WPRCoeff = NULL, "
+                             "WPRPVAfterCoeffs = 12, WPRForcedSellingTotalPrice = 0.1"},
+        {"01A1000000000000", "WPRPRDataFromMinute = NULL, WPRSellingTotalPrice = 123456789012, "
+                             "WPRForcedSellingPricePerUnit = -0.0"},
+    };
+    for (const auto &c : cases)
+        m_database.execute(QStringLiteral("UPDATE WordProc SET %1 WHERE WPRIndex = ?").arg(QLatin1String(c.assignments)),
+                           {QString::fromLatin1(c.code)});
+    for (const bool withKindCosts : {false, true}) {
+        const TaskPricesTable table = readTaskPrices(m_database, withKindCosts);
+        ASSERT_EQ(table.tasks.size(), table.rowNumbers.size());
+        ASSERT_EQ(table.tasks.size(), size_t(5));
+        for (size_t k = 0; k < table.tasks.size(); ++k) {
+            TaskPrices alone;
+            TaskKindCosts costs;
+            ASSERT_TRUE(readTaskRecord(m_database, table.rowNumbers[k], withKindCosts, alone, costs));
+            EXPECT_TRUE(table.tasks[k] == alone) << table.tasks[k].code.toStdString();
+            EXPECT_EQ(table.tasks[k].pricePerUnit, alone.pricePerUnit) << k;
+            EXPECT_EQ(table.tasks[k].totalPrice, alone.totalPrice) << k;
+            EXPECT_EQ(table.tasks[k].coeff, alone.coeff) << k;
+            if (withKindCosts)
+                EXPECT_TRUE(table.kindCosts[k] == costs) << k;
+        }
+        const auto task = [&table](const char *code) {
+            for (const TaskPrices &t : table.tasks)
+                if (t.code == QLatin1String(code))
+                    return t;
+            return TaskPrices();
+        };
+        EXPECT_EQ(task("0101000000000000").pricePerUnit, 3.0);
+        EXPECT_EQ(task("0101000000000000").coeff, 1.1f);
+        EXPECT_EQ(task("0101000000000000").internalQuantity, 0.0);
+        EXPECT_EQ(task("0102000000000000").pricePerUnit, 7.25);
+        EXPECT_EQ(task("0102000000000000").totalPrice, 0.0);
+        EXPECT_EQ(task("0103000000000000").pricePerUnit, 0.0);
+        EXPECT_EQ(task("0103000000000000").pvAfterCoeffs, 12.0);
+        EXPECT_EQ(task("01A1000000000000").sellingTotalPrice, 123456789012.0);
+    }
+}
+
 TEST_F(SmallEstimate, RolledUpPricesAreWrittenBackAndReadAgain)
 {
     TaskPricesTable table = readTaskPrices(m_database, false);
