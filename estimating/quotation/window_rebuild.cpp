@@ -113,7 +113,9 @@ QString firstCharacters(const QString &text, int count)
 // The rebuild marks every line 0 for recalculation before it ends
 // (MarkAllTasksForRecalc, in the same transaction, and nothing reads the mark
 // in between): a line 0 written here takes the mark in the same write, as
-// that would write it, and is not written again for it.
+// that would write it, and is not written again for it. So with the mark of
+// the task's calculation sheets (FreeDouble2 = 0), which the rebuild writes on
+// every line 0 before or just after this repair, nothing reading it between.
 bool repairMinuteLines(EstimateContext &estimate)
 {
     db::Database &database = estimate.WPRObject();
@@ -227,7 +229,7 @@ bool repairMinuteLines(EstimateContext &estimate)
             continue;
         database.execute(QStringLiteral("UPDATE Minute SET Familly = SUBSTR(COALESCE(Description, ''), 1, 20), "
                                         "Description = ?, Unit = CASE WHEN Unit IS NULL OR Unit <> ? THEN ? "
-                                        "ELSE Unit END WHERE TaskIndex = ? AND LineNumber = 0"),
+                                        "ELSE Unit END, FreeDouble2 = 0 WHERE TaskIndex = ? AND LineNumber = 0"),
                          {description, recalcMark, recalcMark, task.code});
         // The family now holds the start of the former description.
         zero->current = false;
@@ -671,12 +673,19 @@ void WritePastedSpecialCells(EstimateContext &estimate, int firstTreeRow, int co
     book.setSheetProtected(kBillSheet, wasProtected);
 }
 
-bool OfferSaveBeforeLongOperation(EstimateContext &estimate)
+namespace {
+
+// Whether a long operation offers a save first: the last one is a quarter of
+// an hour old.
+bool saveOfferDue(const EstimateWindowState &w)
 {
     constexpr double kQuarterHour = 0.009; // of a day
-    EstimateWindowState &w = estimate.window();
-    if (w.LastSaveTime >= db::dateSerial(QDateTime::currentDateTime()) - kQuarterHour)
-        return false;
+    return w.LastSaveTime < db::dateSerial(QDateTime::currentDateTime()) - kQuarterHour;
+}
+
+// The offer itself: true when the user wanted the save and it failed.
+bool offerSave(EstimateContext &estimate)
+{
     MessageRequest request;
     request.text = msg(6749) + QStringLiteral("\r\r") + msg(5908);
     request.title = msg(5908);
@@ -693,7 +702,33 @@ bool OfferSaveBeforeLongOperation(EstimateContext &estimate)
     return true;
 }
 
+} // namespace
+
+bool OfferSaveBeforeLongOperation(EstimateContext &estimate)
+{
+    return saveOfferDue(estimate.window()) && offerSave(estimate);
+}
+
 namespace {
+
+// The marks of the calculation sheets of every task, written when the
+// rebuild that was to write them with its own writes ends without them: the
+// rebuild's transaction went back.
+struct WorkbookMarksIfUndone
+{
+    db::Database &database;
+    bool pending;
+    ~WorkbookMarksIfUndone()
+    {
+        if (!pending)
+            return;
+        try {
+            MarkWorkbooksToBeCalculated(database, QString());
+        } catch (const db::Error &) {
+            // The failure that undid the rebuild is the one told.
+        }
+    }
+};
 
 // The switches of the bill's row 1 that the template would reset: W1 and X1,
 // the grid lines of the bill and of the tree sheet.
@@ -715,9 +750,20 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     QuotationSettings &qs = quotationSettings(estimate);
     sheet::Workbook &book = estimate.quotation();
     const RenamedTaskCodes pending = std::exchange(estimate.subsystemState<RenamedTaskCodes>(), {});
-    MarkWorkbooksToBeCalculated(estimate.WPRObject(), QString());
-    if (FromOrder && OfferSaveBeforeLongOperation(estimate))
-        return;
+    // The calculation sheets of every task are marked (line 0's FreeDouble2).
+    // Before a save offer at once: the save keeps the marks. Otherwise just
+    // after the repair of the minute lines, in the rebuild's transaction: a
+    // line 0 the repair writes takes the mark in that write, and nothing
+    // between here and there reads the mark; should the rebuild fail, its
+    // transaction goes back and the marks are written then, as marks
+    // written here would have stayed.
+    const bool saveOffered = FromOrder && saveOfferDue(w);
+    WorkbookMarksIfUndone marksIfUndone{estimate.WPRObject(), !saveOffered};
+    if (saveOffered) {
+        MarkWorkbooksToBeCalculated(estimate.WPRObject(), QString());
+        if (offerSave(estimate))
+            return;
+    }
     bool changed = false;
     CheckTVAAndEuro(estimate, changed);
     GridPlace place = estimate.quotationPlace();
@@ -743,6 +789,8 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     estimate.showProgress(msg(3110), msg(1952));
     // The repair of the minute lines and the roll-up touch different fields.
     const bool leafMet = repairMinuteLines(estimate);
+    if (!saveOffered)
+        MarkWorkbooksToBeCalculated(estimate.WPRObject(), QString());
     const bool sheetBuilt = leafMet || !FromOrder;
     // While the program loads the estimate a roll-up only redraws the tree
     // sheet's rows from the records; when the build below writes every row
@@ -786,6 +834,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     ApplyLevelColoursToSheet(estimate);
     book.setCurrentSheet(previousSheet >= 1 && previousSheet <= book.sheetCount() ? previousSheet : kTreeSheet);
     transaction.commit();
+    marksIfUndone.pending = false;
     // The grid comes back where the user left it, never above the task rows.
     place.cursor.sheet = book.currentSheet();
     place.cursor.row = std::max(place.cursor.row, kFirstTaskRow);

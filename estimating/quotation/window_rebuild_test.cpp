@@ -5,6 +5,8 @@
 #include "estimating/estimatewindow/estimate_loading.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "quotation_build.h"
+#include "quotation_templates.h"
+#include "common/folders.h"
 #include "task_record.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "platform/sheet/workbook.h"
@@ -145,6 +147,73 @@ TEST_F(WindowRebuild, EveryLineZeroLeavesTheRebuildMarkedForRecalculation)
             EXPECT_EQ(rs.value(0).toString(), QString::fromLatin1(added ? "RECALC!" : c.expected)) << c.code;
             if (!added)
                 EXPECT_EQ(rs.value(1).toString(), rs.value(2).toString().left(20)) << c.code;
+        }
+    }
+}
+
+// Every line 0 that stays leaves a rebuild with its task's calculation sheets
+// marked (FreeDouble2 = 0), whether the rebuild wrote it, added it or left
+// it; other lines keep what they hold. So with a save offered first, and so
+// when the rebuild fails (its template gone): its work goes back, the marks
+// stay.
+TEST_F(WindowRebuild, EveryLineZeroLeavesTheRebuildWithItsCalculationSheetsMarked)
+{
+    enum class Way { Plain, SaveOffered, Failed };
+    struct Line
+    {
+        const char *code;
+        int line;
+        std::optional<double> before;
+        const char *after, *afterFailure; // what the line holds: "-" no such line
+    };
+    const Line lines[] = {
+        {"0101010000000000", 0, 7, "0", "0"},       // described again by the rebuild
+        {"0101020000000000", 0, {}, "0", "0"},      // left as it is (Null before)
+        {"0101020000000000", 1, 5, "5", "5"},       // not a line 0
+        {"0101010000000000", 1, {}, "Null", "Null"}, // not a line 0, Null
+        {"0101000000000000", 0, 3, "-", "0"},       // of a parent task: goes
+        {"0102000000000000", 0, {}, "0", "-"},      // added by the rebuild (deleted before)
+    };
+    for (Way way : {Way::Plain, Way::SaveOffered, Way::Failed}) {
+        SCOPED_TRACE(int(way));
+        estimate.reset();
+        path = bed.makePricedEstimate(QStringLiteral("Marked%1.DEV").arg(int(way)), kSmallTree);
+        estimate = std::make_unique<EstimateContext>(bed.registerEstimate(path));
+        EmulateFormLoading(*estimate);
+        EstimateContext &context = *estimate;
+        db::Database &database = context.WPRObject();
+        // Lines 0 as a rebuild leaves them: the next one writes only those that changed.
+        ReindexCurrentFile(context, true, true, true);
+        database.execute(QStringLiteral("DELETE * FROM Minute WHERE TaskIndex = '0102000000000000'"));
+        database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) "
+                                        "VALUES ('0101000000000000', 0, 'x')"));
+        database.execute(QStringLiteral("UPDATE Minute SET Familly = 'x' WHERE TaskIndex = '0101010000000000' "
+                                        "AND LineNumber = 0"));
+        for (const Line &l : lines)
+            database.execute(QStringLiteral("UPDATE Minute SET FreeDouble2 = ? WHERE TaskIndex = ? AND LineNumber = ?"),
+                             {l.before ? db::Value(*l.before) : db::Value(), QString::fromLatin1(l.code), l.line});
+        if (way == Way::SaveOffered) {
+            context.window().LastSaveTime -= 0.01;
+            bed.prompts().queueAnswer(MessageAnswer::No); // no save: the rebuild goes on
+        }
+        if (way == Way::Failed) {
+            QFile::remove(ProgramPath + kQuotationTemplateName);
+            EXPECT_THROW(ReindexCurrentFile(context, true, true, true), QuotationTemplateError);
+            EXPECT_EQ(database.transactionLevel(), 0);
+        } else {
+            const int said = int(bed.prompts().messageTexts().size());
+            ReindexCurrentFile(context, true, true, true);
+            EXPECT_EQ(int(bed.prompts().messageTexts().size()), said + (way == Way::SaveOffered ? 1 : 0));
+        }
+        for (const Line &l : lines) {
+            SCOPED_TRACE(QStringLiteral("%1/%2").arg(QString::fromLatin1(l.code)).arg(l.line).toStdString());
+            QString held = QStringLiteral("-");
+            database.readRows(QStringLiteral("SELECT FreeDouble2 FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+                              {QString::fromLatin1(l.code), l.line}, [&held](const db::RowValues &values) {
+                                  held = values.value(0).isNull() ? QStringLiteral("Null")
+                                                                  : QString::number(values.value(0).toDouble());
+                              });
+            EXPECT_EQ(held.toStdString(), way == Way::Failed ? l.afterFailure : l.after);
         }
     }
 }
