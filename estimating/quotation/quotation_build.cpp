@@ -686,7 +686,7 @@ namespace {
 QString readMemoForBill(EstimateContext &estimate)
 {
     db::Recordset &tasks = estimate.WPRCloneRecordset();
-    const QString field = tasks.value(u"WPRDataMemo").toString();
+    const QString field = recordField(tasks, "WPRDataMemo").toString();
     if (field.isEmpty())
         return defaultRowMemoText();
     bool stopped = false;
@@ -751,7 +751,16 @@ void applyRowLook(sheet::Workbook &book, int row, const BillRowLook &look)
 void WriteBillRowsFromMemo(EstimateContext &estimate, int &billRow)
 {
     sheet::Workbook &book = estimate.quotation();
-    const RowMemo memo = parseRowMemo(readMemoForBill(estimate));
+    // Tasks in a row often share their memo (the same look, no text): the
+    // last one read is kept with its text.
+    static QString lastText;
+    static RowMemo lastMemo;
+    const QString text = readMemoForBill(estimate);
+    if (text != lastText || text.isNull() != lastText.isNull()) {
+        lastMemo = parseRowMemo(text);
+        lastText = text;
+    }
+    const RowMemo &memo = lastMemo;
     const int first = billRow;
     for (const BillRowLook &look : memo.rows)
         applyRowLook(book, billRow++, look);

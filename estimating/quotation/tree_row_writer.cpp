@@ -158,8 +158,9 @@ struct RowContext
 bool effectiveForcedMode(Record &record, bool byTotal)
 {
     static constexpr const char *kForcedValues[] = {"WPRForcedCoeff", "WPRForcedPricePerUnit", "WPRForcedTotalPrice"};
-    if (!record.isTrue("WPRForcedMode")) {
-        const bool stale = record.isNull("WPRForcedMode")
+    const db::Value mode = record["WPRForcedMode"];
+    if (!mode.toBool()) {
+        const bool stale = mode.isNull()
             || std::any_of(std::begin(kForcedValues), std::end(kForcedValues),
                            [&record](const char *name) { return !record.isNull(name); });
         if (!stale)

@@ -72,9 +72,11 @@ QString decodeText(QStringView text)
 // QStringView::split cuts them, with the empty ones: a rebuild reads every
 // task's memo, and a scan for the separator's first character costs less
 // than a search for the whole separator at each field.
-QList<QStringView> memoFields(QStringView memo)
+using MemoFields = QVarLengthArray<QStringView, 64>;
+
+MemoFields memoFields(QStringView memo)
 {
-    QList<QStringView> fields;
+    MemoFields fields;
     const QChar *const text = memo.data();
     const qsizetype size = memo.size();
     qsizetype start = 0;
@@ -129,12 +131,18 @@ void appendRow(MemoWriter &out, const BillRowLook &row)
     out.number(row.shadow);
 }
 
-BillRowLook readRow(const QList<QStringView> &fields, qsizetype first)
+// The field `i`, empty past the end.
+QStringView fieldAt(const MemoFields &fields, qsizetype i)
+{
+    return i >= 0 && i < fields.size() ? fields[i] : QStringView();
+}
+
+BillRowLook readRow(const MemoFields &fields, qsizetype first)
 {
     BillRowLook row;
     // A field past the end of a short memo reads as empty, which keeps the
     // default of a number; a missing text keeps its default too.
-    auto field = [&](int i) { return fields.value(first + i); };
+    auto field = [&](int i) { return fieldAt(fields, first + i); };
     if (first < fields.size())
         row.text = decodeText(field(0));
     row.horizontalAlignment = numberOf(field(1), row.horizontalAlignment);
@@ -174,9 +182,9 @@ QString formatRowMemo(const RowMemo &memo)
 
 RowMemo parseRowMemo(const QString &text)
 {
-    const QString source = text.trimmed().isEmpty() ? defaultRowMemoText() : text;
-    const QList<QStringView> fields = memoFields(source);
-    const int rowCount = std::max(1, numberOf(fields.value(0), 1));
+    const QString source = QStringView(text).trimmed().isEmpty() ? defaultRowMemoText() : text;
+    const MemoFields fields = memoFields(source);
+    const int rowCount = std::max(1, numberOf(fieldAt(fields, 0), 1));
     RowMemo memo;
     memo.rows.clear();
     memo.rows.reserve(size_t(std::min(rowCount, 4096)));
@@ -184,7 +192,7 @@ RowMemo parseRowMemo(const QString &text)
         memo.rows.push_back(readRow(fields, 1 + qsizetype(i) * kFieldsPerRow));
     const qsizetype textsStart = 1 + qsizetype(rowCount) * kFieldsPerRow;
     for (int i = 0; i < rowCount - 1; ++i)
-        memo.firstColumnTexts << decodeText(fields.value(textsStart + i));
+        memo.firstColumnTexts << decodeText(fieldAt(fields, textsStart + i));
     return memo;
 }
 
@@ -207,19 +215,20 @@ QStringList rowMemoPieces(const QString &text)
 
 QString joinRowMemoPieces(const QString &field, bool *stoppedAtBlankPiece)
 {
-    QString text;
-    bool stopped = false;
+    // The pieces before the first blank one are the field's beginning: the
+    // field itself when none is blank.
+    qsizetype end = field.size();
     for (qsizetype at = 0; at < field.size(); at += kRowMemoPieceLength) {
-        const QString piece = field.mid(at, kRowMemoPieceLength);
-        if (piece.trimmed().isEmpty()) {
-            stopped = true;
+        if (QStringView(field).mid(at, kRowMemoPieceLength).trimmed().isEmpty()) {
+            end = at;
             break;
         }
-        text += piece;
     }
     if (stoppedAtBlankPiece)
-        *stoppedAtBlankPiece = stopped;
-    return text;
+        *stoppedAtBlankPiece = end < field.size();
+    if (end == 0)
+        return QString();
+    return end < field.size() ? field.left(end) : field;
 }
 
 } // namespace kz

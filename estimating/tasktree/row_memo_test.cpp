@@ -68,6 +68,33 @@ TEST(RowMemo, PiecesOf128Characters)
     EXPECT_EQ(rowMemoPieces(QStringLiteral("  ")).join(QString()).trimmed(), defaultRowMemoText().trimmed());
 }
 
+// The stored field is read up to its first blank piece (blanks, tabs or line
+// ends only), a short last piece included; without one, whole.
+TEST(RowMemo, AStoredFieldIsReadUpToItsFirstBlankPiece)
+{
+    const QString a(128, QLatin1Char('a')), b(128, QLatin1Char('b'));
+    const struct {
+        const char *name;
+        QString field;
+        QString text;
+        bool stopped;
+    } cases[] = {
+        {"empty", QString(), QString(), false},
+        {"one piece", a, a, false},
+        {"short last piece", a + QStringLiteral("bc"), a + QStringLiteral("bc"), false},
+        {"blank first piece", QString(128, QLatin1Char(' ')) + b, QString(), true},
+        {"blank short last piece", a + QStringLiteral("   "), a, true},
+        {"tabs and line ends", a + QString(64, QLatin1Char('\t')) + QString(64, QLatin1Char('\n')) + b, a, true},
+        {"blank inside a piece", a + QStringLiteral("  x") + QString(125, QLatin1Char(' ')), a + QStringLiteral("  x") + QString(125, QLatin1Char(' ')), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool stopped = !c.stopped;
+        EXPECT_EQ(joinRowMemoPieces(c.field, &stopped), c.text);
+        EXPECT_EQ(stopped, c.stopped);
+    }
+}
+
 // The stored text, field by field: a number after a blank unless negative, a
 // text with its "~" doubled, each field closed by the separator.
 TEST(RowMemo, TheStoredTextIsWrittenFieldByField)
