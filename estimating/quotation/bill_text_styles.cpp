@@ -300,10 +300,14 @@ void X_AssignFontsAndAlignment(EstimateContext &estimate)
         for (int row = kFirstTaskRow; row <= lastRow; ++row)
             subTotalRows[size_t(row - kFirstTaskRow)] = showsSubTotalWord(book, row, word);
     bool subTotalMet = false;
+    // styleSubTotalRow, its two changes kept from row to row.
+    sheet::FormatChange subTotalAlignment([&qs](CellFormat &f) { applyStyleAlignment(f, qs.ST); });
+    sheet::FormatChange subTotalFont([&qs](CellFormat &f) { applyStyleFont(f, qs.ST); });
     for (int row = lastRow; row >= kFirstTaskRow; --row) {
         if (!subTotalRows[size_t(row - kFirstTaskRow)])
             continue;
-        styleSubTotalRow(book, row, qs);
+        book.changeFormat(kBillSheet, Area{row, BillColumn::Text, row, BillColumn::Text}, subTotalAlignment);
+        book.changeFormat(kBillSheet, Area{row, 1, row, kLastStyledColumn}, subTotalFont);
         if (!subTotalMet) {
             subTotalMet = true;
             copyFormatToSample(book, row, BillColumn::Text, subTotalSample);
