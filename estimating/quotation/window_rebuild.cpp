@@ -171,6 +171,8 @@ bool repairMinuteLines(EstimateContext &estimate)
     QHash<QString, QString> goneOwners; // key -> one code of its lines
     bool nullOwner = false;
     bool wholeMinuteMarked = false;
+    // The lines of a task follow one another: the key of the last code read serves again.
+    QString lastCode, lastKey;
     database.readRows(
         QStringLiteral("SELECT TaskIndex, CASE WHEN LineNumber = 0 THEN 0 WHEN LineNumber = 1 THEN 1 ELSE 2 END, "
                        "CASE WHEN LineNumber = 0 THEN Description END, CASE WHEN LineNumber = 0 THEN Familly END, "
@@ -182,7 +184,11 @@ bool repairMinuteLines(EstimateContext &estimate)
                 return;
             }
             const QString code = owner.toString();
-            const QString key = text::collationKey(code);
+            if (code != lastCode || lastKey.isNull()) {
+                lastKey = text::collationKey(code);
+                lastCode = code;
+            }
+            const QString &key = lastKey;
             if (!leafKeys.contains(key)) {
                 if (!goneOwners.contains(key))
                     goneOwners.insert(key, code);

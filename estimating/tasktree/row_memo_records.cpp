@@ -207,10 +207,13 @@ struct TaskTexts
 
 TaskTexts taskTextsOf(const db::RowValues &values)
 {
-    TaskTexts task{values.value(0).toString(), values.value(1).toInt(), values.value(2).toString(),
+    const db::Value position = values.value(1);
+    TaskTexts task{values.value(0).toString(), position.toInt(), values.value(2).toString(),
                    values.value(3).toString()};
-    if (!values.value(1).isNull() && !values.value(4).isNull())
-        task.row = values.value(4).toLongLong();
+    if (!position.isNull()) {
+        if (const db::Value row = values.value(4); !row.isNull())
+            task.row = row.toLongLong();
+    }
     if (values.count() > 5)
         task.label = values.value(5).toString();
     return task;
