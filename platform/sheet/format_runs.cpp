@@ -141,6 +141,12 @@ quint32 Workbook::Impl::changeRowRun(SheetData &sheet, int column, int row, Form
     const quint32 format = change(old);
     if (covered ? format == old && format != byLines : format == byLines)
         return old; // the runs stay as they are
+    if (at == existing.size()) {
+        // Below every run, as a build styles its rows: the row joins the
+        // last run or follows it.
+        appendRun(existing, {row, row, format});
+        return old;
+    }
     // What replaceRuns puts together for rows `row` to `row`: the run before,
     // the run holding the row cut around it, the row unless its lines give
     // it its format, the run after.

@@ -5,6 +5,7 @@
 #include "number_format.h"
 #include "workbook.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kz::sheet;
@@ -450,6 +451,54 @@ TEST(Formula, RowFormulasWrittenRowByRowReadAndComputeAsTheirTextsAlone)
                     EXPECT_EQ(other.formula(1, r, 5), formula.text(r));
                     EXPECT_EQ(book.formula(1, r, 6), formula.text(r));
                 }
+            }
+        }
+    }
+}
+
+TEST(Formula, RowFormulasWhoseOffsetsComeBackGiveTheFormulasOfTheirTexts)
+{
+    // The row named moves back and forth about the row written, so that the
+    // same shifts of the same formulas come again; between two passes the
+    // cells are emptied, their formulas go and others are made.
+    const std::vector<std::function<int(int)>> namings = {
+        [](int r) { return r + (r % 3) * 5; },
+        [](int r) { return r % 2 ? r + 40 : r; },
+        [](int r) { return 90 - r; },
+        [](int r) { return r % 4 == 0 ? 2 : r + 1; },
+    };
+    const char *const patterns[] = {"Other!C{r}", "A{r}*B{r}+Other!C{r}", "SUM(A{r}:B{r})"};
+    for (const char *pattern : patterns) {
+        Workbook book;
+        book.insertSheets(2, 1);
+        book.setSheetName(2, QStringLiteral("Other"));
+        for (int r = 1; r <= 100; ++r) {
+            book.setNumber(1, r, 1, r);
+            book.setNumber(1, r, 2, 100 + r);
+            book.setNumber(2, r, 3, 1000 + r);
+        }
+        RowFormula formula(pattern);
+        for (int pass = 0; pass < 3; ++pass) {
+            for (std::size_t n = 0; n < namings.size(); ++n) {
+                for (int r = 3; r <= 60; ++r)
+                    ASSERT_EQ(book.setFormula(1, r, 5, formula, namings[n](r)), SheetError::None) << pattern;
+                for (int r = 3; r <= 60; ++r) {
+                    const QString text = formula.text(namings[n](r));
+                    Workbook alone;
+                    alone.insertSheets(2, 1);
+                    alone.setSheetName(2, QStringLiteral("Other"));
+                    for (int k = 1; k <= 100; ++k) {
+                        alone.setNumber(1, k, 1, k);
+                        alone.setNumber(1, k, 2, 100 + k);
+                        alone.setNumber(2, k, 3, 1000 + k);
+                    }
+                    ASSERT_EQ(alone.setFormula(1, r, 5, text), SheetError::None);
+                    ASSERT_EQ(book.formula(1, r, 5), text) << pattern << " pass " << pass << " naming " << n;
+                    ASSERT_EQ(book.text(1, r, 5), alone.text(1, r, 5)) << text.toStdString();
+                }
+                if (pass == 1)
+                    for (int r = 3; r <= 60; ++r)
+                        book.setNumber(1, r, 5, r);
             }
         }
     }

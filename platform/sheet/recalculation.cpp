@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -44,6 +45,83 @@ bool callsSubtotal(const Formula &formula)
 }
 
 } // namespace
+
+// Sorts the dirty list as std::sort would, cheaply for what a build leaves
+// there: formulas of a few columns, written row after row across them, with a
+// total or a heading written after the rows below it now and then. The
+// entries are gathered column by column (sheet and column are the high bits
+// of the key), keeping their order; in a column's share the entries that come
+// in order of rows stay where they are, the few others are sorted apart and
+// merged in. The order of the pairs is total, so the result is std::sort's.
+void sortDirtyList(std::vector<std::pair<quint64, int>> &list)
+{
+    using Entry = std::pair<quint64, int>;
+    if (std::is_sorted(list.begin(), list.end()))
+        return;
+    constexpr std::size_t kMostColumns = 64;
+    std::array<quint64, kMostColumns> highs;
+    std::array<std::size_t, kMostColumns> counts{};
+    std::size_t columns = 0;
+    // The columns met, by a hash of their high bits (open addressing; a
+    // table four times as large as the columns it may hold).
+    constexpr std::size_t kSlots = 4 * kMostColumns;
+    std::array<std::uint8_t, kSlots> table;
+    table.fill(0xFF);
+    std::vector<std::uint8_t> columnOf(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const quint64 high = list[i].first >> 20;
+        std::size_t slot = std::size_t((high * 0x9E3779B97F4A7C15ull) >> 56) % kSlots;
+        while (table[slot] != 0xFF && highs[table[slot]] != high)
+            slot = (slot + 1) % kSlots;
+        if (table[slot] == 0xFF) {
+            if (columns == kMostColumns) {
+                std::sort(list.begin(), list.end());
+                return;
+            }
+            highs[columns] = high;
+            table[slot] = std::uint8_t(columns++);
+        }
+        columnOf[i] = table[slot];
+        ++counts[table[slot]];
+    }
+    // Where each column's share starts, the columns in order of their keys.
+    std::array<std::size_t, kMostColumns> order;
+    for (std::size_t k = 0; k < columns; ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.begin() + std::ptrdiff_t(columns),
+              [&](std::size_t a, std::size_t b) { return highs[a] < highs[b]; });
+    std::array<std::size_t, kMostColumns> start;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < columns; ++k) {
+        start[order[k]] = at;
+        at += counts[order[k]];
+    }
+    std::vector<Entry> gathered(list.size());
+    std::array<std::size_t, kMostColumns> next = start;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        gathered[next[columnOf[i]]++] = list[i];
+    std::vector<Entry> apart;
+    for (std::size_t k = 0; k < columns; ++k) {
+        const auto first = gathered.begin() + std::ptrdiff_t(start[k]);
+        const auto end = first + std::ptrdiff_t(counts[k]);
+        const auto out = list.begin() + std::ptrdiff_t(start[k]);
+        // The entries in order stay, packed; those below the last kept go apart.
+        auto kept = first;
+        apart.clear();
+        for (auto it = first; it != end; ++it) {
+            if (kept == first || !(*it < *(kept - 1)))
+                *kept++ = *it;
+            else
+                apart.push_back(*it);
+        }
+        if (apart.empty()) {
+            std::copy(first, end, out);
+        } else {
+            std::sort(apart.begin(), apart.end());
+            std::merge(first, kept, apart.begin(), apart.end(), out);
+        }
+    }
+}
 
 // Shared by every workbook, so that two sheets never hold the same version
 // and an index kept for one is never taken for another.
@@ -209,8 +287,10 @@ void Workbook::Impl::cellChanged(int sheetId, int row, int column)
 void Workbook::Impl::valuesChanged(int sheetId)
 {
     const int index = sheetIndexOfId(sheetId);
-    if (index >= 0)
+    if (index >= 0 && sheets[index]->versionSeen) {
         sheets[index]->version = nextSheetVersion();
+        sheets[index]->versionSeen = false;
+    }
 }
 
 // Hiding or showing rows changes no value but what SUBTOTAL 101 to 111 sum.
@@ -305,8 +385,7 @@ void Workbook::Impl::computeDirty()
                 list.emplace_back(quint64(quint32(x.sheetId)) << 32 | quint64(x.column) << 20 | quint64(x.row), f);
             }
             dirty.clear();
-            if (!std::is_sorted(list.begin(), list.end()))
-                std::sort(list.begin(), list.end());
+            sortDirtyList(list);
             for (const auto &[key, f] : list) {
                 if (formulas[f].sheetId < 0 || formulas[f].state != FormulaState::Dirty)
                     continue;
@@ -645,7 +724,10 @@ bool Workbook::Impl::isRowHidden(int sheet, int row) const
 
 quint64 Workbook::Impl::sheetVersion(int sheet) const
 {
-    return sheet >= 0 && sheet < int(sheets.size()) ? sheets[sheet]->version : 0;
+    if (sheet < 0 || sheet >= int(sheets.size()))
+        return 0;
+    sheets[sheet]->versionSeen = true;
+    return sheets[sheet]->version;
 }
 
 namespace {

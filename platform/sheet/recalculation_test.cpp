@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 using namespace kz::sheet;
@@ -542,6 +544,45 @@ TEST(Recalculation, ExactLookupsFollowEveryChangeOfTheirTable)
     }
 }
 
+// Several changes to a lookup's table between two reads, and reads of the
+// table between the changes, each leave the lookup answering from the table
+// as it is (a sheet's version moves only once read, and must still tell
+// apart every state a lookup saw).
+TEST(Recalculation, ExactLookupsFollowSeveralChangesBetweenReads)
+{
+    Workbook book;
+    book.insertSheets(2, 1);
+    for (int r = 1; r <= 4; ++r) {
+        book.setNumber(1, r, 1, r);
+        book.setNumber(1, r, 2, 10 * r);
+    }
+    book.setFormula(2, 1, 1, QStringLiteral("VLOOKUP(2,Sheet1!$A$1:$B$4,2,FALSE)"));
+    book.setFormula(2, 2, 1, QStringLiteral("MATCH(3,Sheet1!$A$1:$A$4,0)"));
+    EXPECT_EQ(book.number(2, 1, 1), 20);
+    EXPECT_EQ(book.number(2, 2, 1), 3);
+    const struct
+    {
+        std::vector<std::pair<int, double>> keys;   // row of column A, new key
+        bool readBetween;
+        double looked, matched;
+    } cases[] = {
+        {{{2, 9}, {4, 2}}, false, 40, 3},
+        {{{4, 7}, {1, 2}}, false, 10, 3},
+        {{{3, 8}, {2, 3}}, true, 10, 2},
+        {{{1, 5}, {2, 2}, {3, 3}}, true, 20, 3},
+        {{{2, 6}, {2, 2}}, false, 20, 3},
+    };
+    for (const auto &c : cases) {
+        for (const auto &[row, key] : c.keys) {
+            book.setNumber(1, row, 1, key);
+            if (c.readBetween)
+                book.number(2, 1, 1);
+        }
+        EXPECT_EQ(book.number(2, 1, 1), c.looked);
+        EXPECT_EQ(book.number(2, 2, 1), c.matched);
+    }
+}
+
 // A formula made of one reference shows its cell's value as any formula
 // reading the cell would: a blank as 0, a text, an error, a value computed
 // first when its cell is dirty, #REF! once the cell is deleted, and a cell
@@ -677,4 +718,68 @@ TEST(Recalculation, FormulasOfManyCellsFollowTheirCellsThroughRowEdits)
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(book.number(1, 3, 3 + k), after[k]) << k;
     EXPECT_TRUE(book.text(1, 3, 7).startsWith(u'#')) << "the fifth number's formula lost a cell";
+}
+
+TEST(Recalculation, DirtyListSortedAsStdSortWould)
+{
+    // Keys as computeDirty makes them: sheet id, column, row; a released
+    // formula keeps the sheet id -1.
+    const auto key = [](int sheetId, int column, int row) {
+        return quint64(quint32(sheetId)) << 32 | quint64(column) << 20 | quint64(row);
+    };
+    std::mt19937 random(7);
+    using List = std::vector<std::pair<quint64, int>>;
+    std::vector<List> lists;
+    lists.push_back({});
+    lists.push_back({{key(0, 3, 5), 1}});
+    {
+        // A build: rows written one after the other across a few columns.
+        List built;
+        for (int row = 1; row <= 500; ++row)
+            for (int column : {7, 2, 9, 4})
+                built.emplace_back(key(1, column, row), int(built.size()));
+        lists.push_back(built);
+        // The same with a few rows out of order, repeats and released formulas.
+        List shuffled = built;
+        std::swap(shuffled[10], shuffled[900]);
+        shuffled.push_back(shuffled[33]);
+        shuffled.emplace_back(key(-1, 4, 12), 5);
+        shuffled.emplace_back(key(-1, 4, 12), 3);
+        lists.push_back(shuffled);
+        List reversed(built.rbegin(), built.rend());
+        lists.push_back(reversed);
+        // Totals written after the rows they sum, nested: a heading, its
+        // blocks, then the heading's own total above them all.
+        List totals;
+        for (int chapter = 0; chapter < 20; ++chapter) {
+            const int top = 1 + chapter * 50;
+            for (int block = 0; block < 4; ++block) {
+                const int head = top + 1 + block * 12;
+                for (int row = head + 1; row <= head + 10; ++row)
+                    for (int column : {3, 5})
+                        totals.emplace_back(key(2, column, row), int(totals.size()));
+                totals.emplace_back(key(2, 3, head), int(totals.size()));
+            }
+            totals.emplace_back(key(2, 3, top), int(totals.size()));
+            totals.emplace_back(key(2, 5, top), int(totals.size()));
+        }
+        lists.push_back(totals);
+    }
+    for (int columns : {1, 5, 63, 64, 65, 200}) {
+        List randomList;
+        for (int i = 0; i < 3000; ++i)
+            randomList.emplace_back(key(int(random() % 3), 1 + int(random() % columns), 1 + int(random() % 65536)),
+                                     int(random() % 5000));
+        lists.push_back(randomList);
+        List sorted = randomList;
+        std::sort(sorted.begin(), sorted.end());
+        lists.push_back(sorted);
+    }
+    for (const List &list : lists) {
+        List expected = list;
+        std::sort(expected.begin(), expected.end());
+        List got = list;
+        sortDirtyList(got);
+        EXPECT_EQ(got, expected) << list.size();
+    }
 }

@@ -74,9 +74,20 @@ CellSlot &Column::obtain(int row)
     const std::size_t i = lowerBound(row);
     if (i < cells.size() && cells[i].row == row)
         return cells[i];
+    return insertAt(i, row);
+}
+
+CellSlot &Column::insertAt(std::size_t i, int row)
+{
+    // Mostly at the foot of the column: made in place there.
+    if (i == cells.size()) {
+        CellSlot &slot = cells.emplace_back();
+        slot.row = row;
+        return slot;
+    }
     CellSlot slot;
     slot.row = row;
-    return *cells.insert(cells.begin() + i, std::move(slot));
+    return *cells.insert(cells.begin() + std::ptrdiff_t(i), std::move(slot));
 }
 
 // Sorts through a permutation: moving the cells once each is cheaper than
@@ -183,6 +194,7 @@ void Workbook::Impl::reset()
     formulaLinks.clear();
     freeFormulas.clear();
     formulaPool.clear();
+    shiftedFormulas.clear();
     forgetParsedFormulas();
     graph.clear();
     dirty.clear();
@@ -283,10 +295,12 @@ void Workbook::Impl::dropIfEmpty(SheetData &sheet, int row, int column)
 CellSlot &Workbook::Impl::obtainSlot(SheetData &sheet, int row, int column)
 {
     Column &cells = sheet.columns[column];
-    if (CellSlot *slot = cells.find(row))
-        return *slot;
-    CellSlot &slot = cells.obtain(row);
-    slot.format = inheritedFormat(sheet, row, column);
+    const std::size_t i = cells.lowerBound(row);
+    if (i < cells.cells.size() && cells.cells[i].row == row)
+        return cells.cells[i];
+    const quint32 format = inheritedFormat(sheet, row, column);
+    CellSlot &slot = cells.insertAt(i, row);
+    slot.format = format;
     return slot;
 }
 
@@ -299,12 +313,14 @@ quint32 Workbook::Impl::formatAt(const SheetData &sheet, int row, int column) co
 void Workbook::Impl::setConstant(SheetData &sheet, int row, int column, const Value &value)
 {
     Column &cells = sheet.columns[column];
-    CellSlot *existing = cells.find(row);
+    const std::size_t i = cells.lowerBound(row);
+    CellSlot *existing = i < cells.cells.size() && cells.cells[i].row == row ? &cells.cells[i] : nullptr;
     if (!existing && value.isEmpty())
         return;
     if (!existing) {
-        existing = &cells.obtain(row);
-        existing->format = inheritedFormat(sheet, row, column);
+        const quint32 format = inheritedFormat(sheet, row, column);
+        existing = &cells.insertAt(i, row);
+        existing->format = format;
     }
     CellSlot &slot = *existing;
     if (slot.formula >= 0) {
@@ -333,6 +349,29 @@ std::shared_ptr<const Formula> Workbook::Impl::intern(Formula &&formula)
     std::shared_ptr<const Formula> shared = std::make_shared<Formula>(std::move(formula));
     formulaPool.emplace(hash, shared);
     return shared;
+}
+
+std::shared_ptr<const Formula> Workbook::Impl::shifted(const std::shared_ptr<const Formula> &from, int rows,
+                                                       std::size_t relativeRows)
+{
+    const ShiftKey key{from.get(), rows, relativeRows};
+    const auto known = shiftedFormulas.find(key);
+    // The same control block: the very formula, not another one made since at its address.
+    if (known != shiftedFormulas.end() && !known->second.from.owner_before(from)
+        && !from.owner_before(known->second.from))
+        if (std::shared_ptr<const Formula> to = known->second.to.lock())
+            return to;
+    std::optional<Formula> made = shiftedFormula(*from, rows, relativeRows);
+    if (!made)
+        return nullptr;
+    std::shared_ptr<const Formula> to = intern(std::move(*made));
+    if (shiftedFormulas.size() >= shiftedPruneSize) {
+        std::erase_if(shiftedFormulas,
+                      [](const auto &entry) { return entry.second.from.expired() || entry.second.to.expired(); });
+        shiftedPruneSize = std::max<std::size_t>(4096, shiftedFormulas.size() * 2);
+    }
+    shiftedFormulas.insert_or_assign(key, ShiftedFormula{from, to});
+    return to;
 }
 
 void Workbook::Impl::setCompiledFormula(SheetData &sheet, int row, int column,
@@ -370,8 +409,8 @@ SheetError Workbook::Impl::setFormulaText(SheetData &sheet, int row, int column,
             return SheetError::None;
         }
         if (uniform) {
-            if (std::optional<Formula> shifted = shiftedFormula(*last.formula, rows, offsets.size())) {
-                last.formula = intern(std::move(*shifted));
+            if (std::shared_ptr<const Formula> moved = shifted(last.formula, rows, offsets.size())) {
+                last.formula = std::move(moved);
                 last.offsets = std::move(offsets);
                 setCompiledFormula(sheet, row, column, last.formula);
                 return SheetError::None;
@@ -728,8 +767,8 @@ SheetError Workbook::setFormula(int sheet, int row, int column, RowFormula &form
             d->setCompiledFormula(data, row, column, formula.m_formula);
             return SheetError::None;
         }
-        if (std::optional<Formula> shifted = shiftedFormula(*formula.m_formula, rows, formula.m_relativeRows)) {
-            formula.m_formula = d->intern(std::move(*shifted));
+        if (std::shared_ptr<const Formula> moved = d->shifted(formula.m_formula, rows, formula.m_relativeRows)) {
+            formula.m_formula = std::move(moved);
             formula.m_offset += rows;
             d->setCompiledFormula(data, row, column, formula.m_formula);
             return SheetError::None;

@@ -71,6 +71,8 @@ struct Column
     CellSlot *find(int row);
     const CellSlot *find(int row) const;
     CellSlot &obtain(int row);
+    // A new cell for `row` at index i, where lowerBound(row) found no cell of that row.
+    CellSlot &insertAt(std::size_t i, int row);
     void erase(int row);
     void sortByRow();        // after rows were renumbered
     // The first run that ends at or after `row`.
@@ -89,6 +91,10 @@ struct SheetData
 {
     int id = 0;
     quint64 version = nextSheetVersion();
+    // Whether the version was read (sheetVersion) since it was taken: one
+    // nobody read yet need not change with the values, as nothing was kept
+    // under it. A build writes a hundred thousand cells without a read.
+    mutable bool versionSeen = false;
     QString name;
     std::vector<Column> columns = std::vector<Column>(kMaxColumns + 1); // by column; 0 unused
     std::map<int, double> columnWidths;
@@ -231,6 +237,36 @@ struct Workbook::Impl final : FormulaNames, EvaluationHost
         std::shared_ptr<const Formula> formula;
     };
     QHash<QString, ParsedFormula> lastParsed;
+    // The formulas shifted lately (shifted()), by the formula shifted, the
+    // rows and the count of relative rows: a build writes a column of
+    // references to another sheet's rows at every row, and the next build
+    // the same ones again. Held weakly, so that what the cells hold decides
+    // what lives; an entry is good while the formula it was made from is the
+    // very one asked about.
+    struct ShiftKey
+    {
+        const Formula *from;
+        int rows;
+        std::size_t relativeRows;
+        bool operator==(const ShiftKey &) const = default;
+    };
+    struct ShiftKeyHash
+    {
+        std::size_t operator()(const ShiftKey &k) const
+        {
+            return std::hash<const void *>()(k.from) ^ (std::size_t(quint32(k.rows)) * 0x9E3779B97F4A7C15ull)
+                ^ (k.relativeRows << 48);
+        }
+    };
+    struct ShiftedFormula
+    {
+        std::weak_ptr<const Formula> from, to;
+    };
+    std::unordered_map<ShiftKey, ShiftedFormula, ShiftKeyHash> shiftedFormulas;
+    std::size_t shiftedPruneSize = 4096;
+    // shiftedFormula(*from, rows, relativeRows) interned; nullptr where it gives nothing.
+    std::shared_ptr<const Formula> shifted(const std::shared_ptr<const Formula> &from, int rows,
+                                           std::size_t relativeRows);
     static constexpr std::size_t kParsedShapes = 4096;
     // Changes with every forgetting: a RowFormula read under another one reads its text again.
     quint64 shapesGeneration = nextSheetVersion();
@@ -498,5 +534,10 @@ inline CellSlot *Workbook::Impl::slotAt(int sheet, int row, int column) const
 
 std::size_t hashFormula(const Formula &formula);
 std::size_t hashFormat(const CellFormat &format);
+
+// Sorts the keys of the dirty list (sheet id, column, row) and their formulas
+// into std::sort's order, cheaply when they come column after column in order
+// of rows (recalculation.cpp).
+void sortDirtyList(std::vector<std::pair<quint64, int>> &list);
 
 } // namespace kz::sheet
