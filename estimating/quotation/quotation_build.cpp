@@ -237,11 +237,14 @@ void writeTreeRow(Build &b, bool parent)
     book.setNumber(kTreeSheet, i, TreeColumn::Position,
                    b.read ? b.read->position : field(estimate, "WPRPosOnScreen").toInt());
     book.setText(kTreeSheet, i, TreeColumn::Unit, trimmedText(field(estimate, "WPRUnit")));
-    book.setNumber(kTreeSheet, i, TreeColumn::Quantity, field(estimate, "WPRQuantity").toDouble());
+    const double quantity = field(estimate, "WPRQuantity").toDouble();
+    book.setNumber(kTreeSheet, i, TreeColumn::Quantity, quantity);
     int billRow = b.billRow;
-    if (b.read)
-        writeWalkedTaskRow(estimate, i, billRow, b.read->fields);
-    else
+    if (b.read) {
+        WalkedTaskFields fields = b.read->fields;
+        fields.quantity = quantity;
+        writeWalkedTaskRow(estimate, i, billRow, fields);
+    } else
         X_PullBasicDataInSheet1(estimate, i, true, billRow, false);
     if (parent && b.parentPricesAhead) {
         book.setFormula(kTreeSheet, i, TreeColumn::UnitPrice, kParentUnitPriceFormula, i);

@@ -128,10 +128,11 @@ struct RowContext
     // The forced state the row shows: a leaf's as corrected, not as read
     // again (inside a transaction a record keeps showing what it held).
     bool forced = false;
-    // Fields the writer reads in two places, each read once (read after the
-    // one write the writer may make, effectiveForcedMode's).
+    // Fields read once though used in two places, or given by the walk that
+    // read the record; forgotten when effectiveForcedMode writes the record.
     std::optional<bool> dataIsWrong{}, pvFromMinute{};
     std::optional<int> isAnOption{};
+    std::optional<double> knownQuantity{};
 
     bool isDataWrong()
     {
@@ -154,9 +155,11 @@ struct RowContext
 };
 
 // The forced state a leaf row is written with; corrects a record whose
-// forced mode names no forced value. A record already correct is not written.
-bool effectiveForcedMode(Record &record, bool byTotal)
+// forced mode names no forced value. A record already correct is not written;
+// `wrote` tells whether it was.
+bool effectiveForcedMode(Record &record, bool byTotal, bool &wrote)
 {
+    wrote = false;
     static constexpr const char *kForcedValues[] = {"WPRForcedCoeff", "WPRForcedPricePerUnit", "WPRForcedTotalPrice"};
     const db::Value mode = record["WPRForcedMode"];
     if (!mode.toBool()) {
@@ -170,6 +173,7 @@ bool effectiveForcedMode(Record &record, bool byTotal)
             record.rs.setValue(QString::fromLatin1(name), db::Value());
         record.rs.setValue(u"WPRForcedMode", false);
         record.rs.update();
+        wrote = true;
         return false;
     }
     const char *forcedPrice = byTotal ? "WPRForcedTotalPrice" : "WPRForcedPricePerUnit";
@@ -177,6 +181,7 @@ bool effectiveForcedMode(Record &record, bool byTotal)
         record.rs.edit();
         record.rs.setValue(u"WPRForcedMode", false);
         record.rs.update();
+        wrote = true;
         return false;
     }
     return true;
@@ -282,7 +287,15 @@ void writeLeafPrices(RowContext &c)
 {
     const int priceColumn = c.byTotal ? TreeColumn::TotalPrice : TreeColumn::UnitPrice;
     const int derivedColumn = c.byTotal ? TreeColumn::UnitPrice : TreeColumn::TotalPrice;
-    const bool forced = c.forced = effectiveForcedMode(c.record, c.byTotal);
+    bool wrote = false;
+    const bool forced = c.forced = effectiveForcedMode(c.record, c.byTotal, wrote);
+    // Nothing read before a write is kept past it.
+    if (wrote) {
+        c.dataIsWrong.reset();
+        c.pvFromMinute.reset();
+        c.isAnOption.reset();
+        c.knownQuantity.reset();
+    }
     if (forced)
         writeForcedPrice(c, priceColumn);
     else
@@ -369,7 +382,7 @@ double billCoefficientProduct(RowContext &c)
 void writeSellingPrices(RowContext &c, bool parent)
 {
     const EstimateWindowState &w = c.estimate.window();
-    const double quantity = c.record["WPRQuantity"].toDouble();
+    const double quantity = c.knownQuantity ? *c.knownQuantity : c.record["WPRQuantity"].toDouble();
     if (w.EnvirWord & kBillEditionLinkBit) {
         double unit = 0;
         if (quantity != 0)
@@ -524,8 +537,10 @@ void pullTaskRow(EstimateContext &estimate, const int &RowRunning, bool ForFilli
     c.byTotal = c.record.isTrue("WPRByTotal");
     const int level = walked ? walked->level : ReturnIndent(c.record["WPRIndex"].toString());
     const bool parent = walked ? walked->parent : positionHasSubTasks(estimate, c.record["WPRPosOnScreen"].toInt());
-    if (walked)
+    if (walked) {
         c.isAnOption = walked->optionMode;
+        c.knownQuantity = walked->quantity;
+    }
     if (parent) {
         c.forced = c.record.isTrue("WPRForcedMode");
         const auto locking = [](bool locked) {

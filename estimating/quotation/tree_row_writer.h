@@ -36,12 +36,13 @@ void X_PullBasicDataInSheet1(EstimateContext &estimate, const int &RowRunning, b
 
 // What a walk over the task table already read of the current task record:
 // its level (ReturnIndent of its code), whether its position has sub-tasks
-// in the tree, and its option mode (WPRIsAnOption).
+// in the tree, its option mode (WPRIsAnOption) and its quantity.
 struct WalkedTaskFields
 {
     int level = 0;
     bool parent = false;
     int optionMode = 0;
+    double quantity = 0; // WPRQuantity, as a number
 };
 // X_PullBasicDataInSheet1(estimate, row, true, billRow, false) on the current
 // record of the walk that read `walked` from it.
