@@ -173,6 +173,7 @@ bool repairMinuteLines(EstimateContext &estimate)
     bool wholeMinuteMarked = false;
     // The lines of a task follow one another: the key of the last code read serves again.
     QString lastCode, lastKey;
+    bool lastIsLeaf = false;
     database.readRows(
         QStringLiteral("SELECT TaskIndex, CASE WHEN LineNumber = 0 THEN 0 WHEN LineNumber = 1 THEN 1 ELSE 2 END, "
                        "CASE WHEN LineNumber = 0 THEN Description END, CASE WHEN LineNumber = 0 THEN Familly END, "
@@ -187,15 +188,15 @@ bool repairMinuteLines(EstimateContext &estimate)
             if (code != lastCode || lastKey.isNull()) {
                 lastKey = text::collationKey(code);
                 lastCode = code;
+                lastIsLeaf = leafKeys.contains(lastKey);
+                if (!lastIsLeaf && !goneOwners.contains(lastKey))
+                    goneOwners.insert(lastKey, code);
             }
-            const QString &key = lastKey;
-            if (!leafKeys.contains(key)) {
-                if (!goneOwners.contains(key))
-                    goneOwners.insert(key, code);
+            if (!lastIsLeaf)
                 return;
-            }
-            wholeMinuteMarked = wholeMinuteMarked || line.value(4).toInt() != 0;
-            const int lineNumber = line.value(1).toInt();
+            const QString &key = lastKey;
+            wholeMinuteMarked = wholeMinuteMarked || line.number(4) != 0;
+            const int lineNumber = int(line.number(1));
             if (lineNumber == 1)
                 withLine1.insert(key);
             if (lineNumber != 0)
