@@ -1,4 +1,5 @@
 #include "tree_row_writer.h"
+#include "quotation_build.h"
 
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimate/estimate_context.h"
@@ -120,6 +121,47 @@ TEST_F(TreeRowWriter, BillCoefficientModeGivesNoSellingPriceWithoutQuantity)
     for (int column = TreeColumn::SellingUnit; column <= TreeColumn::ForcedSellingTotal; ++column)
         EXPECT_EQ(book.number(kTreeSheet, kPaintingRow, column), 0) << column;
     EXPECT_EQ(billRow, kPaintingBill);
+}
+
+// The build writes a task's tree row with what its walk already read of the
+// record; the row is the one the writer alone writes from the record as the
+// build left it, also when the writer corrected the record on the way.
+TEST_F(TreeRowWriter, TheBuildWritesATaskRowAsTheWriterAloneWritesIt)
+{
+    const char *changes[] = {
+        "WPRQuantity = 4.5, TheAlternateQty1 = 2, TheAlternateQty3 = 7.25",
+        "WPRForcedMode = NULL, WPRForcedCoeff = 1.5, WPRQuantity = 2",
+        "WPRForcedMode = -1, WPRForcedCoeff = NULL, WPRForcedPricePerUnit = NULL, WPRForcedTotalPrice = NULL, "
+        "TheAlternateQty2 = 3",
+        "WPRDataIsWrong = -1, WPRTotalPVFromMinute = -1, WPRQuantity = 0",
+        "WPRByTotal = -1, WPRForcedMode = -1, WPRForcedTotalPrice = 120",
+    };
+    for (const char *change : changes) {
+        SCOPED_TRACE(change);
+        EstimateContext &context = load(QString::fromLatin1(change));
+        // As the build meets it (the loading's build may have corrected it,
+        // and what follows a build may have marked it).
+        context.WPRObject().execute(QStringLiteral("UPDATE WordProc SET %1 WHERE WPRIndex = ?").arg(QString::fromLatin1(change)),
+                                    {kPainting});
+        X_ScanDataFillSpreadSheet(context);
+        sheet::Workbook &book = context.quotation();
+        const auto row = [&book] {
+            QStringList cells;
+            for (int column = 1; column <= TreeColumn::LinkGroup; ++column)
+                cells << (book.hasFormula(kTreeSheet, kPaintingRow, column)
+                              ? book.formula(kTreeSheet, kPaintingRow, column)
+                              : QStringLiteral("%1 %2 %3")
+                                    .arg(int(book.cellType(kTreeSheet, kPaintingRow, column)))
+                                    .arg(book.number(kTreeSheet, kPaintingRow, column), 0, 'g', 17)
+                                    .arg(book.text(kTreeSheet, kPaintingRow, column)));
+            return cells;
+        };
+        const QStringList built = row();
+        int billRow = 0;
+        X_PullBasicDataInSheet1(context, kPaintingRow, true, billRow, true);
+        EXPECT_EQ(row(), built);
+        EXPECT_EQ(billRow, kPaintingBill);
+    }
 }
 
 // A field read by its kept position reads what records.value(name) reads:
