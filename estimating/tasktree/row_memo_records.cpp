@@ -238,6 +238,9 @@ const QString kWriteDescriptionByKey = QStringLiteral(
     "UPDATE WordProc SET WPRThirdLines = ? WHERE WPRIndex = ? AND WPRPosOnScreen = ?");
 const QString kWriteMemoAndDescriptionByKey = QStringLiteral(
     "UPDATE WordProc SET WPRDataMemo = ?, WPRThirdLines = ? WHERE WPRIndex = ? AND WPRPosOnScreen = ?");
+const QString kWriteDescriptionByRow = QStringLiteral("UPDATE WordProc SET WPRThirdLines = ? WHERE rowid = ?");
+const QString kWriteMemoAndDescriptionByRow =
+    QStringLiteral("UPDATE WordProc SET WPRDataMemo = ?, WPRThirdLines = ? WHERE rowid = ?");
 const QString kWriteMinuteLineZero = QStringLiteral(
     "UPDATE Minute SET Description = ? WHERE TaskIndex = ? AND LineNumber = 0");
 
@@ -279,20 +282,27 @@ bool takes(const db::FieldDef &field, const QString &text)
     return (field.type == db::FieldType::Text || field.type == db::FieldType::Memo) && field.refusalOfText(text) == 0;
 }
 
-// WriteThirdLinesOfTask for the record of `task`, written by its key: the
-// description cut as that cuts it (and the memo with it), then minute line
-// 0. False, having written nothing, when no record holds the key.
+// WriteThirdLinesOfTask for the record of `task`, written by its key (or by
+// its row number, the record read holding the key): the description cut as
+// that cuts it (and the memo with it), then minute line 0. False, having
+// written nothing, when no record holds the key.
 bool writeThirdLinesByKey(db::Database &database, const KeyWrites &fields, const TaskTexts &task,
                           const QString &text, const QString *memo)
 {
     QString stored = storedDescription(text);
     const db::Params key = {task.code, task.position};
+    // The record read holds the key, the only one (the key is unique): written by its row number, without a
+    // search through the key's index.
+    const bool byRow = task.row.has_value();
+    const db::Params where = byRow ? db::Params{*task.row} : key;
     while (true) {
         std::optional<int> written;
         if (takes(fields.thirdLines, stored)) {
             try {
-                written = memo ? database.execute(kWriteMemoAndDescriptionByKey, db::Params{*memo, stored} + key)
-                               : database.execute(kWriteDescriptionByKey, db::Params{stored} + key);
+                written = memo ? database.execute(byRow ? kWriteMemoAndDescriptionByRow : kWriteMemoAndDescriptionByKey,
+                                                  db::Params{*memo, stored} + where)
+                               : database.execute(byRow ? kWriteDescriptionByRow : kWriteDescriptionByKey,
+                                                  db::Params{stored} + where);
             } catch (const db::Error &) {
                 // Refused as the edit would be: a shorter description is tried.
             }
@@ -305,7 +315,7 @@ bool writeThirdLinesByKey(db::Database &database, const KeyWrites &fields, const
         if (stored.size() <= kShortestDescription) {
             // The description is not taken: the memo is, alone.
             if (memo)
-                database.updateField(kTaskTable, kMemoField, *memo, kTaskKey, key);
+                database.updateField(kTaskTable, kMemoField, *memo, byRow ? kRowNumber : kTaskKey, where);
             return true;
         }
         stored.chop(10);
