@@ -1498,7 +1498,17 @@ SheetError Workbook::fromBytes(const QByteArray &bytes)
     loaded->name = d->name;
     loaded->watch = std::move(d->watch); // the window's, kept over the bytes
     loaded->checkInvariants();
+    // Read over a workbook in use (a window refilled from its template), the
+    // workbook is about to hold about as many formulas again: its tables of
+    // them take that room (and a little more) at once, in the memory the
+    // replaced ones free, instead of growing step by step into memory never
+    // touched.
+    const std::size_t held = d->formulas.size();
     d = std::move(loaded);
+    const std::size_t room = held + held / 8;
+    d->formulas.reserve(room);
+    d->formulaLinks.reserve(room);
+    d->dirty.reserve(room);
     return SheetError::None;
 }
 
