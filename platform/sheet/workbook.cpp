@@ -63,7 +63,21 @@ std::size_t Column::lowerBound(int row) const
             return hint = i;
     if (answers(size - 1))
         return hint = size - 1;
-    hint = std::lower_bound(cells.begin(), cells.end(), row,
+    // Searched on the side of the hint where the answer lies: ahead of it by
+    // steps doubling from it (reads of another sheet's rows skip a few
+    // rows at a time), behind it among the cells before it.
+    std::size_t low = 0, high = std::min(hint, size);
+    if (hint < size && cells[hint].row < row) {
+        low = hint + 1;
+        std::size_t probe = low, step = 1;
+        while (probe < size && cells[probe].row < row) {
+            low = probe + 1;
+            probe += step;
+            step *= 2;
+        }
+        high = std::min(probe, size);
+    }
+    hint = std::lower_bound(cells.begin() + std::ptrdiff_t(low), cells.begin() + std::ptrdiff_t(high), row,
                             [](const CellSlot &s, int r) { return s.row < r; })
         - cells.begin();
     return hint;

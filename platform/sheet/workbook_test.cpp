@@ -2,8 +2,11 @@
 
 #include "sheet_test_support.h"
 #include "workbook.h"
+#include "workbook_impl.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace kz::sheet;
 
@@ -134,4 +137,32 @@ TEST(Workbook, SetObjectKeepsTheIdAndTheOrder)
         EXPECT_EQ(book.setObject(c.sheet, c.id, changed), SheetError::BadArgument);
     }
     EXPECT_EQ(book.objects(1), objects);
+}
+
+// A column finds the place of a row from wherever its last search ended:
+// after a search anywhere, any row asked gives std::lower_bound's answer.
+TEST(Workbook, AColumnFindsEveryRowFromWhereverItsLastSearchEnded)
+{
+    std::mt19937 random(11);
+    for (int size : {0, 1, 2, 3, 7, 100, 1000}) {
+        Column column;
+        int row = 0;
+        for (int i = 0; i < size; ++i) {
+            row += 1 + int(random() % 5);
+            column.cells.emplace_back().row = row;
+        }
+        std::vector<int> rows;
+        for (const CellSlot &slot : column.cells)
+            rows.push_back(slot.row);
+        for (int ask = 0; ask < 3000; ++ask) {
+            // Mostly a little past the last answer, as reads go down a column.
+            const int target = ask % 3 == 0 ? int(random() % std::uint32_t(row + 10))
+                                            : (column.hint < rows.size() ? rows[column.hint] : row)
+                                                  + int(random() % 40) - 3;
+            const std::size_t expected = std::size_t(std::lower_bound(rows.begin(), rows.end(), target) - rows.begin());
+            ASSERT_EQ(column.lowerBound(target), expected) << "size " << size << ", row " << target;
+            if (ask % 7 == 0)
+                column.hint = std::size_t(random() % std::uint32_t(size + 3));
+        }
+    }
 }
