@@ -3,6 +3,7 @@
 #include "cell_address.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 namespace kz::sheet {
@@ -81,21 +82,31 @@ B &bucket(std::vector<B> &blocks, int block, int blockCount)
 
 struct DependencyGraph::Impl
 {
-    std::unordered_map<int, SheetListeners> sheets;
+    // The sheets of the first ids (a workbook numbers its sheets from 0 on)
+    // by id, found at once: a build writes into two sheets by turns, one
+    // reading the other. Other ids (a reference to a deleted sheet read from
+    // a file names the largest id) by a map.
+    static constexpr int kIndexedSheets = 64;
+    std::array<std::unique_ptr<SheetListeners>, kIndexedSheets> indexedSheets;
+    std::unordered_map<int, SheetListeners> otherSheets;
     std::vector<RangeEntry> ranges;
     std::vector<int> freeRanges;
 
-    // Consecutive calls mostly name the same sheet.
-    int lastSheetId = -1;
-    SheetListeners *lastSheet = nullptr;
-
     SheetListeners &sheet(int sheetId)
     {
-        if (sheetId != lastSheetId || !lastSheet) {
-            lastSheet = &sheets[sheetId];
-            lastSheetId = sheetId;
-        }
-        return *lastSheet;
+        if (sheetId < 0 || sheetId >= kIndexedSheets)
+            return otherSheets[sheetId];
+        std::unique_ptr<SheetListeners> &listeners = indexedSheets[std::size_t(sheetId)];
+        if (!listeners)
+            listeners = std::make_unique<SheetListeners>();
+        return *listeners;
+    }
+    SheetListeners *findSheet(int sheetId)
+    {
+        if (sheetId >= 0 && sheetId < kIndexedSheets)
+            return indexedSheets[std::size_t(sheetId)].get();
+        const auto found = otherSheets.find(sheetId);
+        return found == otherSheets.end() ? nullptr : &found->second;
     }
 
     static bool validCell(int row, int column)
@@ -152,10 +163,10 @@ void DependencyGraph::removeCell(int sheetId, int row, int column, int formula)
 {
     if (!Impl::validCell(row, column))
         return;
-    auto it = d->sheets.find(sheetId);
-    if (it == d->sheets.end() || it->second.cells[column].empty())
+    SheetListeners *s = d->findSheet(sheetId);
+    if (!s || s->cells[column].empty())
         return;
-    it->second.cells[column][row >> kCellBlockBits].removeFirst(
+    s->cells[column][row >> kCellBlockBits].removeFirst(
         [&](const CellEntry &e) { return e.row == row && e.formula == formula; });
 }
 
@@ -193,15 +204,9 @@ void DependencyGraph::listeners(int sheetId, int row, int column, std::vector<in
 {
     if (!Impl::validCell(row, column))
         return;
-    const SheetListeners *found = d->lastSheetId == sheetId ? d->lastSheet : nullptr;
-    if (!found) {
-        auto it = d->sheets.find(sheetId);
-        if (it == d->sheets.end())
-            return;
-        found = &it->second;
-        d->lastSheetId = sheetId;
-        d->lastSheet = &it->second;
-    }
+    const SheetListeners *found = d->findSheet(sheetId);
+    if (!found)
+        return;
     const SheetListeners &s = *found;
     if (!s.cells[column].empty()) {
         const Bucket<CellEntry> &cells = s.cells[column][row >> kCellBlockBits];
@@ -228,10 +233,10 @@ void DependencyGraph::listeners(int sheetId, int row, int column, std::vector<in
 void DependencyGraph::shiftRows(int sheetId, int firstRow, int lastRow, const std::function<int(int)> &mapRow,
                                 const std::function<bool(int &, int &)> &mapSpan)
 {
-    auto found = d->sheets.find(sheetId);
-    if (found == d->sheets.end())
+    SheetListeners *found = d->findSheet(sheetId);
+    if (!found)
         return;
-    SheetListeners &s = found->second;
+    SheetListeners &s = *found;
     std::vector<CellEntry> moving;
     for (int c = 1; c <= kMaxColumns; ++c) {
         auto &blocks = s.cells[c];
@@ -278,9 +283,9 @@ void DependencyGraph::shiftRows(int sheetId, int firstRow, int lastRow, const st
 
 void DependencyGraph::clear()
 {
-    d->lastSheet = nullptr;
-    d->lastSheetId = -1;
-    d->sheets.clear();
+    for (std::unique_ptr<SheetListeners> &listeners : d->indexedSheets)
+        listeners.reset();
+    d->otherSheets.clear();
     d->ranges.clear();
     d->freeRanges.clear();
 }

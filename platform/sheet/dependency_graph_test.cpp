@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -47,7 +48,12 @@ std::vector<int> graphListeners(const DependencyGraph &graph, int sheetId, int r
 TEST(DependencyGraph, ListenersFoundWhereverRowsAreWrittenDroppedOrMoved)
 {
     std::mt19937 random(20261215);
+    // The sheets of each round: the first ids of a workbook, ids on both
+    // sides of those the graph keeps by index, the id a file gives a
+    // reference to a deleted sheet.
+    const std::vector<int> sheetsOfRound[] = {{0, 1}, {0, 1}, {63, 64}, {2, std::numeric_limits<int>::max()}};
     for (int round = 0; round < 4; ++round) {
+        const std::vector<int> &sheets = sheetsOfRound[round];
         DependencyGraph graph;
         std::vector<Listened> model;
         int nextFormula = 0;
@@ -56,7 +62,7 @@ TEST(DependencyGraph, ListenersFoundWhereverRowsAreWrittenDroppedOrMoved)
         };
         for (int step = 0; step < 3000; ++step) {
             const int action = pick(0, 99);
-            const int sheetId = pick(0, 1);
+            const int sheetId = sheets[std::size_t(pick(0, int(sheets.size()) - 1))];
             if (action < 45) {
                 // Mostly rows going down, as a build writes them.
                 const int row = step % 3 == 0 ? pick(1, 300) : std::min(kMaxRows, 1 + step / 4 + pick(0, 3));
@@ -130,7 +136,7 @@ TEST(DependencyGraph, ListenersFoundWhereverRowsAreWrittenDroppedOrMoved)
             }
             // Cells asked about: around the rows written lately, and anywhere.
             for (int probe = 0; probe < 6; ++probe) {
-                const int asked = pick(0, 1);
+                const int asked = sheets[std::size_t(pick(0, int(sheets.size()) - 1))];
                 const int row = probe % 2 == 0 ? std::max(1, std::min(kMaxRows, 1 + step / 4 + pick(-2, 3)))
                                                : pick(1, 7000);
                 const int column = pick(1, 12);
