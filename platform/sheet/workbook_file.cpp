@@ -1504,11 +1504,29 @@ SheetError Workbook::fromBytes(const QByteArray &bytes)
     // replaced ones free, instead of growing step by step into memory never
     // touched.
     const std::size_t held = d->formulas.size();
+    // The columns the same: each column of a sheet of the same name at the
+    // same place takes the room its cells had (a build appends them one by
+    // one at the foot).
+    struct ColumnRoom
+    {
+        std::size_t sheet;
+        int column;
+        std::size_t cells;
+    };
+    std::vector<ColumnRoom> columnRooms;
+    for (std::size_t s = 0; s < d->sheets.size() && s < loaded->sheets.size(); ++s)
+        if (d->sheets[s]->name == loaded->sheets[s]->name)
+            for (int c = 1; c <= kMaxColumns; ++c)
+                if (const std::size_t cells = d->sheets[s]->columns[std::size_t(c)].cells.size();
+                    cells > loaded->sheets[s]->columns[std::size_t(c)].cells.size())
+                    columnRooms.push_back({s, c, cells});
     d = std::move(loaded);
     const std::size_t room = held + held / 8;
     d->formulas.reserve(room);
     d->formulaLinks.reserve(room);
     d->dirty.reserve(room);
+    for (const ColumnRoom &column : columnRooms)
+        d->sheets[column.sheet]->columns[std::size_t(column.column)].cells.reserve(column.cells + column.cells / 8);
     return SheetError::None;
 }
 
