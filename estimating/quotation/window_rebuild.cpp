@@ -165,6 +165,10 @@ bool repairMinuteLines(EstimateContext &estimate)
     {
         QString description;
         bool current = true; // its description and family as the rebuild writes them
+        // The row number of the key's line 0 when it is its only one and
+        // none was added since the read (else the lines are found by code).
+        qint64 row = 0;
+        bool single = true;
     };
     QSet<QString> withLine1;
     QHash<QString, LineZero> lineZero;
@@ -177,7 +181,7 @@ bool repairMinuteLines(EstimateContext &estimate)
     database.readRows(
         QStringLiteral("SELECT TaskIndex, CASE WHEN LineNumber = 0 THEN 0 WHEN LineNumber = 1 THEN 1 ELSE 2 END, "
                        "CASE WHEN LineNumber = 0 THEN Description END, CASE WHEN LineNumber = 0 THEN Familly END, "
-                       "CASE WHEN IndexForWholeMinute IS NULL OR IndexForWholeMinute <> 0 THEN 1 ELSE 0 END FROM Minute"),
+                       "CASE WHEN IndexForWholeMinute IS NULL OR IndexForWholeMinute <> 0 THEN 1 ELSE 0 END, rowid FROM Minute"),
         {}, [&](const db::RowValues &line) {
             const db::Value owner = line.value(0);
             if (owner.isNull()) {
@@ -207,10 +211,13 @@ bool repairMinuteLines(EstimateContext &estimate)
             const bool current = !description.isNull() && !family.isNull()
                                  && family.toString() == firstCharacters(text, 20);
             const auto entry = lineZero.find(key);
-            if (entry == lineZero.end())
-                lineZero.insert(key, LineZero{text, current});
-            else if (entry->description != text || !current)
-                entry->current = false;
+            if (entry == lineZero.end()) {
+                lineZero.insert(key, LineZero{text, current, qint64(line.number(5)), true});
+            } else {
+                entry->single = false;
+                if (entry->description != text || !current)
+                    entry->current = false;
+            }
         });
     if (nullOwner)
         database.execute(QStringLiteral("DELETE * FROM Minute WHERE TaskIndex IS NULL"));
@@ -220,12 +227,17 @@ bool repairMinuteLines(EstimateContext &estimate)
         "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, Supplier, Reference, Familly, "
         "UserDefinedField, DatabaseSource, FreeField, IndexForWholeMinute) VALUES (?, ?, '', '', '', '', '', '', '', '', '', 0)");
     const QString recalcMark = lineZeroRecalcMark();
+    const QString rewrite = QStringLiteral("UPDATE Minute SET Familly = SUBSTR(COALESCE(Description, ''), 1, 20), "
+                                           "Description = ?, Unit = CASE WHEN Unit IS NULL OR Unit <> ? THEN ? "
+                                           "ELSE Unit END, FreeDouble2 = 0 WHERE ");
+    const QString rewriteByRow = rewrite + QStringLiteral("rowid = ?");
+    const QString rewriteByCode = rewrite + QStringLiteral("TaskIndex = ? AND LineNumber = 0");
     for (const TaskLine &task : leaves) {
         auto zero = lineZero.find(task.key);
         if (zero == lineZero.end()) {
             database.execute(insert, {task.code, 0});
             database.execute(insert, {task.code, 1});
-            zero = lineZero.insert(task.key, LineZero{QString(), true});
+            zero = lineZero.insert(task.key, LineZero{QString(), true, 0, false});
             withLine1.insert(task.key);
         } else if (!withLine1.contains(task.key)) {
             database.execute(insert, {task.code, 1});
@@ -234,10 +246,12 @@ bool repairMinuteLines(EstimateContext &estimate)
         const QString description = lineZeroDescription(task);
         if (zero->current && zero->description == description)
             continue;
-        database.execute(QStringLiteral("UPDATE Minute SET Familly = SUBSTR(COALESCE(Description, ''), 1, 20), "
-                                        "Description = ?, Unit = CASE WHEN Unit IS NULL OR Unit <> ? THEN ? "
-                                        "ELSE Unit END, FreeDouble2 = 0 WHERE TaskIndex = ? AND LineNumber = 0"),
-                         {description, recalcMark, recalcMark, task.code});
+        // The line 0 the task's code finds, by its row number where it is known.
+        if (zero->single) {
+            database.execute(rewriteByRow, {description, recalcMark, recalcMark, zero->row});
+        } else {
+            database.execute(rewriteByCode, {description, recalcMark, recalcMark, task.code});
+        }
         // The family now holds the start of the former description.
         zero->current = false;
     }

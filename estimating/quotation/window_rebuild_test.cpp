@@ -106,6 +106,29 @@ TEST_F(WindowRebuild, ALeafsLinesAreFoundWhateverTheCaseOfTheirCode)
     EXPECT_EQ(lines, QStringList({"01A1000000000000/0/Enduit/ancien texte", "01A1000000000000/1/"}));
 }
 
+// The line 0 a leaf's code finds is written, in whatever case its code is,
+// and that of a leaf whose lines the rebuild adds.
+TEST_F(WindowRebuild, EveryLineZeroOfALeafIsDescribed)
+{
+    EstimateContext &context = load({{"0100000000000000", 0, "", "", 1, 0},
+                                     {"01a1000000000000", 1, "Enduit", "m2", 2, 10},
+                                     {"01B2000000000000", 2, "Peinture", "m2", 1, 5}});
+    db::Database &database = context.WPRObject();
+    database.execute(QStringLiteral("DELETE * FROM Minute"));
+    database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Familly) VALUES "
+                                    "('01A1000000000000', 0, 'ancien', 'x'), ('01a1000000000000', 1, 'ligne', 'z')"));
+    ReindexCurrentFile(context, true, true, true);
+    QStringList lines;
+    database.readRows(QStringLiteral("SELECT TaskIndex, LineNumber, Description, Familly FROM Minute "
+                                     "WHERE LineNumber = 0 ORDER BY rowid"),
+                      {}, [&lines](const db::RowValues &values) {
+                          lines << QStringList{values.value(0).toString(), values.value(2).toString(),
+                                               values.value(3).toString()}.join(QLatin1Char('/'));
+                      });
+    EXPECT_EQ(lines, QStringList({"01A1000000000000/Enduit/ancien", "01B2000000000000/Peinture/"}))
+        << lines.join(QLatin1Char('|')).toStdString();
+}
+
 // Every line 0 leaves a rebuild marked for recalculation, whether the rebuild
 // wrote its description or not, and a line 0 it adds as well; a mark written
 // in another case is the mark and stays as it is.
