@@ -467,9 +467,7 @@ TEST(Formula, RowFormulasWhoseOffsetsComeBackGiveTheFormulasOfTheirTexts)
         [](int r) { return 90 - r; },
         [](int r) { return r % 4 == 0 ? 2 : r + 1; },
     };
-    const char *const patterns[] = {"Other!C{r}", "A{r}*B{r}+Other!C{r}", "SUM(A{r}:B{r})"};
-    for (const char *pattern : patterns) {
-        Workbook book;
+    const auto fill = [](Workbook &book) {
         book.insertSheets(2, 1);
         book.setSheetName(2, QStringLiteral("Other"));
         for (int r = 1; r <= 100; ++r) {
@@ -477,6 +475,11 @@ TEST(Formula, RowFormulasWhoseOffsetsComeBackGiveTheFormulasOfTheirTexts)
             book.setNumber(1, r, 2, 100 + r);
             book.setNumber(2, r, 3, 1000 + r);
         }
+    };
+    const char *const patterns[] = {"Other!C{r}", "A{r}*B{r}+Other!C{r}", "SUM(A{r}:B{r})"};
+    for (const char *pattern : patterns) {
+        Workbook book;
+        fill(book);
         RowFormula formula(pattern);
         for (int pass = 0; pass < 3; ++pass) {
             for (std::size_t n = 0; n < namings.size(); ++n) {
@@ -485,13 +488,7 @@ TEST(Formula, RowFormulasWhoseOffsetsComeBackGiveTheFormulasOfTheirTexts)
                 for (int r = 3; r <= 60; ++r) {
                     const QString text = formula.text(namings[n](r));
                     Workbook alone;
-                    alone.insertSheets(2, 1);
-                    alone.setSheetName(2, QStringLiteral("Other"));
-                    for (int k = 1; k <= 100; ++k) {
-                        alone.setNumber(1, k, 1, k);
-                        alone.setNumber(1, k, 2, 100 + k);
-                        alone.setNumber(2, k, 3, 1000 + k);
-                    }
+                    fill(alone);
                     ASSERT_EQ(alone.setFormula(1, r, 5, text), SheetError::None);
                     ASSERT_EQ(book.formula(1, r, 5), text) << pattern << " pass " << pass << " naming " << n;
                     ASSERT_EQ(book.text(1, r, 5), alone.text(1, r, 5)) << text.toStdString();
