@@ -1,5 +1,6 @@
 // The workbook file reader: a file that reads recalculates, and writes a file
-// that reads back and writes the same bytes again.
+// that reads back and writes the same bytes again, also when it is read over
+// a workbook in use (as a window is refilled from its template).
 #include "fuzz/fuzz_support.h"
 #include "platform/sheet/workbook.h"
 
@@ -24,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Workbook reread;
     KZ_FUZZ_CHECK(reread.read(first) == SheetError::None);
     KZ_FUZZ_CHECK(reread.write(second) == SheetError::None);
+    KZ_FUZZ_CHECK(readFile(first) == readFile(second));
+    KZ_FUZZ_CHECK(book.read(first) == SheetError::None);
+    KZ_FUZZ_CHECK(book.write(second) == SheetError::None);
     KZ_FUZZ_CHECK(readFile(first) == readFile(second));
     return 0;
 }
