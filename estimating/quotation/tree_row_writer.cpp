@@ -424,7 +424,7 @@ void writeParentCoefficient(sheet::Workbook &book, int row)
         book.setFormula(kTreeSheet, row, TreeColumn::Coefficient, coefficient, row);
         return;
     }
-    const QString formula = rowFormula("IF(OR(F{r}=0,AN{r}=0),1,IF($M$1=0,AN{r}/F{r},NA()))", row);
+    const QString formula = coefficient.text(row);
     if (book.formula(kTreeSheet, row, TreeColumn::Coefficient) != formula)
         book.setFormula(kTreeSheet, row, TreeColumn::Coefficient, formula);
 }

@@ -732,25 +732,6 @@ bool OfferSaveBeforeLongOperation(EstimateContext &estimate)
 
 namespace {
 
-// The marks of the calculation sheets of every task, written when the
-// rebuild that was to write them with its own writes ends without them: the
-// rebuild's transaction went back.
-struct WorkbookMarksIfUndone
-{
-    db::Database &database;
-    bool pending;
-    ~WorkbookMarksIfUndone()
-    {
-        if (!pending)
-            return;
-        try {
-            MarkWorkbooksToBeCalculated(database, QString());
-        } catch (const db::Error &) {
-            // The failure that undid the rebuild is the one told.
-        }
-    }
-};
-
 // The switches of the bill's row 1 that the template would reset: W1 and X1,
 // the grid lines of the bill and of the tree sheet.
 constexpr int kDisplaySwitchColumns[] = {23, 24};
@@ -779,7 +760,15 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     // transaction goes back and the marks are written then, as marks
     // written here would have stayed.
     const bool saveOffered = FromOrder && saveOfferDue(w);
-    WorkbookMarksIfUndone marksIfUndone{estimate.WPRObject(), !saveOffered};
+    auto marksIfUndone = qScopeGuard([&estimate, saveOffered] {
+        if (saveOffered)
+            return;
+        try {
+            MarkWorkbooksToBeCalculated(estimate.WPRObject(), QString());
+        } catch (const db::Error &) {
+            // The failure that undid the rebuild is the one told.
+        }
+    });
     if (saveOffered) {
         MarkWorkbooksToBeCalculated(estimate.WPRObject(), QString());
         if (offerSave(estimate))
@@ -855,7 +844,7 @@ void ReindexCurrentFile(EstimateContext &estimate, bool FromOrder, bool KeepHidd
     ApplyLevelColoursToSheet(estimate);
     book.setCurrentSheet(previousSheet >= 1 && previousSheet <= book.sheetCount() ? previousSheet : kTreeSheet);
     transaction.commit();
-    marksIfUndone.pending = false;
+    marksIfUndone.dismiss();
     // The grid comes back where the user left it, never above the task rows.
     place.cursor.sheet = book.currentSheet();
     place.cursor.row = std::max(place.cursor.row, kFirstTaskRow);

@@ -351,6 +351,25 @@ TEST(Formula, AColumnWrittenRowByRowComputesAsEachAlone)
     EXPECT_EQ(book.number(1, 3, 3), 7);
 }
 
+namespace {
+
+// What the row-by-row cases read: numbers in columns A and B of the first
+// sheet and in column C of a sheet "Other", rows 1 to `rows`.
+void fillWithOtherSheet(Workbook &book, int rows)
+{
+    if (book.sheetCount() < 2) {
+        book.insertSheets(2, 1);
+        book.setSheetName(2, QStringLiteral("Other"));
+    }
+    for (int r = 1; r <= rows; ++r) {
+        book.setNumber(1, r, 1, r);
+        book.setNumber(1, r, 2, 100 + r);
+        book.setNumber(2, r, 3, 1000 + r);
+    }
+}
+
+} // namespace
+
 // A formula written row after row whose references advance at another pace
 // than its own row (a bill row showing its tree row) reads and computes as the
 // same text written alone into a fresh workbook, and so does a text whose
@@ -372,17 +391,7 @@ TEST(Formula, FormulasOfOneShapeWrittenRowByRowReadAndComputeAsEachAlone)
         "\"A{t}\"&A{t}",       // a reference inside a text constant is no reference
         "ROW()+A{u}",
     };
-    const auto fill = [](Workbook &book) {
-        if (book.sheetCount() < 2) {
-            book.insertSheets(2, 1);
-            book.setSheetName(2, QStringLiteral("Other"));
-        }
-        for (int r = 1; r <= 80; ++r) {
-            book.setNumber(1, r, 1, r);
-            book.setNumber(1, r, 2, 100 + r);
-            book.setNumber(2, r, 3, 1000 + r);
-        }
-    };
+    const auto fill = [](Workbook &book) { fillWithOtherSheet(book, 80); };
     for (const char *pattern : texts) {
         Workbook book;
         fill(book);
@@ -467,15 +476,7 @@ TEST(Formula, RowFormulasWhoseOffsetsComeBackGiveTheFormulasOfTheirTexts)
         [](int r) { return 90 - r; },
         [](int r) { return r % 4 == 0 ? 2 : r + 1; },
     };
-    const auto fill = [](Workbook &book) {
-        book.insertSheets(2, 1);
-        book.setSheetName(2, QStringLiteral("Other"));
-        for (int r = 1; r <= 100; ++r) {
-            book.setNumber(1, r, 1, r);
-            book.setNumber(1, r, 2, 100 + r);
-            book.setNumber(2, r, 3, 1000 + r);
-        }
-    };
+    const auto fill = [](Workbook &book) { fillWithOtherSheet(book, 100); };
     const char *const patterns[] = {"Other!C{r}", "A{r}*B{r}+Other!C{r}", "SUM(A{r}:B{r})"};
     for (const char *pattern : patterns) {
         Workbook book;

@@ -286,10 +286,7 @@ void Workbook::Impl::cellChanged(int sheetId, int row, int column)
 
 void Workbook::Impl::valuesChanged(int sheetId)
 {
-    // sheetIndexOfId, spelt out: every cell written comes here.
-    if (sheetId < 0 || sheetId >= int(sheetIndexById.size()))
-        return;
-    const int index = sheetIndexById[std::size_t(sheetId)];
+    const int index = sheetIndexOfId(sheetId);
     if (index >= 0 && sheets[std::size_t(index)]->versionSeen) {
         sheets[index]->version = nextSheetVersion();
         sheets[index]->versionSeen = false;
