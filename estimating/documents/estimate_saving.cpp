@@ -30,6 +30,8 @@ qint16 CompactOnSave = 0;
 
 namespace {
 
+CompactionOutcome g_lastCompaction;
+
 const QString kBlank = QStringLiteral(" ");
 const QString kNewLine = QStringLiteral("\n");
 
@@ -171,7 +173,9 @@ void compactWorkingCopy(const QString &working)
         dated = stem + QStringLiteral(" (%1).dev").arg(n);
     try {
         db::completeDatabaseFile(working);
+        const qint64 before = QFileInfo(working).size();
         db::Workspace::compactInPlace(working, dated);
+        g_lastCompaction = {true, before, QFileInfo(working).size()};
     } catch (const db::Error &error) {
         showMessage(msg(3739) + kNewLine + kNewLine + msg(2538) + kBlank + errorNumberText(error.number()) + kNewLine +
                         error.description(),
@@ -399,6 +403,11 @@ SaveResult saveWithState(Saving &saving, const QString &newPath)
 
 } // namespace
 
+const CompactionOutcome &lastCompaction()
+{
+    return g_lastCompaction;
+}
+
 QString lastSaveCopyName(const QString &userFile, const QDateTime &when)
 {
     return lastSaveFolder() + estimateBaseName(userFile) + kBlank + msg(5904) + kBlank +
@@ -422,6 +431,7 @@ SaveResult SaveEstimate(const QString &requestedPath)
     if (ontoItself)
         newPath.clear();
     SaveCompleted = 0;
+    g_lastCompaction = {};
     if (saving.entry.WindowFilePath.trimmed().isEmpty())
         return SaveResult::Failed;
     if (CompactOnSave)

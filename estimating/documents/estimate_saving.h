@@ -30,6 +30,17 @@ extern qint16 SaveCompleted;
 // Compact the working copy during this save.
 extern qint16 CompactOnSave;
 
+// What the compaction of the last save did to the working copy: its size in
+// bytes before and after. `compacted` is false when that save compacted
+// nothing (not asked, failed, or the save stopped before it).
+struct CompactionOutcome
+{
+    bool compacted = false;
+    qint64 bytesBefore = 0;
+    qint64 bytesAfter = 0;
+};
+const CompactionOutcome &lastCompaction();
+
 // Saves the estimate of the active window; with `newPath` not empty, under
 // that name (Save As).
 SaveResult SaveEstimate(const QString &newPath = {});

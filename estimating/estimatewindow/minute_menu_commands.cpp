@@ -14,6 +14,7 @@
 #include "report_data_dialog.h"
 
 #include "common/message_table.h"
+#include "common/user_prompts.h"
 #include "estimating/commandbar/command_dispatcher.h"
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/documents/estimate_file_commands.h"
@@ -30,6 +31,7 @@
 #include "estimating/minute/minute_selection.h"
 #include "estimating/minute/minute_transactions.h"
 #include "estimating/quotation/special_columns.h"
+#include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/quotation/tree_sheet_sync.h"
 #include "estimating/taskcommands/tree_commands.h"
 #include "estimating/taskcommands/tree_reorganisation.h"
@@ -39,6 +41,7 @@
 #include "platform/sheetview/sheet_view.h"
 
 #include <QApplication>
+#include <QLocale>
 
 namespace kz {
 
@@ -277,28 +280,80 @@ bool runMinuteKeyCommand(EstimateContext &estimate, MinuteView &view, int keyCod
     }
 }
 
-// The optimisation of the current estimate, in every view of the window: a
-// save that compacts the working copy. The repair of the current estimate compacts it
-// the same way, then rebuilds the window from its records (the tree's order
-// written again) and shows the task tree.
+// The optimisation and the repair of the current estimate, in every view of
+// the window, work on the saved estimate: each is a save that compacts the
+// working copy, so changes not saved yet are saved only when the user says
+// so (else nothing is touched and he is told). The repair then rebuilds the
+// window from its records (the tree's order written again), shows the task
+// tree, computes again the prices the rebuild marked out of date (the
+// selling prices only where they were up to date before) and saves the
+// repaired estimate. Each tells what it did.
+bool unsavedChangesMayBeSaved(Poste &window, int toolCaption)
+{
+    if (!window.estimate().document().NeedToSave)
+        return true;
+    const QString tool = msg(toolCaption).remove(QLatin1Char('&'));
+    if (showMessage(msg(9930).arg(tool), MessageIcon::Question, tool, MessageButtons::YesNo, 1) == MessageAnswer::Yes)
+        return true;
+    showMessage(msg(9931), MessageIcon::Information, tool);
+    return false;
+}
+
+// Runs the window's save (compacting with `compact`); the window after it,
+// or null when the save did not complete (it has told the user why).
+Poste *savedWindow(bool compact)
+{
+    SaveCompleted = 0;
+    {
+        const FlagGuard compacting(CompactOnSave, compact ? -1 : 0);
+        estimateFileCommand(4);
+    }
+    auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
+    return window && SaveCompleted == -1 ? window : nullptr;
+}
+
+QString compactionText()
+{
+    const CompactionOutcome &outcome = lastCompaction();
+    if (!outcome.compacted)
+        return {};
+    const auto kilobytes = [](qint64 bytes) { return QLocale().toString((bytes + 1023) / 1024); };
+    return QLatin1Char(' ') + msg(9934).arg(kilobytes(outcome.bytesBefore), kilobytes(outcome.bytesAfter));
+}
+
 void addCompactingSaveRow(const QString &toolId, bool repair)
 {
     commandRegistry().add(toolId, "ABTMNE", [repair] {
         commitOnlyInMinuteViews();
-        if (auto *window = dynamic_cast<Poste *>(activeEstimateWindow()))
-            CommitUndoPointOutsideMinute(window->estimate());
-        {
-            const FlagGuard compact(CompactOnSave);
-            estimateFileCommand(4);
-        }
         auto *window = dynamic_cast<Poste *>(activeEstimateWindow());
-        if (!repair || !window || SaveCompleted != -1)
+        if (!window)
             return;
+        CommitUndoPointOutsideMinute(window->estimate());
+        const int caption = repair ? 7169 : 5136;
+        if (!unsavedChangesMayBeSaved(*window, caption))
+            return;
+        const bool sellingPricesUpToDate = window->estimate().window().GlobalPVIsWrong == 0;
+        window = savedWindow(true);
+        if (!window)
+            return;
+        const QString compaction = compactionText();
+        const QString title = msg(caption).remove(QLatin1Char('&'));
+        if (!repair) {
+            showMessage(msg(9932) + compaction, MessageIcon::Information, title);
+            return;
+        }
         window->ReindexCurrentFile(true, true, false);
         // The tree's order written again: codes and positions from the tree.
         if (RetourNormal(window->estimate(), true) == ReorganisationOutcome::Applied)
             RebuildWindowFromRecords(window->estimate());
         window->MenuStrip(View::A);
+        if (sellingPricesUpToDate)
+            CalculGlobal(window->estimate());
+        else
+            CalculPr(window->estimate());
+        if (!savedWindow(false))
+            return;
+        showMessage(msg(9933) + compaction, MessageIcon::Information, title);
     });
 }
 

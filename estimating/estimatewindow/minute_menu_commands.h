@@ -5,9 +5,10 @@
 // after an undo point captioned with the command, so one undo takes each
 // command back; the calculation menu's tools (sum, cost prices, search for
 // anomalies, carrying a line over the estimate) reach MMnuCalcItem_Click
-// after a commit or their undo point; the optimisation of
-// the estimate saves it compacted. In the other views these rows leave the tool to the row
-// registered before them.
+// after a commit or their undo point; the optimisation and the repair of
+// the current estimate save it compacted (the repair then rebuilds the
+// window), asking first about changes not saved yet. In the other views
+// these rows leave the tool to the row registered before them.
 
 #include "estimating/minute/minute_edit_menu.h"
 

@@ -185,7 +185,8 @@ TEST_F(MinuteMenusStory, RepairingTheEstimateSavesItAndShowsTheTree)
 }
 
 // The optimisation and the repair of the current estimate are in the Tools
-// menu of every view: from the tree and from the environment they save too.
+// menu of every view: from the tree and from the environment they save too,
+// the changes not saved yet once the user has agreed, and each says what it did.
 TEST_F(MinuteMenusStory, TheEstimateIsOptimisedFromTheTreeAndRepairedFromTheEnvironment)
 {
     openFoundationsMinute();
@@ -194,8 +195,13 @@ TEST_F(MinuteMenusStory, TheEstimateIsOptimisedFromTheTreeAndRepairedFromTheEnvi
     click("ID_Gestionnairedeposte");
     ASSERT_EQ(window().TheWhereAmI(), View::A);
     m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::Yes);
     click("ID_Optimiserledeviscourant");
-    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_EQ(m_prompts->messageTexts().size(), 2) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(m_prompts->messageTexts().at(0).contains(QStringLiteral("pas enregistrées")))
+        << m_prompts->messageTexts().at(0).toStdString();
+    EXPECT_TRUE(m_prompts->messageTexts().at(1).contains(QStringLiteral("optimisé")))
+        << m_prompts->messageTexts().at(1).toStdString();
     EXPECT_EQ(estimate().document().NeedToSave, 0);
     EXPECT_EQ(archiveRows(dataFile(QStringLiteral("Chantier.DVZ")),
                           QStringLiteral("SELECT Description FROM Minute WHERE TaskIndex = '0101000000000000' "
@@ -204,8 +210,12 @@ TEST_F(MinuteMenusStory, TheEstimateIsOptimisedFromTheTreeAndRepairedFromTheEnvi
 
     click("ID_Feuilled'environnement");
     ASSERT_EQ(window().TheWhereAmI(), View::E);
+    m_prompts->clear();
     click("ID_RepairCurrentEstimate");
-    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1) << "saved already: only the report. "
+                                                   << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(m_prompts->messageTexts().at(0).contains(QStringLiteral("réparé")))
+        << m_prompts->messageTexts().at(0).toStdString();
     EXPECT_EQ(window().TheWhereAmI(), View::A);
     EXPECT_EQ(treeOutline().value(1).trimmed(), QStringLiteral("Fondations"));
     click("ID_Fermerdevis");
