@@ -13,6 +13,7 @@
 #include "common/text_helpers.h"
 #include "common/user_prompts.h"
 #include "platform/db/database.h"
+#include "platform/db/database_files.h"
 #include "platform/db/error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/value.h"
@@ -55,6 +56,22 @@ const QDate kDayZero(1899, 12, 30);
 const QString kStepColour = QStringLiteral("color: palette(highlight)");
 // The folder of the run's private folder that holds the pieces' page texts.
 const QString kPageTexts = QStringLiteral("pages");
+
+ConfigDatabaseRename &databaseRename()
+{
+    static ConfigDatabaseRename rename;
+    return rename;
+}
+
+// The complete new database takes the tool's database's name in one step,
+// replacing it; when it cannot, the old database is still there.
+void putDatabaseInPlace(const QString &source, const QString &target)
+{
+    if (databaseRename())
+        databaseRename()(source, target);
+    else
+        db::renameDatabaseFile(source, target);
+}
 
 // The text of the page's body, when the file is an HTML page, in place of the
 // page; a plain text stays as it is. False when the file cannot be rewritten.
@@ -905,46 +922,62 @@ bool ConfigUpgrade::writeBack()
     if (mergeCase && !merge(working, target))
         return false;
     setPercent(0);
-    // The new database is compacted beside the old one first: the old one is
-    // only replaced by a complete file.
+    // The new database is compacted beside the old one first, then renamed
+    // over it: the tool's database is at every moment either the old one or
+    // the complete new one, never missing.
+    const auto dropBeside = [&beside] {
+        try {
+            db::removeDatabaseFile(beside);
+        } catch (const db::Error &) {
+            // Only a leftover: the next run replaces it.
+        }
+    };
     setStep(mergeCase ? 23 : -1, msg(1663) + QLatin1Char(' ') + DatabaseFileName);
-    QFile::remove(beside);
+    dropBeside();
     try {
         db::Workspace::compactDatabase(working, beside);
     } catch (const db::Error &error) {
-        QFile::remove(beside);
+        dropBeside();
         stop(msg(3397) + QStringLiteral("\n\n") + error.description(), msg(1803));
         return false;
     }
     if (mergeCase) {
+        // The old database is kept under the backup name as a copy: its own
+        // name goes to the new one only in the rename below.
         Label3->setText(msg(5782) + QLatin1Char(' ') + DatabaseFileName + QLatin1Char(' ') + msg(5911) + QLatin1Char(' ')
                         + backupNameOf(DatabaseFileName));
-        if (QFile::exists(backup) && !QFile::remove(backup)) {
-            QFile::remove(beside);
+        try {
+            db::removeDatabaseFile(backup);
+        } catch (const db::Error &) {
+            dropBeside();
             stop(msg(3264) + QLatin1Char(' ') + backup, msg(2118));
             return false;
         }
-        if (!QFile::rename(target, backup)) {
-            QFile::remove(beside);
+        try {
+            db::copyDatabaseFile(target, backup);
+        } catch (const db::Error &) {
+            dropBeside();
             stop(msg(3265) + QLatin1Char(' ') + DatabaseFileName + QLatin1Char(' ') + msg(5911) + QLatin1Char(' ')
                      + backupNameOf(DatabaseFileName),
                  msg(1472));
             return false;
         }
-    } else if (QFile::exists(target) && !QFile::remove(target)) {
-        QFile::remove(beside);
-        stop(msg(3397) + QStringLiteral("\n\n") + target, msg(1803));
-        return false;
     }
-    if (!QFile::rename(beside, target)) {
-        if (mergeCase)
-            QFile::rename(backup, target);
-        stop(msg(3397) + QStringLiteral("\n\n") + target, msg(1803));
+    try {
+        putDatabaseInPlace(beside, target);
+    } catch (const db::Error &error) {
+        dropBeside();
+        stop(msg(3397) + QStringLiteral("\n\n") + error.description(), msg(1803));
         return false;
     }
     setStep(24);
     QFile::remove(working);
     return true;
+}
+
+void setConfigDatabaseRenameForTests(ConfigDatabaseRename rename)
+{
+    databaseRename() = std::move(rename);
 }
 
 // --- The source dialog -------------------------------------------------------------------------

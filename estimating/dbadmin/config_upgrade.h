@@ -21,6 +21,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -190,5 +191,11 @@ QString newestReferencesFile(const QString &chosenPath, const IniFile &config);
 // The bar's upgrade entry of the tool whose description file is
 // `configFileName`: the source dialog, then the run.
 void RunConfigUpgradeCommand(const QString &configFileName, QWidget *owner);
+
+// The rename that puts the rebuilt database in place of the tool's (the
+// database layer's renameDatabaseFile, which throws kz::db::Error when it
+// cannot); tests put a failing one in its place. Empty: the layer's.
+using ConfigDatabaseRename = std::function<void(const QString &source, const QString &target)>;
+void setConfigDatabaseRenameForTests(ConfigDatabaseRename rename);
 
 } // namespace kz

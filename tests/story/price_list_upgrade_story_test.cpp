@@ -16,6 +16,7 @@
 #include "estimating/startup/program_state.h"
 #include "estimating/startup/rorev.h"
 #include "platform/db/database.h"
+#include "platform/db/error.h"
 #include "platform/db/value.h"
 #include "platform/zip/archive.h"
 #include "tests/support/article_databases.h"
@@ -321,6 +322,68 @@ TEST_F(PriceListUpgradeStory, APieceThatCannotBeHadOrTakesTooLongStopsTheRun)
     EXPECT_EQ(articles(), before);
     EXPECT_FALSE(QFile::exists(PathTable.value(9) + QStringLiteral("KZV-ACME.LUD")));
     EXPECT_EQ(ConfigurationGlobalCountCheck, 10);
+    quitProgram();
+}
+
+// The rebuilt or repriced database cannot take the tool's database's name
+// (the disk refuses the rename): the run says so and the old database is
+// there as it was, under its name, with nothing of the run left beside it.
+// Once the disk takes the rename again, the same list applies.
+TEST_F(PriceListUpgradeStory, ADatabaseThatCannotBePutInPlaceLeavesTheOldOneWhole)
+{
+    describeTool();
+    startProgram();
+    PathTable[9] = dataFile(QStringLiteral("Internet/"));
+    QDir().mkpath(PathTable.value(9));
+    makeArticleDatabase(PathTable.value(9), QStringLiteral("AcmeTool.kzb"), {{"Câble", "AB-12", "EL", "", "ACME", 9}});
+    setArticleField(toolDatabase(), QStringLiteral("Câble"), QStringLiteral("WorkTime"), 2.5);
+    const QList<QStringList> before = articles();
+    const QString references = dataFile(QStringLiteral("References/"));
+    const QString prices = dataFile(QStringLiteral("Tarifs/"));
+    QDir().mkpath(references);
+    QDir().mkpath(prices);
+    writeText(references + QStringLiteral("REFERENCES[03152026].TXT"),
+              "Ref;Label;Family;Unit;Time;Price;\r\nAB-12;Cable 3G2.5;EL;m;0.5;12.50;\r\nCD-7;Gaine;GA;m;0.1;1.20;\r\n");
+    writeText(prices + QStringLiteral("PRICES(EUR0100)[04012026].TXT"), "AB-12;1500;\r\n");
+    const struct
+    {
+        const char *story;
+        QString list;
+    } runs[] = {
+        {"rebuilt from a references file, the old values carried over", references + "REFERENCES[03152026].TXT"},
+        {"repriced from a prices file", prices + "PRICES(EUR0100)[04012026].TXT"},
+    };
+    int renames = 0;
+    setConfigDatabaseRenameForTests([&renames](const QString &, const QString &target) {
+        ++renames;
+        throw db::Error(db::engine::kCannotOpenForWriting, QStringLiteral("Cannot rename to '%1'").arg(target));
+    });
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.story);
+        m_prompts->clear();
+        const int renamesBefore = renames;
+        upgrade([&](UpgradeConfig &dialog) {
+            m_prompts->queueFile(run.list);
+            dialog.localChoice().click();
+        });
+        EXPECT_EQ(renames, renamesBefore + 1) << "the run reached the rename";
+        ASSERT_EQ(m_prompts->messageTexts().size(), 1) << m_prompts->messageTexts().join('|').toStdString();
+        EXPECT_TRUE(m_prompts->messageTexts().first().startsWith(msg(3397)));
+        EXPECT_EQ(articles(), before) << "the old database, whole, under its name";
+        EXPECT_FALSE(QFile::exists(toolDatabase() + QStringLiteral(".new")));
+        EXPECT_FALSE(QFile::exists(PathTable.value(9) + QStringLiteral("KZV-ACME.LUD")));
+        EXPECT_EQ(ConfigurationGlobalCountCheck, 10);
+    }
+    setConfigDatabaseRenameForTests({});
+    m_prompts->clear();
+    upgrade([&](UpgradeConfig &dialog) {
+        m_prompts->queueFile(runs[0].list);
+        dialog.localChoice().click();
+    });
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(articles(), (QList<QStringList>{{"AB-12", "Cable 3G2.5", "Electricite", "ACME", "12.5", "2.5", "0", "3"},
+                                              {"CD-7", "Gaine", "GA", "ACME", "1.2", "0.1", "0", "0"}}));
+    EXPECT_TRUE(QFile::exists(PathTable.value(9) + QStringLiteral("AcmeTool..bak")));
     quitProgram();
 }
 
