@@ -111,6 +111,18 @@ bool readWorkbookBytes(sheet::Workbook &book, const QByteArray &bytes)
     return false;
 }
 
+bool takeWorkbookBytes(sheet::Workbook &book, const QByteArray &bytes)
+{
+    // Read once, apart from the book; the book then takes the whole workbook
+    // from memory, which fromBytes does all or nothing.
+    sheet::Workbook read;
+    if (read.fromBytes(bytes) != sheet::SheetError::None && !readWorkbookBytes(read, bytes))
+        return false;
+    if (read.sheetCount() < 2)
+        return false;
+    return book.fromBytes(read.toBytes()) == sheet::SheetError::None;
+}
+
 void LoadStoredEnvironmentWorkbook(EstimateContext &estimate, bool dontLoad)
 {
     sheet::Workbook &environment = estimate.workbook(kEnvironmentWorkbook);
@@ -287,13 +299,8 @@ bool ELoadFullSheetMnu_Click(EstimateContext &estimate)
         return false;
     }
     // Installed only once read whole: the window's workbook stays as it was otherwise.
-    sheet::Workbook taken;
-    if (!readWorkbookBytes(taken, other.bytes)) {
-        showMessage(msg(3879), MessageIcon::Critical, QStringLiteral("\""));
-        return false;
-    }
     sheet::Workbook &environment = estimate.workbook(kEnvironmentWorkbook);
-    if (!readWorkbookBytes(environment, other.bytes)) {
+    if (!takeWorkbookBytes(environment, other.bytes)) {
         showMessage(msg(3879), MessageIcon::Critical, QStringLiteral("\""));
         return false;
     }

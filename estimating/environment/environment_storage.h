@@ -34,6 +34,9 @@ QByteArray workbookBytes(const sheet::Workbook &book);
 // Reads `bytes` into `book`; false when they are no readable workbook (the
 // workbook is then left empty).
 bool readWorkbookBytes(sheet::Workbook &book, const QByteArray &bytes);
+// Replaces `book` by the workbook in `bytes` when they hold a whole one (two
+// sheets at least); false otherwise, the book then left as it was.
+bool takeWorkbookBytes(sheet::Workbook &book, const QByteArray &bytes);
 
 // The estimate's environment workbook, from record 1 or from the template
 // (above); `dontLoad` is the estimate's option "Dont_Load_Env". The record's

@@ -184,7 +184,22 @@ TEST_F(OtherEnvironmentTest, ReplacesTheWindowsEnvironmentOnlyWhenItCanTakeIt)
     const QString own = estimateFile(QStringLiteral("Own.DEV"));
     const QString broken = m_bed.makeEstimate(QStringLiteral("Broken.DEV"), kSmallTree);
     QFile::resize(broken, 100);
+    // Environments that read half-way: cut short, or a workbook of one sheet.
+    const QString cut = otherEstimate(QStringLiteral("Cut.DEV"));
+    {
+        OtherEnvironment whole;
+        QString error;
+        ASSERT_TRUE(ReadEnvironmentOfEstimateFile(cut, whole, error));
+        setRecord(cut, whole.bytes.left(whole.bytes.size() / 2));
+    }
+    const QString oneSheet = otherEstimate(QStringLiteral("OneSheet.DEV"));
+    {
+        sheet::Workbook single;
+        single.setNumber(1, 10, 3, 1.5);
+        setRecord(oneSheet, single.toBytes());
+    }
     open(own);
+    environment().setNumber(2, 10, 4, 7);
     struct Case
     {
         QString file, message;
@@ -194,7 +209,11 @@ TEST_F(OtherEnvironmentTest, ReplacesTheWindowsEnvironmentOnlyWhenItCanTakeIt)
         {empty, QStringLiteral("<4087>")},
         {otherMode, QStringLiteral("<4100>\r<5318><1614>")},
         {broken, QStringLiteral("<4137>\r<2344>\r\r")},
+        {cut, QStringLiteral("<3879>")},
+        {oneSheet, QStringLiteral("<3879>")},
     };
+    const int sheets = environment().sheetCount();
+    estimate().window().NeedEnvirRefresh = 0;
     for (const Case &refusal : refusals) {
         m_bed.prompts().queueFile(refusal.file);
         const int before = int(messages().size());
@@ -202,11 +221,47 @@ TEST_F(OtherEnvironmentTest, ReplacesTheWindowsEnvironmentOnlyWhenItCanTakeIt)
         ASSERT_EQ(messages().size(), before + 1) << refusal.file.toStdString();
         EXPECT_TRUE(messages().last().startsWith(refusal.message)) << messages().last().toStdString();
         EXPECT_EQ(environment().number(2, 10, 3), 1) << "the window keeps its environment";
+        EXPECT_EQ(environment().number(2, 10, 4), 7);
+        EXPECT_EQ(environment().sheetCount(), sheets);
+        EXPECT_EQ(estimate().window().NeedEnvirRefresh, 0);
     }
     m_bed.prompts().queueFile(same);
     EXPECT_TRUE(ELoadFullSheetMnu_Click(estimate()));
     EXPECT_DOUBLE_EQ(environment().number(2, 10, 3), 1.5);
     EXPECT_EQ(estimate().window().SecondEnvirWord, 32);
+}
+
+TEST(TakingAWorkbook, ReplacesTheBookOnlyWithAWholeWorkbook)
+{
+    sheet::Workbook two;
+    two.insertSheets(2, 1);
+    two.setNumber(2, 1, 1, 42);
+    const QByteArray whole = two.toBytes();
+    sheet::Workbook one;
+    one.setNumber(1, 1, 1, 42);
+    const struct
+    {
+        const char *story;
+        QByteArray bytes;
+        bool taken;
+    } cases[] = {
+        {"a whole workbook", whole, true},
+        {"nothing", QByteArray(), false},
+        {"no workbook", QByteArrayLiteral("Ceci n'est pas un classeur"), false},
+        {"a workbook cut short", whole.left(whole.size() / 2), false},
+        {"a workbook of one sheet", one.toBytes(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        sheet::Workbook book;
+        book.insertSheets(2, 2);
+        book.setNumber(2, 1, 1, 7);
+        book.setName(QStringLiteral("Environnement"));
+        EXPECT_EQ(takeWorkbookBytes(book, c.bytes), c.taken);
+        EXPECT_EQ(book.sheetCount(), c.taken ? 2 : 3);
+        EXPECT_EQ(book.number(2, 1, 1), c.taken ? 42 : 7);
+        EXPECT_EQ(book.name(), QStringLiteral("Environnement")) << "the book keeps its name";
+    }
 }
 
 } // namespace
