@@ -670,7 +670,10 @@ void ListGroupMatrix::ShowCurrentGroup()
     const qint32 wanted = row >= 0 && row < m_groups.size() ? m_groups[row].index : 0;
     if (wanted == m_shownGroupIndex && wanted != 0)
         return;
-    RecordTheCurrentGroupShown();
+    if (RecordTheCurrentGroupShown()) {
+        returnToShownGroup();
+        return;
+    }
     if (wanted == 0) {
         m_filling = true;
         m_lines->setRowCount(0);
@@ -808,7 +811,10 @@ void ListGroupMatrix::ShowGroupOfSelectedNode()
     m_badge->clear();
     m_badge->hide();
     if (m_treeNodes[node].folder) {
-        RecordTheCurrentGroupShown();
+        if (RecordTheCurrentGroupShown()) {
+            returnToShownGroup();
+            return;
+        }
         m_filling = true;
         m_lines->setRowCount(0);
         m_filling = false;
@@ -831,6 +837,8 @@ void ListGroupMatrix::ShowGroupOfSelectedNode()
             m_searchDriven = true;
             m_list->setCurrentCell(row, kName);
             m_searchDriven = typing;
+            if (m_list->currentRow() != row)
+                return; // the group shown could not be saved: the user stays on it
             if (!typing) {
                 m_search->setText(m_treeNodes[node].reference);
                 m_search->selectAll();
@@ -1845,6 +1853,25 @@ void ListGroupMatrix::selectGroup(qint32 index)
             m_list->scrollToItem(m_list->item(row, kName));
             return;
         }
+}
+
+void ListGroupMatrix::returnToShownGroup()
+{
+    {
+        const QScopedValueRollback<bool> filling(m_filling, true);
+        for (int row = 0; row < m_groups.size(); ++row)
+            if (m_groups[row].index == m_shownGroupIndex) {
+                m_list->setCurrentCell(row, kName);
+                if (!m_searchDriven) {
+                    m_search->setText(listText(row + 1, SearchMode == 0 ? kName + 1 : kReference + 1));
+                    m_search->selectAll();
+                }
+                break;
+            }
+        if (SearchMode == 2)
+            selectTreeGroup(m_shownGroupIndex);
+    }
+    RefreshSelectionTools();
 }
 
 void ListGroupMatrix::CreateGroup(bool duplicate)

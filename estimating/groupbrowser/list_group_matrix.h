@@ -191,7 +191,8 @@ public:
     // Applies the filter `pattern` (emptied when it names no filter).
     void ApplyGroupFilter(QString &pattern);
     // Saves the lines of the group shown when they were changed in edit
-    // mode; true when nothing could be saved (the group is gone).
+    // mode; true when nothing could be saved (a message said why; the lines
+    // typed stay in the grid, still to be saved).
     bool RecordTheCurrentGroupShown();
     // Clears every mark of the list.
     void ClearAllMarks();
@@ -420,6 +421,9 @@ private:
     void DeleteCurrentGroup();
     void killCurrentLine();
     void selectGroup(qint32 index);
+    // The list (and the tree) back on the group shown, whose lines could not
+    // be saved as the user moved away from it: he stays on his lines.
+    void returnToShownGroup();
 
     QString m_path;
     GroupDatabase m_database;

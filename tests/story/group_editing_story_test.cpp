@@ -30,6 +30,7 @@
 #include <QDropEvent>
 
 #include <memory>
+#include <sqlite3.h>
 
 namespace kz {
 namespace {
@@ -222,6 +223,99 @@ TEST_F(GroupEditingStory, AContractorFindsMarksFiltersAndBuildsAGroupThatIsThere
     EXPECT_DOUBLE_EQ(saved[1].quantity, 2.1);
     EXPECT_EQ(saved[2].futureUse, "N");
     EXPECT_EQ(saved[0].database, "Tarif.kzb");
+}
+
+// The disk refuses the lines of a group half-way through their saving as the
+// contractor moves to another group: he is told, stays on his group with
+// the lines he typed, and the file keeps the group's lines as they were.
+// Once the disk takes them again, moving away saves them.
+TEST_F(GroupEditingStory, LinesThatCannotBeSavedStayOnScreenWithTheirGroup)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    const QString library = masonry();
+    // The file refuses a group's second line while the table "Refus" holds a row.
+    const auto onFile = [&library](const char *sql) {
+        sqlite3 *file = nullptr;
+        ASSERT_EQ(sqlite3_open(library.toUtf8().constData(), &file), SQLITE_OK);
+        char *error = nullptr;
+        EXPECT_EQ(sqlite3_exec(file, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(file);
+    };
+    onFile("CREATE TABLE Refus (Why TEXT); INSERT INTO Refus (Why) VALUES ('disque plein'); "
+           "CREATE TRIGGER refused_line BEFORE INSERT ON ArticlesInGroup "
+           "WHEN NEW.ArticleOrder >= 2 AND EXISTS (SELECT 1 FROM Refus) "
+           "BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
+    ListGroupMatrix &browser = openLibrary();
+    clickTool(browser, "ID_EditMode");
+    ASSERT_EQ(browser.SharedModeEdit, 1);
+    const auto rowOf = [](ListGroupMatrix &shown, const char *name) {
+        for (int row = 0; row < shown.groupList().rowCount(); ++row)
+            if (shown.listText(row + 1, 2) == QString::fromUtf8(name))
+                return row;
+        return -1;
+    };
+    const int wall = rowOf(browser, "Mur parpaing 20");
+    ASSERT_GE(wall, 0);
+    browser.groupList().setCurrentCell(wall, 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(browser.lineText(1, 2), "Parpaing 20x20x50");
+    QTableWidget &lines = browser.linesBook();
+    typeInCell(lines, 1, 1, QStringLiteral("12"));
+    typeInCell(lines, 2, 1, QStringLiteral("0,5"));
+    typeInCell(lines, 2, 2, QStringLiteral("Mortier"));
+    typeInCell(lines, 2, 3, QStringLiteral("MO"));
+
+    m_prompts->clear();
+    browser.groupList().setCurrentCell(rowOf(browser, "Bandes"), 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1) << "the failure is told once";
+    EXPECT_TRUE(m_prompts->messageTexts().first().startsWith(msg(2423)));
+    EXPECT_EQ(browser.groupList().currentRow(), wall) << "the contractor stays on his group";
+    EXPECT_EQ(browser.lineText(1, 1), QStringLiteral("12"));
+    EXPECT_EQ(browser.lineText(2, 2), "Mortier") << "with the lines he typed";
+    EXPECT_EQ(browser.lineText(2, 3), "MO");
+    // The file holds the group's lines as they were: the refused saving left
+    // nothing of itself (read beside the browser, which holds the file).
+    QStringList held;
+    {
+        sqlite3 *file = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(library.toUtf8().constData(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt *query = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(file,
+                                     "SELECT a.ArticleDescription, a.ArticleQuantity FROM ArticlesInGroup a "
+                                     "JOIN Groups g ON g.MasterGroupIndex = a.AuxGroupIndex "
+                                     "WHERE g.GroupName || '' = 'Mur parpaing 20' ORDER BY a.ArticleOrder",
+                                     -1, &query, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(file);
+        while (sqlite3_step(query) == SQLITE_ROW)
+            held << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(query, 0))) + QLatin1Char('|')
+                        + QString::number(sqlite3_column_double(query, 1));
+        sqlite3_finalize(query);
+        sqlite3_close(file);
+    }
+    EXPECT_EQ(held, QStringList{QStringLiteral("Parpaing 20x20x50|10")});
+
+    // The disk takes the lines again: moving away saves them.
+    onFile("DELETE FROM Refus");
+    m_prompts->clear();
+    browser.groupList().setCurrentCell(rowOf(browser, "Bandes"), 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(browser.lineText(1, 2), QStringLiteral("Bande à joint"));
+    browser.close();
+    settle();
+
+    ListGroupMatrix &reopened = openLibrary();
+    reopened.groupList().setCurrentCell(rowOf(reopened, "Mur parpaing 20"), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reopened.lineText(1, 1), QStringLiteral("12"));
+    EXPECT_EQ(reopened.lineText(2, 2), "Mortier");
+    EXPECT_EQ(reopened.lineText(2, 1), QStringLiteral("0") + DecimalSeparator + QStringLiteral("5"));
+    reopened.close();
+    settle();
 }
 
 TEST_F(GroupEditingStory, TheLibraryIsCompactedKeepingOrDroppingTheOldFile)
