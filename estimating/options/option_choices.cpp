@@ -202,8 +202,8 @@ void markPricesWrong(EstimateContext &estimate)
 
 // Step 34: the unit-price contract mode switched on clears the link texts,
 // coefficients 1, 2 and 5 and the forced mode of every task, in one undo
-// point; a failure gives every task back and says so.
-void clearTasksForContractMode(EstimateContext &estimate)
+// point; a failure gives every task back, says so and returns false.
+bool clearTasksForContractMode(EstimateContext &estimate)
 {
     estimate.SetNeedToSave();
     CommitAndBeginTrans(estimate, true, QString());
@@ -217,12 +217,13 @@ void clearTasksForContractMode(EstimateContext &estimate)
         transaction.commit();
     } catch (const db::Error &error) {
         showMessage(msg(9945) + QStringLiteral("\n\n") + error.description(), MessageIcon::Critical);
-        return;
+        return false;
     }
     // The linked lines of the bill go with their links: the window is rebuilt
     // from the task records (step 39).
     estimate.readCurrentTask();
     markPricesWrong(estimate);
+    return true;
 }
 
 void writeUpdateNotices(const OptionChoices &opened, const OptionChoices &chosen)
@@ -602,11 +603,17 @@ void commitOptionChoices(EstimateContext *estimate, const OptionChoices &opened,
         e.readCurrentTask();
         markPricesWrong(e);
     }
-    // Step 34.
-    if (chosen.contractMode && !opened.contractMode)
-        clearTasksForContractMode(e);
+    // Step 34: the contract mode is on only with its tasks cleared; when they
+    // could not be, the estimate stays out of it.
+    bool contractMode = chosen.contractMode;
+    if (chosen.contractMode && !opened.contractMode && !clearTasksForContractMode(e)) {
+        contractMode = false;
+        envir &= ~kContractBit;
+        setNumber(e, "Envir_Word", envir);
+        syncWindowWithOptions(e);
+    }
     // Step 35.
-    if (chosen.contractMode != opened.contractMode) {
+    if (contractMode != opened.contractMode) {
         e.readCurrentTask();
         markPricesWrong(e);
     }

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace kz {
 namespace {
@@ -230,6 +231,45 @@ TEST_F(OptionChoicesTest, TheContractModeClearsTheLinksAndCoefficientsOfEveryTas
     EXPECT_EQ(window->estimate().window().GlobalPVIsWrong, -1);
     EXPECT_EQ(window->estimate().MyWorkspace().transactionLevel(), 0) << "the undo point is closed";
     saveAndClose(window);
+}
+
+TEST_F(OptionChoicesTest, TheContractModeStaysOffWhenItsTasksCannotBeCleared)
+{
+    const QString path = m_bed.makeEstimate(QStringLiteral("Contract.DEV"), kSmallTree);
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRBordValue01 = 1.5, WPRBordText01 = 'L1', "
+                                        "WPRForcedMode = -1"));
+    }
+    Poste *window = open(path);
+    // The file refuses the recalculation marks that follow the cleared links
+    // and coefficients: the clearing fails half-way.
+    sqlite3 *file = nullptr;
+    ASSERT_EQ(sqlite3_open(window->estimate().WPRObject().path().toUtf8().constData(), &file), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(file,
+                           "UPDATE WordProc SET WPRDataIsWrong = 0; "
+                           "CREATE TRIGGER refused_mark BEFORE UPDATE OF WPRDataIsWrong ON WordProc "
+                           "WHEN NEW.WPRDataIsWrong = -1 BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(file);
+    const OptionChoices opened = readOptionChoices(&window->estimate());
+    ASSERT_FALSE(opened.contractMode);
+    OptionChoices chosen = opened;
+    chosen.contractMode = true;
+    m_bed.prompts().clear();
+    commitOptionChoices(&window->estimate(), opened, chosen);
+    EXPECT_EQ(m_bed.prompts().messageTexts().size(), 1) << "the failure is told";
+    EXPECT_FALSE(readOptionChoices(&window->estimate()).contractMode) << "no contract mode without its cleared tasks";
+    int kept = -1;
+    window->estimate().WPRObject().readRows(
+        QStringLiteral("SELECT COUNT(*) FROM WordProc WHERE WPRBordValue01 = 1.5 AND WPRBordText01 = 'L1' "
+                       "AND WPRForcedMode <> 0"),
+        {}, [&kept](const db::RowValues &row) { kept = row.value(0).toInt(); });
+    EXPECT_EQ(kept, int(kSmallTree.size())) << "every task as it was";
+    saveAndClose(window);
+    EXPECT_EQ(qint32(stored(path, "Envir_Word")) & 0x800, 0) << "the file holds no contract mode either";
 }
 
 TEST_F(OptionChoicesTest, TheMachineModeWritesOnlyTheSettingsAndTheRegistryStore)

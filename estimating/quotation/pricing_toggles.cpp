@@ -148,19 +148,29 @@ void ToggleUnitTotal(EstimateContext &estimate, bool ToTotal)
     }
     if (task.byTotal != ToTotal) {
         db::Database &database = estimate.WPRObject();
-        // The number shown stays; a forced price moves with the pricing kind.
-        if (ToTotal)
-            database.execute(QStringLiteral("UPDATE WordProc SET WPRByTotal = -1, WPRForcedTotalPrice = "
-                                            "WPRForcedPricePerUnit, WPRForcedPricePerUnit = NULL WHERE WPRIndex = ? "
-                                            "AND WPRForcedPricePerUnit IS NOT NULL"),
-                             {task.code});
-        else
-            database.execute(QStringLiteral("UPDATE WordProc SET WPRByTotal = 0, WPRForcedPricePerUnit = "
-                                            "WPRForcedTotalPrice, WPRForcedTotalPrice = NULL WHERE WPRIndex = ? "
-                                            "AND WPRForcedTotalPrice IS NOT NULL"),
-                             {task.code});
-        database.execute(QStringLiteral("UPDATE WordProc SET WPRByTotal = ? WHERE WPRIndex = ?"),
-                         {ToTotal ? -1 : 0, task.code});
+        try {
+            // The number shown stays; a forced price moves with the pricing
+            // kind, in the same transaction as the kind.
+            db::TransactionGuard transaction(estimate.MyWorkspace());
+            if (ToTotal)
+                database.execute(QStringLiteral("UPDATE WordProc SET WPRByTotal = -1, WPRForcedTotalPrice = "
+                                                "WPRForcedPricePerUnit, WPRForcedPricePerUnit = NULL WHERE WPRIndex = ? "
+                                                "AND WPRForcedPricePerUnit IS NOT NULL"),
+                                 {task.code});
+            else
+                database.execute(QStringLiteral("UPDATE WordProc SET WPRByTotal = 0, WPRForcedPricePerUnit = "
+                                                "WPRForcedTotalPrice, WPRForcedTotalPrice = NULL WHERE WPRIndex = ? "
+                                                "AND WPRForcedTotalPrice IS NOT NULL"),
+                                 {task.code});
+            database.execute(QStringLiteral("UPDATE WordProc SET WPRByTotal = ? WHERE WPRIndex = ?"),
+                             {ToTotal ? -1 : 0, task.code});
+            transaction.commit();
+        } catch (const db::Error &error) {
+            showMessage(msg(9901) + QStringLiteral("\r\r") + error.description(), MessageIcon::Critical);
+            setToolPressed("ID_Total_Unite", task.byTotal);
+            estimate.GiveFocusTOActiveControl();
+            return;
+        }
         rewriteTreeRow(estimate, treeRow);
         estimate.SetNeedToSave();
         ReadInformation(estimate, false);

@@ -2,6 +2,8 @@
 
 #include "task_links.h"
 
+#include "common/message_table.h"
+#include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/quotation_layout.h"
@@ -9,6 +11,7 @@
 #include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/tasktree/task_codes.h"
 #include "platform/db/database.h"
+#include "platform/db/error.h"
 #include "platform/sheet/workbook.h"
 #include "platform/tree/tree_model.h"
 
@@ -71,6 +74,40 @@ void emptyMinute(db::Database &database, const QString &code)
                      {code});
 }
 
+// A cell of the tree sheet's link column as it was before a run.
+struct KeptLinkCell
+{
+    int row;
+    QString formula;    // the cell's formula; empty for a constant
+    sheet::Value value; // the constant
+};
+
+// The link column, header included, from row 1 to `lastRow`.
+std::vector<KeptLinkCell> keepLinkColumn(const sheet::Workbook &book, int lastRow)
+{
+    std::vector<KeptLinkCell> kept;
+    kept.reserve(size_t(std::max(lastRow, 0)));
+    for (int row = 1; row <= lastRow; ++row) {
+        KeptLinkCell cell{row, {}, {}};
+        if (book.hasFormula(kTreeSheet, row, TreeColumn::LinkGroup))
+            cell.formula = book.formula(kTreeSheet, row, TreeColumn::LinkGroup);
+        else
+            cell.value = book.value(kTreeSheet, row, TreeColumn::LinkGroup);
+        kept.push_back(std::move(cell));
+    }
+    return kept;
+}
+
+void restoreLinkColumn(sheet::Workbook &book, const std::vector<KeptLinkCell> &kept)
+{
+    for (const KeptLinkCell &cell : kept) {
+        if (!cell.formula.isEmpty())
+            book.setFormula(kTreeSheet, cell.row, TreeColumn::LinkGroup, cell.formula);
+        else
+            book.setValue(kTreeSheet, cell.row, TreeColumn::LinkGroup, cell.value);
+    }
+}
+
 } // namespace
 
 QString branchPrefixOf(const QString &code)
@@ -124,31 +161,27 @@ AutoLinkGroups groupAutoLinks(const std::vector<AutoLinkRow> &rows, const AutoLi
     return result;
 }
 
-bool RunAutoLinks(EstimateContext &estimate, const AutoLinkOptions &options)
+namespace {
+
+// The rows of a run: the branch's (or the whole tree's), the last node row,
+// and the highest group number outside the branch.
+struct AutoLinkSpan
+{
+    int first;
+    int last;
+    int lastNodeRow;
+    int firstGroup;
+};
+
+// The run itself: the branch's links removed and made again in one
+// transaction, the link column written as it goes; `committed` is set once
+// the records are written.
+void linkRows(EstimateContext &estimate, const AutoLinkOptions &options, const AutoLinkSpan &span, bool &committed)
 {
     sheet::Workbook &book = estimate.quotation();
     tree::TreeModel &catalog = estimate.Catalog();
-    const int lastNodeRow = catalog.count() + kFirstTaskRow;
     const auto code = [&book](int row) { return book.text(kTreeSheet, row, TreeColumn::Code).trimmed(); };
-    int first = kFirstTaskRow, last = lastNodeRow;
-    int firstGroup = 0;
-    if (!options.branchPrefix.isEmpty()) {
-        first = 0;
-        for (int row = kFirstTaskRow; row <= lastNodeRow && first == 0; ++row)
-            if (code(row).startsWith(options.branchPrefix))
-                first = row;
-        if (first == 0) {
-            QApplication::beep();
-            return false;
-        }
-        last = first;
-        while (last + 1 <= lastNodeRow && code(last + 1).startsWith(options.branchPrefix))
-            ++last;
-        for (int row = kFirstTaskRow; row <= lastNodeRow; ++row)
-            if (row < first || row > last)
-                firstGroup = std::max(firstGroup, int(book.number(kTreeSheet, row, TreeColumn::LinkGroup)));
-    }
-    WindowsDisabledGuard disabled;
+    const int first = span.first, last = span.last, lastNodeRow = span.lastNodeRow;
     estimate.window().InternalQTIsOk = 0;
     book.setText(kTreeSheet, 1, TreeColumn::LinkGroup, QStringLiteral("Links"));
     db::Database &database = estimate.WPRObject();
@@ -199,7 +232,7 @@ bool RunAutoLinks(EstimateContext &estimate, const AutoLinkOptions &options)
         rows.push_back(entry);
         sheetRows.push_back(row);
     }
-    const AutoLinkGroups groups = groupAutoLinks(rows, options, firstGroup);
+    const AutoLinkGroups groups = groupAutoLinks(rows, options, span.firstGroup);
     QHash<int, QString> leaderOf;
     for (size_t i = 0; i < rows.size(); ++i)
         if (groups.leader[i])
@@ -235,9 +268,57 @@ bool RunAutoLinks(EstimateContext &estimate, const AutoLinkOptions &options)
         }
     }
     transaction.commit();
+    committed = true;
     for (const int row : rewrite) {
         int billRow = 0;
         X_PullBasicDataInSheet1(estimate, row, true, billRow, true);
+    }
+}
+
+} // namespace
+
+bool RunAutoLinks(EstimateContext &estimate, const AutoLinkOptions &options)
+{
+    sheet::Workbook &book = estimate.quotation();
+    tree::TreeModel &catalog = estimate.Catalog();
+    const int lastNodeRow = catalog.count() + kFirstTaskRow;
+    const auto code = [&book](int row) { return book.text(kTreeSheet, row, TreeColumn::Code).trimmed(); };
+    int first = kFirstTaskRow, last = lastNodeRow;
+    int firstGroup = 0;
+    if (!options.branchPrefix.isEmpty()) {
+        first = 0;
+        for (int row = kFirstTaskRow; row <= lastNodeRow && first == 0; ++row)
+            if (code(row).startsWith(options.branchPrefix))
+                first = row;
+        if (first == 0) {
+            QApplication::beep();
+            return false;
+        }
+        last = first;
+        while (last + 1 <= lastNodeRow && code(last + 1).startsWith(options.branchPrefix))
+            ++last;
+        for (int row = kFirstTaskRow; row <= lastNodeRow; ++row)
+            if (row < first || row > last)
+                firstGroup = std::max(firstGroup, int(book.number(kTreeSheet, row, TreeColumn::LinkGroup)));
+    }
+    WindowsDisabledGuard disabled;
+    // The link column and the records change together or not at all: a
+    // database error rolls the records back, and the column is put back as
+    // it was with them.
+    const std::vector<KeptLinkCell> keptColumn = keepLinkColumn(book, lastNodeRow);
+    const auto keptQuotationState = estimate.window().InternalQTIsOk;
+    bool committed = false;
+    try {
+        linkRows(estimate, options, {first, last, lastNodeRow, firstGroup}, committed);
+    } catch (const db::Error &error) {
+        if (!committed) {
+            restoreLinkColumn(book, keptColumn);
+            estimate.window().InternalQTIsOk = keptQuotationState;
+        }
+        showMessage(msg(9901) + QStringLiteral("\r\r") + error.description(), MessageIcon::Critical, msg(7178));
+        // Links written but some rows not redrawn: the prices still follow them.
+        if (!committed)
+            return false;
     }
     MarkAllTasksForRecalc(estimate);
     SetGlobalPVIsWrong(estimate, true);

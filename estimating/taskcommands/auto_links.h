@@ -41,7 +41,9 @@ struct AutoLinkGroups
 AutoLinkGroups groupAutoLinks(const std::vector<AutoLinkRow> &rows, const AutoLinkOptions &options, int firstGroup);
 
 // The run on the estimate window; false, with nothing changed, when the
-// branch is not found in the tree sheet.
+// branch is not found in the tree sheet or when the estimate's database
+// refuses the run (one message says so; records and tree sheet stay as they
+// were).
 bool RunAutoLinks(EstimateContext &estimate, const AutoLinkOptions &options);
 
 // The code's used pairs (its trailing "00" pairs cut).
