@@ -14,6 +14,9 @@ constexpr char kMark[] = "$kzs1$";
 // Rounds of SHA-256 over the salt and the text: slow enough to make guessing
 // from a stolen file costly, quick enough for a dialog (a few milliseconds).
 constexpr int kRounds = 20000;
+constexpr int kSaltBytes = 16;
+constexpr int kDigestBytes = 32;
+const QLatin1String kSettingsMark("sha256:");
 constexpr int kFirstDelay = 250;
 constexpr int kLongestDelay = 4000;
 
@@ -43,17 +46,24 @@ QString normalisedSecret(const QString &typed)
 
 bool isHashedSecret(const QString &stored)
 {
-    return stored.startsWith(QLatin1String(kMark)) && stored.count(QLatin1Char('$')) == 3;
+    if (!stored.startsWith(QLatin1String(kMark)) || stored.count(QLatin1Char('$')) != 3)
+        return false;
+    // Exactly what hashSecret writes: a salt of 16 bytes and a digest of 32.
+    const QStringList parts = stored.mid(int(qstrlen(kMark))).split(QLatin1Char('$'));
+    const auto decoded = [](const QString &text) {
+        return QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    };
+    const QByteArray::FromBase64Result salt = decoded(parts.value(0));
+    const QByteArray::FromBase64Result digest = decoded(parts.value(1));
+    return salt && digest && salt.decoded.size() == kSaltBytes && digest.decoded.size() == kDigestBytes;
 }
 
 QString hashSecret(const QString &typed)
 {
-    if (isHashedSecret(typed.trimmed()))
-        return typed.trimmed();
     const QString normalised = normalisedSecret(typed);
     if (normalised.isEmpty())
         return {};
-    QByteArray salt(16, '\0');
+    QByteArray salt(kSaltBytes, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
     return QLatin1String(kMark) + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$')
            + QString::fromLatin1(digestOf(salt, normalised).toBase64());
@@ -69,14 +79,32 @@ bool sameSecret(const QString &a, const QString &b)
     return difference == 0;
 }
 
+QString storedSecret(const QString &held)
+{
+    return isHashedSecret(held.trimmed()) ? held.trimmed() : hashSecret(held);
+}
+
 QString hashedSecret(const QString &secret)
 {
-    static const QString kPrefix = QStringLiteral("sha256:");
-    const QString text = secret.trimmed();
-    if (text.isEmpty() || text.startsWith(kPrefix))
-        return text;
-    return kPrefix
-           + QString::fromLatin1(QCryptographicHash::hash(text.toUpper().toUtf8(), QCryptographicHash::Sha256).toHex());
+    const QString text = normalisedSecret(secret);
+    if (text.isEmpty())
+        return {};
+    return kSettingsMark
+           + QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool isSettingsHashedSecret(const QString &stored)
+{
+    if (!stored.startsWith(kSettingsMark) || stored.size() != kSettingsMark.size() + 2 * kDigestBytes)
+        return false;
+    return std::all_of(stored.begin() + kSettingsMark.size(), stored.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    });
+}
+
+QString storedSettingsSecret(const QString &held)
+{
+    return isSettingsHashedSecret(held.trimmed()) ? held.trimmed() : hashedSecret(held);
 }
 
 bool secretMatches(const QString &stored, const QString &typed)
@@ -85,7 +113,7 @@ bool secretMatches(const QString &stored, const QString &typed)
     const QString answer = normalisedSecret(typed);
     if (kept.isEmpty())
         return answer.isEmpty();
-    if (kept.startsWith(QLatin1String("sha256:")))
+    if (isSettingsHashedSecret(kept))
         return sameSecret(kept, hashedSecret(answer));
     if (!isHashedSecret(kept))
         return sameSecret(normalisedSecret(kept), answer);

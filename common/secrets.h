@@ -19,13 +19,24 @@ namespace kz {
 // The form in which a typed password counts: trimmed, upper case.
 QString normalisedSecret(const QString &typed);
 
-// The stored form of `typed` (normalised first): a fresh salted hash, or ""
-// for an empty password. A text already hashed is returned unchanged.
+// The stored form of what the user typed (normalised first): a fresh salted
+// hash, or "" for an empty password. Whatever was typed is hashed, even a
+// text that looks like a hash.
 QString hashSecret(const QString &typed);
 
-// The settings file's form of a password ("sha256:" and the digest of the
-// normalised text, "" for none), kept for its line 91; secretMatches reads it.
+// The form in which a password held from a file is written back: a hash made
+// by hashSecret stays as it is, the plain text of an older file is hashed.
+QString storedSecret(const QString &held);
+
+// The settings file's form of a typed password ("sha256:" and the digest of
+// the normalised text, "" for none), kept for its line 91; secretMatches
+// reads it. Whatever was typed is hashed.
 QString hashedSecret(const QString &secret);
+// True when `stored` has the settings file's hashed form.
+bool isSettingsHashedSecret(const QString &stored);
+// storedSecret for the settings file's line 91: its hash stays, a plain text
+// left by an older version is hashed.
+QString storedSettingsSecret(const QString &held);
 
 // True when `stored` is a hash made by hashSecret (not an older plain text).
 bool isHashedSecret(const QString &stored);

@@ -346,7 +346,7 @@ void readOptionalLines(const LineReader &in, SharedSettings *s)
     s->optionsDialogOption89 = in.truth(89);
     s->optionsDialogOption90 = in.truth(90);
     // A password left in clear by an older version is kept hashed from now on.
-    s->customisationPassword = hashedSecret(in.trimmed(91));
+    s->customisationPassword = storedSettingsSecret(in.trimmed(91));
     s->csvImportEntry = in.text(92, s->csvImportEntry);
     s->csvImportChoice = in.whole(93, 0);
     s->AutoRecordInManagement = in.truth(94);

@@ -59,13 +59,11 @@ QString FindLatestDatedDatabase(const QString &path)
     QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     QString best;
     int bestKey = -1;
-    int considered = 0;
+    // Every edition present counts: a year of monthly releases is twelve files.
     for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
         const QString upper = name.toUpper();
         if (upper.size() != base.size() + 9 || !upper.startsWith(base) || !upper.endsWith(QLatin1String("].KZB")))
             continue;
-        if (++considered > 11)
-            break;
         const int key = datedTagKey(name.mid(base.size(), 4));
         if (key > bestKey) {
             bestKey = key;

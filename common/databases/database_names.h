@@ -30,8 +30,8 @@ QString anyEditionOf(const QString &path);
 // "Tarifs [0326].KZB" from the base, month and year.
 QString datedFileName(const QString &base, int month, int year);
 // The newest file of a dated database family: `path` names one of them
-// ("...[0101].KZB", or "[~WEB].KZB"); the tags MMYY of at most 11 files of
-// its folder are compared. Its file name, empty when none exists.
+// ("...[0101].KZB", or "[~WEB].KZB"); the tags MMYY of all its editions in
+// its folder are compared by datedTagKey. Its file name, empty when none exists.
 QString FindLatestDatedDatabase(const QString &path);
 
 } // namespace kz

@@ -173,4 +173,49 @@ TEST(DatedDatabaseNames, TheNewestEditionIsFoundWhateverTheCaseAndTheBrackets)
     EXPECT_EQ(findFileAnyCase(root, QStringLiteral("Tarif [????].KZB")), "");
 }
 
+// Every edition of the folder counts, and the years read by one rule: up to
+// 80 the 2000s, above the 1900s.
+TEST(DatedDatabaseNames, TheNewestEditionAcrossYearsAndAnyNumberOfFiles)
+{
+    const struct
+    {
+        const char *label;
+        QStringList files;
+        const char *newest;
+    } cases[] = {
+        {"twelve monthly lists",
+         {"Tarif [0125].KZB", "Tarif [0225].KZB", "Tarif [0325].KZB", "Tarif [0425].KZB", "Tarif [0525].KZB",
+          "Tarif [0625].KZB", "Tarif [0725].KZB", "Tarif [0825].KZB", "Tarif [0925].KZB", "Tarif [1025].KZB",
+          "Tarif [1125].KZB", "Tarif [1225].KZB"},
+         "Tarif [1225].KZB"},
+        {"december before january", {"Tarif [1225].KZB", "Tarif [0126].KZB"}, "Tarif [0126].KZB"},
+        {"the 1900s before the 2000s", {"Tarif [1299].KZB", "Tarif [0100].KZB"}, "Tarif [0100].KZB"},
+        {"80 is still the 2000s", {"Tarif [0180].KZB", "Tarif [1279].KZB", "Tarif [1281].KZB"}, "Tarif [0180].KZB"},
+        {"a tag that is no date is passed over", {"Tarif [0126].KZB", "Tarif [12xx].KZB"}, "Tarif [0126].KZB"},
+        {"twenty years of lists",
+         {"Tarif [0107].KZB", "Tarif [0108].KZB", "Tarif [0109].KZB", "Tarif [0110].KZB", "Tarif [0111].KZB",
+          "Tarif [0112].KZB", "Tarif [0113].KZB", "Tarif [0114].KZB", "Tarif [0115].KZB", "Tarif [0116].KZB",
+          "Tarif [0117].KZB", "Tarif [0118].KZB", "Tarif [0119].KZB", "Tarif [0120].KZB", "Tarif [0121].KZB",
+          "Tarif [0122].KZB", "Tarif [0123].KZB", "Tarif [0124].KZB", "Tarif [0125].KZB", "Tarif [0126].KZB"},
+         "Tarif [0126].KZB"},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir folder;
+        for (const QString &name : c.files) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << c.label;
+        }
+        const QString root = folder.path() + QLatin1Char('/');
+        EXPECT_EQ(FindLatestDatedDatabase(root + QStringLiteral("Tarif [0101].KZB")), QString::fromUtf8(c.newest))
+            << c.label;
+    }
+    const struct
+    {
+        const char *tag;
+        int key;
+    } tags[] = {{"1225", 202512}, {"0126", 202601}, {"0180", 208001}, {"0181", 198101}, {"1299", 199912}, {"0100", 200001}};
+    for (const auto &t : tags)
+        EXPECT_EQ(datedTagKey(QString::fromUtf8(t.tag)), t.key) << t.tag;
+}
+
 } // namespace

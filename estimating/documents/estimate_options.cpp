@@ -533,7 +533,7 @@ QString asWritten(const TextOption &def, const QString &held)
     case TextWrite::Upper20: return held.left(20).toUpper().trimmed();
     case TextWrite::Padded40: return padded(held, 40);
     case TextWrite::Message: return msg(def.missingMessage);
-    case TextWrite::Secret: return hashSecret(held);
+    case TextWrite::Secret: return storedSecret(held);
     }
     return held;
 }

@@ -2,6 +2,7 @@
 
 #include "line_update_command.h"
 
+#include "common/databases/database_names.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/text_helpers.h"
@@ -187,10 +188,9 @@ void Transfer::fillAvailable()
                 continue;
             if (isDated) {
                 const QString code = name.mid(name.size() - 9, 4);
-                bool monthOk = false, yearOk = false;
-                const int month = code.left(2).toInt(&monthOk), year = code.mid(2, 2).toInt(&yearOk);
-                if (monthOk && yearOk) {
-                    const int dateNumber = (year < 26 ? 2000 + year : 1900 + year) * 10000 + month;
+                // The suite's one year rule for dated names.
+                if (const int tagKey = datedTagKey(code); tagKey >= 0) {
+                    const int dateNumber = tagKey / 100 * 10000 + tagKey % 100;
                     const QString key = twoDigitDesignation(folder, name.left(name.size() - 10).trimmed()
                                                                         + QStringLiteral(".kzb"));
                     auto found = std::find_if(dated.begin(), dated.end(), [&key](const Dated &d) { return d.key == key; });

@@ -9,6 +9,7 @@
 #include "estimate_window_test_support.h"
 #include "window_hooks.h"
 
+#include "common/databases/database_names.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "estimating/articles/article_attachments.h"
@@ -506,6 +507,35 @@ TEST_F(LineUpdateTest, TheDialogListsTheNewestEditionsAndWritesTheOptionsFile)
                            "N", "N", "09 - Tuiles [1124].kzb", ""}));
     file.close();
     QFile::remove(updateOptionsPath());
+}
+
+// The dialog reads the years of dated names by the suite's one rule, so it
+// offers the edition FindLatestDatedDatabase would open.
+TEST_F(LineUpdateTest, TheDialogOffersTheNewestEditionAcrossYears)
+{
+    const struct
+    {
+        const char *label;
+        QStringList files;
+        const char *offered, *date;
+    } cases[] = {
+        {"december then january", {"Tuiles [1225].KZB", "Tuiles [0126].KZB"}, "09 - Tuiles [0126].kzb", "2026"},
+        {"the 1990s then the 2000s", {"Tuiles [1299].KZB", "Tuiles [0100].KZB"}, "09 - Tuiles [0100].kzb", "2000"},
+        {"80 is still the 2000s", {"Tuiles [0180].KZB", "Tuiles [1230].KZB"}, "09 - Tuiles [0180].kzb", "2080"},
+    };
+    for (const auto &c : cases) {
+        QDir(PathTable[9]).removeRecursively();
+        QDir().mkpath(PathTable[9]);
+        for (const QString &name : c.files)
+            makeArticleDatabase(PathTable[9], name, {{"Tuile", "T1"}});
+        Transfer dialog;
+        ASSERT_EQ(dialog.available().topLevelItemCount(), 1) << c.label;
+        QTreeWidgetItem *item = dialog.available().topLevelItem(0);
+        EXPECT_EQ(item->data(0, Qt::UserRole).toString(), QString::fromUtf8(c.offered)) << c.label;
+        EXPECT_TRUE(item->text(1).endsWith(QString::fromUtf8(c.date))) << c.label << " " << qPrintable(item->text(1));
+        const QString newest = FindLatestDatedDatabase(PathTable[9] + QStringLiteral("Tuiles [0101].KZB"));
+        EXPECT_EQ((QStringLiteral("09 - ") + newest).toUpper(), QString::fromUtf8(c.offered).toUpper()) << c.label;
+    }
 }
 
 } // namespace
