@@ -1,8 +1,11 @@
 #include "database_names.h"
 
+#include "common/message_table.h"
 #include "common/path_helpers.h"
 
 #include <QDir>
+
+#include <algorithm>
 
 namespace kz {
 
@@ -31,6 +34,22 @@ std::optional<DatedName> datedArticleName(const QString &fileName)
     if (key < 0 || key % 100 < 1 || key % 100 > 12)
         return std::nullopt;
     return DatedName{fileName.trimmed().left(name.size() - 10).trimmed(), key % 100, key / 100};
+}
+
+bool isPlainFileName(const QString &name)
+{
+    const QString file = name.trimmed();
+    if (file.isEmpty() || file == QLatin1String(".") || file == QLatin1String(".."))
+        return false;
+    return std::none_of(file.begin(), file.end(), [](QChar c) {
+        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 32;
+    });
+}
+
+QString notAPlainFileNameMessage(const QString &name)
+{
+    // "La base ... contient un dossier : seul un nom de fichier est admis."
+    return msg(3801) + QLatin1Char(' ') + name.trimmed() + QLatin1Char(' ') + msg(2590);
 }
 
 QString anyEditionOf(const QString &path)

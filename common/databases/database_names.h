@@ -24,6 +24,13 @@ struct DatedName
 // ending in "].KZB" with "[" tenth from the end, four digits, month 1 to 12.
 // Nothing for any other name.
 std::optional<DatedName> datedArticleName(const QString &fileName);
+// True when `name` is a plain file name, as the file part of a designation
+// must be: not empty, not "." or "..", no folder in it ("/", "\\", a drive's
+// ":") and no control character. A designation names a file inside its
+// folder, never anything reached from there.
+bool isPlainFileName(const QString &name);
+// The message refusing a database name that is not a plain file name.
+QString notAPlainFileNameMessage(const QString &name);
 // What every edition of a dated database's path begins with: the path up to
 // and including the "[" of its tag; the whole path when it has no "[".
 QString anyEditionOf(const QString &path);

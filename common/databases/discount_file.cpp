@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace kz {
 
 using namespace db;
@@ -34,6 +36,14 @@ QString namePart(const QString &databaseName)
 Value rateValue(const std::optional<double> &rate)
 {
     return rate ? Value(*rate) : Value();
+}
+
+// True when the rate typed in the grid is the one stored (to the grid's 3 decimals).
+bool sameRate(const std::optional<double> &typed, const Value &stored)
+{
+    if (stored.isNull() || !typed)
+        return stored.isNull() && !typed;
+    return RoundValue(stored.toDouble(), 3) == *typed;
 }
 
 // The release key (year * 100 + month) of a dated file name; -1 when it has none.
@@ -148,16 +158,18 @@ std::optional<DiscountHeader> readDiscountHeader(Database &file, const QString &
 
 QList<DiscountFamily> readDiscountFamilies(Database &file, const QString &code, int limit)
 {
+    const QString stored = code.trimmed().toUpper();
     QList<DiscountFamily> families;
-    file.readRows(QStringLiteral("SELECT code_fab, fampr, libfamr, libfamp, CurrentMonth, MonthBefore FROM remises "
-                                 "WHERE upper(trim(code_fab)) = ? ORDER BY code_fab, fampr"),
-                  {code.trimmed().toUpper()}, [&families, limit](const RowValues &row) {
-                      if (families.size() >= limit)
-                          return;
-                      families << DiscountFamily{row.value(0).toString(), row.value(1).toString(),
-                                                 row.value(2).toString(), row.value(3).toString(), row.value(4),
-                                                 row.value(5)};
-                  });
+    Recordset rows = file.openTable(QStringLiteral("remises"));
+    rows.setIndex(QStringLiteral("MainIndex"));
+    if (rows.seek(SeekComparison::GreaterOrEqual, {stored})) {
+        for (; !rows.eof() && key(rows.value(u"code_fab")) == stored && (limit < 0 || families.size() < limit);
+             rows.moveNext())
+            families << DiscountFamily{rows.value(u"code_fab").toString(), rows.value(u"fampr").toString(),
+                                       rows.value(u"libfamr").toString(), rows.value(u"libfamp").toString(),
+                                       rows.value(u"CurrentMonth"), rows.value(u"MonthBefore"), rows.bookmark()};
+    }
+    rows.close();
     return families;
 }
 
@@ -174,41 +186,66 @@ std::optional<double> rateOfEntry(const QString &text)
     return RoundValue(rate, 3);
 }
 
-void recordPrivateFamilies(Workspace &workspace, Database &file, const QString &code, const QList<DiscountGridRow> &rows)
+int recordPrivateFamilies(Workspace &workspace, Database &file, const QString &code, const QList<DiscountFamily> &shown,
+                          const QList<DiscountGridRow> &rows)
 {
     const QString stored = code.trimmed().toUpper();
-    TransactionGuard transaction(workspace);
-    file.execute(QStringLiteral("DELETE FROM remises WHERE upper(trim(code_fab)) = ?"), {stored});
-    for (const DiscountGridRow &row : rows) {
-        const QString family = QuotesToApostrophes(row.family).toUpper().left(10).trimmed();
-        if (row.family.trimmed().isEmpty())
-            continue;
-        const QString label = QuotesToApostrophes(row.label).left(40).trimmed();
-        file.execute(QStringLiteral("INSERT INTO remises (code_fab, fampr, libfamr, libfamp, CurrentMonth) "
-                                    "VALUES (?, ?, ?, ?, ?)"),
-                     {stored, family, label, kPrivateLabel, rateValue(row.rate)});
-    }
-    transaction.commit();
-}
-
-void recordSupplierRates(Workspace &workspace, Database &file, const QString &code, const QList<DiscountGridRow> &rows)
-{
-    const QString stored = code.trimmed().toUpper();
+    int written = 0;
     TransactionGuard transaction(workspace);
     Recordset families = file.openTable(QStringLiteral("remises"));
-    families.setIndex(QStringLiteral("MainIndex"));
-    if (!rows.isEmpty() && families.seek(SeekComparison::GreaterOrEqual, {stored})) {
-        for (int n = 0; n < rows.size() && !families.eof() && key(families.value(u"code_fab")) == stored;
-             ++n, families.moveNext()) {
-            if (families.value(u"fampr").toString() != rows[n].family)
+    const qsizetype count = std::max(shown.size(), rows.size());
+    for (qsizetype n = 0; n < count; ++n) {
+        const DiscountGridRow row = n < rows.size() ? rows[n] : DiscountGridRow{};
+        const QString family = QuotesToApostrophes(row.family).toUpper().left(10).trimmed();
+        const QString label = QuotesToApostrophes(row.label).left(40).trimmed();
+        if (n >= shown.size()) {
+            if (family.isEmpty())
                 continue;
+            families.addNew();
+            families.setValue(u"code_fab", stored);
+        } else {
+            const DiscountFamily &before = shown[n];
+            if (family.isEmpty()) {
+                families.setBookmark(before.bookmark);
+                families.deleteRecord();
+                ++written;
+                continue;
+            }
+            if (family == before.family && label == before.discountLabel && sameRate(row.rate, before.currentMonth))
+                continue;
+            families.setBookmark(before.bookmark);
             families.edit();
-            families.setValue(u"CurrentMonth", rateValue(rows[n].rate));
-            families.update();
         }
+        families.setValue(u"fampr", family);
+        families.setValue(u"libfamr", label);
+        families.setValue(u"libfamp", kPrivateLabel);
+        families.setValue(u"CurrentMonth", rateValue(row.rate));
+        families.update();
+        ++written;
     }
     families.close();
     transaction.commit();
+    return written;
+}
+
+int recordSupplierRates(Workspace &workspace, Database &file, const QList<DiscountFamily> &shown,
+                        const QList<DiscountGridRow> &rows)
+{
+    int written = 0;
+    TransactionGuard transaction(workspace);
+    Recordset families = file.openTable(QStringLiteral("remises"));
+    for (qsizetype n = 0; n < std::min(shown.size(), rows.size()); ++n) {
+        if (rows[n].family != shown[n].family || sameRate(rows[n].rate, shown[n].currentMonth))
+            continue;
+        families.setBookmark(shown[n].bookmark);
+        families.edit();
+        families.setValue(u"CurrentMonth", rateValue(rows[n].rate));
+        families.update();
+        ++written;
+    }
+    families.close();
+    transaction.commit();
+    return written;
 }
 
 QString cleanDiscountDatabaseName(const QString &name)

@@ -64,8 +64,10 @@ struct DiscountFamily
 {
     QString code, family, discountLabel, priceLabel;
     db::Value currentMonth, monthBefore;
+    QString bookmark; // its row in the file, where a change of it is written
 };
-QList<DiscountFamily> readDiscountFamilies(db::Database &file, const QString &code, int limit = 998);
+// The families of a code in family order: every one, or the first `limit`.
+QList<DiscountFamily> readDiscountFamilies(db::Database &file, const QString &code, int limit = -1);
 
 // A rate typed in the grid: nothing for an empty cell, -1 for what is not a
 // number from 0 to 99, else the rate rounded to 3 decimals.
@@ -78,13 +80,19 @@ struct DiscountGridRow
     QString label;
     std::optional<double> rate;
 };
-// Replaces every family of a private database by `rows` (those with a family).
-void recordPrivateFamilies(db::Workspace &workspace, db::Database &file, const QString &code,
-                           const QList<DiscountGridRow> &rows);
-// Sets the current rates of a supplier database, row by row in family order;
-// a row whose family differs from the stored one is passed over.
-void recordSupplierRates(db::Workspace &workspace, db::Database &file, const QString &code,
-                         const QList<DiscountGridRow> &rows);
+// Records the grid of a private database. `shown` are the families the grid
+// was filled with, row n of `rows` standing where family n stood: a row that
+// differs from its family is written over it (the family deleted when its
+// row lost its family), rows past them that have a family are added. Nothing
+// else of the file is touched. The number of families written or deleted.
+int recordPrivateFamilies(db::Workspace &workspace, db::Database &file, const QString &code,
+                          const QList<DiscountFamily> &shown, const QList<DiscountGridRow> &rows);
+// Records the current rates of a supplier database, row n of `rows` for
+// family n of `shown`: only the rates that changed are written; a row whose
+// family differs from the one shown is passed over. The number of rates
+// written.
+int recordSupplierRates(db::Workspace &workspace, db::Database &file, const QList<DiscountFamily> &shown,
+                        const QList<DiscountGridRow> &rows);
 
 // The header of a private database as typed in its panel.
 struct PrivateDiscountHeader

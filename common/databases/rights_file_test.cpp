@@ -173,6 +173,21 @@ TEST(DatedDatabaseNames, TheNewestEditionIsFoundWhateverTheCaseAndTheBrackets)
     EXPECT_EQ(findFileAnyCase(root, QStringLiteral("Tarif [????].KZB")), "");
 }
 
+TEST(DatedDatabaseNames, ADesignationNamesAPlainFileOfItsFolder)
+{
+    const struct
+    {
+        const char *name;
+        bool plain;
+    } cases[] = {{"Base.kzb", true},          {" Tarif [0126].KZB ", true}, {"..kzb", true},
+                 {"../Outside.kzb", false},   {"..\\Outside.kzb", false}, {"sub/Base.kzb", false},
+                 {"C:Base.kzb", false},       {"/tmp/Base.kzb", false},     {"..", false},
+                 {".", false},                {"", false},                  {"  ", false},
+                 {"Base\tx.kzb", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(isPlainFileName(QString::fromUtf8(c.name)), c.plain) << c.name;
+}
+
 // Every edition of the folder counts, and the years read by one rule: up to
 // 80 the 2000s, above the 1900s.
 TEST(DatedDatabaseNames, TheNewestEditionAcrossYearsAndAnyNumberOfFiles)

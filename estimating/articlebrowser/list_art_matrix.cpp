@@ -2581,6 +2581,11 @@ ListArtMatrix *OpenPriceDatabaseWindow(const QString &designation, bool &openDir
         if (!ok)
             folderNumber = 0;
         fileName = designation.mid(4).left(255).trimmed();
+        if (!isPlainFileName(fileName)) {
+            // A designation names a file inside its folder, nothing reached from there.
+            showMessage(notAPlainFileNameMessage(fileName), MessageIcon::Critical, msg(4973));
+            return nullptr;
+        }
         if (folderNumber >= 1 && folderNumber <= 10) {
             const QString folder = withSlash(PathTable.value(folderNumber).trimmed());
             if ((folder + fileName).toUpper().contains(QLatin1String("].KZB"))) {
@@ -2708,6 +2713,11 @@ void registerArticleBrowserCommands(std::function<QWidget *()> mainWindow)
                 bool ok = false;
                 const int folder = source->designation.left(2).trimmed().toInt(&ok);
                 const QString file = source->designation.mid(4).trimmed();
+                if (!file.isEmpty() && !isPlainFileName(file)) {
+                    // The line's source names a file inside its folder, nothing else.
+                    showMessage(notAPlainFileNameMessage(file), MessageIcon::Critical, msg(4973));
+                    return;
+                }
                 const QString folderPath = withSlash(PathTable.value(ok ? folder : 0).trimmed());
                 bool present = ok && folder >= 1 && folder <= 10 && !file.isEmpty();
                 if (present && file.toUpper().contains(QLatin1String("].KZB")))

@@ -88,7 +88,7 @@ QString baseNameOf(const QString &name)
 // compared without regard to case); empty when there is none.
 QString fileOnDisk(const QString &folder, const QString &name)
 {
-    if (name.isEmpty())
+    if (!isPlainFileName(name))
         return {};
     const QDir dir(folder);
     if (dir.exists(name))
@@ -684,6 +684,20 @@ UpdateRun::Fate UpdateRun::updateLine(int line)
         name.clear();
     if (name.size() < 5 || !name.toUpper().endsWith(QLatin1String(".KZB")))
         return Fate::Next;
+    // A source names a file inside its folder, nothing reached from there.
+    if (!isPlainFileName(name)) {
+        const QString refusal = notAPlainFileNameMessage(name);
+        if (!m_run->interactive) {
+            logEntry(line, QLatin1Char(' ') + refusal, true);
+            return Fate::Next;
+        }
+        if (line < m_run->LastLine)
+            return ask(refusal + QStringLiteral("\r\r") + msg(6060), msg(4973)) ? Fate::Next : Fate::Abandon;
+        showMessage(refusal, MessageIcon::Exclamation, msg(4973));
+        if (m_given)
+            m_run->GivenArticleMissing = true;
+        return Fate::Next;
+    }
     int folder = 1;
     if (m_given) {
         // The given database's own folder, whatever folder the line came from.

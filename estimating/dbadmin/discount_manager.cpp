@@ -36,7 +36,10 @@ using namespace db;
 
 namespace {
 
-constexpr int kFirstRow = 3, kLastRow = 1000, kClearedRows = 2000;
+// The grid holds every family of the database shown from row 3; a private
+// database's grid has free rows below its families for new ones, down to row
+// 1000 at least.
+constexpr int kFirstRow = 3, kLastRow = 1000, kSpareRows = 500;
 constexpr int kCodeColumn = 1, kFamilyColumn = 2, kRateColumn = 3, kBeforeColumn = 4, kLabelColumn = 5,
               kPriceLabelColumn = 6;
 constexpr QRgb kShade = qRgb(192, 255, 192);
@@ -451,10 +454,37 @@ void RemisesManager::setPanelEnabled(bool enabled)
 
 void RemisesManager::clearGridData()
 {
-    m_book.clearRange(1, sheet::Area{kFirstRow, 1, kClearedRows, 6}, sheet::ClearKind::All);
-    m_book.setRowsHidden(1, kFirstRow, kClearedRows, false);
+    const int last = std::max({m_gridLastRow, m_book.lastRow(1), kFirstRow});
+    m_book.clearRange(1, sheet::Area{kFirstRow, 1, last, 6}, sheet::ClearKind::All);
+    m_book.setRowsHidden(1, kFirstRow, last, false);
     m_book.setMaxRow(1, 2);
+    m_shownFamilies.clear();
+    m_familiesRead = false;
     m_grid->refresh();
+}
+
+void RemisesManager::formatGridRows(bool supplier, int firstRow, int lastRow)
+{
+    const bool wasProtected = m_book.isSheetProtected(1);
+    m_book.setSheetProtected(1, false);
+    const sheet::Area data{firstRow, 1, lastRow, 6};
+    m_book.changeFormat(1, data, [](sheet::CellFormat &format) {
+        format.locked = true;
+        format.pattern = 0;
+    });
+    if (supplier) {
+        for (int c : {kFamilyColumn, kBeforeColumn, kLabelColumn, kPriceLabelColumn})
+            m_book.changeFormat(1, sheet::Area{firstRow, c, lastRow, c}, [](sheet::CellFormat &format) {
+                format.pattern = 1;
+                format.patternForeground = kShade;
+            });
+        m_book.changeFormat(1, sheet::Area{firstRow, kRateColumn, lastRow, kRateColumn},
+                            [](sheet::CellFormat &format) { format.locked = false; });
+    } else {
+        m_book.changeFormat(1, sheet::Area{firstRow, kFamilyColumn, lastRow, kPriceLabelColumn},
+                            [](sheet::CellFormat &format) { format.locked = false; });
+    }
+    m_book.setSheetProtected(1, wasProtected);
 }
 
 void RemisesManager::fillGrid(bool supplier)
@@ -474,31 +504,20 @@ void RemisesManager::fillGrid(bool supplier)
         m_book.setColumnsHidden(1, kBeforeColumn, kBeforeColumn, true);
         m_book.setColumnsHidden(1, kPriceLabelColumn, kPriceLabelColumn, true);
     }
-    const sheet::Area data{kFirstRow, 1, kClearedRows, 6};
-    m_book.changeFormat(1, data, [](sheet::CellFormat &format) {
-        format.locked = true;
-        format.pattern = 0;
-    });
-    if (supplier) {
-        for (int c : {kFamilyColumn, kBeforeColumn, kLabelColumn, kPriceLabelColumn})
-            m_book.changeFormat(1, sheet::Area{kFirstRow, c, kClearedRows, c}, [](sheet::CellFormat &format) {
-                format.pattern = 1;
-                format.patternForeground = kShade;
-            });
-        m_book.changeFormat(1, sheet::Area{kFirstRow, kRateColumn, kClearedRows, kRateColumn},
-                            [](sheet::CellFormat &format) { format.locked = false; });
-    } else {
-        m_book.changeFormat(1, sheet::Area{kFirstRow, kFamilyColumn, kClearedRows, kPriceLabelColumn},
-                            [](sheet::CellFormat &format) { format.locked = false; });
-    }
-    m_book.setSheetProtected(1, true);
-
     m_buttons[7]->setText(msg(m_fullView ? 397 : 466));
     QList<DiscountFamily> families;
     try {
-        families = readDiscountFamilies(m_file, m_shownCode, kLastRow - kFirstRow + 1);
-    } catch (const Error &) {
+        families = readDiscountFamilies(m_file, m_shownCode);
+        m_familiesRead = true;
+    } catch (const Error &error) {
+        // Nothing is recorded over families the grid could not show.
+        showMessage(msg(3361) + QLatin1Char(' ') + m_path + QStringLiteral("\n\n") + error.description(),
+                    MessageIcon::Critical);
     }
+    const int lastFamilyRow = kFirstRow + int(families.size()) - 1;
+    m_gridLastRow = supplier ? std::max(lastFamilyRow, kFirstRow) : std::max(kLastRow, lastFamilyRow + kSpareRows);
+    formatGridRows(supplier, kFirstRow, m_gridLastRow);
+    m_book.setSheetProtected(1, true);
     int row = kFirstRow;
     for (const DiscountFamily &family : families) {
         m_book.setText(1, row, kCodeColumn, family.code);
@@ -519,7 +538,8 @@ void RemisesManager::fillGrid(bool supplier)
             m_book.setRowsHidden(1, row, row, true);
         ++row;
     }
-    m_book.setMaxRow(1, supplier ? std::max(row - 1, 2) : kLastRow);
+    m_shownFamilies = families;
+    m_book.setMaxRow(1, supplier ? std::max(row - 1, 2) : m_gridLastRow);
     applyView(supplier);
     m_grid->setRepaintEnabled(true);
     m_grid->refresh();
@@ -569,9 +589,13 @@ void RemisesManager::markChanged()
 
 void RemisesManager::RecordDiscounts()
 {
+    if (!m_familiesRead) {
+        showMessage(msg(3361) + QLatin1Char(' ') + m_path, MessageIcon::Critical);
+        return;
+    }
     QList<DiscountGridRow> rows;
     bool reported = false;
-    const int last = m_privateShown ? kLastRow : lastGridRow();
+    const int last = m_privateShown ? m_gridLastRow : lastGridRow();
     for (int row = kFirstRow; row <= last; ++row) {
         DiscountGridRow gridRow;
         gridRow.family = gridEntry(row, kFamilyColumn);
@@ -597,14 +621,16 @@ void RemisesManager::RecordDiscounts()
     }
     try {
         if (m_privateShown)
-            recordPrivateFamilies(m_workspace, m_file, m_shownCode, rows);
+            recordPrivateFamilies(m_workspace, m_file, m_shownCode, m_shownFamilies, rows);
         else
-            recordSupplierRates(m_workspace, m_file, m_shownCode, rows);
+            recordSupplierRates(m_workspace, m_file, m_shownFamilies, rows);
     } catch (const Error &error) {
         showMessage(msg(3361) + QLatin1Char(' ') + m_path + QStringLiteral("\n\n") + error.description(),
                     MessageIcon::Critical);
         return;
     }
+    // The grid shows the families as recorded, each row in front of its own.
+    fillGrid(!m_privateShown);
     m_buttons[1]->setEnabled(false);
     m_buttons[8]->setEnabled(!m_privateShown);
     m_list->setFocus();
@@ -822,7 +848,14 @@ void RemisesManager::ImportDiscountGrid()
         return;
     }
     m_buttons[11]->setEnabled(false);
-    for (int row = kFirstRow; row <= kLastRow; ++row) {
+    // Every row of the file comes in; the grid grows to hold them.
+    const int last = std::max(m_gridLastRow, source.lastRow(1));
+    if (last > m_gridLastRow) {
+        formatGridRows(false, m_gridLastRow + 1, last);
+        m_gridLastRow = last;
+        m_book.setMaxRow(1, last);
+    }
+    for (int row = kFirstRow; row <= last; ++row) {
         m_book.setText(1, row, kFamilyColumn, source.text(1, row, 2));
         m_book.setText(1, row, kLabelColumn, source.text(1, row, 5));
         if (source.cellType(1, row, 3) == sheet::CellType::Number)
@@ -859,7 +892,7 @@ void RemisesManager::ExportDiscountGrid()
         return;
     }
     copy.setSheetProtected(1, false);
-    copy.setRowsHidden(1, 1, kClearedRows, false);
+    copy.setRowsHidden(1, 1, std::max(m_gridLastRow, kFirstRow), false);
     copy.setColumnsHidden(1, 1, 6, false);
     if (copy.write(path, sheet::FileType::ExcelWorkbook) != sheet::SheetError::None)
         QApplication::beep();

@@ -99,6 +99,7 @@ private:
     void fillGrid(bool supplier);
     void applyView(bool supplier);
     void clearGridData();
+    void formatGridRows(bool supplier, int firstRow, int lastRow);
     void setPanelEnabled(bool enabled);
     void panelChanged();
     // Asks whether to record unrecorded changes; false when the user cancels nothing (always true now).
@@ -135,6 +136,11 @@ private:
     bool m_clipboardKey = false;
     bool m_filling = false;
     QString m_shownCode;
+    // The families the grid was filled with, row for row from its first row:
+    // a recording writes where the grid differs from them.
+    QList<DiscountFamily> m_shownFamilies;
+    bool m_familiesRead = false;
+    int m_gridLastRow = 2;
     QString m_baseCaption;
 };
 

@@ -12,6 +12,7 @@
 #include "common/databases/database_names.h"
 #include "common/folders.h"
 #include "common/message_table.h"
+#include "common/text_helpers.h"
 #include "estimating/articles/article_attachments.h"
 #include "estimating/articles/line_update.h"
 #include "estimating/estimate/estimate_context.h"
@@ -133,6 +134,53 @@ TEST_F(LineUpdateTest, ABatchRunUpdatesTheListedDatabasesAndLogsWhatItCannot)
     EXPECT_EQ(r.log, (QStringList{QStringLiteral("Fondations"), entry + QStringLiteral("0002 ") + msg(587),
                                   entry + QStringLiteral("0004 ") + msg(592) + QStringLiteral(" Absent.kzb ") + msg(4871)
                                       + QLatin1Char(' ') + PathTable[2] + QLatin1Char('.')}));
+}
+
+// A line's source names a file inside its folder: a source that reaches
+// out of it ("..", a folder, a drive) is refused with its message, and the
+// database there is neither opened nor changed.
+TEST_F(LineUpdateTest, ASourceOutsideItsFolderIsRefused)
+{
+    // Names as the update spells them (first letter upper, the rest lower).
+    makeArticleDatabase(folders.path() + QLatin1Char('/'), QStringLiteral("outside.kzb"),
+                                                {{"Ciment", "C1", "", "", "", 99}});
+    QDir().mkpath(PathTable[1] + QStringLiteral("Sub"));
+    makeArticleDatabase(PathTable[1] + QStringLiteral("Sub/"), QStringLiteral("base.kzb"),
+                                              {{"Ciment", "C1", "", "", "", 98}});
+    makeArticleDatabase(PathTable[1], QStringLiteral("Base.kzb"), {{"Ciment", "C1", "", "", "", 7}});
+    const struct
+    {
+        const char *source, *name;
+        bool refused;
+    } cases[] = {
+        {"01 - ../Outside.kzb", "../Outside.kzb", true},
+        {"01 - ..\\Outside.kzb", "..\\Outside.kzb", true},
+        {"01 - sub/base.kzb", "sub/base.kzb", true},
+        {"01 - Base.kzb", "Base.kzb", false},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(c.source);
+        lines({{"Ciment", "C1", c.source, 5}});
+        LineUpdateRun r = run(false, kPriceByKeys);
+        r.DatabaseList = {source};
+        UpdateLinesFromDatabases(*estimate, euro, r);
+        EXPECT_EQ(shown(), QStringList{QStringLiteral("1/Ciment/%1/").arg(c.refused ? 5 : 7) + source}) << c.source;
+        const QStringList logged = c.refused ? QStringList{msg(2528) + QStringLiteral(" 0001 ")
+                                                           + notAPlainFileNameMessage(ProperCase(QString::fromUtf8(c.name)))}
+                                             : QStringList();
+        EXPECT_EQ(r.log, logged) << c.source;
+
+        // Asked for in the minute, the same line is refused with the message.
+        bed.prompts().clear();
+        LineUpdateRun asked = run(true, kPriceByKeys);
+        asked.LastLine = 1;
+        UpdateLinesFromDatabases(*estimate, euro, asked);
+        if (c.refused) {
+            EXPECT_EQ(bed.prompts().messageTexts(),
+                      QStringList{notAPlainFileNameMessage(ProperCase(QString::fromUtf8(c.name)))})
+                << c.source;
+        }
+    }
 }
 
 // The whole estimate's update runs task after task in one session, its

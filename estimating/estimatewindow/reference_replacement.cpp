@@ -114,7 +114,8 @@ DatabaseFile databaseOf(const QString &designation)
     found.folderPath = withSlash(PathTable.value(found.folder).trimmed());
     found.named = designation.mid(4).trimmed();
     found.group = found.named.toUpper().endsWith(QLatin1String(".GRP"));
-    if (found.named.isEmpty())
+    // A designation names a file inside its folder: anything else is no database.
+    if (!isPlainFileName(found.named))
         return found;
     if (found.named.toUpper().contains(QLatin1String("].KZB"))) {
         // Any edition of a dated database: the newest there is.

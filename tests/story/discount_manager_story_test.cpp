@@ -231,6 +231,75 @@ TEST_F(DiscountManagerStory, ASupplierRateAndAPrivateDatabaseAreKeptAndAWrongRat
               (QList<QStringList>{{"12.5"}}));
 }
 
+// His own discount database has grown to 1,500 families: the grid shows them
+// all, a rate changed far down and a family added below the last are
+// recorded, and every other family is still in the file and in the grid when
+// the manager is opened again.
+TEST_F(DiscountManagerStory, ALargePrivateDatabaseKeepsEveryFamilyWhenOneRateChanges)
+{
+    startProgram();
+    const QString path = folder9() + QStringLiteral("remises.rem");
+    CreateDiscountDatabase(path);
+    static constexpr int kFamilies = 1500;
+    {
+        db::Workspace workspace;
+        db::Database file = workspace.openDatabase(path);
+        file.execute(QStringLiteral("INSERT INTO Header (DatabaseName, DatabaseType, code_fab, SupplierCode, SupplierName) "
+                                    "VALUES (?, ?, ?, ?, ?)"),
+                     {QStringLiteral("GRANDE [0326].KZB"), QStringLiteral("PRIVATE WITH DISCOUNT CODE"),
+                      QStringLiteral("@GR"), QStringLiteral("@GR"), QStringLiteral("Grande")});
+        db::TransactionGuard transaction(workspace);
+        for (int n = 0; n < kFamilies; ++n)
+            file.execute(QStringLiteral("INSERT INTO remises (code_fab, fampr, libfamr, libfamp, CurrentMonth) "
+                                        "VALUES (?, ?, ?, ?, ?)"),
+                         {QStringLiteral("@GR"), QStringLiteral("F%1").arg(n, 4, 10, QLatin1Char('0')),
+                          QStringLiteral("Famille %1").arg(n), QStringLiteral("PRIVATE DATABASE USE"), double(n % 50)});
+        transaction.commit();
+        file.close();
+    }
+
+    inNextModalWindow(
+        [this](QWidget &window) {
+            RemisesManager &dialog = manager(window);
+            select(dialog, QStringLiteral("Grande"));
+            const QStringList shown = rates(dialog);
+            ASSERT_EQ(shown.size(), kFamilies);
+            EXPECT_EQ(shown.last(), QStringLiteral("F1499=49"));
+            typeAt(dialog.grid(), 3 + 1399, 3, QStringLiteral("12,5"));
+            typeAt(dialog.grid(), 3 + kFamilies, 2, QStringLiteral("zz"));
+            typeAt(dialog.grid(), 3 + kFamilies, 3, QStringLiteral("3"));
+            ASSERT_TRUE(dialog.button(1).isEnabled());
+            m_prompts->clear();
+            dialog.button(1).click();
+            EXPECT_EQ(m_prompts->messageTexts(), QStringList());
+            dialog.button(2).click();
+        },
+        "kz::RemisesManager");
+    click("ID_GestionRemises");
+    settle();
+
+    EXPECT_EQ(rows(path, QStringLiteral("SELECT count(*) FROM remises WHERE code_fab = '@GR'")),
+              (QList<QStringList>{{"1501"}}));
+    EXPECT_EQ(rows(path, QStringLiteral("SELECT fampr, CurrentMonth FROM remises WHERE code_fab = '@GR' "
+                                        "AND fampr IN ('F0000', 'F0998', 'F1399', 'F1499', 'ZZ') ORDER BY fampr")),
+              (QList<QStringList>{{"F0000", "0"}, {"F0998", "48"}, {"F1399", "12.5"}, {"F1499", "49"}, {"ZZ", "3"}}));
+
+    inNextModalWindow(
+        [this](QWidget &window) {
+            RemisesManager &dialog = manager(window);
+            select(dialog, QStringLiteral("Grande"));
+            const QStringList shown = rates(dialog);
+            ASSERT_EQ(shown.size(), kFamilies + 1);
+            EXPECT_EQ(shown.value(1399), QStringLiteral("F1399=12,5"));
+            EXPECT_EQ(shown.value(1499), QStringLiteral("F1499=49"));
+            EXPECT_EQ(shown.last(), QStringLiteral("ZZ=3"));
+            dialog.button(2).click();
+        },
+        "kz::RemisesManager");
+    click("ID_GestionRemises");
+    settle();
+}
+
 TEST_F(DiscountManagerStory, AReadOnlyColleagueCannotTypeAndAMissingFileIsCreatedOnRequest)
 {
     startProgram();
