@@ -1,6 +1,9 @@
 // The minute grid's keyboard in view M: the cursor moves over the rows
 // shown, and past the first or last row loaded the grid is bound again from
 // the neighbouring leaf task, so the minute scrolls on from task to task.
+// With Shift the cursor selects whole lines from where Shift went down, and
+// only within that task: lines are numbered per task, so a selection that
+// ran on into the next task would name lines of neither.
 
 #include "minute_view.h"
 
@@ -14,10 +17,12 @@
 #include "estimating/tasktree/task_positions.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_geometry.h"
 #include "platform/sheetview/sheet_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kz {
@@ -83,8 +88,41 @@ bool MinuteView::MinuteKeyDown(int keyCode, int shift)
         m_switchView(returnViewOfMinute(m_estimate));
         return true;
     }
-    if (m_estimate.view() != View::M || shift != 0 || m_grid->isEditing())
+    if (m_estimate.view() != View::M || m_grid->isEditing())
         return false;
+    if (keyCode == GridKey::Shift) {
+        // Shift pressed: the lines it will select start at the cursor's line,
+        // unless it goes on with the lines it selected before (Shift pressed
+        // again, or repeated while held).
+        const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
+        const QString code = codeOfRow(book, m_grid->activeRow());
+        const sheet::Area area = m_grid->selection();
+        const int row = m_grid->activeRow();
+        if (!code.isEmpty() && code == MinuteAnchorTask && MinuteAnchorRow > 0
+            && codeOfRow(book, MinuteAnchorRow) == code && area.firstColumn == 1
+            && area.lastColumn == sheet::kMaxColumns && area.firstRow == std::min(MinuteAnchorRow, row)
+            && area.lastRow == std::max(MinuteAnchorRow, row))
+            return false;
+        if (code.isEmpty()) {
+            resetMinuteSelection();
+        } else {
+            MinuteAnchorRow = m_grid->activeRow();
+            MinuteAnchorTask = code;
+        }
+        return false;
+    }
+    const bool vertical = keyCode == GridKey::Down || keyCode == GridKey::Up || keyCode == GridKey::PageDown
+                          || keyCode == GridKey::PageUp;
+    if (shift == 1 && vertical && selectLinesTo(keyCode))
+        return true;
+    if (shift != 0)
+        return false;
+    // Any other key ends the selection of lines Shift began (Delete and the
+    // search keys act on it first).
+    if (keyCode != GridKey::Delete && keyCode != GridKey::F3 && keyCode != GridKey::F9) {
+        MinuteAnchorRow = 0;
+        MinuteAnchorTask.clear();
+    }
     const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
     const int last = std::max(1, book.maxRow(kMinuteSheet) - 1);
     const int row = m_grid->activeRow(), column = m_grid->activeColumn();
@@ -149,6 +187,64 @@ bool MinuteView::MinuteKeyDown(int keyCode, int shift)
     m_grid->showActiveCell();
     SetMinuteScrollRange();
     return true;
+}
+
+bool MinuteView::selectLinesTo(int keyCode)
+{
+    const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
+    const int last = std::max(1, book.maxRow(kMinuteSheet) - 1);
+    const int row = m_grid->activeRow(), column = m_grid->activeColumn();
+    // The anchor holds while its row still shows its task; else the lines
+    // start at the cursor's line (Shift was down before the grid had the keyboard).
+    if (MinuteAnchorRow < 1 || MinuteAnchorRow > last || MinuteAnchorTask.isEmpty()
+        || codeOfRow(book, MinuteAnchorRow) != MinuteAnchorTask) {
+        MinuteAnchorRow = 0;
+        MinuteAnchorTask = codeOfRow(book, row);
+        if (MinuteAnchorTask.isEmpty())
+            return false; // not on a line: the cursor moves as without Shift
+        MinuteAnchorRow = row;
+    }
+    // The selection never leaves the anchor's task: at its first or last
+    // line the key does nothing.
+    const bool down = keyCode == GridKey::Down || keyCode == GridKey::PageDown;
+    int target = row;
+    if (keyCode == GridKey::Down || keyCode == GridKey::Up) {
+        const int next = nextShownRow(book, row, down ? 1 : -1, last);
+        if (next != row && codeOfRow(book, next) == MinuteAnchorTask)
+            target = next;
+    } else {
+        const int page = int(std::lround(kPageShare * m_grid->height() * sheet::kTwipsPerPixel));
+        int sum = 0;
+        for (int r = row + (down ? 1 : -1); r >= 1 && r <= last; r += down ? 1 : -1) {
+            if (codeOfRow(book, r) != MinuteAnchorTask)
+                break;
+            if (!rowShown(book, r))
+                continue;
+            target = r;
+            sum += int(book.rowHeight(kMinuteSheet, r));
+            if (sum > page)
+                break;
+        }
+    }
+    if (target == row && codeOfRow(book, row) != MinuteAnchorTask) {
+        resetMinuteSelection();
+        return true;
+    }
+    // The lines from the anchor to the cursor, whole.
+    m_grid->setSelection({std::min(MinuteAnchorRow, target), 1, std::max(MinuteAnchorRow, target), sheet::kMaxColumns},
+                         target, column);
+    m_grid->showActiveCell();
+    SetMinuteScrollRange();
+    return true;
+}
+
+void MinuteView::resetMinuteSelection()
+{
+    MinuteAnchorRow = 0;
+    MinuteAnchorTask.clear();
+    if (m_estimate.view() == View::N)
+        return;
+    m_grid->setActiveCell(m_grid->activeRow(), m_grid->activeColumn());
 }
 
 void MinuteView::continueDownward()

@@ -827,6 +827,15 @@ void MinuteView::keepSelectionToLines()
         area.lastColumn = sheet::kMaxColumns;
         changed = true;
     }
+    // Lines are numbered within their task: the lines selected are those
+    // of the cursor's task, never some of the next one.
+    if (!oneLine) {
+        const sheet::Area within = AreaWithinTask(m_estimate.workbook(kMinuteWorkbook), area, R);
+        if (within != area) {
+            area = within;
+            changed = true;
+        }
+    }
     // The grid's last row is the end mark of the lines, never selected.
     if (limit > 1 && area.lastRow >= limit) {
         area.lastRow = limit - 1;

@@ -108,10 +108,13 @@ public:
     // puts the cursor back on one cell.
     void anchorPressed(int x, int y);
     void anchorReleased(int x, int y);
-    // A selection over several lines covers them whole, columns 1 to 3 are never the
-    // cursor's, the grid's last row is never selected, and a click on a
-    // column heading selects one cell instead of the column.
+    // A selection over several lines covers them whole and stays within the
+    // cursor's task, columns 1 to 3 are never the cursor's, the grid's last
+    // row is never selected, and a click on a column heading selects one
+    // cell instead of the column.
     void keepSelectionToLines();
+    // The row where a selection of lines made with Shift (the key or a
+    // press of the button) started, and its task; 0 and empty when none.
     int MinuteAnchorRow = 0;
     QString MinuteAnchorTask;
     int MinutePressRow = 0, MinutePressColumn = 0;
@@ -124,6 +127,13 @@ public:
     // one row on and at the same distance from the grid's top.
     void continueDownward();
     void continueUpward();
+    // ResetMinuteSelection: the selection back to the active cell, no anchor.
+    void resetMinuteSelection();
+    // Shift with Up, Down, Page Up or Page Down: the cursor moves within the
+    // task of the anchor (never beyond its first or last line) and the lines
+    // from the anchor to the cursor are selected whole. False when the
+    // cursor is on no line (the key then moves it as without Shift).
+    bool selectLinesTo(int keyCode);
 
     /* Marks of lines (the bar's font, highlighter and grid-line tools) */
     // 1 sets, 0 clears, -1 leaves each type mark of the selected lines (or

@@ -1,11 +1,13 @@
 #include "minute_selection.h"
 
+#include "minute_cursor.h"
 #include "minute_grid.h"
 
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -21,6 +23,14 @@ bool visibleRow(const sheet::Workbook &book, int row)
 bool foldedRow(const sheet::Workbook &book, const MinuteGridState &grid, int row)
 {
     return book.text(kMinuteSheet, row, grid.RowKindColumn) == QLatin1String("H");
+}
+
+constexpr int kTaskCodeSize = 16;
+
+QString taskOfRow(const sheet::Workbook &book, int row)
+{
+    const QString code = book.text(kMinuteSheet, row, 2);
+    return code.size() == kTaskCodeSize ? code : QString();
 }
 
 } // namespace
@@ -50,6 +60,11 @@ SelectedMinuteRows GetSelectedMinuteRows(const sheet::Workbook &book, const Minu
         std::swap(first, lastLine);
     if (lastLine > 9999 || first <= 0)
         first = lastLine = 0;
+    if (first > 0) {
+        const TaskRows task = TaskRowsAround(book, result.activeRow);
+        if (task.first == 0 || result.selection.firstRow < task.first || result.selection.lastRow > task.last)
+            first = lastLine = 0;
+    }
     result.FirstSelectedLine = first;
     result.LastSelectedLine = lastLine;
     if (grid.ThereAreRowInColsShown && first > 0) {
@@ -57,6 +72,36 @@ SelectedMinuteRows GetSelectedMinuteRows(const sheet::Workbook &book, const Minu
             result.VisibleSelectedRows += visibleRow(book, row) ? 1 : 0;
     }
     return result;
+}
+
+TaskRows TaskRowsAround(const sheet::Workbook &book, int row)
+{
+    TaskRows rows;
+    if (row < 1 || row > book.maxRow(kMinuteSheet))
+        return rows;
+    rows.task = taskOfRow(book, row);
+    if (rows.task.isEmpty())
+        return rows;
+    rows.first = rows.last = row;
+    while (rows.first > 1 && book.text(kMinuteSheet, rows.first - 1, 2) == rows.task)
+        --rows.first;
+    const int last = book.maxRow(kMinuteSheet);
+    while (rows.last < last && book.text(kMinuteSheet, rows.last + 1, 2) == rows.task)
+        ++rows.last;
+    // The total row under the lines is the task's too.
+    if (rows.last < last && isMinuteTotalRow(book, rows.last + 1))
+        ++rows.last;
+    return rows;
+}
+
+sheet::Area AreaWithinTask(const sheet::Workbook &book, sheet::Area area, int activeRow)
+{
+    const TaskRows task = TaskRowsAround(book, activeRow);
+    if (task.first == 0)
+        return area;
+    area.firstRow = std::clamp(area.firstRow, task.first, task.last);
+    area.lastRow = std::clamp(area.lastRow, task.first, task.last);
+    return area;
 }
 
 int GetVisibleRowOffset(const sheet::Workbook &book, int activeRow, int offset)
