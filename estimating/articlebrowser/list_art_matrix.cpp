@@ -1281,6 +1281,15 @@ bool ListArtMatrix::F1BookART_KeyDown(QKeyEvent &event)
     case Qt::Key_Right: nextSortIndex(1, false); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // Enter after a quantity typed on the row confirms it: the article
+        // stays picked with that quantity (a toggle would drop it, and the
+        // transfer would then take the article once).
+        if (row == m_lastQuantityRow && !shown(row, 1).trimmed().isEmpty()) {
+            m_lastQuantityRow = 0;
+            return true;
+        }
+        toggleRowSelection(row);
+        return true;
     case Qt::Key_Space: toggleRowSelection(row); return true;
     case Qt::Key_Backspace: quantityBackspace(false); return true;
     case Qt::Key_Delete: quantityBackspace(true); return true;

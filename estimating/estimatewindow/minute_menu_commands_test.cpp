@@ -24,6 +24,7 @@
 #include "estimating/minute/minute_state.h"
 #include "estimating/minute/minute_statistics.h"
 #include "estimating/minute/minute_transactions.h"
+#include "estimating/recalc/estimate_rates.h"
 #include "platform/db/database.h"
 #include "platform/sheet/cell_address.h"
 #include "platform/sheet/workbook.h"
@@ -663,6 +664,79 @@ TEST_F(MinuteEditMenuTest, ReplacingLinesCarriesTheirGroupedRowsValues)
         found << rows.value(0).toString() + QLatin1Char('/') + QString::number(rows.value(1).toDouble());
     EXPECT_EQ(found, (QStringList{QStringLiteral("Ligne 1/2"), QStringLiteral("Vis/4"), QStringLiteral("Cheville/6"),
                                   QStringLiteral("Rondelle/0"), QStringLiteral("Ligne 4/8")}));
+}
+
+// Articles into the minute: a currency is an index, a blank (the estimate's
+// own) or a code of the estimate, in any case; a code the estimate does not
+// have refuses the articles before anything changes, with its message. The
+// quantity is the one written, decimals kept.
+TEST_F(MinuteEditMenuTest, ArticlesComeInWithTheirCurrencyAndQuantityOrAreRefused)
+{
+    installWindowHooks();
+    Poste &window = openMinute(QStringLiteral("Currencies.DEV"), QStringLiteral("Ligne "), 2);
+    // Currencies 2 and 5 of the estimate, as its environment holds them.
+    db::Database &database = window.estimate().WPRObject();
+    EstimateRates &rates = estimateRates(window.estimate());
+    for (const auto &[slot, code] : {std::pair{2, "USD"}, std::pair{5, "CHF"}}) {
+        database.execute(QStringLiteral("UPDATE CurrencyTable SET MoneyDescription = ?, KMoneyVersusBasis = 1, "
+                                        "KBasisVersusMoney = 1 WHERE LineNumberDouble = ?"),
+                         {QString::fromLatin1(code), slot});
+        rates.CurrencyCode[size_t(slot)] = QString::fromLatin1(code);
+    }
+    const auto lineCount = [&database] {
+        db::Recordset rows = database.openRecordset(
+            QStringLiteral("SELECT COUNT(*) FROM Minute WHERE TaskIndex = ?"), {kFondations}, db::RecordsetType::Snapshot);
+        return rows.value(0).toInt();
+    };
+    const struct
+    {
+        const char *what, *currency;
+        double quantity;
+        int index; // -1: refused
+    } cases[] = {
+        {"a code of the estimate", "USD", 0.05, 2},
+        {"in lower case, with more after it", "chf suisse", 12.5, 5},
+        {"blank: the estimate's own", "", 1, 0},
+        {"an index", "3", 2, 3},
+        {"a code the estimate does not have", "XYZ", 4, -1},
+        {"its first three characters", "usdollars", 0.25, 2},
+    };
+    int made = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        activate(window);
+        sheet::SheetView &grid = window.minuteView().grid();
+        const int row = rowOfMinuteLine(window.estimate().workbook(kMinuteWorkbook), kFondations, 1);
+        grid.setActiveCell(row, 4);
+        TransferRecord r = emptyTransferRecord();
+        r[kTransferDescription] = QStringLiteral("Article %1").arg(++made);
+        r[kTransferCurrency] = QString::fromLatin1(c.currency);
+        r[kTransferPrice] = transferNumber(10);
+        r[kTransferQuantity] = transferNumber(c.quantity);
+        QString error;
+        ASSERT_TRUE(writeTransferBuffer(transferBufferPath(), {r}, &error)) << error.toStdString();
+        const int before = lineCount();
+        bed.prompts().clear();
+        const bool inserted = transferIntoMinute({QStringLiteral("01 - Quincaillerie.kzb"), false, 0});
+        db::Recordset line = database.openRecordset(
+            QStringLiteral("SELECT LocalDouble, Quantity FROM Minute WHERE TaskIndex = ? AND Description = ?"),
+            {kFondations, r[kTransferDescription]}, db::RecordsetType::Snapshot);
+        if (c.index < 0) {
+            EXPECT_FALSE(inserted);
+            EXPECT_TRUE(line.eof());
+            EXPECT_EQ(lineCount(), before);
+            EXPECT_EQ(bed.prompts().messageTexts(),
+                      QStringList{msg(3915) + QLatin1Char(' ') + QString::fromLatin1(c.currency) + QLatin1Char(' ')
+                                  + msg(527)});
+            continue;
+        }
+        EXPECT_TRUE(inserted);
+        ASSERT_FALSE(line.eof());
+        EXPECT_EQ(line.value(0).toInt(), c.index);
+        EXPECT_DOUBLE_EQ(line.value(1).toDouble(), c.quantity);
+        EXPECT_EQ(lineCount(), before + 1);
+        EXPECT_TRUE(bed.prompts().messageTexts().isEmpty()) << bed.prompts().messageTexts().join('|').toStdString();
+    }
 }
 
 } // namespace

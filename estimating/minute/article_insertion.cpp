@@ -52,7 +52,8 @@ constexpr int kKeptQuantities = 5001; // quantities of replaced lines handed on,
 
 // The currency of record line 6: a number is the index; otherwise its first
 // three characters are sought among the estimate's currencies 1 to 99;
-// blank gives 0, a code not found 99 (`unknown` receives it).
+// blank gives 0. A code not found is no currency of the estimate: -1, and
+// `unknown` receives it.
 int currencyIndex(EstimateContext &estimate, const QString &text, QString &unknown)
 {
     bool numeric = false;
@@ -66,9 +67,8 @@ int currencyIndex(EstimateContext &estimate, const QString &text, QString &unkno
     for (int i = 1; i < 100; ++i)
         if (rates.CurrencyCode[size_t(i)].trimmed().toUpper() == code)
             return i;
-    if (unknown.isEmpty())
-        unknown = code;
-    return 99;
+    unknown = code;
+    return -1;
 }
 
 // The FreeField of a new article line: the print group it goes into and,
@@ -405,6 +405,16 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
         showMessage(insertion.FileHandlingData, MessageIcon::Exclamation);
         return false;
     }
+    // An article priced in a currency the estimate does not have would be
+    // priced in none (0): the articles are refused before anything changes.
+    for (const TransferRecord &record : records) {
+        QString unknown;
+        if (currencyIndex(estimate, record[kTransferCurrency], unknown) < 0) {
+            showMessage(msg(3915) + QLatin1Char(' ') + unknown + QLatin1Char(' ') + msg(527), MessageIcon::Critical,
+                        msg(1093));
+            return false;
+        }
+    }
     const QString task = estimate.document().TaskCurrentlyOpen;
     db::Database &database = estimate.WPRObject();
 
@@ -460,7 +470,6 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
     MinuteState &state = minuteState(estimate);
     // What a removal takes off the running totals comes back with a rollback.
     const std::array<double, 4> totalsBefore{state.PxTotalFo, state.NbHrsTotal, state.PxTotalMo, state.PRtotal};
-    QString unknownCurrency;
     bool valueTold = false, textTold = false;
     bool recalc = replacing;
     int made = 0, at = 0;
@@ -495,6 +504,7 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
         for (int j = 0; j < made; ++j) {
             const TransferRecord &r = records[j];
             auto number = [&r](int line) { return TextToDouble(r[size_t(line)]); };
+            QString unknownCurrency; // none: the buffer's currencies were checked first
             const int currency = currencyIndex(estimate, r[kTransferCurrency], unknownCurrency);
             const int timeKind = transferWholeNumber(number(kTransferTimeKind));
             double price = number(kTransferPrice);
@@ -570,10 +580,6 @@ bool MinuteInsertArticles(EstimateContext &estimate, MinuteEditGrid &grid, const
             grid.reloadAt(row, column, nullptr);
         return false;
     }
-    if (!unknownCurrency.isEmpty())
-        showMessage(msg(3915) + QLatin1Char(' ') + unknownCurrency + QLatin1Char(' ') + msg(527)
-                        + QStringLiteral("\n\n") + msg(948) + QStringLiteral(" \n") + msg(3913),
-                    MessageIcon::Exclamation, msg(1093));
     if (made < records.size())
         showMessage(msg(6838) + QLatin1Char('\r') + msg(5971) + QLatin1Char(' ') + QString::number(made)
                         + QLatin1Char(' ') + msg(4499),
