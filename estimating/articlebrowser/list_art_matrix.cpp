@@ -737,8 +737,9 @@ void ListArtMatrix::F1BookART_SelChange()
         m_lastQuantityRow = 0;
     ShowRowTextPanel();
     if (!m_core.positionOnRow(row)) {
+        // No article under the cursor (an empty database): no price nor date to show.
         for (QLabel *label : m_totals)
-            label->setText(msg(2440));
+            label->clear();
         return;
     }
     // The scroll bar follows the article once the page is on screen: its

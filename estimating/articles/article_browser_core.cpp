@@ -1256,12 +1256,17 @@ bool ArticleBrowserCore::storeSheetResults(int row, const SheetResults &results)
 int ArticleBrowserCore::addArticle()
 {
     const QString name = msg(5071);
+    const int sortField = articleIndexKeyOrder(m_activeIndex)[0];
     const double today = db::dateSerial(QDate::currentDate());
     try {
         db::Recordset table = m_database.openTable(QStringLiteral("Articles"));
         table.addNew();
+        // The mark of a new article stands in the field the list is sorted
+        // on, where the user finds it and types over it; the other texts
+        // start empty, so that no mark is left behind in a field he never
+        // retypes.
         for (int field = 0; field <= kSupplier; ++field)
-            table.setValue(field, Value(name));
+            table.setValue(field, Value(field == sortField ? name : QString()));
         table.setValue(kUnit, Value(QString()));
         table.setValue(kCurrencies, m_currencyText ? Value(QStringLiteral("EUR")) : Value(qint64(1)));
         for (int field : {int(kSupplyKind), int(kKindOfWork)})
@@ -1288,7 +1293,7 @@ int ArticleBrowserCore::addArticle()
         return 0;
     }
     ArticleKeyArray keys;
-    keys.fill(name);
+    keys[size_t(sortField)] = name;
     m_pattern.clear();
     return sizeColumns(keys, false);
 }

@@ -298,7 +298,8 @@ public:
     bool storeSheetResults(int row, const SheetResults &results);
     // The recordset, standing on the article last positioned on.
     const db::Recordset &recordset() const { return m_recordset; }
-    // A new article with the default values; answers its row.
+    // A new article with the default values, the mark of a new article in
+    // the field the list is sorted on (the other texts empty); answers its row.
     int addArticle();
     // Deletes the selected articles in one transaction; answers how many were
     // deleted, and lists in `notDeleted` the count that could not be.

@@ -376,9 +376,30 @@ TEST_F(ArticleBrowserCoreTest, SelectedArticlesAreDeletedTogetherAndAddedOnesSho
     const int row = core.addArticle();
     ASSERT_EQ(row, 1);
     EXPECT_EQ(core.page()[row - 1].cells[2], "Nouvel article");
-    EXPECT_EQ(core.page()[row - 1].cells[3], "Nouvel article");
+    EXPECT_EQ(core.page()[row - 1].cells[3], "");
     core.sizeColumns({}, true);
     EXPECT_EQ(core.rowCount(), 8);
+}
+
+// A new article bears its mark in the field the list is sorted on, where
+// the list shows it at once; its other texts are empty, nothing to retype.
+TEST_F(ArticleBrowserCoreTest, ANewArticlesMarkStandsInTheSortedFieldOnly)
+{
+    const QString path = numbered(10);
+    setMessageForTests(5071, QStringLiteral("Nouvel article"));
+    for (int index = 0; index < 5; ++index) {
+        SCOPED_TRACE(index);
+        ArticleBrowserCore core;
+        ASSERT_TRUE(core.open(path, 1));
+        core.setActiveIndex(index);
+        core.sizeColumns({}, true);
+        const int row = core.addArticle();
+        ASSERT_GE(row, 1);
+        const QStringList &cells = core.page()[row - 1].cells;
+        for (int field = 0; field < 5; ++field)
+            EXPECT_EQ(cells[field + 2], field == index ? QStringLiteral("Nouvel article") : QString()) << field;
+        core.close();
+    }
 }
 
 TEST_F(ArticleBrowserCoreTest, AnAttachmentIsEmptiedAndTheRecordStamped)

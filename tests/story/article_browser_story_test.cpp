@@ -200,7 +200,9 @@ TEST_F(ArticleBrowserStory, AContractorSearchesSortsPicksEditsAndFindsTheBrowser
     EXPECT_EQ(browser.shown(mixer, 8), DotToDecimalSeparator("84.500"));
     EXPECT_DOUBLE_EQ(storedPrice(path, "Robinet mitigeur"), 84.5);
     clickTool(browser, "ID_AddArticle");
-    EXPECT_EQ(browser.shown(browser.currentRow(), 2), msg(5071));
+    // Sorted by reference: the new article's mark stands in its reference.
+    EXPECT_EQ(browser.shown(browser.currentRow(), 3), msg(5071));
+    EXPECT_EQ(browser.shown(browser.currentRow(), 2), QString());
 
     // Back to consultation on the mixer; idle, it shrinks, then lets go of its file.
     clickTool(browser, "ID_Large");
