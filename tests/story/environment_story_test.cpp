@@ -191,6 +191,51 @@ TEST_F(EnvironmentStory, ARateAndAKindChangedInTheEnvironmentReachTheMinuteTheTr
     EXPECT_TRUE(minuteTotal(2).startsWith(QStringLiteral("270,00"))) << minuteTotal(2).toStdString();
 }
 
+// The contractor takes the environment of another estimate whose stored
+// environment reads only half-way (its file was cut short): he is told it
+// could not be taken, and his own environment, with the rate he has just
+// typed, is there as it was, in the window and after saving and reopening.
+TEST_F(EnvironmentStory, AnEnvironmentThatReadsOnlyHalfWayLeavesTheWindowsOwnWhole)
+{
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(openCalculatedMasonsEstimate(path));
+    const QString other = Story::masonsEstimate(QStringLiteral("Autre.DEV"), 30);
+    {
+        sheet::Workbook environment;
+        environment.insertSheets(2, 8);
+        environment.setNumber(kHoursSheet, kRateTwoRow, kRateColumn, 99);
+        const QByteArray whole = environment.toBytes();
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(other);
+        database.execute(QStringLiteral("DELETE FROM EnvironTable"));
+        database.execute(QStringLiteral("INSERT INTO EnvironTable (DataString, CurrentSheet) VALUES (?, 3)"),
+                         {whole.left(whole.size() / 2)});
+        database.close();
+    }
+    toEnvironmentSheet(6483);
+    typeInto(kRateTwoRow, kRateColumn, QStringLiteral("45"));
+    const int sheets = estimate().workbook(1).sheetCount();
+    m_prompts->clear();
+    m_prompts->queueFile(other);
+    click("ID_Chargerfeuillecomplète");
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(m_prompts->messageTexts().first(), msg(3879));
+    EXPECT_EQ(shown(kRateTwoRow, kNameColumn), QString::fromUtf8("Maçon"));
+    EXPECT_DOUBLE_EQ(estimate().workbook(1).number(kHoursSheet, kRateTwoRow, kRateColumn), 45);
+    EXPECT_EQ(estimate().workbook(1).sheetCount(), sheets);
+
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
+    m_prompts->queueFile(dataFile(QStringLiteral("Macon.DVZ")));
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    toEnvironmentSheet(6483);
+    EXPECT_EQ(shown(kRateTwoRow, kNameColumn), QString::fromUtf8("Maçon"));
+    EXPECT_DOUBLE_EQ(estimate().workbook(1).number(kHoursSheet, kRateTwoRow, kRateColumn), 45);
+    EXPECT_EQ(estimate().workbook(1).sheetCount(), sheets);
+}
+
 // The site manager is now paid by the day, and in dollars: 280 a day of 7
 // hours, at 1.5 to the euro. The contractor adds the dollar on the currency
 // sheet, then on the hours sheet types the rate and chooses the day and the

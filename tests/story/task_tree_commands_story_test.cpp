@@ -15,12 +15,14 @@
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/poste.h"
+#include "platform/db/database.h"
 #include "platform/sheet/drawn_objects.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
 #include <QPushButton>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace kz;
 
@@ -387,3 +389,108 @@ TEST_F(TaskTreeCommandsStory, AMinuteCellIsCopiedOntoAnotherLineAndALineTakesIts
 }
 
 } // namespace
+
+// The contractor links his two identical walls automatically. The first
+// run meets a database error half-way (the estimate's file refuses the
+// second wall's emptied minute): he is told once, the tree shows no link and
+// the file holds none, the second wall keeps its minute. Once the file
+// accepts it, the run links the walls, as saving and reopening show.
+TEST_F(TaskTreeCommandsStory, AnAutomaticLinkRunFailingHalfWayLeavesTheTreeAndTheFileAsTheyWere)
+{
+    startProgram();
+    const QString path = estimateFile(QStringLiteral("Murs.DEV"),
+                                      {{"0100000000000000", 0, ""},
+                                       {"0101000000000000", 1, "A"},
+                                       {"0102000000000000", 2, "B"},
+                                       {"0103000000000000", 3, "C"}},
+                                      "m2", true);
+    addMinuteLines(path, {{"0101000000000000", 0, "", "", 0, 0},
+                          {"0101000000000000", 1, "Parpaing", "P20", 10, 2},
+                          {"0102000000000000", 0, "", "", 0, 0},
+                          {"0102000000000000", 1, "Brique", "B10", 8, 3},
+                          {"0103000000000000", 0, "", "", 0, 0},
+                          {"0103000000000000", 1, "Enduit", "E1", 30, 3}});
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messages();
+    sheet::Workbook &book = estimate().quotation();
+    // The designations typed on the tree: the two walls alike.
+    const struct
+    {
+        const char *task, *designation;
+    } designations[] = {{"A", "Murs"}, {"B", "Murs"}, {"C", "Enduit"}};
+    for (const auto &d : designations) {
+        typeInto(rowOfTask(QString::fromUtf8(d.task)), TreeColumn::Description, QString::fromUtf8(d.designation));
+        EXPECT_EQ(shown(rowOfTask(QString::fromUtf8(d.task)), TreeColumn::Description), QString::fromUtf8(d.designation));
+    }
+    // The link column of the window open now.
+    const auto groups = [this] {
+        QStringList shownGroups;
+        for (const char *task : {"A", "B", "C"})
+            shownGroups << QString::number(int(estimate().quotation().number(
+                kTreeSheet, rowOfTask(QString::fromUtf8(task)), TreeColumn::LinkGroup)));
+        return shownGroups;
+    };
+    const auto onWorkingFile = [this](const char *sql) {
+        sqlite3 *file = nullptr;
+        ASSERT_EQ(sqlite3_open(estimate().WPRObject().path().toUtf8().constData(), &file), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(file, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(file);
+        sqlite3_close(file);
+    };
+    // The run through its dialog: the question answered Yes, then, the
+    // dialog still open after a refusal, closed.
+    const auto runAutoLinks = [this] {
+        inNextModalWindow(
+            [this](QWidget &dialog) {
+                m_prompts->queueAnswer(MessageAnswer::Yes);
+                for (QPushButton *button : dialog.findChildren<QPushButton *>())
+                    if (button->text() == msg(201)) {
+                        button->click();
+                        break;
+                    }
+                if (dialog.isVisible())
+                    for (QPushButton *button : dialog.findChildren<QPushButton *>())
+                        if (button->text() == msg(143))
+                            button->click();
+            },
+            "kz::AutoLinks");
+        click("ID_CreateAutoLinks");
+    };
+
+    const QString header = book.text(kTreeSheet, 1, TreeColumn::LinkGroup);
+    const QStringList before = groups();
+    EXPECT_EQ(before, (QStringList{"0", "0", "0"}));
+    onWorkingFile("CREATE TRIGGER refused_minute AFTER INSERT ON Minute "
+                  "WHEN hex(NEW.TaskIndex) = hex('0102000000000000') "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    m_prompts->clear();
+    runAutoLinks();
+    ASSERT_EQ(m_prompts->messageTexts().size(), 2) << messages(); // the question, then the refusal
+    EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(9901))) << messages();
+    EXPECT_EQ(groups(), before) << "no link shown";
+    EXPECT_EQ(book.text(kTreeSheet, 1, TreeColumn::LinkGroup), header);
+    onWorkingFile("DROP TRIGGER refused_minute");
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << messages();
+    const QString archive = dataFile(QStringLiteral("Murs.DVZ"));
+    EXPECT_EQ(archiveRows(archive, QStringLiteral("SELECT COUNT(*) FROM WordProc WHERE WPRBordText02 = 'LINKED'")),
+              (QList<QStringList>{{"0"}}));
+    EXPECT_EQ(archiveRows(archive, QStringLiteral("SELECT Description FROM Minute WHERE LineNumber = 1 AND "
+                                                  "TaskIndex = '0102000000000000'")),
+              (QList<QStringList>{{"Brique"}}));
+
+    m_prompts->queueFile(archive);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messages();
+    m_prompts->clear();
+    runAutoLinks();
+    EXPECT_EQ(m_prompts->messageTexts().size(), 1) << messages(); // the question only
+    EXPECT_EQ(groups(), (QStringList{"1", "1", "0"}));
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << messages();
+    EXPECT_EQ(archiveRows(archive, QStringLiteral("SELECT WPRIndex FROM WordProc WHERE WPRBordText02 = 'LINKED' "
+                                                  "ORDER BY WPRIndex")),
+              (QList<QStringList>{{"0101000000000000"}, {"0102000000000000"}}));
+}
