@@ -1878,7 +1878,9 @@ void ListGroupMatrix::CreateGroup(bool duplicate)
 {
     if (SharedModeEdit != 1)
         return;
-    RecordTheCurrentGroupShown();
+    // Lines that could not be saved keep the user on their group.
+    if (RecordTheCurrentGroupShown())
+        return;
     // A new group still bearing its first name is named first.
     const QString firstName = msg(5062).trimmed().isEmpty() ? msg(5040) : msg(5062);
     for (int row = 0; row < m_groups.size(); ++row)

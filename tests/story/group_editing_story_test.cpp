@@ -226,8 +226,9 @@ TEST_F(GroupEditingStory, AContractorFindsMarksFiltersAndBuildsAGroupThatIsThere
 }
 
 // The disk refuses the lines of a group half-way through their saving as the
-// contractor moves to another group: he is told, stays on his group with
-// the lines he typed, and the file keeps the group's lines as they were.
+// contractor moves to another group (or makes a new one): he is told, stays
+// on his group with the lines he typed, and the file keeps the group's lines
+// as they were.
 // Once the disk takes them again, moving away saves them.
 TEST_F(GroupEditingStory, LinesThatCannotBeSavedStayOnScreenWithTheirGroup)
 {
@@ -276,6 +277,14 @@ TEST_F(GroupEditingStory, LinesThatCannotBeSavedStayOnScreenWithTheirGroup)
     EXPECT_EQ(browser.lineText(1, 1), QStringLiteral("12"));
     EXPECT_EQ(browser.lineText(2, 2), "Mortier") << "with the lines he typed";
     EXPECT_EQ(browser.lineText(2, 3), "MO");
+    // A new group would leave them too: refused the same way.
+    const int groupCount = browser.groupList().rowCount();
+    clickTool(browser, "ID_NewGroup");
+    ASSERT_EQ(m_prompts->messageTexts().size(), 2) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(m_prompts->messageTexts().last().startsWith(msg(2423)));
+    EXPECT_EQ(browser.groupList().rowCount(), groupCount);
+    EXPECT_EQ(browser.groupList().currentRow(), wall);
+    EXPECT_EQ(browser.lineText(2, 2), "Mortier");
     // The file holds the group's lines as they were: the refused saving left
     // nothing of itself (read beside the browser, which holds the file).
     QStringList held;
