@@ -450,7 +450,9 @@ TaskRecordOutcome WriteInformation(EstimateContext &estimate)
 
     task.position = newTaskPosition(estimate, selected, task.subTask);
     QString label = catalog.text(selected);
-    task.label = Intelligence_key(label, task.subTask, subTaskSuffix());
+    constexpr int kLevelUnderRoot = 2;
+    task.label = task.subTask && level == kLevelUnderRoot ? firstTaskLabel()
+                                                         : Intelligence_key(label, task.subTask, subTaskSuffix());
     const int m = state.NewTaskOptionMode;
     task.optionMode = newTaskOptionMode(m, task.subTask);
     std::vector<ShiftedTask> shifted;

@@ -136,6 +136,11 @@ TEST_F(TaskCreation, RefusalsLeaveEverythingAsItWas)
     ASSERT_EQ(NewUnderTask(*context), TaskCreationOutcome::Created);
     EXPECT_EQ(codeAt(1), QStringLiteral("0103000000000000"));
     EXPECT_EQ(codeAt(2), QStringLiteral("0101000000000000"));
+    // It is numbered as the first task of an estimate, not after the root's label.
+    EXPECT_EQ(labelOf(codeAt(1)), QStringLiteral("A"));
+    EXPECT_EQ(context->Catalog().text(context->Catalog().node(nodeKeyOfPosition(1))), QStringLiteral("A"));
+    const sheet::Workbook &book = context->quotation();
+    EXPECT_EQ(book.text(kTreeSheet, treeSheetRowOfPosition(1), TreeColumn::Label), QStringLiteral("A"));
 }
 
 TEST_F(TaskCreation, ANewTaskComesAfterTheSelectedTaskAndItsBranch)

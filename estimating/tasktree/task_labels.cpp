@@ -88,6 +88,12 @@ QString subTaskSuffix()
     return suffix.isEmpty() ? kDefaultSubTaskSuffix : suffix;
 }
 
+QString firstTaskLabel()
+{
+    const QString text = NewTaskText.trimmed();
+    return text.isEmpty() ? QStringLiteral("A") : text.left(kMaxTaskLabelLength);
+}
+
 QString NextFreeNodeKey(const tree::TreeModel &catalog)
 {
     int largest = 0;

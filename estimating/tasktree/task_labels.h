@@ -31,6 +31,11 @@ QString Intelligence_key(QString &label, bool NouvelleSousTache, const QString &
 // The sub-task suffix of the settings ("KZV.INI", section "NewTask"), or the default.
 QString subTaskSuffix();
 
+// The label of a task made directly under the estimate's root: the task
+// text of the settings, or "A", as relabelling names the first task. The
+// root's own label is the estimate's, never a task number to extend.
+QString firstTaskLabel();
+
 // A key for a node added in the reorganisation view: one more than the largest
 // number the keys of the tree begin with, followed by "_" ("1_" when that
 // number would not fit 16 bits).

@@ -35,6 +35,20 @@ TEST(TaskLabels, ASubTaskTakesItsParentsLabelAndTheSuffix)
     EXPECT_EQ(Intelligence_key(longLabel, true, kDefaultSubTaskSuffix), QStringLiteral("ABCDEFGHIJKLMNO"));
 }
 
+TEST(TaskLabels, ATaskMadeUnderTheRootTakesTheFirstTaskText)
+{
+    const QString saved = NewTaskText;
+    const struct { const char *settings; const char *label; } cases[] = {
+        {"A", "A"}, {" 1 ", "1"}, {"", "A"}, {"   ", "A"}, {"Lot 1 abcdefghijkl", "Lot 1 abcdefghi"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.settings);
+        NewTaskText = QString::fromUtf8(c.settings);
+        EXPECT_EQ(firstTaskLabel(), QString::fromUtf8(c.label));
+    }
+    NewTaskText = saved;
+}
+
 TEST(TaskLabels, ANodeOfTheReorganisationViewTakesTheNextFreeNumber)
 {
     tree::TreeModel catalog;
