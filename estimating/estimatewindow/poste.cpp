@@ -36,6 +36,7 @@
 #include "estimating/documents/estimate_file_commands.h"
 #include "estimating/documents/estimate_paths.h"
 #include "estimating/quotation/quotation_build.h"
+#include "estimating/quotation/quotation_clipboard.h"
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/quotation/tree_sheet_sync.h"
 #include "estimating/taskcommands/task_links.h"
@@ -187,6 +188,7 @@ public:
     // With the marker pen armed, releasing the button marks the rows selected.
     void mouseDown(int button, int shift, int x, int y) override
     {
+        treeEventState(m_estimate).QuotationHadFocus = true;
         m_window.F1Book1_MouseDown(0, button, shift, x, y);
         if (HighlighterColour <= 0 && button == 1)
             m_window.unitTotalPressed(x, y);
@@ -235,22 +237,36 @@ public:
         disableToolsForEdit(m_estimate, EstimateGrid::Quotation);
         m_viewTabs(false);
     }
-    // Delete on a price or coefficient cell removes the forced value through
-    // the task's record, as an empty entry does, rather than emptying the cell.
+    // Delete clears the active cell through the task's record, as an empty
+    // entry does, never the cell alone (the sheets are rebuilt from the
+    // records, so a cell emptied by the grid would come back on reopening):
+    // a price or coefficient loses its forced value, a label, unit, quantity
+    // or description is emptied in the task, and what cannot be cleared says so.
     void keyDown(int &keyCode, int shift) override
     {
+        constexpr int kShiftKey = 16, kAltKey = 18, kUndoKey = 'Z', kControl = 2, kDeleteKey = 46;
+        // A modifier alone is the start of a combination (Ctrl+C on the
+        // task clicked in the tree), not work in the workbook.
+        if (keyCode < kShiftKey || keyCode > kAltKey)
+            treeEventState(m_estimate).QuotationHadFocus = true;
         m_window.EditStartedFromKeyboard = -1;
+        // The undo key reaches the grid only where the bar's undo tool is
+        // not there to take it.
+        if (keyCode == kUndoKey && shift == kControl && !m_view.isEditing()) {
+            keyCode = 0;
+            UndoOutsideMinute(m_estimate);
+            return;
+        }
         m_window.quotationKeyDown(keyCode, shift);
-        constexpr int kDeleteKey = 46;
         if (keyCode != kDeleteKey || shift != 0 || m_view.isEditing())
             return;
+        keyCode = 0;
         try {
             if (!QuotationDeleteKey(m_estimate, m_view.activeRow(), m_view.activeColumn()))
-                return;
+                C_Clear(m_estimate);
         } catch (const db::Error &error) {
             ReportOperationFailure(error.number(), error.description());
         }
-        keyCode = 0;
         m_view.refresh();
     }
     void cancelEdit() override

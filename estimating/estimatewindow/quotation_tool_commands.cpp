@@ -40,6 +40,7 @@
 #include "estimating/quotation/pricing_toggles.h"
 #include "estimating/quotation/quotation_clipboard.h"
 #include "estimating/taskcommands/task_links.h"
+#include "estimating/taskcommands/tree_events.h"
 #include "estimating/taskcommands/tree_relabelling.h"
 #include "platform/bar/command_bar.h"
 #include "platform/db/error.h"
@@ -70,6 +71,14 @@ void onActive(std::initializer_list<View> views, const std::function<void(Estima
     } catch (const db::Error &error) {
         ReportOperationFailure(error.number(), error.description());
     }
+}
+
+// The row of a tool of the tree (its copy and paste of a task), run as a
+// click on that tool runs it.
+void runTreeTool(const char *toolId, View view)
+{
+    if (const CommandRegistry::Action *row = commandRegistry().find(QString::fromUtf8(toolId), view))
+        (*row)();
 }
 
 bool toolPressed(const char *toolId)
@@ -491,14 +500,25 @@ void registerQuotationToolCommands()
     registry.add(QStringLiteral("ID_Force"), "XABTMNE", [] { stateTool("ID_Force", 2); });
     registry.add(QStringLiteral("ID_Variante"), "XABTMNE", [] { stateTool("ID_Variante", 4); });
     registry.add(QStringLiteral("ID_Rechercherdesanomalies"), "AB", [] { onActive({View::A, View::B}, &TroublesBordereau); });
-    // The clipboard commands: one value on the tree sheet, cells on the bill.
+    // The clipboard commands act on what the user chose last: the task he
+    // clicked in the tree (with its branch, as the tree's own tools do), or
+    // one value of the tree sheet, or cells of the bill.
     for (const char *tool : {"ID_Copy", "ID_ButtonCopy"})
         registry.add(QString::fromUtf8(tool), "AB", [] {
-            onActive({View::A, View::B}, [](EstimateContext &e) { e.view() == View::A ? CopyAValueIn1(e) : C_Copy(e); });
+            onActive({View::A, View::B}, [](EstimateContext &e) {
+                if (!treeEventState(e).QuotationHadFocus)
+                    runTreeTool("ID_Copierunposteouunebranche", e.view());
+                else
+                    e.view() == View::A ? CopyAValueIn1(e) : C_Copy(e);
+            });
         });
     for (const char *tool : {"ID_Paste", "ID_ButtonPaste"})
         registry.add(QString::fromUtf8(tool), "AB", [] {
             onActive({View::A, View::B}, [](EstimateContext &e) {
+                if (!treeEventState(e).QuotationHadFocus) {
+                    runTreeTool("ID_Collerunposteouunebranche", e.view());
+                    return;
+                }
                 e.view() == View::A ? PasteAValueIn1(e) : C_Paste(e);
                 e.SetNeedToSave();
             });

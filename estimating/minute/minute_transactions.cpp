@@ -6,6 +6,7 @@
 #include "minute_state.h"
 
 #include "common/message_table.h"
+#include "common/user_prompts.h"
 #include "estimating/commandbar/main_bar.h"
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/estimate_context.h"
@@ -137,6 +138,19 @@ void RollBackTheTrans(EstimateContext &estimate)
             estimate.rollUpPrices(true);
         estimate.window().NeedEnvirRefresh = -1;
     }
+    estimate.GiveFocusTOActiveControl();
+}
+
+void UndoOutsideMinute(EstimateContext &estimate)
+{
+    if (minuteState(estimate).MinuteTransOpen == -1) {
+        RollBackTheTrans(estimate);
+        return;
+    }
+    showMessage(QStringLiteral("Il n'y a rien à annuler : dans cette vue, chaque modification est enregistrée "
+                               "dans le devis dès qu'elle est faite. L'annulation porte sur les lignes des "
+                               "minutes et sur les modifications automatiques."),
+                MessageIcon::Information);
     estimate.GiveFocusTOActiveControl();
 }
 

@@ -32,5 +32,9 @@ void OpenUndoPointInAnyView(EstimateContext &estimate, const QString &MenuTextPa
 void CommitUndoPointOutsideMinute(EstimateContext &estimate);
 // Undo: rolls back to the undo point and recalculates the open task.
 void RollBackTheTrans(EstimateContext &estimate);
+// The undo key where the bar shows no undo tool (the task manager, the
+// bill): the undo point still open is rolled back; with none, the user is
+// told that there is nothing to undo, his changes there being written at once.
+void UndoOutsideMinute(EstimateContext &estimate);
 
 } // namespace kz

@@ -208,6 +208,15 @@ QuotationStartOutcome QuotationStartEdit(EstimateContext &estimate, QString &tex
         } else if ((column >= TreeColumn::Label && column <= TreeColumn::Unit)
                    || (column == TreeColumn::Owner && optionShown(estimate, "ShareColsAreShown"))) {
             edit.EditStartEntry = entryOf(book, row, column);
+            // The description shown on the tree sheet is the bill's text
+            // through a reference: the user edits the text, not the reference.
+            if (column == TreeColumn::Description && book.hasFormula(kTreeSheet, row, column)) {
+                const QString reference =
+                    QLatin1Char('=') + book.formula(kTreeSheet, row, column, sheet::FormulaSyntax::Local);
+                if (text == edit.EditStartEntry || text == reference)
+                    text = book.text(kTreeSheet, row, column);
+                edit.EditStartEntry = book.text(kTreeSheet, row, column);
+            }
         } else {
             showMessage(msg(kMsgNotTypable), MessageIcon::Exclamation);
             outcome = QuotationStartOutcome::Refused;

@@ -152,6 +152,7 @@ void Catalog_Click(EstimateContext &estimate)
 QString Catalog_MouseDown(EstimateContext &estimate, MouseButton button, tree::Node nodeUnderMouse)
 {
     taskRecordState(estimate).TreeClickedWithMouse = true;
+    treeEventState(estimate).QuotationHadFocus = false;
     QString popUp;
     if (button == MouseButton::Right) {
         if (inView(estimate, View::A) || inView(estimate, View::T) || inView(estimate, View::B))

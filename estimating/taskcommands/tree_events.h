@@ -21,7 +21,11 @@ class EstimateContext;
 // The tree's per-window state.
 struct TreeEventState
 {
-    bool QuotationHadFocus = false;  // the quotation workbook had the focus last
+    // The user worked last in the quotation workbook (a click or a key in
+    // it), not on the tree: the clipboard tools of views A and B then act
+    // on its cells, else on the selected task. The workbook has the focus
+    // when the window opens; a click on the tree clears it.
+    bool QuotationHadFocus = true;
     QString HoverText;
     int HoverTop = -1;               // twips; -1 while no text is pending
     int HoverLeft = 0;
