@@ -1098,9 +1098,16 @@ void Poste::Timer8_Timer()
 {
     m_timer8.stop();
     m_estimate->readCurrentTask();
-    GiveFocusTOActiveControl();
+    // Another estimate opened within the second comes in front: this one
+    // stays without input behind it, as its deactivation left it, and gets
+    // its tabs and the focus back when it is activated again.
+    const bool inFront = activeEstimateWindow() == this;
+    if (inFront)
+        GiveFocusTOActiveControl();
     // The window's grid reports its cell once, so the bar and the tree follow it.
     m_estimate->quotationSelectionChanged();
+    if (!inFront)
+        return;
     m_viewTabs->setEnabled(true);
     GiveFocusTOActiveControl();
     UpdateCBOFontAndSize(*m_estimate, m_quotationView->activeRow(), m_quotationView->activeColumn());

@@ -43,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 using namespace kz;
@@ -332,16 +333,30 @@ TEST_F(DocumentsStory, ClosingOneOfTwoEstimatesLeavesTheOtherOneWorkingWithItsVi
     newEstimate(QStringLiteral("Grange.dvz"));
     newEstimate(QStringLiteral("Appentis.dvz"));
     ASSERT_EQ(openWindows(), 2) << messages().toStdString();
-    // The window behind takes no input once the new one is in front.
-    const auto disabledTabBars = [] {
-        int disabled = 0;
+    const auto estimateWindows = [] {
+        QList<Poste *> windows;
         for (QWidget *top : QApplication::topLevelWidgets())
-            for (Poste *estimateWindow : top->findChildren<Poste *>())
-                for (QTabBar *bar : estimateWindow->findChildren<QTabBar *>())
-                    disabled += bar->isEnabled() ? 0 : 1;
+            windows << top->findChildren<Poste *>();
+        return windows;
+    };
+    // Both windows finish their opening, however slow the machine: the
+    // first one then does it behind the second.
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<Poste *> windows = estimateWindows();
+        return std::none_of(windows.begin(), windows.end(), [](Poste *w) { return w->finishingPutOffWork(); });
+    }));
+    // The window behind takes no input once the new one is in front: its
+    // views cannot be chosen.
+    const auto disabledTabBars = [&] {
+        int disabled = 0;
+        for (Poste *estimateWindow : estimateWindows())
+            for (QTabBar *bar : estimateWindow->findChildren<QTabBar *>())
+                for (int tab = 0; tab < bar->count(); ++tab)
+                    if (bar->tabText(tab) == QStringLiteral("Bordereau"))
+                        disabled += bar->isEnabled() ? 0 : 1;
         return disabled;
     };
-    ASSERT_TRUE(waitUntil([&] { return disabledTabBars() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return disabledTabBars() == 1; })) << disabledTabBars();
     // The second one is changed, then closed without keeping the change.
     typeInto(rowOfTask(QStringLiteral("A")), 2, QStringLiteral("Charpente"));
     m_prompts->clear();
@@ -349,7 +364,7 @@ TEST_F(DocumentsStory, ClosingOneOfTwoEstimatesLeavesTheOtherOneWorkingWithItsVi
     click(QStringLiteral("ID_Fermerdevis"));
     ASSERT_EQ(openWindows(), 1) << messages().toStdString();
     EXPECT_EQ(m_prompts->messageTexts().size(), 1) << messages().toStdString();
-    settle();
+    ASSERT_TRUE(waitForWindow());
 
     // The first one answers: its views can be chosen and the bill comes up.
     ASSERT_TRUE(openFile().endsWith(QStringLiteral("Grange.DEV"), Qt::CaseInsensitive)) << openFile().toStdString();
@@ -359,9 +374,9 @@ TEST_F(DocumentsStory, ClosingOneOfTwoEstimatesLeavesTheOtherOneWorkingWithItsVi
             if (bar->tabText(tab) == QStringLiteral("Bordereau"))
                 views = bar;
     ASSERT_TRUE(views);
-    EXPECT_TRUE(views->isEnabled());
+    EXPECT_TRUE(waitUntil([views] { return views->isEnabled(); }));
     QTest::mouseClick(views, Qt::LeftButton, {}, views->tabRect(2).center());
-    EXPECT_EQ(window().TheWhereAmI(), View::B);
+    EXPECT_TRUE(waitUntil([this] { return window().TheWhereAmI() == View::B; })) << int(window().TheWhereAmI());
 }
 
 // With two estimates open, he asks for another estimate to open and thinks
