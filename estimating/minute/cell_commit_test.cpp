@@ -268,6 +268,28 @@ TEST_F(CellCommitTest, AnEntryComputesTheLineAndMovesTheTaskTotalsByItsDifferenc
     EXPECT_EQ(record(0, QStringLiteral("Quantity")), QStringLiteral("0"));
 }
 
+// In the task manager the undo key takes back the undo point a command left
+// open there (an automatic modification), then says there is nothing left.
+TEST_F(CellCommitTest, TheUndoKeyOfTheTaskManagerTakesBackWhatIsOpenElseSaysSo)
+{
+    open({{1, "Semelle", 2, 10}});
+    window->MenuStrip(View::A);
+    ASSERT_EQ(window->TheWhereAmI(), View::A);
+    OpenUndoPointInAnyView(estimate(), msg(4737));
+    estimate().WPRObject().execute(QStringLiteral("UPDATE Minute SET Quantity = 7 WHERE TaskIndex = ? AND "
+                                                  "LineNumber = 1"),
+                                   {kFondations});
+    bed.prompts().clear();
+    sheet::SheetView &quotation = window->quotationView();
+    QTest::keyClick(&quotation, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(record(1, QStringLiteral("Quantity")), QStringLiteral("2"));
+    EXPECT_TRUE(bed.prompts().messageTexts().isEmpty());
+    QTest::keyClick(&quotation, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(bed.prompts().messageTexts().size(), 1);
+    EXPECT_TRUE(bed.prompts().messageTexts().value(0).startsWith(QStringLiteral("Il n'y a rien à annuler")));
+    EXPECT_EQ(record(1, QStringLiteral("Quantity")), QStringLiteral("2"));
+}
+
 TEST_F(CellCommitTest, DefaultKindsComeWithAPriceOnALineWithoutKind)
 {
     open({{1, "Semelle", 2, 0}, {2, "Longrine", 1, 0}});
