@@ -51,9 +51,7 @@ protected:
             [act](QWidget &window) {
                 auto &dialog = static_cast<Simulations &>(window);
                 // Its buttons (Close too) wait a moment after it shows.
-                for (int waited = 0; !dialog.isReady() && waited < 10000; waited += 20)
-                    QTest::qWait(20);
-                EXPECT_TRUE(dialog.isReady());
+                EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.isReady(); }, 15000));
                 act(dialog);
                 dialog.closeButton()->click();
             },

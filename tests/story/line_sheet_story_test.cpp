@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -45,18 +46,19 @@ protected:
                 dialog.grid().editItem(dialog.grid().item(0, column));
                 // The editor the grid opened now (a closed one may wait to go).
                 QLineEdit *editor = nullptr;
-                for (int tries = 0; tries < 100 && !editor; ++tries) {
+                QTest::qWaitFor([&] {
                     for (QLineEdit *open : dialog.grid().findChildren<QLineEdit *>())
                         if (open->isVisible())
                             editor = open;
-                    if (!editor)
-                        QTest::qWait(10);
-                }
+                    return editor != nullptr;
+                }, 15000);
                 ASSERT_NE(editor, nullptr);
                 editor->selectAll();
                 QTest::keyClicks(editor, text);
                 QTest::keyClick(editor, Qt::Key_Return);
-                QTest::qWait(20);
+                // The grid takes the text and closes its editor (which then goes).
+                const QPointer<QLineEdit> closing(editor);
+                ASSERT_TRUE(QTest::qWaitFor([&closing] { return !closing || !closing->isVisible(); }, 15000));
             }
             QTest::mouseClick(&dialog.okButton(), Qt::LeftButton);
         });

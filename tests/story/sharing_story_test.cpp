@@ -54,9 +54,7 @@ protected:
                 auto &dialog = static_cast<Sharing &>(window);
                 // The list is filled a moment after the dialog shows; its
                 // buttons (Close too) wait for it.
-                for (int waited = 0; !dialog.isReady() && waited < 10000; waited += 20)
-                    QTest::qWait(20);
-                EXPECT_TRUE(dialog.isReady());
+                EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.isReady(); }, 15000));
                 act(dialog);
                 dialog.closeButton()->click();
             },

@@ -462,7 +462,11 @@ bool Story::waitForWindow()
 
 void Story::settle()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    // Until a pass finds nothing left to do, not for a time: on a loaded
+    // machine the same work only takes longer. The limit only keeps a
+    // window that never stops posting from holding the story forever.
+    constexpr int kIdleLimitMs = 15000;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, kIdleLimitMs);
 }
 
 Poste &Story::window()
