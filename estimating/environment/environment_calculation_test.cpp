@@ -11,6 +11,7 @@
 #include "common/message_table.h"
 #include "common/separators.h"
 
+#include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/quotation/bill_coefficients.h"
@@ -113,14 +114,18 @@ TEST_F(EnvironmentCalculationTest, LeavingModeTwoWithCoefficientsReadFromAnother
     ASSERT_TRUE(ECboModeCheck(estimate(), 2));
     ASSERT_EQ(book().setFormula(kHours, 5, 9, QStringLiteral("'%1'!C10").arg(book().sheetName(kTotals))),
               sheet::SheetError::None);
+    // Prices up to date: "Non" keeps the mode and leaves them so.
+    SetGlobalPVIsWrong(estimate(), false);
     m_bed.prompts().queueAnswer(MessageAnswer::No);
     EXPECT_FALSE(ECboModeCheck(estimate(), 0));
     EXPECT_EQ(estimate().window().PVMode, 2);
     EXPECT_EQ(m_bed.prompts().messageTexts().size(), 1);
-    EXPECT_EQ(estimate().window().GlobalPVIsWrong, -1);
+    EXPECT_EQ(estimate().window().GlobalPVIsWrong, 0);
+    EXPECT_EQ(estimate().quotation().number(kTreeSheet, 1, kTreeStaleFlagCell), 0);
     m_bed.prompts().queueAnswer(MessageAnswer::Yes);
     EXPECT_TRUE(ECboModeCheck(estimate(), 0));
     EXPECT_EQ(estimate().window().PVMode, 0);
+    EXPECT_EQ(estimate().window().GlobalPVIsWrong, -1) << "the prices of the new mode are still to compute";
 }
 
 // A rate whose record never had its hours per unit counts in hours: the

@@ -26,7 +26,6 @@ bool ECboModeCheck(EstimateContext &estimate, int newMode)
     const int oldMode = std::clamp(int(w.PVMode), 0, 2);
     if (newMode == oldMode)
         return true;
-    SetGlobalPVIsWrong(estimate, true);
     sheet::Workbook &book = estimate.workbook(1);
     if (oldMode == 2 && coefficientsReadOtherSheets(book)) {
         MessageRequest request;
@@ -34,9 +33,11 @@ bool ECboModeCheck(EstimateContext &estimate, int newMode)
         request.buttons = MessageButtons::YesNo;
         request.icon = MessageIcon::Question;
         request.defaultButton = 2;
+        // "Non" keeps the mode, and with it the prices as they were.
         if (prompts().message(request) != MessageAnswer::Yes)
             return false;
     }
+    SetGlobalPVIsWrong(estimate, true);
     CopyRateColumnsForPVMode(book, oldMode);
     w.PVMode = qint16(newMode);
     estimate.document().options.numbers.insert(QStringLiteral("Envir_Mode"), newMode);
