@@ -37,7 +37,6 @@
 #include <unordered_map>
 #include <vector>
 #include <cmath>
-#include <stdexcept>
 
 namespace kz {
 
@@ -80,12 +79,6 @@ struct LineAmounts
     double labour = 0;            // L: TotalAmountForTime
 };
 
-
-// A line the walk cannot take (a discount of 100 %): the feed ends.
-struct CollectionError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
 
 double roundTo2(double value) { return std::round(value * 100 + (value < 0 ? -1e-6 : 1e-6)) / 100; }
 
@@ -191,7 +184,7 @@ struct FeedTotals
     std::array<double, kKindCount> optionHours{}, optionLabour{}, optionCurrency{};
     std::array<double, kUserColumns> optionUserColumns{};
     FeedTable suppliers, families, userFields;
-    int linesWithFullDiscount = 0; // lines of a 100 % discount, left out
+    int linesWithFullDiscount = 0; // lines of a 100 % discount: counted, but for their list price
     bool userColumnsCounted = false; // the minute has user numeric columns
     std::array<double, kUserColumns> userColumns{};
     std::array<bool, kUserColumns> userColumnFailed{};
@@ -385,6 +378,7 @@ LineAmounts amountsOf(const LineFields &line)
     const double coefficient = line.coeffOnPrice;
     amounts.beforeCoefficient = coefficient == 0 ? amounts.cost : roundTo2(amounts.cost / coefficient);
     const double discount = line.priceOff;
+    // A discount of 100 % leaves no list price to find back: the line adds none.
     amounts.listPrice = discount == 100 ? 0 : amounts.beforeCoefficient / (1 - discount / 100);
     amounts.hours = line.timeKind == 0 ? line.quantity * line.timePerUnit : line.totalTime;
     amounts.labour = line.totalAmountForTime;
@@ -412,11 +406,10 @@ void addLine(const KeptLine &kept, const FeedLineMemory &memory, double quantity
              const EstimateRates &rates, FeedTotals &totals)
 {
     const LineFields &line = kept.fields;
-    // A line discounted by 100 % has no list price to give: it is left out and the user told once.
-    if (line.priceOff == 100) {
+    // A line discounted by 100 % has no list price to give; its labour,
+    // hours and supplies count like any other line's.
+    if (line.priceOff == 100)
         ++totals.linesWithFullDiscount;
-        return;
-    }
     const LineAmounts amounts = amountsOf(line);
     const int supplyKind = kindOf(line.supplyKind), timeKind = kindOf(line.timeKind);
     if (totals.tables & 0x1)
@@ -647,8 +640,6 @@ FeedTotals collectTotals(EstimateContext &estimate)
         for (size_t k = 0; k < minute.lines.size(); ++k) {
             const KeptLine &line = minute.lines[k];
             addLine(line, memory, quantity, optionQuantity, rates, totals);
-            if (line.fields.priceOff == 100)
-                continue;
             const double *added = minute.added.data() + k * size_t(addedCount);
             if (!sums.userColumns.empty())
                 addToUserColumns(totals, sums, added, quantity, optionQuantity);
@@ -1232,8 +1223,16 @@ void recalculateTasksFirst(EstimateContext &estimate)
         RecalculateAllTasks(estimate, false);
 }
 
-void reportCollectionError(const QString &detail)
+// A walk the estimate's database broke off: the environment keeps what it
+// held, which no longer tells the estimate's totals. The prices built on it
+// are out of date, and a calculation that needed the feed stops, so that it
+// does not mark them up to date at its end.
+void stopOnCollectionError(EstimateContext &estimate, const QString &detail)
 {
+    RecalcState &state = recalcState(estimate);
+    if (state.FromCalculGlobal == -1 || state.FromCalculPR == -1)
+        state.CalculMayGoOn = 0;
+    SetGlobalPVIsWrong(estimate, true);
     MessageRequest request;
     request.text = msg(6579) + QStringLiteral("\r") + msg(4356) + QStringLiteral("\r\r") + msg(2538)
                    + QLatin1Char(' ') + detail;
@@ -1272,12 +1271,9 @@ void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, 
         FeedTotals totals;
         try {
             totals = collectTotals(estimate);
-        } catch (const CollectionError &error) {
-            book.setAutoRecalc(wasAuto);
-            return reportCollectionError(QString::fromUtf8(error.what()));
         } catch (const db::Error &error) {
             book.setAutoRecalc(wasAuto);
-            return reportCollectionError(QStringLiteral("%1").arg(error.number(), 6, 10, QLatin1Char('0')));
+            return stopOnCollectionError(estimate, QStringLiteral("%1").arg(error.number(), 6, 10, QLatin1Char('0')));
         }
         estimate.SetNeedToSave();
         estimate.document().RecordEnvironSheet = -1;
@@ -1298,8 +1294,6 @@ void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, 
                 ReapplyEnvironmentRowDisplay(book, s, w.PVMode, (w.ThirdEnvirWord & 0x800) && !(w.EnvirWord & 0x800));
         // The cells bound to the estimate's variables give them the values fed.
         AssignGlobalVariablesFromEnvir(estimate);
-        if (totals.linesWithFullDiscount > 0)
-            SetGlobalPVIsWrong(estimate, true);
         reportFeedNotes(totals);
     }
     w.NeedEnvirRefresh = 0;

@@ -13,6 +13,7 @@
 #include "estimating/estimatewindow/poste.h"
 #include "estimating/minute/minute_grid.h"
 #include "estimating/minutecolumns/minute_column_descriptor.h"
+#include "estimating/recalc/recalc_entry_points.h"
 #include "estimating/recalc/recalc_state.h"
 #include "platform/sheet/workbook.h"
 
@@ -128,6 +129,48 @@ TEST_F(EnvironmentFeedTest, CountedLinesReachTheSheetsTimesTheirTasksInternalQua
     EXPECT_EQ(estimate().window().NeedEnvirRefresh, 0);
 }
 
+// A line discounted by 100 % has no list price, and nothing else missing:
+// its supplies, labour and hours count, the list price of its kind leaves it
+// out, the user is told so, and the selling prices stay as they were.
+TEST_F(EnvironmentFeedTest, ALineDiscountedByAHundredPercentCountsAllButItsListPrice)
+{
+    db::Database &database = estimate().WPRObject();
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRInternalQuantity = WPRQuantity"));
+    estimate().quotation().setNumber(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice, 1);
+    database.execute(QStringLiteral("DELETE FROM Minute"));
+    addLines({
+        // Painting (internal quantity 3): 10 of kind 3 at 50 % off, listed 20.
+        {kPeinture, 1, 1, 3, 10, 1, 50, 0, 0, 0, 0},
+        // The same kind given away, with 2 hours of kind 2 worth 80 to fit it.
+        {kPeinture, 2, 1, 3, 4, 1, 100, 2, 2, 2, 80},
+    });
+    SetGlobalPVIsWrong(estimate(), false);
+    ScopedScriptedPrompts prompts;
+    GetAllDataForEnvironnement(estimate(), true, false);
+
+    const struct
+    {
+        int sheet, row, column;
+        const char *expected;
+    } cases[] = {
+        {4, 7, 3, "42"},   // supply kind 3: (10 + 4) x 3
+        {4, 7, 5, "42"},   // before the coefficient
+        {4, 7, 17, "60"},  // listed: the first line's 20 x 3 only
+        {4, 106, 3, "42"},
+        {3, 6, 4, "6"},    // hour kind 2: 2 hours x 3
+        {3, 6, 3, "240"},  // its labour
+        {3, 106, 3, "6"},
+        {3, 108, 3, "240"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "sheet " << c.sheet << " row " << c.row << " column " << c.column);
+        EXPECT_EQ(cell(c.sheet, c.row, c.column), QString::fromLatin1(c.expected));
+    }
+    ASSERT_EQ(prompts->messageTexts().size(), 1);
+    EXPECT_TRUE(prompts->messageTexts().first().startsWith(QStringLiteral("<9968>")));
+    EXPECT_EQ(estimate().window().GlobalPVIsWrong, 0) << "no selling price depends on a list price";
+}
+
 // Option totals (ThirdEnvirWord 0x800): the lines of the tasks inside an
 // option count once more, times their option quantity, in the grey option
 // columns of the hours, supply-kind, currency and table sheets, which view E
@@ -241,8 +284,8 @@ TEST_F(EnvironmentFeedTest, TheUserColumnsSheetTotalsTheShownUserColumns)
 
 // Lines by supplier, family and user field: one row per value, sorted and
 // named; names that would clash made unique; a full table sends the rest to
-// the row of lines without a value; a line discounted by 100 % is left out
-// and the user told once.
+// the row of lines without a value; a line discounted by 100 % counts but for
+// its list price, and the user is told once.
 TEST_F(EnvironmentFeedTest, TheTablesListTheLinesSuppliersFamiliesAndUserFields)
 {
     db::Database &database = estimate().WPRObject();
@@ -295,19 +338,19 @@ TEST_F(EnvironmentFeedTest, TheTablesListTheLinesSuppliersFamiliesAndUserFields)
     EXPECT_GT(rowOf(5, QStringLiteral("A B")), 0);
     EXPECT_EQ(cell(5, dupont, 4), QStringLiteral("45"));
     EXPECT_EQ(cell(5, dupont, 7), QStringLiteral("180")) << "labour of the supplier's lines";
-    EXPECT_TRUE(environment().isRowHidden(5, 7));
+    EXPECT_EQ(environment().text(5, 7, 1), QStringLiteral("ZINC")) << "the given-away zinc has its supplier's row";
+    EXPECT_TRUE(environment().isRowHidden(5, 8));
     EXPECT_TRUE(environment().nameDefinition(QStringLiteral("FRN_DUPONT_E_FILS")).endsWith(QStringLiteral("$D$6")))
         << environment().nameDefinition(QStringLiteral("FRN_DUPONT_E_FILS")).toStdString();
     EXPECT_FALSE(environment().nameDefinition(QStringLiteral("FRN_A_B")).isEmpty());
     EXPECT_FALSE(environment().nameDefinition(QStringLiteral("FRN_A_B_2")).isEmpty()) << "the clash made unique";
     EXPECT_EQ(environment().text(6, 4, 1), QStringLiteral("2/3-ply"));
     EXPECT_FALSE(environment().nameDefinition(QStringLiteral("FAM_2D3MPLY")).isEmpty());
-    EXPECT_EQ(cell(6, 254, 2), QStringLiteral("6")) << "the lines without a family";
-    EXPECT_EQ(cell(6, 254, 5), QStringLiteral("3")) << "their hours of kind 2";
+    EXPECT_EQ(cell(6, 254, 2), QStringLiteral("27")) << "the lines without a family: (2 + 7) x 3";
+    EXPECT_EQ(cell(6, 254, 5), QStringLiteral("6")) << "their hours of kind 2, the given-away zinc's included";
     EXPECT_EQ(cell(7, 4, 2), QStringLiteral("15"));
     ASSERT_EQ(prompts->messageTexts().size(), 1) << "the 100 % discount, told once";
     EXPECT_TRUE(prompts->messageTexts().first().startsWith(QStringLiteral("<9968>")));
-    EXPECT_EQ(estimate().window().GlobalPVIsWrong, -1);
 
     // A second run with the suppliers off: their rows hidden, their names gone.
     estimate().window().EnvirWord &= ~0x1;
