@@ -171,6 +171,28 @@ TEST_F(EnvironmentFeedTest, ALineDiscountedByAHundredPercentCountsAllButItsListP
     EXPECT_EQ(estimate().window().GlobalPVIsWrong, 0) << "no selling price depends on a list price";
 }
 
+// A walk the database breaks off within a global calculation: the user is
+// told, the prices are out of date and the calculation stops, so that its end
+// does not mark them up to date again.
+TEST_F(EnvironmentFeedTest, AFeedTheDatabaseBreaksOffStopsTheCalculationWithThePricesOutOfDate)
+{
+    db::Database &database = estimate().WPRObject();
+    database.execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0, WPRInternalQuantity = WPRQuantity"));
+    estimate().quotation().setNumber(kTreeSheet, kFirstTaskRow, TreeColumn::TotalPrice, 1);
+    estimate().window().NeedEnvirRefresh = 0;
+    database.execute(QStringLiteral("DROP TABLE Minute"));
+    SetGlobalPVIsWrong(estimate(), false);
+    RecalcState &state = recalcState(estimate());
+    state.FromCalculGlobal = -1;
+    state.CalculMayGoOn = -1;
+    ScopedScriptedPrompts prompts;
+    GetAllDataForEnvironnement(estimate(), true, false);
+    state.FromCalculGlobal = 0;
+    EXPECT_EQ(prompts->messageTexts().size(), 1);
+    EXPECT_EQ(estimate().window().GlobalPVIsWrong, -1);
+    EXPECT_EQ(state.CalculMayGoOn, 0);
+}
+
 // Option totals (ThirdEnvirWord 0x800): the lines of the tasks inside an
 // option count once more, times their option quantity, in the grey option
 // columns of the hours, supply-kind, currency and table sheets, which view E
