@@ -7,6 +7,7 @@
 #include "common/user_prompts.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/quotation/task_record.h"
+#include "estimating/quotation/tree_cell_commit.h"
 #include "platform/db/database.h"
 #include "platform/tree/tree_model.h"
 
@@ -108,12 +109,28 @@ TaskCreationOutcome AddTaskAtSelection(EstimateContext &estimate, TaskRecordStat
     const tree::Node node = catalog.find(nodeKeyOfPosition(position));
     state.SelectedHadSubTasks = node && catalog.childCount(node) > 0;
     markChanged(estimate);
+    const bool pricesWereUpToDate = estimate.window().GlobalPVIsWrong == 0;
+    const bool firstSubTask = state.NouvelleSousTache && !state.SelectedHadSubTasks;
     SetGlobalPVIsWrong(estimate, true);
     addPlaceholder(estimate, state.NouvelleSousTache);
     const TaskRecordOutcome outcome = WriteInformation(estimate);
     state.NouvelleTache = false;
     state.NouvelleSousTache = false;
-    ReadInformation(estimate, false);
+    // A new task brings no price of its own: prices that were up to date
+    // stay so, rather than showing #N/A until the next entry. A first
+    // sub-task takes over its parent's minute and prices, which the roll-up
+    // shows on its row at once. An option waits for the next calculation,
+    // which sets the quantities of options.
+    if (outcome == TaskRecordOutcome::Created && pricesWereUpToDate && state.NewTaskOptionMode == 0) {
+        if (firstSubTask) {
+            rollUpWindowPrices(estimate, false);
+        } else {
+            SetGlobalPVIsWrong(estimate, false);
+            ReadInformation(estimate, false);
+        }
+    } else {
+        ReadInformation(estimate, false);
+    }
     estimate.processEvents();
     return outcome == TaskRecordOutcome::Created ? TaskCreationOutcome::Created : TaskCreationOutcome::NotCreated;
 }
