@@ -140,8 +140,10 @@ QList<std::pair<QString, double>> defaultOptions()
         rows.append({QStringLiteral("KForTime") + twoDigits(kind), 1});
     for (int kind = 0; kind < 100; ++kind)
         rows.append({QStringLiteral("KForSupply") + twoDigits(kind), 1});
+    // Forced prices are compensated only where the user chose it in the
+    // options: in a new estimate a typed price moves no other task's price.
     const std::pair<const char *, double> middle[] = {
-        {"FCATBCompensated", -1}, {"Shared_RQtyInBord", 3}, {"GPVIsWrong", 0}, {"IWNPriceOff", 0}, {"Print_Word", 127},
+        {"FCATBCompensated", 0}, {"Shared_RQtyInBord", 3}, {"GPVIsWrong", 0}, {"IWNPriceOff", 0}, {"Print_Word", 127},
         {"Envir_Word", 0}, {"Arrondi_Word", 0}, {"THEArbore", 0}, {"TVA_Double", 19.6}, {"Get_Color", 16777215},
         {"NoGet_Color", -2147483648.0}, {"Sh_Left_Margin", 0}, {"Sh_Top_Margin", 0}, {"Error_In_File", 0},
         {"WPR_Zoom_Status", 100}, {"MainUnforcedPrice", 0}, {"Not_PrecisionDisplayed", -1}, {"Path_One_Database", 0},

@@ -24,12 +24,50 @@ constexpr int kDefaultQuantityDecimals = 6;
 constexpr int kComparedQuantityDecimals = 4;
 
 constexpr int kMsgCompensationFailed = 6846, kMsgCompensationReason = 5880, kMsgCompensationHint = 6027;
+// The notice of a compensation: its title, the difference taken from or
+// given to the other tasks, one line a task, the tasks not listed, the tasks
+// held at their cost.
+constexpr int kMsgCompensationTitle = 7674, kMsgGapTaken = 9977, kMsgGapGiven = 9978, kMsgTaskCoefficient = 9979,
+              kMsgMoreTasks = 9976, kMsgHeldAtCost = 9981;
+constexpr int kListedTasks = 12;
 
 QString fourDecimals(double value) { return QString::number(value, 'f', kComparedQuantityDecimals); }
 
 bool countsAsUnforcedLeaf(const TaskPrices &task) { return task.isAMinute && !countsAsForced(task); }
 
 double marginOf(double selling, double cost) { return selling != 0 ? 100 * (selling - cost) / selling : 0.0; }
+
+// A figure as the user reads it: `decimals` places, the local separator,
+// trailing zeros dropped past the first two places.
+QString figureText(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    while (point >= 0 && text.size() > point + 3 && text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    return DotToDecimalSeparator(text);
+}
+
+// The factor from a leaf's cost to its selling total, as the Coef. column shows it.
+double coefficientOf(double selling, double cost) { return cost > 0 ? selling / cost : 1.0; }
+
+// A leaf's cost for one unit, which its rounded selling price keeps.
+double unitCost(const TaskPrices &task)
+{
+    const double quantity = task.quantity.value_or(0);
+    return task.byTotal && quantity != 0 ? task.totalPrice / quantity : task.pricePerUnit;
+}
+
+// `price` rounded to `decimals`, but never under `cost` when it was not under
+// it before: the next step up instead.
+double roundedKeepingCost(double price, double cost, int decimals)
+{
+    const double rounded = RoundValue(price, decimals);
+    constexpr double kCent = 1e-9;
+    if (cost <= 0 || price < cost - kCent || rounded >= cost - kCent)
+        return rounded;
+    return RoundValue(rounded + std::pow(10.0, -decimals), decimals);
+}
 
 // The selling value a leaf brings into the whole estimate.
 double valueInEstimate(const TaskPrices &task)
@@ -115,14 +153,22 @@ struct RoundedSums
     }
 };
 
-void roundLeaf(RollupRun &run, TaskPrices &task)
+// A typed selling price is rounded as typed; a computed one keeps its cost.
+void roundLeaf(RollupRun &run, int index)
 {
+    TaskPrices &task = run.tasks[size_t(index)];
     const int decimals = run.sellingDecimals;
     const double quantity = task.quantity.value_or(0);
-    task.sellingPricePerUnit = RoundValue(task.sellingPricePerUnit, decimals);
-    task.forcedSellingPricePerUnit = RoundValue(task.forcedSellingPricePerUnit, decimals);
+    const double cost = unitCost(task);
+    task.sellingPricePerUnit = roundedKeepingCost(task.sellingPricePerUnit, cost, decimals);
+    task.forcedSellingPricePerUnit = task.forcedMode ? RoundValue(task.forcedSellingPricePerUnit, decimals)
+                                                     : roundedKeepingCost(task.forcedSellingPricePerUnit, cost, decimals);
     run.assign(task.sellingTotalPrice, quantity * task.sellingPricePerUnit);
     run.assign(task.forcedSellingTotalPrice, quantity * task.forcedSellingPricePerUnit);
+    // The compensation set this leaf's margin rate from its price: the Coef.
+    // column shows what the rounded price gives.
+    if (run.compensated(index))
+        run.assignSingle(task.coeff, marginOf(task.sellingTotalPrice, task.totalPrice));
     if (run.billMode)
         run.assign(task.pvAfterCoeffs,
                    RoundValue(quantity * RoundValue(run.valueAfterCoeffs(task.sellingPricePerUnit, task), decimals),
@@ -196,6 +242,7 @@ bool CompensateForcedPrices(RollupRun &run)
         forcedLeafFound = tasks[i].isAMinute && countsAsForced(tasks[i]);
     if (!forcedLeafFound) {
         run.state.uncompensatedGap.reset();
+        run.state.compensatedGap.reset();
         return false;
     }
     // An estimate whose tasks have no computed selling price at all (no
@@ -204,6 +251,7 @@ bool CompensateForcedPrices(RollupRun &run)
     // nothing out of date.
     if (tasks[0].sellingTotalPrice == 0) {
         run.state.uncompensatedGap.reset();
+        run.state.compensatedGap.reset();
         return true;
     }
 
@@ -229,6 +277,7 @@ bool CompensateForcedPrices(RollupRun &run)
             reportFailedCompensation(run, gap);
         else
             run.state.uncompensatedGap.reset();
+        run.state.compensatedGap.reset();
         return true;
     }
     run.state.uncompensatedGap.reset();
@@ -239,12 +288,30 @@ bool CompensateForcedPrices(RollupRun &run)
     // is spread over the others, and what none can give up stays in the
     // estimate's total, over the calculation by what the forced prices add.
     const std::vector<double> ratios = compensationRatios(tasks, unforced, sum - gap, ratio);
+    RollupRun::Compensation done;
+    done.gap = gap;
+    done.moved.assign(tasks.size(), 0);
+    double reached = 0;
+    // Told in the tree's order: `unforced` runs from the last task back.
+    for (size_t k = unforced.size(); k-- > 0;) {
+        const TaskPrices &task = tasks[size_t(unforced[k])];
+        reached += ratios[k] * valueInEstimate(task);
+        if (ratios[k] == 1 || task.sellingTotalPrice == 0)
+            continue;
+        if (ratios[k] == costRatio(task))
+            ++done.heldAtCost;
+        done.leaves.push_back(unforced[k]);
+        done.sellingBefore.push_back(task.sellingTotalPrice);
+        done.moved[size_t(unforced[k])] = 1;
+    }
     for (size_t k = 0; k < unforced.size(); ++k) {
         TaskPrices &task = tasks[size_t(unforced[k])];
         run.assign(task.sellingPricePerUnit, ratios[k] * task.sellingPricePerUnit);
         run.assign(task.sellingTotalPrice, ratios[k] * task.sellingTotalPrice);
         run.assignSingle(task.coeff, marginOf(task.sellingTotalPrice, task.totalPrice));
     }
+    done.leftInTotal = reached - (sum - gap);
+    run.compensation = std::move(done);
     for (int i = last; i >= 0; --i) {
         TaskPrices &task = tasks[i];
         if (task.isAMinute)
@@ -290,7 +357,7 @@ void RoundSellingPrices(RollupRun &run)
             TaskPrices &task = run.tasks[i];
             if (level == n) {
                 if (task.isAMinute)
-                    roundLeaf(run, task);
+                    roundLeaf(run, i);
                 sums.add(run, task);
                 continue;
             }
@@ -303,7 +370,7 @@ void RoundSellingPrices(RollupRun &run)
 void roundSellingPricesOfBranch(RollupRun &run, int leaf)
 {
     if (run.tasks[leaf].isAMinute && run.shape.levels[leaf] >= 2)
-        roundLeaf(run, run.tasks[leaf]);
+        roundLeaf(run, leaf);
     for (int parent = run.shape.parents[leaf]; parent >= 0; parent = run.shape.parents[parent]) {
         RoundedSums sums;
         const std::vector<int> &children = run.shape.children[parent];
@@ -319,6 +386,37 @@ void applyRootCoefficients(RollupRun &run)
         return;
     TaskPrices &root = run.tasks[0];
     root.pvAfterCoeffs = RoundValue(run.valueAfterCoeffs(root.sellingTotalPrice, root), run.sellingDecimals);
+}
+
+void reportCompensation(RollupRun &run)
+{
+    if (!run.compensation || run.compensation->leaves.empty()) {
+        run.state.compensatedGap.reset();
+        return;
+    }
+    const RollupRun::Compensation &done = *run.compensation;
+    const std::optional<double> before = run.state.compensatedGap;
+    run.state.compensatedGap = done.gap;
+    if (run.state.NoMessageAtAll || (before && std::abs(*before - done.gap) < 0.005))
+        return;
+    QString text = msg(done.gap > 0 ? kMsgGapTaken : kMsgGapGiven).arg(figureText(std::abs(done.gap), 2));
+    const int listed = std::min(int(done.leaves.size()), kListedTasks);
+    for (int k = 0; k < listed; ++k) {
+        const TaskPrices &task = run.tasks[size_t(done.leaves[size_t(k)])];
+        text += QLatin1Char('\n')
+                + msg(kMsgTaskCoefficient)
+                      .arg(task.label.trimmed(),
+                           figureText(coefficientOf(done.sellingBefore[size_t(k)], task.totalPrice), 4),
+                           figureText(coefficientOf(task.sellingTotalPrice, task.totalPrice), 4));
+    }
+    if (int(done.leaves.size()) > listed)
+        text += QLatin1Char('\n') + msg(kMsgMoreTasks).arg(int(done.leaves.size()) - listed);
+    if (done.heldAtCost > 0 && done.leftInTotal > 0.005)
+        text += QStringLiteral("\n\n") + msg(kMsgHeldAtCost).arg(done.heldAtCost).arg(figureText(done.leftInTotal, 2));
+    run.addMessage({{done.gap > 0 ? kMsgGapTaken : kMsgGapGiven},
+                    text,
+                    MessageIcon::Information,
+                    kMsgCompensationTitle});
 }
 
 } // namespace kz

@@ -84,3 +84,55 @@ TEST(PriceRounding, CompensationAndTheRoundingPass)
             c.expected);
     }
 }
+
+// Rounding a computed selling price never takes it under its cost: the next
+// step up instead. A price typed by the user is rounded as typed.
+TEST(PriceRounding, AComputedSellingPriceIsNotRoundedUnderItsCost)
+{
+    const struct {
+        const char *name;
+        std::vector<TaskPrices> tasks;
+        RollupSettings settings;
+        const char *field;
+        const char *expected;
+    } cases[] = {
+        {"sold at its cost, rounded to units: up to 24, not down to 23",
+         estimate({Task("01"), Task("0101").cost(23.18)}), settingsWith(3), "sellingPricePerUnit", "24"},
+        {"its forced selling price alike", estimate({Task("01"), Task("0101").cost(23.18)}), settingsWith(3),
+         "forcedSellingPricePerUnit", "24"},
+        {"to the cent", estimate({Task("01"), Task("0101").cost(23.184)}), settingsWith(1), "sellingPricePerUnit",
+         "23.19"},
+        {"above its cost: rounded to the nearest", estimate({Task("01"), Task("0101").cost(23.18)}),
+         settingsWith(3, 20), "sellingPricePerUnit", "29"},
+        {"priced by total", estimate({Task("01"), Task("0101", 3).byTotal().cost(100)}), settingsWith(3),
+         "sellingTotalPrice", "102"},
+        {"a typed price under its cost stays the user's", estimate({Task("01"), Task("0101").cost(30).forcedUnitPrice(23.18)}),
+         settingsWith(3), "forcedSellingPricePerUnit", "23"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PriceRollup rollup(c.tasks);
+        RollupRunState state;
+        rollup.CalcAllAndUpdate(c.settings, state);
+        EXPECT_EQ(fieldText(rollup.task(1), QString::fromLatin1(c.field)).toStdString(), c.expected);
+    }
+}
+
+// A forced price far above the calculation: the other task gives up its
+// whole margin and no more. Rounded to units its price stays over its cost
+// (24, not 23), and its coefficient is the one its rounded price gives.
+TEST(PriceRounding, ATaskTheCompensationHoldsAtItsCostKeepsItThroughTheRounding)
+{
+    RollupSettings settings = settingsWith(3, 20);
+    settings.ForcedPriceHasToBeCompensated = true;
+    PriceRollup rollup(
+        estimate({Task("01"), Task("0101").cost(50).forcedUnitPrice(95), Task("0102").cost(23.18)}));
+    RollupRunState state;
+    const RollupResult result = rollup.CalcAllAndUpdate(settings, state);
+    const TaskPrices &held = rollup.task(rollup.indexOfCode(fullCode("0102")));
+    EXPECT_EQ(amount(held.sellingPricePerUnit), QStringLiteral("24"));
+    EXPECT_EQ(amount(held.forcedSellingPricePerUnit), QStringLiteral("24"));
+    EXPECT_NEAR(coefficientOfMargin(held.coeff), 24 / 23.18, 1e-5);
+    ASSERT_EQ(result.messages.size(), 1);
+    EXPECT_EQ(result.messages.front().numbers, QList<int>{9977});
+}

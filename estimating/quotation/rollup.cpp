@@ -643,6 +643,10 @@ void finishRun(RollupRun &run, const std::vector<int> &touched, bool wholeTree, 
             roundSellingPricesOfBranch(run, changedLeaf);
     }
     applyRootCoefficients(run);
+    if (wholeTree && run.settings.ForcedPriceHasToBeCompensated)
+        reportCompensation(run);
+    else if (wholeTree)
+        run.state.compensatedGap.reset();
     run.takeFailure();
 }
 

@@ -10,6 +10,8 @@
 
 #include "rollup.h"
 
+#include <optional>
+
 namespace kz {
 
 // Where each task stands in the tree, from the codes alone.
@@ -72,6 +74,24 @@ public:
     double valueAfterCoeffs(double price, const TaskPrices &task) const;
     void addMessage(RollupMessage message);
 
+    // What the compensation of forced prices changed in this run, for the
+    // rounding pass (a compensated leaf's margin rate follows its rounded
+    // price) and for the user's notice.
+    struct Compensation
+    {
+        double gap = 0;                 // forced minus computed selling total of the estimate
+        std::vector<int> leaves;        // the unforced leaves whose selling price moved
+        std::vector<double> sellingBefore; // their selling totals before (same order)
+        std::vector<char> moved;        // by task index
+        int heldAtCost = 0;             // leaves that could give up no more than their margin
+        double leftInTotal = 0;         // what none could give up: the total stays over by it
+    };
+    std::optional<Compensation> compensation;
+    bool compensated(int index) const
+    {
+        return compensation && size_t(index) < compensation->moved.size() && compensation->moved[size_t(index)];
+    }
+
 private:
     bool m_failed = false;
     bool m_failureReported = false;
@@ -84,11 +104,15 @@ bool CompensateForcedPrices(RollupRun &run);
 // Unforced tasks take their computed selling prices as the forced ones.
 void copyComputedSellingPrices(RollupRun &run, const std::vector<int> &indexes);
 // Rounds the selling prices of the leaves and sums them again up the tree.
+// A computed selling price at or above its cost is never rounded under it.
 void RoundSellingPrices(RollupRun &run);
 // The same for one leaf and its ancestors only.
 void roundSellingPricesOfBranch(RollupRun &run, int leaf);
 // Bill-coefficient mode with bit 0x4000: the root's five coefficients applied
 // to the estimate's selling total.
 void applyRootCoefficients(RollupRun &run);
+// Tells the user which tasks the compensation of forced prices moved, once
+// for a difference (not again while it stays the same).
+void reportCompensation(RollupRun &run);
 
 } // namespace kz

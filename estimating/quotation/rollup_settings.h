@@ -45,6 +45,9 @@ struct RollupRunState
     // total that the last run could not compensate (none: it could). The
     // same difference again is not reported again.
     std::optional<double> uncompensatedGap;
+    // in/out: the difference the last compensation spread over the unforced
+    // tasks, as the user was told of it; the same one is not told again.
+    std::optional<double> compensatedGap;
 };
 
 // One message box: the numbered messages it is made of, its full text, icon

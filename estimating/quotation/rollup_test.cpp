@@ -1,5 +1,7 @@
 #include "rollup.h"
 
+#include "common/message_table.h"
+
 #include "rollup_test_support.h"
 
 #include <gtest/gtest.h>
@@ -331,6 +333,45 @@ TEST(Rollup, AFailedCompensationIsToldOnceAndLeavesThePricesStanding)
     PriceRollup pass1(tasks), pass2(estimate({Task("01"), Task("0101").cost(10).forcedUnitPrice(6)}));
     EXPECT_EQ(pass1.CalcAllAndUpdate(compensating(settingsWith(1, 20)), calculation).messages.size(), 1);
     EXPECT_TRUE(pass2.CalcAllAndUpdate(compensating(settingsWith(1, 20)), calculation).messages.isEmpty());
+}
+
+// A compensation that moves other tasks' prices says which and how: each
+// moved task with its coefficient before and after, once for a difference.
+TEST(Rollup, ACompensationTellsWhatItChangedOnce)
+{
+    setMessageForTests(9977, QStringLiteral("over by %1:"));
+    setMessageForTests(9979, QStringLiteral("%1 %2 -> %3"));
+    // The walls forced to 120 (150 sold at 1,25) instead of 125: the roof
+    // gives up 25 of its 250, its coefficient going from 1,25 to 1,125.
+    const auto tasks = [](double forced) {
+        return estimate({Task("01"), Task("0101").cost(100).forcedUnitPrice(forced), Task("0102").cost(200)});
+    };
+    const RollupSettings settings = compensating(settingsWith(1, 20));
+    RollupRunState state;
+    PriceRollup rollup(tasks(120));
+    RollupResult result = rollup.CalcAllAndUpdate(settings, state);
+    EXPECT_EQ(fieldText(rollup.task(2), QStringLiteral("sellingTotalPrice")), QStringLiteral("225"));
+    ASSERT_EQ(result.messages.size(), 1);
+    EXPECT_EQ(result.messages.front().numbers, QList<int>{9977});
+    EXPECT_EQ(result.messages.front().text, QStringLiteral("over by 25,00:\n0102 1,25 -> 1,125"));
+    // The same difference again (a command that changed no price): nothing more to say.
+    EXPECT_TRUE(rollup.CalcAllAndUpdate(settings, state).messages.isEmpty());
+    // Another one is told.
+    rollup.task(1).forcedPricePerUnit = 110;
+    result = rollup.CalcAllAndUpdate(settings, state);
+    EXPECT_EQ(fieldText(rollup.task(2), QStringLiteral("sellingTotalPrice")), QStringLiteral("237.5"));
+    EXPECT_EQ(result.messages.size(), 1);
+    // Without the compensation, nothing moves and nothing is said.
+    RollupRunState plain;
+    PriceRollup uncompensated(tasks(120));
+    result = uncompensated.CalcAllAndUpdate(settingsWith(1, 20), plain);
+    EXPECT_TRUE(result.messages.isEmpty());
+    EXPECT_EQ(fieldText(uncompensated.task(2), QStringLiteral("sellingTotalPrice")), QStringLiteral("250"));
+    // Suppressed messages stay suppressed.
+    RollupRunState quiet;
+    quiet.NoMessageAtAll = true;
+    PriceRollup silent(tasks(120));
+    EXPECT_TRUE(silent.CalcAllAndUpdate(settings, quiet).messages.isEmpty());
 }
 
 TEST(Rollup, AFailureMarksTheParentStaleAndThePricesOutOfDate)

@@ -33,11 +33,12 @@ namespace kz {
 
 namespace {
 
-// The difference the last roll-up of the window could not compensate, so
-// that the same one is reported once.
+// The differences the last roll-up of the window could not compensate, or
+// spread over its unforced tasks, so that the same one is reported once.
 struct CompensationMemo
 {
     std::optional<double> uncompensatedGap;
+    std::optional<double> compensatedGap;
 };
 
 RollupSettings settingsOfWindow(EstimateContext &estimate)
@@ -127,6 +128,7 @@ bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool Redraw
     state.InternalQTIsOk = w.InternalQTIsOk != 0;
     state.NoMoreMessage = recalc.NoMoreMessage != 0;
     state.uncompensatedGap = compensation.uncompensatedGap;
+    state.compensatedGap = compensation.compensatedGap;
     // The roll-up knows the tasks it changed: only their records are written
     // and their rows redrawn. The window's memory keeps the records between
     // runs and writes them when the database is next used; without one they
@@ -150,6 +152,7 @@ bool rollUpAndRedraw(EstimateContext &estimate, bool NoMessageAtAll, bool Redraw
     if (state.NoMoreMessage || (withinCalculation && result.failureReported))
         recalc.NoMoreMessage = -1;
     compensation.uncompensatedGap = state.uncompensatedGap;
+    compensation.compensatedGap = state.compensatedGap;
     // The estimate's computed totals, before rounding and compensation, are
     // kept with its options.
     EstimateOptions &options = estimate.document().options;

@@ -1,6 +1,6 @@
 // A contractor prices a new estimate: two tasks by their minutes, one task
 // by a price typed into the sheet, one coefficient typed on a task, then the
-// quantities. The forced prices of a new estimate (compensation on, no margin
+// quantities. The forced prices of a new estimate (no compensation, no margin
 // anywhere) push no task under its cost and bring no message; a coefficient
 // gives cost x coefficient at once; the Coef. column shows 1 where nothing
 // was set; Delete in a forced price removes it; the calculations of the bar

@@ -59,11 +59,12 @@ TEST_F(NewEstimatePricesStory, TypedPricesRollUpToSellingPricesAtOnce)
     click("ID_Fermerdevis");
     ASSERT_EQ(openWindows(), 0) << m_prompts->messageTexts().join('|').toStdString();
     // The typed prices are forced ones: the tasks' own selling prices from a
-    // minute stay 0, the root sums the forced ones.
+    // minute stay 0, and so does the root's computed one (no compensation
+    // mixes the forced prices into it); its forced price sums the forced ones.
     const QList<QStringList> stored = archiveRows(
         path, QStringLiteral("SELECT WPRPosOnScreen, WPRForcedSellingTotalPrice, WPRSellingTotalPrice FROM WordProc "
                              "ORDER BY WPRPosOnScreen"));
-    EXPECT_EQ(stored, (QList<QStringList>{{"0", "231.5", "231.5"}, {"1", "200", "0"}, {"2", "31.5", "0"}}));
+    EXPECT_EQ(stored, (QList<QStringList>{{"0", "231.5", "0"}, {"1", "200", "0"}, {"2", "31.5", "0"}}));
 
     m_prompts->queueFile(path);
     click("ID_Open...");
@@ -94,9 +95,9 @@ TEST_F(NewEstimatePricesStory, APriceTypedOnOneTaskNeverSellsAnotherUnderItsCost
     // Minute lines leave the selling prices out of date until the next roll-up.
     ASSERT_EQ(pricesShown(priced).value(0), QStringLiteral("115"));
 
-    // A second task with a typed (forced) price. The estimate compensates
-    // forced prices, but the first task sells at its cost (no margin set):
-    // it has nothing to give way, and the typed price adds to the total.
+    // A second task with a typed (forced) price. A new estimate does not
+    // compensate forced prices: the first task keeps its price, and the typed
+    // price adds to the total.
     clickTask(priced);
     click("ID_Nouveauposte");
     const QString typed = selectedTask();
@@ -118,7 +119,8 @@ TEST_F(NewEstimatePricesStory, APriceTypedOnOneTaskNeverSellsAnotherUnderItsCost
     const QList<QStringList> stored = archiveRows(
         path, QStringLiteral("SELECT WPRPosOnScreen, WPRSellingTotalPrice, WPRForcedSellingTotalPrice FROM WordProc "
                              "ORDER BY WPRPosOnScreen"));
-    EXPECT_EQ(stored, (QList<QStringList>{{"0", "150", "150"}, {"1", "115", "115"}, {"2", "0", "35"}}));
+    // The root's computed selling total holds the computed prices only.
+    EXPECT_EQ(stored, (QList<QStringList>{{"0", "115", "150"}, {"1", "115", "115"}, {"2", "0", "35"}}));
 
     m_prompts->queueFile(path);
     click("ID_Open...");

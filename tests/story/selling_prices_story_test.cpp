@@ -72,10 +72,9 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
     EXPECT_EQ(pricesShown({}), (QStringList{"415", "518.75", "518.75"}));
 
     // A third task priced in the sheet itself, 2 x 40: a typed price is a
-    // forced selling price, which the calculation keeps; the estimate's
-    // selling total stays 518.75, the other tasks giving way by
-    // (518.75 - 80) / 518.75: walls 143.75 -> 121.58, roofs 125 -> 105.72 a
-    // unit, 317.16 for three.
+    // forced selling price, which the calculation keeps. A new estimate does
+    // not compensate forced prices: the walls and the roofs keep their
+    // coefficient, and the estimate's selling total grows by the 80 typed.
     clickTask(roof);
     click("ID_Nouveauposte");
     const QString gutter = selectedTask();
@@ -83,10 +82,10 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
     typeInto(rowOfTask(gutter), kUnitPrice, QStringLiteral("40"));
     ASSERT_TRUE(waitForWindow());
     click("ID_SommePV");
-    EXPECT_EQ(pricesShown(walls), (QStringList{"115", "121.58", "121.58"}));
-    EXPECT_EQ(pricesShown(roof), (QStringList{"300", "105.72", "317.16"}));
+    EXPECT_EQ(pricesShown(walls), (QStringList{"115", "143.75", "143.75"}));
+    EXPECT_EQ(pricesShown(roof), (QStringList{"300", "125", "375"}));
     EXPECT_EQ(pricesShown(gutter), (QStringList{"80", "40", "80"}));
-    EXPECT_EQ(pricesShown({}), (QStringList{"495", "518.74", "518.74"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"495", "598.75", "598.75"}));
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
 
     click("ID_Save");
@@ -95,18 +94,18 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
     const QList<QStringList> stored = archiveRows(
         path, QStringLiteral("SELECT WPRPosOnScreen, WPRQuantity, WPRForcedSellingPricePerUnit, "
                              "WPRForcedSellingTotalPrice FROM WordProc ORDER BY WPRPosOnScreen"));
-    EXPECT_EQ(stored, (QList<QStringList>{{"0", "1", "518.74", "518.74"},
-                                          {"1", "1", "121.58", "121.58"},
-                                          {"2", "3", "105.72", "317.16"},
+    EXPECT_EQ(stored, (QList<QStringList>{{"0", "1", "598.75", "598.75"},
+                                          {"1", "1", "143.75", "143.75"},
+                                          {"2", "3", "125", "375"},
                                           {"3", "2", "40", "80"}}));
 
     m_prompts->queueFile(path);
     click("ID_Open...");
     ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
-    EXPECT_EQ(pricesShown(walls), (QStringList{"115", "121.58", "121.58"}));
-    EXPECT_EQ(pricesShown(roof), (QStringList{"300", "105.72", "317.16"}));
+    EXPECT_EQ(pricesShown(walls), (QStringList{"115", "143.75", "143.75"}));
+    EXPECT_EQ(pricesShown(roof), (QStringList{"300", "125", "375"}));
     EXPECT_EQ(pricesShown(gutter), (QStringList{"80", "40", "80"}));
-    EXPECT_EQ(pricesShown({}), (QStringList{"495", "518.74", "518.74"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"495", "598.75", "598.75"}));
 
     // The margin came back with the estimate: two walls are priced with it.
     typeInto(rowOfTask(walls), kQuantity, QStringLiteral("2"));
@@ -120,9 +119,7 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
 
     // A coefficient of 2 (a margin of 50 %) puts the selling prices out of
     // date; the calculation from the minute's menu: walls 230 and roofs 300
-    // at cost, 1060 at the coefficient, the gutter's 80 kept and the others
-    // giving way by (1060 - 80) / 1060: walls 425.28, roofs 554.72 (184.91 a
-    // unit, 554.73 for three as shown), 1060.01 in all as rounded.
+    // at cost, 460 and 600 at the coefficient, the gutter's 80 kept: 1140.
     typeInto(kCoefficientRow, kCoefficientColumn, QStringLiteral("2"));
     EXPECT_EQ(shown(kCoefficientRow, kMarginColumn), QStringLiteral("50,00"));
     click("ID_Gestionnairedeposte");
@@ -134,10 +131,10 @@ TEST_F(SellingPricesStory, AMarginSetInTheEnvironmentReachesTheSellingPricesThro
     click("ID_SommePV");
     click("ID_Gestionnairedeposte");
     ASSERT_EQ(window().TheWhereAmI(), View::A);
-    EXPECT_EQ(pricesShown(walls), (QStringList{"230", "212.64", "425.28"}));
-    EXPECT_EQ(pricesShown(roof), (QStringList{"300", "184.91", "554.73"}));
+    EXPECT_EQ(pricesShown(walls), (QStringList{"230", "230", "460"}));
+    EXPECT_EQ(pricesShown(roof), (QStringList{"300", "200", "600"}));
     EXPECT_EQ(pricesShown(gutter), (QStringList{"80", "40", "80"}));
-    EXPECT_EQ(pricesShown({}), (QStringList{"610", "1060.01", "1060.01"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"610", "1140", "1140"}));
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
     snapshot("selling-3-after-reopening");
 }
