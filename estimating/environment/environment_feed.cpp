@@ -58,6 +58,12 @@ constexpr double kNoGapRollUpTotal = 100000; // the gap reported when the roll-u
 // (the totals sheet's selling and cost totals: environment_layout.h)
 constexpr int kModeRow = 9, kModeNumberColumn = 7, kModeTextColumn = 8;
 constexpr int kCurrencyNoteRow = 8, kCurrencyNoteColumn = 3;
+// Above the environment's totals, the quotation's selling total and what
+// parts it from the environment's (label in A, amount in C): the rounding of
+// the unit selling prices, and the forced prices.
+constexpr int kQuotationTotalRow = 3, kRoundingRow = 4, kForcedPricesRow = 5;
+constexpr int kLabelColumn = 1, kAmountColumn = 3;
+constexpr int kMsgQuotationTotal = 9982, kMsgRounding = 9983, kMsgForcedPrices = 9984;
 // The words of the modes in H9, by mode.
 constexpr int kModeMessages[] = {2433, 2430, 1613};
 // The names the environment reads of the quotation's total line (tree sheet
@@ -1155,6 +1161,52 @@ void SetNamesFromBordereau(EstimateContext &estimate)
     }
 }
 
+// The quotation sells each task at its unit price rounded, times its
+// quantity (28,98 x 120 = 3 477,60); the environment sells the estimate's
+// cost at its coefficients (2 781,60 x 1,25 = 3 477,00). The totals sheet
+// shows the quotation's total above the environment's, with what parts them:
+// the rounding of the unit prices (the rounded computed total less the one
+// the calculation found), and the forced prices (the total shown less the
+// computed one). Nothing shows while the selling prices are out of date, nor
+// in bill-coefficient mode, whose total the bill's coefficients make.
+void showQuotationTotal(EstimateContext &estimate)
+{
+    sheet::Workbook &environment = estimate.workbook(kEnvironmentWorkbook);
+    if (environment.sheetCount() < kTotalsSheet)
+        return;
+    const sheet::Workbook &quotation = estimate.quotation();
+    const EstimateWindowState &w = estimate.window();
+    environment.clearRange(kTotalsSheet, Area{kQuotationTotalRow, kLabelColumn, kForcedPricesRow, kAmountColumn},
+                           sheet::ClearKind::Contents);
+    const bool shown = w.GlobalPVIsWrong == 0 && !(w.EnvirWord & 0x800)
+                       && quotation.text(kTreeSheet, kFirstTaskRow, TreeColumn::TotalSelling) != QLatin1String("#N/A");
+    if (!shown)
+        return;
+    const double total = quotation.number(kTreeSheet, kFirstTaskRow, TreeColumn::ForcedSellingTotal);
+    const double computed = quotation.number(kTreeSheet, kFirstTaskRow, TreeColumn::SellingTotal);
+    const double calculated = estimate.document().options.number(QStringLiteral("MainUnforcedPrice"));
+    const double rounding = roundTo2(computed - calculated), forced = roundTo2(total - computed);
+    const struct
+    {
+        int row, message;
+        double amount;
+        bool always;
+    } rows[] = {
+        {kQuotationTotalRow, kMsgQuotationTotal, total, true},
+        {kRoundingRow, kMsgRounding, rounding, true},
+        {kForcedPricesRow, kMsgForcedPrices, forced, false},
+    };
+    for (const auto &row : rows) {
+        if (!row.always && row.amount == 0)
+            continue;
+        environment.setText(kTotalsSheet, row.row, kLabelColumn, msg(row.message));
+        environment.setNumber(kTotalsSheet, row.row, kAmountColumn, row.amount);
+    }
+    const QString amounts = (w.ThirdEnvirWord & 0x1000) ? QStringLiteral("#,##0") : QStringLiteral("#,##0.00");
+    setFormatOf(environment, kTotalsSheet, Area{kQuotationTotalRow, kAmountColumn, kForcedPricesRow, kAmountColumn},
+                amounts);
+}
+
 // Whether a task without sub-tasks is marked out of date in its record.
 bool anyLeafStale(EstimateContext &estimate)
 {
@@ -1190,10 +1242,15 @@ bool anyLeafStale(EstimateContext &estimate)
 
 // The tasks recalculated before the walk: in mode 0 only when the totals are
 // stale (the root's record, or the tree sheet's total showing "#N/A"); in
-// modes 1 and 2 every task, without the roll-up.
+// modes 1 and 2 every task, without the roll-up; none within the
+// selling-price calculation, which has just recalculated them all.
 void recalculateTasksFirst(EstimateContext &estimate)
 {
     const RecalcState &state = recalcState(estimate);
+    // The selling-price calculation feeds the environment right after its
+    // own run over every task.
+    if (state.FromCalculPR == -1)
+        return;
     if (estimate.window().PVMode != 0) {
         RunAllTasksPanel(estimate, QStringLiteral("RECALCUL"), state.FormMDIEnv != -1);
         return;
@@ -1298,6 +1355,7 @@ void GetAllDataForEnvironnement(EstimateContext &estimate, bool LetSheetHidden, 
     }
     w.NeedEnvirRefresh = 0;
     SetNamesFromBordereau(estimate);
+    showQuotationTotal(estimate);
     estimate.workbook(kEnvironmentWorkbook).recalc();
 }
 

@@ -13,6 +13,10 @@
 // and by currency (sheet 8: C in the currency, D in the basis currency), the
 // mode cells of the totals sheet (G9, H9, C8, C9), recalculates the workbook
 // and defines the names the environment reads of the quotation's totals.
+// Every feed ends with the quotation's selling total on the totals sheet
+// (A3:C5), above the environment's own (C7), with what parts them: the
+// rounding of the unit selling prices and the forced prices; nothing while
+// the selling prices are out of date.
 //
 // A task counts when it has no sub-task and its internal quantity (its
 // quantity multiplied through its ancestors) is not 0; a line when its

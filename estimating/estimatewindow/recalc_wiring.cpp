@@ -5,6 +5,7 @@
 #include "estimating/estimate/estimate_context.h"
 
 #include "estimating/environment/environment_feed.h"
+#include "estimating/environment/environment_rate_sheets.h"
 #include "estimating/environment/environment_tabs.h"
 #include "estimating/minute/minute_opening.h"
 #include "estimating/minute/minute_row_kinds.h"
@@ -39,6 +40,7 @@ public:
         GetAllDataForEnvironnement(m_estimate, LetSheetHidden, ToDisplayPVOnly);
         FitEnvironmentTotals(m_estimate);
     }
+    void takeEnvironmentRates() override { ShowEnvironmentRateSheets(m_estimate); }
     void writeCoefficientsIntoTree() override { WriteCoeffsOfMode(m_estimate); }
     bool checkEnvironmentTotals(double &gap) override { return CheckEnvironmentTotals(m_estimate, gap); }
     void takeSellingSnapshot() override { SetActivatedTimePV(m_estimate); }

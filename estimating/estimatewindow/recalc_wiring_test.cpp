@@ -41,7 +41,8 @@ protected:
             db::Workspace workspace;
             db::Database database = workspace.openDatabase(path);
             database.execute(QStringLiteral("UPDATE HoursRates SET HoursRatesUnit = 'h', UnitPerHour = 1, "
-                                            "HoursRatesInBasisDouble = 40 WHERE LineNumberHoursRates = 1"));
+                                            "HoursRatesValue = 40, HoursRatesInBasisDouble = 40 "
+                                            "WHERE LineNumberHoursRates = 1"));
             database.execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Unit, FreeField) "
                                             "VALUES (?, 0, 'RECALC!', '')"),
                              {kFoundations});

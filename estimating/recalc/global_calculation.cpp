@@ -246,8 +246,9 @@ void CalculGlobal(EstimateContext &estimate)
         onePass(estimate);
         if (estimate.databaseIsOpen()) {
             passesWhileGap(estimate);
-            // The selling-price figures of the environment, once the prices are final.
-            if ((estimate.window().ThirdEnvirWord & 0x200) && estimate.window().GlobalPVIsWrong == 0) {
+            // The selling-price figures of the environment, and the
+            // quotation's total beside its own, once the prices are final.
+            if (estimate.window().GlobalPVIsWrong == 0) {
                 const FlagGuard global(state.FromCalculGlobal);
                 state.CalculMayGoOn = 0;
                 state.FromCalculPR = 0;

@@ -302,7 +302,12 @@ void CalculPr(EstimateContext &estimate)
         const FlagGuard silentAfterFailure(state.NoMoreMessage, 0);
         state.CalculMayGoOn = -1;
         state.FromCalculPR = -1;
+        recalcNeighbours(estimate).takeEnvironmentRates();
         RecalculateAllTasks(estimate, false);
+        // The costs just computed reach the environment's totals by kind,
+        // and view E shows them without waiting for a selling-price calculation.
+        if (state.CalculMayGoOn != 0 && estimate.databaseIsOpen())
+            recalcNeighbours(estimate).feedEnvironment(false, false);
         state.FromCalculPR = 0;
     }
     estimate.GiveFocusTOActiveControl();

@@ -38,8 +38,9 @@ void RecalculateAllTasks(EstimateContext &estimate, bool OnlyInternalQuantities)
 void RunAllTasksPanel(EstimateContext &estimate, const QString &DialogMode, bool disableWindows);
 
 // The selling-price calculation: every task recalculated, then the roll-up
-// (the tool "ID_SommePR" of the quotation views). A failed or cancelled run
-// leaves CalculMayGoOn 0 and the prices as the roll-up last left them.
+// (the tool "ID_SommePR" of the quotation views), then the environment fed
+// with the costs. A failed or cancelled run leaves CalculMayGoOn 0 and the
+// prices as the roll-up last left them.
 void CalculPr(EstimateContext &estimate);
 
 // The global calculation of the selling prices (the tools "ID_SommePV" and

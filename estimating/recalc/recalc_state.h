@@ -50,6 +50,11 @@ public:
     // GetAllDataForEnvironnement: the environment workbook fed with the
     // estimate's totals (`ToDisplayPVOnly`: only its selling-price figures).
     virtual void feedEnvironment(bool LetSheetHidden, bool ToDisplayPVOnly) = 0;
+    // The environment's rate sheets brought in line with the estimate's
+    // rates (CheckIfRatesChanged): rates changed since mark every task for
+    // recalculation, so a calculation that feeds the environment after its
+    // own run over the tasks does this first.
+    virtual void takeEnvironmentRates() {}
     // WriteCoeffInTree (mode 0) or WriteMultipleCoeffInTree (modes 1, 2).
     virtual void writeCoefficientsIntoTree() = 0;
     // CheckEnvironmentTotals: true on a gap, given in percent.

@@ -1,0 +1,121 @@
+// A contractor prices 120 plasterboards at 23,18 and reads his totals in view
+// E. "Somme des prix de revient" alone fills the environment's costs. With a
+// coefficient of 1,25 and the selling prices calculated, view E sells the
+// cost at the coefficient (2 781,60 x 1,25 = 3 477,00) while the quotation
+// sells each board at its price rounded to the cent (28,98 x 120 =
+// 3 477,60): view E shows the quotation's total beside its own, and the 0,60
+// between them as the rounding of the unit prices. The estimate saved and
+// reopened shows the same figures in both views.
+
+#include "story.h"
+
+#include "common/message_table.h"
+#include "estimating/estimate/estimate_context.h"
+#include "estimating/estimatewindow/poste.h"
+#include "platform/sheet/workbook.h"
+#include "platform/sheetview/sheet_view.h"
+
+using namespace kz;
+
+namespace {
+
+constexpr int kQuantity = 4;
+constexpr int kTotalsSheetName = 1316;
+// The totals sheet of view E: the quotation's total and its rounding above
+// the environment's selling total (C7) and cost total (H7), the coefficient in C10.
+constexpr int kQuotationTotalRow = 3, kRoundingRow = 4, kSellingTotalRow = 7, kCoefficientRow = 10;
+constexpr int kLabelColumn = 1, kAmountColumn = 3, kCostColumn = 8;
+constexpr int kMsgQuotationTotal = 9982, kMsgRounding = 9983;
+
+class EnvironmentTotalsStory : public Story
+{
+protected:
+    // View E's totals sheet brought to the screen.
+    void showTotals()
+    {
+        click("ID_Feuilled'environnement");
+        ASSERT_EQ(window().TheWhereAmI(), View::E);
+        clickSheetTab(msg(kTotalsSheetName));
+    }
+    void backToTheTree()
+    {
+        click("ID_Gestionnairedeposte");
+        ASSERT_EQ(window().TheWhereAmI(), View::A);
+        ASSERT_TRUE(waitForWindow());
+    }
+    // An amount as shown, without the blanks that group its thousands.
+    QString amountShown(int row, int column)
+    {
+        return shown(row, column).remove(QChar(0x202F)).remove(QChar(0xA0)).remove(QLatin1Char(' '));
+    }
+    // What view E's totals sheet shows: the selling and cost totals, then
+    // the quotation's lines (label and amount).
+    QStringList totalsShown()
+    {
+        return {amountShown(kSellingTotalRow, kAmountColumn), amountShown(kSellingTotalRow, kCostColumn),
+                shown(kQuotationTotalRow, kLabelColumn), amountShown(kQuotationTotalRow, kAmountColumn),
+                shown(kRoundingRow, kLabelColumn), amountShown(kRoundingRow, kAmountColumn)};
+    }
+    static QStringList totalsWith(const char *selling, const char *cost, const char *quotation, const char *rounding)
+    {
+        return {QString::fromLatin1(selling), QString::fromLatin1(cost), msg(kMsgQuotationTotal),
+                QString::fromLatin1(quotation), msg(kMsgRounding), QString::fromLatin1(rounding)};
+    }
+};
+
+} // namespace
+
+TEST_F(EnvironmentTotalsStory, ViewEAndTheQuotationShowOneTotalWithItsRounding)
+{
+    startProgram();
+    const QString path = newEstimate(QStringLiteral("Cloisons.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    const QString boards = treeOutline().value(1).trimmed();
+    priceByMinute(boards, "Plaque de plâtre BA13", "1", "23,18");
+    typeInto(rowOfTask(boards), kQuantity, QStringLiteral("120"));
+    ASSERT_TRUE(waitForWindow());
+
+    // The cost calculation alone: view E's totals hold the costs at once.
+    click("ID_SommePR");
+    ASSERT_TRUE(waitForWindow());
+    showTotals();
+    const QStringList atCost = totalsShown();
+    EXPECT_EQ(atCost.mid(0, 2), (QStringList{"2781,60", "2781,60"})) << atCost.join('|').toStdString();
+    snapshot("totals-1-costs");
+
+    // A coefficient of 1,25 and the selling prices: 28,975 a board, 28,98 as sold.
+    typeInto(kCoefficientRow, kAmountColumn, QStringLiteral("1,25"));
+    backToTheTree();
+    click("ID_SommePV");
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_EQ(pricesShown(boards), (QStringList{"2781.6", "28.98", "3477.6"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"2781.6", "3477.6", "3477.6"}));
+    showTotals();
+    const QStringList expected = totalsWith("3477,00", "2781,60", "3477,60", "0,60");
+    EXPECT_EQ(totalsShown(), expected);
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    snapshot("totals-2-rounding-shown");
+    backToTheTree();
+
+    saveCloseAndReopen(path);
+    EXPECT_EQ(pricesShown(boards), (QStringList{"2781.6", "28.98", "3477.6"}));
+    EXPECT_EQ(pricesShown({}), (QStringList{"2781.6", "3477.6", "3477.6"}));
+    showTotals();
+    EXPECT_EQ(totalsShown(), expected);
+    // Calculated again: the same figures.
+    backToTheTree();
+    click("ID_SommePV");
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_EQ(pricesShown({}), (QStringList{"2781.6", "3477.6", "3477.6"}));
+    showTotals();
+    EXPECT_EQ(totalsShown(), expected);
+
+    // A hundred boards and the cost calculation alone: view E follows.
+    backToTheTree();
+    typeInto(rowOfTask(boards), kQuantity, QStringLiteral("100"));
+    click("ID_SommePR");
+    ASSERT_TRUE(waitForWindow());
+    showTotals();
+    // 2 318 x 1,25 = 2 897,50 in view E, 28,98 x 100 = 2 898 in the quotation.
+    EXPECT_EQ(totalsShown(), totalsWith("2897,50", "2318,00", "2898,00", "0,50"));
+}
