@@ -229,6 +229,7 @@ bool ArticleBrowserCore::open(const QString &path, int folderNumber)
     m_path = path.trimmed(); // as the file system spells it
     m_folderNumber = std::clamp(folderNumber, 1, 10);
     m_notWritable = false;
+    m_connectionLost = false;
     m_pattern.clear();
     m_page.clear();
     db::Workspace &workspace = m_workspace;
@@ -584,6 +585,16 @@ ArticlePageRow ArticleBrowserCore::readRow()
     }
     const QString quantity = m_selection.quantityOf(row.bookmark);
     row.cells[1] = quantity;
+    row.read = QList<Value>(m_fieldCount);
+    for (int column = 2; column <= gridColumns(); ++column) {
+        const int field = fieldOfColumn(column);
+        if (field < 0)
+            continue;
+        try {
+            row.read[field] = m_recordset.value(field);
+        } catch (const Error &) {
+        }
+    }
     return row;
 }
 
@@ -996,11 +1007,22 @@ bool ArticleBrowserCore::checkFullRights(bool silent)
         m_recordset.edit();
         m_recordset.update();
     };
+    const auto serverGone = [this, silent] {
+        m_connectionLost = true;
+        if (!silent)
+            showMessage(msg(3286), MessageIcon::Exclamation, msg(4738));
+        return false;
+    };
+    if (m_connectionLost && !reconnect())
+        return serverGone();
     bool passed = true;
     try {
         testWrite(false);
-    } catch (const Error &) {
+    } catch (const Error &error) {
         passed = false;
+        // A server restarted since the last write answers a new connection.
+        if (error.number() == db::engine::kNetworkError && !reconnect())
+            return serverGone();
     }
     if (!passed) {
         try {
@@ -1012,6 +1034,8 @@ bool ArticleBrowserCore::checkFullRights(bool silent)
             testWrite(true);
             passed = true;
         } catch (const Error &error) {
+            if (error.number() == db::engine::kNetworkError)
+                return serverGone();
             if (!silent)
                 showMessage(msg(6930) + QStringLiteral("\r\r") + error.description(), MessageIcon::Exclamation,
                             msg(4738));
@@ -1071,73 +1095,198 @@ void ArticleBrowserCore::rereadRow(int row, const QString &bookmark)
     }
 }
 
+int ArticleBrowserCore::fieldOfColumn(int column) const
+{
+    // Columns 2 to 13 write the same fields in every kind of database.
+    static constexpr int kFieldOfColumn[] = {-1,        -1,       kDescription, kReference,  kFamilly,  kUserKey,   kSupplier,
+                                             kUnit,     kHardPrice, kCurrencies, kSupplyKind, kPriceOff, kWorkTime, kKindOfWork};
+    if (column >= 2 && column < int(std::size(kFieldOfColumn)))
+        return kFieldOfColumn[column];
+    if (column == 14)
+        return m_forcedPrice && m_fieldCount > kField24 ? kField24 : -1;
+    if (m_extended && m_fieldCount > kExtendedGridColumns && m_displayMode == 1)
+        return column >= kField25 && column <= kExtendedGridColumns ? column : -1;
+    if ((column == 15 || column == 16) && m_virtual && m_fieldCount > kField26)
+        return column == 15 ? kField25 : kField26;
+    if ((column == 15 || column == 16) && m_priceLibrary && m_fieldCount > kField25)
+        return column == 15 ? kField24 : kField25;
+    return -1;
+}
+
+Value ArticleBrowserCore::storedValueOf(int column, const QString &typed) const
+{
+    const QString text = QuotesToApostrophes(typed);
+    const double number = TextToDouble(text);
+    const auto code = [number] { return Value(qint64(std::clamp(number, 0.0, 99.0))); };
+    static constexpr int kKeyLimits[] = {254, 50, 20, 20, 20};
+    if (column >= 2 && column <= 6)
+        return Value(text.left(kKeyLimits[column - 2]));
+    switch (column) {
+    case 7: return Value(text.left(10));
+    case 8: return Value(clampAmount(number));
+    case 9: return m_currencyText ? Value(text.trimmed().toUpper().left(3)) : code();
+    case 10: return code();
+    case 11: return Value(std::clamp(number, 0.0, 99.0));
+    case 12: return Value(clampAmount(number));
+    case 13: return code();
+    case 14: {
+        const double forced = std::min(number, kMaxAmount);
+        return Value(forced < 0 && forced != -1 ? 0.0 : forced);
+    }
+    default: break;
+    }
+    if (m_extended) {
+        if (column == 25 || column == 26)
+            return Value(std::clamp(number, 0.0, 5.0));
+        if (column == kComment)
+            return Value(text.left(250));
+        return Value(std::clamp(number, kMinAmount, kMaxAmount));
+    }
+    if (m_virtual)
+        return column == 15 ? Value(qint64(std::clamp(number, 1.0, 10.0))) : Value(text.left(254));
+    return Value(clampAmount(number)); // a price library's own price and time
+}
+
+// The write-back stores what the user changed and nothing else. The page
+// row keeps the values the user saw; Edit locks the record and reads it as
+// it now stands, so between the comparison below and the update nobody else
+// writes it. A field the user changed that another user changed meanwhile is
+// refused rather than overwritten, unless the other user wrote the very same
+// value; the fields the user did not change are left as the record holds
+// them, whoever wrote them.
+ArticleBrowserCore::WriteOutcome ArticleBrowserCore::writeFields(const QString &bookmark,
+                                                                 const QList<QPair<int, Value>> &changes,
+                                                                 const QList<Value> &read)
+{
+    const auto outcomeOf = [](const Error &error) {
+        switch (error.number()) {
+        case db::engine::kNetworkError: return WriteOutcome::ConnectionLost;
+        case db::engine::kDataChanged: return WriteOutcome::Changed;
+        case db::engine::kLockedByUser: return WriteOutcome::Locked;
+        case db::engine::kRecordDeleted:
+        case db::engine::kInvalidBookmark:
+        case db::engine::kNoCurrentRecord: return WriteOutcome::Gone;
+        default: return WriteOutcome::Refused;
+        }
+    };
+    try {
+        m_recordset.setBookmark(bookmark);
+        if (m_recordset.eof() || m_recordset.bof())
+            return WriteOutcome::Gone;
+        m_recordset.edit();
+        for (const auto &[field, value] : changes) {
+            const Value now = m_recordset.value(field);
+            if (!(now == read.value(field)) && !(now == value)) {
+                cancelEdit();
+                return WriteOutcome::Changed;
+            }
+        }
+        for (const auto &[field, value] : changes)
+            m_recordset.setValue(field, value);
+        m_recordset.setValue(kAlterDate, Value(db::dateSerial(QDate::currentDate())));
+        m_recordset.setValue(kLastUser, Value(userStamp()));
+        m_recordset.update();
+    } catch (const Error &error) {
+        cancelEdit();
+        return outcomeOf(error);
+    }
+    return WriteOutcome::Written;
+}
+
+bool ArticleBrowserCore::reconnect()
+{
+    const QList<ArticlePageRow> page = m_page;
+    const ArticleKeyArray first = page.isEmpty() ? ArticleKeyArray{} : page.front().keys();
+    try {
+        m_recordset.close();
+    } catch (const Error &) {
+    }
+    try {
+        m_database.close();
+    } catch (const Error &) {
+    }
+    m_recordset = {};
+    m_database = {};
+    try {
+        m_database = m_workspace.openDatabase(m_path, {false, m_notWritable, {}});
+        m_recordset = m_database.openTable(QStringLiteral("Articles"));
+    } catch (const Error &) {
+        m_connectionLost = true;
+        return false;
+    }
+    m_connectionLost = false;
+    bool failed = false;
+    if (m_pattern.trimmed().isEmpty() || !openRecordsetForPattern(first, failed))
+        openTableRecordset(first, failed);
+    // A table's bookmarks name its records; a filtered set's name places in
+    // it, which articles added or deleted meanwhile may have shifted: its
+    // rows are found again by the keys they were read with.
+    m_page = page;
+    if (!isTable()) {
+        for (ArticlePageRow &row : m_page) {
+            ArticleKeyArray keys;
+            for (int field = 0; field <= kSupplier; ++field)
+                keys[size_t(field)] = row.read.value(field).toString();
+            try {
+                row.bookmark = m_recordset.findFirst(keyCondition(), keyConditionParams(keys)) ? m_recordset.bookmark()
+                                                                                                  : QString();
+            } catch (const Error &) {
+                row.bookmark.clear();
+            }
+        }
+    }
+    return true;
+}
+
 bool ArticleBrowserCore::writeRow(int row, QStringList cells)
 {
     if (row < 1 || row > m_page.size()) {
         showMessage(msg(3288), MessageIcon::Critical, msg(2277));
         return false;
     }
-    const QString bookmark = m_page[row - 1].bookmark;
-    try {
-        m_recordset.setBookmark(bookmark);
-        if (m_recordset.eof() || m_recordset.bof())
-            throw Error(3167, QString());
-    } catch (const Error &) {
-        showMessage(msg(3288), MessageIcon::Critical, msg(2277));
+    if (m_connectionLost && !reconnect()) {
+        showMessage(msg(3286), MessageIcon::Exclamation, msg(2277));
         return false;
     }
-    while (cells.size() <= gridColumns())
-        cells << QString();
-    for (QString &cell : cells)
-        cell = QuotesToApostrophes(cell);
-    const auto number = [&](int column) { return TextToDouble(cells[column]); };
-    try {
-        m_recordset.edit();
-        static constexpr int kTextLimits[] = {254, 50, 20, 20, 20};
-        for (int field = 0; field <= kSupplier; ++field)
-            m_recordset.setValue(field, Value(cells[field + 2].left(kTextLimits[field])));
-        m_recordset.setValue(kUnit, Value(cells[7].left(10)));
-        m_recordset.setValue(kHardPrice, Value(clampAmount(number(8))));
-        if (m_currencyText)
-            m_recordset.setValue(kCurrencies, Value(cells[9].trimmed().toUpper().left(3)));
+    const ArticlePageRow shown = m_page[row - 1];
+    // What the user changed: the cells that differ from the page.
+    QList<QPair<int, Value>> changes;
+    for (int column = 2; column < cells.size() && column <= gridColumns(); ++column) {
+        const int field = fieldOfColumn(column);
+        if (field >= 0 && cells[column] != shown.cells.value(column))
+            changes.append({field, storedValueOf(column, cells[column])});
+    }
+    if (changes.isEmpty())
+        return true; // the same text typed again: nothing to write
+    WriteOutcome outcome = writeFields(shown.bookmark, changes, shown.read);
+    if (outcome == WriteOutcome::ConnectionLost) {
+        // A server restarted since the last write answers a new connection.
+        if (reconnect())
+            outcome = writeFields(m_page[row - 1].bookmark, changes, shown.read);
         else
-            m_recordset.setValue(kCurrencies, Value(qint64(std::clamp(number(9), 0.0, 99.0))));
-        m_recordset.setValue(kSupplyKind, Value(qint64(std::clamp(number(10), 0.0, 99.0))));
-        m_recordset.setValue(kPriceOff, Value(std::clamp(number(11), 0.0, 99.0)));
-        m_recordset.setValue(kWorkTime, Value(clampAmount(number(12))));
-        m_recordset.setValue(kKindOfWork, Value(qint64(std::clamp(number(13), 0.0, 99.0))));
-        if (m_forcedPrice && m_fieldCount > kField24) {
-            double forced = std::min(number(14), kMaxAmount);
-            if (forced < 0 && forced != -1)
-                forced = 0;
-            m_recordset.setValue(kField24, Value(forced));
-        }
-        if (m_extended && m_fieldCount > kExtendedGridColumns && m_displayMode == 1) {
-            m_recordset.setValue(kField25, Value(std::clamp(number(25), 0.0, 5.0)));
-            m_recordset.setValue(kField26, Value(std::clamp(number(26), 0.0, 5.0)));
-            m_recordset.setValue(kComment, Value(cells[27].left(250)));
-            for (int field = kFirstExtendedColumn; field <= kExtendedGridColumns; ++field)
-                m_recordset.setValue(field, Value(std::clamp(number(field), kMinAmount, kMaxAmount)));
-        } else if (m_virtual && m_fieldCount > kField26) {
-            m_recordset.setValue(kField25, Value(qint64(std::clamp(number(15), 1.0, 10.0))));
-            m_recordset.setValue(kField26, Value(cells[16].left(254)));
-        } else if (m_priceLibrary && m_fieldCount > kField25) {
-            m_recordset.setValue(kField24, Value(clampAmount(number(15))));
-            m_recordset.setValue(kField25, Value(clampAmount(number(16))));
-        }
-        m_recordset.setValue(kAlterDate, Value(db::dateSerial(QDate::currentDate())));
-        m_recordset.setValue(kLastUser, Value(userStamp()));
-    } catch (const Error &) {
-        cancelEdit();
-        showMessage(msg(3289), MessageIcon::Critical, msg(2278));
-        return false;
+            m_connectionLost = true;
     }
-    try {
-        m_recordset.update();
-    } catch (const Error &) {
-        cancelEdit();
-    }
-    rereadRow(row, bookmark);
+    if (outcome == WriteOutcome::ConnectionLost)
+        m_connectionLost = true;
+    if (outcome != WriteOutcome::ConnectionLost && !m_page[row - 1].bookmark.isEmpty())
+        rereadRow(row, m_page[row - 1].bookmark);
+    static constexpr struct
+    {
+        WriteOutcome outcome;
+        int text, title;
+        MessageIcon icon;
+    } kRefusals[] = {
+        {WriteOutcome::Changed, 3197, 2277, MessageIcon::Exclamation},
+        {WriteOutcome::Locked, 3287, 2277, MessageIcon::Exclamation},
+        {WriteOutcome::ConnectionLost, 3286, 2277, MessageIcon::Exclamation},
+        {WriteOutcome::Gone, 3288, 2277, MessageIcon::Critical},
+        {WriteOutcome::Refused, 3289, 2278, MessageIcon::Critical},
+    };
+    for (const auto &refusal : kRefusals)
+        if (refusal.outcome == outcome) {
+            showMessage(msg(refusal.text), refusal.icon, msg(refusal.title));
+            return false;
+        }
     return true;
 }
 

@@ -38,11 +38,15 @@ inline constexpr int kExtendedGridColumns = 87;
 inline constexpr int kFirstExtendedColumn = 28;
 
 // One row of the page: the cells of grid columns 1 to 16 (index = column;
-// index 0 unused) and the article's bookmark.
+// index 0 unused), the article's bookmark, and the stored values of the
+// fields the cells show, as they were read (index = field ordinal; Null for
+// a field not shown). A write-back compares them with the record as it now
+// stands.
 struct ArticlePageRow
 {
     QString bookmark;
     QStringList cells;
+    QList<db::Value> read;
     ArticleKeyArray keys() const;
 };
 
@@ -259,10 +263,19 @@ public:
     // downloaded database; true when the user agrees or no question is due.
     bool confirmDatabaseWrite();
     bool writeConfirmed() const { return m_writeConfirmed; }
-    // Writes row `row` as the grid holds it after the cell `column` was
-    // typed, normalised as stored; the row is read back into the page.
-    // False (after its message) when nothing was written.
+    // Writes row `row` as the grid holds it after a cell was typed: the
+    // cells that differ from the page are normalised and stored, every other
+    // field keeps what the record holds now (another user may have written
+    // it). A changed field that another user changed since the row was read
+    // is not overwritten: nothing is written and message 3197 says so. A
+    // server that no longer answers is reconnected once; when it still does
+    // not answer, message 3286 says so and the next write tries again. Once
+    // a write was tried the row is read back into the page; a row typed as
+    // it was shown writes nothing. False (after its message) when a write
+    // was refused.
     bool writeRow(int row, QStringList cells);
+    // The server stopped answering: the next write reconnects first.
+    bool connectionLost() const { return m_connectionLost; }
     // Empties the article's attached text (DataTextString) or calculation
     // sheet (SpreadSheet) on page row `row`; false when it cannot.
     bool clearAttachment(int row, const QString &field);
@@ -371,6 +384,21 @@ private:
     // table, the last one before it when none follows); false when none.
     bool seekSortKey(const QString &key);
     ArticlePageRow readRow();
+    // The field grid column `column` shows and writes for this kind of
+    // database in the current mode; -1 for a column that writes none.
+    int fieldOfColumn(int column) const;
+    // The value a text typed into `column` is stored as: cut, clamped,
+    // upper-cased as the column wants.
+    db::Value storedValueOf(int column, const QString &text) const;
+    enum class WriteOutcome { Written, Changed, Locked, Gone, Refused, ConnectionLost };
+    // Stores `changes` (field, value) into the record at `bookmark`, unless
+    // one of those fields no longer holds what `read` says.
+    WriteOutcome writeFields(const QString &bookmark, const QList<QPair<int, db::Value>> &changes,
+                             const QList<db::Value> &read);
+    // A fresh connection to the database after the server went away, the
+    // recordset opened again on the same index and pattern and the page's
+    // bookmarks found again; false when the server still does not answer.
+    bool reconnect();
     // Cancels the edit under way; a failure to cancel is ignored.
     void cancelEdit();
     // Reads page row `row` again from the article at `bookmark`, if it is still there.
@@ -403,6 +431,7 @@ private:
     bool m_notWritable = false;
     bool m_treeTable = false;
     bool m_writeConfirmed = false;
+    bool m_connectionLost = false;
     QStringList m_extendedNames; // by grid column, 0 to 99
     QString m_extendedOptions;
     bool m_discountCode = false;
