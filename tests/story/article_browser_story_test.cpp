@@ -3,7 +3,8 @@
 // quantities, changes a price in edit mode and adds an article; the idle
 // browser shrinks, lets go of its file and comes back on its article; closed
 // and reopened it is where it was left; a colleague with read rights only
-// cannot change it.
+// cannot change it; a colleague editing the same list at the same time keeps
+// his changes, and a price he changed first is not overwritten.
 
 #include "story.h"
 
@@ -773,6 +774,67 @@ TEST_F(ArticleBrowserStory, AnEmptyPriceListSaysHowToAddItsFirstArticle)
     EXPECT_EQ(databaseRows(path, QStringLiteral("SELECT Description FROM Articles")),
               QList<QStringList>{{"Parpaing creux 20x20x50"}});
     clickTool(browser, "ID_Quitter");
+    settle();
+    quitProgram();
+}
+
+// A colleague works on the same price list from his own computer while the
+// contractor's browser shows it: he raises the mixer's price and changes the
+// simple tap's labour time. The contractor changes the simple tap's
+// description: the colleague's time stays. He then types a price on the
+// mixer as his row still shows it: he is told that the colleague changed it,
+// and the row shows the colleague's price; typed again, his price is stored.
+// Closed and reopened, the browser shows every change of both.
+TEST_F(ArticleBrowserStory, AColleaguesChangesToTheSameListAreKeptOrTheUserIsToldOfThem)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    const QString path = priceList();
+    ListArtMatrix &browser = openPriceList();
+    onMixer(browser);
+    clickTool(browser, "ID_EditMode");
+    const int mixer = browserRowShowing(browser, "Robinet mitigeur");
+    const int tap = browserRowShowing(browser, "Robinet simple");
+    ASSERT_GT(mixer, 0);
+    ASSERT_GT(tap, 0);
+    EXPECT_EQ(browser.shown(mixer, 8), DotToDecimalSeparator("79.900"));
+
+    // The colleague's two changes, through his own connection.
+    setArticleField(path, "Robinet mitigeur", "HardPrice", 82.0);
+    setArticleField(path, "Robinet simple", "WorkTime", 0.75);
+
+    m_prompts->clear();
+    typeInCell(browser, tap, 2, QStringLiteral("Robinet simple chrome"));
+    ASSERT_TRUE(waitUntil([&] { return !storedField(path, "Robinet simple chrome", "WorkTime").isNull(); }));
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(storedField(path, "Robinet simple chrome", "WorkTime").toDouble(), 0.75);
+    EXPECT_EQ(browser.shown(tap, 12), DotToDecimalSeparator("0.7500"));
+
+    typeInCell(browser, mixer, 8, QStringLiteral("84,50"));
+    ASSERT_TRUE(waitUntil([&] { return !m_prompts->messageTexts().isEmpty(); }));
+    EXPECT_EQ(m_prompts->messageTexts(), QStringList{msg(3197)});
+    EXPECT_EQ(browser.shown(mixer, 8), DotToDecimalSeparator("82.000"));
+    EXPECT_DOUBLE_EQ(storedPrice(path, "Robinet mitigeur"), 82);
+
+    m_prompts->clear();
+    typeInCell(browser, mixer, 8, QStringLiteral("84,50"));
+    ASSERT_TRUE(waitUntil([&] { return storedPrice(path, "Robinet mitigeur") != 82; }));
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(storedPrice(path, "Robinet mitigeur"), 84.5);
+    clickTool(browser, "ID_Quitter");
+    settle();
+
+    ListArtMatrix &again = openPriceList();
+    onMixer(again);
+    clickTool(again, "ID_EditMode");
+    const int mixerAgain = browserRowShowing(again, "Robinet mitigeur");
+    const int tapAgain = browserRowShowing(again, "Robinet simple chrome");
+    ASSERT_GT(mixerAgain, 0);
+    ASSERT_GT(tapAgain, 0);
+    EXPECT_EQ(again.shown(mixerAgain, 8), DotToDecimalSeparator("84.500"));
+    EXPECT_EQ(again.shown(tapAgain, 12), DotToDecimalSeparator("0.7500"));
+    EXPECT_EQ(again.shown(tapAgain, 8), DotToDecimalSeparator("31.500"));
+    clickTool(again, "ID_Quitter");
     settle();
     quitProgram();
 }
