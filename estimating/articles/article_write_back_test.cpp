@@ -240,6 +240,61 @@ TEST_P(ArticleWriteBack, RaisesOfOnePriceByTwoProcessesAreKeptOrRefusedWithTheir
                                                      << theirs.line().toStdString();
 }
 
+// Whatever the user types into a text column is stored and shown again
+// with every character: accents, the Windows code page's own letters (œ, €,
+// ’), letters beyond it and beyond the first plane of Unicode.
+TEST_P(ArticleWriteBack, EveryTypedTextKeepsEveryCharacter)
+{
+    const struct
+    {
+        int column;
+        const char *field;
+        const char *typed;
+    } cases[] = {
+        {4, "Familly", "Plâtrerie"},
+        {2, "Description", "Cœur de cloison – 72/48 ’BA13’ à 5 € ½"},
+        {6, "Supplier", "Łódź Ştefan Ærø"},
+        {5, "UserDefinedField", "石膏ボード"},
+        {3, "Reference", "Brique 🧱 n° 3"},
+        {7, "Unit", "m²"},
+        {4, "Familly", "ÀÂÄÇÉÈÊËÎÏÔÖÙÛÜŸ"},
+    };
+    ArticleBrowserCore browser;
+    ASSERT_TRUE(openForEditing(browser, m_list));
+    ScopedScriptedPrompts prompts;
+    const int row = rowOf(browser, "VIS"); // the row stays with its article while its keys change
+    ASSERT_GT(row, 0);
+    for (const auto &c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(typed.toStdString());
+        QStringList cells = browser.page()[row - 1].cells;
+        cells[c.column] = typed;
+        ASSERT_TRUE(browser.writeRow(row, cells)) << prompts->messageTexts().join('|').toStdString();
+        EXPECT_EQ(browser.page()[row - 1].cells[c.column], typed);
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(m_list);
+        db::Recordset stored = database.openRecordset(
+            QStringLiteral("SELECT %1 FROM Articles WHERE HardPrice = 5").arg(QLatin1String(c.field)), {},
+            db::RecordsetType::Snapshot);
+        ASSERT_FALSE(stored.eof());
+        EXPECT_EQ(stored.value(0).toString(), typed);
+    }
+    browser.close();
+    // Opened again, the browser shows them as typed.
+    ASSERT_TRUE(openForEditing(browser, m_list));
+    bool found = false;
+    for (const ArticlePageRow &row : browser.page())
+        if (row.cells[2] == QString::fromUtf8("Cœur de cloison – 72/48 ’BA13’ à 5 € ½")) {
+            found = true;
+            EXPECT_EQ(row.cells[3], QString::fromUtf8("Brique 🧱 n° 3"));
+            EXPECT_EQ(row.cells[4], QString::fromUtf8("ÀÂÄÇÉÈÊËÎÏÔÖÙÛÜŸ"));
+            EXPECT_EQ(row.cells[5], QString::fromUtf8("石膏ボード"));
+            EXPECT_EQ(row.cells[6], QString::fromUtf8("Łódź Ştefan Ærø"));
+            EXPECT_EQ(row.cells[7], QString::fromUtf8("m²"));
+        }
+    EXPECT_TRUE(found);
+}
+
 // The server stops under an open browser: a write says that the server
 // cannot be reached (not that a value was refused) and nothing is written;
 // once it answers again, the same browser writes without being reopened.

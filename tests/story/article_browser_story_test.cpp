@@ -3,7 +3,8 @@
 // quantities, changes a price in edit mode and adds an article; the idle
 // browser shrinks, lets go of its file and comes back on its article; closed
 // and reopened it is where it was left; a colleague with read rights only
-// cannot change it; a colleague editing the same list at the same time keeps
+// cannot change it; accented families and units are kept as typed; a
+// colleague editing the same list at the same time keeps
 // his changes, and a price he changed first is not overwritten.
 
 #include "story.h"
@@ -87,6 +88,20 @@ protected:
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
+    }
+    // Types `text` on the grid's current cell as a French keyboard does: the
+    // first key opens the cell's editor, each key carries its character.
+    static void typeOnCell(ListArtMatrix &browser, int row, int column, const QString &text)
+    {
+        clickRow(browser, row, column);
+        for (const QChar c : text) {
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &browser.grid();
+            if (c.unicode() < 128)
+                QTest::keyClick(target, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     }
     static db::Value storedField(const QString &path, const QString &description, const QString &field)
     {
@@ -834,6 +849,43 @@ TEST_F(ArticleBrowserStory, AColleaguesChangesToTheSameListAreKeptOrTheUserIsTol
     EXPECT_EQ(again.shown(mixerAgain, 8), DotToDecimalSeparator("84.500"));
     EXPECT_EQ(again.shown(tapAgain, 12), DotToDecimalSeparator("0.7500"));
     EXPECT_EQ(again.shown(tapAgain, 8), DotToDecimalSeparator("31.500"));
+    clickTool(again, "ID_Quitter");
+    settle();
+    quitProgram();
+}
+
+// The contractor types French words into his price list: the family
+// "Plâtrerie", a unit "m²", a description with "œ" and "€". Closed and
+// reopened, the browser shows them as typed, and the file holds them.
+TEST_F(ArticleBrowserStory, AccentedTextsTypedIntoThePriceListComeBackAsTyped)
+{
+    startProgram();
+    newEstimate(QStringLiteral("Maison Dupont.DVZ"));
+    const QString path = priceList();
+    ListArtMatrix &browser = openPriceList();
+    onMixer(browser);
+    clickTool(browser, "ID_EditMode");
+    const int mixer = browserRowShowing(browser, "Robinet mitigeur");
+    ASSERT_GT(mixer, 0);
+    const QString description = QString::fromUtf8("Robinet mitigeur chromé – cœur céramique, 5 €");
+    typeOnCell(browser, mixer, 4, QString::fromUtf8("Plâtrerie"));
+    ASSERT_TRUE(waitUntil([&] { return storedField(path, "Robinet mitigeur", "Familly").toString() != "PL"; }));
+    typeOnCell(browser, mixer, 7, QString::fromUtf8("m²"));
+    ASSERT_TRUE(waitUntil([&] { return storedField(path, "Robinet mitigeur", "Unit").toString() != "u"; }));
+    typeOnCell(browser, mixer, 2, description);
+    ASSERT_TRUE(waitUntil([&] { return !storedField(path, description, "Familly").isNull(); }));
+    EXPECT_EQ(storedField(path, description, "Familly").toString(), QString::fromUtf8("Plâtrerie"));
+    EXPECT_EQ(storedField(path, description, "Unit").toString(), QString::fromUtf8("m²"));
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << m_prompts->messageTexts().join('|').toStdString();
+    clickTool(browser, "ID_Quitter");
+    settle();
+
+    ListArtMatrix &again = openPriceList();
+    onMixer(again);
+    const int shown = browserRowShowing(again, description);
+    ASSERT_GT(shown, 0);
+    EXPECT_EQ(again.shown(shown, 4), QString::fromUtf8("Plâtrerie"));
+    EXPECT_EQ(again.shown(shown, 7), QString::fromUtf8("m²"));
     clickTool(again, "ID_Quitter");
     settle();
     quitProgram();
