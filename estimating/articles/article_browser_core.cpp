@@ -1259,16 +1259,14 @@ bool ArticleBrowserCore::writeRow(int row, QStringList cells)
     if (changes.isEmpty())
         return true; // the same text typed again: nothing to write
     WriteOutcome outcome = writeFields(shown.bookmark, changes, shown.read);
-    if (outcome == WriteOutcome::ConnectionLost) {
-        // A server restarted since the last write answers a new connection.
-        if (reconnect())
-            outcome = writeFields(m_page[row - 1].bookmark, changes, shown.read);
-        else
-            m_connectionLost = true;
-    }
+    // A server restarted since the last write answers a new connection. Had
+    // the lost write reached it, the retry finds the user's own values there,
+    // which is no one else's change.
+    if (outcome == WriteOutcome::ConnectionLost && reconnect())
+        outcome = writeFields(m_page[row - 1].bookmark, changes, shown.read);
     if (outcome == WriteOutcome::ConnectionLost)
         m_connectionLost = true;
-    if (outcome != WriteOutcome::ConnectionLost && !m_page[row - 1].bookmark.isEmpty())
+    else if (!m_page[row - 1].bookmark.isEmpty())
         rereadRow(row, m_page[row - 1].bookmark);
     static constexpr struct
     {
