@@ -161,8 +161,12 @@ bool ArticleGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
     if (!m_browser.writeAllowedInCell(index.column() + 1, true))
         return false;
     // Only a row showing an article is typed on; an empty database says how
-    // to add its first article.
-    if (!m_browser.m_core.positionOnRow(index.row() + 1)) {
+    // to add its first article. A row of a server that stopped answering is
+    // typed on all the same: its write reconnects, or says that the server
+    // cannot be reached.
+    const int row = index.row() + 1;
+    if (!m_browser.m_core.positionOnRow(row)
+        && !(m_browser.m_core.connectionLost() && row <= m_browser.m_core.rowCount())) {
         if (m_browser.m_core.rowCount() == 0)
             showMessage(msg(2693), MessageIcon::Information, msg(942));
         return false;

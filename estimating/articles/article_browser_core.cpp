@@ -650,7 +650,9 @@ bool ArticleBrowserCore::positionOnRow(int row)
     try {
         m_recordset.setBookmark(m_page[row - 1].bookmark);
         return !m_recordset.eof() && !m_recordset.bof();
-    } catch (const Error &) {
+    } catch (const Error &error) {
+        if (error.number() == db::engine::kNetworkError)
+            m_connectionLost = true;
         return false;
     }
 }

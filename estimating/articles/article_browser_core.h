@@ -205,7 +205,8 @@ public:
     // The first row showing these five keys; 0 when none.
     int rowOf(const ArticleKeyArray &keys) const;
     // Puts the recordset on the article of page row `row` (1-based); false
-    // when the row shows none or the article is gone.
+    // when the row shows none or the article is gone, or when the server
+    // does not answer (connectionLost() then tells so).
     bool positionOnRow(int row);
     // A field of the current article; Null when there is none.
     db::Value currentValue(int field) const;
