@@ -5,7 +5,8 @@
 // sells each board at its price rounded to the cent (28,98 x 120 =
 // 3 477,60): view E shows the quotation's total beside its own, and the 0,60
 // between them as the rounding of the unit prices. The estimate saved and
-// reopened shows the same figures in both views.
+// reopened shows the same figures in both views. A change of the price mode
+// he refuses leaves his prices as they were.
 
 #include "story.h"
 
@@ -118,4 +119,45 @@ TEST_F(EnvironmentTotalsStory, ViewEAndTheQuotationShowOneTotalWithItsRounding)
     showTotals();
     // 2 318 x 1,25 = 2 897,50 in view E, 28,98 x 100 = 2 898 in the quotation.
     EXPECT_EQ(totalsShown(), totalsWith("2897,50", "2318,00", "2898,00", "0,50"));
+}
+
+// In mode 2 a coefficient read from another sheet makes leaving the mode
+// ask first. "Non" keeps the mode and the prices as they were, up to date;
+// "Oui" changes the mode and leaves the prices to calculate again.
+TEST_F(EnvironmentTotalsStory, RefusingToLeaveTheModeKeepsThePricesUpToDate)
+{
+    constexpr int kHoursSheet = 3, kKindOneRow = 5, kHoursCoefficientColumn = 9;
+    startProgram();
+    newEstimate(QStringLiteral("Modes.DVZ"));
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    const QString walls = treeOutline().value(1).trimmed();
+    priceByMinute(walls, "Parpaings", "10", "11,5");
+    showTotals();
+    choose("ID_Mode", 2);
+    ASSERT_EQ(estimate().window().PVMode, 2) << m_prompts->messageTexts().join('|').toStdString();
+    clickSheetTab(estimate().workbook(1).sheetName(kHoursSheet));
+    typeInto(kKindOneRow, kHoursCoefficientColumn, QStringLiteral("='%1'!C10").arg(msg(kTotalsSheetName)));
+    backToTheTree();
+    click("ID_SommePV");
+    ASSERT_TRUE(waitForWindow());
+    ASSERT_EQ(pricesShown(walls), (QStringList{"115", "115", "115"}));
+
+    // In view E he chooses mode 0, and answers "Non" to the question.
+    showTotals();
+    m_prompts->clear();
+    m_prompts->queueAnswer(MessageAnswer::No);
+    choose("ID_Mode", 0);
+    EXPECT_EQ(m_prompts->messageTexts().size(), 1) << "the question";
+    EXPECT_EQ(estimate().window().PVMode, 2);
+    EXPECT_EQ(toolText("ID_Mode"), toolList("ID_Mode").value(2));
+    backToTheTree();
+    EXPECT_EQ(pricesShown(walls), (QStringList{"115", "115", "115"})) << "still up to date";
+
+    // "Oui": mode 0, the prices to calculate again.
+    showTotals();
+    m_prompts->queueAnswer(MessageAnswer::Yes);
+    choose("ID_Mode", 0);
+    EXPECT_EQ(estimate().window().PVMode, 0);
+    backToTheTree();
+    EXPECT_EQ(pricesShown(walls), (QStringList{"115", "#N/A", "#N/A"}));
 }
