@@ -6,13 +6,15 @@
 // 3 477,60): view E shows the quotation's total beside its own, and the 0,60
 // between them as the rounding of the unit prices. The estimate saved and
 // reopened shows the same figures in both views. A change of the price mode
-// he refuses leaves his prices as they were.
+// he refuses leaves his prices as they were. Supplies given away (a discount
+// of 100 %) leave their labour and hours in view E.
 
 #include "story.h"
 
 #include "common/message_table.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/poste.h"
+#include "platform/db/database.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_view.h"
 
@@ -160,4 +162,52 @@ TEST_F(EnvironmentTotalsStory, RefusingToLeaveTheModeKeepsThePricesUpToDate)
     EXPECT_EQ(estimate().window().PVMode, 0);
     backToTheTree();
     EXPECT_EQ(pricesShown(walls), (QStringList{"115", "#N/A", "#N/A"}));
+}
+
+// A colleague's estimate whose supplies were given away (100 % off): the
+// labour and hours of the line still count in view E, only its list price
+// is missing, which the user is told; the selling prices stay up to date.
+TEST_F(EnvironmentTotalsStory, SuppliesGivenAwayKeepTheirLabourAndHoursInViewE)
+{
+    constexpr int kHoursSheet = 3, kSupplySheet = 4, kMasonRow = 6, kKindThreeRow = 7;
+    constexpr int kLabourColumn = 3, kHoursColumn = 4, kSupplyCostColumn = 3, kListPriceColumn = 17;
+    constexpr int kMsgNoListPrice = 9968;
+    startProgram();
+    // Foundations: 3 units of 10 of supplies (kind 3) and 2 hours at 45 (kind 2).
+    const QString path = masonsEstimate(QStringLiteral("Offert.DEV"), 45);
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE Minute SET PriceOff = 100 WHERE LineNumber = 1"));
+        database.close();
+    }
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << m_prompts->messageTexts().join('|').toStdString();
+    m_prompts->clear();
+    // The calculation asks about the discount: he applies it.
+    m_prompts->queueAnswer(MessageAnswer::No);
+    click("ID_SommePR");
+    ASSERT_TRUE(waitForWindow());
+    // 3 x 2 hours at 45: 270 of labour; the supplies cost nothing.
+    EXPECT_EQ(pricesShown(QStringLiteral("Fondations")), (QStringList{"270", "270", "270"}));
+    click("ID_Feuilled'environnement");
+    ASSERT_EQ(window().TheWhereAmI(), View::E);
+    const sheet::Workbook &environment = estimate().workbook(1);
+    EXPECT_DOUBLE_EQ(environment.number(kHoursSheet, kMasonRow, kHoursColumn), 6);
+    EXPECT_DOUBLE_EQ(environment.number(kHoursSheet, kMasonRow, kLabourColumn), 270);
+    EXPECT_DOUBLE_EQ(environment.number(kSupplySheet, kKindThreeRow, kSupplyCostColumn), 0);
+    EXPECT_DOUBLE_EQ(environment.number(kSupplySheet, kKindThreeRow, kListPriceColumn), 0);
+    clickSheetTab(msg(kTotalsSheetName));
+    EXPECT_EQ(amountShown(kSellingTotalRow, kCostColumn), QStringLiteral("270,00"));
+    // The question, then what view E leaves out.
+    ASSERT_EQ(m_prompts->messageTexts().size(), 2) << m_prompts->messageTexts().join('|').toStdString();
+    EXPECT_EQ(m_prompts->messageTexts().last(), msg(kMsgNoListPrice).arg(1));
+
+    // The selling prices: up to date, nothing marks them otherwise.
+    backToTheTree();
+    click("ID_SommePV");
+    ASSERT_TRUE(waitForWindow());
+    EXPECT_EQ(pricesShown(QStringLiteral("Fondations")), (QStringList{"270", "270", "270"}));
+    EXPECT_EQ(estimate().window().GlobalPVIsWrong, 0);
 }
