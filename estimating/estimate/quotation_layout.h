@@ -71,6 +71,8 @@ enum : int {
 inline constexpr int kBillLastRowCell = 11;     // K1: the bill's last row
 inline constexpr int kBillTotalRowCell = 13;    // M1: the grand total row
 inline constexpr int kBillVatRateColumn = 11;   // K2: the VAT rate
+inline constexpr int kBillGridLinesCell = 23;   // W1: the bill shows grid lines (not 0)
+inline constexpr int kTreeGridLinesCell = 24;   // X1: the tree sheet does
 inline constexpr int kTreeStaleFlagCell = 13;   // tree M1: GlobalPVIsWrong
 // Sample cells of the bill's text styles ST, MT, NT (row 1).
 inline constexpr int kStyleSampleColumns[3] = {17, 18, 19};

@@ -881,11 +881,16 @@ void Poste::ReindexCurrentFile(bool FromOrder, bool KeepHidden, bool DoNotRenume
     m_quotationView->refresh();
 }
 
-// The bill shows its headings; the tree sheet does not.
+// The bill shows its headings; the tree sheet does not. Each sheet shows the
+// grid lines its switch in the bill's row 1 keeps (W1 the bill's, X1 the
+// tree sheet's).
 void Poste::showHeadingsOfSheet()
 {
+    const sheet::Workbook &book = m_estimate->quotation();
+    const bool bill = book.currentSheet() != kTreeSheet;
     sheet::SheetDisplay display = m_quotationView->display();
-    display.rowHeadings = display.columnHeadings = m_estimate->quotation().currentSheet() != kTreeSheet;
+    display.rowHeadings = display.columnHeadings = bill;
+    display.gridLines = book.number(kBillSheet, 1, bill ? kBillGridLinesCell : kTreeGridLinesCell) != 0;
     m_quotationView->setDisplay(display);
 }
 
@@ -1012,9 +1017,9 @@ void Poste::Form_Activate()
         // The key combos offer the columns of the nomenclature shown.
         if (TheWhereAmI() == View::N)
             fillNomenclatureKeyCombos();
+        showHeadingsOfSheet();
         // The tool set of the view and the list of windows follow the active window.
         refreshDocumentCommandBar();
-        showHeadingsOfSheet();
         FillTheBookmarkBox(*m_estimate);
         layOutPanels();
         CommandBarReady = -1;

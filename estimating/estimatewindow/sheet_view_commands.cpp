@@ -36,8 +36,6 @@ namespace kz {
 
 namespace {
 
-constexpr int kBillGridCell = 23;   // W1: the bill's grid lines
-constexpr int kTreeGridCell = 24;   // X1: the tree sheet's
 constexpr int kMostRows = 65536;
 constexpr int kMostColumns = 256;
 
@@ -63,7 +61,7 @@ void SheetShowGridLines(Poste &window, bool show)
 {
     sheet::SheetView &view = window.quotationView();
     sheet::Workbook &book = *view.workbook();
-    book.setNumber(kBillSheet, 1, view.sheet() == kBillSheet ? kBillGridCell : kTreeGridCell, show ? -1 : 0);
+    book.setNumber(kBillSheet, 1, view.sheet() == kBillSheet ? kBillGridLinesCell : kTreeGridLinesCell, show ? -1 : 0);
     sheet::SheetDisplay display = view.display();
     display.gridLines = show;
     view.setDisplay(display);

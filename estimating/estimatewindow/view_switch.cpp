@@ -264,7 +264,6 @@ void Poste::leaveView(View view, View)
 void Poste::enterView(View view)
 {
     showViewWidgets(view);
-    sheet::Workbook &quotation = m_estimate->quotation();
     const EstimateWindowSlot &entry = EstimateWindows[QuotationID()];
     switch (view) {
     case View::A:
@@ -276,15 +275,15 @@ void Poste::enterView(View view)
             m_quotationView->setSheet(view == View::A ? kTreeSheet : kBillSheet);
         }
         showHeadingsOfSheet();
+        // The tool set was applied before the sheet changed: the tool shows
+        // the grid lines of the sheet now shown.
+        MainBarChanges tools;
+        tools.setPressed("ID_Afficherlagrille", m_quotationView->display().gridLines);
         if (view == View::A) {
             LayoutExtraSheetColumns(*m_estimate);
             SyncSheetOutlineWithTree(*m_estimate, true, false);
         } else {
-            sheet::SheetDisplay display = m_quotationView->display();
-            display.gridLines = quotation.number(kBillSheet, 1, 23) != 0;
-            m_quotationView->setDisplay(display);
             // The zoom box shows the bill's zoom (entries 50 % to 150 %, by 5).
-            MainBarChanges tools;
             showZoomInBox(tools, m_quotationView->viewScale());
         }
         break;

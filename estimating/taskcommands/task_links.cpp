@@ -254,17 +254,20 @@ void RemoveAllLinks(EstimateContext &estimate)
     bool any = false;
     for (int row = kFirstTaskRow; row <= last && !any; ++row)
         any = groupOfRow(estimate, row) > 0;
-    if (any) {
-        MessageRequest question;
-        question.text = msg(7185) + QStringLiteral("\r\r") + msg(7186);
-        question.title = msg(7187);
-        question.icon = MessageIcon::Question;
-        question.buttons = MessageButtons::YesNo;
-        question.defaultButton = 2;
-        if (prompts().message(question) != MessageAnswer::Yes) {
-            estimate.GiveFocusTOActiveControl();
-            return;
-        }
+    if (!any) {
+        showMessage(msg(9935), MessageIcon::Information, msg(7187));
+        estimate.GiveFocusTOActiveControl();
+        return;
+    }
+    MessageRequest question;
+    question.text = msg(7185) + QStringLiteral("\r\r") + msg(7186);
+    question.title = msg(7187);
+    question.icon = MessageIcon::Question;
+    question.buttons = MessageButtons::YesNo;
+    question.defaultButton = 2;
+    if (prompts().message(question) != MessageAnswer::Yes) {
+        estimate.GiveFocusTOActiveControl();
+        return;
     }
     estimate.SetNeedToSave();
     SetGlobalPVIsWrong(estimate, true);
