@@ -288,10 +288,17 @@ bool releaseEstimate(EstimateDocument &document, ReleaseKind kind, bool unchange
     }
     state.fileLock.release();
     bool zipped = entry.WindowIsZipped != 0;
-    if (!state.MyFileIsReadOnly && !WriteFullNameInCache(fileName, {}, zipped) && kind == ReleaseKind::NotSaved) {
+    // A plain file never saved since its opening gets back the copy taken
+    // then: closed without saving, it is left as it was.
+    const bool putBack = kind == ReleaseKind::NotSaved && !zipped && !state.MyFileIsReadOnly &&
+                         putBackUntouchedCopy(working, fileName);
+    if (!putBack && !state.MyFileIsReadOnly && !WriteFullNameInCache(fileName, {}, zipped) &&
+        kind == ReleaseKind::NotSaved) {
         showMessage(msg(3272) + kBlank + fileName, MessageIcon::Critical);
         return false;
     }
+    if (QFileInfo::exists(untouchedCopyName(working)))
+        removeEstimateDatabase(untouchedCopyName(working));
     // A read-only estimate keeps its working copy under its name.
     if (!state.MyFileIsReadOnly && QFileInfo::exists(working)) {
         const int message = kind == ReleaseKind::NotSaved && !unchanged ? 487 : 486;
@@ -432,7 +439,10 @@ bool CloseEstimateWindow()
     EstimateWindowSlot &entry = EstimateWindows[slot];
     const OperationGuard operation;
     state.options.numbers.insert(QStringLiteral("GPVIsWrong"), 0);
-    if (!state.ErrorWhileLoadingIt && !entry.WindowIsZipped)
+    // Only a file the window worked on itself carries its in-use mark: with a
+    // separate working copy the user's file is left alone.
+    const bool workedOnItself = entry.WindowFilePath == GetWindowFileName(slot);
+    if (!state.ErrorWhileLoadingIt && !entry.WindowIsZipped && workedOnItself)
         markClosedCleanly(GetWindowFileName(slot));
     // The closed estimate goes to the top of the recent files.
     AddToRecentFiles();

@@ -134,10 +134,11 @@ public:
 private:
     void dropWorkingCopy()
     {
-        removeEstimateDatabase(m_madeWorkingCopy);
         bool zipped = m_zipped;
-        if (m_recorded)
+        if (m_recorded && !(!zipped && putBackUntouchedCopy(m_madeWorkingCopy, m_userFile)))
             WriteFullNameInCache(m_userFile, {}, zipped);
+        removeEstimateDatabase(untouchedCopyName(m_madeWorkingCopy));
+        removeEstimateDatabase(m_madeWorkingCopy);
     }
 
     int m_slot = -1;
@@ -354,6 +355,21 @@ std::optional<db::Error> missingEstimateTable(const QString &copy)
     return std::nullopt;
 }
 
+// A copy of the plain file `userFile` as it is, with its date, for a close
+// without saving to put back. Without it (no room), such a close only
+// clears the record of the working copy, as it always could.
+void keepUntouchedCopy(const QString &userFile, const QString &workingCopy)
+{
+    const QString untouched = untouchedCopyName(workingCopy);
+    if (!copyEstimateDatabase(userFile, untouched)) {
+        removeEstimateDatabase(untouched);
+        return;
+    }
+    QFile copy(untouched);
+    if (copy.open(QIODevice::ReadWrite))
+        copy.setFileTime(QFileInfo(userFile).lastModified(), QFileDevice::FileModificationTime);
+}
+
 // Step 28: a new working copy, recorded in the estimate's file.
 bool makeWorkingCopy(OpeningCommand &command, Opening &opening, EstimateWindowSlot &entry)
 {
@@ -375,6 +391,12 @@ bool makeWorkingCopy(OpeningCommand &command, Opening &opening, EstimateWindowSl
         ReportEstimateOpenError(opening.zipped ? opening.archive : entry.WindowFilePath, *damaged);
         return false;
     }
+    // The user's plain file as it is, before the record of its working copy
+    // changes it (a new estimate's file is the program's own).
+    const bool newEstimate = opening.request.source == OpeningRequest::Source::NewEmpty ||
+                             opening.request.source == OpeningRequest::Source::NewFromDefault;
+    if (!opening.zipped && !ReadOnlyModeActive && !newEstimate)
+        keepUntouchedCopy(userFile, copy);
     bool zipped = opening.zipped;
     if (!ReadOnlyModeActive && !WriteFullNameInCache(userFile, copy, zipped)) {
         command.refuse(msg(opening.zipped ? 3329 : 3330), MessageIcon::Critical);

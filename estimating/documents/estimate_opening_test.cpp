@@ -207,12 +207,18 @@ TEST_F(EstimateOpeningTest, AWrongPasswordOpensNothingAndRemovesTheWorkingCopy)
         }
         m_bed.prompts().clear();
         m_bed.prompts().queueInput(c.typed);
+        const QByteArray before = DocumentsTestBed::contentOf(dev);
         const int slot = open(dev);
         EXPECT_EQ(slot >= 0, c.opens);
+        if (!c.opens)
+            EXPECT_EQ(DocumentsTestBed::contentOf(dev), before) << "a refused opening leaves the file as it was";
         EXPECT_EQ(m_bed.shown(4819), c.told);
         opened += c.opens ? 1 : 0;
         refused += c.told ? 1 : 0;
-        EXPECT_EQ(cacheFiles().size(), opened);
+        // Each plain file opened keeps its working copy and the copy of the
+        // file as it was; a refused one leaves neither.
+        EXPECT_EQ(cacheFiles().size(), 2 * opened);
+        EXPECT_EQ(cacheFiles().filter(QStringLiteral(" untouched.")).size(), opened);
     }
     EXPECT_EQ(waits, refused) << "each wrong answer makes the user wait";
     setSecretWait(former);

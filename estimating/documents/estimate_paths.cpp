@@ -99,6 +99,25 @@ bool removeEstimateDatabase(const QString &path)
     return movedWhole([&] { db::removeDatabaseFile(path); });
 }
 
+QString untouchedCopyName(const QString &workingCopy)
+{
+    return baseOfPath(workingCopy) + QStringLiteral(" untouched.dev");
+}
+
+bool putBackUntouchedCopy(const QString &workingCopy, const QString &userFile)
+{
+    const QString untouched = untouchedCopyName(workingCopy);
+    if (!QFileInfo::exists(untouched))
+        return false;
+    const QDateTime date = QFileInfo(untouched).lastModified();
+    if (!renameEstimateDatabase(untouched, userFile))
+        return false;
+    QFile file(userFile);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(date, QFileDevice::FileModificationTime);
+    return true;
+}
+
 QString workingCopyStamp(const QDateTime &now)
 {
     return QLatin1Char('~') + QString::number(now.time().msecsSinceStartOfDay() / 1000);

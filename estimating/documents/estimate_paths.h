@@ -50,6 +50,16 @@ bool removeEstimateDatabase(const QString &path);
 // "~" followed by the whole number of seconds since midnight of `now`.
 QString workingCopyStamp(const QDateTime &now);
 
+// The copy of a plain estimate file taken, as it was, when the file is
+// opened, beside its working copy `workingCopy`: recording the working copy
+// writes into the user's file, and a close without saving puts this copy
+// back, so that the file is left as the user gave it.
+QString untouchedCopyName(const QString &workingCopy);
+// Puts the untouched copy of the working copy `workingCopy` back in place of
+// `userFile`, with its date; false when there is none or it could not go
+// back (the file then stays as it is).
+bool putBackUntouchedCopy(const QString &workingCopy, const QString &userFile);
+
 // The file name shown for the estimate of a slot: its archive path when both
 // paths are set, else its working path; empty for a free slot. For the active
 // window it also takes the user named between braces in that name (a file
