@@ -169,21 +169,22 @@ void PruneCacheFolder(PrunedFolder kind)
                 files.end());
     if (files.size() > 251)
         files.resize(251);
-    if (files.size() > keep + 1) {
+    if (files.size() > keep) {
         std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
             return a.lastModified() > b.lastModified();
         });
-        // The newest files stay, and so does the newest copy of every
-        // estimate, however many copies of another estimate came after it:
-        // no estimate is ever left without its last copy, and none keeps
-        // more than the folder's count.
+        // The newest files stay, as many as the settings give (the number
+        // the user chose, "Nombre de copies datées conservées"), and so does
+        // the newest copy of every estimate, however many copies of another
+        // estimate came after it: no estimate is ever left without its last
+        // copy, and none keeps more than the folder's count.
         QSet<QString> estimatesSeen;
         for (qsizetype i = 0; i < files.size(); ++i) {
             const QString estimate = estimateOfCopy(files.at(i).fileName(), pruned->copyWord);
             const bool newestOfItsEstimate = !estimate.isEmpty() && !estimatesSeen.contains(estimate);
             if (!estimate.isEmpty())
                 estimatesSeen.insert(estimate);
-            if (i > keep && !newestOfItsEstimate)
+            if (i >= keep && !newestOfItsEstimate)
                 QFile::remove(files.at(i).absoluteFilePath());
         }
     }

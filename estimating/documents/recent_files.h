@@ -26,7 +26,7 @@ void LoadRecentFilesMenu();
 QString ShortenPathForMenu(const QString &path);
 
 enum class PrunedFolder { Cache = 0, Recovery = 1, LastSave = 2 };
-// Keeps the CacheKeepCount + 1 newest files of the folder's kind (the count
+// Keeps the CacheKeepCount newest files of the folder's kind (the count
 // clamped to 20..99) among the first 251 listed, and deletes its lock files.
 // In the recovery and last-save folders the newest copy of each estimate
 // stays as well, whatever the count.

@@ -115,7 +115,7 @@ TEST_F(RecentFilesTest, LongPathsAreShortenedAroundTheirLastComponent)
 TEST_F(RecentFilesTest, PruningKeepsTheNewestFilesTheSettingsAllow)
 {
     const struct { int setting; int files; int kept; } cases[] = {
-        {20, 30, 21}, {20, 21, 21}, {5, 30, 21}, {150, 120, 100}, {50, 60, 51},
+        {20, 30, 20}, {20, 21, 20}, {20, 20, 20}, {20, 19, 19}, {5, 30, 20}, {150, 120, 99}, {50, 60, 50},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.setting);
@@ -148,9 +148,9 @@ TEST_F(RecentFilesTest, RecoveryCopiesOfPlainEstimatesArePrunedToo)
     Settings.CacheKeepCount = 20;
     PruneCacheFolder(PrunedFolder::Recovery);
     const QStringList left = DocumentsTestBed::filesIn(recoveryFolder());
-    ASSERT_EQ(left.size(), 21);
+    ASSERT_EQ(left.size(), 20);
     EXPECT_EQ(left.first(), QStringLiteral("copy000.dvz"));
-    EXPECT_EQ(left.last(), QStringLiteral("copy020.dvz"));
+    EXPECT_EQ(left.last(), QStringLiteral("copy019.DEV"));
 }
 
 // Many copies of one estimate never push out the last copy of another: each
@@ -186,8 +186,8 @@ TEST_F(RecentFilesTest, EveryEstimateKeepsItsNewestCopy)
         Settings.CacheKeepCount = 20;
         PruneCacheFolder(f.kind);
         const QStringList left = DocumentsTestBed::filesIn(f.folder());
-        ASSERT_EQ(left.size(), 23) << left.join(QLatin1Char('|')).toStdString();
-        for (int k = 0; k < 21; ++k)
+        ASSERT_EQ(left.size(), 22) << left.join(QLatin1Char('|')).toStdString();
+        for (int k = 0; k < 20; ++k)
             EXPECT_TRUE(left.contains(devis.at(k))) << devis.at(k).toStdString();
         EXPECT_TRUE(left.contains(autreNewest));
         EXPECT_TRUE(left.contains(villaNewest));
