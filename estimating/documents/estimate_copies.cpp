@@ -51,6 +51,9 @@ QStringList filesOfOpenWindows()
         for (const QString &path : {entry.WindowFilePath, entry.WindowArchivePath})
             if (!path.trimmed().isEmpty())
                 files << path.trimmed();
+        // The copy of a plain file kept for a close without saving goes with its window.
+        if (!entry.WindowFilePath.trimmed().isEmpty())
+            files << untouchedCopyName(entry.WindowFilePath.trimmed());
     }
     return files;
 }

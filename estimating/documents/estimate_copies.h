@@ -29,8 +29,8 @@ QStringList copiesIn(const QString &folder);
 // A working copy that no window closed: "<name>~<seconds>.dev".
 bool isLeftoverWorkingCopy(const QString &fileName);
 
-// Whether an open estimate holds the file: the working copy or the user's
-// file of a window, a file another program of the suite keeps locked, or a
+// Whether an open estimate holds the file: the working copy, the user's file
+// or the untouched copy of a plain file of a window, a file another program of the suite keeps locked, or a
 // database that cannot be opened exclusively because it is open elsewhere.
 bool fileHeldByAnEstimate(const QString &path);
 
