@@ -164,7 +164,11 @@ void PruneCacheFolder(PrunedFolder kind)
                                            && file.fileName().endsWith(QString::fromLatin1(pattern).mid(1),
                                                                        Qt::CaseInsensitive);
                                    };
-                                   return !matches(pruned->pattern) && !matches(pruned->otherPattern);
+                                   // The copy a plain file keeps for a close without
+                                   // saving goes with its working copy, not by date.
+                                   const bool untouched = file.fileName().endsWith(
+                                       untouchedCopyName(QStringLiteral(".dev")), Qt::CaseInsensitive);
+                                   return untouched || (!matches(pruned->pattern) && !matches(pruned->otherPattern));
                                }),
                 files.end());
     if (files.size() > 251)
@@ -191,6 +195,25 @@ void PruneCacheFolder(PrunedFolder kind)
     const QStringList locks = QDir(folder).entryList({QStringLiteral("*.LDB"), QStringLiteral("*.ldb")}, QDir::Files);
     for (const QString &lock : locks)
         QFile::remove(folder + lock);
+}
+
+void ClearCacheOfEndedRuns()
+{
+    const QString folder = cacheFolder();
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    const QString untouched = untouchedCopyName(QStringLiteral(".dev"));
+    for (const QString &name : names) {
+        QString owner;
+        if (name.endsWith(untouched, Qt::CaseInsensitive))
+            owner = name.left(name.size() - untouched.size()) + QStringLiteral(".dev");
+        else if (name.endsWith(QStringLiteral("-wal"), Qt::CaseInsensitive) ||
+                 name.endsWith(QStringLiteral("-shm"), Qt::CaseInsensitive))
+            owner = name.left(name.size() - 4);
+        if (!owner.isEmpty() && !QFileInfo::exists(folder + owner))
+            QFile::remove(folder + name);
+    }
+    for (PrunedFolder kind : {PrunedFolder::Cache, PrunedFolder::Recovery, PrunedFolder::LastSave})
+        PruneCacheFolder(kind);
 }
 
 } // namespace kz

@@ -32,4 +32,12 @@ enum class PrunedFolder { Cache = 0, Recovery = 1, LastSave = 2 };
 // stays as well, whatever the count.
 void PruneCacheFolder(PrunedFolder kind);
 
+// At the start of a run, before any estimate opens: clears the cache folder
+// of what an earlier run that ended without closing its estimates left there
+// and no opening can take up (the copy of a plain file kept for a close
+// without saving whose working copy is gone, database logs whose database is
+// gone), then keeps the three folders to their count. A working copy itself
+// stays: its estimate records it, and the next opening takes it up.
+void ClearCacheOfEndedRuns();
+
 } // namespace kz

@@ -18,6 +18,7 @@
 #include "common/workbook_files.h"
 #include "common/user_prompts.h"
 #include "common/window_helpers.h"
+#include "estimating/documents/recent_files.h"
 #include "estimating/estimate/run_choices.h"
 #include "estimating/tasktree/task_labels.h"
 #include "estimating/estimate/interface_state.h"
@@ -117,6 +118,10 @@ void ROREV::MDIForm_Load(const QString &commandLine)
     }
 
     SetEstimatesRoot();
+    // This run alone works in the cache from here on: what an ended run left
+    // there and nothing can take up goes, and the folders of dated copies
+    // keep their count.
+    ClearCacheOfEndedRuns();
     EstimateWindows.reset();
     ArticleWindowRegistry.reset();
     GroupWindowRegistry.reset();
