@@ -42,6 +42,24 @@ QString entryOf(const sheet::Workbook &book, int row, int column)
     return book.text(kTreeSheet, row, column);
 }
 
+// A cell that shows a task's value through a reference to the other sheet
+// (the tree's description, the bill's unit and quantity) opens on the value
+// to edit, not on the reference, when the edit starts from the cell's entry
+// (F2, a double click); a key typed starts from that key as it does anywhere.
+QString valueInPlaceOfReference(const sheet::Workbook &book, int sheetNumber, int row, int column, const QString &text)
+{
+    if (!book.hasFormula(sheetNumber, row, column))
+        return text;
+    const QString own = QLatin1Char('=') + book.formula(sheetNumber, row, column);
+    const QString local = QLatin1Char('=') + book.formula(sheetNumber, row, column, sheet::FormulaSyntax::Local);
+    if (text != own && text != local)
+        return text;
+    const sheet::Value value = book.value(sheetNumber, row, column);
+    if (value.isNumber())
+        return DotToDecimalSeparator(QString::number(value.number(), 'g', 15));
+    return book.text(sheetNumber, row, column);
+}
+
 // The quantity of an option task can be typed only once it has one; typing
 // it marks the option as chosen by the user (2).
 bool quantityMayBeTyped(EstimateContext &estimate, int row)
@@ -208,13 +226,9 @@ QuotationStartOutcome QuotationStartEdit(EstimateContext &estimate, QString &tex
         } else if ((column >= TreeColumn::Label && column <= TreeColumn::Unit)
                    || (column == TreeColumn::Owner && optionShown(estimate, "ShareColsAreShown"))) {
             edit.EditStartEntry = entryOf(book, row, column);
-            // The description shown on the tree sheet is the bill's text
-            // through a reference: the user edits the text, not the reference.
+            // The description is the bill's text, which the commit compares.
             if (column == TreeColumn::Description && book.hasFormula(kTreeSheet, row, column)) {
-                const QString reference =
-                    QLatin1Char('=') + book.formula(kTreeSheet, row, column, sheet::FormulaSyntax::Local);
-                if (text == edit.EditStartEntry || text == reference)
-                    text = book.text(kTreeSheet, row, column);
+                text = valueInPlaceOfReference(book, kTreeSheet, row, column, text);
                 edit.EditStartEntry = book.text(kTreeSheet, row, column);
             }
         } else {
@@ -230,6 +244,8 @@ QuotationStartOutcome QuotationStartEdit(EstimateContext &estimate, QString &tex
             && book.cellType(kTreeSheet, row, column) == sheet::CellType::Number)
             text = DotToDecimalSeparator(NumberTextNoTrailingZeros(RoundValue(book.number(kTreeSheet, row, column), 4)));
     } else if (book.currentSheet() == kBillSheet) {
+        if (column >= BillColumn::Label && column <= 4)
+            text = valueInPlaceOfReference(book, kBillSheet, row, column, text);
         outcome = billStartEdit(estimate, text, row, column, fromKeyboard);
         if (outcome == QuotationStartOutcome::RefusedAtOnce)
             return outcome;

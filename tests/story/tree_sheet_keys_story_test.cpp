@@ -124,7 +124,8 @@ TEST_F(TreeSheetKeysStory, WhatDeleteClearsInTheTreeOrTheBillStaysClearedAfterRe
     EXPECT_EQ(savedTasks(), (QList<QStringList>{{"Garage", "", ""}, {"Murs", "u", ""}, {"Toiture", "", ""}}));
 }
 
-// F2 opens the text of a description, not how the sheet fetches it; Ctrl+Z
+// F2 opens the text of a description, and on the bill the task's label, unit
+// and quantity, not how the sheet fetches them; Ctrl+Z
 // says there is nothing to undo; Ctrl+C and Ctrl+V copy the task clicked in
 // the tree, and a cell's value once a cell is clicked.
 TEST_F(TreeSheetKeysStory, TheKeysOfTheTaskManagerActOnWhatTheUserChose)
@@ -142,6 +143,17 @@ TEST_F(TreeSheetKeysStory, TheKeysOfTheTaskManagerActOnWhatTheUserChose)
     EXPECT_EQ(editorOfF2(walls, TreeColumn::Description), QStringLiteral("Parpaings de 20"));
     pressKey(Qt::Key_Escape);
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << messages();
+
+    // On the bill too, F2 opens the task's values, not the references to them.
+    showView("ID_Bordereau");
+    const int wallsOnBill = billRowOf(QStringLiteral("Murs"));
+    const QStringList opened{"Murs", "Parpaings de 20", "u", "1"};
+    for (int column = 1; column <= 4; ++column) {
+        EXPECT_EQ(editorOfF2(wallsOnBill, column), opened.value(column - 1)) << "column " << column;
+        pressKey(Qt::Key_Escape);
+    }
+    EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << messages();
+    showView("ID_Gestionnairedeposte");
 
     // Ctrl+Z: nothing to undo here, and he is told so; the text stays.
     pressKey(Qt::Key_Z, Qt::ControlModifier);
