@@ -44,6 +44,8 @@ constexpr double kTreePriceColumnWidth = 10;
 constexpr double kNarrowColumnWidth = 20.0 / 256.0;
 constexpr int kTreeModeHeaders[] = {0, 0, 2295, 2293, 2294};
 constexpr int kLongestFooterPath = 100;
+// The layouts the print commands use (PrintSpreadSheet's modes).
+constexpr int kEveryPriceLayout = 2, kClientLayout = 4;
 
 Poste *activePoste()
 {
@@ -95,6 +97,50 @@ private:
     int m_sheet;
     sheet::PageSetup m_setup;
     std::vector<Column> m_columns;
+};
+
+// The yellow (and the forced prices' colour) that marks on screen the cells
+// the user types in is no part of a print: it is lifted from the printed
+// cells for the print and put back afterwards, whatever becomes of it.
+class EntryFillsLifted
+{
+public:
+    EntryFillsLifted(EstimateContext &estimate, sheet::Workbook &book, int sheetNumber, int lastRow)
+        : m_book(book), m_sheet(sheetNumber)
+    {
+        const QuotationSettings &settings = quotationSettings(estimate);
+        const quint32 entry[] = {rgbOfStoredColour(settings.UnForcedCellsColor) & 0xffffff,
+                                 rgbOfStoredColour(settings.ForcedCellsColor) & 0xffffff};
+        for (int row = 1; row <= lastRow; ++row) {
+            for (int column = 1; column <= kPrintedColumns; ++column) {
+                const sheet::CellFormat format = book.format(sheetNumber, row, column);
+                const quint32 fill = format.patternForeground & 0xffffff;
+                if (format.pattern == 0 || std::find(std::begin(entry), std::end(entry), fill) == std::end(entry))
+                    continue;
+                m_lifted.push_back({row, column, format});
+                book.changeFormat(sheetNumber, Area{row, column, row, column},
+                                  [](sheet::CellFormat &f) { f.pattern = 0; });
+            }
+        }
+    }
+    ~EntryFillsLifted()
+    {
+        for (const Lifted &cell : m_lifted)
+            m_book.changeFormat(m_sheet, Area{cell.row, cell.column, cell.row, cell.column},
+                                [&cell](sheet::CellFormat &f) { f = cell.format; });
+    }
+    EntryFillsLifted(const EntryFillsLifted &) = delete;
+    EntryFillsLifted &operator=(const EntryFillsLifted &) = delete;
+
+private:
+    struct Lifted
+    {
+        int row, column;
+        sheet::CellFormat format;
+    };
+    sheet::Workbook &m_book;
+    int m_sheet;
+    std::vector<Lifted> m_lifted;
 };
 
 // The columns of a layout: 3 without the coefficient and unit selling
@@ -189,6 +235,7 @@ bool PrintSpreadSheet(EstimateContext &estimate, int sheetNumber, int mode, Prin
     options.repeatedFirstColumn = 1;
     options.repeatedLastColumn = 2;
     book.setColumnsHidden(sheetNumber, 1, kPrintedColumns, false);
+    const EntryFillsLifted plain(estimate, book, sheetNumber, std::max(book.lastRow(sheetNumber), kHeadingRows));
     if (bill) {
         if (layout <= 1)
             return output(book, sheetNumber, where, options, pdf);
@@ -394,10 +441,15 @@ void registerSheetPrintCommands()
                 EmPrintEnviron(window, false);
                 return;
             }
-            // The framed print dialog of the reports is not in this
-            // version: the sheet shown prints with every price.
-            const int sheetNumber = view == View::A ? kTreeSheet : kBillSheet;
-            PrintSpreadSheet(window.estimate(), sheetNumber, 2, PrintOutput::Dialog, estimatePathOf(window));
+            // The bill is printed for the client: the selling prices, no
+            // cost price nor coefficient. The task manager is the
+            // contractor's own: it prints every price.
+            if (view == View::A)
+                PrintSpreadSheet(window.estimate(), kTreeSheet, kEveryPriceLayout, PrintOutput::Dialog,
+                                 estimatePathOf(window));
+            else
+                PrintSpreadSheet(window.estimate(), kBillSheet, kClientLayout, PrintOutput::Dialog,
+                                 estimatePathOf(window));
             window.GiveFocusTOActiveControl();
         });
     });
@@ -406,7 +458,8 @@ void registerSheetPrintCommands()
             if (view == View::E)
                 EmPrintEnviron(window, true);
             else
-                PrintSpreadSheet(window.estimate(), kBillSheet, 12, PrintOutput::Preview, estimatePathOf(window));
+                PrintSpreadSheet(window.estimate(), kBillSheet, kClientLayout, PrintOutput::Preview,
+                                 estimatePathOf(window));
         });
     });
     registry.add(QStringLiteral("ID_Miseenpage"), "BE",

@@ -8,10 +8,12 @@
 #include "estimating/estimate/quotation_layout.h"
 #include "estimating/estimatewindow/estimate_loading.h"
 #include "estimating/estimatewindow/estimate_window_test_support.h"
+#include "estimating/quotation/quotation_settings.h"
 #include "platform/sheet/workbook.h"
 #include "platform/sheetview/sheet_printer.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -129,6 +131,55 @@ TEST_F(SheetPrints, TheTreeSheetPrintsItsLayoutsHeader)
     ASSERT_GE(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("<2293> Villa Dupont.DVZ"))) << pages[0].toStdString();
     EXPECT_TRUE(shapeOf(kTreeSheet) == before);
+}
+
+// The cells to type in are yellow on screen (and forced prices in their own
+// colour); a print shows neither, whatever its layout, and the sheet keeps
+// both afterwards.
+TEST_F(SheetPrints, TheEntryColoursAreNotPrintedAndStayOnScreen)
+{
+    sheet::Workbook &book = estimate->quotation();
+    const QuotationSettings &settings = quotationSettings(*estimate);
+    const struct
+    {
+        int row, column;
+        quint32 colour;
+    } marked[] = {{4, 4, rgbOfStoredColour(settings.UnForcedCellsColor)},
+                  {5, 8, rgbOfStoredColour(settings.ForcedCellsColor)},
+                  {6, 9, rgbOfStoredColour(settings.UnForcedCellsColor)}};
+    for (const auto &cell : marked)
+        book.changeFormat(kBillSheet, {cell.row, cell.column, cell.row, cell.column}, [&cell](sheet::CellFormat &f) {
+            f.pattern = 1;
+            f.patternForeground = cell.colour;
+        });
+    for (const int layout : {1, 2, 4}) {
+        SCOPED_TRACE(layout);
+        const QString pdf = folder.filePath(QStringLiteral("bill-%1.pdf").arg(layout));
+        ASSERT_TRUE(PrintSpreadSheet(*estimate, kBillSheet, layout, PrintOutput::Pdf, path, pdf));
+        QProcess draw;
+        draw.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+                                                QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                QStringLiteral("-l"), QStringLiteral("1"), pdf, pdf});
+        ASSERT_TRUE(draw.waitForFinished(30000));
+        const QImage page(pdf + QStringLiteral(".png"));
+        ASSERT_FALSE(page.isNull());
+        int coloured = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                for (const auto &cell : marked) {
+                    const QColor c = page.pixelColor(x, y);
+                    coloured += qAbs(c.red() - qRed(cell.colour)) < 8 && qAbs(c.green() - qGreen(cell.colour)) < 8
+                                        && qAbs(c.blue() - qBlue(cell.colour)) < 8 && c != Qt::white
+                                    ? 1
+                                    : 0;
+                }
+        EXPECT_EQ(coloured, 0);
+        for (const auto &cell : marked) {
+            const sheet::CellFormat kept = book.format(kBillSheet, cell.row, cell.column);
+            EXPECT_EQ(kept.pattern, 1) << "the screen keeps them";
+            EXPECT_EQ(kept.patternForeground & 0xffffff, cell.colour & 0xffffff);
+        }
+    }
 }
 
 TEST_F(SheetPrints, AFailedOrCancelledPrintPutsTheSheetBack)

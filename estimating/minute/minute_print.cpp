@@ -22,6 +22,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kz {
 
 namespace {
@@ -111,6 +113,28 @@ void fitAutomaticRowsToPrint(const sheet::Workbook &grid, sheet::Workbook &buffe
     sheet::fitAutomaticRows(buffer, kBufferSheet, 1, range.rowCount() + 1);
 }
 
+// A printed column is as wide as its texts need, never wider than on
+// screen: the grid keeps room for long designations a print need not carry
+// onto every band. Its heading wraps, a word never cut.
+void narrowColumnsToTheirTexts(sheet::Workbook &buffer, int lastRow)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (int column = 1; column <= buffer.lastColumn(kBufferSheet); ++column) {
+        qsizetype longestWord = 0;
+        for (const QString &word : buffer.text(kBufferSheet, 1, column).split(blanks, Qt::SkipEmptyParts))
+            longestWord = std::max(longestWord, word.size());
+        bool showsNothing = true;
+        for (int row = 2; row <= lastRow && showsNothing; ++row)
+            showsNothing = buffer.text(kBufferSheet, row, column).isEmpty();
+        const double texts = showsNothing ? 0 : sheet::fittedColumnWidth(buffer, kBufferSheet, column, 2, lastRow);
+        const double needed = std::max(texts, double(longestWord + 1));
+        if (needed < buffer.columnWidth(kBufferSheet, column))
+            buffer.setColumnWidth(kBufferSheet, column, column, needed);
+    }
+    buffer.setRowsAutoHeight(kBufferSheet, 1, 1, true);
+    sheet::fitAutomaticRows(buffer, kBufferSheet, 1, 1);
+}
+
 void dropInvisibleColumns(sheet::Workbook &buffer)
 {
     for (int column = buffer.lastColumn(kBufferSheet); column >= 1; --column) {
@@ -183,6 +207,18 @@ QString minutePrintJobName(const QString &estimatePath, const QString &taskLabel
     return name.replace(refused, QStringLiteral("_")).trimmed();
 }
 
+QString minutePrintTitle(const QString &estimatePath, const QString &taskLabel, bool nomenclature)
+{
+    // "Minute de" / "Nomenclature de" and the estimate's name, never its path.
+    QString title = msg(nomenclature ? 5023 : 4672);
+    const QString estimate = QFileInfo(estimatePath).completeBaseName();
+    if (!estimate.isEmpty())
+        title += QLatin1Char(' ') + estimate;
+    if (!taskLabel.isEmpty())
+        title += QStringLiteral(" - ") + taskLabel;
+    return title;
+}
+
 sheet::PrintOptions minutePrintOptions(const QString &estimatePath, const QString &taskLabel, const QString &title,
                                        int descriptionColumn, bool nomenclature)
 {
@@ -192,6 +228,8 @@ sheet::PrintOptions minutePrintOptions(const QString &estimatePath, const QStrin
     options.title = title;
     options.pageNumbers = true;
     options.minimumScale = sheet::kReadablePrintScale;
+    // A short minute's bands of columns share the paper.
+    options.stackedBands = true;
     if (!estimatePath.isEmpty())
         options.proposedFile = QFileInfo(estimatePath).absoluteDir().filePath(options.documentName + QStringLiteral(".pdf"));
     if (descriptionColumn > 0) {
@@ -232,6 +270,7 @@ bool CopyMinuteRowsToBuffer(EstimateContext &estimate, int activeRow, const shee
     if (!selection)
         buffer.deleteColumns(kBufferSheet, 1, 3);
     dropInvisibleColumns(buffer);
+    narrowColumnsToTheirTexts(buffer, range.rowCount() + 1);
     fitAutomaticRowsToPrint(grid, buffer, range);
 
     sheet::PageSetup setup = buffer.pageSetup(kBufferSheet);
@@ -267,7 +306,9 @@ void printMinute(EstimateContext &estimate, MinuteEditGrid &grid)
     const sheet::PageSetup kept = buffer.pageSetup(kBufferSheet);
     const bool copied = CopyMinuteRowsToBuffer(estimate, row, choice == PrintChoice::Selection ? &selection : nullptr,
                                                buffer);
-    QString title = msg(nomenclature ? 5023 : 4672) + QLatin1Char(' ') + grid.windowCaption();
+    const sheet::Workbook &minute = estimate.workbook(kMinuteWorkbook);
+    const QString task = nomenclature ? QString() : taskLabel(estimate, lineKeyOfRow(minute, row).task);
+    QString title = minutePrintTitle(grid.estimateFilePath(), task, nomenclature);
     if (nomenclature) {
         const bar::CommandBar *bar = mainCommandBar();
         const bar::Tool *branch = bar ? bar->tool(QStringLiteral("ID_SelectTheTree")) : nullptr;
@@ -279,13 +320,10 @@ void printMinute(EstimateContext &estimate, MinuteEditGrid &grid)
         if (orientation == QLatin1String("P") || orientation == QLatin1String("L")) {
             buffer.setPageSetup(kBufferSheet,
                                 minutePageSetup(buffer.pageSetup(kBufferSheet), orientation == QLatin1String("P")));
-            const sheet::Workbook &minute = estimate.workbook(kMinuteWorkbook);
-            const QString task = lineKeyOfRow(minute, row).task;
             const int description =
                 descriptionColumnOf(minute, buffer, minuteGridState(estimate).ThePositionOfDescro);
             grid.printSheet(buffer, kBufferSheet,
-                            minutePrintOptions(grid.estimateFilePath(), nomenclature ? QString() : taskLabel(estimate, task), title,
-                                               description, nomenclature));
+                            minutePrintOptions(grid.estimateFilePath(), task, title, description, nomenclature));
         }
     }
     buffer.clear();

@@ -38,11 +38,17 @@ QString minutePrintHeader();
 // and names the file proposed.
 QString minutePrintJobName(const QString &estimatePath, const QString &taskLabel, bool nomenclature = false);
 
+// The title printed on every page of a minute print: "Minute de", the
+// estimate's name and the task's label ("Minute de Villa Dupont - B.1");
+// "Nomenclature de" and the name for the nomenclature.
+QString minutePrintTitle(const QString &estimatePath, const QString &taskLabel, bool nomenclature = false);
+
 // What a minute print asks of the printer besides the sheet's set-up: the
 // job named after the estimate and the task, its PDF proposed beside the
 // estimate, the title on every page under the header and "page n / N" at
 // the foot, text never shrunk below the readable floor (more pages across
-// instead, the heading row and the columns up to the description repeated).
+// instead, the heading row and the columns up to the description repeated,
+// the bands of columns following one another down the paper).
 sheet::PrintOptions minutePrintOptions(const QString &estimatePath, const QString &taskLabel, const QString &title,
                                        int descriptionColumn, bool nomenclature = false);
 

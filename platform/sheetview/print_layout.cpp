@@ -152,13 +152,30 @@ PrintLayout layOutPages(const Workbook &workbook, int sheet, const PageSetup &se
         layout.pages = paginate(workbook, sheet, setup, layout.paper, layout.scale);
         return layout;
     }
-    // The largest scale up to 100 % at which the pages fit; the floor when
-    // nothing fits, with as many pages as the sheet then needs.
+    // The largest scale up to 100 % at which the pages fit.
     for (int scale = 100; scale >= floor; --scale) {
         layout.scale = scale;
         layout.pages = paginate(workbook, sheet, setup, layout.paper, scale);
         if (fits(layout.pages, setup))
+            return layout;
+    }
+    // Nothing fits above the floor: the sheet needs more pages than asked
+    // whatever the scale. It takes no more pages across and down than at the
+    // floor, at the largest scale that allows, so that its bands fill the
+    // pages instead of shrinking the text for nothing.
+    PageSetup atFloor = setup;
+    atFloor.fitWidth = atFloor.fitHeight = 0;
+    for (const PrintedPage &page : layout.pages) {
+        atFloor.fitWidth = std::max(atFloor.fitWidth, page.across);
+        atFloor.fitHeight = std::max(atFloor.fitHeight, page.down);
+    }
+    for (int scale = 100; scale > floor; --scale) {
+        std::vector<PrintedPage> pages = paginate(workbook, sheet, setup, layout.paper, scale);
+        if (fits(pages, atFloor)) {
+            layout.scale = scale;
+            layout.pages = std::move(pages);
             break;
+        }
     }
     return layout;
 }

@@ -40,8 +40,9 @@ inline constexpr int kPrintedColumnHeadingTwips = 255;
 inline constexpr int kSmallestPrintScale = 10;
 
 // `minimumScale` is a floor for this print: where a fit to pages would need
-// a smaller scale, the pages are cut at the floor instead, running over more
-// pages across and down; a chosen scale below it is raised to it.
+// a smaller scale, the pages are cut at or above the floor instead, running
+// over more pages across and down (the largest scale that needs no more pages
+// than the floor); a chosen scale below it is raised to it.
 PrintLayout layOutPages(const Workbook &workbook, int sheet, const PageSetup &setup,
                         int minimumScale = kSmallestPrintScale);
 

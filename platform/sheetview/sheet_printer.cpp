@@ -28,6 +28,8 @@ constexpr int kHeaderPointSize = 10;
 // them and the cells.
 constexpr double kHeaderLineInches = kHeaderPointSize * 1.6 / 72;
 constexpr double kHeaderGapInches = 0.05;
+// The space left between two bands of columns stacked on one sheet of paper.
+constexpr int kStackedBandGapTwips = 240;
 
 // The set-up of one job: the margins grow where the job's title and page
 // numbers need a line of their own beside the header and the footer.
@@ -94,6 +96,69 @@ struct SheetPrinter::Impl
     PrintOptions options;
     PageSetup setup;
     PrintLayout layout;
+    // The layout's pages on each sheet of paper when bands are stacked;
+    // empty: one page a sheet.
+    std::vector<std::vector<int>> papers;
+
+    bool titleRowsOn(const PrintedPage &page) const
+    {
+        return setup.titleFirstRow >= 1 && page.cells.firstRow > setup.titleLastRow;
+    }
+
+    // The height a page's block of cells takes, in twips at 100 %.
+    double blockHeightTwips(const PrintedPage &page) const
+    {
+        double height = 0;
+        for (int r = page.cells.firstRow; r <= page.cells.lastRow; ++r)
+            height += rowHeightTwips(workbook, sheet, r);
+        return height + (titleRowsOn(page) ? titleRowsTwips(workbook, sheet, setup) : 0)
+               + (setup.headings ? kPrintedColumnHeadingTwips : 0);
+    }
+
+    // The pages of `pages` one under another while the paper has room for
+    // them at `scale`, in the layout's order (down, then across).
+    std::vector<std::vector<int>> stacked(const std::vector<PrintedPage> &pages, int scale) const
+    {
+        const double toTwips = kTwipsPerPoint * 100.0 / scale;
+        const double room =
+            (layout.paper.height() - (setup.topMargin + setup.bottomMargin) * 72) * toTwips;
+        std::vector<std::vector<int>> sheets;
+        double used = 0;
+        for (int index = 0; index < int(pages.size()); ++index) {
+            const double height = blockHeightTwips(pages[size_t(index)]);
+            if (!sheets.empty() && used + kStackedBandGapTwips + height <= room) {
+                sheets.back().push_back(index);
+                used += kStackedBandGapTwips + height;
+            } else {
+                sheets.push_back({index});
+                used = height;
+            }
+        }
+        return sheets;
+    }
+
+    // Bands share the paper. A fit to pages then takes, from the floor up,
+    // the scale that needs the fewest sheets of paper (the largest of equals):
+    // wider bands at a smaller scale often fill the paper better.
+    void stackBands(int minimumScale)
+    {
+        papers = stacked(layout.pages, layout.scale);
+        if (!setup.fitToPages)
+            return;
+        PageSetup fixed = setup;
+        fixed.fitToPages = false;
+        for (int scale = std::clamp(minimumScale, kSmallestPrintScale, 100); scale <= 100; ++scale) {
+            fixed.scale = scale;
+            PrintLayout candidate = layOutPages(workbook, sheet, fixed, minimumScale);
+            std::vector<std::vector<int>> sheets = stacked(candidate.pages, candidate.scale);
+            if (sheets.size() <= papers.size()) {
+                layout = std::move(candidate);
+                papers = std::move(sheets);
+            }
+        }
+    }
+
+    int paperCount() const { return papers.empty() ? int(layout.pages.size()) : int(papers.size()); }
 
     PageFrame frameFor(double dotsPerInch) const
     {
@@ -145,7 +210,7 @@ struct SheetPrinter::Impl
             return;
         HeaderContext context;
         context.page = setup.firstPageNumber + index;
-        context.pages = int(layout.pages.size());
+        context.pages = paperCount();
         context.date = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
         context.time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
         context.fileName = options.fileName.isEmpty() ? workbook.name() : QFileInfo(options.fileName).fileName();
@@ -180,7 +245,7 @@ struct SheetPrinter::Impl
         }
         if (options.pageNumbers) {
             TextRun run;
-            run.text = QStringLiteral("page %1 / %2").arg(setup.firstPageNumber + index).arg(layout.pages.size());
+            run.text = QStringLiteral("page %1 / %2").arg(setup.firstPageNumber + index).arg(paperCount());
             paintSection(painter, {run}, lineOf(frame, false, setup.footer.isEmpty() ? 0 : 1), Qt::AlignRight,
                          frame.dotsPerInch);
         }
@@ -219,10 +284,12 @@ struct SheetPrinter::Impl
         }
     }
 
-    void paintCells(QPainter &painter, const PrintedPage &page, const PageFrame &frame) const
+    // Paints a page's block of cells `offset` pixels below the top of the
+    // printable area; answers the height it took.
+    double paintCells(QPainter &painter, const PrintedPage &page, const PageFrame &frame, double offset = 0) const
     {
         const double ppt = frame.pixelsPerTwip;
-        const bool titleRows = setup.titleFirstRow >= 1 && page.cells.firstRow > setup.titleLastRow;
+        const bool titleRows = titleRowsOn(page);
         const bool titleColumns = setup.titleFirstColumn >= 1 && page.cells.firstColumn > setup.titleLastColumn;
         double blockWidth = 0, blockHeight = 0;
         for (int c = page.cells.firstColumn; c <= page.cells.lastColumn; ++c)
@@ -233,10 +300,10 @@ struct SheetPrinter::Impl
                     + (setup.headings ? kPrintedRowHeadingTwips : 0);
         blockHeight += (titleRows ? titleRowsTwips(workbook, sheet, setup) : 0)
                      + (setup.headings ? kPrintedColumnHeadingTwips : 0);
-        QPointF corner = frame.printable.topLeft();
+        QPointF corner = frame.printable.topLeft() + QPointF(0, offset);
         if (setup.centerHorizontally)
             corner.rx() += std::max(0.0, (frame.printable.width() - blockWidth * ppt) / 2);
-        if (setup.centerVertically)
+        if (setup.centerVertically && papers.empty())
             corner.ry() += std::max(0.0, (frame.printable.height() - blockHeight * ppt) / 2);
         const double cellsLeft = corner.x() + (setup.headings ? kPrintedRowHeadingTwips * ppt : 0);
         const double cellsTop = corner.y() + (setup.headings ? kPrintedColumnHeadingTwips * ppt : 0);
@@ -263,11 +330,12 @@ struct SheetPrinter::Impl
         paintObjects(painter, bodyRows, bodyColumns, frame);
         if (setup.headings)
             paintHeadings(painter, rows, columns, corner, frame);
+        return blockHeight * ppt;
     }
 };
 
 SheetPrinter::SheetPrinter(const Workbook &workbook, int sheet, const PrintOptions &options)
-    : d(new Impl{workbook, sheet, optionsForJob(options, workbook.pageSetup(sheet)), {}, {}})
+    : d(new Impl{workbook, sheet, optionsForJob(options, workbook.pageSetup(sheet)), {}, {}, {}})
 {
     d->setup = setupForJob(workbook.pageSetup(sheet), d->options);
     d->layout = layOutPages(workbook, sheet, d->setup, options.minimumScale);
@@ -277,12 +345,21 @@ SheetPrinter::SheetPrinter(const Workbook &workbook, int sheet, const PrintOptio
         d->setup.titleLastColumn = options.repeatedLastColumn;
         d->layout = layOutPages(workbook, sheet, d->setup, options.minimumScale);
     }
+    if (options.stackedBands && runsAcross(d->layout))
+        d->stackBands(options.minimumScale);
 }
 
 SheetPrinter::~SheetPrinter() = default;
 
 const PrintLayout &SheetPrinter::layout() const { return d->layout; }
-int SheetPrinter::pageCount() const { return int(d->layout.pages.size()); }
+int SheetPrinter::pageCount() const { return d->paperCount(); }
+
+std::vector<int> SheetPrinter::pagesOnPaper(int index) const
+{
+    if (index < 0 || index >= pageCount())
+        return {};
+    return d->papers.empty() ? std::vector<int>{index} : d->papers[size_t(index)];
+}
 
 void SheetPrinter::paintPage(QPainter &painter, int index, double dotsPerInch) const
 {
@@ -290,7 +367,10 @@ void SheetPrinter::paintPage(QPainter &painter, int index, double dotsPerInch) c
         return;
     const PageFrame frame = d->frameFor(dotsPerInch);
     painter.save();
-    d->paintCells(painter, d->layout.pages[size_t(index)], frame);
+    double offset = 0;
+    for (const int page : pagesOnPaper(index))
+        offset += d->paintCells(painter, d->layout.pages[size_t(page)], frame, offset)
+                  + kStackedBandGapTwips * frame.pixelsPerTwip;
     d->paintHeaderFooter(painter, d->setup.header, index, frame, true);
     d->paintHeaderFooter(painter, d->setup.footer, index, frame, false);
     d->paintJobLines(painter, index, frame);

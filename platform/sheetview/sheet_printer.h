@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QPrinter;
@@ -38,11 +39,15 @@ struct PrintOptions
     // Columns repeated at the left of every page once the print runs over
     // more than one page across (the sheet's own title columns win); 0: none.
     int repeatedFirstColumn = 0, repeatedLastColumn = 0;
+    // When the print runs over more than one page across, its bands of
+    // columns follow one another down the paper while a page has room for
+    // them, instead of one band, mostly empty, a page.
+    bool stackedBands = false;
 };
 
-// The floor that keeps printed text readable: about 6-point text for the
+// The floor that keeps printed text readable: about 8-point text for the
 // grids' 10-point fonts.
-inline constexpr int kReadablePrintScale = 60;
+inline constexpr int kReadablePrintScale = 80;
 
 class SheetPrinter
 {
@@ -53,7 +58,11 @@ public:
     SheetPrinter &operator=(const SheetPrinter &) = delete;
 
     const PrintLayout &layout() const;
+    // The sheets of paper; with stacked bands one may hold several pages of
+    // the layout.
     int pageCount() const;
+    // The pages of the layout printed on sheet of paper `index`, top to bottom.
+    std::vector<int> pagesOnPaper(int index) const;
 
     // Draws page `index` (from 0) with the paper's top-left corner at the
     // painter's origin, for a device of `dotsPerInch`.

@@ -4,6 +4,7 @@
 #include "test_printers.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -170,7 +171,21 @@ TEST_F(SheetPrinterTest, AFitNeverShrinksBelowTheJobsFloor)
     options.minimumScale = kReadablePrintScale;
     options.repeatedFirstColumn = options.repeatedLastColumn = 1;
     const SheetPrinter readable(wide, 1, options);
-    EXPECT_EQ(readable.layout().scale, kReadablePrintScale);
+    EXPECT_GE(readable.layout().scale, kReadablePrintScale) << "never below the floor";
+    {
+        // No more pages than at the floor, the text as large as that allows.
+        PageSetup fixed = setup;
+        fixed.fitToPages = false;
+        fixed.scale = kReadablePrintScale;
+        wide.setPageSetup(1, fixed);
+        const SheetPrinter atFloor(wide, 1, options);
+        fixed.scale = readable.layout().scale + 1;
+        wide.setPageSetup(1, fixed);
+        const SheetPrinter larger(wide, 1, options);
+        wide.setPageSetup(1, setup);
+        EXPECT_EQ(readable.pageCount(), atFloor.pageCount());
+        EXPECT_GT(larger.pageCount(), atFloor.pageCount());
+    }
     ASSERT_GE(readable.pageCount(), 2);
     EXPECT_EQ(readable.layout().pages[1].across, 2);
     ASSERT_TRUE(printSheetToPdf(wide, 1, pdfPath(), options));
@@ -182,6 +197,48 @@ TEST_F(SheetPrinterTest, AFitNeverShrinksBelowTheJobsFloor)
     EXPECT_FALSE(pages[1].contains(QStringLiteral("R1C%1 ").arg(second - 1)));
     // A sheet that fits keeps its scale and repeats nothing.
     EXPECT_EQ(SheetPrinter(workbook, 1, options).layout().scale, 100);
+}
+
+// A short sheet far wider than a page: with stacked bands its bands of
+// columns follow one another down the paper instead of one band, mostly
+// empty, a page; every band still starts with the repeated column, and the
+// pages are counted as sheets of paper.
+TEST_F(SheetPrinterTest, StackedBandsShareThePaper)
+{
+    Workbook wide;
+    for (int row = 1; row <= 6; ++row)
+        for (int column = 1; column <= 40; ++column)
+            wide.setText(1, row, column, QStringLiteral("R%1C%2").arg(row).arg(column));
+    PageSetup setup;
+    setup.fitToPages = true;
+    setup.fitWidth = 1;
+    setup.fitHeight = 1000;
+    wide.setPageSetup(1, setup);
+    PrintOptions options;
+    options.minimumScale = kReadablePrintScale;
+    options.repeatedFirstColumn = options.repeatedLastColumn = 1;
+    options.pageNumbers = true;
+    const SheetPrinter apart(wide, 1, options);
+    options.stackedBands = true;
+    const SheetPrinter stacked(wide, 1, options);
+    ASSERT_GE(apart.pageCount(), 3);
+    EXPECT_GE(stacked.layout().scale, kReadablePrintScale);
+    EXPECT_LT(stacked.pageCount(), apart.pageCount());
+    const std::vector<int> first = stacked.pagesOnPaper(0);
+    ASSERT_GE(first.size(), 2u);
+    int bands = 0;
+    for (int paper = 0; paper < stacked.pageCount(); ++paper)
+        bands += int(stacked.pagesOnPaper(paper).size());
+    EXPECT_EQ(bands, int(stacked.layout().pages.size())) << "every band printed once";
+
+    ASSERT_TRUE(printSheetToPdf(wide, 1, pdfPath(), options));
+    const QStringList pages = pdfPages(pdfPath());
+    ASSERT_EQ(pages.size(), stacked.pageCount());
+    const int second = stacked.layout().pages[size_t(first[1])].cells.firstColumn;
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("R6C%1").arg(second))) << pages[0].toStdString();
+    EXPECT_EQ(pages[0].count(QRegularExpression(QStringLiteral("\\bR1C1\\b"))), int(first.size()))
+        << "the repeated column starts each band";
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("page 1 / %1").arg(stacked.pageCount()))) << pages[0].toStdString();
 }
 
 // The job's name titles the PDF; its title heads and "page n / N" ends
