@@ -135,8 +135,13 @@ private:
     void dropWorkingCopy()
     {
         bool zipped = m_zipped;
-        if (m_recorded && !(!zipped && putBackUntouchedCopy(m_madeWorkingCopy, m_userFile)))
-            WriteFullNameInCache(m_userFile, {}, zipped);
+        if (m_recorded) {
+            // A plain file gets back the copy taken before the record; an
+            // archive forgets the record.
+            const bool putBack = !zipped && putBackUntouchedCopy(m_madeWorkingCopy, m_userFile);
+            if (!putBack)
+                WriteFullNameInCache(m_userFile, {}, zipped);
+        }
         removeEstimateDatabase(untouchedCopyName(m_madeWorkingCopy));
         removeEstimateDatabase(m_madeWorkingCopy);
     }

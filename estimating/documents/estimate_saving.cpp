@@ -341,10 +341,15 @@ SaveResult copyToNewFile(Saving &saving, const QString &target)
         return keepOldFile(saving, separate ? copy : QString(), failure);
 
     saving.state.fileLock.release();
+    bool putBack = false;
     if (separate) {
+        // The old plain file is left as it was before its opening: it gets
+        // back the copy taken then, else it forgets its working copy.
+        putBack = !zipped && !saving.state.MyFileIsReadOnly && putBackUntouchedCopy(oldWorking, oldUserFile);
+        removeEstimateDatabase(untouchedCopyName(oldWorking));
         removeEstimateDatabase(oldWorking); // else pruned with the cache folder
         bool oldZipped = zipped;
-        if (!saving.state.MyFileIsReadOnly)
+        if (!saving.state.MyFileIsReadOnly && !putBack)
             WriteFullNameInCache(oldUserFile, {}, oldZipped);
         bool targetZipped = zipped;
         if (!WriteFullNameInCache(target, copy, targetZipped))
@@ -358,7 +363,7 @@ SaveResult copyToNewFile(Saving &saving, const QString &target)
     }
     saving.state.fileLock.lock(target);
     saving.document.setFileCaption(target);
-    if (!zipped && !saving.state.ErrorWhileLoadingIt)
+    if (!zipped && !saving.state.ErrorWhileLoadingIt && !putBack)
         setNumberOptionsOfFile(oldUserFile, {{QStringLiteral("Error_In_File"), 0},
                                              {QStringLiteral("VersionIdentifier"), versionValue(saving.document)}});
     showDocumentStatus(msg(5453));

@@ -106,8 +106,26 @@ TEST_F(EstimateDatabaseFileStory, ADatabaseOpenedAndClosedWithoutSavingStaysAsIt
     EXPECT_FALSE(QFile::exists(archive));
     EXPECT_EQ(contentOf(database), received);
 
-    // Saved, it becomes an archive, as every estimate saved.
+    // Saved under another name: the new file holds the change, the one he
+    // received stays as it was.
     startProgram();
+    openEstimate(database);
+    ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
+    ASSERT_TRUE(waitForWindow());
+    typeInto(rowOfTask(QStringLiteral("Murs")), 1, QStringLiteral("Cloisons"));
+    const QString copy = dataFile(QStringLiteral("Atelier bis.DEV"));
+    m_prompts->queueFile(copy);
+    click("ID_SAVE_AS");
+    ASSERT_TRUE(QFile::exists(copy)) << messagesSeen().toStdString();
+    click("ID_Fermerdevis");
+    EXPECT_EQ(openWindows(), 0) << messagesSeen().toStdString();
+    EXPECT_EQ(contentOf(database), received);
+    EXPECT_EQ(QFileInfo(database).lastModified(), receivedDate);
+    const QList<QStringList> saved = databaseRows(copy, QStringLiteral("SELECT WPRLabel FROM WordProc WHERE WPRLabel LIKE 'Cloisons%'"));
+    EXPECT_EQ(saved.size(), 1);
+
+    // Saved, it becomes an archive, as every estimate saved.
+    m_prompts->clear();
     openEstimate(database);
     ASSERT_EQ(openWindows(), 1) << messagesSeen().toStdString();
     ASSERT_TRUE(waitForWindow());
