@@ -130,7 +130,8 @@ public:
             if (const QString latest = FindLatestDatedDatabase(PathTable.value(folder) + name); !latest.isEmpty())
                 name = latest;
         const QString path = PathTable.value(folder) + name;
-        if (folder < 1 || folder > 10 || !QFileInfo::exists(path)) {
+        // A line's database is a file of its folder, nothing reached from there.
+        if (folder < 1 || folder > 10 || !isPlainFileName(name) || !QFileInfo::exists(path)) {
             book.setText(1, row, 17, QStringLiteral("Database does not exist"));
             return;
         }

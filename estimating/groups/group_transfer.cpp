@@ -66,7 +66,8 @@ QString textOf(const db::Value &value)
 QString databaseOfSlot(int slot, const QString &file)
 {
     const QString folder = PathTable.value(slot);
-    if (folder.isEmpty() || file.trimmed().isEmpty())
+    // A line's database is a file of its folder, nothing reached from there.
+    if (folder.isEmpty() || !isPlainFileName(file))
         return {};
     return findFileAnyCase(folder, file.trimmed());
 }

@@ -123,6 +123,38 @@ TEST_F(GroupTransferTest, TheArticleIsFoundAmongManySharingItsReference)
     EXPECT_TRUE(asked.isEmpty());
 }
 
+// A line's database is a file of its folder: one named out of it ("..", a
+// folder) is not read, the line is told as without its article and keeps
+// the price it has in the group.
+TEST_F(GroupTransferTest, ALineDatabaseOutsideItsFolderIsNotRead)
+{
+    makeArticleDatabase(folders.data(), QStringLiteral("Outside.KZB"), {{"Vis", "V6", "", "", "", 99}});
+    QDir().mkpath(PathTable[1] + QStringLiteral("Sub"));
+    makeArticleDatabase(PathTable[1] + QStringLiteral("Sub/"), QStringLiteral("Tarif.KZB"), {{"Vis", "V6", "", "", "", 98}});
+    makeArticleDatabase(PathTable[1], QStringLiteral("Tarif.KZB"), {{"Vis", "V6", "", "", "", 7}});
+    const struct
+    {
+        const char *database;
+        bool read;
+    } cases[] = {{"../Outside.KZB", false}, {"Sub/Tarif.KZB", false}, {"Tarif.KZB", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.database);
+        GroupTransferResult result;
+        const QList<TransferRecord> records =
+            transfer(request({{QStringLiteral("Vis"), QStringLiteral("V6"), 1, QString::fromUtf8(c.database), 1}}), result);
+        ASSERT_TRUE(result.ok);
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(result.linesWithoutArticle, c.read ? 0 : 1);
+        EXPECT_NE(price(records[0]), 99.0);
+        EXPECT_NE(price(records[0]), 98.0);
+        if (c.read) {
+            EXPECT_EQ(price(records[0]), 7.0);
+        } else {
+            EXPECT_EQ(asked, QStringList{QStringLiteral("Vis / V6 : ") + msg(3637)});
+        }
+    }
+}
+
 // The browser's match-key boxes: a key not ticked is left out of the lookup.
 TEST_F(GroupTransferTest, TheArticleIsLookedUpByTheTickedKeysOnly)
 {
