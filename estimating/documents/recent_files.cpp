@@ -199,6 +199,9 @@ void PruneCacheFolder(PrunedFolder kind)
 
 void ClearCacheOfEndedRuns()
 {
+    for (PrunedFolder kind : {PrunedFolder::Cache, PrunedFolder::Recovery, PrunedFolder::LastSave})
+        PruneCacheFolder(kind);
+    // After the pruning, which may have taken a working copy.
     const QString folder = cacheFolder();
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     const QString untouched = untouchedCopyName(QStringLiteral(".dev"));
@@ -212,8 +215,6 @@ void ClearCacheOfEndedRuns()
         if (!owner.isEmpty() && !QFileInfo::exists(folder + owner))
             QFile::remove(folder + name);
     }
-    for (PrunedFolder kind : {PrunedFolder::Cache, PrunedFolder::Recovery, PrunedFolder::LastSave})
-        PruneCacheFolder(kind);
 }
 
 } // namespace kz

@@ -5,11 +5,14 @@
 #include "estimate_opening.h"
 #include "document_host.h"
 
+#include "common/folders.h"
 #include "common/ini_file.h"
 #include "common/message_table.h"
 #include "common/settings_file.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace kz {
@@ -192,6 +195,45 @@ TEST_F(RecentFilesTest, EveryEstimateKeepsItsNewestCopy)
         EXPECT_TRUE(left.contains(autreNewest));
         EXPECT_TRUE(left.contains(villaNewest));
     }
+}
+
+// What a run that ended with estimates open left in the cache: a working copy
+// stays with what belongs to it; what belongs to no working copy goes, also
+// once the pruning has taken its working copy; the copy of a plain file kept
+// for a close without saving never counts among the dated copies kept.
+TEST_F(RecentFilesTest, AnEndedRunLeavesInTheCacheOnlyWhatCanBeTakenUp)
+{
+    const struct { const char *name; int hoursAgo; bool stays; } files[] = {
+        {"Garage~3600.dev", 1, true},
+        {"Garage~3600 untouched.dev", 1000, true},
+        {"Garage~3600.dev-wal", 1, true},
+        {"Garage~3600.dev-shm", 1, true},
+        {"Hangar~3700 untouched.dev", 1000, false},
+        {"Hangar~3700.dev-wal", 1, false},
+        {"Hangar~3700.dev-shm", 1, false},
+        {"Remise~3800.dev", 1000, false}, // pruned: twenty newer copies stand
+        {"Remise~3800 untouched.dev", 1, false},
+        {"Remise~3800.dev-wal", 1000, false},
+    };
+    QDir().mkpath(cacheFolder());
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto write = [](const QString &path, const QDateTime &when) {
+        DocumentsTestBed::writeContent(path, "x");
+        QFile file(path);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(when, QFileDevice::FileModificationTime);
+    };
+    for (const auto &f : files)
+        write(cacheFolder() + QString::fromUtf8(f.name), now.addSecs(-3600 * f.hoursAgo));
+    // Closed copies of other estimates, newer than the oldest working copy.
+    for (int i = 0; i < 20; ++i)
+        write(cacheFolder() + QStringLiteral("Copie%1.DEV").arg(i, 2, 10, QLatin1Char('0')), now.addSecs(-7200 - 60 * i));
+    Settings.CacheKeepCount = 20;
+    ClearCacheOfEndedRuns();
+    const QStringList left = DocumentsTestBed::filesIn(cacheFolder());
+    for (const auto &f : files)
+        EXPECT_EQ(left.contains(QString::fromUtf8(f.name)), f.stays) << f.name;
+    EXPECT_EQ(left.filter(QStringLiteral("Copie")).size(), 19) << "twenty dated copies with the working copy";
 }
 
 // What an interrupted save or comment change left beside an estimate goes;
