@@ -63,7 +63,8 @@ constexpr int kCurrencyNoteRow = 8, kCurrencyNoteColumn = 3;
 // the unit selling prices, and the forced prices.
 constexpr int kQuotationTotalRow = 3, kRoundingRow = 4, kForcedPricesRow = 5;
 constexpr int kLabelColumn = 1, kAmountColumn = 3;
-constexpr int kMsgQuotationTotal = 9982, kMsgRounding = 9983, kMsgForcedPrices = 9984;
+constexpr int kMsgQuotationTotal = 9982, kMsgRounding = 9983, kMsgForcedPrices = 9984,
+              kMsgRoundingAndCompensation = 9975;
 // The words of the modes in H9, by mode.
 constexpr int kModeMessages[] = {2433, 2430, 1613};
 // The names the environment reads of the quotation's total line (tree sheet
@@ -1167,8 +1168,11 @@ void SetNamesFromBordereau(EstimateContext &estimate)
 // shows the quotation's total above the environment's, with what parts them:
 // the rounding of the unit prices (the rounded computed total less the one
 // the calculation found), and the forced prices (the total shown less the
-// computed one). Nothing shows while the selling prices are out of date, nor
-// in bill-coefficient mode, whose total the bill's coefficients make.
+// computed one). Where forced prices are compensated, the computed total
+// already holds them: the one line then gives what the rounding and what the
+// compensation could not give back leave over the calculation. Nothing shows
+// while the selling prices are out of date, nor in bill-coefficient mode,
+// whose total the bill's coefficients make.
 void showQuotationTotal(EstimateContext &estimate)
 {
     sheet::Workbook &environment = estimate.workbook(kEnvironmentWorkbook);
@@ -1185,6 +1189,7 @@ void showQuotationTotal(EstimateContext &estimate)
     const double total = quotation.number(kTreeSheet, kFirstTaskRow, TreeColumn::ForcedSellingTotal);
     const double computed = quotation.number(kTreeSheet, kFirstTaskRow, TreeColumn::SellingTotal);
     const double calculated = estimate.document().options.number(QStringLiteral("MainUnforcedPrice"));
+    const bool compensating = estimate.document().options.number(QStringLiteral("FCATBCompensated")) != 0;
     const double rounding = roundTo2(computed - calculated), forced = roundTo2(total - computed);
     const struct
     {
@@ -1193,8 +1198,9 @@ void showQuotationTotal(EstimateContext &estimate)
         bool always;
     } rows[] = {
         {kQuotationTotalRow, kMsgQuotationTotal, total, true},
-        {kRoundingRow, kMsgRounding, rounding, true},
-        {kForcedPricesRow, kMsgForcedPrices, forced, false},
+        {kRoundingRow, compensating ? kMsgRoundingAndCompensation : kMsgRounding,
+         compensating ? roundTo2(total - calculated) : rounding, true},
+        {kForcedPricesRow, kMsgForcedPrices, compensating ? 0.0 : forced, false},
     };
     for (const auto &row : rows) {
         if (!row.always && row.amount == 0)

@@ -29,6 +29,9 @@ constexpr int kCoefficientRow = 10, kCoefficientColumn = 3;
 // The notice of a compensation: the difference taken from the other tasks,
 // then a line a task with its coefficient before and after.
 constexpr int kMsgGapTaken = 9977, kMsgTaskCoefficient = 9979;
+// View E's totals sheet: the quotation's total and what parts it from the
+// environment's, rows 3 to 5 (label in A, amount in C).
+constexpr int kQuotationTotalRow = 3, kLastQuotationRow = 5, kLabelColumn = 1, kAmountColumn = 3;
 
 class ForcedPriceCompensationStory : public Story
 {
@@ -39,6 +42,20 @@ protected:
         return QString(shown(rowOfTask(label), kCoefficient)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
     }
     QString messagesSeen() { return m_prompts->messageTexts().join(QLatin1Char('|')); }
+    // What view E's totals sheet shows of the quotation: label and amount a
+    // line, the amounts without the blanks that group their thousands.
+    QStringList quotationTotalsInViewE()
+    {
+        click("ID_Feuilled'environnement");
+        clickSheetTab(msg(kTotalsSheetName));
+        QStringList lines;
+        for (int row = kQuotationTotalRow; row <= kLastQuotationRow; ++row)
+            if (!shown(row, kLabelColumn).isEmpty())
+                lines << shown(row, kLabelColumn) + QStringLiteral(": ")
+                             + shown(row, kAmountColumn).remove(QChar(0x202F)).remove(QChar(0xA0)).remove(QLatin1Char(' '));
+        click("ID_Gestionnairedeposte");
+        return lines;
+    }
     // The option as the estimate's file holds it.
     QList<QStringList> storedOption(const QString &path, const char *label)
     {
@@ -111,6 +128,11 @@ TEST_F(ForcedPriceCompensationStory, ATypedPriceKeepsTheOtherCoefficientsUnlessT
     ASSERT_TRUE(waitForWindow());
     expectPrices(walls, plaster, roof, "calculated again", typed);
     EXPECT_TRUE(m_prompts->messageTexts().isEmpty()) << messagesSeen().toStdString();
+    // View E: the calculation's 235,225 is sold 235,23 rounded, and the
+    // typed price adds 125.
+    EXPECT_EQ(quotationTotalsInViewE(), (QStringList{msg(9982) + QStringLiteral(": 360,23"),
+                                                     msg(9983) + QStringLiteral(": 0,01"),
+                                                     msg(9984) + QStringLiteral(": 125,00")}));
     snapshot("compensation-1-typed-price-kept-alone");
 
     click("ID_Save");
@@ -153,6 +175,10 @@ TEST_F(ForcedPriceCompensationStory, ATypedPriceKeepsTheOtherCoefficientsUnlessT
     click("ID_SommePV");
     ASSERT_TRUE(waitForWindow());
     EXPECT_EQ(m_prompts->messageTexts().size(), 1) << messagesSeen().toStdString();
+    // View E: 327 sold for a calculation of 235,225, what the rounding and
+    // the tasks held at their cost leave over it.
+    EXPECT_EQ(quotationTotalsInViewE(), (QStringList{msg(9982) + QStringLiteral(": 327,00"),
+                                                     msg(9975) + QStringLiteral(": 91,78")}));
 
     click("ID_Save");
     click("ID_Fermerdevis");
