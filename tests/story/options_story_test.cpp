@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace kz;
 
@@ -342,6 +343,67 @@ TEST_F(OptionsStory, AColleaguesColumnsVariablesAndDiscountContextAreTakenAndKep
     EXPECT_EQ(option("Date_Discount_Context"), 46000) << "cancelled: nothing changes";
     quitProgram();
     PathTable = folders;
+}
+
+// The contractor switches the estimate to the unit-price contract mode,
+// which clears every task's coefficients; the estimate's file refuses that
+// half-way. He is told, the estimate stays out of the contract mode (the
+// dialog shows it off again) and its tasks keep their coefficients, in the
+// window and in the saved file.
+TEST_F(OptionsStory, TheContractModeIsNotTakenWhenItsTasksCannotBeCleared)
+{
+    startProgram();
+    const QString path = masonsEstimate(QStringLiteral("Marche.DEV"), 30);
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRBordValue01 = 1.5 WHERE WPRLabel = 'Fondations'"));
+        database.close();
+    }
+    open(path);
+    // The file refuses the recalculation mark of the foundations once their
+    // coefficient is cleared (and only then).
+    const auto onWorkingFile = [this](const char *sql) {
+        sqlite3 *file = nullptr;
+        ASSERT_EQ(sqlite3_open(estimate().WPRObject().path().toUtf8().constData(), &file), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(file, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(file);
+        sqlite3_close(file);
+    };
+    onWorkingFile("UPDATE WordProc SET WPRDataIsWrong = 0; "
+                  "CREATE TRIGGER refused_mark BEFORE UPDATE OF WPRDataIsWrong ON WordProc "
+                  "WHEN NEW.WPRDataIsWrong = -1 AND OLD.WPRBordValue01 = 0 "
+                  "AND hex(OLD.WPRLabel) = hex('Fondations') BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    m_prompts->clear();
+    inOptions([](QDialog &dialog) {
+        auto *contract = control<QCheckBox>(dialog, QStringLiteral("SSCheck12"));
+        ASSERT_TRUE(contract);
+        ASSERT_FALSE(contract->isChecked());
+        contract->click();
+        press(dialog, "Command1");
+    });
+    click("ID_OPTRound");
+    // The notices of the mode as it is ticked, then the refusal, once.
+    const QStringList told = m_prompts->messageTexts();
+    EXPECT_EQ(told.filter(msg(9945)).size(), 1) << told.join('|').toStdString();
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_TRUE(told.last().startsWith(msg(9945))) << told.join('|').toStdString();
+    EXPECT_EQ(qint32(option("Envir_Word")) & 0x800, 0) << "no contract mode";
+    bool shownOn = true;
+    inOptions([&shownOn](QDialog &dialog) {
+        if (auto *contract = control<QCheckBox>(dialog, QStringLiteral("SSCheck12")))
+            shownOn = contract->isChecked();
+        dialog.reject();
+    });
+    click("ID_OPTRound");
+    EXPECT_FALSE(shownOn) << "the dialog shows the mode off";
+    saveAndClose();
+    const QString saved = dataFile(QStringLiteral("Marche.DVZ"));
+    EXPECT_EQ(archiveRows(saved, QStringLiteral("SELECT WPRBordValue01 FROM WordProc WHERE WPRLabel = 'Fondations'")),
+              (QList<QStringList>{{"1.5"}}));
+    const QList<QStringList> envir =
+        archiveRows(saved, QStringLiteral("SELECT OptionValue FROM OptionsTable WHERE OptionLabel = 'Envir_Word'"));
+    ASSERT_EQ(envir.size(), 1);
+    EXPECT_EQ(envir[0][0].toInt() & 0x800, 0) << "the file holds no contract mode";
 }
 
 TEST_F(OptionsStory, WithoutAnEstimateOnlyTheMachineTabsOpen)

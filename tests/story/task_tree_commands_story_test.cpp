@@ -494,3 +494,49 @@ TEST_F(TaskTreeCommandsStory, AnAutomaticLinkRunFailingHalfWayLeavesTheTreeAndTh
                                                   "ORDER BY WPRIndex")),
               (QList<QStringList>{{"0101000000000000"}, {"0102000000000000"}}));
 }
+
+// The contractor prices a task with a forced price by its total instead;
+// the estimate's file refuses the change half-way (once the forced price
+// has moved, the pricing kind is refused). He is told once, and the task
+// stays priced per unit with its forced price, in the window and in the
+// saved file.
+TEST_F(TaskTreeCommandsStory, APricingKindRefusedHalfWayLeavesTheForcedPriceWithItsKind)
+{
+    startProgram();
+    const QString path = contractorsEstimate();
+    {
+        db::Workspace workspace;
+        db::Database database = workspace.openDatabase(path);
+        database.execute(QStringLiteral("UPDATE WordProc SET WPRForcedPricePerUnit = 95, WPRForcedMode = -1 "
+                                        "WHERE WPRLabel = 'B.1'"));
+        database.close();
+    }
+    m_prompts->queueFile(path);
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1) << messages();
+    {
+        sqlite3 *file = nullptr;
+        ASSERT_EQ(sqlite3_open(estimate().WPRObject().path().toUtf8().constData(), &file), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(file,
+                               "CREATE TRIGGER refused_kind BEFORE UPDATE OF WPRByTotal ON WordProc "
+                               "WHEN OLD.WPRByTotal <> 0 AND hex(OLD.WPRLabel) = hex('B.1') "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(file);
+        sqlite3_close(file);
+    }
+    sheet::Workbook &book = estimate().quotation();
+    clickTask(QStringLiteral("B.1"));
+    m_prompts->clear();
+    click("ID_Total_Unite");
+    ASSERT_EQ(m_prompts->messageTexts().size(), 1) << messages();
+    EXPECT_TRUE(m_prompts->messageTexts().first().startsWith(msg(9901))) << messages();
+    EXPECT_FALSE(toolPressed("ID_Total_Unite"));
+    EXPECT_EQ(book.number(kTreeSheet, rowOfTask(QStringLiteral("B.1")), TreeColumn::ByTotal), 0);
+    click("ID_Save");
+    click("ID_Fermerdevis");
+    ASSERT_EQ(openWindows(), 0) << messages();
+    EXPECT_EQ(saved(QStringLiteral("SELECT WPRByTotal, WPRForcedPricePerUnit FROM WordProc WHERE WPRLabel = 'B.1'")),
+              (QList<QStringList>{{"0", "95"}}));
+}
