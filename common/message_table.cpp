@@ -141,7 +141,8 @@ void loadMessageTableFrom(const QString &folder, bool anyVersion)
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
 
-    QString lastLine;
+    // What the failure names: the last line read, the file's name before any.
+    QString lastLine = fileName;
     auto readLine = [&](QString *line) {
         if (in.atEnd())
             return false;

@@ -25,6 +25,11 @@ UserPrompts *setPrompts(UserPrompts *newPrompts)
     return previous;
 }
 
+QString defaultMessageTitle()
+{
+    return QStringLiteral("Vazuziv");
+}
+
 MessageAnswer showMessage(const QString &text, MessageIcon icon, const QString &title,
                           MessageButtons buttons, int defaultButton)
 {

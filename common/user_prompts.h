@@ -22,7 +22,7 @@ enum class MessageAnswer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5,
 struct MessageRequest
 {
     QString text;
-    QString title;
+    QString title; // empty: the default title, defaultMessageTitle()
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
     int defaultButton = 1; // 1, 2 or 3: which button has the focus
@@ -62,6 +62,10 @@ public:
 UserPrompts &prompts();
 // Installs `prompts` (not owned; nullptr restores the default) and returns the previous one.
 UserPrompts *setPrompts(UserPrompts *prompts);
+
+// The title of a box whose request gives none: the product's name, which the
+// user knows the suite by (never the name of the executable).
+QString defaultMessageTitle();
 
 // Shorthands for the common case of a plain message.
 MessageAnswer showMessage(const QString &text, MessageIcon icon = MessageIcon::None,

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMessageBox>
+#include <QPointer>
+
+#include <memory>
 
 namespace kz {
 
@@ -48,30 +51,55 @@ QMessageBox::Icon qtIcon(MessageIcon icon)
 }
 
 
-} // namespace
-
-MessageAnswer QtPrompts::message(const MessageRequest &request)
+// The window a dialog stands over: the active one, except the splash, which
+// closes and deletes itself on its own timer while a question of the start
+// waits, and would take the dialog with it.
+QWidget *dialogOwner()
 {
-    QMessageBox box(qtIcon(request.icon), request.title.isEmpty() ? QApplication::applicationName() : request.title,
-                    request.text, QMessageBox::NoButton, QApplication::activeWindow());
+    QWidget *active = QApplication::activeWindow();
+    return active && active->windowType() != Qt::SplashScreen ? active : nullptr;
+}
+
+// A window closing itself on a timer (a notice) may still take the box
+// with it: the box is then shown again on its own, so that the user reads
+// it and answers it all the same.
+MessageAnswer answerInBox(const MessageRequest &request, QWidget *owner)
+{
+    const QPointer<QMessageBox> box =
+        new QMessageBox(qtIcon(request.icon), request.title.isEmpty() ? defaultMessageTitle() : request.title, request.text,
+                        QMessageBox::NoButton, owner);
+    // Above a splash still on screen, which stays above every other window.
+    if (!owner)
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
     const ButtonRow row = buttonRow(request.buttons);
     for (qsizetype i = 0; i < row.buttons.size(); ++i) {
-        QPushButton *button = box.addButton(row.buttons[i]);
+        QPushButton *button = box->addButton(row.buttons[i]);
         if (i < request.buttonTexts.size() && !request.buttonTexts[i].isEmpty())
             button->setText(request.buttonTexts[i]);
     }
     const int defaultIndex = qBound(1, request.defaultButton, int(row.buttons.size())) - 1;
-    box.setDefaultButton(row.buttons[defaultIndex]);
-    const auto clicked = QMessageBox::StandardButton(box.exec());
+    box->setDefaultButton(row.buttons[defaultIndex]);
+    const auto clicked = QMessageBox::StandardButton(box->exec());
+    if (!box)
+        return answerInBox(request, nullptr);
+    delete box.data();
     const qsizetype index = row.buttons.indexOf(clicked);
     // Closing the box without a button counts as its escape answer: the last button.
     return index >= 0 ? row.answers[index] : row.answers.last();
 }
 
+
+} // namespace
+
+MessageAnswer QtPrompts::message(const MessageRequest &request)
+{
+    return answerInBox(request, dialogOwner());
+}
+
 std::optional<QString> QtPrompts::inputText(const QString &prompt, const QString &title, const QString &defaultText)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
+    const QString text = QInputDialog::getText(dialogOwner(), title, prompt,
                                                QLineEdit::Normal, defaultText, &ok);
     return ok ? std::optional<QString>(text) : std::nullopt;
 }
@@ -89,12 +117,35 @@ QString startPath(const FileRequest &request)
     return folder + request.fileName;
 }
 
+// The save dialog over `owner`; shown again on its own when its owner went
+// away while it waited.
+std::optional<QString> chooseFileToSave(const FileRequest &request, QWidget *owner)
+{
+    const QPointer<QFileDialog> dialog = new QFileDialog(owner, request.title, startPath(request), request.filter);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    const int result = dialog->exec();
+    if (!dialog)
+        return chooseFileToSave(request, nullptr);
+    const std::unique_ptr<QFileDialog> done(dialog.data());
+    if (result != QDialog::Accepted)
+        return std::nullopt;
+    // A database of a server typed as the name ("postgresql://host/folder/name") is answered as typed, as a
+    // network path would be: the dialog itself would take it for a file of the folder it shows.
+    if (const auto *typed = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+        const QString name = typed->text().trimmed();
+        if (db::isServerLocation(name))
+            return name;
+    }
+    const QStringList paths = dialog->selectedFiles();
+    return paths.isEmpty() || paths.first().isEmpty() ? std::nullopt : std::optional<QString>(paths.first());
+}
+
 } // namespace
 
 std::optional<QString> QtPrompts::openFileName(const FileRequest &request)
 {
     const QString start = startPath(request);
-    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title, start, request.filter);
+    const QString path = QFileDialog::getOpenFileName(dialogOwner(), request.title, start, request.filter);
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 
@@ -102,30 +153,18 @@ std::optional<QStringList> QtPrompts::openFileNames(const FileRequest &request)
 {
     const QString start = startPath(request);
     const QStringList paths =
-        QFileDialog::getOpenFileNames(QApplication::activeWindow(), request.title, start, request.filter);
+        QFileDialog::getOpenFileNames(dialogOwner(), request.title, start, request.filter);
     return paths.isEmpty() ? std::nullopt : std::optional<QStringList>(paths);
 }
 
 std::optional<QString> QtPrompts::saveFileName(const FileRequest &request)
 {
-    QFileDialog dialog(QApplication::activeWindow(), request.title, startPath(request), request.filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    // A database of a server typed as the name ("postgresql://host/folder/name") is answered as typed, as a
-    // network path would be: the dialog itself would take it for a file of the folder it shows.
-    if (const auto *typed = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
-        const QString name = typed->text().trimmed();
-        if (db::isServerLocation(name))
-            return name;
-    }
-    const QStringList paths = dialog.selectedFiles();
-    return paths.isEmpty() || paths.first().isEmpty() ? std::nullopt : std::optional<QString>(paths.first());
+    return chooseFileToSave(request, dialogOwner());
 }
 
 std::optional<quint32> QtPrompts::chooseColour(quint32 initial)
 {
-    const QColor colour = QColorDialog::getColor(QColor::fromRgb(initial), QApplication::activeWindow());
+    const QColor colour = QColorDialog::getColor(QColor::fromRgb(initial), dialogOwner());
     return colour.isValid() ? std::optional<quint32>(colour.rgb() & 0xFFFFFF) : std::nullopt;
 }
 

@@ -82,6 +82,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <memory>
 
@@ -182,6 +183,8 @@ ROREV *Main(const QString &commandLine)
         splash = new Presentation;
         splash->show();
     }
+    // A start that ends (a damaged settings or language file) takes its splash along.
+    auto dropSplash = qScopeGuard([&splash] { delete splash.data(); });
 
     sys::keepFreedMemoryForReuse();
     LoadMessageTable();
@@ -277,7 +280,6 @@ ROREV *Main(const QString &commandLine)
         mainWindow->MDIForm_Load(commandLine);
     } catch (const ProgramEnd &) {
         QApplication::restoreOverrideCursor();
-        delete splash.data();
         throw;
     }
 
@@ -292,6 +294,7 @@ ROREV *Main(const QString &commandLine)
 
     if (Settings.SettingsFileVersion.trimmed().toUpper() != versionText())
         WriteSettingsFile();
+    dropSplash.dismiss();
     return mainWindow.release();
 }
 

@@ -18,6 +18,7 @@
 #include "common/scripted_prompts.h"
 #include "common/settings_file.h"
 #include "common/system_services.h"
+#include "common/ui/qt_prompts.h"
 #include "estimating/commandbar/command_bar_setup.h"
 #include "estimating/estimate/window_registry.h"
 #include "estimating/documents/estimate_archive.h"
@@ -28,11 +29,15 @@
 #include "tests/support/language_file.h"
 #include "tests/support/test_folders.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QPointer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -296,4 +301,123 @@ TEST_F(StartUpTest, TheCommandBarCreatesATaskSavesAndClosesTheEstimate)
     ASSERT_TRUE(ZipOrUnzipEstimate({}, archive, ArchiveMode::KillArchive));
     EXPECT_EQ(taskCount(), before + 1) << "the new task was saved";
     EXPECT_FALSE(EstimateWindows.anyInUse());
+}
+
+namespace {
+
+// What a damaged file at start-up brings on screen: the texts of the boxes
+// shown, and whether the start ended.
+struct StartWithBoxes
+{
+    QStringList boxTexts;
+    QStringList boxTitles;
+    bool splashGoneWhileWaiting = false;
+    bool ended = false;
+    std::unique_ptr<ROREV> window;
+};
+
+// Runs the start-up without a command line as the program does, with real
+// message boxes. While a box waits, the splash's two seconds run out (its
+// tick closes and deletes it), then the user answers the box.
+StartWithBoxes startWithRealBoxes()
+{
+    QtPrompts boxes;
+    UserPrompts *previous = setPrompts(&boxes);
+    StartWithBoxes start;
+    QPointer<QMessageBox> answered;
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == answered)
+            return;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *splash = qobject_cast<Presentation *>(window); splash && splash->timer()->isActive()) {
+                splash->Timer1_Timer();
+                start.splashGoneWhileWaiting = true;
+                return; // the answer comes at the next look, the splash gone
+            }
+        start.boxTexts << box->text();
+        start.boxTitles << box->windowTitle();
+        answered = box;
+        box->defaultButton()->click();
+    });
+    user.start();
+    try {
+        start.window.reset(Main(QString()));
+    } catch (const ProgramEnd &) {
+        start.ended = true;
+    }
+    user.stop();
+    setPrompts(previous);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return start;
+}
+
+QByteArray garbage(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + 7) % 256);
+    return bytes;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST_F(StartUpTest, ADamagedSettingsOrLanguageFileEndsTheStartWithItsMessageOrTakesTheDefaults)
+{
+    QStringList defaultsThenDamage(15, QString());
+    defaultsThenDamage[12] = QStringLiteral(" 1");
+    for (int i = 0; i < 40; ++i)
+        defaultsThenDamage << QString::fromLatin1(garbage(30).toHex());
+    const struct {
+        const char *name;
+        const char *file; // "settings" (in the data folder) or "language"
+        QByteArray content;
+        const char *expected; // what the box says; empty: the program starts
+        const char *title;
+    } cases[] = {
+        // The settings file's failures name no title: the box bears the product's name.
+        {"empty settings file", "settings", {}, "KZWINV6.INI", "Vazuziv"},
+        {"settings file cut after its third line", "settings", "/opt/kz/\n/tmp/\n/tmp/\n", "KZWINV6.INI", "Vazuziv"},
+        {"settings file of garbage", "settings", garbage(4000), "KZWINV6.INI", "Vazuziv"},
+        {"settings file damaged past its required lines", "settings", defaultsThenDamage.join('\n').toUtf8(), "", ""},
+        {"empty language file", "language", {}, "Cannot load ressource file KZResFR.dll", "CANNOT LOAD RESSOURCE"},
+        {"language file of garbage", "language", garbage(4000), "Cannot load ressource file", "CANNOT LOAD RESSOURCE"},
+        {"language file of another version", "language", "Vazuziv\n6.08\n",
+         "does not match the installed version 6.7 vs 6.08", "VERSION MISMATCH"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolders folders;
+        folders.writeLanguageFile(QStringLiteral("KZResFR.dll"), QStringLiteral("6.07"));
+        QDir().mkpath(folders.data());
+        if (QByteArray(c.file) == "settings")
+            writeBytes(folders.data() + QStringLiteral("KZWINV6.INI"), c.content);
+        else
+            writeBytes(folders.program() + QStringLiteral("KZResFR.dll"), c.content);
+
+        const StartWithBoxes start = startWithRealBoxes();
+        if (*c.expected == '\0') {
+            EXPECT_FALSE(start.ended) << start.boxTexts.join('|').toStdString();
+            EXPECT_TRUE(start.boxTexts.isEmpty()) << start.boxTexts.join('|').toStdString();
+            EXPECT_TRUE(start.window);
+            EXPECT_EQ(PathIndex, 1);
+            continue;
+        }
+        EXPECT_TRUE(start.ended);
+        EXPECT_TRUE(start.splashGoneWhileWaiting);
+        ASSERT_EQ(start.boxTexts.size(), 1) << start.boxTexts.join('|').toStdString();
+        EXPECT_TRUE(start.boxTexts[0].contains(QString::fromUtf8(c.expected))) << start.boxTexts[0].toStdString();
+        EXPECT_EQ(start.boxTitles[0], QString::fromUtf8(c.title));
+        for (QWidget *window : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<Presentation *>(window)) << "the splash went with the start";
+    }
 }
