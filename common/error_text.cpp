@@ -2,6 +2,9 @@
 
 #include "message_table.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace kz {
 
 QString errorNumberText(int number)
@@ -12,6 +15,25 @@ QString errorNumberText(int number)
 QString errorDetails(int number, const QString &systemText)
 {
     return msg(2536) + errorNumberText(number) + QLatin1Char('\n') + systemText;
+}
+
+int fileErrorNumber(int systemError)
+{
+    switch (systemError) {
+    case ENOENT:
+        return kErrorFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return kErrorPermissionDenied;
+    default:
+        return kErrorPathAccess;
+    }
+}
+
+QString fileErrorDetails(int systemError)
+{
+    return errorDetails(fileErrorNumber(systemError), QString::fromLocal8Bit(std::strerror(systemError)));
 }
 
 QString engineErrorText(int number)

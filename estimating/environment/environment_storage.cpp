@@ -67,11 +67,7 @@ QString keepAside(EstimateContext &estimate, const QByteArray &bytes)
 
 void tell(const QString &text)
 {
-    MessageRequest request;
-    request.text = text;
-    request.title = QStringLiteral("\"");
-    request.icon = MessageIcon::Critical;
-    prompts().message(request);
+    showMessage(text, MessageIcon::Critical);
 }
 
 } // namespace
@@ -277,7 +273,7 @@ bool ELoadFullSheetMnu_Click(EstimateContext &estimate)
     for (const QString &own : {slot.WindowArchivePath, slot.WindowFilePath}) {
         if (!own.isEmpty() && QFileInfo(own).absoluteFilePath().compare(QFileInfo(path).absoluteFilePath(),
                                                                           Qt::CaseInsensitive) == 0) {
-            showMessage(msg(4098), MessageIcon::Exclamation, QStringLiteral("\""));
+            showMessage(msg(4098), MessageIcon::Exclamation);
             return false;
         }
     }
@@ -288,7 +284,7 @@ bool ELoadFullSheetMnu_Click(EstimateContext &estimate)
         return false;
     }
     if (other.bytes.isEmpty()) {
-        showMessage(msg(4087), MessageIcon::Exclamation, QStringLiteral("\""));
+        showMessage(msg(4087), MessageIcon::Exclamation);
         return false;
     }
     EstimateWindowState &w = estimate.window();
@@ -301,7 +297,7 @@ bool ELoadFullSheetMnu_Click(EstimateContext &estimate)
     // Installed only once read whole: the window's workbook stays as it was otherwise.
     sheet::Workbook &environment = estimate.workbook(kEnvironmentWorkbook);
     if (!takeWorkbookBytes(environment, other.bytes)) {
-        showMessage(msg(3879), MessageIcon::Critical, QStringLiteral("\""));
+        showMessage(msg(3879), MessageIcon::Critical);
         return false;
     }
     if (other.currentSheet >= 1 && other.currentSheet <= environment.sheetCount())

@@ -107,6 +107,7 @@ TEST_F(EnvironmentStorageTest, AnUnreadableEnvironmentIsKeptAsideAndTheTemplateT
     open(path);
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages().first().startsWith(QStringLiteral("<3876>\r\r<5693>"))) << messages().first().toStdString();
+    EXPECT_EQ(m_bed.prompts().calls().last().message.title, QString()) << "the box bears the default title";
     EXPECT_EQ(environment().sheetCount(), 37);
     EXPECT_EQ(estimate().window().PVMode, 0) << "the template is in mode 0";
     const QStringList aside = QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("Damaged-*.VTS")});
@@ -127,6 +128,7 @@ TEST_F(EnvironmentStorageTest, AnEnvironmentLeftUnstoredIsNotReadAndTheUserIsTol
     open(path);
     ASSERT_EQ(messages().size(), 1);
     EXPECT_EQ(messages().first(), QStringLiteral("<1138>"));
+    EXPECT_EQ(m_bed.prompts().calls().last().message.title, QString()) << "the box bears the default title";
     EXPECT_EQ(environment().sheetCount(), 37);
 }
 

@@ -345,11 +345,7 @@ bool LoadStoredQuotationWorkbook(EstimateContext &estimate)
         return true;
     }
     if (ReadOptionValue(database, QStringLiteral("Dont_Load_Bord")) != 0) {
-        MessageRequest request;
-        request.text = msg(4363) + QStringLiteral("\r\n\r\n") + msg(1139);
-        request.title = QStringLiteral("\"");
-        request.icon = MessageIcon::Information;
-        prompts().message(request);
+        showMessage(msg(4363) + QStringLiteral("\r\n\r\n") + msg(1139), MessageIcon::Information);
         return true;
     }
     sheet::Workbook &book = estimate.quotation();

@@ -1,5 +1,6 @@
 #include "cache_dialogs.h"
 
+#include "common/error_text.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/path_helpers.h"
@@ -29,6 +30,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
 namespace kz {
 
 namespace {
@@ -48,7 +51,7 @@ constexpr int kOpenInAWindow = 2606;
 constexpr int kSaveFilter = 2866, kSaveTitle = 5858;
 constexpr int kTheFile = 4121, kCopied = 782, kCopiedAsEstimate = 780;
 constexpr int kTargetExists = 6509, kExistsInFolder = 2716, kChooseAnother = 2233;
-constexpr int kCopyFailed = 3400, kErrorNumber = 2536;
+constexpr int kCopyFailed = 3400;
 
 constexpr int kAdvancedCaption = 5218;
 constexpr int kPlacesFrame = 6612, kCopiesLabel = 4903, kDelayFrame = 2027, kDelayLabel = 3965, kDelayAfter = 2324,
@@ -65,11 +68,6 @@ void centreOnScreen(QWidget &window, bool fitContents = true)
         window.adjustSize();
     if (const QScreen *screen = QApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
-}
-
-QString errorDetails(const QString &text)
-{
-    return msg(kErrorNumber) + QStringLiteral("000000") + QLatin1Char('\r') + text;
 }
 
 } // namespace
@@ -302,8 +300,11 @@ void CacheContents::saveACopy()
         showMessage(msg(kTheFile) + kBlank + target + kBlank + msg(kOpenInAWindow), MessageIcon::Critical);
         return endWithoutCopy();
     }
+    errno = 0;
     if (!copyEstimateDatabase(source, target)) {
-        showMessage(msg(kCopyFailed) + QStringLiteral("\r\r") + errorDetails(target), MessageIcon::Critical);
+        // Why the copy failed, as the system tells it.
+        const int cause = errno ? errno : EIO;
+        showMessage(msg(kCopyFailed) + QStringLiteral("\r\r") + fileErrorDetails(cause), MessageIcon::Critical);
         return endWithoutCopy();
     }
     detachSavedCopy(target);

@@ -10,6 +10,7 @@
 
 #include "story.h"
 
+#include "common/error_text.h"
 #include "common/folders.h"
 #include "common/message_table.h"
 #include "common/settings_file.h"
@@ -197,6 +198,36 @@ TEST_F(MainWindowDialogsStory, YesterdaysWorkingCopyIsSavedAsAnEstimateAndOpened
     ASSERT_EQ(openWindows(), 1) << messages().toStdString();
     EXPECT_TRUE(treeOutline().join('|').contains(QStringLiteral("Fondations"))) << treeOutline().join('|').toStdString();
     EXPECT_TRUE(QFile::exists(leftover)) << "the copy stays in the cache until the user deletes it";
+}
+
+TEST_F(MainWindowDialogsStory, ACopyOfAWorkingCopyThatCannotBeWrittenSaysWhy)
+{
+    startProgram();
+    const QString source = masonsEstimate(QStringLiteral("Chantier.DEV"), 30);
+    QDir().mkpath(cacheFolder());
+    const QString leftover = cacheFolder() + QStringLiteral("Chantier~41234.dev");
+    ASSERT_TRUE(QFile::copy(source, leftover));
+    QFile::remove(source);
+    const QString saved = dataFile(QStringLiteral("Chantier repris.DEV"));
+    // A folder in the way of the log an earlier database of that name would
+    // have left beside it: the copy cannot clear it, even for the superuser.
+    ASSERT_TRUE(QDir().mkpath(saved + QStringLiteral("-wal/occupied")));
+    m_prompts->queueFile(saved);
+    inRecoveryWindow([&](CacheContents &window) {
+        window.select(CacheContents::CacheTab, 0);
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("Command4")), Qt::LeftButton);
+    });
+    EXPECT_FALSE(QFile::exists(saved));
+    QString failure;
+    for (const QString &text : m_prompts->messageTexts())
+        if (text.startsWith(msg(3400)))
+            failure = text;
+    ASSERT_FALSE(failure.isEmpty()) << messages().toStdString();
+    // The error's number and the system's text, never a blank number.
+    EXPECT_TRUE(failure.contains(msg(2536) + errorNumberText(kErrorPathAccess))) << failure.toStdString();
+    EXPECT_FALSE(failure.contains(QStringLiteral("000000"))) << failure.toStdString();
+    EXPECT_FALSE(failure.section(QLatin1Char('\n'), -1).trimmed().isEmpty()) << failure.toStdString();
+    EXPECT_TRUE(QFile::exists(leftover)) << "the working copy stays";
 }
 
 TEST_F(MainWindowDialogsStory, EmptyingTheCacheKeepsTheCopyAnOpenEstimateWorksOn)
