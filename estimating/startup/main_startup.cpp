@@ -78,6 +78,7 @@
 #include "estimating/taskcommands/tree_tool_commands.h"
 #include "estimating/nomenclature/nomenclature_commands.h"
 #include "common/ui/qt_prompts.h"
+#include "common/ui/window_activation.h"
 
 #include <QApplication>
 #include <QFile>
@@ -187,6 +188,7 @@ ROREV *Main(const QString &commandLine)
     auto dropSplash = qScopeGuard([&splash] { delete splash.data(); });
 
     sys::keepFreedMemoryForReuse();
+    activateWindowsOnPress();
     LoadMessageTable();
     setWorkbookReadBack(true);
     InstallMissingSettingsFiles();

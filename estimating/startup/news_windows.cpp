@@ -14,6 +14,7 @@
 #include "estimating/estimate/view.h"
 #include "estimating/estimate/window_registry.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -57,8 +58,8 @@ WhatsNew::WhatsNew(QWidget *owner)
 {
     setObjectName(QStringLiteral("WhatsNew"));
     setAttribute(Qt::WA_DeleteOnClose);
-    // A notice: the user's typing stays where it is.
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    // The window in front takes the keyboard while it shows: keys typed
+    // meanwhile never reach a sheet half hidden behind it.
     setWindowTitle(msg(kNewsCaption));
     auto *layout = new QVBoxLayout(this);
     m_label1 = new QLabel(msg(kWelcome) + QLatin1Char(' ') + versionText(), this);
@@ -92,6 +93,16 @@ WhatsNew::WhatsNew(QWidget *owner)
 WhatsNew::~WhatsNew()
 {
     WhatsNewOpen = 0;
+}
+
+void WhatsNew::closeEvent(QCloseEvent *event)
+{
+    m_timer1.stop();
+    // The keyboard goes back to the window it came from, where the user's
+    // cursor is drawn; one he clicked meanwhile keeps it.
+    if (isActiveWindow() && parentWidget())
+        parentWidget()->window()->activateWindow();
+    QWidget::closeEvent(event);
 }
 
 bool WhatsNew::eventFilter(QObject *watched, QEvent *event)
@@ -145,6 +156,11 @@ WhatsNew *ShowNewsWindowWhenDue(QWidget *owner)
     QCoreApplication::processEvents();
     auto *window = new WhatsNew(owner);
     window->show();
+    window->raise();
+    window->activateWindow();
+    // Once per version: the news shown are not offered again at the next start.
+    Settings.RecordedVersion = versionText();
+    WriteSettingsFile();
     return window;
 }
 

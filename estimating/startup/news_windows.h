@@ -1,8 +1,9 @@
 #pragma once
 // The two small windows through which the program speaks of itself: the news
 // window WhatsNew, shown once at the first start of a new version after the
-// splash, and the new-version notice NewOne, raised in the corner of the main
-// window when the maker offers a newer version.
+// splash (the version is recorded as soon as it shows), holding the keyboard
+// while it is open, and the new-version notice NewOne, raised in the corner
+// of the main window when the maker offers a newer version.
 
 #include <QPointer>
 #include <QTimer>
@@ -24,7 +25,7 @@ public:
     explicit WhatsNew(QWidget *owner);
     ~WhatsNew() override;
 
-    // The ten-second timer: the window closes, the news come back at the next start.
+    // The ten-second timer: the window closes.
     void Timer1_Timer();
     // "Ne plus afficher": the news of this version are acknowledged.
     void Label3_Click();
@@ -37,6 +38,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QLabel *m_label1 = nullptr;
@@ -46,8 +48,8 @@ private:
 };
 
 // Shows the news window, owned by `owner`, when this version's news have not
-// been acknowledged yet (the splash's end and the first command call it);
-// the window shown, or nullptr.
+// been shown yet (the splash's end and the first command call it), and
+// records the version; the window shown, or nullptr.
 WhatsNew *ShowNewsWindowWhenDue(QWidget *owner);
 
 class NewOne : public QWidget

@@ -105,7 +105,7 @@ protected:
     OpenedAddresses m_desktop;
 };
 
-TEST_F(MainWindowDialogsStory, TheNewsFollowTheSplashUntilReadAndTheAboutBoxNamesTheVersion)
+TEST_F(MainWindowDialogsStory, TheNewsFollowTheSplashOncePerVersionAndTheAboutBoxNamesTheVersion)
 {
     startProgram();
     // The first command closes the splash; the news of this version show.
@@ -123,7 +123,8 @@ TEST_F(MainWindowDialogsStory, TheNewsFollowTheSplashUntilReadAndTheAboutBoxName
     EXPECT_EQ(news->shownTexts().value(0), msg(5623) + QStringLiteral(" 6.07"));
     snapshotOf(*news, "news-window");
 
-    // Left to its timer, the news come back at the next start.
+    // Once per version: left to its timer, the news do not come back at the next start.
+    EXPECT_TRUE(m_folders.readLines(DataPath + QStringLiteral("KZWINV6.INI")).value(42).contains(QStringLiteral("6.07")));
     news->Timer1_Timer();
     settle();
     EXPECT_EQ(topLevel("WhatsNew"), nullptr);
@@ -131,10 +132,18 @@ TEST_F(MainWindowDialogsStory, TheNewsFollowTheSplashUntilReadAndTheAboutBoxName
     startProgram();
     inNextModalWindow([](QWidget &box) { box.close(); });
     click("ID_Aproposde");
-    news = qobject_cast<WhatsNew *>(topLevel("WhatsNew"));
-    ASSERT_NE(news, nullptr) << "closed by its timer, the news show again";
+    EXPECT_EQ(topLevel("WhatsNew"), nullptr) << "the news of this version were shown already";
+    quitProgram();
 
-    // "Ne plus afficher": not at the next start.
+    // The news of an earlier version were shown: this version's show, until "Ne plus afficher".
+    QStringList settings = m_folders.readLines(DataPath + QStringLiteral("KZWINV6.INI"));
+    settings[42] = QStringLiteral("6.06");
+    TestFolders::writeLines(DataPath + QStringLiteral("KZWINV6.INI"), settings);
+    startProgram();
+    inNextModalWindow([](QWidget &box) { box.close(); });
+    click("ID_Aproposde");
+    news = qobject_cast<WhatsNew *>(topLevel("WhatsNew"));
+    ASSERT_NE(news, nullptr) << "the news of a new version show";
     QTest::mouseClick(news->findChild<QLabel *>(QStringLiteral("Label3")), Qt::LeftButton);
     settle();
     EXPECT_EQ(topLevel("WhatsNew"), nullptr);

@@ -39,6 +39,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -50,6 +51,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -706,6 +708,50 @@ void Story::pressKey(int key, int modifiers)
     QCoreApplication::processEvents();
     // Through the window's shortcuts first, as a real key press goes.
     QTest::sendKeyEvent(QTest::Click, target, Qt::Key(key), QString(), Qt::KeyboardModifiers(modifiers));
+    QCoreApplication::processEvents();
+}
+
+void Story::clickOnScreen(QWidget &widget, const QPoint &at)
+{
+    QWidget *window = widget.window();
+    QWindow *handle = window->windowHandle();
+    if (!handle)
+        throw std::runtime_error("the window clicked is not on screen");
+    const QPoint inWindow = widget.mapTo(window, at);
+    QTest::mouseMove(handle, inWindow);
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, inWindow);
+    QCoreApplication::processEvents();
+}
+
+QWidget *Story::windowWithKeyboard()
+{
+    QWindow *focus = QGuiApplication::focusWindow();
+    if (!focus)
+        return nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->windowHandle() == focus)
+            return window;
+    return nullptr;
+}
+
+void Story::typeOnKeyboard(const QString &text, int key, std::source_location where)
+{
+    QCoreApplication::processEvents();
+    QWindow *focus = QGuiApplication::focusWindow();
+    if (!focus)
+        STORY_FAIL_AT(where) << "no window holds the keyboard: what the user types goes nowhere";
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(focus, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCoreApplication::processEvents();
+        focus = QGuiApplication::focusWindow();
+        if (!focus)
+            STORY_FAIL_AT(where) << "the keyboard went nowhere while the user typed";
+    }
+    if (key)
+        QTest::keyClick(focus, Qt::Key(key));
     QCoreApplication::processEvents();
 }
 

@@ -17,6 +17,7 @@
 #include <source_location>
 #include <ostream>
 
+class QPoint;
 class QUrl;
 class QWidget;
 class QTableWidget;
@@ -160,6 +161,18 @@ protected:
                               std::source_location where = std::source_location::current());
     // Types `text` into the cell (row, column) of a sheet grid and presses Enter.
     static void typeAt(sheet::SheetView &grid, int row, int column, const QString &text);
+
+    /* The mouse and the keyboard as the window system hands them on */
+    // Clicks the point `at` of `widget` as the pointer does: the press goes
+    // to the window under it, which hands it to the widget there.
+    static void clickOnScreen(QWidget &widget, const QPoint &at);
+    // Types `text` on the keyboard, then presses `key` (none: 0): the keys go
+    // to the window holding the keyboard, whichever the user looks at; fails
+    // when no window holds it.
+    static void typeOnKeyboard(const QString &text, int key = 0,
+                               std::source_location where = std::source_location::current());
+    // The window holding the keyboard, or null.
+    static QWidget *windowWithKeyboard();
 
     /* Article databases */
     // "Accès aux bases" of the bar, choosing `fileName` of the database
