@@ -593,6 +593,17 @@ void BM_Sqlite_Update(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
+// What every benchmark reads, made before any is timed: the 100,000 lines,
+// the random keys and both SQLite files with their empty tables. Built on
+// first use instead, they fell into the first timed insert.
+void buildFixture()
+{
+    benchmark::DoNotOptimize(lines().data());
+    benchmark::DoNotOptimize(randomOrder().data());
+    benchmark::DoNotOptimize(&layerDatabase());
+    benchmark::DoNotOptimize(plainDatabase());
+}
+
 } // namespace
 
 BENCHMARK(BM_Layer_Insert)->Unit(benchmark::kMillisecond);
@@ -616,6 +627,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    buildFixture();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
