@@ -119,7 +119,12 @@ bool MinuteView::MinuteKeyDown(int keyCode, int shift)
         return false;
     // Any other key ends the selection of lines Shift began (Delete and the
     // search keys act on it first).
-    if (keyCode != GridKey::Delete && keyCode != GridKey::F3 && keyCode != GridKey::F9) {
+    constexpr int kControlKey = 17, kAltKey = 18; // a modifier alone, before the key it modifies
+    if (keyCode != GridKey::Delete && keyCode != GridKey::F3 && keyCode != GridKey::F9 && keyCode != kControlKey
+        && keyCode != kAltKey) {
+        const sheet::Area area = m_grid->selection();
+        if (MinuteAnchorRow > 0 || (area.firstColumn == 1 && area.lastColumn == sheet::kMaxColumns))
+            resetMinuteSelection(); // the lines are no longer selected: the key acts on the cursor's cell
         MinuteAnchorRow = 0;
         MinuteAnchorTask.clear();
     }

@@ -367,16 +367,14 @@ void addMinuteWindowRow(const QString &toolId, void (*run)(Poste &))
 }
 
 // Undo in view M: back to the undo point, the minute shown again as the
-// rolled-back lines hold it, the cursor where it was.
+// rolled-back lines hold it, the cursor, the rows shown and the selection as
+// they were when the undone command began.
 void undoInMinute(Poste &window)
 {
     sheet::SheetView &grid = window.minuteView().grid();
     if (grid.isEditing())
         grid.cancelEdit();
-    const int row = grid.activeRow(), column = grid.activeColumn();
     RollBackTheTrans(window.estimate());
-    window.minuteView().reload();
-    window.minuteView().grid().setActiveCell(row, column);
 }
 
 // "Select all" in view M: the cursor's block of lines, as whole rows.

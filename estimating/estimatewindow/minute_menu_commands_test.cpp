@@ -196,6 +196,58 @@ TEST_F(MinuteEditMenuTest, InsertionAndDeletionKeepTheLinesDenseAndEachUndoesInO
     }
 }
 
+// Undo puts the user back where the undone command found him: the cursor's
+// cell, the first row shown and the lines he had selected, whatever he did
+// with the grid after it.
+TEST_F(MinuteEditMenuTest, UndoPutsBackTheCursorTheRowsShownAndTheSelectionOfTheUndoPoint)
+{
+    Poste &window = openMinute(QStringLiteral("Place.DEV"), QStringLiteral("L"), 40);
+    sheet::SheetView &grid = window.minuteView().grid();
+    const sheet::Workbook &book = window.estimate().workbook(kMinuteWorkbook);
+    const int column = GetTheColFromField(minuteGridState(window.estimate()), MinuteField::Description);
+    const struct
+    {
+        const char *story;
+        int item, line, last; // the cursor on `line`, whole rows to `last` when above 0
+    } cases[] = {
+        {"a line inserted under the cursor", MinuteEditItem::InsertAfter, 12, 0},
+        {"lines selected and deleted", MinuteEditItem::Delete, 20, 24},
+        {"one whole line deleted", MinuteEditItem::Delete, 30, 30},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        const int row = rowOfMinuteLine(book, kFondations, c.line);
+        const int last = c.last ? rowOfMinuteLine(book, kFondations, c.last) : 0;
+        // The grid scrolled so that the line above the cursor is shown first.
+        const int top = row - 1;
+        ASSERT_GT(row, 0);
+        grid.setActiveCell(row, column);
+        grid.setTopLeft(top, grid.leftColumn());
+        ASSERT_EQ(grid.topRow(), top);
+        run(window, c.item, c.line, c.last);
+        EXPECT_EQ(minuteState(window.estimate()).undoPlace.topRow, top) << "the undo point keeps the rows shown";
+        // Elsewhere afterwards: the top of the grid, another cell.
+        grid.setTopLeft(1, grid.leftColumn());
+        grid.setActiveCell(2, column);
+        RollBackTheTrans(window.estimate());
+        ASSERT_EQ(rowOfMinuteLine(book, kFondations, c.line), row) << "the grid shows the lines as they were";
+        EXPECT_EQ(grid.activeRow(), row);
+        EXPECT_EQ(grid.activeColumn(), column);
+        EXPECT_EQ(grid.topRow(), top);
+        const sheet::Area selected = grid.selection();
+        if (c.last) {
+            EXPECT_EQ(selected.firstRow, row);
+            EXPECT_EQ(selected.lastRow, last);
+            EXPECT_EQ(selected.firstColumn, 1);
+            EXPECT_EQ(selected.lastColumn, sheet::kMaxColumns);
+        } else {
+            EXPECT_EQ(selected.firstRow, selected.lastRow) << "the cursor's cell alone";
+            EXPECT_EQ(selected.firstColumn, selected.lastColumn);
+        }
+        EXPECT_FALSE(minuteState(window.estimate()).undoToolEnabled) << "nothing left to undo";
+    }
+}
+
 // Lines 2 to 4 of five form a configuration block ("T" then "S" in the
 // fourth character of FreeField). Lines go in before the block, after it and
 // at the total row, never inside it, whatever the cursor is.

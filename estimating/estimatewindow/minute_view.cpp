@@ -586,6 +586,62 @@ void MinuteView::reload()
     followCursor();
 }
 
+MinuteGridPlace MinuteView::gridPlace() const
+{
+    MinuteGridPlace place;
+    place.row = m_grid->activeRow();
+    place.column = m_grid->activeColumn();
+    place.topRow = m_grid->topRow();
+    const sheet::Area area = m_grid->selection();
+    place.selStartRow = area.firstRow;
+    place.selEndRow = area.lastRow;
+    place.wholeRows = area.firstColumn == 1 && area.lastColumn == sheet::kMaxColumns;
+    return place;
+}
+
+void MinuteView::reloadAt(const QString &task, const MinuteGridPlace &place)
+{
+    if (m_grid->isEditing())
+        m_grid->cancelEdit();
+    MinuteAnchorRow = 0;
+    MinuteAnchorTask.clear();
+    {
+        const FlagGuard recall(m_estimate.window().RunningRecall);
+        // Bound from the task it started with, the grid has its rows where
+        // they were; the open minute stays the one the user works in.
+        QString &open = m_estimate.document().TaskCurrentlyOpen;
+        const QString wasOpen = open;
+        if (!task.isEmpty())
+            open = task;
+        bindGrid();
+        open = wasOpen;
+        const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
+        const int lastRow = std::max(1, book.maxRow(kMinuteSheet));
+        if (place.row < 1) {
+            placeCursor(MinuteLineKey{});
+            m_grid->showActiveCell();
+        } else {
+            const int row = std::min(place.row, lastRow);
+            const int column = place.column > 0 ? place.column : m_grid->activeColumn();
+            const int first = std::min(place.selStartRow, place.selEndRow);
+            const int last = std::max(place.selStartRow, place.selEndRow);
+            bool lines = place.wholeRows && first > 0 && last <= lastRow;
+            for (int r = first; lines && r <= last; ++r)
+                lines = !book.text(kMinuteSheet, r, 2).isEmpty();
+            if (lines)
+                m_grid->setSelection({first, 1, last, sheet::kMaxColumns}, row, column);
+            else
+                m_grid->setActiveCell(row, column);
+            // The rows shown as the user saw them, the cursor where he left it among them.
+            if (place.topRow > 0)
+                m_grid->setTopLeft(std::min(place.topRow, lastRow), m_grid->leftColumn());
+            else
+                m_grid->showActiveCell();
+        }
+    }
+    followCursor();
+}
+
 void MinuteView::bindGrid()
 {
     m_grid->setRepaintEnabled(false);

@@ -7,6 +7,7 @@
 // closes minutes through it. The logic lives in estimating/minute/; this
 // class only shows it and forwards the user's actions.
 
+#include "estimating/minute/minute_state.h"
 #include "estimating/quotation/task_record.h"
 
 #include <QTimer>
@@ -34,7 +35,7 @@ class SheetView;
 class SheetViewListener;
 }
 
-class MinuteView : public QWidget, public MinuteHost
+class MinuteView : public QWidget, public MinuteHost, public MinuteGridOnScreen
 {
     Q_OBJECT
 public:
@@ -52,6 +53,10 @@ public:
     void CloseTheTask(bool GiveBackControl, bool HideMinute, bool FromSaving) override;
     void OpenQuotation(const QString &code, bool ItsWrong) override;
     void showMinuteView() override;
+
+    /* MinuteGridOnScreen: the undo keeps and restores where the user stands */
+    MinuteGridPlace gridPlace() const override;
+    void reloadAt(const QString &task, const MinuteGridPlace &place) override;
 
     // The panel shows the nomenclature (view N) or the minute.
     void setNomenclatureMode(bool on);

@@ -540,6 +540,7 @@ Poste::~Poste()
     m_estimate->Catalog().setEvents(nullptr);
     m_quotationView->setListener(nullptr);
     taskRecordState(*m_estimate).minute = nullptr;
+    minuteState(*m_estimate).gridOnScreen = nullptr;
     delete m_minuteView;
     m_environmentView->setListener(nullptr);
     m_tree->viewport()->removeEventFilter(this);
@@ -780,6 +781,7 @@ void Poste::buildWidgets()
                                                ApplyViewToolSet(*bar, false);
                                        }});
     taskRecordState(*m_estimate).minute = m_minuteView;
+    minuteState(*m_estimate).gridOnScreen = m_minuteView;
     hooks.processEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     installNomenclatureHost();
     hooks.progress = [this](const QString &label2, const QString &label3) {

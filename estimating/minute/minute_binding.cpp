@@ -536,6 +536,33 @@ QString kindText(int number, const QString &name, bool nameFirst, int digits)
     return nameFirst ? name + QStringLiteral(" [") + code + QLatin1Char(']') : code + QStringLiteral(" - ") + name;
 }
 
+void ApplyMinuteLineSpacing(sheet::Workbook &book, const MinuteGridState &grid, int spacing)
+{
+    static constexpr int kHeights[] = {-1, 128, 64, 32, 0}; // by line-spacing setting; -1: leave
+    if (spacing < 1 || spacing > 4)
+        return;
+    const int height = kHeights[spacing];
+    const int description = GetTheColFromField(grid, MinuteField::Description);
+    const int lineNumber = GetTheColFromField(grid, MinuteField::LineNumber);
+    const int quantity = GetTheColFromField(grid, MinuteField::Quantity);
+    const auto blank = [&book](int row, int column, bool zeroIsBlank) {
+        if (column < 1)
+            return true; // a field not shown shows nothing
+        const sheet::Value value = book.value(kMinuteSheet, row, column);
+        if (zeroIsBlank && value.isNumber())
+            return value.number() == 0;
+        const QString text = book.text(kMinuteSheet, row, column).trimmed();
+        return text.isEmpty() || (zeroIsBlank && text == QLatin1String("0"));
+    };
+    const int last = book.maxRow(kMinuteSheet);
+    for (int row = 1; row <= last; ++row) {
+        if (book.number(kMinuteSheet, row, 3) != 0)
+            continue; // a line of a task
+        if (blank(row, description, false) && blank(row, lineNumber, false) && blank(row, quantity, true))
+            book.setRowHeight(kMinuteSheet, row, row, height);
+    }
+}
+
 int rowOfMinuteLine(const sheet::Workbook &book, const QString &task, int line, int from)
 {
     const int last = book.maxRow(kMinuteSheet);
@@ -564,6 +591,7 @@ void BindToODBC(EstimateContext &estimate)
     if (view == View::M) {
         LineWriting writing = lineWriting(estimate);
         loadBlocks(estimate, writing);
+        ApplyMinuteLineSpacing(book, grid, estimate.window().GlobalInterligne);
     } else {
         book.setMaxRow(kMinuteSheet, 5);
     }

@@ -133,6 +133,16 @@ MinuteCellRefusal CheckMinuteCellLocked(EstimateContext &estimate, int row, int 
 QString kindText(int number, const QString &name, bool nameFirst, int digits = 2);
 bool kindTextsNameFirst(EstimateContext &estimate);
 
+/* Line spacing */
+// ApplyMinuteLineSpacing: the empty rows the binding leaves between the
+// blocks (and empty header rows) take the height the estimate's line
+// spacing gives them: 1 to 4 are 128, 64, 32 and 0 twips (4 hides them);
+// any other value leaves the heights alone. Only rows that show no line
+// (column 3 holds no line number) and whose description, line number and
+// quantity are blank ("0" counting as blank) are touched: a row with text
+// never shrinks.
+void ApplyMinuteLineSpacing(sheet::Workbook &book, const MinuteGridState &grid, int spacing);
+
 // The first grid row at or after `from` showing line (`task`, `line`); 0 when none.
 int rowOfMinuteLine(const sheet::Workbook &book, const QString &task, int line, int from = 1);
 

@@ -22,6 +22,30 @@ public:
     virtual void writeTaskTotals(const QString &taskCode, double cost, bool &dataIsWrong) = 0;
 };
 
+// Where the user stands in the minute grid: the cursor's cell, the first
+// row shown and the rows selected. An undo point keeps it and undo puts the
+// user back there.
+struct MinuteGridPlace
+{
+    int row = -1, column = -1, topRow = -1; // -1: not known
+    bool wholeRows = false;                   // whole rows selected (columns 1 to 256)
+    int selStartRow = 0, selEndRow = 0;       // the selection's first and last rows
+};
+
+// The minute grid on screen, as the undo reaches it; the window's minute
+// view installs itself (MinuteState::gridOnScreen) for as long as it lives.
+class MinuteGridOnScreen
+{
+public:
+    virtual ~MinuteGridOnScreen() = default;
+    virtual MinuteGridPlace gridPlace() const = 0;
+    // ReloadMinuteGridAtTask: the grid bound again from task `task` (the
+    // open task when empty), the cursor, the first row shown and a selection
+    // of whole rows put back as `place` has them. A selection that now takes
+    // in a row showing no line is dropped for the cursor's cell alone.
+    virtual void reloadAt(const QString &task, const MinuteGridPlace &place) = 0;
+};
+
 struct MinuteState
 {
     // Running totals of the open minute: supplies, hours, labour, cost.
@@ -32,7 +56,8 @@ struct MinuteState
 
     // The undo point: -1 while the transaction it began is open.
     qint16 MinuteTransOpen = 0;
-    QString UndoTaskCode;             // the task shown at the undo point
+    QString UndoTaskCode;             // the first task the grid showed at the undo point
+    MinuteGridPlace undoPlace;        // where the user stood in the grid at the undo point
     QString undoCommandText;          // the command an undo would cancel
     // The undo tool as the command bar shows it in view M.
     bool undoToolEnabled = false;
@@ -59,6 +84,7 @@ struct MinuteState
     std::array<QString, 100> KindNamesSnapshot;
 
     std::shared_ptr<MinuteNeighbours> neighbours;
+    MinuteGridOnScreen *gridOnScreen = nullptr; // none without a window
 };
 
 MinuteState &minuteState(EstimateContext &estimate);

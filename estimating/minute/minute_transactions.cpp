@@ -11,6 +11,7 @@
 #include "estimating/estimate/interface_state.h"
 #include "estimating/estimate/estimate_context.h"
 #include "platform/db/error.h"
+#include "platform/sheet/workbook.h"
 
 namespace kz {
 
@@ -38,10 +39,23 @@ void showUndoTool(MinuteState &state, bool enabled, const QString &commandText)
     changes.setCaption("ID_Annuler", state.undoToolCaption, state.undoToolTooltip);
 }
 
+// The task code of the first row of the grid that has one; empty when none.
+QString firstTaskShown(const sheet::Workbook &book)
+{
+    const int last = book.maxRow(kMinuteSheet);
+    for (int row = 1; row <= last; ++row) {
+        const QString code = book.text(kMinuteSheet, row, 2);
+        if (!code.isEmpty())
+            return code;
+    }
+    return {};
+}
+
 void resetUndoPoint(MinuteState &state)
 {
     state.MinuteTransOpen = 0;
     state.UndoTaskCode.clear();
+    state.undoPlace = MinuteGridPlace{};
     state.undoCommandText.clear();
 }
 
@@ -57,7 +71,12 @@ void beginUndoPoint(EstimateContext &estimate, const QString &MenuTextPassed)
     }
     showUndoTool(state, true, MenuTextPassed);
     state.MinuteTransOpen = -1;
-    state.UndoTaskCode = estimate.document().TaskCurrentlyOpen;
+    // The grid is bound from its first task: undo binds it from the same
+    // one, so that the rows the place below names are the same rows again.
+    state.UndoTaskCode = firstTaskShown(estimate.workbook(kMinuteWorkbook));
+    if (state.UndoTaskCode.isEmpty())
+        state.UndoTaskCode = estimate.document().TaskCurrentlyOpen;
+    state.undoPlace = state.gridOnScreen ? state.gridOnScreen->gridPlace() : MinuteGridPlace{};
     state.undoCommandText = MenuTextPassed;
 }
 
@@ -101,6 +120,10 @@ void RollBackTheTrans(EstimateContext &estimate)
     MinuteState &state = minuteState(estimate);
     if (state.MinuteTransOpen != -1)
         return;
+    // Where the user was at the undo point, kept before anything the undo
+    // runs can take another undo point.
+    const QString undoTask = state.UndoTaskCode;
+    const MinuteGridPlace undoPlace = state.undoPlace;
     // Undoing automatic modifications may change which kind rows are shown.
     const bool modificationsUndone = state.undoCommandText == msg(4737);
     // These two commands change the lines of other tasks than the open one,
@@ -137,6 +160,9 @@ void RollBackTheTrans(EstimateContext &estimate)
         if (otherTasksUndone)
             estimate.rollUpPrices(true);
         estimate.window().NeedEnvirRefresh = -1;
+        // The grid shows the lines as the rollback left them, the user where he was.
+        if (estimate.view() == View::M && state.gridOnScreen)
+            state.gridOnScreen->reloadAt(undoTask, undoPlace);
     }
     estimate.GiveFocusTOActiveControl();
 }
