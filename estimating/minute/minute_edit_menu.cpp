@@ -253,7 +253,13 @@ void deleteLines(EditCall &call)
     if (config == -1 || config == -2)
         return warn(msg(3427), 1694);
     markChanged(call.estimate);
-    removeLines(call, 2150);
+    if (removeLines(call, 2150).count > 0 && call.wholeRows()) {
+        // The cursor goes on the row of the first line removed: it shows the
+        // line that followed them, or the task's total row. Left on the last
+        // row selected, it could land on the next task's rows, whose opening
+        // would end the undo of this deletion.
+        call.row = std::min(call.row, call.selected.selection.firstRow);
+    }
     recalcAndReload(call);
 }
 
