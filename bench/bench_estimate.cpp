@@ -29,7 +29,10 @@
 //   every price (mode 2), the sheet put back after;
 // - BM_FormatColumn: a font, then a centred alignment, on the descriptions
 //   of every task of the bill (each task recorded), then the rebuild of the
-//   window, which must keep them.
+//   window, which must keep them;
+// - BM_UndoMinuteLineEdit: a description typed into the middle line of a
+//   500-line minute, the cursor moved away, then the undo tool until the
+//   line, the cursor and the rows shown are as they were at the edit.
 // Each benchmark reports the peak resident memory of the process during its
 // own run (the peak is reset when it starts) and the archive's size. Every run
 // works in a fresh set of folders.
@@ -44,7 +47,9 @@
 #include "estimating/startup/main_file_commands.h"
 #include "estimating/estimate/estimate_context.h"
 #include "estimating/estimatewindow/find_in_sheet_dialog.h"
+#include "estimating/estimatewindow/minute_view.h"
 #include "estimating/estimatewindow/poste.h"
+#include "estimating/minute/minute_grid.h"
 #include "estimating/estimatewindow/sheet_format_commands.h"
 #include "estimating/estimatewindow/sheet_print_commands.h"
 #include "estimating/quotation/window_rebuild.h"
@@ -552,6 +557,58 @@ void BM_FormatColumn(benchmark::State &state)
     suite.close();
 }
 BENCHMARK(BM_FormatColumn)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A description typed into the middle line of a 500-line minute, then the
+// undo tool: timed from the click until the grid shows the line as it was,
+// with the cursor on its cell and the rows shown as they were at the edit.
+void BM_UndoMinuteLineEdit(benchmark::State &state)
+{
+    Suite &suite = *theSuite;
+    resetPeakResident();
+    constexpr int kLines = 500;
+    QString code;
+    Poste *window = minuteOfFirstLeaf(suite, state, kLines, &code);
+    if (!window)
+        return;
+    EstimateContext &estimate = window->estimate();
+    sheet::SheetView &grid = window->minuteView().grid();
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    const int row = rowOfMinuteLine(book, code, kLines / 2);
+    const int column = GetTheColFromField(minuteGridState(estimate), MinuteField::Description);
+    if (row <= 0 || column <= 0) {
+        state.SkipWithError("the minute is not shown");
+        return;
+    }
+    const QString original = book.text(kMinuteSheet, row, column);
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid.setActiveCell(row, column);
+        grid.setTopLeft(std::max(1, row - 5), grid.leftColumn());
+        const int top = grid.topRow();
+        QTest::keyClicks(&grid, QStringLiteral("Mur en parpaings"));
+        QTest::keyClick(&grid, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        if (book.text(kMinuteSheet, row, column) != QLatin1String("Mur en parpaings")) {
+            state.SkipWithError("the description was not written");
+            break;
+        }
+        // Elsewhere before the undo, as the user is once he has typed.
+        grid.setActiveCell(2, column);
+        grid.setTopLeft(1, grid.leftColumn());
+        state.ResumeTiming();
+        suite.click("ID_Annuler");
+        state.PauseTiming();
+        if (book.text(kMinuteSheet, row, column) != original || grid.activeRow() != row
+            || grid.activeColumn() != column || grid.topRow() != top) {
+            state.SkipWithError("the undo did not put back the line and the cursor");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = double(peakResidentKilobytes()) / 1024;
+    suite.close();
+}
+BENCHMARK(BM_UndoMinuteLineEdit)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
