@@ -248,6 +248,28 @@ TEST_F(MinuteEditMenuTest, UndoPutsBackTheCursorTheRowsShownAndTheSelectionOfThe
     }
 }
 
+// Another task opened from the tree: its minute shows with the cursor on its
+// first line, in the column the user was working in.
+TEST_F(MinuteEditMenuTest, AMinuteOpensInTheColumnTheLastOneClosedIn)
+{
+    Poste &window = openMinute(QStringLiteral("Column.DEV"), QStringLiteral("L"), 5);
+    EstimateContext &estimate = window.estimate();
+    EXPECT_EQ(minuteState(estimate).MasterLastTask, 4) << "the last task's screen position";
+    sheet::SheetView &grid = window.minuteView().grid();
+    const sheet::Workbook &book = estimate.workbook(kMinuteWorkbook);
+    const int quantity = GetTheColFromField(minuteGridState(estimate), MinuteField::Quantity);
+    const int description = GetTheColFromField(minuteGridState(estimate), MinuteField::Description);
+    ASSERT_GT(quantity, 3);
+    ASSERT_NE(quantity, description);
+    grid.setActiveCell(rowOfMinuteLine(book, kFondations, 3), quantity);
+    tree::TreeModel &catalog = estimate.Catalog();
+    catalog.setSelectedNode(catalog.node(QStringLiteral("3A")));
+    window.Catalog_NodeClick();
+    ASSERT_EQ(estimate.document().TaskCurrentlyOpen, kMurs);
+    EXPECT_EQ(grid.activeRow(), rowOfMinuteLine(book, kMurs, 1));
+    EXPECT_EQ(grid.activeColumn(), quantity);
+}
+
 // Lines 2 to 4 of five form a configuration block ("T" then "S" in the
 // fourth character of FreeField). Lines go in before the block, after it and
 // at the total row, never inside it, whatever the cursor is.

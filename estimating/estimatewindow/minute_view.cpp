@@ -549,6 +549,8 @@ void MinuteView::CloseTheTask(bool GiveBackControl, bool, bool FromSaving)
 {
     closeList();
     m_mTimer2.stop();
+    // The next minute opens in the column the user worked in.
+    minuteState(m_estimate).MinuteColumnAtClose = m_grid->activeColumn();
     CommitAndBeginTrans(m_estimate, true, QString());
     if (m_tip) {
         m_tip->hide();
@@ -667,10 +669,13 @@ void MinuteView::placeCursor(const MinuteLineKey &was)
     const sheet::Workbook &book = m_estimate.workbook(kMinuteWorkbook);
     const QString open = m_estimate.document().TaskCurrentlyOpen;
     int row = was.task == open ? rowOfMinuteLine(book, was.task, was.line) : 0;
-    // Back on the same line, the cursor keeps its column too.
-    int column = row > 0 ? m_grid->activeColumn() : 0;
+    // Back on the same line, the cursor keeps its column too; on another
+    // task's first line, it takes the column the last minute closed in.
+    int column = row > 0 ? m_grid->activeColumn() : minuteState(m_estimate).MinuteColumnAtClose;
     if (row == 0)
         row = rowOfMinuteLine(book, open, 1);
+    if (column >= 4 && (column > book.maxColumn(kMinuteSheet) || book.isColumnHidden(kMinuteSheet, column)))
+        column = 0;
     if (column < 4)
         column = std::max(4, GetTheColFromField(minuteGridState(m_estimate), MinuteField::Description));
     m_grid->setActiveCell(std::max(row, 1), column);

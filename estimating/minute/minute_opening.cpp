@@ -110,6 +110,14 @@ bool OpenQuotation(EstimateContext &estimate, const QString &TaskCode, bool ItsW
     state.OpeningMinute = -1;
     state.PxTotalFo = state.NbHrsTotal = state.PxTotalMo = state.PRtotal = 0;
     estimate.document().TaskCurrentlyOpen = TaskCode;
+    try {
+        db::Recordset last = estimate.WPRObject().openRecordset(
+            QStringLiteral("SELECT MAX(WPRPosOnScreen) FROM WordProc"), {}, db::RecordsetType::Snapshot);
+        if (!last.eof() && !last.value(0).isNull())
+            state.MasterLastTask = last.value(0).toInt();
+    } catch (const db::Error &) {
+        // The last position keeps the value it had.
+    }
     RecalcState &recalc = recalcState(estimate);
     recalc.OpenTaskCode = TaskCode;
     recalc.QuotedTaskCode = QLatin1Char('"') + TaskCode + QLatin1Char('"');

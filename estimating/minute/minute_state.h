@@ -53,6 +53,8 @@ struct MinuteState
     qint16 MinuteInErrorCalc = 0;     // -1: the open minute's totals are not to be trusted
     qint16 OpeningMinute = 0;         // -1 while a minute opens (a nested opening returns)
     qint16 SuppressMinuteRecalc = 0;  // -1 while an internal minute edit runs
+    int MasterLastTask = 0;           // screen position of the last task, read at each opening
+    int MinuteColumnAtClose = 0;      // the grid's column when a minute last closed: the next one opens there
 
     // The undo point: -1 while the transaction it began is open.
     qint16 MinuteTransOpen = 0;
