@@ -137,6 +137,11 @@ public:
             return;
         }
         sheet::SheetView &grid = m_view.grid();
+        if (keyCode == kDeleteKey && !grid.isEditing() && m_view.CheckSelectInNom(false)) {
+            keyCode = 0;
+            m_estimate.GiveFocusTOActiveControl();
+            return;
+        }
         const sheet::Area selection = grid.selection();
         if (keyCode != kDeleteKey || grid.isEditing() || selection.firstRow != selection.lastRow
             || selection.firstColumn != selection.lastColumn)
@@ -586,6 +591,28 @@ void MinuteView::reload()
         placeCursor(was);
     }
     followCursor();
+}
+
+bool MinuteView::CheckSelectInNom(bool quiet)
+{
+    if (m_estimate.view() != View::N)
+        return false;
+    const int row = m_grid->activeRow();
+    if (m_grid->selections().size() > 1) {
+        if (!quiet) {
+            m_grid->setActiveCell(row, 4);
+            QApplication::beep();
+        }
+        return true;
+    }
+    const sheet::Area area = m_grid->selection();
+    if (area.firstRow == area.lastRow && area.firstColumn == area.lastColumn)
+        return false;
+    if (!quiet) {
+        m_grid->setActiveCell(row, m_grid->activeColumn());
+        QApplication::beep();
+    }
+    return true;
 }
 
 MinuteGridPlace MinuteView::gridPlace() const

@@ -132,6 +132,11 @@ public:
     // one row on and at the same distance from the grid's top.
     void continueDownward();
     void continueUpward();
+    // CheckSelectInNom: in view N, whether more than one cell is selected
+    // (a block or several areas); unless `quiet`, the selection is then
+    // reduced to the cursor's cell (column 4 of its row for several areas)
+    // and the user hears a beep. Always false in the other views.
+    bool CheckSelectInNom(bool quiet);
     // ResetMinuteSelection: the selection back to the active cell, no anchor.
     void resetMinuteSelection();
     // Shift with Up, Down, Page Up or Page Down: the cursor moves within the

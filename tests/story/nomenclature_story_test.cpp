@@ -524,3 +524,42 @@ TEST_F(NomenclatureStory, QuantitiesAreTypedLineByLineTotalsAreProtected)
     EXPECT_TRUE(readNomenclatureSettings(estimate()).NomRowMode);
     EXPECT_DOUBLE_EQ(book().number(kMinuteSheet, rowsShowing(QStringLiteral("Tuile")).at(0), column(5546)), 5);
 }
+
+// Delete on a block of cells of the nomenclature empties nothing: the block
+// goes back to the cursor's cell alone (with a beep), every quantity stays
+// on screen and in the lines.
+TEST_F(NomenclatureStory, DeleteOnABlockOfCellsOnlyReducesTheSelection)
+{
+    startProgram();
+    m_prompts->queueFile(contractorsEstimate());
+    click("ID_Open...");
+    ASSERT_EQ(openWindows(), 1);
+    const auto quantityOf = [this](const char *description) {
+        db::Recordset line = estimate().WPRObject().openRecordset(
+            QStringLiteral("SELECT Quantity FROM Minute WHERE Description = ?"), {QString::fromUtf8(description)},
+            db::RecordsetType::Snapshot);
+        return line.eof() ? -1.0 : line.value(0).toDouble();
+    };
+    click("ID_Nomenclatures");
+    ASSERT_EQ(window().TheWhereAmI(), View::N);
+    click("ID_Modeligne");
+    rebuilt();
+    ASSERT_TRUE(readNomenclatureSettings(estimate()).NomRowMode);
+    const int quantity = column(5546);
+    const int tiles = rowsShowing(QStringLiteral("Tuile")).at(0);
+    const int battens = rowsShowing(QStringLiteral("Liteau")).at(0);
+    const int description = column(4441);
+    clickCell(tiles, description);
+    clickCell(battens, quantity, true);
+    ASSERT_NE(grid().selection().firstRow, grid().selection().lastRow);
+    pressKey(Qt::Key_Delete);
+    ASSERT_TRUE(waitForWindow());
+    const sheet::Area area = grid().selection();
+    EXPECT_EQ(area.firstRow, area.lastRow) << "the cursor's cell alone";
+    EXPECT_EQ(area.firstColumn, area.lastColumn);
+    EXPECT_EQ(book().text(kMinuteSheet, tiles, description), QStringLiteral("Tuile"));
+    EXPECT_DOUBLE_EQ(book().number(kMinuteSheet, tiles, quantity), 300);
+    EXPECT_DOUBLE_EQ(book().number(kMinuteSheet, battens, quantity), 80);
+    EXPECT_DOUBLE_EQ(quantityOf("Tuile"), 300);
+    EXPECT_DOUBLE_EQ(quantityOf("Liteau"), 80);
+}
