@@ -33,6 +33,9 @@ protected:
     {
         ArticleBrowserCore::waitBeforeRetry = [] {};
         CurrentUser = QStringLiteral("dupont");
+        // The browsers' side files (state, filters) go to the data folder:
+        // the test's own, never the folder the tests are run from.
+        DataPath = folders.data();
     }
     QString numbered(int count, const QString &name = QStringLiteral("Tarif.kzb"))
     {
